@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: build.sh release|test
+#   release: g++, optimised, into build/release
+#   test:    clang when present (so the fuzz targets build too), ASan + UBSan, into build/test
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+flavour=${1:-release}
+args=(-G Ninja -S "$root")
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$root"
+  export CCACHE_NOHASHDIR=1
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+case "$flavour" in
+  release)
+    args+=(-B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFJ_SANITIZE=OFF -DFJ_BUILD_FUZZ=OFF)
+    dir="$root/build/release" ;;
+  test)
+    if command -v clang++ >/dev/null; then
+      args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+    fi
+    args+=(-B "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DFJ_SANITIZE=ON)
+    dir="$root/build/test" ;;
+  *) echo "build.sh: unknown flavour '$flavour' (release or test)" >&2; exit 2 ;;
+esac
+cmake "${args[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
