@@ -7,12 +7,16 @@ function(fj_add_library name folder)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# fj_add_test_suite(<label> <folder> LIBS ...): one GoogleTest executable per
-# test folder; each test case is registered with CTest under the label.
+# fj_add_test_suite(<label> <folder> [NAME <name>] LIBS ...): one GoogleTest
+# executable per test folder (fj_<name>_tests, name defaulting to the label);
+# each test case is registered with CTest under the label.
 function(fj_add_test_suite label folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${label})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
-  set(exe fj_${label}_tests)
+  set(exe fj_${ARG_NAME}_tests)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} fj_test_support GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${exe}
