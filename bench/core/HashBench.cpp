@@ -33,6 +33,13 @@ const std::vector<uint8_t>& CrcInput()
 void BM_Crc32(benchmark::State& state)
 {
     const auto& bytes = CrcInput();
+    // A fast wrong answer is no result: check against zlib first.
+    const auto size = static_cast<uint32_t>(bytes.size());
+    if (Crc32(0, bytes.data(), size) != crc32(0, bytes.data(), size))
+    {
+        state.SkipWithError("Crc32 disagrees with zlib");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(Crc32(0, bytes.data(), static_cast<uint32_t>(bytes.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCrcBytes);
