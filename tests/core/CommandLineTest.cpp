@@ -46,7 +46,9 @@ TEST_F(CommandLineTest, GetIntReadsLikeStrtolBaseZero)
         {"0x", 0},
         {"09", 0},
         {"2147483647", 2147483647},
-        {"99999999999", 2147483647},
+        {"99999999999", 2147483647}, // saturates as a 32-bit long would
+        {"-5", -5},                  // only through Set: Parse cuts at the sign
+        {"-99999999999", -2147483647 - 1},
     };
     for (const IntCase& c : cases)
     {
