@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "core/Timer.h"
 #include "platform/os/DebugOutput.h"
 
 #include <atomic>
@@ -66,7 +67,7 @@ void Log(int level, LogCategory category, const char* format, ...)
     FormatInto(text, sizeof(text), format, args);
     va_end(args);
 
-    std::time_t now = std::time(nullptr);
+    std::time_t now = static_cast<std::time_t>(GetCalendarSeconds());
     std::tm local{};
     localtime_r(&now, &local);
 

@@ -50,11 +50,12 @@ TEST(Crc32Test, CheckValueTableAndChaining)
 TEST(Crc32Test, MatchesZlibForEveryLengthAndAlignment)
 {
     std::mt19937 rng(7);
-    std::vector<uint8_t> data(300);
+    // Long enough to cross the interleaved path for whole and partial blocks.
+    std::vector<uint8_t> data(5000);
     for (auto& b : data)
         b = static_cast<uint8_t>(rng());
     for (uint32_t offset = 0; offset < 8; ++offset)
-        for (uint32_t length = 0; length + offset <= data.size(); length += 13)
+        for (uint32_t length = 0; length + offset <= data.size(); length += 61)
         {
             uint32_t seed = length * 2654435761u;
             EXPECT_EQ(Crc32(seed, data.data() + offset, length),
