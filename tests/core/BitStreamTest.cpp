@@ -236,7 +236,9 @@ TEST(BitStreamTest, QuantizedFloatsTruncateAndClamp)
         std::vector<uint8_t> doubleBytes = Packet(
             [&](BitStreamWriter& w) { w.WriteQuantizedDouble(c.value, c.bits, c.min, c.max); });
         if (c.bits < 31) // at 31 bits the double form is finer than the float one
+        {
             EXPECT_EQ(doubleBytes, bytes);
+        }
     }
 }
 

@@ -340,7 +340,9 @@ TEST(DeltaCoderTest, RandomBuffersRoundTrip)
         EXPECT_TRUE(result.ok);
         ASSERT_EQ(result.output, data);
         if (size > 0)
+        {
             EXPECT_FALSE(Decode(reference, delta, size - 1).ok);
+        }
     }
 }
 
