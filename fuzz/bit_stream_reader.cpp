@@ -1,0 +1,173 @@
+// Drives every BitStreamReader read over arbitrary bytes. The input is its own
+// script: 4 bits pick a read and 7 bits its width (-8 to 119, so widths out of
+// range are tried too). The reader must never read outside its stream, never
+// stall, and give values that fit their width. The integer fields and strings
+// are then written back with BitStreamWriter and read again: the writer and
+// the reader must agree bit for bit, whatever the width.
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+struct Field
+{
+    int32_t kind; // 0 bits, 1 signed bits, 2 string
+    int32_t bits;
+    uint64_t value;
+    std::string text;
+};
+
+void Replay(const std::vector<Field>& fields)
+{
+    MemoryStream packet;
+    {
+        BitStreamWriter writer(packet);
+        for (const Field& f : fields)
+        {
+            if (f.kind == 0)
+                writer.WriteBits(f.value, f.bits);
+            else if (f.kind == 1)
+                writer.WriteSignedBits(static_cast<int64_t>(f.value), f.bits);
+            else
+                writer.WriteString(f.text);
+        }
+    }
+    packet.SetPosition(0);
+    BitStreamReader reader(packet);
+    for (const Field& f : fields)
+    {
+        if (f.kind == 0)
+            Check(reader.ReadBits(f.bits) == f.value);
+        else if (f.kind == 1)
+            Check(static_cast<uint64_t>(reader.ReadSignedBits(f.bits)) == f.value);
+        else
+            Check(reader.ReadString() == f.text);
+    }
+    Check(!reader.Failed());
+    Check(!reader.HasBitsLeft(8));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    MemoryStream stream(data, static_cast<int32_t>(size));
+    BitStreamReader reader(stream);
+    MemoryStream sink;
+    BitStreamWriter writer(sink);
+    std::vector<Field> fields;
+    bool refused = false; // a negative count fails the reader with bits still left
+
+    for (int32_t pass = 0; pass <= 8 * static_cast<int32_t>(size) && reader.HasBitsLeft(1); ++pass)
+    {
+        bool failedBefore = reader.Failed();
+        int32_t op = static_cast<int32_t>(reader.ReadBits(4));
+        int32_t n = static_cast<int32_t>(reader.ReadBits(7)) - 8;
+        int32_t width = n < 0 ? 0 : (n > 64 ? 64 : n);
+        switch (op)
+        {
+        case 0:
+        {
+            uint64_t v = reader.ReadBits(n);
+            Check(width == 64 || v >> width == 0);
+            fields.push_back({0, n, v, {}});
+            break;
+        }
+        case 1:
+        {
+            int64_t v = reader.ReadSignedBits(n);
+            if (width > 0 && width < 64)
+                Check(v >= -(int64_t{1} << (width - 1)) && v < (int64_t{1} << (width - 1)));
+            if (width > 0)
+                fields.push_back({1, n, static_cast<uint64_t>(v), {}});
+            break;
+        }
+        case 2:
+            reader.ReadBool();
+            break;
+        case 3:
+            Check(width >= 8 || reader.ReadUInt8(n) >> width == 0);
+            reader.ReadUInt16(n);
+            reader.ReadUInt32(n);
+            break;
+        case 4:
+            reader.ReadInt16(n);
+            reader.ReadInt32(n);
+            break;
+        case 5:
+        {
+            float min = reader.ReadRawFloat();
+            float max = reader.ReadRawFloat();
+            float v = reader.ReadQuantizedFloat(n, min, max);
+            writer.WriteQuantizedFloat(v, n, min, max);
+            writer.WriteQuantizedFloat(min - v, n, max, min);
+            break;
+        }
+        case 6:
+        {
+            double min = reader.ReadRawFloat();
+            double max = reader.ReadRawFloat();
+            double v = reader.ReadQuantizedDouble(n, min, max);
+            writer.WriteQuantizedDouble(v, n, min, max);
+            writer.WriteQuantizedDouble(v * 1e300, n, min, max);
+            break;
+        }
+        case 7:
+            writer.WriteRawFloat(reader.ReadRawFloat());
+            break;
+        case 8:
+        {
+            uint8_t buffer[128];
+            refused = refused || n < 0;
+            reader.ReadBytes(buffer, n);
+            if (n > 0)
+                writer.WriteBytes(buffer, n);
+            break;
+        }
+        case 9:
+        {
+            std::string text = reader.ReadString();
+            Check(text.size() <= BitStreamReader::kMaxStringLength);
+            if (!reader.Failed())
+                fields.push_back({2, 0, 0, text});
+            break;
+        }
+        case 10:
+            reader.AlignToByte();
+            break;
+        default:
+        {
+            bool more = reader.HasBitsLeft(n);
+            Check(!more || reader.HasBitsLeft(n - 1));
+            Check(reader.IsStreamAtEnd() || reader.HasBitsLeft(9));
+            break;
+        }
+        }
+        // Failing is for good, and a reader that ran out has nothing left.
+        Check(!failedBefore || reader.Failed());
+        if (reader.Failed() && !refused)
+            Check(!reader.HasBitsLeft(1));
+        if (fields.size() > 256)
+        {
+            Replay(fields);
+            fields.clear();
+        }
+    }
+    Check(!reader.HasBitsLeft(1));
+    Replay(fields);
+    return 0;
+}
