@@ -1,5 +1,8 @@
 #include "core/CurveTraits.h"
 
+#include "core/BinaryReader.h"
+#include "core/MathsIO.h"
+
 #include <algorithm>
 
 namespace
@@ -43,4 +46,39 @@ float CurveTraits<float>::Integrate(const CurveKey<float>* keys, int count, floa
             (end - start) * (ValueOnSegment(k0, k1, start) + ValueOnSegment(k0, k1, end)) * 0.5f;
     }
     return area;
+}
+
+float CurveTraits<float>::Read(BinaryReader& reader)
+{
+    return reader.ReadSingle();
+}
+
+Color CurveTraits<Color>::Read(BinaryReader& reader)
+{
+    return Color(ReadVector4(reader));
+}
+
+Vector2 CurveTraits<Vector2>::Read(BinaryReader& reader)
+{
+    return ReadVector2(reader);
+}
+
+Vector3 CurveTraits<Vector3>::Read(BinaryReader& reader)
+{
+    return ReadVector3(reader);
+}
+
+Vector4 CurveTraits<Vector4>::Read(BinaryReader& reader)
+{
+    return ReadVector4(reader);
+}
+
+int CurveTraits<int>::Read(BinaryReader& reader)
+{
+    return reader.ReadInt32();
+}
+
+bool CurveTraits<bool>::Read(BinaryReader& reader)
+{
+    return reader.ReadBoolean();
 }

@@ -1,5 +1,8 @@
 #include "core/Pose2D.h"
 
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+
 #include <cmath>
 
 namespace
@@ -104,6 +107,25 @@ Pose2D Pose2D::HermiteInterpolateSide(const Pose2D& a, const Pose2D& b, float t)
     Vector2 direction;
     const Vector2 p = HermiteAlong(a, b, a.Side(), b.Side(), Clamp(t, 0.0f, 1.0f), direction);
     return {p.x, p.y, std::atan2(direction.y, direction.x) - kPi / 2.0f};
+}
+
+void Pose2D::Read(BinaryReader& reader)
+{
+    const int32_t version = reader.ReadByte();
+    // A later version is refused (and so is the end of the stream, -1).
+    if (version < 0 || version > kRecordVersion)
+        return;
+    x = reader.ReadSingle();
+    y = reader.ReadSingle();
+    angle = reader.ReadSingle();
+}
+
+void Pose2D::Write(BinaryWriter& writer) const
+{
+    writer.WriteByte(kRecordVersion);
+    writer.WriteSingle(x);
+    writer.WriteSingle(y);
+    writer.WriteSingle(angle);
 }
 
 Pose2D TransformPoint(const Pose2D& local, const Pose2D& frame)

@@ -5,6 +5,8 @@
 // The angle is radians, counter-clockwise from the X axis, in the same
 // row-vector convention as Matrix. Angles are not kept normalised; the
 // interpolations wrap them into [0, 2 pi) themselves.
+#include <cstdint>
+
 #include "core/Matrix.h"
 #include "core/Vector.h"
 
@@ -51,7 +53,8 @@ struct Pose2D
 
     // The record: version byte (1), then x, y and angle as floats. A record
     // of a later version is refused: only its version byte is consumed and
-    // the pose keeps its values.
+    // the pose keeps its values. Version 0 reads like version 1.
+    static constexpr uint8_t kRecordVersion = 1;
     void Read(BinaryReader& reader);
     void Write(BinaryWriter& writer) const;
 };

@@ -1,5 +1,9 @@
 #include "core/CurveTraits.h"
 
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+#include "core/MemoryStream.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -137,6 +141,34 @@ TEST(CurveTraitsTest, KeysDefaultToZero)
     EXPECT_EQ(key.time, 0.0f);
     EXPECT_EQ(key.value, Vector3::Zero);
     EXPECT_EQ(key.weight, 0.0f);
+}
+
+TEST(CurveTraitsTest, ReadTakesEachTypesFileForm)
+{
+    MemoryStream s;
+    BinaryWriter w(s);
+    for (float f : {1.5f,                     // float
+                    0.25f, 0.5f, 0.75f, 1.0f, // Color: four floats r, g, b, a
+                    2.0f, 3.0f,               // Vector2
+                    4.0f, 5.0f, 6.0f,         // Vector3
+                    7.0f, 8.0f, 9.0f, 10.0f}) // Vector4
+        w.WriteSingle(f);
+    w.WriteInt32(-42);
+    w.WriteBoolean(true);
+    w.WriteByte(0);
+
+    s.SetPosition(0);
+    BinaryReader r(s);
+    EXPECT_EQ(CurveTraits<float>::Read(r), 1.5f);
+    EXPECT_EQ(CurveTraits<Color>::Read(r), Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(CurveTraits<Vector2>::Read(r), Vector2(2, 3));
+    EXPECT_EQ(CurveTraits<Vector3>::Read(r), Vector3(4, 5, 6));
+    EXPECT_EQ(CurveTraits<Vector4>::Read(r), Vector4(7, 8, 9, 10));
+    EXPECT_EQ(CurveTraits<int>::Read(r), -42);
+    EXPECT_EQ(CurveTraits<bool>::Read(r), true);
+    EXPECT_EQ(CurveTraits<bool>::Read(r), false);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_FALSE(r.Failed());
 }
 
 } // namespace

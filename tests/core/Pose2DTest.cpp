@@ -1,8 +1,14 @@
 #include "core/Pose2D.h"
 
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+#include "core/MemoryStream.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "MathsExpect.h"
 
@@ -157,6 +163,62 @@ TEST(Pose2DTest, HermiteInterpolateRunsFromAToB)
     // Facing along the line between them, the curve is the line.
     ExpectNear(Pose2D::HermiteInterpolate({0, 0, 0}, {10, 0, 0}, 0.5f), Pose2D(5, 0, 0));
     ExpectNear(Pose2D::HermiteInterpolateSide({0, 0, 0}, {0, 10, 0}, 0.5f), Pose2D(0, 5, 0));
+}
+
+// A pose record written byte by byte, independently of Pose2D::Write.
+std::vector<uint8_t> Record(uint8_t version, float x, float y, float angle)
+{
+    std::vector<uint8_t> bytes{version};
+    for (float f : {x, y, angle})
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(f);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    }
+    return bytes;
+}
+
+TEST(Pose2DTest, WriteAndReadTheRecord)
+{
+    MemoryStream s;
+    BinaryWriter w(s);
+    Pose2D(1.5f, -2.0f, 0.75f).Write(w);
+    EXPECT_EQ(std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength()),
+              Record(1, 1.5f, -2.0f, 0.75f));
+
+    for (uint8_t version : {0, 1})
+    {
+        const std::vector<uint8_t> bytes = Record(version, 4.0f, 5.0f, -6.0f);
+        MemoryStream rs(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader r(rs);
+        Pose2D pose;
+        pose.Read(r);
+        EXPECT_EQ(pose.x, 4.0f);
+        EXPECT_EQ(pose.y, 5.0f);
+        EXPECT_EQ(pose.angle, -6.0f);
+        EXPECT_TRUE(r.AtEnd());
+        EXPECT_FALSE(r.Failed());
+    }
+}
+
+TEST(Pose2DTest, ReadRefusesALaterVersion)
+{
+    const std::vector<uint8_t> bytes = Record(2, 4.0f, 5.0f, -6.0f);
+    MemoryStream s(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader r(s);
+    Pose2D pose(7, 8, 9);
+    pose.Read(r);
+    EXPECT_EQ(s.GetPosition(), 1);
+    EXPECT_EQ(pose.x, 7.0f);
+    EXPECT_EQ(pose.y, 8.0f);
+    EXPECT_EQ(pose.angle, 9.0f);
+
+    // At the end of the stream there is no version: nothing changes.
+    MemoryStream empty;
+    BinaryReader er(empty);
+    pose.Read(er);
+    EXPECT_EQ(pose.x, 7.0f);
+    EXPECT_TRUE(er.Failed());
 }
 
 } // namespace
