@@ -1,0 +1,157 @@
+#pragma once
+// The data archive and filename ids.
+//
+// Every game file lives in one archive, "data.torve", under a "DATA:" path.
+// A path becomes a 32-bit filename id: the first 256 characters, backslashes
+// turned into slashes, a-z upper-cased, hashed with HashName. The program
+// names files by id from then on and reads them whole by id.
+//
+// The filename registry (id -> normalised path) and the mutex that guards it
+// are process-wide and live for the whole run, so ids can be computed before
+// the file system exists and from any thread. ShutdownFileSystem empties the
+// registry; a name pointer from GetFilenameById is valid until then.
+//
+// Archive layout (little-endian): "TVFA", entry count (u32), then per entry a
+// 7-bit name length, the name (the path after "DATA:"), offset (i32), stored
+// size (i32), compression (u8: 0 stored, 1 zlib) and, when compression is not
+// 0, the uncompressed size (i32). A later record of the same name wins.
+//
+// The archive is outside input and is checked before it is trusted:
+// - The directory must fit the file: a count that cannot fit in the bytes
+//   left, a name longer than the bytes left or a truncated record refuses the
+//   whole archive (Init fails) and nothing of it is kept.
+// - A record whose bytes are not wholly inside the file (negative offset or
+//   size, or offset + size past the end), or a zlib record whose uncompressed
+//   size is negative or above kMaxUncompressedSize or above kMaxInflateRatio
+//   times its stored size, is kept as absent: offset -1, so Exists is false and
+//   ReadFile fails. The rest of the archive stays readable.
+// - A zlib entry must be one complete zlib stream that fits the directory's
+//   uncompressed size; anything else fails the read. A complete stream that
+//   yields fewer bytes still reads with the directory's size, the missing tail
+//   zero-filled.
+//
+// Threads: ids, names, Exists, GetUncompressedSize, the lists and ReadFile may
+// be called from any thread once Init has returned. Reads of the one shared
+// archive stream are serialised; decompression runs outside that lock.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Thread.h"
+
+class BinaryReader;
+class BinaryWriter;
+class FileStream;
+
+// One file in the archive.
+struct ArchiveEntry
+{
+    // From the start of the archive file; negative means absent.
+    int32_t offset = -1;
+    int32_t storedSize = 0;
+    // 0 stored as is, 1 zlib stream; any other value cannot be read.
+    uint8_t compression = 0;
+    // Size after decompression; 0 for a stored entry.
+    int32_t uncompressedSize = 0;
+};
+
+// A whole file read from the archive. When `owned` is set (always, for the
+// archive) the caller frees `data` with delete[].
+struct FileData
+{
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    bool owned = false;
+};
+
+class ConsoleFileSystem
+{
+public:
+    // Only this many characters of a path count towards its id.
+    static constexpr int32_t kMaxPathLength = 256;
+    // No zlib entry may claim to inflate to more than this (1 GiB) ...
+    static constexpr int32_t kMaxUncompressedSize = 1 << 30;
+    // ... or to more than this many times its stored size: deflate cannot do
+    // better than about 1032:1, so a larger claim is a lie that would only
+    // make us allocate memory for bytes that cannot come.
+    static constexpr int32_t kMaxInflateRatio = 1032;
+
+    ConsoleFileSystem() = default;
+    virtual ~ConsoleFileSystem() = default;
+    ConsoleFileSystem(const ConsoleFileSystem&) = delete;
+    ConsoleFileSystem& operator=(const ConsoleFileSystem&) = delete;
+
+    // Opens the archive and reads its directory.
+    virtual bool Init() = 0;
+    // Reads one entry whole into a new[] buffer. False, with nothing
+    // allocated, when the entry cannot be read.
+    virtual bool ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t& size,
+                           bool& owned) = 0;
+    virtual void Close() = 0;
+
+    // Normalises, hashes and registers under the registry mutex. A null or
+    // empty path is 0 and is not registered. Returns `id`.
+    static uint32_t& GetFilenameId(uint32_t& id, const char* path);
+    // The same; kept apart as the step the directory reader uses.
+    static uint32_t& ComputeFilenameId(uint32_t& id, const char* path);
+    // The registered normalised name, or null.
+    static const char* GetFilenameById(uint32_t id);
+
+    // True when the archive has a readable-looking entry (offset >= 0).
+    bool Exists(uint32_t id);
+    // False when there is no entry or it cannot be read; `out` is then left
+    // as it was.
+    bool ReadFile(uint32_t id, FileData& out);
+    // The entry's uncompressed-size field (0 for a stored entry), or -1
+    // without an entry.
+    int32_t GetUncompressedSize(uint32_t id);
+    // Replace `out` with the registered ids, ascending, whose names end with
+    // (ListFiles) or begin with (ListFilesWithPrefix) the normalised pattern.
+    // Unless `includeAll`, only ids with an entry at offset >= 0 are taken.
+    void ListFiles(const char* pattern, std::vector<uint32_t>& out, bool includeAll);
+    void ListFilesWithPrefix(const char* pattern, std::vector<uint32_t>& out, bool includeAll);
+
+    // Reads the magic and the directory from the reader's position to the
+    // end of its stream, which must be the whole archive. On success the entry
+    // map is replaced and the names are registered; on failure nothing
+    // changes. Called once, before other threads use this object.
+    bool ReadArchiveDirectory(BinaryReader& reader);
+
+    // The directory as read (for the archive tool).
+    const std::map<uint32_t, ArchiveEntry>& GetEntries() const { return m_entries; }
+
+    // True when the entry's bytes lie wholly inside an archive of
+    // `archiveLength` bytes and a zlib entry's claimed size is within bounds.
+    static bool IsEntryWithinBounds(const ArchiveEntry& entry, int64_t archiveLength);
+
+protected:
+    // Written only by ReadArchiveDirectory; read without a lock afterwards.
+    std::map<uint32_t, ArchiveEntry> m_entries;
+
+private:
+    void ListMatching(const char* pattern, std::vector<uint32_t>& out, bool includeAll,
+                      bool prefix);
+};
+
+// The process-wide file system, created by InitFileSystem. Null before and
+// after.
+ConsoleFileSystem* GetFileSystem();
+
+// Creates a FreadFileSystem on "data.torve" next to the executable, makes it
+// the process-wide file system (replacing any earlier one) and initialises it.
+// The object stays even when Init fails, until ShutdownFileSystem.
+bool InitFileSystem();
+// The same for an archive at an explicit path (tools and tests).
+bool InitFileSystemAt(const char* archivePath);
+// Closes and deletes the file system, if any, and empties the registry.
+bool ShutdownFileSystem();
+
+uint32_t& GetFilenameId(uint32_t& id, const char* path);
+uint32_t& GetFilenameIdOfString(uint32_t& id, const std::string& path);
+// A string (7-bit length and bytes) turned into an id; "" gives 0.
+uint32_t& ReadFilenameId(uint32_t& id, BinaryReader& reader);
+uint32_t& ReadRawFilenameId(uint32_t& id, BinaryReader& reader);
+void WriteRawFilenameId(BinaryWriter& writer, uint32_t id);
+// The registered name of the id as a string, or "" when it is not registered.
+void WriteFilenameOfId(BinaryWriter& writer, uint32_t id);

@@ -1,0 +1,120 @@
+#include "core/FreadFileSystem.h"
+
+#include "core/BinaryReader.h"
+#include "core/FileStream.h"
+
+#include <SDL.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace
+{
+// Inflates one complete zlib stream into out[0, outSize). A stream that ends
+// early leaves the rest of the buffer zero; a stream that is damaged, cut off,
+// or holds more than outSize bytes fails.
+bool InflateWhole(const uint8_t* in, int32_t inSize, uint8_t* out, int32_t outSize)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    uint8_t spare = 0; // zlib wants a real output pointer even for 0 bytes
+    zs.next_in = const_cast<Bytef*>(in);
+    zs.avail_in = static_cast<uInt>(inSize);
+    zs.next_out = outSize > 0 ? out : &spare;
+    zs.avail_out = static_cast<uInt>(outSize);
+    int result = inflate(&zs, Z_FINISH);
+    uLong produced = zs.total_out;
+    inflateEnd(&zs);
+    if (result != Z_STREAM_END)
+        return false;
+    std::memset(out + produced, 0, static_cast<size_t>(outSize) - produced);
+    return true;
+}
+} // namespace
+
+FreadFileSystem::FreadFileSystem(std::string archivePath) : m_archivePath(std::move(archivePath)) {}
+
+FreadFileSystem::~FreadFileSystem()
+{
+    Close();
+}
+
+bool FreadFileSystem::Init()
+{
+    Close();
+    if (m_archivePath.empty())
+    {
+        char* basePath = SDL_GetBasePath();
+        if (basePath)
+        {
+            char path[2048];
+            int written = std::snprintf(path, sizeof(path), "%sdata.torve", basePath);
+            // A cut path would name some other file.
+            if (written > 0 && written < static_cast<int>(sizeof(path)))
+                m_stream = new FileStream(path, FileStream::kModeRead);
+            SDL_free(basePath);
+        }
+    }
+    else
+    {
+        m_stream = new FileStream(m_archivePath.c_str(), FileStream::kModeRead);
+    }
+
+    if (!m_stream || !m_stream->IsOpen() || !m_stream->CanRead())
+        return false;
+    m_archiveLength = m_stream->GetLength();
+    ScopedLock lock(m_streamMutex);
+    BinaryReader reader(*m_stream);
+    return ReadArchiveDirectory(reader);
+}
+
+bool FreadFileSystem::ReadAt(int32_t offset, uint8_t* buffer, int32_t count)
+{
+    ScopedLock lock(m_streamMutex);
+    if (!m_stream)
+        return false;
+    m_stream->SetPosition(offset);
+    if (m_stream->GetPosition() != offset)
+        return false;
+    return count == 0 || m_stream->Read(buffer, 0, count) == count;
+}
+
+bool FreadFileSystem::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t& size,
+                                bool& owned)
+{
+    if (entry.compression > 1 || !IsEntryWithinBounds(entry, m_archiveLength))
+        return false;
+
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[entry.storedSize]);
+    if (!stored || !ReadAt(entry.offset, stored.get(), entry.storedSize))
+        return false;
+
+    if (entry.compression == 0)
+    {
+        data = stored.release();
+        size = entry.storedSize;
+        owned = true;
+        return true;
+    }
+
+    std::unique_ptr<uint8_t[]> inflated(new (std::nothrow) uint8_t[entry.uncompressedSize]);
+    if (!inflated ||
+        !InflateWhole(stored.get(), entry.storedSize, inflated.get(), entry.uncompressedSize))
+        return false;
+    data = inflated.release();
+    size = entry.uncompressedSize;
+    owned = true;
+    return true;
+}
+
+void FreadFileSystem::Close()
+{
+    ScopedLock lock(m_streamMutex);
+    delete m_stream;
+    m_stream = nullptr;
+}
