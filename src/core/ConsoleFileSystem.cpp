@@ -225,7 +225,6 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
 
     std::map<uint32_t, ArchiveEntry> entries;
     std::vector<std::pair<uint32_t, std::string>> names;
-    names.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         int32_t nameLength = reader.Read7BitEncodedInt();

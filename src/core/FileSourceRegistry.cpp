@@ -51,10 +51,9 @@ HarddiskFileSource::HarddiskFileSource(const std::string& rootDirectory) : m_roo
 
 bool HarddiskFileSource::BuildFullPath(const std::string& relativePath, std::string& fullPath) const
 {
-    std::string relative = WithSlashes(relativePath);
-    if (!StaysInsideRoot(relative))
+    if (!StaysInsideRoot(WithSlashes(relativePath)))
         return false;
-    fullPath = m_root + relative;
+    fullPath = WithSlashes(m_root + relativePath);
     return true;
 }
 

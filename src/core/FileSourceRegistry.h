@@ -48,8 +48,8 @@ public:
     FileStream* OpenWrite(const std::string& relativePath) override;
 
 private:
-    // Root + relative path with '\' turned into '/'. False when the relative
-    // path would leave the root.
+    // Root + relative path, every '\' turned into '/'. False when the
+    // relative path would leave the root.
     bool BuildFullPath(const std::string& relativePath, std::string& fullPath) const;
 
     std::string m_root;

@@ -121,14 +121,6 @@ size_t ArchiveWriter::DirectorySize() const
     return size;
 }
 
-int32_t ArchiveWriter::PayloadOffset(size_t index) const
-{
-    size_t offset = DirectorySize();
-    for (size_t i = 0; i < index && i < m_records.size(); ++i)
-        offset += m_records[i].payload.size();
-    return static_cast<int32_t>(offset);
-}
-
 std::vector<uint8_t> ArchiveWriter::Build() const
 {
     std::vector<uint8_t> out(m_magic.begin(), m_magic.end());

@@ -61,8 +61,6 @@ public:
     // The entry count written instead of the number of records.
     void SetCount(uint32_t count) { m_count = count; }
 
-    // Offset in the built archive of record `index`'s payload.
-    int32_t PayloadOffset(size_t index) const;
     std::vector<uint8_t> Build() const;
     bool WriteTo(const std::string& path) const;
 
