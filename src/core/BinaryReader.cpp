@@ -170,6 +170,7 @@ int32_t BinaryReader::Read7BitEncodedInt()
         shift += 7;
     }
     // Five bytes that all carry the continuation bit: not a valid length.
+    m_failed = true;
     return 0;
 }
 

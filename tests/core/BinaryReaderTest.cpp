@@ -50,6 +50,7 @@ TEST(SevenBitIntTest, FiveContinuationBytesReadAsZero)
     BinaryReader r(s);
     EXPECT_EQ(r.Read7BitEncodedInt(), 0);
     EXPECT_EQ(s.GetPosition(), 5);
+    EXPECT_TRUE(r.Failed()); // a malformed length fails the record
     // Only the low four bits of a fifth byte reach the result.
     const uint8_t high[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
     MemoryStream hs(high, sizeof(high));
