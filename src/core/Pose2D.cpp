@@ -27,13 +27,8 @@ Vector2 HermiteAlong(const Pose2D& a, const Pose2D& b, const Vector2& da, const 
 
 Matrix Pose2D::ToMatrix() const
 {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix out;
-    out.m[0] = c;
-    out.m[1] = s;
-    out.m[4] = -s;
-    out.m[5] = c;
+    // A turn about Z followed by the move in the plane.
+    Matrix out = MatrixRotationZ(angle);
     out.m[12] = x;
     out.m[13] = y;
     return out;
