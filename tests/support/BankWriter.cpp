@@ -45,8 +45,12 @@ void PutFloat(std::vector<uint8_t>& out, float value)
 
 void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
 {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    out.insert(out.end(), p, p + count);
+    // Grown and copied rather than inserted: GCC 12 warns falsely about
+    // inserting a few bytes into a vector that has just grown.
+    size_t start = out.size();
+    out.resize(start + count);
+    if (count > 0)
+        std::memcpy(out.data() + start, bytes, count);
 }
 
 void PutString(std::vector<uint8_t>& out, const std::string& text)

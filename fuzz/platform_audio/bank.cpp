@@ -1,0 +1,83 @@
+// Drives the sound bank reader and its WAV reader over arbitrary bytes.
+//
+// Each input is read as it is, and again with the header's length and
+// checksum made to agree with the body, so that mutations get past the
+// checksum and reach the body's own checks. Whatever the reader accepts
+// must hold together: every index in range, every sound's sample count
+// matching its frames and channels.
+#include "core/Hash.h"
+#include "platform/audio/BankReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckSound(const audio::SoundData& sound)
+{
+    Check(sound.channels == 1 || sound.channels == 2);
+    Check(sound.sampleRate >= audio::kMinSampleRate && sound.sampleRate <= audio::kMaxSampleRate);
+    Check(sound.samples.size() == static_cast<size_t>(sound.frames) * sound.channels);
+}
+
+void Read(const uint8_t* data, size_t size)
+{
+    audio::BankContents bank;
+    std::string reason;
+    if (!audio::ReadBank(data, size, bank, reason))
+    {
+        Check(!reason.empty());
+        Check(bank.buses.empty() && bank.sounds.empty() && bank.events.empty());
+        return;
+    }
+    for (const audio::SoundData& sound : bank.sounds)
+        CheckSound(sound);
+    for (const audio::BankEvent& event : bank.events)
+    {
+        Check(event.id == HashLowerCase(event.path.c_str()));
+        Check(event.bus >= -1 && event.bus < static_cast<int32_t>(bank.buses.size()));
+        Check(event.sound >= -1 && event.sound < static_cast<int32_t>(bank.sounds.size()));
+        Check(event.minDistance >= 0.0f && event.maxDistance > event.minDistance);
+        for (const audio::BankParameter& parameter : event.parameters)
+        {
+            Check(parameter.minimum <= parameter.defaultValue);
+            Check(parameter.defaultValue <= parameter.maximum);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+        return 0;
+    Read(data, size);
+
+    if (size >= static_cast<size_t>(audio::kBankHeaderSize))
+    {
+        // A buffer of exactly the input's size, so any read past it is caught.
+        std::vector<uint8_t> sealed(data, data + size);
+        uint32_t length = static_cast<uint32_t>(size - audio::kBankHeaderSize);
+        uint32_t crc = Crc32(0, sealed.data() + audio::kBankHeaderSize, length);
+        std::memcpy(sealed.data() + 8, &length, 4);
+        std::memcpy(sealed.data() + 12, &crc, 4);
+        Read(sealed.data(), sealed.size());
+    }
+
+    audio::SoundData sound;
+    std::string reason;
+    if (audio::ReadWave(data, size, sound, reason))
+        CheckSound(sound);
+    return 0;
+}
