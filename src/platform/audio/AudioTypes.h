@@ -67,8 +67,9 @@ using InstanceHandle = Handle<struct InstanceTag>;
 using BusHandle = Handle<struct BusTag>;
 
 // Where a sound or the listener is and which way it faces. Positions in the
-// game's units; forward and up need not be normalised but must not be
-// parallel for the listener.
+// game's units; forward and up need not be normalised. A listener whose
+// forward and up are parallel has no left or right and hears every sound
+// centred.
 struct SpatialAttributes
 {
     Vector3 position;

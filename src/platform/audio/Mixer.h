@@ -84,7 +84,7 @@ public:
     bool IsDeviceOpen() const { return m_device != 0; }
 
     // Renders `frames` frames into `out` (2 floats per frame). Only for
-    // manual output: a device renders by itself.
+    // manual output (a device renders by itself), from one thread at a time.
     Result Render(float* out, int32_t frames);
 
     // Replaces the hook (null: none). Set it before output starts or while

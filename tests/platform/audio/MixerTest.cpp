@@ -220,6 +220,14 @@ TEST_F(MixerTest, ThreeDimensionalEventsFadeWithDistanceAndPanAcrossTheListener)
     SetListener(Vector3(2.0f, 0.0f, 0.0f));
     Render(audio::Mixer::kMaxBlockFrames);
     EXPECT_TRUE(Steady(Render(64), 0, 64, 0.5f, 0.0f));
+
+    // A listener without a left and right (forward along up) hears it centred.
+    audio::SpatialAttributes upright;
+    upright.forward = Vector3(0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(m_system->SetListener(0, upright), Result::kOk);
+    Place(instance, Vector3(2.0f, 0.0f, 0.0f));
+    Render(audio::Mixer::kMaxBlockFrames);
+    EXPECT_TRUE(Steady(Render(64), 0, 64, 0.5f, 0.5f));
 }
 
 TEST_F(MixerTest, ALeftHandedFrameSwapsTheSides)
