@@ -115,7 +115,7 @@ void FModSoundManager::LoadBank(const std::string& path)
     if (!m_system)
         return;
     audio::BankHandle bank;
-    FMOD_CHECK(m_system->LoadBank(path.c_str(), audio::SoundSystem::kLoadBankNormal, &bank));
+    FMOD_CHECK(m_system->LoadBank(path.c_str(), audio::SoundSystem::kLoadWholeBank, &bank));
     if (!bank)
         return;
     // A bank whose samples failed to load is kept: its events still exist.

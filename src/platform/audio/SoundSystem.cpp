@@ -184,7 +184,7 @@ SoundSystem::Bus* SoundSystem::FindOrAddBus(const std::string& path)
 
 Result SoundSystem::LoadBank(const char* path, uint32_t flags, BankHandle* out)
 {
-    if (!path || !out || flags != kLoadBankNormal)
+    if (!path || !out || flags != kLoadWholeBank)
         return Result::kInvalidArgument;
     *out = BankHandle();
     {

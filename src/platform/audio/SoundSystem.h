@@ -50,7 +50,7 @@ public:
     // The most voices Initialize accepts.
     static constexpr int32_t kMaxVoices = 4096;
     // LoadBank's only flag value: load the whole file now.
-    static constexpr uint32_t kLoadBankNormal = 0;
+    static constexpr uint32_t kLoadWholeBank = 0;
 
     // Makes a system, not yet initialised. Fails with kVersionMismatch (and
     // a null system) unless `interfaceVersion` is kInterfaceVersion.
