@@ -1,0 +1,76 @@
+#include "net/ConnectionSettings.h"
+
+#include "core/Log.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+class ConnectionSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLogForTesting();
+        m_path = m_dir.File("Log.txt");
+        OpenLogFile(m_path.c_str(), 2, kLogAll);
+        fjtest::WriteFile(m_path, {});
+    }
+    void TearDown() override { ResetLogForTesting(); }
+
+    // The text after the "hh:mm.ss-L2-Steam: " prefix of each line.
+    std::string Logged(const MatchMakingVariable& filter)
+    {
+        fjtest::WriteFile(m_path, {});
+        filter.WriteToLog();
+        auto bytes = fjtest::ReadFile(m_path);
+        std::string text(bytes.begin(), bytes.end());
+        const size_t prefix = text.find("Steam: ");
+        return prefix == std::string::npos ? text : text.substr(prefix + 7);
+    }
+
+    fjtest::TempDir m_dir;
+    std::string m_path;
+};
+
+TEST_F(ConnectionSettingsTest, FilterLogLines)
+{
+    const struct
+    {
+        MatchMakingVariable filter;
+        const char* line;
+    } cases[] = {
+        {{"level", "", 2, 3}, "MatchMakingVariable level == 3\n"},
+        {{"level", "abc", 2, 3}, "MatchMakingVariable level == abc\n"},
+        {{"mode", "", 0, -4}, "MatchMakingVariable mode <= -4\n"},
+        {{"mode", "x", 1, 0}, "MatchMakingVariable mode < x\n"},
+        {{"mode", "", 3, 1}, "MatchMakingVariable mode > 1\n"},
+        {{"mode", "", 4, 1}, "MatchMakingVariable mode >= 1\n"},
+        {{"mode", "y", 5, 1}, "MatchMakingVariable mode != y\n"},
+        {{"level", "text", 6, 9}, "MatchMakingVariable level near 9\n"},
+        {{"anything", "t", 7, 2}, "MatchMakingVariable NrSlots >= 2\n"},
+        {{"level", "", 8, 2}, ""},
+        {{"level", "", -1, 2}, ""},
+        // Outside text is an argument, never the format.
+        {{"%s%n", "", 2, 1}, "MatchMakingVariable %s%n == 1\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Logged(c.filter), c.line);
+    }
+}
+
+TEST_F(ConnectionSettingsTest, DefaultsLeaveTheModeUnset)
+{
+    const ConnectionSettings settings;
+    EXPECT_EQ(settings.connectionMode, ConnectionSettings::kModeUnset);
+    EXPECT_FALSE(settings.lobbyId.IsValid());
+    EXPECT_TRUE(settings.filters.empty());
+}
+
+} // namespace
