@@ -32,3 +32,6 @@ struct PacketBuffer
     // more or the stream ran out; the caller refuses the record.
     bool Read(BitStreamReader& reader);
 };
+
+// Copied whole as 1204 data bytes and the 4-byte length.
+static_assert(sizeof(PacketBuffer) == PacketBuffer::kCapacity + sizeof(int32_t));

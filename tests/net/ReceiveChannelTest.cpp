@@ -55,13 +55,17 @@ TEST_F(ReceiveChannelTest, ReliableWaitsForPredecessorsAndDropsDuplicates)
 TEST_F(ReceiveChannelTest, ReliableDeliversAcrossTheWrap)
 {
     ReceiveChannel channel(0, true);
-    // Walk the cursor up to 65534 cheaply, one delivered record at a time.
-    for (uint32_t s = 1; s < 65534; s += 1)
+    // Walk the cursor up to 65534, one record at a time; each is delivered
+    // before the next, so one record object serves them all.
+    auto record = CountedRecord(0);
+    std::vector<std::shared_ptr<NetMessage>> out;
+    for (uint32_t s = 1; s < 65534; ++s)
     {
-        channel.OnMessage(At(static_cast<uint16_t>(s), s));
-        if (s % 100 == 0 || s == 65533)
-            Collect(channel);
+        record->SetSequence(SequenceNumber(static_cast<uint16_t>(s)));
+        ASSERT_TRUE(channel.OnMessage(record));
+        channel.CollectReady(out);
     }
+    ASSERT_EQ(out.size(), 65533u);
     ASSERT_EQ(channel.GetCursor().GetValue(), 65534);
     EXPECT_TRUE(channel.OnMessage(At(1, 4)));
     EXPECT_TRUE(channel.OnMessage(At(65535, 2)));
