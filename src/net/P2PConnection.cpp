@@ -5,6 +5,8 @@
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
 
+#include <iterator>
+
 namespace
 {
 
