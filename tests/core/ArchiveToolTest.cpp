@@ -5,6 +5,8 @@
 #include "support/ArchiveWriter.h"
 #include "support/TempDir.h"
 
+#include "support/ToolRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,18 +18,11 @@ namespace
 
 using fjtest::BytesOf;
 
-struct ToolRun
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using fjtest::ToolRun;
 
 ToolRun RunTool(const std::vector<std::string>& args)
 {
-    std::ostringstream out, err;
-    int status = fjtest::RunArchiveTool(args, out, err);
-    return {status, out.str(), err.str()};
+    return fjtest::RunTool(fjtest::RunArchiveTool, args);
 }
 
 bool Contains(const std::vector<uint8_t>& haystack, const std::string& needle)

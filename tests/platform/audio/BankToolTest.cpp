@@ -3,6 +3,8 @@
 #include "support/BankWriter.h"
 #include "support/TempDir.h"
 
+#include "support/ToolRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,18 +13,11 @@
 namespace
 {
 
-struct ToolRun
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using fjtest::ToolRun;
 
 ToolRun RunTool(const std::vector<std::string>& args)
 {
-    std::ostringstream out, err;
-    int status = fjtest::RunBankTool(args, out, err);
-    return {status, out.str(), err.str()};
+    return fjtest::RunTool(fjtest::RunBankTool, args);
 }
 
 class BankToolTest : public ::testing::Test
