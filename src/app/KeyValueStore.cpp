@@ -374,16 +374,14 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
 
     const auto declared = static_cast<int32_t>(ReadLittleEndian32(bytes.data()));
     const int32_t compressed = fileSize - 4;
-    if (declared < kMinBodySize)
+    if (!IsDeclaredSizePlausible(declared, compressed))
     {
-        Log(0, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
-        return kStatusLoadFailed;
-    }
-    // In 64 bits: 50 times a large compressed size does not fit 32.
-    if (static_cast<int64_t>(declared) > kMaxExpansion * compressed)
-    {
-        Log(2, kLogKVS, "Reading very large uncompressed size! uncompressed: %d, compressed: %d",
-            declared, compressed);
+        if (declared < kMinBodySize)
+            Log(0, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
+        else
+            Log(2, kLogKVS,
+                "Reading very large uncompressed size! uncompressed: %d, compressed: %d", declared,
+                compressed);
         return kStatusLoadFailed;
     }
 
@@ -419,6 +417,12 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     out.ints.swap(data.ints);
     out.blobs.swap(data.blobs);
     return kStatusLoaded;
+}
+
+bool KeyValueStore::IsDeclaredSizePlausible(int32_t declared, int32_t compressed)
+{
+    return declared >= kMinBodySize &&
+           static_cast<int64_t>(declared) <= kMaxExpansion * static_cast<int64_t>(compressed);
 }
 
 bool KeyValueStore::EncodeFile(const std::string& fileName, const KeyValueData& data,

@@ -5,10 +5,12 @@
 // The main thread reads and writes values in memory only, without a lock.
 // Loads and saves are requests run by the store's own worker thread; their
 // outcomes come back as status codes through CollectResults, called once per
-// front-end update. At most one request per user waits in the queue: a newer
-// save replaces the contents of a waiting one, and no save is queued while a
-// load for the user is outstanding (the load would overwrite it), so no
-// change is ever dropped; it stays marked changed until a save is queued.
+// front-end update. At most one save and one load per user wait in the
+// queue: a newer save replaces the contents of a waiting one, a load queues
+// behind a waiting save (so it reads what the save wrote), and no save is
+// queued while a load for the user is outstanding (its result would replace
+// the contents). No change is ever dropped: a user's entry stays marked
+// changed until a save of it is queued.
 //
 // File: a byte-scrambled (key: the file name) sequence of the body size U
 // (i32), then the body compressed by zlib. The body is a CRC-32 (computed
@@ -117,6 +119,10 @@ public:
                               KeyValueData& out);
     static bool EncodeFile(const std::string& fileName, const KeyValueData& data,
                            std::vector<uint8_t>& out);
+    // Whether a body of `declared` bytes can come from `compressed` bytes:
+    // at least a minimal body, and at most 50 times the compressed size
+    // (compared in 64 bits, so large files cannot wrap the product).
+    static bool IsDeclaredSizePlausible(int32_t declared, int32_t compressed);
 
     const std::string& GetFileName() const { return m_fileName; }
 

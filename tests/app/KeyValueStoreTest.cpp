@@ -126,6 +126,34 @@ TEST(KeyValueFileTest, DeclaredSizeMayBeFiftyTimesTheCompressedSizeButNoMore)
     FAIL() << "no padding gives a 50:1 body";
 }
 
+TEST(KeyValueFileTest, TheSizeCheckDoesNotWrapForLargeFiles)
+{
+    struct Case
+    {
+        int32_t declared;
+        int32_t compressed;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {13, 1, true},
+        {50, 1, true},
+        {51, 1, false},
+        {12, 100, false},
+        {-1, 100, false},
+        {13, 0, false},
+        // 50 times these sizes passes 2^32: a 32-bit product would wrap to 4
+        // and refuse a good file, or to a small number and pass a bad one.
+        {1000, 85899346, true},
+        {2147483647, 42949673, true},
+        {2147483647, 42949672, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.declared << " from " << c.compressed);
+        EXPECT_EQ(KeyValueStore::IsDeclaredSizePlausible(c.declared, c.compressed), c.plausible);
+    }
+}
+
 // --- Values in memory ----------------------------------------------------------
 
 TEST_F(KeyValueStoreTest, OnlyEffectiveChangesMarkTheStore)
@@ -312,6 +340,24 @@ TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsOutstanding)
     EXPECT_FALSE(store.GetInt(kUser, 2, value));
     EXPECT_FALSE(store.HasUnsavedChanges());
     EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}}));
+}
+
+TEST_F(KeyValueStoreTest, ALoadQueuedBehindASaveReadsWhatTheSaveWrote)
+{
+    auto store = OpenLoaded(KeyValueStore::kStatusNoFile);
+    store->SetInt(kUser, 1, 5);
+    {
+        std::lock_guard<std::mutex> hold(Platform::GetSaveFileMutex());
+        store->SaveChanges();
+        // The player leaves and comes back while the save still waits.
+        store->RemoveUser(kUser);
+        store->EnsureUserLoaded(kUser);
+    }
+    EXPECT_EQ(Settle(*store),
+              (Statuses{KeyValueStore::kStatusSaved, KeyValueStore::kStatusLoaded}));
+    int32_t value = 0;
+    EXPECT_TRUE(store->GetInt(kUser, 1, value));
+    EXPECT_EQ(value, 5);
 }
 
 TEST_F(KeyValueStoreTest, DestructionWritesTheSavesStillQueued)
