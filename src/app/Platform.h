@@ -1,9 +1,8 @@
 #pragma once
-// The part of the platform object that the save stores use: whole-file
-// loads and saves of the "SAVEGAME:" files, serialised by one process-wide
-// save-file mutex, and the handle through which the platform is passed
-// around. The window, the event pump and the game's start-up join this class
-// with the rest of the shell.
+// The platform object's save-file side: whole-file loads and saves of the
+// "SAVEGAME:" files, serialised by one process-wide save-file mutex, and the
+// copyable handle through which the platform is passed around. The handle is
+// opaque to the save stores: they only hand it back.
 //
 // A save never overwrites a file in place: the bytes go to a temporary file
 // beside it ("<name>.tmp"), which is pushed to the disk and renamed over the

@@ -342,6 +342,27 @@ TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsOutstanding)
     EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}}));
 }
 
+TEST_F(KeyValueStoreTest, ASaveTheWorkerIsRunningStillCountsAsSaving)
+{
+    auto store = OpenLoaded(KeyValueStore::kStatusNoFile);
+    store->SetInt(kUser, 1, 5);
+    {
+        std::lock_guard<std::mutex> hold(Platform::GetSaveFileMutex());
+        store->SaveChanges();
+        // The worker takes the request off the queue and waits for the disk;
+        // the saving indicator must stay on all the while.
+        for (int check = 0; check < 10; ++check)
+        {
+            EXPECT_TRUE(store->IsSaving());
+            EXPECT_TRUE(store->HasPendingRequests());
+            Thread::Sleep(1);
+        }
+        EXPECT_FALSE(store->IsLoading());
+    }
+    EXPECT_EQ(Settle(*store), Statuses{KeyValueStore::kStatusSaved});
+    EXPECT_FALSE(store->IsSaving());
+}
+
 TEST_F(KeyValueStoreTest, ALoadQueuedBehindASaveReadsWhatTheSaveWrote)
 {
     auto store = OpenLoaded(KeyValueStore::kStatusNoFile);

@@ -151,6 +151,11 @@ TEST_F(KeyboardDeviceTest, UnboundKeysAreNotTakenAndReservedButtonsStaySilent)
     m_keyboard.SetBindings(kKeyboardInputId, {{ControllerButton::Reserved1, kKeyZ}});
     EXPECT_TRUE(m_keyboard.PressKey(kKeyZ));
     EXPECT_TRUE(Collect(0.5).empty());
+    // Button numbers beyond the 27 are refused rather than written past the
+    // device's buttons.
+    m_keyboard.SetBindings(kKeyboardInputId, {{-1, kKeyA}, {ControllerButton::Count, kKeyZ}});
+    EXPECT_FALSE(m_keyboard.PressKey(kKeyA));
+    EXPECT_FALSE(m_keyboard.ReleaseKey(kKeyZ));
 }
 
 TEST_F(KeyboardDeviceTest, SharedKeyGoesToTheHigherButton)
