@@ -1,0 +1,104 @@
+#include "platform/online/Settings.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+const char* const kVariables[] = {"FJ_ONLINE_CLIENT_RUNNING", "FJ_ONLINE_LOGGED_ON",
+                                  "FJ_ONLINE_USER_ID", "FJ_ONLINE_PERSONA_NAME",
+                                  "FJ_ONLINE_APP_ID"};
+
+class SettingsTest : public testing::Test
+{
+protected:
+    SettingsTest() { ClearEnvironment(); }
+    ~SettingsTest() override { ClearEnvironment(); }
+
+    static void ClearEnvironment()
+    {
+        for (const char* variable : kVariables)
+            unsetenv(variable);
+    }
+
+    fjtest::TempDir m_dir;
+};
+
+TEST_F(SettingsTest, EnvironmentOverridesTheFileWhichOverridesDefaults)
+{
+    fjtest::WriteTextFile(m_dir.File("online_user.cfg"), "# who plays here\n"
+                                                         "user_id = 123\n"
+                                                         "persona_name = Ann Shield\n"
+                                                         "logged_on = 0\n"
+                                                         "app_id=4242 # trailing comment\n");
+    setenv("FJ_ONLINE_USER_ID", "456", 1);
+    const online::Settings settings = online::LoadSettings(m_dir.Path());
+    EXPECT_EQ(settings.userId, 456u);
+    EXPECT_EQ(settings.personaName, "Ann Shield");
+    EXPECT_FALSE(settings.loggedOn);
+    EXPECT_TRUE(settings.clientRunning);
+    EXPECT_EQ(settings.appId, 4242u);
+    EXPECT_EQ(settings.preferenceDirectory, m_dir.Path());
+}
+
+TEST_F(SettingsTest, WithoutSettingsTheIdComesFromTheOsUserName)
+{
+    const online::Settings first = online::LoadSettings(m_dir.Path());
+    const online::Settings again = online::LoadSettings("");
+    EXPECT_NE(first.userId, 0u);
+    EXPECT_EQ(first.userId, again.userId);
+    EXPECT_EQ(first.userId, online::DeriveUserId(online::GetOsUserName()));
+    EXPECT_NE(online::DeriveUserId("ann"), online::DeriveUserId("bob"));
+    EXPECT_FALSE(first.personaName.empty());
+    EXPECT_TRUE(first.loggedOn);
+}
+
+TEST_F(SettingsTest, UserIdsAreDigitsThatFitAndAreNotZero)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        uint64_t id;
+    };
+    const Case cases[] = {
+        {"1", true, 1},
+        {"18446744073709551615", true, 18446744073709551615ull},
+        {"18446744073709551616", false, 0},
+        {"0", false, 0},
+        {"", false, 0},
+        {"-5", false, 0},
+        {"12a", false, 0},
+        {"../../etc", false, 0},
+        {"123456789012345678901", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        uint64_t id = 0;
+        EXPECT_EQ(online::ParseUserId(c.text, id), c.accepted);
+        EXPECT_EQ(id, c.id);
+    }
+    // A refused id falls back to the derived one.
+    setenv("FJ_ONLINE_USER_ID", "../evil", 1);
+    EXPECT_EQ(online::LoadSettings("").userId, online::DeriveUserId(online::GetOsUserName()));
+}
+
+TEST_F(SettingsTest, PersonaNamesLoseControlCharactersAndLength)
+{
+    EXPECT_EQ(online::SanitisePersonaName("Ann\n\t\x1b[31mRed"), "Ann[31mRed");
+    EXPECT_EQ(online::SanitisePersonaName(std::string(100, 'x')).size(),
+              online::Settings::kMaxPersonaName);
+    online::Settings settings;
+    EXPECT_FALSE(online::ApplySetting(settings, "persona_name", "\n\n", "test"));
+    EXPECT_FALSE(online::ApplySetting(settings, "logged_on", "maybe", "test"));
+    EXPECT_FALSE(online::ApplySetting(settings, "colour", "red", "test"));
+    EXPECT_TRUE(online::ApplySetting(settings, "client_running", "false", "test"));
+    EXPECT_FALSE(settings.clientRunning);
+}
+
+} // namespace
