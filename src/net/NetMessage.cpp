@@ -2,6 +2,7 @@
 
 #include "core/BitStream.h"
 #include "net/GameMessages.h"
+#include "net/SessionMessages.h"
 
 #include <array>
 
@@ -23,6 +24,8 @@ Registry BuildRegistry()
 {
     Registry registry;
     for (const GameMessageType& type : GetGameMessageTypes())
+        registry[type.typeId] = {type.factory, type.sender};
+    for (const SessionMessageType& type : GetSessionMessageTypes())
         registry[type.typeId] = {type.factory, type.sender};
     return registry;
 }

@@ -1,0 +1,52 @@
+#include "net/BlobReceiver.h"
+
+#include "core/DeltaCoder.h"
+#include "core/Log.h"
+#include "net/FixedBufferStream.h"
+
+BlobReceiver::BlobReceiver()
+{
+    m_history.Push(SequenceNumber(), PacketBuffer());
+}
+
+BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumber target,
+                                              BitStreamReader& reader)
+{
+    m_gotUpdate = true;
+    ApplyResult result = kApplied;
+    if (target == base)
+    {
+        result = kNothingToDo;
+    }
+    else if (m_version.GetValue() != 0 && SequenceNumber::Difference(target, m_version) <= 0)
+    {
+        result = kNothingToDo;
+    }
+    else if (const PacketBuffer* baseData = m_history.Find(base); !baseData)
+    {
+        Log(0, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
+            m_version.GetValue(), base.GetValue(), target.GetValue());
+        result = kRejected;
+    }
+    else
+    {
+        m_scratch.Clear();
+        FixedBufferStream output(m_scratch.data.data(), PacketBuffer::kCapacity);
+        if (!DeltaDecode(baseData->data.data(), baseData->length, output, reader,
+                         PacketBuffer::kCapacity) ||
+            output.Overflowed())
+        {
+            Log(0, kLogNetwork, "Skipping received Blob. Looks tampered with!");
+            result = kRejected;
+        }
+        else
+        {
+            m_scratch.length = output.GetLength();
+            m_data = m_scratch;
+            m_history.Push(target, m_data);
+            m_version = target;
+        }
+    }
+    m_history.PruneOlderThan(base);
+    return result;
+}

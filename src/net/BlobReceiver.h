@@ -1,0 +1,41 @@
+#pragma once
+// The receiving side of one blob of one remote client: the newest version
+// applied, its data, and the versions a sender may still use as a base. It
+// starts holding version 0 with empty data, so that a delta built against
+// nothing applies.
+//
+// Deltas come from peers: decoding never writes past the 1204-byte scratch
+// buffer, and a malformed delta leaves the receiver as it was.
+#include "net/BlobHistory.h"
+#include "net/PacketBuffer.h"
+#include "net/SequenceNumber.h"
+
+class BitStreamReader;
+
+class BlobReceiver
+{
+public:
+    enum ApplyResult : int32_t
+    {
+        kApplied = 0,
+        kNothingToDo = 1,
+        kRejected = 2,
+    };
+
+    BlobReceiver();
+
+    ApplyResult Apply(SequenceNumber base, SequenceNumber target, BitStreamReader& reader);
+
+    SequenceNumber GetVersion() const { return m_version; }
+    const PacketBuffer& GetData() const { return m_data; }
+    bool GotUpdate() const { return m_gotUpdate; }
+    void ClearGotUpdate() { m_gotUpdate = false; }
+    const BlobHistory& GetHistory() const { return m_history; }
+
+private:
+    SequenceNumber m_version;
+    PacketBuffer m_data;
+    PacketBuffer m_scratch;
+    BlobHistory m_history;
+    bool m_gotUpdate = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// Replicates the numbered state blobs (ids 0 to 7) of one session: a sender
+// per local blob, a receiver per (remote client, blob), acknowledgements in
+// batches every 0.1 s, and publication of the received blobs into the
+// manager's table. Blob 7 is the host's roster: it is never published to the
+// table, only read back through GetHostRoster.
+//
+// Update runs once per manager update while in a lobby, on the main thread;
+// it sends through the manager's SendMessageNow on channel 4.
+#include "net/NetEvent.h"
+#include "net/PacketBuffer.h"
+#include "net/SequenceNumber.h"
+
+#include "core/Timer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class BlobReceiver;
+class BlobSender;
+class IConnectionManager;
+class ReceivedBlobTable;
+
+class BlobsManager
+{
+public:
+    static constexpr int32_t kBlobCount = 8;
+    static constexpr int32_t kRosterBlob = 7;
+    static constexpr int32_t kBlobChannel = 4;
+
+    explicit BlobsManager(std::string name);
+    ~BlobsManager();
+    BlobsManager(const BlobsManager&) = delete;
+    BlobsManager& operator=(const BlobsManager&) = delete;
+
+    void AddClient(uint8_t clientId);
+    // Raises one blob event per blob the client had, then forgets them.
+    void RemoveClient(uint8_t clientId, std::vector<NetEvent>& events);
+    // Blob ids outside 0..7 are refused with a log line.
+    void UpdateBlob(int32_t blobId, const PacketBuffer& blob, float sendInterval);
+    void DebugOverrideSequence(int32_t blobId, uint16_t version, const PacketBuffer& blob);
+    bool GetHostRoster(PacketBuffer& out) const;
+    void Update(IConnectionManager& manager, const std::vector<NetEvent>& messages,
+                std::vector<NetEvent>& events, bool& rosterChanged, ReceivedBlobTable& table);
+
+    // For tests and the debug display.
+    const BlobSender* FindSender(int32_t blobId) const;
+    const BlobReceiver* FindReceiver(uint8_t clientId, int32_t blobId) const;
+    const std::set<uint8_t>& GetClients() const { return m_clients; }
+
+private:
+    void ProcessMessages(const std::vector<NetEvent>& messages, std::vector<NetEvent>& events,
+                         bool& rosterChanged);
+    void Publish(ReceivedBlobTable& table);
+
+    std::set<uint8_t> m_clients;
+    std::map<int32_t, std::unique_ptr<BlobSender>> m_senders;
+    std::map<uint8_t, std::map<int32_t, std::unique_ptr<BlobReceiver>>> m_received;
+    Timer m_ackTimer;
+    bool m_changed = true;
+    std::string m_name;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// One remote peer as this machine sees it: the symmetric handshake over the
+// control packets, resend pacing, time-outs, the peer's P2PConnection while
+// connected, and the check of the peer's authentication ticket.
+//
+// Each side sends its own ticket on entering Connected and has the platform
+// check the one it receives; a peer whose ticket is refused, or that sends
+// none within 30 s of ours, is disconnected. A peer silent for 20 s is
+// closed in any state. The manager deletes a peer once IsFinished holds.
+//
+// Main thread only, inside the manager's update (the ticket verdict arrives
+// from the platform's callback pump, also on the main thread).
+#include "net/NetEvent.h"
+#include "net/PacketBuffer.h"
+#include "net/PeerId.h"
+
+#include "core/Timer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AuthTicketPlatform;
+class BadConnectionSimulator;
+class BitStreamWriter;
+class P2PConnection;
+
+class P2PConnectedClient
+{
+public:
+    enum State : int32_t
+    {
+        Connecting = 0,
+        WaitingForConnectAck = 1,
+        Connected = 2,
+        Disconnecting = 3,
+        AcknowledgingDisconnect = 4,
+        Closed = 5,
+    };
+
+    // Codes handed to the manager by Update.
+    static constexpr int32_t kCodeConnected = 1;
+    static constexpr int32_t kCodeDisconnected = 2;
+    static constexpr int32_t kCodeTimedOut = 4;
+    static constexpr int32_t kCodeRefused = 5;
+
+    static constexpr float kHandshakeTimeout = 20.0f;
+    static constexpr float kSilenceTimeout = 20.0f;
+    static constexpr float kTicketTimeout = 30.0f;
+
+    // `auth` may be null: the ticket calls are then skipped.
+    P2PConnectedClient(const PeerId& peerId, BadConnectionSimulator* simulator, std::string name,
+                       AuthTicketPlatform* auth);
+    ~P2PConnectedClient();
+    P2PConnectedClient(const P2PConnectedClient&) = delete;
+    P2PConnectedClient& operator=(const P2PConnectedClient&) = delete;
+
+    // A payload whose byte 0 is the packet type.
+    void HandlePacket(const PacketBuffer& payload);
+    // Appends the collected codes to `codes`; false once Closed.
+    bool Update(std::vector<int32_t>& codes);
+    void Disconnect();
+    bool IsFinished() const;
+    void ProcessReceived(std::vector<NetEvent>& events, std::vector<NetEvent>& sessionMessages);
+    void SendData();
+    bool CheckTicket() const;
+    void OnValidateAuthTicketResponse(const PeerId& user, int32_t response);
+
+    bool MatchesPeer(const PeerId& peerId) const { return m_peerId == peerId; }
+    void WritePeerId(BitStreamWriter& writer) const;
+    const PeerId& GetPeerId() const { return m_peerId; }
+    State GetState() const { return m_state; }
+    uint8_t GetClientId() const { return m_clientId; }
+    void SetClientId(uint8_t clientId) { m_clientId = clientId; }
+    P2PConnection* GetConnection() const { return m_connection.get(); }
+
+private:
+    void SetState(State state);
+    void SendControl(uint8_t type);
+    void ReceiveData(const PacketBuffer& payload);
+    void SendTicket();
+    void EndAuthentication();
+    void LeaveConnected();
+    void Unexpected(uint8_t type) const;
+
+    PeerId m_peerId;
+    State m_state = Connecting;
+    Timer m_stateTimer;
+    Timer m_resendTimer;
+    Timer m_lastReceivedTimer;
+    std::vector<int32_t> m_eventCodes;
+    BadConnectionSimulator* m_simulator;
+    std::unique_ptr<P2PConnection> m_connection;
+    uint8_t m_clientId = 255;
+    std::string m_name;
+    bool m_ackNow = false;
+    bool m_replyPending = false;
+    bool m_responseReceived = false;
+    Timer m_ticketTimer;
+    uint32_t m_ownTicketHandle = 0;
+    PacketBuffer m_ownTicket;
+    PacketBuffer m_peerTicket;
+    int32_t m_beginAuthResult = 0;
+    int32_t m_authResponse = 0;
+    AuthTicketPlatform* m_auth;
+    std::vector<NetEvent> m_systemScratch;
+};

@@ -1,0 +1,308 @@
+// Three online managers in one process: connects, client ids, tickets, the
+// roster, blobs under loss, disconnects, time-outs and a full host.
+#include "LinkedConnections.h"
+#include "TestP2PNetwork.h"
+
+#include "net/BlobSender.h"
+#include "net/BlobsManager.h"
+#include "net/GameMessages.h"
+#include "net/P2PConnectedClient.h"
+#include "net/SessionMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using nettest::TestClock;
+using nettest::TestP2PManager;
+using nettest::TestP2PNetwork;
+
+namespace
+{
+
+class P2PSessionTest : public ::testing::Test
+{
+protected:
+    P2PSessionTest()
+        : host(network, TestP2PNetwork::UserId(100), "Host"),
+          client1(network, TestP2PNetwork::UserId(101), "One"),
+          client2(network, TestP2PNetwork::UserId(102), "Two")
+    {
+    }
+
+    void StartAll(std::vector<TestP2PManager*> clients)
+    {
+        host.Start("Build 1.2");
+        host.StartHost();
+        for (TestP2PManager* client : clients)
+        {
+            client->Start("Build 1.2");
+            client->StartClient(host.GetSelf());
+        }
+    }
+
+    void Step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            for (TestP2PManager* m : all)
+            {
+                m->Update();
+                m->PollEvents(m->events);
+            }
+            network.DeliverVerdicts(all);
+        }
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int maxSteps = 2000)
+    {
+        for (int i = 0; i < maxSteps; ++i)
+        {
+            if (done())
+                return true;
+            Step();
+        }
+        return done();
+    }
+
+    static int Count(const TestP2PManager& m, NetEventType type, uint8_t clientId = 255)
+    {
+        return static_cast<int>(std::count_if(m.events.begin(), m.events.end(),
+                                              [&](const NetEvent& e) {
+                                                  return e.type == type && (clientId == 255 ||
+                                                                            e.clientId == clientId);
+                                              }));
+    }
+
+    bool AllConnected()
+    {
+        return client1.GetLocalClientId() != 255 && client2.GetLocalClientId() != 255 &&
+               Count(client1, NetEventType::ClientJoined, 2) == 1 &&
+               Count(client2, NetEventType::ClientJoined, 1) == 1;
+    }
+
+    TestClock clock;
+    TestP2PNetwork network;
+    TestP2PManager host;
+    TestP2PManager client1;
+    TestP2PManager client2;
+    std::vector<TestP2PManager*> all{&host, &client1, &client2};
+};
+
+TEST_F(P2PSessionTest, ThreeMachinesConnectWithDistinctClientIds)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+
+    EXPECT_EQ(host.GetLocalClientId(), 0);
+    EXPECT_TRUE(host.IsHost());
+    std::set<uint8_t> ids{client1.GetLocalClientId(), client2.GetLocalClientId()};
+    EXPECT_EQ(ids, (std::set<uint8_t>{1, 2}));
+    EXPECT_EQ(Count(host, NetEventType::SessionStarted), 1);
+    EXPECT_EQ(Count(host, NetEventType::ClientJoined, 1), 1);
+    EXPECT_EQ(Count(host, NetEventType::ClientJoined, 2), 1);
+    EXPECT_EQ(Count(client1, NetEventType::SessionStarted), 1);
+    EXPECT_EQ(Count(client1, NetEventType::ClientJoined, 0), 1);
+    // Two clients fill the member limit: the host and both clients.
+    EXPECT_EQ(host.memberLimit, 3);
+
+    // Tickets were exchanged and checked on both sides of every link.
+    Step(30);
+    for (TestP2PManager* m : all)
+    {
+        for (const auto& peer : m->GetPeers())
+        {
+            EXPECT_EQ(peer->GetState(), P2PConnectedClient::Connected);
+            EXPECT_TRUE(peer->CheckTicket());
+        }
+    }
+}
+
+TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    const uint8_t id1 = client1.GetLocalClientId();
+
+    host.RequestAddPlayer(10);
+    client1.RequestAddPlayer(20);
+    client2.RequestAddPlayer(30);
+    // The second add of the same key changes nothing.
+    client1.RequestAddPlayer(20);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return Count(client2, NetEventType::PlayerAdded) == 3 &&
+                   Count(client1, NetEventType::PlayerAdded) == 3;
+        }));
+    for (TestP2PManager* m : all)
+        EXPECT_EQ(m->GetRoster(), host.GetRoster()) << m->GetName();
+    EXPECT_TRUE(client1.IsLocalPlayer(20));
+    EXPECT_FALSE(client1.IsLocalPlayer(30));
+    EXPECT_EQ(Count(host, NetEventType::PlayerAdded), 3);
+
+    client1.RequestRemovePlayer(20);
+    ASSERT_TRUE(RunUntil([&] { return Count(client2, NetEventType::PlayerRemoved, id1) == 1; }));
+    EXPECT_FALSE(client1.IsLocalPlayer(20));
+
+    // Kicking client 2's only player ends its session with error 8.
+    int32_t slot2 = -1;
+    for (int32_t j = 0; j < 3; ++j)
+        if (host.GetRoster()[j].key == 30)
+            slot2 = j;
+    ASSERT_GE(slot2, 0);
+    host.KickPlayer(slot2);
+    ASSERT_TRUE(RunUntil([&] { return client2.GetError() == 8; }));
+    EXPECT_TRUE(client2.IsDisconnected());
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return Count(host, NetEventType::ClientLeft, 2) +
+                       Count(host, NetEventType::ClientLeft, 1) ==
+                   1;
+        }));
+}
+
+TEST_F(P2PSessionTest, ClientCannotActForAnotherClientOrLoopHostMessages)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    // A client's own loop-back refuses a host-only message.
+    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<HostUnlockDoor>(), 0);
+    client1.BroadcastMessage(std::make_shared<HostKickClient>(), 0);
+    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientAwardKill>(), 0);
+    Step();
+    EXPECT_EQ(Count(client1, NetEventType::MessageReceived), 0);
+    // ClientAwardKill is host-only as well; an ordinary client message loops.
+    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientGameResultsReady>(), 0);
+    Step();
+    EXPECT_EQ(Count(client1, NetEventType::MessageReceived), 1);
+}
+
+TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    network.SetLossPercent(25);
+
+    auto makeBlob = [](int32_t blobId, int32_t round)
+    {
+        PacketBuffer blob;
+        blob.length = 200 + blobId * 50;
+        for (int32_t i = 0; i < blob.length; ++i)
+            blob.data[i] = static_cast<uint8_t>((i * 7 + blobId) ^ (i % 13 == 0 ? round : 0));
+        return blob;
+    };
+    for (int32_t round = 0; round < 5; ++round)
+    {
+        for (int32_t blobId = 1; blobId <= 4; ++blobId)
+            host.UpdateBlob(blobId, makeBlob(blobId, round), 0.0f);
+        client1.UpdateBlob(2, makeBlob(9, round), 0.0f);
+        Step(5);
+    }
+    auto matches = [&](TestP2PManager& m, uint8_t from, int32_t blobId, const PacketBuffer& want)
+    {
+        PacketBuffer got;
+        return m.GetBlob(from, blobId, got) && got.length == want.length &&
+               std::equal(got.data.begin(), got.data.begin() + got.length, want.data.begin());
+    };
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (int32_t blobId = 1; blobId <= 4; ++blobId)
+                if (!matches(client1, 0, blobId, makeBlob(blobId, 4)) ||
+                    !matches(client2, 0, blobId, makeBlob(blobId, 4)))
+                    return false;
+            return matches(host, client1.GetLocalClientId(), 2, makeBlob(9, 4)) &&
+                   matches(client2, client1.GetLocalClientId(), 2, makeBlob(9, 4));
+        }));
+    // Blob 7 is never published to the game.
+    PacketBuffer roster;
+    EXPECT_FALSE(client1.GetBlob(0, 7, roster));
+    EXPECT_GT(Count(client2, NetEventType::BlobChanged, 0), 0);
+}
+
+TEST_F(P2PSessionTest, FullHostTellsTheFourthMachine)
+{
+    TestP2PManager client3(network, TestP2PNetwork::UserId(103), "Three");
+    all.push_back(&client3);
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    client3.Start("Build 1.2");
+    client3.StartClient(host.GetSelf());
+    ASSERT_TRUE(RunUntil([&] { return client3.GetError() != 0; }));
+    EXPECT_EQ(client3.GetError(), 14);
+    EXPECT_EQ(client3.GetLocalClientId(), 255);
+    EXPECT_TRUE(client3.IsDisconnected());
+    EXPECT_EQ(Count(host, NetEventType::ClientJoined), 2);
+    // The refused machine is dropped by the host once it has gone.
+    ASSERT_TRUE(RunUntil([&] { return host.GetPeers().size() == 2; }, 600));
+}
+
+TEST_F(P2PSessionTest, ForgedTicketIsDisconnected)
+{
+    client2.GetAuth().forgeTicket = true;
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return client2.GetError() != 0; }));
+    // The host refused client 2's ticket and dropped it; client 2 lost the host.
+    EXPECT_EQ(client2.GetError(), 4);
+    EXPECT_EQ(client1.GetError(), 0);
+    ASSERT_TRUE(RunUntil([&] { return host.GetPeers().size() == 1; }, 600));
+}
+
+TEST_F(P2PSessionTest, RefusedVerdictDisconnects)
+{
+    host.GetAuth().verdict = 5; // the host's platform refuses every ticket it checks
+    StartAll({&client1});
+    all = {&host, &client1};
+    ASSERT_TRUE(RunUntil([&] { return client1.GetError() != 0; }));
+    EXPECT_EQ(client1.GetError(), 4);
+}
+
+TEST_F(P2PSessionTest, MissingTicketDisconnectsAfterThirtySeconds)
+{
+    client1.GetAuth().noTicket = true;
+    all = {&host, &client1};
+    StartAll({&client1});
+    ASSERT_TRUE(RunUntil([&] { return client1.GetLocalClientId() != 255; }));
+    Step(60 * 29);
+    EXPECT_EQ(client1.GetError(), 0);
+    ASSERT_TRUE(RunUntil([&] { return client1.GetError() != 0; }, 60 * 3));
+    EXPECT_EQ(client1.GetError(), 4);
+    EXPECT_EQ(Count(host, NetEventType::ClientLeft, 1), 1);
+}
+
+TEST_F(P2PSessionTest, SilentClientTimesOutAndDisconnectEndsTheSession)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    const uint8_t id2 = client2.GetLocalClientId();
+    network.Cut(client2.GetSelf());
+    all = {&host, &client1};
+    ASSERT_TRUE(RunUntil([&] { return Count(host, NetEventType::ClientLeft, id2) == 1; }, 60 * 25));
+    EXPECT_EQ(Count(host, NetEventType::ClientTimedOut, id2), 1);
+    EXPECT_EQ(Count(client1, NetEventType::ClientLeft, id2), 1);
+
+    // The host leaves: the client loses it and reports error 4.
+    host.Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return client1.GetError() == 4; }, 60 * 10));
+    ASSERT_TRUE(RunUntil([&] { return host.GetState() == IConnectionManager::Offline; }, 60 * 10));
+    EXPECT_TRUE(client1.IsDisconnected());
+}
+
+TEST_F(P2PSessionTest, CommandsWaitForTheLobbyAndStopDiscardsThem)
+{
+    client1.Start("Build 1.2");
+    client1.Disconnect();
+    client1.RequestAddPlayer(3);
+    client1.Update();
+    EXPECT_FALSE(client1.IsDisconnecting());
+    client1.Stop();
+    client1.StartClient(host.GetSelf());
+    client1.Update();
+    EXPECT_FALSE(client1.IsDisconnecting());
+}
+
+} // namespace
