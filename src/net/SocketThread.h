@@ -1,0 +1,88 @@
+#pragma once
+// The worker that moves raw packets between the platform's peer-to-peer
+// transport and the game thread while a lobby is held. The game thread only
+// touches the two queues (ReceivePacket, SendPacket); the worker reads the
+// platform into the incoming queue, swaps the outgoing queue out and sends
+// it, scrambling every packet on the way out and unscrambling on the way in,
+// then sleeps 5 ms.
+//
+// The queue mutex guards the two queues and nothing else: no platform call,
+// scrambling or logging happens while it is held. Peers are hostile and may
+// flood: one read pass takes at most kMaxReadsPerPass packets, and the
+// incoming queue holds at most kMaxIncoming (further packets are dropped
+// and counted) so a stalled game thread cannot make it grow without end.
+#include "net/PacketBuffer.h"
+#include "net/PeerId.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Scrambler;
+class Thread;
+
+// The platform's packet calls on channel 0, made on the socket thread only.
+class PeerPacketPlatform
+{
+public:
+    virtual ~PeerPacketPlatform() = default;
+    // True with the waiting packet's size when one is waiting.
+    virtual bool IsPacketAvailable(uint32_t& size) = 0;
+    virtual bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& size, PeerId& sender) = 0;
+    // Unreliable, no-delay send.
+    virtual bool SendPacket(const PeerId& peer, const void* bytes, uint32_t size) = 0;
+};
+
+struct QueuedPacket
+{
+    PacketBuffer packet;
+    PeerId peer;
+};
+
+class SocketThread
+{
+public:
+    static constexpr int32_t kMaxReadsPerPass = 256;
+    static constexpr size_t kMaxIncoming = 2048;
+    static constexpr uint32_t kCycleSleepMs = 5;
+
+    // Neither is owned; both must outlive the thread.
+    SocketThread(PeerPacketPlatform& platform, const Scrambler& scrambler);
+    ~SocketThread();
+    SocketThread(const SocketThread&) = delete;
+    SocketThread& operator=(const SocketThread&) = delete;
+
+    // Empties both queues and starts the worker. Always true (a thread the
+    // system refuses is logged by Thread itself).
+    bool Start();
+    // Sets the stop flag and waits for the worker to end its cycle.
+    void Stop();
+    bool IsRunning() const { return m_thread != nullptr; }
+
+    // Game thread.
+    bool ReceivePacket(PacketBuffer& packet, PeerId& sender);
+    bool SendPacket(const PacketBuffer& packet, const PeerId& receiver);
+
+    uint64_t GetDroppedIncoming() const { return m_droppedIncoming.load(); }
+
+    // One read pass of the worker into `batch`: at most kMaxReadsPerPass
+    // packets. Public so that tests can run it without the thread.
+    void ReadPass(std::vector<QueuedPacket>& batch);
+
+private:
+    static int Main(void* data);
+    void Loop();
+    void SendPass(const std::vector<QueuedPacket>& batch);
+
+    PeerPacketPlatform& m_platform;
+    const Scrambler& m_scrambler;
+    std::mutex m_queueMutex;
+    std::unique_ptr<Thread> m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<QueuedPacket> m_outgoing;
+    std::deque<QueuedPacket> m_incoming;
+    std::atomic<uint64_t> m_droppedIncoming{0};
+};
