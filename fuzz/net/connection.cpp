@@ -37,7 +37,7 @@ void CheckEvents(const std::vector<NetEvent>& events, bool system)
     {
         Check(event.type == NetEventType::MessageReceived);
         Check(event.message != nullptr);
-        Check(CreateNetMessage(static_cast<uint8_t>(event.message->GetType())) != nullptr);
+        Check(CreateNetMessage(event.message->GetTypeId()) != nullptr);
         const int32_t channel = event.message->GetChannel();
         Check(channel >= 0 && channel <= 5);
         Check(system == (channel >= 4));
