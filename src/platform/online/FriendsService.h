@@ -17,6 +17,7 @@
 // the key.
 //
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>

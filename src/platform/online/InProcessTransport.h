@@ -15,6 +15,7 @@
 #include "core/Rng.h"
 #include "core/Thread.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>

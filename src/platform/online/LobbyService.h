@@ -45,6 +45,7 @@
 // Main thread only.
 #include "platform/online/CallbackPump.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

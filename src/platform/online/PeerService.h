@@ -14,18 +14,23 @@
 // core clock, so tests move time with SetClockForTesting). A packet is
 // readable once it has arrived; packets from one sender arrive in the order
 // sent. Sending to a user the transport cannot reach (not on the hub, or
-// gone) posts PeerConnectFailed to the sender, once until the session is
-// closed or a send reaches it again.
+// gone) is not refused: as on the real network, it is reported later, by
+// PeerConnectFailed to the sender, once until the session is closed or a
+// send reaches the user again.
 //
 // Bounds. A packet of 1 to kMaxPacketSize bytes may be sent; anything else
 // is refused. At most kMaxQueuedPackets packets wait for one reader (held
-// and readable together); beyond that arrivals are dropped and counted.
+// and readable together), and at most kMaxSessions remote users are tracked;
+// beyond either, arrivals are dropped and counted.
 //
 // Threads: SendPacket, IsPacketAvailable and ReadPacket may be called from a
 // worker thread (the networking code's socket thread) while the main thread
 // accepts and closes sessions; every call takes the service's lock.
+#include "platform/online/PeerTransport.h"
+
 #include "core/Thread.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -35,7 +40,6 @@ namespace online
 {
 
 class Hub;
-class PeerTransport;
 class User;
 
 // Send types. Both are unreliable and unordered across senders; the stand-in
@@ -50,13 +54,14 @@ public:
     // of oversized packets can be exercised.
     static constexpr uint32_t kMaxPacketSize = 8192;
     static constexpr size_t kMaxQueuedPackets = 1024;
+    static constexpr size_t kMaxSessions = 256;
 
     PeerService(Hub& hub, User& user);
 
     // False for a packet that is empty, null or larger than kMaxPacketSize,
     // an unknown send type, a remote id of 0 or this user's own, or a user
-    // not logged on. True means handed to the transport (it may still be
-    // lost on the way).
+    // not logged on. True means sent: it may still be lost on the way, or
+    // turn out to be unreachable (PeerConnectFailed).
     bool SendPacket(uint64_t remoteId, const void* bytes, uint32_t size, int32_t sendType);
     // Whether a packet is readable, and its size.
     bool IsPacketAvailable(uint32_t& size);
@@ -97,14 +102,15 @@ private:
     };
 
     void PollLocked();
-    size_t QueuedCountLocked() const;
 
     Hub& m_hub;
     User& m_user;
     mutable Mutex m_mutex;
     std::map<uint64_t, Session> m_sessions;
     std::deque<Packet> m_readable;
+    size_t m_heldCount = 0;
     uint64_t m_dropped = 0;
+    std::vector<PeerTransport::Datagram> m_arrived;
 };
 
 } // namespace online

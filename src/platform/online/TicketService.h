@@ -20,7 +20,7 @@
 //
 // Main thread only.
 #include <cstdint>
-#include <set>
+#include <map>
 
 namespace online
 {
@@ -53,11 +53,16 @@ public:
     void EndCheck(uint64_t userId);
 
     bool IsChecking(uint64_t userId) const { return m_checking.count(userId) != 0; }
+    // Whether check `checkId` for `userId` is still the open one, so that
+    // the verdict of a check closed early is not delivered (TicketAuthority).
+    bool IsCheckOpen(uint64_t userId, uint64_t checkId) const;
 
 private:
     Hub& m_hub;
     User& m_user;
-    std::set<uint64_t> m_checking;
+    // Open checks: user presented for -> check number.
+    std::map<uint64_t, uint64_t> m_checking;
+    uint64_t m_nextCheckId = 1;
 };
 
 } // namespace online
