@@ -11,18 +11,21 @@ CallbackPump& CallbackPump::Instance()
     return pump;
 }
 
-void CallbackPump::Register(int32_t kind, CallbackReceiver* receiver)
+void CallbackPump::Register(int32_t kind, CallbackReceiver* receiver, uint64_t userId)
 {
     if (!receiver)
         return;
     ScopedLock lock(m_mutex);
-    for (const Registration& registration : m_registrations)
+    for (Registration& registration : m_registrations)
     {
         if (registration.call == kNoCall && registration.kind == kind &&
             registration.receiver == receiver)
+        {
+            registration.userId = userId;
             return;
+        }
     }
-    m_registrations.push_back(Registration{kind, kNoCall, receiver});
+    m_registrations.push_back(Registration{kind, kNoCall, userId, receiver});
 }
 
 void CallbackPump::Unregister(CallbackReceiver* receiver)
@@ -45,7 +48,7 @@ void CallbackPump::RegisterCallResult(CallHandle call, CallbackReceiver* receive
     if (!receiver || call == kNoCall)
         return;
     ScopedLock lock(m_mutex);
-    m_registrations.push_back(Registration{0, call, receiver});
+    m_registrations.push_back(Registration{0, call, kEveryUser, receiver});
 }
 
 void CallbackPump::UnregisterCallResult(CallHandle call, CallbackReceiver* receiver)
@@ -61,11 +64,11 @@ CallHandle CallbackPump::NewCallHandle()
     return m_nextCall++;
 }
 
-void CallbackPump::PostBytes(int32_t kind, CallHandle call, const void* bytes, size_t size,
-                             bool ioFailure)
+void CallbackPump::PostBytes(int32_t kind, CallHandle call, uint64_t userId, const void* bytes,
+                             size_t size, bool ioFailure)
 {
     const auto* first = static_cast<const uint8_t*>(bytes);
-    Record record{kind, call, std::vector<uint8_t>(first, first + size), ioFailure};
+    Record record{kind, call, userId, std::vector<uint8_t>(first, first + size), ioFailure};
     ScopedLock lock(m_mutex);
     m_queue.push_back(std::move(record));
 }
@@ -78,6 +81,7 @@ bool CallbackPump::IsStillRegistered(const Registration& wanted) const
                        {
                            return registration.kind == wanted.kind &&
                                   registration.call == wanted.call &&
+                                  registration.userId == wanted.userId &&
                                   registration.receiver == wanted.receiver;
                        });
 }
@@ -98,9 +102,12 @@ void CallbackPump::Run()
             ScopedLock lock(m_mutex);
             for (const Registration& registration : m_registrations)
             {
-                const bool matches = record.call == kNoCall ? registration.call == kNoCall &&
-                                                                  registration.kind == record.kind
-                                                            : registration.call == record.call;
+                const bool matches =
+                    record.call == kNoCall
+                        ? registration.call == kNoCall && registration.kind == record.kind &&
+                              (record.userId == kEveryUser || registration.userId == kEveryUser ||
+                               registration.userId == record.userId)
+                        : registration.call == record.call;
                 if (matches)
                     targets.push_back(registration);
             }

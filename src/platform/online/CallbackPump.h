@@ -3,7 +3,13 @@
 //
 // Everything the online platform reports arrives as a queued record:
 // callbacks go to every receiver registered for their kind, call results to
-// the one receiver registered for their call handle. Nothing is delivered
+// the one receiver registered for their call handle.
+//
+// Several users can live in one process (tests, and the networking code
+// running three peers side by side), so a callback may be addressed to one
+// user: it then reaches only the receivers registered for that user and
+// those registered for every user. A record posted for every user reaches
+// all receivers of its kind. Nothing is delivered
 // while it is posted: records wait in the queue until the game runs the pump
 // (once per frame, on the main thread), so handlers never interleave with a
 // fixed step. Records posted while the pump runs wait for the next run.
@@ -27,6 +33,10 @@ namespace online
 using CallHandle = uint64_t;
 constexpr CallHandle kNoCall = 0;
 
+// The address of a callback meant for, or a receiver listening to, every
+// user of the process. (0 is never a user id.)
+constexpr uint64_t kEveryUser = 0;
+
 class CallbackReceiver
 {
 public:
@@ -41,7 +51,9 @@ public:
     static CallbackPump& Instance();
 
     // A receiver registered twice for a kind still gets each record once.
-    void Register(int32_t kind, CallbackReceiver* receiver);
+    // With a user it hears only that user's callbacks and those posted for
+    // every user.
+    void Register(int32_t kind, CallbackReceiver* receiver, uint64_t userId = kEveryUser);
     // Removes the receiver from every kind and call handle.
     void Unregister(CallbackReceiver* receiver);
     bool IsRegistered(const CallbackReceiver* receiver) const;
@@ -50,10 +62,13 @@ public:
     void RegisterCallResult(CallHandle call, CallbackReceiver* receiver);
     void UnregisterCallResult(CallHandle call, CallbackReceiver* receiver);
 
-    template <typename Payload> void Post(const Payload& payload)
+    // Queues a callback for every user.
+    template <typename Payload> void Post(const Payload& payload) { PostTo(kEveryUser, payload); }
+    // Queues a callback for one user.
+    template <typename Payload> void PostTo(uint64_t userId, const Payload& payload)
     {
         static_assert(std::is_trivially_copyable_v<Payload>);
-        PostBytes(Payload::kKind, kNoCall, &payload, sizeof(Payload), false);
+        PostBytes(Payload::kKind, kNoCall, userId, &payload, sizeof(Payload), false);
     }
     // A fresh handle for an asynchronous call.
     CallHandle NewCallHandle();
@@ -62,7 +77,7 @@ public:
     void CompleteCall(CallHandle call, const Payload& payload, bool ioFailure = false)
     {
         static_assert(std::is_trivially_copyable_v<Payload>);
-        PostBytes(Payload::kKind, call, &payload, sizeof(Payload), ioFailure);
+        PostBytes(Payload::kKind, call, kEveryUser, &payload, sizeof(Payload), ioFailure);
     }
 
     // Delivers every record queued before the call, in order.
@@ -76,6 +91,7 @@ private:
     {
         int32_t kind;
         CallHandle call;
+        uint64_t userId;
         std::vector<uint8_t> payload;
         bool ioFailure;
     };
@@ -83,11 +99,13 @@ private:
     {
         int32_t kind;
         CallHandle call;
+        uint64_t userId;
         CallbackReceiver* receiver;
     };
 
     CallbackPump() = default;
-    void PostBytes(int32_t kind, CallHandle call, const void* bytes, size_t size, bool ioFailure);
+    void PostBytes(int32_t kind, CallHandle call, uint64_t userId, const void* bytes, size_t size,
+                   bool ioFailure);
     bool IsStillRegistered(const Registration& registration) const;
 
     mutable Mutex m_mutex;
@@ -97,13 +115,15 @@ private:
 };
 
 // A callback registration bound to a member function of its owner; it
-// registers at construction and unregisters at destruction.
+// registers at construction and unregisters at destruction. Given a user, it
+// hears only the callbacks of that user (and those meant for every user).
 template <typename Payload, typename Owner> class CallbackRegistration : public CallbackReceiver
 {
 public:
     using Method = void (Owner::*)(const Payload&);
 
-    CallbackRegistration(Owner* owner, Method method) : m_owner(owner), m_method(method)
+    CallbackRegistration(Owner* owner, Method method, uint64_t userId = kEveryUser)
+        : m_owner(owner), m_method(method), m_userId(userId)
     {
         Register();
     }
@@ -114,7 +134,7 @@ public:
     void Register()
     {
         if (!m_registered)
-            CallbackPump::Instance().Register(Payload::kKind, this);
+            CallbackPump::Instance().Register(Payload::kKind, this, m_userId);
         m_registered = true;
     }
     void Unregister()
@@ -124,6 +144,7 @@ public:
         m_registered = false;
     }
     bool IsRegistered() const { return m_registered; }
+    uint64_t GetUserId() const { return m_userId; }
 
     void Receive(const void* payload, size_t size, bool /*ioFailure*/) override
     {
@@ -137,6 +158,7 @@ public:
 private:
     Owner* m_owner;
     Method m_method;
+    uint64_t m_userId;
     bool m_registered = false;
 };
 

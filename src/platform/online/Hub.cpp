@@ -2,6 +2,10 @@
 
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
+#include "platform/online/LobbyDirectory.h"
+#include "platform/online/PeerService.h"
+#include "platform/online/TicketAuthority.h"
+#include "platform/online/User.h"
 
 #include "core/Log.h"
 
@@ -14,9 +18,18 @@ Hub* g_hub = nullptr;
 
 Hub::Hub(const Settings& settings) : m_settings(settings)
 {
-    m_personaNames[m_settings.userId] = m_settings.personaName;
+    m_lobbies = std::make_unique<LobbyDirectory>(*this);
+    m_tickets = std::make_unique<TicketAuthority>(*this);
+    auto local = std::make_unique<User>(*this, m_settings.userId, m_settings.personaName,
+                                        m_settings.loggedOn);
+    m_localUser = local.get();
+    if (m_localUser->IsLoggedOn())
+        m_transport.Attach(m_localUser->GetId());
+    m_users.emplace(m_settings.userId, std::move(local));
     m_stats = std::make_unique<StatsService>(*this);
 }
+
+Hub::~Hub() = default;
 
 bool Hub::Start(const Settings& settings)
 {
@@ -47,7 +60,57 @@ Hub* Hub::Get()
 
 void Hub::RunCallbacks()
 {
+    if (g_hub)
+        g_hub->Serve();
     CallbackPump::Instance().Run();
+}
+
+void Hub::Serve()
+{
+    m_lobbies->Serve();
+    m_tickets->Serve();
+    for (auto& [id, user] : m_users)
+        user->GetPeers().Poll();
+}
+
+User* Hub::AddUser(uint64_t userId, const std::string& personaName, bool loggedOn)
+{
+    if (userId == 0 || m_users.count(userId) != 0)
+        return nullptr;
+    auto user = std::make_unique<User>(*this, userId, SanitisePersonaName(personaName), loggedOn);
+    User* added = user.get();
+    m_users.emplace(userId, std::move(user));
+    if (loggedOn)
+        m_transport.Attach(userId);
+    return added;
+}
+
+User* Hub::GetUser(uint64_t userId)
+{
+    auto it = m_users.find(userId);
+    return it == m_users.end() ? nullptr : it->second.get();
+}
+
+const User* Hub::GetUser(uint64_t userId) const
+{
+    auto it = m_users.find(userId);
+    return it == m_users.end() ? nullptr : it->second.get();
+}
+
+bool Hub::RemoveUser(uint64_t userId)
+{
+    auto it = m_users.find(userId);
+    if (it == m_users.end() || it->second.get() == m_localUser)
+        return false;
+    m_lobbies->ForgetUser(userId);
+    m_transport.Detach(userId);
+    m_users.erase(it);
+    return true;
+}
+
+const std::string& Hub::GetPersonaName() const
+{
+    return m_localUser->GetPersonaName();
 }
 
 void Hub::SetMiniDumpComment(const char* comment)
@@ -63,8 +126,8 @@ void Hub::WriteMiniDump(uint32_t exceptionCode, void* /*exceptionInfo*/, uint32_
 
 std::string Hub::GetPersonaName(uint64_t userId) const
 {
-    auto it = m_personaNames.find(userId);
-    return it == m_personaNames.end() ? std::string() : it->second;
+    const User* user = GetUser(userId);
+    return user ? user->GetPersonaName() : std::string();
 }
 
 void Hub::Warn(int32_t severity, const char* text) const

@@ -1,25 +1,34 @@
 #pragma once
 // The online stand-in: in place of the platform's client library, one hub
 // per process that says whether the client runs, who is logged on, and
-// serves that user's statistics and achievements. It reports back only
-// through the process's one callback pump (CallbackPump), which the game
-// runs once per frame.
+// serves its users' lobbies, peer packets, tickets, persona names, presence,
+// statistics and achievements. It reports back only through the process's
+// one callback pump (CallbackPump), which the game runs once per frame.
 //
 // What it does:
 //   - Start fails ("client not running") when the settings say so;
-//   - the logged-on state, the user's 64-bit id and persona name come from
-//     the settings (see Settings.h);
-//   - statistics and achievements are kept per user in a file under the
-//     preference directory (see UserStats.h, StatsService.h);
+//   - the local user (logged-on state, 64-bit id, persona name) comes from
+//     the settings (see Settings.h); AddUser puts more users beside it, each
+//     with its own view (User.h), so several peers can run in one process;
+//   - lobbies are shared by the hub's users (LobbyService.h), peer packets
+//     go between them through a transport (PeerService.h, PeerTransport.h),
+//     tickets are sealed with a key drawn per hub (TicketService.h);
+//   - asynchronous requests (lobby search, create, join, ticket checks) are
+//     served at the start of each RunCallbacks, in the order made, and their
+//     answers delivered in that same run; nothing is delivered outside it;
+//   - statistics and achievements of the local user are kept in a file
+//     under the preference directory (see UserStats.h, StatsService.h);
 //   - a warning hook receives the stand-in's own warnings;
 //   - crash dumps are only logged.
-// What it does not do: talk to any server. Other users (peers, lobbies) are
-// added beside the local one by the networking layer.
+// What it does not do: talk to any server or other process.
 //
-// Tests start a hub with scripted settings and adjust its Script.
+// Fault injection for tests: Script (search failure, create failure codes,
+// statistics answers) and SetPacketFaults (packet loss and lag).
 //
-// Main thread only, apart from posting to the pump.
+// Main thread only, apart from posting to the pump and the packet calls of
+// PeerService.
 #include "platform/online/Callbacks.h"
+#include "platform/online/InProcessTransport.h"
 #include "platform/online/Settings.h"
 #include "platform/online/StatsService.h"
 
@@ -30,6 +39,10 @@
 
 namespace online
 {
+
+class LobbyDirectory;
+class TicketAuthority;
+class User;
 
 using WarningHook = void (*)(int32_t severity, const char* text);
 
@@ -47,6 +60,11 @@ public:
         bool storeGoesOut = true;
         // The result a store is answered with.
         int32_t storeResult = kResultOk;
+        // Lobby searches answer with the I/O-failure flag and no lobbies.
+        bool lobbySearchFails = false;
+        // Lobby creation answers with this code; anything but kResultOk
+        // fails it.
+        int32_t createLobbyResult = kResultOk;
     };
 
     // Starts the process's hub (replacing any earlier one). False, with no
@@ -63,10 +81,42 @@ public:
     static void SetMiniDumpComment(const char* comment);
     static void WriteMiniDump(uint32_t exceptionCode, void* exceptionInfo, uint32_t buildId);
 
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    // --- Users.
+    // The user of the settings.
+    User& GetLocalUser() { return *m_localUser; }
+    // Adds a user beside the local one. Null when the id is 0 or taken.
+    // The persona name is sanitised as the settings' is.
+    User* AddUser(uint64_t userId, const std::string& personaName, bool loggedOn = true);
+    // Null for an id the hub does not serve.
+    User* GetUser(uint64_t userId);
+    const User* GetUser(uint64_t userId) const;
+    // Takes a user added with AddUser off the hub, as if it went offline:
+    // its lobbies see it leave (kMemberLeft | kMemberDisconnected), packets
+    // to it fail. The local user cannot be removed. The User object is
+    // destroyed: drop every pointer to it first.
+    bool RemoveUser(uint64_t userId);
+
+    // Packet loss and lag of the in-process transport.
+    void SetPacketFaults(const PacketFaults& faults) { m_transport.SetFaults(faults); }
+    InProcessTransport& GetTransport() { return m_transport; }
+
+    // Serves the queued asynchronous requests and takes arrived packets
+    // (RunCallbacks does this before running the pump).
+    void Serve();
+
+    // Shared state behind the users' services.
+    LobbyDirectory& GetLobbyDirectory() { return *m_lobbies; }
+    TicketAuthority& GetTicketAuthority() { return *m_tickets; }
+
+    // --- The local user, as before several users existed.
     bool IsLoggedOn() const { return m_settings.loggedOn; }
     // The logged-on user's id (also when not logged on, as the platform does).
     uint64_t GetUserId() const { return m_settings.userId; }
-    const std::string& GetPersonaName() const { return m_settings.personaName; }
+    const std::string& GetPersonaName() const;
     // A known user's persona name, or "".
     std::string GetPersonaName(uint64_t userId) const;
     uint32_t GetAppId() const { return m_settings.appId; }
@@ -91,7 +141,12 @@ private:
 
     Settings m_settings;
     Script m_script;
-    std::map<uint64_t, std::string> m_personaNames;
+    // Declared before the users, whose services use them.
+    InProcessTransport m_transport;
+    std::unique_ptr<LobbyDirectory> m_lobbies;
+    std::unique_ptr<TicketAuthority> m_tickets;
+    std::map<uint64_t, std::unique_ptr<User>> m_users;
+    User* m_localUser = nullptr;
     std::unique_ptr<StatsService> m_stats;
     WarningHook m_warningHook = nullptr;
 };

@@ -1,0 +1,93 @@
+#include "platform/online/FriendsService.h"
+
+#include "platform/online/CallbackPump.h"
+#include "platform/online/Callbacks.h"
+#include "platform/online/Hub.h"
+#include "platform/online/LobbyDirectory.h"
+#include "platform/online/Settings.h"
+#include "platform/online/User.h"
+
+#include "core/Log.h"
+
+#include <cstring>
+
+namespace online
+{
+
+FriendsService::FriendsService(Hub& hub, User& user) : m_hub(hub), m_user(user) {}
+
+const std::string& FriendsService::GetPersonaName() const
+{
+    return m_user.GetPersonaName();
+}
+
+std::string FriendsService::GetPersonaNameOf(uint64_t userId) const
+{
+    const User* other = m_hub.GetUser(userId);
+    return other ? other->GetPersonaName() : std::string();
+}
+
+bool FriendsService::SetPersonaName(const std::string& name)
+{
+    const std::string clean = SanitisePersonaName(name);
+    if (clean.empty() || clean == m_user.m_personaName)
+        return false;
+    m_user.m_personaName = clean;
+    CallbackPump::Instance().Post(PersonaChanged{m_user.GetId(), kPersonaChangedName});
+    return true;
+}
+
+bool FriendsService::IsUserInLobby(uint64_t userId, uint64_t lobbyId) const
+{
+    return m_hub.GetLobbyDirectory().IsMember(lobbyId, userId);
+}
+
+void FriendsService::OpenInviteDialog(uint64_t lobbyId)
+{
+    ++m_inviteDialogs;
+    m_inviteDialogLobby = lobbyId;
+    Log(1, kLogSteam, "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
+        static_cast<unsigned long long>(lobbyId));
+}
+
+bool FriendsService::AcceptInvite(uint64_t lobbyId, uint64_t friendId)
+{
+    if (lobbyId == 0)
+        return false;
+    CallbackPump::Instance().PostTo(m_user.GetId(), LobbyJoinRequested{lobbyId, friendId});
+    return true;
+}
+
+bool FriendsService::SetRichPresence(const char* key, const char* value)
+{
+    if (!key || key[0] == '\0' || std::strlen(key) > kMaxPresenceKey || !value ||
+        std::strlen(value) > kMaxPresenceValue)
+        return false;
+    if (value[0] == '\0')
+    {
+        m_presence.erase(key);
+        return true;
+    }
+    auto it = m_presence.find(key);
+    if (it != m_presence.end())
+    {
+        it->second = value;
+        return true;
+    }
+    if (m_presence.size() >= kMaxPresenceKeys)
+        return false;
+    m_presence.emplace(key, value);
+    return true;
+}
+
+std::string FriendsService::GetRichPresence(uint64_t userId, const char* key) const
+{
+    const User* other = m_hub.GetUser(userId);
+    if (!other || !key)
+        return std::string();
+    const std::map<std::string, std::string>& presence = other->GetFriends().m_presence;
+    auto it = presence.find(key);
+    return it == presence.end() ? std::string() : it->second;
+}
+
+} // namespace online
