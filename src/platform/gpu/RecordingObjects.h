@@ -1,0 +1,196 @@
+#pragma once
+// Inside the recording backend: the state its objects share, and the
+// resource classes that keep contents. Not for use outside src/platform/gpu.
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/gpu/RecordingBackend.h"
+
+namespace gpu
+{
+
+struct FaultPlan
+{
+    int skip = 0;
+    int count = 0;
+};
+
+// Everything the backend's objects share. One mutex guards all of it; the
+// objects hold the state by shared pointer so they may outlive the backend.
+struct RecordingState
+{
+    mutable std::mutex mutex;
+
+    FeatureLevel maxLevel = FeatureLevel::Level11_0;
+    std::vector<DisplayMode> displayModes;
+    bool outputAvailable = true;
+    std::map<uint32_t, uint32_t> multisampleLevels{{1, 1}, {2, 1}, {4, 1}, {8, 1}};
+    Result removedReason = Result::Ok;
+    Result reportedReason = Result::Ok;
+
+    std::array<FaultPlan, static_cast<size_t>(Op::Count)> faults{};
+    std::array<int, static_cast<size_t>(Op::Count)> successes{};
+    std::array<int, static_cast<size_t>(Op::Count)> attempts{};
+
+    bool logEnabled = true;
+    std::vector<Call> calls;
+
+    std::vector<std::weak_ptr<Object>> created;
+    std::weak_ptr<SwapChain> lastSwapChain;
+
+    // Counts an attempt of `op`; false when a planned fault makes it fail.
+    // Caller holds the mutex.
+    bool Attempt(Op op);
+    // Attempt, and count a success unless it failed.
+    bool Try(Op op);
+    void Log(Call&& call);
+    void Remember(const Ref<Object>& object);
+};
+
+// Resources keep their bytes. A texture keeps one block of bytes per
+// subresource (mip level of each array slice), rows packed without padding.
+class RecordingTexture : public Texture
+{
+public:
+    RecordingTexture(const TextureDesc& desc, const SubresourceData* initial);
+
+    std::vector<std::vector<uint8_t>> subresources;
+    std::vector<uint32_t> rowPitches;
+    std::atomic<int> mapCount{0};
+};
+
+class RecordingVolumeTexture : public VolumeTexture
+{
+public:
+    RecordingVolumeTexture(const VolumeTextureDesc& desc, const SubresourceData* initial);
+
+    std::vector<std::vector<uint8_t>> subresources;
+    std::vector<uint32_t> rowPitches;
+    std::vector<uint32_t> depthPitches;
+    std::atomic<int> mapCount{0};
+};
+
+class RecordingBuffer : public Buffer
+{
+public:
+    RecordingBuffer(const BufferDesc& desc, const SubresourceData* initial);
+
+    std::vector<uint8_t> bytes;
+    std::atomic<int> mapCount{0};
+};
+
+// Row pitch and row count of one mip level of a format.
+void LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t& rowPitch,
+                 uint32_t& rows);
+
+class RecordingDevice : public Device
+{
+public:
+    explicit RecordingDevice(std::shared_ptr<RecordingState> state) : m_state(std::move(state)) {}
+
+    Ref<Texture> CreateTexture(const TextureDesc& desc, const SubresourceData* initial) override;
+    Ref<VolumeTexture> CreateVolumeTexture(const VolumeTextureDesc& desc,
+                                           const SubresourceData* initial) override;
+    Ref<Buffer> CreateBuffer(const BufferDesc& desc, const SubresourceData* initial) override;
+    Ref<TargetView> CreateTargetView(const Ref<Resource>& resource,
+                                     const TargetViewDesc* desc) override;
+    Ref<DepthView> CreateDepthView(const Ref<Resource>& resource,
+                                   const DepthViewDesc* desc) override;
+    Ref<SampledView> CreateSampledView(const Ref<Resource>& resource,
+                                       const SampledViewDesc* desc) override;
+    Ref<RasterState> CreateRasterState(const RasterDesc& desc) override;
+    Ref<BlendState> CreateBlendState(const BlendDesc& desc) override;
+    Ref<DepthState> CreateDepthState(const DepthStencilDesc& desc) override;
+    Ref<Sampler> CreateSampler(const SamplerDesc& desc) override;
+    Ref<VertexShader> CreateVertexShader(const void* code, size_t size) override;
+    Ref<PixelShader> CreatePixelShader(const void* code, size_t size) override;
+    Ref<ComputeShader> CreateComputeShader(const void* code, size_t size) override;
+    Ref<InputLayout> CreateInputLayout(const InputElement* elements, uint32_t count,
+                                       const void* code, size_t size) override;
+    bool QueryMultisampleLevels(Format format, uint32_t sampleCount, uint32_t& levels) override;
+    Result GetRemovedReason() override;
+    Ref<Adapter> GetAdapter() override;
+
+private:
+    bool SupportsSamples(uint32_t sampleCount, uint32_t quality) const;
+
+    std::shared_ptr<RecordingState> m_state;
+};
+
+class RecordingContext : public Context
+{
+public:
+    explicit RecordingContext(std::shared_ptr<RecordingState> state) : m_state(std::move(state)) {}
+
+    void SetTargets(uint32_t count, TargetView* const* views, DepthView* depth) override;
+    void GetTargets(uint32_t count, Ref<TargetView>* views, Ref<DepthView>* depth) override;
+    void SetBlendState(BlendState* state, const float* factor, uint32_t sampleMask) override;
+    void SetDepthState(DepthState* state, uint32_t stencilRef) override;
+    void SetRasterState(RasterState* state) override;
+    void SetViewports(uint32_t count, const Viewport* viewports) override;
+    void GetViewports(uint32_t& count, Viewport* viewports) override;
+    void SetScissorRects(uint32_t count, const Rect* rects) override;
+    void SetVertexShader(VertexShader* shader) override;
+    void SetPixelShader(PixelShader* shader) override;
+    void SetComputeShader(ComputeShader* shader) override;
+    void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
+                            Buffer* const* buffers) override;
+    void SetSampledViews(Stage stage, uint32_t slot, uint32_t count,
+                         SampledView* const* views) override;
+    void SetSamplers(Stage stage, uint32_t slot, uint32_t count, Sampler* const* samplers) override;
+    void SetInputLayout(InputLayout* layout) override;
+    void SetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
+                          const uint32_t* strides, const uint32_t* offsets) override;
+    void SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override;
+    void SetTopology(Topology topology) override;
+    void Draw(uint32_t vertexCount, uint32_t firstVertex) override;
+    void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) override;
+    void ClearTarget(TargetView* view, const float color[4]) override;
+    void ClearDepth(DepthView* view, uint32_t clearFlags, float depth, uint8_t stencil) override;
+    bool Map(Resource* resource, uint32_t subresource, MapKind kind, MappedData& mapped) override;
+    void Unmap(Resource* resource, uint32_t subresource) override;
+    void ResolveMultisample(Resource* dest, uint32_t destSubresource, Resource* source,
+                            uint32_t sourceSubresource, Format format) override;
+    Ref<Annotation> GetAnnotation() override;
+
+private:
+    void LogSimple(Op op, std::initializer_list<const void*> objects,
+                   std::initializer_list<double> args);
+
+    std::shared_ptr<RecordingState> m_state;
+    // What is bound, so that the getters can answer.
+    std::vector<Ref<TargetView>> m_targets;
+    Ref<DepthView> m_depth;
+    std::vector<Viewport> m_viewports;
+};
+
+// The display side lives in RecordingDisplay.cpp.
+Ref<Adapter> MakeRecordingAdapter(std::shared_ptr<RecordingState> state);
+
+class RecordingSwapChain : public SwapChain
+{
+public:
+    RecordingSwapChain(std::shared_ptr<RecordingState> state, const SwapChainDesc& desc);
+
+    Ref<Output> GetOutput() override;
+    Ref<Texture> GetBackBuffer(uint32_t index) override;
+    bool ResizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format,
+                       bool allowModeSwitch) override;
+    bool ResizeTarget(const DisplayMode& mode) override;
+    bool SetFullscreen(bool fullscreen, Output* output) override;
+    bool IsFullscreen() override;
+    Result Present(uint32_t syncInterval, uint32_t flags) override;
+
+private:
+    void MakeBuffers(uint32_t width, uint32_t height);
+
+    std::shared_ptr<RecordingState> m_state;
+    SwapChainDesc m_desc;
+    std::vector<Ref<Texture>> m_buffers;
+    bool m_fullscreen = false;
+};
+
+} // namespace gpu
