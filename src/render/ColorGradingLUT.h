@@ -49,6 +49,15 @@ public:
 
     int32_t GetSize() const { return m_size; }
     const std::vector<Color>& GetColors() const { return m_colors; }
+    // Sets one entry (by table index) of a table built in code; an index
+    // outside the table is ignored.
+    void SetColor(size_t index, const Color& color)
+    {
+        if (index < m_colors.size())
+        {
+            m_colors[index] = color;
+        }
+    }
     const Color& GetEntry(int32_t red, int32_t green, int32_t blue) const
     {
         return m_colors[static_cast<size_t>((blue * m_size + green) * m_size + red)];
