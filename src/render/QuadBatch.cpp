@@ -1,5 +1,7 @@
 #include "render/QuadBatch.h"
 
+#include <cstring>
+
 #include "core/ConsoleFileSystem.h"
 #include "render/Camera.h"
 #include "render/RenderInterface.h"
@@ -62,34 +64,6 @@ QuadBatch::QuadBatch(RenderInterface* device, ShaderSource* shaders, bool lit, b
 }
 
 QuadBatch::~QuadBatch() = default;
-
-QuadBatchVertexList& QuadBatch::ListFor(int32_t blendMode)
-{
-    if (blendMode == kBlendModeOpaque)
-    {
-        return *m_opaque;
-    }
-    if (blendMode == kBlendModeDistort)
-    {
-        return *m_distort;
-    }
-    return *m_transparent;
-}
-
-void QuadBatch::AddQuad(gpu::SampledView* view, const Vector3& p0, const Vector3& p1,
-                        const Vector3& p2, const Vector3& p3, const Vector3& normal,
-                        const Vector2& uv0, const Vector2& uv1, const Vector2& uv2,
-                        const Vector2& uv3, const Color& color, const Color& color1, float x,
-                        int32_t blendMode, float y, float z)
-{
-    // The common form: one colour packed once for all four corners.
-    const Vector3 positions[4] = {p0, p1, p2, p3};
-    const Vector2 uv[4] = {uv0, uv1, uv2, uv3};
-    const uint32_t packed = color.ToAbgr();
-    const uint32_t colors[4] = {packed, packed, packed, packed};
-    ListFor(blendMode).AddPackedQuad(positions, normal, uv, uv, colors, color1.ToAbgr(),
-                                     Color(x, y, z, 0.0f).ToAbgr(), view, blendMode);
-}
 
 void QuadBatch::AddQuadWithSecondUV(gpu::SampledView* view, const Vector3& p0, const Vector3& p1,
                                     const Vector3& p2, const Vector3& p3, const Vector3& normal,
@@ -174,9 +148,9 @@ void QuadBatch::AddTriangle(const Vector3& p0, const Vector3& p1, const Vector3&
     {
         return;
     }
-    m_triangles.push_back(TriangleVertex{p0, c0.ToAbgr(), value});
-    m_triangles.push_back(TriangleVertex{p1, c1.ToAbgr(), value});
-    m_triangles.push_back(TriangleVertex{p2, c2.ToAbgr(), value});
+    m_triangles.push_back(TriangleVertex{p0, PackColor(c0), value});
+    m_triangles.push_back(TriangleVertex{p1, PackColor(c1), value});
+    m_triangles.push_back(TriangleVertex{p2, PackColor(c2), value});
 }
 
 void QuadBatch::Draw(const Matrix& world, const Camera& camera, const SceneLighting& lighting)

@@ -19,6 +19,7 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -132,7 +133,18 @@ public:
     RenderShader* GetDistortShader() const { return m_distortShader; }
 
 private:
-    QuadBatchVertexList& ListFor(int32_t blendMode);
+    QuadBatchVertexList& ListFor(int32_t blendMode)
+    {
+        if (blendMode == kBlendModeOpaque)
+        {
+            return *m_opaque;
+        }
+        if (blendMode == kBlendModeDistort)
+        {
+            return *m_distort;
+        }
+        return *m_transparent;
+    }
 
     RenderInterface* m_device;
     std::unique_ptr<QuadBatchVertexList> m_opaque;
@@ -150,3 +162,51 @@ private:
     int32_t m_distortColorIndex = -1;
     bool m_static = false;
 };
+
+// The common add, inline: text, sprites and effects add thousands of quads
+// a frame through it.
+inline void QuadBatch::AddQuad(gpu::SampledView* view, const Vector3& p0, const Vector3& p1,
+                               const Vector3& p2, const Vector3& p3, const Vector3& normal,
+                               const Vector2& uv0, const Vector2& uv1, const Vector2& uv2,
+                               const Vector2& uv3, const Color& color, const Color& color1, float x,
+                               int32_t blendMode, float y, float z)
+{
+    // The common form, written straight into the list: one colour for all
+    // corners, the second UV set equal to the first. What every corner
+    // shares is read once, before the first store (the stores could alias
+    // the arguments); each corner's own values are read as it is written.
+    const Vector3 n = normal;
+    const uint32_t packed = PackColor(color);
+    const uint32_t packed1 = PackColor(color1);
+    const uint32_t params = PackColor(x, y, z, 0.0f);
+    QuadBatchVertex* v = ListFor(blendMode).AppendQuad(view, blendMode);
+    if (!v)
+    {
+        return;
+    }
+#if defined(__SSE2__) || defined(_M_X64)
+    // Each 52-byte vertex as three 16-byte stores and one 4-byte store:
+    // (position, normal x), (normal y, z, uv), (uv1, colour, colour 1), params.
+    const __m128 normalYZ = _mm_setr_ps(n.y, n.z, 0.0f, 0.0f);
+    const __m128 colors =
+        _mm_castsi128_ps(_mm_setr_epi32(0, 0, static_cast<int>(packed), static_cast<int>(packed1)));
+    auto write = [&](QuadBatchVertex* vertex, const Vector3& p, const Vector2& t)
+    {
+        auto* out = reinterpret_cast<float*>(vertex);
+        const __m128 uv = _mm_setr_ps(t.x, t.y, 0.0f, 0.0f);
+        _mm_storeu_ps(out, _mm_setr_ps(p.x, p.y, p.z, n.x));
+        _mm_storeu_ps(out + 4, _mm_movelh_ps(normalYZ, uv));
+        _mm_storeu_ps(out + 8, _mm_or_ps(uv, colors));
+        std::memcpy(out + 12, &params, sizeof(params));
+    };
+    write(v, p0, uv0);
+    write(v + 1, p1, uv1);
+    write(v + 2, p2, uv2);
+    write(v + 3, p3, uv3);
+#else
+    v[0] = QuadBatchVertex{p0, n, uv0, uv0, packed, packed1, params};
+    v[1] = QuadBatchVertex{p1, n, uv1, uv1, packed, packed1, params};
+    v[2] = QuadBatchVertex{p2, n, uv2, uv2, packed, packed1, params};
+    v[3] = QuadBatchVertex{p3, n, uv3, uv3, packed, packed1, params};
+#endif
+}

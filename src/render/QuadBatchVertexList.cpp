@@ -13,7 +13,7 @@ namespace
 
 uint32_t PackParams(float x, float y, float z, float w)
 {
-    return Color(x, y, z, w).ToAbgr();
+    return PackColor(x, y, z, w);
 }
 
 } // namespace
@@ -24,6 +24,14 @@ QuadBatchVertexList::QuadBatchVertexList(RenderInterface* device, const char* na
     : m_device(device), m_vertexCapacity(std::max(vertexCapacity, 0)),
       m_indexCapacity(std::max(indexCapacity, 0)), m_growable(growable), m_name(name ? name : "")
 {
+    // A fixed-size list refuses an add once its count would reach its
+    // capacity less the add (it never fills the last slots); any list stops
+    // at what 16-bit indices address.
+    const auto maxVertices = static_cast<size_t>(kMaxVertices);
+    m_vertexLimit =
+        growable ? maxVertices
+                 : std::min(maxVertices, static_cast<size_t>(std::max(m_vertexCapacity - 1, 0)));
+    m_indexLimit = growable ? SIZE_MAX : static_cast<size_t>(std::max(m_indexCapacity - 1, 0));
     m_vertices.reserve(static_cast<size_t>(m_vertexCapacity));
     m_indices.reserve(static_cast<size_t>(m_indexCapacity));
     m_ranges.reserve(kReservedRanges);
@@ -34,47 +42,22 @@ QuadBatchVertexList::~QuadBatchVertexList()
     ReleaseBuffers();
 }
 
-bool QuadBatchVertexList::Refuse(int32_t vertexCount, int32_t indexCount, bool named) const
+void QuadBatchVertexList::LogRefusal(bool named) const
 {
-    const auto vertices = static_cast<int32_t>(m_vertices.size());
-    const auto indices = static_cast<int32_t>(m_indices.size());
-    bool refuse = int64_t{vertices} + vertexCount > kMaxVertices;
-    if (!m_growable)
+    const auto vertices = static_cast<int>(m_vertices.size());
+    const auto indices = static_cast<int>(m_indices.size());
+    if (named)
     {
-        refuse = refuse || vertices >= m_vertexCapacity - vertexCount ||
-                 indices >= m_indexCapacity - indexCount;
-    }
-    if (refuse)
-    {
-        if (named)
-        {
-            Log(2, kLogGraphics,
-                "%s: Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, "
-                "Indices: %d",
-                m_name.c_str(), static_cast<int>(vertices), static_cast<int>(indices));
-        }
-        else
-        {
-            Log(2, kLogGraphics,
-                "Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, "
-                "Indices: %d",
-                static_cast<int>(vertices), static_cast<int>(indices));
-        }
-    }
-    return refuse;
-}
-
-void QuadBatchVertexList::ExtendRanges(gpu::SampledView* texture, int32_t blendMode, int32_t added)
-{
-    const auto count = static_cast<int32_t>(m_indices.size());
-    if (!m_ranges.empty() && m_ranges.back().texture == texture &&
-        m_ranges.back().blendMode == blendMode)
-    {
-        m_ranges.back().end = count;
+        Log(2, kLogGraphics,
+            "%s: Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, "
+            "Indices: %d",
+            m_name.c_str(), vertices, indices);
     }
     else
     {
-        m_ranges.push_back(QuadBatchRange{texture, blendMode, count - added, count});
+        Log(2, kLogGraphics,
+            "Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, Indices: %d",
+            vertices, indices);
     }
 }
 
@@ -83,33 +66,18 @@ bool QuadBatchVertexList::AddQuad(const Vector3 (&positions)[4], const Vector3& 
                                   const Color (&colors)[4], const Color& color1, float x, float y,
                                   float z, float w, gpu::SampledView* texture, int32_t blendMode)
 {
-    const uint32_t packed[4] = {colors[0].ToAbgr(), colors[1].ToAbgr(), colors[2].ToAbgr(),
-                                colors[3].ToAbgr()};
-    return AddPackedQuad(positions, normal, uv, uv1, packed, color1.ToAbgr(),
-                         PackParams(x, y, z, w), texture, blendMode);
-}
-
-bool QuadBatchVertexList::AddPackedQuad(const Vector3 (&positions)[4], const Vector3& normal,
-                                        const Vector2 (&uv)[4], const Vector2 (&uv1)[4],
-                                        const uint32_t (&colors)[4], uint32_t color1,
-                                        uint32_t params, gpu::SampledView* texture,
-                                        int32_t blendMode)
-{
-    if (Refuse(4, 6, true))
+    QuadBatchVertex* v = AppendQuad(texture, blendMode);
+    if (!v)
     {
         return false;
     }
-    const auto base = static_cast<uint16_t>(m_vertices.size());
+    const uint32_t packed1 = PackColor(color1);
+    const uint32_t params = PackParams(x, y, z, w);
     for (int k = 0; k < 4; ++k)
     {
-        m_vertices.push_back(
-            QuadBatchVertex{positions[k], normal, uv[k], uv1[k], colors[k], color1, params});
+        v[k] = QuadBatchVertex{positions[k],         normal,  uv[k], uv1[k],
+                               PackColor(colors[k]), packed1, params};
     }
-    const uint16_t quad[6] = {
-        base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
-        base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)};
-    m_indices.insert(m_indices.end(), quad, quad + 6);
-    ExtendRanges(texture, blendMode, 6);
     return true;
 }
 
@@ -132,14 +100,15 @@ bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
     {
         return false;
     }
-    if (Refuse(static_cast<int32_t>(n), 3 * triangleCount, false))
+    if (!Fits(n, 3 * static_cast<size_t>(triangleCount)))
     {
+        LogRefusal(false);
         return false;
     }
 
     const uint32_t params = PackParams(x, y, z, 0.0f);
-    const uint32_t packed = color.ToAbgr();
-    const uint32_t packed1 = color1.ToAbgr();
+    const uint32_t packed = PackColor(color);
+    const uint32_t packed1 = PackColor(color1);
     const Vector3 axis(matrix.m[8], matrix.m[9], matrix.m[10]);
     const Vector3 normal = axis / Length3(axis);
 
@@ -194,8 +163,7 @@ void QuadBatchVertexList::SortRanges()
     for (QuadBatchRange& range : m_sortedRanges)
     {
         const auto first = static_cast<int32_t>(m_sortedIndices.size());
-        m_sortedIndices.insert(m_sortedIndices.end(), m_indices.begin() + range.first,
-                               m_indices.begin() + range.end);
+        m_sortedIndices.Append(m_indices.begin() + range.first, m_indices.begin() + range.end);
         range.first = first;
         range.end = static_cast<int32_t>(m_sortedIndices.size());
     }
@@ -247,7 +215,7 @@ void QuadBatchVertexList::CreateBuffers(bool isStatic)
 
     gpu::BufferDesc desc;
     desc.usage = isStatic ? gpu::Usage::Immutable : gpu::Usage::Dynamic;
-    desc.cpuAccess = isStatic ? 0 : gpu::kCpuWrite;
+    desc.cpuAccess = isStatic ? 0u : static_cast<uint32_t>(gpu::kCpuWrite);
 
     m_vertexBuffer.reset();
     desc.byteWidth = static_cast<uint32_t>(kStride * vertexCount);

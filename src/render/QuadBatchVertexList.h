@@ -21,10 +21,15 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Vector.h"
 #include "platform/gpu/GpuObjects.h"
+#include "render/PodArray.h"
 #include "render/SplitMesh.h"
 
 class RenderInterface;
@@ -42,6 +47,35 @@ struct QuadBatchVertex
     uint32_t params; // four shader parameters packed like a colour
 };
 static_assert(sizeof(QuadBatchVertex) == 52, "the vertex layout is 52 bytes");
+
+// The colour packing of vertex data: each channel clamped to [0, 1] (not a
+// number counts as 0), times 255, truncated; red in the lowest byte. The
+// same word as Color::ToAbgr, inline and branch-free for the hot path of
+// adding quads.
+inline uint32_t PackColor(float r, float g, float b, float a)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    // max(v, 0) gives 0 for not-a-number: the second operand wins.
+    __m128 v = _mm_max_ps(_mm_setr_ps(r, g, b, a), _mm_setzero_ps());
+    v = _mm_mul_ps(_mm_min_ps(v, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f));
+    __m128i bytes = _mm_cvttps_epi32(v);
+    bytes = _mm_packs_epi32(bytes, bytes);
+    bytes = _mm_packus_epi16(bytes, bytes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+    auto channel = [](float value)
+    {
+        float v = value > 0.0f ? value : 0.0f;
+        v = v < 1.0f ? v : 1.0f;
+        return static_cast<uint32_t>(v * 255.0f);
+    };
+    return channel(a) << 24 | channel(b) << 16 | channel(g) << 8 | channel(r);
+#endif
+}
+inline uint32_t PackColor(const Color& c)
+{
+    return PackColor(c.r, c.g, c.b, c.a);
+}
 
 struct QuadBatchRange
 {
@@ -69,10 +103,29 @@ public:
     bool AddQuad(const Vector3 (&positions)[4], const Vector3& normal, const Vector2 (&uv)[4],
                  const Vector2 (&uv1)[4], const Color (&colors)[4], const Color& color1, float x,
                  float y, float z, float w, gpu::SampledView* texture, int32_t blendMode);
-    // The same with colours and parameters already packed.
-    bool AddPackedQuad(const Vector3 (&positions)[4], const Vector3& normal, const Vector2 (&uv)[4],
-                       const Vector2 (&uv1)[4], const uint32_t (&colors)[4], uint32_t color1,
-                       uint32_t params, gpu::SampledView* texture, int32_t blendMode);
+    // Makes room for one quad (its six indices and its range) and returns
+    // its four vertices for the caller to fill, or null when refused. The
+    // quad batch fills them in place, which keeps adding cheap.
+    QuadBatchVertex* AppendQuad(gpu::SampledView* texture, int32_t blendMode)
+    {
+        const size_t base = m_vertices.size();
+        if (!Fits(4, 6))
+        {
+            LogRefusal(true);
+            return nullptr;
+        }
+        QuadBatchVertex* vertices = m_vertices.Grow(4);
+        uint16_t* index = m_indices.Grow(6);
+        const auto b = static_cast<uint16_t>(base);
+        index[0] = b;
+        index[1] = static_cast<uint16_t>(b + 1);
+        index[2] = static_cast<uint16_t>(b + 2);
+        index[3] = b;
+        index[4] = static_cast<uint16_t>(b + 2);
+        index[5] = static_cast<uint16_t>(b + 3);
+        ExtendRanges(texture, blendMode, 6);
+        return vertices;
+    }
 
     // A mesh part moved by `matrix`; the normal is the matrix's Z row made
     // unit length. A mesh without vertices or triangles adds nothing;
@@ -101,16 +154,36 @@ public:
     void ReleaseBuffers();
 
     bool IsEmpty() const { return m_vertices.empty(); }
-    const std::vector<QuadBatchVertex>& GetVertices() const { return m_vertices; }
-    const std::vector<uint16_t>& GetIndices() const { return m_indices; }
+    const PodArray<QuadBatchVertex>& GetVertices() const { return m_vertices; }
+    const PodArray<uint16_t>& GetIndices() const { return m_indices; }
     const std::vector<QuadBatchRange>& GetRanges() const { return m_ranges; }
     const std::string& GetName() const { return m_name; }
     gpu::Buffer* GetVertexBuffer() const { return m_vertexBuffer.get(); }
     gpu::Buffer* GetIndexBuffer() const { return m_indexBuffer.get(); }
 
 private:
-    bool Refuse(int32_t vertexCount, int32_t indexCount, bool named) const;
-    void ExtendRanges(gpu::SampledView* texture, int32_t blendMode, int32_t added);
+    // Whether that many more vertices and indices may be added: at most
+    // 65536 vertices, and a fixed-size list stays below both capacities.
+    bool Fits(size_t vertexCount, size_t indexCount) const
+    {
+        return m_vertices.size() + vertexCount <= m_vertexLimit &&
+               m_indices.size() + indexCount <= m_indexLimit;
+    }
+    // The overflow message, with the list's name for quads.
+    void LogRefusal(bool named) const;
+    void ExtendRanges(gpu::SampledView* texture, int32_t blendMode, int32_t added)
+    {
+        const auto count = static_cast<int32_t>(m_indices.size());
+        if (!m_ranges.empty() && m_ranges.back().texture == texture &&
+            m_ranges.back().blendMode == blendMode)
+        {
+            m_ranges.back().end = count;
+        }
+        else
+        {
+            m_ranges.push_back(QuadBatchRange{texture, blendMode, count - added, count});
+        }
+    }
     // Steps shared by Draw and DrawRange; false when there is nothing to draw
     // with.
     bool PrepareDraw(bool isStatic);
@@ -118,13 +191,16 @@ private:
                              int32_t distanceFieldIndex);
 
     RenderInterface* m_device;
-    std::vector<QuadBatchVertex> m_vertices;
-    std::vector<uint16_t> m_indices;
+    PodArray<QuadBatchVertex> m_vertices;
+    PodArray<uint16_t> m_indices;
     std::vector<QuadBatchRange> m_ranges;
     std::vector<QuadBatchRange> m_sortedRanges;
-    std::vector<uint16_t> m_sortedIndices;
+    PodArray<uint16_t> m_sortedIndices;
     int32_t m_vertexCapacity;
     int32_t m_indexCapacity;
+    // The most vertices and indices the list may hold (see Fits).
+    size_t m_vertexLimit;
+    size_t m_indexLimit;
     bool m_growable;
     std::string m_name;
     gpu::Ref<gpu::Buffer> m_vertexBuffer;

@@ -77,6 +77,34 @@ TEST(QuadBatchTest, QuadsGoToTheLayerOfTheirBlendMode)
     }
 }
 
+TEST(QuadBatchTest, TheCommonAddFillsEveryField)
+{
+    BatchFixture f;
+    QuadBatch batch(f.device.get(), &f.shaders, false, false);
+    const Color tint(0.25f, 0.5f, 0.75f, 1.0f);
+    const Color second(1.0f, 0.0f, 0.0f, 0.5f);
+    batch.AddQuad(kTexture, Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9),
+                  Vector3(10, 11, 12), Vector3(0, -1, 0), Vector2(0.1f, 0.2f), Vector2(0.3f, 0.4f),
+                  Vector2(0.5f, 0.6f), Vector2(0.7f, 0.8f), tint, second, 1.0f, 3, 0.5f, 0.25f);
+    const PodArray<QuadBatchVertex>& v = batch.GetOpaqueList().GetVertices();
+    ASSERT_EQ(v.size(), 4u);
+    const Vector3 positions[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    const Vector2 uvs[] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(v[k].position, positions[k]) << k;
+        EXPECT_EQ(v[k].normal, Vector3(0, -1, 0)) << k;
+        EXPECT_EQ(v[k].uv, uvs[k]) << k;
+        EXPECT_EQ(v[k].uv1, uvs[k]) << k;
+        EXPECT_EQ(v[k].color, tint.ToAbgr()) << k;
+        EXPECT_EQ(v[k].color1, second.ToAbgr()) << k;
+        EXPECT_EQ(v[k].params, Color(1.0f, 0.5f, 0.25f, 0.0f).ToAbgr()) << k;
+    }
+    EXPECT_EQ(std::vector<uint16_t>(batch.GetOpaqueList().GetIndices().begin(),
+                                    batch.GetOpaqueList().GetIndices().end()),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
 TEST(QuadBatchTest, QuadFormsFillTheSecondUvColoursAndParameters)
 {
     BatchFixture f;
@@ -90,7 +118,7 @@ TEST(QuadBatchTest, QuadFormsFillTheSecondUvColoursAndParameters)
                               second, second, second, 1.0f, red, blue, 0.5f, 0, 0.25f, 0.0f);
     batch.AddGradientQuad(kTexture, p, p, p, p, Vector3(0, 0, 1), uv, uv, uv, uv, red, blue, red,
                           blue, Color(), 0.0f, 0, 0.0f, 0.0f);
-    const std::vector<QuadBatchVertex>& vertices = batch.GetTransparentList().GetVertices();
+    const PodArray<QuadBatchVertex>& vertices = batch.GetTransparentList().GetVertices();
     ASSERT_EQ(vertices.size(), 8u);
     EXPECT_EQ(vertices[0].uv1, second);
     EXPECT_EQ(vertices[0].color, red.ToAbgr());

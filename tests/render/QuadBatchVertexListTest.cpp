@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "RenderTestSupport.h"
 #include "core/Log.h"
@@ -13,6 +14,11 @@ namespace
 {
 
 using fjtest::ExpectNear;
+
+std::vector<uint16_t> Indices(const QuadBatchVertexList& list)
+{
+    return std::vector<uint16_t>(list.GetIndices().begin(), list.GetIndices().end());
+}
 using gpu::Op;
 using rendertest::DeviceFixture;
 using rendertest::FakeShader;
@@ -57,7 +63,7 @@ TEST(QuadBatchVertexListTest, AQuadIsFourVerticesAndTwoTriangles)
     EXPECT_TRUE(list.IsEmpty());
     ASSERT_TRUE(AddQuad(list, kTextureA, 0));
     ASSERT_TRUE(AddQuad(list, kTextureA, 0, 5.0f));
-    EXPECT_EQ(list.GetIndices(), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    EXPECT_EQ(Indices(list), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
     const QuadBatchVertex& v = list.GetVertices()[3];
     EXPECT_EQ(v.position, Vector3(0, 1, 0));
     EXPECT_EQ(v.uv1, Vector2(0, 1));
@@ -72,6 +78,20 @@ TEST(QuadBatchVertexListTest, AQuadIsFourVerticesAndTwoTriangles)
     ASSERT_EQ(list.GetRanges().size(), 1u);
     EXPECT_EQ(list.GetRanges()[0].first, 0);
     EXPECT_EQ(list.GetRanges()[0].end, 12);
+}
+
+TEST(QuadBatchVertexListTest, PackingMatchesTheColourPacking)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Color cases[] = {
+        {0.0f, 0.5f, 1.0f, 0.999f}, {-0.1f, 1.2f, 0.25f, 0.75f}, {nan, -inf, inf, 0.00392f},
+        {1.0f, 1.0f, 1.0f, 1.0f},   {0.1f, 0.2f, 0.3f, 0.4f},
+    };
+    for (const Color& c : cases)
+    {
+        EXPECT_EQ(PackColor(c), c.ToAbgr()) << c.r << " " << c.g << " " << c.b << " " << c.a;
+    }
 }
 
 TEST(QuadBatchVertexListTest, RangesMergeUntilTextureOrModeChanges)
@@ -96,7 +116,7 @@ TEST(QuadBatchVertexListTest, RangesMergeUntilTextureOrModeChanges)
     EXPECT_EQ(ranges[2].blendMode, 2);
     EXPECT_EQ(ranges[2].end, 24);
     // The first and third quads' triangles now lead; vertices did not move.
-    const std::vector<uint16_t>& indices = list.GetIndices();
+    const std::vector<uint16_t> indices = Indices(list);
     EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 12),
               (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 8, 9, 10, 8, 10, 11}));
     EXPECT_EQ(list.GetVertices().size(), 16u);

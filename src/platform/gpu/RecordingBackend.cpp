@@ -87,9 +87,25 @@ bool RecordingState::Attempt(Op op)
             --fault.skip;
             return true;
         }
-        --fault.count;
+        if (--fault.count == 0)
+        {
+            --plannedFaults;
+        }
         return false;
     }
+    return true;
+}
+
+bool RecordingState::CountQuietly(Op op)
+{
+    if (logEnabled.load(std::memory_order_relaxed) ||
+        plannedFaults.load(std::memory_order_relaxed) != 0)
+    {
+        return false;
+    }
+    const size_t i = static_cast<size_t>(op);
+    attempts[i].fetch_add(1, std::memory_order_relaxed);
+    successes[i].fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -200,7 +216,10 @@ void RecordingBackend::FailNext(Op op, int count, int skip)
         return;
     }
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->faults[static_cast<size_t>(op)] = FaultPlan{std::max(skip, 0), std::max(count, 0)};
+    FaultPlan& plan = m_state->faults[static_cast<size_t>(op)];
+    const bool wasPlanned = plan.count > 0;
+    plan = FaultPlan{std::max(skip, 0), std::max(count, 0)};
+    m_state->plannedFaults += (plan.count > 0 ? 1 : 0) - (wasPlanned ? 1 : 0);
 }
 
 int RecordingBackend::Count(Op op) const

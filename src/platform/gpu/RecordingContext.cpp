@@ -29,6 +29,10 @@ template <class T> Ref<T> RefOf(T* object)
 void RecordingContext::LogSimple(Op op, std::initializer_list<const void*> objects,
                                  std::initializer_list<double> args)
 {
+    if (m_state->CountQuietly(op))
+    {
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->Try(op);
     if (m_state->logEnabled)

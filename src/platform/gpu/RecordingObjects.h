@@ -32,10 +32,13 @@ struct RecordingState
     Result reportedReason = Result::Ok;
 
     std::array<FaultPlan, static_cast<size_t>(Op::Count)> faults{};
-    std::array<int, static_cast<size_t>(Op::Count)> successes{};
-    std::array<int, static_cast<size_t>(Op::Count)> attempts{};
+    // How many operations have a fault planned; while none has and the log
+    // is off, plain context calls only count, without taking the mutex.
+    std::atomic<int> plannedFaults{0};
+    std::array<std::atomic<int>, static_cast<size_t>(Op::Count)> successes{};
+    std::array<std::atomic<int>, static_cast<size_t>(Op::Count)> attempts{};
 
-    bool logEnabled = true;
+    std::atomic<bool> logEnabled{true};
     std::vector<Call> calls;
 
     std::vector<std::weak_ptr<Object>> created;
@@ -44,6 +47,9 @@ struct RecordingState
     // Counts an attempt of `op`; false when a planned fault makes it fail.
     // Caller holds the mutex.
     bool Attempt(Op op);
+    // Counts a call that cannot fail and is not logged, without the mutex;
+    // false when the slow path (log or planned faults) is needed.
+    bool CountQuietly(Op op);
     // Attempt, and count a success unless it failed.
     bool Try(Op op);
     void Log(Call&& call);
