@@ -20,12 +20,12 @@ ColorGradingTextures::ColorGradingTextures(RenderInterface* device)
         desc.usage = gpu::Usage::Dynamic;
         desc.bindFlags = gpu::kBindShaderResource;
         desc.cpuAccess = gpu::kCpuWrite;
-        m_texture = gpuDevice->CreateVolumeTexture(desc, nullptr);
+        m_texture = gpuDevice->NewVolumeTexture(desc, nullptr);
         if (m_texture)
         {
             const gpu::SampledViewDesc viewDesc{gpu::Format::Rgba8Unorm,
                                                 gpu::ViewDimension::Texture3D, 0, 1};
-            m_view = gpuDevice->CreateSampledView(m_texture, &viewDesc);
+            m_view = gpuDevice->NewSampledView(m_texture, &viewDesc);
         }
     }
     Upload(device, m_working);

@@ -221,13 +221,13 @@ void QuadBatchVertexList::CreateBuffers(bool isStatic)
     desc.byteWidth = static_cast<uint32_t>(kStride * vertexCount);
     desc.bindFlags = gpu::kBindVertexBuffer;
     gpu::SubresourceData vertexData{m_vertices.data(), 0, 0};
-    m_vertexBuffer = device->CreateBuffer(desc, isStatic ? &vertexData : nullptr);
+    m_vertexBuffer = device->NewBuffer(desc, isStatic ? &vertexData : nullptr);
 
     m_indexBuffer.reset();
     desc.byteWidth = static_cast<uint32_t>(sizeof(uint16_t) * indexCount);
     desc.bindFlags = gpu::kBindIndexBuffer;
     gpu::SubresourceData indexData{m_indices.data(), 0, 0};
-    m_indexBuffer = device->CreateBuffer(desc, isStatic ? &indexData : nullptr);
+    m_indexBuffer = device->NewBuffer(desc, isStatic ? &indexData : nullptr);
 }
 
 void QuadBatchVertexList::UploadBuffers()
@@ -298,11 +298,11 @@ bool QuadBatchVertexList::PrepareDraw(bool isStatic)
     {
         return false;
     }
-    context->SetIndexBuffer(m_indexBuffer.get(), gpu::Format::R16Uint, 0);
+    context->BindIndexBuffer(m_indexBuffer.get(), gpu::Format::R16Uint, 0);
     gpu::Buffer* buffer = m_vertexBuffer.get();
     const uint32_t stride = kStride;
     const uint32_t offset = 0;
-    context->SetVertexBuffers(0, 1, &buffer, &stride, &offset);
+    context->BindVertexBuffers(0, 1, &buffer, &stride, &offset);
     context->SetTopology(gpu::Topology::TriangleList);
     return true;
 }

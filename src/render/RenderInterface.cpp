@@ -45,7 +45,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
                                  gpu::Backend& backend)
     : RenderInterfaceBase(platform), m_window(window)
 {
-    if (!CreateDevice(backend))
+    if (!OpenDevice(backend))
     {
         Log(0, kLogGraphics, "Unable to create the graphics device");
         return;
@@ -75,7 +75,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
     swapDesc.window = m_window;
     swapDesc.windowed = true;
     swapDesc.allowModeSwitch = true;
-    m_swapChain = m_presenter->CreateSwapChain(*m_device, swapDesc);
+    m_swapChain = m_presenter->NewSwapChain(*m_device, swapDesc);
     // The game switches modes itself, so the layer's own toggle key goes
     // whether or not the swap chain came to be.
     m_presenter->DisableFullscreenShortcut(m_window);
@@ -87,7 +87,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
 
     // Without an output holding the window the monitor's modes are unknown;
     // the presets below still work, so that is no reason to stop.
-    if (gpu::Ref<gpu::Output> output = m_swapChain->GetOutput())
+    if (gpu::Ref<gpu::Display> output = m_swapChain->GetDisplay())
     {
         uint32_t count = 0;
         if (output->ListDisplayModes(gpu::Format::Rgba8Unorm, 0, count, nullptr) && count > 0)
@@ -146,7 +146,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
             context->SetTargets(1, &view, m_depthView.get());
             gpu::Sampler* samplers[3] = {m_samplers[0].get(), m_samplers[1].get(),
                                          m_samplers[2].get()};
-            context->SetSamplers(gpu::Stage::Pixel, 0, 3, samplers);
+            context->BindSamplers(gpu::Stage::Pixel, 0, 3, samplers);
             const gpu::Viewport viewport{0.0f,
                                          0.0f,
                                          static_cast<float>(m_backBufferDesc.width),
@@ -202,7 +202,7 @@ RenderInterface::~RenderInterface()
     m_device.reset();
 }
 
-bool RenderInterface::CreateDevice(gpu::Backend& backend)
+bool RenderInterface::OpenDevice(gpu::Backend& backend)
 {
     for (int attempt = 0; attempt < kDeviceAttempts; ++attempt)
     {
@@ -211,7 +211,7 @@ bool RenderInterface::CreateDevice(gpu::Backend& backend)
         gpu::Ref<gpu::Device> device;
         gpu::Ref<gpu::Context> context;
         gpu::FeatureLevel level = gpu::FeatureLevel::Level9_1;
-        if (backend.CreateDevice(kFeatureLevels, 6, device, context, level) && device && context)
+        if (backend.OpenDevice(kFeatureLevels, 6, device, context, level) && device && context)
         {
             m_device = std::move(device);
             m_sharedContext.ReplaceContext(std::move(context));
@@ -244,17 +244,17 @@ void RenderInterface::CreateSamplers()
         channel = 1.0f;
     }
 
-    m_samplers[1] = m_device->CreateSampler(wrap);
+    m_samplers[1] = m_device->NewSampler(wrap);
     if (!m_samplers[1])
     {
         return;
     }
-    m_samplers[0] = m_device->CreateSampler(clamp);
+    m_samplers[0] = m_device->NewSampler(clamp);
     if (!m_samplers[0])
     {
         return;
     }
-    m_samplers[2] = m_device->CreateSampler(clamp);
+    m_samplers[2] = m_device->NewSampler(clamp);
 }
 
 bool RenderInterface::CreateBackBufferAndDepth()
@@ -265,7 +265,7 @@ bool RenderInterface::CreateBackBufferAndDepth()
         Log(0, kLogGraphics, "Failed getting backBuffer");
         return false;
     }
-    m_backBufferView = m_device->CreateTargetView(backBuffer, nullptr);
+    m_backBufferView = m_device->NewTargetView(backBuffer, nullptr);
     if (!m_backBufferView)
     {
         Log(0, kLogGraphics, "Failed CreateRenderTargetView");
@@ -285,7 +285,7 @@ bool RenderInterface::CreateBackBufferAndDepth()
     depthDesc.sampleQuality = 0;
     depthDesc.usage = gpu::Usage::Default;
     depthDesc.bindFlags = gpu::kBindDepthStencil;
-    m_depthTexture = m_device->CreateTexture(depthDesc, nullptr);
+    m_depthTexture = m_device->NewTexture(depthDesc, nullptr);
     if (!m_depthTexture)
     {
         Log(0, kLogGraphics, "Failed depth buffer CreateTexture2D");
@@ -297,7 +297,7 @@ bool RenderInterface::CreateBackBufferAndDepth()
     viewDesc.dimension = gpu::ViewDimension::Texture2D;
     viewDesc.flags = 0;
     viewDesc.mipSlice = 0;
-    m_depthView = m_device->CreateDepthView(m_depthTexture, &viewDesc);
+    m_depthView = m_device->NewDepthView(m_depthTexture, &viewDesc);
     if (!m_depthView)
     {
         Log(0, kLogGraphics, "Failed CreateDepthStencilView");
@@ -332,12 +332,12 @@ void RenderInterface::ApplyViewMode(const ViewMode& mode)
         gpu::DisplayMode displayMode = m_displayModes[static_cast<size_t>(mode.displayModeIndex)];
         Log(2, kLogGraphics, "Swapchain ResizeTarget %d x %d", static_cast<int>(displayMode.width),
             static_cast<int>(displayMode.height));
-        m_swapChain->ResizeTarget(displayMode);
+        m_swapChain->ChangeDisplayMode(displayMode);
         m_swapChain->SetFullscreen(true, nullptr);
         // Again with no refresh rate, so that the mode switch settles on the
         // rate the output actually runs at.
         displayMode.refresh = {0, 0};
-        m_swapChain->ResizeTarget(displayMode);
+        m_swapChain->ChangeDisplayMode(displayMode);
     }
     else
     {
@@ -385,7 +385,7 @@ bool RenderInterface::ResizeSwapChain()
     m_backBufferView.reset();
     m_depthView.reset();
 
-    if (!m_swapChain->ResizeBuffers(0, 0, 0, gpu::Format::Unknown, true))
+    if (!m_swapChain->ResizeBackBuffer(0, 0, 0, gpu::Format::Unknown, true))
     {
         return false;
     }
@@ -508,7 +508,7 @@ void RenderInterface::ApplyRenderState(const RenderStateDesc& request, int32_t r
             raster.scissor = rasterMode == kRasterScissor;
             raster.multisample = true;
             raster.antialiasedLines = false;
-            state = m_device->CreateRasterState(raster);
+            state = m_device->NewRasterState(raster);
         }
         if (state)
         {
@@ -550,7 +550,7 @@ void RenderInterface::ApplyRenderState(const RenderStateDesc& request, int32_t r
                 blend.destAlpha = gpu::Blend::One;
                 blend.alphaOp = gpu::BlendOp::Add;
                 blend.writeMask = gpu::kWriteAll;
-                state = m_device->CreateBlendState(blend);
+                state = m_device->NewBlendState(blend);
             }
             if (state)
             {
@@ -640,7 +640,7 @@ void RenderInterface::SetDepthStencilState(int32_t depthTest, int32_t depthWrite
                        gpu::Comparison::Always};
         depth.back = {gpu::StencilOp::Keep, gpu::StencilOp::Decrement, gpu::StencilOp::Keep,
                       gpu::Comparison::Always};
-        state = m_device->CreateDepthState(depth);
+        state = m_device->NewDepthState(depth);
     }
     if (state)
     {
@@ -689,7 +689,7 @@ void RenderInterface::SetScissor(int32_t x, int32_t y, int32_t width, int32_t he
     if (gpu::Context* context = lock.GetContext())
     {
         const gpu::Rect rect{x, y, x + width, y + height};
-        context->SetScissorRects(1, &rect);
+        context->SetScissors(1, &rect);
     }
 }
 

@@ -78,7 +78,7 @@ public:
     static gpu::Blend ToD3DBlend(int32_t factor);
 
 private:
-    bool CreateDevice(gpu::Backend& backend);
+    bool OpenDevice(gpu::Backend& backend);
     bool CreateBackBufferAndDepth();
     void CreateSamplers();
     void ApplyRenderState(const RenderStateDesc& desc, int32_t rasterMode);

@@ -91,20 +91,20 @@ bool RenderTarget::CreateResources(int32_t formatKind)
     colorDesc.sampleQuality = quality;
     colorDesc.usage = gpu::Usage::Default;
     colorDesc.bindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
-    m_colorTexture = device->CreateTexture(colorDesc, nullptr);
+    m_colorTexture = device->NewTexture(colorDesc, nullptr);
     if (!m_colorTexture)
     {
         return false;
     }
 
     const gpu::TargetViewDesc targetDesc{m_format, dimension, 0};
-    m_targetView = device->CreateTargetView(m_colorTexture, &targetDesc);
+    m_targetView = device->NewTargetView(m_colorTexture, &targetDesc);
     if (!m_targetView)
     {
         return false;
     }
     const gpu::SampledViewDesc colorViewDesc{m_format, dimension, 0, 1};
-    m_colorView = device->CreateSampledView(m_colorTexture, &colorViewDesc);
+    m_colorView = device->NewSampledView(m_colorTexture, &colorViewDesc);
     if (!m_colorView)
     {
         return false;
@@ -120,13 +120,13 @@ bool RenderTarget::CreateResources(int32_t formatKind)
         gpu::TextureDesc resolveDesc = colorDesc;
         resolveDesc.sampleCount = 1;
         resolveDesc.sampleQuality = 0;
-        m_resolveTexture = device->CreateTexture(resolveDesc, nullptr);
+        m_resolveTexture = device->NewTexture(resolveDesc, nullptr);
         if (!m_resolveTexture)
         {
             return false;
         }
         const gpu::SampledViewDesc resolveViewDesc{m_format, gpu::ViewDimension::Texture2D, 0, 1};
-        m_samplingView = device->CreateSampledView(m_resolveTexture, &resolveViewDesc);
+        m_samplingView = device->NewSampledView(m_resolveTexture, &resolveViewDesc);
         if (!m_samplingView)
         {
             return false;
@@ -136,13 +136,13 @@ bool RenderTarget::CreateResources(int32_t formatKind)
     gpu::TextureDesc depthDesc = colorDesc;
     depthDesc.format = gpu::Format::Depth24Stencil8;
     depthDesc.bindFlags = gpu::kBindDepthStencil;
-    m_depthTexture = device->CreateTexture(depthDesc, nullptr);
+    m_depthTexture = device->NewTexture(depthDesc, nullptr);
     if (!m_depthTexture)
     {
         return false;
     }
     const gpu::DepthViewDesc depthViewDesc{gpu::Format::Depth24Stencil8, dimension, 0, 0};
-    m_depthView = device->CreateDepthView(m_depthTexture, &depthViewDesc);
+    m_depthView = device->NewDepthView(m_depthTexture, &depthViewDesc);
     return m_depthView != nullptr;
 }
 
@@ -163,7 +163,7 @@ void RenderTarget::Bind(const Color& clearColor)
 
     // The target's own textures must not be bound as inputs while drawn into.
     gpu::SampledView* none[kPixelShaderSlots] = {};
-    context->SetSampledViews(gpu::Stage::Pixel, 0, kPixelShaderSlots, none);
+    context->BindSampledViews(gpu::Stage::Pixel, 0, kPixelShaderSlots, none);
 
     m_savedViewportCount = 1;
     context->GetViewports(m_savedViewportCount, &m_savedViewport);

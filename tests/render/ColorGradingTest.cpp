@@ -279,7 +279,7 @@ TEST(ColorGradingTexturesTest, AFailedMapSkipsTheUploadAndAMissingTextureIsHarml
     EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(0), 0) << "still the identity";
     EXPECT_EQ(f.backend.Count(Op::Unmap), 1) << "only the construction's upload";
 
-    f.backend.FailNext(Op::CreateVolumeTexture);
+    f.backend.FailNext(Op::NewVolumeTexture);
     ColorGradingTextures without(f.device.get());
     EXPECT_EQ(without.GetView(), nullptr);
     without.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);

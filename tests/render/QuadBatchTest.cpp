@@ -328,9 +328,9 @@ TEST(QuadBatchTest, AStaticBatchDrawsTheSameGeometryWithoutUploading)
     EXPECT_TRUE(batch.IsStatic());
     EXPECT_EQ(batch.GetOpaqueList().GetRanges().size(), 2u) << "sorted by texture";
     batch.Draw(Matrix::Identity, f.camera, f.lighting);
-    const int created = f.backend.Count(Op::CreateBuffer);
+    const int created = f.backend.Count(Op::NewBuffer);
     batch.Draw(Matrix::Identity, f.camera, f.lighting);
-    EXPECT_EQ(f.backend.Count(Op::CreateBuffer), created);
+    EXPECT_EQ(f.backend.Count(Op::NewBuffer), created);
     EXPECT_EQ(f.backend.Count(Op::Map), 0);
     const std::vector<gpu::Call> draws = f.backend.CallsOf(Op::DrawIndexed);
     ASSERT_EQ(draws.size(), 6u);

@@ -303,11 +303,11 @@ TEST(QuadBatchVertexListTest, OneIndexedDrawPerRangeWithItsState)
         *gpu::RecordingBackend::ContentsOf(list.GetVertexBuffer());
     EXPECT_EQ(std::memcmp(uploaded.data(), list.GetVertices().data(), 52 * 28), 0);
 
-    const std::vector<gpu::Call> indexBuffer = f.backend.CallsOf(Op::SetIndexBuffer);
+    const std::vector<gpu::Call> indexBuffer = f.backend.CallsOf(Op::BindIndexBuffer);
     ASSERT_EQ(indexBuffer.size(), 1u);
     EXPECT_EQ(indexBuffer[0].args,
               (std::vector<double>{static_cast<double>(gpu::Format::R16Uint), 0}));
-    EXPECT_EQ(f.backend.CallsOf(Op::SetVertexBuffers)[0].args, (std::vector<double>{0, 1, 52, 0}));
+    EXPECT_EQ(f.backend.CallsOf(Op::BindVertexBuffers)[0].args, (std::vector<double>{0, 1, 52, 0}));
     EXPECT_EQ(f.backend.CallsOf(Op::SetTopology)[0].args,
               (std::vector<double>{static_cast<double>(gpu::Topology::TriangleList)}));
     const std::vector<gpu::Call> draws = f.backend.CallsOf(Op::DrawIndexed);
@@ -343,7 +343,7 @@ TEST(QuadBatchVertexListTest, DynamicListsUploadAtEveryDraw)
     AddQuad(list, kTextureA, 3);
     list.DrawRange(false, &f.shader); // creates and uploads first
     list.Draw(false, &f.shader, 0, -1, -1);
-    EXPECT_EQ(f.backend.Count(Op::CreateBuffer), 2);
+    EXPECT_EQ(f.backend.Count(Op::NewBuffer), 2);
     EXPECT_EQ(gpu::RecordingBackend::MapCountOf(list.GetVertexBuffer()), 2);
     EXPECT_EQ(gpu::RecordingBackend::MapCountOf(list.GetIndexBuffer()), 2);
     const std::vector<gpu::Call> draws = f.backend.CallsOf(Op::DrawIndexed);
@@ -376,7 +376,7 @@ TEST(QuadBatchVertexListTest, StaticListsBuildImmutableBuffersOnce)
     ASSERT_EQ(list.GetRanges().size(), 2u);
     list.Draw(true, &f.shader, 0, -1, -1);
     list.Draw(true, &f.shader, 0, -1, -1);
-    EXPECT_EQ(f.backend.Count(Op::CreateBuffer), 2);
+    EXPECT_EQ(f.backend.Count(Op::NewBuffer), 2);
     EXPECT_EQ(f.backend.Count(Op::Map), 0);
     EXPECT_EQ(list.GetVertexBuffer()->GetDesc().usage, gpu::Usage::Immutable);
     EXPECT_EQ(list.GetVertexBuffer()->GetDesc().byteWidth, 52u * 1200u);
@@ -390,7 +390,7 @@ TEST(QuadBatchVertexListTest, FailedBufferCreationIsRetriedAtTheNextDraw)
     DrawFixture f;
     QuadBatchVertexList list(f.device.get(), "Opaque", 100, 100, false);
     AddQuad(list, kTextureA, 3);
-    f.backend.FailNext(Op::CreateBuffer);
+    f.backend.FailNext(Op::NewBuffer);
     list.Draw(false, &f.shader, 0, -1, -1);
     EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 0) << "nothing to draw from";
     list.Draw(false, &f.shader, 0, -1, -1);

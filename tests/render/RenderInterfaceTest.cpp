@@ -44,7 +44,7 @@ TEST(RenderInterfaceTest, ConstructionBuildsTheDeviceSwapChainAndFirstState)
     ASSERT_NE(device.GetBackBufferView(), nullptr);
     ASSERT_NE(device.GetDepthView(), nullptr);
 
-    const std::vector<gpu::Call> swapChains = f.backend.CallsOf(Op::CreateSwapChain);
+    const std::vector<gpu::Call> swapChains = f.backend.CallsOf(Op::NewSwapChain);
     ASSERT_EQ(swapChains.size(), 1u);
     EXPECT_EQ(swapChains[0].objects[0], &f.window);
     // width, height, format, buffers, windowed, mode switch
@@ -53,7 +53,7 @@ TEST(RenderInterfaceTest, ConstructionBuildsTheDeviceSwapChainAndFirstState)
     EXPECT_EQ(f.backend.Count(Op::DisableFullscreenShortcut), 1);
 
     // Samplers: slot 1 wraps with a white border, slots 0 and 2 clamp.
-    const std::vector<gpu::Call> samplerCalls = f.backend.CallsOf(Op::SetSamplers);
+    const std::vector<gpu::Call> samplerCalls = f.backend.CallsOf(Op::BindSamplers);
     ASSERT_EQ(samplerCalls.size(), 1u);
     ASSERT_EQ(samplerCalls[0].objects.size(), 3u);
     const auto* wrap = static_cast<const gpu::Sampler*>(samplerCalls[0].objects[1]);
@@ -89,15 +89,15 @@ TEST(RenderInterfaceTest, DeviceCreationIsTriedTwice)
 {
     {
         DeviceFixture f;
-        f.backend.FailNext(Op::CreateDevice, 1);
+        f.backend.FailNext(Op::OpenDevice, 1);
         f.Create();
-        EXPECT_EQ(f.backend.Attempts(Op::CreateDevice), 2);
+        EXPECT_EQ(f.backend.Attempts(Op::OpenDevice), 2);
         EXPECT_NE(f.device->GetDevice(), nullptr);
     }
     {
         // Two failures: the object exists and every operation is harmless.
         DeviceFixture f;
-        f.backend.FailNext(Op::CreateDevice, 2);
+        f.backend.FailNext(Op::OpenDevice, 2);
         RenderInterface& device = f.Create();
         EXPECT_EQ(device.GetDevice(), nullptr);
         device.SetBlendMode(0);
@@ -132,7 +132,7 @@ TEST(RenderInterfaceTest, NoOutputLeavesOnlyThePresets)
 {
     DeviceFixture f;
     f.backend.SetDisplayModes(SomeDisplayModes());
-    f.backend.SetOutputAvailable(false);
+    f.backend.SetDisplayAvailable(false);
     RenderInterface& device = f.Create();
     EXPECT_EQ(device.GetViewModes().size(), 7u);
     EXPECT_NE(device.GetBackBufferView(), nullptr);
@@ -164,9 +164,9 @@ TEST(RenderInterfaceTest, EachStateObjectIsCreatedOnce)
 {
     DeviceFixture f;
     RenderInterface& device = f.Create();
-    const int blendBefore = f.backend.Count(Op::CreateBlendState);
-    const int depthBefore = f.backend.Count(Op::CreateDepthState);
-    const int rasterBefore = f.backend.Count(Op::CreateRasterState);
+    const int blendBefore = f.backend.Count(Op::NewBlendState);
+    const int depthBefore = f.backend.Count(Op::NewDepthState);
+    const int rasterBefore = f.backend.Count(Op::NewRasterState);
 
     for (int round = 0; round < 3; ++round)
     {
@@ -179,9 +179,9 @@ TEST(RenderInterfaceTest, EachStateObjectIsCreatedOnce)
         device.SetRasterMode(kRasterScissor);
         device.SetRasterMode(kRasterNoScissor);
     }
-    EXPECT_EQ(f.backend.Count(Op::CreateBlendState) - blendBefore, 3);
-    EXPECT_EQ(f.backend.Count(Op::CreateDepthState) - depthBefore, 2);
-    EXPECT_EQ(f.backend.Count(Op::CreateRasterState) - rasterBefore, 1)
+    EXPECT_EQ(f.backend.Count(Op::NewBlendState) - blendBefore, 3);
+    EXPECT_EQ(f.backend.Count(Op::NewDepthState) - depthBefore, 2);
+    EXPECT_EQ(f.backend.Count(Op::NewRasterState) - rasterBefore, 1)
         << "cull none without scissor exists from construction";
     EXPECT_EQ(f.backend.CallsOf(Op::SetBlendState).size(), 9u);
 }
@@ -247,10 +247,10 @@ TEST(RenderInterfaceTest, StencilModesTwoAndThreeAreTwoIdenticalStates)
 {
     DeviceFixture f;
     RenderInterface& device = f.Create();
-    const int before = f.backend.Count(Op::CreateDepthState);
+    const int before = f.backend.Count(Op::NewDepthState);
     device.SetDepthStencilState(1, 1, 2);
     device.SetDepthStencilState(1, 1, 3);
-    ASSERT_EQ(f.backend.Count(Op::CreateDepthState) - before, 2);
+    ASSERT_EQ(f.backend.Count(Op::NewDepthState) - before, 2);
     std::vector<gpu::Ref<gpu::Object>> states = f.backend.LiveObjects(gpu::ObjectKind::DepthState);
     const auto& a = static_cast<const gpu::DepthState&>(*states[states.size() - 2]).GetDesc();
     const auto& b = static_cast<const gpu::DepthState&>(*states.back()).GetDesc();
@@ -328,7 +328,7 @@ TEST(RenderInterfaceTest, TheScissorStackClipsEachPushToTheOneBelow)
     device.PopScissor();
     device.PopScissor(); // the bottom stays and is not applied again
 
-    const std::vector<gpu::Call> calls = f.backend.CallsOf(Op::SetScissorRects);
+    const std::vector<gpu::Call> calls = f.backend.CallsOf(Op::SetScissors);
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].args, (std::vector<double>{0, 0, 100, 50}));
     EXPECT_EQ(calls[1].args, (std::vector<double>{10, 20, 100, 30}));
@@ -349,8 +349,7 @@ TEST(RenderInterfaceTest, PushOnAnEmptyStackStartsIt)
     RenderInterface& device = f.Create();
     device.PushScissor(1, 2, 3, 4);
     ASSERT_EQ(device.GetScissorStack().size(), 1u);
-    EXPECT_EQ(f.backend.CallsOf(Op::SetScissorRects).back().args,
-              (std::vector<double>{1, 2, 4, 6}));
+    EXPECT_EQ(f.backend.CallsOf(Op::SetScissors).back().args, (std::vector<double>{1, 2, 4, 6}));
 }
 
 TEST(RenderInterfaceTest, SelectingADisplayModeGoesExclusiveAndResizesTwice)
@@ -362,7 +361,7 @@ TEST(RenderInterfaceTest, SelectingADisplayModeGoesExclusiveAndResizesTwice)
     RenderThreadEventList events;
     device.PostViewModes(events);
 
-    const std::vector<gpu::Call> resizes = f.backend.CallsOf(Op::ResizeTarget);
+    const std::vector<gpu::Call> resizes = f.backend.CallsOf(Op::ChangeDisplayMode);
     ASSERT_EQ(resizes.size(), 2u);
     EXPECT_EQ(resizes[0].args, (std::vector<double>{2560, 1440, 14400, 100}));
     EXPECT_EQ(resizes[1].args, (std::vector<double>{2560, 1440, 0, 0}));
@@ -386,10 +385,10 @@ TEST(RenderInterfaceTest, SelectingADisplayModeGoesExclusiveAndResizesTwice)
     events.clear();
     device.PostViewModes(events);
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(f.backend.CallsOf(Op::ResizeTarget).empty());
+    EXPECT_TRUE(f.backend.CallsOf(Op::ChangeDisplayMode).empty());
     device.ResetViewMode();
     device.PostViewModes(events);
-    EXPECT_EQ(f.backend.CallsOf(Op::ResizeTarget).size(), 2u);
+    EXPECT_EQ(f.backend.CallsOf(Op::ChangeDisplayMode).size(), 2u);
     EXPECT_EQ(events.size(), 1u);
 }
 
@@ -407,7 +406,7 @@ TEST(RenderInterfaceTest, SelectingAPresetLeavesExclusiveAndSetsTheWindowMode)
     const std::vector<gpu::Call> fullscreen = f.backend.CallsOf(Op::SetFullscreen);
     ASSERT_EQ(fullscreen.size(), 3u);
     EXPECT_EQ(fullscreen[2].args, (std::vector<double>{0}));
-    EXPECT_TRUE(f.backend.CallsOf(Op::ResizeTarget).empty());
+    EXPECT_TRUE(f.backend.CallsOf(Op::ChangeDisplayMode).empty());
 }
 
 TEST(RenderInterfaceTest, ViewModeEventsListEveryModeAndTheCurrentOne)
@@ -445,7 +444,7 @@ TEST(RenderInterfaceTest, TheSwapChainFollowsTheWindowWithAnEightPixelFloor)
     DeviceFixture f;
     RenderInterface& device = f.Create();
     EXPECT_FALSE(device.ResizeSwapChain()) << "same size: nothing to do";
-    EXPECT_TRUE(f.backend.CallsOf(Op::ResizeBuffers).empty());
+    EXPECT_TRUE(f.backend.CallsOf(Op::ResizeBackBuffer).empty());
 
     f.window.SetClientSize(5, 300);
     EXPECT_FALSE(device.ResizeSwapChain()) << "resized, but no view mode was applied";
@@ -464,7 +463,7 @@ TEST(RenderInterfaceTest, AFailedBackBufferLeavesNothingBound)
     DeviceFixture f;
     RenderInterface& device = f.Create();
     f.window.SetClientSize(640, 480);
-    f.backend.FailNext(Op::CreateTargetView);
+    f.backend.FailNext(Op::NewTargetView);
     EXPECT_FALSE(device.ResizeSwapChain());
     EXPECT_EQ(device.GetBackBufferView(), nullptr);
     f.backend.ClearCalls();

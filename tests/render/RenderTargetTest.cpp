@@ -31,7 +31,7 @@ TEST(RenderTargetTest, ASingleSampleTargetSamplesItsColourDirectly)
     EXPECT_EQ(color.bindFlags, gpu::kBindShaderResource | gpu::kBindRenderTarget);
     EXPECT_EQ(target.GetTargetView()->GetResource(), target.GetTexture()->GetResource())
         << "no resolve copy";
-    EXPECT_EQ(f.backend.Count(Op::CreateTexture), 3)
+    EXPECT_EQ(f.backend.Count(Op::NewTexture), 3)
         << "colour and depth (and the back buffer's depth)";
     const auto& depth = static_cast<const gpu::Texture&>(*target.GetDepthView()->GetResource());
     EXPECT_EQ(depth.GetDesc().format, gpu::Format::Depth24Stencil8);
@@ -61,7 +61,7 @@ TEST(RenderTargetTest, ResizeRecreatesOnlyWhenAValueChanges)
     f.Create();
     RenderTarget target(f.device.get());
     ASSERT_TRUE(target.Resize(64, 64, RenderTarget::kFormatColor, 1));
-    const int made = f.backend.Count(Op::CreateTexture);
+    const int made = f.backend.Count(Op::NewTexture);
     gpu::SampledView* view = target.GetTexture();
 
     for (int frame = 0; frame < 10; ++frame)
@@ -71,11 +71,11 @@ TEST(RenderTargetTest, ResizeRecreatesOnlyWhenAValueChanges)
     // The format kind alone is not compared.
     EXPECT_TRUE(target.Resize(64, 64, RenderTarget::kFormatR32Float, 1));
     EXPECT_EQ(TextureOf(target.GetTexture()).GetDesc().format, gpu::Format::Rgba8Unorm);
-    EXPECT_EQ(f.backend.Count(Op::CreateTexture), made);
+    EXPECT_EQ(f.backend.Count(Op::NewTexture), made);
     EXPECT_EQ(target.GetTexture(), view);
 
     EXPECT_TRUE(target.Resize(64, 32, RenderTarget::kFormatColor, 1));
-    EXPECT_EQ(f.backend.Count(Op::CreateTexture), made + 2);
+    EXPECT_EQ(f.backend.Count(Op::NewTexture), made + 2);
 }
 
 TEST(RenderTargetTest, EightSamplesFallBackToTheCountTheDeviceSupports)
@@ -102,14 +102,14 @@ TEST(RenderTargetTest, EightSamplesFallBackToTheCountTheDeviceSupports)
     EXPECT_EQ(depth.GetDesc().sampleCount, 2u);
 
     // The next request for 8 is the same request: nothing is re-created.
-    const int made = f.backend.Count(Op::CreateTexture);
+    const int made = f.backend.Count(Op::NewTexture);
     EXPECT_TRUE(target.Resize(100, 50, RenderTarget::kFormatColor, 8));
-    EXPECT_EQ(f.backend.Count(Op::CreateTexture), made);
+    EXPECT_EQ(f.backend.Count(Op::NewTexture), made);
     EXPECT_EQ(f.backend.Count(Op::QueryMultisampleLevels), 3);
     // Another count is a change.
     EXPECT_TRUE(target.Resize(100, 50, RenderTarget::kFormatColor, 4));
     EXPECT_EQ(target.GetSampleCount(), 2);
-    EXPECT_EQ(f.backend.Count(Op::CreateTexture), made + 3);
+    EXPECT_EQ(f.backend.Count(Op::NewTexture), made + 3);
 }
 
 TEST(RenderTargetTest, NoMultisampleSupportEndsAtOneSample)
@@ -129,11 +129,11 @@ TEST(RenderTargetTest, AFailedCreationIsNotRetriedForTheSameRequest)
     DeviceFixture f;
     f.Create();
     RenderTarget target(f.device.get());
-    f.backend.FailNext(Op::CreateDepthView);
+    f.backend.FailNext(Op::NewDepthView);
     EXPECT_FALSE(target.Resize(64, 64, RenderTarget::kFormatColor, 1));
-    const int attempts = f.backend.Attempts(Op::CreateTexture);
+    const int attempts = f.backend.Attempts(Op::NewTexture);
     EXPECT_FALSE(target.Resize(64, 64, RenderTarget::kFormatColor, 1));
-    EXPECT_EQ(f.backend.Attempts(Op::CreateTexture), attempts);
+    EXPECT_EQ(f.backend.Attempts(Op::NewTexture), attempts);
     EXPECT_TRUE(target.Resize(64, 65, RenderTarget::kFormatColor, 1));
 }
 
@@ -143,10 +143,10 @@ TEST(RenderTargetTest, AZeroSizeFailsWithoutAskingTheDevice)
     f.Create();
     RenderTarget target(f.device.get());
     ASSERT_TRUE(target.Resize(8, 8, RenderTarget::kFormatColor, 1));
-    const int attempts = f.backend.Attempts(Op::CreateTexture);
+    const int attempts = f.backend.Attempts(Op::NewTexture);
     EXPECT_FALSE(target.Resize(0, 8, RenderTarget::kFormatColor, 1));
     EXPECT_FALSE(target.Resize(8, -1, RenderTarget::kFormatColor, 1));
-    EXPECT_EQ(f.backend.Attempts(Op::CreateTexture), attempts);
+    EXPECT_EQ(f.backend.Attempts(Op::NewTexture), attempts);
     EXPECT_EQ(target.GetTexture(), nullptr);
     target.Bind(Color());
     target.Unbind();
@@ -166,7 +166,7 @@ TEST(RenderTargetTest, BindSavesAndClearsThenUnbindRestoresAndResolves)
     EXPECT_TRUE(target.IsBound());
     std::vector<gpu::Call> calls = f.backend.Calls();
     ASSERT_EQ(calls.size(), 7u);
-    EXPECT_EQ(calls[0].op, Op::SetSampledViews);
+    EXPECT_EQ(calls[0].op, Op::BindSampledViews);
     EXPECT_EQ(calls[0].objects, std::vector<const void*>(32, nullptr));
     EXPECT_EQ(calls[1].op, Op::GetViewports);
     EXPECT_EQ(calls[2].op, Op::GetTargets);

@@ -132,9 +132,9 @@ TEST(SceneLightingTest, TheShadowMapIsAnR32TargetClearedToWhite)
     EXPECT_FALSE(light.GetShadowMap()->IsBound());
 
     // The second frame reuses the target.
-    const int made = f.backend.Count(Op::CreateTexture);
+    const int made = f.backend.Count(Op::NewTexture);
     light.RenderShadowMap(f.device.get(), depth);
-    EXPECT_EQ(f.backend.Count(Op::CreateTexture), made);
+    EXPECT_EQ(f.backend.Count(Op::NewTexture), made);
     light.ReleaseRenderTarget();
     EXPECT_EQ(light.GetShadowTexture(), nullptr);
 

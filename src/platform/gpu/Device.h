@@ -10,9 +10,9 @@
 //  - Context: the immediate context. It is not thread-safe: the renderer
 //    guards it with one lock and calls it from the main thread. Calls take
 //    effect at the next draw and return nothing, except Map.
-//  - Adapter, Presenter, SwapChain, Output: the display side. The presenter
+//  - Adapter, Presenter, SwapChain, Display: the display side. The presenter
 //    makes swap chains for windows; a swap chain owns the back buffer,
-//    resizes with its window, switches to exclusive full screen on the output
+//    resizes with its window, switches to exclusive full screen on the display
 //    that holds the window, and presents with a sync interval.
 //  - Window: the native window a swap chain presents to; it only reports its
 //    client area.
@@ -28,7 +28,7 @@ namespace gpu
 
 class Adapter;
 class Presenter;
-class Output;
+class Display;
 
 class Device
 {
@@ -37,30 +37,30 @@ public:
 
     // `initial` holds one record per mip level (and array slice), or is null.
     // Immutable resources need it.
-    virtual Ref<Texture> CreateTexture(const TextureDesc& desc, const SubresourceData* initial) = 0;
-    virtual Ref<VolumeTexture> CreateVolumeTexture(const VolumeTextureDesc& desc,
-                                                   const SubresourceData* initial) = 0;
-    virtual Ref<Buffer> CreateBuffer(const BufferDesc& desc, const SubresourceData* initial) = 0;
+    virtual Ref<Texture> NewTexture(const TextureDesc& desc, const SubresourceData* initial) = 0;
+    virtual Ref<VolumeTexture> NewVolumeTexture(const VolumeTextureDesc& desc,
+                                                const SubresourceData* initial) = 0;
+    virtual Ref<Buffer> NewBuffer(const BufferDesc& desc, const SubresourceData* initial) = 0;
 
     // A null description views the whole resource in its own format.
-    virtual Ref<TargetView> CreateTargetView(const Ref<Resource>& resource,
-                                             const TargetViewDesc* desc) = 0;
-    virtual Ref<DepthView> CreateDepthView(const Ref<Resource>& resource,
-                                           const DepthViewDesc* desc) = 0;
-    virtual Ref<SampledView> CreateSampledView(const Ref<Resource>& resource,
-                                               const SampledViewDesc* desc) = 0;
+    virtual Ref<TargetView> NewTargetView(const Ref<Resource>& resource,
+                                          const TargetViewDesc* desc) = 0;
+    virtual Ref<DepthView> NewDepthView(const Ref<Resource>& resource,
+                                        const DepthViewDesc* desc) = 0;
+    virtual Ref<SampledView> NewSampledView(const Ref<Resource>& resource,
+                                            const SampledViewDesc* desc) = 0;
 
-    virtual Ref<RasterState> CreateRasterState(const RasterDesc& desc) = 0;
-    virtual Ref<BlendState> CreateBlendState(const BlendDesc& desc) = 0;
-    virtual Ref<DepthState> CreateDepthState(const DepthStencilDesc& desc) = 0;
-    virtual Ref<Sampler> CreateSampler(const SamplerDesc& desc) = 0;
+    virtual Ref<RasterState> NewRasterState(const RasterDesc& desc) = 0;
+    virtual Ref<BlendState> NewBlendState(const BlendDesc& desc) = 0;
+    virtual Ref<DepthState> NewDepthState(const DepthStencilDesc& desc) = 0;
+    virtual Ref<Sampler> NewSampler(const SamplerDesc& desc) = 0;
 
-    virtual Ref<VertexShader> CreateVertexShader(const void* code, size_t size) = 0;
-    virtual Ref<PixelShader> CreatePixelShader(const void* code, size_t size) = 0;
-    virtual Ref<ComputeShader> CreateComputeShader(const void* code, size_t size) = 0;
+    virtual Ref<VertexShader> NewVertexShader(const void* code, size_t size) = 0;
+    virtual Ref<PixelShader> NewPixelShader(const void* code, size_t size) = 0;
+    virtual Ref<ComputeShader> NewComputeShader(const void* code, size_t size) = 0;
     // `code` is the vertex shader the layout is matched against.
-    virtual Ref<InputLayout> CreateInputLayout(const InputElement* elements, uint32_t count,
-                                               const void* code, size_t size) = 0;
+    virtual Ref<VertexLayout> NewVertexLayout(const VertexElement* elements, uint32_t count,
+                                              const void* code, size_t size) = 0;
 
     // The number of quality levels for `sampleCount` samples of `format`
     // (0: not supported). False when the question itself failed.
@@ -87,7 +87,7 @@ class Context
 public:
     virtual ~Context() = default;
 
-    // Output: colour targets and depth target, blending, depth and stencil.
+    // Output merging: colour targets and depth target, blending, depth and stencil.
     virtual void SetTargets(uint32_t count, TargetView* const* views, DepthView* depth) = 0;
     // The bound targets; entries past what is bound come back null.
     virtual void GetTargets(uint32_t count, Ref<TargetView>* views, Ref<DepthView>* depth) = 0;
@@ -101,25 +101,25 @@ public:
     // In: the room in `viewports`; out: how many are bound (all of them when
     // `viewports` is null).
     virtual void GetViewports(uint32_t& count, Viewport* viewports) = 0;
-    virtual void SetScissorRects(uint32_t count, const Rect* rects) = 0;
+    virtual void SetScissors(uint32_t count, const Rect* rects) = 0;
 
     // Shader stages.
-    virtual void SetVertexShader(VertexShader* shader) = 0;
-    virtual void SetPixelShader(PixelShader* shader) = 0;
-    virtual void SetComputeShader(ComputeShader* shader) = 0;
-    virtual void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
-                                    Buffer* const* buffers) = 0;
+    virtual void BindVertexShader(VertexShader* shader) = 0;
+    virtual void BindPixelShader(PixelShader* shader) = 0;
+    virtual void BindComputeShader(ComputeShader* shader) = 0;
+    virtual void BindConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
+                                     Buffer* const* buffers) = 0;
     // Null entries unbind their slots.
-    virtual void SetSampledViews(Stage stage, uint32_t slot, uint32_t count,
-                                 SampledView* const* views) = 0;
-    virtual void SetSamplers(Stage stage, uint32_t slot, uint32_t count,
-                             Sampler* const* samplers) = 0;
+    virtual void BindSampledViews(Stage stage, uint32_t slot, uint32_t count,
+                                  SampledView* const* views) = 0;
+    virtual void BindSamplers(Stage stage, uint32_t slot, uint32_t count,
+                              Sampler* const* samplers) = 0;
 
     // Input assembly.
-    virtual void SetInputLayout(InputLayout* layout) = 0;
-    virtual void SetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
-                                  const uint32_t* strides, const uint32_t* offsets) = 0;
-    virtual void SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) = 0;
+    virtual void BindVertexLayout(VertexLayout* layout) = 0;
+    virtual void BindVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
+                                   const uint32_t* strides, const uint32_t* offsets) = 0;
+    virtual void BindIndexBuffer(Buffer* buffer, Format format, uint32_t offset) = 0;
     virtual void SetTopology(Topology topology) = 0;
 
     // Drawing, clearing, copying.
@@ -149,10 +149,10 @@ public:
     virtual Rect GetClientArea() = 0;
 };
 
-class Output
+class Display
 {
 public:
-    virtual ~Output() = default;
+    virtual ~Display() = default;
     // The modes of `format`: with `modes` null, `count` receives how many
     // there are; otherwise up to `count` modes are copied and `count` becomes
     // the number copied.
@@ -164,19 +164,19 @@ class SwapChain
 {
 public:
     virtual ~SwapChain() = default;
-    // The output that holds most of the window; null when there is none.
-    virtual Ref<Output> GetOutput() = 0;
+    // The display that holds most of the window; null when there is none.
+    virtual Ref<Display> GetDisplay() = 0;
     virtual Ref<Texture> GetBackBuffer(uint32_t index) = 0;
     // 0 for width or height takes the window's client size (at least 8
     // pixels, so that a minimised window still has a buffer); Unknown keeps the
     // format; 0 buffers keeps the count. All references to the old back
     // buffer must be dropped first.
-    virtual bool ResizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format,
-                               bool allowModeSwitch) = 0;
+    virtual bool ResizeBackBuffer(uint32_t bufferCount, uint32_t width, uint32_t height,
+                                  Format format, bool allowModeSwitch) = 0;
     // Resizes the window, or switches the display mode in full screen.
-    virtual bool ResizeTarget(const DisplayMode& mode) = 0;
-    // `output` null: the output that holds the window.
-    virtual bool SetFullscreen(bool fullscreen, Output* output) = 0;
+    virtual bool ChangeDisplayMode(const DisplayMode& mode) = 0;
+    // `display` null: the display that holds the window.
+    virtual bool SetFullscreen(bool fullscreen, Display* display) = 0;
     virtual bool IsFullscreen() = 0;
     virtual Result Present(uint32_t syncInterval, uint32_t flags) = 0;
 };
@@ -185,7 +185,7 @@ class Presenter
 {
 public:
     virtual ~Presenter() = default;
-    virtual Ref<SwapChain> CreateSwapChain(Device& device, const SwapChainDesc& desc) = 0;
+    virtual Ref<SwapChain> NewSwapChain(Device& device, const SwapChainDesc& desc) = 0;
     // Stops the layer's own full-screen toggle key for that window; the game
     // switches modes itself.
     virtual bool DisableFullscreenShortcut(Window* window) = 0;
@@ -204,8 +204,8 @@ class Backend
 public:
     virtual ~Backend() = default;
     // Tries the levels in order and stops at the first the hardware supports.
-    virtual bool CreateDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<Device>& device,
-                              Ref<Context>& context, FeatureLevel& obtained) = 0;
+    virtual bool OpenDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<Device>& device,
+                            Ref<Context>& context, FeatureLevel& obtained) = 0;
 };
 
 } // namespace gpu

@@ -3,8 +3,8 @@
 namespace gpu
 {
 
-InputLayout::InputLayout(const InputElement* elements, uint32_t count)
-    : Object(ObjectKind::InputLayout)
+VertexLayout::VertexLayout(const VertexElement* elements, uint32_t count)
+    : Object(ObjectKind::VertexLayout)
 {
     // The semantic strings are copied first and never reallocated, so the
     // elements can point into them.
@@ -16,7 +16,7 @@ InputLayout::InputLayout(const InputElement* elements, uint32_t count)
     }
     for (uint32_t i = 0; i < count; ++i)
     {
-        InputElement element = elements[i];
+        VertexElement element = elements[i];
         element.semantic = m_semantics[i].c_str();
         m_elements.push_back(element);
     }

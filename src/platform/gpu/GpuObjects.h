@@ -33,7 +33,7 @@ enum class ObjectKind : uint32_t
     VertexShader,
     PixelShader,
     ComputeShader,
-    InputLayout,
+    VertexLayout,
 };
 
 class Object : public std::enable_shared_from_this<Object>
@@ -147,16 +147,16 @@ using ComputeShader = ShaderObject<ObjectKind::ComputeShader>;
 
 // A vertex layout; the element semantics are copied, so the caller's strings
 // need not outlive the call.
-class InputLayout : public Object
+class VertexLayout : public Object
 {
 public:
-    InputLayout(const InputElement* elements, uint32_t count);
+    VertexLayout(const VertexElement* elements, uint32_t count);
 
     uint32_t GetElementCount() const { return static_cast<uint32_t>(m_elements.size()); }
-    const InputElement& GetElement(uint32_t i) const { return m_elements[i]; }
+    const VertexElement& GetElement(uint32_t i) const { return m_elements[i]; }
 
 private:
-    std::vector<InputElement> m_elements;
+    std::vector<VertexElement> m_elements;
     std::vector<std::string> m_semantics;
 };
 

@@ -365,7 +365,7 @@ struct SamplerDesc
 
 // One element of a vertex layout. Offsets follow each other when
 // `appendAligned` is set (the engine always sets it).
-struct InputElement
+struct VertexElement
 {
     const char* semantic = "";
     uint32_t semanticIndex = 0;
@@ -408,7 +408,7 @@ struct Rational
     bool operator==(const Rational&) const = default;
 };
 
-// One mode a display output can be switched to.
+// One mode a display can be switched to.
 struct DisplayMode
 {
     uint32_t width = 0;

@@ -11,32 +11,32 @@ namespace
 {
 
 const char* const kOpNames[] = {
-    "CreateDevice",
-    "CreateTexture",
-    "CreateVolumeTexture",
-    "CreateBuffer",
-    "CreateTargetView",
-    "CreateDepthView",
-    "CreateSampledView",
-    "CreateRasterState",
-    "CreateBlendState",
-    "CreateDepthState",
-    "CreateSampler",
-    "CreateVertexShader",
-    "CreatePixelShader",
-    "CreateComputeShader",
-    "CreateInputLayout",
+    "OpenDevice",
+    "NewTexture",
+    "NewVolumeTexture",
+    "NewBuffer",
+    "NewTargetView",
+    "NewDepthView",
+    "NewSampledView",
+    "NewRasterState",
+    "NewBlendState",
+    "NewDepthState",
+    "NewSampler",
+    "NewVertexShader",
+    "NewPixelShader",
+    "NewComputeShader",
+    "NewVertexLayout",
     "QueryMultisampleLevels",
     "GetAdapter",
     "GetPresenter",
     "GetAnnotation",
-    "CreateSwapChain",
+    "NewSwapChain",
     "DisableFullscreenShortcut",
-    "GetOutput",
+    "GetDisplay",
     "ListDisplayModes",
     "GetBackBuffer",
-    "ResizeBuffers",
-    "ResizeTarget",
+    "ResizeBackBuffer",
+    "ChangeDisplayMode",
     "SetFullscreen",
     "Present",
     "SetTargets",
@@ -46,16 +46,16 @@ const char* const kOpNames[] = {
     "SetRasterState",
     "SetViewports",
     "GetViewports",
-    "SetScissorRects",
-    "SetVertexShader",
-    "SetPixelShader",
-    "SetComputeShader",
-    "SetConstantBuffers",
-    "SetSampledViews",
-    "SetSamplers",
-    "SetInputLayout",
-    "SetVertexBuffers",
-    "SetIndexBuffer",
+    "SetScissors",
+    "BindVertexShader",
+    "BindPixelShader",
+    "BindComputeShader",
+    "BindConstantBuffers",
+    "BindSampledViews",
+    "BindSamplers",
+    "BindVertexLayout",
+    "BindVertexBuffers",
+    "BindIndexBuffer",
     "SetTopology",
     "Draw",
     "DrawIndexed",
@@ -156,12 +156,12 @@ RecordingBackend::RecordingBackend() : m_state(std::make_shared<RecordingState>(
 
 RecordingBackend::~RecordingBackend() = default;
 
-bool RecordingBackend::CreateDevice(const FeatureLevel* levels, uint32_t levelCount,
-                                    Ref<Device>& device, Ref<Context>& context,
-                                    FeatureLevel& obtained)
+bool RecordingBackend::OpenDevice(const FeatureLevel* levels, uint32_t levelCount,
+                                  Ref<Device>& device, Ref<Context>& context,
+                                  FeatureLevel& obtained)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateDevice))
+    if (!m_state->Attempt(Op::OpenDevice))
     {
         return false;
     }
@@ -169,7 +169,7 @@ bool RecordingBackend::CreateDevice(const FeatureLevel* levels, uint32_t levelCo
     {
         if (static_cast<uint32_t>(levels[i]) <= static_cast<uint32_t>(m_state->maxLevel))
         {
-            ++m_state->successes[static_cast<size_t>(Op::CreateDevice)];
+            ++m_state->successes[static_cast<size_t>(Op::OpenDevice)];
             device = std::make_shared<RecordingDevice>(m_state);
             context = std::make_shared<RecordingContext>(m_state);
             obtained = levels[i];
@@ -191,10 +191,10 @@ void RecordingBackend::SetDisplayModes(const std::vector<DisplayMode>& modes)
     m_state->displayModes = modes;
 }
 
-void RecordingBackend::SetOutputAvailable(bool available)
+void RecordingBackend::SetDisplayAvailable(bool available)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->outputAvailable = available;
+    m_state->displayAvailable = available;
 }
 
 void RecordingBackend::SetMultisampleLevels(uint32_t sampleCount, uint32_t levels)

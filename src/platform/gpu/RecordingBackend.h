@@ -11,7 +11,7 @@
 //    objects and numbers it was given (see Call);
 //  - counts every operation, and can be told to fail the next calls of any
 //    operation that can fail (FailNext), to test the callers' fallbacks;
-//  - offers a configurable display-mode list, output, multisample support
+//  - offers a configurable display-mode list, display, multisample support
 //    per sample count, highest feature level and window client area.
 // What it does not do: rasterise, run shaders, or resolve real samples (a
 // resolve copies sample data only when both sides have the same size).
@@ -32,33 +32,33 @@ namespace gpu
 enum class Op : uint32_t
 {
     // Backend and device (counted; fail through FailNext).
-    CreateDevice,
-    CreateTexture,
-    CreateVolumeTexture,
-    CreateBuffer,
-    CreateTargetView,
-    CreateDepthView,
-    CreateSampledView,
-    CreateRasterState,
-    CreateBlendState,
-    CreateDepthState,
-    CreateSampler,
-    CreateVertexShader,
-    CreatePixelShader,
-    CreateComputeShader,
-    CreateInputLayout,
+    OpenDevice,
+    NewTexture,
+    NewVolumeTexture,
+    NewBuffer,
+    NewTargetView,
+    NewDepthView,
+    NewSampledView,
+    NewRasterState,
+    NewBlendState,
+    NewDepthState,
+    NewSampler,
+    NewVertexShader,
+    NewPixelShader,
+    NewComputeShader,
+    NewVertexLayout,
     QueryMultisampleLevels,
     GetAdapter,
     GetPresenter,
     GetAnnotation,
     // Display side (logged; the ones returning a result can fail).
-    CreateSwapChain,
+    NewSwapChain,
     DisableFullscreenShortcut,
-    GetOutput,
+    GetDisplay,
     ListDisplayModes,
     GetBackBuffer,
-    ResizeBuffers,
-    ResizeTarget,
+    ResizeBackBuffer,
+    ChangeDisplayMode,
     SetFullscreen,
     Present,
     // Context (logged; only Map can fail).
@@ -69,16 +69,16 @@ enum class Op : uint32_t
     SetRasterState,
     SetViewports,
     GetViewports,
-    SetScissorRects,
-    SetVertexShader,
-    SetPixelShader,
-    SetComputeShader,
-    SetConstantBuffers,
-    SetSampledViews,
-    SetSamplers,
-    SetInputLayout,
-    SetVertexBuffers,
-    SetIndexBuffer,
+    SetScissors,
+    BindVertexShader,
+    BindPixelShader,
+    BindComputeShader,
+    BindConstantBuffers,
+    BindSampledViews,
+    BindSamplers,
+    BindVertexLayout,
+    BindVertexBuffers,
+    BindIndexBuffer,
     SetTopology,
     Draw,
     DrawIndexed,
@@ -99,12 +99,12 @@ const char* OpName(Op op);
 //   SetDepthState     objects: state                      args: stencil reference
 //   SetRasterState    objects: state
 //   SetViewports      args: x, y, width, height, min, max per viewport
-//   SetScissorRects   args: left, top, right, bottom per rectangle
-//   Set*Shader, SetInputLayout  objects: the object
-//   SetConstantBuffers, SetSampledViews, SetSamplers
+//   SetScissors   args: left, top, right, bottom per rectangle
+//   Set*Shader, BindVertexLayout  objects: the object
+//   BindConstantBuffers, BindSampledViews, BindSamplers
 //                     objects: one per slot              args: stage, first slot, count
-//   SetVertexBuffers  objects: buffers                    args: slot, count, stride/offset pairs
-//   SetIndexBuffer    objects: buffer                     args: format, offset
+//   BindVertexBuffers  objects: buffers                    args: slot, count, stride/offset pairs
+//   BindIndexBuffer    objects: buffer                     args: format, offset
 //   SetTopology       args: topology
 //   Draw              args: vertex count, first vertex
 //   DrawIndexed       args: index count, first index, base vertex
@@ -113,11 +113,11 @@ const char* OpName(Op op);
 //   Map / Unmap       objects: resource                   args: subresource (, kind, 1 if mapped)
 //   ResolveMultisample objects: dest, source              args: dest sub, source sub, format
 //   Present           args: sync interval, flags
-//   ResizeBuffers     args: count, width, height, format, allow mode switch
-//   ResizeTarget      args: width, height, refresh numerator, denominator
-//   SetFullscreen     objects: output                     args: 1 for full screen
-//   GetTargets, GetViewports, GetOutput, GetBackBuffer, ListDisplayModes,
-//   CreateSwapChain, DisableFullscreenShortcut: logged with what they returned
+//   ResizeBackBuffer     args: count, width, height, format, allow mode switch
+//   ChangeDisplayMode      args: width, height, refresh numerator, denominator
+//   SetFullscreen     objects: display                    args: 1 for full screen
+//   GetTargets, GetViewports, GetDisplay, GetBackBuffer, ListDisplayModes,
+//   NewSwapChain, DisableFullscreenShortcut: logged with what they returned
 //   or were asked for.
 struct Call
 {
@@ -152,16 +152,16 @@ public:
     RecordingBackend(const RecordingBackend&) = delete;
     RecordingBackend& operator=(const RecordingBackend&) = delete;
 
-    bool CreateDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<Device>& device,
-                      Ref<Context>& context, FeatureLevel& obtained) override;
+    bool OpenDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<Device>& device,
+                    Ref<Context>& context, FeatureLevel& obtained) override;
 
     // Configuration; takes effect for later calls.
     // Levels above this are refused (default 11_0).
     void SetMaxFeatureLevel(FeatureLevel level);
-    // The modes the output lists, in order (default: none).
+    // The modes the display lists, in order (default: none).
     void SetDisplayModes(const std::vector<DisplayMode>& modes);
-    // Whether swap chains find an output holding their window (default yes).
-    void SetOutputAvailable(bool available);
+    // Whether swap chains find a display holding their window (default yes).
+    void SetDisplayAvailable(bool available);
     // Quality levels reported for a sample count (default 1 for 1, 2, 4 and
     // 8 samples, 0 for other counts).
     void SetMultisampleLevels(uint32_t sampleCount, uint32_t levels);

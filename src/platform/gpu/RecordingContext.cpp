@@ -129,10 +129,10 @@ void RecordingContext::GetViewports(uint32_t& count, Viewport* viewports)
     LogSimple(Op::GetViewports, {}, {static_cast<double>(count)});
 }
 
-void RecordingContext::SetScissorRects(uint32_t count, const Rect* rects)
+void RecordingContext::SetScissors(uint32_t count, const Rect* rects)
 {
     Call call;
-    call.op = Op::SetScissorRects;
+    call.op = Op::SetScissors;
     for (uint32_t i = 0; i < count && rects; ++i)
     {
         call.args.insert(call.args.end(),
@@ -141,23 +141,23 @@ void RecordingContext::SetScissorRects(uint32_t count, const Rect* rects)
                           static_cast<double>(rects[i].bottom)});
     }
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->Try(Op::SetScissorRects);
+    m_state->Try(Op::SetScissors);
     m_state->Log(std::move(call));
 }
 
-void RecordingContext::SetVertexShader(VertexShader* shader)
+void RecordingContext::BindVertexShader(VertexShader* shader)
 {
-    LogSimple(Op::SetVertexShader, {shader}, {});
+    LogSimple(Op::BindVertexShader, {shader}, {});
 }
 
-void RecordingContext::SetPixelShader(PixelShader* shader)
+void RecordingContext::BindPixelShader(PixelShader* shader)
 {
-    LogSimple(Op::SetPixelShader, {shader}, {});
+    LogSimple(Op::BindPixelShader, {shader}, {});
 }
 
-void RecordingContext::SetComputeShader(ComputeShader* shader)
+void RecordingContext::BindComputeShader(ComputeShader* shader)
 {
-    LogSimple(Op::SetComputeShader, {shader}, {});
+    LogSimple(Op::BindComputeShader, {shader}, {});
 }
 
 namespace
@@ -178,43 +178,43 @@ Call SlotCall(Op op, Stage stage, uint32_t slot, uint32_t count, T* const* objec
 
 } // namespace
 
-void RecordingContext::SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
-                                          Buffer* const* buffers)
+void RecordingContext::BindConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
+                                           Buffer* const* buffers)
 {
-    Call call = SlotCall(Op::SetConstantBuffers, stage, slot, count, buffers);
+    Call call = SlotCall(Op::BindConstantBuffers, stage, slot, count, buffers);
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->Try(Op::SetConstantBuffers);
+    m_state->Try(Op::BindConstantBuffers);
     m_state->Log(std::move(call));
 }
 
-void RecordingContext::SetSampledViews(Stage stage, uint32_t slot, uint32_t count,
-                                       SampledView* const* views)
+void RecordingContext::BindSampledViews(Stage stage, uint32_t slot, uint32_t count,
+                                        SampledView* const* views)
 {
-    Call call = SlotCall(Op::SetSampledViews, stage, slot, count, views);
+    Call call = SlotCall(Op::BindSampledViews, stage, slot, count, views);
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->Try(Op::SetSampledViews);
+    m_state->Try(Op::BindSampledViews);
     m_state->Log(std::move(call));
 }
 
-void RecordingContext::SetSamplers(Stage stage, uint32_t slot, uint32_t count,
-                                   Sampler* const* samplers)
+void RecordingContext::BindSamplers(Stage stage, uint32_t slot, uint32_t count,
+                                    Sampler* const* samplers)
 {
-    Call call = SlotCall(Op::SetSamplers, stage, slot, count, samplers);
+    Call call = SlotCall(Op::BindSamplers, stage, slot, count, samplers);
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->Try(Op::SetSamplers);
+    m_state->Try(Op::BindSamplers);
     m_state->Log(std::move(call));
 }
 
-void RecordingContext::SetInputLayout(InputLayout* layout)
+void RecordingContext::BindVertexLayout(VertexLayout* layout)
 {
-    LogSimple(Op::SetInputLayout, {layout}, {});
+    LogSimple(Op::BindVertexLayout, {layout}, {});
 }
 
-void RecordingContext::SetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
-                                        const uint32_t* strides, const uint32_t* offsets)
+void RecordingContext::BindVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
+                                         const uint32_t* strides, const uint32_t* offsets)
 {
     Call call;
-    call.op = Op::SetVertexBuffers;
+    call.op = Op::BindVertexBuffers;
     call.args = {static_cast<double>(slot), static_cast<double>(count)};
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -223,13 +223,13 @@ void RecordingContext::SetVertexBuffers(uint32_t slot, uint32_t count, Buffer* c
         call.args.push_back(offsets ? offsets[i] : 0);
     }
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->Try(Op::SetVertexBuffers);
+    m_state->Try(Op::BindVertexBuffers);
     m_state->Log(std::move(call));
 }
 
-void RecordingContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset)
+void RecordingContext::BindIndexBuffer(Buffer* buffer, Format format, uint32_t offset)
 {
-    LogSimple(Op::SetIndexBuffer, {buffer},
+    LogSimple(Op::BindIndexBuffer, {buffer},
               {static_cast<double>(format), static_cast<double>(offset)});
 }
 

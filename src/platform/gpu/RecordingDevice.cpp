@@ -153,11 +153,10 @@ bool RecordingDevice::SupportsSamples(uint32_t sampleCount, uint32_t quality) co
     return quality < levels;
 }
 
-Ref<Texture> RecordingDevice::CreateTexture(const TextureDesc& descIn,
-                                            const SubresourceData* initial)
+Ref<Texture> RecordingDevice::NewTexture(const TextureDesc& descIn, const SubresourceData* initial)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateTexture))
+    if (!m_state->Attempt(Op::NewTexture))
     {
         return nullptr;
     }
@@ -204,16 +203,16 @@ Ref<Texture> RecordingDevice::CreateTexture(const TextureDesc& descIn,
         }
     }
     auto texture = std::make_shared<RecordingTexture>(desc, initial);
-    ++m_state->successes[static_cast<size_t>(Op::CreateTexture)];
+    ++m_state->successes[static_cast<size_t>(Op::NewTexture)];
     m_state->Remember(texture);
     return texture;
 }
 
-Ref<VolumeTexture> RecordingDevice::CreateVolumeTexture(const VolumeTextureDesc& descIn,
-                                                        const SubresourceData* initial)
+Ref<VolumeTexture> RecordingDevice::NewVolumeTexture(const VolumeTextureDesc& descIn,
+                                                     const SubresourceData* initial)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateVolumeTexture))
+    if (!m_state->Attempt(Op::NewVolumeTexture))
     {
         return nullptr;
     }
@@ -245,15 +244,15 @@ Ref<VolumeTexture> RecordingDevice::CreateVolumeTexture(const VolumeTextureDesc&
         }
     }
     auto texture = std::make_shared<RecordingVolumeTexture>(desc, initial);
-    ++m_state->successes[static_cast<size_t>(Op::CreateVolumeTexture)];
+    ++m_state->successes[static_cast<size_t>(Op::NewVolumeTexture)];
     m_state->Remember(texture);
     return texture;
 }
 
-Ref<Buffer> RecordingDevice::CreateBuffer(const BufferDesc& desc, const SubresourceData* initial)
+Ref<Buffer> RecordingDevice::NewBuffer(const BufferDesc& desc, const SubresourceData* initial)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateBuffer))
+    if (!m_state->Attempt(Op::NewBuffer))
     {
         return nullptr;
     }
@@ -268,7 +267,7 @@ Ref<Buffer> RecordingDevice::CreateBuffer(const BufferDesc& desc, const Subresou
         return nullptr;
     }
     auto buffer = std::make_shared<RecordingBuffer>(desc, initial);
-    ++m_state->successes[static_cast<size_t>(Op::CreateBuffer)];
+    ++m_state->successes[static_cast<size_t>(Op::NewBuffer)];
     m_state->Remember(buffer);
     return buffer;
 }
@@ -293,11 +292,11 @@ bool TextureFacts(const Resource* resource, Format& format, uint32_t& bind, uint
 
 } // namespace
 
-Ref<TargetView> RecordingDevice::CreateTargetView(const Ref<Resource>& resource,
-                                                  const TargetViewDesc* descIn)
+Ref<TargetView> RecordingDevice::NewTargetView(const Ref<Resource>& resource,
+                                               const TargetViewDesc* descIn)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateTargetView))
+    if (!m_state->Attempt(Op::NewTargetView))
     {
         return nullptr;
     }
@@ -321,16 +320,16 @@ Ref<TargetView> RecordingDevice::CreateTargetView(const Ref<Resource>& resource,
         return nullptr;
     }
     auto view = std::make_shared<TargetView>(resource, desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateTargetView)];
+    ++m_state->successes[static_cast<size_t>(Op::NewTargetView)];
     m_state->Remember(view);
     return view;
 }
 
-Ref<DepthView> RecordingDevice::CreateDepthView(const Ref<Resource>& resource,
-                                                const DepthViewDesc* descIn)
+Ref<DepthView> RecordingDevice::NewDepthView(const Ref<Resource>& resource,
+                                             const DepthViewDesc* descIn)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateDepthView))
+    if (!m_state->Attempt(Op::NewDepthView))
     {
         return nullptr;
     }
@@ -354,16 +353,16 @@ Ref<DepthView> RecordingDevice::CreateDepthView(const Ref<Resource>& resource,
         return nullptr;
     }
     auto view = std::make_shared<DepthView>(resource, desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateDepthView)];
+    ++m_state->successes[static_cast<size_t>(Op::NewDepthView)];
     m_state->Remember(view);
     return view;
 }
 
-Ref<SampledView> RecordingDevice::CreateSampledView(const Ref<Resource>& resource,
-                                                    const SampledViewDesc* descIn)
+Ref<SampledView> RecordingDevice::NewSampledView(const Ref<Resource>& resource,
+                                                 const SampledViewDesc* descIn)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateSampledView) || !resource)
+    if (!m_state->Attempt(Op::NewSampledView) || !resource)
     {
         return nullptr;
     }
@@ -414,108 +413,108 @@ Ref<SampledView> RecordingDevice::CreateSampledView(const Ref<Resource>& resourc
         return nullptr;
     }
     auto view = std::make_shared<SampledView>(resource, desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateSampledView)];
+    ++m_state->successes[static_cast<size_t>(Op::NewSampledView)];
     m_state->Remember(view);
     return view;
 }
 
-Ref<RasterState> RecordingDevice::CreateRasterState(const RasterDesc& desc)
+Ref<RasterState> RecordingDevice::NewRasterState(const RasterDesc& desc)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateRasterState) || desc.cull < CullMode::None ||
+    if (!m_state->Attempt(Op::NewRasterState) || desc.cull < CullMode::None ||
         desc.cull > CullMode::Back)
     {
         return nullptr;
     }
     auto state = std::make_shared<RasterState>(desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateRasterState)];
+    ++m_state->successes[static_cast<size_t>(Op::NewRasterState)];
     m_state->Remember(state);
     return state;
 }
 
-Ref<BlendState> RecordingDevice::CreateBlendState(const BlendDesc& desc)
+Ref<BlendState> RecordingDevice::NewBlendState(const BlendDesc& desc)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateBlendState))
+    if (!m_state->Attempt(Op::NewBlendState))
     {
         return nullptr;
     }
     auto state = std::make_shared<BlendState>(desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateBlendState)];
+    ++m_state->successes[static_cast<size_t>(Op::NewBlendState)];
     m_state->Remember(state);
     return state;
 }
 
-Ref<DepthState> RecordingDevice::CreateDepthState(const DepthStencilDesc& desc)
+Ref<DepthState> RecordingDevice::NewDepthState(const DepthStencilDesc& desc)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateDepthState))
+    if (!m_state->Attempt(Op::NewDepthState))
     {
         return nullptr;
     }
     auto state = std::make_shared<DepthState>(desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateDepthState)];
+    ++m_state->successes[static_cast<size_t>(Op::NewDepthState)];
     m_state->Remember(state);
     return state;
 }
 
-Ref<Sampler> RecordingDevice::CreateSampler(const SamplerDesc& desc)
+Ref<Sampler> RecordingDevice::NewSampler(const SamplerDesc& desc)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateSampler) || desc.maxAnisotropy > 16)
+    if (!m_state->Attempt(Op::NewSampler) || desc.maxAnisotropy > 16)
     {
         return nullptr;
     }
     auto sampler = std::make_shared<Sampler>(desc);
-    ++m_state->successes[static_cast<size_t>(Op::CreateSampler)];
+    ++m_state->successes[static_cast<size_t>(Op::NewSampler)];
     m_state->Remember(sampler);
     return sampler;
 }
 
-Ref<VertexShader> RecordingDevice::CreateVertexShader(const void* code, size_t size)
+Ref<VertexShader> RecordingDevice::NewVertexShader(const void* code, size_t size)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateVertexShader) || !code || size == 0)
+    if (!m_state->Attempt(Op::NewVertexShader) || !code || size == 0)
     {
         return nullptr;
     }
     auto shader = std::make_shared<VertexShader>(code, size);
-    ++m_state->successes[static_cast<size_t>(Op::CreateVertexShader)];
+    ++m_state->successes[static_cast<size_t>(Op::NewVertexShader)];
     m_state->Remember(shader);
     return shader;
 }
 
-Ref<PixelShader> RecordingDevice::CreatePixelShader(const void* code, size_t size)
+Ref<PixelShader> RecordingDevice::NewPixelShader(const void* code, size_t size)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreatePixelShader) || !code || size == 0)
+    if (!m_state->Attempt(Op::NewPixelShader) || !code || size == 0)
     {
         return nullptr;
     }
     auto shader = std::make_shared<PixelShader>(code, size);
-    ++m_state->successes[static_cast<size_t>(Op::CreatePixelShader)];
+    ++m_state->successes[static_cast<size_t>(Op::NewPixelShader)];
     m_state->Remember(shader);
     return shader;
 }
 
-Ref<ComputeShader> RecordingDevice::CreateComputeShader(const void* code, size_t size)
+Ref<ComputeShader> RecordingDevice::NewComputeShader(const void* code, size_t size)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateComputeShader) || !code || size == 0)
+    if (!m_state->Attempt(Op::NewComputeShader) || !code || size == 0)
     {
         return nullptr;
     }
     auto shader = std::make_shared<ComputeShader>(code, size);
-    ++m_state->successes[static_cast<size_t>(Op::CreateComputeShader)];
+    ++m_state->successes[static_cast<size_t>(Op::NewComputeShader)];
     m_state->Remember(shader);
     return shader;
 }
 
-Ref<InputLayout> RecordingDevice::CreateInputLayout(const InputElement* elements, uint32_t count,
-                                                    const void* code, size_t size)
+Ref<VertexLayout> RecordingDevice::NewVertexLayout(const VertexElement* elements, uint32_t count,
+                                                   const void* code, size_t size)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->Attempt(Op::CreateInputLayout) || !elements || count == 0 ||
+    if (!m_state->Attempt(Op::NewVertexLayout) || !elements || count == 0 ||
         count > kMaxInputElements || !code || size == 0)
     {
         return nullptr;
@@ -529,8 +528,8 @@ Ref<InputLayout> RecordingDevice::CreateInputLayout(const InputElement* elements
             return nullptr;
         }
     }
-    auto layout = std::make_shared<InputLayout>(elements, count);
-    ++m_state->successes[static_cast<size_t>(Op::CreateInputLayout)];
+    auto layout = std::make_shared<VertexLayout>(elements, count);
+    ++m_state->successes[static_cast<size_t>(Op::NewVertexLayout)];
     m_state->Remember(layout);
     return layout;
 }

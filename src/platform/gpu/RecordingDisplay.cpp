@@ -1,4 +1,4 @@
-// The display side of the recording backend: adapter, presenter, output and
+// The display side of the recording backend: adapter, presenter, display and
 // swap chain. The swap chain's back buffer follows the window's client area
 // and refuses to resize while anyone still holds it, as real swap chains do.
 #include <algorithm>
@@ -14,10 +14,10 @@ namespace
 // A zero-sized client area (a minimised window) still gets a small buffer.
 constexpr uint32_t kMinBufferSize = 8;
 
-class RecordingOutput : public Output
+class RecordingMonitor : public Display
 {
 public:
-    explicit RecordingOutput(std::shared_ptr<RecordingState> state) : m_state(std::move(state)) {}
+    explicit RecordingMonitor(std::shared_ptr<RecordingState> state) : m_state(std::move(state)) {}
 
     bool ListDisplayModes(Format format, uint32_t flags, uint32_t& count,
                           DisplayMode* modes) override
@@ -63,11 +63,11 @@ public:
     {
     }
 
-    Ref<SwapChain> CreateSwapChain(Device& device, const SwapChainDesc& desc) override
+    Ref<SwapChain> NewSwapChain(Device& device, const SwapChainDesc& desc) override
     {
         {
             std::lock_guard<std::mutex> lock(m_state->mutex);
-            if (!m_state->Attempt(Op::CreateSwapChain) || !desc.window ||
+            if (!m_state->Attempt(Op::NewSwapChain) || !desc.window ||
                 !dynamic_cast<RecordingDevice*>(&device) || desc.bufferCount == 0 ||
                 FormatElementSize(desc.format) == 0)
             {
@@ -76,9 +76,9 @@ public:
         }
         auto swapChain = std::make_shared<RecordingSwapChain>(m_state, desc);
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        ++m_state->successes[static_cast<size_t>(Op::CreateSwapChain)];
+        ++m_state->successes[static_cast<size_t>(Op::NewSwapChain)];
         m_state->lastSwapChain = swapChain;
-        m_state->Log(Call{Op::CreateSwapChain,
+        m_state->Log(Call{Op::NewSwapChain,
                           {desc.window},
                           {static_cast<double>(desc.width), static_cast<double>(desc.height),
                            static_cast<double>(desc.format), static_cast<double>(desc.bufferCount),
@@ -154,17 +154,17 @@ void RecordingSwapChain::MakeBuffers(uint32_t width, uint32_t height)
     }
 }
 
-Ref<Output> RecordingSwapChain::GetOutput()
+Ref<Display> RecordingSwapChain::GetDisplay()
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    const bool ok = m_state->Attempt(Op::GetOutput) && m_state->outputAvailable;
-    m_state->Log(Call{Op::GetOutput, {}, {ok ? 1.0 : 0.0}});
+    const bool ok = m_state->Attempt(Op::GetDisplay) && m_state->displayAvailable;
+    m_state->Log(Call{Op::GetDisplay, {}, {ok ? 1.0 : 0.0}});
     if (!ok)
     {
         return nullptr;
     }
-    ++m_state->successes[static_cast<size_t>(Op::GetOutput)];
-    return std::make_shared<RecordingOutput>(m_state);
+    ++m_state->successes[static_cast<size_t>(Op::GetDisplay)];
+    return std::make_shared<RecordingMonitor>(m_state);
 }
 
 Ref<Texture> RecordingSwapChain::GetBackBuffer(uint32_t index)
@@ -182,14 +182,14 @@ Ref<Texture> RecordingSwapChain::GetBackBuffer(uint32_t index)
     return m_buffers[0];
 }
 
-bool RecordingSwapChain::ResizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height,
-                                       Format format, bool allowModeSwitch)
+bool RecordingSwapChain::ResizeBackBuffer(uint32_t bufferCount, uint32_t width, uint32_t height,
+                                          Format format, bool allowModeSwitch)
 {
     bool ok = false;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        ok = m_state->Attempt(Op::ResizeBuffers);
-        m_state->Log(Call{Op::ResizeBuffers,
+        ok = m_state->Attempt(Op::ResizeBackBuffer);
+        m_state->Log(Call{Op::ResizeBackBuffer,
                           {},
                           {static_cast<double>(bufferCount), static_cast<double>(width),
                            static_cast<double>(height), static_cast<double>(format),
@@ -222,15 +222,15 @@ bool RecordingSwapChain::ResizeBuffers(uint32_t bufferCount, uint32_t width, uin
     m_desc.allowModeSwitch = allowModeSwitch;
     MakeBuffers(width, height);
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    ++m_state->successes[static_cast<size_t>(Op::ResizeBuffers)];
+    ++m_state->successes[static_cast<size_t>(Op::ResizeBackBuffer)];
     return true;
 }
 
-bool RecordingSwapChain::ResizeTarget(const DisplayMode& mode)
+bool RecordingSwapChain::ChangeDisplayMode(const DisplayMode& mode)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    const bool ok = m_state->Try(Op::ResizeTarget);
-    m_state->Log(Call{Op::ResizeTarget,
+    const bool ok = m_state->Try(Op::ChangeDisplayMode);
+    m_state->Log(Call{Op::ChangeDisplayMode,
                       {},
                       {static_cast<double>(mode.width), static_cast<double>(mode.height),
                        static_cast<double>(mode.refresh.numerator),
@@ -238,7 +238,7 @@ bool RecordingSwapChain::ResizeTarget(const DisplayMode& mode)
     return ok;
 }
 
-bool RecordingSwapChain::SetFullscreen(bool fullscreen, Output* output)
+bool RecordingSwapChain::SetFullscreen(bool fullscreen, Display* display)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     const bool ok = m_state->Try(Op::SetFullscreen);
@@ -246,7 +246,7 @@ bool RecordingSwapChain::SetFullscreen(bool fullscreen, Output* output)
     {
         m_fullscreen = fullscreen;
     }
-    m_state->Log(Call{Op::SetFullscreen, {output}, {fullscreen ? 1.0 : 0.0}});
+    m_state->Log(Call{Op::SetFullscreen, {display}, {fullscreen ? 1.0 : 0.0}});
     return ok;
 }
 

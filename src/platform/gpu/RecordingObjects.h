@@ -26,7 +26,7 @@ struct RecordingState
 
     FeatureLevel maxLevel = FeatureLevel::Level11_0;
     std::vector<DisplayMode> displayModes;
-    bool outputAvailable = true;
+    bool displayAvailable = true;
     std::map<uint32_t, uint32_t> multisampleLevels{{1, 1}, {2, 1}, {4, 1}, {8, 1}};
     Result removedReason = Result::Ok;
     Result reportedReason = Result::Ok;
@@ -97,25 +97,24 @@ class RecordingDevice : public Device
 public:
     explicit RecordingDevice(std::shared_ptr<RecordingState> state) : m_state(std::move(state)) {}
 
-    Ref<Texture> CreateTexture(const TextureDesc& desc, const SubresourceData* initial) override;
-    Ref<VolumeTexture> CreateVolumeTexture(const VolumeTextureDesc& desc,
-                                           const SubresourceData* initial) override;
-    Ref<Buffer> CreateBuffer(const BufferDesc& desc, const SubresourceData* initial) override;
-    Ref<TargetView> CreateTargetView(const Ref<Resource>& resource,
-                                     const TargetViewDesc* desc) override;
-    Ref<DepthView> CreateDepthView(const Ref<Resource>& resource,
-                                   const DepthViewDesc* desc) override;
-    Ref<SampledView> CreateSampledView(const Ref<Resource>& resource,
-                                       const SampledViewDesc* desc) override;
-    Ref<RasterState> CreateRasterState(const RasterDesc& desc) override;
-    Ref<BlendState> CreateBlendState(const BlendDesc& desc) override;
-    Ref<DepthState> CreateDepthState(const DepthStencilDesc& desc) override;
-    Ref<Sampler> CreateSampler(const SamplerDesc& desc) override;
-    Ref<VertexShader> CreateVertexShader(const void* code, size_t size) override;
-    Ref<PixelShader> CreatePixelShader(const void* code, size_t size) override;
-    Ref<ComputeShader> CreateComputeShader(const void* code, size_t size) override;
-    Ref<InputLayout> CreateInputLayout(const InputElement* elements, uint32_t count,
-                                       const void* code, size_t size) override;
+    Ref<Texture> NewTexture(const TextureDesc& desc, const SubresourceData* initial) override;
+    Ref<VolumeTexture> NewVolumeTexture(const VolumeTextureDesc& desc,
+                                        const SubresourceData* initial) override;
+    Ref<Buffer> NewBuffer(const BufferDesc& desc, const SubresourceData* initial) override;
+    Ref<TargetView> NewTargetView(const Ref<Resource>& resource,
+                                  const TargetViewDesc* desc) override;
+    Ref<DepthView> NewDepthView(const Ref<Resource>& resource, const DepthViewDesc* desc) override;
+    Ref<SampledView> NewSampledView(const Ref<Resource>& resource,
+                                    const SampledViewDesc* desc) override;
+    Ref<RasterState> NewRasterState(const RasterDesc& desc) override;
+    Ref<BlendState> NewBlendState(const BlendDesc& desc) override;
+    Ref<DepthState> NewDepthState(const DepthStencilDesc& desc) override;
+    Ref<Sampler> NewSampler(const SamplerDesc& desc) override;
+    Ref<VertexShader> NewVertexShader(const void* code, size_t size) override;
+    Ref<PixelShader> NewPixelShader(const void* code, size_t size) override;
+    Ref<ComputeShader> NewComputeShader(const void* code, size_t size) override;
+    Ref<VertexLayout> NewVertexLayout(const VertexElement* elements, uint32_t count,
+                                      const void* code, size_t size) override;
     bool QueryMultisampleLevels(Format format, uint32_t sampleCount, uint32_t& levels) override;
     Result GetRemovedReason() override;
     Ref<Adapter> GetAdapter() override;
@@ -138,19 +137,20 @@ public:
     void SetRasterState(RasterState* state) override;
     void SetViewports(uint32_t count, const Viewport* viewports) override;
     void GetViewports(uint32_t& count, Viewport* viewports) override;
-    void SetScissorRects(uint32_t count, const Rect* rects) override;
-    void SetVertexShader(VertexShader* shader) override;
-    void SetPixelShader(PixelShader* shader) override;
-    void SetComputeShader(ComputeShader* shader) override;
-    void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
-                            Buffer* const* buffers) override;
-    void SetSampledViews(Stage stage, uint32_t slot, uint32_t count,
-                         SampledView* const* views) override;
-    void SetSamplers(Stage stage, uint32_t slot, uint32_t count, Sampler* const* samplers) override;
-    void SetInputLayout(InputLayout* layout) override;
-    void SetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
-                          const uint32_t* strides, const uint32_t* offsets) override;
-    void SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override;
+    void SetScissors(uint32_t count, const Rect* rects) override;
+    void BindVertexShader(VertexShader* shader) override;
+    void BindPixelShader(PixelShader* shader) override;
+    void BindComputeShader(ComputeShader* shader) override;
+    void BindConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
+                             Buffer* const* buffers) override;
+    void BindSampledViews(Stage stage, uint32_t slot, uint32_t count,
+                          SampledView* const* views) override;
+    void BindSamplers(Stage stage, uint32_t slot, uint32_t count,
+                      Sampler* const* samplers) override;
+    void BindVertexLayout(VertexLayout* layout) override;
+    void BindVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
+                           const uint32_t* strides, const uint32_t* offsets) override;
+    void BindIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override;
     void SetTopology(Topology topology) override;
     void Draw(uint32_t vertexCount, uint32_t firstVertex) override;
     void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) override;
@@ -181,12 +181,12 @@ class RecordingSwapChain : public SwapChain
 public:
     RecordingSwapChain(std::shared_ptr<RecordingState> state, const SwapChainDesc& desc);
 
-    Ref<Output> GetOutput() override;
+    Ref<Display> GetDisplay() override;
     Ref<Texture> GetBackBuffer(uint32_t index) override;
-    bool ResizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format,
-                       bool allowModeSwitch) override;
-    bool ResizeTarget(const DisplayMode& mode) override;
-    bool SetFullscreen(bool fullscreen, Output* output) override;
+    bool ResizeBackBuffer(uint32_t bufferCount, uint32_t width, uint32_t height, Format format,
+                          bool allowModeSwitch) override;
+    bool ChangeDisplayMode(const DisplayMode& mode) override;
+    bool SetFullscreen(bool fullscreen, Display* display) override;
     bool IsFullscreen() override;
     Result Present(uint32_t syncInterval, uint32_t flags) override;
 

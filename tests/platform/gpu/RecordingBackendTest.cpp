@@ -20,7 +20,7 @@ struct Devices
     Devices()
     {
         const FeatureLevel levels[] = {FeatureLevel::Level11_0, FeatureLevel::Level10_0};
-        EXPECT_TRUE(backend.CreateDevice(levels, 2, device, context, level));
+        EXPECT_TRUE(backend.OpenDevice(levels, 2, device, context, level));
     }
 };
 
@@ -43,13 +43,13 @@ TEST(RecordingBackendTest, DeviceTakesTheFirstLevelTheHardwareReaches)
     Ref<Device> device;
     Ref<Context> context;
     FeatureLevel obtained = FeatureLevel::Level9_1;
-    ASSERT_TRUE(backend.CreateDevice(levels, 4, device, context, obtained));
+    ASSERT_TRUE(backend.OpenDevice(levels, 4, device, context, obtained));
     EXPECT_EQ(obtained, FeatureLevel::Level10_0);
 
     backend.SetMaxFeatureLevel(FeatureLevel::Level9_1);
-    EXPECT_FALSE(backend.CreateDevice(levels, 4, device, context, obtained));
-    EXPECT_EQ(backend.Count(Op::CreateDevice), 1);
-    EXPECT_EQ(backend.Attempts(Op::CreateDevice), 2);
+    EXPECT_FALSE(backend.OpenDevice(levels, 4, device, context, obtained));
+    EXPECT_EQ(backend.Count(Op::OpenDevice), 1);
+    EXPECT_EQ(backend.Attempts(Op::OpenDevice), 2);
 }
 
 struct TextureCase
@@ -118,7 +118,7 @@ TEST(RecordingBackendTest, TextureDescriptionsAreCheckedAsAStrictDriverWould)
         SubresourceData data{texels.data(), 64 * 4, 0};
         std::vector<SubresourceData> levels(7, data);
         const bool created =
-            d.device->CreateTexture(c.desc, c.withData ? levels.data() : nullptr) != nullptr;
+            d.device->NewTexture(c.desc, c.withData ? levels.data() : nullptr) != nullptr;
         EXPECT_EQ(created, c.created) << c.what;
     }
 }
@@ -135,7 +135,7 @@ TEST(RecordingBackendTest, TexturesKeepTheirInitialDataPackedRowByRow)
                               9, 10, 11, 12, 13, 14, 15, 16, 99, 99, 99, 99};
     const uint8_t level1[] = {21, 22, 23, 24};
     const SubresourceData data[] = {{level0, 12, 0}, {level1, 4, 0}};
-    Ref<Texture> texture = d.device->CreateTexture(desc, data);
+    Ref<Texture> texture = d.device->NewTexture(desc, data);
     ASSERT_TRUE(texture);
     const std::vector<uint8_t>* top = RecordingBackend::ContentsOf(texture.get(), 0);
     ASSERT_TRUE(top);
@@ -154,7 +154,7 @@ TEST(RecordingBackendTest, CompressedLevelsAreSizedInBlocks)
     desc.mipLevels = 2;
     desc.format = Format::Bc1Unorm;
     desc.bindFlags = kBindShaderResource;
-    Ref<Texture> texture = d.device->CreateTexture(desc, nullptr);
+    Ref<Texture> texture = d.device->NewTexture(desc, nullptr);
     ASSERT_TRUE(texture);
     // 3 x 1 blocks of 8 bytes, then 2 x 1 blocks.
     EXPECT_EQ(RecordingBackend::ContentsOf(texture.get(), 0)->size(), 24u);
@@ -169,7 +169,7 @@ TEST(RecordingBackendTest, DynamicResourcesMapWithWriteDiscardOnly)
     dynamic.usage = Usage::Dynamic;
     dynamic.cpuAccess = kCpuWrite;
     dynamic.bindFlags = kBindVertexBuffer;
-    Ref<Buffer> buffer = d.device->CreateBuffer(dynamic, nullptr);
+    Ref<Buffer> buffer = d.device->NewBuffer(dynamic, nullptr);
     ASSERT_TRUE(buffer);
 
     MappedData mapped;
@@ -187,7 +187,7 @@ TEST(RecordingBackendTest, DynamicResourcesMapWithWriteDiscardOnly)
     immutable.usage = Usage::Immutable;
     immutable.cpuAccess = 0;
     const SubresourceData data{bytes, 0, 0};
-    Ref<Buffer> fixed = d.device->CreateBuffer(immutable, &data);
+    Ref<Buffer> fixed = d.device->NewBuffer(immutable, &data);
     ASSERT_TRUE(fixed);
     EXPECT_EQ(RecordingBackend::ContentsOf(fixed.get())->at(0), 1);
     EXPECT_FALSE(d.context->Map(fixed.get(), 0, MapKind::WriteDiscard, mapped));
@@ -206,7 +206,7 @@ TEST(RecordingBackendTest, VolumeTexturesMapWithRowAndDepthPitch)
     desc.usage = Usage::Dynamic;
     desc.cpuAccess = kCpuWrite;
     desc.bindFlags = kBindShaderResource;
-    Ref<VolumeTexture> volume = d.device->CreateVolumeTexture(desc, nullptr);
+    Ref<VolumeTexture> volume = d.device->NewVolumeTexture(desc, nullptr);
     ASSERT_TRUE(volume);
     MappedData mapped;
     ASSERT_TRUE(d.context->Map(volume.get(), 0, MapKind::WriteDiscard, mapped));
@@ -217,28 +217,28 @@ TEST(RecordingBackendTest, VolumeTexturesMapWithRowAndDepthPitch)
     EXPECT_EQ(RecordingBackend::ContentsOf(volume.get())->at(3 * 64 + 2 * 16 + 4), 200);
 
     const SampledViewDesc viewDesc{Format::Rgba8Unorm, ViewDimension::Texture3D, 0, 1};
-    EXPECT_TRUE(d.device->CreateSampledView(volume, &viewDesc));
+    EXPECT_TRUE(d.device->NewSampledView(volume, &viewDesc));
     const SampledViewDesc flat{Format::Rgba8Unorm, ViewDimension::Texture2D, 0, 1};
-    EXPECT_FALSE(d.device->CreateSampledView(volume, &flat));
+    EXPECT_FALSE(d.device->NewSampledView(volume, &flat));
 }
 
 TEST(RecordingBackendTest, ViewsMatchTheirResourceAndKeepItAlive)
 {
     Devices d;
-    Ref<Texture> texture = d.device->CreateTexture(ColorTexture(8, 8), nullptr);
+    Ref<Texture> texture = d.device->NewTexture(ColorTexture(8, 8), nullptr);
     ASSERT_TRUE(texture);
-    Ref<TargetView> target = d.device->CreateTargetView(texture, nullptr);
+    Ref<TargetView> target = d.device->NewTargetView(texture, nullptr);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->GetDesc().format, Format::Rgba8Unorm);
     EXPECT_EQ(target->GetDesc().dimension, ViewDimension::Texture2D);
-    EXPECT_FALSE(d.device->CreateDepthView(texture, nullptr)) << "not bound as depth";
+    EXPECT_FALSE(d.device->NewDepthView(texture, nullptr)) << "not bound as depth";
 
     TextureDesc msDesc = ColorTexture(8, 8);
     msDesc.sampleCount = 4;
-    Ref<Texture> multisampled = d.device->CreateTexture(msDesc, nullptr);
+    Ref<Texture> multisampled = d.device->NewTexture(msDesc, nullptr);
     const TargetViewDesc flat{Format::Rgba8Unorm, ViewDimension::Texture2D, 0};
-    EXPECT_FALSE(d.device->CreateTargetView(multisampled, &flat));
-    Ref<SampledView> sampled = d.device->CreateSampledView(multisampled, nullptr);
+    EXPECT_FALSE(d.device->NewTargetView(multisampled, &flat));
+    Ref<SampledView> sampled = d.device->NewSampledView(multisampled, nullptr);
     ASSERT_TRUE(sampled);
     EXPECT_EQ(sampled->GetDesc().dimension, ViewDimension::Texture2DMultisample);
 
@@ -253,21 +253,21 @@ TEST(RecordingBackendTest, ViewsMatchTheirResourceAndKeepItAlive)
 TEST(RecordingBackendTest, FailNextSkipsThenFailsTheCountedCalls)
 {
     Devices d;
-    d.backend.FailNext(Op::CreateBlendState, 2, 1);
+    d.backend.FailNext(Op::NewBlendState, 2, 1);
     const BlendDesc desc;
-    EXPECT_TRUE(d.device->CreateBlendState(desc));
-    EXPECT_FALSE(d.device->CreateBlendState(desc));
-    EXPECT_FALSE(d.device->CreateBlendState(desc));
-    EXPECT_TRUE(d.device->CreateBlendState(desc));
-    EXPECT_EQ(d.backend.Count(Op::CreateBlendState), 2);
-    EXPECT_EQ(d.backend.Attempts(Op::CreateBlendState), 4);
+    EXPECT_TRUE(d.device->NewBlendState(desc));
+    EXPECT_FALSE(d.device->NewBlendState(desc));
+    EXPECT_FALSE(d.device->NewBlendState(desc));
+    EXPECT_TRUE(d.device->NewBlendState(desc));
+    EXPECT_EQ(d.backend.Count(Op::NewBlendState), 2);
+    EXPECT_EQ(d.backend.Attempts(Op::NewBlendState), 4);
 }
 
 TEST(RecordingBackendTest, ContextCallsAreLoggedInOrderWithTheirArguments)
 {
     Devices d;
-    Ref<Texture> texture = d.device->CreateTexture(ColorTexture(8, 8), nullptr);
-    Ref<TargetView> view = d.device->CreateTargetView(texture, nullptr);
+    Ref<Texture> texture = d.device->NewTexture(ColorTexture(8, 8), nullptr);
+    Ref<TargetView> view = d.device->NewTargetView(texture, nullptr);
     d.backend.ClearCalls();
 
     TargetView* views[] = {view.get()};
@@ -275,7 +275,7 @@ TEST(RecordingBackendTest, ContextCallsAreLoggedInOrderWithTheirArguments)
     const Viewport viewport{1, 2, 30, 40, 0, 1};
     d.context->SetViewports(1, &viewport);
     const Rect rect{5, 6, 7, 8};
-    d.context->SetScissorRects(1, &rect);
+    d.context->SetScissors(1, &rect);
     d.context->DrawIndexed(12, 6, 0);
 
     const std::vector<Call> calls = d.backend.Calls();
@@ -311,8 +311,8 @@ TEST(RecordingBackendTest, ResolveCopiesTheMultisampledColour)
     Devices d;
     TextureDesc msDesc = ColorTexture(2, 1);
     msDesc.sampleCount = 2;
-    Ref<Texture> source = d.device->CreateTexture(msDesc, nullptr);
-    Ref<Texture> dest = d.device->CreateTexture(ColorTexture(2, 1), nullptr);
+    Ref<Texture> source = d.device->NewTexture(msDesc, nullptr);
+    Ref<Texture> dest = d.device->NewTexture(ColorTexture(2, 1), nullptr);
     ASSERT_TRUE(source && dest);
     const_cast<std::vector<uint8_t>*>(RecordingBackend::ContentsOf(source.get()))->assign(8, 9);
     d.context->ResolveMultisample(dest.get(), 0, source.get(), 0, Format::Rgba8Unorm);
@@ -334,30 +334,30 @@ TEST(RecordingBackendTest, MultisampleSupportIsSetPerSampleCount)
     EXPECT_FALSE(d.device->QueryMultisampleLevels(Format::Bc1Unorm, 4, levels));
     TextureDesc eight = ColorTexture(4, 4);
     eight.sampleCount = 8;
-    EXPECT_FALSE(d.device->CreateTexture(eight, nullptr));
+    EXPECT_FALSE(d.device->NewTexture(eight, nullptr));
 }
 
-struct Display
+struct DisplayFixture
 {
     Devices d;
     RecordingWindow window{640, 480};
     Ref<Presenter> presenter;
     Ref<SwapChain> swapChain;
 
-    Display()
+    DisplayFixture()
     {
         Ref<Adapter> adapter = d.device->GetAdapter();
         presenter = adapter->GetPresenter();
         SwapChainDesc desc;
         desc.window = &window;
         desc.allowModeSwitch = true;
-        swapChain = presenter->CreateSwapChain(*d.device, desc);
+        swapChain = presenter->NewSwapChain(*d.device, desc);
     }
 };
 
 TEST(RecordingBackendTest, BackBufferFollowsTheWindowAndCannotResizeWhileHeld)
 {
-    Display display;
+    DisplayFixture display;
     ASSERT_TRUE(display.swapChain);
     EXPECT_EQ(display.d.backend.GetLastSwapChain(), display.swapChain);
     Ref<Texture> buffer = display.swapChain->GetBackBuffer(0);
@@ -367,10 +367,10 @@ TEST(RecordingBackendTest, BackBufferFollowsTheWindowAndCannotResizeWhileHeld)
     EXPECT_FALSE(display.swapChain->GetBackBuffer(1));
 
     display.window.SetClientSize(3, 0);
-    EXPECT_FALSE(display.swapChain->ResizeBuffers(0, 0, 0, Format::Unknown, true))
+    EXPECT_FALSE(display.swapChain->ResizeBackBuffer(0, 0, 0, Format::Unknown, true))
         << "the old back buffer is still held";
     buffer.reset();
-    ASSERT_TRUE(display.swapChain->ResizeBuffers(0, 0, 0, Format::Unknown, true));
+    ASSERT_TRUE(display.swapChain->ResizeBackBuffer(0, 0, 0, Format::Unknown, true));
     buffer = display.swapChain->GetBackBuffer(0);
     EXPECT_EQ(buffer->GetDesc().width, 8u) << "a tiny window still gets a small buffer";
     EXPECT_EQ(buffer->GetDesc().height, 8u);
@@ -378,7 +378,7 @@ TEST(RecordingBackendTest, BackBufferFollowsTheWindowAndCannotResizeWhileHeld)
 
 TEST(RecordingBackendTest, PresentReportsTheRemovedReasonWhenTold)
 {
-    Display display;
+    DisplayFixture display;
     EXPECT_EQ(display.swapChain->Present(1, 0), Result::Ok);
     display.d.backend.FailNext(Op::Present);
     EXPECT_EQ(display.swapChain->Present(0, 0), Result::DeviceRemoved);
@@ -393,22 +393,22 @@ TEST(RecordingBackendTest, PresentReportsTheRemovedReasonWhenTold)
 
 TEST(RecordingBackendTest, OutputListsTheModesOfOneFormatInTwoCalls)
 {
-    Display display;
+    DisplayFixture display;
     DisplayMode a{1920, 1080, {60, 1}, Format::Rgba8Unorm, 0, Scaling::Unspecified};
     DisplayMode b{800, 600, {75, 1}, Format::Bgra8Unorm, 0, Scaling::Unspecified};
     DisplayMode c{1280, 720, {5994, 100}, Format::Rgba8Unorm, 0, Scaling::Centered};
     display.d.backend.SetDisplayModes({a, b, c});
-    Ref<Output> output = display.swapChain->GetOutput();
-    ASSERT_TRUE(output);
+    Ref<gpu::Display> monitor = display.swapChain->GetDisplay();
+    ASSERT_TRUE(monitor);
     uint32_t count = 0;
-    ASSERT_TRUE(output->ListDisplayModes(Format::Rgba8Unorm, 0, count, nullptr));
+    ASSERT_TRUE(monitor->ListDisplayModes(Format::Rgba8Unorm, 0, count, nullptr));
     EXPECT_EQ(count, 2u);
     std::vector<DisplayMode> modes(count);
-    ASSERT_TRUE(output->ListDisplayModes(Format::Rgba8Unorm, 0, count, modes.data()));
+    ASSERT_TRUE(monitor->ListDisplayModes(Format::Rgba8Unorm, 0, count, modes.data()));
     EXPECT_EQ(modes, (std::vector<DisplayMode>{a, c}));
 
-    display.d.backend.SetOutputAvailable(false);
-    EXPECT_FALSE(display.swapChain->GetOutput());
+    display.d.backend.SetDisplayAvailable(false);
+    EXPECT_FALSE(display.swapChain->GetDisplay());
 }
 
 TEST(RecordingBackendTest, CreationIsSafeFromSeveralThreads)
@@ -425,7 +425,7 @@ TEST(RecordingBackendTest, CreationIsSafeFromSeveralThreads)
             {
                 for (int i = 0; i < kPerThread; ++i)
                 {
-                    made[t].push_back(d.device->CreateTexture(ColorTexture(4, 4), nullptr));
+                    made[t].push_back(d.device->NewTexture(ColorTexture(4, 4), nullptr));
                 }
             });
     }
@@ -433,7 +433,7 @@ TEST(RecordingBackendTest, CreationIsSafeFromSeveralThreads)
     {
         thread.join();
     }
-    EXPECT_EQ(d.backend.Count(Op::CreateTexture), kThreads * kPerThread);
+    EXPECT_EQ(d.backend.Count(Op::NewTexture), kThreads * kPerThread);
     EXPECT_EQ(d.backend.LiveObjectCount(ObjectKind::Texture), kThreads * kPerThread);
 }
 
@@ -441,26 +441,26 @@ TEST(RecordingBackendTest, ShadersAndLayoutsKeepTheirCodeAndElements)
 {
     Devices d;
     const uint8_t code[] = {'v', 's', 0, 1};
-    Ref<VertexShader> shader = d.device->CreateVertexShader(code, sizeof(code));
+    Ref<VertexShader> shader = d.device->NewVertexShader(code, sizeof(code));
     ASSERT_TRUE(shader);
     EXPECT_EQ(shader->GetCode(), std::vector<uint8_t>(code, code + 4));
-    EXPECT_FALSE(d.device->CreatePixelShader(code, 0));
+    EXPECT_FALSE(d.device->NewPixelShader(code, 0));
 
     std::string semantic = "POSITION";
-    InputElement elements[2];
+    VertexElement elements[2];
     elements[0].semantic = semantic.c_str();
     elements[0].format = Format::Rgb32Float;
     elements[1].semantic = "TEXCOORD";
     elements[1].semanticIndex = 1;
     elements[1].format = Format::Rg32Float;
-    Ref<InputLayout> layout = d.device->CreateInputLayout(elements, 2, code, sizeof(code));
+    Ref<VertexLayout> layout = d.device->NewVertexLayout(elements, 2, code, sizeof(code));
     ASSERT_TRUE(layout);
     semantic = "CHANGED";
     EXPECT_STREQ(layout->GetElement(0).semantic, "POSITION") << "semantics are copied";
     EXPECT_EQ(layout->GetElement(1).semanticIndex, 1u);
 
     elements[1].format = static_cast<Format>(12345); // a code from a broken file
-    EXPECT_FALSE(d.device->CreateInputLayout(elements, 2, code, sizeof(code)));
+    EXPECT_FALSE(d.device->NewVertexLayout(elements, 2, code, sizeof(code)));
 }
 
 } // namespace
