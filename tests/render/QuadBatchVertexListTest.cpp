@@ -385,6 +385,24 @@ TEST(QuadBatchVertexListTest, StaticListsBuildImmutableBuffersOnce)
     EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 4);
 }
 
+TEST(QuadBatchVertexListTest, AGrowableListDrawnDynamicGetsBuffersThatHoldIt)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Transparent", 8, 12, true);
+    AddQuad(list, kTextureA, 0);
+    list.Draw(false, &f.shader, 0, -1, -1);
+    for (int i = 0; i < 10; ++i) // past the buffers made for the first draw
+    {
+        AddQuad(list, kTextureA, 0);
+    }
+    list.Draw(false, &f.shader, 0, -1, -1);
+    EXPECT_GE(list.GetVertexBuffer()->GetDesc().byteWidth, 52u * 44u);
+    const std::vector<uint8_t>& uploaded =
+        *gpu::RecordingBackend::ContentsOf(list.GetVertexBuffer());
+    EXPECT_EQ(std::memcmp(uploaded.data(), list.GetVertices().data(), 52 * 44), 0);
+    EXPECT_EQ(f.backend.CallsOf(Op::DrawIndexed).back().args, (std::vector<double>{66, 0, 0}));
+}
+
 TEST(QuadBatchVertexListTest, FailedBufferCreationIsRetriedAtTheNextDraw)
 {
     DrawFixture f;

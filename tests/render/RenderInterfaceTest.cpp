@@ -128,6 +128,25 @@ TEST(RenderInterfaceTest, ALaterFailedStepEndsConstructionEarly)
     EXPECT_EQ(f.backend.Count(Op::SetBlendState), 1);
 }
 
+TEST(RenderInterfaceTest, RequestsBeforeAnyCompleteStateNameNoBlendState)
+{
+    // Construction ended before its first complete state: the current blend
+    // factors still say "keep", so a request that keeps them names no cache
+    // slot and must not reach the device.
+    DeviceFixture f;
+    f.backend.FailNext(Op::GetPresenter);
+    RenderInterface& device = f.Create();
+    RenderStateDesc desc;
+    desc.destBlend = kBlendZero;
+    device.SetRenderState(desc);
+    EXPECT_TRUE(f.backend.CallsOf(Op::SetBlendState).empty());
+    EXPECT_EQ(f.backend.Count(Op::NewBlendState), 0);
+    EXPECT_EQ(device.GetCurrentState().destBlend, kBlendZero);
+    // Once the rest is given the state is complete and applied.
+    device.SetBlendMode(0);
+    EXPECT_EQ(f.backend.CallsOf(Op::SetBlendState).size(), 1u);
+}
+
 TEST(RenderInterfaceTest, NoOutputLeavesOnlyThePresets)
 {
     DeviceFixture f;
