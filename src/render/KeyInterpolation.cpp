@@ -5,12 +5,13 @@
 namespace
 {
 
-template <LinearValue V> V LerpValues(const Key<V>& earlier, const Key<V>& later, float weight)
+template <LinearValue V>
+V LerpValues(const TrackKey<V>& earlier, const TrackKey<V>& later, float weight)
 {
     return earlier.value * weight + later.value * (1.0f - weight);
 }
 
-template <class T> T NearestValue(const std::vector<Key<T>>& keys, int a)
+template <class T> T NearestValue(const std::vector<TrackKey<T>>& keys, int a)
 {
     if (keys.empty())
     {
@@ -19,23 +20,23 @@ template <class T> T NearestValue(const std::vector<Key<T>>& keys, int a)
     return keys[static_cast<size_t>(std::clamp(a, 0, static_cast<int>(keys.size()) - 1))].value;
 }
 
-template <LinearValue V> V HermiteValues(float c, const std::vector<Key<V>>& keys, int a)
+template <LinearValue V> V HermiteValues(float c, const std::vector<TrackKey<V>>& keys, int a)
 {
     const int n = static_cast<int>(keys.size());
     if (a < 1 || a > n - 1)
     {
         return NearestValue(keys, a);
     }
-    const Key<V>& k0 = keys[static_cast<size_t>(a - 1)];
-    const Key<V>& k1 = keys[static_cast<size_t>(a)];
-    const Key<V>& before = keys[static_cast<size_t>(std::max(a - 2, 0))];
-    const Key<V>& after = keys[static_cast<size_t>(std::min(a + 1, n - 1))];
+    const TrackKey<V>& k0 = keys[static_cast<size_t>(a - 1)];
+    const TrackKey<V>& k1 = keys[static_cast<size_t>(a)];
+    const TrackKey<V>& before = keys[static_cast<size_t>(std::max(a - 2, 0))];
+    const TrackKey<V>& after = keys[static_cast<size_t>(std::min(a + 1, n - 1))];
     const V m0 = (k1.value - before.value) * k0.startTangentScale / (k1.time - before.time);
     const V m1 = (after.value - k0.value) * k0.endTangentScale / (after.time - k0.time);
     return HermiteBasis::At(c).Apply(k0.value, k1.value, m0, m1);
 }
 
-template <class T> T EarlierValue(const std::vector<Key<T>>& keys, int a)
+template <class T> T EarlierValue(const std::vector<TrackKey<T>>& keys, int a)
 {
     const int n = static_cast<int>(keys.size());
     if (a < 1 || a > n - 1)

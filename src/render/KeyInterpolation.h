@@ -29,7 +29,7 @@ enum KeyInterpolationMode : int32_t
     kKeySmooth = 2,
 };
 
-template <class T> struct Key
+template <class T> struct TrackKey
 {
     float time = 0.0f;
     int32_t mode = kKeyLinear;
@@ -38,12 +38,12 @@ template <class T> struct Key
     T value{};
 };
 
-using IntKey = Key<int32_t>;
-using FloatKey = Key<float>;
-using Vector2Key = Key<Vector2>;
-using Vector3Key = Key<Vector3>;
-using Vector4Key = Key<Vector4>;
-using BoolKey = Key<bool>;
+using IntKey = TrackKey<int32_t>;
+using FloatKey = TrackKey<float>;
+using Vector2Key = TrackKey<Vector2>;
+using Vector3Key = TrackKey<Vector3>;
+using Vector4Key = TrackKey<Vector4>;
+using BoolKey = TrackKey<bool>;
 
 // Linear blends; `weight` is the earlier key's share.
 int32_t LerpIntKeys(const IntKey& earlier, const IntKey& later, float weight);
@@ -122,7 +122,7 @@ inline bool HermiteKeys(float c, const std::vector<BoolKey>& keys, int a)
 //    number counts as 0); a segment of no positive duration gives the
 //    track's last value; the earlier key's mode picks step (earlier value),
 //    linear or smooth; a segment of any other mode is skipped.
-template <class T> bool EvaluateKeys(const std::vector<Key<T>>& keys, float time, T& out)
+template <class T> bool EvaluateKeys(const std::vector<TrackKey<T>>& keys, float time, T& out)
 {
     const int n = static_cast<int>(keys.size());
     if (n == 0 || time < keys[0].time)
@@ -141,7 +141,7 @@ template <class T> bool EvaluateKeys(const std::vector<Key<T>>& keys, float time
     }
     for (; a < n; ++a)
     {
-        const Key<T>& earlier = keys[a - 1];
+        const TrackKey<T>& earlier = keys[a - 1];
         if (earlier.mode == kKeyStep)
         {
             out = earlier.value;

@@ -11,9 +11,9 @@ namespace
 {
 
 template <class T>
-Key<T> K(float time, T value, int32_t mode = kKeyLinear, float s0 = 1.0f, float s1 = 1.0f)
+TrackKey<T> K(float time, T value, int32_t mode = kKeyLinear, float s0 = 1.0f, float s1 = 1.0f)
 {
-    return Key<T>{time, mode, s0, s1, value};
+    return TrackKey<T>{time, mode, s0, s1, value};
 }
 
 TEST(KeyInterpolationTest, LinearBlendsWeighTheEarlierKey)
