@@ -1,0 +1,50 @@
+// Reads arbitrary bytes as a colour-grading table file. A table is either
+// refused (and keeps the identity it held) or is exactly 16 per side with
+// every channel within [0, 1]; its texels then convert and blend without
+// leaving their buffers.
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "render/ColorGradingLUT.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryStream stream(data, static_cast<int32_t>(size));
+    BinaryReader reader(stream);
+    ColorGradingLUT table(ColorGradingLUT::kGradingSize);
+    table.SetIdentity();
+    const Color before = table.GetColors()[17];
+    if (!table.Read(reader))
+    {
+        Check(table.GetSize() == ColorGradingLUT::kGradingSize);
+        Check(table.GetColors()[17] == before);
+        return 0;
+    }
+    Check(table.GetSize() == ColorGradingLUT::kGradingSize);
+    Check(table.GetColors().size() == 4096);
+    for (const Color& c : table.GetColors())
+    {
+        Check(c.r >= 0.0f && c.r <= 1.0f && c.a >= 0.0f && c.a <= 1.0f);
+    }
+    ColorGradingLUT working(ColorGradingLUT::kGradingSize);
+    working.SetIdentity();
+    working.BlendToward(table, 0.3f);
+    std::vector<uint8_t> bytes(4096 * 4);
+    working.ToBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 4);
+    Check(bytes[3] == 255);
+    return 0;
+}

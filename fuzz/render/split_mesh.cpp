@@ -1,0 +1,61 @@
+// Reads arbitrary bytes as the split mesh of a texture file, then clips it
+// by a line taken from the input. Every triangle kept must index its own
+// part, before and after clipping, and a refused mesh is left empty.
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "render/SplitMesh.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckPart(const std::vector<SplitMeshVertex>& vertices,
+               const std::vector<SplitMeshTriangle>& triangles)
+{
+    for (const SplitMeshTriangle& t : triangles)
+    {
+        for (uint16_t index : t.index)
+        {
+            Check(index < vertices.size());
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The first 12 bytes (when present) choose the clipping line.
+    float line[3] = {1.0f, 0.0f, -0.5f};
+    if (size >= sizeof(line))
+    {
+        std::memcpy(line, data, sizeof(line));
+        data += sizeof(line);
+        size -= sizeof(line);
+    }
+    MemoryStream stream(data, static_cast<int32_t>(size));
+    BinaryReader reader(stream);
+    SplitMesh mesh;
+    if (!mesh.Read(reader))
+    {
+        Check(mesh.innerVertices.empty() && mesh.edgeVertices.empty());
+        Check(mesh.innerTriangles.empty() && mesh.edgeTriangles.empty());
+        return 0;
+    }
+    CheckPart(mesh.innerVertices, mesh.innerTriangles);
+    CheckPart(mesh.edgeVertices, mesh.edgeTriangles);
+    const SplitMesh cut = mesh.SplitByPlane(Vector2(line[0], line[1]), line[2]);
+    CheckPart(cut.innerVertices, cut.innerTriangles);
+    CheckPart(cut.edgeVertices, cut.edgeTriangles);
+    Check(!cut.skipTexelCorrection);
+    return 0;
+}

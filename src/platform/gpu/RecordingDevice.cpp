@@ -1,0 +1,570 @@
+// The recording device: checks each description the way a strict driver
+// would, then makes an object that keeps it (and, for resources, the bytes).
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gpu/RecordingObjects.h"
+
+namespace gpu
+{
+
+namespace
+{
+
+constexpr uint32_t kMaxTextureSize = 16384;
+constexpr uint32_t kMaxVolumeSize = 2048;
+constexpr uint32_t kMaxArraySize = 2048;
+constexpr uint32_t kMaxSlots = 128;
+constexpr uint32_t kMaxInputElements = 32;
+
+uint32_t FullMipCount(uint32_t width, uint32_t height, uint32_t depth = 1)
+{
+    uint32_t count = 1;
+    uint32_t largest = std::max({width, height, depth});
+    while (largest > 1)
+    {
+        largest /= 2;
+        ++count;
+    }
+    return count;
+}
+
+uint32_t MipSize(uint32_t size, uint32_t level)
+{
+    return std::max(size >> level, 1u);
+}
+
+// Copies rows of `rowBytes` from source data with its own pitch into packed
+// storage.
+void CopyRows(uint8_t* dest, const SubresourceData& source, uint32_t rowBytes, uint32_t rows,
+              uint32_t slices, uint32_t destSlicePitch)
+{
+    const auto* base = static_cast<const uint8_t*>(source.data);
+    const uint32_t rowPitch = source.rowPitch ? source.rowPitch : rowBytes;
+    const uint32_t slicePitch = source.slicePitch ? source.slicePitch : rowPitch * rows;
+    for (uint32_t z = 0; z < slices; ++z)
+    {
+        for (uint32_t y = 0; y < rows; ++y)
+        {
+            std::memcpy(dest + z * destSlicePitch + y * rowBytes,
+                        base + static_cast<size_t>(z) * slicePitch +
+                            static_cast<size_t>(y) * rowPitch,
+                        rowBytes);
+        }
+    }
+}
+
+bool UsageAllowed(Usage usage, uint32_t cpuAccess, const void* initial)
+{
+    switch (usage)
+    {
+    case Usage::Immutable:
+        return initial != nullptr && cpuAccess == 0;
+    case Usage::Dynamic:
+        return (cpuAccess & kCpuWrite) != 0 && (cpuAccess & kCpuRead) == 0;
+    case Usage::Default:
+        return cpuAccess == 0;
+    case Usage::Staging:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t& rowPitch, uint32_t& rows)
+{
+    const uint32_t size = FormatElementSize(format);
+    if (IsBlockCompressed(format))
+    {
+        rowPitch = std::max(1u, (width + 3) / 4) * size;
+        rows = std::max(1u, (height + 3) / 4);
+    }
+    else
+    {
+        rowPitch = width * size;
+        rows = height;
+    }
+}
+
+RecordingTexture::RecordingTexture(const TextureDesc& desc, const SubresourceData* initial)
+    : Texture(desc)
+{
+    const uint32_t count = desc.mipLevels * desc.arraySize;
+    subresources.resize(count);
+    rowPitches.resize(count);
+    for (uint32_t slice = 0; slice < desc.arraySize; ++slice)
+    {
+        for (uint32_t mip = 0; mip < desc.mipLevels; ++mip)
+        {
+            const uint32_t i = slice * desc.mipLevels + mip;
+            uint32_t rows = 0;
+            LevelLayout(desc.format, MipSize(desc.width, mip), MipSize(desc.height, mip),
+                        rowPitches[i], rows);
+            subresources[i].assign(static_cast<size_t>(rowPitches[i]) * rows, 0);
+            if (initial && initial[i].data)
+            {
+                CopyRows(subresources[i].data(), initial[i], rowPitches[i], rows, 1, 0);
+            }
+        }
+    }
+}
+
+RecordingVolumeTexture::RecordingVolumeTexture(const VolumeTextureDesc& desc,
+                                               const SubresourceData* initial)
+    : VolumeTexture(desc)
+{
+    subresources.resize(desc.mipLevels);
+    rowPitches.resize(desc.mipLevels);
+    depthPitches.resize(desc.mipLevels);
+    for (uint32_t mip = 0; mip < desc.mipLevels; ++mip)
+    {
+        uint32_t rows = 0;
+        LevelLayout(desc.format, MipSize(desc.width, mip), MipSize(desc.height, mip),
+                    rowPitches[mip], rows);
+        depthPitches[mip] = rowPitches[mip] * rows;
+        const uint32_t slices = MipSize(desc.depth, mip);
+        subresources[mip].assign(static_cast<size_t>(depthPitches[mip]) * slices, 0);
+        if (initial && initial[mip].data)
+        {
+            CopyRows(subresources[mip].data(), initial[mip], rowPitches[mip], rows, slices,
+                     depthPitches[mip]);
+        }
+    }
+}
+
+RecordingBuffer::RecordingBuffer(const BufferDesc& desc, const SubresourceData* initial)
+    : Buffer(desc), bytes(desc.byteWidth, 0)
+{
+    if (initial && initial->data)
+    {
+        std::memcpy(bytes.data(), initial->data, desc.byteWidth);
+    }
+}
+
+bool RecordingDevice::SupportsSamples(uint32_t sampleCount, uint32_t quality) const
+{
+    if (sampleCount == 0)
+    {
+        return false;
+    }
+    auto found = m_state->multisampleLevels.find(sampleCount);
+    const uint32_t levels = found == m_state->multisampleLevels.end() ? 0 : found->second;
+    return quality < levels;
+}
+
+Ref<Texture> RecordingDevice::NewTexture(const TextureDesc& descIn, const SubresourceData* initial)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewTexture))
+    {
+        return nullptr;
+    }
+    TextureDesc desc = descIn;
+    if (desc.width == 0 || desc.height == 0 || desc.width > kMaxTextureSize ||
+        desc.height > kMaxTextureSize || desc.arraySize == 0 || desc.arraySize > kMaxArraySize ||
+        FormatElementSize(desc.format) == 0)
+    {
+        return nullptr;
+    }
+    const uint32_t fullMips = FullMipCount(desc.width, desc.height);
+    if (desc.mipLevels == 0)
+    {
+        desc.mipLevels = fullMips;
+    }
+    if (desc.mipLevels > fullMips || !SupportsSamples(desc.sampleCount, desc.sampleQuality) ||
+        !UsageAllowed(desc.usage, desc.cpuAccess, initial))
+    {
+        return nullptr;
+    }
+    const bool multisampled = desc.sampleCount > 1;
+    if (multisampled && (desc.mipLevels != 1 || desc.usage != Usage::Default))
+    {
+        return nullptr;
+    }
+    const bool depth = desc.format == Format::Depth24Stencil8;
+    if (depth != ((desc.bindFlags & kBindDepthStencil) != 0))
+    {
+        return nullptr;
+    }
+    if (IsBlockCompressed(desc.format) &&
+        (desc.bindFlags & (kBindRenderTarget | kBindDepthStencil)))
+    {
+        return nullptr;
+    }
+    if (initial)
+    {
+        for (uint32_t i = 0; i < desc.mipLevels * desc.arraySize; ++i)
+        {
+            if (!initial[i].data)
+            {
+                return nullptr;
+            }
+        }
+    }
+    auto texture = std::make_shared<RecordingTexture>(desc, initial);
+    ++m_state->successes[static_cast<size_t>(Op::NewTexture)];
+    m_state->Remember(texture);
+    return texture;
+}
+
+Ref<VolumeTexture> RecordingDevice::NewVolumeTexture(const VolumeTextureDesc& descIn,
+                                                     const SubresourceData* initial)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewVolumeTexture))
+    {
+        return nullptr;
+    }
+    VolumeTextureDesc desc = descIn;
+    if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > kMaxVolumeSize ||
+        desc.height > kMaxVolumeSize || desc.depth > kMaxVolumeSize ||
+        FormatElementSize(desc.format) == 0 || desc.format == Format::Depth24Stencil8 ||
+        (desc.bindFlags & kBindDepthStencil))
+    {
+        return nullptr;
+    }
+    const uint32_t fullMips = FullMipCount(desc.width, desc.height, desc.depth);
+    if (desc.mipLevels == 0)
+    {
+        desc.mipLevels = fullMips;
+    }
+    if (desc.mipLevels > fullMips || !UsageAllowed(desc.usage, desc.cpuAccess, initial))
+    {
+        return nullptr;
+    }
+    if (initial)
+    {
+        for (uint32_t i = 0; i < desc.mipLevels; ++i)
+        {
+            if (!initial[i].data)
+            {
+                return nullptr;
+            }
+        }
+    }
+    auto texture = std::make_shared<RecordingVolumeTexture>(desc, initial);
+    ++m_state->successes[static_cast<size_t>(Op::NewVolumeTexture)];
+    m_state->Remember(texture);
+    return texture;
+}
+
+Ref<Buffer> RecordingDevice::NewBuffer(const BufferDesc& desc, const SubresourceData* initial)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewBuffer))
+    {
+        return nullptr;
+    }
+    if (desc.byteWidth == 0 || !UsageAllowed(desc.usage, desc.cpuAccess, initial) ||
+        (initial && !initial->data))
+    {
+        return nullptr;
+    }
+    // Constant buffers are read in 16-byte registers.
+    if ((desc.bindFlags & kBindConstantBuffer) && desc.byteWidth % 16 != 0)
+    {
+        return nullptr;
+    }
+    auto buffer = std::make_shared<RecordingBuffer>(desc, initial);
+    ++m_state->successes[static_cast<size_t>(Op::NewBuffer)];
+    m_state->Remember(buffer);
+    return buffer;
+}
+
+namespace
+{
+
+// The format, bind flags and sample count of a texture resource; false for
+// anything that is not a 2D texture.
+bool TextureFacts(const Resource* resource, Format& format, uint32_t& bind, uint32_t& samples)
+{
+    if (!resource || resource->GetKind() != ObjectKind::Texture)
+    {
+        return false;
+    }
+    const TextureDesc& desc = static_cast<const Texture*>(resource)->GetDesc();
+    format = desc.format;
+    bind = desc.bindFlags;
+    samples = desc.sampleCount;
+    return true;
+}
+
+} // namespace
+
+Ref<TargetView> RecordingDevice::NewTargetView(const Ref<Resource>& resource,
+                                               const TargetViewDesc* descIn)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewTargetView))
+    {
+        return nullptr;
+    }
+    Format format;
+    uint32_t bind = 0;
+    uint32_t samples = 1;
+    if (!TextureFacts(resource.get(), format, bind, samples) || !(bind & kBindRenderTarget))
+    {
+        return nullptr;
+    }
+    TargetViewDesc desc;
+    desc.format = format;
+    desc.dimension = samples > 1 ? ViewDimension::Texture2DMultisample : ViewDimension::Texture2D;
+    if (descIn)
+    {
+        desc = *descIn;
+    }
+    if ((desc.dimension == ViewDimension::Texture2DMultisample) != (samples > 1) ||
+        FormatElementSize(desc.format) == 0)
+    {
+        return nullptr;
+    }
+    auto view = std::make_shared<TargetView>(resource, desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewTargetView)];
+    m_state->Remember(view);
+    return view;
+}
+
+Ref<DepthView> RecordingDevice::NewDepthView(const Ref<Resource>& resource,
+                                             const DepthViewDesc* descIn)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewDepthView))
+    {
+        return nullptr;
+    }
+    Format format;
+    uint32_t bind = 0;
+    uint32_t samples = 1;
+    if (!TextureFacts(resource.get(), format, bind, samples) || !(bind & kBindDepthStencil))
+    {
+        return nullptr;
+    }
+    DepthViewDesc desc;
+    desc.format = format;
+    desc.dimension = samples > 1 ? ViewDimension::Texture2DMultisample : ViewDimension::Texture2D;
+    if (descIn)
+    {
+        desc = *descIn;
+    }
+    if ((desc.dimension == ViewDimension::Texture2DMultisample) != (samples > 1) ||
+        desc.format != Format::Depth24Stencil8)
+    {
+        return nullptr;
+    }
+    auto view = std::make_shared<DepthView>(resource, desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewDepthView)];
+    m_state->Remember(view);
+    return view;
+}
+
+Ref<SampledView> RecordingDevice::NewSampledView(const Ref<Resource>& resource,
+                                                 const SampledViewDesc* descIn)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewSampledView) || !resource)
+    {
+        return nullptr;
+    }
+    SampledViewDesc desc;
+    uint32_t bind = 0;
+    uint32_t mipLevels = 1;
+    uint32_t samples = 1;
+    switch (resource->GetKind())
+    {
+    case ObjectKind::Texture:
+    {
+        const TextureDesc& t = static_cast<const Texture*>(resource.get())->GetDesc();
+        desc.format = t.format;
+        desc.dimension =
+            t.sampleCount > 1 ? ViewDimension::Texture2DMultisample : ViewDimension::Texture2D;
+        desc.mipLevels = t.mipLevels;
+        bind = t.bindFlags;
+        mipLevels = t.mipLevels;
+        samples = t.sampleCount;
+        break;
+    }
+    case ObjectKind::VolumeTexture:
+    {
+        const VolumeTextureDesc& t = static_cast<const VolumeTexture*>(resource.get())->GetDesc();
+        desc.format = t.format;
+        desc.dimension = ViewDimension::Texture3D;
+        desc.mipLevels = t.mipLevels;
+        bind = t.bindFlags;
+        mipLevels = t.mipLevels;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    if (descIn)
+    {
+        desc = *descIn;
+    }
+    const bool dimensionFits =
+        resource->GetKind() == ObjectKind::VolumeTexture
+            ? desc.dimension == ViewDimension::Texture3D
+            : (desc.dimension == ViewDimension::Texture2DMultisample) == (samples > 1) &&
+                  desc.dimension != ViewDimension::Texture3D;
+    if (!(bind & kBindShaderResource) || !dimensionFits || desc.mostDetailedMip >= mipLevels ||
+        desc.mipLevels == 0 || desc.mostDetailedMip + desc.mipLevels > mipLevels ||
+        FormatElementSize(desc.format) == 0)
+    {
+        return nullptr;
+    }
+    auto view = std::make_shared<SampledView>(resource, desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewSampledView)];
+    m_state->Remember(view);
+    return view;
+}
+
+Ref<RasterState> RecordingDevice::NewRasterState(const RasterDesc& desc)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewRasterState) || desc.cull < CullMode::None ||
+        desc.cull > CullMode::Back)
+    {
+        return nullptr;
+    }
+    auto state = std::make_shared<RasterState>(desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewRasterState)];
+    m_state->Remember(state);
+    return state;
+}
+
+Ref<BlendState> RecordingDevice::NewBlendState(const BlendDesc& desc)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewBlendState))
+    {
+        return nullptr;
+    }
+    auto state = std::make_shared<BlendState>(desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewBlendState)];
+    m_state->Remember(state);
+    return state;
+}
+
+Ref<DepthState> RecordingDevice::NewDepthState(const DepthStencilDesc& desc)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewDepthState))
+    {
+        return nullptr;
+    }
+    auto state = std::make_shared<DepthState>(desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewDepthState)];
+    m_state->Remember(state);
+    return state;
+}
+
+Ref<Sampler> RecordingDevice::NewSampler(const SamplerDesc& desc)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewSampler) || desc.maxAnisotropy > 16)
+    {
+        return nullptr;
+    }
+    auto sampler = std::make_shared<Sampler>(desc);
+    ++m_state->successes[static_cast<size_t>(Op::NewSampler)];
+    m_state->Remember(sampler);
+    return sampler;
+}
+
+Ref<VertexShader> RecordingDevice::NewVertexShader(const void* code, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewVertexShader) || !code || size == 0)
+    {
+        return nullptr;
+    }
+    auto shader = std::make_shared<VertexShader>(code, size);
+    ++m_state->successes[static_cast<size_t>(Op::NewVertexShader)];
+    m_state->Remember(shader);
+    return shader;
+}
+
+Ref<PixelShader> RecordingDevice::NewPixelShader(const void* code, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewPixelShader) || !code || size == 0)
+    {
+        return nullptr;
+    }
+    auto shader = std::make_shared<PixelShader>(code, size);
+    ++m_state->successes[static_cast<size_t>(Op::NewPixelShader)];
+    m_state->Remember(shader);
+    return shader;
+}
+
+Ref<ComputeShader> RecordingDevice::NewComputeShader(const void* code, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewComputeShader) || !code || size == 0)
+    {
+        return nullptr;
+    }
+    auto shader = std::make_shared<ComputeShader>(code, size);
+    ++m_state->successes[static_cast<size_t>(Op::NewComputeShader)];
+    m_state->Remember(shader);
+    return shader;
+}
+
+Ref<VertexLayout> RecordingDevice::NewVertexLayout(const VertexElement* elements, uint32_t count,
+                                                   const void* code, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_state->Attempt(Op::NewVertexLayout) || !elements || count == 0 ||
+        count > kMaxInputElements || !code || size == 0)
+    {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!elements[i].semantic || !elements[i].semantic[0] ||
+            FormatElementSize(elements[i].format) == 0 || IsBlockCompressed(elements[i].format) ||
+            elements[i].slot >= kMaxSlots)
+        {
+            return nullptr;
+        }
+    }
+    auto layout = std::make_shared<VertexLayout>(elements, count);
+    ++m_state->successes[static_cast<size_t>(Op::NewVertexLayout)];
+    m_state->Remember(layout);
+    return layout;
+}
+
+bool RecordingDevice::QueryMultisampleLevels(Format format, uint32_t sampleCount, uint32_t& levels)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    levels = 0;
+    if (!m_state->Attempt(Op::QueryMultisampleLevels) || FormatElementSize(format) == 0 ||
+        IsBlockCompressed(format))
+    {
+        return false;
+    }
+    auto found = m_state->multisampleLevels.find(sampleCount);
+    levels = found == m_state->multisampleLevels.end() ? 0 : found->second;
+    ++m_state->successes[static_cast<size_t>(Op::QueryMultisampleLevels)];
+    return true;
+}
+
+Result RecordingDevice::GetRemovedReason()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->removedReason;
+}
+
+Ref<Adapter> RecordingDevice::GetAdapter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (!m_state->Try(Op::GetAdapter))
+        {
+            return nullptr;
+        }
+    }
+    return MakeRecordingAdapter(m_state);
+}
+
+} // namespace gpu

@@ -1,0 +1,366 @@
+#include "render/QuadBatchVertexList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "render/RenderInterface.h"
+#include "render/RenderShader.h"
+
+namespace
+{
+
+uint32_t PackParams(float x, float y, float z, float w)
+{
+    return PackColor(x, y, z, w);
+}
+
+} // namespace
+
+QuadBatchVertexList::QuadBatchVertexList(RenderInterface* device, const char* name,
+                                         int32_t vertexCapacity, int32_t indexCapacity,
+                                         bool growable)
+    : m_device(device), m_vertexCapacity(std::max(vertexCapacity, 0)),
+      m_indexCapacity(std::max(indexCapacity, 0)), m_growable(growable), m_name(name ? name : "")
+{
+    // A fixed-size list refuses an add once its count would reach its
+    // capacity less the add (it never fills the last slots); any list stops
+    // at what 16-bit indices address.
+    const auto maxVertices = static_cast<size_t>(kMaxVertices);
+    m_vertexLimit =
+        growable ? maxVertices
+                 : std::min(maxVertices, static_cast<size_t>(std::max(m_vertexCapacity - 1, 0)));
+    m_indexLimit = growable ? SIZE_MAX : static_cast<size_t>(std::max(m_indexCapacity - 1, 0));
+    m_vertices.reserve(static_cast<size_t>(m_vertexCapacity));
+    m_indices.reserve(static_cast<size_t>(m_indexCapacity));
+    m_ranges.reserve(kReservedRanges);
+}
+
+QuadBatchVertexList::~QuadBatchVertexList()
+{
+    ReleaseBuffers();
+}
+
+void QuadBatchVertexList::LogRefusal(bool named) const
+{
+    const auto vertices = static_cast<int>(m_vertices.size());
+    const auto indices = static_cast<int>(m_indices.size());
+    if (named)
+    {
+        Log(2, kLogGraphics,
+            "%s: Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, "
+            "Indices: %d",
+            m_name.c_str(), vertices, indices);
+    }
+    else
+    {
+        Log(2, kLogGraphics,
+            "Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, Indices: %d",
+            vertices, indices);
+    }
+}
+
+bool QuadBatchVertexList::AddQuad(const Vector3 (&positions)[4], const Vector3& normal,
+                                  const Vector2 (&uv)[4], const Vector2 (&uv1)[4],
+                                  const Color (&colors)[4], const Color& color1, float x, float y,
+                                  float z, float w, gpu::SampledView* texture, int32_t blendMode)
+{
+    QuadBatchVertex* v = AppendQuad(texture, blendMode);
+    if (!v)
+    {
+        return false;
+    }
+    const uint32_t packed1 = PackColor(color1);
+    const uint32_t params = PackParams(x, y, z, w);
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = QuadBatchVertex{positions[k],         normal,  uv[k], uv1[k],
+                               PackColor(colors[k]), packed1, params};
+    }
+    return true;
+}
+
+bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
+                                  const std::vector<SplitMeshTriangle>& triangles,
+                                  const Matrix& matrix, const Color& color, const Color& color1,
+                                  float x, float y, float z, gpu::SampledView* texture,
+                                  int32_t blendMode)
+{
+    if (vertices.empty() || triangles.empty())
+    {
+        return false;
+    }
+    const size_t n = vertices.size();
+    auto valid = [n](const SplitMeshTriangle& t)
+    { return t.index[0] < n && t.index[1] < n && t.index[2] < n; };
+    const auto triangleCount =
+        static_cast<int32_t>(std::count_if(triangles.begin(), triangles.end(), valid));
+    if (triangleCount == 0 || n > static_cast<size_t>(kMaxVertices))
+    {
+        return false;
+    }
+    if (!Fits(n, 3 * static_cast<size_t>(triangleCount)))
+    {
+        LogRefusal(false);
+        return false;
+    }
+
+    const uint32_t params = PackParams(x, y, z, 0.0f);
+    const uint32_t packed = PackColor(color);
+    const uint32_t packed1 = PackColor(color1);
+    const Vector3 axis(matrix.m[8], matrix.m[9], matrix.m[10]);
+    const Vector3 normal = axis / Length3(axis);
+
+    const auto base = static_cast<uint16_t>(m_vertices.size());
+    for (const SplitMeshVertex& vertex : vertices)
+    {
+        m_vertices.push_back(QuadBatchVertex{TransformCoord(vertex.position, matrix), normal,
+                                             vertex.uv, vertex.uv, packed, packed1, params});
+    }
+    for (const SplitMeshTriangle& triangle : triangles)
+    {
+        if (!valid(triangle))
+        {
+            continue;
+        }
+        for (uint16_t index : triangle.index)
+        {
+            m_indices.push_back(static_cast<uint16_t>(base + index));
+        }
+    }
+    ExtendRanges(texture, blendMode, 3 * triangleCount);
+    return true;
+}
+
+void QuadBatchVertexList::Clear()
+{
+    m_vertices.clear();
+    m_indices.clear();
+    m_ranges.clear();
+}
+
+void QuadBatchVertexList::SortRanges()
+{
+    if (m_ranges.empty())
+    {
+        return;
+    }
+    m_sortedRanges = m_ranges;
+    std::stable_sort(m_sortedRanges.begin(), m_sortedRanges.end(),
+                     [](const QuadBatchRange& a, const QuadBatchRange& b)
+                     {
+                         if (a.blendMode != b.blendMode)
+                         {
+                             return a.blendMode < b.blendMode;
+                         }
+                         return reinterpret_cast<uintptr_t>(a.texture) <
+                                reinterpret_cast<uintptr_t>(b.texture);
+                     });
+
+    m_sortedIndices.clear();
+    m_sortedIndices.reserve(m_indices.size());
+    for (QuadBatchRange& range : m_sortedRanges)
+    {
+        const auto first = static_cast<int32_t>(m_sortedIndices.size());
+        m_sortedIndices.Append(m_indices.begin() + range.first, m_indices.begin() + range.end);
+        range.first = first;
+        range.end = static_cast<int32_t>(m_sortedIndices.size());
+    }
+
+    m_ranges.clear();
+    QuadBatchRange group = m_sortedRanges.front();
+    int32_t previousEnd = group.end;
+    for (size_t i = 1; i < m_sortedRanges.size(); ++i)
+    {
+        const QuadBatchRange& range = m_sortedRanges[i];
+        if (range.texture != group.texture || range.blendMode != group.blendMode)
+        {
+            group.end = previousEnd;
+            m_ranges.push_back(group);
+            group = range;
+        }
+        previousEnd = range.end;
+    }
+    group.end = previousEnd;
+    m_ranges.push_back(group);
+
+    m_indices.swap(m_sortedIndices);
+    m_sortedIndices.clear();
+    m_sortedRanges.clear();
+}
+
+void QuadBatchVertexList::CreateBuffers(bool isStatic)
+{
+    if (!m_device || !m_device->GetDevice())
+    {
+        return;
+    }
+    ContextLock lock;
+    m_device->LockContext(lock);
+    if (!lock.GetContext())
+    {
+        return;
+    }
+    gpu::Device* device = m_device->GetDevice();
+
+    // A dynamic list's buffers hold its capacity, or all it holds should a
+    // growable list be drawn dynamic after all.
+    const size_t vertexCount =
+        isStatic ? m_vertices.size()
+                 : std::max(m_vertices.size(), static_cast<size_t>(m_vertexCapacity));
+    const size_t indexCount =
+        isStatic ? m_indices.size()
+                 : std::max(m_indices.size(), static_cast<size_t>(m_indexCapacity));
+
+    gpu::BufferDesc desc;
+    desc.usage = isStatic ? gpu::Usage::Immutable : gpu::Usage::Dynamic;
+    desc.cpuAccess = isStatic ? 0u : static_cast<uint32_t>(gpu::kCpuWrite);
+
+    m_vertexBuffer.reset();
+    desc.byteWidth = static_cast<uint32_t>(kStride * vertexCount);
+    desc.bindFlags = gpu::kBindVertexBuffer;
+    gpu::SubresourceData vertexData{m_vertices.data(), 0, 0};
+    m_vertexBuffer = device->NewBuffer(desc, isStatic ? &vertexData : nullptr);
+
+    m_indexBuffer.reset();
+    desc.byteWidth = static_cast<uint32_t>(sizeof(uint16_t) * indexCount);
+    desc.bindFlags = gpu::kBindIndexBuffer;
+    gpu::SubresourceData indexData{m_indices.data(), 0, 0};
+    m_indexBuffer = device->NewBuffer(desc, isStatic ? &indexData : nullptr);
+}
+
+void QuadBatchVertexList::UploadBuffers()
+{
+    if (!m_device || !m_vertexBuffer || !m_indexBuffer)
+    {
+        return;
+    }
+    ContextLock lock;
+    m_device->LockContext(lock);
+    gpu::Context* context = lock.GetContext();
+    if (!context)
+    {
+        return;
+    }
+    gpu::MappedData mapped;
+    if (!context->Map(m_vertexBuffer.get(), 0, gpu::MapKind::WriteDiscard, mapped) || !mapped.data)
+    {
+        return;
+    }
+    const size_t vertexBytes =
+        std::min<size_t>(m_vertices.size() * kStride, m_vertexBuffer->GetDesc().byteWidth);
+    std::memcpy(mapped.data, m_vertices.data(), vertexBytes);
+    context->Unmap(m_vertexBuffer.get(), 0);
+
+    if (!context->Map(m_indexBuffer.get(), 0, gpu::MapKind::WriteDiscard, mapped) || !mapped.data)
+    {
+        return;
+    }
+    const size_t indexBytes =
+        std::min<size_t>(m_indices.size() * sizeof(uint16_t), m_indexBuffer->GetDesc().byteWidth);
+    std::memcpy(mapped.data, m_indices.data(), indexBytes);
+    context->Unmap(m_indexBuffer.get(), 0);
+}
+
+void QuadBatchVertexList::ReleaseBuffers()
+{
+    m_vertexBuffer.reset();
+    m_indexBuffer.reset();
+}
+
+bool QuadBatchVertexList::PrepareDraw(bool isStatic)
+{
+    if (m_vertices.empty() || m_indices.empty() || !m_device)
+    {
+        return false;
+    }
+    const bool tooSmall =
+        !isStatic && m_vertexBuffer && m_indexBuffer &&
+        (m_vertexBuffer->GetDesc().byteWidth < m_vertices.size() * kStride ||
+         m_indexBuffer->GetDesc().byteWidth < m_indices.size() * sizeof(uint16_t));
+    if (!m_vertexBuffer || tooSmall)
+    {
+        CreateBuffers(isStatic);
+    }
+    if (!isStatic)
+    {
+        UploadBuffers();
+    }
+    if (!m_vertexBuffer || !m_indexBuffer)
+    {
+        return false;
+    }
+    ContextLock lock;
+    m_device->LockContext(lock);
+    gpu::Context* context = lock.GetContext();
+    if (!context)
+    {
+        return false;
+    }
+    context->BindIndexBuffer(m_indexBuffer.get(), gpu::Format::R16Uint, 0);
+    gpu::Buffer* buffer = m_vertexBuffer.get();
+    const uint32_t stride = kStride;
+    const uint32_t offset = 0;
+    context->BindVertexBuffers(0, 1, &buffer, &stride, &offset);
+    context->SetTopology(gpu::Topology::TriangleList);
+    return true;
+}
+
+void QuadBatchVertexList::SetPerModeVariables(RenderShader* shader, int32_t blendMode,
+                                              int32_t colorIndex, int32_t distanceFieldIndex)
+{
+    if (blendMode < 0 || blendMode > 4)
+    {
+        return;
+    }
+    if (distanceFieldIndex >= 0)
+    {
+        shader->SetVariable(distanceFieldIndex, blendMode == 4 ? 1.0f : 0.0f);
+    }
+    if (colorIndex >= 0 && blendMode != 3)
+    {
+        const float v = blendMode == 1 ? 1.0f : 0.0f;
+        shader->SetVariable(colorIndex, Color(v, v, v, v));
+    }
+}
+
+void QuadBatchVertexList::Draw(bool isStatic, RenderShader* shader, int32_t textureIndex,
+                               int32_t colorIndex, int32_t distanceFieldIndex)
+{
+    if (!shader || !PrepareDraw(isStatic))
+    {
+        return;
+    }
+    for (const QuadBatchRange& range : m_ranges)
+    {
+        m_device->SetBlendMode(range.blendMode);
+        shader->SetTexture(textureIndex, range.texture);
+        SetPerModeVariables(shader, range.blendMode, colorIndex, distanceFieldIndex);
+        shader->CommitConstantBuffers();
+        ContextLock lock;
+        m_device->LockContext(lock);
+        if (gpu::Context* context = lock.GetContext())
+        {
+            context->DrawIndexed(static_cast<uint32_t>(range.end - range.first),
+                                 static_cast<uint32_t>(range.first), 0);
+        }
+    }
+}
+
+void QuadBatchVertexList::DrawRange(bool isStatic, RenderShader* shader)
+{
+    if (!shader || m_ranges.empty() || !PrepareDraw(isStatic))
+    {
+        return;
+    }
+    shader->CommitConstantBuffers();
+    ContextLock lock;
+    m_device->LockContext(lock);
+    if (gpu::Context* context = lock.GetContext())
+    {
+        const int32_t first = m_ranges.front().first;
+        context->DrawIndexed(static_cast<uint32_t>(m_ranges.back().end - first),
+                             static_cast<uint32_t>(first), 0);
+    }
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RenderTestSupport.h"
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+#include "core/MathsExpect.h"
+#include "core/MemoryStream.h"
+#include "render/ColorGradingLUT.h"
+#include "render/ColorGradingTextures.h"
+
+namespace
+{
+
+using fjtest::ExpectNear;
+using gpu::Op;
+using rendertest::DeviceFixture;
+
+// A table file: version, size, then `count` words (size^3 unless told).
+std::vector<uint8_t> LutFile(uint8_t version, int32_t size, uint32_t word, int64_t count = -1)
+{
+    MemoryStream stream;
+    BinaryWriter writer(stream);
+    writer.WriteByte(version);
+    writer.WriteInt32(size);
+    if (count < 0)
+    {
+        count = int64_t{size} * size * size;
+    }
+    for (int64_t i = 0; i < count; ++i)
+    {
+        writer.WriteUInt32(word);
+    }
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
+
+bool ReadLut(const std::vector<uint8_t>& bytes, ColorGradingLUT& lut)
+{
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    return lut.Read(reader);
+}
+
+ColorGradingLUT Identity()
+{
+    ColorGradingLUT lut(16);
+    lut.SetIdentity();
+    return lut;
+}
+
+ColorGradingLUT Uniform(const Color& color)
+{
+    ColorGradingLUT lut(16);
+    std::vector<uint8_t> bytes = LutFile(1, 16, color.ToArgbWord());
+    EXPECT_TRUE(ReadLut(bytes, lut));
+    return lut;
+}
+
+TEST(ColorGradingLUTTest, IdentityRunsRedFastest)
+{
+    const ColorGradingLUT lut = Identity();
+    ASSERT_EQ(lut.GetColors().size(), 4096u);
+    EXPECT_EQ(lut.GetColors()[0], Color(0.0f, 0.0f, 0.0f, 1.0f));
+    const Color entry17 = lut.GetColors()[17];
+    EXPECT_FLOAT_EQ(entry17.r, 1.0f / 15.0f);
+    EXPECT_FLOAT_EQ(entry17.g, 1.0f / 15.0f);
+    EXPECT_EQ(entry17.b, 0.0f);
+    EXPECT_EQ(entry17.a, 1.0f);
+    EXPECT_EQ(lut.GetEntry(15, 0, 15), Color(1.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(ColorGradingLUT(2).GetColors()[7], Color()) << "constructed tables are zero";
+}
+
+TEST(ColorGradingLUTTest, ReadsPackedArgbWordsInTableOrder)
+{
+    for (uint8_t version : {0, 1})
+    {
+        ColorGradingLUT lut(16);
+        ASSERT_TRUE(ReadLut(LutFile(version, 16, 0xFF804020u), lut)) << int(version);
+        const Color c = lut.GetColors()[4095];
+        EXPECT_NEAR(c.r, 0.50196f, 1e-5f);
+        EXPECT_NEAR(c.g, 0.25098f, 1e-5f);
+        EXPECT_NEAR(c.b, 0.12549f, 1e-5f);
+        EXPECT_EQ(c.a, 1.0f);
+    }
+}
+
+struct RefusedCase
+{
+    const char* what;
+    std::vector<uint8_t> bytes;
+};
+
+TEST(ColorGradingLUTTest, RefusedTablesLeaveTheIdentity)
+{
+    std::vector<uint8_t> whole = LutFile(1, 16, 0xFF000000u);
+    const RefusedCase cases[] = {
+        {"version 2", LutFile(2, 16, 0xFF000000u)},
+        {"size 4", LutFile(1, 4, 0xFF000000u)},
+        {"size 0", LutFile(1, 0, 0)},
+        {"negative size", LutFile(1, -16, 0, 0)},
+        {"huge size", LutFile(1, 1 << 20, 0, 2)},
+        {"short data", LutFile(1, 16, 0xFF000000u, 4095)},
+        {"no size", {1, 16}},
+        {"nothing", {}},
+    };
+    for (const RefusedCase& c : cases)
+    {
+        ColorGradingLUT lut = Identity();
+        EXPECT_FALSE(ReadLut(c.bytes, lut)) << c.what;
+        EXPECT_EQ(lut.GetSize(), 16) << c.what;
+        EXPECT_EQ(lut.GetColors()[17], Identity().GetColors()[17]) << c.what;
+    }
+}
+
+TEST(ColorGradingLUTTest, BlendsMoveEveryEntryAndRefuseOtherSizes)
+{
+    ColorGradingLUT lut = Uniform(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    lut.BlendToward(white, 0.25f);
+    ExpectNear(lut.GetColors()[100].ToVector4(), Vector4(0.25f, 0.25f, 0.25f, 1.0f));
+    lut.BlendToward(white, 7.0f); // clamped to 1
+    EXPECT_EQ(lut.GetColors()[0], Color(1.0f, 1.0f, 1.0f, 1.0f));
+    lut.BlendToward(Identity(), std::nanf(""));
+    EXPECT_EQ(lut.GetColors()[0], Color(1.0f, 1.0f, 1.0f, 1.0f)) << "not a number moves nothing";
+
+    ColorGradingLUT out(16);
+    Identity().BlendInto(white, 0.5f, out);
+    ExpectNear(out.GetColors()[0].ToVector4(), Vector4(0.5f, 0.5f, 0.5f, 1.0f));
+
+    ColorGradingLUT small(4);
+    small.SetIdentity();
+    lut.BlendToward(small, 0.5f);
+    EXPECT_EQ(lut.GetColors()[0], Color(1.0f, 1.0f, 1.0f, 1.0f));
+    ColorGradingLUT smallOut(4);
+    lut.BlendInto(white, 0.5f, smallOut);
+    EXPECT_EQ(smallOut.GetColors()[0], Color());
+}
+
+TEST(ColorGradingLUTTest, BytesAreClampedTruncatedChannelsWithOpaqueAlpha)
+{
+    ColorGradingLUT lut(2);
+    lut.SetColor(0, Color(1.2f, -0.1f, 0.5f, 0.0f));
+    lut.SetColor(1, Color(0.999f, std::nanf(""), 1.0f, 0.3f));
+    std::vector<uint8_t> bytes(8 * 4, 0xEE);
+    lut.ToBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 4);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{255, 0, 127, 255, 254, 0, 255, 255}));
+    EXPECT_EQ(bytes[8], 0) << "the zero entries follow";
+
+    // Three bytes per texel, whole texels only, within the byte count.
+    std::fill(bytes.begin(), bytes.end(), 0xEE);
+    lut.ToBytes(bytes.data(), 5, 3);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4),
+              (std::vector<uint8_t>{255, 0, 127, 0xEE}));
+    std::fill(bytes.begin(), bytes.end(), 0xEE);
+    lut.ToBytes(bytes.data(), 32, 2);
+    EXPECT_EQ(bytes[0], 0xEE) << "an unsupported texel size writes nothing";
+    lut.SetColor(99, Color(1.0f, 1.0f, 1.0f, 1.0f)); // outside: ignored
+}
+
+TEST(ColorAdjustMatrixTest, DefaultsGiveTheIdentity)
+{
+    ExpectNear(BuildColorAdjustMatrix(Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0.0f, 1.0f),
+               Matrix::Identity);
+}
+
+struct AdjustCase
+{
+    const char* what;
+    Color tint;
+    float saturation, brightness, contrast;
+    Vector3 in, out;
+};
+
+TEST(ColorAdjustMatrixTest, TintSaturationBrightnessContrastInOrder)
+{
+    const Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    const AdjustCase cases[] = {
+        {"no saturation", white, 0.0f, 0.0f, 1.0f, {1, 0, 0}, {0.3086f, 0.3086f, 0.3086f}},
+        {"contrast 2", white, 1.0f, 0.0f, 2.0f, {0.75f, 0.75f, 0.75f}, {1, 1, 1}},
+        {"brightness", white, 1.0f, 0.25f, 1.0f, {0.5f, 0, 0}, {0.75f, 0.25f, 0.25f}},
+        {"tint", Color(0.5f, 1.0f, 0.0f, 1.0f), 1.0f, 0.0f, 1.0f, {1, 1, 1}, {0.5f, 1, 0}},
+        // Tint first, then brightness, then contrast about mid-grey.
+        {"all", Color(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0.1f, 2.0f, {1, 0, 0}, {0.7f, -0.3f, -0.3f}},
+    };
+    for (const AdjustCase& c : cases)
+    {
+        const Matrix m = BuildColorAdjustMatrix(c.tint, c.saturation, c.brightness, c.contrast);
+        ExpectNear(TransformCoord(c.in, m), c.out, 1e-5f);
+    }
+}
+
+TEST(ColorGradingTexturesTest, ConstructionUploadsTheIdentity)
+{
+    DeviceFixture f;
+    f.Create();
+    ColorGradingTextures textures(f.device.get());
+    ASSERT_NE(textures.GetView(), nullptr);
+    EXPECT_EQ(textures.GetView()->GetDesc().dimension, gpu::ViewDimension::Texture3D);
+    const auto* volume = static_cast<const gpu::VolumeTexture*>(textures.GetView()->GetResource());
+    EXPECT_EQ(volume->GetDesc().width, 16u);
+    EXPECT_EQ(volume->GetDesc().usage, gpu::Usage::Dynamic);
+
+    const std::vector<uint8_t>& uploaded = *gpu::RecordingBackend::ContentsOf(volume);
+    ASSERT_EQ(uploaded.size(), 16384u);
+    // Texel (x, y, z) holds identity entry (r, g, b) = (x, y, z).
+    const size_t texel = ((3 * 16 + 2) * 16 + 1) * 4; // b 3, g 2, r 1
+    const Color entry = Identity().GetEntry(1, 2, 3);
+    EXPECT_EQ(uploaded[texel + 0], static_cast<uint8_t>(entry.r * 255.0f));
+    EXPECT_EQ(uploaded[texel + 1], static_cast<uint8_t>(entry.g * 255.0f));
+    EXPECT_EQ(uploaded[texel + 2], static_cast<uint8_t>(entry.b * 255.0f));
+    EXPECT_EQ(uploaded[texel + 2], 51) << "3 / 15 of the way";
+    EXPECT_EQ(uploaded[texel + 3], 255);
+    EXPECT_EQ(uploaded, textures.GetBytes());
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(volume), 1);
+}
+
+TEST(ColorGradingTexturesTest, TheWorkingTableApproachesItsTargetGeometrically)
+{
+    DeviceFixture f;
+    f.Create();
+    ColorGradingTextures textures(f.device.get());
+    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    const float start = textures.GetWorkingTable().GetColors()[0].r; // 0
+    for (int frame = 1; frame <= 50; ++frame)
+    {
+        textures.Update(f.device.get(), &white, 0.01f, nullptr, 0.0f);
+    }
+    EXPECT_NEAR(textures.GetWorkingTable().GetColors()[0].r - start, 1.0f - std::pow(0.99f, 50.0f),
+                1e-4f);
+    // Rate 0 switches at once; an absent table keeps the working one.
+    textures.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);
+    EXPECT_EQ(textures.GetWorkingTable().GetColors()[0].r, 1.0f);
+    textures.Update(f.device.get(), nullptr, 0.0f, nullptr, 0.0f);
+    EXPECT_EQ(textures.GetWorkingTable().GetColors()[0].r, 1.0f);
+    EXPECT_EQ(textures.GetBytes()[0], 255);
+}
+
+TEST(ColorGradingTexturesTest, AnOverrideIsMixedIntoTheUploadOnly)
+{
+    DeviceFixture f;
+    f.Create();
+    ColorGradingTextures textures(f.device.get());
+    const ColorGradingLUT black = Uniform(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    textures.Update(f.device.get(), &black, 0.0f, &white, 0.5f);
+    EXPECT_EQ(textures.GetBytes()[0], 127);
+    EXPECT_EQ(textures.GetWorkingTable().GetColors()[0].r, 0.0f);
+    const auto* volume = textures.GetView()->GetResource();
+    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(4095 * 4), 127);
+
+    // A weight of 0 uploads the working table.
+    textures.Update(f.device.get(), &black, 0.0f, &white, 0.0f);
+    EXPECT_EQ(textures.GetBytes()[0], 0);
+}
+
+TEST(ColorGradingTexturesTest, TablesOfAnotherSizeAreSkipped)
+{
+    DeviceFixture f;
+    f.Create();
+    ColorGradingTextures textures(f.device.get());
+    ColorGradingLUT small(4);
+    small.SetIdentity();
+    textures.Update(f.device.get(), &small, 0.0f, &small, 1.0f);
+    EXPECT_EQ(textures.GetWorkingTable().GetSize(), 16);
+    EXPECT_EQ(textures.GetWorkingTable().GetColors()[17], Identity().GetColors()[17]);
+}
+
+TEST(ColorGradingTexturesTest, AFailedMapSkipsTheUploadAndAMissingTextureIsHarmless)
+{
+    DeviceFixture f;
+    f.Create();
+    ColorGradingTextures textures(f.device.get());
+    const auto* volume = textures.GetView()->GetResource();
+    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    f.backend.FailNext(Op::Map);
+    textures.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);
+    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(0), 0) << "still the identity";
+    EXPECT_EQ(f.backend.Count(Op::Unmap), 1) << "only the construction's upload";
+
+    f.backend.FailNext(Op::NewVolumeTexture);
+    ColorGradingTextures without(f.device.get());
+    EXPECT_EQ(without.GetView(), nullptr);
+    without.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);
+    EXPECT_EQ(without.GetBytes()[0], 255);
+}
+
+} // namespace

@@ -1,0 +1,419 @@
+#include "render/QuadBatchVertexList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "RenderTestSupport.h"
+#include "core/Log.h"
+#include "core/MathsExpect.h"
+#include "support/TempDir.h"
+
+namespace
+{
+
+using fjtest::ExpectNear;
+
+std::vector<uint16_t> Indices(const QuadBatchVertexList& list)
+{
+    return std::vector<uint16_t>(list.GetIndices().begin(), list.GetIndices().end());
+}
+using gpu::Op;
+using rendertest::DeviceFixture;
+using rendertest::FakeShader;
+
+gpu::SampledView* const kTextureA = reinterpret_cast<gpu::SampledView*>(0x1000);
+gpu::SampledView* const kTextureB = reinterpret_cast<gpu::SampledView*>(0x2000);
+
+bool AddQuad(QuadBatchVertexList& list, gpu::SampledView* texture, int32_t blendMode,
+             float x = 0.0f)
+{
+    const Vector3 p[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    const Vector2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Color c[4] = {Color(1.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 1.0f, 0.0f, 1.0f),
+                        Color(0.0f, 0.0f, 1.0f, 1.0f), Color(1.0f, 1.0f, 1.0f, 0.5f)};
+    return list.AddQuad(p, Vector3(0, 0, 1), uv, uv, c, Color(), 1.0f, 0.5f, 0.0f, 0.0f, texture,
+                        blendMode);
+}
+
+// A log file that a case reads back.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        ResetLogForTesting();
+        OpenLogFile(m_dir.File("log.txt").c_str(), 2, kLogAll);
+    }
+    ~LogCapture() { ResetLogForTesting(); }
+    std::string Text() const
+    {
+        const std::vector<uint8_t> bytes = fjtest::ReadFile(m_dir.File("log.txt"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+private:
+    fjtest::TempDir m_dir;
+};
+
+TEST(QuadBatchVertexListTest, AQuadIsFourVerticesAndTwoTriangles)
+{
+    QuadBatchVertexList list(nullptr, "Test", 100, 100, false);
+    EXPECT_TRUE(list.IsEmpty());
+    ASSERT_TRUE(AddQuad(list, kTextureA, 0));
+    ASSERT_TRUE(AddQuad(list, kTextureA, 0, 5.0f));
+    EXPECT_EQ(Indices(list), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    const QuadBatchVertex& v = list.GetVertices()[3];
+    EXPECT_EQ(v.position, Vector3(0, 1, 0));
+    EXPECT_EQ(v.uv1, Vector2(0, 1));
+    // Packed colours read R, G, B, A in memory.
+    uint8_t bytes[4];
+    std::memcpy(bytes, &v.color, 4);
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[3], 127);
+    std::memcpy(bytes, &v.params, 4);
+    EXPECT_EQ(bytes[0], 255) << "x";
+    EXPECT_EQ(bytes[1], 127) << "y";
+    ASSERT_EQ(list.GetRanges().size(), 1u);
+    EXPECT_EQ(list.GetRanges()[0].first, 0);
+    EXPECT_EQ(list.GetRanges()[0].end, 12);
+}
+
+TEST(QuadBatchVertexListTest, PackingMatchesTheColourPacking)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Color cases[] = {
+        {0.0f, 0.5f, 1.0f, 0.999f}, {-0.1f, 1.2f, 0.25f, 0.75f}, {nan, -inf, inf, 0.00392f},
+        {1.0f, 1.0f, 1.0f, 1.0f},   {0.1f, 0.2f, 0.3f, 0.4f},
+    };
+    for (const Color& c : cases)
+    {
+        EXPECT_EQ(PackColor(c), c.ToAbgr()) << c.r << " " << c.g << " " << c.b << " " << c.a;
+    }
+}
+
+TEST(QuadBatchVertexListTest, RangesMergeUntilTextureOrModeChanges)
+{
+    QuadBatchVertexList list(nullptr, "Test", 100, 100, false);
+    AddQuad(list, kTextureA, 0);
+    AddQuad(list, kTextureB, 0);
+    AddQuad(list, kTextureA, 0);
+    AddQuad(list, kTextureA, 2);
+    ASSERT_EQ(list.GetRanges().size(), 4u);
+
+    list.SortRanges();
+    // Mode 0 first (A before B), then mode 2; A's two quads are one range.
+    const std::vector<QuadBatchRange>& ranges = list.GetRanges();
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[0].texture, kTextureA);
+    EXPECT_EQ(ranges[0].first, 0);
+    EXPECT_EQ(ranges[0].end, 12);
+    EXPECT_EQ(ranges[1].texture, kTextureB);
+    EXPECT_EQ(ranges[1].first, 12);
+    EXPECT_EQ(ranges[1].end, 18);
+    EXPECT_EQ(ranges[2].blendMode, 2);
+    EXPECT_EQ(ranges[2].end, 24);
+    // The first and third quads' triangles now lead; vertices did not move.
+    const std::vector<uint16_t> indices = Indices(list);
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 12),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 8, 9, 10, 8, 10, 11}));
+    EXPECT_EQ(list.GetVertices().size(), 16u);
+}
+
+struct CapacityCase
+{
+    int32_t vertexCapacity;
+    int32_t indexCapacity;
+    int accepted;
+};
+
+TEST(QuadBatchVertexListTest, FixedListsStopShortOfTheirCapacities)
+{
+    const CapacityCase cases[] = {
+        {1000, 1000, 166}, // 167th: 996 indices >= 994
+        {1500, 2000, 333}, // 1332 vertices, 1998 indices
+        {60000, 90000, 14999},
+        {20000, 30000, 4999},
+    };
+    for (const CapacityCase& c : cases)
+    {
+        QuadBatchVertexList list(nullptr, "Layer", c.vertexCapacity, c.indexCapacity, false);
+        int accepted = 0;
+        while (AddQuad(list, kTextureA, 0))
+        {
+            ++accepted;
+        }
+        EXPECT_EQ(accepted, c.accepted) << c.vertexCapacity << " / " << c.indexCapacity;
+        // Refusals change nothing, and later adds are refused the same way.
+        EXPECT_EQ(list.GetVertices().size(), static_cast<size_t>(4 * accepted));
+        EXPECT_FALSE(AddQuad(list, kTextureB, 1));
+        EXPECT_EQ(list.GetRanges().size(), 1u);
+    }
+}
+
+TEST(QuadBatchVertexListTest, AnOverflowIsLoggedWithTheListsName)
+{
+    LogCapture log;
+    QuadBatchVertexList list(nullptr, "Transparent", 8, 100, false);
+    EXPECT_TRUE(AddQuad(list, kTextureA, 0));
+    EXPECT_FALSE(AddQuad(list, kTextureA, 0));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Transparent: Too many vertices/indices added to the "
+                        "QuadBatchVertexList! Verts: 4, Indices: 6"),
+              std::string::npos)
+        << text;
+}
+
+TEST(QuadBatchVertexListTest, GrowableListsStopAtSixteenBitIndices)
+{
+    LogCapture log;
+    QuadBatchVertexList list(nullptr, "Opaque", 1000, 1000, true);
+    int accepted = 0;
+    while (accepted < 20000 && AddQuad(list, kTextureA, 3))
+    {
+        ++accepted;
+    }
+    EXPECT_EQ(accepted, 16384);
+    EXPECT_EQ(list.GetVertices().size(), 65536u);
+    EXPECT_EQ(list.GetIndices().back(), 65535);
+    EXPECT_NE(log.Text().find("Opaque: Too many vertices/indices"), std::string::npos);
+
+    // A mesh that would pass the limit is refused too.
+    const std::vector<SplitMeshVertex> vertices(3);
+    SplitMeshTriangle t;
+    t.index[1] = 1;
+    t.index[2] = 2;
+    EXPECT_FALSE(
+        list.AddMesh(vertices, {t}, Matrix::Identity, Color(), Color(), 0, 0, 0, kTextureA, 3));
+}
+
+TEST(QuadBatchVertexListTest, ClearKeepsTheCapacity)
+{
+    QuadBatchVertexList list(nullptr, "Opaque", 1000, 1000, false);
+    while (AddQuad(list, kTextureA, 0))
+    {
+    }
+    const size_t vertexCapacity = list.GetVertices().capacity();
+    const size_t indexCapacity = list.GetIndices().capacity();
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(list.GetRanges().empty());
+    int accepted = 0;
+    while (AddQuad(list, kTextureA, 0))
+    {
+        ++accepted;
+    }
+    EXPECT_EQ(accepted, 166);
+    EXPECT_EQ(list.GetVertices().capacity(), vertexCapacity);
+    EXPECT_EQ(list.GetIndices().capacity(), indexCapacity);
+}
+
+SplitMeshTriangle Tri(uint16_t a, uint16_t b, uint16_t c)
+{
+    SplitMeshTriangle t;
+    t.index[0] = a;
+    t.index[1] = b;
+    t.index[2] = c;
+    return t;
+}
+
+TEST(QuadBatchVertexListTest, MeshesAreMovedWithUnitNormals)
+{
+    QuadBatchVertexList list(nullptr, "Transparent", 100, 100, false);
+    AddQuad(list, kTextureA, 0); // so the mesh's indices are offset by 4
+    const std::vector<SplitMeshVertex> vertices = {
+        {{0, 0, 0}, {0, 1}}, {{1, 0, 0}, {1, 1}}, {{1, 1, 0}, {1, 0}}};
+    const Matrix m = Matrix44Multiply(MatrixScaling(2, 2, 3), MatrixTranslation(5, 0, 0));
+    ASSERT_TRUE(list.AddMesh(vertices, {Tri(0, 1, 2), Tri(0, 2, 7)}, m,
+                             Color(0.0f, 0.0f, 1.0f, 1.0f), Color(), 0.25f, 0.5f, 1.0f, kTextureA,
+                             0));
+    ASSERT_EQ(list.GetVertices().size(), 7u);
+    const QuadBatchVertex& v = list.GetVertices()[6];
+    ExpectNear(v.position, Vector3(7, 2, 0));
+    ExpectNear(v.normal, Vector3(0, 0, 1));
+    EXPECT_EQ(v.uv, Vector2(1, 0));
+    EXPECT_EQ(v.uv1, v.uv);
+    EXPECT_EQ(v.params, Color(0.25f, 0.5f, 1.0f, 0.0f).ToAbgr());
+    // The broken triangle is skipped; the good one is offset past the quad.
+    EXPECT_EQ(list.GetIndices().size(), 9u);
+    EXPECT_EQ(std::vector<uint16_t>(list.GetIndices().begin() + 6, list.GetIndices().end()),
+              (std::vector<uint16_t>{4, 5, 6}));
+    ASSERT_EQ(list.GetRanges().size(), 1u) << "same texture and mode: one range";
+    EXPECT_EQ(list.GetRanges()[0].end, 9);
+
+    EXPECT_FALSE(list.AddMesh(vertices, {}, m, Color(), Color(), 0, 0, 0, kTextureA, 0));
+    EXPECT_FALSE(list.AddMesh({}, {Tri(0, 0, 0)}, m, Color(), Color(), 0, 0, 0, kTextureA, 0));
+    EXPECT_EQ(list.GetVertices().size(), 7u);
+}
+
+TEST(QuadBatchVertexListTest, AMeshThatDoesNotFitIsRefusedWhole)
+{
+    LogCapture log;
+    QuadBatchVertexList list(nullptr, "Distort", 10, 100, false);
+    const std::vector<SplitMeshVertex> vertices(6);
+    ASSERT_TRUE(list.AddMesh(vertices, {Tri(0, 1, 2)}, Matrix::Identity, Color(), Color(), 0, 0, 0,
+                             kTextureA, 5));
+    EXPECT_FALSE(list.AddMesh(vertices, {Tri(0, 1, 2)}, Matrix::Identity, Color(), Color(), 0, 0, 0,
+                              kTextureA, 5));
+    EXPECT_EQ(list.GetVertices().size(), 6u);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Too many vertices/indices added to the QuadBatchVertexList! Verts: 6, "
+                        "Indices: 3"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Distort:"), std::string::npos) << "the mesh message names no list";
+}
+
+struct DrawFixture : DeviceFixture
+{
+    FakeShader shader{"test"};
+
+    DrawFixture() { Create(); }
+};
+
+TEST(QuadBatchVertexListTest, DrawingAnEmptyListDoesNothing)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Opaque", 100, 100, false);
+    list.Draw(false, &f.shader, 0, 1, 2);
+    list.DrawRange(false, &f.shader);
+    EXPECT_EQ(list.GetVertexBuffer(), nullptr);
+    EXPECT_TRUE(f.backend.Calls().empty());
+    EXPECT_TRUE(f.shader.calls.empty());
+}
+
+TEST(QuadBatchVertexListTest, OneIndexedDrawPerRangeWithItsState)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Transparent", 100, 120, false);
+    const int32_t modes[] = {0, 1, 2, 3, 4, 5, 9};
+    for (int32_t mode : modes)
+    {
+        AddQuad(list, kTextureA, mode);
+    }
+    list.Draw(false, &f.shader, 7, 1, 2);
+
+    // Dynamic buffers of the full capacity, uploaded before binding.
+    ASSERT_NE(list.GetVertexBuffer(), nullptr);
+    EXPECT_EQ(list.GetVertexBuffer()->GetDesc().byteWidth, 52u * 100u);
+    EXPECT_EQ(list.GetVertexBuffer()->GetDesc().usage, gpu::Usage::Dynamic);
+    EXPECT_EQ(list.GetIndexBuffer()->GetDesc().byteWidth, 2u * 120u);
+    const std::vector<uint8_t>& uploaded =
+        *gpu::RecordingBackend::ContentsOf(list.GetVertexBuffer());
+    EXPECT_EQ(std::memcmp(uploaded.data(), list.GetVertices().data(), 52 * 28), 0);
+
+    const std::vector<gpu::Call> indexBuffer = f.backend.CallsOf(Op::BindIndexBuffer);
+    ASSERT_EQ(indexBuffer.size(), 1u);
+    EXPECT_EQ(indexBuffer[0].args,
+              (std::vector<double>{static_cast<double>(gpu::Format::R16Uint), 0}));
+    EXPECT_EQ(f.backend.CallsOf(Op::BindVertexBuffers)[0].args, (std::vector<double>{0, 1, 52, 0}));
+    EXPECT_EQ(f.backend.CallsOf(Op::SetTopology)[0].args,
+              (std::vector<double>{static_cast<double>(gpu::Topology::TriangleList)}));
+    const std::vector<gpu::Call> draws = f.backend.CallsOf(Op::DrawIndexed);
+    ASSERT_EQ(draws.size(), 7u);
+    EXPECT_EQ(draws[3].args, (std::vector<double>{6, 18, 0}));
+
+    // Per-mode variables: distance field for 0-4, colour for 0, 1, 2, 4.
+    EXPECT_EQ(f.shader.CountCalls("SetFloat 2"), 5);
+    EXPECT_EQ(f.shader.CountCalls("SetFloat 2 1.0"), 1);
+    EXPECT_EQ(f.shader.CountCalls("SetColor 1"), 4);
+    EXPECT_EQ(f.shader.CountCalls("SetColor 1 1.0"), 1) << "multiply interpolates to white";
+    EXPECT_EQ(f.shader.CountCalls("SetTexture 7"), 7);
+    EXPECT_EQ(f.shader.CountCalls("Commit"), 7);
+    // Blend states for modes 0 to 4; modes 5 and 9 leave the blend alone.
+    EXPECT_EQ(f.backend.CallsOf(Op::SetBlendState).size(), 5u);
+}
+
+TEST(QuadBatchVertexListTest, MissingVariablesAreNotSet)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Transparent", 100, 100, false);
+    AddQuad(list, kTextureA, 4);
+    list.Draw(false, &f.shader, -1, -1, -1);
+    EXPECT_EQ(f.shader.CountCalls("SetFloat"), 0);
+    EXPECT_EQ(f.shader.CountCalls("SetColor"), 0);
+    EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 1);
+}
+
+TEST(QuadBatchVertexListTest, DynamicListsUploadAtEveryDraw)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Opaque", 100, 100, false);
+    AddQuad(list, kTextureA, 3);
+    list.DrawRange(false, &f.shader); // creates and uploads first
+    list.Draw(false, &f.shader, 0, -1, -1);
+    EXPECT_EQ(f.backend.Count(Op::NewBuffer), 2);
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(list.GetVertexBuffer()), 2);
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(list.GetIndexBuffer()), 2);
+    const std::vector<gpu::Call> draws = f.backend.CallsOf(Op::DrawIndexed);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].args, (std::vector<double>{6, 0, 0}));
+    EXPECT_EQ(f.shader.CountCalls("SetTexture"), 1) << "depth draws set no texture";
+}
+
+TEST(QuadBatchVertexListTest, AFailedVertexMapSkipsTheIndexMap)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Opaque", 100, 100, false);
+    AddQuad(list, kTextureA, 3);
+    f.backend.FailNext(Op::Map);
+    list.Draw(false, &f.shader, 0, -1, -1);
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(list.GetIndexBuffer()), 0);
+    EXPECT_EQ(f.backend.Count(Op::Unmap), 0);
+    EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 1) << "the draw still goes ahead";
+}
+
+TEST(QuadBatchVertexListTest, StaticListsBuildImmutableBuffersOnce)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Opaque", 1000, 1000, true);
+    for (int i = 0; i < 300; ++i) // past the initial capacity
+    {
+        AddQuad(list, i % 2 ? kTextureA : kTextureB, 3, static_cast<float>(i));
+    }
+    list.SortRanges();
+    ASSERT_EQ(list.GetRanges().size(), 2u);
+    list.Draw(true, &f.shader, 0, -1, -1);
+    list.Draw(true, &f.shader, 0, -1, -1);
+    EXPECT_EQ(f.backend.Count(Op::NewBuffer), 2);
+    EXPECT_EQ(f.backend.Count(Op::Map), 0);
+    EXPECT_EQ(list.GetVertexBuffer()->GetDesc().usage, gpu::Usage::Immutable);
+    EXPECT_EQ(list.GetVertexBuffer()->GetDesc().byteWidth, 52u * 1200u);
+    const std::vector<uint8_t>& indices = *gpu::RecordingBackend::ContentsOf(list.GetIndexBuffer());
+    EXPECT_EQ(std::memcmp(indices.data(), list.GetIndices().data(), 2 * 1800), 0);
+    EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 4);
+}
+
+TEST(QuadBatchVertexListTest, AGrowableListDrawnDynamicGetsBuffersThatHoldIt)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Transparent", 8, 12, true);
+    AddQuad(list, kTextureA, 0);
+    list.Draw(false, &f.shader, 0, -1, -1);
+    for (int i = 0; i < 10; ++i) // past the buffers made for the first draw
+    {
+        AddQuad(list, kTextureA, 0);
+    }
+    list.Draw(false, &f.shader, 0, -1, -1);
+    EXPECT_GE(list.GetVertexBuffer()->GetDesc().byteWidth, 52u * 44u);
+    const std::vector<uint8_t>& uploaded =
+        *gpu::RecordingBackend::ContentsOf(list.GetVertexBuffer());
+    EXPECT_EQ(std::memcmp(uploaded.data(), list.GetVertices().data(), 52 * 44), 0);
+    EXPECT_EQ(f.backend.CallsOf(Op::DrawIndexed).back().args, (std::vector<double>{66, 0, 0}));
+}
+
+TEST(QuadBatchVertexListTest, FailedBufferCreationIsRetriedAtTheNextDraw)
+{
+    DrawFixture f;
+    QuadBatchVertexList list(f.device.get(), "Opaque", 100, 100, false);
+    AddQuad(list, kTextureA, 3);
+    f.backend.FailNext(Op::NewBuffer);
+    list.Draw(false, &f.shader, 0, -1, -1);
+    EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 0) << "nothing to draw from";
+    list.Draw(false, &f.shader, 0, -1, -1);
+    EXPECT_NE(list.GetVertexBuffer(), nullptr);
+    EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 1);
+}
+
+} // namespace
