@@ -146,8 +146,8 @@ TEST_F(TicketServiceTest, ATicketFromAnEarlierHubIsRefused)
 TEST_F(TicketServiceTest, BeginCheckTakesOnlyTicketShapedBytesOnceAtATime)
 {
     const Ticket ticket = Issue(*a);
-    std::vector<uint8_t> shorter = ticket.bytes;
-    shorter.pop_back();
+    ASSERT_FALSE(ticket.bytes.empty());
+    std::vector<uint8_t> shorter(ticket.bytes.begin(), ticket.bytes.end() - 1);
     std::vector<uint8_t> longer = ticket.bytes;
     longer.push_back(0);
     std::vector<uint8_t> badHeader = ticket.bytes;
