@@ -1,6 +1,7 @@
 #include "app/SaveFolderSource.h"
 
 #include "app/Platform.h"
+#include "core/FileSourceRegistry.h"
 #include "core/Log.h"
 
 #include <algorithm>
@@ -13,23 +14,6 @@
 
 namespace
 {
-bool StaysInsideRoot(const std::string& relativePath)
-{
-    if (relativePath.empty() || relativePath.front() == '/')
-        return false;
-    size_t start = 0;
-    while (start <= relativePath.size())
-    {
-        size_t end = relativePath.find('/', start);
-        if (end == std::string::npos)
-            end = relativePath.size();
-        if (relativePath.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 void SyncPath(const std::string& path, bool directory)
 {
 #if !defined(_WIN32)
@@ -59,7 +43,7 @@ bool SaveFolderSource::BuildPath(const std::string& relativePath, std::string& f
 {
     std::string path = relativePath;
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!StaysInsideRoot(path))
+    if (path.empty() || !RelativePathStaysInsideRoot(path))
         return false;
     fullPath = m_root + path;
     return true;

@@ -16,9 +16,22 @@ std::string WithSlashes(std::string path)
     return path;
 }
 
+
+FileStream* OpenStream(const std::string& fullPath, int32_t mode)
+{
+    auto* stream = new FileStream(fullPath.c_str(), mode);
+    if (!stream->IsOpen())
+    {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+} // namespace
+
 // Save paths are built from platform user ids, which we do not control; a
 // path that climbs out of the root or names an absolute location is refused.
-bool StaysInsideRoot(const std::string& relativePath)
+bool RelativePathStaysInsideRoot(const std::string& relativePath)
 {
     if (!relativePath.empty() && relativePath.front() == '/')
         return false;
@@ -35,23 +48,11 @@ bool StaysInsideRoot(const std::string& relativePath)
     return true;
 }
 
-FileStream* OpenStream(const std::string& fullPath, int32_t mode)
-{
-    auto* stream = new FileStream(fullPath.c_str(), mode);
-    if (!stream->IsOpen())
-    {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
-}
-} // namespace
-
 HarddiskFileSource::HarddiskFileSource(const std::string& rootDirectory) : m_root(rootDirectory) {}
 
 bool HarddiskFileSource::BuildFullPath(const std::string& relativePath, std::string& fullPath) const
 {
-    if (!StaysInsideRoot(WithSlashes(relativePath)))
+    if (!RelativePathStaysInsideRoot(WithSlashes(relativePath)))
         return false;
     fullPath = WithSlashes(m_root + relativePath);
     return true;

@@ -98,3 +98,7 @@ FileSourceRegistry* GetFileSourceRegistry();
 bool CreateFileSourceRegistry();
 // Deletes it with every source.
 bool DestroyFileSourceRegistry();
+
+// True when a relative path (with '/' separators) cannot leave the folder it
+// is taken from: it neither starts with a separator nor has a ".." component.
+bool RelativePathStaysInsideRoot(const std::string& relativePath);
