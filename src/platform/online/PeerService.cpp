@@ -23,14 +23,10 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
         return false;
 
     ScopedLock lock(m_mutex);
-    auto it = m_sessions.find(remoteId);
-    if (it == m_sessions.end())
-    {
-        if (m_sessions.size() >= kMaxSessions)
-            return false;
-        it = m_sessions.emplace(remoteId, Session()).first;
-    }
-    Session& session = it->second;
+    Session* found = FindOrAddSession(remoteId);
+    if (!found)
+        return false;
+    Session& session = *found;
     // Talking to someone is consent to hear from them.
     session.open = true;
     if (!session.held.empty())
@@ -55,6 +51,16 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
     return true;
 }
 
+PeerService::Session* PeerService::FindOrAddSession(uint64_t remoteId)
+{
+    auto it = m_sessions.find(remoteId);
+    if (it != m_sessions.end())
+        return &it->second;
+    if (m_sessions.size() >= kMaxSessions)
+        return nullptr;
+    return &m_sessions.emplace(remoteId, Session()).first->second;
+}
+
 void PeerService::PollLocked()
 {
     m_arrived.clear();
@@ -66,17 +72,13 @@ void PeerService::PollLocked()
             ++m_dropped;
             continue;
         }
-        auto it = m_sessions.find(datagram.senderId);
-        if (it == m_sessions.end())
+        Session* found = FindOrAddSession(datagram.senderId);
+        if (!found)
         {
-            if (m_sessions.size() >= kMaxSessions)
-            {
-                ++m_dropped;
-                continue;
-            }
-            it = m_sessions.emplace(datagram.senderId, Session()).first;
+            ++m_dropped;
+            continue;
         }
-        Session& session = it->second;
+        Session& session = *found;
         if (session.open)
         {
             m_readable.push_back(Packet{datagram.senderId, std::move(datagram.bytes)});
@@ -125,14 +127,10 @@ bool PeerService::AcceptSession(uint64_t remoteId)
     if (remoteId == 0 || remoteId == m_user.GetId())
         return false;
     ScopedLock lock(m_mutex);
-    auto it = m_sessions.find(remoteId);
-    if (it == m_sessions.end())
-    {
-        if (m_sessions.size() >= kMaxSessions)
-            return false;
-        it = m_sessions.emplace(remoteId, Session()).first;
-    }
-    Session& session = it->second;
+    Session* found = FindOrAddSession(remoteId);
+    if (!found)
+        return false;
+    Session& session = *found;
     session.open = true;
     session.requested = false;
     for (std::vector<uint8_t>& held : session.held)

@@ -102,6 +102,9 @@ private:
     };
 
     void PollLocked();
+    // The session with a remote user, made when new; null once kMaxSessions
+    // users are tracked. Caller holds m_mutex.
+    Session* FindOrAddSession(uint64_t remoteId);
 
     Hub& m_hub;
     User& m_user;
