@@ -16,9 +16,12 @@ namespace online
 namespace
 {
 constexpr const char* kSettingsFile = "online_user.cfg";
-// Derived ids live in a range of their own, well away from small typed ids.
-constexpr uint64_t kDerivedIdBase = 0x00F0000000000000ull;
-constexpr uint64_t kDerivedIdMask = 0x0000FFFFFFFFFFFFull;
+// Derived ids are ordinary individual accounts (universe 1, account kind 1,
+// instance 1) with the account number from the name, so the networking
+// code, which checks ids the way the platform hands them out, takes them as
+// valid users.
+constexpr uint64_t kDerivedIdBase = 0x0110000100000000ull;
+constexpr uint64_t kDerivedIdMask = 0x00000000FFFFFFFFull;
 // Settings lines longer than this are not settings.
 constexpr size_t kMaxLine = 512;
 
@@ -205,7 +208,11 @@ uint64_t DeriveUserId(const std::string& osUserName)
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001B3ull;
     }
-    return kDerivedIdBase | (hash & kDerivedIdMask);
+    // Fold the high half in, and keep account number 0 (no account) out.
+    uint64_t account = (hash ^ (hash >> 32)) & kDerivedIdMask;
+    if (account == 0)
+        account = 1;
+    return kDerivedIdBase | account;
 }
 
 Settings LoadSettings(const std::string& preferenceDirectory)

@@ -9,7 +9,8 @@
 //      "key = value" per line with the keys client_running, logged_on,
 //      user_id, persona_name and app_id ('#' starts a comment);
 //   3. defaults: running, logged on, an id derived from the operating
-//      system's user name (stable across runs), that name as the persona name.
+//      system's user name (stable across runs; an individual account id of
+//      the shape the networking code accepts), that name as the persona name.
 // A user id must be 1 to 20 digits, fit 64 bits and not be 0; anything else
 // is logged and ignored. The id names the user's folder, so only digits ever
 // reach a path. Persona names lose control characters and keep at most 64

@@ -121,4 +121,28 @@ TEST_F(CallbackPumpTest, ACallResultReachesOnlyItsWaiterOnce)
     EXPECT_EQ(waiting.callResults.size(), 2u);
 }
 
+class UserListener
+{
+public:
+    explicit UserListener(uint64_t userId) : joins(this, &UserListener::OnJoin, userId) {}
+    void OnJoin(const online::LobbyJoinRequested& request) { lobbies.push_back(request.lobbyId); }
+
+    online::CallbackRegistration<online::LobbyJoinRequested, UserListener> joins;
+    std::vector<uint64_t> lobbies;
+};
+
+TEST_F(CallbackPumpTest, ACallbackForOneUserReachesThatUserAndListenersOfEveryUser)
+{
+    UserListener first(1);
+    UserListener second(2);
+    UserListener everyone(online::kEveryUser);
+    Pump().PostTo(1, online::LobbyJoinRequested{10, 0});
+    Pump().PostTo(2, online::LobbyJoinRequested{20, 0});
+    Pump().Post(online::LobbyJoinRequested{30, 0});
+    Pump().Run();
+    EXPECT_EQ(first.lobbies, (std::vector<uint64_t>{10, 30}));
+    EXPECT_EQ(second.lobbies, (std::vector<uint64_t>{20, 30}));
+    EXPECT_EQ(everyone.lobbies, (std::vector<uint64_t>{10, 20, 30}));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
+#include "platform/online/User.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,24 @@ TEST_F(HubTest, WithoutAPreferenceDirectoryStatisticsStayInMemory)
     stats.SetStat("s", 1);
     EXPECT_TRUE(stats.StoreStats());
     EXPECT_EQ(Pump(), std::vector<std::string>{"stored 1"});
+}
+
+TEST_F(HubTest, ServesUsersBesideTheLocalOne)
+{
+    Hub& hub = Start();
+    EXPECT_EQ(hub.GetLocalUser().GetId(), 76543u);
+    EXPECT_EQ(hub.AddUser(0, "Zero"), nullptr);
+    EXPECT_EQ(hub.AddUser(76543, "Twin"), nullptr);
+    online::User* added = hub.AddUser(4242, "Ragn\nhild", false);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(hub.GetUser(4242), added);
+    EXPECT_FALSE(added->IsLoggedOn());
+    EXPECT_EQ(hub.GetPersonaName(4242), "Ragnhild");
+    EXPECT_FALSE(hub.RemoveUser(76543)); // the local user stays
+    EXPECT_TRUE(hub.RemoveUser(4242));
+    EXPECT_FALSE(hub.RemoveUser(4242));
+    EXPECT_EQ(hub.GetUser(4242), nullptr);
+    EXPECT_EQ(hub.GetPersonaName(4242), "");
 }
 
 } // namespace

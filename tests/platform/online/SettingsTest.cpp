@@ -53,6 +53,13 @@ TEST_F(SettingsTest, WithoutSettingsTheIdComesFromTheOsUserName)
     EXPECT_EQ(first.userId, again.userId);
     EXPECT_EQ(first.userId, online::DeriveUserId(online::GetOsUserName()));
     EXPECT_NE(online::DeriveUserId("ann"), online::DeriveUserId("bob"));
+    // An individual account: universe 1, kind 1, instance 1, account not 0.
+    for (const char* name : {"ann", "bob", ""})
+    {
+        const uint64_t id = online::DeriveUserId(name);
+        EXPECT_EQ(id >> 32, 0x01100001u) << name;
+        EXPECT_NE(id & 0xFFFFFFFFu, 0u) << name;
+    }
     EXPECT_FALSE(first.personaName.empty());
     EXPECT_TRUE(first.loggedOn);
 }

@@ -1,0 +1,91 @@
+// Hands arbitrary bytes to the ticket check, as a hostile peer would.
+//
+// Each input is checked twice: as it is, and XORed into a genuine ticket of
+// the user it is presented for. Without the hub's key no input may pass,
+// except the genuine ticket itself (an all-zero XOR).
+#include "platform/online/CallbackPump.h"
+#include "platform/online/Callbacks.h"
+#include "platform/online/Hub.h"
+#include "platform/online/TicketAuthority.h"
+#include "platform/online/TicketService.h"
+#include "platform/online/User.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+constexpr uint64_t kIssuer = 0x0110000100000101ull;
+constexpr uint64_t kChecker = 0x0110000100000202ull;
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+class Verdicts
+{
+public:
+    Verdicts() : m_registration(this, &Verdicts::On, kChecker) {}
+    void On(const online::TicketCheckResult& result) { responses.push_back(result.response); }
+    std::vector<int32_t> responses;
+
+private:
+    online::CallbackRegistration<online::TicketCheckResult, Verdicts> m_registration;
+};
+
+// The verdict on `bytes`, or -1 when the check was not taken.
+int32_t Judge(online::User& checker, Verdicts& verdicts, const std::vector<uint8_t>& bytes)
+{
+    verdicts.responses.clear();
+    const int32_t begin =
+        checker.GetTickets().BeginCheck(bytes.data(), static_cast<uint32_t>(bytes.size()), kIssuer);
+    online::Hub::RunCallbacks();
+    checker.GetTickets().EndCheck(kIssuer);
+    if (begin != online::kCheckAccepted)
+    {
+        Check(verdicts.responses.empty());
+        return -1;
+    }
+    Check(verdicts.responses.size() == 1);
+    return verdicts.responses[0];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    online::Settings settings;
+    settings.userId = kIssuer;
+    settings.personaName = "Issuer";
+    if (!online::Hub::Start(settings))
+        return 0;
+    online::Hub* hub = online::Hub::Get();
+    online::User* checker = hub->AddUser(kChecker, "Checker");
+    {
+        Verdicts verdicts;
+        const std::vector<uint8_t> raw(data, data + size);
+        Check(Judge(*checker, verdicts, raw) != online::kTicketValid);
+
+        std::vector<uint8_t> ticket(online::TicketAuthority::kTicketSize);
+        uint32_t length = 0;
+        hub->GetLocalUser().GetTickets().IssueTicket(ticket.data(),
+                                                     static_cast<uint32_t>(ticket.size()), length);
+        Check(length == ticket.size());
+        bool altered = false;
+        for (size_t i = 0; i < size && i < ticket.size(); ++i)
+        {
+            ticket[i] ^= data[i];
+            altered = altered || data[i] != 0;
+        }
+        const int32_t verdict = Judge(*checker, verdicts, ticket);
+        // A change that keeps the shape and the seal must be no change at all.
+        if (verdict == online::kTicketValid)
+            Check(!altered);
+    }
+    online::Hub::Stop();
+    return 0;
+}

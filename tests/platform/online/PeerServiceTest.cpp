@@ -1,0 +1,238 @@
+#include "platform/online/PeerService.h"
+
+#include "HubFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace online;
+
+class PeerServiceTest : public fjtest::HubFixture
+{
+protected:
+    static bool Send(User& from, uint64_t to, const std::string& text)
+    {
+        return from.GetPeers().SendPacket(to, text.data(), static_cast<uint32_t>(text.size()),
+                                          kSendUnreliableNoDelay);
+    }
+    // Everything `user` can read now, as "sender:text" with the sender as a
+    // letter.
+    std::vector<std::string> ReadAll(User& user)
+    {
+        std::vector<std::string> read;
+        uint32_t size = 0;
+        while (user.GetPeers().IsPacketAvailable(size))
+        {
+            std::vector<char> buffer(size);
+            uint32_t got = 0;
+            uint64_t sender = 0;
+            EXPECT_TRUE(user.GetPeers().ReadPacket(buffer.data(), size, got, sender));
+            EXPECT_EQ(got, size);
+            read.push_back(Letter(sender) + ":" + std::string(buffer.begin(), buffer.end()));
+        }
+        return read;
+    }
+    static std::string Letter(uint64_t id)
+    {
+        return id == kA ? "A" : id == kB ? "B" : id == kC ? "C" : "?";
+    }
+    using Texts = std::vector<std::string>;
+};
+
+TEST_F(PeerServiceTest, PacketsFromAStrangerWaitForTheSessionToBeAccepted)
+{
+    EXPECT_TRUE(Send(*a, kB, "one"));
+    EXPECT_TRUE(Send(*a, kB, "two"));
+    EXPECT_TRUE(a->GetPeers().HasOpenSession(kB)); // sending opens the sender's side
+    EXPECT_TRUE(ReadAll(*b).empty());              // held
+    EXPECT_TRUE(inboxB->sessionRequests.empty());  // the request waits for the pump
+    Pump();
+    ASSERT_EQ(inboxB->sessionRequests.size(), 1u);
+    EXPECT_EQ(inboxB->sessionRequests[0].remoteId, kA);
+    EXPECT_EQ(inboxA->Count() + inboxC->Count(), 0u);
+
+    EXPECT_TRUE(Send(*a, kB, "three"));
+    Pump();
+    EXPECT_EQ(inboxB->sessionRequests.size(), 1u); // once per session
+
+    EXPECT_TRUE(b->GetPeers().AcceptSession(kA));
+    EXPECT_EQ(ReadAll(*b), (Texts{"A:one", "A:two", "A:three"}));
+    EXPECT_TRUE(Send(*a, kB, "four"));
+    EXPECT_EQ(ReadAll(*b), Texts{"A:four"});
+
+    // Answering needs no request on the other side: A's session is open.
+    EXPECT_TRUE(Send(*b, kA, "back"));
+    EXPECT_EQ(ReadAll(*a), Texts{"B:back"});
+    Pump();
+    EXPECT_TRUE(inboxA->sessionRequests.empty());
+}
+
+TEST_F(PeerServiceTest, ClosingASessionDropsWhatWaitsAndTheNextPacketAsksAgain)
+{
+    Send(*a, kB, "held");
+    Send(*c, kB, "from c");
+    b->GetPeers().AcceptSession(kC);
+    Pump();
+    EXPECT_TRUE(b->GetPeers().CloseSession(kA));
+    EXPECT_FALSE(b->GetPeers().CloseSession(kA));
+    EXPECT_EQ(ReadAll(*b), Texts{"C:from c"});
+
+    b->GetPeers().AcceptSession(kA);
+    Send(*a, kB, "readable");
+    EXPECT_TRUE(b->GetPeers().CloseSession(kA)); // drops the readable packet too
+    EXPECT_TRUE(ReadAll(*b).empty());
+
+    inboxB->Clear();
+    Send(*a, kB, "again");
+    Pump();
+    ASSERT_EQ(inboxB->sessionRequests.size(), 1u);
+    EXPECT_FALSE(b->GetPeers().HasOpenSession(kA));
+}
+
+TEST_F(PeerServiceTest, SessionsMayBeAcceptedBeforeAnyPacket)
+{
+    EXPECT_TRUE(b->GetPeers().AcceptSession(kA));
+    EXPECT_FALSE(b->GetPeers().AcceptSession(kB));
+    EXPECT_FALSE(b->GetPeers().AcceptSession(0));
+    Send(*a, kB, "hi");
+    EXPECT_EQ(ReadAll(*b), Texts{"A:hi"});
+    Pump();
+    EXPECT_TRUE(inboxB->sessionRequests.empty());
+}
+
+TEST_F(PeerServiceTest, AnUnreachableUserIsReportedOncePerSession)
+{
+    EXPECT_TRUE(Send(*a, kNobody, "lost")); // reported later, as on a real network
+    EXPECT_TRUE(Send(*a, kNobody, "lost"));
+    EXPECT_TRUE(inboxA->connectFailures.empty());
+    Pump();
+    ASSERT_EQ(inboxA->connectFailures.size(), 1u);
+    EXPECT_EQ(inboxA->connectFailures[0].remoteId, kNobody);
+    EXPECT_EQ(inboxA->connectFailures[0].reason, kConnectUnreachable);
+
+    a->GetPeers().CloseSession(kNobody);
+    Send(*a, kNobody, "lost");
+    Pump();
+    EXPECT_EQ(inboxA->connectFailures.size(), 2u);
+
+    // A user that leaves the hub becomes unreachable, and what was on its way
+    // to it is gone.
+    Send(*a, kC, "reached");
+    inboxC.reset();
+    ASSERT_TRUE(hub->RemoveUser(kC));
+    Send(*a, kC, "too late");
+    Pump();
+    ASSERT_EQ(inboxA->connectFailures.size(), 3u);
+    EXPECT_EQ(inboxA->connectFailures[2].remoteId, kC);
+}
+
+TEST_F(PeerServiceTest, SendRefusesWhatCannotBeAPacket)
+{
+    PeerService& peers = a->GetPeers();
+    const std::vector<uint8_t> largest(PeerService::kMaxPacketSize, 7);
+    const std::vector<uint8_t> tooLarge(PeerService::kMaxPacketSize + 1, 7);
+    const uint8_t byte = 1;
+    EXPECT_FALSE(peers.SendPacket(kB, nullptr, 1, kSendUnreliableNoDelay));
+    EXPECT_FALSE(peers.SendPacket(kB, &byte, 0, kSendUnreliableNoDelay));
+    EXPECT_FALSE(peers.SendPacket(kB, tooLarge.data(), static_cast<uint32_t>(tooLarge.size()),
+                                  kSendUnreliableNoDelay));
+    EXPECT_FALSE(peers.SendPacket(kB, &byte, 1, 2));
+    EXPECT_FALSE(peers.SendPacket(kA, &byte, 1, kSendUnreliableNoDelay));
+    EXPECT_FALSE(peers.SendPacket(0, &byte, 1, kSendUnreliableNoDelay));
+    User* offline = hub->AddUser(kNobody, "Offline", false);
+    EXPECT_FALSE(offline->GetPeers().SendPacket(kB, &byte, 1, kSendUnreliableNoDelay));
+    EXPECT_TRUE(peers.SendPacket(kB, &byte, 1, kSendUnreliable));
+    EXPECT_TRUE(peers.SendPacket(kB, largest.data(), static_cast<uint32_t>(largest.size()),
+                                 kSendUnreliableNoDelay));
+
+    b->GetPeers().AcceptSession(kA);
+    uint32_t size = 0;
+    ASSERT_TRUE(b->GetPeers().IsPacketAvailable(size));
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(ReadAll(*b).size(), 2u);
+    EXPECT_EQ(hub->GetTransport().GetSentCount(), 2u);
+}
+
+TEST_F(PeerServiceTest, AShortBufferCutsThePacketAndStillTakesIt)
+{
+    b->GetPeers().AcceptSession(kA);
+    Send(*a, kB, "abcdef");
+    Send(*a, kB, "next");
+    char buffer[4] = {};
+    uint32_t size = 0;
+    uint64_t sender = 0;
+    ASSERT_TRUE(b->GetPeers().ReadPacket(buffer, 3, size, sender));
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(buffer[3], 0);
+    EXPECT_EQ(sender, kA);
+    EXPECT_EQ(ReadAll(*b), Texts{"A:next"});
+    EXPECT_FALSE(b->GetPeers().ReadPacket(buffer, sizeof(buffer), size, sender));
+}
+
+TEST_F(PeerServiceTest, AFullQueueDropsAndCountsArrivals)
+{
+    // Held and readable packets count together.
+    for (size_t i = 0; i < PeerService::kMaxQueuedPackets - 1; ++i)
+        ASSERT_TRUE(Send(*a, kB, "a"));
+    b->GetPeers().AcceptSession(kC);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Send(*c, kB, "c"));
+    b->GetPeers().Poll();
+    EXPECT_EQ(b->GetPeers().GetDroppedCount(), 4u);
+    b->GetPeers().AcceptSession(kA);
+    EXPECT_EQ(ReadAll(*b).size(), PeerService::kMaxQueuedPackets);
+}
+
+TEST_F(PeerServiceTest, LagHoldsPacketsUntilTheClockPassesIt)
+{
+    hub->SetPacketFaults(PacketFaults{0.0f, 50000, 1});
+    b->GetPeers().AcceptSession(kA);
+    Send(*a, kB, "first");
+    AdvanceMicroseconds(20000);
+    Send(*a, kB, "second");
+    AdvanceMicroseconds(29999);
+    EXPECT_TRUE(ReadAll(*b).empty());
+    AdvanceMicroseconds(1);
+    EXPECT_EQ(ReadAll(*b), Texts{"A:first"});
+    AdvanceMicroseconds(20000);
+    EXPECT_EQ(ReadAll(*b), Texts{"A:second"});
+
+    // A session request waits for the arrival as well.
+    Send(*c, kB, "late");
+    Pump();
+    EXPECT_TRUE(inboxB->sessionRequests.empty());
+    AdvanceMicroseconds(50000);
+    Pump();
+    EXPECT_EQ(inboxB->sessionRequests.size(), 1u);
+}
+
+TEST_F(PeerServiceTest, LossDropsPacketsRepeatablyForOneSeed)
+{
+    b->GetPeers().AcceptSession(kA);
+    auto run = [this](float rate, uint32_t seed)
+    {
+        hub->SetPacketFaults(PacketFaults{rate, 0, seed});
+        for (int i = 0; i < 200; ++i)
+            Send(*a, kB, std::to_string(i));
+        return ReadAll(*b);
+    };
+    EXPECT_TRUE(run(1.0f, 1).empty());
+    EXPECT_EQ(run(0.0f, 1).size(), 200u);
+    const Texts half = run(0.5f, 7);
+    EXPECT_GT(half.size(), 60u);
+    EXPECT_LT(half.size(), 140u);
+    EXPECT_EQ(run(0.5f, 7), half);
+    const Texts other = run(0.5f, 8);
+    EXPECT_NE(other, half);
+    EXPECT_EQ(hub->GetTransport().GetSentCount(), 1000u);
+    EXPECT_EQ(hub->GetTransport().GetLostCount(),
+              200u + 2 * (200u - half.size()) + (200u - other.size()));
+}
+
+} // namespace
