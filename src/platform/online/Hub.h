@@ -100,7 +100,9 @@ public:
     // destroyed: drop every pointer to it first.
     bool RemoveUser(uint64_t userId);
 
-    // Packet loss and lag of the in-process transport.
+    // What carries the users' peer packets (PeerService sends through it).
+    PeerTransport& GetPeerTransport() { return m_transport; }
+    // The in-process transport: packet loss and lag, counters.
     void SetPacketFaults(const PacketFaults& faults) { m_transport.SetFaults(faults); }
     InProcessTransport& GetTransport() { return m_transport; }
 

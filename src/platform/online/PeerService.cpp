@@ -42,8 +42,8 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
     }
     session.requested = false;
 
-    const bool reached = m_hub.GetTransport().Send(m_user.GetId(), remoteId,
-                                                   static_cast<const uint8_t*>(bytes), size);
+    const bool reached = m_hub.GetPeerTransport().Send(m_user.GetId(), remoteId,
+                                                       static_cast<const uint8_t*>(bytes), size);
     if (reached)
         session.failureReported = false;
     else if (!session.failureReported)
@@ -58,7 +58,7 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
 void PeerService::PollLocked()
 {
     m_arrived.clear();
-    m_hub.GetTransport().TakeArrived(m_user.GetId(), m_arrived);
+    m_hub.GetPeerTransport().TakeArrived(m_user.GetId(), m_arrived);
     for (PeerTransport::Datagram& datagram : m_arrived)
     {
         if (m_readable.size() + m_heldCount >= kMaxQueuedPackets)

@@ -59,9 +59,9 @@ public:
     PeerService(Hub& hub, User& user);
 
     // False for a packet that is empty, null or larger than kMaxPacketSize,
-    // an unknown send type, a remote id of 0 or this user's own, or a user
-    // not logged on. True means sent: it may still be lost on the way, or
-    // turn out to be unreachable (PeerConnectFailed).
+    // an unknown send type, a remote id of 0 or this user's own, a new
+    // remote beyond kMaxSessions, or a user not logged on. True means sent: it may still be lost on
+    // the way, or turn out to be unreachable (PeerConnectFailed).
     bool SendPacket(uint64_t remoteId, const void* bytes, uint32_t size, int32_t sendType);
     // Whether a packet is readable, and its size.
     bool IsPacketAvailable(uint32_t& size);
@@ -70,7 +70,7 @@ public:
     // `capacity` is cut, and still taken. False when none is readable.
     bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& size, uint64_t& senderId);
     // Opens the session with `remoteId` and releases its held packets.
-    // False for 0 or this user's own id.
+    // False for 0, this user's own id, or a new user beyond kMaxSessions.
     bool AcceptSession(uint64_t remoteId);
     // Forgets the session with `remoteId` and drops what is queued from it.
     // False when there was no session, request or packet from it.

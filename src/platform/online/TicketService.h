@@ -40,7 +40,8 @@ public:
     TicketService(Hub& hub, User& user);
 
     // Writes a new ticket into `buffer` and its length into `length`.
-    // kNoTicket (length 0) when not logged on, or `capacity` is too small.
+    // kNoTicket (length 0) when not logged on, `capacity` is too small, or
+    // the user already holds TicketAuthority::kMaxLiveTickets live tickets.
     TicketHandle IssueTicket(void* buffer, uint32_t capacity, uint32_t& length);
     // Withdraws a ticket of this user; checks not yet answered will refuse it.
     void CancelTicket(TicketHandle handle);
