@@ -97,6 +97,11 @@ TEST_F(SteamLobbyTest, SearchFindsAndJoinsAsClientAndPeersFollowMembership)
     // Full: the host closes the lobby to further joins.
     EXPECT_EQ(host->GetLobbyDebugState(), Manager::kIdle);
     std::string name;
+    const auto* record = hub->GetLobbyDirectory().Find(host->GetLobbyId().GetValue());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->memberLimit, 3);
+    EXPECT_FALSE(record->joinable);
+
     two->GetClientName(0, name);
     EXPECT_EQ(name, "Astrid");
     two->GetClientName(255, name);
