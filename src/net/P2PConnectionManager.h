@@ -130,6 +130,9 @@ public:
     void EnterLeaveLobby();
     bool SetState(int32_t state);
     void MarkDisconnecting();
+    // A new lobby attempt after leaving one must not inherit the old one's
+    // decision to disconnect.
+    void ClearDisconnecting() { m_disconnecting = false; }
     bool IsDisconnecting() const { return m_disconnecting; }
     P2PConnectedClient* FindClientByPeerId(const PeerId& peerId);
     P2PConnectedClient* FindClientById(uint8_t clientId);

@@ -16,7 +16,7 @@ SocketThread::~SocketThread()
     Stop();
 }
 
-bool SocketThread::Start()
+bool SocketThread::Start(bool runWorker)
 {
     Stop();
     {
@@ -26,6 +26,8 @@ bool SocketThread::Start()
         m_incoming.clear();
     }
     m_stop = false;
+    if (!runWorker)
+        return true;
     m_thread = std::make_unique<Thread>(&SocketThread::Main, this, 0, 2);
     return true;
 }
@@ -66,34 +68,35 @@ int SocketThread::Main(void* data)
 
 void SocketThread::Loop()
 {
-    std::vector<QueuedPacket> incoming;
-    std::vector<QueuedPacket> outgoing;
-    incoming.reserve(100);
-    outgoing.reserve(100);
     while (!m_stop)
     {
-        incoming.clear();
-        ReadPass(incoming);
-        size_t dropped = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
-            const size_t room = kMaxIncoming - std::min(kMaxIncoming, m_incoming.size());
-            const size_t taken = std::min(room, incoming.size());
-            m_incoming.insert(m_incoming.end(), incoming.begin(), incoming.begin() + taken);
-            dropped = incoming.size() - taken;
-            outgoing.clear();
-            outgoing.swap(m_outgoing);
-        }
-        if (dropped > 0)
-        {
-            m_droppedIncoming += dropped;
-            Log(1, kLogNetwork, "Incoming packet queue full, dropped %d packets",
-                static_cast<int>(dropped));
-        }
-        SendPass(outgoing);
-        outgoing.clear();
+        RunCycle();
         Thread::Sleep(kCycleSleepMs);
     }
+}
+
+void SocketThread::RunCycle()
+{
+    m_readBatch.clear();
+    ReadPass(m_readBatch);
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        const size_t room = kMaxIncoming - std::min(kMaxIncoming, m_incoming.size());
+        const size_t taken = std::min(room, m_readBatch.size());
+        m_incoming.insert(m_incoming.end(), m_readBatch.begin(), m_readBatch.begin() + taken);
+        dropped = m_readBatch.size() - taken;
+        m_sendBatch.clear();
+        m_sendBatch.swap(m_outgoing);
+    }
+    if (dropped > 0)
+    {
+        m_droppedIncoming += dropped;
+        Log(1, kLogNetwork, "Incoming packet queue full, dropped %d packets",
+            static_cast<int>(dropped));
+    }
+    SendPass(m_sendBatch);
+    m_sendBatch.clear();
 }
 
 void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)

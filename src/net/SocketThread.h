@@ -55,9 +55,10 @@ public:
     SocketThread(const SocketThread&) = delete;
     SocketThread& operator=(const SocketThread&) = delete;
 
-    // Empties both queues and starts the worker. Always true (a thread the
-    // system refuses is logged by Thread itself).
-    bool Start();
+    // Empties both queues and starts the worker (without it, the caller runs
+    // the cycles with RunCycle). Always true (a thread the system refuses is
+    // logged by Thread itself).
+    bool Start(bool runWorker = true);
     // Sets the stop flag and waits for the worker to end its cycle.
     void Stop();
     bool IsRunning() const { return m_thread != nullptr; }
@@ -67,6 +68,11 @@ public:
     bool SendPacket(const PacketBuffer& packet, const PeerId& receiver);
 
     uint64_t GetDroppedIncoming() const { return m_droppedIncoming.load(); }
+
+    // One cycle of the worker without the sleep: a read pass handed to the
+    // incoming queue, then the outgoing queue sent. Only for a SocketThread
+    // that was not started: a caller that runs the cycles itself.
+    void RunCycle();
 
     // One read pass of the worker into `batch`: at most kMaxReadsPerPass
     // packets. Public so that tests can run it without the thread.
@@ -85,4 +91,7 @@ private:
     std::vector<QueuedPacket> m_outgoing;
     std::deque<QueuedPacket> m_incoming;
     std::atomic<uint64_t> m_droppedIncoming{0};
+    // Scratch of the cycle, used by whichever thread runs it.
+    std::vector<QueuedPacket> m_readBatch;
+    std::vector<QueuedPacket> m_sendBatch;
 };

@@ -1,0 +1,178 @@
+// Whole online sessions through the session facade: three machines over the
+// online stand-in's hub in one process, with packet loss and lag.
+#include "OnlineHub.h"
+
+#include "net/NetworkSession.h"
+#include "net/P2PConnectedClient.h"
+
+#include "platform/online/Hub.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace
+{
+using nettest::OnlineHub;
+using Manager = P2PConnectionManagerSteam;
+
+class EventLog : public ClientListener
+{
+public:
+    void OnClientEvent(const NetEvent& event) override { events.push_back(event); }
+    int Count(NetEventType type, uint8_t clientId) const
+    {
+        int count = 0;
+        for (const NetEvent& event : events)
+            count += event.type == type && event.clientId == clientId;
+        return count;
+    }
+    std::vector<NetEvent> events;
+};
+
+// Tickets of this user arrive damaged: one byte is flipped after issuing.
+class DamagedTickets : public PlatformAuthTickets
+{
+public:
+    using PlatformAuthTickets::PlatformAuthTickets;
+    uint32_t GetAuthSessionTicket(uint8_t* buffer, int32_t capacity, int32_t& length) override
+    {
+        const uint32_t handle = PlatformAuthTickets::GetAuthSessionTicket(buffer, capacity, length);
+        if (length > 0)
+            buffer[length - 1] ^= 0x40;
+        return handle;
+    }
+};
+
+class OnlineSessionTest : public OnlineHub
+{
+protected:
+    std::unique_ptr<NetworkSession> Open(online::User& user, int32_t mode, EventLog& log,
+                                         const std::string& name, uint64_t lobby = 0)
+    {
+        Manager::SetNextUserForTesting(&user, Manager::SocketMode::kInUpdate);
+        auto session = std::make_unique<NetworkSession>(Mode(mode, lobby), &log, name);
+        sessions.push_back(session.get());
+        return session;
+    }
+    void Frame(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (NetworkSession* session : sessions)
+                session->Update();
+        }
+    }
+    bool FrameUntil(const std::function<bool()>& done, int maxFrames = 6000)
+    {
+        for (int i = 0; i < maxFrames && !done(); ++i)
+            Frame();
+        return done();
+    }
+    static PacketBuffer Blob(const char* text)
+    {
+        PacketBuffer blob;
+        blob.length = static_cast<int32_t>(std::strlen(text));
+        std::memcpy(blob.data.data(), text, static_cast<size_t>(blob.length));
+        return blob;
+    }
+    static std::string Text(const PacketBuffer& blob)
+    {
+        return std::string(reinterpret_cast<const char*>(blob.data.data()),
+                           static_cast<size_t>(blob.length));
+    }
+
+    std::vector<NetworkSession*> sessions;
+};
+
+TEST_F(OnlineSessionTest, WithoutThePlatformTheSessionReadsAsDisconnected)
+{
+    online::Hub::Stop();
+    EventLog log;
+    NetworkSession session(Mode(ConnectionSettings::kPublic), &log, "Alone");
+    EXPECT_EQ(session.GetManager(), nullptr);
+    EXPECT_TRUE(session.IsDisconnected());
+}
+
+TEST_F(OnlineSessionTest, ThreeMachinesConnectReplicateBlobsAndLeaveUnderLoss)
+{
+    online::PacketFaults faults;
+    faults.lossRate = 0.1f;
+    faults.lagMicroseconds = 30'000;
+    faults.seed = 11;
+    hub->SetPacketFaults(faults);
+
+    EventLog hostLog, oneLog, twoLog;
+    auto host = Open(*a, ConnectionSettings::kPublic, hostLog, "Host");
+    ASSERT_TRUE(FrameUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    auto one = Open(*b, ConnectionSettings::kPublic, oneLog, "One");
+    auto two = Open(*c, ConnectionSettings::kPublic, twoLog, "Two");
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            return host->GetConnectedClients() == std::set<uint8_t>{1, 2} &&
+                   one->GetConnectedClients().size() == 2 && two->GetConnectedClients().size() == 2;
+        }));
+
+    EXPECT_TRUE(host->IsHost());
+    EXPECT_EQ(host->GetLocalClientId(), 0);
+    EXPECT_EQ(std::set<uint8_t>({one->GetLocalClientId(), two->GetLocalClientId()}),
+              (std::set<uint8_t>{1, 2}));
+    std::string name;
+    one->GetClientName(0, name);
+    EXPECT_EQ(name, "Astrid");
+    EXPECT_EQ(hostLog.Count(NetEventType::SessionStarted, 255), 1);
+
+    // Blobs of every machine reach the other two.
+    host->UpdateBlob(1, Blob("host state"), 0.0f);
+    one->UpdateBlob(2, Blob("first client"), 0.0f);
+    const uint8_t oneId = one->GetLocalClientId();
+    PacketBuffer seen;
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            PacketBuffer atOne, atTwo, atHost;
+            return one->GetBlob(0, 1, atOne) && Text(atOne) == "host state" &&
+                   two->GetBlob(0, 1, atTwo) && Text(atTwo) == "host state" &&
+                   two->GetBlob(oneId, 2, atTwo) && Text(atTwo) == "first client" &&
+                   host->GetBlob(oneId, 2, atHost) && Text(atHost) == "first client";
+        }));
+
+    // Tickets were checked over the platform on every link.
+    auto* hostManager = static_cast<Manager*>(host->GetManager());
+    for (const auto& peer : hostManager->GetPeers())
+        EXPECT_TRUE(peer->CheckTicket());
+
+    // A client that disconnects leaves; the others keep the session.
+    two->Disconnect();
+    const uint8_t twoId = two->GetLocalClientId();
+    ASSERT_TRUE(FrameUntil([&] { return two->IsDisconnected(); }));
+    ASSERT_TRUE(
+        FrameUntil([&] { return host->GetConnectedClients() == std::set<uint8_t>{oneId}; }));
+    EXPECT_EQ(hostLog.Count(NetEventType::ClientLeft, twoId), 1);
+    EXPECT_FALSE(one->IsDisconnected());
+    EXPECT_EQ(host->GetError(), 0);
+}
+
+TEST_F(OnlineSessionTest, DamagedTicketIsRefusedByThePlatformAndDisconnected)
+{
+    EventLog hostLog, guestLog;
+    auto host = Open(*a, ConnectionSettings::kFriendsOnly, hostLog, "Host");
+    ASSERT_TRUE(FrameUntil([&] { return host->IsInLobby(0); }));
+    auto guest = Open(*b, ConnectionSettings::kInvite, guestLog, "Guest",
+                      static_cast<Manager*>(host->GetManager())->GetLobbyId().GetValue());
+    DamagedTickets damaged(*b);
+    static_cast<Manager*>(guest->GetManager())->SetAuthTicketPlatform(&damaged);
+
+    ASSERT_TRUE(FrameUntil([&] { return guest->IsDisconnected(); }));
+    EXPECT_TRUE(FrameUntil([&] { return host->GetConnectedClients().empty(); }));
+    EXPECT_FALSE(host->IsDisconnected());
+    guest.reset();
+    sessions.pop_back();
+}
+
+} // namespace

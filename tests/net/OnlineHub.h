@@ -1,0 +1,63 @@
+#pragma once
+// The online stand-in's hub with three users side by side (A is the local
+// user), on the test clock, for running online managers in one process.
+#include "LinkedConnections.h"
+#include "support/TempDir.h"
+
+#include "net/ConnectionSettings.h"
+#include "net/P2PConnectionManagerSteam.h"
+
+#include "platform/online/Hub.h"
+#include "platform/online/LobbyService.h"
+#include "platform/online/User.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nettest
+{
+
+// A user id the networking code takes as an individual account.
+constexpr uint64_t OnlineUserId(uint32_t account)
+{
+    return (0x01100001ull << 32) | account;
+}
+
+class OnlineHub : public ::testing::Test
+{
+protected:
+    static constexpr uint64_t kA = OnlineUserId(501);
+    static constexpr uint64_t kB = OnlineUserId(502);
+    static constexpr uint64_t kC = OnlineUserId(503);
+    static constexpr const char* kVersion = "Build 1.0";
+
+    OnlineHub();
+    ~OnlineHub() override;
+
+    static ConnectionSettings Mode(int32_t mode, uint64_t lobbyId = 0);
+    // A started manager of `user` whose socket cycles run inside Update.
+    std::unique_ptr<P2PConnectionManagerSteam>
+    Make(online::User& user, const ConnectionSettings& settings, const std::string& name);
+    // A lobby made and owned by `owner` directly through the stand-in, as
+    // another game (or a hostile one) would; answered by the next Pump.
+    uint64_t MakeRawLobby(online::User& owner, const std::string& version, int32_t limit = 3);
+
+    // One frame: the clock moves 1/60 s, the pump runs, every manager updates.
+    void Step(int count = 1);
+    bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000);
+
+    TestClock clock;
+    fjtest::TempDir dir;
+    online::Hub* hub = nullptr;
+    online::User* a = nullptr;
+    online::User* b = nullptr;
+    online::User* c = nullptr;
+    std::vector<P2PConnectionManagerSteam*> managers;
+};
+
+} // namespace nettest

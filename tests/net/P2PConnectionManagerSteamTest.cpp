@@ -1,0 +1,315 @@
+// The online manager's lobby process over the online stand-in: several users
+// of one in-process hub, each with its own manager.
+#include "OnlineHub.h"
+
+#include "core/Rng.h"
+#include "core/Timer.h"
+#include "net/P2PConnectedClient.h"
+
+#include "platform/online/Callbacks.h"
+#include "platform/online/FriendsService.h"
+#include "platform/online/LobbyDirectory.h"
+#include "platform/online/PeerService.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using nettest::OnlineHub;
+using Manager = P2PConnectionManagerSteam;
+
+class SteamLobbyTest : public OnlineHub
+{
+protected:
+    static bool IsClientOf(Manager& client, Manager& host)
+    {
+        return client.GetState() == IConnectionManager::InLobby && !client.IsHost() &&
+               client.GetLocalClientId() != 255 && client.GetLobbyId() == host.GetLobbyId();
+    }
+    // Fixes the calendar time so that the first draw over `count` search
+    // results picks index `index`.
+    static void PickFirst(size_t index, size_t count)
+    {
+        for (int64_t seconds = 1000;; ++seconds)
+        {
+            SetCalendarSecondsForTesting(seconds);
+            Rng rng(0);
+            rng.SeedFromTime();
+            if (static_cast<size_t>(rng.Next()) % count == index)
+                return;
+        }
+    }
+};
+
+TEST_F(SteamLobbyTest, UserNotLoggedOnGoesOfflineWithError2)
+{
+    online::User* offline = hub->AddUser(nettest::OnlineUserId(600), "Dag", false);
+    auto manager = Make(*offline, Mode(ConnectionSettings::kPublic), "Dag");
+    EXPECT_EQ(manager->GetLobbyDebugState(), Manager::kCheckingAvailability);
+    Step(2);
+    EXPECT_EQ(manager->GetState(), IConnectionManager::Offline);
+    EXPECT_EQ(manager->GetError(), 2);
+    EXPECT_TRUE(manager->IsDisconnected());
+    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 0u);
+}
+
+TEST_F(SteamLobbyTest, SearchFindingNothingCreatesAPublicLobbyWithItsData)
+{
+    ConnectionSettings settings = Mode(ConnectionSettings::kPublic);
+    settings.filters.emplace_back("level", "", MatchMakingVariable::kNearestTo, 4);
+    auto host = Make(*a, settings, "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+
+    EXPECT_TRUE(host->IsHost());
+    EXPECT_EQ(host->GetLocalClientId(), 0);
+    EXPECT_TRUE(host->IsInLobby(0));
+    EXPECT_TRUE(host->IsSocketStarted());
+    EXPECT_FALSE(host->CanMakeLobbyPublic(0));
+    std::string name;
+    host->GetLobbyName(name);
+    EXPECT_EQ(name, "Astrid");
+    const uint64_t lobby = host->GetLobbyId().GetValue();
+    std::string value;
+    ASSERT_TRUE(b->GetLobbies().GetLobbyData(lobby, "version", value));
+    EXPECT_EQ(value, kVersion);
+    ASSERT_TRUE(b->GetLobbies().GetLobbyData(lobby, "owner", value));
+    EXPECT_EQ(value, "1100001000001f5");
+    ASSERT_TRUE(b->GetLobbies().GetLobbyData(lobby, "level", value));
+    EXPECT_EQ(value, "4");
+    EXPECT_EQ(host->GetError(), 0);
+}
+
+TEST_F(SteamLobbyTest, SearchFindsAndJoinsAsClientAndPeersFollowMembership)
+{
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
+    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
+    ASSERT_TRUE(RunUntil([&] { return IsClientOf(*one, *host) && IsClientOf(*two, *host); }));
+
+    EXPECT_EQ(std::set<uint8_t>({one->GetLocalClientId(), two->GetLocalClientId()}),
+              (std::set<uint8_t>{1, 2}));
+    // Every machine holds a peer for each other member.
+    ASSERT_TRUE(RunUntil([&] { return one->FindClientById(3 - one->GetLocalClientId()); }));
+    EXPECT_EQ(host->GetPeers().size(), 2u);
+    EXPECT_EQ(one->GetPeers().size(), 2u);
+
+    // Full: the host closes the lobby to further joins.
+    EXPECT_EQ(host->GetLobbyDebugState(), Manager::kIdle);
+    std::string name;
+    const auto* record = hub->GetLobbyDirectory().Find(host->GetLobbyId().GetValue());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->memberLimit, 3);
+    EXPECT_FALSE(record->joinable);
+
+    two->GetClientName(0, name);
+    EXPECT_EQ(name, "Astrid");
+    two->GetClientName(255, name);
+    EXPECT_EQ(name, "");
+
+    // A client's lobby writes change nothing.
+    one->SetLobbyData("level", "9");
+    std::string value;
+    EXPECT_FALSE(a->GetLobbies().GetLobbyData(host->GetLobbyId().GetValue(), "level", value));
+
+    // A member leaving the lobby is dropped by the others.
+    two.reset();
+    managers.pop_back();
+    ASSERT_TRUE(RunUntil([&] { return host->GetPeers().size() == 1; }));
+    EXPECT_EQ(one->GetState(), IConnectionManager::InLobby);
+}
+
+// A lobby taken from the search that turns out to run another version is
+// left, and the next result is joined with a clean slate: the decision to
+// leave the first lobby must not carry over and end the second join too.
+TEST_F(SteamLobbyTest, VersionMismatchAfterSearchJoinMovesToTheNextResult)
+{
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    const uint64_t stale = MakeRawLobby(*b, kVersion);
+    // Results come oldest first: the host's lobby, then the stale one.
+    PickFirst(1, 2);
+    auto client = Make(*c, Mode(ConnectionSettings::kPublic), "Client");
+    ASSERT_TRUE(RunUntil([&] { return client->GetLobbyId().GetValue() == stale; }));
+    EXPECT_EQ(client->GetSearchResults().size(), 1u);
+
+    b->GetLobbies().SetLobbyData(stale, "version", "Build 0.9");
+    ASSERT_TRUE(RunUntil([&] { return IsClientOf(*client, *host); }));
+    EXPECT_EQ(client->GetLocalClientId(), 1);
+    EXPECT_EQ(client->GetError(), 0);
+    EXPECT_FALSE(client->IsDisconnecting());
+    EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, stale));
+    Step(120);
+    EXPECT_TRUE(IsClientOf(*client, *host));
+    ResetClockForTesting();
+}
+
+TEST_F(SteamLobbyTest, SearchJoinFailingOnEveryKeptResultCreatesALobby)
+{
+    std::vector<uint64_t> lobbies;
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        online::User* owner = hub->AddUser(nettest::OnlineUserId(700 + i), "Owner");
+        lobbies.push_back(MakeRawLobby(*owner, kVersion));
+    }
+    auto client = Make(*c, Mode(ConnectionSettings::kPublic), "Client");
+    Step(2);
+    // Six of the ten are kept and one is being joined; make every join fail.
+    ASSERT_EQ(client->GetSearchResults().size(), 5u);
+    for (uint32_t i = 0; i < 10; ++i)
+        hub->GetUser(nettest::OnlineUserId(700 + i))->GetLobbies().SetJoinable(lobbies[i], false);
+
+    for (size_t left = 5; left > 0; --left)
+    {
+        Step();
+        EXPECT_EQ(client->GetSearchResults().size(), left - 1);
+        EXPECT_EQ(client->GetState(), IConnectionManager::JoiningLobby);
+    }
+    ASSERT_TRUE(RunUntil([&] { return client->GetState() == IConnectionManager::InLobby; }));
+    EXPECT_TRUE(client->IsHost());
+    EXPECT_EQ(client->GetError(), 0);
+    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 11u);
+}
+
+TEST_F(SteamLobbyTest, InviteJoinsTheGivenLobbyAndAFailedInviteGoesOffline)
+{
+    auto host = Make(*a, Mode(ConnectionSettings::kFriendsOnly), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    EXPECT_TRUE(host->CanMakeLobbyPublic(0));
+    host->ShowInviteDialog(0);
+    EXPECT_EQ(a->GetFriends().GetInviteDialogLobby(), host->GetLobbyId().GetValue());
+
+    auto guest =
+        Make(*b, Mode(ConnectionSettings::kInvite, host->GetLobbyId().GetValue()), "Guest");
+    ASSERT_TRUE(RunUntil([&] { return IsClientOf(*guest, *host); }));
+    EXPECT_EQ(guest->GetLocalClientId(), 1);
+
+    // An invite to a lobby that does not exist is asked for, refused and
+    // ends offline with error 1; no lobby is created instead.
+    const uint64_t noSuchLobby = host->GetLobbyId().GetValue() + 100;
+    auto lost = Make(*c, Mode(ConnectionSettings::kInvite, noSuchLobby), "Lost");
+    ASSERT_TRUE(RunUntil([&] { return lost->GetState() == IConnectionManager::Offline; }));
+    EXPECT_EQ(lost->GetError(), 1);
+    EXPECT_TRUE(lost->IsDisconnected());
+    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 1u);
+
+    host->MakeLobbyPublic(0);
+    EXPECT_FALSE(host->CanMakeLobbyPublic(0));
+}
+
+TEST_F(SteamLobbyTest, InviteWithoutAValidLobbyIdGoesOfflineAtOnce)
+{
+    auto guest = Make(*b, Mode(ConnectionSettings::kInvite, 0), "Guest");
+    Step(2);
+    EXPECT_EQ(guest->GetState(), IConnectionManager::Offline);
+    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 0u);
+}
+
+TEST_F(SteamLobbyTest, LobbyCreationFailuresMapToErrorCodes)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {online::kResultFail, 10},          {online::kResultNoConnection, 6},
+        {online::kResultAccessDenied, 11},  {online::kResultTimeout, 9},
+        {online::kResultLimitExceeded, 12}, {online::kResultInvalidParam, 13},
+    };
+    for (const auto& [result, error] : cases)
+    {
+        hub->GetScript().createLobbyResult = result;
+        auto host = Make(*a, Mode(ConnectionSettings::kFriendsOnly), "Host");
+        Step(3);
+        EXPECT_EQ(host->GetState(), IConnectionManager::Offline) << result;
+        EXPECT_EQ(host->GetError(), error) << result;
+        managers.clear();
+    }
+}
+
+// Lobby data is written by whoever owns the lobby: a client checks it.
+TEST_F(SteamLobbyTest, LobbyDataChecksOfVersionAndOwner)
+{
+    struct Case
+    {
+        const char* key;
+        std::string value;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"version", "Build 0.9", 1},
+        {"version", "build 1.0", 1},
+        {"owner", "1100001000001f5", 3},          // a user not in the lobby
+        {"owner", "  0x1100001000001f5zz", 3},    // prefix and trailing text
+        {"owner", "not hex", 0},                  // unreadable: ignored
+        {"owner", "1100001000001f6000000000", 0}, // too large: ignored
+        {"owner", "1100001000001f6", 0},          // the real owner
+    };
+    for (const Case& test : cases)
+    {
+        const uint64_t lobby = MakeRawLobby(*b, kVersion);
+        auto guest = Make(*c, Mode(ConnectionSettings::kInvite, lobby), "Guest");
+        ASSERT_TRUE(RunUntil([&] { return guest->GetState() == IConnectionManager::InLobby; }));
+        b->GetLobbies().SetLobbyData(lobby, test.key, test.value.c_str());
+        Step();
+        EXPECT_EQ(guest->GetError(), test.error) << test.key << " " << test.value;
+        EXPECT_EQ(guest->IsDisconnecting(), test.error != 0) << test.value;
+        guest->Stop();
+        managers.clear();
+        b->GetLobbies().LeaveLobby(lobby);
+    }
+}
+
+TEST_F(SteamLobbyTest, OwnerTextParsing)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        uint64_t id;
+    } cases[] = {
+        {"1f5", true, 0x1f5},
+        {" \t0X1F5", true, 0x1f5},
+        {"ffffffffffffffff", true, ~0ull},
+        {"10000000000000000", false, 0},
+        {"", false, 0},
+        {"0x", true, 0},
+        {"-5", false, 0},
+        {"12g4", true, 0x12},
+    };
+    for (const auto& test : cases)
+    {
+        uint64_t id = 99;
+        EXPECT_EQ(Manager::ParseOwnerId(test.text, id), test.ok) << test.text;
+        if (test.ok)
+            EXPECT_EQ(id, test.id) << test.text;
+    }
+}
+
+TEST_F(SteamLobbyTest, SessionRequestsOnlyFromLobbyMembersAreAccepted)
+{
+    auto host = Make(*a, Mode(ConnectionSettings::kFriendsOnly), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    const uint8_t hello = 1;
+    ASSERT_TRUE(c->GetPeers().SendPacket(kA, &hello, 1, online::kSendUnreliable));
+    Step(3);
+    EXPECT_FALSE(a->GetPeers().HasOpenSession(kC));
+}
+
+TEST_F(SteamLobbyTest, StoppingAfterASearchJoinLeavesWithoutJoiningAnother)
+{
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    const uint64_t other = MakeRawLobby(*b, kVersion);
+    PickFirst(0, 2);
+    auto client = Make(*c, Mode(ConnectionSettings::kPublic), "Client");
+    // Stopped after entering the lobby, before the host gave it a client id
+    // (which would end the search).
+    ASSERT_TRUE(RunUntil([&] { return client->GetLobbyId() == host->GetLobbyId(); }));
+    ASSERT_EQ(client->GetSearchResults().size(), 1u);
+
+    client->Stop();
+    Step(3);
+    EXPECT_EQ(client->GetState(), IConnectionManager::Offline);
+    EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, other));
+    EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, host->GetLobbyId().GetValue()));
+    ResetClockForTesting();
+}
+
+} // namespace
