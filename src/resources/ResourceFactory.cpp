@@ -1,5 +1,6 @@
 #include "resources/ResourceFactory.h"
 
+#include "resources/ColorGradingLUTResource.h"
 #include "resources/TextureResource.h"
 
 // Each kind joins the switch together with its class; a type without one
@@ -31,7 +32,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
         return nullptr;
 
     case ResourceType::ColorGradingLUT:
-        return nullptr;
+        return new ColorGradingLUTResource(engineModules, filenameId, stackLevel);
     }
     return nullptr;
 }

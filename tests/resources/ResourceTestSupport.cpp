@@ -44,7 +44,8 @@ void ResourceWorld::Create(bool withDevice)
 
 void ResourceWorld::LoadUntilSettled(ResourceObject* resource, int frames)
 {
-    auto snapshot = [this] {
+    auto snapshot = [this]
+    {
         std::vector<ResourceLoadState> states;
         for (const auto& [id, object] : manager->GetCache())
         {
