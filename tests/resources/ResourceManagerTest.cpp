@@ -23,6 +23,11 @@ namespace
 using State = ResourceLoadState;
 using Result = ReadFileResult;
 
+// Polls of a loader-thread result, 1 ms apart. Generous: a loaded 2-core
+// machine running the sanitizer build can take seconds to schedule the
+// loader; the loop ends as soon as the result is there.
+constexpr int kMaxPolls = 20000;
+
 // Log lines containing `text` among the last 50.
 int CountLogLines(const std::string& text)
 {
@@ -68,7 +73,7 @@ struct ManagerFixture : ::testing::Test
     // Updates until the resource left LoadingOnThread (bounded).
     void UpdateUntilBack(FakeResource* resource)
     {
-        for (int i = 0; i < 2000 && (resource->IsInLoadState(State::LoadingOnThread) ||
+        for (int i = 0; i < kMaxPolls && (resource->IsInLoadState(State::LoadingOnThread) ||
                                      resource->IsInLoadState(State::ReleaseWhenLoaded));
              ++i)
         {
@@ -239,7 +244,7 @@ TEST_F(ManagerFixture, ABudgetOfZeroReadsNothingButStillFinishesTheRest)
     FakeResource* queued = Get(3);
     manager.PreloadResource(ObjectId(9), ResourceType::Texture, 2);
     waiting->dependenciesReady = true;
-    for (int i = 0; i < 2000 && !onThread->IsInLoadState(State::Ready); ++i)
+    for (int i = 0; i < kMaxPolls && !onThread->IsInLoadState(State::Ready); ++i)
     {
         Update(0.0f);
         if (!onThread->IsInLoadState(State::Ready))
