@@ -1,0 +1,107 @@
+#pragma once
+// The resource manager: one cache of resource objects by filename id for its
+// whole lifetime, a load queue worked in order within a per-frame time
+// budget, a dependency list, stack levels for releasing by loading screen,
+// preload batches that report progress, and the loader thread.
+//
+// Rules:
+//  - Main thread only (the loader thread only ever runs
+//    ResourceObject::LoadOnLoaderThread).
+//  - Objects are never removed from the cache before the manager dies; only
+//    their data comes and goes. GetResource returns an object at once,
+//    loaded or not; callers test IsReady.
+//  - A resource is tagged with the stack level current when its load was
+//    last requested; PopResourceStack releases everything tagged above the
+//    new level.
+//  - The queue is strict first in, first out: a resource answering NotYet
+//    holds back everything behind it until its read is done.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "render/ObjectId.h"
+#include "render/RenderThreadEvent.h"
+#include "resources/ResourceFactory.h"
+#include "resources/ResourceLoader.h"
+#include "resources/ResourceObject.h"
+
+class PreloadBatch;
+
+class GameResourceManager
+{
+public:
+    static constexpr float kFrameBudgetSeconds = 0.01f;
+    static constexpr float kBackgroundBudgetSeconds = 0.1f;
+    static constexpr size_t kInitialQueueRoom = 100;
+
+    // Sets itself as the modules' resource manager and starts the loader
+    // thread with the modules' render interface. `factory` builds the
+    // resource classes (tests pass their own).
+    explicit GameResourceManager(EngineModules& engineModules,
+                                 ResourceFactoryFunction factory = &CreateResourceObject);
+    // Stops the loader first, then deletes every cached object and batch.
+    ~GameResourceManager();
+    GameResourceManager(const GameResourceManager&) = delete;
+    GameResourceManager& operator=(const GameResourceManager&) = delete;
+
+    // The cached object of the id (queued again when Unloaded), or a new one,
+    // queued. Null for id 0, an id cached under another type, or a type
+    // without a class.
+    ResourceObject* GetResource(ResourceType type, uint32_t filenameId);
+    // Unloaded -> Queued at the current stack level; other states: nothing.
+    void RequestLoad(ResourceObject* resource);
+    // Frees the data (or, while the loader thread owns it, marks it to be
+    // freed when handed back), takes it off the queue and dependency list
+    // and, when asked, out of every preload batch.
+    void ReleaseResource(ResourceObject* resource, bool fromBatches);
+
+    void PushResourceStack();
+    void PopResourceStack();
+    void UnloadResource(uint32_t filenameId);
+
+    void PreloadResource(ObjectId batchId, ResourceType type, uint32_t filenameId);
+    void EndPreloadBatch(ObjectId batchId);
+
+    // The per-frame update: read queued files for at most `budgetSeconds`
+    // (tested before each read), collect the loader's results, promote
+    // resources whose dependencies are ready, update preload batches.
+    void LoadPending(float budgetSeconds, RenderThreadEventList& events);
+
+    // Blocking release and reload of everything, for leaving and returning
+    // to the foreground. Both always end.
+    void EnterBackground(RenderThreadEventList& events);
+    void EnterForeground(RenderThreadEventList& events);
+
+    // Inspection.
+    int32_t GetCurrentStackLevel() const { return m_currentStackLevel; }
+    const std::vector<ResourceObject*>& GetLoadQueue() const { return m_loadQueue; }
+    const std::vector<ResourceObject*>& GetDependencyList() const { return m_dependencyList; }
+    const std::map<uint32_t, ResourceObject*>& GetCache() const { return m_cache; }
+    PreloadBatch* FindPreloadBatch(ObjectId batchId) const;
+    ResourceLoader& GetLoader() { return *m_loader; }
+    EngineModules& GetEngineModules() { return *m_engineModules; }
+
+private:
+    ResourceObject* CreateResource(ResourceType type, uint32_t filenameId);
+    PreloadBatch& FindOrCreateBatch(ObjectId batchId);
+    void TakeLoaderResults();
+    void ReleaseLoadedForBackground(bool& workRemains);
+
+    struct BackgroundEntry
+    {
+        ResourceObject* resource;
+        int32_t stackLevel;
+    };
+
+    EngineModules* m_engineModules;
+    ResourceFactoryFunction m_factory;
+    std::map<uint32_t, ResourceObject*> m_cache;
+    std::vector<ResourceObject*> m_loadQueue;
+    std::vector<ResourceObject*> m_dependencyList;
+    std::map<ObjectId, PreloadBatch*> m_preloadBatches;
+    int32_t m_currentStackLevel = 0;
+    std::vector<ResourceLoadEntry> m_finished;
+    std::unique_ptr<ResourceLoader> m_loader;
+    std::vector<BackgroundEntry> m_backgroundList;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// The base of every render resource (textures, fonts, models, shaders,
+// colour-grading tables, ...). A resource object is named by the filename id
+// of its file; the GameResourceManager creates it on first request, keeps it
+// for its own whole lifetime and loads and frees only its data. There are no
+// reference counts.
+//
+// Loading is two steps, driven by the manager:
+//  1. ReadFile on the main thread, within the manager's frame budget. It may
+//     answer NotYet (ask again next frame; holds the queue), ReadFailed,
+//     ReadDone (data complete; wait for dependencies) or
+//     ContinueOnLoaderThread (the manager hands the object to the loader
+//     thread, which calls LoadOnLoaderThread).
+//  2. Once the data is complete the object waits until AreDependenciesReady
+//     answers true, then becomes Ready.
+//
+// Threads: everything here runs on the main thread, except
+// LoadOnLoaderThread. While the object is LoadingOnThread or
+// ReleaseWhenLoaded the loader thread owns its data; the main thread touches
+// only the load state, which is atomic for that reason.
+#include <atomic>
+#include <cstdint>
+
+#include "resources/EngineModules.h"
+
+// The manager's factory key; kept as a 32-bit integer in commands and files.
+enum class ResourceType : int32_t
+{
+    Model = 0,
+    Texture = 1,
+    VisualEffect = 2,
+    Font = 3,
+    Shader = 4,
+    Sprite = 5,
+    Puppet = 6,
+    ColorGradingLUT = 7,
+};
+constexpr int32_t kResourceTypeCount = 8;
+
+enum class ResourceLoadState : int32_t
+{
+    Unloaded = 0,               // nothing loaded; not queued
+    Queued = 1,                 // in the manager's load queue, waiting for ReadFile
+    LoadingOnThread = 2,        // owned by the loader thread until it hands it back
+    WaitingForDependencies = 3, // data loaded; waiting for AreDependenciesReady
+    Ready = 4,                  // usable
+    ReleaseWhenLoaded = 5,      // released while on the loader thread
+    Failed = 6,                 // the load failed; stays cached in this state
+};
+
+enum class ReadFileResult : int32_t
+{
+    NotYet = 0,
+    ReadFailed = 1,
+    ReadDone = 2,
+    ContinueOnLoaderThread = 3,
+};
+
+// Status values of the loader-thread step. Anything other than these two is
+// a failure.
+constexpr int32_t kLoadStatusSucceeded = 2;
+// Handed back by a loader that was stopped before it ran the step: the data
+// is in whatever state ReadFile left it, so the manager frees it and the
+// object becomes Unloaded (a later request loads it again).
+constexpr int32_t kLoadStatusCancelled = -1;
+
+class ResourceObject
+{
+public:
+    ResourceObject(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel);
+    virtual ~ResourceObject() = default;
+    ResourceObject(const ResourceObject&) = delete;
+    ResourceObject& operator=(const ResourceObject&) = delete;
+
+    virtual ResourceType GetType() const = 0;
+    // True when every other resource this one needs is Ready. Asking may
+    // queue those resources (through their IsReady).
+    virtual bool AreDependenciesReady() = 0;
+    // Frees the loaded data and GPU objects so the object can load again.
+    // Safe on an object never loaded or half loaded.
+    virtual void UnloadData() = 0;
+    // The first load step, on the main thread.
+    virtual ReadFileResult ReadFile() = 0;
+    // The second load step, on the loader thread, when ReadFile answered
+    // ContinueOnLoaderThread. kLoadStatusSucceeded on success. The base
+    // succeeds doing nothing.
+    virtual int32_t LoadOnLoaderThread();
+
+    // True only when Ready. When Unloaded, first asks the owning manager to
+    // load it again; so asking is enough to get a released resource back.
+    bool IsReady();
+    // True when Ready or Failed (a failed resource must not block callers
+    // such as preload batches). Requests a load when Unloaded, like IsReady.
+    bool HasFinishedLoading();
+    // Releases the data through the owning manager (and drops the object
+    // from every preload batch). For owners of objects outside the cache,
+    // before they delete them.
+    void Unload();
+
+    uint32_t GetFilenameId() const { return m_filenameId; }
+    ResourceLoadState GetLoadState() const { return m_loadState.load(std::memory_order_acquire); }
+    void SetLoadState(ResourceLoadState state)
+    {
+        m_loadState.store(state, std::memory_order_release);
+    }
+    bool IsInLoadState(ResourceLoadState state) const { return GetLoadState() == state; }
+    // The manager's stack level when the load was last requested.
+    int32_t GetStackLevel() const { return m_stackLevel; }
+    void SetStackLevel(int32_t level) { m_stackLevel = level; }
+    EngineModules* GetEngineModules() const { return m_engineModules; }
+
+private:
+    uint32_t m_filenameId;
+    std::atomic<ResourceLoadState> m_loadState{ResourceLoadState::Unloaded};
+    EngineModules* m_engineModules;
+    int32_t m_stackLevel;
+};
