@@ -11,7 +11,6 @@
 #include "resources/GameResourceManager.h"
 #include "resources/Material.h"
 #include "resources/ShaderResource.h"
-#include "resources/TextureResource.h"
 
 namespace
 {
@@ -563,7 +562,9 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
         }
 
         ModelSubMesh subMesh;
-        subMesh.shader = manager ? manager->GetShader(part.shaderFileId) : nullptr;
+        subMesh.shader = manager ? static_cast<ShaderResource*>(
+                                     manager->GetResource(ResourceType::Shader, part.shaderFileId))
+                               : nullptr;
         if (subMesh.shader != nullptr)
         {
             subMesh.material = std::make_unique<Material>();
