@@ -510,8 +510,9 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
 
     declaration.clear();
     int32_t offset = 0;
-    auto addElement = [&](VertexSemantic semantic, VertexComponentKind kind, int32_t count,
-                          int32_t bytes) {
+    auto addElement =
+        [&](VertexSemantic semantic, VertexComponentKind kind, int32_t count, int32_t bytes)
+    {
         declaration.emplace_back(semantic, kind, count, static_cast<uint16_t>(offset));
         offset += bytes;
     };
@@ -551,8 +552,7 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
                                                : Vector3());
             if (format & kCustomModelColor)
                 vertexWriter.WriteUInt32(
-                    ((v.format & kCustomModelColor) ? StreamValue(v.colors, i) : Color())
-                        .ToAbgr());
+                    ((v.format & kCustomModelColor) ? StreamValue(v.colors, i) : Color()).ToAbgr());
             if (format & kCustomModelUV)
                 WriteVector2(vertexWriter,
                              (v.format & kCustomModelUV) ? StreamValue(v.uvs, i) : Vector2());
@@ -562,9 +562,9 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
         }
 
         ModelSubMesh subMesh;
-        subMesh.shader = manager ? static_cast<ShaderResource*>(
-                                     manager->GetResource(ResourceType::Shader, part.shaderFileId))
-                               : nullptr;
+        subMesh.shader = manager ? static_cast<ShaderResource*>(manager->GetResource(
+                                       ResourceType::Shader, part.shaderFileId))
+                                 : nullptr;
         if (subMesh.shader != nullptr)
         {
             subMesh.material = std::make_unique<Material>();
@@ -708,17 +708,17 @@ bool HasSameMaterial(const CustomModelPart& f, const CustomModelPart& p)
     }
     for (const CustomModelParameter& a : f.parameters)
     {
-        const bool found =
-            std::any_of(p.parameters.begin(), p.parameters.end(),
-                        [&a](const CustomModelParameter& b) { return a.Equals(b); });
+        const bool found = std::any_of(p.parameters.begin(), p.parameters.end(),
+                                       [&a](const CustomModelParameter& b) { return a.Equals(b); });
         if (!found)
             return false;
     }
     return true;
 }
 
-template <class T> void AppendStream(std::vector<T>& to, size_t toBase, const std::vector<T>& from,
-                                     size_t count, bool present)
+template <class T>
+void AppendStream(std::vector<T>& to, size_t toBase, const std::vector<T>& from, size_t count,
+                  bool present)
 {
     // `to` was sized by ResizeStreams to hold the new vertices already.
     for (size_t i = 0; i < count && toBase + i < to.size(); ++i)
@@ -790,14 +790,16 @@ int32_t CustomModelData::Write(BinaryWriter& writer) const
         writer.WriteInt32(kCustomModelPosition);
         for (const Vector3& p : v.positions)
             WriteVector3(writer, p);
-        auto writeVectors = [&](uint32_t flag, const std::vector<Vector3>& stream) {
+        auto writeVectors = [&](uint32_t flag, const std::vector<Vector3>& stream)
+        {
             if ((v.format & flag) == 0)
                 return;
             writer.WriteInt32(static_cast<int32_t>(flag));
             for (size_t i = 0; i < count; ++i)
                 WriteVector3(writer, StreamValue(stream, i));
         };
-        auto writeUVs = [&](uint32_t flag, const std::vector<Vector2>& stream) {
+        auto writeUVs = [&](uint32_t flag, const std::vector<Vector2>& stream)
+        {
             if ((v.format & flag) == 0)
                 return;
             writer.WriteInt32(static_cast<int32_t>(flag));

@@ -213,8 +213,8 @@ public:
     void BuildBuffers(GameResourceManager* manager, int32_t& stride,
                       std::vector<VertexElement>& declaration, MemoryStream& vertexStream,
                       Vector3& boundingCenter, float& boundingRadius, MemoryStream& indexStream,
-                      int32_t& indexWidth, int32_t& indexSize,
-                      std::vector<ModelSubMesh>& subMeshes, int32_t indexWidthChoice) const;
+                      int32_t& indexWidth, int32_t& indexSize, std::vector<ModelSubMesh>& subMeshes,
+                      int32_t indexWidthChoice) const;
 
     // The box around every position transformed by `m`; returns the part
     // count. With no positions the box stays at (1e6, ...) to (-1e6, ...).

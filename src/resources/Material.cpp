@@ -31,8 +31,8 @@ template <class T> bool Resolve(MaterialParameter<T>& p)
 
 // Each entry takes at least its name's length byte and its value bytes.
 template <class T, class ReadValue>
-bool ReadList(BinaryReader& reader, std::vector<MaterialParameter<T>>& list,
-              ShaderResource* shader, int32_t valueBytes, ReadValue readValue)
+bool ReadList(BinaryReader& reader, std::vector<MaterialParameter<T>>& list, ShaderResource* shader,
+              int32_t valueBytes, ReadValue readValue)
 {
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || count < 0 ||
@@ -109,9 +109,9 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceMa
                 std::string name = reader.ReadString();
                 uint32_t id = 0;
                 ReadFilenameId(id, reader);
-                ResourceObject* texture =
-                    manager && !reader.Failed() ? manager->GetResource(ResourceType::Texture, id)
-                                                : nullptr;
+                ResourceObject* texture = manager && !reader.Failed()
+                                              ? manager->GetResource(ResourceType::Texture, id)
+                                              : nullptr;
                 textures.emplace_back(shader, std::move(name), texture);
             }
         }
@@ -179,8 +179,8 @@ void Material::Apply()
 
 namespace
 {
-const char* const kVertexInputNames[] = {"v_position", "v_normal", "v_uv", "v_uv1",
-                                         "v_color",    "v_color1", "v_selfIllumination"};
+const char* const kVertexInputNames[] = {
+    "v_position", "v_normal", "v_uv", "v_uv1", "v_color", "v_color1", "v_selfIllumination"};
 }
 
 VertexInput VertexInputFromName(const char* name)

@@ -37,7 +37,8 @@ constexpr int64_t kMinBoneBytes = 1 + 64;
 
 uint32_t DepthShaderId()
 {
-    static const uint32_t id = [] {
+    static const uint32_t id = []
+    {
         uint32_t value = 0;
         return GetFilenameId(value, ModelResource::kDepthShaderPath);
     }();
@@ -68,9 +69,9 @@ bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
     ReadFilenameId(shaderId, reader);
     if (reader.Failed())
         return false;
-    shader = manager ? static_cast<ShaderResource*>(
-                           manager->GetResource(ResourceType::Shader, shaderId))
-                     : nullptr;
+    shader =
+        manager ? static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, shaderId))
+                : nullptr;
     material = std::make_unique<Material>();
     return material->Read(reader, shader, manager);
 }
@@ -79,13 +80,12 @@ bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
 
 const char* VertexSemanticName(int32_t semantic)
 {
-    static const char* const kNames[] = {"POSITION", "NORMAL", "TEXCOORD0",
+    static const char* const kNames[] = {"POSITION",  "NORMAL", "TEXCOORD0",
                                          "TEXCOORD1", "COLOR0", "COLOR1"};
     return semantic >= 0 && semantic < 6 ? kNames[semantic] : "";
 }
 
-ModelResource::ModelResource(EngineModules* engineModules, uint32_t filenameId,
-                             int32_t stackLevel)
+ModelResource::ModelResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel)
     : ResourceObject(engineModules, filenameId, stackLevel)
 {
     const uint32_t depthId = DepthShaderId();
@@ -139,7 +139,8 @@ ReadFileResult ModelResource::ReadFile()
     BinaryReader reader(stream);
     GameResourceManager* manager = ManagerOf(GetEngineModules());
 
-    auto refuse = [this] {
+    auto refuse = [this]
+    {
         ClearFileData();
         return ReadFileResult::ReadFailed;
     };
@@ -307,10 +308,10 @@ void ModelResource::DrawIndexed(uint32_t triangleCount, uint32_t firstIndex)
 void ModelResource::CreateBuffers(MemoryStream& vertexStream, MemoryStream& indexStream)
 {
     EngineModules* modules = GetEngineModules();
-    gpu::Device* device = modules && modules->renderInterface
-                              ? modules->renderInterface->GetDevice()
-                              : nullptr;
-    auto create = [device](MemoryStream& stream, uint32_t bind) -> gpu::Ref<gpu::Buffer> {
+    gpu::Device* device =
+        modules && modules->renderInterface ? modules->renderInterface->GetDevice() : nullptr;
+    auto create = [device](MemoryStream& stream, uint32_t bind) -> gpu::Ref<gpu::Buffer>
+    {
         if (device == nullptr)
             return nullptr;
         gpu::BufferDesc desc;
@@ -375,7 +376,8 @@ void ModelResource::PrepareSubMeshes()
         const TextureAccess& access = GetTextureAccess();
         for (int32_t p = 0; p < data.GetPartCount(); ++p)
         {
-            for (const CustomModelParameter& parameter : data.GetParts()[static_cast<size_t>(p)].parameters)
+            for (const CustomModelParameter& parameter :
+                 data.GetParts()[static_cast<size_t>(p)].parameters)
             {
                 if (parameter.type != kCustomParameterTexture || manager == nullptr)
                     continue;

@@ -82,7 +82,10 @@ public:
     // Bone index of a name hash, or -1.
     int32_t FindBone(uint32_t nameHash) const;
     // Unchecked: `bone` must come from FindBone.
-    const Matrix& GetBoneMatrix(int32_t bone) const { return m_boneMatrices[static_cast<size_t>(bone)]; }
+    const Matrix& GetBoneMatrix(int32_t bone) const
+    {
+        return m_boneMatrices[static_cast<size_t>(bone)];
+    }
     int32_t GetVertexStride() const { return m_vertexStride; }
 
     void SetCustomModelData(const CustomModelData& data);
@@ -133,5 +136,4 @@ private:
 
 // A model of run-time data, outside the manager's cache, owned by the
 // caller; WaitingForDependencies until PrepareSubMeshes builds it.
-ModelResource* CreateCustomModelResource(EngineModules* engineModules,
-                                         const CustomModelData& data);
+ModelResource* CreateCustomModelResource(EngineModules* engineModules, const CustomModelData& data);

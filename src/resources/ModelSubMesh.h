@@ -26,6 +26,6 @@ struct ModelSubMesh
     uint32_t vertexCount = 0;
     uint32_t firstIndex = 0; // counted in indices
     uint32_t triangleCount = 0;
-    ShaderResource* shader = nullptr; // not owned; may be null
+    ShaderResource* shader = nullptr;   // not owned; may be null
     std::unique_ptr<Material> material; // may be null
 };

@@ -36,8 +36,8 @@ bool ShaderParameterTable::Add(ShaderStage stage, int32_t registerIndex, int32_t
     }
     if (buffer == nullptr)
     {
-        m_buffers.push_back(std::make_unique<ShaderConstantBuffer>(stage, registerIndex,
-                                                                   bufferSize, deviceBufferIndex));
+        m_buffers.push_back(std::make_unique<ShaderConstantBuffer>(stage, registerIndex, bufferSize,
+                                                                   deviceBufferIndex));
         buffer = m_buffers.back().get();
     }
 

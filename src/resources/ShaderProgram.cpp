@@ -44,8 +44,8 @@ bool ShaderProgram::Read(BinaryReader& reader)
     }
     // A render-state version above 1 only skips the state's own fields.
     renderState.Read(reader);
-    if (reader.Failed() || !ReadByteCode(reader, vertexCode) ||
-        !ReadByteCode(reader, pixelCode) || !ReadByteCode(reader, computeCode))
+    if (reader.Failed() || !ReadByteCode(reader, vertexCode) || !ReadByteCode(reader, pixelCode) ||
+        !ReadByteCode(reader, computeCode))
     {
         return false;
     }

@@ -131,8 +131,8 @@ bool ShaderResource::CreateFromPrograms(const std::vector<ShaderProgram>& progra
 
     if (!program->vertexCode.empty())
     {
-        m_vertexShader = device->NewVertexShader(program->vertexCode.data(),
-                                                 program->vertexCode.size());
+        m_vertexShader =
+            device->NewVertexShader(program->vertexCode.data(), program->vertexCode.size());
         if (!m_vertexShader || !CreateInputLayout(*program))
             return false;
     }
@@ -244,7 +244,8 @@ void ShaderResource::SetCamera(const Camera& camera)
     // The camera's getters bring a pending update up to date first.
     SetViewMatrix(camera.GetView());
     SetProjectionMatrix(camera.GetProjection());
-    const float t = static_cast<float>(std::tan(static_cast<double>(camera.GetFieldOfView()) * 0.5));
+    const float t =
+        static_cast<float>(std::tan(static_cast<double>(camera.GetFieldOfView()) * 0.5));
     m_cameraXAxis = camera.GetRight() * (camera.GetProjectionAspect() * t);
     m_cameraYAxis = camera.GetUpAxis() * t;
     m_cameraZAxis = camera.GetForward();
@@ -274,8 +275,8 @@ void ShaderResource::Begin()
 {
     s_currentShader = this;
     Bind();
-    if (RenderInterface* renderInterface = GetEngineModules() ? GetEngineModules()->renderInterface
-                                                              : nullptr)
+    if (RenderInterface* renderInterface =
+            GetEngineModules() ? GetEngineModules()->renderInterface : nullptr)
         m_renderState.Apply(*renderInterface);
 
     const uint32_t matrixBits = kShaderDirtyWorld | kShaderDirtyView | kShaderDirtyProjection;
@@ -371,8 +372,8 @@ void ShaderResource::CommitConstantBuffers()
             return;
         // Never more than the device buffer holds: two records of one
         // register can declare different sizes.
-        const size_t size = std::min<size_t>(static_cast<size_t>(buffer->GetSize()),
-                                             device->GetDesc().byteWidth);
+        const size_t size =
+            std::min<size_t>(static_cast<size_t>(buffer->GetSize()), device->GetDesc().byteWidth);
         std::memcpy(mapped.data, buffer->GetBytes(), size);
         context->Unmap(device, 0);
     }

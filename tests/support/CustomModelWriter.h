@@ -35,7 +35,7 @@ struct CustomPartSpec
     std::vector<CustomParameterSpec> parameters;
 };
 
-std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts,
-                                      int32_t version = 1, int32_t partCount = -1);
+std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts, int32_t version = 1,
+                                      int32_t partCount = -1);
 
 } // namespace fjtest
