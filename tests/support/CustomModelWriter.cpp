@@ -12,7 +12,7 @@ std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts, 
     MemoryStream stream;
     BinaryWriter w(stream);
     w.WriteInt32(version);
-    w.WriteInt32(partCount < 0 ? static_cast<int32_t>(parts.size()) : partCount);
+    w.WriteInt32(partCount == kRealPartCount ? static_cast<int32_t>(parts.size()) : partCount);
     for (const CustomPartSpec& part : parts)
     {
         w.WriteInt32(part.vertexCount);

@@ -3,6 +3,7 @@
 // seeds, tag by tag and independently of the engine's writer, so that tests
 // can also build streams the engine never writes (unknown tags, missing
 // streams, bad counts). Colours are four floats r, g, b, a.
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +36,9 @@ struct CustomPartSpec
     std::vector<CustomParameterSpec> parameters;
 };
 
+// Writes the real part count unless `partCount` says otherwise.
+constexpr int32_t kRealPartCount = INT32_MIN;
 std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts, int32_t version = 1,
-                                      int32_t partCount = -1);
+                                      int32_t partCount = kRealPartCount);
 
 } // namespace fjtest
