@@ -355,21 +355,24 @@ void GameResourceManager::EnterForeground(RenderThreadEventList& events)
         entry.resource->SetStackLevel(entry.stackLevel);
     }
     m_backgroundList.clear();
+    // Wait while anything is queued or on the loader. A resource whose
+    // dependency failed waits for ever, so once nothing is queued or loading
+    // and a round readied nothing more, the rest is left waiting.
     for (;;)
     {
+        const size_t waitingBefore = m_dependencyList.size();
         LoadPending(kBackgroundBudgetSeconds, events);
         bool loading = false;
         for (auto& [id, resource] : m_cache)
         {
             const ResourceLoadState state = resource->GetLoadState();
-            if (state == ResourceLoadState::Queued || state == ResourceLoadState::LoadingOnThread ||
-                state == ResourceLoadState::WaitingForDependencies)
+            if (state == ResourceLoadState::Queued || state == ResourceLoadState::LoadingOnThread)
             {
                 loading = true;
                 break;
             }
         }
-        if (!loading)
+        if (!loading && (m_dependencyList.empty() || m_dependencyList.size() >= waitingBefore))
         {
             break;
         }

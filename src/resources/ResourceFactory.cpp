@@ -1,20 +1,20 @@
 #include "resources/ResourceFactory.h"
 
+#include "resources/ColorGradingLUTResource.h"
+#include "resources/TextureResource.h"
+
 // Each kind joins the switch together with its class; a type without one
 // yields null, which GetResource passes on.
 ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineModules,
                                      uint32_t filenameId, int32_t stackLevel)
 {
-    (void)engineModules;
-    (void)filenameId;
-    (void)stackLevel;
     switch (type)
     {
     case ResourceType::Model:
         return nullptr;
 
     case ResourceType::Texture:
-        return nullptr;
+        return new TextureResource(engineModules, filenameId, stackLevel);
 
     case ResourceType::VisualEffect:
         return nullptr;
@@ -32,7 +32,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
         return nullptr;
 
     case ResourceType::ColorGradingLUT:
-        return nullptr;
+        return new ColorGradingLUTResource(engineModules, filenameId, stackLevel);
     }
     return nullptr;
 }

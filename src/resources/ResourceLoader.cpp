@@ -47,6 +47,9 @@ void ResourceLoader::Stop()
         m_pending.clear();
     }
     m_stop.store(true);
+    // Wake the thread so stopping does not wait out its idle time-out; a
+    // restarted thread that finds nothing pending just waits again.
+    m_wake.Signal();
     if (m_thread != nullptr)
     {
         m_thread->Join();

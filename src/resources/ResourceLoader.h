@@ -11,8 +11,7 @@
 //
 // Stopping: Stop (and the destructor) hand every entry still pending back as
 // finished with kLoadStatusCancelled, so no resource is left stranded on the
-// loader; the stop flag is tested when the thread's wait times out
-// (kWakeTimeoutMs) or its current list is done.
+// loader; Stop wakes the thread, which ends once its current list is done.
 //
 // When the thread cannot be created the loader works synchronously: each
 // Enqueue runs the step at once on the calling thread and the result is

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FakeResource.h"
+#include "core/Log.h"
+#include "core/Timer.h"
 #include "resources/PreloadBatch.h"
 
 namespace restest
@@ -16,9 +21,38 @@ namespace
 {
 
 using State = ResourceLoadState;
+using Result = ReadFileResult;
+
+// Log lines containing `text` among the last 50.
+int CountLogLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    GetLogLines(GetLogLineCount(), 50, lines);
+    int count = 0;
+    for (const std::string& line : lines)
+    {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
 
 struct ManagerFixture : ::testing::Test
 {
+    // A frozen clock: any positive budget covers the whole queue, 0 none of it.
+    ManagerFixture()
+    {
+        SetClockForTesting(1000, 1000000);
+        ResetLogForTesting();
+        CreateLogHistory();
+        OpenLogFile("/dev/null", 2, kLogAll);
+    }
+    ~ManagerFixture() override
+    {
+        DestroyLogHistory();
+        ResetLogForTesting();
+        ResetClockForTesting();
+    }
+
     EngineModules modules;
     GameResourceManager manager{modules, &CreateFakeResource};
     RenderThreadEventList events;
@@ -26,6 +60,38 @@ struct ManagerFixture : ::testing::Test
     FakeResource* Get(uint32_t id, ResourceType type = ResourceType::Texture)
     {
         return static_cast<FakeResource*>(manager.GetResource(type, id));
+    }
+    void Update(float budget = GameResourceManager::kFrameBudgetSeconds)
+    {
+        manager.LoadPending(budget, events);
+    }
+    // Updates until the resource left LoadingOnThread (bounded).
+    void UpdateUntilBack(FakeResource* resource)
+    {
+        for (int i = 0; i < 2000 && (resource->IsInLoadState(State::LoadingOnThread) ||
+                                     resource->IsInLoadState(State::ReleaseWhenLoaded));
+             ++i)
+        {
+            Update();
+            if (resource->IsInLoadState(State::LoadingOnThread) ||
+                resource->IsInLoadState(State::ReleaseWhenLoaded))
+            {
+                Thread::Sleep(1); // waiting on another thread's result, not on time
+            }
+        }
+    }
+    std::vector<int32_t> Percents(ObjectId batch) const
+    {
+        std::vector<int32_t> out;
+        for (const auto& event : events)
+        {
+            auto* progress = static_cast<RenderThreadPreloadProgressEvent*>(event.get());
+            if (progress->batchId == batch)
+            {
+                out.push_back(progress->percent);
+            }
+        }
+        return out;
     }
 };
 
@@ -37,10 +103,290 @@ TEST_F(ManagerFixture, GetResourceCachesOneObjectPerIdAndRefusesMismatches)
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetLoadState(), State::Queued);
     EXPECT_EQ(Get(7, ResourceType::Texture), nullptr);
+    EXPECT_EQ(font->GetLoadState(), State::Queued);
     EXPECT_EQ(Get(7, ResourceType::Font), font);
     EXPECT_EQ(manager.GetResource(static_cast<ResourceType>(8), 9), nullptr);
     EXPECT_EQ(manager.GetCache().size(), 1u);
     EXPECT_EQ(manager.GetLoadQueue().size(), 1u);
+}
+
+// Each row scripts one resource's ReadFile and loader results and the state
+// the manager leaves it in after updates.
+struct StateRow
+{
+    const char* name;
+    std::vector<Result> reads;
+    int32_t threadStatus;
+    bool dependenciesReady;
+    State expected;
+    int failedLogLines;
+};
+
+TEST_F(ManagerFixture, LoadStepsLeadToTheirStates)
+{
+    const std::vector<StateRow> rows = {
+        {"read done", {Result::ReadDone}, 2, true, State::Ready, 0},
+        {"read failed", {Result::ReadFailed}, 2, true, State::Failed, 1},
+        {"waits for dependencies", {Result::ReadDone}, 2, false, State::WaitingForDependencies, 0},
+        {"loader succeeds", {Result::ContinueOnLoaderThread}, 2, true, State::Ready, 0},
+        {"loader fails silently", {Result::ContinueOnLoaderThread}, 7, true, State::Failed, 0},
+        {"not yet, then done", {Result::NotYet, Result::ReadDone}, 2, true, State::Ready, 0},
+    };
+    uint32_t id = 100;
+    for (const StateRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        FakeResource* resource = Get(++id);
+        resource->results.assign(row.reads.begin(), row.reads.end());
+        resource->threadStatus = row.threadStatus;
+        resource->dependenciesReady = row.dependenciesReady;
+        const int logBefore = CountLogLines("failed to load");
+        for (int i = 0; i < 3; ++i)
+        {
+            Update();
+            UpdateUntilBack(resource);
+        }
+        EXPECT_EQ(resource->GetLoadState(), row.expected);
+        EXPECT_EQ(CountLogLines("failed to load") - logBefore, row.failedLogLines);
+        EXPECT_EQ(resource->IsReady(), row.expected == State::Ready);
+        EXPECT_EQ(resource->HasFinishedLoading(),
+                  row.expected == State::Ready || row.expected == State::Failed);
+    }
+}
+
+TEST_F(ManagerFixture, StackLevelsReleaseWhatWasRequestedAboveThePoppedLevel)
+{
+    manager.PushResourceStack(); // 1
+    FakeResource* kept = Get(1);
+    Update();
+    ASSERT_EQ(kept->GetLoadState(), State::Ready);
+    manager.PushResourceStack(); // 2
+    EXPECT_EQ(Get(1), kept);     // already Ready: keeps level 1
+    FakeResource* dropped = Get(2);
+    Update();
+    ASSERT_EQ(dropped->GetLoadState(), State::Ready);
+    EXPECT_EQ(dropped->GetStackLevel(), 2);
+
+    manager.PopResourceStack(); // 1
+    EXPECT_EQ(kept->GetLoadState(), State::Ready);
+    EXPECT_EQ(dropped->GetLoadState(), State::Unloaded);
+    EXPECT_EQ(dropped->unloads, 1);
+
+    EXPECT_EQ(Get(2), dropped); // same object, queued again at level 1
+    EXPECT_EQ(dropped->GetLoadState(), State::Queued);
+    EXPECT_EQ(dropped->GetStackLevel(), 1);
+
+    manager.PopResourceStack(); // 0
+    EXPECT_EQ(kept->GetLoadState(), State::Unloaded);
+    EXPECT_EQ(dropped->GetLoadState(), State::Unloaded);
+    EXPECT_TRUE(manager.GetLoadQueue().empty());
+    EXPECT_FALSE(kept->IsReady()); // asking queues it again
+    EXPECT_EQ(kept->GetLoadState(), State::Queued);
+}
+
+TEST_F(ManagerFixture, ReleaseWhileOnTheLoaderThreadFreesTheDataWhenHandedBack)
+{
+    FakeResource* resource = Get(5);
+    resource->results = {Result::ContinueOnLoaderThread};
+    resource->holdOnThread = true;
+    Update();
+    ASSERT_TRUE(resource->entered.Wait(5000));
+    EXPECT_EQ(resource->GetLoadState(), State::LoadingOnThread);
+
+    manager.UnloadResource(5);
+    EXPECT_EQ(resource->GetLoadState(), State::ReleaseWhenLoaded);
+    manager.UnloadResource(5);
+    EXPECT_EQ(resource->GetLoadState(), State::ReleaseWhenLoaded);
+    EXPECT_EQ(resource->unloads, 0); // the thread still owns the data
+
+    resource->gate.Signal();
+    UpdateUntilBack(resource);
+    EXPECT_EQ(resource->GetLoadState(), State::Unloaded);
+    EXPECT_EQ(resource->unloads, 1);
+    EXPECT_TRUE(manager.GetDependencyList().empty());
+}
+
+TEST_F(ManagerFixture, ANotYetAnswerHoldsEveryResourceBehindIt)
+{
+    FakeResource* first = Get(1);
+    first->results = {Result::NotYet};
+    first->stickyNotYet = true;
+    FakeResource* second = Get(2);
+    for (int i = 0; i < 3; ++i)
+    {
+        Update();
+    }
+    EXPECT_EQ(first->GetLoadState(), State::Queued);
+    EXPECT_EQ(second->GetLoadState(), State::Queued);
+    EXPECT_EQ(second->reads, 0);
+    EXPECT_EQ(manager.GetLoadQueue().front(), first);
+
+    first->results = {Result::ReadDone};
+    Update();
+    EXPECT_EQ(first->GetLoadState(), State::Ready);
+    EXPECT_EQ(second->GetLoadState(), State::Ready);
+}
+
+TEST_F(ManagerFixture, ABudgetOfZeroReadsNothingButStillFinishesTheRest)
+{
+    FakeResource* onThread = Get(1);
+    onThread->results = {Result::ContinueOnLoaderThread};
+    FakeResource* waiting = Get(2);
+    waiting->dependenciesReady = false;
+    Update();
+    ASSERT_EQ(waiting->GetLoadState(), State::WaitingForDependencies);
+
+    FakeResource* queued = Get(3);
+    manager.PreloadResource(ObjectId(9), ResourceType::Texture, 2);
+    waiting->dependenciesReady = true;
+    for (int i = 0; i < 2000 && !onThread->IsInLoadState(State::Ready); ++i)
+    {
+        Update(0.0f);
+        if (!onThread->IsInLoadState(State::Ready))
+        {
+            Thread::Sleep(1);
+        }
+    }
+    EXPECT_EQ(onThread->GetLoadState(), State::Ready); // loader results collected
+    EXPECT_EQ(waiting->GetLoadState(), State::Ready);  // dependencies polled
+    EXPECT_EQ(queued->GetLoadState(), State::Queued);  // nothing read
+    EXPECT_EQ(queued->reads, 0);
+    EXPECT_EQ(Percents(ObjectId(9)).back(), 100); // batches updated
+    EXPECT_EQ(manager.FindPreloadBatch(ObjectId(9)), nullptr);
+}
+
+TEST_F(ManagerFixture, PreloadBatchesReportQuartersAndEndAtOneHundred)
+{
+    const ObjectId batch(3);
+    FakeResource* parts[4];
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        parts[i] = Get(10 + i);
+        parts[i]->results = {Result::NotYet};
+        parts[i]->stickyNotYet = true;
+        manager.PreloadResource(batch, ResourceType::Texture, 10 + i);
+    }
+    manager.PreloadResource(batch, ResourceType::Texture, 10); // counted once
+    EXPECT_EQ(manager.FindPreloadBatch(batch)->GetTotal(), 4);
+    Update();
+    for (int i = 0; i < 4; ++i)
+    {
+        parts[i]->results = {Result::ReadDone};
+        Update();
+        parts[i]->stickyNotYet = false;
+    }
+    EXPECT_EQ(Percents(batch), (std::vector<int32_t>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(manager.FindPreloadBatch(batch), nullptr);
+
+    // Ending a batch that never had a resource posts one 100 and removes it.
+    events.clear();
+    manager.EndPreloadBatch(ObjectId(4));
+    manager.PreloadResource(ObjectId(5), ResourceType::Texture, 0);
+    Update();
+    EXPECT_EQ(Percents(ObjectId(4)), (std::vector<int32_t>{100}));
+    EXPECT_EQ(Percents(ObjectId(5)), (std::vector<int32_t>{100}));
+    EXPECT_EQ(manager.FindPreloadBatch(ObjectId(4)), nullptr);
+}
+
+TEST_F(ManagerFixture, ReleasingABatchResourceLetsTheBatchFinish)
+{
+    const ObjectId batch(6);
+    FakeResource* slow = Get(1);
+    slow->results = {Result::NotYet};
+    slow->stickyNotYet = true;
+    FakeResource* other = Get(2);
+    other->results = {Result::NotYet};
+    other->stickyNotYet = true;
+    manager.PreloadResource(batch, ResourceType::Texture, 1);
+    manager.PreloadResource(batch, ResourceType::Texture, 2);
+    manager.PreloadResource(batch, ResourceType::Texture, 3);
+    Update();
+    EXPECT_EQ(Percents(batch).back(), 0);
+    manager.UnloadResource(1);
+    manager.UnloadResource(2);
+    Update();
+    EXPECT_EQ(Percents(batch).back(), 100);
+}
+
+TEST_F(ManagerFixture, EnterBackgroundEndsWithEntriesStillPendingOnAStoppedLoader)
+{
+    manager.GetLoader().Stop();
+    FakeResource* pending = Get(1);
+    pending->results = {Result::ContinueOnLoaderThread, Result::ContinueOnLoaderThread};
+    FakeResource* ready = Get(2);
+    Update();
+    ASSERT_EQ(pending->GetLoadState(), State::LoadingOnThread);
+    ASSERT_EQ(ready->GetLoadState(), State::Ready);
+    manager.PushResourceStack();
+
+    manager.EnterBackground(events); // must return
+    EXPECT_EQ(pending->GetLoadState(), State::Unloaded);
+    EXPECT_EQ(ready->GetLoadState(), State::Unloaded);
+    EXPECT_EQ(pending->threadLoads.load(), 0);
+
+    manager.EnterForeground(events);
+    EXPECT_EQ(pending->GetLoadState(), State::Ready);
+    EXPECT_EQ(ready->GetLoadState(), State::Ready);
+    EXPECT_EQ(pending->GetStackLevel(), 0); // the level it had, not the current 1
+    EXPECT_EQ(pending->threadLoads.load(), 1);
+}
+
+TEST_F(ManagerFixture, EnterForegroundEndsWhenADependencyNeverBecomesReady)
+{
+    FakeResource* stuck = Get(1);
+    stuck->dependenciesReady = false;
+    Update();
+    manager.EnterBackground(events);
+    manager.EnterForeground(events); // must return
+    EXPECT_EQ(stuck->GetLoadState(), State::WaitingForDependencies);
+}
+
+TEST(ResourceLoaderTest, WithoutAThreadTheLoaderStepRunsAtOnce)
+{
+    Thread::FailNextCreateForTesting();
+    EngineModules modules;
+    GameResourceManager manager(modules, &CreateFakeResource);
+    EXPECT_TRUE(manager.GetLoader().IsSynchronous());
+    auto* resource = static_cast<FakeResource*>(manager.GetResource(ResourceType::Texture, 1));
+    resource->results = {Result::ContinueOnLoaderThread};
+    RenderThreadEventList events;
+    manager.LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
+    EXPECT_EQ(resource->GetLoadState(), State::Ready);
+}
+
+TEST(ResourceLoaderTest, StopHandsPendingEntriesBackAsCancelled)
+{
+    ResourceLoader loader(nullptr);
+    loader.Stop();
+    FakeResource a(ResourceType::Texture, nullptr, 1, 0);
+    FakeResource b(ResourceType::Texture, nullptr, 2, 0);
+    loader.Enqueue({&a, kLoadStatusSucceeded});
+    loader.Enqueue({&b, kLoadStatusSucceeded});
+    loader.Stop();
+    std::vector<ResourceLoadEntry> finished;
+    loader.TakeFinished(finished);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].resource, &a);
+    EXPECT_EQ(finished[0].status, kLoadStatusCancelled);
+    EXPECT_EQ(finished[1].resource, &b);
+    EXPECT_EQ(a.threadLoads.load() + b.threadLoads.load(), 0);
+}
+
+TEST(PreloadBatchTest, PercentagesTruncate)
+{
+    FakeResource a(ResourceType::Texture, nullptr, 1, 0);
+    FakeResource b(ResourceType::Texture, nullptr, 2, 0);
+    FakeResource c(ResourceType::Texture, nullptr, 3, 0);
+    a.SetLoadState(State::Ready);
+    b.SetLoadState(State::Queued);
+    c.SetLoadState(State::Queued);
+    PreloadBatch batch(ObjectId(1));
+    batch.Add(&a);
+    batch.Add(&b);
+    batch.Add(&c);
+    RenderThreadEventList events;
+    EXPECT_FALSE(batch.Update(events));
+    EXPECT_EQ(static_cast<RenderThreadPreloadProgressEvent*>(events.back().get())->percent, 33);
 }
 
 } // namespace
