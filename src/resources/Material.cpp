@@ -9,11 +9,23 @@
 #include "resources/CustomModelData.h"
 #include "resources/GameResourceManager.h"
 #include "resources/ShaderResource.h"
+#include "resources/TextureResource.h"
 
 namespace
 {
 
-TextureAccess s_textureAccess;
+gpu::SampledView* TextureViewOf(ResourceObject* texture)
+{
+    return static_cast<TextureResource*>(texture)->GetShaderResourceView();
+}
+
+bool TextureUVTransformOf(ResourceObject* texture, Matrix& transform)
+{
+    transform = static_cast<TextureResource*>(texture)->GetUVTransform();
+    return true;
+}
+
+TextureAccess s_textureAccess{&TextureViewOf, &TextureUVTransformOf};
 
 int64_t BytesLeft(BinaryReader& reader)
 {
@@ -63,6 +75,11 @@ float ReadFloat(BinaryReader& reader)
 void SetTextureAccess(const TextureAccess& access)
 {
     s_textureAccess = access;
+}
+
+TextureAccess DefaultTextureAccess()
+{
+    return TextureAccess{&TextureViewOf, &TextureUVTransformOf};
 }
 
 const TextureAccess& GetTextureAccess()

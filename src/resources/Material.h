@@ -33,8 +33,8 @@ struct CustomModelParameter;
 
 // What materials and run-time models need of a ready texture resource: its
 // view, and the transform that maps a UV of the source image into the
-// texture's (atlas) space. The texture class registers both at start-up;
-// until then no texture binds and UVs stay as they are.
+// texture's (atlas) space. The default asks TextureResource; tests that
+// stand in for textures replace it (and put the default back).
 struct TextureAccess
 {
     gpu::SampledView* (*getView)(ResourceObject* texture) = nullptr;
@@ -42,6 +42,7 @@ struct TextureAccess
 };
 void SetTextureAccess(const TextureAccess& access);
 const TextureAccess& GetTextureAccess();
+TextureAccess DefaultTextureAccess();
 
 template <class T> struct MaterialParameter
 {

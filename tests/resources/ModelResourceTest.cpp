@@ -227,7 +227,7 @@ TEST(ModelResource, RunTimeModelWaitsForItsTexturesThenBuilds)
     EXPECT_EQ(model->GetCustomModelSource()->data.GetUV(0, 0), Vector2(0.5f, 0.5f));
     ASSERT_EQ(model->GetSubMeshes().size(), 1u);
     EXPECT_NE(model->GetSubMeshes()[0].material, nullptr);
-    SetTextureAccess({});
+    SetTextureAccess(DefaultTextureAccess());
 }
 
 TEST(ModelResource, RunTimeModelWithoutVerticesFailsAndStaysUnready)
@@ -283,7 +283,7 @@ TEST(Material, AppliesOnceTheShaderAndTextureAreReady)
     texture->SetLoadState(ResourceLoadState::Ready);
     s.material->Apply();
     EXPECT_EQ(world.backend.CallsOf(gpu::Op::BindSampledViews).size(), 1u);
-    SetTextureAccess({});
+    SetTextureAccess(DefaultTextureAccess());
 }
 
 TEST(Material, EmptyRecordAndVertexInputNames)
