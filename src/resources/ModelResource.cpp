@@ -1,0 +1,420 @@
+#include "resources/ModelResource.h"
+
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/MathsIO.h"
+#include "core/MemoryStream.h"
+#include "render/RenderInterface.h"
+#include "resources/GameResourceManager.h"
+#include "resources/Material.h"
+#include "resources/ShaderResource.h"
+
+namespace
+{
+
+int64_t BytesLeft(BinaryReader& reader)
+{
+    Stream& stream = reader.GetStream();
+    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
+}
+
+struct OwnedFileData
+{
+    FileData data;
+    ~OwnedFileData()
+    {
+        if (data.owned)
+            delete[] data.data;
+    }
+};
+
+// The smallest sub-mesh record: four counts, an empty path and a material
+// of six zero counts.
+constexpr int64_t kMinSubMeshBytes = 16 + 1 + 24;
+// The smallest bone: an empty name and the matrix.
+constexpr int64_t kMinBoneBytes = 1 + 64;
+
+uint32_t DepthShaderId()
+{
+    static const uint32_t id = []
+    {
+        uint32_t value = 0;
+        return GetFilenameId(value, ModelResource::kDepthShaderPath);
+    }();
+    return id;
+}
+
+GameResourceManager* ManagerOf(EngineModules* modules)
+{
+    return modules ? modules->resourceManager : nullptr;
+}
+
+} // namespace
+
+// --- ModelSubMesh ---------------------------------------------------------
+
+ModelSubMesh::ModelSubMesh() = default;
+ModelSubMesh::~ModelSubMesh() = default;
+ModelSubMesh::ModelSubMesh(ModelSubMesh&&) noexcept = default;
+ModelSubMesh& ModelSubMesh::operator=(ModelSubMesh&&) noexcept = default;
+
+bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
+{
+    firstVertex = reader.ReadUInt32();
+    vertexCount = reader.ReadUInt32();
+    firstIndex = reader.ReadUInt32();
+    triangleCount = reader.ReadUInt32();
+    uint32_t shaderId = 0;
+    ReadFilenameId(shaderId, reader);
+    if (reader.Failed())
+        return false;
+    shader =
+        manager ? static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, shaderId))
+                : nullptr;
+    material = std::make_unique<Material>();
+    return material->Read(reader, shader, manager);
+}
+
+// --- ModelResource --------------------------------------------------------
+
+const char* VertexSemanticName(int32_t semantic)
+{
+    static const char* const kNames[] = {"POSITION",  "NORMAL", "TEXCOORD0",
+                                         "TEXCOORD1", "COLOR0", "COLOR1"};
+    return semantic >= 0 && semantic < 6 ? kNames[semantic] : "";
+}
+
+ModelResource::ModelResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel)
+    : ResourceObject(engineModules, filenameId, stackLevel)
+{
+    const uint32_t depthId = DepthShaderId();
+    if (GameResourceManager* manager = ManagerOf(engineModules))
+        m_depthShader =
+            static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, depthId));
+}
+
+ModelResource::~ModelResource()
+{
+    m_source.reset();
+    ReleaseBuffers();
+    SetLoadState(ResourceLoadState::Unloaded);
+}
+
+void ModelResource::ReleaseBuffers()
+{
+    m_vertexBuffer.reset();
+    m_indexBuffer.reset();
+    m_vertexStride = 0;
+}
+
+void ModelResource::UnloadData()
+{
+    ReleaseBuffers();
+    SetLoadState(ResourceLoadState::Unloaded);
+}
+
+void ModelResource::ClearFileData()
+{
+    m_declaration.clear();
+    m_subMeshes.clear();
+    m_boneIndices.clear();
+    m_boneMap.clear();
+    m_boneMatrices.clear();
+    m_positionOffset = -1;
+    m_normalOffset = -1;
+    m_vertexStride = 0;
+}
+
+ReadFileResult ModelResource::ReadFile()
+{
+    ConsoleFileSystem* fileSystem = GetFileSystem();
+    OwnedFileData file;
+    if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file.data))
+        return ReadFileResult::ReadFailed;
+
+    // A reload reads the file again from scratch.
+    ClearFileData();
+    MemoryStream stream(static_cast<const uint8_t*>(file.data.data), file.data.size);
+    BinaryReader reader(stream);
+    GameResourceManager* manager = ManagerOf(GetEngineModules());
+
+    auto refuse = [this]
+    {
+        ClearFileData();
+        return ReadFileResult::ReadFailed;
+    };
+
+    const int32_t version = reader.ReadByte();
+    if (reader.Failed() || version > 1)
+        return refuse();
+    m_boundingCenter = ReadVector3(reader);
+    m_boundingRadius = reader.ReadSingle();
+    const uint32_t vertexCount = reader.ReadUInt32();
+    reader.ReadUInt32(); // a second count nothing uses
+    const uint32_t subMeshCount = reader.ReadUInt32();
+    if (reader.Failed())
+        return refuse();
+
+    if (vertexCount < 256)
+    {
+        m_indexWidth = 0;
+        m_indexSize = 1;
+    }
+    else if (vertexCount < 65536)
+    {
+        m_indexWidth = 1;
+        m_indexSize = 2;
+    }
+    else
+    {
+        m_indexWidth = 2;
+        m_indexSize = 4;
+    }
+
+    if (!ReadVertexDeclaration(reader))
+        return refuse();
+
+    const int32_t hasBoneIndices = reader.ReadByte();
+    if (reader.Failed())
+        return refuse();
+    if (hasBoneIndices != 0)
+    {
+        if (vertexCount > BytesLeft(reader))
+            return refuse();
+        m_boneIndices.resize(vertexCount);
+        reader.ReadBytes(m_boneIndices.data(), static_cast<int32_t>(vertexCount));
+    }
+
+    if (static_cast<int64_t>(subMeshCount) * kMinSubMeshBytes > BytesLeft(reader))
+        return refuse();
+    m_subMeshes.resize(subMeshCount);
+    for (ModelSubMesh& subMesh : m_subMeshes)
+    {
+        if (!subMesh.Read(reader, manager))
+            return refuse();
+    }
+
+    const int32_t boneCount = reader.ReadInt32();
+    if (reader.Failed() || boneCount < 0 ||
+        static_cast<int64_t>(boneCount) * kMinBoneBytes > BytesLeft(reader))
+        return refuse();
+    m_boneMatrices.resize(static_cast<size_t>(boneCount));
+    for (int32_t i = 0; i < boneCount; ++i)
+    {
+        const std::string name = reader.ReadString();
+        m_boneMap[HashName(name.c_str())] = i;
+        m_boneMatrices[static_cast<size_t>(i)] = ReadMatrix(reader);
+    }
+    if (reader.Failed())
+        return refuse();
+    return ReadFileResult::ReadDone;
+}
+
+bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
+{
+    const int32_t count = reader.ReadByte();
+    if (reader.Failed())
+        return false;
+    m_declaration.assign(static_cast<size_t>(count), VertexElement());
+    int32_t offset = 0;
+    for (VertexElement& element : m_declaration)
+    {
+        const int32_t type = reader.ReadByte();
+        const int32_t usage = reader.ReadByte();
+        const int32_t usageIndex = reader.ReadByte();
+        if (reader.Failed())
+            return false;
+        element.offset = static_cast<uint16_t>(offset);
+        if (type >= 2 && type <= 4)
+        {
+            element.componentKind = kVertexComponentFloat;
+            element.componentCount = type;
+            offset += 4 * type;
+        }
+        else if (type == 5)
+        {
+            element.componentKind = kVertexComponentUnsignedByte;
+            element.componentCount = 4;
+            offset += 4;
+        }
+        else
+        {
+            return false;
+        }
+        switch (usage)
+        {
+        case 0:
+            element.semantic = kVertexSemanticPosition;
+            m_positionOffset = element.offset;
+            break;
+        case 1:
+            element.semantic = kVertexSemanticNormal;
+            m_normalOffset = element.offset;
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        {
+            if (usageIndex > 1)
+                return false;
+            const bool texture = usage <= 3;
+            element.semantic = static_cast<VertexSemantic>(
+                (texture ? kVertexSemanticTexCoord0 : kVertexSemanticColor0) + usageIndex);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    m_vertexStride = offset;
+    return true;
+}
+
+void ModelResource::BindBuffers()
+{
+    EngineModules* modules = GetEngineModules();
+    if (modules == nullptr || modules->renderInterface == nullptr)
+        return;
+    ContextLock lock;
+    modules->renderInterface->LockContext(lock);
+    gpu::Context* context = lock.GetContext();
+    if (context == nullptr)
+        return;
+    // Models of 65536 vertices or more are built with 32-bit indices.
+    const gpu::Format format = m_indexSize == 4 ? gpu::Format::R32Uint : gpu::Format::R16Uint;
+    context->BindIndexBuffer(m_indexBuffer.get(), format, 0);
+    gpu::Buffer* vertexBuffer = m_vertexBuffer.get();
+    const uint32_t stride = static_cast<uint32_t>(m_vertexStride);
+    const uint32_t offset = 0;
+    context->BindVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+    context->SetTopology(gpu::Topology::TriangleList);
+}
+
+void ModelResource::DrawIndexed(uint32_t triangleCount, uint32_t firstIndex)
+{
+    if (ShaderResource* shader = ShaderResource::GetCurrent())
+        shader->CommitConstantBuffers();
+    EngineModules* modules = GetEngineModules();
+    if (modules == nullptr || modules->renderInterface == nullptr)
+        return;
+    ContextLock lock;
+    modules->renderInterface->LockContext(lock);
+    if (gpu::Context* context = lock.GetContext())
+        context->DrawIndexed(3 * triangleCount, firstIndex, 0);
+}
+
+void ModelResource::CreateBuffers(MemoryStream& vertexStream, MemoryStream& indexStream)
+{
+    EngineModules* modules = GetEngineModules();
+    gpu::Device* device =
+        modules && modules->renderInterface ? modules->renderInterface->GetDevice() : nullptr;
+    auto create = [device](MemoryStream& stream, uint32_t bind) -> gpu::Ref<gpu::Buffer>
+    {
+        if (device == nullptr)
+            return nullptr;
+        gpu::BufferDesc desc;
+        desc.byteWidth = static_cast<uint32_t>(stream.GetLength());
+        desc.usage = gpu::Usage::Immutable;
+        desc.bindFlags = bind;
+        gpu::SubresourceData initial;
+        initial.data = stream.GetBuffer();
+        return device->NewBuffer(desc, &initial);
+    };
+    m_vertexBuffer.reset();
+    m_vertexBuffer = create(vertexStream, gpu::kBindVertexBuffer);
+    m_indexBuffer.reset();
+    m_indexBuffer = create(indexStream, gpu::kBindIndexBuffer);
+}
+
+int32_t ModelResource::FindBone(uint32_t nameHash) const
+{
+    auto it = m_boneMap.find(nameHash);
+    return it == m_boneMap.end() ? -1 : it->second;
+}
+
+void ModelResource::SetCustomModelData(const CustomModelData& data)
+{
+    m_source = std::make_unique<CustomModelSource>();
+    m_source->data = data;
+    m_source->resourceManager = ManagerOf(GetEngineModules());
+    GameResourceManager* manager = m_source->resourceManager;
+    for (const CustomModelPart& part : data.GetParts())
+    {
+        for (const CustomModelParameter& parameter : part.parameters)
+        {
+            if (parameter.type == kCustomParameterTexture)
+                m_source->textures.push_back(
+                    manager ? manager->GetResource(ResourceType::Texture, parameter.textureFileId)
+                            : nullptr);
+        }
+    }
+}
+
+bool ModelResource::AreMaterialsReady()
+{
+    if (!m_source)
+        return false;
+    for (ResourceObject* texture : m_source->textures)
+    {
+        // A parameter that names no texture has nothing to wait for.
+        if (texture != nullptr && !texture->IsReady())
+            return false;
+    }
+    return true;
+}
+
+void ModelResource::PrepareSubMeshes()
+{
+    if (!m_source)
+        return;
+    GameResourceManager* manager = m_source->resourceManager;
+    CustomModelData& data = m_source->data;
+    if (!m_source->prepared)
+    {
+        const TextureAccess& access = GetTextureAccess();
+        for (int32_t p = 0; p < data.GetPartCount(); ++p)
+        {
+            for (const CustomModelParameter& parameter :
+                 data.GetParts()[static_cast<size_t>(p)].parameters)
+            {
+                if (parameter.type != kCustomParameterTexture || manager == nullptr)
+                    continue;
+                ResourceObject* texture =
+                    manager->GetResource(ResourceType::Texture, parameter.textureFileId);
+                Matrix transform;
+                if (texture != nullptr && texture->IsReady() && access.getUVTransform != nullptr &&
+                    access.getUVTransform(texture, transform))
+                    data.TransformUVs(p, transform);
+            }
+        }
+        m_source->prepared = true;
+    }
+
+    MemoryStream vertexStream;
+    MemoryStream indexStream;
+    data.BuildBuffers(manager, m_vertexStride, m_declaration, vertexStream, m_boundingCenter,
+                      m_boundingRadius, indexStream, m_indexWidth, m_indexSize, m_subMeshes, 7);
+    if (vertexStream.GetLength() > 0)
+    {
+        CreateBuffers(vertexStream, indexStream);
+        SetLoadState(ResourceLoadState::Ready);
+    }
+    else
+    {
+        m_source.reset();
+        SetLoadState(ResourceLoadState::Failed);
+    }
+}
+
+ModelResource* CreateCustomModelResource(EngineModules* engineModules, const CustomModelData& data)
+{
+    GameResourceManager* manager = ManagerOf(engineModules);
+    auto* model =
+        new ModelResource(engineModules, 0, manager ? manager->GetCurrentStackLevel() : 0);
+    model->SetBoundingRadius(ModelResource::kCustomModelRadius);
+    model->SetCustomModelData(data);
+    model->SetLoadState(ResourceLoadState::WaitingForDependencies);
+    return model;
+}

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "ResourceTestWorld.h"
+#include "core/BinaryReader.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "resources/Material.h"
+#include "resources/ModelResource.h"
+#include "resources/ShaderResource.h"
+#include "support/ModelWriter.h"
+#include "support/ShaderWriter.h"
+
+namespace restest
+{
+namespace
+{
+
+using fjtest::ModelSpec;
+
+const char* const kModelPath = "DATA:Models/Test.Model";
+
+struct ModelWorld
+{
+    explicit ModelWorld(const ModelSpec& spec)
+        : world({{"Models/Test.Model", fjtest::WriteModelFile(spec)},
+                 {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelShader()})}})
+    {
+        model = static_cast<ModelResource*>(
+            world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kModelPath)));
+        world.LoadUntilSettled(model);
+    }
+
+    static fjtest::ShaderProgramSpec ModelShader()
+    {
+        fjtest::ShaderProgramSpec p;
+        p.buffers.push_back({0, 16, 2, {{"gloss", 0, 4}, {"tint", 4, 12}}});
+        p.textures.push_back({"diffuse", 0, 2, 0});
+        return p;
+    }
+
+    ResourceTestWorld world;
+    ModelResource* model = nullptr;
+};
+
+fjtest::SubMeshSpec SubMesh()
+{
+    fjtest::SubMeshSpec s;
+    s.vertexCount = 3;
+    s.triangleCount = 1;
+    s.shaderPath = "DATA:Shaders/Model.Shader";
+    s.material.floats.push_back({"gloss", {0.5f}});
+    s.material.textures.push_back({"diffuse", "DATA:Textures/Rock.png"});
+    return s;
+}
+
+TEST(ModelResource, VersionsAboveOneFail)
+{
+    for (uint8_t version : {0, 1, 2})
+    {
+        ModelSpec spec;
+        spec.version = version;
+        ModelWorld w(spec);
+        EXPECT_EQ(w.model->GetLoadState(),
+                  version <= 1 ? ResourceLoadState::Ready : ResourceLoadState::Failed)
+            << int(version);
+    }
+}
+
+TEST(ModelResource, VertexCountChoosesTheIndexWidth)
+{
+    const struct
+    {
+        uint32_t vertices;
+        int32_t width;
+        int32_t size;
+    } cases[] = {{255, 0, 1}, {256, 1, 2}, {65535, 1, 2}, {65536, 2, 4}};
+    for (const auto& c : cases)
+    {
+        ModelSpec spec;
+        spec.vertexCount = c.vertices;
+        ModelWorld w(spec);
+        EXPECT_EQ(w.model->GetIndexWidth(), c.width) << c.vertices;
+        EXPECT_EQ(w.model->GetIndexSize(), c.size) << c.vertices;
+    }
+}
+
+TEST(ModelResource, DeclarationOffsetsStrideAndBones)
+{
+    ModelSpec spec;
+    spec.declaration = {{3, 0, 0}, {3, 1, 0}, {2, 2, 0}, {5, 4, 1}};
+    spec.boneIndices = {0, 1, 1};
+    spec.bones = {{"hip", {}}, {"hip", {}}};
+    spec.bones[1].matrix[12] = 5.0f;
+    ModelWorld w(spec);
+    ASSERT_EQ(w.model->GetLoadState(), ResourceLoadState::Ready);
+    const auto& d = w.model->GetVertexDeclaration();
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[1].offset, 12);
+    EXPECT_EQ(d[2].offset, 24);
+    EXPECT_EQ(d[2].semantic, kVertexSemanticTexCoord0);
+    EXPECT_EQ(d[3].semantic, kVertexSemanticColor1);
+    EXPECT_EQ(d[3].componentKind, kVertexComponentUnsignedByte);
+    EXPECT_EQ(w.model->GetVertexStride(), 36);
+    EXPECT_EQ(w.model->GetPositionOffset(), 0);
+    EXPECT_EQ(w.model->GetNormalOffset(), 12);
+    EXPECT_EQ(w.model->GetBoneIndices().size(), 3u);
+    EXPECT_EQ(w.model->FindBone(HashName("hip")), 1);
+    EXPECT_EQ(w.model->FindBone(HashName("knee")), -1);
+    EXPECT_EQ(w.model->GetBoneMatrix(1).m[12], 5.0f);
+}
+
+TEST(ModelResource, DeclarationWithoutNormalKeepsMinusOne)
+{
+    ModelSpec spec;
+    spec.declaration = {{3, 0, 0}, {2, 3, 1}};
+    ModelWorld w(spec);
+    EXPECT_EQ(w.model->GetNormalOffset(), -1);
+    EXPECT_EQ(w.model->GetVertexDeclaration()[1].semantic, kVertexSemanticTexCoord1);
+}
+
+TEST(ModelResource, MalformedFilesAreRefusedWholly)
+{
+    ModelSpec badType;
+    badType.declaration = {{7, 0, 0}};
+    ModelSpec badUsage;
+    badUsage.declaration = {{3, 9, 0}};
+    ModelSpec badUsageIndex;
+    badUsageIndex.declaration = {{2, 2, 2}};
+    ModelSpec manyBones;
+    manyBones.bones = {{"a", {}}};
+    std::vector<uint8_t> bytes = fjtest::WriteModelFile(manyBones);
+    bytes[bytes.size() - 1 - 64 - 2 - 4 + 3] = 0x40; // bone count high byte
+    ModelSpec subMeshes;
+    subMeshes.subMeshes = {SubMesh()};
+    std::vector<uint8_t> cut = fjtest::WriteModelFile(subMeshes);
+    cut.resize(cut.size() - 10);
+
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"element type", fjtest::WriteModelFile(badType)},
+        {"usage", fjtest::WriteModelFile(badUsage)},
+        {"usage index", fjtest::WriteModelFile(badUsageIndex)},
+        {"bone count", bytes},
+        {"cut short", cut},
+    };
+    for (const auto& [name, file] : cases)
+    {
+        ResourceTestWorld world({{"Models/Test.Model", file}});
+        auto* model = static_cast<ModelResource*>(
+            world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kModelPath)));
+        world.LoadUntilSettled(model);
+        EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Failed) << name;
+        EXPECT_TRUE(model->GetSubMeshes().empty()) << name;
+        EXPECT_TRUE(model->GetVertexDeclaration().empty()) << name;
+    }
+}
+
+TEST(ModelResource, SubMeshesGetTheirShaderAndMaterial)
+{
+    ModelSpec spec;
+    spec.subMeshes = {SubMesh()};
+    ModelWorld w(spec);
+    ASSERT_EQ(w.model->GetSubMeshes().size(), 1u);
+    ModelSubMesh& s = w.model->GetSubMeshes()[0];
+    EXPECT_EQ(s.triangleCount, 1u);
+    ASSERT_NE(s.shader, nullptr);
+    ASSERT_NE(s.material, nullptr);
+    EXPECT_EQ(s.material->floats.size(), 1u);
+    ASSERT_EQ(s.material->textures.size(), 1u);
+    EXPECT_EQ(s.material->textures[0].value->GetType(), ResourceType::Texture);
+    EXPECT_NE(w.model->GetDepthShader(), nullptr);
+}
+
+TEST(ModelResource, DrawIndexedCommitsAndDrawsThreeIndicesPerTriangle)
+{
+    ModelWorld w({});
+    w.world.backend.ClearCalls();
+    w.model->DrawIndexed(2, 6);
+    const auto calls = w.world.backend.CallsOf(gpu::Op::DrawIndexed);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[0], 6.0);
+    EXPECT_EQ(calls[0].args[1], 6.0);
+}
+
+CustomModelData TexturedQuad(uint32_t textureId)
+{
+    CustomModelData data;
+    data.AddPart(ResourceTestWorld::IdOf("DATA:Shaders/Model.Shader"));
+    for (int i = 0; i < 4; ++i)
+        data.SetVertexUV(0, data.AddVertex(0, Vector3(float(i), 0, 0)), Vector2(1, 1));
+    data.AddTriangle(0, 0, 1, 2);
+    data.SetTextureParameter(0, "diffuse", textureId);
+    data.SetFloatParameter(0, "gloss", 1.0f);
+    return data;
+}
+
+gpu::SampledView* FakeView(ResourceObject*)
+{
+    return reinterpret_cast<gpu::SampledView*>(0x10);
+}
+
+bool HalfScale(ResourceObject*, Matrix& transform)
+{
+    transform = MatrixScaling(0.5f, 0.5f, 1.0f);
+    return true;
+}
+
+TEST(ModelResource, RunTimeModelWaitsForItsTexturesThenBuilds)
+{
+    ResourceTestWorld world({});
+    SetTextureAccess({&FakeView, &HalfScale});
+    const uint32_t textureId = ResourceTestWorld::IdOf("DATA:Textures/Water.png");
+    FakeResource* texture = world.Texture("DATA:Textures/Water.png", ResourceLoadState::Queued);
+    std::unique_ptr<ModelResource> model(
+        CreateCustomModelResource(&world.modules, TexturedQuad(textureId)));
+    EXPECT_EQ(model->GetLoadState(), ResourceLoadState::WaitingForDependencies);
+    EXPECT_EQ(model->GetBoundingRadius(), ModelResource::kCustomModelRadius);
+    for (int draw = 0; draw < 3; ++draw)
+        EXPECT_FALSE(model->AreMaterialsReady());
+    EXPECT_EQ(model->GetVertexBuffer(), nullptr);
+
+    texture->SetLoadState(ResourceLoadState::Ready);
+    ASSERT_TRUE(model->AreMaterialsReady());
+    model->PrepareSubMeshes();
+    EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Ready);
+    ASSERT_NE(model->GetVertexBuffer(), nullptr);
+    EXPECT_EQ(model->GetVertexStride(), 20);
+    EXPECT_EQ(model->GetCustomModelSource()->data.GetUV(0, 0), Vector2(0.5f, 0.5f));
+    ASSERT_EQ(model->GetSubMeshes().size(), 1u);
+    EXPECT_NE(model->GetSubMeshes()[0].material, nullptr);
+    SetTextureAccess(DefaultTextureAccess());
+}
+
+TEST(ModelResource, RunTimeModelWithoutVerticesFailsAndStaysUnready)
+{
+    ResourceTestWorld world({});
+    CustomModelData empty;
+    empty.AddPart(0);
+    std::unique_ptr<ModelResource> model(CreateCustomModelResource(&world.modules, empty));
+    ASSERT_TRUE(model->AreMaterialsReady());
+    model->PrepareSubMeshes();
+    EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Failed);
+    // Later draws ask again; a failed model must answer, not crash.
+    EXPECT_FALSE(model->AreMaterialsReady());
+    model->PrepareSubMeshes();
+    EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Failed);
+}
+
+TEST(Material, AppliesOnceTheShaderAndTextureAreReady)
+{
+    ModelSpec spec;
+    spec.subMeshes = {SubMesh()};
+    fjtest::MaterialSpec& m = spec.subMeshes[0].material;
+    m.colors.push_back({"tint", {0.1f, 0.2f, 0.3f, 0.4f}});
+    m.vector2s.push_back({"missing", {1, 2}});
+    m.textures.push_back({"diffuse", ""}); // names no texture
+    ResourceTestWorld world(
+        {{"Models/Test.Model", fjtest::WriteModelFile(spec)},
+         {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelWorld::ModelShader()})}});
+    SetTextureAccess({&FakeView, nullptr});
+    auto* model = static_cast<ModelResource*>(
+        world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kModelPath)));
+    // Only the model's file is read: its shader is still loading.
+    world.manager->LoadPending(0.0f, world.events);
+    world.manager->LoadPending(0.0f, world.events);
+    auto& subMesh = model->GetSubMeshes();
+    if (!subMesh.empty() && subMesh[0].shader && !subMesh[0].shader->IsReady())
+    {
+        subMesh[0].material->Apply();
+        EXPECT_EQ(subMesh[0].material->floats[0].variableIndex, -1);
+    }
+    world.LoadUntilSettled(model);
+    ModelSubMesh& s = model->GetSubMeshes()[0];
+    world.LoadUntilSettled(s.shader);
+    ASSERT_TRUE(s.shader->IsReady());
+    FakeResource* texture = world.Texture("DATA:Textures/Rock.png", ResourceLoadState::Queued);
+    world.backend.ClearCalls();
+    s.shader->Begin();
+    s.material->Apply();
+    EXPECT_EQ(s.material->floats[0].variableIndex, 0);
+    EXPECT_EQ(s.material->vector2s[0].variableIndex, -1);
+    EXPECT_EQ(world.backend.CallsOf(gpu::Op::BindSampledViews).size(), 0u);
+
+    texture->SetLoadState(ResourceLoadState::Ready);
+    s.material->Apply();
+    EXPECT_EQ(world.backend.CallsOf(gpu::Op::BindSampledViews).size(), 1u);
+    SetTextureAccess(DefaultTextureAccess());
+}
+
+TEST(Material, EmptyRecordAndVertexInputNames)
+{
+    Material material;
+    const std::vector<uint8_t> record = fjtest::WriteMaterialRecord({});
+    MemoryStream in(record.data(), int32_t(record.size()));
+    BinaryReader reader(in);
+    EXPECT_TRUE(material.Read(reader, nullptr, nullptr));
+    EXPECT_TRUE(material.floats.empty() && material.textures.empty());
+    material.Apply();
+
+    EXPECT_EQ(VertexInputFromName("v_uv1"), kVertexInputUV1);
+    EXPECT_EQ(VertexInputFromName("V_UV1"), kVertexInputNone);
+    EXPECT_EQ(VertexInputName(7), nullptr);
+    EXPECT_STREQ(VertexInputName(6), "v_selfIllumination");
+}
+
+} // namespace
+} // namespace restest

@@ -1,0 +1,71 @@
+#include "ResourceTestWorld.h"
+
+#include "core/ConsoleFileSystem.h"
+#include "resources/ModelResource.h"
+#include "resources/ShaderResource.h"
+
+namespace restest
+{
+
+ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
+                                    int32_t level)
+{
+    switch (type)
+    {
+    case ResourceType::Shader:
+        return new ShaderResource(modules, id, level);
+    case ResourceType::Model:
+        return new ModelResource(modules, id, level);
+    default:
+        return new FakeResource(type, modules, id, level);
+    }
+}
+
+ResourceTestWorld::ResourceTestWorld(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
+{
+    fjtest::ArchiveWriter archive;
+    for (const auto& [name, bytes] : files)
+        archive.AddStored(name, bytes);
+    const std::string path = dir.File("data.torve");
+    archive.WriteTo(path);
+    InitFileSystemAt(path.c_str());
+    renderInterface = std::make_unique<RenderInterface>(&platform, &window, backend);
+    backend.ClearCalls();
+    modules.renderInterface = renderInterface.get();
+    manager = std::make_unique<GameResourceManager>(modules, &CreateWorldResource);
+}
+
+ResourceTestWorld::~ResourceTestWorld()
+{
+    manager.reset();
+    ShutdownFileSystem();
+}
+
+uint32_t ResourceTestWorld::IdOf(const std::string& dataPath)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, dataPath.c_str());
+}
+
+void ResourceTestWorld::LoadUntilSettled(ResourceObject* resource)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        const ResourceLoadState state = resource->GetLoadState();
+        if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+            return;
+        manager->LoadPending(1.0f, events);
+    }
+}
+
+FakeResource* ResourceTestWorld::Texture(const std::string& dataPath, ResourceLoadState state)
+{
+    auto* texture =
+        static_cast<FakeResource*>(manager->GetResource(ResourceType::Texture, IdOf(dataPath)));
+    if (texture != nullptr)
+        texture->SetLoadState(state);
+    return texture;
+}
+
+} // namespace restest

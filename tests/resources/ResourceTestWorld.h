@@ -1,0 +1,63 @@
+#pragma once
+// A small world for the model, material and shader tests: an archive of
+// fixture files in a temporary folder, a render interface on the recording
+// backend, and a resource manager whose factory builds real shaders and
+// models and scripted stand-ins for every other kind (textures among them).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeResource.h"
+#include "platform/gpu/RecordingBackend.h"
+#include "render/RenderInterface.h"
+#include "render/RenderPlatform.h"
+#include "resources/GameResourceManager.h"
+#include "support/ArchiveWriter.h"
+#include "support/TempDir.h"
+
+namespace restest
+{
+
+class QuietPlatform : public RenderPlatform
+{
+public:
+    void GetWindowSize(int32_t& width, int32_t& height) override
+    {
+        width = 1280;
+        height = 720;
+    }
+    void SetFullscreenMode(int32_t) override {}
+};
+
+ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
+                                    int32_t level);
+
+class ResourceTestWorld
+{
+public:
+    // `files`: archive names (the path after "DATA:") and their bytes.
+    explicit ResourceTestWorld(
+        const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);
+    ~ResourceTestWorld();
+
+    static uint32_t IdOf(const std::string& dataPath);
+
+    // Runs the manager's update until the resource leaves the queue and its
+    // dependency wait, or a bound of updates passes.
+    void LoadUntilSettled(ResourceObject* resource);
+
+    // A texture stand-in of the path, at the given state.
+    FakeResource* Texture(const std::string& dataPath, ResourceLoadState state);
+
+    fjtest::TempDir dir;
+    gpu::RecordingBackend backend;
+    gpu::RecordingWindow window{1280, 720};
+    QuietPlatform platform;
+    std::unique_ptr<RenderInterface> renderInterface;
+    EngineModules modules;
+    std::unique_ptr<GameResourceManager> manager;
+    RenderThreadEventList events;
+};
+
+} // namespace restest
