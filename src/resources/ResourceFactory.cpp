@@ -1,6 +1,8 @@
 #include "resources/ResourceFactory.h"
 
 #include "resources/ColorGradingLUTResource.h"
+#include "resources/ModelResource.h"
+#include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
 
 // Each kind joins the switch together with its class; a type without one
@@ -11,7 +13,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
     switch (type)
     {
     case ResourceType::Model:
-        return nullptr;
+        return new ModelResource(engineModules, filenameId, stackLevel);
 
     case ResourceType::Texture:
         return new TextureResource(engineModules, filenameId, stackLevel);
@@ -23,7 +25,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
         return nullptr;
 
     case ResourceType::Shader:
-        return nullptr;
+        return new ShaderResource(engineModules, filenameId, stackLevel);
 
     case ResourceType::Sprite:
         return nullptr;
