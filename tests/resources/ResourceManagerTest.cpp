@@ -244,10 +244,16 @@ TEST_F(ManagerFixture, ABudgetOfZeroReadsNothingButStillFinishesTheRest)
     FakeResource* queued = Get(3);
     manager.PreloadResource(ObjectId(9), ResourceType::Texture, 2);
     waiting->dependenciesReady = true;
-    for (int i = 0; i < kMaxPolls && !onThread->IsInLoadState(State::Ready); ++i)
+    // The loader thread may finish before or after the first update, so
+    // keep updating until both the thread's result and the dependency poll
+    // have come through.
+    auto finished = [&] {
+        return onThread->IsInLoadState(State::Ready) && waiting->IsInLoadState(State::Ready);
+    };
+    for (int i = 0; i < kMaxPolls && !finished(); ++i)
     {
         Update(0.0f);
-        if (!onThread->IsInLoadState(State::Ready))
+        if (!finished())
         {
             Thread::Sleep(1);
         }
@@ -256,7 +262,9 @@ TEST_F(ManagerFixture, ABudgetOfZeroReadsNothingButStillFinishesTheRest)
     EXPECT_EQ(waiting->GetLoadState(), State::Ready);  // dependencies polled
     EXPECT_EQ(queued->GetLoadState(), State::Queued);  // nothing read
     EXPECT_EQ(queued->reads, 0);
-    EXPECT_EQ(Percents(ObjectId(9)).back(), 100); // batches updated
+    const std::vector<int32_t> percents = Percents(ObjectId(9));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100); // batches updated
     EXPECT_EQ(manager.FindPreloadBatch(ObjectId(9)), nullptr);
 }
 
