@@ -1,6 +1,7 @@
 #include "resources/ResourceFactory.h"
 
 #include "resources/ColorGradingLUTResource.h"
+#include "resources/FontResource.h"
 #include "resources/TextureResource.h"
 
 // Each kind joins the switch together with its class; a type without one
@@ -20,7 +21,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
         return nullptr;
 
     case ResourceType::Font:
-        return nullptr;
+        return new FontResource(engineModules, filenameId, stackLevel);
 
     case ResourceType::Shader:
         return nullptr;
