@@ -1,6 +1,7 @@
 #include "resources/ResourceFactory.h"
 
 #include "resources/ColorGradingLUTResource.h"
+#include "resources/FontResource.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
@@ -22,7 +23,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
         return nullptr;
 
     case ResourceType::Font:
-        return nullptr;
+        return new FontResource(engineModules, filenameId, stackLevel);
 
     case ResourceType::Shader:
         return new ShaderResource(engineModules, filenameId, stackLevel);

@@ -12,8 +12,8 @@ namespace
 
 TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
 {
-    const ResourceType built[] = {ResourceType::Model, ResourceType::Texture, ResourceType::Shader,
-                                  ResourceType::ColorGradingLUT};
+    const ResourceType built[] = {ResourceType::Model, ResourceType::Texture, ResourceType::Font,
+                                  ResourceType::Shader, ResourceType::ColorGradingLUT};
     for (ResourceType type : built)
     {
         std::unique_ptr<ResourceObject> object(CreateResourceObject(type, nullptr, 1234u, 0));

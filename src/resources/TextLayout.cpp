@@ -1,0 +1,120 @@
+#include "resources/TextLayout.h"
+
+#include <unordered_set>
+
+namespace
+{
+
+struct CodeRange
+{
+    uint32_t first;
+    uint32_t last;
+};
+
+constexpr CodeRange kNoLineStart[] = {
+    {0x0021, 0x0021}, {0x0025, 0x0025}, {0x0027, 0x0027}, {0x0029, 0x0029}, {0x002E, 0x002E},
+    {0x002F, 0x002F}, {0x003A, 0x003A}, {0x003B, 0x003B}, {0x003F, 0x003F}, {0x005D, 0x005D},
+    {0x007D, 0x007D}, {0x00A2, 0x00A2}, {0x00A8, 0x00A8}, {0x00A9, 0x00A9}, {0x00AE, 0x00AE},
+    {0x00B0, 0x00B0}, {0x00B7, 0x00B7}, {0x02C7, 0x02C7}, {0x02C9, 0x02C9}, {0x2013, 0x2016},
+    {0x2019, 0x2019}, {0x201D, 0x201D}, {0x2025, 0x2027}, {0x2032, 0x2032}, {0x2033, 0x2033},
+    {0x2103, 0x2103}, {0x2122, 0x2122}, {0x2236, 0x2236}, {0x2574, 0x2574}, {0x3001, 0x3003},
+    {0x3005, 0x3005}, {0x3009, 0x3009}, {0x300B, 0x300B}, {0x300D, 0x300D}, {0x300F, 0x300F},
+    {0x3011, 0x3011}, {0x3015, 0x3015}, {0x3017, 0x3017}, {0x301E, 0x301E}, {0x301F, 0x301F},
+    {0x3041, 0x3041}, {0x3043, 0x3043}, {0x3045, 0x3045}, {0x3047, 0x3047}, {0x3049, 0x3049},
+    {0x3063, 0x3063}, {0x3083, 0x3083}, {0x3085, 0x3085}, {0x3087, 0x3087}, {0x308E, 0x308E},
+    {0x3099, 0x309E}, {0x30A1, 0x30A1}, {0x30A3, 0x30A3}, {0x30A5, 0x30A5}, {0x30A7, 0x30A7},
+    {0x30A9, 0x30A9}, {0x30C3, 0x30C3}, {0x30E3, 0x30E3}, {0x30E5, 0x30E5}, {0x30E7, 0x30E7},
+    {0x30EE, 0x30EE}, {0x30F5, 0x30F5}, {0x30F6, 0x30F6}, {0x30FB, 0x30FE}, {0xFE50, 0xFE52},
+    {0xFE54, 0xFE57}, {0xFE5A, 0xFE5A}, {0xFE5C, 0xFE5C}, {0xFE5E, 0xFE5E}, {0xFF01, 0xFF01},
+    {0xFF02, 0xFF02}, {0xFF05, 0xFF05}, {0xFF07, 0xFF07}, {0xFF09, 0xFF09}, {0xFF0C, 0xFF0C},
+    {0xFF0E, 0xFF0E}, {0xFF1A, 0xFF1A}, {0xFF1B, 0xFF1B}, {0xFF1F, 0xFF1F}, {0xFF3D, 0xFF3D},
+    {0xFF40, 0xFF40}, {0xFF5C, 0xFF5E}, {0xFFE0, 0xFFE0},
+};
+
+constexpr uint32_t kNoLineEnd[] = {
+    0x0024, 0x0027, 0x0028, 0x002F, 0x005B, 0x005C, 0x007B, 0x00A3, 0x00A5, 0x00A7, 0x2018, 0x201C,
+    0x2035, 0x266F, 0x3008, 0x300A, 0x300C, 0x300E, 0x3010, 0x3012, 0x3014, 0x3016, 0x301D, 0xFE59,
+    0xFE5B, 0xFE5D, 0xFF04, 0xFF08, 0xFF20, 0xFF3B, 0xFF5B, 0xFFE0, 0xFFE1, 0xFFE5, 0xFFE6,
+};
+
+std::unordered_set<uint32_t> g_noLineStart;
+std::unordered_set<uint32_t> g_noLineEnd;
+bool g_lineBreakSetsFilled = false;
+
+} // namespace
+
+bool IsTextSpace(uint32_t codePoint)
+{
+    return codePoint == 9 || codePoint == 13 || codePoint == 32 || codePoint == 0x3000;
+}
+
+bool IsCJK(uint32_t codePoint)
+{
+    return (codePoint >= 0x1100 && codePoint <= 0x11FF) ||
+           (codePoint >= 0x3000 && codePoint <= 0xD7AF) ||
+           (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
+           (codePoint >= 0xFF00 && codePoint <= 0xFFDC);
+}
+
+void InitLineBreakSets()
+{
+    if (g_lineBreakSetsFilled)
+    {
+        return;
+    }
+    for (const CodeRange& range : kNoLineStart)
+    {
+        for (uint32_t c = range.first; c <= range.last; ++c)
+        {
+            g_noLineStart.insert(c);
+        }
+    }
+    for (uint32_t c : kNoLineEnd)
+    {
+        g_noLineEnd.insert(c);
+    }
+    g_lineBreakSetsFilled = true;
+}
+
+bool IsNoLineStartCharacter(uint32_t codePoint)
+{
+    return g_noLineStart.count(codePoint) != 0;
+}
+
+bool IsNoLineEndCharacter(uint32_t codePoint)
+{
+    return g_noLineEnd.count(codePoint) != 0;
+}
+
+bool CanBreakBefore(const DecodedChar* chars, int32_t n, int32_t i)
+{
+    if (i <= 0 || i >= n)
+    {
+        return false;
+    }
+    const uint32_t c = chars[i].codePoint;
+    const uint32_t p = chars[i - 1].codePoint;
+    if (i < n - 1 && IsTextSpace(c) && IsNoLineStartCharacter(chars[i + 1].codePoint))
+    {
+        return false;
+    }
+    // A space and an opening quote stay with the quoted word.
+    if (i > 1 && IsTextSpace(chars[i - 2].codePoint) && p == '"' && !IsTextSpace(c))
+    {
+        return false;
+    }
+    // A closing quote stays with the word before it.
+    if (i < n - 1 && !IsTextSpace(p) && c == '"' && IsTextSpace(chars[i + 1].codePoint))
+    {
+        return false;
+    }
+    if (!IsTextSpace(c) && !IsCJK(c) && !IsCJK(p) && p != '-')
+    {
+        return false;
+    }
+    if (IsNoLineStartCharacter(c) || IsNoLineEndCharacter(p))
+    {
+        return false;
+    }
+    return true;
+}
