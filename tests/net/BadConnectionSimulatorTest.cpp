@@ -118,7 +118,9 @@ TEST_F(BadConnectionSimulatorTest, LagsAreDrawnBetweenTheBoundsAndClamped)
         EXPECT_GE(first, c.earliest);
         EXPECT_LE(last, c.latest);
         if (c.earliest < c.latest)
+        {
             EXPECT_LT(first, last); // lags really differ
+        }
         m_clock.Set(start);
     }
 }

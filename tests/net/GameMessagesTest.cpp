@@ -32,7 +32,9 @@ template <class T> std::shared_ptr<T> RoundTrip(const T& message)
     auto typed = std::dynamic_pointer_cast<T>(read);
     EXPECT_NE(typed, nullptr);
     if (typed)
+    {
         EXPECT_EQ(typed->GetChannel(), NetMessage::kNoChannel);
+    }
     return typed;
 }
 

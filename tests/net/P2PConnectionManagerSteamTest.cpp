@@ -278,7 +278,9 @@ TEST_F(SteamLobbyTest, OwnerTextParsing)
         uint64_t id = 99;
         EXPECT_EQ(Manager::ParseOwnerId(test.text, id), test.ok) << test.text;
         if (test.ok)
+        {
             EXPECT_EQ(id, test.id) << test.text;
+        }
     }
 }
 
