@@ -8,6 +8,7 @@
 #include "render/RenderInterface.h"
 #include "resources/GameResourceManager.h"
 #include "resources/Material.h"
+#include "resources/ModelInstance.h"
 #include "resources/ShaderResource.h"
 
 namespace
@@ -99,6 +100,21 @@ ModelResource::~ModelResource()
     m_source.reset();
     ReleaseBuffers();
     SetLoadState(ResourceLoadState::Unloaded);
+}
+
+ModelInstance* ModelResource::CreateInstanceData()
+{
+    ++m_instanceCount;
+    return new ModelInstance(this);
+}
+
+void ModelResource::DestroyInstanceData(ModelInstance* instance)
+{
+    // A null instance was never counted, so it takes nothing off the count.
+    if (!instance)
+        return;
+    --m_instanceCount;
+    delete instance;
 }
 
 void ModelResource::ReleaseBuffers()

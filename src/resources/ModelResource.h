@@ -51,6 +51,8 @@ struct CustomModelSource
     GameResourceManager* resourceManager = nullptr;
 };
 
+class ModelInstance;
+
 class ModelResource : public ResourceObject
 {
 public:
@@ -110,6 +112,10 @@ public:
     gpu::Buffer* GetVertexBuffer() const { return m_vertexBuffer.get(); }
     gpu::Buffer* GetIndexBuffer() const { return m_indexBuffer.get(); }
     int32_t GetInstanceCount() const { return m_instanceCount; }
+    // A new instance of this model, counted until it is destroyed here.
+    ModelInstance* CreateInstanceData();
+    // Destroys an instance this model handed out; null is ignored.
+    void DestroyInstanceData(ModelInstance* instance);
 
 private:
     void ReleaseBuffers();

@@ -5,6 +5,7 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "resources/Material.h"
+#include "resources/ModelInstance.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderResource.h"
 #include "support/ModelWriter.h"
@@ -304,3 +305,27 @@ TEST(Material, EmptyRecordAndVertexInputNames)
 
 } // namespace
 } // namespace restest
+
+namespace
+{
+
+TEST(ModelResource, InstancesAreCountedAndStartAtIdentity)
+{
+    ModelResource model(nullptr, 77u, 0);
+    ModelInstance* first = model.CreateInstanceData();
+    ModelInstance* second = model.CreateInstanceData();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(model.GetInstanceCount(), 2);
+    EXPECT_EQ(first->GetModel(), &model);
+    EXPECT_TRUE(CompareTransforms(first->m_world, Matrix()));
+    EXPECT_TRUE(first->m_bonePalette.empty());
+
+    model.DestroyInstanceData(first);
+    EXPECT_EQ(model.GetInstanceCount(), 1);
+    model.DestroyInstanceData(nullptr); // never counted, takes nothing off
+    EXPECT_EQ(model.GetInstanceCount(), 1);
+    model.DestroyInstanceData(second);
+    EXPECT_EQ(model.GetInstanceCount(), 0);
+}
+
+} // namespace
