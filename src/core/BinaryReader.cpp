@@ -154,6 +154,12 @@ bool BinaryReader::AtEnd()
     return m_stream->GetPosition() >= m_stream->GetLength();
 }
 
+int64_t BinaryReader::BytesLeft()
+{
+    const int64_t left = static_cast<int64_t>(m_stream->GetLength()) - m_stream->GetPosition();
+    return left > 0 ? left : 0;
+}
+
 int32_t BinaryReader::Read7BitEncodedInt()
 {
     uint32_t result = 0;

@@ -44,6 +44,9 @@ public:
     virtual void Skip(int32_t count);
 
     bool AtEnd();
+    // Bytes between the position and the end (0 past the end): what a count
+    // read from the input is checked against before anything is allocated.
+    int64_t BytesLeft();
     int32_t Read7BitEncodedInt();
 
     // True once any read has run past the end of the stream.

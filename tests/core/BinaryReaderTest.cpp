@@ -169,8 +169,10 @@ TEST(BinaryReaderTest, SkipStopsAtTheEnd)
     const uint8_t data[6] = {};
     MemoryStream s(data, 6);
     BinaryReader r(s);
+    EXPECT_EQ(r.BytesLeft(), 6);
     r.Skip(4);
     EXPECT_EQ(s.GetPosition(), 4);
+    EXPECT_EQ(r.BytesLeft(), 2);
     EXPECT_FALSE(r.Failed());
     r.Skip(-2);
     EXPECT_EQ(s.GetPosition(), 4);
@@ -178,6 +180,8 @@ TEST(BinaryReaderTest, SkipStopsAtTheEnd)
     BinaryReader r2(s);
     r2.Skip(100);
     EXPECT_EQ(s.GetPosition(), 6);
+    s.SetPosition(9); // a position past the end leaves nothing, never less
+    EXPECT_EQ(r2.BytesLeft(), 0);
     EXPECT_TRUE(r2.Failed());
 }
 
