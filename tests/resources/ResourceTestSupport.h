@@ -17,15 +17,21 @@
 namespace restest
 {
 
+// A render platform with a fixed window size and nothing else.
 class NullPlatform : public RenderPlatform
 {
 public:
+    NullPlatform(int32_t width, int32_t height) : m_width(width), m_height(height) {}
     void GetWindowSize(int32_t& width, int32_t& height) override
     {
-        width = 640;
-        height = 360;
+        width = m_width;
+        height = m_height;
     }
     void SetFullscreenMode(int32_t) override {}
+
+private:
+    int32_t m_width;
+    int32_t m_height;
 };
 
 // Writes the archive and opens it as the process's file system; closes it
@@ -50,7 +56,7 @@ struct ResourceWorld
 {
     gpu::RecordingBackend backend;
     gpu::RecordingWindow window{640, 360};
-    NullPlatform platform;
+    NullPlatform platform{640, 360};
     std::unique_ptr<RenderInterface> renderInterface;
     EngineModules modules;
     std::unique_ptr<GameResourceManager> manager;

@@ -24,12 +24,9 @@ ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, u
 ResourceTestWorld::ResourceTestWorld(
     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
 {
-    fjtest::ArchiveWriter archive;
     for (const auto& [name, bytes] : files)
-        archive.AddStored(name, bytes);
-    const std::string path = dir.File("data.torve");
-    archive.WriteTo(path);
-    InitFileSystemAt(path.c_str());
+        archive.Add(name, bytes);
+    archive.Open();
     renderInterface = std::make_unique<RenderInterface>(&platform, &window, backend);
     backend.ClearCalls();
     modules.renderInterface = renderInterface.get();
@@ -38,8 +35,7 @@ ResourceTestWorld::ResourceTestWorld(
 
 ResourceTestWorld::~ResourceTestWorld()
 {
-    manager.reset();
-    ShutdownFileSystem();
+    manager.reset(); // before the archive closes the file system
 }
 
 uint32_t ResourceTestWorld::IdOf(const std::string& dataPath)

@@ -9,26 +9,10 @@
 #include <vector>
 
 #include "FakeResource.h"
-#include "platform/gpu/RecordingBackend.h"
-#include "render/RenderInterface.h"
-#include "render/RenderPlatform.h"
-#include "resources/GameResourceManager.h"
-#include "support/ArchiveWriter.h"
-#include "support/TempDir.h"
+#include "ResourceTestSupport.h"
 
 namespace restest
 {
-
-class QuietPlatform : public RenderPlatform
-{
-public:
-    void GetWindowSize(int32_t& width, int32_t& height) override
-    {
-        width = 1280;
-        height = 720;
-    }
-    void SetFullscreenMode(int32_t) override {}
-};
 
 ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
                                     int32_t level);
@@ -50,10 +34,10 @@ public:
     // A texture stand-in of the path, at the given state.
     FakeResource* Texture(const std::string& dataPath, ResourceLoadState state);
 
-    fjtest::TempDir dir;
+    ArchiveFixture archive;
     gpu::RecordingBackend backend;
     gpu::RecordingWindow window{1280, 720};
-    QuietPlatform platform;
+    NullPlatform platform{1280, 720};
     std::unique_ptr<RenderInterface> renderInterface;
     EngineModules modules;
     std::unique_ptr<GameResourceManager> manager;
