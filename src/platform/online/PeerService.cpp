@@ -28,15 +28,7 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
         return false;
     Session& session = *found;
     // Talking to someone is consent to hear from them.
-    session.open = true;
-    if (!session.held.empty())
-    {
-        for (std::vector<uint8_t>& held : session.held)
-            m_readable.push_back(Packet{remoteId, std::move(held)});
-        m_heldCount -= session.held.size();
-        session.held.clear();
-    }
-    session.requested = false;
+    OpenSession(remoteId, session);
 
     const bool reached = m_hub.GetPeerTransport().Send(m_user.GetId(), remoteId,
                                                        static_cast<const uint8_t*>(bytes), size);
@@ -49,6 +41,16 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
                                         PeerConnectFailed{remoteId, kConnectUnreachable});
     }
     return true;
+}
+
+void PeerService::OpenSession(uint64_t remoteId, Session& session)
+{
+    session.open = true;
+    session.requested = false;
+    for (std::vector<uint8_t>& held : session.held)
+        m_readable.push_back(Packet{remoteId, std::move(held)});
+    m_heldCount -= session.held.size();
+    session.held.clear();
 }
 
 PeerService::Session* PeerService::FindOrAddSession(uint64_t remoteId)
@@ -130,13 +132,7 @@ bool PeerService::AcceptSession(uint64_t remoteId)
     Session* found = FindOrAddSession(remoteId);
     if (!found)
         return false;
-    Session& session = *found;
-    session.open = true;
-    session.requested = false;
-    for (std::vector<uint8_t>& held : session.held)
-        m_readable.push_back(Packet{remoteId, std::move(held)});
-    m_heldCount -= session.held.size();
-    session.held.clear();
+    OpenSession(remoteId, *found);
     return true;
 }
 

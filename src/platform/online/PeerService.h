@@ -105,6 +105,9 @@ private:
     // The session with a remote user, made when new; null once kMaxSessions
     // users are tracked. Caller holds m_mutex.
     Session* FindOrAddSession(uint64_t remoteId);
+    // Opens the session and releases its held packets to the reader. Caller
+    // holds m_mutex.
+    void OpenSession(uint64_t remoteId, Session& session);
 
     Hub& m_hub;
     User& m_user;
