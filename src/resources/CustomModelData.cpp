@@ -17,12 +17,6 @@ namespace
 
 constexpr int32_t kVersion = 1;
 
-int64_t BytesLeft(BinaryReader& reader)
-{
-    Stream& stream = reader.GetStream();
-    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
-}
-
 template <class T> void SetStreamValue(std::vector<T>& stream, int32_t vertex, const T& value)
 {
     stream[static_cast<size_t>(vertex)] = value;
@@ -51,7 +45,7 @@ template <class T, class ReadOne>
 bool ReadStream(BinaryReader& reader, std::vector<T>& stream, int32_t count, int32_t elementSize,
                 ReadOne readOne)
 {
-    if (static_cast<int64_t>(count) * elementSize > BytesLeft(reader))
+    if (static_cast<int64_t>(count) * elementSize > reader.BytesLeft())
     {
         return false;
     }
@@ -916,7 +910,7 @@ bool ReadPart(BinaryReader& reader, CustomModelPart& part)
         return false;
 
     const uint32_t indexCount = reader.ReadUInt32();
-    if (reader.Failed() || static_cast<int64_t>(indexCount) * 4 > BytesLeft(reader))
+    if (reader.Failed() || static_cast<int64_t>(indexCount) * 4 > reader.BytesLeft())
         return false;
     part.indices.resize(indexCount);
     for (uint32_t& index : part.indices)
@@ -929,7 +923,7 @@ bool ReadPart(BinaryReader& reader, CustomModelPart& part)
 
     const uint32_t parameterCount = reader.ReadUInt32();
     if (reader.Failed() ||
-        static_cast<int64_t>(parameterCount) * kMinParameterBytes > BytesLeft(reader))
+        static_cast<int64_t>(parameterCount) * kMinParameterBytes > reader.BytesLeft())
         return false;
     part.parameters.resize(parameterCount);
     for (CustomModelParameter& parameter : part.parameters)
@@ -975,7 +969,7 @@ bool CustomModelData::Read(BinaryReader& reader)
         return false;
     const int32_t partCount = reader.ReadInt32();
     if (reader.Failed() || partCount < 0 ||
-        static_cast<int64_t>(partCount) * kMinPartBytes > BytesLeft(reader))
+        static_cast<int64_t>(partCount) * kMinPartBytes > reader.BytesLeft())
         return false;
     m_parts.resize(static_cast<size_t>(partCount));
     for (CustomModelPart& part : m_parts)

@@ -130,7 +130,7 @@ ReadFileResult FontResource::ReadFile()
                 metric = reader.ReadSingle();
             }
             const int32_t glyphCount = reader.ReadInt32();
-            const int32_t bytesLeft = stream.GetLength() - stream.GetPosition();
+            const int64_t bytesLeft = reader.BytesLeft();
             if (reader.Failed())
             {
                 refusal = "cut short";

@@ -27,12 +27,6 @@ bool TextureUVTransformOf(ResourceObject* texture, Matrix& transform)
 
 TextureAccess s_textureAccess{&TextureViewOf, &TextureUVTransformOf};
 
-int64_t BytesLeft(BinaryReader& reader)
-{
-    Stream& stream = reader.GetStream();
-    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
-}
-
 // Resolves the index once the shader is ready; -1 means skip this time.
 template <class T> bool Resolve(MaterialParameter<T>& p)
 {
@@ -48,7 +42,7 @@ bool ReadList(BinaryReader& reader, std::vector<MaterialParameter<T>>& list, Sha
 {
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || count < 0 ||
-        static_cast<int64_t>(count) * (1 + valueBytes) > BytesLeft(reader))
+        static_cast<int64_t>(count) * (1 + valueBytes) > reader.BytesLeft())
         return false;
     for (int32_t i = 0; i < count && !reader.Failed(); ++i)
     {
@@ -119,7 +113,7 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceMa
     if (ok)
     {
         const int32_t count = reader.ReadInt32();
-        if (!reader.Failed() && count >= 0 && static_cast<int64_t>(count) * 2 <= BytesLeft(reader))
+        if (!reader.Failed() && count >= 0 && static_cast<int64_t>(count) * 2 <= reader.BytesLeft())
         {
             for (int32_t i = 0; i < count && !reader.Failed(); ++i)
             {

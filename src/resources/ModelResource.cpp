@@ -14,12 +14,6 @@
 namespace
 {
 
-int64_t BytesLeft(BinaryReader& reader)
-{
-    Stream& stream = reader.GetStream();
-    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
-}
-
 struct OwnedFileData
 {
     FileData data;
@@ -196,13 +190,13 @@ ReadFileResult ModelResource::ReadFile()
         return refuse();
     if (hasBoneIndices != 0)
     {
-        if (vertexCount > BytesLeft(reader))
+        if (vertexCount > reader.BytesLeft())
             return refuse();
         m_boneIndices.resize(vertexCount);
         reader.ReadBytes(m_boneIndices.data(), static_cast<int32_t>(vertexCount));
     }
 
-    if (static_cast<int64_t>(subMeshCount) * kMinSubMeshBytes > BytesLeft(reader))
+    if (static_cast<int64_t>(subMeshCount) * kMinSubMeshBytes > reader.BytesLeft())
         return refuse();
     m_subMeshes.resize(subMeshCount);
     for (ModelSubMesh& subMesh : m_subMeshes)
@@ -213,7 +207,7 @@ ReadFileResult ModelResource::ReadFile()
 
     const int32_t boneCount = reader.ReadInt32();
     if (reader.Failed() || boneCount < 0 ||
-        static_cast<int64_t>(boneCount) * kMinBoneBytes > BytesLeft(reader))
+        static_cast<int64_t>(boneCount) * kMinBoneBytes > reader.BytesLeft())
         return refuse();
     m_boneMatrices.resize(static_cast<size_t>(boneCount));
     for (int32_t i = 0; i < boneCount; ++i)

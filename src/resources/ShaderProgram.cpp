@@ -6,16 +6,10 @@
 namespace
 {
 
-int64_t BytesLeft(BinaryReader& reader)
-{
-    Stream& stream = reader.GetStream();
-    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
-}
-
 bool ReadByteCode(BinaryReader& reader, std::vector<uint8_t>& code)
 {
     const int32_t length = reader.ReadInt32();
-    if (reader.Failed() || length < 0 || length > BytesLeft(reader))
+    if (reader.Failed() || length < 0 || length > reader.BytesLeft())
     {
         return false;
     }

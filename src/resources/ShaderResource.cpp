@@ -91,7 +91,7 @@ ReadFileResult ShaderResource::ReadFile()
     // Every program record takes more than one byte, so a count beyond the
     // bytes left cannot be real.
     if (reader.Failed() || programCount <= 0 ||
-        programCount > stream.GetLength() - stream.GetPosition())
+        programCount > reader.BytesLeft())
         return ReadFileResult::ReadFailed;
 
     std::vector<ShaderProgram> programs(static_cast<size_t>(programCount));
