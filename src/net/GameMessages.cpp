@@ -176,14 +176,14 @@ void HostGameResults::SetValue(int32_t player, int32_t index, int32_t value)
         m_values[player][index] = value;
 }
 
-// ---------------------------------------------------------------- 43
+// ---------------------------------------------------------------- 43 and 55
 
-void ClientGameResultsReady::Write(BitStreamWriter& writer) const
+void PlayerIndexMessage::Write(BitStreamWriter& writer) const
 {
     WriteClientId(writer, m_playerIndex);
 }
 
-bool ClientGameResultsReady::Read(BitStreamReader& reader)
+bool PlayerIndexMessage::Read(BitStreamReader& reader)
 {
     m_playerIndex = ReadClientId(reader);
     return true;
@@ -266,19 +266,6 @@ bool HostSimulationPickedUp::Read(BitStreamReader& reader)
     m_pickerEntityId = ReadEntityId(reader);
     m_pickupEntityId = ReadEntityId(reader);
     m_itemTemplateId = ReadUInt32(reader);
-    return true;
-}
-
-// ---------------------------------------------------------------- 55
-
-void ClientAwardKill::Write(BitStreamWriter& writer) const
-{
-    WriteClientId(writer, m_playerIndex);
-}
-
-bool ClientAwardKill::Read(BitStreamReader& reader)
-{
-    m_playerIndex = ReadClientId(reader);
     return true;
 }
 
