@@ -38,14 +38,9 @@ void ReadResultValues(BitStreamReader& reader, std::array<int32_t, 6>& values)
         values[i] = static_cast<int32_t>(reader.ReadSignedBits(kResultBits));
 }
 
-template <class T> std::shared_ptr<NetMessage> Make()
-{
-    return std::make_shared<T>();
-}
-
 template <class T> constexpr GameMessageType Entry(const char* name, NetMessageSender sender)
 {
-    return {T::kTypeId, name, &Make<T>, sender};
+    return {T::kTypeId, name, &MakeNetMessage<T>, sender};
 }
 
 constexpr NetMessageSender kAny = NetMessageSender::Any;
