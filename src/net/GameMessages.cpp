@@ -38,14 +38,9 @@ void ReadResultValues(BitStreamReader& reader, std::array<int32_t, 6>& values)
         values[i] = static_cast<int32_t>(reader.ReadSignedBits(kResultBits));
 }
 
-template <class T> std::shared_ptr<NetMessage> Make()
-{
-    return std::make_shared<T>();
-}
-
 template <class T> constexpr GameMessageType Entry(const char* name, NetMessageSender sender)
 {
-    return {T::kTypeId, name, &Make<T>, sender};
+    return {T::kTypeId, name, &MakeNetMessage<T>, sender};
 }
 
 constexpr NetMessageSender kAny = NetMessageSender::Any;
@@ -176,14 +171,14 @@ void HostGameResults::SetValue(int32_t player, int32_t index, int32_t value)
         m_values[player][index] = value;
 }
 
-// ---------------------------------------------------------------- 43
+// ---------------------------------------------------------------- 43 and 55
 
-void ClientGameResultsReady::Write(BitStreamWriter& writer) const
+void PlayerIndexMessage::Write(BitStreamWriter& writer) const
 {
     WriteClientId(writer, m_playerIndex);
 }
 
-bool ClientGameResultsReady::Read(BitStreamReader& reader)
+bool PlayerIndexMessage::Read(BitStreamReader& reader)
 {
     m_playerIndex = ReadClientId(reader);
     return true;
@@ -266,19 +261,6 @@ bool HostSimulationPickedUp::Read(BitStreamReader& reader)
     m_pickerEntityId = ReadEntityId(reader);
     m_pickupEntityId = ReadEntityId(reader);
     m_itemTemplateId = ReadUInt32(reader);
-    return true;
-}
-
-// ---------------------------------------------------------------- 55
-
-void ClientAwardKill::Write(BitStreamWriter& writer) const
-{
-    WriteClientId(writer, m_playerIndex);
-}
-
-bool ClientAwardKill::Read(BitStreamReader& reader)
-{
-    m_playerIndex = ReadClientId(reader);
     return true;
 }
 

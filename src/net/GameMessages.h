@@ -144,24 +144,35 @@ private:
     std::array<std::array<int32_t, kGameResultValueCount>, kGameResultPlayerCount> m_values{};
 };
 
-// 43: a player confirmed the results screen.
-class ClientGameResultsReady : public NetMessage
+// A player index in 2 bits and nothing else: the shape of messages 43 and 55.
+class PlayerIndexMessage : public NetMessage
 {
 public:
-    static constexpr uint8_t kTypeId = 43;
-
-    ClientGameResultsReady() : NetMessage(kTypeId) {}
-    explicit ClientGameResultsReady(int32_t playerIndex)
-        : NetMessage(kTypeId), m_playerIndex(playerIndex)
-    {
-    }
     void Write(BitStreamWriter& writer) const override;
     bool Read(BitStreamReader& reader) override;
 
     int32_t GetPlayerIndex() const { return m_playerIndex; }
 
+protected:
+    PlayerIndexMessage(uint8_t typeId, int32_t playerIndex)
+        : NetMessage(typeId), m_playerIndex(playerIndex)
+    {
+    }
+
 private:
-    int32_t m_playerIndex = -1;
+    int32_t m_playerIndex;
+};
+
+// 43: a player confirmed the results screen.
+class ClientGameResultsReady : public PlayerIndexMessage
+{
+public:
+    static constexpr uint8_t kTypeId = 43;
+
+    ClientGameResultsReady() : PlayerIndexMessage(kTypeId, -1) {}
+    explicit ClientGameResultsReady(int32_t playerIndex) : PlayerIndexMessage(kTypeId, playerIndex)
+    {
+    }
 };
 
 // 44: a treasure (template filename id) was collected.
@@ -283,22 +294,13 @@ private:
 };
 
 // 55: the host credits a kill to a player of the receiving client.
-class ClientAwardKill : public NetMessage
+class ClientAwardKill : public PlayerIndexMessage
 {
 public:
     static constexpr uint8_t kTypeId = 55;
 
-    ClientAwardKill() : NetMessage(kTypeId) {}
-    explicit ClientAwardKill(int32_t playerIndex) : NetMessage(kTypeId), m_playerIndex(playerIndex)
-    {
-    }
-    void Write(BitStreamWriter& writer) const override;
-    bool Read(BitStreamReader& reader) override;
-
-    int32_t GetPlayerIndex() const { return m_playerIndex; }
-
-private:
-    int32_t m_playerIndex = -1;
+    ClientAwardKill() : PlayerIndexMessage(kTypeId, -1) {}
+    explicit ClientAwardKill(int32_t playerIndex) : PlayerIndexMessage(kTypeId, playerIndex) {}
 };
 
 // Context id, target entity and a third entity, 16 bits each: the shape of

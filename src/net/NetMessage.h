@@ -47,6 +47,12 @@ private:
 
 using NetMessageFactory = std::function<std::shared_ptr<NetMessage>()>;
 
+// A factory for a message class with a default constructor.
+template <class T> std::shared_ptr<NetMessage> MakeNetMessage()
+{
+    return std::make_shared<T>();
+}
+
 // Who may send a message type: any peer, or only the host (client id 0).
 enum class NetMessageSender
 {

@@ -55,6 +55,13 @@ void P2PConnectedClient::Unexpected(uint8_t type) const
     Log(2, kLogNetwork, "Unexpected message 0x%x in state %d", type, m_state);
 }
 
+void P2PConnectedClient::TimeOut(const char* what)
+{
+    Log(1, kLogNetwork, "%s", what);
+    m_eventCodes.push_back(kCodeTimedOut);
+    SetState(Closed);
+}
+
 void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
 {
     if (payload.length <= 0)
@@ -176,10 +183,7 @@ void P2PConnectedClient::Disconnect()
     if (m_state == Disconnecting || m_state == AcknowledgingDisconnect || m_state == Closed)
         return;
     Log(1, kLogNetwork, "Disconnect called");
-    if (m_state == Connected)
-        LeaveConnected();
-    m_state = Disconnecting;
-    m_stateTimer.Reset();
+    SetState(Disconnecting);
 }
 
 bool P2PConnectedClient::IsFinished() const
@@ -199,11 +203,7 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kConnectRequest);
         }
         if (inState > kHandshakeTimeout)
-        {
-            Log(1, kLogNetwork, "Timed out while connecting.");
-            m_eventCodes.push_back(kCodeTimedOut);
-            SetState(Closed);
-        }
+            TimeOut("Timed out while connecting.");
         break;
     case WaitingForConnectAck:
         if (m_resendTimer.Elapsed() > kAckResend || m_ackNow)
@@ -213,11 +213,7 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kConnectAck);
         }
         if (inState > kHandshakeTimeout)
-        {
-            Log(1, kLogNetwork, "Timed out while waiting for ConnectAck.");
-            m_eventCodes.push_back(kCodeTimedOut);
-            SetState(Closed);
-        }
+            TimeOut("Timed out while waiting for ConnectAck.");
         break;
     case Connected:
         if (m_connection)
@@ -237,11 +233,7 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kDisconnect);
         }
         if (inState > kDisconnectingTimeout)
-        {
-            Log(1, kLogNetwork, "Timed out while waiting Disconnecting.");
-            m_eventCodes.push_back(kCodeTimedOut);
-            SetState(Closed);
-        }
+            TimeOut("Timed out while waiting Disconnecting.");
         break;
     case AcknowledgingDisconnect:
         if (m_replyPending && m_resendTimer.Elapsed() > kDisconnectResend)
@@ -261,13 +253,7 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
         Log(1, kLogNetwork, "Client timed out. Haven't received a message for %f seconds",
             static_cast<double>(kSilenceTimeout));
         m_eventCodes.push_back(kCodeTimedOut);
-        if (m_state != Closed)
-        {
-            if (m_state == Connected)
-                LeaveConnected();
-            m_state = Closed;
-            m_stateTimer.Reset();
-        }
+        SetState(Closed);
     }
     if (m_state == Connected && !CheckTicket())
     {

@@ -83,6 +83,8 @@ private:
     void EndAuthentication();
     void LeaveConnected();
     void Unexpected(uint8_t type) const;
+    // Logs what timed out, reports kCodeTimedOut and closes.
+    void TimeOut(const char* what);
 
     PeerId m_peerId;
     State m_state = Connecting;

@@ -8,20 +8,15 @@
 namespace
 {
 
-template <typename Message> std::shared_ptr<NetMessage> Make()
-{
-    return std::make_shared<Message>();
-}
-
 constexpr std::array<SessionMessageType, 6> kSessionMessageTypes = {{
-    {HostKickClient::kTypeId, &Make<HostKickClient>, NetMessageSender::Host},
-    {ClientSendAuthenticationTicket::kTypeId, &Make<ClientSendAuthenticationTicket>,
+    {HostKickClient::kTypeId, &MakeNetMessage<HostKickClient>, NetMessageSender::Host},
+    {ClientSendAuthenticationTicket::kTypeId, &MakeNetMessage<ClientSendAuthenticationTicket>,
      NetMessageSender::Any},
-    {HostAssignClientID::kTypeId, &Make<HostAssignClientID>, NetMessageSender::Host},
-    {ClientRequestRemoveJoinPlayer::kTypeId, &Make<ClientRequestRemoveJoinPlayer>,
+    {HostAssignClientID::kTypeId, &MakeNetMessage<HostAssignClientID>, NetMessageSender::Host},
+    {ClientRequestRemoveJoinPlayer::kTypeId, &MakeNetMessage<ClientRequestRemoveJoinPlayer>,
      NetMessageSender::Any},
-    {BlobUpdateMessage::kTypeId, &Make<BlobUpdateMessage>, NetMessageSender::Any},
-    {BlobAckMessage::kTypeId, &Make<BlobAckMessage>, NetMessageSender::Any},
+    {BlobUpdateMessage::kTypeId, &MakeNetMessage<BlobUpdateMessage>, NetMessageSender::Any},
+    {BlobAckMessage::kTypeId, &MakeNetMessage<BlobAckMessage>, NetMessageSender::Any},
 }};
 
 } // namespace
