@@ -48,9 +48,15 @@ void AchievementManager::SetProgress(int32_t inputId, int32_t achievementId, int
         return;
     achievement->progress[inputId] = value;
     if (report)
-        ReportProgress(inputId, achievementId, achievement->platformName.c_str(),
-                       achievement->statName.empty() ? nullptr : achievement->statName.c_str(),
-                       value, achievement->target);
+        ReportAchievementProgress(inputId, *achievement, value);
+}
+
+void AchievementManager::ReportAchievementProgress(int32_t inputId, const Achievement& achievement,
+                                                   int32_t value)
+{
+    ReportProgress(inputId, achievement.id, achievement.platformName.c_str(),
+                   achievement.statName.empty() ? nullptr : achievement.statName.c_str(), value,
+                   achievement.target);
 }
 
 void AchievementManager::GetInfo(int32_t index, int32_t& id, int32_t& titleTextId,

@@ -68,6 +68,8 @@ public:
 protected:
     Achievement* Find(int32_t achievementId);
     const Achievement* Find(int32_t achievementId) const;
+    // ReportProgress with the achievement's own names and target.
+    void ReportAchievementProgress(int32_t inputId, const Achievement& achievement, int32_t value);
 
     std::vector<Achievement> m_achievements;
 };

@@ -101,12 +101,8 @@ void AchievementManagerSteam::ReportEarlyProgress()
     early.swap(m_early);
     for (const auto& [key, value] : early)
     {
-        const Achievement* achievement = Find(key.first);
-        if (!achievement)
-            continue;
-        ReportProgress(key.second, achievement->id, achievement->platformName.c_str(),
-                       achievement->statName.empty() ? nullptr : achievement->statName.c_str(),
-                       value, achievement->target);
+        if (const Achievement* achievement = Find(key.first))
+            ReportAchievementProgress(key.second, *achievement, value);
     }
 }
 

@@ -39,6 +39,15 @@ int32_t NormalizeStencilMode(int32_t mode)
     return mode >= kStencilKeep && mode <= 3 ? mode : kStencilOff;
 }
 
+// A requested value equal to the keep code takes the current one.
+void KeepCurrent(int32_t& value, int32_t keep, int32_t current)
+{
+    if (value == keep)
+    {
+        value = current;
+    }
+}
+
 } // namespace
 
 RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
@@ -460,34 +469,13 @@ void RenderInterface::ApplyRenderState(const RenderStateDesc& request, int32_t r
     // canonical form before it keys a cache.
     RenderStateDesc desc = request.Normalized();
     rasterMode = NormalizeRasterMode(rasterMode);
-    if (rasterMode == kRasterKeep)
-    {
-        rasterMode = m_currentRasterMode;
-    }
-    if (desc.cullMode == RenderStateDesc::kKeep)
-    {
-        desc.cullMode = m_currentState.cullMode;
-    }
-    if (desc.blendEnable == RenderStateDesc::kKeep)
-    {
-        desc.blendEnable = m_currentState.blendEnable;
-    }
-    if (desc.depthTest == RenderStateDesc::kKeep)
-    {
-        desc.depthTest = m_currentState.depthTest;
-    }
-    if (desc.depthWrite == RenderStateDesc::kKeep)
-    {
-        desc.depthWrite = m_currentState.depthWrite;
-    }
-    if (desc.srcBlend == RenderStateDesc::kKeepFactor)
-    {
-        desc.srcBlend = m_currentState.srcBlend;
-    }
-    if (desc.destBlend == RenderStateDesc::kKeepFactor)
-    {
-        desc.destBlend = m_currentState.destBlend;
-    }
+    KeepCurrent(rasterMode, kRasterKeep, m_currentRasterMode);
+    KeepCurrent(desc.cullMode, RenderStateDesc::kKeep, m_currentState.cullMode);
+    KeepCurrent(desc.blendEnable, RenderStateDesc::kKeep, m_currentState.blendEnable);
+    KeepCurrent(desc.depthTest, RenderStateDesc::kKeep, m_currentState.depthTest);
+    KeepCurrent(desc.depthWrite, RenderStateDesc::kKeep, m_currentState.depthWrite);
+    KeepCurrent(desc.srcBlend, RenderStateDesc::kKeepFactor, m_currentState.srcBlend);
+    KeepCurrent(desc.destBlend, RenderStateDesc::kKeepFactor, m_currentState.destBlend);
 
     if (desc.cullMode != m_currentState.cullMode || rasterMode != m_currentRasterMode)
     {
@@ -602,10 +590,7 @@ void RenderInterface::SetDepthStencilState(int32_t depthTest, int32_t depthWrite
                                            int32_t stencilMode)
 {
     stencilMode = NormalizeStencilMode(stencilMode);
-    if (stencilMode == kStencilKeep)
-    {
-        stencilMode = m_currentStencilMode;
-    }
+    KeepCurrent(stencilMode, kStencilKeep, m_currentStencilMode);
     if (depthTest == RenderStateDesc::kKeep)
     {
         depthTest = m_currentState.depthTest;
