@@ -6,12 +6,6 @@
 
 namespace
 {
-int64_t BytesLeft(BinaryReader& reader)
-{
-    Stream& stream = reader.GetStream();
-    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
-}
-
 constexpr int64_t kIntEntrySize = 8;
 // Key and length, before the blob's bytes.
 constexpr int64_t kBlobHeaderSize = 8;
@@ -25,7 +19,7 @@ bool KeyValueData::Read(BinaryReader& reader)
 
     std::map<int32_t, int32_t> newInts;
     const uint32_t intCount = reader.ReadUInt32();
-    if (reader.Failed() || static_cast<int64_t>(intCount) > BytesLeft(reader) / kIntEntrySize)
+    if (reader.Failed() || static_cast<int64_t>(intCount) > reader.BytesLeft() / kIntEntrySize)
         return false;
     for (uint32_t i = 0; i < intCount; ++i)
     {
@@ -35,13 +29,13 @@ bool KeyValueData::Read(BinaryReader& reader)
 
     std::map<int32_t, std::vector<uint8_t>> newBlobs;
     const uint32_t blobCount = reader.ReadUInt32();
-    if (reader.Failed() || static_cast<int64_t>(blobCount) > BytesLeft(reader) / kBlobHeaderSize)
+    if (reader.Failed() || static_cast<int64_t>(blobCount) > reader.BytesLeft() / kBlobHeaderSize)
         return false;
     for (uint32_t i = 0; i < blobCount; ++i)
     {
         const int32_t key = reader.ReadInt32();
         const uint32_t length = reader.ReadUInt32();
-        if (reader.Failed() || static_cast<int64_t>(length) > BytesLeft(reader))
+        if (reader.Failed() || static_cast<int64_t>(length) > reader.BytesLeft())
             return false;
         std::vector<uint8_t> bytes(length);
         if (length > 0)

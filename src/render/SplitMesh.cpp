@@ -6,6 +6,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/Log.h"
+#include "core/MathsIO.h"
 #include "core/Stream.h"
 
 namespace
@@ -15,33 +16,24 @@ constexpr int32_t kVertexBytes = 20;
 constexpr int32_t kTriangleBytes = 6;
 constexpr size_t kMaxPartVertices = 65536;
 
-int64_t BytesLeft(BinaryReader& reader)
-{
-    Stream& stream = reader.GetStream();
-    return static_cast<int64_t>(stream.GetLength()) - stream.GetPosition();
-}
-
 // Reads one part; false when the data is cut short. `dropped` counts the
 // triangles refused for indices outside the part.
 bool ReadPart(BinaryReader& reader, std::vector<SplitMeshVertex>& vertices,
               std::vector<SplitMeshTriangle>& triangles, int& dropped)
 {
     const uint16_t vertexCount = reader.ReadUInt16();
-    if (reader.Failed() || int64_t{vertexCount} * kVertexBytes > BytesLeft(reader))
+    if (reader.Failed() || int64_t{vertexCount} * kVertexBytes > reader.BytesLeft())
     {
         return false;
     }
     vertices.resize(vertexCount);
     for (SplitMeshVertex& vertex : vertices)
     {
-        vertex.position.x = reader.ReadSingle();
-        vertex.position.y = reader.ReadSingle();
-        vertex.position.z = reader.ReadSingle();
-        vertex.uv.x = reader.ReadSingle();
-        vertex.uv.y = reader.ReadSingle();
+        vertex.position = ReadVector3(reader);
+        vertex.uv = ReadVector2(reader);
     }
     const uint16_t triangleCount = reader.ReadUInt16();
-    if (reader.Failed() || int64_t{triangleCount} * kTriangleBytes > BytesLeft(reader))
+    if (reader.Failed() || int64_t{triangleCount} * kTriangleBytes > reader.BytesLeft())
     {
         return false;
     }
