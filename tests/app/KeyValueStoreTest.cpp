@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,6 +90,17 @@ TEST(KeyValueFileTest, AnEmptyStoreIsThirteenBytesOfBody)
               fjtest::ZlibCompress(SaveStoreWriter(kFile).BuildBody()));
 }
 
+TEST(KeyValueFileTest, ABodyAboveTheCapIsNotWritten)
+{
+    // A file the reader would refuse is never written over a good one. The
+    // body adds 13 bytes of counts and 8 of blob header to the blob: one
+    // byte more than the cap.
+    KeyValueData data;
+    data.blobs[1].assign(KeyValueStore::kMaxBodySize - 20, 0);
+    std::vector<uint8_t> encoded;
+    EXPECT_FALSE(KeyValueStore::EncodeFile(kFile, data, encoded));
+}
+
 TEST(KeyValueFileTest, VersionZeroReadsLikeOneAndTwoIsRefused)
 {
     int32_t status = 0;
@@ -144,8 +156,11 @@ TEST(KeyValueFileTest, TheSizeCheckDoesNotWrapForLargeFiles)
         // 50 times these sizes passes 2^32: a 32-bit product would wrap to 4
         // and refuse a good file, or to a small number and pass a bad one.
         {1000, 85899346, true},
-        {2147483647, 42949673, true},
+        {2147483647, 42949673, false},
         {2147483647, 42949672, false},
+        // No body is inflated beyond the cap, however large the file.
+        {KeyValueStore::kMaxBodySize, KeyValueStore::kMaxBodySize / 50 + 1, true},
+        {KeyValueStore::kMaxBodySize + 1, KeyValueStore::kMaxBodySize, false},
     };
     for (const Case& c : cases)
     {
@@ -266,6 +281,38 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
         EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged")), c.file);
         EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{9, 9}}));
     }
+}
+
+TEST_F(KeyValueStoreTest, EveryDamagedFileIsKeptUnderItsOwnName)
+{
+    // The player's file is damaged twice before anything repairs it: both
+    // originals must survive, the first is not replaced by the second.
+    const std::vector<uint8_t> first = SaveStoreWriter(kFile).SetInt(1, 1).SetCrc(1).Build();
+    const std::vector<uint8_t> second = SaveStoreWriter(kFile).SetInt(1, 2).SetCrc(2).Build();
+    const std::vector<uint8_t> third = {1, 2, 3};
+    for (const std::vector<uint8_t>* file : {&first, &second, &third})
+    {
+        ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), *file));
+        OpenLoaded(KeyValueStore::kStatusLoadFailed);
+    }
+    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged")), first);
+    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged.2")), second);
+    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged.3")), third);
+}
+
+TEST_F(KeyValueStoreTest, AnOversizedFileFailsToLoadWithoutBeingRead)
+{
+    // Sparse: the size is real, the disk space is not.
+    ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), {}));
+    std::filesystem::resize_file(SavePath(kFile),
+                                 static_cast<uintmax_t>(Platform::kMaxSaveFileSize) + 1);
+    auto store = OpenLoaded(KeyValueStore::kStatusLoadFailed);
+    EXPECT_EQ(std::filesystem::file_size(SavePath(kFile + ".damaged")),
+              static_cast<uintmax_t>(Platform::kMaxSaveFileSize) + 1);
+    // The player carries on with an empty entry, which saves normally.
+    store->SetInt(kUser, 1, 1);
+    store->SaveChanges();
+    EXPECT_EQ(Settle(*store), Statuses{KeyValueStore::kStatusSaved});
 }
 
 TEST_F(KeyValueStoreTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
