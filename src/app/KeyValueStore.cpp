@@ -47,6 +47,7 @@ KeyValueStore::~KeyValueStore()
     // just before quitting must reach the disk. Loads have no one to report
     // to any more.
     bool drain = false;
+    int queued = 0;
     {
         ScopedLock lock(m_requestMutex);
         std::erase_if(m_pending,
@@ -57,10 +58,15 @@ KeyValueStore::~KeyValueStore()
                               delete request;
                           return isLoad;
                       });
+        queued = static_cast<int>(m_pending.size()) +
+                 static_cast<int>(std::count_if(m_running.begin(), m_running.end(),
+                                                [](const KeyValueRequest* request)
+                                                { return request->kind == kSave; }));
         drain = !m_pending.empty() || !m_running.empty();
     }
     if (drain && m_worker->IsRunning())
     {
+        Log(1, kLogKVS, "%s: writing %d queued saves before stopping", m_fileName.c_str(), queued);
         m_wake.Signal();
         for (int wait = 0; wait < kDrainWaits; ++wait)
         {

@@ -1,6 +1,7 @@
 #include "app/KeyValueStore.h"
 
 #include "SaveStoreFixture.h"
+#include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "support/ArchiveWriter.h"
 #include "support/SaveStoreWriter.h"
@@ -9,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -367,26 +369,58 @@ TEST_F(KeyValueStoreTest, ASaveQueuedBehindAnotherKeepsTheNewestContents)
     EXPECT_EQ(OnDisk().ints.at(1), 3);
 }
 
-TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsOutstanding)
+TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsRunningOrUncollected)
 {
-    ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), SaveStoreWriter(kFile).SetInt(1, 100).Build()));
-    KeyValueStore store(PlatformHandle{}, kFile);
+    // A save queued before the load's result is applied would write the
+    // almost empty entry over the file the load is reading.
+    enum class LoadState
     {
-        std::lock_guard<std::mutex> hold(Platform::GetSaveFileMutex());
+        Running,
+        FinishedNotCollected,
+    };
+    for (LoadState state : {LoadState::Running, LoadState::FinishedNotCollected})
+    {
+        SCOPED_TRACE(state == LoadState::Running ? "running" : "finished, not collected");
+        ASSERT_TRUE(
+            fjtest::WriteFile(SavePath(kFile), SaveStoreWriter(kFile).SetInt(1, 100).Build()));
+        fjtest::DiskGate& gate = MountGate();
+        KeyValueStore store(PlatformHandle{}, kFile);
+        if (state == LoadState::Running)
+            gate.Arm(fjtest::DiskGate::Direction::Read);
         store.EnsureUserLoaded(kUser);
+        if (state == LoadState::Running)
+        {
+            // The worker has taken the load off the queue: only the store's
+            // own bookkeeping still knows it is outstanding.
+            ASSERT_TRUE(gate.WaitUntilHeld());
+        }
+        else
+        {
+            for (int attempt = 0; attempt < 5000 && store.HasPendingRequests(); ++attempt)
+                Thread::Sleep(1);
+            ASSERT_FALSE(store.HasPendingRequests());
+            EXPECT_TRUE(store.IsLoading());
+        }
         store.SetInt(kUser, 2, 5);
         store.SaveChanges();
-        // Saving now would write {2: 5} over the file before it is read.
-        EXPECT_TRUE(store.HasUnsavedChanges());
         EXPECT_FALSE(store.IsSaving());
+        EXPECT_TRUE(store.HasUnsavedChanges());
+        gate.Release();
+
+        EXPECT_EQ(Settle(store), Statuses{KeyValueStore::kStatusLoaded});
+        EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}}));
+        // The load replaced the early value wholesale, as loads do.
+        int32_t value = 0;
+        EXPECT_TRUE(store.GetInt(kUser, 1, value));
+        EXPECT_FALSE(store.GetInt(kUser, 2, value));
+        EXPECT_FALSE(store.HasUnsavedChanges());
+
+        // Once the load is collected, saving works again.
+        store.SetInt(kUser, 3, 3);
+        store.SaveChanges();
+        EXPECT_EQ(Settle(store), Statuses{KeyValueStore::kStatusSaved});
+        EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}, {3, 3}}));
     }
-    EXPECT_EQ(Settle(store), Statuses{KeyValueStore::kStatusLoaded});
-    // The load replaced the early value wholesale, as loads do.
-    int32_t value = 0;
-    EXPECT_TRUE(store.GetInt(kUser, 1, value));
-    EXPECT_FALSE(store.GetInt(kUser, 2, value));
-    EXPECT_FALSE(store.HasUnsavedChanges());
-    EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}}));
 }
 
 TEST_F(KeyValueStoreTest, ASaveTheWorkerIsRunningStillCountsAsSaving)
@@ -430,33 +464,45 @@ TEST_F(KeyValueStoreTest, ALoadQueuedBehindASaveReadsWhatTheSaveWrote)
 
 TEST_F(KeyValueStoreTest, DestructionWritesTheSavesStillQueued)
 {
+    ResetLogForTesting();
+    OpenLogFile(m_prefs.File("Log.txt").c_str(), 1, kLogAll);
+    fjtest::DiskGate& gate = MountGate();
     auto store = OpenLoaded(KeyValueStore::kStatusNoFile);
     store->EnsureUserLoaded(kUser + 1);
-    WaitForResults(*store, 1);
-    std::atomic<bool> held{false};
-    std::atomic<bool> destroying{false};
-    // Holds the disk until the store is being destroyed, so the second save
-    // is still queued when destruction begins.
-    std::thread holder(
-        [&]
-        {
-            std::lock_guard<std::mutex> hold(Platform::GetSaveFileMutex());
-            held = true;
-            while (!destroying)
-                std::this_thread::yield();
-            Thread::Sleep(2);
-        });
-    while (!held)
-        std::this_thread::yield();
+    ASSERT_EQ(StatusesOf(WaitForResults(*store, 1)), Statuses{KeyValueStore::kStatusNoFile});
+
+    gate.Arm(fjtest::DiskGate::Direction::Write);
     store->SetInt(kUser, 1, 1);
     store->SaveChanges();
-    store->SetInt(kUser + 1, 1, 2);
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    // The first save is running; the second waits behind it in the queue.
+    store->SetInt(kUser + 1, 2, 2);
     store->SaveChanges();
-    destroying = true;
+
+    // The disk is let go only once destruction has begun, so the worker
+    // finishes the first save after the store has been told to stop. Only
+    // the drain at destruction writes the second.
+    std::thread releaser(
+        [&gate]
+        {
+            std::vector<std::string> lines;
+            for (int attempt = 0; attempt < 5000; ++attempt)
+            {
+                GetLogLines(GetLogLineCount(), 20, lines);
+                if (std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& line)
+                                { return line.find("queued saves before stopping") !=
+                                         std::string::npos; }))
+                    break;
+                Thread::Sleep(1);
+            }
+            gate.Release();
+        });
     store.reset();
-    holder.join();
+    releaser.join();
+    ResetLogForTesting();
     // Both users share the file; the later save is the one on disk.
-    EXPECT_EQ(OnDisk().ints.at(1), 2);
+    EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{2, 2}}));
 }
 
 TEST_F(KeyValueStoreTest, FailedSavesAreMarkedChangedAgain)
