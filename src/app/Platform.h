@@ -38,7 +38,7 @@ public:
     static constexpr const char* kSaveGamePrefix = "SAVEGAME:";
     static constexpr const char* kTemporarySuffix = ".tmp";
     static constexpr const char* kDamagedSuffix = ".damaged";
-    static constexpr int kMaxDamagedCopies = 1000;
+    static constexpr int kMaxDamagedCopies = 100;
     // Save files are read whole into memory: a larger one is refused (as a
     // read error) before anything is allocated for it, and never written.
     static constexpr int32_t kMaxSaveFileSize = 16 * 1024 * 1024;
@@ -50,12 +50,12 @@ public:
 
     // Reads "SAVEGAME:" + name whole. 1: read and not empty; 2: empty, read
     // short or above kMaxSaveFileSize; 3: no source opens it or the read
-    // fails. The handle and
-    // user id are not needed on this platform.
+    // fails. The handle and user id are not needed on this platform.
     static int32_t LoadSaveFile(PlatformHandle handle, uint64_t userId, const std::string& name,
                                 std::vector<uint8_t>& out);
     // Replaces "SAVEGAME:" + name with the bytes. 4: written; 5: not opened,
-    // not committed, or more than kMaxSaveFileSize bytes; 6: written short. On 5 and 6 the old file is intact.
+    // not committed, or more than kMaxSaveFileSize bytes; 6: written short.
+    // On 5 and 6 the old file is intact.
     static int32_t SaveSaveFile(PlatformHandle handle, uint64_t userId, const std::string& name,
                                 const std::vector<uint8_t>& bytes);
     // Renames a damaged save to name + ".damaged", or when that is taken to

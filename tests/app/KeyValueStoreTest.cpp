@@ -490,9 +490,10 @@ TEST_F(KeyValueStoreTest, DestructionWritesTheSavesStillQueued)
             {
                 GetLogLines(GetLogLineCount(), 20, lines);
                 if (std::any_of(lines.begin(), lines.end(),
-                                [](const std::string& line)
-                                { return line.find("queued saves before stopping") !=
-                                         std::string::npos; }))
+                                [](const std::string& line) {
+                                    return line.find("queued saves before stopping") !=
+                                           std::string::npos;
+                                }))
                     break;
                 Thread::Sleep(1);
             }

@@ -101,7 +101,8 @@ TEST_F(PlatformTest, WithEveryKeptNameTakenTheDamagedFileStaysPut)
     EXPECT_FALSE(Platform::MoveSaveFileAside("7/p.save"));
     EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save")), std::vector<uint8_t>{9});
     EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged")), std::vector<uint8_t>{0});
-    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged.1000")), std::vector<uint8_t>{0});
+    const std::string last = "7/p.save.damaged." + std::to_string(Platform::kMaxDamagedCopies);
+    EXPECT_EQ(fjtest::ReadFile(SavePath(last)), std::vector<uint8_t>{0});
 }
 
 TEST_F(PlatformTest, FilesAboveTheSizeCapAreNeitherReadNorWritten)
