@@ -47,6 +47,7 @@ KeyValueStore::~KeyValueStore()
     // just before quitting must reach the disk. Loads have no one to report
     // to any more.
     bool drain = false;
+    int queued = 0;
     {
         ScopedLock lock(m_requestMutex);
         std::erase_if(m_pending,
@@ -57,10 +58,15 @@ KeyValueStore::~KeyValueStore()
                               delete request;
                           return isLoad;
                       });
+        queued = static_cast<int>(m_pending.size()) +
+                 static_cast<int>(std::count_if(m_running.begin(), m_running.end(),
+                                                [](const KeyValueRequest* request)
+                                                { return request->kind == kSave; }));
         drain = !m_pending.empty() || !m_running.empty();
     }
     if (drain && m_worker->IsRunning())
     {
+        Log(1, kLogKVS, "%s: writing %d queued saves before stopping", m_fileName.c_str(), queued);
         m_wake.Signal();
         for (int wait = 0; wait < kDrainWaits; ++wait)
         {
@@ -378,6 +384,9 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     {
         if (declared < kMinBodySize)
             Log(0, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
+        else if (declared > kMaxBodySize)
+            Log(0, kLogKVS, "%s: declared body size %d is above the %d a save may hold",
+                fileName.c_str(), declared, kMaxBodySize);
         else
             Log(2, kLogKVS,
                 "Reading very large uncompressed size! uncompressed: %d, compressed: %d", declared,
@@ -421,7 +430,7 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
 
 bool KeyValueStore::IsDeclaredSizePlausible(int32_t declared, int32_t compressed)
 {
-    return declared >= kMinBodySize &&
+    return declared >= kMinBodySize && declared <= kMaxBodySize &&
            static_cast<int64_t>(declared) <= kMaxExpansion * static_cast<int64_t>(compressed);
 }
 
@@ -434,6 +443,13 @@ bool KeyValueStore::EncodeFile(const std::string& fileName, const KeyValueData& 
         writer.WriteByte(byte);
     data.Write(writer);
     const int32_t bodyLength = body.GetLength();
+    if (bodyLength > kMaxBodySize)
+    {
+        // The reader would refuse it: keep the file as it was instead.
+        Log(0, kLogKVS, "ERROR: %s holds %d bytes, above the %d a save may hold", fileName.c_str(),
+            bodyLength, kMaxBodySize);
+        return false;
+    }
     const uint32_t crc = Crc32(0, body.GetBuffer(), static_cast<uint32_t>(bodyLength));
     body.SetPosition(0);
     writer.WriteUInt32(crc);

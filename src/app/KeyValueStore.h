@@ -17,8 +17,9 @@
 // with the integrity constant in its place) followed by KeyValueData's
 // record. The file is outside input: every size, count and length is checked
 // against the real size before anything is allocated, and any damage gives
-// status 3 (the damaged file is then moved aside to "<name>.damaged" before a
-// save can overwrite it).
+// status 3 (the damaged file is then moved aside to "<name>.damaged", or the
+// next free "<name>.damaged.N", before a save can overwrite it). Files and
+// bodies above 16 MiB are neither read nor written.
 //
 // Destruction saves what is still queued, waiting a bounded time, then stops
 // the worker; loads still queued are dropped.
@@ -69,6 +70,9 @@ public:
     static constexpr int32_t kMinBodySize = 13;
     // A body may claim at most this many times the compressed size.
     static constexpr int64_t kMaxExpansion = 50;
+    // The body is inflated whole on the worker: a larger one is neither
+    // read nor written.
+    static constexpr int32_t kMaxBodySize = 16 * 1024 * 1024;
     // The worker looks at the stop flag at least this often.
     static constexpr int kWorkerWaitMs = 100;
     // Destruction waits at most this many worker waits for queued saves.
@@ -120,8 +124,9 @@ public:
     static bool EncodeFile(const std::string& fileName, const KeyValueData& data,
                            std::vector<uint8_t>& out);
     // Whether a body of `declared` bytes can come from `compressed` bytes:
-    // at least a minimal body, and at most 50 times the compressed size
-    // (compared in 64 bits, so large files cannot wrap the product).
+    // at least a minimal body, at most kMaxBodySize, and at most 50 times
+    // the compressed size (compared in 64 bits, so large files cannot wrap
+    // the product).
     static bool IsDeclaredSizePlausible(int32_t declared, int32_t compressed);
 
     const std::string& GetFileName() const { return m_fileName; }

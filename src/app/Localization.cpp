@@ -16,6 +16,11 @@ Localization* g_instance = nullptr;
 char g_buffer[Localization::kBufferSize];
 
 constexpr size_t kMaxOutput = Localization::kBufferSize - 1;
+// Results are built one byte past what fits, so that Publish can see whether
+// the cut falls inside a character.
+constexpr size_t kBuildLimit = kMaxOutput + 1;
+// The longest UTF-8 sequence has three continuation bytes.
+constexpr size_t kMaxContinuationBytes = 3;
 
 struct Language
 {
@@ -34,12 +39,28 @@ constexpr Language kLanguages[Localization::kLanguageCount] = {
 constexpr const char* kFilePrefix = "DATA:";
 constexpr const char* kFontPrefix = "DATA:Fonts/";
 
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // Results are built apart and copied into the shared buffer last, so that an
 // argument that is itself an earlier result is read whole before it is
-// overwritten.
+// overwritten. A text too long for the buffer is cut before the character
+// that would not fit whole: half a UTF-8 sequence would show as garbage.
+// Bytes that are not UTF-8 are cut where the buffer ends.
 const char* Publish(const std::string& text)
 {
-    const size_t length = std::min(text.size(), kMaxOutput);
+    size_t length = std::min(text.size(), kMaxOutput);
+    if (text.size() > kMaxOutput)
+    {
+        // text[cut] is the first byte left out: step back to the lead byte.
+        size_t cut = kMaxOutput;
+        for (size_t back = 0; back < kMaxContinuationBytes && IsContinuationByte(text[cut]); ++back)
+            --cut;
+        if (!IsContinuationByte(text[cut]))
+            length = cut;
+    }
     std::memcpy(g_buffer, text.data(), length);
     g_buffer[length] = '\0';
     return g_buffer;
@@ -47,7 +68,7 @@ const char* Publish(const std::string& text)
 
 void AppendCapped(std::string& out, const char* text)
 {
-    for (; *text && out.size() < kMaxOutput; ++text)
+    for (; *text && out.size() < kBuildLimit; ++text)
         out.push_back(*text);
 }
 
@@ -103,7 +124,7 @@ const char* Localization::GetLanguageFile(int languageIndex)
 const char* Localization::GetMultilineString(int32_t id) const
 {
     std::string out;
-    for (const char* c = GetString(id); *c && out.size() < kMaxOutput; ++c)
+    for (const char* c = GetString(id); *c && out.size() < kBuildLimit; ++c)
     {
         if (c[0] == '\\' && c[1] == 'n')
         {
@@ -148,7 +169,7 @@ const char* FormatNumbers(const char* text, const int32_t* values, int count)
 {
     std::string out;
     int used = 0;
-    for (const char* c = text ? text : ""; *c && out.size() < kMaxOutput; ++c)
+    for (const char* c = text ? text : ""; *c && out.size() < kBuildLimit; ++c)
     {
         if (c[0] == '%' && c[1] == 'd')
         {
@@ -187,7 +208,7 @@ const char* FormatTextInsert(const char* text, const char* insert)
 {
     std::string out;
     bool inserted = false;
-    for (const char* c = text ? text : ""; *c && out.size() < kMaxOutput; ++c)
+    for (const char* c = text ? text : ""; *c && out.size() < kBuildLimit; ++c)
     {
         if (c[0] == '%' && (c[1] == 's' || c[1] == 'S'))
         {
@@ -215,6 +236,9 @@ const char* FormatTimeHMS(int32_t count, int32_t perSecond)
 {
     if (perSecond <= 0)
         return Publish("--:--:--.---");
+    // A time before the start (a clock that went back, a damaged record)
+    // shows as zero: every field would otherwise carry its own minus sign.
+    count = std::max(count, 0);
     // 64-bit throughout: perSecond * 3600 and rest * 1000 overflow 32 bits
     // for fine-grained units.
     const int64_t rate = perSecond;

@@ -4,9 +4,10 @@
 // and times formatted for display.
 //
 // Formatting writes into one shared 1024-byte buffer and returns it: a
-// result holds at most 1023 characters and is valid until the next
-// formatting call, so callers use or copy it at once. Passing a previous
-// result back in as an argument is safe.
+// result holds at most 1023 bytes and is valid until the next formatting
+// call, so callers use or copy it at once. Passing a previous result back in
+// as an argument is safe. A longer result is cut before the first UTF-8
+// character that does not fit whole.
 //
 // Localised text is data, never a printf format: the only markers are those
 // substituted here ("%d" for numbers, "%s" or "%S" for an inserted text);
@@ -74,7 +75,8 @@ const char* FormatTextInsert(const char* text, const char* insert);
 // A value in tenths: 125 -> "12.5", -125 -> "-12.5".
 const char* FormatTenths(int32_t value);
 // "hh:mm:ss.ttt" of `count` units at `perSecond` units a second; hours stop
-// at 99. A rate of 0 or less cannot be shown and gives "--:--:--.---".
+// at 99 and a negative count shows as 0. A rate of 0 or less cannot be shown
+// and gives "--:--:--.---".
 const char* FormatTimeHMS(int32_t count, int32_t perSecond);
 // "mm:ss.ttt" with minutes not wrapped at 60; not above 0 (or NaN) gives
 // "--:--.---". Times beyond 2^31 - 1 milliseconds are shown as that.

@@ -67,6 +67,13 @@ int32_t Platform::LoadSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     if (stream->IsOpen())
     {
         length = stream->GetLength();
+        if (length > kMaxSaveFileSize)
+        {
+            Log(0, kLogGeneral, "%s is %d bytes, above the %d a save may hold; not read",
+                name.c_str(), length, kMaxSaveFileSize);
+            out.clear();
+            return kLoadShort;
+        }
         out.assign(static_cast<size_t>(length > 0 ? length : 0), 0);
         count = length > 0 ? stream->Read(out.data(), 0, length) : 0;
     }
@@ -88,6 +95,13 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     if (!registry || !g_saveFolder)
     {
         Log(0, kLogGeneral, "Cannot save %s: no save folder is mounted", name.c_str());
+        return kSaveNotOpened;
+    }
+    if (bytes.size() > static_cast<size_t>(kMaxSaveFileSize))
+    {
+        // It could never be read back: keep the old file instead.
+        Log(0, kLogGeneral, "Cannot save %s: %llu bytes is above the %d a save may hold",
+            name.c_str(), static_cast<unsigned long long>(bytes.size()), kMaxSaveFileSize);
         return kSaveNotOpened;
     }
     const std::string temporary = name + kTemporarySuffix;
@@ -120,12 +134,30 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
 bool Platform::MoveSaveFileAside(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(SaveFileMutex());
-    const std::string aside = name + kDamagedSuffix;
-    if (!g_saveFolder || !g_saveFolder->Replace(name, aside))
+    if (!g_saveFolder)
     {
         Log(0, kLogKVS, "The damaged save %s could not be moved aside", name.c_str());
         return false;
     }
-    Log(0, kLogKVS, "The damaged save %s was moved aside to %s", name.c_str(), aside.c_str());
-    return true;
+    for (int copy = 1; copy <= kMaxDamagedCopies; ++copy)
+    {
+        std::string aside = name + kDamagedSuffix;
+        if (copy > 1)
+            aside += "." + std::to_string(copy);
+        switch (g_saveFolder->MoveUnlessTaken(name, aside))
+        {
+        case SaveFolderSource::MoveResult::Moved:
+            Log(0, kLogKVS, "The damaged save %s was moved aside to %s", name.c_str(),
+                aside.c_str());
+            return true;
+        case SaveFolderSource::MoveResult::Taken:
+            continue;
+        case SaveFolderSource::MoveResult::Failed:
+            Log(0, kLogKVS, "The damaged save %s could not be moved aside", name.c_str());
+            return false;
+        }
+    }
+    Log(0, kLogKVS, "The damaged save %s stays in place: %d damaged copies are kept already",
+        name.c_str(), kMaxDamagedCopies);
+    return false;
 }

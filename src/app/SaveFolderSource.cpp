@@ -8,8 +8,12 @@
 #include <cstdio>
 
 #if !defined(_WIN32)
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <filesystem>
 #endif
 
 namespace
@@ -27,6 +31,14 @@ void SyncPath(const std::string& path, bool directory)
     (void)path;
     (void)directory;
 #endif
+}
+
+// Makes a rename within the folder durable.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t separator = path.find_last_of('/');
+    if (separator != std::string::npos)
+        SyncPath(path.substr(0, separator), true);
 }
 } // namespace
 
@@ -59,10 +71,43 @@ bool SaveFolderSource::Replace(const std::string& from, const std::string& to)
     SyncPath(fromPath, false);
     if (std::rename(fromPath.c_str(), toPath.c_str()) != 0)
         return false;
-    const size_t separator = toPath.find_last_of('/');
-    if (separator != std::string::npos)
-        SyncPath(toPath.substr(0, separator), true);
+    SyncFolderOf(toPath);
     return true;
+}
+
+SaveFolderSource::MoveResult SaveFolderSource::MoveUnlessTaken(const std::string& from,
+                                                               const std::string& to)
+{
+    std::string fromPath, toPath;
+    if (!BuildPath(from, fromPath) || !BuildPath(to, toPath))
+        return MoveResult::Failed;
+#if !defined(_WIN32)
+    // A hard link is made only when the new name is free, in one step, so
+    // nothing can slip in between the test and the move.
+    if (::link(fromPath.c_str(), toPath.c_str()) == 0)
+    {
+        ::unlink(fromPath.c_str());
+        SyncFolderOf(toPath);
+        return MoveResult::Moved;
+    }
+    if (errno == EEXIST)
+        return MoveResult::Taken;
+    if (errno == ENOENT)
+        return MoveResult::Failed;
+    // Folders without hard links: test, then rename. Every save-folder
+    // operation of this process holds the save-file mutex, so the test holds.
+    struct stat existing;
+    if (::lstat(toPath.c_str(), &existing) == 0)
+        return MoveResult::Taken;
+#else
+    std::error_code error;
+    if (std::filesystem::exists(toPath, error) || error)
+        return error ? MoveResult::Failed : MoveResult::Taken;
+#endif
+    if (std::rename(fromPath.c_str(), toPath.c_str()) != 0)
+        return MoveResult::Failed;
+    SyncFolderOf(toPath);
+    return MoveResult::Moved;
 }
 
 bool SaveFolderSource::Remove(const std::string& relativePath)

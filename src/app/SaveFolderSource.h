@@ -19,6 +19,18 @@ public:
     // Pushes `from` to the disk and renames it over `to` (which need not
     // exist). False leaves both files as they were.
     bool Replace(const std::string& from, const std::string& to);
+
+    enum class MoveResult
+    {
+        Moved,
+        // `to` already exists; both files are as they were.
+        Taken,
+        // `from` is missing or could not be moved; both files are as they were.
+        Failed,
+    };
+    // Renames `from` to `to` only when no file is called `to`, so that
+    // nothing kept under that name is ever lost.
+    MoveResult MoveUnlessTaken(const std::string& from, const std::string& to);
     // Deletes a file; false when it could not be deleted.
     bool Remove(const std::string& relativePath);
 

@@ -1,6 +1,7 @@
 #include "app/KeyValueStore.h"
 
 #include "SaveStoreFixture.h"
+#include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "support/ArchiveWriter.h"
 #include "support/SaveStoreWriter.h"
@@ -9,7 +10,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,6 +92,17 @@ TEST(KeyValueFileTest, AnEmptyStoreIsThirteenBytesOfBody)
               fjtest::ZlibCompress(SaveStoreWriter(kFile).BuildBody()));
 }
 
+TEST(KeyValueFileTest, ABodyAboveTheCapIsNotWritten)
+{
+    // A file the reader would refuse is never written over a good one. The
+    // body adds 13 bytes of counts and 8 of blob header to the blob: one
+    // byte more than the cap.
+    KeyValueData data;
+    data.blobs[1].assign(KeyValueStore::kMaxBodySize - 20, 0);
+    std::vector<uint8_t> encoded;
+    EXPECT_FALSE(KeyValueStore::EncodeFile(kFile, data, encoded));
+}
+
 TEST(KeyValueFileTest, VersionZeroReadsLikeOneAndTwoIsRefused)
 {
     int32_t status = 0;
@@ -144,8 +158,11 @@ TEST(KeyValueFileTest, TheSizeCheckDoesNotWrapForLargeFiles)
         // 50 times these sizes passes 2^32: a 32-bit product would wrap to 4
         // and refuse a good file, or to a small number and pass a bad one.
         {1000, 85899346, true},
-        {2147483647, 42949673, true},
+        {2147483647, 42949673, false},
         {2147483647, 42949672, false},
+        // No body is inflated beyond the cap, however large the file.
+        {KeyValueStore::kMaxBodySize, KeyValueStore::kMaxBodySize / 50 + 1, true},
+        {KeyValueStore::kMaxBodySize + 1, KeyValueStore::kMaxBodySize, false},
     };
     for (const Case& c : cases)
     {
@@ -268,6 +285,38 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
     }
 }
 
+TEST_F(KeyValueStoreTest, EveryDamagedFileIsKeptUnderItsOwnName)
+{
+    // The player's file is damaged twice before anything repairs it: both
+    // originals must survive, the first is not replaced by the second.
+    const std::vector<uint8_t> first = SaveStoreWriter(kFile).SetInt(1, 1).SetCrc(1).Build();
+    const std::vector<uint8_t> second = SaveStoreWriter(kFile).SetInt(1, 2).SetCrc(2).Build();
+    const std::vector<uint8_t> third = {1, 2, 3};
+    for (const std::vector<uint8_t>* file : {&first, &second, &third})
+    {
+        ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), *file));
+        OpenLoaded(KeyValueStore::kStatusLoadFailed);
+    }
+    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged")), first);
+    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged.2")), second);
+    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged.3")), third);
+}
+
+TEST_F(KeyValueStoreTest, AnOversizedFileFailsToLoadWithoutBeingRead)
+{
+    // Sparse: the size is real, the disk space is not.
+    ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), {}));
+    std::filesystem::resize_file(SavePath(kFile),
+                                 static_cast<uintmax_t>(Platform::kMaxSaveFileSize) + 1);
+    auto store = OpenLoaded(KeyValueStore::kStatusLoadFailed);
+    EXPECT_EQ(std::filesystem::file_size(SavePath(kFile + ".damaged")),
+              static_cast<uintmax_t>(Platform::kMaxSaveFileSize) + 1);
+    // The player carries on with an empty entry, which saves normally.
+    store->SetInt(kUser, 1, 1);
+    store->SaveChanges();
+    EXPECT_EQ(Settle(*store), Statuses{KeyValueStore::kStatusSaved});
+}
+
 TEST_F(KeyValueStoreTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
 {
     auto store = OpenLoaded(KeyValueStore::kStatusNoFile);
@@ -320,26 +369,58 @@ TEST_F(KeyValueStoreTest, ASaveQueuedBehindAnotherKeepsTheNewestContents)
     EXPECT_EQ(OnDisk().ints.at(1), 3);
 }
 
-TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsOutstanding)
+TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsRunningOrUncollected)
 {
-    ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), SaveStoreWriter(kFile).SetInt(1, 100).Build()));
-    KeyValueStore store(PlatformHandle{}, kFile);
+    // A save queued before the load's result is applied would write the
+    // almost empty entry over the file the load is reading.
+    enum class LoadState
     {
-        std::lock_guard<std::mutex> hold(Platform::GetSaveFileMutex());
+        Running,
+        FinishedNotCollected,
+    };
+    for (LoadState state : {LoadState::Running, LoadState::FinishedNotCollected})
+    {
+        SCOPED_TRACE(state == LoadState::Running ? "running" : "finished, not collected");
+        ASSERT_TRUE(
+            fjtest::WriteFile(SavePath(kFile), SaveStoreWriter(kFile).SetInt(1, 100).Build()));
+        fjtest::DiskGate& gate = MountGate();
+        KeyValueStore store(PlatformHandle{}, kFile);
+        if (state == LoadState::Running)
+            gate.Arm(fjtest::DiskGate::Direction::Read);
         store.EnsureUserLoaded(kUser);
+        if (state == LoadState::Running)
+        {
+            // The worker has taken the load off the queue: only the store's
+            // own bookkeeping still knows it is outstanding.
+            ASSERT_TRUE(gate.WaitUntilHeld());
+        }
+        else
+        {
+            for (int attempt = 0; attempt < 5000 && store.HasPendingRequests(); ++attempt)
+                Thread::Sleep(1);
+            ASSERT_FALSE(store.HasPendingRequests());
+            EXPECT_TRUE(store.IsLoading());
+        }
         store.SetInt(kUser, 2, 5);
         store.SaveChanges();
-        // Saving now would write {2: 5} over the file before it is read.
-        EXPECT_TRUE(store.HasUnsavedChanges());
         EXPECT_FALSE(store.IsSaving());
+        EXPECT_TRUE(store.HasUnsavedChanges());
+        gate.Release();
+
+        EXPECT_EQ(Settle(store), Statuses{KeyValueStore::kStatusLoaded});
+        EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}}));
+        // The load replaced the early value wholesale, as loads do.
+        int32_t value = 0;
+        EXPECT_TRUE(store.GetInt(kUser, 1, value));
+        EXPECT_FALSE(store.GetInt(kUser, 2, value));
+        EXPECT_FALSE(store.HasUnsavedChanges());
+
+        // Once the load is collected, saving works again.
+        store.SetInt(kUser, 3, 3);
+        store.SaveChanges();
+        EXPECT_EQ(Settle(store), Statuses{KeyValueStore::kStatusSaved});
+        EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}, {3, 3}}));
     }
-    EXPECT_EQ(Settle(store), Statuses{KeyValueStore::kStatusLoaded});
-    // The load replaced the early value wholesale, as loads do.
-    int32_t value = 0;
-    EXPECT_TRUE(store.GetInt(kUser, 1, value));
-    EXPECT_FALSE(store.GetInt(kUser, 2, value));
-    EXPECT_FALSE(store.HasUnsavedChanges());
-    EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{1, 100}}));
 }
 
 TEST_F(KeyValueStoreTest, ASaveTheWorkerIsRunningStillCountsAsSaving)
@@ -383,33 +464,46 @@ TEST_F(KeyValueStoreTest, ALoadQueuedBehindASaveReadsWhatTheSaveWrote)
 
 TEST_F(KeyValueStoreTest, DestructionWritesTheSavesStillQueued)
 {
+    ResetLogForTesting();
+    OpenLogFile(m_prefs.File("Log.txt").c_str(), 1, kLogAll);
+    fjtest::DiskGate& gate = MountGate();
     auto store = OpenLoaded(KeyValueStore::kStatusNoFile);
     store->EnsureUserLoaded(kUser + 1);
-    WaitForResults(*store, 1);
-    std::atomic<bool> held{false};
-    std::atomic<bool> destroying{false};
-    // Holds the disk until the store is being destroyed, so the second save
-    // is still queued when destruction begins.
-    std::thread holder(
-        [&]
-        {
-            std::lock_guard<std::mutex> hold(Platform::GetSaveFileMutex());
-            held = true;
-            while (!destroying)
-                std::this_thread::yield();
-            Thread::Sleep(2);
-        });
-    while (!held)
-        std::this_thread::yield();
+    ASSERT_EQ(StatusesOf(WaitForResults(*store, 1)), Statuses{KeyValueStore::kStatusNoFile});
+
+    gate.Arm(fjtest::DiskGate::Direction::Write);
     store->SetInt(kUser, 1, 1);
     store->SaveChanges();
-    store->SetInt(kUser + 1, 1, 2);
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    // The first save is running; the second waits behind it in the queue.
+    store->SetInt(kUser + 1, 2, 2);
     store->SaveChanges();
-    destroying = true;
+
+    // The disk is let go only once destruction has begun, so the worker
+    // finishes the first save after the store has been told to stop. Only
+    // the drain at destruction writes the second.
+    std::thread releaser(
+        [&gate]
+        {
+            std::vector<std::string> lines;
+            for (int attempt = 0; attempt < 5000; ++attempt)
+            {
+                GetLogLines(GetLogLineCount(), 20, lines);
+                if (std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("queued saves before stopping") !=
+                                           std::string::npos;
+                                }))
+                    break;
+                Thread::Sleep(1);
+            }
+            gate.Release();
+        });
     store.reset();
-    holder.join();
+    releaser.join();
+    ResetLogForTesting();
     // Both users share the file; the later save is the one on disk.
-    EXPECT_EQ(OnDisk().ints.at(1), 2);
+    EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{2, 2}}));
 }
 
 TEST_F(KeyValueStoreTest, FailedSavesAreMarkedChangedAgain)

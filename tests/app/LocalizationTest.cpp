@@ -28,6 +28,7 @@ protected:
                                                           .Add(22, "a\\nb\\\\n\\x")
                                                           .Add(23, "%x %n %s %d %D %% %S")
                                                           .Add(654, "%d/%d")
+                                                          .Add(30, std::string(1021, 'a') + "\\n€")
                                                           .Build());
         const std::string path = m_dir.File("data.torve");
         archive.WriteTo(path);
@@ -54,6 +55,13 @@ TEST_F(LocalizationTest, ServesStringsAndFontsOfTheLanguage)
     EXPECT_EQ(Loc().GetFont(1), GetFilenameId(font, "DATA:Fonts/Main.font"));
     EXPECT_TRUE(Localization::Destroy());
     EXPECT_EQ(Localization::Instance(), nullptr);
+}
+
+TEST_F(LocalizationTest, AMultilineStringIsCutOnACharacterBoundary)
+{
+    // The line feed lands on the last byte that fits; the euro sign behind it
+    // would be cut after its first byte.
+    EXPECT_EQ(Loc().GetMultilineString(30), std::string(1021, 'a') + "\n");
 }
 
 TEST_F(LocalizationTest, FillsMarkersFromItsValuesOnly)
@@ -84,12 +92,36 @@ TEST(LocalizationFormatTest, NumbersAndInserts)
     EXPECT_STREQ(FormatNumberedLine(3, "Axe"), "3. Axe");
 }
 
-TEST(LocalizationFormatTest, ResultsStopAt1023Characters)
+TEST(LocalizationFormatTest, ResultsStopAt1023BytesOnACharacterBoundary)
 {
-    const std::string longText(2000, 'a');
-    EXPECT_EQ(std::string(FormatNumbers(longText.c_str(), 1)).size(), 1023u);
-    EXPECT_EQ(std::string(FormatTextInsert("%s", longText.c_str())).size(), 1023u);
-    EXPECT_EQ(std::string(FormatNumberedLine(12, longText.c_str())).size(), 1023u);
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        // The bytes of the text that the result keeps.
+        size_t kept;
+    };
+    const std::string a1020(1020, 'a');
+    const Case cases[] = {
+        {"plain", std::string(2000, 'a'), 1023},
+        {"two bytes across the end", a1020 + "aa\xC3\xA9" + "bbb", 1022},
+        {"three bytes across the end", a1020 + "a\xE2\x82\xAC" + "bbb", 1021},
+        {"three bytes ending at the end", a1020 + "\xE2\x82\xAC" + "bbb", 1023},
+        {"four bytes across the end", a1020 + "\xF0\x9F\x98\x80" + "bbb", 1020},
+        {"two bytes ending at the end", a1020 + "a\xC3\xA9" + "bbb", 1023},
+        {"a lead byte at the end", a1020 + "aaa\xC3\xA9", 1023},
+        // Not UTF-8: nothing to keep whole, so the buffer is filled.
+        {"continuation bytes only", std::string(2000, '\x80'), 1023},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string expected = c.text.substr(0, c.kept);
+        EXPECT_EQ(FormatNumbers(c.text.c_str(), 1), expected);
+        EXPECT_EQ(FormatTextInsert("%s", c.text.c_str()), expected);
+        // "12. " takes the place of the first four bytes.
+        EXPECT_EQ(FormatNumberedLine(12, c.text.c_str() + 4), "12. " + expected.substr(4));
+    }
 }
 
 TEST(LocalizationFormatTest, APreviousResultCanBeAnArgument)
@@ -122,6 +154,10 @@ TEST(LocalizationFormatTest, TenthsAndTimes)
         {3723 * 60 + 30, 60, "01:02:03.500"},
         {400 * 3600 * 60, 60, "99:00:00.000"},
         {0, 60, "00:00:00.000"},
+        // A negative count is no time at all, not a minus sign in every field.
+        {-1, 60, "00:00:00.000"},
+        {-(3723 * 60 + 30), 60, "00:00:00.000"},
+        {std::numeric_limits<int32_t>::min(), 1, "00:00:00.000"},
         // Guards: no rate, and rates whose products overflow 32 bits.
         {100, 0, "--:--:--.---"},
         {100, -60, "--:--:--.---"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,15 +70,63 @@ TEST_F(PlatformTest, WithoutASaveFolderNothingIsReadOrWritten)
     EXPECT_EQ(fjtest::ReadFile(SavePath("1/a.dat")), std::vector<uint8_t>{4});
 }
 
-TEST_F(PlatformTest, MovingAsideReplacesAnOlderDamagedCopy)
+TEST_F(PlatformTest, MovingAsideNeverReplacesAKeptCopy)
 {
-    ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save"), {1}));
+    for (uint8_t content = 1; content <= 3; ++content)
+    {
+        ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save"), {content}));
+        EXPECT_TRUE(Platform::MoveSaveFileAside("7/p.save"));
+        EXPECT_FALSE(fjtest::FileExists(SavePath("7/p.save")));
+    }
+    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged")), std::vector<uint8_t>{1});
+    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged.2")), std::vector<uint8_t>{2});
+    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged.3")), std::vector<uint8_t>{3});
+
+    // A freed name is used again before a new number.
+    std::remove(SavePath("7/p.save.damaged").c_str());
+    ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save"), {4}));
     EXPECT_TRUE(Platform::MoveSaveFileAside("7/p.save"));
-    ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save"), {2}));
-    EXPECT_TRUE(Platform::MoveSaveFileAside("7/p.save"));
-    EXPECT_FALSE(fjtest::FileExists(SavePath("7/p.save")));
-    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged")), std::vector<uint8_t>{2});
+    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged")), std::vector<uint8_t>{4});
+
     EXPECT_FALSE(Platform::MoveSaveFileAside("7/none.save"));
+    EXPECT_FALSE(fjtest::FileExists(SavePath("7/none.save.damaged")));
+}
+
+TEST_F(PlatformTest, WithEveryKeptNameTakenTheDamagedFileStaysPut)
+{
+    ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save.damaged"), {0}));
+    for (int copy = 2; copy <= Platform::kMaxDamagedCopies; ++copy)
+        ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save.damaged." + std::to_string(copy)), {0}));
+    ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save"), {9}));
+    EXPECT_FALSE(Platform::MoveSaveFileAside("7/p.save"));
+    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save")), std::vector<uint8_t>{9});
+    EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save.damaged")), std::vector<uint8_t>{0});
+    const std::string last = "7/p.save.damaged." + std::to_string(Platform::kMaxDamagedCopies);
+    EXPECT_EQ(fjtest::ReadFile(SavePath(last)), std::vector<uint8_t>{0});
+}
+
+TEST_F(PlatformTest, FilesAboveTheSizeCapAreNeitherReadNorWritten)
+{
+    // Sparse files: the sizes are real, the disk space is not.
+    const auto cap = static_cast<uintmax_t>(Platform::kMaxSaveFileSize);
+    ASSERT_TRUE(fjtest::WriteFile(SavePath("1/at.dat"), {}));
+    std::filesystem::resize_file(SavePath("1/at.dat"), cap);
+    ASSERT_TRUE(fjtest::WriteFile(SavePath("1/over.dat"), {}));
+    std::filesystem::resize_file(SavePath("1/over.dat"), cap + 1);
+
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(Platform::LoadSaveFile({}, 0, "1/at.dat", bytes), Platform::kLoadComplete);
+    EXPECT_EQ(bytes.size(), cap);
+    // Refused as a read error, before a byte of it is held in memory.
+    EXPECT_EQ(Platform::LoadSaveFile({}, 0, "1/over.dat", bytes), Platform::kLoadShort);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(bytes.capacity(), cap); // what the earlier read left, nothing more
+
+    ASSERT_TRUE(fjtest::WriteFile(SavePath("1/kept.dat"), {7}));
+    EXPECT_EQ(Platform::SaveSaveFile({}, 0, "1/kept.dat", std::vector<uint8_t>(cap + 1)),
+              Platform::kSaveNotOpened);
+    EXPECT_EQ(fjtest::ReadFile(SavePath("1/kept.dat")), std::vector<uint8_t>{7});
+    EXPECT_FALSE(fjtest::FileExists(SavePath("1/kept.dat.tmp")));
 }
 
 } // namespace
