@@ -5,13 +5,16 @@
 // keys it interpolates linearly (Lerp) or by a cubic Hermite spline (Hermite)
 // whose slopes at the keys come from Tangent over each key's neighbours,
 // scaled by the key's weight. CurveTraits<T> gives those steps, the reading
-// of a key value from a file and the integral of a curve, for the value
-// types float, int, bool, Color, Vector2, Vector3 and Vector4.
+// of a key value from a file (kValueBytes long, which a reader checks a key
+// count against) and the integral of a curve, for the value types float,
+// int, bool, Color, Vector2, Vector3 and Vector4.
 //
 // int and bool curves are stepped: nothing is interpolated. Lerp gives the
 // earlier key's value and Hermite the later one's, so a stepped curve holds
 // each value up to the next key in linear mode, and takes the next key's
 // value as soon as it is past a key in spline mode.
+#include <cstdint>
+
 #include "core/Color.h"
 #include "core/Vector.h"
 
@@ -68,6 +71,7 @@ template <class T> struct SteppedCurveTraits
 
 template <> struct CurveTraits<float> : LinearCurveTraits<float>
 {
+    static constexpr int32_t kValueBytes = 4;
     static float Read(BinaryReader& reader);
     // The area under the curve of `count` keys over [from, to]: 0 unless
     // from < to. The curve holds the first key's value before it and the last
@@ -80,30 +84,36 @@ template <> struct CurveTraits<float> : LinearCurveTraits<float>
 // Four floats r, g, b, a (not the packed word ReadColor reads).
 template <> struct CurveTraits<Color> : LinearCurveTraits<Color>
 {
+    static constexpr int32_t kValueBytes = 16;
     static Color Read(BinaryReader& reader);
 };
 
 template <> struct CurveTraits<Vector2> : LinearCurveTraits<Vector2>
 {
+    static constexpr int32_t kValueBytes = 8;
     static Vector2 Read(BinaryReader& reader);
 };
 
 template <> struct CurveTraits<Vector3> : LinearCurveTraits<Vector3>
 {
+    static constexpr int32_t kValueBytes = 12;
     static Vector3 Read(BinaryReader& reader);
 };
 
 template <> struct CurveTraits<Vector4> : LinearCurveTraits<Vector4>
 {
+    static constexpr int32_t kValueBytes = 16;
     static Vector4 Read(BinaryReader& reader);
 };
 
 template <> struct CurveTraits<int> : SteppedCurveTraits<int>
 {
+    static constexpr int32_t kValueBytes = 4;
     static int Read(BinaryReader& reader);
 };
 
 template <> struct CurveTraits<bool> : SteppedCurveTraits<bool>
 {
+    static constexpr int32_t kValueBytes = 1;
     static bool Read(BinaryReader& reader);
 };

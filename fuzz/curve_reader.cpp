@@ -1,0 +1,93 @@
+// Reads keyframe-curve records back to back from arbitrary bytes, as the
+// template and visual-effect loaders meet them. The first byte picks the value
+// type (low three bits) and the byte order (bit 3). A read curve is never
+// empty and evaluates anywhere; a refused one keeps what it held and leaves
+// the reader failed.
+#include "core/BinaryReader.h"
+#include "core/Curve.h"
+#include "core/MemoryStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+template <class T> void ReadAll(BinaryReader& reader, MemoryStream& stream)
+{
+    constexpr float kTimes[] = {-1.0f,
+                                0.0f,
+                                0.5f,
+                                1.0f,
+                                1e30f,
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()};
+    Curve<T> curve(T{}, T{});
+    while (!reader.AtEnd())
+    {
+        const int32_t before = stream.GetPosition();
+        const int keysBefore = curve.GetKeyCount();
+        if (!curve.Read(reader))
+        {
+            Check(reader.Failed());
+            Check(curve.GetKeyCount() == keysBefore);
+            return;
+        }
+        Check(curve.GetKeyCount() >= 1);
+        Check(stream.GetPosition() > before && stream.GetPosition() <= stream.GetLength());
+        for (float t : kTimes)
+            curve.Evaluate(t);
+        for (const auto& key : curve.GetKeys())
+            curve.Evaluate(key.time);
+        curve.Integrate(0.0f, 1.0f);
+        curve.AddKey(0.25f, T{});
+    }
+}
+
+template <class Reader> void Drive(uint32_t type, MemoryStream& stream)
+{
+    Reader reader(stream);
+    switch (type % 6)
+    {
+    case 0:
+        ReadAll<float>(reader, stream);
+        break;
+    case 1:
+        ReadAll<Vector2>(reader, stream);
+        break;
+    case 2:
+        ReadAll<Vector3>(reader, stream);
+        break;
+    case 3:
+        ReadAll<Color>(reader, stream);
+        break;
+    case 4:
+        ReadAll<int>(reader, stream);
+        break;
+    default:
+        ReadAll<bool>(reader, stream);
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 1 << 20)
+        return 0;
+    const uint32_t selector = data[0];
+    MemoryStream stream(data + 1, static_cast<int32_t>(size - 1));
+    if (selector & 8)
+        Drive<BinaryReaderEndianSwapped>(selector & 7, stream);
+    else
+        Drive<BinaryReader>(selector & 7, stream);
+    return 0;
+}
