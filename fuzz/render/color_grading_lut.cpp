@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a colour-grading table file. A table is either
-// refused (and keeps the identity it held) or is exactly 16 per side with
-// every channel within [0, 1]; its texels then convert and blend without
-// leaving their buffers.
+// refused (and keeps the identity it held) or holds edge^3 colours with
+// every channel within [0, 1]; it then resamples to the grading texture's
+// edge, and its texels convert and blend without leaving their buffers.
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/ColorGradingLUT.h"
@@ -34,15 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(table.GetColors()[17] == before);
         return 0;
     }
-    Check(table.GetSize() == ColorGradingLUT::kGradingSize);
-    Check(table.GetColors().size() == 4096);
+    const size_t edge = static_cast<size_t>(table.GetSize());
+    Check(edge >= 1);
+    Check(table.GetColors().size() == edge * edge * edge);
+    Check(table.GetColors().size() * 4 + 5 <= size);
     for (const Color& c : table.GetColors())
     {
         Check(c.r >= 0.0f && c.r <= 1.0f && c.a >= 0.0f && c.a <= 1.0f);
     }
+    ColorGradingLUT resampled(ColorGradingLUT::kGradingSize);
+    resampled.ResampleFrom(table);
+    for (const Color& c : resampled.GetColors())
+    {
+        Check(c.r >= -1e-5f && c.r <= 1.0f + 1e-5f);
+    }
     ColorGradingLUT working(ColorGradingLUT::kGradingSize);
     working.SetIdentity();
-    working.BlendToward(table, 0.3f);
+    working.BlendToward(resampled, 0.3f);
     std::vector<uint8_t> bytes(4096 * 4);
     working.ToBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 4);
     Check(bytes[3] == 255);

@@ -23,6 +23,29 @@ uint8_t ChannelByte(float value)
     return static_cast<uint8_t>(v * 255.0f);
 }
 
+// Where target entry `i` of an axis of `targetSize` falls on an axis of
+// `sourceSize`: the two source entries around it and the weight of the
+// second.
+struct AxisSample
+{
+    int32_t low;
+    int32_t high;
+    float weight;
+};
+
+AxisSample SampleAxis(int32_t i, int32_t targetSize, int32_t sourceSize)
+{
+    if (targetSize < 2 || sourceSize < 2)
+    {
+        return {0, 0, 0.0f};
+    }
+    const float position = static_cast<float>(i) * static_cast<float>(sourceSize - 1) /
+                           static_cast<float>(targetSize - 1);
+    const int32_t low = std::min(static_cast<int32_t>(position), sourceSize - 1);
+    const int32_t high = std::min(low + 1, sourceSize - 1);
+    return {low, high, position - static_cast<float>(low)};
+}
+
 } // namespace
 
 ColorGradingLUT::ColorGradingLUT(int32_t size) : m_size(std::max(size, 0))
@@ -59,18 +82,18 @@ bool ColorGradingLUT::Read(BinaryReader& reader)
     {
         return false;
     }
-    if (size != kGradingSize)
-    {
-        Log(1, kLogGraphics, "Colour-grading table of size %d refused: tables are %d per side",
-            static_cast<int>(size), static_cast<int>(kGradingSize));
-        return false;
-    }
-    const int64_t count = int64_t{size} * size * size;
+    // The cube must fit the words left; tested a factor at a time so that no
+    // product can overflow.
     Stream& stream = reader.GetStream();
-    if (count * 4 > int64_t{stream.GetLength()} - stream.GetPosition())
+    const int64_t wordsLeft = (int64_t{stream.GetLength()} - stream.GetPosition()) / 4;
+    const int64_t edge = size;
+    if (edge < 1 || edge > wordsLeft || edge * edge > wordsLeft || edge * edge * edge > wordsLeft)
     {
+        Log(1, kLogGraphics, "Colour-grading table of size %d refused: %s", static_cast<int>(size),
+            size < 1 ? "no entries" : "the file is too short for it");
         return false;
     }
+    const int64_t count = edge * edge * edge;
     std::vector<Color> colors(static_cast<size_t>(count));
     for (Color& color : colors)
     {
@@ -85,6 +108,37 @@ bool ColorGradingLUT::Read(BinaryReader& reader)
     return true;
 }
 
+void ColorGradingLUT::ResampleFrom(const ColorGradingLUT& source)
+{
+    if (m_size < 1 || source.m_size < 1)
+    {
+        return;
+    }
+    size_t i = 0;
+    for (int32_t b = 0; b < m_size; ++b)
+    {
+        const AxisSample sb = SampleAxis(b, m_size, source.m_size);
+        for (int32_t g = 0; g < m_size; ++g)
+        {
+            const AxisSample sg = SampleAxis(g, m_size, source.m_size);
+            for (int32_t r = 0; r < m_size; ++r)
+            {
+                const AxisSample sr = SampleAxis(r, m_size, source.m_size);
+                auto alongRed = [&](int32_t green, int32_t blue)
+                {
+                    return Lerp(source.GetEntry(sr.low, green, blue),
+                                source.GetEntry(sr.high, green, blue), sr.weight);
+                };
+                const Color nearBlue =
+                    Lerp(alongRed(sg.low, sb.low), alongRed(sg.high, sb.low), sg.weight);
+                const Color farBlue =
+                    Lerp(alongRed(sg.low, sb.high), alongRed(sg.high, sb.high), sg.weight);
+                m_colors[i++] = Lerp(nearBlue, farBlue, sb.weight);
+            }
+        }
+    }
+}
+
 void ColorGradingLUT::BlendToward(const ColorGradingLUT& other, float t)
 {
     if (other.m_size != m_size)
@@ -94,7 +148,7 @@ void ColorGradingLUT::BlendToward(const ColorGradingLUT& other, float t)
     t = UnitWeight(t);
     for (size_t i = 0; i < m_colors.size(); ++i)
     {
-        m_colors[i] = m_colors[i] * (1.0f - t) + other.m_colors[i] * t;
+        m_colors[i] = Lerp(m_colors[i], other.m_colors[i], t);
     }
 }
 
@@ -107,7 +161,7 @@ void ColorGradingLUT::BlendInto(const ColorGradingLUT& other, float t, ColorGrad
     t = UnitWeight(t);
     for (size_t i = 0; i < m_colors.size(); ++i)
     {
-        out.m_colors[i] = m_colors[i] * (1.0f - t) + other.m_colors[i] * t;
+        out.m_colors[i] = Lerp(m_colors[i], other.m_colors[i], t);
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A colour-grading table: a 3D lookup of size^3 colours that maps every
 // output colour. Entry index = blue x size^2 + green x size + red (red
-// fastest). The grading texture is 16 per side and blends walk entries by
-// index, so only tables of size 16 are accepted from files, and blends
-// between tables of different sizes are refused.
+// fastest). Files hold tables of any edge; the grading texture is 16 per
+// side, so a table of another edge is resampled to it (ResampleFrom) before
+// it is blended or uploaded. Blends walk entries by index and refuse tables
+// of different sizes.
 //
 // File form (little-endian): version u8 (0 or 1), size i32, then size^3
 // colours as u32 ARGB words (alpha bits 24-31, red 16-23, green 8-15, blue
@@ -29,9 +30,15 @@ public:
     // Entry (r, g, b) = (r / (size - 1), g / (size - 1), b / (size - 1), 1).
     void SetIdentity();
 
-    // Reads a table. A version above 1, a size other than 16 or data cut
-    // short is refused: false, and the table keeps what it held.
+    // Reads a table of the file's edge. A version above 1, a size below 1,
+    // or a cube larger than the bytes left is refused: false, and the table
+    // keeps what it held.
     bool Read(BinaryReader& reader);
+
+    // Fills this table, keeping its own size, by trilinear sampling of
+    // `source` over the same unit cube (corner entries map to corner
+    // entries). Nothing when either table is empty. Allocates nothing.
+    void ResampleFrom(const ColorGradingLUT& source);
 
     // Every entry moves toward `other`'s by t (clamped to [0, 1]); nothing
     // when the sizes differ.

@@ -5,7 +5,7 @@
 #include "render/RenderInterface.h"
 
 ColorGradingTextures::ColorGradingTextures(RenderInterface* device)
-    : m_working(kSize), m_blend(kSize), m_bytes(kByteCount, 0)
+    : m_working(kSize), m_blend(kSize), m_resampled(kSize), m_bytes(kByteCount, 0)
 {
     m_working.SetIdentity();
     gpu::Device* gpuDevice = device ? device->GetDevice() : nullptr;
@@ -31,10 +31,26 @@ ColorGradingTextures::ColorGradingTextures(RenderInterface* device)
     Upload(device, m_working);
 }
 
+const ColorGradingLUT* ColorGradingTextures::AtTextureSize(const ColorGradingLUT* table)
+{
+    if (!table || table->GetSize() == kSize)
+    {
+        return table;
+    }
+    if (table->GetSize() < 1)
+    {
+        return nullptr;
+    }
+    m_resampled.ResampleFrom(*table);
+    return &m_resampled;
+}
+
 void ColorGradingTextures::Update(RenderInterface* device, const ColorGradingLUT* table, float rate,
                                   const ColorGradingLUT* overrideTable, float weight)
 {
-    if (table && table->GetSize() == kSize)
+    // The table is used up before the override takes the scratch table.
+    table = AtTextureSize(table);
+    if (table)
     {
         if (rate > 0.0f)
         {
@@ -45,7 +61,8 @@ void ColorGradingTextures::Update(RenderInterface* device, const ColorGradingLUT
             m_working = *table;
         }
     }
-    if (overrideTable && overrideTable->GetSize() == kSize && weight > 0.0f)
+    overrideTable = weight > 0.0f ? AtTextureSize(overrideTable) : nullptr;
+    if (overrideTable)
     {
         m_working.BlendInto(*overrideTable, weight, m_blend);
         Upload(device, m_blend);

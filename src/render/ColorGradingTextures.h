@@ -5,8 +5,8 @@
 // x 16 RGBA8 volume texture the grading shaders sample as "ColorGradingLUT".
 //
 // Tables are handed in already loaded (null while absent or still loading);
-// a table that is not 16 per side is skipped. Main thread only; the upload
-// takes the device lock.
+// a table of another edge is resampled to 16 per side first, an empty one is
+// skipped. Main thread only; the upload takes the device lock.
 #include <cstdint>
 #include <vector>
 
@@ -41,9 +41,13 @@ public:
 
 private:
     void Upload(RenderInterface* device, const ColorGradingLUT& table);
+    // `table` itself when it is 16 per side, else its resampling into the
+    // scratch table (overwritten by the next call); null for an empty table.
+    const ColorGradingLUT* AtTextureSize(const ColorGradingLUT* table);
 
     ColorGradingLUT m_working;
     ColorGradingLUT m_blend;
+    ColorGradingLUT m_resampled;
     std::vector<uint8_t> m_bytes;
     gpu::Ref<gpu::VolumeTexture> m_texture;
     gpu::Ref<gpu::SampledView> m_view;

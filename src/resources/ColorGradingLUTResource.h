@@ -2,8 +2,9 @@
 // A colour-grading table file as a resource. The table and its reader are
 // the renderer's ColorGradingLUT: this wrapper reads the file's bytes and
 // hands them to ColorGradingLUT::Read, so the file rules are the renderer's
-// (version 0 or 1; an edge size the grading texture takes; the whole cube
-// present). A refused file fails the load and leaves the table as it was
+// (version 0 or 1; an edge of at least 1; the whole cube present). The table
+// keeps the file's edge; the grading texture resamples it to its own. A
+// refused file fails the load and leaves the table as it was
 // (the initial 16-edge table on a first load). Releasing keeps the table; a
 // later load reads the file over it. Main thread only.
 #include "render/ColorGradingLUT.h"

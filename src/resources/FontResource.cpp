@@ -353,17 +353,27 @@ void FontResource::BreakLines(TextLayout& layout, const char* text, float scale,
         ++layout.lineCount;
         return layout.lineCount < TextLayout::kMaxLines;
     };
-    auto place = [&layout](const DecodedChar& ch, float advance)
+    // Characters placed on the current line, counting those dropped past the
+    // line's glyph room.
+    int32_t placedOnLine = 0;
+    auto place = [&layout, &placedOnLine](const DecodedChar& ch, float advance)
     {
         TextLine& line = layout.lines[layout.lineCount - 1];
         if (line.glyphCount < TextLine::kMaxGlyphs)
         {
             line.glyphs[line.glyphCount++] = {ch.codePoint, ch.color, advance};
         }
+        ++placedOnLine;
     };
 
     float pen = 0.0f;
     int32_t since = 0; // characters placed since the last break position
+    // Where the characters counted by `since` begin: the character index a
+    // wrap goes back to, and how many characters the line held before it.
+    // Characters without a glyph are skipped without being placed, so the
+    // index cannot be worked out from `since`.
+    int32_t wordStart = 0;
+    int32_t placedBeforeWord = 0;
     int32_t i = 0;
     while (i < n)
     {
@@ -376,6 +386,7 @@ void FontResource::BreakLines(TextLayout& layout, const char* text, float scale,
             }
             pen = 0.0f;
             since = 0;
+            placedOnLine = 0;
             ++i;
             continue;
         }
@@ -401,11 +412,11 @@ void FontResource::BreakLines(TextLayout& layout, const char* text, float scale,
         {
             TextLine& line = layout.lines[layout.lineCount - 1];
             int32_t next = i;
-            if (since > 0 && line.glyphCount > since)
+            if (since > 0 && placedOnLine > since)
             {
                 // Carry the word begun since the last break position over.
-                line.glyphCount -= since;
-                next = i - since;
+                line.glyphCount = std::min(line.glyphCount, placedBeforeWord);
+                next = wordStart;
                 if (IsTextSpace(g_chars[next].codePoint))
                 {
                     ++next;
@@ -423,11 +434,14 @@ void FontResource::BreakLines(TextLayout& layout, const char* text, float scale,
             {
                 return;
             }
+            placedOnLine = 0;
             const DecodedChar& first = g_chars[next];
             const FontGlyph* glyph = FindGlyph(first.codePoint);
             if (!IsTextSpace(first.codePoint) && glyph != nullptr)
             {
                 const float firstAdvance = glyph->advance * scale;
+                wordStart = next;
+                placedBeforeWord = 0;
                 place(first, firstAdvance);
                 pen = spacing + firstAdvance;
                 since = 1;
@@ -443,12 +457,18 @@ void FontResource::BreakLines(TextLayout& layout, const char* text, float scale,
             i = next + 1;
             continue;
         }
-        place(ch, advance);
-        pen += spacing + advance;
         // A space at a break position stays behind on the line it ends; any
         // other character at a break position begins the word that a wrap
         // carries over (the part after a hyphen, a CJK character).
-        if (!ch.breakBefore || !IsTextSpace(ch.codePoint))
+        const bool counted = !ch.breakBefore || !IsTextSpace(ch.codePoint);
+        if (counted && since == 0)
+        {
+            wordStart = i;
+            placedBeforeWord = placedOnLine;
+        }
+        place(ch, advance);
+        pen += spacing + advance;
+        if (counted)
         {
             ++since;
         }

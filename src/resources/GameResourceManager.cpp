@@ -306,6 +306,16 @@ void GameResourceManager::LoadPending(float budgetSeconds, RenderThreadEventList
     }
 }
 
+size_t GameResourceManager::CountReady() const
+{
+    size_t count = 0;
+    for (const auto& [id, resource] : m_cache)
+    {
+        count += resource->IsInLoadState(ResourceLoadState::Ready) ? 1 : 0;
+    }
+    return count;
+}
+
 void GameResourceManager::ReleaseLoadedForBackground(bool& workRemains)
 {
     for (auto& [id, resource] : m_cache)
@@ -355,12 +365,15 @@ void GameResourceManager::EnterForeground(RenderThreadEventList& events)
         entry.resource->SetStackLevel(entry.stackLevel);
     }
     m_backgroundList.clear();
-    // Wait while anything is queued or on the loader. A resource whose
-    // dependency failed waits for ever, so once nothing is queued or loading
-    // and a round readied nothing more, the rest is left waiting.
+    // Wait while anything is queued or on the loader, and while rounds still
+    // make resources Ready: a resource polled before the one it waits on
+    // turns Ready only in the next round, so a chain of dependencies takes a
+    // round per link. Once nothing is loading and a round readied nothing,
+    // no further round can change anything: what still waits (on a
+    // dependency that failed) is left waiting.
+    size_t readyBefore = CountReady();
     for (;;)
     {
-        const size_t waitingBefore = m_dependencyList.size();
         LoadPending(kBackgroundBudgetSeconds, events);
         bool loading = false;
         for (auto& [id, resource] : m_cache)
@@ -372,10 +385,12 @@ void GameResourceManager::EnterForeground(RenderThreadEventList& events)
                 break;
             }
         }
-        if (!loading && (m_dependencyList.empty() || m_dependencyList.size() >= waitingBefore))
+        const size_t readyAfter = CountReady();
+        if (!loading && readyAfter == readyBefore)
         {
             break;
         }
+        readyBefore = readyAfter;
     }
     EchoLogLine("\nDone switching to foreground mode. \n");
 }

@@ -69,7 +69,9 @@ public:
     void LoadPending(float budgetSeconds, RenderThreadEventList& events);
 
     // Blocking release and reload of everything, for leaving and returning
-    // to the foreground. Both always end.
+    // to the foreground. Both always end; EnterForeground returns once
+    // everything released by EnterBackground is Ready again, except what
+    // waits on a dependency that can no longer load.
     void EnterBackground(RenderThreadEventList& events);
     void EnterForeground(RenderThreadEventList& events);
 
@@ -87,6 +89,7 @@ private:
     PreloadBatch& FindOrCreateBatch(ObjectId batchId);
     void TakeLoaderResults();
     void ReleaseLoadedForBackground(bool& workRemains);
+    size_t CountReady() const;
 
     struct BackgroundEntry
     {

@@ -85,7 +85,10 @@ int32_t ShaderParameterTable::Find(const char* name) const
 
 int32_t ShaderParameterTable::GetInfo(int32_t index, uint32_t& tag, ShaderStage& stage) const
 {
-    if (index < 0)
+    // Only an index with the binding bit names a texture binding: a value
+    // variable's index (a material texture named like a value) must not
+    // bind to whichever binding shares its position.
+    if (index < 0 || (index & kResourceBit) == 0)
     {
         return -1;
     }

@@ -91,7 +91,8 @@ public:
     // Value variables first, then texture bindings; -1 when neither has it.
     int32_t Find(const char* name) const;
     // The register of a texture binding (its tag and stage through the out
-    // parameters), or -1. Bit kResourceBit is ignored.
+    // parameters), or -1 for any index without bit kResourceBit or past the
+    // bindings.
     int32_t GetInfo(int32_t index, uint32_t& tag, ShaderStage& stage) const;
 
     // Writes into every binding of a value variable as many bytes as the

@@ -96,11 +96,12 @@ TEST(ColorGradingLUTTest, RefusedTablesLeaveTheIdentity)
     std::vector<uint8_t> whole = LutFile(1, 16, 0xFF000000u);
     const RefusedCase cases[] = {
         {"version 2", LutFile(2, 16, 0xFF000000u)},
-        {"size 4", LutFile(1, 4, 0xFF000000u)},
         {"size 0", LutFile(1, 0, 0)},
         {"negative size", LutFile(1, -16, 0, 0)},
         {"huge size", LutFile(1, 1 << 20, 0, 2)},
+        {"largest size", LutFile(1, 0x7fffffff, 0, 2)},
         {"short data", LutFile(1, 16, 0xFF000000u, 4095)},
+        {"short data of size 4", LutFile(1, 4, 0xFF000000u, 63)},
         {"no size", {1, 16}},
         {"nothing", {}},
     };
@@ -111,6 +112,77 @@ TEST(ColorGradingLUTTest, RefusedTablesLeaveTheIdentity)
         EXPECT_EQ(lut.GetSize(), 16) << c.what;
         EXPECT_EQ(lut.GetColors()[17], Identity().GetColors()[17]) << c.what;
     }
+}
+
+TEST(ColorGradingLUTTest, TablesOfAnyEdgeAreReadAtTheirOwnEdge)
+{
+    for (int32_t size : {1, 2, 4, 17})
+    {
+        ColorGradingLUT lut = Identity();
+        ASSERT_TRUE(ReadLut(LutFile(1, size, 0xFF804020u), lut)) << size;
+        EXPECT_EQ(lut.GetSize(), size);
+        ASSERT_EQ(lut.GetColors().size(), size_t(size) * size * size);
+        EXPECT_NEAR(lut.GetColors().back().r, 0.50196f, 1e-5f) << size;
+    }
+}
+
+// A table whose entry (r, g, b) is (x y z, x, 1 - z, 1) over the unit cube:
+// trilinear in each axis except red, which takes the product.
+ColorGradingLUT Corners(int32_t size)
+{
+    ColorGradingLUT lut(size);
+    const float top = static_cast<float>(size - 1);
+    size_t i = 0;
+    for (int32_t b = 0; b < size; ++b)
+    {
+        for (int32_t g = 0; g < size; ++g)
+        {
+            for (int32_t r = 0; r < size; ++r)
+            {
+                const float x = r / top, y = g / top, z = b / top;
+                lut.SetColor(i++, Color(x * y * z, x, 1.0f - z, 1.0f));
+            }
+        }
+    }
+    return lut;
+}
+
+TEST(ColorGradingLUTTest, ResamplingSamplesTheSourceTrilinearly)
+{
+    // Edge 2 to 16: the linear channels come out as the identity would,
+    // the product channel as x y z, and corners map to corners.
+    ColorGradingLUT big(16);
+    big.ResampleFrom(Corners(2));
+    for (int32_t r : {0, 5, 15})
+    {
+        for (int32_t g : {0, 7, 15})
+        {
+            for (int32_t b : {0, 9, 15})
+            {
+                const float x = r / 15.0f, y = g / 15.0f, z = b / 15.0f;
+                SCOPED_TRACE(testing::Message() << r << " " << g << " " << b);
+                ExpectNear(big.GetEntry(r, g, b).ToVector4(), Vector4(x * y * z, x, 1.0f - z, 1.0f),
+                           1e-5f);
+            }
+        }
+    }
+
+    // Down from edge 31 to 16 entries fall on source entries (30 / 15 = 2
+    // apart): each is copied exactly.
+    const ColorGradingLUT fine = Corners(31);
+    ColorGradingLUT down(16);
+    down.ResampleFrom(fine);
+    EXPECT_EQ(down.GetEntry(3, 14, 7), fine.GetEntry(6, 28, 14));
+    EXPECT_EQ(down.GetEntry(15, 15, 15), fine.GetEntry(30, 30, 30));
+
+    // One entry fills the whole table; an empty source changes nothing.
+    ColorGradingLUT one(1);
+    one.SetColor(0, Color(0.25f, 0.5f, 0.75f, 1.0f));
+    ColorGradingLUT flat = Identity();
+    flat.ResampleFrom(one);
+    EXPECT_EQ(flat.GetEntry(15, 0, 9), Color(0.25f, 0.5f, 0.75f, 1.0f));
+    flat.ResampleFrom(ColorGradingLUT(0));
+    EXPECT_EQ(flat.GetEntry(15, 0, 9), Color(0.25f, 0.5f, 0.75f, 1.0f));
 }
 
 TEST(ColorGradingLUTTest, BlendsMoveEveryEntryAndRefuseOtherSizes)
@@ -255,16 +327,48 @@ TEST(ColorGradingTexturesTest, AnOverrideIsMixedIntoTheUploadOnly)
     EXPECT_EQ(textures.GetBytes()[0], 0);
 }
 
-TEST(ColorGradingTexturesTest, TablesOfAnotherSizeAreSkipped)
+TEST(ColorGradingTexturesTest, TablesOfAnotherSizeAreResampledToTheTexture)
 {
     DeviceFixture f;
     f.Create();
     ColorGradingTextures textures(f.device.get());
-    ColorGradingLUT small(4);
-    small.SetIdentity();
-    textures.Update(f.device.get(), &small, 0.0f, &small, 1.0f);
-    EXPECT_EQ(textures.GetWorkingTable().GetSize(), 16);
-    EXPECT_EQ(textures.GetWorkingTable().GetColors()[17], Identity().GetColors()[17]);
+    // A two-entry-per-side table read from a file: all black but for its
+    // far corner, white.
+    ColorGradingLUT small(2);
+    MemoryStream stream;
+    BinaryWriter writer(stream);
+    writer.WriteByte(1);
+    writer.WriteInt32(2);
+    for (int i = 0; i < 8; ++i)
+    {
+        writer.WriteUInt32(i == 7 ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+    std::vector<uint8_t> bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+    ASSERT_TRUE(ReadLut(bytes, small));
+    ASSERT_EQ(small.GetSize(), 2);
+
+    textures.Update(f.device.get(), &small, 0.0f, nullptr, 0.0f);
+    const ColorGradingLUT& working = textures.GetWorkingTable();
+    ASSERT_EQ(working.GetSize(), 16);
+    EXPECT_EQ(working.GetEntry(15, 15, 15), Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(working.GetEntry(0, 15, 15), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    const float mid = 10.0f / 15.0f;
+    EXPECT_NEAR(working.GetEntry(10, 10, 10).r, mid * mid * mid, 1e-5f);
+    const auto* volume = textures.GetView()->GetResource();
+    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(4095 * 4), 255);
+    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(0), 0);
+
+    // As an override too, resampled after the table has been used; an empty
+    // table is skipped.
+    ColorGradingLUT whiteOne(1);
+    whiteOne.SetColor(0, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    textures.Update(f.device.get(), &small, 0.0f, &whiteOne, 0.5f);
+    EXPECT_EQ(textures.GetBytes()[0], 127);
+    EXPECT_EQ(textures.GetBytes()[4095 * 4], 255);
+    ColorGradingLUT empty(0);
+    textures.Update(f.device.get(), &empty, 0.0f, &empty, 1.0f);
+    EXPECT_EQ(textures.GetWorkingTable().GetEntry(15, 15, 15), Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(textures.GetBytes()[0], 0);
 }
 
 TEST(ColorGradingTexturesTest, AFailedMapSkipsTheUploadAndAMissingTextureIsHarmless)

@@ -12,15 +12,22 @@ namespace
 using fjtest::ColorGradingWriter;
 using State = ResourceLoadState;
 
-TEST(ColorGradingLUTResourceTest, ReadsTablesAndRefusesBrokenOnesKeepingTheOldTable)
+TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepingTheOldTable)
 {
     struct Row
     {
         const char* path;
         ColorGradingWriter file;
         State expected;
+        int32_t edge; // of the table afterwards
     };
     ColorGradingWriter good;
+    ColorGradingWriter small = good;
+    small.size = 2; // 8 colours
+    ColorGradingWriter single = good;
+    single.size = 1;
+    ColorGradingWriter large = good;
+    large.size = 33;
     ColorGradingWriter version2 = good;
     version2.version = 2;
     ColorGradingWriter zero = good;
@@ -32,10 +39,14 @@ TEST(ColorGradingLUTResourceTest, ReadsTablesAndRefusesBrokenOnesKeepingTheOldTa
     ColorGradingWriter huge = good;
     huge.size = 0x7fffffff;
     huge.entries = 4;
+    ColorGradingWriter cutSmall = small;
+    cutSmall.entries = 7;
     const std::vector<Row> rows = {
-        {"good.lut", good, State::Ready},  {"v2.lut", version2, State::Failed},
-        {"zero.lut", zero, State::Failed}, {"negative.lut", negative, State::Failed},
-        {"cut.lut", cut, State::Failed},   {"huge.lut", huge, State::Failed},
+        {"good.lut", good, State::Ready, 16},          {"small.lut", small, State::Ready, 2},
+        {"single.lut", single, State::Ready, 1},       {"large.lut", large, State::Ready, 33},
+        {"v2.lut", version2, State::Failed, 16},       {"zero.lut", zero, State::Failed, 16},
+        {"negative.lut", negative, State::Failed, 16}, {"cut.lut", cut, State::Failed, 16},
+        {"cutsmall.lut", cutSmall, State::Failed, 16}, {"huge.lut", huge, State::Failed, 16},
     };
     ArchiveFixture archive;
     for (const Row& row : rows)
@@ -53,12 +64,18 @@ TEST(ColorGradingLUTResourceTest, ReadsTablesAndRefusesBrokenOnesKeepingTheOldTa
         ASSERT_NE(lut, nullptr);
         world.LoadUntilSettled(lut);
         EXPECT_EQ(lut->GetLoadState(), row.expected);
-        ASSERT_EQ(lut->GetTable().GetSize(), 16);
+        const ColorGradingLUT& table = lut->GetTable();
+        ASSERT_EQ(table.GetSize(), row.edge);
+        ASSERT_EQ(table.GetColors().size(), size_t(row.edge) * row.edge * row.edge);
         // A refused file leaves the initial table (all zero); a read one the
-        // identity.
-        const Color& corner = lut->GetTable().GetEntry(15, 0, 15);
-        EXPECT_FLOAT_EQ(corner.r, row.expected == State::Ready ? 1.0f : 0.0f);
-        EXPECT_FLOAT_EQ(corner.b, row.expected == State::Ready ? 1.0f : 0.0f);
+        // identity, opaque (a single entry is black).
+        const int32_t top = row.edge - 1;
+        const Color& corner = table.GetEntry(top, 0, top);
+        const float expected = row.expected == State::Ready ? 1.0f : 0.0f;
+        EXPECT_FLOAT_EQ(corner.a, expected);
+        EXPECT_FLOAT_EQ(corner.r, row.edge > 1 ? expected : 0.0f);
+        EXPECT_FLOAT_EQ(corner.g, 0.0f);
+        EXPECT_FLOAT_EQ(corner.b, row.edge > 1 ? expected : 0.0f);
     }
 
     // Released, the table stays; loading again reads the file over it.

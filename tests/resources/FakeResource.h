@@ -2,7 +2,8 @@
 // A resource kind whose load steps the test scripts: ReadFile answers the
 // next queued result (ReadDone when none is queued), the loader step answers
 // `threadStatus`, optionally waiting for the test to open a gate first, and
-// the dependency test answers `dependenciesReady`.
+// the dependency test answers `dependenciesReady` (and, with `dependsOn`,
+// whether that resource is Ready).
 #include <atomic>
 #include <deque>
 
@@ -21,7 +22,10 @@ public:
     }
 
     ResourceType GetType() const override { return type; }
-    bool AreDependenciesReady() override { return dependenciesReady; }
+    bool AreDependenciesReady() override
+    {
+        return dependenciesReady && (dependsOn == nullptr || dependsOn->IsReady());
+    }
     void UnloadData() override { ++unloads; }
     ReadFileResult ReadFile() override
     {
@@ -52,6 +56,7 @@ public:
     std::deque<ReadFileResult> results;
     bool stickyNotYet = false; // a lone NotYet stays for ever
     bool dependenciesReady = true;
+    ResourceObject* dependsOn = nullptr; // also waits until this one is Ready
     int32_t threadStatus = kLoadStatusSucceeded;
     bool holdOnThread = false;
     WaitEvent entered;

@@ -88,6 +88,25 @@ TEST_F(FontFixture, ReadsMetricsGlyphsAndPagesAsTextures)
     EXPECT_EQ(font->GetLoadState(), State::Ready);
 }
 
+TEST_F(FontFixture, ComesBackReadyWithItsPagesFromTheBackground)
+{
+    FontWriter writer;
+    writer.pages = {"DATA:page0.tex"};
+    writer.Glyph('A');
+    archive.Add("font.fnt", writer.Build());
+    archive.Add("page0.tex", PageTexture());
+    archive.Open();
+    world.Create();
+    FontResource* font = Load("font.fnt");
+    ASSERT_EQ(font->GetLoadState(), State::Ready);
+
+    world.manager->EnterBackground(world.events);
+    ASSERT_EQ(font->GetLoadState(), State::Unloaded);
+    world.manager->EnterForeground(world.events);
+    EXPECT_EQ(font->GetPage(0)->GetLoadState(), State::Ready);
+    EXPECT_EQ(font->GetLoadState(), State::Ready);
+}
+
 TEST_F(FontFixture, WaitsForeverOnAMissingOrFailedPage)
 {
     FontWriter blank;

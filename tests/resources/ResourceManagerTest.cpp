@@ -74,7 +74,7 @@ struct ManagerFixture : ::testing::Test
     void UpdateUntilBack(FakeResource* resource)
     {
         for (int i = 0; i < kMaxPolls && (resource->IsInLoadState(State::LoadingOnThread) ||
-                                     resource->IsInLoadState(State::ReleaseWhenLoaded));
+                                          resource->IsInLoadState(State::ReleaseWhenLoaded));
              ++i)
         {
             Update();
@@ -247,9 +247,8 @@ TEST_F(ManagerFixture, ABudgetOfZeroReadsNothingButStillFinishesTheRest)
     // The loader thread may finish before or after the first update, so
     // keep updating until both the thread's result and the dependency poll
     // have come through.
-    auto finished = [&] {
-        return onThread->IsInLoadState(State::Ready) && waiting->IsInLoadState(State::Ready);
-    };
+    auto finished = [&]
+    { return onThread->IsInLoadState(State::Ready) && waiting->IsInLoadState(State::Ready); };
     for (int i = 0; i < kMaxPolls && !finished(); ++i)
     {
         Update(0.0f);
@@ -352,6 +351,34 @@ TEST_F(ManagerFixture, EnterForegroundEndsWhenADependencyNeverBecomesReady)
     manager.EnterBackground(events);
     manager.EnterForeground(events); // must return
     EXPECT_EQ(stuck->GetLoadState(), State::WaitingForDependencies);
+}
+
+TEST_F(ManagerFixture, EnterForegroundReturnsWithEveryDependencyChainReadyAgain)
+{
+    // A model on a font on its page texture, the texture finishing on the
+    // loader thread: each link is polled before the one it waits on.
+    FakeResource* model = Get(1, ResourceType::Model);
+    FakeResource* font = Get(2, ResourceType::Font);
+    FakeResource* page = Get(3);
+    model->dependsOn = font;
+    font->dependsOn = page;
+    page->results = {Result::ContinueOnLoaderThread, Result::ContinueOnLoaderThread};
+    Update();
+    UpdateUntilBack(page);
+    Update();
+    Update();
+    for (FakeResource* resource : {model, font, page})
+    {
+        ASSERT_EQ(resource->GetLoadState(), State::Ready);
+    }
+
+    manager.EnterBackground(events);
+    manager.EnterForeground(events);
+    EXPECT_EQ(page->threadLoads.load(), 2);
+    for (FakeResource* resource : {model, font, page})
+    {
+        EXPECT_EQ(resource->GetLoadState(), State::Ready) << resource->GetFilenameId();
+    }
 }
 
 TEST(ResourceLoaderTest, WithoutAThreadTheLoaderStepRunsAtOnce)

@@ -181,11 +181,30 @@ TEST(ShaderResource, TexturesBindAtTheirStageAndRegister)
     EXPECT_EQ(diffuse, ShaderParameterTable::kResourceBit);
     s.world.backend.ClearCalls();
     s.shader->SetTexture(diffuse, nullptr);
-    s.shader->SetTexture(-1, nullptr);
     const auto calls = s.world.backend.CallsOf(gpu::Op::BindSampledViews);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], 2.0); // pixel stage
     EXPECT_EQ(calls[0].args[1], 3.0); // register
+
+    // Indices that name no texture binding bind nothing: above all a value
+    // variable's, which a material texture gets when its name is one ("wvp"
+    // is value 0, the position of "diffuse" among the bindings).
+    const ShaderParameterTable& table = *s.shader->GetParameterTable();
+    const int32_t wvp = s.shader->GetVariableIndex("wvp");
+    ASSERT_EQ(wvp, 0);
+    uint32_t tag = 0;
+    ShaderStage stage = kShaderStageVertex;
+    EXPECT_EQ(table.GetInfo(diffuse, tag, stage), 3);
+    EXPECT_EQ(stage, kShaderStagePixel);
+    EXPECT_EQ(tag, 7u);
+    for (int32_t index : {wvp, -1, diffuse + 1})
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(table.GetInfo(index, tag, stage), -1);
+        s.world.backend.ClearCalls();
+        s.shader->SetTexture(index, nullptr);
+        EXPECT_EQ(s.world.backend.CallsOf(gpu::Op::BindSampledViews).size(), 0u);
+    }
 }
 
 TEST(ShaderResource, LightingWritesOnlyWhatTheShaderDeclares)

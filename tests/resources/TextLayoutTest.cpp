@@ -238,6 +238,16 @@ TEST_F(TextLayoutFixture, WrapsAtBreakPositions)
         {"\xE4\xB8\x80\xE3\x80\x8C\xE4\xBA\x8C", 25.0f, {U"一", U"「二"}},
         {"A\\nB", 1000.0f, {U"A", U"B"}},
         {"A\\n", 1000.0f, {U"A", U""}},
+        // A character without a glyph inside the carried word takes no room
+        // and must not shift where the word restarts.
+        {"xx ab\xC3\xA9"
+         "cd",
+         55.0f,
+         {U"xx ", U"abcd"}},
+        {"xx a\xC3\xA9\xC3\xA9"
+         "bc d",
+         45.0f,
+         {U"xx ", U"abc d"}},
     };
     for (const Row& row : rows)
     {
@@ -274,6 +284,17 @@ TEST_F(TextLayoutFixture, KeepsToThirtyLinesOfTwoHundredGlyphs)
     EXPECT_EQ(longLine.lines[0].glyphCount, TextLine::kMaxGlyphs);
     EXPECT_FLOAT_EQ(longLine.lines[0].width, 2000.0f);
     EXPECT_EQ(longLine.lines[1].glyphCount, 40);
+
+    // A word carried over from a line that dropped glyphs takes off only
+    // its own: the 100 a's and the space stay on the first line.
+    const TextLayout& carried =
+        Layout(std::string(100, 'a') + " " + std::string(150, 'b'), 2400.0f);
+    ASSERT_EQ(carried.lineCount, 2);
+    EXPECT_EQ(carried.lines[0].glyphCount, 101);
+    EXPECT_EQ(carried.lines[0].glyphs[99].codePoint, uint32_t('a'));
+    EXPECT_FLOAT_EQ(carried.lines[0].width, 1001.0f);
+    EXPECT_EQ(carried.lines[1].glyphCount, 150);
+    EXPECT_EQ(carried.lines[1].glyphs[0].codePoint, uint32_t('b'));
 }
 
 TEST_F(TextLayoutFixture, AlignsLinesInTheBox)
