@@ -1,11 +1,11 @@
 // fjarchive: packs a folder into a data archive, lists an archive, extracts
-// one entry. The work is done by fjtest::RunArchiveTool.
-#include "support/ArchiveTool.h"
+// one entry. The work is done by tools::RunArchiveTool.
+#include "tools/ArchiveTool.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return fjtest::RunArchiveTool(args, std::cout, std::cerr);
+    return tools::RunArchiveTool(args, std::cout, std::cerr);
 }

@@ -1,11 +1,11 @@
 // fjbank: packs WAV files and an event list into a sound bank. The work is
-// done by fjtest::RunBankTool.
-#include "support/BankWriter.h"
+// done by tools::RunBankTool.
+#include "tools/BankTool.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return fjtest::RunBankTool(args, std::cout, std::cerr);
+    return tools::RunBankTool(args, std::cout, std::cerr);
 }

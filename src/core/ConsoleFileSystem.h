@@ -26,7 +26,8 @@
 //   times its stored size, is kept as absent: offset -1, so Exists is false and
 //   ReadFile fails. The rest of the archive stays readable.
 // - A zlib entry must be one complete zlib stream that fits the directory's
-//   uncompressed size; anything else fails the read. A complete stream that
+//   uncompressed size and ends exactly at the entry's stored size; anything
+//   else (junk or a second stream after it) fails the read. A complete stream that
 //   yields fewer bytes still reads with the directory's size, the missing tail
 //   zero-filled.
 //

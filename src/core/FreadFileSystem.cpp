@@ -16,7 +16,8 @@ namespace
 {
 // Inflates one complete zlib stream into out[0, outSize). A stream that ends
 // early leaves the rest of the buffer zero; a stream that is damaged, cut off,
-// or holds more than outSize bytes fails.
+// holds more than outSize bytes, or ends before the stored bytes do (junk or
+// a second stream after it) fails.
 bool InflateWhole(const uint8_t* in, int32_t inSize, uint8_t* out, int32_t outSize)
 {
     z_stream zs{};
@@ -29,8 +30,9 @@ bool InflateWhole(const uint8_t* in, int32_t inSize, uint8_t* out, int32_t outSi
     zs.avail_out = static_cast<uInt>(outSize);
     int result = inflate(&zs, Z_FINISH);
     uLong produced = zs.total_out;
+    uInt unread = zs.avail_in;
     inflateEnd(&zs);
-    if (result != Z_STREAM_END)
+    if (result != Z_STREAM_END || unread != 0)
         return false;
     std::memset(out + produced, 0, static_cast<size_t>(outSize) - produced);
     return true;

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "support/ArchiveWriter.h"
+#include "support/ByteBuilder.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>
@@ -475,6 +476,8 @@ TEST_F(FileSystemTest, ADamagedZlibStreamFailsTheRead)
         {"cut before its checksum", fjtest::Truncated(packed, packed.size() - 4), size, 1},
         {"cut in half", fjtest::Truncated(packed, packed.size() / 2), size, 1},
         {"more bytes than the directory says", packed, size - 1, 1},
+        {"junk after the stream", fjtest::ByteBuilder().Bytes(packed).Text("junk").Get(), size, 1},
+        {"a second stream after the first", fjtest::ByteBuilder().Bytes(packed).Bytes(packed).Get(), size * 2, 1},
         {"an unknown compression", packed, size, 2},
     };
     for (const Case& c : cases)

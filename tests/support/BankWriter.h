@@ -3,32 +3,8 @@
 // platform/audio/BankReader.h) byte by byte, independently of the reader, and
 // the WAV files inside them. Besides well-formed banks it writes broken ones
 // through raw overrides, so tests can show what the reader refuses.
-//
-// Also home of the bank tool behind `fjbank`, kept here so tests can run it
-// in process:
-//
-//   fjbank pack <event list> <bank>
-//
-// The event list is text, one event per line; blank lines and lines starting
-// with '#' are skipped. Fields are separated by blanks:
-//
-//   <event path> <WAV file, or - for silence> [options]
-//
-//   oneshot | loop          ends by itself (default) or loops until stopped
-//   2d | 3d                 positioned or not (default 2d)
-//   bus=<path>              the bus, "bus:/SFX" and the like (default: master)
-//   min=<m> max=<m>         3D distances (defaults 1 and 20)
-//   fade=<ms>               fade-out time on a stop (default 0)
-//   param=<name>:<min>:<max>:<default>[:volume]
-//                           a parameter; with "volume" its value scales the
-//                           volume
-//
-// WAV files are named relative to the list's folder; one file used by
-// several events is stored once. Every error prints one line to `err` and
-// gives a non-zero result; no bank is written then.
 #include <array>
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +14,6 @@ namespace fjtest
 
 // A RIFF/WAVE file of 16-bit PCM holding `samples` (interleaved when stereo).
 std::vector<uint8_t> MakeWave(const std::vector<int16_t>& samples, int channels, int sampleRate);
-// "" when the bytes are a WAV file a bank can hold (16-bit PCM, 1 or 2
-// channels, 1000 to 192000 Hz), else the reason.
-std::string CheckWave(const std::vector<uint8_t>& bytes);
 
 struct BankParameterSpec
 {
@@ -108,9 +81,5 @@ private:
     std::optional<uint32_t> m_checksum;
     std::vector<uint8_t> m_trailer;
 };
-
-// `args` are the words after the program name. Returns the exit status
-// (0 done, 1 failed, 2 usage).
-int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace fjtest

@@ -77,8 +77,8 @@ bool BodyParser::ReadText(const char* what, std::string& text)
         return Fail(std::string("truncated in ") + what);
     text.resize(static_cast<size_t>(length));
     m_reader.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), length);
-    if (text.find('\0') != std::string::npos)
-        return Fail(std::string(what) + " holds a zero byte");
+    if (const char* why = CheckBankString(text))
+        return Fail(std::string(what) + " " + why);
     return true;
 }
 
@@ -96,8 +96,8 @@ bool BodyParser::ReadBus(std::string& path, std::set<std::string>& seen)
 {
     if (!ReadText("a bus path", path))
         return false;
-    if (path.compare(0, 5, "bus:/") != 0)
-        return Fail("a bus path does not begin with \"bus:/\"");
+    if (const char* why = CheckBusPath(path))
+        return Fail(std::string("a bus path ") + why);
     if (!seen.insert(path).second)
         return Fail("a bus is listed twice");
     return true;
@@ -128,10 +128,9 @@ bool BodyParser::ReadParameter(BankParameter& parameter)
     int32_t role = m_reader.ReadByte();
     if (Truncated())
         return Fail("truncated in a parameter");
-    if (parameter.maximum < parameter.minimum)
-        return Fail("a parameter's range is reversed");
-    if (parameter.defaultValue < parameter.minimum || parameter.defaultValue > parameter.maximum)
-        return Fail("a parameter's default is outside its range");
+    if (const char* why =
+            CheckParameterRange(parameter.minimum, parameter.maximum, parameter.defaultValue))
+        return Fail(std::string("a parameter's ") + why);
     if (role > static_cast<int32_t>(ParameterRole::kVolume))
         return Fail("a parameter has an unknown role");
     parameter.role = static_cast<ParameterRole>(role);
@@ -164,8 +163,8 @@ bool BodyParser::ReadEvent(BankEvent& event, const BankContents& bank, std::set<
     if (!ReadFinite("minimum distance", event.minDistance) ||
         !ReadFinite("maximum distance", event.maxDistance))
         return false;
-    if (event.minDistance < 0.0f || event.maxDistance <= event.minDistance)
-        return Fail("an event's distances are out of order");
+    if (const char* why = CheckDistances(event.minDistance, event.maxDistance))
+        return Fail(std::string("an event's ") + why);
     event.fadeOutMs = m_reader.ReadUInt32();
     if (Truncated())
         return Fail("truncated in an event");
@@ -232,6 +231,41 @@ uint32_t Le32(const uint8_t* p)
 
 } // namespace
 
+const char* CheckBankString(const std::string& text)
+{
+    if (text.size() > static_cast<size_t>(kMaxBankStringLength))
+        return "is too long";
+    if (text.find('\0') != std::string::npos)
+        return "holds a zero byte";
+    return nullptr;
+}
+
+const char* CheckBusPath(const std::string& path)
+{
+    if (const char* why = CheckBankString(path))
+        return why;
+    if (path.compare(0, 5, "bus:/") != 0)
+        return "does not begin with \"bus:/\"";
+    return nullptr;
+}
+
+const char* CheckDistances(float minDistance, float maxDistance)
+{
+    // Written so that a NaN fails too.
+    if (!(minDistance >= 0.0f && maxDistance > minDistance))
+        return "distances are out of order";
+    return nullptr;
+}
+
+const char* CheckParameterRange(float minimum, float maximum, float defaultValue)
+{
+    if (!(minimum <= maximum))
+        return "range is reversed";
+    if (!(defaultValue >= minimum && defaultValue <= maximum))
+        return "default is outside its range";
+    return nullptr;
+}
+
 bool ReadWave(const uint8_t* bytes, size_t size, SoundData& out, std::string& reason)
 {
     out = SoundData();
@@ -290,9 +324,14 @@ bool ReadWave(const uint8_t* bytes, size_t size, SoundData& out, std::string& re
         reason = "is not 16-bit PCM";
         return false;
     }
-    if (channels < 1 || channels > 2 || blockAlign != channels * 2)
+    if (channels < 1 || channels > 2)
     {
         reason = "has neither 1 nor 2 channels";
+        return false;
+    }
+    if (blockAlign != channels * 2)
+    {
+        reason = "has a block alignment that does not fit its channels";
         return false;
     }
     if (sampleRate < static_cast<uint32_t>(kMinSampleRate) ||

@@ -107,6 +107,20 @@ struct BankContents
     std::vector<BankEvent> events;
 };
 
+// The rules a bank's values keep. The reader refuses a bank that breaks one,
+// and whatever writes banks checks with the same functions, so that it never
+// writes a bank the game refuses. Each returns null when the value keeps the
+// rule, else the reason in a few words.
+//
+// A string: at most kMaxBankStringLength bytes, no zero byte.
+const char* CheckBankString(const std::string& text);
+// A bus path: a string that begins with "bus:/".
+const char* CheckBusPath(const std::string& path);
+// An event's 3D distances: 0 <= minimum < maximum.
+const char* CheckDistances(float minDistance, float maxDistance);
+// A parameter: minimum <= maximum, default within the range.
+const char* CheckParameterRange(float minimum, float maximum, float defaultValue);
+
 // Reads a whole bank. On success `out` holds it; on failure `out` is left
 // empty and `reason` says what was wrong, in a few words.
 bool ReadBank(const uint8_t* bytes, size_t size, BankContents& out, std::string& reason);

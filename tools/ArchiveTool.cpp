@@ -1,18 +1,19 @@
-#include "support/ArchiveTool.h"
+#include "tools/ArchiveTool.h"
 
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
 #include "support/ArchiveWriter.h"
+#include "tools/ToolCommon.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <ostream>
 
 namespace fs = std::filesystem;
 
-namespace fjtest
+namespace tools
 {
 namespace
 {
@@ -25,14 +26,9 @@ int Fail(std::ostream& err, const std::string& message)
     return kToolFailed;
 }
 
-// Unlike the fixtures' WriteFile, creates no missing folders: a mistyped
-// output path is an error.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
+std::string Quoted(const std::string& text)
 {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(stream);
+    return "'" + Printable(text) + "'";
 }
 
 int Pack(const std::string& folder, const std::string& archive, std::ostream& out,
@@ -40,7 +36,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
 {
     std::error_code error;
     if (!fs::is_directory(folder, error))
-        return Fail(err, "no folder '" + folder + "'");
+        return Fail(err, "no folder " + Quoted(folder));
 
     // Sorted so the same folder always packs to the same bytes.
     std::vector<fs::path> files;
@@ -52,32 +48,42 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
             files.push_back(it->path());
     }
     if (error)
-        return Fail(err, "cannot list folder '" + folder + "': " + error.message());
+        return Fail(err, "cannot list folder " + Quoted(folder) + ": " + error.message());
     std::sort(files.begin(), files.end());
 
-    ArchiveWriter writer;
+    fjtest::ArchiveWriter writer;
+    // The game finds an entry by the id of its name; two files with one id
+    // would leave one of them unreachable.
+    std::map<uint32_t, std::string> names;
     int64_t total = 0;
     int compressed = 0;
     for (const fs::path& file : files)
     {
         std::string name = file.lexically_relative(folder).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
-            return Fail(err, "cannot read '" + file.string() + "'");
+        uint32_t id = 0;
+        ConsoleFileSystem::GetFilenameId(id, ("DATA:" + name).c_str());
+        auto [known, added] = names.emplace(id, name);
+        if (!added)
+            return Fail(err, Quoted(known->second) + " and " + Quoted(name) +
+                                 " get the same id in the archive, so the game could read only "
+                                 "one; rename one");
+
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        if (!ReadWholeFile(file, INT32_MAX, bytes, problem))
+            return Fail(err, "cannot read " + Quoted(file.string()) + ": " + problem);
         total += static_cast<int64_t>(bytes.size()) + static_cast<int64_t>(name.size()) + 32;
         // Offsets and sizes are signed 32-bit: the archive must stay below 2 GiB.
         if (total > INT32_MAX)
             return Fail(err, "the files do not fit in one archive (2 GiB at most)");
-        if (writer.AddSmallest(name, bytes) == ArchiveWriter::kZlib)
+        if (writer.AddSmallest(name, bytes) == fjtest::ArchiveWriter::kZlib)
             ++compressed;
     }
-    if (!WriteWhole(archive, writer.Build()))
-        return Fail(err, "cannot write '" + archive + "'");
-    out << "packed " << files.size() << " files (" << compressed << " compressed) into " << archive
-        << "\n";
+    if (!WriteWholeFile(archive, writer.Build()))
+        return Fail(err, "cannot write " + Quoted(archive));
+    out << "packed " << files.size() << " files (" << compressed << " compressed) into "
+        << Printable(archive) << "\n";
     return kToolOk;
 }
 
@@ -100,12 +106,12 @@ int List(const std::string& archive, std::ostream& out, std::ostream& err)
 {
     FreadFileSystem fileSystem(archive);
     if (!fileSystem.Init())
-        return Fail(err, "cannot read archive '" + archive + "'");
+        return Fail(err, "cannot read archive " + Quoted(archive));
     for (const auto& [id, entry] : fileSystem.GetEntries())
     {
         const char* name = ConsoleFileSystem::GetFilenameById(id);
         int32_t size = entry.compression == 0 ? entry.storedSize : entry.uncompressedSize;
-        out << (name ? name : "?") << "\t" << entry.storedSize << "\t" << size << "\t"
+        out << (name ? Printable(name) : "?") << "\t" << entry.storedSize << "\t" << size << "\t"
             << CompressionName(entry) << "\n";
     }
     return kToolOk;
@@ -116,19 +122,19 @@ int Extract(const std::string& archive, const std::string& path, const std::stri
 {
     FreadFileSystem fileSystem(archive);
     if (!fileSystem.Init())
-        return Fail(err, "cannot read archive '" + archive + "'");
+        return Fail(err, "cannot read archive " + Quoted(archive));
     uint32_t id = 0;
     ConsoleFileSystem::GetFilenameId(id, path.c_str());
     if (!fileSystem.Exists(id))
-        return Fail(err, "no entry '" + path + "' in '" + archive + "'");
+        return Fail(err, "no entry " + Quoted(path) + " in " + Quoted(archive));
     FileData file;
     if (!fileSystem.ReadFile(id, file))
-        return Fail(err, "entry '" + path + "' cannot be read (damaged)");
+        return Fail(err, "entry " + Quoted(path) + " cannot be read (damaged)");
     std::vector<uint8_t> bytes(file.data, file.data + file.size);
     delete[] file.data;
-    if (!WriteWhole(output, bytes))
-        return Fail(err, "cannot write '" + output + "'");
-    out << "extracted " << bytes.size() << " bytes to " << output << "\n";
+    if (!WriteWholeFile(output, bytes))
+        return Fail(err, "cannot write " + Quoted(output));
+    out << "extracted " << bytes.size() << " bytes to " << Printable(output) << "\n";
     return kToolOk;
 }
 } // namespace
@@ -146,4 +152,4 @@ int RunArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
     return kToolUsage;
 }
 
-} // namespace fjtest
+} // namespace tools

@@ -1,0 +1,54 @@
+// Drives the bank tool's event list reader over arbitrary list text.
+//
+// The WAV names resolve in a scratch folder that holds one good sound, one
+// with a bad block alignment and one that is no WAV at all, and lies beside
+// a good sound outside it. Whatever list the reader accepts must build a
+// bank that the game's own reader accepts: that is the tool's promise.
+#include "platform/audio/BankReader.h"
+#include "support/BankWriter.h"
+#include "support/TempDir.h"
+#include "tools/BankTool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct Scratch
+{
+    Scratch()
+    {
+        std::vector<uint8_t> good = fjtest::MakeWave({1, -2, 3, -4}, 2, 22050);
+        std::vector<uint8_t> badAlign = good;
+        badAlign[32] = 0;
+        fjtest::WriteFile(root.File("list/a.wav"), good);
+        fjtest::WriteFile(root.File("list/sub/b.wav"), badAlign);
+        fjtest::WriteFile(root.File("list/c.wav"), {'R', 'I', 'F', 'F'});
+        fjtest::WriteFile(root.File("out.wav"), good);
+    }
+    fjtest::TempDir root;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Scratch scratch;
+    fjtest::BankWriter writer;
+    tools::EventListSummary summary;
+    std::string error = tools::ReadEventList(std::string(reinterpret_cast<const char*>(data), size),
+                                             scratch.root.File("list"), writer, summary);
+    if (!error.empty())
+        return 0;
+    std::vector<uint8_t> bank = writer.Build();
+    audio::BankContents contents;
+    std::string reason;
+    if (!audio::ReadBank(bank.data(), bank.size(), contents, reason))
+        std::abort();
+    if (contents.events.size() != summary.events || contents.sounds.size() != summary.sounds)
+        std::abort();
+    return 0;
+}
