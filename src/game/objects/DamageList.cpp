@@ -32,7 +32,7 @@ bool DamageList::Read(BinaryReader& reader)
         return false;
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || count < 0 ||
-        int64_t{count} * DamageEntry::kRecordBytes > reader.BytesLeft())
+        int64_t{count} * DamageEntry::kMinRecordBytes > reader.BytesLeft())
     {
         Log(0, kLogGame, "Damage list refused: %d entries do not fit in the %lld bytes left",
             count, static_cast<long long>(reader.BytesLeft()));

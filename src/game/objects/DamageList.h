@@ -21,8 +21,9 @@ struct DamageType
 struct DamageEntry
 {
     static constexpr int32_t kVersion = 3;
-    // Version, type, mode, amount, extra, event: six 4-byte fields.
-    static constexpr int32_t kRecordBytes = 24;
+    // The least an entry takes: its version field (another version ends the
+    // entry there).
+    static constexpr int32_t kMinRecordBytes = 4;
 
     int32_t type = 0;
     // 0 add, 1 percent (ResourcePools::Change).

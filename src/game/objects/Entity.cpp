@@ -75,6 +75,9 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
 
 Entity::~Entity()
 {
+    // In ascending type id, like every other pass over the extensions.
+    for (auto& [type, extension] : m_extensions)
+        extension.reset();
     m_extensions.clear();
     m_eventListeners.clear();
     for (size_t i = m_eventHead; i < m_eventQueue.size(); ++i)
