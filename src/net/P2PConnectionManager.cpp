@@ -723,18 +723,33 @@ void P2PConnectionManager::UpdatePeers()
             continue;
         }
         if (peer.GetClientId() != kNoClient)
-            peer.ProcessReceived(m_updateEvents, m_sessionMessages);
-        else if (P2PConnection* connection = peer.GetConnection())
         {
-            // A refused peer's messages are read and dropped, so its
-            // acknowledgements keep flowing while the full notice goes out.
-            std::vector<NetEvent> discard;
-            connection->TakeGameEvents(discard);
-            connection->TakeSystemEvents(discard);
+            peer.ProcessReceived(m_updateEvents, m_sessionMessages);
         }
+        else if (IsRefusedAsFull(peer))
+        {
+            // A refused peer's messages are read and dropped: it will never
+            // get a client id to deliver them under.
+            if (P2PConnection* connection = peer.GetConnection())
+            {
+                m_discardScratch.clear();
+                connection->TakeGameEvents(m_discardScratch);
+                connection->TakeSystemEvents(m_discardScratch);
+                m_discardScratch.clear();
+            }
+        }
+        // Any other peer without a client id is one the roster has not named
+        // yet (another client, as seen from a client): what it sent, its
+        // ticket above all, waits in its connection until the id arrives.
         ++i;
     }
     ReleaseFullPeers();
+}
+
+bool P2PConnectionManager::IsRefusedAsFull(const P2PConnectedClient& peer) const
+{
+    return std::any_of(m_fullPeers.begin(), m_fullPeers.end(),
+                       [&](const FullPeer& full) { return full.peer == peer.GetPeerId(); });
 }
 
 void P2PConnectionManager::ReleaseFullPeers()

@@ -9,7 +9,10 @@
 // Update, and only while InLobby; results come back only as NetEvent
 // records. Received session messages are checked against their sender:
 // host-only messages count only from client 0, and a client's join or
-// remove request acts only on that client's own players.
+// remove request acts only on that client's own players. What a connected
+// peer sends before it has a client id (another client, not yet named by the
+// roster) waits in its connection and is handed on once the id is known;
+// only a peer refused for a full session has its messages dropped.
 //
 // The class is abstract: the platform hooks (lobby membership, packet
 // queues, member limit) belong to a platform subclass. Main thread only;
@@ -182,6 +185,7 @@ private:
     void WriteRoster();
     void ReadRoster();
     void ReleaseFullPeers();
+    bool IsRefusedAsFull(const P2PConnectedClient& peer) const;
     void EnterStateWithLog(int32_t state);
 
     std::string m_statusText;
@@ -226,4 +230,5 @@ private:
         Timer since;
     };
     std::vector<FullPeer> m_fullPeers;
+    std::vector<NetEvent> m_discardScratch;
 };

@@ -76,6 +76,21 @@ protected:
                                               }));
     }
 
+    static PacketBuffer SessionBlob(uint8_t clientId)
+    {
+        PacketBuffer blob;
+        blob.length = 64 + clientId;
+        for (int32_t i = 0; i < blob.length; ++i)
+            blob.data[i] = static_cast<uint8_t>(i * 3 + clientId * 41);
+        return blob;
+    }
+
+    static bool SameBytes(const PacketBuffer& a, const PacketBuffer& b)
+    {
+        return a.length == b.length &&
+               std::equal(a.data.begin(), a.data.begin() + a.length, b.data.begin());
+    }
+
     bool AllConnected()
     {
         return client1.GetLocalClientId() != 255 && client2.GetLocalClientId() != 255 &&
@@ -108,16 +123,53 @@ TEST_F(P2PSessionTest, ThreeMachinesConnectWithDistinctClientIds)
     // Two clients fill the member limit: the host and both clients.
     EXPECT_EQ(host.memberLimit, 3);
 
-    // Tickets were exchanged and checked on both sides of every link.
-    Step(30);
+    // Every machine publishes a blob; each must reach both others, over the
+    // link between the two clients too.
+    for (TestP2PManager* m : all)
+        m->UpdateBlob(2, SessionBlob(m->GetLocalClientId()), 0.0f);
+
+    // Run well past the ticket time-out: a ticket lost on any link, the one
+    // between the clients included, would end that link by now.
+    Step(60 * static_cast<int>(P2PConnectedClient::kTicketTimeout + 5));
     for (TestP2PManager* m : all)
     {
+        SCOPED_TRACE(m->GetName());
+        EXPECT_EQ(m->GetError(), 0);
+        EXPECT_EQ(Count(*m, NetEventType::ClientLeft), 0);
+        ASSERT_EQ(m->GetPeers().size(), 2u);
         for (const auto& peer : m->GetPeers())
         {
+            SCOPED_TRACE(static_cast<int>(peer->GetClientId()));
             EXPECT_EQ(peer->GetState(), P2PConnectedClient::Connected);
+            EXPECT_TRUE(peer->HasPeerTicket());
             EXPECT_TRUE(peer->CheckTicket());
+            EXPECT_NE(peer->GetClientId(), 255);
+        }
+        for (TestP2PManager* other : all)
+        {
+            if (other == m)
+                continue;
+            const uint8_t from = other->GetLocalClientId();
+            PacketBuffer got;
+            ASSERT_TRUE(m->GetBlob(from, 2, got)) << "from " << static_cast<int>(from);
+            EXPECT_TRUE(SameBytes(got, SessionBlob(from)));
         }
     }
+}
+
+// A client may hear from the other client before its roster names it: what
+// arrives then is delivered once the id is known, as from that id.
+TEST_F(P2PSessionTest, MessagesFromAClientNotYetInTheRosterWaitForItsId)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return Count(client1, NetEventType::ClientJoined) == 2; }));
+    // Client 1 knows client 2 now; its first message goes out together with
+    // its ticket, before client 2 has read the roster entry for client 1.
+    ASSERT_EQ(Count(client2, NetEventType::ClientJoined, client1.GetLocalClientId()), 0);
+    client1.BroadcastMessage(std::make_shared<ClientGameResultsReady>(1), 0);
+    ASSERT_TRUE(RunUntil([&] { return Count(client2, NetEventType::MessageReceived) > 0; }, 600));
+    EXPECT_EQ(Count(client2, NetEventType::MessageReceived, client1.GetLocalClientId()), 1);
+    EXPECT_EQ(Count(client2, NetEventType::MessageReceived), 1);
 }
 
 TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)

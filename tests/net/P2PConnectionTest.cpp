@@ -369,6 +369,42 @@ TEST_F(P2PConnectionTest, SilentPeerFailsTheConnection)
     EXPECT_TRUE(events.empty());
 }
 
+// Messages its owner does not take yet (a peer still waiting for its client
+// id) are held, but not without end.
+TEST_F(P2PConnectionTest, UntakenMessagesAreHeldUpToABound)
+{
+    P2PConnection connection("Peer");
+    uint16_t packetSequence = 0;
+    uint32_t next = 0;
+    auto feed = [&](uint32_t count)
+    {
+        while (count > 0)
+        {
+            auto packet = Incoming(++packetSequence, 0, 0xFFFF);
+            while (count > 0)
+            {
+                auto record = CountedRecord(next);
+                record->SetChannel(0);
+                record->SetSequence(SequenceNumber(static_cast<uint16_t>(next + 1)));
+                if (!packet->TryAdd(record))
+                    break;
+                ++next;
+                --count;
+            }
+            connection.ReceivePacket(std::move(packet));
+            connection.Update(255);
+        }
+    };
+
+    feed(netlimits::kMaxHeldMessages);
+    EXPECT_FALSE(connection.HasFailed());
+    feed(1);
+    EXPECT_TRUE(connection.HasFailed());
+    std::vector<NetEvent> events;
+    connection.TakeGameEvents(events);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(P2PConnectionTest, AcknowledgedPeerStaysWithinBounds)
 {
     LinkedConnections link(m_clock, {});
