@@ -91,6 +91,15 @@ protected:
                std::equal(a.data.begin(), a.data.begin() + a.length, b.data.begin());
     }
 
+    // The roster slot of a player key, as the host holds it; -1 for none.
+    int32_t SlotOf(int32_t key) const
+    {
+        for (int32_t j = 0; j < static_cast<int32_t>(host.GetRoster().size()); ++j)
+            if (host.GetRoster()[j].key == key)
+                return j;
+        return -1;
+    }
+
     bool AllConnected()
     {
         return client1.GetLocalClientId() != 255 && client2.GetLocalClientId() != 255 &&
@@ -166,7 +175,7 @@ TEST_F(P2PSessionTest, MessagesFromAClientNotYetInTheRosterWaitForItsId)
     // Client 1 knows client 2 now; its first message goes out together with
     // its ticket, before client 2 has read the roster entry for client 1.
     ASSERT_EQ(Count(client2, NetEventType::ClientJoined, client1.GetLocalClientId()), 0);
-    client1.BroadcastMessage(std::make_shared<ClientGameResultsReady>(1), 0);
+    client1.BroadcastMessage(std::make_shared<ClientSimulationContextActivate>(1, 2, 3), 0);
     ASSERT_TRUE(RunUntil([&] { return Count(client2, NetEventType::MessageReceived) > 0; }, 600));
     EXPECT_EQ(Count(client2, NetEventType::MessageReceived, client1.GetLocalClientId()), 1);
     EXPECT_EQ(Count(client2, NetEventType::MessageReceived), 1);
@@ -221,16 +230,82 @@ TEST_F(P2PSessionTest, ClientCannotActForAnotherClientOrLoopHostMessages)
 {
     StartAll({&client1, &client2});
     ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    client1.RequestAddPlayer(20);
+    ASSERT_TRUE(RunUntil([&] { return client1.IsLocalPlayer(20); }));
+    const int32_t slot1 = SlotOf(20);
     // A client's own loop-back refuses a host-only message.
     client1.SendMessage(client1.GetLocalClientId(), std::make_shared<HostUnlockDoor>(), 0);
     client1.BroadcastMessage(std::make_shared<HostKickClient>(), 0);
-    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientAwardKill>(), 0);
+    // Nor a message about a slot that is not its own.
+    client1.SendMessage(client1.GetLocalClientId(),
+                        std::make_shared<ClientGameResultsReady>((slot1 + 1) % 3), 0);
+    client1.BroadcastMessage(std::make_shared<ClientCharacterSelect>((slot1 + 2) % 3, 1), 0);
     Step();
     EXPECT_EQ(Count(client1, NetEventType::MessageReceived), 0);
-    // ClientAwardKill is host-only as well; an ordinary client message loops.
-    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientGameResultsReady>(), 0);
+    // An ordinary client message about its own player loops back.
+    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientGameResultsReady>(slot1),
+                        0);
     Step();
     EXPECT_EQ(Count(client1, NetEventType::MessageReceived), 1);
+}
+
+// A kill is credited from whichever machine saw the enemy die, a client
+// included, and only to a player of the machine receiving it; a client's own
+// messages name only its own players.
+TEST_F(P2PSessionTest, PlayerSlotsNamedByMessagesAreCheckedOnReceipt)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    host.RequestAddPlayer(10);
+    client1.RequestAddPlayer(20);
+    client2.RequestAddPlayer(30);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return client1.IsLocalPlayer(20) && client2.IsLocalPlayer(30) &&
+                   Count(client1, NetEventType::PlayerAdded) == 3 &&
+                   Count(client2, NetEventType::PlayerAdded) == 3;
+        }));
+    const uint8_t id1 = client1.GetLocalClientId();
+    const uint8_t id2 = client2.GetLocalClientId();
+    const int32_t hostSlot = SlotOf(10);
+    const int32_t slot1 = SlotOf(20);
+    const int32_t slot2 = SlotOf(30);
+
+    auto kills = [](const TestP2PManager& m, uint8_t from)
+    {
+        std::vector<int32_t> slots;
+        for (const NetEvent& e : m.events)
+            if (e.type == NetEventType::MessageReceived && e.clientId == from)
+                if (auto kill = std::dynamic_pointer_cast<ClientAwardKill>(e.message))
+                    slots.push_back(kill->GetPlayerIndex());
+        return slots;
+    };
+    // Client to client, client to host, host to client: only the receiver's
+    // own slot counts; another machine's slot, or none, is dropped.
+    client1.SendMessage(id2, std::make_shared<ClientAwardKill>(slot2), 1);
+    client1.SendMessage(id2, std::make_shared<ClientAwardKill>(hostSlot), 1);
+    client1.SendMessage(0, std::make_shared<ClientAwardKill>(hostSlot), 1);
+    client1.SendMessage(0, std::make_shared<ClientAwardKill>(slot2), 1);
+    client2.SendMessage(id1, std::make_shared<ClientAwardKill>(slot1), 1);
+    client2.SendMessage(id1, std::make_shared<ClientAwardKill>(-1), 1);
+    host.SendMessage(id1, std::make_shared<ClientAwardKill>(slot1), 1);
+    host.SendMessage(id1, std::make_shared<ClientAwardKill>(slot2), 1);
+    // A client asks for a character only for its own player.
+    client1.SendMessage(0, std::make_shared<ClientCharacterSelect>(slot1, 2), 0);
+    client1.SendMessage(0, std::make_shared<ClientCharacterSelect>(slot2, 3), 0);
+    ASSERT_TRUE(RunUntil([&] { return kills(client1, 0).size() == 1; }, 300));
+    Step(30);
+
+    EXPECT_EQ(kills(client2, id1), std::vector<int32_t>{slot2});
+    EXPECT_EQ(kills(host, id1), std::vector<int32_t>{hostSlot});
+    EXPECT_EQ(kills(client1, id2), std::vector<int32_t>{slot1});
+    EXPECT_EQ(kills(client1, 0), std::vector<int32_t>{slot1});
+    std::vector<int32_t> selected;
+    for (const NetEvent& e : host.events)
+        if (auto select = std::dynamic_pointer_cast<ClientCharacterSelect>(e.message))
+            selected.push_back(select->GetPlayerIndex());
+    EXPECT_EQ(selected, std::vector<int32_t>{slot1});
 }
 
 TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)

@@ -289,7 +289,8 @@ TEST_F(P2PConnectionTest, ChannelsFourAndFiveGoToTheSystemEvents)
     EXPECT_EQ(link.ClientSystemEvents()[1].message->GetChannel(), 5);
 }
 
-// Host-only messages reach the game only from client 0.
+// Host-only messages reach the game only from client 0; a kill credit may
+// come from any machine.
 TEST_F(P2PConnectionTest, HostOnlyMessagesFromAClientAreDropped)
 {
     LinkedConnections link(m_clock, {});
@@ -301,8 +302,9 @@ TEST_F(P2PConnectionTest, HostOnlyMessagesFromAClientAreDropped)
     link.Host().SendMessage(std::make_shared<ClientAwardKill>(1), 1);
     link.Run(4);
 
-    ASSERT_EQ(link.HostEvents().size(), 1u);
+    ASSERT_EQ(link.HostEvents().size(), 2u);
     EXPECT_EQ(link.HostEvents()[0].message->GetType(), ClientCharacterSelect::kTypeId);
+    EXPECT_EQ(link.HostEvents()[1].message->GetType(), ClientAwardKill::kTypeId);
     ASSERT_EQ(link.ClientEvents().size(), 2u);
     EXPECT_EQ(link.ClientEvents()[0].message->GetType(), HostUnlockDoor::kTypeId);
     EXPECT_EQ(link.ClientEvents()[1].message->GetType(), ClientAwardKill::kTypeId);
