@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 
@@ -114,6 +117,87 @@ TEST(BlobSenderTest, SilentRecipientKeepsHistoryAndGetsDeltasAgainstNothing)
     EXPECT_EQ(sender.GetHistory().GetCount(), 1u);
 }
 
+// One recipient never acknowledges, so nothing may be pruned; the other
+// follows. The history must stay bounded, and after the version numbers wrap
+// a delta must still be built against the version the follower holds, not an
+// older one with the same number.
+TEST(BlobSenderTest, HistoryStaysBoundedAndRightAcrossTheWrapWhileARecipientIsSilent)
+{
+    nettest::TestClock clock;
+    BlobSender sender;
+    sender.SetSendInterval(0.0f);
+    sender.AddRecipient(1); // silent
+    sender.AddRecipient(2);
+    BlobReceiver follower;
+
+    // A counter, then a block that is the same in every version but the one
+    // the follower will hold as version 5 after the wrap: a delta made from
+    // the first version 5 copies that block, and applied to the second one
+    // would rebuild the wrong bytes.
+    constexpr int32_t kSecondVersionFive = 65539;
+    const PacketBuffer usual = Noise(200, 1);
+    const PacketBuffer unusual = Noise(200, 2);
+    auto content = [&](int32_t i)
+    {
+        PacketBuffer blob = i == kSecondVersionFive ? unusual : usual;
+        std::memcpy(blob.data.data(), &i, sizeof(i));
+        return blob;
+    };
+    size_t largest = 0;
+    for (int32_t i = 0; i <= kSecondVersionFive; ++i)
+    {
+        sender.SetData(content(i));
+        largest = std::max(largest, sender.GetHistory().GetCount());
+    }
+    ASSERT_EQ(sender.GetVersion().GetValue(), 5);
+    EXPECT_LE(largest, static_cast<size_t>(BlobHistory::kMaxBlobHistory));
+
+    auto first = sender.BuildUpdate(1, 2);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(Apply(follower, *first), BlobReceiver::kApplied);
+    sender.OnAck(2, follower.GetVersion());
+    sender.SetData(content(kSecondVersionFive + 1));
+    auto next = sender.BuildUpdate(1, 2);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetBase().GetValue(), 5);
+    ASSERT_EQ(Apply(follower, *next), BlobReceiver::kApplied);
+    EXPECT_TRUE(SameData(follower.GetData(), content(kSecondVersionFive + 1)));
+}
+
+// Once the version a recipient acknowledged has left the history, its next
+// delta is built against nothing and says so, and the receiver applies it
+// although it pruned its own empty start entry long ago.
+TEST(BlobSenderTest, RecipientWhoseBaseIsGoneGetsADeltaAgainstNothing)
+{
+    nettest::TestClock clock;
+    BlobSender sender;
+    sender.SetSendInterval(0.0f);
+    sender.AddRecipient(1); // silent
+    sender.AddRecipient(2);
+    BlobReceiver receiver;
+    for (uint8_t i = 0; i < 2; ++i)
+    {
+        sender.SetData(Blob(300, i));
+        auto update = sender.BuildUpdate(1, 2);
+        ASSERT_TRUE(update);
+        ASSERT_EQ(Apply(receiver, *update), BlobReceiver::kApplied);
+        sender.OnAck(2, receiver.GetVersion());
+    }
+    ASSERT_FALSE(receiver.GetHistory().Find(SequenceNumber(0)));
+
+    for (int32_t i = 0; i < BlobHistory::kMaxBlobHistory; ++i)
+        sender.SetData(Blob(300, static_cast<uint8_t>(10 + i)));
+    ASSERT_FALSE(sender.GetHistory().Find(SequenceNumber(2)));
+    EXPECT_EQ(sender.GetAcknowledged(2).GetValue(), 0);
+    auto update = sender.BuildUpdate(1, 2);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->GetBase().GetValue(), 0);
+    EXPECT_EQ(Apply(receiver, *update), BlobReceiver::kApplied);
+    EXPECT_TRUE(SameData(receiver.GetData(), sender.GetData()));
+    sender.OnAck(2, receiver.GetVersion());
+    EXPECT_FALSE(sender.BuildUpdate(1, 2));
+}
+
 TEST(BlobSenderTest, DeltaTooLargeToTravelIsRefusedWithALogLine)
 {
     nettest::TestClock clock;
@@ -171,6 +255,34 @@ TEST(BlobReceiverTest, BaseNotHeldAndTamperedDeltasAreRejected)
               BlobReceiver::kRejected);
     EXPECT_EQ(receiver.GetVersion().GetValue(), 0);
     EXPECT_EQ(receiver.GetData().length, 0);
+}
+
+// A peer that keeps naming no base gives the receiver nothing to prune by.
+TEST(BlobReceiverTest, HistoryStaysBoundedUnderDeltasAgainstNothing)
+{
+    BlobReceiver receiver;
+    size_t largest = 0;
+    for (uint16_t target = 1; target <= 1000; ++target)
+    {
+        MemoryStream out(64);
+        {
+            BitStreamWriter writer(out);
+            DeltaEncode(nullptr, 0, reinterpret_cast<const uint8_t*>(&target), 2, writer);
+            writer.Flush();
+        }
+        MemoryStream in(out.GetBuffer(), out.GetLength());
+        BitStreamReader reader(in);
+        ASSERT_EQ(receiver.Apply(SequenceNumber(0), SequenceNumber(target), reader),
+                  BlobReceiver::kApplied);
+        largest = std::max(largest, receiver.GetHistory().GetCount());
+    }
+    EXPECT_LE(largest, static_cast<size_t>(BlobHistory::kMaxBlobHistory));
+    // The newest versions are the ones kept.
+    const PacketBuffer* newest = receiver.GetHistory().Find(SequenceNumber(1000));
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->length, 2);
+    EXPECT_TRUE(
+        receiver.GetHistory().Find(SequenceNumber(1000 - BlobHistory::kMaxBlobHistory + 1)));
 }
 
 // A manager stand-in that records what the blobs manager sends.
