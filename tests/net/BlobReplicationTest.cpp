@@ -12,6 +12,7 @@
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
 #include "net/IConnectionManager.h"
+#include "net/MessagePacket.h"
 #include "net/ReceivedBlobTable.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,55 @@ TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
     EXPECT_EQ(events[1].blobId, 7);
     receiver.Update(wire, {}, events, rosterChanged, table);
     EXPECT_EQ(table.Get(0, 3)->length, 0);
+}
+
+// One figure end to end: the longest delta a sender lets out fits a message
+// record, and the largest blob it accepts always has a delta that short, even
+// against nothing and even when it cannot be compressed.
+TEST(BlobMessagesTest, LargestBlobHasADeltaThatFitsAMessage)
+{
+    constexpr int32_t kLongest = BlobUpdateMessage::kMaxTravellingDelta;
+    for (int32_t length : {kLongest, kLongest + 1})
+    {
+        PacketBuffer delta = Noise(length, 3);
+        const MessagePacket record(
+            BlobUpdateMessage(3, delta, SequenceNumber(65535), SequenceNumber(1)));
+        EXPECT_EQ(record.IsOversized(), length > kLongest) << length;
+    }
+
+    auto deltaLength = [](const PacketBuffer& blob)
+    {
+        MemoryStream out(2048);
+        {
+            BitStreamWriter writer(out);
+            DeltaEncode(nullptr, 0, blob.data.data(), blob.length, writer);
+            writer.Flush();
+        }
+        return out.GetLength();
+    };
+    EXPECT_LE(deltaLength(Noise(BlobsManager::kMaxBlobSize, 4)), kLongest);
+    EXPECT_GT(deltaLength(Noise(BlobsManager::kMaxBlobSize + 1, 4)), kLongest);
+}
+
+TEST(BlobsManagerTest, BlobsThatCannotBeSentAreRefusedAtPublish)
+{
+    nettest::TestClock clock;
+    BlobsManager manager("A");
+    manager.UpdateBlob(3, Noise(BlobsManager::kMaxBlobSize, 1), 0.0f);
+    ASSERT_TRUE(manager.FindSender(3));
+    EXPECT_EQ(manager.FindSender(3)->GetVersion().GetValue(), 1);
+    PacketBuffer negative = Blob(10, 1);
+    negative.length = -1;
+    for (const PacketBuffer& refused : {Noise(BlobsManager::kMaxBlobSize + 1, 2), negative})
+    {
+        manager.UpdateBlob(3, refused, 0.0f);
+        manager.DebugOverrideSequence(3, 500, refused);
+        EXPECT_EQ(manager.FindSender(3)->GetVersion().GetValue(), 1);
+        EXPECT_TRUE(
+            SameData(manager.FindSender(3)->GetData(), Noise(BlobsManager::kMaxBlobSize, 1)));
+    }
+    manager.DebugOverrideSequence(3, 500, Blob(100, 3));
+    EXPECT_EQ(manager.FindSender(3)->GetVersion().GetValue(), 500);
 }
 
 TEST(BlobMessagesTest, AckCarriesOnlyMaskedVersionsAndUpdateRefusesLongDelta)

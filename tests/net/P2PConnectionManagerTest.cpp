@@ -3,6 +3,8 @@
 #include "LinkedConnections.h"
 #include "TestP2PNetwork.h"
 
+#include "core/Log.h"
+#include "core/Rng.h"
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
 #include "net/GameMessages.h"
@@ -349,6 +351,56 @@ TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)
     PacketBuffer roster;
     EXPECT_FALSE(client1.GetBlob(0, 7, roster));
     EXPECT_GT(Count(client2, NetEventType::BlobChanged, 0), 0);
+}
+
+// The largest blob UpdateBlob takes reaches a new recipient whole, even when
+// nothing in it compresses; one byte more is refused where it is published,
+// not left to fail on every update.
+TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
+{
+    ResetLogForTesting();
+    CreateLogHistory();
+    OpenLogFile("/dev/null", 0, kLogAll);
+    auto errorsWith = [](const char* text)
+    {
+        std::vector<std::string> lines;
+        GetLogLines(GetLogLineCount(), 2000, lines);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line)
+                             { return line.find(text) != std::string::npos; });
+    };
+    auto noise = [](int32_t length, uint32_t seed)
+    {
+        Rng random(seed);
+        PacketBuffer blob;
+        blob.length = length;
+        for (int32_t i = 0; i < length; ++i)
+            blob.data[i] = static_cast<uint8_t>(random.Next());
+        return blob;
+    };
+
+    all = {&host, &client1};
+    StartAll({&client1});
+    const PacketBuffer largest = noise(BlobsManager::kMaxBlobSize, 1);
+    host.UpdateBlob(3, largest, 0.0f);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            PacketBuffer got;
+            return client1.GetBlob(0, 3, got) && SameBytes(got, largest);
+        }));
+
+    host.UpdateBlob(3, noise(BlobsManager::kMaxBlobSize + 1, 2), 0.0f);
+    Step(30);
+    EXPECT_EQ(errorsWith("Refusing blob 3"), 1);
+    EXPECT_EQ(errorsWith("too large"), 0);
+    EXPECT_EQ(errorsWith("refused"), 0);
+    EXPECT_TRUE(SameBytes(host.GetBlobs().FindSender(3)->GetData(), largest));
+    PacketBuffer got;
+    ASSERT_TRUE(client1.GetBlob(0, 3, got));
+    EXPECT_TRUE(SameBytes(got, largest));
+    DestroyLogHistory();
+    ResetLogForTesting();
 }
 
 TEST_F(P2PSessionTest, FullHostTellsTheFourthMachine)
