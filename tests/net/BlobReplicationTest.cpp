@@ -6,7 +6,6 @@
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-#include "core/Rng.h"
 #include "net/BlobMessages.h"
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
@@ -23,22 +22,14 @@
 namespace
 {
 
+using nettest::Noise;
+
 PacketBuffer Blob(int32_t length, uint8_t seed)
 {
     PacketBuffer blob;
     blob.length = length;
     for (int32_t i = 0; i < length; ++i)
         blob.data[i] = static_cast<uint8_t>(seed + i / 8);
-    return blob;
-}
-
-PacketBuffer Noise(int32_t length, uint32_t seed)
-{
-    Rng random(seed);
-    PacketBuffer blob;
-    blob.length = length;
-    for (int32_t i = 0; i < length; ++i)
-        blob.data[i] = static_cast<uint8_t>(random.Next());
     return blob;
 }
 

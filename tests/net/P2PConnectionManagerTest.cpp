@@ -4,7 +4,6 @@
 #include "TestP2PNetwork.h"
 
 #include "core/Log.h"
-#include "core/Rng.h"
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
 #include "net/GameMessages.h"
@@ -369,19 +368,10 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
                              [&](const std::string& line)
                              { return line.find(text) != std::string::npos; });
     };
-    auto noise = [](int32_t length, uint32_t seed)
-    {
-        Rng random(seed);
-        PacketBuffer blob;
-        blob.length = length;
-        for (int32_t i = 0; i < length; ++i)
-            blob.data[i] = static_cast<uint8_t>(random.Next());
-        return blob;
-    };
 
     all = {&host, &client1};
     StartAll({&client1});
-    const PacketBuffer largest = noise(BlobsManager::kMaxBlobSize, 1);
+    const PacketBuffer largest = nettest::Noise(BlobsManager::kMaxBlobSize, 1);
     host.UpdateBlob(3, largest, 0.0f);
     ASSERT_TRUE(RunUntil(
         [&]
@@ -390,7 +380,7 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
             return client1.GetBlob(0, 3, got) && SameBytes(got, largest);
         }));
 
-    host.UpdateBlob(3, noise(BlobsManager::kMaxBlobSize + 1, 2), 0.0f);
+    host.UpdateBlob(3, nettest::Noise(BlobsManager::kMaxBlobSize + 1, 2), 0.0f);
     Step(30);
     EXPECT_EQ(errorsWith("Refusing blob 3"), 1);
     EXPECT_EQ(errorsWith("too large"), 0);
