@@ -103,6 +103,18 @@ struct SoundSystem::Candidate
     bool audible;
 };
 
+template <typename T, typename Use>
+Result SoundSystem::WithLocked(HandleTable<T>& table, uint64_t handle, Use&& use)
+{
+    ScopedLock lock(m_mutex);
+    T* found = table.Find(handle);
+    if (!found)
+    {
+        return Result::kInvalidHandle;
+    }
+    return use(*found);
+}
+
 Result SoundSystem::Create(uint32_t interfaceVersion, SoundSystem** out)
 {
     if (!out)
@@ -247,12 +259,12 @@ Result SoundSystem::LoadBank(const char* path, uint32_t flags, BankHandle* out)
 
 Result SoundSystem::LoadBankSamples(BankHandle bank)
 {
-    ScopedLock lock(m_mutex);
-    Bank* found = m_banks.Find(bank.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    found->samplesResident = true;
-    return Result::kOk;
+    return WithLocked(m_banks, bank.value,
+                      [](Bank& found)
+                      {
+                          found.samplesResident = true;
+                          return Result::kOk;
+                      });
 }
 
 void SoundSystem::FreeInstancesOf(const EventDescription* event)
@@ -266,51 +278,61 @@ void SoundSystem::FreeInstancesOf(const EventDescription* event)
 
 Result SoundSystem::UnloadBank(BankHandle bank)
 {
-    ScopedLock lock(m_mutex);
-    Bank* found = m_banks.Find(bank.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    for (EventHandle handle : found->events)
-    {
-        FreeInstancesOf(m_events.Find(handle.value));
-        m_events.Remove(handle.value);
-    }
-    for (auto it = m_eventsByGuid.begin(); it != m_eventsByGuid.end();)
-    {
-        if (!m_events.Find(it->second))
-            it = m_eventsByGuid.erase(it);
-        else
-            ++it;
-    }
-    m_banks.Remove(bank.value);
-    return Result::kOk;
+    return WithLocked(m_banks, bank.value,
+                      [&](Bank& found)
+                      {
+                          for (EventHandle handle : found.events)
+                          {
+                              FreeInstancesOf(m_events.Find(handle.value));
+                              m_events.Remove(handle.value);
+                          }
+                          for (auto it = m_eventsByGuid.begin(); it != m_eventsByGuid.end();)
+                          {
+                              if (!m_events.Find(it->second))
+                              {
+                                  it = m_eventsByGuid.erase(it);
+                              }
+                              else
+                              {
+                                  ++it;
+                              }
+                          }
+                          // Last: this deletes `found`.
+                          m_banks.Remove(bank.value);
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetBankEventCount(BankHandle bank, int32_t* count)
 {
     if (!count)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    Bank* found = m_banks.Find(bank.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    *count = static_cast<int32_t>(found->events.size());
-    return Result::kOk;
+    }
+    return WithLocked(m_banks, bank.value,
+                      [&](Bank& found)
+                      {
+                          *count = static_cast<int32_t>(found.events.size());
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetBankEvents(BankHandle bank, EventHandle* events, int32_t capacity,
                                   int32_t* count)
 {
     if (!count || capacity < 0 || (capacity > 0 && !events))
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    Bank* found = m_banks.Find(bank.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    int32_t copied = std::min(capacity, static_cast<int32_t>(found->events.size()));
-    std::copy_n(found->events.begin(), copied, events);
-    *count = copied;
-    return Result::kOk;
+    }
+    return WithLocked(m_banks, bank.value,
+                      [&](Bank& found)
+                      {
+                          int32_t copied =
+                              std::min(capacity, static_cast<int32_t>(found.events.size()));
+                          std::copy_n(found.events.begin(), copied, events);
+                          *count = copied;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::FindEvent(const Guid& guid, EventHandle* out)
@@ -331,192 +353,227 @@ Result SoundSystem::FindEvent(const Guid& guid, EventHandle* out)
 Result SoundSystem::GetEventGuid(EventHandle event, Guid* out)
 {
     if (!out)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    EventDescription* found = m_events.Find(event.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    *out = found->data->guid;
-    return Result::kOk;
+    }
+    return WithLocked(m_events, event.value,
+                      [&](EventDescription& found)
+                      {
+                          *out = found.data->guid;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetEventPath(EventHandle event, char* buffer, int32_t size, int32_t* length)
 {
     if (!buffer || size < 1)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    EventDescription* found = m_events.Find(event.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    const std::string& path = found->data->path;
-    int32_t needed = static_cast<int32_t>(path.size()) + 1;
-    if (length)
-        *length = needed;
-    int32_t copied = std::min(needed - 1, size - 1);
-    std::memcpy(buffer, path.data(), static_cast<size_t>(copied));
-    buffer[copied] = '\0';
-    return needed > size ? Result::kTruncated : Result::kOk;
+    }
+    return WithLocked(m_events, event.value,
+                      [&](EventDescription& found)
+                      {
+                          const std::string& path = found.data->path;
+                          int32_t needed = static_cast<int32_t>(path.size()) + 1;
+                          if (length)
+                          {
+                              *length = needed;
+                          }
+                          int32_t copied = std::min(needed - 1, size - 1);
+                          std::memcpy(buffer, path.data(), static_cast<size_t>(copied));
+                          buffer[copied] = '\0';
+                          return needed > size ? Result::kTruncated : Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetEventParameterCount(EventHandle event, int32_t* count)
 {
     if (!count)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    EventDescription* found = m_events.Find(event.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    *count = static_cast<int32_t>(found->data->parameters.size());
-    return Result::kOk;
+    }
+    return WithLocked(m_events, event.value,
+                      [&](EventDescription& found)
+                      {
+                          *count = static_cast<int32_t>(found.data->parameters.size());
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetEventParameter(EventHandle event, int32_t index, ParameterInfo* out)
 {
     if (!out)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    EventDescription* found = m_events.Find(event.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    const auto& parameters = found->data->parameters;
-    if (index < 0 || index >= static_cast<int32_t>(parameters.size()))
-        return Result::kInvalidArgument;
-    const BankParameter& parameter = parameters[index];
-    out->name = parameter.name.c_str();
-    out->minimum = parameter.minimum;
-    out->maximum = parameter.maximum;
-    out->defaultValue = parameter.defaultValue;
-    return Result::kOk;
+    }
+    return WithLocked(m_events, event.value,
+                      [&](EventDescription& found)
+                      {
+                          const auto& parameters = found.data->parameters;
+                          if (index < 0 || index >= static_cast<int32_t>(parameters.size()))
+                          {
+                              return Result::kInvalidArgument;
+                          }
+                          const BankParameter& parameter = parameters[index];
+                          out->name = parameter.name.c_str();
+                          out->minimum = parameter.minimum;
+                          out->maximum = parameter.maximum;
+                          out->defaultValue = parameter.defaultValue;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::IsEventOneShot(EventHandle event, bool* oneShot)
 {
     if (!oneShot)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    EventDescription* found = m_events.Find(event.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    *oneShot = found->data->oneShot;
-    return Result::kOk;
+    }
+    return WithLocked(m_events, event.value,
+                      [&](EventDescription& found)
+                      {
+                          *oneShot = found.data->oneShot;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::CreateInstance(EventHandle event, InstanceHandle* out)
 {
     if (!out)
+    {
         return Result::kInvalidArgument;
+    }
     *out = InstanceHandle();
-    ScopedLock lock(m_mutex);
-    EventDescription* found = m_events.Find(event.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    auto instance = std::make_unique<Instance>();
-    instance->event = found;
-    for (const BankParameter& parameter : found->data->parameters)
-        instance->parameters.push_back(parameter.defaultValue);
-    out->value = m_instances.Add(std::move(instance));
-    return Result::kOk;
+    return WithLocked(m_events, event.value,
+                      [&](EventDescription& found)
+                      {
+                          auto instance = std::make_unique<Instance>();
+                          instance->event = &found;
+                          for (const BankParameter& parameter : found.data->parameters)
+                          {
+                              instance->parameters.push_back(parameter.defaultValue);
+                          }
+                          out->value = m_instances.Add(std::move(instance));
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::SetInstanceSpatial(InstanceHandle instance, const SpatialAttributes& attributes)
 {
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    if (!IsFinite(attributes))
-        return Result::kInvalidArgument;
-    found->spatial = attributes;
-    return Result::kOk;
+    return WithLocked(m_instances, instance.value,
+                      [&](Instance& found)
+                      {
+                          if (!IsFinite(attributes))
+                          {
+                              return Result::kInvalidArgument;
+                          }
+                          found.spatial = attributes;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::SetInstanceParameter(InstanceHandle instance, int32_t index, float value)
 {
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    if (index < 0 || index >= static_cast<int32_t>(found->parameters.size()) || std::isnan(value))
-        return Result::kInvalidArgument;
-    const BankParameter& parameter = found->event->data->parameters[index];
-    found->parameters[index] = std::clamp(value, parameter.minimum, parameter.maximum);
-    return Result::kOk;
+    return WithLocked(m_instances, instance.value,
+                      [&](Instance& found)
+                      {
+                          if (index < 0 || index >= static_cast<int32_t>(found.parameters.size()) ||
+                              std::isnan(value))
+                          {
+                              return Result::kInvalidArgument;
+                          }
+                          const BankParameter& parameter = found.event->data->parameters[index];
+                          found.parameters[index] =
+                              std::clamp(value, parameter.minimum, parameter.maximum);
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetInstanceParameter(InstanceHandle instance, int32_t index, float* value)
 {
     if (!value)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    if (index < 0 || index >= static_cast<int32_t>(found->parameters.size()))
-        return Result::kInvalidArgument;
-    *value = found->parameters[index];
-    return Result::kOk;
+    }
+    return WithLocked(m_instances, instance.value,
+                      [&](Instance& found)
+                      {
+                          if (index < 0 || index >= static_cast<int32_t>(found.parameters.size()))
+                          {
+                              return Result::kInvalidArgument;
+                          }
+                          *value = found.parameters[index];
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::StartInstance(InstanceHandle instance)
 {
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    m_mixer.StartVoice(found->voice, found->event->sound, !found->event->data->oneShot);
-    found->state = PlayState::kPlaying;
-    found->fadeFrames = 0;
-    found->fadeLeft = 0;
-    return Result::kOk;
+    return WithLocked(m_instances, instance.value,
+                      [&](Instance& found)
+                      {
+                          m_mixer.StartVoice(found.voice, found.event->sound,
+                                             !found.event->data->oneShot);
+                          found.state = PlayState::kPlaying;
+                          found.fadeFrames = 0;
+                          found.fadeLeft = 0;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::StopInstance(InstanceHandle instance, StopMode mode)
 {
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    if (mode != StopMode::kFadeOut && mode != StopMode::kImmediate)
-        return Result::kInvalidArgument;
-    if (found->state == PlayState::kStopped)
-        return Result::kOk;
-    int64_t fadeFrames =
-        static_cast<int64_t>(found->event->data->fadeOutMs) * m_mixer.GetSampleRate() / 1000;
-    if (mode == StopMode::kImmediate || fadeFrames == 0)
-    {
-        found->state = PlayState::kStopped;
-        return Result::kOk;
-    }
-    // A second fading stop lets the first fade run on.
-    if (found->state == PlayState::kPlaying)
-    {
-        found->state = PlayState::kStopping;
-        found->fadeFrames = static_cast<int32_t>(fadeFrames);
-        found->fadeLeft = found->fadeFrames;
-    }
-    return Result::kOk;
+    return WithLocked(m_instances, instance.value,
+                      [&](Instance& found)
+                      {
+                          if (mode != StopMode::kFadeOut && mode != StopMode::kImmediate)
+                          {
+                              return Result::kInvalidArgument;
+                          }
+                          if (found.state == PlayState::kStopped)
+                          {
+                              return Result::kOk;
+                          }
+                          int64_t fadeFrames = static_cast<int64_t>(found.event->data->fadeOutMs) *
+                                               m_mixer.GetSampleRate() / 1000;
+                          if (mode == StopMode::kImmediate || fadeFrames == 0)
+                          {
+                              found.state = PlayState::kStopped;
+                              return Result::kOk;
+                          }
+                          // A second fading stop lets the first fade run on.
+                          if (found.state == PlayState::kPlaying)
+                          {
+                              found.state = PlayState::kStopping;
+                              found.fadeFrames = static_cast<int32_t>(fadeFrames);
+                              found.fadeLeft = found.fadeFrames;
+                          }
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::ReleaseInstance(InstanceHandle instance)
 {
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    found->released = true;
-    return Result::kOk;
+    return WithLocked(m_instances, instance.value,
+                      [](Instance& found)
+                      {
+                          found.released = true;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetInstanceState(InstanceHandle instance, PlayState* state)
 {
     if (!state)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    Instance* found = m_instances.Find(instance.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    *state = found->state;
-    return Result::kOk;
+    }
+    return WithLocked(m_instances, instance.value,
+                      [&](Instance& found)
+                      {
+                          *state = found.state;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetInstanceCount(int32_t* count)
@@ -563,26 +620,30 @@ Result SoundSystem::FindBus(const char* path, BusHandle* out)
 
 Result SoundSystem::SetBusLevel(BusHandle bus, float level)
 {
-    ScopedLock lock(m_mutex);
-    Bus* found = m_buses.Find(bus.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    if (!std::isfinite(level) || level < 0.0f)
-        return Result::kInvalidArgument;
-    found->level = level;
-    return Result::kOk;
+    return WithLocked(m_buses, bus.value,
+                      [&](Bus& found)
+                      {
+                          if (!std::isfinite(level) || level < 0.0f)
+                          {
+                              return Result::kInvalidArgument;
+                          }
+                          found.level = level;
+                          return Result::kOk;
+                      });
 }
 
 Result SoundSystem::GetBusLevel(BusHandle bus, float* level)
 {
     if (!level)
+    {
         return Result::kInvalidArgument;
-    ScopedLock lock(m_mutex);
-    Bus* found = m_buses.Find(bus.value);
-    if (!found)
-        return Result::kInvalidHandle;
-    *level = found->level;
-    return Result::kOk;
+    }
+    return WithLocked(m_buses, bus.value,
+                      [&](Bus& found)
+                      {
+                          *level = found.level;
+                          return Result::kOk;
+                      });
 }
 
 void SoundSystem::GainsOf(const Instance& instance, float masterLevel, float& left,
