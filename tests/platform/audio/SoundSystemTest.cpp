@@ -1,6 +1,6 @@
 #include "platform/audio/SoundSystem.h"
 
-#include "AudioTestSupport.h"
+#include "SoundSystemFixture.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,9 +16,9 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::Result;
 using audio::SoundSystem;
-using audiotest::ConstantWave;
 using fjtest::BankEventSpec;
 using fjtest::BankWriter;
+using fjtest::ConstantWave;
 
 class SoundSystemTest : public audiotest::SoundSystemFixture
 {

@@ -1,9 +1,10 @@
 #pragma once
 // A sound system with manual output over banks written to a temporary
 // folder, and the log captured, for the stand-in's tests.
-#include "core/Log.h"
 #include "platform/audio/SoundSystem.h"
+#include "support/AudioFrames.h"
 #include "support/BankWriter.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,29 +15,11 @@
 namespace audiotest
 {
 
-// A mono sound at 48 kHz whose every sample is `value`.
-inline std::vector<uint8_t> ConstantWave(int16_t value, int frames, int rate = 48000)
-{
-    return fjtest::MakeWave(std::vector<int16_t>(static_cast<size_t>(frames), value), 1, rate);
-}
-
-// Interleaved stereo frames.
-struct Frames
-{
-    std::vector<float> samples;
-
-    int Count() const { return static_cast<int>(samples.size() / 2); }
-    float Left(int frame) const { return samples[2 * frame]; }
-    float Right(int frame) const { return samples[2 * frame + 1]; }
-};
-
 class SoundSystemFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ResetLogForTesting();
-        OpenLogFile(m_dir.File("Log.txt").c_str(), 2, kLogAll);
         m_system = MakeSystem(32, audio::kMixerRightHanded);
         ASSERT_NE(m_system, nullptr);
         m_system->GetMixer(&m_mixer);
@@ -45,8 +28,9 @@ protected:
     void TearDown() override
     {
         if (m_system)
+        {
             m_system->Release();
-        ResetLogForTesting();
+        }
     }
 
     // An initialised system with manual output.
@@ -54,7 +38,9 @@ protected:
     {
         audio::SoundSystem* system = nullptr;
         if (audio::SoundSystem::Create(audio::kInterfaceVersion, &system) != audio::Result::kOk)
+        {
             return nullptr;
+        }
         audio::Mixer* mixer = nullptr;
         system->GetMixer(&mixer);
         mixer->SetOutput(audio::OutputKind::kManual);
@@ -107,20 +93,12 @@ protected:
         return state;
     }
 
-    Frames Render(int frames)
-    {
-        Frames out;
-        out.samples.assign(static_cast<size_t>(frames) * 2, -9.0f);
-        EXPECT_EQ(m_mixer->Render(out.samples.data(), frames), audio::Result::kOk);
-        return out;
-    }
+    fjtest::StereoFrames Render(int frames) { return fjtest::RenderFrames(*m_mixer, frames); }
 
-    std::string LogText()
-    {
-        std::vector<uint8_t> bytes = fjtest::ReadFile(m_dir.File("Log.txt"));
-        return std::string(bytes.begin(), bytes.end());
-    }
+    std::string LogText() const { return m_log.Text(); }
 
+    // Declared first: the log outlives the system, which may log as it goes.
+    fjtest::LogCapture m_log;
     fjtest::TempDir m_dir;
     audio::SoundSystem* m_system = nullptr;
     audio::Mixer* m_mixer = nullptr;
