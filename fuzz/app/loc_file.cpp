@@ -1,7 +1,7 @@
 // Drives the localisation file reader over arbitrary bytes (the records after
 // the magic). Every kept string must come from an id in range, and lookups
 // of any id must answer with a string.
-#include "app/StringPool.h"
+#include "app/loc/StringPool.h"
 
 #include <cstdint>
 #include <cstdlib>

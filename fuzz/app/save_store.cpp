@@ -1,7 +1,7 @@
 // Drives the save-store file decoder over arbitrary bytes. It must refuse or
 // accept without reading outside its buffers, and whatever it accepts must
 // survive being written and read back unchanged.
-#include "app/KeyValueStore.h"
+#include "app/saves/KeyValueStore.h"
 
 #include <cstdint>
 #include <cstdlib>

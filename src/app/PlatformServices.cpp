@@ -1,6 +1,6 @@
 #include "app/PlatformServices.h"
 
-#include "app/AchievementManagerSteam.h"
+#include "app/achievements/AchievementManagerSteam.h"
 #include "core/Log.h"
 #include "platform/online/Hub.h"
 

@@ -1,8 +1,8 @@
 #include "app/PlatformServices.h"
 
-#include "SaveStoreFixture.h"
 #include "app/PlayerSlotsInterface.h"
 #include "platform/online/Hub.h"
+#include "saves/SaveStoreFixture.h"
 
 #include <gtest/gtest.h>
 
