@@ -50,7 +50,7 @@ struct ControllerButton
 
 struct InputEventType
 {
-    enum : int32_t
+    enum Kind : int32_t
     {
         None = 0,
         Touches = 1,

@@ -11,14 +11,15 @@ InputManager::InputManager(int32_t capabilities, GamepadBackend* backend)
 
 InputManager::~InputManager() = default;
 
-void InputManager::QueueKey(int32_t kind, int32_t key)
+void InputManager::QueueKey(InputEventType::Kind kind, int32_t key)
 {
     InputEvent event(kind);
     event.key = key;
     m_queue.push_back(event);
 }
 
-void InputManager::QueueMouse(int32_t kind, float x, float y, float dx, float dy, int32_t button)
+void InputManager::QueueMouse(InputEventType::Kind kind, float x, float y, float dx, float dy,
+                              int32_t button)
 {
     InputEvent event(kind);
     event.x = x;

@@ -8,7 +8,9 @@
 // keyboard device produce for this collection, in that order. Capabilities
 // not given to the constructor drop their events silently.
 //
-// Main thread only. The manager owns its pad poller.
+// Main thread only, every call: there are no locks. The manager owns its pad
+// poller. No call fails or reports an error; input a call cannot use is
+// dropped without a word.
 #include "app/input/InputEvent.h"
 #include "app/input/InputPoller.h"
 #include "app/input/KeyboardDevice.h"
@@ -20,9 +22,10 @@
 
 class GamepadBackend;
 
+// One bit each; the constructor takes any OR of them.
 struct InputCapability
 {
-    enum : int32_t
+    enum Flag : int32_t
     {
         Keyboard = 0x01,
         Mouse = 0x02,
@@ -39,6 +42,7 @@ public:
     // Only the first nine touches of the list travel in a Touches event.
     static constexpr int kMaxReportedTouches = 9;
 
+    // `capabilities`: an OR of InputCapability flags; other bits are ignored.
     // Creates the pad poller on `backend` (null: the real SDL calls; a given
     // backend is borrowed and must outlive the manager).
     explicit InputManager(int32_t capabilities, GamepadBackend* backend = nullptr);
@@ -46,37 +50,65 @@ public:
     InputManager(const InputManager&) = delete;
     InputManager& operator=(const InputManager&) = delete;
 
+    // Keys are Windows virtual-key codes, any value. While keyboard mapping
+    // is on, a fixed or bound key drives its keyboard button instead; every
+    // other key is queued as a key event. Without Keyboard they are dropped.
     void KeyDown(int32_t key);
     void KeyRepeat(int32_t key);
     void KeyUp(int32_t key);
-    // Buttons 0 left, 1 middle, 2 right; positions as the platform gives them.
+    // Buttons 0 left, 1 middle, 2 right; another number is queued as given
+    // and never acts as a finger. Positions and amounts are queued as the
+    // platform gives them, unchecked. Without Mouse they are dropped.
     void MouseButtonDown(int32_t button, float x, float y);
     void MouseButtonUp(int32_t button, float x, float y);
+    // The motion is (0, 0) while the last position is exactly (0, 0).
     void MouseMove(float x, float y);
     void MouseWheel(float amount);
+    // Finger ids are the platform's, any value; a finger already down gets a
+    // second point, and up and move reach the first. The list is unbounded
+    // (a collection reports the first kMaxReportedTouches). Up or move of an
+    // unknown finger does nothing. Without Touch they are dropped.
     void TouchDown(int32_t fingerId, float x, float y);
     void TouchUp(int32_t fingerId);
     void TouchMove(int32_t fingerId, float x, float y);
     void ClearTouches();
+    // Reported once, by the next collection. Without Accelerometer, dropped.
     void SetAccelerometer(float x, float y, float z);
     // A controller was added, removed or remapped: rescan at the next poll.
+    // Without Controllers, dropped.
     void ControllersChanged();
 
+    // Every pad with that InputID (none: nothing happens; the keyboard has no
+    // motor) stores both strengths unclamped; they fall by one per second,
+    // and the pad rumbles at the larger, capped at 1, while either is above 0.
     void SetRumble(int32_t inputId, float strengthA, float strengthB);
+    // Pads here have no light: does nothing.
     void SetControllerColor(int32_t inputId, uint32_t color);
+    // Switching releases every keyboard button without release events.
     void SetKeyboardMappingEnabled(bool enabled);
-    // Keeps a copy as the current bindings and rebinds the keyboard (InputID 8).
+    // `bindings`: button number -> key code. Keeps a copy (also when given
+    // GetKeyBindings() itself) and rebinds the keyboard (InputID 8), which
+    // releases its buttons without events. A key shared by two buttons drives
+    // the higher; a key bound to a button outside 0-26 stays a plain key, and
+    // one bound to 0-2 is taken but silent.
     void SetKeyBindings(const std::map<int32_t, int32_t>& bindings);
+    // The current bindings; the reference stays valid as long as the manager,
+    // its contents until the next SetKeyBindings.
     const std::map<int32_t, int32_t>& GetKeyBindings() const { return m_keyBindings; }
 
-    // Platform events 11 and 12, passed on to the poller.
+    // Platform events 11 and 12 with their InputID, passed on to the poller
+    // (which does nothing with them on this platform).
     void HandlePlatformEvent11(int32_t value);
     void HandlePlatformEvent12(int32_t value);
 
-    // Replaces `out` with the queued events, then appends the polled ones.
+    // Once per frame that runs a fixed step. Discards what `out` held, moves
+    // the queued events into it, then appends the polled ones; a frame that
+    // does not collect leaves its events queued for the next.
     void CollectEvents(std::vector<InputEvent>& out);
 
+    // Owned by the manager and lives as long as it.
     InputPoller& GetPoller() { return *m_poller; }
+    // Collections so far.
     int32_t GetFrameCounter() const { return m_frameCounter; }
 
 private:
@@ -89,9 +121,10 @@ private:
         int32_t frame;
     };
 
-    bool Has(int32_t capability) const { return (m_capabilities & capability) != 0; }
-    void QueueKey(int32_t kind, int32_t key);
-    void QueueMouse(int32_t kind, float x, float y, float dx, float dy, int32_t button);
+    bool Has(InputCapability::Flag capability) const { return (m_capabilities & capability) != 0; }
+    void QueueKey(InputEventType::Kind kind, int32_t key);
+    void QueueMouse(InputEventType::Kind kind, float x, float y, float dx, float dy,
+                    int32_t button);
     // The first point with that finger id, or null.
     TouchPoint* FindTouch(int32_t fingerId);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,37 @@ TEST_F(InputManagerTest, TouchesTravelNineAtMostAndAreNewOnlyInTheirFrame)
     EXPECT_EQ(event.touches[0].isNew, 0);
     manager.ClearTouches();
     EXPECT_EQ(touches(Collect(manager)).touchCount, 0);
+}
+
+TEST_F(InputManagerTest, AFingerDownTwiceHasTwoPointsAndUpAndMoveReachTheFirst)
+{
+    InputManager manager(InputCapability::Touch, &m_backend);
+    manager.TouchDown(5, 0.1f, 0.1f);
+    manager.TouchDown(5, 0.2f, 0.2f);
+    manager.TouchMove(5, 0.3f, 0.3f);
+    std::vector<InputEvent> events = Collect(manager);
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events[0].touchCount, 2);
+    EXPECT_EQ(events[0].touches[0].x, 0.3f);
+    EXPECT_EQ(events[0].touches[1].x, 0.2f);
+    manager.TouchUp(5);
+    events = Collect(manager);
+    ASSERT_EQ(events[0].touchCount, 1);
+    EXPECT_EQ(events[0].touches[0].id, 2);
+}
+
+TEST_F(InputManagerTest, KeyBindingsAreKeptAsACopy)
+{
+    InputManager manager(kGameCapabilities, &m_backend);
+    std::map<int32_t, int32_t> bindings = {{ControllerButton::FaceRight, kKeyA}};
+    manager.SetKeyBindings(bindings);
+    bindings.clear();
+    // Handing the manager its own bindings back keeps them.
+    manager.SetKeyBindings(manager.GetKeyBindings());
+    EXPECT_EQ(manager.GetKeyBindings().at(ControllerButton::FaceRight), kKeyA);
+    Collect(manager);
+    manager.KeyDown(kKeyA);
+    EXPECT_EQ(Describe(Collect(manager)), Strings{"Pressed 4@8"});
 }
 
 TEST_F(InputManagerTest, AccelerometerReportsItsStartValueOnce)
