@@ -43,9 +43,9 @@ bool ReportFmodError(Result result, const char* fileName, int number)
     return false;
 }
 
-SoundManager* CreateSoundManager()
+std::unique_ptr<SoundManager> CreateSoundManager()
 {
-    return new FModSoundManager();
+    return std::make_unique<FModSoundManager>();
 }
 
 FModSoundManager::FModSoundManager()

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
 {
-Localization* g_instance = nullptr;
+std::unique_ptr<Localization> g_instance;
 
 char g_buffer[Localization::kBufferSize];
 
@@ -87,8 +88,7 @@ bool Localization::Create(int languageIndex)
         Log(0, kLogLoc, "Language index %d is out of range; using English", languageIndex);
         languageIndex = 0;
     }
-    delete g_instance;
-    g_instance = new Localization();
+    g_instance.reset(new Localization());
     Log(0, kLogLoc, "Localization Language: %s", kLanguages[languageIndex].name);
 
     char path[kBufferSize];
@@ -101,13 +101,12 @@ bool Localization::Create(int languageIndex)
 
 Localization* Localization::Instance()
 {
-    return g_instance;
+    return g_instance.get();
 }
 
 bool Localization::Destroy()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.reset();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/MemoryStream.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -20,6 +21,8 @@ bool StringPool::Load(uint32_t fileId, const char* fontPrefix)
     FileData file;
     if (!fileSystem || !fileSystem->ReadFile(fileId, file))
         return false;
+    // The archive hands over its copy of the bytes: freed on the way out.
+    const std::unique_ptr<uint8_t[]> ownedBytes(file.owned ? file.data : nullptr);
 
     bool magic = true;
     for (int i = 0; i < 4; ++i)
@@ -43,8 +46,6 @@ bool StringPool::Load(uint32_t fileId, const char* fontPrefix)
         m_fonts[id - 1] = fontId;
     }
 
-    if (file.owned)
-        delete[] file.data;
     return true;
 }
 

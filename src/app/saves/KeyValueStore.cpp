@@ -38,7 +38,7 @@ uint32_t ReadLittleEndian32(const uint8_t* in)
 KeyValueStore::KeyValueStore(PlatformHandle platform, const std::string& fileName)
     : m_platform(platform), m_fileName(fileName)
 {
-    m_worker = new Thread(&KeyValueStore::WorkerEntry, this, 0, 2);
+    m_worker = std::make_unique<Thread>(&KeyValueStore::WorkerEntry, this, 0, 2);
 }
 
 KeyValueStore::~KeyValueStore()
@@ -50,14 +50,8 @@ KeyValueStore::~KeyValueStore()
     int queued = 0;
     {
         ScopedLock lock(m_requestMutex);
-        std::erase_if(m_pending,
-                      [](KeyValueRequest* request)
-                      {
-                          const bool isLoad = request->kind == kLoad;
-                          if (isLoad)
-                              delete request;
-                          return isLoad;
-                      });
+        std::erase_if(m_pending, [](const std::unique_ptr<KeyValueRequest>& request)
+                      { return request->kind == kLoad; });
         queued = static_cast<int>(m_pending.size()) +
                  static_cast<int>(std::count_if(m_running.begin(), m_running.end(),
                                                 [](const KeyValueRequest* request)
@@ -81,16 +75,12 @@ KeyValueStore::~KeyValueStore()
     m_stop = true;
     m_wake.Signal();
     m_worker->Join();
-    delete m_worker;
+    m_worker.reset();
 
     ScopedLock lock(m_requestMutex);
     if (!m_pending.empty())
         Log(0, kLogKVS, "%s: %d queued requests dropped at shutdown", m_fileName.c_str(),
             static_cast<int>(m_pending.size()));
-    for (KeyValueRequest* request : m_pending)
-        delete request;
-    for (KeyValueRequest* request : m_completed)
-        delete request;
     m_pending.clear();
     m_completed.clear();
 }
@@ -107,7 +97,7 @@ int KeyValueStore::WorkerEntry(void* store)
 
 void KeyValueStore::WorkerLoop()
 {
-    std::vector<KeyValueRequest*> batch;
+    RequestList batch;
     while (!m_stop)
     {
         if (!m_wake.Wait(kWorkerWaitMs))
@@ -115,17 +105,19 @@ void KeyValueStore::WorkerLoop()
         {
             ScopedLock lock(m_requestMutex);
             batch.swap(m_pending);
-            m_running = batch;
+            m_running.clear();
+            for (const auto& request : batch)
+                m_running.push_back(request.get());
         }
-        for (KeyValueRequest* request : batch)
+        for (std::unique_ptr<KeyValueRequest>& request : batch)
         {
             if (request->kind == kLoad)
                 LoadFile(*request);
             else
                 SaveFile(*request);
             ScopedLock lock(m_requestMutex);
-            m_running.erase(std::find(m_running.begin(), m_running.end(), request));
-            m_completed.push_back(request);
+            m_running.erase(std::find(m_running.begin(), m_running.end(), request.get()));
+            m_completed.push_back(std::move(request));
         }
         batch.clear();
         m_batchDone.Signal();
@@ -221,7 +213,7 @@ void KeyValueStore::SaveChanges()
 
 bool KeyValueStore::AnyRequest(int32_t kind) const
 {
-    auto ofKind = [kind](const KeyValueRequest* request) { return request->kind == kind; };
+    auto ofKind = [kind](const auto& request) { return request->kind == kind; };
     return std::any_of(m_pending.begin(), m_pending.end(), ofKind) ||
            std::any_of(m_running.begin(), m_running.end(), ofKind) ||
            std::any_of(m_completed.begin(), m_completed.end(), ofKind);
@@ -247,10 +239,10 @@ bool KeyValueStore::HasPendingRequests() const
 
 KeyValueRequest* KeyValueStore::FindPending(uint64_t userId, int32_t kind) const
 {
-    for (KeyValueRequest* request : m_pending)
+    for (const std::unique_ptr<KeyValueRequest>& request : m_pending)
     {
         if (request->userId == userId && request->kind == kind)
-            return request;
+            return request.get();
     }
     return nullptr;
 }
@@ -263,12 +255,12 @@ bool KeyValueStore::RequestLoad(uint64_t userId)
             return false;
         // A save waiting for the same user is written first, so the load
         // reads what it wrote.
-        auto* request = new KeyValueRequest();
+        auto request = std::make_unique<KeyValueRequest>();
         request->platform = m_platform;
         request->fileName = m_fileName;
         request->kind = kLoad;
         request->userId = userId;
-        m_pending.push_back(request);
+        m_pending.push_back(std::move(request));
     }
     ++m_outstandingLoads[userId];
     m_wake.Signal();
@@ -287,13 +279,13 @@ bool KeyValueStore::RequestSave(uint64_t userId, const KeyValueData& data)
             waiting->data = data;
             return true;
         }
-        auto* request = new KeyValueRequest();
+        auto request = std::make_unique<KeyValueRequest>();
         request->platform = m_platform;
         request->fileName = m_fileName;
         request->kind = kSave;
         request->userId = userId;
         request->data = data;
-        m_pending.push_back(request);
+        m_pending.push_back(std::move(request));
     }
     m_wake.Signal();
     return true;
@@ -306,7 +298,7 @@ void KeyValueStore::CollectResults(std::vector<KeyValueResult>& out)
         ScopedLock lock(m_requestMutex);
         m_scratch.swap(m_completed);
     }
-    for (KeyValueRequest* request : m_scratch)
+    for (const std::unique_ptr<KeyValueRequest>& request : m_scratch)
     {
         if (request->kind == kLoad)
         {
@@ -328,7 +320,6 @@ void KeyValueStore::CollectResults(std::vector<KeyValueResult>& out)
             }
             out.push_back(KeyValueResult{request->status, request->userId});
         }
-        delete request;
     }
     m_scratch.clear();
 }

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,11 @@ public:
 private:
     static int WorkerEntry(void* store);
     void WorkerLoop();
+    using RequestList = std::vector<std::unique_ptr<KeyValueRequest>>;
+
     // Caller holds the request mutex.
     bool AnyRequest(int32_t kind) const;
+    // The waiting request, still owned by the queue, or null.
     KeyValueRequest* FindPending(uint64_t userId, int32_t kind) const;
 
     PlatformHandle m_platform;
@@ -146,16 +150,19 @@ private:
     // collected (main thread only).
     std::map<uint64_t, int> m_outstandingLoads;
 
-    Thread* m_worker = nullptr;
+    std::unique_ptr<Thread> m_worker;
     std::atomic<bool> m_stop{false};
     mutable Mutex m_requestMutex;
     WaitEvent m_wake;
     // Signalled by the worker after each batch.
     WaitEvent m_batchDone;
-    // Guarded by the request mutex.
-    std::vector<KeyValueRequest*> m_pending;
-    std::vector<KeyValueRequest*> m_running;
-    std::vector<KeyValueRequest*> m_completed;
+    // A request is owned by one list at a time: queued, then the worker's
+    // batch, then completed, then the main thread's scratch while it is
+    // collected. Guarded by the request mutex.
+    RequestList m_pending;
+    // Borrowed from the worker's batch, for the questions about it.
+    std::vector<const KeyValueRequest*> m_running;
+    RequestList m_completed;
     // Main thread only.
-    std::vector<KeyValueRequest*> m_scratch;
+    RequestList m_scratch;
 };

@@ -465,7 +465,7 @@ TEST(FModCreateTest, TheDefaultManagerLooksBesideTheExecutable)
 {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     fjtest::LogCapture capture(0);
-    std::unique_ptr<SoundManager> manager(CreateSoundManager());
+    std::unique_ptr<SoundManager> manager = CreateSoundManager();
     ASSERT_NE(manager, nullptr);
     manager->Update(0.0f);
     std::string log = capture.Text();
