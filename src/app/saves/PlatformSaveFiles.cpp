@@ -16,7 +16,8 @@ std::mutex& SaveFileMutex()
     return Platform::GetSaveFileMutex();
 }
 
-// Guarded by the save-file mutex.
+// Borrowed from the file-source registry, which owns the mounted folder; it
+// forgets itself here as it is destroyed. Guarded by the save-file mutex.
 SaveFolderSource* g_saveFolder = nullptr;
 std::atomic<bool> g_interruptSaves{false};
 } // namespace
@@ -35,8 +36,9 @@ void Platform::MountSaveGame(const std::string& preferenceDirectory)
         Log(0, kLogFileSystem, "No file-source registry to mount %s on", kSaveGamePrefix);
         return;
     }
-    auto* folder = new SaveFolderSource(preferenceDirectory);
-    registry->Mount(kSaveGamePrefix, folder);
+    auto owned = std::make_unique<SaveFolderSource>(preferenceDirectory);
+    SaveFolderSource* folder = owned.get();
+    registry->Mount(kSaveGamePrefix, owned.release());
     std::lock_guard<std::mutex> lock(SaveFileMutex());
     g_saveFolder = folder;
 }
