@@ -15,7 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
     KeyValueData body;
@@ -23,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!body.Read(reader))
     {
         if (body.ints.size() != 1 || body.ints[1] != 1 || !body.blobs.empty())
+        {
             std::abort();
+        }
         return 0;
     }
     MemoryStream out;
@@ -31,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     body.Write(writer);
     // Repeated keys collapse, so the rewrite is never longer than the input.
     if (out.GetLength() > static_cast<int32_t>(size))
+    {
         std::abort();
+    }
     return 0;
 }

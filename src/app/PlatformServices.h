@@ -36,7 +36,9 @@ public:
     void SetConnected(bool connected)
     {
         if (connected == m_connected)
+        {
             return;
+        }
         m_connected = connected;
         m_idle = 0;
     }

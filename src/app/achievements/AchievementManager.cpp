@@ -5,7 +5,9 @@
 void AchievementManager::RemoveUser(int32_t inputId)
 {
     for (Achievement& achievement : m_achievements)
+    {
         achievement.progress.erase(inputId);
+    }
 }
 
 void AchievementManager::Register(int32_t id, const char* platformName, const char* statName,
@@ -30,7 +32,9 @@ Achievement* AchievementManager::Find(int32_t achievementId)
     for (Achievement& achievement : m_achievements)
     {
         if (achievement.id == achievementId)
+        {
             return &achievement;
+        }
     }
     return nullptr;
 }
@@ -45,10 +49,14 @@ void AchievementManager::SetProgress(int32_t inputId, int32_t achievementId, int
 {
     Achievement* achievement = Find(achievementId);
     if (!achievement)
+    {
         return;
+    }
     achievement->progress[inputId] = value;
     if (report)
+    {
         ReportAchievementProgress(inputId, *achievement, value);
+    }
 }
 
 void AchievementManager::ReportAchievementProgress(int32_t inputId, const Achievement& achievement,
@@ -64,7 +72,9 @@ void AchievementManager::GetInfo(int32_t index, int32_t& id, int32_t& titleTextI
                                  uint32_t& icon) const
 {
     if (index < 0 || index >= GetCount())
+    {
         return;
+    }
     const Achievement& achievement = m_achievements[static_cast<size_t>(index)];
     id = achievement.id;
     titleTextId = achievement.titleTextId;
@@ -78,11 +88,15 @@ float AchievementManager::GetPercent(int32_t inputId, int32_t achievementId) con
 {
     const Achievement* achievement = Find(achievementId);
     if (!achievement)
+    {
         return 0.0f;
+    }
     auto it = achievement->progress.find(inputId);
     const int32_t progress = it == achievement->progress.end() ? 0 : it->second;
     if (progress >= achievement->target)
+    {
         return 100.0f;
+    }
     const float percent = static_cast<float>(progress) * 100.0f /
                           static_cast<float>(std::max(achievement->target, 1));
     return std::clamp(percent, 0.0f, 100.0f);

@@ -64,7 +64,9 @@ void AchievementManagerSteam::ReportProgress(int32_t inputId, int32_t achievemen
                                              int32_t value, int32_t target)
 {
     if (!m_stats)
+    {
         return;
+    }
     if (!m_received)
     {
         // Kept until the statistics arrive. Statistics only grow and the
@@ -72,7 +74,9 @@ void AchievementManagerSteam::ReportProgress(int32_t inputId, int32_t achievemen
         // value stands for all of them.
         auto [it, inserted] = m_early.emplace(std::make_pair(achievementId, inputId), value);
         if (!inserted)
+        {
             it->second = std::max(it->second, value);
+        }
         return;
     }
     if (statName)
@@ -85,7 +89,9 @@ void AchievementManagerSteam::ReportProgress(int32_t inputId, int32_t achievemen
         }
     }
     if (value < target || !platformName)
+    {
         return;
+    }
     bool achieved = false;
     if (m_stats->GetAchievement(platformName, achieved) && !achieved)
     {
@@ -102,14 +108,18 @@ void AchievementManagerSteam::ReportEarlyProgress()
     for (const auto& [key, value] : early)
     {
         if (const Achievement* achievement = Find(key.first))
+        {
             ReportAchievementProgress(key.second, *achievement, value);
+        }
     }
 }
 
 void AchievementManagerSteam::OnUserStatsReceived(const online::StatsReceived& record)
 {
     if (record.gameId != m_gameId || !m_stats)
+    {
         return;
+    }
     if (record.result == online::kResultOk)
     {
         Log(1, kLogSteam, "Received stats and achievements from Steam.");
@@ -128,7 +138,9 @@ void AchievementManagerSteam::OnUserStatsReceived(const online::StatsReceived& r
 void AchievementManagerSteam::OnUserStatsStored(const online::StatsStored& record)
 {
     if (record.gameId != m_gameId)
+    {
         return;
+    }
     if (record.result == online::kResultOk)
     {
         Log(1, kLogSteam, "StoreStats - success");
@@ -148,12 +160,18 @@ void AchievementManagerSteam::OnUserStatsStored(const online::StatsStored& recor
 void AchievementManagerSteam::OnUserAchievementStored(const online::AchievementStored& record)
 {
     if (record.gameId != m_gameId)
+    {
         return;
+    }
     char name[online::kMaxAchievementName + 1] = {};
     std::copy(record.name, record.name + online::kMaxAchievementName, name);
     if (record.maxProgress != 0)
+    {
         Log(1, kLogSteam, "Achievement '%s' progress callback, (%u,%u)", name,
             record.currentProgress, record.maxProgress);
+    }
     else
+    {
         Log(1, kLogSteam, "Achievement '%s' unlocked!", name);
+    }
 }

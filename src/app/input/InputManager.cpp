@@ -33,19 +33,25 @@ void InputManager::QueueMouse(InputEventType::Kind kind, float x, float y, float
 void InputManager::KeyDown(int32_t key)
 {
     if (Has(InputCapability::Keyboard) && !m_keyboard.PressKey(key))
+    {
         QueueKey(InputEventType::KeyDown, key);
+    }
 }
 
 void InputManager::KeyRepeat(int32_t key)
 {
     if (Has(InputCapability::Keyboard) && !m_keyboard.PressKey(key))
+    {
         QueueKey(InputEventType::KeyRepeat, key);
+    }
 }
 
 void InputManager::KeyUp(int32_t key)
 {
     if (Has(InputCapability::Keyboard) && !m_keyboard.ReleaseKey(key))
+    {
         QueueKey(InputEventType::KeyUp, key);
+    }
 }
 
 InputManager::TouchPoint* InputManager::FindTouch(int32_t fingerId)
@@ -53,7 +59,9 @@ InputManager::TouchPoint* InputManager::FindTouch(int32_t fingerId)
     for (TouchPoint& point : m_touches)
     {
         if (point.fingerId == fingerId)
+        {
             return &point;
+        }
     }
     return nullptr;
 }
@@ -61,12 +69,18 @@ InputManager::TouchPoint* InputManager::FindTouch(int32_t fingerId)
 void InputManager::MouseButtonDown(int32_t button, float x, float y)
 {
     if (!Has(InputCapability::Mouse))
+    {
         return;
+    }
     QueueMouse(InputEventType::MouseButtonDown, x, y, 0.0f, 0.0f, button);
     if (!Has(InputCapability::MouseTouch) || button != 0)
+    {
         return;
+    }
     if (m_mouseTouchActive)
+    {
         TouchUp(m_mouseTouchFingerId);
+    }
     ++m_mouseTouchFingerId;
     m_mouseTouchActive = true;
     TouchDown(m_mouseTouchFingerId, x, y);
@@ -75,10 +89,14 @@ void InputManager::MouseButtonDown(int32_t button, float x, float y)
 void InputManager::MouseButtonUp(int32_t button, float x, float y)
 {
     if (!Has(InputCapability::Mouse))
+    {
         return;
+    }
     QueueMouse(InputEventType::MouseButtonUp, x, y, 0.0f, 0.0f, button);
     if (!Has(InputCapability::MouseTouch) || button != 0)
+    {
         return;
+    }
     m_mouseTouchActive = false;
     TouchUp(m_mouseTouchFingerId);
 }
@@ -86,7 +104,9 @@ void InputManager::MouseButtonUp(int32_t button, float x, float y)
 void InputManager::MouseMove(float x, float y)
 {
     if (!Has(InputCapability::Mouse))
+    {
         return;
+    }
     float dx = 0.0f;
     float dy = 0.0f;
     // Before the first motion there is no last position to move from.
@@ -99,13 +119,17 @@ void InputManager::MouseMove(float x, float y)
     m_lastMouseY = y;
     QueueMouse(InputEventType::MouseMove, x, y, dx, dy, ControllerButton::ButtonNone);
     if (Has(InputCapability::MouseTouch) && m_mouseTouchActive)
+    {
         TouchMove(m_mouseTouchFingerId, x, y);
+    }
 }
 
 void InputManager::MouseWheel(float amount)
 {
     if (!Has(InputCapability::Mouse))
+    {
         return;
+    }
     InputEvent event(InputEventType::MouseWheel);
     event.x = amount;
     m_queue.push_back(event);
@@ -114,14 +138,18 @@ void InputManager::MouseWheel(float amount)
 void InputManager::TouchDown(int32_t fingerId, float x, float y)
 {
     if (!Has(InputCapability::Touch))
+    {
         return;
+    }
     m_touches.push_back(TouchPoint{fingerId, x, y, ++m_touchSequence, m_frameCounter});
 }
 
 void InputManager::TouchUp(int32_t fingerId)
 {
     if (!Has(InputCapability::Touch))
+    {
         return;
+    }
     if (TouchPoint* point = FindTouch(fingerId))
     {
         *point = m_touches.back();
@@ -132,7 +160,9 @@ void InputManager::TouchUp(int32_t fingerId)
 void InputManager::TouchMove(int32_t fingerId, float x, float y)
 {
     if (!Has(InputCapability::Touch))
+    {
         return;
+    }
     if (TouchPoint* point = FindTouch(fingerId))
     {
         point->x = x;
@@ -143,13 +173,17 @@ void InputManager::TouchMove(int32_t fingerId, float x, float y)
 void InputManager::ClearTouches()
 {
     if (Has(InputCapability::Touch))
+    {
         m_touches.clear();
+    }
 }
 
 void InputManager::SetAccelerometer(float x, float y, float z)
 {
     if (!Has(InputCapability::Accelerometer))
+    {
         return;
+    }
     m_accelerometer[0] = x;
     m_accelerometer[1] = y;
     m_accelerometer[2] = z;
@@ -159,7 +193,9 @@ void InputManager::SetAccelerometer(float x, float y, float z)
 void InputManager::ControllersChanged()
 {
     if (Has(InputCapability::Controllers))
+    {
         m_poller->RequestRescan();
+    }
 }
 
 void InputManager::SetRumble(int32_t inputId, float strengthA, float strengthB)
@@ -180,7 +216,9 @@ void InputManager::SetKeyboardMappingEnabled(bool enabled)
 void InputManager::SetKeyBindings(const std::map<int32_t, int32_t>& bindings)
 {
     if (&bindings != &m_keyBindings)
+    {
         m_keyBindings = bindings;
+    }
     m_keyboard.SetBindings(kKeyboardInputId, m_keyBindings);
 }
 

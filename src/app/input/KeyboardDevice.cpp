@@ -31,10 +31,14 @@ int32_t KeyboardDevice::FindButton(int32_t key) const
 bool KeyboardDevice::SetKey(int32_t key, bool down)
 {
     if (!m_mappingEnabled)
+    {
         return false;
+    }
     const int32_t button = FindButton(key);
     if (button < 0 || button >= ControllerButton::Count)
+    {
         return false;
+    }
     m_buttons[button].currentDown = down ? 1 : 0;
     return true;
 }
@@ -52,13 +56,17 @@ bool KeyboardDevice::ReleaseKey(int32_t key)
 void KeyboardDevice::ReleaseAll()
 {
     for (int32_t button = ControllerButton::FaceDown; button < ControllerButton::Count; ++button)
+    {
         m_buttons[button].Clear();
+    }
 }
 
 void KeyboardDevice::SetMappingEnabled(bool enabled)
 {
     if (enabled == m_mappingEnabled)
+    {
         return;
+    }
     m_mappingEnabled = enabled;
     ReleaseAll();
 }
@@ -71,7 +79,9 @@ void KeyboardDevice::SetBindings(int32_t inputId, const std::map<int32_t, int32_
     // The map is ordered by button, so a later (higher) button sharing a key
     // overwrites the earlier one.
     for (const auto& [button, key] : bindings)
+    {
         m_keyMap[key] = button;
+    }
     m_lastAnalog[4] = 0.0f;
     m_lastAnalog[5] = 0.0f;
 }
@@ -95,9 +105,13 @@ void KeyboardDevice::Update(std::vector<InputEvent>& out)
     {
         float value = 0.0f;
         if (m_buttons[positive].currentDown)
+        {
             value += 1.0f;
+        }
         if (m_buttons[negative].currentDown)
+        {
             value -= 1.0f;
+        }
         return value;
     };
     const std::array<float, 6> analog = {

@@ -76,19 +76,27 @@ SDLGameController::SDLGameController(GamepadBackend& backend, GamepadHandle cont
 SDLGameController::~SDLGameController()
 {
     if (m_haptic)
+    {
         m_backend.CloseHaptic(m_haptic);
+    }
     if (m_controller)
+    {
         m_backend.CloseController(m_controller);
+    }
 }
 
 std::unique_ptr<SDLGameController> SDLGameController::Open(GamepadBackend& backend, int32_t index,
                                                            int32_t inputId, GamepadHandle probe)
 {
     if (!backend.IsGameController(index))
+    {
         return nullptr;
+    }
     GamepadHandle controller = backend.OpenController(index);
     if (!controller)
+    {
         return nullptr;
+    }
     GamepadHandle joystick = backend.GetControllerJoystick(controller);
     if (!joystick)
     {
@@ -103,7 +111,9 @@ std::unique_ptr<SDLGameController> SDLGameController::Open(GamepadBackend& backe
         description.guid.c_str(), description.name.c_str(), instanceId, description.axes,
         description.buttons, description.hats, description.balls);
     if (probe)
+    {
         backend.CloseJoystick(probe);
+    }
     Log(1, kLogSDL, "Mapped as \"%s\".", description.mapping.c_str());
 
     GamepadHandle haptic = backend.OpenHaptic(joystick);
@@ -113,7 +123,9 @@ std::unique_ptr<SDLGameController> SDLGameController::Open(GamepadBackend& backe
         haptic = nullptr;
     }
     if (haptic)
+    {
         Log(1, kLogSDL, "Haptic Enabled.");
+    }
     return std::unique_ptr<SDLGameController>(
         new SDLGameController(backend, controller, haptic, instanceId, inputId));
 }
@@ -150,7 +162,9 @@ void SDLGameController::Poll(float dt, std::vector<InputEvent>& out)
         // byte rather than re-derived from the last value, so that a stick
         // resting on the threshold on its way out still releases afterwards.
         if (value == kThreshold)
+        {
             continue;
+        }
         StepButton(m_previousDown[entry.button], value > kThreshold, m_repeatTimer[entry.button],
                    dt, m_inputId, entry.button, out);
     }
@@ -206,7 +220,9 @@ void SDLInputPoller::SetRumble(int32_t inputId, float strengthA, float strengthB
     for (auto& [instanceId, pad] : m_pads)
     {
         if (pad->GetInputId() == inputId)
+        {
             pad->SetRumble(strengthA, strengthB);
+        }
     }
 }
 
@@ -215,12 +231,18 @@ int32_t SDLInputPoller::NextFreeInputID() const
     for (int32_t candidate = 0;; ++candidate)
     {
         if (candidate == kKeyboardInputId)
+        {
             continue;
+        }
         bool used = false;
         for (const auto& [instanceId, pad] : m_pads)
+        {
             used = used || pad->GetInputId() == candidate;
+        }
         if (!used)
+        {
             return candidate;
+        }
     }
 }
 
@@ -229,10 +251,14 @@ void SDLInputPoller::AddController(std::vector<InputEvent>& out)
     for (int32_t index = 0; index < m_backend->GetDeviceCount(); ++index)
     {
         if (!m_backend->IsGameController(index))
+        {
             continue;
+        }
         GamepadHandle probe = m_backend->OpenJoystick(index);
         if (!probe)
+        {
             continue;
+        }
         const int32_t instanceId = m_backend->GetInstanceId(probe);
         if (m_pads.count(instanceId) != 0)
         {

@@ -58,9 +58,13 @@ const char* Publish(const std::string& text)
         // text[cut] is the first byte left out: step back to the lead byte.
         size_t cut = kMaxOutput;
         for (size_t back = 0; back < kMaxContinuationBytes && IsContinuationByte(text[cut]); ++back)
+        {
             --cut;
+        }
         if (!IsContinuationByte(text[cut]))
+        {
             length = cut;
+        }
     }
     std::memcpy(g_buffer, text.data(), length);
     g_buffer[length] = '\0';
@@ -70,7 +74,9 @@ const char* Publish(const std::string& text)
 void AppendCapped(std::string& out, const char* text)
 {
     for (; *text && out.size() < kBuildLimit; ++text)
+    {
         out.push_back(*text);
+    }
 }
 
 int LanguageOrEnglish(int languageIndex)
@@ -212,7 +218,9 @@ const char* FormatTextInsert(const char* text, const char* insert)
         if (c[0] == '%' && (c[1] == 's' || c[1] == 'S'))
         {
             if (!inserted && insert)
+            {
                 AppendCapped(out, insert);
+            }
             inserted = true;
             ++c;
             continue;
@@ -234,7 +242,9 @@ const char* FormatTenths(int32_t value)
 const char* FormatTimeHMS(int32_t count, int32_t perSecond)
 {
     if (perSecond <= 0)
+    {
         return Publish("--:--:--.---");
+    }
     // A time before the start (a clock that went back, a damaged record)
     // shows as zero: every field would otherwise carry its own minus sign.
     count = std::max(count, 0);
@@ -258,7 +268,9 @@ const char* FormatTimeHMS(int32_t count, int32_t perSecond)
 const char* FormatTimeMS(float seconds)
 {
     if (!(seconds > 0.0f))
+    {
         return Publish("--:--.---");
+    }
     const double milliseconds = std::trunc(static_cast<double>(seconds) * 1000.0);
     const int64_t ms =
         milliseconds >= 2147483647.0 ? 2147483647 : static_cast<int64_t>(milliseconds);

@@ -20,7 +20,9 @@ bool StringPool::Load(uint32_t fileId, const char* fontPrefix)
     ConsoleFileSystem* fileSystem = GetFileSystem();
     FileData file;
     if (!fileSystem || !fileSystem->ReadFile(fileId, file))
+    {
         return false;
+    }
     // The archive hands over its copy of the bytes: freed on the way out.
     const std::unique_ptr<uint8_t[]> ownedBytes(file.owned ? file.data : nullptr);
 
@@ -31,11 +33,15 @@ bool StringPool::Load(uint32_t fileId, const char* fontPrefix)
         magic = magic && byte == kMagic[i];
     }
     if (magic)
+    {
         LoadBinary(file.data + 4, file.size - 4, kFirstStringId, kEndStringId);
+    }
     else
+    {
         Log(0, kLogLoc, "Localisation file %s does not start with LOCA; no strings loaded",
             ConsoleFileSystem::GetFilenameById(fileId) ? ConsoleFileSystem::GetFilenameById(fileId)
                                                        : "(unnamed)");
+    }
 
     const std::string prefix = fontPrefix ? fontPrefix : "";
     for (int32_t id = 2; id <= 4; ++id)
@@ -52,7 +58,9 @@ bool StringPool::Load(uint32_t fileId, const char* fontPrefix)
 bool StringPool::LoadBinary(const uint8_t* data, int32_t size, int32_t firstId, int32_t endId)
 {
     if (!data || size <= 0)
+    {
         return true;
+    }
     MemoryStream stream(data, size);
     BinaryReader reader(stream);
     while (!reader.AtEnd())
@@ -66,7 +74,9 @@ bool StringPool::LoadBinary(const uint8_t* data, int32_t size, int32_t firstId, 
             break;
         }
         if (id >= firstId && id < endId)
+        {
             m_strings.emplace(id, std::move(text)); // a present id keeps its first text
+        }
     }
     return true;
 }
@@ -85,7 +95,9 @@ bool StringPool::HasString(int32_t id) const
 uint32_t StringPool::GetFont(int slot) const
 {
     if (slot < 0 || slot >= kFontSlots)
+    {
         return 0;
+    }
     return m_fonts[static_cast<size_t>(slot)];
 }
 

@@ -25,7 +25,9 @@ constexpr uint8_t kIntegrityConstant[4] = {0x46, 0x6A, 0x4B, 0x76};
 void WriteLittleEndian32(uint8_t* out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+    {
         out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 uint32_t ReadLittleEndian32(const uint8_t* in)
@@ -67,7 +69,9 @@ KeyValueStore::~KeyValueStore()
             {
                 ScopedLock lock(m_requestMutex);
                 if (m_pending.empty() && m_running.empty())
+                {
                     break;
+                }
             }
             m_batchDone.Wait(kWorkerWaitMs);
         }
@@ -79,8 +83,10 @@ KeyValueStore::~KeyValueStore()
 
     ScopedLock lock(m_requestMutex);
     if (!m_pending.empty())
+    {
         Log(0, kLogKVS, "%s: %d queued requests dropped at shutdown", m_fileName.c_str(),
             static_cast<int>(m_pending.size()));
+    }
     m_pending.clear();
     m_completed.clear();
 }
@@ -101,20 +107,28 @@ void KeyValueStore::WorkerLoop()
     while (!m_stop)
     {
         if (!m_wake.Wait(kWorkerWaitMs))
+        {
             continue;
+        }
         {
             ScopedLock lock(m_requestMutex);
             batch.swap(m_pending);
             m_running.clear();
             for (const auto& request : batch)
+            {
                 m_running.push_back(request.get());
+            }
         }
         for (std::unique_ptr<KeyValueRequest>& request : batch)
         {
             if (request->kind == kLoad)
+            {
                 LoadFile(*request);
+            }
             else
+            {
                 SaveFile(*request);
+            }
             ScopedLock lock(m_requestMutex);
             m_running.erase(std::find(m_running.begin(), m_running.end(), request.get()));
             m_completed.push_back(std::move(request));
@@ -127,7 +141,9 @@ void KeyValueStore::WorkerLoop()
 void KeyValueStore::EnsureUserLoaded(uint64_t userId)
 {
     if (m_users.count(userId) != 0)
+    {
         return;
+    }
     m_users.emplace(userId, KeyValueData());
     RequestLoad(userId);
 }
@@ -142,10 +158,14 @@ bool KeyValueStore::GetInt(uint64_t userId, int32_t key, int32_t& value) const
     value = 0;
     auto user = m_users.find(userId);
     if (user == m_users.end())
+    {
         return false;
+    }
     auto it = user->second.ints.find(key);
     if (it == user->second.ints.end())
+    {
         return false;
+    }
     value = it->second;
     return true;
 }
@@ -155,10 +175,14 @@ bool KeyValueStore::GetBlob(uint64_t userId, int32_t key, std::vector<uint8_t>& 
     out.clear();
     auto user = m_users.find(userId);
     if (user == m_users.end())
+    {
         return false;
+    }
     auto it = user->second.blobs.find(key);
     if (it == user->second.blobs.end())
+    {
         return false;
+    }
     out = it->second;
     return true;
 }
@@ -167,7 +191,9 @@ void KeyValueStore::SetInt(uint64_t userId, int32_t key, int32_t value)
 {
     auto user = m_users.find(userId);
     if (user == m_users.end())
+    {
         return;
+    }
     auto [it, inserted] = user->second.ints.emplace(key, value);
     if (inserted || it->second != value)
     {
@@ -180,7 +206,9 @@ void KeyValueStore::SetBlob(uint64_t userId, int32_t key, const std::vector<uint
 {
     auto user = m_users.find(userId);
     if (user == m_users.end())
+    {
         return;
+    }
     auto [it, inserted] = user->second.blobs.emplace(key, bytes);
     if (inserted || it->second != bytes)
     {
@@ -200,14 +228,20 @@ void KeyValueStore::SaveChanges()
     for (auto& [userId, data] : m_users)
     {
         if (!data.changed)
+        {
             continue;
+        }
         // A load still on its way would replace these contents; saving them
         // now could write an almost empty entry over the user's file.
         auto loads = m_outstandingLoads.find(userId);
         if (loads != m_outstandingLoads.end() && loads->second > 0)
+        {
             continue;
+        }
         if (RequestSave(userId, data))
+        {
             data.changed = false;
+        }
     }
 }
 
@@ -242,7 +276,9 @@ KeyValueRequest* KeyValueStore::FindPending(uint64_t userId, int32_t kind) const
     for (const std::unique_ptr<KeyValueRequest>& request : m_pending)
     {
         if (request->userId == userId && request->kind == kind)
+        {
             return request.get();
+        }
     }
     return nullptr;
 }
@@ -252,7 +288,9 @@ bool KeyValueStore::RequestLoad(uint64_t userId)
     {
         ScopedLock lock(m_requestMutex);
         if (FindPending(userId, kLoad))
+        {
             return false;
+        }
         // A save waiting for the same user is written first, so the load
         // reads what it wrote.
         auto request = std::make_unique<KeyValueRequest>();
@@ -272,7 +310,9 @@ bool KeyValueStore::RequestSave(uint64_t userId, const KeyValueData& data)
     {
         ScopedLock lock(m_requestMutex);
         if (FindPending(userId, kLoad))
+        {
             return false;
+        }
         if (KeyValueRequest* waiting = FindPending(userId, kSave))
         {
             // The waiting save has not started: it takes the newer contents.
@@ -304,7 +344,9 @@ void KeyValueStore::CollectResults(std::vector<KeyValueResult>& out)
         {
             auto loads = m_outstandingLoads.find(request->userId);
             if (loads != m_outstandingLoads.end() && --loads->second <= 0)
+            {
                 m_outstandingLoads.erase(loads);
+            }
         }
         auto user = m_users.find(request->userId);
         if (user != m_users.end())
@@ -336,11 +378,17 @@ void KeyValueStore::LoadFile(KeyValueRequest& request)
         return;
     }
     if (code == Platform::kLoadComplete)
+    {
         request.status = DecodeFile(request.fileName, bytes, request.data);
+    }
     else
+    {
         Log(0, kLogKVS, "%s is empty or could not be read whole", request.fileName.c_str());
+    }
     if (request.status == kStatusLoadFailed)
+    {
         Platform::MoveSaveFileAside(request.fileName);
+    }
 }
 
 void KeyValueStore::SaveFile(KeyValueRequest& request)
@@ -348,13 +396,19 @@ void KeyValueStore::SaveFile(KeyValueRequest& request)
     request.status = kStatusSaveFailed;
     std::vector<uint8_t> bytes;
     if (!EncodeFile(request.fileName, request.data, bytes))
+    {
         return;
+    }
     const int32_t code =
         Platform::SaveSaveFile(request.platform, request.userId, request.fileName, bytes);
     if (code == Platform::kSaveComplete)
+    {
         request.status = kStatusSaved;
+    }
     else if (code == Platform::kSaveShort)
+    {
         request.status = kStatusShortWrite;
+    }
 }
 
 int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8_t>& bytes,
@@ -374,14 +428,20 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     if (!IsDeclaredSizePlausible(declared, compressed))
     {
         if (declared < kMinBodySize)
+        {
             Log(0, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
+        }
         else if (declared > kMaxBodySize)
+        {
             Log(0, kLogKVS, "%s: declared body size %d is above the %d a save may hold",
                 fileName.c_str(), declared, kMaxBodySize);
+        }
         else
+        {
             Log(2, kLogKVS,
                 "Reading very large uncompressed size! uncompressed: %d, compressed: %d", declared,
                 compressed);
+        }
         return kStatusLoadFailed;
     }
 
@@ -431,7 +491,9 @@ bool KeyValueStore::EncodeFile(const std::string& fileName, const KeyValueData& 
     MemoryStream body(1000);
     BinaryWriter writer(body);
     for (uint8_t byte : kIntegrityConstant)
+    {
         writer.WriteByte(byte);
+    }
     data.Write(writer);
     const int32_t bodyLength = body.GetLength();
     if (bodyLength > kMaxBodySize)

@@ -47,7 +47,9 @@ void Platform::ForgetSaveFolder(SaveFolderSource* folder)
 {
     std::lock_guard<std::mutex> lock(SaveFileMutex());
     if (g_saveFolder == folder)
+    {
         g_saveFolder = nullptr;
+    }
 }
 
 void Platform::InterruptSavesForTesting(bool interrupt)
@@ -63,7 +65,9 @@ int32_t Platform::LoadSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     std::unique_ptr<FileStream> stream(registry ? registry->OpenRead(kSaveGamePrefix + name)
                                                 : nullptr);
     if (!stream)
+    {
         return kLoadNotOpened;
+    }
     int32_t length = 0;
     int32_t count = -1;
     if (stream->IsOpen())
@@ -80,7 +84,9 @@ int32_t Platform::LoadSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
         count = length > 0 ? stream->Read(out.data(), 0, length) : 0;
     }
     if (count < 0)
+    {
         return kLoadNotOpened;
+    }
     if (count == length && length > 0)
     {
         Log(2, kLogGeneral, "Loaded %s of size %d", name.c_str(), count);
@@ -109,7 +115,9 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     const std::string temporary = name + kTemporarySuffix;
     std::unique_ptr<FileStream> stream(registry->OpenWrite(kSaveGamePrefix + temporary));
     if (!stream || !stream->IsOpen())
+    {
         return kSaveNotOpened;
+    }
     const auto size = static_cast<int32_t>(bytes.size());
     const int32_t written = size > 0 ? stream->Write(bytes.data(), 0, size) : 0;
     stream->Flush();
@@ -122,7 +130,9 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
         return kSaveShort;
     }
     if (g_interruptSaves)
+    {
         return kSaveNotOpened;
+    }
     if (!g_saveFolder->Replace(temporary, name))
     {
         Log(0, kLogGeneral, "Saving %s: the new file could not replace the old one", name.c_str());
@@ -145,7 +155,9 @@ bool Platform::MoveSaveFileAside(const std::string& name)
     {
         std::string aside = name + kDamagedSuffix;
         if (copy > 1)
+        {
             aside += "." + std::to_string(copy);
+        }
         switch (g_saveFolder->MoveUnlessTaken(name, aside))
         {
         case SaveFolderSource::MoveResult::Moved:

@@ -38,7 +38,9 @@ void SyncFolderOf(const std::string& path)
 {
     const size_t separator = path.find_last_of('/');
     if (separator != std::string::npos)
+    {
         SyncPath(path.substr(0, separator), true);
+    }
 }
 } // namespace
 
@@ -56,7 +58,9 @@ bool SaveFolderSource::BuildPath(const std::string& relativePath, std::string& f
     std::string path = relativePath;
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.empty() || !RelativePathStaysInsideRoot(path))
+    {
         return false;
+    }
     fullPath = m_root + path;
     return true;
 }
@@ -65,12 +69,16 @@ bool SaveFolderSource::Replace(const std::string& from, const std::string& to)
 {
     std::string fromPath, toPath;
     if (!BuildPath(from, fromPath) || !BuildPath(to, toPath))
+    {
         return false;
+    }
     // The new bytes must be on the disk before the name points at them, or a
     // crash just after the rename could leave an empty file in place of both.
     SyncPath(fromPath, false);
     if (std::rename(fromPath.c_str(), toPath.c_str()) != 0)
+    {
         return false;
+    }
     SyncFolderOf(toPath);
     return true;
 }
@@ -80,7 +88,9 @@ SaveFolderSource::MoveResult SaveFolderSource::MoveUnlessTaken(const std::string
 {
     std::string fromPath, toPath;
     if (!BuildPath(from, fromPath) || !BuildPath(to, toPath))
+    {
         return MoveResult::Failed;
+    }
 #if !defined(_WIN32)
     // A hard link is made only when the new name is free, in one step, so
     // nothing can slip in between the test and the move.
@@ -91,21 +101,31 @@ SaveFolderSource::MoveResult SaveFolderSource::MoveUnlessTaken(const std::string
         return MoveResult::Moved;
     }
     if (errno == EEXIST)
+    {
         return MoveResult::Taken;
+    }
     if (errno == ENOENT)
+    {
         return MoveResult::Failed;
+    }
     // Folders without hard links: test, then rename. Every save-folder
     // operation of this process holds the save-file mutex, so the test holds.
     struct stat existing;
     if (::lstat(toPath.c_str(), &existing) == 0)
+    {
         return MoveResult::Taken;
+    }
 #else
     std::error_code error;
     if (std::filesystem::exists(toPath, error) || error)
+    {
         return error ? MoveResult::Failed : MoveResult::Taken;
+    }
 #endif
     if (std::rename(fromPath.c_str(), toPath.c_str()) != 0)
+    {
         return MoveResult::Failed;
+    }
     SyncFolderOf(toPath);
     return MoveResult::Moved;
 }

@@ -22,7 +22,9 @@ std::string Lowered(const char* text)
     for (char& c : lowered)
     {
         if (c >= 'A' && c <= 'Z')
+        {
             c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return lowered;
 }
@@ -118,10 +120,14 @@ Result SoundSystem::WithLocked(HandleTable<T>& table, uint64_t handle, Use&& use
 Result SoundSystem::Create(uint32_t interfaceVersion, SoundSystem** out)
 {
     if (!out)
+    {
         return Result::kInvalidArgument;
+    }
     *out = nullptr;
     if (interfaceVersion != kInterfaceVersion)
+    {
         return Result::kVersionMismatch;
+    }
     *out = new SoundSystem();
     return Result::kOk;
 }
@@ -142,7 +148,9 @@ Result SoundSystem::Release()
 Result SoundSystem::GetMixer(Mixer** out)
 {
     if (!out)
+    {
         return Result::kInvalidArgument;
+    }
     *out = &m_mixer;
     return Result::kOk;
 }
@@ -152,10 +160,14 @@ Result SoundSystem::Initialize(int32_t maxVoices, uint32_t flags, uint32_t mixer
     {
         ScopedLock lock(m_mutex);
         if (m_initialized)
+        {
             return Result::kAlreadyInitialized;
+        }
         if (maxVoices < 1 || maxVoices > kMaxVoices || flags != 0 ||
             (mixerFlags & ~kKnownMixerFlags) != 0 || extra != nullptr)
+        {
             return Result::kInvalidArgument;
+        }
         m_maxVoices = maxVoices;
         m_rightHanded = (mixerFlags & kMixerRightHanded) != 0;
         m_candidates.reserve(64);
@@ -171,12 +183,16 @@ Result SoundSystem::Update()
 {
     ScopedLock lock(m_mutex);
     if (!m_initialized)
+    {
         return Result::kNotInitialized;
+    }
     for (uint64_t handle : m_instances.Handles())
     {
         Instance* instance = m_instances.Find(handle);
         if (instance->released && instance->state == PlayState::kStopped)
+        {
             m_instances.Remove(handle);
+        }
     }
     return Result::kOk;
 }
@@ -186,7 +202,9 @@ SoundSystem::Bus* SoundSystem::FindOrAddBus(const std::string& path)
     std::string key = Lowered(path.c_str());
     auto it = m_busesByPath.find(key);
     if (it != m_busesByPath.end())
+    {
         return m_buses.Find(it->second);
+    }
     auto bus = std::make_unique<Bus>();
     bus->path = path;
     Bus* raw = bus.get();
@@ -197,12 +215,16 @@ SoundSystem::Bus* SoundSystem::FindOrAddBus(const std::string& path)
 Result SoundSystem::LoadBank(const char* path, uint32_t flags, BankHandle* out)
 {
     if (!path || !out || flags != kLoadWholeBank)
+    {
         return Result::kInvalidArgument;
+    }
     *out = BankHandle();
     {
         ScopedLock lock(m_mutex);
         if (!m_initialized)
+        {
             return Result::kNotInitialized;
+        }
     }
 
     // The file is read and checked before the lock: the mixer need not wait
@@ -239,7 +261,9 @@ Result SoundSystem::LoadBank(const char* path, uint32_t flags, BankHandle* out)
     uint64_t bankHandle = m_banks.Add(std::move(bank));
     std::vector<Bus*> buses;
     for (const std::string& busPath : raw->contents.buses)
+    {
         buses.push_back(FindOrAddBus(busPath));
+    }
     for (const BankEvent& data : raw->contents.events)
     {
         auto event = std::make_unique<EventDescription>();
@@ -272,7 +296,9 @@ void SoundSystem::FreeInstancesOf(const EventDescription* event)
     for (uint64_t handle : m_instances.Handles())
     {
         if (m_instances.Find(handle)->event == event)
+        {
             m_instances.Remove(handle);
+        }
     }
 }
 
@@ -338,7 +364,9 @@ Result SoundSystem::GetBankEvents(BankHandle bank, EventHandle* events, int32_t 
 Result SoundSystem::FindEvent(const Guid& guid, EventHandle* out)
 {
     if (!out)
+    {
         return Result::kInvalidArgument;
+    }
     ScopedLock lock(m_mutex);
     auto it = m_eventsByGuid.find(guid);
     if (it == m_eventsByGuid.end())
@@ -579,7 +607,9 @@ Result SoundSystem::GetInstanceState(InstanceHandle instance, PlayState* state)
 Result SoundSystem::GetInstanceCount(int32_t* count)
 {
     if (!count)
+    {
         return Result::kInvalidArgument;
+    }
     ScopedLock lock(m_mutex);
     *count = m_instances.Count();
     return Result::kOk;
@@ -588,7 +618,9 @@ Result SoundSystem::GetInstanceCount(int32_t* count)
 Result SoundSystem::SetListener(int32_t index, const SpatialAttributes& attributes)
 {
     if (index != 0 || !IsFinite(attributes))
+    {
         return Result::kInvalidArgument;
+    }
     ScopedLock lock(m_mutex);
     m_listener = attributes;
     return Result::kOk;
@@ -597,7 +629,9 @@ Result SoundSystem::SetListener(int32_t index, const SpatialAttributes& attribut
 Result SoundSystem::GetListener(int32_t index, SpatialAttributes* attributes)
 {
     if (index != 0 || !attributes)
+    {
         return Result::kInvalidArgument;
+    }
     ScopedLock lock(m_mutex);
     *attributes = m_listener;
     return Result::kOk;
@@ -606,14 +640,20 @@ Result SoundSystem::GetListener(int32_t index, SpatialAttributes* attributes)
 Result SoundSystem::FindBus(const char* path, BusHandle* out)
 {
     if (!path || !out)
+    {
         return Result::kInvalidArgument;
+    }
     *out = BusHandle();
     ScopedLock lock(m_mutex);
     if (!m_initialized)
+    {
         return Result::kNotInitialized;
+    }
     auto it = m_busesByPath.find(Lowered(path));
     if (it == m_busesByPath.end())
+    {
         return Result::kNotFound;
+    }
     out->value = it->second;
     return Result::kOk;
 }
@@ -652,19 +692,25 @@ void SoundSystem::GainsOf(const Instance& instance, float masterLevel, float& le
     const EventDescription& event = *instance.event;
     float gain = masterLevel;
     if (event.bus != m_masterBus)
+    {
         gain *= event.bus->level;
+    }
     const auto& parameters = event.data->parameters;
     for (size_t i = 0; i < parameters.size(); ++i)
     {
         const BankParameter& parameter = parameters[i];
         if (parameter.role == ParameterRole::kVolume && parameter.maximum > parameter.minimum)
+        {
             gain *= (instance.parameters[i] - parameter.minimum) /
                     (parameter.maximum - parameter.minimum);
+        }
     }
     left = gain;
     right = gain;
     if (!event.data->is3D || gain == 0.0f)
+    {
         return;
+    }
 
     Vector3 offset = Minus(instance.spatial.position, m_listener.position);
     float distance = Length(offset);
@@ -672,9 +718,13 @@ void SoundSystem::GainsOf(const Instance& instance, float masterLevel, float& le
     float maxDistance = event.data->maxDistance;
     float attenuation = 1.0f;
     if (distance >= maxDistance)
+    {
         attenuation = 0.0f;
+    }
     else if (distance > minDistance)
+    {
         attenuation = (maxDistance - distance) / (maxDistance - minDistance);
+    }
 
     // The listener's right: forward x up in a right-handed frame, up x
     // forward in a left-handed one. A sound on the listener, or a listener
@@ -684,7 +734,9 @@ void SoundSystem::GainsOf(const Instance& instance, float masterLevel, float& le
     float axisLength = Length(rightAxis);
     float pan = 0.0f;
     if (distance > kMinDirectionLength && axisLength > kMinDirectionLength)
+    {
         pan = std::clamp(Dot(offset, rightAxis) / (distance * axisLength), -1.0f, 1.0f);
+    }
     left = gain * attenuation * std::min(1.0f, 1.0f - pan);
     right = gain * attenuation * std::min(1.0f, 1.0f + pan);
 }
@@ -698,7 +750,9 @@ void SoundSystem::MixBlock(float* accumulator, int32_t frames)
         [&](uint64_t, Instance& instance)
         {
             if (instance.state == PlayState::kStopped)
+            {
                 return;
+            }
             Candidate candidate{&instance, static_cast<uint32_t>(m_candidates.size()), 0.0f, 0.0f,
                                 true};
             GainsOf(instance, masterLevel, candidate.left, candidate.right);
@@ -717,7 +771,9 @@ void SoundSystem::MixBlock(float* accumulator, int32_t frames)
                       return loudA != loudB ? loudA > loudB : a.order < b.order;
                   });
         for (size_t i = static_cast<size_t>(m_maxVoices); i < m_candidates.size(); ++i)
+        {
             m_candidates[i].audible = false;
+        }
     }
     for (Candidate& candidate : m_candidates)
     {
@@ -736,17 +792,25 @@ void SoundSystem::MixBlock(float* accumulator, int32_t frames)
         bool silent = left == 0.0f && right == 0.0f && voice.primed && voice.gainLeft == 0.0f &&
                       voice.gainRight == 0.0f;
         if (!candidate.audible || silent)
+        {
             Mixer::AdvanceVoice(voice, count);
+        }
         else
+        {
             Mixer::MixVoice(voice, left, right, accumulator, count);
+        }
         if (instance.state == PlayState::kStopping)
         {
             instance.fadeLeft -= count;
             if (instance.fadeLeft <= 0)
+            {
                 instance.state = PlayState::kStopped;
+            }
         }
         if (voice.finished)
+        {
             instance.state = PlayState::kStopped;
+        }
     }
 }
 

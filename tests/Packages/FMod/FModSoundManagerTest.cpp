@@ -123,7 +123,9 @@ protected:
         audio::BusHandle bus;
         float level = -1.0f;
         if (m_manager->GetSoundSystem()->FindBus(path, &bus) == Result::kOk)
+        {
             m_manager->GetSoundSystem()->GetBusLevel(bus, &level);
+        }
         return level;
     }
 
@@ -160,7 +162,9 @@ TEST_F(FModSoundManagerTest, TheEventTableKeysEventsByTheirPathAndParametersByNa
     const auto& table = m_manager->GetEventTable();
     EXPECT_EQ(table.size(), 4u);
     for (uint32_t id : {kSelect, kRow, kFire, kHit})
+    {
         EXPECT_EQ(table.count(id), 1u) << std::hex << id;
+    }
     EXPECT_EQ(table.count(HashLowerCase("snapshot:/pause")), 0u);
     // The game may spell a path in any letter case.
     EXPECT_EQ(HashLowerCase("event:/UI/UI_Main_Select"), kSelect);
@@ -308,7 +312,9 @@ std::string HighBitLoopPath()
     {
         std::string path = "event:/music/loop_" + std::to_string(i);
         if (HashLowerCase(path.c_str()) & 0x80000000u)
+        {
             return path;
+        }
     }
 }
 

@@ -200,7 +200,9 @@ TEST_F(AchievementManagerSteamTest, AFailedStatisticsRequestIsRetriedABoundedNum
 {
     m_hub->GetScript().statsReceivedResult = online::kResultFail;
     for (int update = 0; update < 20; ++update)
+    {
         Step();
+    }
     EXPECT_EQ(m_counter.answers, 1 + AchievementManagerSteam::kMaxStatsRetries);
     EXPECT_FALSE(m_manager->IsReceived());
 }

@@ -19,7 +19,9 @@ inline std::string Describe(const InputEvent& event)
         std::string text = std::to_string(value);
         text.erase(text.find_last_not_of('0') + 1);
         if (!text.empty() && text.back() == '.')
+        {
             text.pop_back();
+        }
         return text == "-0" ? std::string("0") : text;
     };
     switch (event.kind)
@@ -57,7 +59,9 @@ inline std::vector<std::string> Describe(const std::vector<InputEvent>& events)
 {
     std::vector<std::string> out;
     for (const InputEvent& event : events)
+    {
         out.push_back(Describe(event));
+    }
     return out;
 }
 

@@ -115,13 +115,17 @@ TEST_F(InputManagerTest, TouchesTravelNineAtMostAndAreNewOnlyInTheirFrame)
         for (const InputEvent& event : events)
         {
             if (event.kind == InputEventType::Touches)
+            {
                 return event;
+            }
         }
         return InputEvent();
     };
     EXPECT_EQ(touches(Collect(manager)).kind, InputEventType::Touches); // even with none
     for (int32_t finger = 0; finger < 11; ++finger)
+    {
         manager.TouchDown(100 + finger, 0.1f * static_cast<float>(finger), 0.5f);
+    }
     InputEvent event = touches(Collect(manager));
     ASSERT_EQ(event.touchCount, 9);
     EXPECT_EQ(event.touches[0].id, 1);

@@ -32,7 +32,9 @@ protected:
     void Connect(std::initializer_list<int32_t> instanceIds)
     {
         for (int32_t id : instanceIds)
+        {
             m_backend.Plug(id);
+        }
         m_poller.RequestRescan();
         Poll();
     }
@@ -62,7 +64,9 @@ TEST_F(SDLInputPollerTest, PadsTakeTheLowestFreeInputIdAndReuseFreedOnes)
 TEST_F(SDLInputPollerTest, PadsNeverTakeTheKeyboardsInputId)
 {
     for (int32_t id = 0; id < 10; ++id)
+    {
         m_backend.Plug(200 + id);
+    }
     EXPECT_EQ(Poll(), (Strings{"Added @0", "Added @1", "Added @2", "Added @3", "Added @4",
                                "Added @5", "Added @6", "Added @7", "Added @9", "Added @10"}));
     m_backend.Unplug(203);
@@ -175,7 +179,9 @@ TEST_F(SDLInputPollerTest, RumbleFollowsTheLargerStrengthAsBothDecay)
     m_poller.SetRumble(0, 0.5f, 1.0f);
     m_poller.SetRumble(5, 1.0f, 1.0f); // no such pad: nothing happens
     for (int i = 0; i < 6; ++i)
+    {
         Poll(0.25);
+    }
     EXPECT_EQ(m_backend.Find(1)->rumblesPlayed, (std::vector<float>{1.0f, 0.75f, 0.5f, 0.25f}));
     EXPECT_EQ(m_backend.lastRumbleMilliseconds, 500u);
 

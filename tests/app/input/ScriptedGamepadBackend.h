@@ -53,14 +53,18 @@ public:
     void Unplug(int32_t instanceId)
     {
         if (ScriptedPad* pad = Find(instanceId))
+        {
             pad->attached = false;
+        }
     }
     ScriptedPad* Find(int32_t instanceId)
     {
         for (auto& pad : m_pads)
         {
             if (pad->instanceId == instanceId)
+            {
                 return pad.get();
+            }
         }
         return nullptr;
     }
@@ -68,7 +72,9 @@ public:
     {
         int open = 0;
         for (const auto& pad : m_pads)
+        {
             open += pad->joysticksOpen + pad->controllersOpen + pad->hapticsOpen;
+        }
         return open;
     }
 
@@ -78,7 +84,9 @@ public:
     {
         ScriptedPad* pad = At(index);
         if (!pad || !pad->opens)
+        {
             return nullptr;
+        }
         ++pad->joysticksOpen;
         return &pad->joystickTag;
     }
@@ -88,7 +96,9 @@ public:
     {
         ScriptedPad* pad = At(index);
         if (!pad || !pad->opens)
+        {
             return nullptr;
+        }
         ++pad->controllersOpen;
         return &pad->controllerTag;
     }
@@ -118,7 +128,9 @@ public:
     {
         ScriptedPad* pad = Of(joystick);
         if (!pad->hasHaptic)
+        {
             return nullptr;
+        }
         ++pad->hapticsOpen;
         return &pad->hapticTag;
     }
@@ -143,7 +155,9 @@ private:
         for (const auto& pad : m_pads)
         {
             if (pad->attached)
+            {
                 attached.push_back(pad.get());
+            }
         }
         return attached;
     }

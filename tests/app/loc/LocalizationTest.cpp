@@ -142,7 +142,9 @@ TEST(LocalizationFormatTest, TenthsAndTimes)
     for (const TenthsCase& c : {TenthsCase{125, "12.5"}, TenthsCase{0, "0.0"}, TenthsCase{7, "0.7"},
                                 TenthsCase{-125, "-12.5"}, TenthsCase{-7, "-0.7"},
                                 TenthsCase{std::numeric_limits<int32_t>::min(), "-214748364.8"}})
+    {
         EXPECT_STREQ(FormatTenths(c.value), c.text);
+    }
 
     struct HmsCase
     {

@@ -241,7 +241,9 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
     const SaveStoreWriter good = SaveStoreWriter(kFile).SetInt(1, 100).SetBlob(2, {7, 7, 7});
     std::vector<uint8_t> brokenStream = good.BuildUnscrambled();
     for (size_t i = 6; i < brokenStream.size(); ++i)
+    {
         brokenStream[i] ^= 0x5A;
+    }
     SaveStoreWriter::Scramble(kFile, brokenStream);
 
     struct Case
@@ -365,7 +367,9 @@ TEST_F(KeyValueStoreTest, ASaveQueuedBehindAnotherKeepsTheNewestContents)
     EXPECT_GE(statuses.size(), 1u);
     EXPECT_LE(statuses.size(), 2u);
     for (int32_t status : statuses)
+    {
         EXPECT_EQ(status, KeyValueStore::kStatusSaved);
+    }
     EXPECT_EQ(OnDisk().ints.at(1), 3);
 }
 
@@ -386,7 +390,9 @@ TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsRunningOrUncollected)
         fjtest::DiskGate& gate = MountGate();
         KeyValueStore store(PlatformHandle{}, kFile);
         if (state == LoadState::Running)
+        {
             gate.Arm(fjtest::DiskGate::Direction::Read);
+        }
         store.EnsureUserLoaded(kUser);
         if (state == LoadState::Running)
         {
@@ -397,7 +403,9 @@ TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsRunningOrUncollected)
         else
         {
             for (int attempt = 0; attempt < 5000 && store.HasPendingRequests(); ++attempt)
+            {
                 Thread::Sleep(1);
+            }
             ASSERT_FALSE(store.HasPendingRequests());
             EXPECT_TRUE(store.IsLoading());
         }
@@ -494,7 +502,9 @@ TEST_F(KeyValueStoreTest, DestructionWritesTheSavesStillQueued)
                                     return line.find("queued saves before stopping") !=
                                            std::string::npos;
                                 }))
+                {
                     break;
+                }
                 Thread::Sleep(1);
             }
             gate.Release();

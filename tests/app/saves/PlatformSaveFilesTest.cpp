@@ -96,7 +96,9 @@ TEST_F(PlatformSaveFilesTest, WithEveryKeptNameTakenTheDamagedFileStaysPut)
 {
     ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save.damaged"), {0}));
     for (int copy = 2; copy <= Platform::kMaxDamagedCopies; ++copy)
+    {
         ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save.damaged." + std::to_string(copy)), {0}));
+    }
     ASSERT_TRUE(fjtest::WriteFile(SavePath("7/p.save"), {9}));
     EXPECT_FALSE(Platform::MoveSaveFileAside("7/p.save"));
     EXPECT_EQ(fjtest::ReadFile(SavePath("7/p.save")), std::vector<uint8_t>{9});

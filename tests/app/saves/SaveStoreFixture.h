@@ -71,7 +71,9 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_armed != direction)
+        {
             return;
+        }
         m_armed.reset();
         m_held = true;
         m_changed.notify_all();
@@ -110,7 +112,9 @@ protected:
             store.CollectResults(some);
             all.insert(all.end(), some.begin(), some.end());
             if (all.size() < count)
+            {
                 Thread::Sleep(1);
+            }
         }
         return all;
     }
@@ -119,7 +123,9 @@ protected:
     {
         std::vector<int32_t> statuses;
         for (const KeyValueResult& result : results)
+        {
             statuses.push_back(result.status);
+        }
         return statuses;
     }
 
@@ -127,7 +133,9 @@ protected:
     static std::vector<int32_t> Settle(KeyValueStore& store)
     {
         for (int attempt = 0; attempt < 5000 && store.HasPendingRequests(); ++attempt)
+        {
             Thread::Sleep(1);
+        }
         std::vector<KeyValueResult> results;
         store.CollectResults(results);
         return StatusesOf(results);

@@ -32,7 +32,9 @@ protected:
         BankWriter writer;
         event.sound = writer.AddSound(ConstantWave(kHalf, frames, rate));
         if (event.path.empty())
+        {
             event.path = "event:/sfx/tone";
+        }
         writer.AddEvent(event);
         return Events(Load(writer, "tone" + std::to_string(m_banks++) + ".bank"))[0];
     }
@@ -239,7 +241,9 @@ TEST_F(MixerTest, SoundsAreResampledToTheOutputRate)
     // frame between two samples is their average.
     std::vector<int16_t> ramp;
     for (int i = 0; i < 100; ++i)
+    {
         ramp.push_back(static_cast<int16_t>(i * 100));
+    }
     BankWriter writer;
     BankEventSpec event;
     event.path = "event:/ramp";
@@ -248,7 +252,9 @@ TEST_F(MixerTest, SoundsAreResampledToTheOutputRate)
     Play(Events(Load(writer))[0]);
     StereoFrames frames = Render(256);
     for (int i = 0; i < 198; ++i)
+    {
         ASSERT_NEAR(frames.Left(i), i * 50.0f / 32768.0f, 1e-5f) << i;
+    }
     // The last source frame holds, then the sound has ended.
     EXPECT_NEAR(frames.Left(198), 9900.0f / 32768.0f, 1e-5f);
     EXPECT_NEAR(frames.Left(199), 9900.0f / 32768.0f, 1e-5f);
@@ -339,10 +345,14 @@ TEST(MixerDeviceTest, DeviceOutputPullsFramesThroughSDLAudio)
             for (int32_t i = 0; i < count; ++i)
             {
                 if (frames[2 * i] > 0.49f && frames[2 * i] < 0.51f)
+                {
                     ++c->loudFrames;
+                }
             }
             if (c->loudFrames > 0)
+            {
                 c->heard.Signal();
+            }
         },
         &capture);
     ASSERT_EQ(system->Initialize(32, 0, audio::kMixerRightHanded, nullptr), Result::kOk);

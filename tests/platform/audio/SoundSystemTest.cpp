@@ -70,7 +70,9 @@ TEST(SoundSystemLifecycleTest, CreateAndInitializeCheckTheirArguments)
         {0, 6, 0, Result::kOk},
     };
     for (const FormatCase& f : formats)
+    {
         EXPECT_EQ(mixer->SetSoftwareFormat(f.rate, f.layout, f.raw), f.expected) << f.rate;
+    }
     EXPECT_EQ(mixer->GetSampleRate(), 48000);
     EXPECT_EQ(mixer->GetSpeakerLayout(), 6);
 
