@@ -7,6 +7,7 @@
 // Wire layouts (after the 8-bit type id, most significant bit first):
 //   update: base 16, target 16, blob id 3, delta length 11, delta bytes
 //   ack:    mask 8, then a 16-bit version per set mask bit, blob 0 first
+#include "net/MessagePacket.h"
 #include "net/NetMessage.h"
 #include "net/PacketBuffer.h"
 #include "net/SequenceNumber.h"
@@ -15,14 +16,29 @@
 #include <cstdint>
 #include <optional>
 
+// The longest delta the delta coder can make of a blob of `length` bytes:
+// every byte a literal, a 7-bit record head for each run of up to 63 bytes,
+// then the 7-bit end record, flushed to whole bytes. Copies only ever
+// shorten it, so every delta of such a blob, whatever its base, fits.
+constexpr int32_t LongestBlobDelta(int32_t length)
+{
+    constexpr int32_t kRecordHeadBits = 7;
+    constexpr int32_t kMaxRun = 63;
+    const int32_t runs = (length + kMaxRun - 1) / kMaxRun;
+    return (length * 8 + (runs + 1) * kRecordHeadBits + 7) / 8;
+}
+
 class BlobUpdateMessage : public NetMessage
 {
 public:
     static constexpr uint8_t kTypeId = 254;
     static constexpr int32_t kNoBlob = 8;
-    // The longest delta that fits a message's 1100 data bytes beside the
-    // type id and the update's own 54 bits of fields.
-    static constexpr int32_t kMaxTravellingDelta = 1093;
+    // The update's fields before the delta: base, target, blob id, length.
+    static constexpr int32_t kFieldBits = 16 + 16 + 3 + PacketBuffer::kLengthBits;
+    // The longest delta that fits a message record's data beside the 8-bit
+    // type id and the update's own fields (1093 bytes).
+    static constexpr int32_t kMaxTravellingDelta =
+        (MessagePacket::kMaxDataLength * 8 - 8 - kFieldBits) / 8;
 
     BlobUpdateMessage() : NetMessage(kTypeId) {}
     BlobUpdateMessage(int32_t blobId, const PacketBuffer& delta, SequenceNumber base,

@@ -4,6 +4,14 @@
 #include "core/Log.h"
 #include "net/FixedBufferStream.h"
 
+namespace
+{
+// A delta against version 0 is built against nothing. A sender falls back to
+// that whenever the version it could build on is gone, long after this side
+// pruned the empty entry it started with.
+const PacketBuffer kNothing;
+} // namespace
+
 BlobReceiver::BlobReceiver()
 {
     m_history.Push(SequenceNumber(), PacketBuffer());
@@ -22,7 +30,8 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
     {
         result = kNothingToDo;
     }
-    else if (const PacketBuffer* baseData = m_history.Find(base); !baseData)
+    else if (const PacketBuffer* baseData = base.GetValue() == 0 ? &kNothing : m_history.Find(base);
+             !baseData)
     {
         Log(0, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
             m_version.GetValue(), base.GetValue(), target.GetValue());

@@ -1,8 +1,8 @@
 #pragma once
 // The receiving side of one blob of one remote client: the newest version
-// applied, its data, and the versions a sender may still use as a base. It
-// starts holding version 0 with empty data, so that a delta built against
-// nothing applies.
+// applied, its data, and the versions a sender may still use as a base (at
+// most BlobHistory::kMaxBlobHistory). A delta against base 0 is built against
+// nothing and always applies.
 //
 // Deltas come from peers: decoding never writes past the 1204-byte scratch
 // buffer, and a malformed delta leaves the receiver as it was.

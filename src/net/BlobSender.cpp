@@ -32,8 +32,16 @@ void BlobSender::SetData(const PacketBuffer& data)
     m_version.Add(1);
     if (m_version.GetValue() == 0)
         m_version.Add(1);
-    m_history.Push(m_version, m_data);
+    if (std::optional<SequenceNumber> dropped = m_history.Push(m_version, m_data))
+        ForgetAcknowledged(*dropped);
     PruneHistory();
+}
+
+void BlobSender::ForgetAcknowledged(SequenceNumber version)
+{
+    // A recipient whose base is gone counts as having acknowledged nothing:
+    // it gets a delta against nothing until it acknowledges again.
+    std::erase_if(m_acknowledged, [&](const auto& entry) { return entry.second == version; });
 }
 
 void BlobSender::PruneHistory()
@@ -95,10 +103,14 @@ std::shared_ptr<BlobUpdateMessage> BlobSender::BuildUpdate(int32_t blobId, uint8
     SequenceNumber base;
     const PacketBuffer* baseData = nullptr;
     auto it = m_acknowledged.find(clientId);
-    if (it != m_acknowledged.end())
+    if (it != m_acknowledged.end() && it->second.GetValue() != 0)
     {
-        base = it->second;
-        baseData = m_history.Find(base);
+        baseData = m_history.Find(it->second);
+        // An acknowledged version no longer held cannot be a base: the
+        // delta must say it is built against nothing, or the recipient would
+        // apply it to data it was not made from.
+        if (baseData)
+            base = it->second;
     }
     if (base.GetValue() != 0 && SequenceNumber::Difference(m_version, base) <= 0)
         return nullptr;

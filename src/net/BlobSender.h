@@ -8,9 +8,15 @@
 // newest version that recipient acknowledged (against nothing before its
 // first acknowledgement), repeated until the acknowledgement arrives.
 //
-// A delta that could not travel in one message (over 1093 bytes) is refused
-// with a log line: the recipient gets nothing for that version, and the next
-// smaller change goes out as usual. Main thread only.
+// The history is bounded (BlobHistory::kMaxBlobHistory versions): a
+// recipient that never acknowledges cannot make it grow, and one whose
+// acknowledged version has been dropped gets deltas against nothing until it
+// acknowledges a version still held.
+//
+// A delta that could not travel in one message is refused with a log line:
+// the recipient gets nothing for that version, and the next smaller change
+// goes out as usual. Blobs within kMaxBlobSize (BlobsManager) never meet
+// this. Main thread only.
 #include "net/BlobHistory.h"
 #include "net/PacketBuffer.h"
 #include "net/SequenceNumber.h"
@@ -52,6 +58,8 @@ public:
     SequenceNumber GetAcknowledged(uint8_t clientId) const;
 
 private:
+    void ForgetAcknowledged(SequenceNumber version);
+
     std::string m_name;
     SequenceNumber m_version;
     std::set<uint8_t> m_recipients;

@@ -39,13 +39,27 @@ void BlobsManager::RemoveClient(uint8_t clientId, std::vector<NetEvent>& events)
     m_changed = true;
 }
 
-void BlobsManager::UpdateBlob(int32_t blobId, const PacketBuffer& blob, float sendInterval)
+bool BlobsManager::CanPublish(int32_t blobId, const PacketBuffer& blob) const
 {
     if (blobId < 0 || blobId >= kBlobCount)
     {
         Log(0, kLogNetwork, "%s: BlobsManager: Refusing blob id %d", m_name.c_str(), blobId);
-        return;
+        return false;
     }
+    if (blob.length < 0 || blob.length > kMaxBlobSize)
+    {
+        Log(0, kLogNetwork,
+            "%s: BlobsManager: Refusing blob %d of %d bytes: at most %d can be sent",
+            m_name.c_str(), blobId, blob.length, kMaxBlobSize);
+        return false;
+    }
+    return true;
+}
+
+void BlobsManager::UpdateBlob(int32_t blobId, const PacketBuffer& blob, float sendInterval)
+{
+    if (!CanPublish(blobId, blob))
+        return;
     std::unique_ptr<BlobSender>& sender = m_senders[blobId];
     if (!sender)
     {
@@ -60,7 +74,7 @@ void BlobsManager::UpdateBlob(int32_t blobId, const PacketBuffer& blob, float se
 void BlobsManager::DebugOverrideSequence(int32_t blobId, uint16_t version, const PacketBuffer& blob)
 {
     auto it = m_senders.find(blobId);
-    if (it != m_senders.end())
+    if (it != m_senders.end() && CanPublish(blobId, blob))
         it->second->OverrideVersion(SequenceNumber(version), blob);
 }
 

@@ -7,6 +7,7 @@
 //
 // Update runs once per manager update while in a lobby, on the main thread;
 // it sends through the manager's SendMessageNow on channel 4.
+#include "net/BlobMessages.h"
 #include "net/NetEvent.h"
 #include "net/PacketBuffer.h"
 #include "net/SequenceNumber.h"
@@ -31,6 +32,15 @@ public:
     static constexpr int32_t kBlobCount = 8;
     static constexpr int32_t kRosterBlob = 7;
     static constexpr int32_t kBlobChannel = 4;
+    // The largest blob UpdateBlob takes (1076 bytes): the largest whose every
+    // delta, even against nothing, fits one update message.
+    static constexpr int32_t kMaxBlobSize = []
+    {
+        int32_t length = 0;
+        while (LongestBlobDelta(length + 1) <= BlobUpdateMessage::kMaxTravellingDelta)
+            ++length;
+        return length;
+    }();
 
     explicit BlobsManager(std::string name);
     ~BlobsManager();
@@ -40,8 +50,10 @@ public:
     void AddClient(uint8_t clientId);
     // Raises one blob event per blob the client had, then forgets them.
     void RemoveClient(uint8_t clientId, std::vector<NetEvent>& events);
-    // Blob ids outside 0..7 are refused with a log line.
+    // Blob ids outside 0..7, and blobs over kMaxBlobSize bytes, are refused
+    // with a log line; the blob keeps its last version.
     void UpdateBlob(int32_t blobId, const PacketBuffer& blob, float sendInterval);
+    // Refuses what UpdateBlob refuses.
     void DebugOverrideSequence(int32_t blobId, uint16_t version, const PacketBuffer& blob);
     bool GetHostRoster(PacketBuffer& out) const;
     void Update(IConnectionManager& manager, const std::vector<NetEvent>& messages,
@@ -53,6 +65,8 @@ public:
     const std::set<uint8_t>& GetClients() const { return m_clients; }
 
 private:
+    // False, with a log line, for a blob id or a size that cannot be sent.
+    bool CanPublish(int32_t blobId, const PacketBuffer& blob) const;
     void ProcessMessages(const std::vector<NetEvent>& messages, std::vector<NetEvent>& events,
                          bool& rosterChanged);
     void Publish(ReceivedBlobTable& table);

@@ -58,8 +58,7 @@ const GameMessageType kGameMessageTypes[] = {
     Entry<HostSimulationShowBossIntro>("HostSimulationShowBossIntro", kHost),
     Entry<HostSimulationRemoveSharedEntity>("HostSimulationRemoveSharedEntity", kHost),
     Entry<HostSimulationPickedUp>("HostSimulationPickedUp", kHost),
-    // Sent by the host to the client that owns the player, despite its name.
-    Entry<ClientAwardKill>("ClientAwardKill", kHost),
+    Entry<ClientAwardKill>("ClientAwardKill", kAny),
     Entry<ClientSimulationContextActivate>("ClientSimulationContextActivate", kAny),
     Entry<HostSimulationContextActivate>("HostSimulationContextActivate", kHost),
     Entry<ClientSimulationContextUnlock>("ClientSimulationContextUnlock", kAny),
@@ -71,6 +70,22 @@ const GameMessageType kGameMessageTypes[] = {
 std::span<const GameMessageType> GetGameMessageTypes()
 {
     return kGameMessageTypes;
+}
+
+NetMessageSlotClaim GetNetMessageSlotClaim(const NetMessage& message)
+{
+    using enum NetMessageSlotHolder;
+    // By class, not by type id: a test or a later registration may give one of
+    // these ids another class.
+    if (const auto* select = dynamic_cast<const ClientCharacterSelect*>(&message))
+        return {Sender, select->GetPlayerIndex()};
+    if (const auto* results = dynamic_cast<const ClientGameResults*>(&message))
+        return {Sender, results->GetPlayerIndex()};
+    if (const auto* ready = dynamic_cast<const ClientGameResultsReady*>(&message))
+        return {Sender, ready->GetPlayerIndex()};
+    if (const auto* kill = dynamic_cast<const ClientAwardKill*>(&message))
+        return {Receiver, kill->GetPlayerIndex()};
+    return {};
 }
 
 // ---------------------------------------------------------------- 31

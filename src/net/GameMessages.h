@@ -11,9 +11,11 @@
 // 3: receivers act only on 0 to 2. Context ids name the running simulation;
 // a receiver ignores messages for another context.
 //
-// Classes named Host* (and ClientAwardKill, which the host sends to a client)
-// are registered as host-only: a received one is dropped unless it came from
-// client 0.
+// Classes named Host* are registered as host-only: a received one is dropped
+// unless it came from client 0. Messages that name a player slot say whose
+// slot it must be (GetNetMessageSlotClaim): a client speaks only for its own
+// players, and a kill is credited only to a player of the machine receiving
+// it, whoever saw the enemy die.
 #include "net/NetMessage.h"
 
 #include <array>
@@ -31,6 +33,23 @@ struct GameMessageType
 };
 
 std::span<const GameMessageType> GetGameMessageTypes();
+
+// Which machine must hold the player slot a received message names.
+enum class NetMessageSlotHolder
+{
+    None,     // the message names no slot
+    Sender,   // the sender's own player
+    Receiver, // a player of the receiving machine
+};
+
+struct NetMessageSlotClaim
+{
+    NetMessageSlotHolder holder = NetMessageSlotHolder::None;
+    // As read: -1 (or 3 from the wire) names no slot.
+    int32_t slot = -1;
+};
+
+NetMessageSlotClaim GetNetMessageSlotClaim(const NetMessage& message);
 
 // 31: a player's character choice, to the host. Character 0 to 6, 7 = none.
 class ClientCharacterSelect : public NetMessage
@@ -293,7 +312,8 @@ private:
     uint16_t m_pickupEntityId = 0;
 };
 
-// 55: the host credits a kill to a player of the receiving client.
+// 55: a kill credited to a player of the receiving machine, sent by whichever
+// machine saw the enemy die.
 class ClientAwardKill : public PlayerIndexMessage
 {
 public:

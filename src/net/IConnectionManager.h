@@ -57,7 +57,8 @@ public:
     virtual void SendMessage(uint8_t clientId, std::shared_ptr<NetMessage> message,
                              int32_t channel) = 0;
     virtual void BroadcastMessage(std::shared_ptr<NetMessage> message, int32_t channel) = 0;
-    // Blob ids 0 to 7; a send interval of 0 sends with every update.
+    // Blob ids 0 to 7; a send interval of 0 sends with every update. Online, a
+    // blob over BlobsManager::kMaxBlobSize bytes is refused with a log line.
     virtual void UpdateBlob(int32_t blobId, const PacketBuffer& blob, float sendInterval) = 0;
     // False, with `out` untouched, when clientId has no such blob.
     virtual bool GetBlob(uint8_t clientId, int32_t blobId, PacketBuffer& out) = 0;

@@ -27,4 +27,10 @@ constexpr int32_t kMaxUnjudgedPackets = 1024;
 constexpr int32_t kMaxSentRecords = 1024;
 // Reliable records in flight, lost or queued for resending, all channels.
 constexpr int32_t kMaxInFlightMessages = 4096;
+// Received messages a connection holds for its owner to take. The owner
+// takes them every update once the peer has a client id, and one update
+// delivers at most a window per reliable channel and a pending bound per
+// unreliable one (6144), so only a peer still waiting for its id can come
+// near this; past it the connection fails.
+constexpr int32_t kMaxHeldMessages = 8192;
 } // namespace netlimits

@@ -302,11 +302,17 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
 {
     if (!m_connection)
         return;
+    // Messages that arrived before this peer had its client id were stamped
+    // with none; they are from the peer that now holds this one.
+    const size_t firstGameEvent = events.size();
     m_connection->TakeGameEvents(events);
+    for (size_t i = firstGameEvent; i < events.size(); ++i)
+        events[i].clientId = m_clientId;
     m_systemScratch.clear();
     m_connection->TakeSystemEvents(m_systemScratch);
     for (NetEvent& event : m_systemScratch)
     {
+        event.clientId = m_clientId;
         if (event.message &&
             event.message->GetTypeId() == ClientSendAuthenticationTicket::kTypeId &&
             event.message->GetChannel() == kSessionChannel)

@@ -65,6 +65,8 @@ public:
     void ProcessReceived(std::vector<NetEvent>& events, std::vector<NetEvent>& sessionMessages);
     void SendData();
     bool CheckTicket() const;
+    // Whether the peer's ticket has arrived.
+    bool HasPeerTicket() const { return m_peerTicket.length > 0; }
     void OnValidateAuthTicketResponse(const PeerId& user, int32_t response);
 
     bool MatchesPeer(const PeerId& peerId) const { return m_peerId == peerId; }

@@ -181,6 +181,12 @@ void P2PConnection::Update(uint8_t clientId)
         (system ? m_systemEvents : m_gameEvents).emplace_back(clientId, std::move(message));
     }
     m_delivered.clear();
+    if (m_gameEvents.size() + m_systemEvents.size() >
+        static_cast<size_t>(netlimits::kMaxHeldMessages))
+    {
+        Fail("too many received messages waiting to be taken");
+        return;
+    }
 
     m_sendInterval = SendIntervalForRoundTrip(m_rttAverage.value);
 

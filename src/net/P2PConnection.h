@@ -61,7 +61,8 @@ public:
     // adapts the send interval and samples the loss.
     void Update(uint8_t clientId);
     // Append and clear: events of channels 0 to 3 for the game, of 4 and 5
-    // for the connection manager.
+    // for the connection manager. Events not taken are held, up to
+    // netlimits::kMaxHeldMessages; past that the connection fails.
     void TakeGameEvents(std::vector<NetEvent>& out);
     void TakeSystemEvents(std::vector<NetEvent>& out);
 

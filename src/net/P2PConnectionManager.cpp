@@ -4,6 +4,7 @@
 #include "core/Scrambler.h"
 #include "net/BadConnectionSimulator.h"
 #include "net/BlobsManager.h"
+#include "net/GameMessages.h"
 #include "net/P2PConnectedClient.h"
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
@@ -400,10 +401,11 @@ void P2PConnectionManager::SendMessageNow(uint8_t clientId, std::shared_ptr<NetM
         return;
     if (clientId == m_localClientId)
     {
-        // The loop-back path obeys the same sender rule as the wire: a client
-        // cannot hand itself a host-only message.
-        if (IsNetMessageAcceptedFrom(*message, clientId))
-            events.emplace_back(clientId, std::move(message));
+        // The loop-back path obeys the same rules as the wire: a client
+        // cannot hand itself a host-only message or act on another's slot.
+        NetEvent event(clientId, std::move(message));
+        if (IsNetMessageAcceptedFrom(*event.message, clientId) && IsSlotClaimValid(event))
+            events.push_back(std::move(event));
         return;
     }
     if (clientId == kNoClient)
@@ -423,8 +425,27 @@ void P2PConnectionManager::BroadcastNow(const std::shared_ptr<NetMessage>& messa
         if (peer->GetClientId() != kNoClient && peer->GetConnection())
             peer->GetConnection()->SendMessage(message, channel);
     }
-    if (IsNetMessageAcceptedFrom(*message, m_localClientId))
-        events.emplace_back(m_localClientId, message);
+    NetEvent event(m_localClientId, message);
+    if (IsNetMessageAcceptedFrom(*message, m_localClientId) && IsSlotClaimValid(event))
+        events.push_back(std::move(event));
+}
+
+bool P2PConnectionManager::IsSlotClaimValid(const NetEvent& event) const
+{
+    if (event.type != NetEventType::MessageReceived || !event.message)
+        return true;
+    const NetMessageSlotClaim claim = GetNetMessageSlotClaim(*event.message);
+    if (claim.holder == NetMessageSlotHolder::None)
+        return true;
+    const uint8_t holder =
+        claim.holder == NetMessageSlotHolder::Sender ? event.clientId : m_localClientId;
+    if (holder != kNoClient && claim.slot >= 0 && claim.slot < m_rosterSize &&
+        m_roster[static_cast<size_t>(claim.slot)].clientId == holder)
+        return true;
+    Log(1, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
+        m_name.c_str(), event.message->GetType(), event.clientId, claim.slot,
+        claim.holder == NetMessageSlotHolder::Sender ? "the sender's" : "this machine's");
+    return false;
 }
 
 bool P2PConnectionManager::IsDisconnected()
@@ -723,18 +744,39 @@ void P2PConnectionManager::UpdatePeers()
             continue;
         }
         if (peer.GetClientId() != kNoClient)
-            peer.ProcessReceived(m_updateEvents, m_sessionMessages);
-        else if (P2PConnection* connection = peer.GetConnection())
         {
-            // A refused peer's messages are read and dropped, so its
-            // acknowledgements keep flowing while the full notice goes out.
-            std::vector<NetEvent> discard;
-            connection->TakeGameEvents(discard);
-            connection->TakeSystemEvents(discard);
+            const size_t firstNew = m_updateEvents.size();
+            peer.ProcessReceived(m_updateEvents, m_sessionMessages);
+            const auto fresh = m_updateEvents.begin() + static_cast<std::ptrdiff_t>(firstNew);
+            m_updateEvents.erase(std::remove_if(fresh, m_updateEvents.end(),
+                                                [this](const NetEvent& event)
+                                                { return !IsSlotClaimValid(event); }),
+                                 m_updateEvents.end());
         }
+        else if (IsRefusedAsFull(peer))
+        {
+            // A refused peer's messages are read and dropped: it will never
+            // get a client id to deliver them under.
+            if (P2PConnection* connection = peer.GetConnection())
+            {
+                m_discardScratch.clear();
+                connection->TakeGameEvents(m_discardScratch);
+                connection->TakeSystemEvents(m_discardScratch);
+                m_discardScratch.clear();
+            }
+        }
+        // Any other peer without a client id is one the roster has not named
+        // yet (another client, as seen from a client): what it sent, its
+        // ticket above all, waits in its connection until the id arrives.
         ++i;
     }
     ReleaseFullPeers();
+}
+
+bool P2PConnectionManager::IsRefusedAsFull(const P2PConnectedClient& peer) const
+{
+    return std::any_of(m_fullPeers.begin(), m_fullPeers.end(),
+                       [&](const FullPeer& full) { return full.peer == peer.GetPeerId(); });
 }
 
 void P2PConnectionManager::ReleaseFullPeers()

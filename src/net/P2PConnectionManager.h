@@ -7,9 +7,13 @@
 //
 // Requests of the game are queued as commands and run at a fixed point of
 // Update, and only while InLobby; results come back only as NetEvent
-// records. Received session messages are checked against their sender:
-// host-only messages count only from client 0, and a client's join or
-// remove request acts only on that client's own players.
+// records. Received messages are checked against their sender: host-only
+// messages count only from client 0, a client's join or remove request acts
+// only on that client's own players, and a game message naming a player slot
+// must name one the roster gives to the right machine (IsSlotClaimValid). What a connected
+// peer sends before it has a client id (another client, not yet named by the
+// roster) waits in its connection and is handed on once the id is known;
+// only a peer refused for a full session has its messages dropped.
 //
 // The class is abstract: the platform hooks (lobby membership, packet
 // queues, member limit) belong to a platform subclass. Main thread only;
@@ -160,6 +164,9 @@ public:
     bool IsClientPresent(uint8_t clientId);
     void BroadcastNow(const std::shared_ptr<NetMessage>& message, int32_t channel,
                       std::vector<NetEvent>& events);
+    // False, with a log line, for a received game message that names a player
+    // slot the roster does not give to the machine it must belong to.
+    bool IsSlotClaimValid(const NetEvent& event) const;
 
     const ConnectionSettings& GetSettings() const { return m_settings; }
     const std::string& GetName() const { return m_name; }
@@ -182,6 +189,7 @@ private:
     void WriteRoster();
     void ReadRoster();
     void ReleaseFullPeers();
+    bool IsRefusedAsFull(const P2PConnectedClient& peer) const;
     void EnterStateWithLog(int32_t state);
 
     std::string m_statusText;
@@ -226,4 +234,5 @@ private:
         Timer since;
     };
     std::vector<FullPeer> m_fullPeers;
+    std::vector<NetEvent> m_discardScratch;
 };

@@ -6,18 +6,23 @@
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-#include "core/Rng.h"
 #include "net/BlobMessages.h"
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
 #include "net/IConnectionManager.h"
+#include "net/MessagePacket.h"
 #include "net/ReceivedBlobTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
+
+using nettest::Noise;
 
 PacketBuffer Blob(int32_t length, uint8_t seed)
 {
@@ -25,16 +30,6 @@ PacketBuffer Blob(int32_t length, uint8_t seed)
     blob.length = length;
     for (int32_t i = 0; i < length; ++i)
         blob.data[i] = static_cast<uint8_t>(seed + i / 8);
-    return blob;
-}
-
-PacketBuffer Noise(int32_t length, uint32_t seed)
-{
-    Rng random(seed);
-    PacketBuffer blob;
-    blob.length = length;
-    for (int32_t i = 0; i < length; ++i)
-        blob.data[i] = static_cast<uint8_t>(random.Next());
     return blob;
 }
 
@@ -114,6 +109,87 @@ TEST(BlobSenderTest, SilentRecipientKeepsHistoryAndGetsDeltasAgainstNothing)
     EXPECT_EQ(sender.GetHistory().GetCount(), 1u);
 }
 
+// One recipient never acknowledges, so nothing may be pruned; the other
+// follows. The history must stay bounded, and after the version numbers wrap
+// a delta must still be built against the version the follower holds, not an
+// older one with the same number.
+TEST(BlobSenderTest, HistoryStaysBoundedAndRightAcrossTheWrapWhileARecipientIsSilent)
+{
+    nettest::TestClock clock;
+    BlobSender sender;
+    sender.SetSendInterval(0.0f);
+    sender.AddRecipient(1); // silent
+    sender.AddRecipient(2);
+    BlobReceiver follower;
+
+    // A counter, then a block that is the same in every version but the one
+    // the follower will hold as version 5 after the wrap: a delta made from
+    // the first version 5 copies that block, and applied to the second one
+    // would rebuild the wrong bytes.
+    constexpr int32_t kSecondVersionFive = 65539;
+    const PacketBuffer usual = Noise(200, 1);
+    const PacketBuffer unusual = Noise(200, 2);
+    auto content = [&](int32_t i)
+    {
+        PacketBuffer blob = i == kSecondVersionFive ? unusual : usual;
+        std::memcpy(blob.data.data(), &i, sizeof(i));
+        return blob;
+    };
+    size_t largest = 0;
+    for (int32_t i = 0; i <= kSecondVersionFive; ++i)
+    {
+        sender.SetData(content(i));
+        largest = std::max(largest, sender.GetHistory().GetCount());
+    }
+    ASSERT_EQ(sender.GetVersion().GetValue(), 5);
+    EXPECT_LE(largest, static_cast<size_t>(BlobHistory::kMaxBlobHistory));
+
+    auto first = sender.BuildUpdate(1, 2);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(Apply(follower, *first), BlobReceiver::kApplied);
+    sender.OnAck(2, follower.GetVersion());
+    sender.SetData(content(kSecondVersionFive + 1));
+    auto next = sender.BuildUpdate(1, 2);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetBase().GetValue(), 5);
+    ASSERT_EQ(Apply(follower, *next), BlobReceiver::kApplied);
+    EXPECT_TRUE(SameData(follower.GetData(), content(kSecondVersionFive + 1)));
+}
+
+// Once the version a recipient acknowledged has left the history, its next
+// delta is built against nothing and says so, and the receiver applies it
+// although it pruned its own empty start entry long ago.
+TEST(BlobSenderTest, RecipientWhoseBaseIsGoneGetsADeltaAgainstNothing)
+{
+    nettest::TestClock clock;
+    BlobSender sender;
+    sender.SetSendInterval(0.0f);
+    sender.AddRecipient(1); // silent
+    sender.AddRecipient(2);
+    BlobReceiver receiver;
+    for (uint8_t i = 0; i < 2; ++i)
+    {
+        sender.SetData(Blob(300, i));
+        auto update = sender.BuildUpdate(1, 2);
+        ASSERT_TRUE(update);
+        ASSERT_EQ(Apply(receiver, *update), BlobReceiver::kApplied);
+        sender.OnAck(2, receiver.GetVersion());
+    }
+    ASSERT_FALSE(receiver.GetHistory().Find(SequenceNumber(0)));
+
+    for (int32_t i = 0; i < BlobHistory::kMaxBlobHistory; ++i)
+        sender.SetData(Blob(300, static_cast<uint8_t>(10 + i)));
+    ASSERT_FALSE(sender.GetHistory().Find(SequenceNumber(2)));
+    EXPECT_EQ(sender.GetAcknowledged(2).GetValue(), 0);
+    auto update = sender.BuildUpdate(1, 2);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->GetBase().GetValue(), 0);
+    EXPECT_EQ(Apply(receiver, *update), BlobReceiver::kApplied);
+    EXPECT_TRUE(SameData(receiver.GetData(), sender.GetData()));
+    sender.OnAck(2, receiver.GetVersion());
+    EXPECT_FALSE(sender.BuildUpdate(1, 2));
+}
+
 TEST(BlobSenderTest, DeltaTooLargeToTravelIsRefusedWithALogLine)
 {
     nettest::TestClock clock;
@@ -171,6 +247,34 @@ TEST(BlobReceiverTest, BaseNotHeldAndTamperedDeltasAreRejected)
               BlobReceiver::kRejected);
     EXPECT_EQ(receiver.GetVersion().GetValue(), 0);
     EXPECT_EQ(receiver.GetData().length, 0);
+}
+
+// A peer that keeps naming no base gives the receiver nothing to prune by.
+TEST(BlobReceiverTest, HistoryStaysBoundedUnderDeltasAgainstNothing)
+{
+    BlobReceiver receiver;
+    size_t largest = 0;
+    for (uint16_t target = 1; target <= 1000; ++target)
+    {
+        MemoryStream out(64);
+        {
+            BitStreamWriter writer(out);
+            DeltaEncode(nullptr, 0, reinterpret_cast<const uint8_t*>(&target), 2, writer);
+            writer.Flush();
+        }
+        MemoryStream in(out.GetBuffer(), out.GetLength());
+        BitStreamReader reader(in);
+        ASSERT_EQ(receiver.Apply(SequenceNumber(0), SequenceNumber(target), reader),
+                  BlobReceiver::kApplied);
+        largest = std::max(largest, receiver.GetHistory().GetCount());
+    }
+    EXPECT_LE(largest, static_cast<size_t>(BlobHistory::kMaxBlobHistory));
+    // The newest versions are the ones kept.
+    const PacketBuffer* newest = receiver.GetHistory().Find(SequenceNumber(1000));
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->length, 2);
+    EXPECT_TRUE(
+        receiver.GetHistory().Find(SequenceNumber(1000 - BlobHistory::kMaxBlobHistory + 1)));
 }
 
 // A manager stand-in that records what the blobs manager sends.
@@ -261,6 +365,55 @@ TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
     EXPECT_EQ(events[1].blobId, 7);
     receiver.Update(wire, {}, events, rosterChanged, table);
     EXPECT_EQ(table.Get(0, 3)->length, 0);
+}
+
+// One figure end to end: the longest delta a sender lets out fits a message
+// record, and the largest blob it accepts always has a delta that short, even
+// against nothing and even when it cannot be compressed.
+TEST(BlobMessagesTest, LargestBlobHasADeltaThatFitsAMessage)
+{
+    constexpr int32_t kLongest = BlobUpdateMessage::kMaxTravellingDelta;
+    for (int32_t length : {kLongest, kLongest + 1})
+    {
+        PacketBuffer delta = Noise(length, 3);
+        const MessagePacket record(
+            BlobUpdateMessage(3, delta, SequenceNumber(65535), SequenceNumber(1)));
+        EXPECT_EQ(record.IsOversized(), length > kLongest) << length;
+    }
+
+    auto deltaLength = [](const PacketBuffer& blob)
+    {
+        MemoryStream out(2048);
+        {
+            BitStreamWriter writer(out);
+            DeltaEncode(nullptr, 0, blob.data.data(), blob.length, writer);
+            writer.Flush();
+        }
+        return out.GetLength();
+    };
+    EXPECT_LE(deltaLength(Noise(BlobsManager::kMaxBlobSize, 4)), kLongest);
+    EXPECT_GT(deltaLength(Noise(BlobsManager::kMaxBlobSize + 1, 4)), kLongest);
+}
+
+TEST(BlobsManagerTest, BlobsThatCannotBeSentAreRefusedAtPublish)
+{
+    nettest::TestClock clock;
+    BlobsManager manager("A");
+    manager.UpdateBlob(3, Noise(BlobsManager::kMaxBlobSize, 1), 0.0f);
+    ASSERT_TRUE(manager.FindSender(3));
+    EXPECT_EQ(manager.FindSender(3)->GetVersion().GetValue(), 1);
+    PacketBuffer negative = Blob(10, 1);
+    negative.length = -1;
+    for (const PacketBuffer& refused : {Noise(BlobsManager::kMaxBlobSize + 1, 2), negative})
+    {
+        manager.UpdateBlob(3, refused, 0.0f);
+        manager.DebugOverrideSequence(3, 500, refused);
+        EXPECT_EQ(manager.FindSender(3)->GetVersion().GetValue(), 1);
+        EXPECT_TRUE(
+            SameData(manager.FindSender(3)->GetData(), Noise(BlobsManager::kMaxBlobSize, 1)));
+    }
+    manager.DebugOverrideSequence(3, 500, Blob(100, 3));
+    EXPECT_EQ(manager.FindSender(3)->GetVersion().GetValue(), 500);
 }
 
 TEST(BlobMessagesTest, AckCarriesOnlyMaskedVersionsAndUpdateRefusesLongDelta)

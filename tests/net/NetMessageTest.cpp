@@ -90,7 +90,7 @@ TEST(NetMessageTest, HostOnlyMessagesAreAcceptedOnlyFromClientZero)
         {std::make_shared<HostSimulationShowBossIntro>(), true},
         {std::make_shared<HostSimulationRemoveSharedEntity>(), true},
         {std::make_shared<HostSimulationPickedUp>(), true},
-        {std::make_shared<ClientAwardKill>(), true},
+        {std::make_shared<ClientAwardKill>(), false},
         {std::make_shared<ClientSimulationContextActivate>(), false},
         {std::make_shared<HostSimulationContextActivate>(), true},
         {std::make_shared<ClientSimulationContextUnlock>(), false},

@@ -127,29 +127,48 @@ TEST_F(OnlineSessionTest, ThreeMachinesConnectReplicateBlobsAndLeaveUnderLoss)
     EXPECT_EQ(name, "Astrid");
     EXPECT_EQ(hostLog.Count(NetEventType::SessionStarted, 255), 1);
 
-    // Blobs of every machine reach the other two.
+    // Blobs of every machine reach the other two, over every link.
     host->UpdateBlob(1, Blob("host state"), 0.0f);
     one->UpdateBlob(2, Blob("first client"), 0.0f);
+    two->UpdateBlob(2, Blob("second client"), 0.0f);
     const uint8_t oneId = one->GetLocalClientId();
-    PacketBuffer seen;
-    ASSERT_TRUE(FrameUntil(
-        [&]
-        {
-            PacketBuffer atOne, atTwo, atHost;
-            return one->GetBlob(0, 1, atOne) && Text(atOne) == "host state" &&
-                   two->GetBlob(0, 1, atTwo) && Text(atTwo) == "host state" &&
-                   two->GetBlob(oneId, 2, atTwo) && Text(atTwo) == "first client" &&
-                   host->GetBlob(oneId, 2, atHost) && Text(atHost) == "first client";
-        }));
+    const uint8_t twoId = two->GetLocalClientId();
+    auto has = [](NetworkSession& at, uint8_t from, int32_t blobId, const std::string& want)
+    {
+        PacketBuffer got;
+        return at.GetBlob(from, blobId, got) && Text(got) == want;
+    };
+    auto allBlobs = [&]
+    {
+        return has(*one, 0, 1, "host state") && has(*two, 0, 1, "host state") &&
+               has(*host, oneId, 2, "first client") && has(*two, oneId, 2, "first client") &&
+               has(*host, twoId, 2, "second client") && has(*one, twoId, 2, "second client");
+    };
+    ASSERT_TRUE(FrameUntil(allBlobs));
 
-    // Tickets were checked over the platform on every link.
-    auto* hostManager = static_cast<Manager*>(host->GetManager());
-    for (const auto& peer : hostManager->GetPeers())
-        EXPECT_TRUE(peer->CheckTicket());
+    // Past the ticket time-out every link is still up, each side holding the
+    // other's ticket, the link between the two clients included.
+    Frame(60 * static_cast<int>(P2PConnectedClient::kTicketTimeout + 5));
+    for (NetworkSession* session : sessions)
+    {
+        SCOPED_TRACE(static_cast<int>(session->GetLocalClientId()));
+        auto* manager = static_cast<Manager*>(session->GetManager());
+        EXPECT_EQ(session->GetConnectedClients().size(), 2u);
+        ASSERT_EQ(manager->GetPeers().size(), 2u);
+        for (const auto& peer : manager->GetPeers())
+        {
+            EXPECT_EQ(peer->GetState(), P2PConnectedClient::Connected);
+            EXPECT_TRUE(peer->HasPeerTicket());
+            EXPECT_TRUE(peer->CheckTicket());
+        }
+        EXPECT_EQ(session->GetError(), 0);
+    }
+    EXPECT_EQ(oneLog.Count(NetEventType::ClientLeft, twoId), 0);
+    EXPECT_EQ(twoLog.Count(NetEventType::ClientLeft, oneId), 0);
+    EXPECT_TRUE(allBlobs());
 
     // A client that disconnects leaves; the others keep the session.
     two->Disconnect();
-    const uint8_t twoId = two->GetLocalClientId();
     ASSERT_TRUE(FrameUntil([&] { return two->IsDisconnected(); }));
     ASSERT_TRUE(
         FrameUntil([&] { return host->GetConnectedClients() == std::set<uint8_t>{oneId}; }));

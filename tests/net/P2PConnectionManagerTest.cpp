@@ -3,6 +3,7 @@
 #include "LinkedConnections.h"
 #include "TestP2PNetwork.h"
 
+#include "core/Log.h"
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
 #include "net/GameMessages.h"
@@ -76,6 +77,30 @@ protected:
                                               }));
     }
 
+    static PacketBuffer SessionBlob(uint8_t clientId)
+    {
+        PacketBuffer blob;
+        blob.length = 64 + clientId;
+        for (int32_t i = 0; i < blob.length; ++i)
+            blob.data[i] = static_cast<uint8_t>(i * 3 + clientId * 41);
+        return blob;
+    }
+
+    static bool SameBytes(const PacketBuffer& a, const PacketBuffer& b)
+    {
+        return a.length == b.length &&
+               std::equal(a.data.begin(), a.data.begin() + a.length, b.data.begin());
+    }
+
+    // The roster slot of a player key, as the host holds it; -1 for none.
+    int32_t SlotOf(int32_t key) const
+    {
+        for (int32_t j = 0; j < static_cast<int32_t>(host.GetRoster().size()); ++j)
+            if (host.GetRoster()[j].key == key)
+                return j;
+        return -1;
+    }
+
     bool AllConnected()
     {
         return client1.GetLocalClientId() != 255 && client2.GetLocalClientId() != 255 &&
@@ -108,16 +133,53 @@ TEST_F(P2PSessionTest, ThreeMachinesConnectWithDistinctClientIds)
     // Two clients fill the member limit: the host and both clients.
     EXPECT_EQ(host.memberLimit, 3);
 
-    // Tickets were exchanged and checked on both sides of every link.
-    Step(30);
+    // Every machine publishes a blob; each must reach both others, over the
+    // link between the two clients too.
+    for (TestP2PManager* m : all)
+        m->UpdateBlob(2, SessionBlob(m->GetLocalClientId()), 0.0f);
+
+    // Run well past the ticket time-out: a ticket lost on any link, the one
+    // between the clients included, would end that link by now.
+    Step(60 * static_cast<int>(P2PConnectedClient::kTicketTimeout + 5));
     for (TestP2PManager* m : all)
     {
+        SCOPED_TRACE(m->GetName());
+        EXPECT_EQ(m->GetError(), 0);
+        EXPECT_EQ(Count(*m, NetEventType::ClientLeft), 0);
+        ASSERT_EQ(m->GetPeers().size(), 2u);
         for (const auto& peer : m->GetPeers())
         {
+            SCOPED_TRACE(static_cast<int>(peer->GetClientId()));
             EXPECT_EQ(peer->GetState(), P2PConnectedClient::Connected);
+            EXPECT_TRUE(peer->HasPeerTicket());
             EXPECT_TRUE(peer->CheckTicket());
+            EXPECT_NE(peer->GetClientId(), 255);
+        }
+        for (TestP2PManager* other : all)
+        {
+            if (other == m)
+                continue;
+            const uint8_t from = other->GetLocalClientId();
+            PacketBuffer got;
+            ASSERT_TRUE(m->GetBlob(from, 2, got)) << "from " << static_cast<int>(from);
+            EXPECT_TRUE(SameBytes(got, SessionBlob(from)));
         }
     }
+}
+
+// A client may hear from the other client before its roster names it: what
+// arrives then is delivered once the id is known, as from that id.
+TEST_F(P2PSessionTest, MessagesFromAClientNotYetInTheRosterWaitForItsId)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return Count(client1, NetEventType::ClientJoined) == 2; }));
+    // Client 1 knows client 2 now; its first message goes out together with
+    // its ticket, before client 2 has read the roster entry for client 1.
+    ASSERT_EQ(Count(client2, NetEventType::ClientJoined, client1.GetLocalClientId()), 0);
+    client1.BroadcastMessage(std::make_shared<ClientSimulationContextActivate>(1, 2, 3), 0);
+    ASSERT_TRUE(RunUntil([&] { return Count(client2, NetEventType::MessageReceived) > 0; }, 600));
+    EXPECT_EQ(Count(client2, NetEventType::MessageReceived, client1.GetLocalClientId()), 1);
+    EXPECT_EQ(Count(client2, NetEventType::MessageReceived), 1);
 }
 
 TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)
@@ -169,16 +231,82 @@ TEST_F(P2PSessionTest, ClientCannotActForAnotherClientOrLoopHostMessages)
 {
     StartAll({&client1, &client2});
     ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    client1.RequestAddPlayer(20);
+    ASSERT_TRUE(RunUntil([&] { return client1.IsLocalPlayer(20); }));
+    const int32_t slot1 = SlotOf(20);
     // A client's own loop-back refuses a host-only message.
     client1.SendMessage(client1.GetLocalClientId(), std::make_shared<HostUnlockDoor>(), 0);
     client1.BroadcastMessage(std::make_shared<HostKickClient>(), 0);
-    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientAwardKill>(), 0);
+    // Nor a message about a slot that is not its own.
+    client1.SendMessage(client1.GetLocalClientId(),
+                        std::make_shared<ClientGameResultsReady>((slot1 + 1) % 3), 0);
+    client1.BroadcastMessage(std::make_shared<ClientCharacterSelect>((slot1 + 2) % 3, 1), 0);
     Step();
     EXPECT_EQ(Count(client1, NetEventType::MessageReceived), 0);
-    // ClientAwardKill is host-only as well; an ordinary client message loops.
-    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientGameResultsReady>(), 0);
+    // An ordinary client message about its own player loops back.
+    client1.SendMessage(client1.GetLocalClientId(), std::make_shared<ClientGameResultsReady>(slot1),
+                        0);
     Step();
     EXPECT_EQ(Count(client1, NetEventType::MessageReceived), 1);
+}
+
+// A kill is credited from whichever machine saw the enemy die, a client
+// included, and only to a player of the machine receiving it; a client's own
+// messages name only its own players.
+TEST_F(P2PSessionTest, PlayerSlotsNamedByMessagesAreCheckedOnReceipt)
+{
+    StartAll({&client1, &client2});
+    ASSERT_TRUE(RunUntil([&] { return AllConnected(); }));
+    host.RequestAddPlayer(10);
+    client1.RequestAddPlayer(20);
+    client2.RequestAddPlayer(30);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return client1.IsLocalPlayer(20) && client2.IsLocalPlayer(30) &&
+                   Count(client1, NetEventType::PlayerAdded) == 3 &&
+                   Count(client2, NetEventType::PlayerAdded) == 3;
+        }));
+    const uint8_t id1 = client1.GetLocalClientId();
+    const uint8_t id2 = client2.GetLocalClientId();
+    const int32_t hostSlot = SlotOf(10);
+    const int32_t slot1 = SlotOf(20);
+    const int32_t slot2 = SlotOf(30);
+
+    auto kills = [](const TestP2PManager& m, uint8_t from)
+    {
+        std::vector<int32_t> slots;
+        for (const NetEvent& e : m.events)
+            if (e.type == NetEventType::MessageReceived && e.clientId == from)
+                if (auto kill = std::dynamic_pointer_cast<ClientAwardKill>(e.message))
+                    slots.push_back(kill->GetPlayerIndex());
+        return slots;
+    };
+    // Client to client, client to host, host to client: only the receiver's
+    // own slot counts; another machine's slot, or none, is dropped.
+    client1.SendMessage(id2, std::make_shared<ClientAwardKill>(slot2), 1);
+    client1.SendMessage(id2, std::make_shared<ClientAwardKill>(hostSlot), 1);
+    client1.SendMessage(0, std::make_shared<ClientAwardKill>(hostSlot), 1);
+    client1.SendMessage(0, std::make_shared<ClientAwardKill>(slot2), 1);
+    client2.SendMessage(id1, std::make_shared<ClientAwardKill>(slot1), 1);
+    client2.SendMessage(id1, std::make_shared<ClientAwardKill>(-1), 1);
+    host.SendMessage(id1, std::make_shared<ClientAwardKill>(slot1), 1);
+    host.SendMessage(id1, std::make_shared<ClientAwardKill>(slot2), 1);
+    // A client asks for a character only for its own player.
+    client1.SendMessage(0, std::make_shared<ClientCharacterSelect>(slot1, 2), 0);
+    client1.SendMessage(0, std::make_shared<ClientCharacterSelect>(slot2, 3), 0);
+    ASSERT_TRUE(RunUntil([&] { return kills(client1, 0).size() == 1; }, 300));
+    Step(30);
+
+    EXPECT_EQ(kills(client2, id1), std::vector<int32_t>{slot2});
+    EXPECT_EQ(kills(host, id1), std::vector<int32_t>{hostSlot});
+    EXPECT_EQ(kills(client1, id2), std::vector<int32_t>{slot1});
+    EXPECT_EQ(kills(client1, 0), std::vector<int32_t>{slot1});
+    std::vector<int32_t> selected;
+    for (const NetEvent& e : host.events)
+        if (auto select = std::dynamic_pointer_cast<ClientCharacterSelect>(e.message))
+            selected.push_back(select->GetPlayerIndex());
+    EXPECT_EQ(selected, std::vector<int32_t>{slot1});
 }
 
 TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)
@@ -222,6 +350,47 @@ TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)
     PacketBuffer roster;
     EXPECT_FALSE(client1.GetBlob(0, 7, roster));
     EXPECT_GT(Count(client2, NetEventType::BlobChanged, 0), 0);
+}
+
+// The largest blob UpdateBlob takes reaches a new recipient whole, even when
+// nothing in it compresses; one byte more is refused where it is published,
+// not left to fail on every update.
+TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
+{
+    ResetLogForTesting();
+    CreateLogHistory();
+    OpenLogFile("/dev/null", 0, kLogAll);
+    auto errorsWith = [](const char* text)
+    {
+        std::vector<std::string> lines;
+        GetLogLines(GetLogLineCount(), 2000, lines);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line)
+                             { return line.find(text) != std::string::npos; });
+    };
+
+    all = {&host, &client1};
+    StartAll({&client1});
+    const PacketBuffer largest = nettest::Noise(BlobsManager::kMaxBlobSize, 1);
+    host.UpdateBlob(3, largest, 0.0f);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            PacketBuffer got;
+            return client1.GetBlob(0, 3, got) && SameBytes(got, largest);
+        }));
+
+    host.UpdateBlob(3, nettest::Noise(BlobsManager::kMaxBlobSize + 1, 2), 0.0f);
+    Step(30);
+    EXPECT_EQ(errorsWith("Refusing blob 3"), 1);
+    EXPECT_EQ(errorsWith("too large"), 0);
+    EXPECT_EQ(errorsWith("refused"), 0);
+    EXPECT_TRUE(SameBytes(host.GetBlobs().FindSender(3)->GetData(), largest));
+    PacketBuffer got;
+    ASSERT_TRUE(client1.GetBlob(0, 3, got));
+    EXPECT_TRUE(SameBytes(got, largest));
+    DestroyLogHistory();
+    ResetLogForTesting();
 }
 
 TEST_F(P2PSessionTest, FullHostTellsTheFourthMachine)

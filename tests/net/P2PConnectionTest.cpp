@@ -289,7 +289,8 @@ TEST_F(P2PConnectionTest, ChannelsFourAndFiveGoToTheSystemEvents)
     EXPECT_EQ(link.ClientSystemEvents()[1].message->GetChannel(), 5);
 }
 
-// Host-only messages reach the game only from client 0.
+// Host-only messages reach the game only from client 0; a kill credit may
+// come from any machine.
 TEST_F(P2PConnectionTest, HostOnlyMessagesFromAClientAreDropped)
 {
     LinkedConnections link(m_clock, {});
@@ -301,8 +302,9 @@ TEST_F(P2PConnectionTest, HostOnlyMessagesFromAClientAreDropped)
     link.Host().SendMessage(std::make_shared<ClientAwardKill>(1), 1);
     link.Run(4);
 
-    ASSERT_EQ(link.HostEvents().size(), 1u);
+    ASSERT_EQ(link.HostEvents().size(), 2u);
     EXPECT_EQ(link.HostEvents()[0].message->GetType(), ClientCharacterSelect::kTypeId);
+    EXPECT_EQ(link.HostEvents()[1].message->GetType(), ClientAwardKill::kTypeId);
     ASSERT_EQ(link.ClientEvents().size(), 2u);
     EXPECT_EQ(link.ClientEvents()[0].message->GetType(), HostUnlockDoor::kTypeId);
     EXPECT_EQ(link.ClientEvents()[1].message->GetType(), ClientAwardKill::kTypeId);
@@ -364,6 +366,42 @@ TEST_F(P2PConnectionTest, SilentPeerFailsTheConnection)
     packet->TryAdd(record);
     connection.ReceivePacket(std::move(packet));
     connection.Update(0);
+    std::vector<NetEvent> events;
+    connection.TakeGameEvents(events);
+    EXPECT_TRUE(events.empty());
+}
+
+// Messages its owner does not take yet (a peer still waiting for its client
+// id) are held, but not without end.
+TEST_F(P2PConnectionTest, UntakenMessagesAreHeldUpToABound)
+{
+    P2PConnection connection("Peer");
+    uint16_t packetSequence = 0;
+    uint32_t next = 0;
+    auto feed = [&](uint32_t count)
+    {
+        while (count > 0)
+        {
+            auto packet = Incoming(++packetSequence, 0, 0xFFFF);
+            while (count > 0)
+            {
+                auto record = CountedRecord(next);
+                record->SetChannel(0);
+                record->SetSequence(SequenceNumber(static_cast<uint16_t>(next + 1)));
+                if (!packet->TryAdd(record))
+                    break;
+                ++next;
+                --count;
+            }
+            connection.ReceivePacket(std::move(packet));
+            connection.Update(255);
+        }
+    };
+
+    feed(netlimits::kMaxHeldMessages);
+    EXPECT_FALSE(connection.HasFailed());
+    feed(1);
+    EXPECT_TRUE(connection.HasFailed());
     std::vector<NetEvent> events;
     connection.TakeGameEvents(events);
     EXPECT_TRUE(events.empty());

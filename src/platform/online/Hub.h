@@ -23,7 +23,8 @@
 // What it does not do: talk to any server or other process.
 //
 // Fault injection for tests: Script (search failure, create failure codes,
-// statistics answers) and SetPacketFaults (packet loss and lag).
+// statistics answers) and SetPacketFaults (packet loss, duplication, lag and
+// jitter).
 //
 // Main thread only, apart from posting to the pump and the packet calls of
 // PeerService.
@@ -102,7 +103,8 @@ public:
 
     // What carries the users' peer packets (PeerService sends through it).
     PeerTransport& GetPeerTransport() { return m_transport; }
-    // The in-process transport: packet loss and lag, counters.
+    // The in-process transport: packet loss, duplication, lag and jitter,
+    // counters.
     void SetPacketFaults(const PacketFaults& faults) { m_transport.SetFaults(faults); }
     InProcessTransport& GetTransport() { return m_transport; }
 

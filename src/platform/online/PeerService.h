@@ -10,10 +10,10 @@
 // so the next packet asks again. AcceptSession may also come first.
 //
 // Delivery. Packets travel through the hub's PeerTransport: in one process
-// with the loss and lag set by Hub::SetPacketFaults (lag is measured on the
-// core clock, so tests move time with SetClockForTesting). A packet is
-// readable once it has arrived; packets from one sender arrive in the order
-// sent. Sending to a user the transport cannot reach (not on the hub, or
+// with the loss, duplication, lag and jitter set by Hub::SetPacketFaults (time
+// is measured on the core clock, so tests move it with SetClockForTesting). A
+// packet is readable once it has arrived; without jitter, packets from one
+// sender arrive in the order sent. Sending to a user the transport cannot reach (not on the hub, or
 // gone) is not refused: as on the real network, it is reported later, by
 // PeerConnectFailed to the sender, once until the session is closed or a
 // send reaches the user again.
