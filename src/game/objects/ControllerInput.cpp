@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/InputEvent.h"
+#include "app/input/InputEvent.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 // then Press and SetStick) and never runs Update, so its presses read as
 // fresh edges. A plain value, copied whole; main thread only.
 //
-// Button numbers are those of ControllerButton (app/InputEvent.h): 3-6 the
+// Button numbers are those of ControllerButton (app/input/InputEvent.h): 3-6 the
 // face buttons, 7/8 the shoulders, 13/14 the triggers, 15-18 the d-pad up,
 // right, down, left, 19-22 the left stick and 23-26 the right stick as
 // buttons. A number outside 0-26 reads as released and cannot be set.

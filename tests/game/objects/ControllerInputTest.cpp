@@ -1,6 +1,6 @@
 #include "game/objects/ControllerInput.h"
 
-#include "app/InputEvent.h"
+#include "app/input/InputEvent.h"
 
 #include <gtest/gtest.h>
 
