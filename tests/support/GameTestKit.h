@@ -14,6 +14,7 @@
 // the factories as it found them. Header-only; links the game libraries
 // through the test that includes it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,8 @@ public:
     {
         Note(Prefix() + "Update");
         ++updates;
+        if (onUpdate)
+            onUpdate();
     }
     bool ListensToEvents() const override;
     void HandleEvent(const EntityEvent& event) override
@@ -145,6 +148,9 @@ public:
     std::string Prefix() const { return std::to_string(GetType()) + ":"; }
 
     int32_t updates = 0;
+    // Runs at the end of each update (spawning or removing from inside the
+    // step, for instance).
+    std::function<void()> onUpdate;
     std::vector<int32_t> received;
     uint16_t lastTarget = 0;
     bool requeueActivate = false;
