@@ -205,13 +205,25 @@ TEST(EventContainerTest, AnUnknownTagStopsTheReadAndKeepsWhatCameBefore)
 TEST(EventContainerTest, CountsAndRecordsThatDoNotFitAreRefused)
 {
     const int32_t huge = std::numeric_limits<int32_t>::max();
-    EventContainer events;
-    auto read = ReadContainer(EventContainerWriter(6).EventCount(huge).Build(), events);
-    EXPECT_FALSE(read.inStep);
-    EXPECT_TRUE(read.failed);
+    // An event count the bytes cannot hold is refused whole, before the
+    // events that do follow are read.
+    for (const int32_t count : {huge, 1000})
+    {
+        EventContainer events;
+        auto read = ReadContainer(EventContainerWriter(6)
+                                      .Event(1, {VisFXAction(0, "")})
+                                      .Event(2, {VisFXAction(0, "")})
+                                      .EventCount(count)
+                                      .Build(),
+                                  events);
+        EXPECT_FALSE(read.inStep);
+        EXPECT_TRUE(read.failed);
+        EXPECT_TRUE(events.GetEvents().empty()) << count;
+        EXPECT_EQ(read.position, 8);
+    }
 
     EventContainer actions;
-    read = ReadContainer(EventContainerWriter(6).RawEvent(3, huge, VisFXAction(0, "")).Build(),
+    auto read = ReadContainer(EventContainerWriter(6).RawEvent(3, huge, VisFXAction(0, "")).Build(),
                          actions);
     EXPECT_FALSE(read.inStep);
     EXPECT_TRUE(read.failed);
