@@ -173,11 +173,17 @@ TEST(ResourcePoolsTest, NetworkLevelsRoundTripWithinOneStep)
         const float healthStep = c.max / 65535.0f;
         const float got = received.Get(1, -1.0f);
         if (c.value <= 0.0f)
+        {
             EXPECT_FLOAT_EQ(got, 0.0f) << "negative health is sent as 0";
+        }
         else
+        {
             EXPECT_GT(got, 0.0f) << "a living entity never reads as dead";
+        }
         if (c.value > 0.01f)
+        {
             EXPECT_NEAR(got, c.value, healthStep) << c.value;
+        }
         EXPECT_NEAR(received.Get(2, 0.0f), 77.7f, 150.0f / 4095.0f);
         EXPECT_NEAR(received.Get(60, 0.0f), 1.3f, 2.0f / 31.0f);
         EXPECT_FLOAT_EQ(received.Get(30, 0.0f), 9.0f);
