@@ -4,22 +4,11 @@
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "support/GameTestKit.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-namespace
-{
-
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
-    NullLoader loader;
+    fjtest::NullTemplateLoader loader;
     GlobalSettingsTemplate settings;
     settings.Load(reader, loader);
     if (stream.GetPosition() > stream.GetLength())

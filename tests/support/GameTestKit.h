@@ -22,6 +22,7 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityExtension.h"
@@ -32,6 +33,29 @@
 
 namespace fjtest
 {
+
+// A loader that knows no templates: references resolve to nothing.
+class NullTemplateLoader : public ITemplateLoader
+{
+public:
+    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
+    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
+};
+
+// An entity template read from the bytes of a ".entity" file (references
+// resolve to nothing); `consumed` receives how far the read went.
+inline std::unique_ptr<EntityTemplate> LoadEntityTemplate(const std::vector<uint8_t>& bytes,
+                                                          int32_t* consumed = nullptr)
+{
+    auto entityTemplate = std::make_unique<EntityTemplate>();
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    NullTemplateLoader loader;
+    entityTemplate->Load(reader, loader);
+    if (consumed != nullptr)
+        *consumed = stream.GetPosition();
+    return entityTemplate;
+}
 
 // Calls in the order they happened: "6:OnSpawn", "state 0:OnEnter" ...
 inline std::vector<std::string>& Journal()

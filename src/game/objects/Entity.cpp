@@ -39,7 +39,7 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
 {
     if (m_template != nullptr)
     {
-        static std::vector<std::unique_ptr<EntityExtension>> created;
+        std::vector<std::unique_ptr<EntityExtension>> created;
         created.reserve(kScratchExtensions);
         for (const auto& [type, extensionTemplate] : m_template->GetExtensionTemplates())
         {
@@ -52,7 +52,6 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
                     m_extensions.try_emplace(extension->GetType(), std::move(extension));
             }
         }
-        created.clear();
     }
 
     const bool replicated =

@@ -124,8 +124,10 @@ bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTem
     const uint16_t id = AllocateSharedEntityId(client, m_entityById);
     if (id == 0)
     {
-        Log(0, kLogGame, "No entity id is free for client %u; %s is not spawned", client,
-            entityTemplate->GetFileName());
+        Log(0, kLogGame,
+            "No entity id for client %u (no client id assigned, or all in use); %s is not "
+            "spawned",
+            client, entityTemplate->GetFileName());
         return false;
     }
     Entity* entity = CreateEntity(client, id, entityTemplate, position, 0);
@@ -143,14 +145,19 @@ Entity* EntityManager::CreateEntity(uint8_t owner, uint16_t id,
 {
     if (id == 0 || entityTemplate == nullptr || m_entityById.count(id) != 0)
         return nullptr;
-    auto entity =
-        std::make_unique<Entity>(m_context, entityTemplate, position, id, owner, ownershipSequence);
-    Entity* created = entity.get();
+    return AddPending(
+        std::make_unique<Entity>(m_context, entityTemplate, position, id, owner, ownershipSequence));
+}
+
+Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
+{
+    Entity* added = entity.get();
     m_pendingSpawns.push_back(std::move(entity));
-    m_entityById[id] = created;
-    if (IsPlayer(*created))
-        m_playerIds.push_back(id);
-    return created;
+    m_entityById[added->GetId()] = added;
+    // A player rebuilt as a player stays in the player list.
+    if (IsPlayer(*added))
+        m_playerIds.push_back(added->GetId());
+    return added;
 }
 
 Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
@@ -169,13 +176,7 @@ Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
             previous->CopyStateTo(*extension);
     }
     RemoveEntityNow(id);
-    Entity* created = entity.get();
-    m_pendingSpawns.push_back(std::move(entity));
-    m_entityById[id] = created;
-    // A player rebuilt as a player stays in the player list.
-    if (IsPlayer(*created))
-        m_playerIds.push_back(id);
-    return created;
+    return AddPending(std::move(entity));
 }
 
 bool EntityManager::ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate,

@@ -144,6 +144,8 @@ private:
     using ExtensionSet = std::set<EntityExtension*, ByEntityId>;
 
     bool IsPlayer(const Entity& entity) const;
+    // Enters a built entity as pending under its id (and as a player).
+    Entity* AddPending(std::unique_ptr<Entity> entity);
     void RebuildLiveView();
     void SpawnPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     void RemovePending(ObjectId scene, RenderBuffer& buffer);

@@ -13,13 +13,6 @@
 namespace
 {
 
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
 TEST(EntityExtensionTest, TheFactoryKnowsEveryTypeIdAndCreatesOnlyRegisteredOnes)
 {
     const std::vector<int32_t>& known = GetKnownExtensionTypes();
@@ -83,7 +76,7 @@ RecordRead ReadRecord(const std::vector<uint8_t>& bytes)
 {
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
-    NullLoader loader;
+    fjtest::NullTemplateLoader loader;
     RecordRead read{};
     read.created = ReadExtensionTemplate(reader, loader, &read.header) != nullptr;
     read.position = stream.GetPosition();

@@ -14,13 +14,6 @@ namespace
 
 using namespace fjtest;
 
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
 class EntityTemplateTest : public ::testing::Test
 {
 protected:
@@ -29,7 +22,7 @@ protected:
     {
         MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
         BinaryReader reader(stream);
-        NullLoader loader;
+        NullTemplateLoader loader;
         entityTemplate.Load(reader, loader);
         return stream.GetPosition();
     }

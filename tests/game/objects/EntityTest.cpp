@@ -18,13 +18,6 @@ namespace
 
 using namespace fjtest;
 
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
 const ObjectId kScene(1);
 
 // The fixture entity: visuals (1), physics (2), health (6, listens, gives
@@ -42,13 +35,10 @@ protected:
 
     std::unique_ptr<EntityTemplate> Load(const EntityRecord& record)
     {
-        auto entityTemplate = std::make_unique<EntityTemplate>();
         const Bytes bytes = BuildEntityFile(record);
-        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-        BinaryReader reader(stream);
-        NullLoader loader;
-        entityTemplate->Load(reader, loader);
-        EXPECT_TRUE(reader.AtEnd());
+        int32_t consumed = 0;
+        auto entityTemplate = LoadEntityTemplate(bytes, &consumed);
+        EXPECT_EQ(consumed, static_cast<int32_t>(bytes.size()));
         return entityTemplate;
     }
 

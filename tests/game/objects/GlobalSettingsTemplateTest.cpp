@@ -3,6 +3,7 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "support/GameTestKit.h"
 #include "support/GlobalSettingsWriter.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,11 @@ namespace
 
 using namespace fjtest;
 
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
 int32_t Load(GlobalSettingsTemplate& settings, const std::vector<uint8_t>& bytes)
 {
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
-    NullLoader loader;
+    fjtest::NullTemplateLoader loader;
     settings.Load(reader, loader);
     return stream.GetPosition();
 }
@@ -172,7 +166,7 @@ TEST(GlobalSettingsTemplateTest, ARefusedNestedRecordEndsTheRead)
     GlobalSettingsTemplate third;
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
-    NullLoader loader;
+    fjtest::NullTemplateLoader loader;
     third.Load(reader, loader);
     EXPECT_TRUE(reader.Failed());
     EXPECT_FLOAT_EQ(third.rightMargin, 4.5f);

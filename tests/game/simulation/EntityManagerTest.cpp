@@ -21,13 +21,6 @@ using namespace fjtest;
 
 const ObjectId kScene(1);
 
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
 // The physics stand-in: its value is the half width in tenths, and the body
 // is 2 high.
 class TestBodyTemplate : public TestExtensionTemplate, public PhysicsBodyShape
@@ -53,15 +46,9 @@ protected:
         Journal().clear();
     }
 
-    const EntityTemplate* Template(EntityRecord record)
+    const EntityTemplate* Template(const EntityRecord& record)
     {
-        auto entityTemplate = std::make_unique<EntityTemplate>();
-        const Bytes bytes = BuildEntityFile(record);
-        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-        BinaryReader reader(stream);
-        NullLoader loader;
-        entityTemplate->Load(reader, loader);
-        templates.push_back(std::move(entityTemplate));
+        templates.push_back(LoadEntityTemplate(BuildEntityFile(record)));
         return templates.back().get();
     }
 

@@ -17,13 +17,6 @@ namespace
 
 using namespace fjtest;
 
-class NullLoader : public ITemplateLoader
-{
-public:
-    GameTemplate* GetTemplate(int32_t, uint32_t) override { return nullptr; }
-    void GetAll(int32_t, std::vector<GameTemplate*>&) override {}
-};
-
 // A body whose chunk is its template's value.
 class ChunkBody : public TestExtension, public PhysicsBodyChunk
 {
@@ -72,12 +65,8 @@ TEST(EntityPositionTest, BodiesTravelRelativeToTheirChunk)
         EntityRecord record;
         if (c.hasBody)
             record.extensions = {{2, TestExtensionBody(c.chunk)}};
-        EntityTemplate entityTemplate;
-        const Bytes bytes = BuildEntityFile(record);
-        MemoryStream file(bytes.data(), static_cast<int32_t>(bytes.size()));
-        BinaryReader fileReader(file);
-        NullLoader loader;
-        entityTemplate.Load(fileReader, loader);
+        const auto loaded = LoadEntityTemplate(BuildEntityFile(record));
+        const EntityTemplate& entityTemplate = *loaded;
         Entity entity(&context, &entityTemplate, {c.worldX, 2.0f, 0.0f}, 1, 0, 0);
 
         MemoryStream stream;

@@ -35,6 +35,23 @@ float WrapAngle(float angle, float lo, float hi)
 }
 } // namespace
 
+void WriteVector(BitStreamWriter& writer, const Vector3& v, const NetRange& x, const NetRange& y,
+                 const NetRange& z)
+{
+    WriteQuantized(writer, v.x, x);
+    WriteQuantized(writer, v.y, y);
+    WriteQuantized(writer, v.z, z);
+}
+
+Vector3 ReadVector(BitStreamReader& reader, const NetRange& x, const NetRange& y, const NetRange& z)
+{
+    Vector3 v;
+    v.x = ReadQuantized(reader, x);
+    v.y = ReadQuantized(reader, y);
+    v.z = ReadQuantized(reader, z);
+    return v;
+}
+
 void WriteQuantized(BitStreamWriter& writer, float value, const NetRange& range)
 {
     writer.WriteQuantizedFloat(value, range.bits, range.min, range.max);
@@ -87,34 +104,22 @@ float ReadWorldX(BitStreamReader& reader)
 
 void WriteWorldPosition(BitStreamWriter& writer, const Vector3& position)
 {
-    WriteQuantized(writer, position.x, kWorldXRange);
-    WriteQuantized(writer, position.y, kWorldYRange);
-    WriteQuantized(writer, position.z, kWorldZRange);
+    WriteVector(writer, position, kWorldXRange, kWorldYRange, kWorldZRange);
 }
 
 Vector3 ReadWorldPosition(BitStreamReader& reader)
 {
-    Vector3 position;
-    position.x = ReadQuantized(reader, kWorldXRange);
-    position.y = ReadQuantized(reader, kWorldYRange);
-    position.z = ReadQuantized(reader, kWorldZRange);
-    return position;
+    return ReadVector(reader, kWorldXRange, kWorldYRange, kWorldZRange);
 }
 
 void WriteDirection(BitStreamWriter& writer, const Vector3& direction)
 {
-    WriteQuantized(writer, direction.x, kDirectionRange);
-    WriteQuantized(writer, direction.y, kDirectionRange);
-    WriteQuantized(writer, direction.z, kDirectionRange);
+    WriteVector(writer, direction, kDirectionRange, kDirectionRange, kDirectionRange);
 }
 
 Vector3 ReadDirection(BitStreamReader& reader)
 {
-    Vector3 direction;
-    direction.x = ReadQuantized(reader, kDirectionRange);
-    direction.y = ReadQuantized(reader, kDirectionRange);
-    direction.z = ReadQuantized(reader, kDirectionRange);
-    return direction;
+    return ReadVector(reader, kDirectionRange, kDirectionRange, kDirectionRange);
 }
 
 void WriteEntityPositionFields(BitStreamWriter& writer, bool hasBody, int32_t chunk,
