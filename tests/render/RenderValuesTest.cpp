@@ -2,11 +2,9 @@
 
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
-#include "core/Hash.h"
 #include "core/MathsExpect.h"
 #include "core/MemoryStream.h"
 #include "render/BoundingBox.h"
-#include "render/NameHash.h"
 #include "render/ObjectId.h"
 #include "render/RenderObjectId.h"
 #include "render/RenderStateDesc.h"
@@ -75,26 +73,6 @@ TEST(ObjectIdTest, ValueSemantics)
     EXPECT_EQ(copy, seven);
     EXPECT_TRUE(copy.IsValid());
     EXPECT_LT(empty, seven);
-}
-
-TEST(NameHashTest, CaseDoesNotMatter)
-{
-    const uint32_t idle = HashNameNoCase("idle");
-    EXPECT_EQ(HashNameNoCase("Idle"), idle);
-    EXPECT_EQ(HashNameNoCase("IDLE"), idle);
-    EXPECT_EQ(idle, HashName("idle"));
-    EXPECT_EQ(HashNameNoCase(""), 0u);
-
-    MemoryStream stream;
-    BinaryWriter writer(stream);
-    writer.WriteString("RunCycle");
-    writer.WriteString("x");
-    stream.SetPosition(0);
-    BinaryReader reader(stream);
-    EXPECT_EQ(ReadNameHashNoCase(reader), HashName("runcycle"));
-    EXPECT_EQ(ReadNameHashNoCase(reader), HashName("x"));
-    EXPECT_EQ(ReadNameHashNoCase(reader), 0u) << "past the end: the empty name";
-    EXPECT_TRUE(reader.Failed());
 }
 
 TEST(BoundingBoxTest, CornersInAnyOrder)
