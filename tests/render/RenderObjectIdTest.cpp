@@ -21,19 +21,30 @@ private:
     uint32_t m_saved = 1;
 };
 
-TEST_F(RenderObjectIdTest, IdsAreTheCountersLow31Bits)
+TEST_F(RenderObjectIdTest, IdsAreTheCountersLow31BitsAndNeverZero)
 {
-    SetRenderObjectIdCounterForTesting(1);
-    EXPECT_EQ(AllocateRenderObjectId().GetValue(), 1u);
-    EXPECT_EQ(AllocateRenderObjectId().GetValue(), 2u);
-
-    SetRenderObjectIdCounterForTesting(0x80000000u);
-    EXPECT_EQ(AllocateRenderObjectId().GetValue(), 0u);
-    EXPECT_EQ(AllocateRenderObjectId().GetValue(), 1u);
-
-    SetRenderObjectIdCounterForTesting(0xFFFFFFFFu);
-    EXPECT_EQ(AllocateRenderObjectId().GetValue(), 0x7FFFFFFFu);
-    EXPECT_EQ(GetRenderObjectIdCounter(), 0u);
+    struct Case
+    {
+        const char* what;
+        uint32_t counter;
+        uint32_t first;
+        uint32_t second;
+    };
+    const Case cases[] = {
+        {"start of a run", 1, 1, 2},
+        {"last 31-bit id", 0x7FFFFFFFu, 0x7FFFFFFFu, 1},
+        {"low bits at 0", 0x80000000u, 1, 2},
+        {"counter wraps to 0", 0xFFFFFFFFu, 0x7FFFFFFFu, 1},
+        {"counter at 0", 0, 1, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SetRenderObjectIdCounterForTesting(c.counter);
+        EXPECT_EQ(AllocateRenderObjectId().GetValue(), c.first) << c.what;
+        const ObjectId second = AllocateRenderObjectId();
+        EXPECT_EQ(second.GetValue(), c.second) << c.what;
+        EXPECT_TRUE(second.IsValid()) << c.what;
+    }
 }
 
 TEST_F(RenderObjectIdTest, IdsReadFromAStreamAreNotHandedOutAgain)
