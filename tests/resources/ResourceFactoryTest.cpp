@@ -22,7 +22,8 @@ TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
     }
     // Kinds whose subsystems are not built yet answer null, which the
     // manager passes on as "no resource".
-    for (ResourceType type : {ResourceType::VisualEffect, ResourceType::Sprite, ResourceType::Puppet})
+    for (ResourceType type :
+         {ResourceType::VisualEffect, ResourceType::Sprite, ResourceType::Puppet})
         EXPECT_EQ(CreateResourceObject(type, nullptr, 1234u, 0), nullptr);
 }
 

@@ -7,6 +7,30 @@
 namespace restest
 {
 
+fjtest::ShaderProgramSpec ModelShaderSpec()
+{
+    fjtest::ShaderProgramSpec p;
+    p.buffers.push_back({0, 16, 2, {{"gloss", 0, 4}, {"tint", 4, 12}}});
+    p.textures.push_back({"diffuse", 0, 2, 0});
+    return p;
+}
+
+fjtest::SubMeshSpec TexturedSubMeshSpec()
+{
+    fjtest::SubMeshSpec s;
+    s.vertexCount = 3;
+    s.triangleCount = 1;
+    s.shaderPath = "DATA:Shaders/Model.Shader";
+    s.material.floats.push_back({"gloss", {0.5f}});
+    s.material.textures.push_back({"diffuse", "DATA:Textures/Rock.png"});
+    return s;
+}
+
+gpu::SampledView* FakeView(ResourceObject* /*texture*/)
+{
+    return reinterpret_cast<gpu::SampledView*>(0x10);
+}
+
 ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
                                     int32_t level)
 {

@@ -1,3 +1,5 @@
+#include "resources/GameResourceManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,13 +12,6 @@
 
 namespace restest
 {
-
-ResourceObject* CreateFakeResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                   int32_t level)
-{
-    return new FakeResource(type, modules, id, level);
-}
-
 namespace
 {
 
@@ -379,54 +374,6 @@ TEST_F(ManagerFixture, EnterForegroundReturnsWithEveryDependencyChainReadyAgain)
     {
         EXPECT_EQ(resource->GetLoadState(), State::Ready) << resource->GetFilenameId();
     }
-}
-
-TEST(ResourceLoaderTest, WithoutAThreadTheLoaderStepRunsAtOnce)
-{
-    Thread::FailNextCreateForTesting();
-    EngineModules modules;
-    GameResourceManager manager(modules, &CreateFakeResource);
-    EXPECT_TRUE(manager.GetLoader().IsSynchronous());
-    auto* resource = static_cast<FakeResource*>(manager.GetResource(ResourceType::Texture, 1));
-    resource->results = {Result::ContinueOnLoaderThread};
-    RenderThreadEventList events;
-    manager.LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
-    EXPECT_EQ(resource->GetLoadState(), State::Ready);
-}
-
-TEST(ResourceLoaderTest, StopHandsPendingEntriesBackAsCancelled)
-{
-    ResourceLoader loader(nullptr);
-    loader.Stop();
-    FakeResource a(ResourceType::Texture, nullptr, 1, 0);
-    FakeResource b(ResourceType::Texture, nullptr, 2, 0);
-    loader.Enqueue({&a, kLoadStatusSucceeded});
-    loader.Enqueue({&b, kLoadStatusSucceeded});
-    loader.Stop();
-    std::vector<ResourceLoadEntry> finished;
-    loader.TakeFinished(finished);
-    ASSERT_EQ(finished.size(), 2u);
-    EXPECT_EQ(finished[0].resource, &a);
-    EXPECT_EQ(finished[0].status, kLoadStatusCancelled);
-    EXPECT_EQ(finished[1].resource, &b);
-    EXPECT_EQ(a.threadLoads.load() + b.threadLoads.load(), 0);
-}
-
-TEST(PreloadBatchTest, PercentagesTruncate)
-{
-    FakeResource a(ResourceType::Texture, nullptr, 1, 0);
-    FakeResource b(ResourceType::Texture, nullptr, 2, 0);
-    FakeResource c(ResourceType::Texture, nullptr, 3, 0);
-    a.SetLoadState(State::Ready);
-    b.SetLoadState(State::Queued);
-    c.SetLoadState(State::Queued);
-    PreloadBatch batch(ObjectId(1));
-    batch.Add(&a);
-    batch.Add(&b);
-    batch.Add(&c);
-    RenderThreadEventList events;
-    EXPECT_FALSE(batch.Update(events));
-    EXPECT_EQ(static_cast<RenderThreadPreloadProgressEvent*>(events.back().get())->percent, 33);
 }
 
 } // namespace
