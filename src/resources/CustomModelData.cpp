@@ -8,7 +8,6 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/MathsIO.h"
 #include "core/MemoryStream.h"
-#include "resources/GameResourceManager.h"
 #include "resources/Material.h"
 #include "resources/ShaderResource.h"
 
@@ -488,7 +487,7 @@ uint32_t CustomModelData::GetTextureParameter(int32_t part, int32_t parameter) c
 
 // --- Processing -----------------------------------------------------------
 
-void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride,
+void CustomModelData::BuildBuffers(ResourceRequester* requester, int32_t& stride,
                                    std::vector<VertexElement>& declaration,
                                    MemoryStream& vertexStream, Vector3& boundingCenter,
                                    float& boundingRadius, MemoryStream& indexStream,
@@ -556,13 +555,13 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
         }
 
         ModelSubMesh subMesh;
-        subMesh.shader = manager ? static_cast<ShaderResource*>(manager->GetResource(
-                                       ResourceType::Shader, part.shaderFileId))
-                                 : nullptr;
+        subMesh.shader = requester != nullptr ? static_cast<ShaderResource*>(requester->GetResource(
+                                                    ResourceType::Shader, part.shaderFileId))
+                                              : nullptr;
         if (subMesh.shader != nullptr)
         {
             subMesh.material = std::make_unique<Material>();
-            subMesh.material->AddParameters(part.parameters, subMesh.shader, manager);
+            subMesh.material->AddParameters(part.parameters, subMesh.shader, requester);
         }
         subMesh.firstVertex = verticesBefore;
         subMesh.vertexCount = static_cast<uint32_t>(v.positions.size());

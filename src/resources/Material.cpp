@@ -7,7 +7,6 @@
 #include "core/MathsIO.h"
 #include "core/Stream.h"
 #include "resources/CustomModelData.h"
-#include "resources/GameResourceManager.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
 
@@ -103,7 +102,7 @@ template struct MaterialParameter<Vector4>;
 template struct MaterialParameter<Color>;
 template struct MaterialParameter<ResourceObject*>;
 
-bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceManager* manager)
+bool Material::Read(BinaryReader& reader, ShaderResource* shader, ResourceRequester* requester)
 {
     const bool ok = ReadList(reader, floats, shader, 4, ReadFloat) &&
                     ReadList(reader, vector2s, shader, 8, ReadVector2) &&
@@ -120,8 +119,8 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceMa
                 std::string name = reader.ReadString();
                 uint32_t id = 0;
                 ReadFilenameId(id, reader);
-                ResourceObject* texture = manager && !reader.Failed()
-                                              ? manager->GetResource(ResourceType::Texture, id)
+                ResourceObject* texture = requester != nullptr && !reader.Failed()
+                                              ? requester->GetResource(ResourceType::Texture, id)
                                               : nullptr;
                 textures.emplace_back(shader, std::move(name), texture);
             }
@@ -140,7 +139,7 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceMa
 }
 
 void Material::AddParameters(const std::vector<CustomModelParameter>& parameters,
-                             ShaderResource* shader, GameResourceManager* manager)
+                             ShaderResource* shader, ResourceRequester* requester)
 {
     for (const CustomModelParameter& p : parameters)
     {
@@ -162,9 +161,10 @@ void Material::AddParameters(const std::vector<CustomModelParameter>& parameters
             colors.emplace_back(shader, p.name, p.GetColor());
             break;
         case kCustomParameterTexture:
-            textures.emplace_back(
-                shader, p.name,
-                manager ? manager->GetResource(ResourceType::Texture, p.textureFileId) : nullptr);
+            textures.emplace_back(shader, p.name,
+                                  requester != nullptr ? requester->GetResource(
+                                                             ResourceType::Texture, p.textureFileId)
+                                                       : nullptr);
             break;
         default:
             break;

@@ -6,7 +6,6 @@
 #include "core/MathsIO.h"
 #include "core/MemoryStream.h"
 #include "render/RenderInterface.h"
-#include "resources/GameResourceManager.h"
 #include "resources/Material.h"
 #include "resources/ModelInstance.h"
 #include "resources/ShaderResource.h"
@@ -40,11 +39,6 @@ uint32_t DepthShaderId()
     return id;
 }
 
-GameResourceManager* ManagerOf(EngineModules* modules)
-{
-    return modules ? modules->resourceManager : nullptr;
-}
-
 } // namespace
 
 // --- ModelSubMesh ---------------------------------------------------------
@@ -54,7 +48,7 @@ ModelSubMesh::~ModelSubMesh() = default;
 ModelSubMesh::ModelSubMesh(ModelSubMesh&&) noexcept = default;
 ModelSubMesh& ModelSubMesh::operator=(ModelSubMesh&&) noexcept = default;
 
-bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
+bool ModelSubMesh::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     firstVertex = reader.ReadUInt32();
     vertexCount = reader.ReadUInt32();
@@ -65,10 +59,11 @@ bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
     if (reader.Failed())
         return false;
     shader =
-        manager ? static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, shaderId))
-                : nullptr;
+        requester != nullptr
+            ? static_cast<ShaderResource*>(requester->GetResource(ResourceType::Shader, shaderId))
+            : nullptr;
     material = std::make_unique<Material>();
-    return material->Read(reader, shader, manager);
+    return material->Read(reader, shader, requester);
 }
 
 // --- ModelResource --------------------------------------------------------
@@ -83,10 +78,19 @@ const char* VertexSemanticName(int32_t semantic)
 ModelResource::ModelResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel)
     : ResourceObject(engineModules, filenameId, stackLevel)
 {
-    const uint32_t depthId = DepthShaderId();
-    if (GameResourceManager* manager = ManagerOf(engineModules))
-        m_depthShader =
-            static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, depthId));
+}
+
+void ModelResource::RequestDepthShader()
+{
+    // The requester keeps the shader for its whole lifetime: one request is
+    // enough, and a released shader comes back when the depth pass asks
+    // IsReady.
+    ResourceRequester* requester = GetRequester();
+    if (m_depthShader == nullptr && requester != nullptr)
+    {
+        m_depthShader = static_cast<ShaderResource*>(
+            requester->GetResource(ResourceType::Shader, DepthShaderId()));
+    }
 }
 
 ModelResource::~ModelResource()
@@ -138,6 +142,7 @@ void ModelResource::ClearFileData()
 
 ReadFileResult ModelResource::ReadFile()
 {
+    RequestDepthShader();
     ConsoleFileSystem* fileSystem = GetFileSystem();
     OwnedFileData file;
     if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file.data))
@@ -147,7 +152,7 @@ ReadFileResult ModelResource::ReadFile()
     ClearFileData();
     MemoryStream stream(static_cast<const uint8_t*>(file.data.data), file.data.size);
     BinaryReader reader(stream);
-    GameResourceManager* manager = ManagerOf(GetEngineModules());
+    ResourceRequester* requester = GetRequester();
 
     auto refuse = [this]
     {
@@ -201,7 +206,7 @@ ReadFileResult ModelResource::ReadFile()
     m_subMeshes.resize(subMeshCount);
     for (ModelSubMesh& subMesh : m_subMeshes)
     {
-        if (!subMesh.Read(reader, manager))
+        if (!subMesh.Read(reader, requester))
             return refuse();
     }
 
@@ -346,18 +351,20 @@ int32_t ModelResource::FindBone(uint32_t nameHash) const
 
 void ModelResource::SetCustomModelData(const CustomModelData& data)
 {
+    RequestDepthShader();
     m_source = std::make_unique<CustomModelSource>();
     m_source->data = data;
-    m_source->resourceManager = ManagerOf(GetEngineModules());
-    GameResourceManager* manager = m_source->resourceManager;
+    m_source->requester = GetRequester();
+    ResourceRequester* requester = m_source->requester;
     for (const CustomModelPart& part : data.GetParts())
     {
         for (const CustomModelParameter& parameter : part.parameters)
         {
             if (parameter.type == kCustomParameterTexture)
                 m_source->textures.push_back(
-                    manager ? manager->GetResource(ResourceType::Texture, parameter.textureFileId)
-                            : nullptr);
+                    requester != nullptr
+                        ? requester->GetResource(ResourceType::Texture, parameter.textureFileId)
+                        : nullptr);
         }
     }
 }
@@ -379,7 +386,7 @@ void ModelResource::PrepareSubMeshes()
 {
     if (!m_source)
         return;
-    GameResourceManager* manager = m_source->resourceManager;
+    ResourceRequester* requester = m_source->requester;
     CustomModelData& data = m_source->data;
     if (!m_source->prepared)
     {
@@ -389,10 +396,10 @@ void ModelResource::PrepareSubMeshes()
             for (const CustomModelParameter& parameter :
                  data.GetParts()[static_cast<size_t>(p)].parameters)
             {
-                if (parameter.type != kCustomParameterTexture || manager == nullptr)
+                if (parameter.type != kCustomParameterTexture || requester == nullptr)
                     continue;
                 ResourceObject* texture =
-                    manager->GetResource(ResourceType::Texture, parameter.textureFileId);
+                    requester->GetResource(ResourceType::Texture, parameter.textureFileId);
                 Matrix transform;
                 if (texture != nullptr && texture->IsReady() && access.getUVTransform != nullptr &&
                     access.getUVTransform(texture, transform))
@@ -404,7 +411,7 @@ void ModelResource::PrepareSubMeshes()
 
     MemoryStream vertexStream;
     MemoryStream indexStream;
-    data.BuildBuffers(manager, m_vertexStride, m_declaration, vertexStream, m_boundingCenter,
+    data.BuildBuffers(requester, m_vertexStride, m_declaration, vertexStream, m_boundingCenter,
                       m_boundingRadius, indexStream, m_indexWidth, m_indexSize, m_subMeshes, 7);
     if (vertexStream.GetLength() > 0)
     {
@@ -418,11 +425,13 @@ void ModelResource::PrepareSubMeshes()
     }
 }
 
-ModelResource* CreateCustomModelResource(EngineModules* engineModules, const CustomModelData& data)
+std::unique_ptr<ModelResource> CreateCustomModelResource(EngineModules* engineModules,
+                                                         const CustomModelData& data)
 {
-    GameResourceManager* manager = ManagerOf(engineModules);
-    auto* model =
-        new ModelResource(engineModules, 0, manager ? manager->GetCurrentStackLevel() : 0);
+    ResourceRequester* requester =
+        engineModules != nullptr ? engineModules->resourceManager : nullptr;
+    auto model = std::make_unique<ModelResource>(
+        engineModules, 0, requester != nullptr ? requester->GetCurrentStackLevel() : 0);
     model->SetBoundingRadius(ModelResource::kCustomModelRadius);
     model->SetCustomModelData(data);
     model->SetLoadState(ResourceLoadState::WaitingForDependencies);

@@ -3,10 +3,10 @@
 namespace restest
 {
 
-ResourceObject* CreateFakeResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                   int32_t level)
+std::unique_ptr<ResourceObject> CreateFakeResource(ResourceType type, EngineModules* modules,
+                                                   uint32_t id, int32_t level)
 {
-    return new FakeResource(type, modules, id, level);
+    return std::make_unique<FakeResource>(type, modules, id, level);
 }
 
 } // namespace restest

@@ -110,6 +110,47 @@ TEST_F(ManagerFixture, GetResourceCachesOneObjectPerIdAndRefusesMismatches)
     EXPECT_EQ(manager.GetLoadQueue().size(), 1u);
 }
 
+// A kind whose constructor asks its requester for the next id, which a
+// resource must not do: the manager is in the middle of creating it.
+class EagerResource : public FakeResource
+{
+public:
+    EagerResource(ResourceType type, EngineModules* modules, uint32_t id, int32_t level)
+        : FakeResource(type, modules, id, level),
+          asked(GetRequester()->GetResource(ResourceType::Texture, id + 1))
+    {
+    }
+    ResourceObject* asked;
+};
+
+std::unique_ptr<ResourceObject> CreateEagerModels(ResourceType type, EngineModules* modules,
+                                                  uint32_t id, int32_t level)
+{
+    if (type == ResourceType::Model)
+    {
+        return std::make_unique<EagerResource>(type, modules, id, level);
+    }
+    return CreateFakeResource(type, modules, id, level);
+}
+
+TEST_F(ManagerFixture, AResourceAskingFromItsConstructorIsRefused)
+{
+    EngineModules eagerModules;
+    GameResourceManager eager(eagerModules, &CreateEagerModels);
+    auto* model = static_cast<EagerResource*>(eager.GetResource(ResourceType::Model, 5));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->asked, nullptr);
+    EXPECT_EQ(CountLogLines("requested from a resource constructor"), 1);
+    EXPECT_EQ(eager.GetCache().size(), 1u);
+    EXPECT_EQ(eager.GetLoadQueue(), std::vector<ResourceObject*>{model});
+
+    // Once created, the same question is answered.
+    EXPECT_NE(eager.GetResource(ResourceType::Texture, 6), nullptr);
+    eager.PreloadResource(ObjectId(1), ResourceType::Model, 8);
+    EXPECT_EQ(eager.GetCache().size(), 3u) << "a preload creates through the same guard";
+    EXPECT_EQ(CountLogLines("requested from a resource constructor"), 2);
+}
+
 // Each row scripts one resource's ReadFile and loader results and the state
 // the manager leaves it in after updates.
 struct StateRow

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RecordingRequester.h"
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
@@ -148,6 +149,29 @@ TEST(ModelResource, SubMeshesGetTheirShaderAndMaterial)
     ASSERT_EQ(s.material->textures.size(), 1u);
     EXPECT_EQ(s.material->textures[0].value->GetType(), ResourceType::Texture);
     EXPECT_NE(w.model->GetDepthShader(), nullptr);
+}
+
+TEST(ModelResource, RequestsTheDepthShaderOnceBuiltNeverWhileConstructed)
+{
+    RecordingRequester requester;
+    requester.stackLevel = 3;
+    EngineModules modules;
+    modules.resourceManager = &requester;
+    const std::pair<ResourceType, uint32_t> depthShader{
+        ResourceType::Shader, ResourceTestWorld::IdOf(ModelResource::kDepthShaderPath)};
+
+    ModelResource model(&modules, 77u, 0);
+    EXPECT_TRUE(requester.requests.empty()) << "the manager may be creating this very model";
+    model.ReadFile(); // no such file: refused, but the shader is asked for first
+    ASSERT_EQ(requester.requests.size(), 1u);
+    EXPECT_EQ(requester.requests[0], depthShader);
+
+    requester.requests.clear();
+    const std::unique_ptr<ModelResource> runTime =
+        CreateCustomModelResource(&modules, CustomModelData());
+    ASSERT_EQ(requester.requests.size(), 1u);
+    EXPECT_EQ(requester.requests[0], depthShader);
+    EXPECT_EQ(runTime->GetStackLevel(), 3);
 }
 
 TEST(ModelResource, DrawIndexedCommitsAndDrawsThreeIndicesPerTriangle)

@@ -16,7 +16,8 @@ TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
                                   ResourceType::Shader, ResourceType::ColorGradingLUT};
     for (ResourceType type : built)
     {
-        std::unique_ptr<ResourceObject> object(CreateResourceObject(type, nullptr, 1234u, 0));
+        const std::unique_ptr<ResourceObject> object =
+            CreateResourceObject(type, nullptr, 1234u, 0);
         ASSERT_NE(object, nullptr) << static_cast<int>(type);
         EXPECT_EQ(object->GetType(), type);
     }

@@ -31,17 +31,17 @@ gpu::SampledView* FakeView(ResourceObject* /*texture*/)
     return reinterpret_cast<gpu::SampledView*>(0x10);
 }
 
-ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                    int32_t level)
+std::unique_ptr<ResourceObject> CreateWorldResource(ResourceType type, EngineModules* modules,
+                                                    uint32_t id, int32_t level)
 {
     switch (type)
     {
     case ResourceType::Shader:
-        return new ShaderResource(modules, id, level);
+        return std::make_unique<ShaderResource>(modules, id, level);
     case ResourceType::Model:
-        return new ModelResource(modules, id, level);
+        return std::make_unique<ModelResource>(modules, id, level);
     default:
-        return new FakeResource(type, modules, id, level);
+        return std::make_unique<FakeResource>(type, modules, id, level);
     }
 }
 

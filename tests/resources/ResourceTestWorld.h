@@ -28,8 +28,8 @@ fjtest::SubMeshSpec TexturedSubMeshSpec();
 // never dereferenced pointer.
 gpu::SampledView* FakeView(ResourceObject* texture);
 
-ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                    int32_t level);
+std::unique_ptr<ResourceObject> CreateWorldResource(ResourceType type, EngineModules* modules,
+                                                    uint32_t id, int32_t level);
 
 class ResourceTestWorld
 {
