@@ -30,7 +30,9 @@ TextureAccess s_textureAccess{&TextureViewOf, &TextureUVTransformOf};
 template <class T> bool Resolve(MaterialParameter<T>& p)
 {
     if (p.variableIndex == -1 && p.shader != nullptr && p.shader->IsReady())
+    {
         p.variableIndex = p.shader->GetVariableIndex(p.name.c_str());
+    }
     return p.variableIndex != -1 && p.shader != nullptr;
 }
 
@@ -42,7 +44,9 @@ bool ReadList(BinaryReader& reader, std::vector<MaterialParameter<T>>& list, Sha
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || count < 0 ||
         static_cast<int64_t>(count) * (1 + valueBytes) > reader.BytesLeft())
+    {
         return false;
+    }
     for (int32_t i = 0; i < count && !reader.Failed(); ++i)
     {
         std::string name = reader.ReadString();
@@ -83,16 +87,22 @@ const TextureAccess& GetTextureAccess()
 template <class T> void MaterialParameter<T>::Apply()
 {
     if (Resolve(*this) && variableIndex >= 0)
+    {
         shader->SetVariable(variableIndex, value);
+    }
 }
 
 template <> void MaterialParameter<ResourceObject*>::Apply()
 {
     // A parameter whose path named no texture has nothing to wait for.
     if (value == nullptr || !Resolve(*this))
+    {
         return;
+    }
     if (value->IsReady() && s_textureAccess.getView != nullptr)
+    {
         shader->SetTexture(variableIndex, s_textureAccess.getView(value));
+    }
 }
 
 template struct MaterialParameter<float>;
@@ -175,17 +185,29 @@ void Material::AddParameters(const std::vector<CustomModelParameter>& parameters
 void Material::Apply()
 {
     for (auto& p : textures)
+    {
         p.Apply();
+    }
     for (auto& p : floats)
+    {
         p.Apply();
+    }
     for (auto& p : vector2s)
+    {
         p.Apply();
+    }
     for (auto& p : vector3s)
+    {
         p.Apply();
+    }
     for (auto& p : vector4s)
+    {
         p.Apply();
+    }
     for (auto& p : colors)
+    {
         p.Apply();
+    }
 }
 
 namespace
@@ -197,11 +219,15 @@ const char* const kVertexInputNames[] = {
 VertexInput VertexInputFromName(const char* name)
 {
     if (name == nullptr)
+    {
         return kVertexInputNone;
+    }
     for (int32_t i = 0; i < 7; ++i)
     {
         if (std::strcmp(name, kVertexInputNames[i]) == 0)
+        {
             return static_cast<VertexInput>(i);
+        }
     }
     return kVertexInputNone;
 }

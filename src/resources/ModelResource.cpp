@@ -19,7 +19,9 @@ struct OwnedFileData
     ~OwnedFileData()
     {
         if (data.owned)
+        {
             delete[] data.data;
+        }
     }
 };
 
@@ -57,7 +59,9 @@ bool ModelSubMesh::Read(BinaryReader& reader, ResourceRequester* requester)
     uint32_t shaderId = 0;
     ReadFilenameId(shaderId, reader);
     if (reader.Failed())
+    {
         return false;
+    }
     shader =
         requester != nullptr
             ? static_cast<ShaderResource*>(requester->GetResource(ResourceType::Shader, shaderId))
@@ -110,7 +114,9 @@ void ModelResource::DestroyInstanceData(ModelInstance* instance)
 {
     // A null instance was never counted, so it takes nothing off the count.
     if (!instance)
+    {
         return;
+    }
     --m_instanceCount;
     delete instance;
 }
@@ -146,7 +152,9 @@ ReadFileResult ModelResource::ReadFile()
     ConsoleFileSystem* fileSystem = GetFileSystem();
     OwnedFileData file;
     if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file.data))
+    {
         return ReadFileResult::ReadFailed;
+    }
 
     // A reload reads the file again from scratch.
     ClearFileData();
@@ -162,14 +170,18 @@ ReadFileResult ModelResource::ReadFile()
 
     const int32_t version = reader.ReadByte();
     if (reader.Failed() || version > 1)
+    {
         return refuse();
+    }
     m_boundingCenter = ReadVector3(reader);
     m_boundingRadius = reader.ReadSingle();
     const uint32_t vertexCount = reader.ReadUInt32();
     reader.ReadUInt32(); // a second count nothing uses
     const uint32_t subMeshCount = reader.ReadUInt32();
     if (reader.Failed())
+    {
         return refuse();
+    }
 
     if (vertexCount < 256)
     {
@@ -188,32 +200,44 @@ ReadFileResult ModelResource::ReadFile()
     }
 
     if (!ReadVertexDeclaration(reader))
+    {
         return refuse();
+    }
 
     const int32_t hasBoneIndices = reader.ReadByte();
     if (reader.Failed())
+    {
         return refuse();
+    }
     if (hasBoneIndices != 0)
     {
         if (vertexCount > reader.BytesLeft())
+        {
             return refuse();
+        }
         m_boneIndices.resize(vertexCount);
         reader.ReadBytes(m_boneIndices.data(), static_cast<int32_t>(vertexCount));
     }
 
     if (static_cast<int64_t>(subMeshCount) * kMinSubMeshBytes > reader.BytesLeft())
+    {
         return refuse();
+    }
     m_subMeshes.resize(subMeshCount);
     for (ModelSubMesh& subMesh : m_subMeshes)
     {
         if (!subMesh.Read(reader, requester))
+        {
             return refuse();
+        }
     }
 
     const int32_t boneCount = reader.ReadInt32();
     if (reader.Failed() || boneCount < 0 ||
         static_cast<int64_t>(boneCount) * kMinBoneBytes > reader.BytesLeft())
+    {
         return refuse();
+    }
     m_boneMatrices.resize(static_cast<size_t>(boneCount));
     for (int32_t i = 0; i < boneCount; ++i)
     {
@@ -222,7 +246,9 @@ ReadFileResult ModelResource::ReadFile()
         m_boneMatrices[static_cast<size_t>(i)] = ReadMatrix(reader);
     }
     if (reader.Failed())
+    {
         return refuse();
+    }
     return ReadFileResult::ReadDone;
 }
 
@@ -230,7 +256,9 @@ bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
 {
     const int32_t count = reader.ReadByte();
     if (reader.Failed())
+    {
         return false;
+    }
     m_declaration.assign(static_cast<size_t>(count), VertexElement());
     int32_t offset = 0;
     for (VertexElement& element : m_declaration)
@@ -239,7 +267,9 @@ bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
         const int32_t usage = reader.ReadByte();
         const int32_t usageIndex = reader.ReadByte();
         if (reader.Failed())
+        {
             return false;
+        }
         element.offset = static_cast<uint16_t>(offset);
         if (type >= 2 && type <= 4)
         {
@@ -273,7 +303,9 @@ bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
         case 5:
         {
             if (usageIndex > 1)
+            {
                 return false;
+            }
             const bool texture = usage <= 3;
             element.semantic = static_cast<VertexSemantic>(
                 (texture ? kVertexSemanticTexCoord0 : kVertexSemanticColor0) + usageIndex);
@@ -291,12 +323,16 @@ void ModelResource::BindBuffers()
 {
     EngineModules* modules = GetEngineModules();
     if (modules == nullptr || modules->renderInterface == nullptr)
+    {
         return;
+    }
     ContextLock lock;
     modules->renderInterface->LockContext(lock);
     gpu::Context* context = lock.GetContext();
     if (context == nullptr)
+    {
         return;
+    }
     // Models of 65536 vertices or more are built with 32-bit indices.
     const gpu::Format format = m_indexSize == 4 ? gpu::Format::R32Uint : gpu::Format::R16Uint;
     context->BindIndexBuffer(m_indexBuffer.get(), format, 0);
@@ -310,14 +346,20 @@ void ModelResource::BindBuffers()
 void ModelResource::DrawIndexed(uint32_t triangleCount, uint32_t firstIndex)
 {
     if (ShaderResource* shader = ShaderResource::GetCurrent())
+    {
         shader->CommitConstantBuffers();
+    }
     EngineModules* modules = GetEngineModules();
     if (modules == nullptr || modules->renderInterface == nullptr)
+    {
         return;
+    }
     ContextLock lock;
     modules->renderInterface->LockContext(lock);
     if (gpu::Context* context = lock.GetContext())
+    {
         context->DrawIndexed(3 * triangleCount, firstIndex, 0);
+    }
 }
 
 void ModelResource::CreateBuffers(MemoryStream& vertexStream, MemoryStream& indexStream)
@@ -328,7 +370,9 @@ void ModelResource::CreateBuffers(MemoryStream& vertexStream, MemoryStream& inde
     auto create = [device](MemoryStream& stream, uint32_t bind) -> gpu::Ref<gpu::Buffer>
     {
         if (device == nullptr)
+        {
             return nullptr;
+        }
         gpu::BufferDesc desc;
         desc.byteWidth = static_cast<uint32_t>(stream.GetLength());
         desc.usage = gpu::Usage::Immutable;
@@ -361,10 +405,12 @@ void ModelResource::SetCustomModelData(const CustomModelData& data)
         for (const CustomModelParameter& parameter : part.parameters)
         {
             if (parameter.type == kCustomParameterTexture)
+            {
                 m_source->textures.push_back(
                     requester != nullptr
                         ? requester->GetResource(ResourceType::Texture, parameter.textureFileId)
                         : nullptr);
+            }
         }
     }
 }
@@ -372,12 +418,16 @@ void ModelResource::SetCustomModelData(const CustomModelData& data)
 bool ModelResource::AreMaterialsReady()
 {
     if (!m_source)
+    {
         return false;
+    }
     for (ResourceObject* texture : m_source->textures)
     {
         // A parameter that names no texture has nothing to wait for.
         if (texture != nullptr && !texture->IsReady())
+        {
             return false;
+        }
     }
     return true;
 }
@@ -385,7 +435,9 @@ bool ModelResource::AreMaterialsReady()
 void ModelResource::PrepareSubMeshes()
 {
     if (!m_source)
+    {
         return;
+    }
     ResourceRequester* requester = m_source->requester;
     CustomModelData& data = m_source->data;
     if (!m_source->prepared)
@@ -397,13 +449,17 @@ void ModelResource::PrepareSubMeshes()
                  data.GetParts()[static_cast<size_t>(p)].parameters)
             {
                 if (parameter.type != kCustomParameterTexture || requester == nullptr)
+                {
                     continue;
+                }
                 ResourceObject* texture =
                     requester->GetResource(ResourceType::Texture, parameter.textureFileId);
                 Matrix transform;
                 if (texture != nullptr && texture->IsReady() && access.getUVTransform != nullptr &&
                     access.getUVTransform(texture, transform))
+                {
                     data.TransformUVs(p, transform);
+                }
             }
         }
         m_source->prepared = true;

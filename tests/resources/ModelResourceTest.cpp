@@ -190,7 +190,9 @@ CustomModelData TexturedQuad(uint32_t textureId)
     CustomModelData data;
     data.AddPart(ResourceTestWorld::IdOf("DATA:Shaders/Model.Shader"));
     for (int i = 0; i < 4; ++i)
+    {
         data.SetVertexUV(0, data.AddVertex(0, Vector3(float(i), 0, 0)), Vector2(1, 1));
+    }
     data.AddTriangle(0, 0, 1, 2);
     data.SetTextureParameter(0, "diffuse", textureId);
     data.SetFloatParameter(0, "gloss", 1.0f);
@@ -214,7 +216,9 @@ TEST(ModelResource, RunTimeModelWaitsForItsTexturesThenBuilds)
     EXPECT_EQ(model->GetLoadState(), ResourceLoadState::WaitingForDependencies);
     EXPECT_EQ(model->GetBoundingRadius(), ModelResource::kCustomModelRadius);
     for (int draw = 0; draw < 3; ++draw)
+    {
         EXPECT_FALSE(model->AreMaterialsReady());
+    }
     EXPECT_EQ(model->GetVertexBuffer(), nullptr);
 
     texture->SetLoadState(ResourceLoadState::Ready);

@@ -25,7 +25,9 @@ TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
     // manager passes on as "no resource".
     for (ResourceType type :
          {ResourceType::VisualEffect, ResourceType::Sprite, ResourceType::Puppet})
+    {
         EXPECT_EQ(CreateResourceObject(type, nullptr, 1234u, 0), nullptr);
+    }
 }
 
 } // namespace

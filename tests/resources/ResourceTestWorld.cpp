@@ -49,7 +49,9 @@ ResourceTestWorld::ResourceTestWorld(
     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
 {
     for (const auto& [name, bytes] : files)
+    {
         archive.Add(name, bytes);
+    }
     archive.Open();
     renderInterface = std::make_unique<RenderInterface>(&platform, &window, backend);
     backend.ClearCalls();
@@ -74,7 +76,9 @@ void ResourceTestWorld::LoadUntilSettled(ResourceObject* resource)
     {
         const ResourceLoadState state = resource->GetLoadState();
         if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+        {
             return;
+        }
         manager->LoadPending(1.0f, events);
     }
 }
@@ -84,7 +88,9 @@ FakeResource* ResourceTestWorld::Texture(const std::string& dataPath, ResourceLo
     auto* texture =
         static_cast<FakeResource*>(manager->GetResource(ResourceType::Texture, IdOf(dataPath)));
     if (texture != nullptr)
+    {
         texture->SetLoadState(state);
+    }
     return texture;
 }
 
