@@ -16,11 +16,11 @@
 #include "game/objects/GameTemplateLoader.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/PhysicsBody.h"
+#include "render/commands/RenderBuffer.h"
 #include "support/ArchiveWriter.h"
 #include "support/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/MemoryArchive.h"
-#include "render/commands/RenderBuffer.h"
 
 namespace
 {
@@ -32,8 +32,8 @@ public:
     int64_t commands = 0;
 
     void PushPreloadResourceMessage(ObjectId, uint32_t, int32_t) override { ++commands; }
-    ObjectId PushSpawnVisFXMessage(ObjectId, uint32_t, const Matrix&, const Vector3&,
-                                   const Matrix&, const Vector3&, float) override
+    ObjectId PushSpawnVisFXMessage(ObjectId, uint32_t, const Matrix&, const Vector3&, const Matrix&,
+                                   const Vector3&, float) override
     {
         return Next();
     }
@@ -175,7 +175,10 @@ public:
     {
         list.push_back(std::make_unique<BenchExtension>(GetType(), &entity, this));
     }
-    void Load(BinaryReader& reader, ITemplateLoader&) override { m_halfWidth = reader.ReadSingle(); }
+    void Load(BinaryReader& reader, ITemplateLoader&) override
+    {
+        m_halfWidth = reader.ReadSingle();
+    }
     float GetHalfWidth() const override { return m_halfWidth; }
     float GetBodyHeight() const override { return 1.5f; }
 
@@ -201,7 +204,9 @@ std::vector<uint8_t> EntityFile(int32_t kind)
     record.kind = kind;
     record.extensions = {{1, Float(0)}, {2, Float(0.5f)}, {6, Float(0)}};
     if (kind == EntityKind::Player)
+    {
         record.extensions.push_back({80, Float(0)});
+    }
     record.events =
         fjtest::EventContainerWriter(6)
             .Event(1, {fjtest::VisFXAction(1, "DATA:VisFX\\Aura.visfx"),
@@ -219,7 +224,9 @@ struct Level
     explicit Level(int32_t entityCount)
     {
         for (int32_t type : {1, 2, 6, 80})
+        {
             RegisterExtensionTemplate(type, CreatorOf(type));
+        }
         fjtest::ArchiveWriter writer;
         writer.AddStored("Entities/Player.entity", EntityFile(EntityKind::Player));
         writer.AddStored("Entities/Grunt.entity", EntityFile(EntityKind::Enemy));
@@ -250,7 +257,9 @@ struct Level
         archive.reset();
         ShutdownFileSystem();
         for (int32_t type : {1, 2, 6, 80})
+        {
             RegisterExtensionTemplate(type, nullptr);
+        }
     }
 
     static ExtensionTemplateCreator CreatorOf(int32_t type)

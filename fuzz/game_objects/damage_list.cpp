@@ -12,18 +12,24 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
     DamageList list;
     if (!list.Read(reader))
+    {
         return 0;
+    }
     // Entries whose version was refused read fewer bytes than they write.
     for (const DamageEntry& entry : list.entries)
     {
         if (entry.type == 0 && entry.mode == 0 && entry.amount == 0.0f && entry.extra == 0.0f &&
             entry.event == 0)
+        {
             return 0;
+        }
     }
     MemoryStream out;
     BinaryWriter writer(out);
@@ -31,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t consumed = stream.GetPosition();
     // Booleans read as any non-zero byte and are written as 1.
     if (out.GetLength() != consumed)
+    {
         std::abort();
+    }
     return 0;
 }

@@ -25,7 +25,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 std::vector<uint8_t> Neighbour()
@@ -59,7 +61,9 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     static fjtest::ScopedExtensionTemplate visuals(1, &fjtest::CreateTestExtensionTemplate<1>);
     static fjtest::ScopedExtensionTemplate body(2, &fjtest::CreateTestExtensionTemplate<2>);
     static fjtest::ScopedExtensionTemplate referrer(5, &fjtest::CreateTestExtensionTemplate<5>);
@@ -82,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         context.world = &world;
         context.templateLoader = &loader;
         for (const GameTemplate* loaded : all)
+        {
             Live(static_cast<const EntityTemplate&>(*loaded), context);
+        }
     }
     ShutdownFileSystem();
     fjtest::Journal().clear();

@@ -16,7 +16,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 } // namespace
@@ -24,7 +26,9 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
     EventContainer container;
@@ -34,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Check(!entry.actions.empty());
         for (const auto& action : entry.actions)
+        {
             Check(action != nullptr);
+        }
     }
 
     MemoryPool& pool = GetSpawnedEventPool();
@@ -55,13 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int step = 0; step < 8; ++step)
         {
             for (const auto& entry : container.GetEvents())
+            {
                 player.UpdateEvent(entry.id, at, Vector3::Zero, 0.2f, 0);
+            }
             player.Update(at, Vector3::Zero, ObjectId(1), buffer, 1.0f / 60.0f);
             shared.Update(1.0f / 60.0f);
             buffer.Clear();
         }
         for (const auto& entry : container.GetEvents())
+        {
             player.StopEvent(entry.id, 0);
+        }
         player.StopAllEvents();
         player.Update(at, Vector3::Zero, ObjectId(1), buffer, 1.0f / 60.0f);
         Check(player.GetRunningCount() == 0);

@@ -13,17 +13,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
     fjtest::NullTemplateLoader loader;
     GlobalSettingsTemplate settings;
     settings.Load(reader, loader);
     if (stream.GetPosition() > stream.GetLength())
+    {
         std::abort();
+    }
     if (!(settings.zoomRate >= GlobalSettingsTemplate::kMinZoomRate) &&
         settings.zoomRate == settings.zoomRate)
+    {
         std::abort();
+    }
     std::vector<StatModifier> modifiers;
     for (int32_t track = 0; track < GlobalSettingsTemplate::kUpgradeTrackCount; ++track)
     {

@@ -15,7 +15,9 @@ Bytes LinearFloatCurve(const std::vector<std::pair<float, float>>& keys)
     CurveWriter writer;
     writer.Header(static_cast<uint32_t>(keys.size()), 2);
     for (const auto& [time, value] : keys)
+    {
         writer.Float(time).Float(value).Float(1.0f);
+    }
     writer.Mode(0);
     return writer.Bytes();
 }
@@ -25,7 +27,9 @@ Bytes ConstantColorCurve(float r, float g, float b, float a)
     CurveWriter writer;
     writer.Header(2, 2);
     for (float time : {0.0f, 1.0f})
+    {
         writer.Float(time).Float(r).Float(g).Float(b).Float(a).Float(1.0f);
+    }
     writer.Mode(0);
     return writer.Bytes();
 }
@@ -34,7 +38,9 @@ EventActionWriter& EventActionWriter::Base(int32_t playMode, const Transform& lo
 {
     m_bytes.I32(2);
     for (float value : local)
+    {
         m_bytes.F32(value);
+    }
     m_bytes.I32(playMode);
     return *this;
 }
@@ -66,18 +72,28 @@ Bytes AnimatedAction(const std::string& tag, int32_t playMode, const AnimatedAct
                      int32_t containerVersion, const Transform& local)
 {
     EventActionWriter writer(tag);
-    writer.Base(playMode, local).String(fields.resourcePath).String(fields.animation).F32(
-        fields.zOffset);
+    writer.Base(playMode, local)
+        .String(fields.resourcePath)
+        .String(fields.animation)
+        .F32(fields.zOffset);
     if (containerVersion >= 2)
+    {
         writer.Bool(fields.ignoreRotation);
+    }
     if (containerVersion >= 3)
+    {
         writer.Bool(fields.timeFromStrength);
+    }
     if (tag == "PUPP")
     {
         if (containerVersion >= 5)
+        {
             writer.Bool(fields.fullRenderFlags);
+        }
         if (containerVersion >= 6)
+        {
             writer.F32(fields.colorValue);
+        }
     }
     return writer.Get();
 }
@@ -113,7 +129,9 @@ Bytes RumbleAction(int32_t playMode, float duration, const Bytes& intensityCurve
     EventActionWriter writer("RUMB");
     writer.Base(playMode).F32(duration).Raw(intensityCurve).Raw(motorA).Raw(motorB);
     if (containerVersion >= 4)
+    {
         writer.Bool(useShared);
+    }
     return writer.Get();
 }
 
@@ -121,7 +139,9 @@ EventContainerWriter& EventContainerWriter::Event(int32_t id, const std::vector<
 {
     m_body.I32(id).I32(static_cast<int32_t>(actions.size()));
     for (const Bytes& action : actions)
+    {
         m_body.Bytes(action);
+    }
     ++m_events;
     return *this;
 }

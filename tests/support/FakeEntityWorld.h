@@ -20,7 +20,9 @@ public:
     {
         const auto it = chunkX.find(chunk);
         if (it == chunkX.end())
+        {
             return false;
+        }
         x = it->second;
         return true;
     }

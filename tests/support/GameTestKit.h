@@ -53,7 +53,9 @@ inline std::unique_ptr<EntityTemplate> LoadEntityTemplate(const std::vector<uint
     NullTemplateLoader loader;
     entityTemplate->Load(reader, loader);
     if (consumed != nullptr)
+    {
         *consumed = stream.GetPosition();
+    }
     return entityTemplate;
 }
 
@@ -87,7 +89,9 @@ inline std::vector<uint8_t> TestHealthBody(float baseHealth, float regeneration,
     out.Bytes(TestExtensionBody(0, "", listens, -1));
     out.F32(baseHealth).F32(regeneration).F32(staminaFactor).F32(baseStamina);
     for (float factor : damageFactors)
+    {
         out.F32(factor);
+    }
     return out.Get();
 }
 
@@ -115,7 +119,9 @@ public:
     {
         Note("state " + std::to_string(m_id) + ":Update");
         if (requestOnUpdate >= 0)
+        {
             GetEntity()->GetStateMachine().RequestState(requestOnUpdate, 0.25f);
+        }
     }
 
     // Asked for, with blend 0.25, from inside this state's update.
@@ -144,14 +150,19 @@ public:
     }
     void OnActivate() override { Note(Prefix() + "OnActivate"); }
     void OnDeactivate() override { Note(Prefix() + "OnDeactivate"); }
-    void OnSpawn(ObjectId, RenderBuffer&, const GameCamera*) override { Note(Prefix() + "OnSpawn"); }
+    void OnSpawn(ObjectId, RenderBuffer&, const GameCamera*) override
+    {
+        Note(Prefix() + "OnSpawn");
+    }
     void OnDespawn(ObjectId, RenderBuffer&) override { Note(Prefix() + "OnDespawn"); }
     void Update(ObjectId, RenderBuffer&, const GameCamera*) override
     {
         Note(Prefix() + "Update");
         ++updates;
         if (onUpdate)
+        {
             onUpdate();
+        }
     }
     bool ListensToEvents() const override;
     void HandleEvent(const EntityEvent& event) override
@@ -159,12 +170,18 @@ public:
         Note(Prefix() + "HandleEvent " + std::to_string(event.GetKind()));
         received.push_back(event.GetKind());
         if (event.GetKind() == EntityEventKind::Target)
+        {
             lastTarget = static_cast<const EntityEventTarget&>(event).targetId;
+        }
         if (event.GetKind() == EntityEventKind::Hit)
+        {
             GetEntity()->ApplyDamageList(static_cast<const EntityEventHit&>(event).damage);
+        }
         // Queues one more event on its own entity while the queue drains.
         if (requeueActivate && event.GetKind() == EntityEventKind::Hit)
+        {
             GetEntity()->QueueEvent(MakeEntityEvent<EntityEventActivate>(uint16_t{9}));
+        }
     }
     void WriteNetState(BitStreamWriter& writer) override { writer.WriteUInt(netValue, 8); }
     void ReadNetState(BitStreamReader& reader) override { netValue = reader.ReadUInt32(8); }
@@ -192,12 +209,16 @@ public:
                          std::vector<std::unique_ptr<EntityExtension>>& list) const override
     {
         if (createsExtension)
+        {
             list.push_back(std::make_unique<TestExtension>(GetType(), &entity, this));
+        }
     }
     void RegisterStates(EntityStateMachine& machine, Entity& entity) const override
     {
         if (stateId >= 0)
+        {
             machine.AddState(std::make_unique<TestState>(&entity, stateId));
+        }
     }
     void Load(BinaryReader& reader, ITemplateLoader& loader) override
     {
@@ -240,7 +261,9 @@ public:
         staminaFactor = reader.ReadSingle();
         baseStamina = reader.ReadSingle();
         for (float& factor : damageFactors)
+        {
             factor = reader.ReadSingle();
+        }
     }
     float GetBaseHealth() const override { return baseHealth; }
     float GetHealthRegeneration() const override { return regeneration; }
@@ -292,7 +315,10 @@ inline std::unique_ptr<EntityState> CreateTestCoreState(int32_t id, Entity& enti
 class ScopedCoreStates
 {
 public:
-    ScopedCoreStates() : m_previous(GetCoreStateFactory()) { SetCoreStateFactory(&CreateTestCoreState); }
+    ScopedCoreStates() : m_previous(GetCoreStateFactory())
+    {
+        SetCoreStateFactory(&CreateTestCoreState);
+    }
     ~ScopedCoreStates() { SetCoreStateFactory(m_previous); }
     ScopedCoreStates(const ScopedCoreStates&) = delete;
     ScopedCoreStates& operator=(const ScopedCoreStates&) = delete;

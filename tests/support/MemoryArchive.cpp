@@ -18,12 +18,12 @@ bool MemoryArchive::Init()
     return ReadArchiveDirectory(reader);
 }
 
-bool MemoryArchive::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t& size,
-                              bool& owned)
+bool MemoryArchive::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t& size, bool& owned)
 {
-    if (entry.compression > 1 ||
-        !IsEntryWithinBounds(entry, static_cast<int64_t>(m_image.size())))
+    if (entry.compression > 1 || !IsEntryWithinBounds(entry, static_cast<int64_t>(m_image.size())))
+    {
         return false;
+    }
     ++m_reads[entry.offset];
     ++m_totalReads;
     const uint8_t* stored = m_image.data() + entry.offset;
@@ -31,7 +31,9 @@ bool MemoryArchive::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t
     {
         auto copy = std::make_unique<uint8_t[]>(static_cast<size_t>(entry.storedSize));
         if (entry.storedSize > 0)
+        {
             std::memcpy(copy.get(), stored, static_cast<size_t>(entry.storedSize));
+        }
         data = copy.release();
         size = entry.storedSize;
         owned = true;
@@ -41,7 +43,9 @@ bool MemoryArchive::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t
     uLongf length = static_cast<uLongf>(entry.uncompressedSize);
     if (uncompress(inflated.get(), &length, stored, static_cast<uLong>(entry.storedSize)) != Z_OK ||
         length != static_cast<uLongf>(entry.uncompressedSize))
+    {
         return false;
+    }
     data = inflated.release();
     size = entry.uncompressedSize;
     owned = true;
@@ -52,7 +56,9 @@ int32_t MemoryArchive::GetReadCount(uint32_t id) const
 {
     const auto entry = GetEntries().find(id);
     if (entry == GetEntries().end())
+    {
         return 0;
+    }
     const auto it = m_reads.find(entry->second.offset);
     return it == m_reads.end() ? 0 : it->second;
 }

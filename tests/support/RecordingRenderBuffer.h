@@ -50,7 +50,9 @@ public:
         for (const RecordedCommand& command : m_commands)
         {
             if (command.name == name)
+            {
                 out.push_back(command);
+            }
         }
         return out;
     }
@@ -60,7 +62,9 @@ public:
     {
         std::vector<std::string> out;
         for (const RecordedCommand& command : m_commands)
+        {
             out.push_back(command.name);
+        }
         return out;
     }
 
@@ -68,7 +72,9 @@ public:
                                     int32_t resourceType) override
     {
         if (filenameId == 0)
+        {
             return;
+        }
         RecordedCommand& c = Add("PreloadResourceMessage");
         c.id = batch;
         c.resource = filenameId;
@@ -141,7 +147,8 @@ public:
     ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
                                          float strength) override
     {
-        RecordedCommand& c = Source("SpawnCameraShakeMessage", scene, {}, position, radius, strength);
+        RecordedCommand& c =
+            Source("SpawnCameraShakeMessage", scene, {}, position, radius, strength);
         c.id = NextId();
         return c.id;
     }

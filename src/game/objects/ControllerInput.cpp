@@ -12,7 +12,9 @@ const ControllerInput::ButtonState kNoButton{};
 void ControllerInput::ButtonState::SetDown(bool isDown)
 {
     if (static_cast<bool>(down) == isDown)
+    {
         return;
+    }
     down = isDown ? 1 : 0;
     repeatTimer = kFirstRepeatDelay;
     repeatPulse = 0;
@@ -46,7 +48,9 @@ void ControllerInput::Reset(bool clearButtons)
     if (clearButtons)
     {
         for (ButtonState& button : m_buttons)
+        {
             button = ButtonState{};
+        }
     }
     m_dpadVector = m_leftStick = m_leftStickRaw = m_rightStick = m_rightStickRaw = Vector2{};
     m_facing = 0;
@@ -62,7 +66,9 @@ void ControllerInput::ResetSticks()
 void ControllerInput::SetButton(int32_t number, bool down)
 {
     if (number < 0 || number >= kButtonCount)
+    {
         return;
+    }
     m_buttons[number].SetDown(down);
     const uint8_t value = down ? 1 : 0;
     switch (number)
@@ -124,28 +130,31 @@ bool ControllerInput::IsBackPressed() const
 Vector2 ControllerInput::GetMoveVector(bool useDeadZone) const
 {
     if (Dot2(m_dpadVector, m_dpadVector) > 0.0f)
+    {
         return m_dpadVector;
+    }
     return useDeadZone ? m_leftStick : m_leftStickRaw;
 }
 
 bool ControllerInput::IsStickUp() const
 {
-    return m_leftStickRaw.y >
-           GetLaneChangeThresholdCurve().Evaluate(std::fabs(m_leftStickRaw.x));
+    return m_leftStickRaw.y > GetLaneChangeThresholdCurve().Evaluate(std::fabs(m_leftStickRaw.x));
 }
 
 bool ControllerInput::IsStickDown() const
 {
-    return m_leftStickRaw.y <
-           -GetLaneChangeThresholdCurve().Evaluate(std::fabs(m_leftStickRaw.x));
+    return m_leftStickRaw.y < -GetLaneChangeThresholdCurve().Evaluate(std::fabs(m_leftStickRaw.x));
 }
 
 void ControllerInput::Update()
 {
-    m_dpadVector.x = static_cast<float>(m_dpadRight ? 1 : 0) - static_cast<float>(m_dpadLeft ? 1 : 0);
+    m_dpadVector.x =
+        static_cast<float>(m_dpadRight ? 1 : 0) - static_cast<float>(m_dpadLeft ? 1 : 0);
     m_dpadVector.y = static_cast<float>(m_dpadUp ? 1 : 0) - static_cast<float>(m_dpadDown ? 1 : 0);
     for (ButtonState& button : m_buttons)
+    {
         button.Update();
+    }
 }
 
 Vector2 ControllerInput::ApplyDeadZone(const Vector2& stick)
@@ -157,7 +166,9 @@ Vector2 ControllerInput::ApplyDeadZone(const Vector2& stick)
 const ControllerInput::ButtonState& ControllerInput::Button(int32_t number) const
 {
     if (number < 0 || number >= kButtonCount)
+    {
         return kNoButton;
+    }
     return m_buttons[number];
 }
 

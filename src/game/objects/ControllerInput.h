@@ -97,7 +97,10 @@ public:
     // The d-pad vector when it is not zero, else the left stick (through the
     // dead zone, or raw).
     Vector2 GetMoveVector(bool useDeadZone) const;
-    Vector2 GetRightStick(bool useDeadZone) const { return useDeadZone ? m_rightStick : m_rightStickRaw; }
+    Vector2 GetRightStick(bool useDeadZone) const
+    {
+        return useDeadZone ? m_rightStick : m_rightStickRaw;
+    }
     // The raw left stick beyond the lane-change threshold for its |x|.
     bool IsStickUp() const;
     bool IsStickDown() const;

@@ -33,9 +33,9 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
     : m_id(id), m_template(entityTemplate), m_position(position),
       m_eventPlayer(entityTemplate != nullptr ? &entityTemplate->GetEvents() : nullptr,
                     context != nullptr ? context->sharedRumble : nullptr),
-      m_stateMachine(this), m_pools(this, context, &m_eventPlayer, MatrixTranslationVector(position)),
-      m_context(context), m_owner(owner), m_ownershipSequence(ownershipSequence),
-      m_remotePosition(position)
+      m_stateMachine(this),
+      m_pools(this, context, &m_eventPlayer, MatrixTranslationVector(position)), m_context(context),
+      m_owner(owner), m_ownershipSequence(ownershipSequence), m_remotePosition(position)
 {
     if (m_template != nullptr)
     {
@@ -49,7 +49,9 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
             {
                 // One extension per type: a second one of a type is dropped.
                 if (extension)
+                {
                     m_extensions.try_emplace(extension->GetType(), std::move(extension));
+                }
             }
         }
     }
@@ -60,34 +62,46 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
     {
         m_stateMachine.AddState(factory(EntityStateId::kIdle, *this));
         if (replicated)
+        {
             m_stateMachine.AddState(factory(EntityStateId::kGhost, *this));
+        }
     }
     m_stateMachine.RequestState(EntityStateId::kIdle, 0.0f);
     if (m_template != nullptr)
     {
         for (const auto& [type, extensionTemplate] : m_template->GetExtensionTemplates())
+        {
             extensionTemplate->RegisterStates(m_stateMachine, *this);
+        }
     }
     if (m_owner != LocalClientId())
+    {
         m_stateMachine.RequestState(EntityStateId::kGhost, 0.0f);
+    }
 }
 
 Entity::~Entity()
 {
     // In ascending type id, like every other pass over the extensions.
     for (auto& [type, extension] : m_extensions)
+    {
         extension.reset();
+    }
     m_extensions.clear();
     m_eventListeners.clear();
     for (size_t i = m_eventHead; i < m_eventQueue.size(); ++i)
+    {
         FreeEntityEvent(m_eventQueue[i]);
+    }
     m_eventQueue.clear();
 }
 
 void Entity::Activate()
 {
     for (auto& [type, extension] : m_extensions)
+    {
         extension->OnActivate();
+    }
     m_stateMachine.ApplyPending();
     m_active = true;
 }
@@ -96,7 +110,9 @@ void Entity::Deactivate()
 {
     m_stateMachine.Stop();
     for (auto& [type, extension] : m_extensions)
+    {
         extension->OnDeactivate();
+    }
     m_active = false;
 }
 
@@ -107,7 +123,9 @@ void Entity::Spawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
     {
         extension->OnSpawn(scene, buffer, view);
         if (extension->ListensToEvents())
+        {
             m_eventListeners.push_back(extension.get());
+        }
     }
     m_eventPlayer.StartEvent(kLifetimeEvent, MatrixTranslationVector(m_position), Vector3::Zero,
                              1.0f, 0);
@@ -119,7 +137,9 @@ void Entity::Despawn(ObjectId scene, RenderBuffer& buffer)
     m_spawned = false;
     m_stateMachine.DespawnCurrent(scene, buffer);
     for (auto& [type, extension] : m_extensions)
+    {
         extension->OnDespawn(scene, buffer);
+    }
     m_eventListeners.clear();
     m_eventPlayer.StopEvent(kLifetimeEvent, 0);
     m_eventPlayer.StopAllEvents();
@@ -169,26 +189,34 @@ EntityExtension* Entity::GetExtension(int32_t type) const
 void Entity::RequestState(int32_t id, float param)
 {
     if (IsLocallyOwned())
+    {
         m_stateMachine.RequestState(id, param);
+    }
 }
 
 bool Entity::IsInState(int32_t id) const
 {
     if (IsLocallyOwned())
+    {
         return m_stateMachine.IsInState(id);
+    }
     return m_remoteStateId == id;
 }
 
 void Entity::QueueEvent(EntityEvent* event)
 {
     if (event != nullptr)
+    {
         m_eventQueue.push_back(event);
+    }
 }
 
 void Entity::HandleEvent(const EntityEvent& event)
 {
     for (size_t i = 0; i < m_eventListeners.size(); ++i)
+    {
         m_eventListeners[i]->HandleEvent(event);
+    }
 }
 
 int32_t Entity::GetQueuedEventCount() const
@@ -199,7 +227,9 @@ int32_t Entity::GetQueuedEventCount() const
 uint8_t Entity::LocalClientId() const
 {
     if (m_context == nullptr || m_context->world == nullptr)
+    {
         return 0;
+    }
     return m_context->world->GetLocalClientId();
 }
 
@@ -218,15 +248,23 @@ void Entity::SetOwner(uint8_t peer, uint16_t sequence)
 {
     const int32_t difference = SequenceDifference(sequence, m_ownershipSequence);
     if (!(difference > 0 || (difference == 0 && peer < m_owner)))
+    {
         return;
+    }
     m_ownershipSequence = sequence;
     if (peer == m_owner)
+    {
         return;
+    }
     m_owner = peer;
     if (IsLocallyOwned())
+    {
         m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
+    }
     else
+    {
         m_stateMachine.RequestState(EntityStateId::kGhost, 0.0f);
+    }
 }
 
 bool Entity::ClaimOwnership()
@@ -237,7 +275,9 @@ bool Entity::ClaimOwnership()
         m_owner = LocalClientId();
         ++m_ownershipSequence;
         if (wasRemote)
+        {
             m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
+        }
     }
     return IsLocallyOwned();
 }
@@ -245,7 +285,9 @@ bool Entity::ClaimOwnership()
 void Entity::AdvanceOwnershipSequence()
 {
     if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared)
+    {
         m_ownershipSequence = static_cast<uint16_t>(m_ownershipSequence + kDeathSequenceStep);
+    }
 }
 
 void Entity::WriteNetState(BitStreamWriter& writer)
@@ -262,7 +304,9 @@ void Entity::WriteNetState(BitStreamWriter& writer)
     for (auto& [type, extension] : m_extensions)
     {
         if (count < kMaxNetExtensions && extension->GetQuickIndex() != kNoQuickIndex)
+        {
             networked[count++] = extension.get();
+        }
     }
     writer.WriteUInt(count, kExtensionCountBits);
     for (uint32_t i = 0; i < count; ++i)
@@ -276,7 +320,9 @@ void Entity::ReadNetState(BitStreamReader& reader, const Vector3& position, int3
                           uint8_t peer)
 {
     if (m_owner != peer)
+    {
         return;
+    }
     m_remoteStateId = static_cast<int32_t>(reader.ReadUInt32(kStateIdBits));
     m_pools.ReadNetState(reader);
     const uint32_t count = reader.ReadUInt32(kExtensionCountBits);
@@ -284,7 +330,9 @@ void Entity::ReadNetState(BitStreamReader& reader, const Vector3& position, int3
     {
         const int32_t type = ExtensionTypeFromQuickIndex(reader.ReadUInt32(kQuickIndexBits));
         if (EntityExtension* extension = GetExtension(type))
+        {
             extension->ReadNetState(reader);
+        }
     }
     m_remotePosition = position;
     m_remoteChunk = chunk;
@@ -298,12 +346,16 @@ bool Entity::IsDead() const
 void Entity::Kill()
 {
     if (!IsLocallyOwned())
+    {
         return;
+    }
     m_pools.Set(PoolId::Health, -1.0f);
     // A health extension reacts to the pool itself.
     if (GetExtension(ExtensionType::Health) == nullptr && HasState(EntityStateId::kDeath) &&
         !IsInState(EntityStateId::kDeath))
+    {
         RequestState(EntityStateId::kDeath, EntityState::kDefaultParam);
+    }
 }
 
 float Entity::DamageTypeAmount(const DamageEntry& entry) const
@@ -320,9 +372,13 @@ void Entity::ApplyDamageList(const DamageList& list)
     for (const DamageEntry& entry : list.entries)
     {
         if (DamageType::IsDamageType(entry.type))
+        {
             m_pools.Change(PoolId::Health, entry.mode, DamageTypeAmount(entry), entry.event);
+        }
         else
+        {
             m_pools.Change(entry.type, entry.mode, entry.amount, entry.event);
+        }
     }
 }
 
@@ -334,8 +390,10 @@ float Entity::ComputeDamage(int32_t pool, const DamageList& list) const
         if (DamageType::IsDamageType(entry.type))
         {
             if (pool == PoolId::Health)
+            {
                 value = m_pools.ComputeChange(PoolId::Health, entry.mode, DamageTypeAmount(entry),
                                               value);
+            }
         }
         else if (entry.type == pool)
         {
@@ -350,9 +408,13 @@ int32_t Entity::LaneFromPosition(const Vector3& position)
     const float lane = std::floor(position.y / 2.0f + 0.5f);
     // Far outside any level (or not a number): kept within what an int holds.
     if (!(lane > -kFarLane))
+    {
         return lane == lane ? -static_cast<int32_t>(kFarLane) : 0;
+    }
     if (lane > kFarLane)
+    {
         return static_cast<int32_t>(kFarLane);
+    }
     return static_cast<int32_t>(lane);
 }
 

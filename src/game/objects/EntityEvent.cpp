@@ -15,14 +15,18 @@ MemoryPool& GetEntityEventPool()
 void* AllocEntityEvent(size_t size)
 {
     if (size > kEntityEventBlockSize)
+    {
         return nullptr;
+    }
     return GetEntityEventPool().Alloc();
 }
 
 void FreeEntityEvent(EntityEvent* event)
 {
     if (event == nullptr)
+    {
         return;
+    }
     event->~EntityEvent();
     GetEntityEventPool().Free(event);
 }

@@ -77,7 +77,8 @@ std::array<ExtensionTemplateCreator, 256>& Creators()
 
 uint8_t EntityExtension::GetQuickIndex() const
 {
-    return m_template != nullptr ? m_template->GetQuickIndex() : ExtensionQuickIndexFromType(m_type);
+    return m_template != nullptr ? m_template->GetQuickIndex()
+                                 : ExtensionQuickIndexFromType(m_type);
 }
 
 SimulationContext* EntityExtension::GetSimulationContext() const
@@ -115,7 +116,9 @@ uint8_t ExtensionQuickIndexFromType(int32_t type)
     for (int32_t i = 0; i < kQuickIndexCount; ++i)
     {
         if (kQuickIndexTypes[i] == type)
+        {
             return static_cast<uint8_t>(i);
+        }
     }
     return kNoQuickIndex;
 }
@@ -131,7 +134,9 @@ const std::vector<int32_t>& GetKnownExtensionTypes()
     {
         std::vector<int32_t> list;
         for (const KnownType& known : kKnownTypes)
+        {
             list.push_back(known.type);
+        }
         return list;
     }();
     return types;
@@ -147,7 +152,9 @@ const char* GetExtensionTemplateClassName(int32_t type)
     for (const KnownType& known : kKnownTypes)
     {
         if (known.type == type)
+        {
             return known.templateClass;
+        }
     }
     return nullptr;
 }
@@ -155,7 +162,9 @@ const char* GetExtensionTemplateClassName(int32_t type)
 bool RegisterExtensionTemplate(int32_t type, ExtensionTemplateCreator creator)
 {
     if (!IsKnownExtensionType(type))
+    {
         return false;
+    }
     Creators()[static_cast<size_t>(type)] = creator;
     return true;
 }
@@ -163,7 +172,9 @@ bool RegisterExtensionTemplate(int32_t type, ExtensionTemplateCreator creator)
 ExtensionTemplateCreator GetExtensionTemplateCreator(int32_t type)
 {
     if (!IsKnownExtensionType(type))
+    {
         return nullptr;
+    }
     return Creators()[static_cast<size_t>(type)];
 }
 
@@ -173,26 +184,37 @@ std::unique_ptr<EntityExtensionTemplate> CreateExtensionTemplate(int32_t type)
     return creator != nullptr ? creator() : nullptr;
 }
 
-std::unique_ptr<EntityExtensionTemplate> ReadExtensionTemplate(BinaryReader& reader,
-                                                               ITemplateLoader& loader,
-                                                               ExtensionRecordHeader* header)
+std::unique_ptr<EntityExtensionTemplate>
+ReadExtensionTemplate(BinaryReader& reader, ITemplateLoader& loader, ExtensionRecordHeader* header)
 {
     ExtensionRecordHeader read;
     read.version = reader.ReadByte();
     if (header != nullptr)
+    {
         *header = read;
+    }
     if (read.version != ExtensionRecordHeader::kVersion)
+    {
         return nullptr;
+    }
     read.type = reader.ReadByte();
     if (header != nullptr)
+    {
         *header = read;
+    }
     if (reader.Failed())
+    {
         return nullptr;
+    }
     std::unique_ptr<EntityExtensionTemplate> extensionTemplate = CreateExtensionTemplate(read.type);
     if (!extensionTemplate)
+    {
         return nullptr;
+    }
     extensionTemplate->Load(reader, loader);
     if (reader.Failed())
+    {
         return nullptr;
+    }
     return extensionTemplate;
 }

@@ -48,7 +48,9 @@ public:
     virtual void CopyStateTo(EntityExtension& /*other*/) const {}
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
-    virtual void OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/) {}
+    virtual void OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+    {
+    }
     virtual void OnDespawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/) {}
     // Once a step, by the entity manager in its fixed order of types.
     virtual void Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/) {}
@@ -176,6 +178,5 @@ struct ExtensionRecordHeader
 // (only that byte is read), the type cannot be created (the body is left
 // unread: records carry no length) or the body ran past the end of the data
 // (the half-read template is dropped). `header` receives what was read.
-std::unique_ptr<EntityExtensionTemplate> ReadExtensionTemplate(BinaryReader& reader,
-                                                               ITemplateLoader& loader,
-                                                               ExtensionRecordHeader* header);
+std::unique_ptr<EntityExtensionTemplate>
+ReadExtensionTemplate(BinaryReader& reader, ITemplateLoader& loader, ExtensionRecordHeader* header);

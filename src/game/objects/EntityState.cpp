@@ -40,7 +40,9 @@ ITemplateLoader* EntityState::GetTemplateLoader() const
 void EntityStateMachine::AddState(std::unique_ptr<EntityState> state)
 {
     if (!state)
+    {
         return;
+    }
     const int32_t id = state->GetId();
     // When the id is taken the newcomer stays in `state` and is deleted on
     // return.
@@ -56,20 +58,28 @@ void EntityStateMachine::RequestState(int32_t id, float param)
 void EntityStateMachine::ApplyPending()
 {
     if (m_pendingId == EntityStateId::kNone)
+    {
         return;
+    }
     if (EntityState* old = FindState(m_currentId))
+    {
         old->OnExit();
+    }
     m_currentId = m_pendingId;
     m_pendingId = EntityStateId::kNone;
     if (EntityState* state = FindState(m_currentId))
+    {
         state->OnEnter();
+    }
 }
 
 void EntityStateMachine::ApplyPendingWithRender(ObjectId scene, RenderBuffer& buffer,
                                                 const GameCamera* view)
 {
     if (m_pendingId == EntityStateId::kNone)
+    {
         return;
+    }
     if (EntityState* old = FindState(m_currentId))
     {
         old->OnDespawn(scene, buffer);
@@ -89,7 +99,9 @@ void EntityStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const Game
 {
     ApplyPendingWithRender(scene, buffer, view);
     if (EntityState* state = GetCurrentState())
+    {
         state->Update(scene, buffer, view);
+    }
     ApplyPendingWithRender(scene, buffer, view);
 }
 
@@ -98,24 +110,31 @@ void EntityStateMachine::Stop()
     m_pendingId = EntityStateId::kStopped;
     m_pendingParam = 0.0f;
     if (EntityState* state = GetCurrentState())
+    {
         state->OnExit();
+    }
     m_currentId = EntityStateId::kStopped;
     m_pendingId = EntityStateId::kNone;
     if (EntityState* state = GetCurrentState())
+    {
         state->OnEnter();
+    }
 }
 
-void EntityStateMachine::SpawnCurrent(ObjectId scene, RenderBuffer& buffer,
-                                      const GameCamera* view)
+void EntityStateMachine::SpawnCurrent(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     if (EntityState* state = GetCurrentState())
+    {
         state->OnSpawn(scene, buffer, view);
+    }
 }
 
 void EntityStateMachine::DespawnCurrent(ObjectId scene, RenderBuffer& buffer)
 {
     if (EntityState* state = GetCurrentState())
+    {
         state->OnDespawn(scene, buffer);
+    }
 }
 
 EntityState* EntityStateMachine::FindState(int32_t id) const

@@ -45,7 +45,9 @@ public:
     virtual int32_t GetId() const = 0;
     virtual void OnEnter() {}
     virtual void OnExit() {}
-    virtual void OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/) {}
+    virtual void OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+    {
+    }
     virtual void OnDespawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/) {}
     virtual void Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/) {}
     // Read by the health extension when a hit arrives; the machine itself

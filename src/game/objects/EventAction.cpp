@@ -70,7 +70,9 @@ std::unique_ptr<EventAction> EventAction::Create(BinaryReader& reader,
                                                  int32_t containerVersion, bool* unknownTag)
 {
     if (unknownTag != nullptr)
+    {
         *unknownTag = false;
+    }
     uint8_t tag[4] = {};
     if (reader.ReadBytes(tag, 4) < 4)
     {
@@ -80,14 +82,20 @@ std::unique_ptr<EventAction> EventAction::Create(BinaryReader& reader,
     for (const ActionKind& kind : kKinds)
     {
         if (std::memcmp(tag, kind.tag, 4) != 0)
+        {
             continue;
+        }
         std::unique_ptr<EventAction> action = kind.create();
         if (!action->Read(reader, container, containerVersion) || reader.Failed())
+        {
             return nullptr;
+        }
         return action;
     }
     if (unknownTag != nullptr)
+    {
         *unknownTag = true;
+    }
     return nullptr;
 }
 
@@ -100,7 +108,9 @@ bool EventAction::ReadBase(BinaryReader& reader)
 {
     const int32_t version = reader.ReadInt32();
     if (version > kMaxVersion)
+    {
         return !reader.Failed();
+    }
     if (version == 2)
     {
         m_localTransform = ReadMatrix(reader);
@@ -119,7 +129,9 @@ bool EventAction::ReadBase(BinaryReader& reader)
 void VisFXEventAction::CollectPreloads(ObjectId batch, RenderBuffer& buffer) const
 {
     if (m_effect != 0)
+    {
         buffer.PushPreloadResourceMessage(batch, m_effect, PreloadResourceType::VisualEffect);
+    }
 }
 
 void VisFXEventAction::Fire(EventMixers& /*mixers*/, ObjectId scene, RenderBuffer& buffer,
@@ -155,7 +167,9 @@ bool VisFXEventAction::Read(BinaryReader& reader, const EventContainer& containe
                             int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     ReadFilenameId(m_effect, reader);
     return !reader.Failed();
 }
@@ -166,24 +180,34 @@ void SoundEventAction::Fire(EventMixers& /*mixers*/, ObjectId /*scene*/, RenderB
                             const EventPlacement& p) const
 {
     if (m_soundEvent == 0)
+    {
         return;
+    }
     if (m_is3D)
+    {
         buffer.PushSpawnOneOff3DCueMessage(m_soundEvent,
                                            TranslationOf(ComputeWorldTransform(p.source)),
                                            p.sourceVelocity, p.strength);
+    }
     else
+    {
         buffer.PushSpawnOneOff2DCueMessage(m_soundEvent, p.strength);
+    }
 }
 
 ObjectId SoundEventAction::Start(EventMixers& /*mixers*/, ObjectId /*scene*/, RenderBuffer& buffer,
                                  float /*time*/, const EventPlacement& p) const
 {
     if (m_soundEvent == 0)
+    {
         return ObjectId();
+    }
     if (m_is3D)
-        return buffer.PushSpawn3DCueMessage(
-            m_soundEvent, TranslationOf(ComputeWorldTransform(p.source)), p.sourceVelocity,
-            p.strength);
+    {
+        return buffer.PushSpawn3DCueMessage(m_soundEvent,
+                                            TranslationOf(ComputeWorldTransform(p.source)),
+                                            p.sourceVelocity, p.strength);
+    }
     return buffer.PushSpawn2DCueMessage(m_soundEvent, p.strength);
 }
 
@@ -191,26 +215,36 @@ void SoundEventAction::Update(EventMixers& /*mixers*/, ObjectId /*scene*/, Rende
                               ObjectId handle, float /*time*/, const EventPlacement& p) const
 {
     if (m_is3D)
+    {
         buffer.PushUpdate3DCueMessage(handle, TranslationOf(ComputeWorldTransform(p.source)),
                                       p.sourceVelocity, p.strength);
+    }
     else
+    {
         buffer.PushUpdate2DCueMessage(handle, p.strength);
+    }
 }
 
 void SoundEventAction::Stop(EventMixers& /*mixers*/, ObjectId /*scene*/, RenderBuffer& buffer,
                             ObjectId handle, float /*time*/) const
 {
     if (m_is3D)
+    {
         buffer.PushRemove3DCueMessage(handle);
+    }
     else
+    {
         buffer.PushRemove2DCueMessage(handle);
+    }
 }
 
 bool SoundEventAction::Read(BinaryReader& reader, const EventContainer& container,
                             int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     m_soundEvent = HashLowerCase(reader.ReadString().c_str());
     m_is3D = reader.ReadBoolean();
     return !reader.Failed();
@@ -222,7 +256,9 @@ bool SourceEventAction::Read(BinaryReader& reader, const EventContainer& contain
                              int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     m_strength = reader.ReadSingle();
     m_radius = reader.ReadSingle();
     return m_strengthCurve.Read(reader) && !reader.Failed();
@@ -252,8 +288,7 @@ ObjectId CameraShakeEventAction::Start(EventMixers& /*mixers*/, ObjectId scene,
 }
 
 void CameraShakeEventAction::Update(EventMixers& /*mixers*/, ObjectId scene, RenderBuffer& buffer,
-                                    ObjectId handle, float /*time*/,
-                                    const EventPlacement& p) const
+                                    ObjectId handle, float /*time*/, const EventPlacement& p) const
 {
     buffer.PushUpdateCameraShakeMessage(scene, handle, PositionOf(p), GetRadius(), ValueOf(p));
 }
@@ -267,8 +302,7 @@ void CameraShakeEventAction::Stop(EventMixers& /*mixers*/, ObjectId scene, Rende
 void ChromaticAberrationEventAction::Fire(EventMixers& /*mixers*/, ObjectId scene,
                                           RenderBuffer& buffer, const EventPlacement& p) const
 {
-    buffer.PushSpawnOneOffChromaticAberrationMessage(scene, PositionOf(p), GetRadius(),
-                                                     ValueOf(p));
+    buffer.PushSpawnOneOffChromaticAberrationMessage(scene, PositionOf(p), GetRadius(), ValueOf(p));
 }
 
 ObjectId ChromaticAberrationEventAction::Start(EventMixers& /*mixers*/, ObjectId scene,
@@ -280,8 +314,8 @@ ObjectId ChromaticAberrationEventAction::Start(EventMixers& /*mixers*/, ObjectId
 }
 
 void ChromaticAberrationEventAction::Update(EventMixers& /*mixers*/, ObjectId scene,
-                                            RenderBuffer& buffer, ObjectId handle,
-                                            float /*time*/, const EventPlacement& p) const
+                                            RenderBuffer& buffer, ObjectId handle, float /*time*/,
+                                            const EventPlacement& p) const
 {
     buffer.PushUpdateChromaticAberrationMessage(scene, handle, PositionOf(p), GetRadius(),
                                                 ValueOf(p));
@@ -300,14 +334,20 @@ bool AnimatedEventAction::Read(BinaryReader& reader, const EventContainer& conta
                                int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     ReadFilenameId(m_resource, reader);
     m_animation = HashName(reader.ReadString().c_str());
     m_zOffset = reader.ReadSingle();
     if (containerVersion >= kIgnoreRotationVersion)
+    {
         m_ignoreRotation = reader.ReadBoolean();
+    }
     if (containerVersion >= kTimeFromStrengthVersion)
+    {
         m_timeFromStrength = reader.ReadBoolean();
+    }
     return !reader.Failed();
 }
 
@@ -320,7 +360,9 @@ Matrix AnimatedEventAction::PlacementOf(const EventPlacement& p) const
         for (int row = 0; row < 3; ++row)
         {
             for (int column = 0; column < 3; ++column)
+            {
                 world.m[row * 4 + column] = row == column ? 1.0f : 0.0f;
+            }
         }
     }
     world.m[14] += m_zOffset;
@@ -330,13 +372,16 @@ Matrix AnimatedEventAction::PlacementOf(const EventPlacement& p) const
 void SpriteEventAction::CollectPreloads(ObjectId batch, RenderBuffer& buffer) const
 {
     if (m_resource != 0)
+    {
         buffer.PushPreloadResourceMessage(batch, m_resource, PreloadResourceType::Sprite);
+    }
 }
 
 void SpriteEventAction::Fire(EventMixers& /*mixers*/, ObjectId scene, RenderBuffer& buffer,
                              const EventPlacement& p) const
 {
-    const ObjectId id = buffer.PushSpawnOneOffSpriteMessage(scene, m_resource, PlacementOf(p), kWhite);
+    const ObjectId id =
+        buffer.PushSpawnOneOffSpriteMessage(scene, m_resource, PlacementOf(p), kWhite);
     buffer.PushSetSpriteAnimationMessage(scene, id, m_animation,
                                          m_timeFromStrength ? p.strength : 0.0f);
 }
@@ -355,7 +400,9 @@ void SpriteEventAction::Update(EventMixers& /*mixers*/, ObjectId scene, RenderBu
 {
     buffer.PushUpdateSpriteMessage(scene, handle, PlacementOf(p), kWhite);
     if (m_timeFromStrength)
+    {
         buffer.PushSetSpriteTimeMessage(scene, handle, p.strength);
+    }
 }
 
 void SpriteEventAction::Stop(EventMixers& /*mixers*/, ObjectId scene, RenderBuffer& buffer,
@@ -367,7 +414,9 @@ void SpriteEventAction::Stop(EventMixers& /*mixers*/, ObjectId scene, RenderBuff
 void PuppetEventAction::CollectPreloads(ObjectId batch, RenderBuffer& buffer) const
 {
     if (m_resource != 0)
+    {
         buffer.PushPreloadResourceMessage(batch, m_resource, PreloadResourceType::Puppet);
+    }
 }
 
 uint32_t PuppetEventAction::GetRenderFlags() const
@@ -393,7 +442,9 @@ ObjectId PuppetEventAction::Start(EventMixers& /*mixers*/, ObjectId scene, Rende
     buffer.PushSetPuppetAnimationMessage(scene, id, m_animation,
                                          m_timeFromStrength ? kPlayHoldTime : kPlayLoop, 0.0f, 0);
     if (m_timeFromStrength)
+    {
         buffer.PushSetPuppetTimeMessage(scene, id, p.strength, 0);
+    }
     return id;
 }
 
@@ -403,7 +454,9 @@ void PuppetEventAction::Update(EventMixers& /*mixers*/, ObjectId scene, RenderBu
     buffer.PushUpdatePuppetMessage(scene, handle, PlacementOf(p), kWhite, kTransparentBlack,
                                    m_colorValue);
     if (m_timeFromStrength)
+    {
         buffer.PushSetPuppetTimeMessage(scene, handle, p.strength, 0);
+    }
 }
 
 void PuppetEventAction::Stop(EventMixers& /*mixers*/, ObjectId scene, RenderBuffer& buffer,
@@ -416,11 +469,17 @@ bool PuppetEventAction::Read(BinaryReader& reader, const EventContainer& contain
                              int32_t containerVersion)
 {
     if (!AnimatedEventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     if (containerVersion >= kRenderFlagsVersion)
+    {
         m_fullRenderFlags = reader.ReadBoolean();
+    }
     if (containerVersion >= kColorValueVersion)
+    {
         m_colorValue = reader.ReadSingle();
+    }
     return !reader.Failed();
 }
 
@@ -464,7 +523,9 @@ bool ColorEventAction::Read(BinaryReader& reader, const EventContainer& containe
                             int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     m_settings.duration = reader.ReadSingle();
     return m_settings.intensity.Read(reader) && m_settings.color.Read(reader) && !reader.Failed();
 }
@@ -502,7 +563,9 @@ bool LightEventAction::Read(BinaryReader& reader, const EventContainer& containe
                             int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     m_settings.duration = reader.ReadSingle();
     return m_settings.radius.Read(reader) && m_settings.falloff.Read(reader) &&
            m_settings.color.Read(reader) && m_settings.strength.Read(reader) && !reader.Failed();
@@ -541,12 +604,18 @@ bool RumbleEventAction::Read(BinaryReader& reader, const EventContainer& contain
                              int32_t containerVersion)
 {
     if (!EventAction::Read(reader, container, containerVersion))
+    {
         return false;
+    }
     m_settings.duration = reader.ReadSingle();
     if (!m_settings.intensity.Read(reader) || !m_settings.motorA.Read(reader) ||
         !m_settings.motorB.Read(reader))
+    {
         return false;
+    }
     if (containerVersion >= kSharedRumbleVersion)
+    {
         m_settings.useSharedMixer = reader.ReadBoolean();
+    }
     return !reader.Failed();
 }

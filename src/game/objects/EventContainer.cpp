@@ -16,9 +16,13 @@ bool EventContainer::Read(BinaryReader& reader)
 {
     const int32_t version = reader.ReadInt32();
     if (reader.Failed())
+    {
         return false;
+    }
     if (version > kMaxVersion)
+    {
         return true;
+    }
     m_version = version;
 
     const int32_t eventCount = reader.ReadInt32();
@@ -35,9 +39,13 @@ bool EventContainer::Read(BinaryReader& reader)
         entry.id = reader.ReadInt32();
         const int32_t actionCount = reader.ReadInt32();
         if (reader.Failed())
+        {
             return false;
+        }
         if (actionCount <= 0)
+        {
             continue;
+        }
         if (!CountFits(reader, actionCount, kMinActionBytes))
         {
             Log(0, kLogGame,
@@ -59,7 +67,9 @@ bool EventContainer::Read(BinaryReader& reader)
                     "not read",
                     unknownTag ? "unknown action tag" : "record cut short", a, entry.id);
                 if (!entry.actions.empty())
+                {
                     m_events.push_back(std::move(entry));
+                }
                 return false;
             }
             entry.actions.push_back(std::move(action));
@@ -74,7 +84,9 @@ const EventContainer::EventEntry* EventContainer::FindEvent(int32_t id) const
     for (const EventEntry& entry : m_events)
     {
         if (entry.id == id)
+        {
             return &entry;
+        }
     }
     return nullptr;
 }
@@ -84,6 +96,8 @@ void EventContainer::CollectPreloads(ObjectId batch, RenderBuffer& buffer) const
     for (const EventEntry& entry : m_events)
     {
         for (const auto& action : entry.actions)
+        {
             action->CollectPreloads(batch, buffer);
+        }
     }
 }

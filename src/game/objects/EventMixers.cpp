@@ -20,11 +20,17 @@ float DurationOf(float duration)
 void WrapTime(float& time, float duration)
 {
     if (!(duration > 0.0f))
+    {
         return;
+    }
     for (int i = 0; i < 4 && time > duration; ++i)
+    {
         time -= duration;
+    }
     if (time > duration)
+    {
         time = std::fmod(time, duration);
+    }
 }
 
 // One step of an entry's clock; true when a one-shot entry has now finished.
@@ -33,7 +39,9 @@ template <class Entry> bool AdvanceEntry(Entry& entry, float dt)
     const float duration = DurationOf(entry.action->duration);
     entry.time += dt;
     if (!entry.oneShot)
+    {
         WrapTime(entry.time, duration);
+    }
     return entry.oneShot && entry.time > duration;
 }
 
@@ -42,17 +50,22 @@ template <class Entry> Entry* FindEntry(std::vector<Entry>& entries, ObjectId id
     for (Entry& entry : entries)
     {
         if (static_cast<uint32_t>(entry.id) == id.GetValue())
+        {
             return &entry;
+        }
     }
     return nullptr;
 }
 
 template <class Entry> void EraseEntry(std::vector<Entry>& entries, ObjectId id)
 {
-    const auto it = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry)
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [id](const Entry& entry)
                                  { return static_cast<uint32_t>(entry.id) == id.GetValue(); });
     if (it != entries.end())
+    {
         entries.erase(it);
+    }
 }
 
 // Removal during an update: the last entry takes the finished one's place and
@@ -70,8 +83,9 @@ ObjectId IdOf(int32_t id)
 
 Color Blend(const Color& under, const Color& over, float weight)
 {
-    return {under.r * (1.0f - weight) + over.r * weight, under.g * (1.0f - weight) + over.g * weight,
-            under.b * (1.0f - weight) + over.b * weight, under.a * (1.0f - weight) + over.a * weight};
+    return {
+        under.r * (1.0f - weight) + over.r * weight, under.g * (1.0f - weight) + over.g * weight,
+        under.b * (1.0f - weight) + over.b * weight, under.a * (1.0f - weight) + over.a * weight};
 }
 } // namespace
 
@@ -79,7 +93,9 @@ float MixerEntryProgress(float time, float duration)
 {
     const float t = time / DurationOf(duration);
     if (!(t > 0.0f))
+    {
         return 0.0f;
+    }
     return std::min(t, 1.0f);
 }
 
@@ -98,7 +114,9 @@ ObjectId RumbleMixer::AddLooping(const RumbleSettings* action, float intensity)
 void RumbleMixer::SetIntensity(ObjectId id, float intensity)
 {
     if (Entry* entry = FindEntry(m_entries, id))
+    {
         entry->intensity = intensity;
+    }
 }
 
 void RumbleMixer::Remove(ObjectId id)
@@ -118,9 +136,13 @@ void RumbleMixer::Update(float dt)
         m_motorA = std::max(m_motorA, entry.action->motorA.Evaluate(t) * entry.intensity);
         m_motorB = std::max(m_motorB, entry.action->motorB.Evaluate(t) * entry.intensity);
         if (finished)
+        {
             SwapRemove(m_entries, i);
+        }
         else
+        {
             ++i;
+        }
     }
 }
 
@@ -139,7 +161,9 @@ ObjectId ColorMixer::AddLooping(const ColorSettings* action, float intensity)
 void ColorMixer::SetIntensity(ObjectId id, float intensity)
 {
     if (Entry* entry = FindEntry(m_entries, id))
+    {
         entry->intensity = intensity;
+    }
 }
 
 void ColorMixer::Remove(ObjectId id)
@@ -159,9 +183,13 @@ Color ColorMixer::Update(float dt, const Color& base)
             entry.action->color.Evaluate(entry.time / DurationOf(entry.action->duration));
         output = Blend(output, color, Clamp(entry.intensity, 0.0f, 1.0f));
         if (finished)
+        {
             SwapRemove(m_entries, i);
+        }
         else
+        {
             ++i;
+        }
     }
     return output;
 }
@@ -199,7 +227,9 @@ void LightMixer::Remove(ObjectId scene, RenderBuffer& buffer, ObjectId id)
     if (Entry* entry = FindEntry(m_entries, id))
     {
         if (entry->light.IsValid())
+        {
             buffer.PushRemoveOmniLightMessage(scene, entry->light);
+        }
         EraseEntry(m_entries, id);
     }
 }
@@ -209,7 +239,9 @@ void LightMixer::Clear(ObjectId scene, RenderBuffer& buffer)
     for (const Entry& entry : m_entries)
     {
         if (entry.light.IsValid())
+        {
             buffer.PushRemoveOmniLightMessage(scene, entry.light);
+        }
     }
     m_entries.clear();
 }
@@ -228,11 +260,15 @@ void LightMixer::Update(ObjectId scene, RenderBuffer& buffer, float dt)
         const float radius = action.radius.Evaluate(t);
         const float falloff = action.falloff.Evaluate(t);
         if (!entry.light.IsValid())
+        {
             entry.light = buffer.PushSpawnOmniLightMessage(scene, entry.position, color,
                                                            entry.intensity, radius, falloff);
+        }
         else
+        {
             buffer.PushUpdateOmniLightMessage(scene, entry.light, entry.position, color,
                                               entry.intensity, radius, falloff);
+        }
         if (!entry.oneShot)
         {
             WrapTime(entry.time, duration);

@@ -22,8 +22,7 @@ EventPlacement PlacementAt(const Matrix& transform, const Vector3& velocity, flo
 }
 
 EventPlacement PlacementBetween(const Matrix& source, const Vector3& sourceVelocity,
-                                const Matrix& target, const Vector3& targetVelocity,
-                                float strength)
+                                const Matrix& target, const Vector3& targetVelocity, float strength)
 {
     EventPlacement placement;
     placement.source = source;
@@ -51,15 +50,17 @@ EventPlayer::EventPlayer(const EventContainer* container, RumbleMixer* sharedRum
 EventPlayer::~EventPlayer()
 {
     for (auto& [key, record] : m_running)
+    {
         ReleaseRecord(record);
+    }
     m_running.clear();
 }
 
 int32_t EventPlayer::MakeKey(int32_t eventId, int32_t instance)
 {
     // Unsigned shifts: a negative id must not shift a sign bit about.
-    const uint32_t key = (static_cast<uint32_t>(eventId) << 16) |
-                         (static_cast<uint32_t>(instance) & 0xFFFFu);
+    const uint32_t key =
+        (static_cast<uint32_t>(eventId) << 16) | (static_cast<uint32_t>(instance) & 0xFFFFu);
     return static_cast<int32_t>(key);
 }
 
@@ -125,8 +126,7 @@ void EventPlayer::StartEventSourceTarget(int32_t eventId, const Matrix& source,
 void EventPlayer::UpdateEvent(int32_t eventId, const Matrix& transform, const Vector3& velocity,
                               float strength, int32_t instance)
 {
-    Queue(RequestKind::Update, eventId, PlacementAt(transform, velocity, strength), 0.0f,
-          instance);
+    Queue(RequestKind::Update, eventId, PlacementAt(transform, velocity, strength), 0.0f, instance);
 }
 
 void EventPlayer::UpdateEventSourceTarget(int32_t eventId, const Matrix& source,
@@ -154,14 +154,16 @@ void EventPlayer::StartOrUpdateEvent(int32_t eventId, const Matrix& transform,
                                      const Vector3& velocity, float strength, float lifetime,
                                      int32_t instance)
 {
-    Queue(RequestKind::StartOrUpdate, eventId, PlacementAt(transform, velocity, strength),
-          lifetime, instance);
+    Queue(RequestKind::StartOrUpdate, eventId, PlacementAt(transform, velocity, strength), lifetime,
+          instance);
 }
 
 bool EventPlayer::IsEventRunning(int32_t eventId, int32_t instance) const
 {
     if (!IsValidEventId(eventId))
+    {
         return false;
+    }
     return m_running.count(MakeKey(eventId, instance)) != 0;
 }
 
@@ -171,9 +173,8 @@ void EventPlayer::ReleaseRecord(SpawnedEvent* record)
     GetSpawnedEventPool().Free(record);
 }
 
-void EventPlayer::StartRunning(const EventRequest& request,
-                               const EventContainer::EventEntry& entry, ObjectId scene,
-                               RenderBuffer& buffer)
+void EventPlayer::StartRunning(const EventRequest& request, const EventContainer::EventEntry& entry,
+                               ObjectId scene, RenderBuffer& buffer)
 {
     SpawnedEvent* record = new (GetSpawnedEventPool().Alloc()) SpawnedEvent();
     record->handles.assign(entry.actions.size(), ObjectId());
@@ -184,10 +185,14 @@ void EventPlayer::StartRunning(const EventRequest& request,
     {
         const EventAction& action = *entry.actions[i];
         if (action.GetPlayMode() == EventPlayMode::FireAtStart)
+        {
             action.Fire(m_mixers, scene, buffer, request.placement);
+        }
         else if (action.GetPlayMode() == EventPlayMode::Running)
-            record->handles[i] = action.Start(m_mixers, scene, buffer, record->time,
-                                              request.placement);
+        {
+            record->handles[i] =
+                action.Start(m_mixers, scene, buffer, record->time, request.placement);
+        }
     }
     m_running[MakeKey(request.eventId, request.instance)] = record;
 }
@@ -200,8 +205,10 @@ void EventPlayer::UpdateRunning(const EventRequest& request,
     {
         const EventAction& action = *entry.actions[i];
         if (action.GetPlayMode() == EventPlayMode::Running)
+        {
             action.Update(m_mixers, scene, buffer, record.handles[i], record.time,
                           request.placement);
+        }
     }
 }
 
@@ -210,7 +217,9 @@ void EventPlayer::StopRunning(int32_t key, const EventPlacement& placement, Obje
 {
     const auto it = m_running.find(key);
     if (it == m_running.end())
+    {
         return;
+    }
     SpawnedEvent* record = it->second;
     if (const EventContainer::EventEntry* entry =
             m_container ? m_container->FindEvent(EventIdOfKey(key)) : nullptr)
@@ -219,9 +228,13 @@ void EventPlayer::StopRunning(int32_t key, const EventPlacement& placement, Obje
         {
             const EventAction& action = *entry->actions[i];
             if (action.GetPlayMode() == EventPlayMode::Running)
+            {
                 action.Stop(m_mixers, scene, buffer, record->handles[i], record->time);
+            }
             else if (action.GetPlayMode() == EventPlayMode::FireAtStop)
+            {
                 action.Fire(m_mixers, scene, buffer, placement);
+            }
         }
     }
     ReleaseRecord(record);
@@ -238,7 +251,9 @@ void EventPlayer::StopEverything(ObjectId scene, RenderBuffer& buffer)
         {
             const EventAction& action = *entry->actions[i];
             if (action.GetPlayMode() == EventPlayMode::Running)
+            {
                 action.Stop(m_mixers, scene, buffer, record->handles[i], record->time);
+            }
         }
         ReleaseRecord(record);
     }
@@ -259,31 +274,43 @@ void EventPlayer::Update(const Matrix& transform, const Vector3& velocity, Objec
         const EventContainer::EventEntry* entry =
             m_container ? m_container->FindEvent(request.eventId) : nullptr;
         if (entry == nullptr)
+        {
             continue;
+        }
         const int32_t key = MakeKey(request.eventId, request.instance);
         const auto running = m_running.find(key);
         switch (request.kind)
         {
         case RequestKind::Fire:
             for (const auto& action : entry->actions)
+            {
                 action->Fire(m_mixers, scene, buffer, request.placement);
+            }
             break;
         case RequestKind::Start:
             if (running == m_running.end())
+            {
                 StartRunning(request, *entry, scene, buffer);
+            }
             break;
         case RequestKind::Update:
             if (running != m_running.end())
+            {
                 UpdateRunning(request, *entry, *running->second, scene, buffer);
+            }
             break;
         case RequestKind::Stop:
             StopRunning(key, request.placement, scene, buffer);
             break;
         case RequestKind::StartOrUpdate:
             if (running == m_running.end())
+            {
                 StartRunning(request, *entry, scene, buffer);
+            }
             else
+            {
                 UpdateRunning(request, *entry, *running->second, scene, buffer);
+            }
             break;
         default:
             break;
@@ -305,14 +332,17 @@ void EventPlayer::Update(const Matrix& transform, const Vector3& velocity, Objec
             record->expired = false;
         }
         if (record->expired)
+        {
             m_expiredKeys.push_back(key);
+        }
     }
     for (const int32_t key : m_expiredKeys)
     {
         const auto it = m_running.find(key);
         if (it != m_running.end())
-            StopRunning(key, PlacementAt(transform, velocity, it->second->strength), scene,
-                        buffer);
+        {
+            StopRunning(key, PlacementAt(transform, velocity, it->second->strength), scene, buffer);
+        }
     }
 
     m_mixers.Update(scene, buffer, dt);

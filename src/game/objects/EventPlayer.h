@@ -79,8 +79,8 @@ public:
     void FireEvent(int32_t eventId, const Matrix& transform, const Vector3& velocity,
                    float strength, int32_t instance);
     void FireEventSourceTarget(int32_t eventId, const Matrix& source, const Vector3& sourceVelocity,
-                               const Matrix& target, const Vector3& targetVelocity,
-                               float strength, int32_t instance);
+                               const Matrix& target, const Vector3& targetVelocity, float strength,
+                               int32_t instance);
     void StartEvent(int32_t eventId, const Matrix& transform, const Vector3& velocity,
                     float strength, int32_t instance);
     void StartEventSourceTarget(int32_t eventId, const Matrix& source,

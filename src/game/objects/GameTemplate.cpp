@@ -10,9 +10,8 @@
 namespace
 {
 constexpr const char* kExtensions[TemplateType::Count] = {
-    ".entity",     ".chunk",     ".globalsettings", ".destination",
-    ".lane",       ".background", ".procedural",   ".equipment",
-    ".lightingsetup", ".group",  ".attackpattern", ".consumable",
+    ".entity",     ".chunk",     ".globalsettings", ".destination", ".lane",          ".background",
+    ".procedural", ".equipment", ".lightingsetup",  ".group",       ".attackpattern", ".consumable",
 };
 
 bool IsTemplateType(int32_t type)
@@ -56,7 +55,9 @@ const char* GameTemplate::GetFileName() const
 bool RegisterGameTemplateKind(int32_t type, GameTemplateCreator creator)
 {
     if (!IsTemplateType(type) || IsBuiltInKind(type))
+    {
         return false;
+    }
     RegisteredKinds()[static_cast<size_t>(type)] = creator;
     return true;
 }
@@ -64,11 +65,17 @@ bool RegisterGameTemplateKind(int32_t type, GameTemplateCreator creator)
 std::unique_ptr<GameTemplate> CreateGameTemplate(int32_t type)
 {
     if (type == TemplateType::Entity)
+    {
         return std::make_unique<EntityTemplate>();
+    }
     if (type == TemplateType::GlobalSettings)
+    {
         return std::make_unique<GlobalSettingsTemplate>();
+    }
     if (!IsTemplateType(type))
+    {
         return nullptr;
+    }
     const GameTemplateCreator creator = RegisteredKinds()[static_cast<size_t>(type)];
     return creator != nullptr ? creator() : nullptr;
 }

@@ -43,35 +43,47 @@ bool GameTemplateLoader::IsLoading(const Key& key) const
 GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
 {
     if (filenameId == 0 || !IsTemplateType(type))
+    {
         return nullptr;
+    }
     auto& cache = m_caches[type];
     if (const auto it = cache.find(filenameId); it != cache.end())
+    {
         return it->second.get();
+    }
 
     const Key key{type, filenameId};
     if (m_refused.count(key) != 0)
+    {
         return nullptr;
+    }
     if (IsLoading(key))
     {
-        Log(0, kLogGame, "Template %s refers back to itself through its references; the "
-                         "reference is dropped",
+        Log(0, kLogGame,
+            "Template %s refers back to itself through its references; the "
+            "reference is dropped",
             NameOf(filenameId));
         return nullptr;
     }
     if (static_cast<int32_t>(m_loading.size()) >= kMaxReferenceDepth)
     {
-        Log(0, kLogGame, "Template %s is referenced more than %d levels deep; the reference is "
-                         "dropped",
+        Log(0, kLogGame,
+            "Template %s is referenced more than %d levels deep; the reference is "
+            "dropped",
             NameOf(filenameId), kMaxReferenceDepth);
         return nullptr;
     }
 
     std::unique_ptr<GameTemplate> loaded = CreateGameTemplate(type);
     if (!loaded || m_fileSystem == nullptr)
+    {
         return nullptr;
+    }
     FileData file;
     if (!m_fileSystem->ReadFile(filenameId, file))
+    {
         return nullptr;
+    }
     const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);
 
     MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
@@ -96,15 +108,21 @@ GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
 void GameTemplateLoader::GetAll(int32_t type, std::vector<GameTemplate*>& list)
 {
     if (!IsTemplateType(type))
+    {
         return;
+    }
     for (const auto& [id, loaded] : m_caches[type])
+    {
         list.push_back(loaded.get());
+    }
 }
 
 void GameTemplateLoader::LoadAll()
 {
     if (m_fileSystem == nullptr)
+    {
         return;
+    }
     std::vector<uint32_t> ids;
     for (int32_t type = 0; type < TemplateType::Count; ++type)
     {
@@ -116,14 +134,18 @@ void GameTemplateLoader::LoadAll()
             continue;
         }
         for (const uint32_t id : ids)
+        {
             GetTemplate(type, id);
+        }
     }
 }
 
 GameTemplate* GameTemplateLoader::FindTemplate(int32_t type, uint32_t filenameId) const
 {
     if (!IsTemplateType(type))
+    {
         return nullptr;
+    }
     const auto it = m_caches[type].find(filenameId);
     return it == m_caches[type].end() ? nullptr : it->second.get();
 }

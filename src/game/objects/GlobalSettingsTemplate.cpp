@@ -28,14 +28,17 @@ bool UpgradeTrack::Read(BinaryReader& reader)
 {
     const int32_t version = reader.ReadByte();
     if (version < 0 || version > kMaxVersion)
+    {
         return false;
+    }
     for (std::vector<StatModifier>& list : m_lists)
     {
         const int32_t count = reader.ReadInt32();
         if (reader.Failed() || !CountFits(reader, count, kMinModifierBytes))
         {
-            Log(0, kLogGame, "Upgrade track refused: %d modifiers do not fit in the %lld bytes left",
-                count, static_cast<long long>(reader.BytesLeft()));
+            Log(0, kLogGame,
+                "Upgrade track refused: %d modifiers do not fit in the %lld bytes left", count,
+                static_cast<long long>(reader.BytesLeft()));
             reader.MarkFailed();
             return false;
         }
@@ -43,7 +46,9 @@ bool UpgradeTrack::Read(BinaryReader& reader)
         for (StatModifier& modifier : read)
         {
             if (!modifier.Read(reader))
+            {
                 return false;
+            }
         }
         list = std::move(read);
     }
@@ -65,7 +70,9 @@ const UpgradeTrack& GlobalSettingsTemplate::GetUpgradeTrack(int32_t index) const
 {
     static const UpgradeTrack kEmpty;
     if (index < 0 || index >= kUpgradeTrackCount)
+    {
         return kEmpty;
+    }
     return m_upgradeTracks[index];
 }
 
@@ -90,8 +97,8 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t version = reader.ReadByte();
     if (version < kMinVersion || version > kMaxVersion)
     {
-        Log(0, kLogGame, "Global settings %s: version %d is not read (%d to %d are)",
-            GetFileName(), version, kMinVersion, kMaxVersion);
+        Log(0, kLogGame, "Global settings %s: version %d is not read (%d to %d are)", GetFileName(),
+            version, kMinVersion, kMaxVersion);
         return;
     }
     GameTemplate::Load(reader, loader);
@@ -107,7 +114,9 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     listenerDistance = reader.ReadSingle();
     zoomInFactor = reader.ReadSingle();
     if (version >= 28)
+    {
         zoomRate = std::max(reader.ReadSingle(), kMinZoomRate);
+    }
 
     laneChangeTime = reader.ReadSingle();
     killHeight = reader.ReadSingle();
@@ -166,11 +175,19 @@ void GlobalSettingsTemplate::LoadLateFields(BinaryReader& reader, int32_t versio
         comboRewardStep = reader.ReadInt32();
     }
     if (version >= 29)
+    {
         criticalMultiplier = reader.ReadSingle();
+    }
     if (version >= 30)
+    {
         voyageStartWait = reader.ReadSingle();
+    }
     if (version >= 31)
+    {
         criticalMultiplierHard = reader.ReadSingle();
+    }
     if (version >= 32)
+    {
         regenerationDelayFactor = reader.ReadSingle();
+    }
 }

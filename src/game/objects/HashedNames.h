@@ -15,7 +15,9 @@ constexpr uint32_t ConstHashName(const char* text)
 {
     uint32_t h = 0;
     for (; *text != '\0'; ++text)
+    {
         h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)));
+    }
     return h;
 }
 
@@ -27,7 +29,9 @@ constexpr uint32_t ConstHashNameNoCase(const char* text)
     {
         char c = *text;
         if (c >= 'A' && c <= 'Z')
+        {
             c = static_cast<char>(c - 'A' + 'a');
+        }
         h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
     }
     return h;
@@ -200,45 +204,77 @@ inline constexpr uint32_t kSoundParamResult = ConstHashName("result");
 inline constexpr uint32_t kSoundParamSpeed = ConstHashName("speed");
 
 // Sound event paths, named after their last component.
-inline constexpr uint32_t kSoundEventDestinationArrive = ConstHashNameNoCase("event:/music/Destination_Arrive");
-inline constexpr uint32_t kSoundEventGodGenGoldAdd = ConstHashNameNoCase("event:/gods/god_gen_gold_add");
+inline constexpr uint32_t kSoundEventDestinationArrive =
+    ConstHashNameNoCase("event:/music/Destination_Arrive");
+inline constexpr uint32_t kSoundEventGodGenGoldAdd =
+    ConstHashNameNoCase("event:/gods/god_gen_gold_add");
 inline constexpr uint32_t kSoundEventMusRow = ConstHashNameNoCase("event:/music/mus_row");
 inline constexpr uint32_t kSoundEventVoyageOver = ConstHashNameNoCase("event:/music/voyage_over");
-inline constexpr uint32_t kSoundEventEnSharedSplash = ConstHashNameNoCase("event:/enemies/shared/en_shared_splash");
-inline constexpr uint32_t kSoundEventMusSplashScreenFirsHit = ConstHashNameNoCase("event:/music/mus_SplashScreen_firsHit");
-inline constexpr uint32_t kSoundEventMusSplashScreenMain = ConstHashNameNoCase("event:/music/mus_SplashScreen_Main");
-inline constexpr uint32_t kSoundEventUiCharacterselectFlip = ConstHashNameNoCase("event:/ui/player/ui_characterselect_flip");
-inline constexpr uint32_t kSoundEventUiEndgameItemsplode = ConstHashNameNoCase("event:/ui/results/ui_endgame_itemsplode");
-inline constexpr uint32_t kSoundEventUiExpcounterLp = ConstHashNameNoCase("event:/ui/results/ui_expcounter_lp");
+inline constexpr uint32_t kSoundEventEnSharedSplash =
+    ConstHashNameNoCase("event:/enemies/shared/en_shared_splash");
+inline constexpr uint32_t kSoundEventMusSplashScreenFirsHit =
+    ConstHashNameNoCase("event:/music/mus_SplashScreen_firsHit");
+inline constexpr uint32_t kSoundEventMusSplashScreenMain =
+    ConstHashNameNoCase("event:/music/mus_SplashScreen_Main");
+inline constexpr uint32_t kSoundEventUiCharacterselectFlip =
+    ConstHashNameNoCase("event:/ui/player/ui_characterselect_flip");
+inline constexpr uint32_t kSoundEventUiEndgameItemsplode =
+    ConstHashNameNoCase("event:/ui/results/ui_endgame_itemsplode");
+inline constexpr uint32_t kSoundEventUiExpcounterLp =
+    ConstHashNameNoCase("event:/ui/results/ui_expcounter_lp");
 inline constexpr uint32_t kSoundEventUiMainBack = ConstHashNameNoCase("event:/ui/ui_main_back");
-inline constexpr uint32_t kSoundEventUiMainInvalid = ConstHashNameNoCase("event:/ui/ui_main_invalid");
+inline constexpr uint32_t kSoundEventUiMainInvalid =
+    ConstHashNameNoCase("event:/ui/ui_main_invalid");
 inline constexpr uint32_t kSoundEventUiMainRoll = ConstHashNameNoCase("event:/ui/ui_main_roll");
 inline constexpr uint32_t kSoundEventUiMainSelect = ConstHashNameNoCase("event:/ui/ui_main_select");
-inline constexpr uint32_t kSoundEventUiScoreCountEnd = ConstHashNameNoCase("event:/ui/results/ui_score_count_end");
-inline constexpr uint32_t kSoundEventUiScoreItemFinish = ConstHashNameNoCase("event:/ui/results/ui_score_item_finish");
-inline constexpr uint32_t kSoundEventUiScorecounterLp = ConstHashNameNoCase("event:/ui/results/ui_scorecounter_lp");
-inline constexpr uint32_t kSoundEventUiShopEquip = ConstHashNameNoCase("event:/ui/shop/ui_shop_equip");
-inline constexpr uint32_t kSoundEventUiShopInvalid = ConstHashNameNoCase("event:/ui/shop/ui_shop_invalid");
-inline constexpr uint32_t kSoundEventUiShopPurchaseM = ConstHashNameNoCase("event:/ui/shop/ui_shop_purchase_m");
-inline constexpr uint32_t kSoundEventUiShopTabRoll = ConstHashNameNoCase("event:/ui/shop/ui_shop_tab_roll");
-inline constexpr uint32_t kSoundEventUiUpgradesPipAssign = ConstHashNameNoCase("event:/ui/upgrades/ui_upgrades_pip_assign");
-inline constexpr uint32_t kSoundEventUiUpgradesPipRemove = ConstHashNameNoCase("event:/ui/upgrades/ui_upgrades_pip_remove");
-inline constexpr uint32_t kSoundEventBgMapBase = ConstHashNameNoCase("event:/background/bg_map_base");
-inline constexpr uint32_t kSoundEventEnSentinelHitCannon = ConstHashNameNoCase("event:/enemies/boss_sentinel/en_sentinel_hit_cannon");
-inline constexpr uint32_t kSoundEventItmNewgearPickupLoop = ConstHashNameNoCase("event:/items/itm_newgear_pickup_loop");
+inline constexpr uint32_t kSoundEventUiScoreCountEnd =
+    ConstHashNameNoCase("event:/ui/results/ui_score_count_end");
+inline constexpr uint32_t kSoundEventUiScoreItemFinish =
+    ConstHashNameNoCase("event:/ui/results/ui_score_item_finish");
+inline constexpr uint32_t kSoundEventUiScorecounterLp =
+    ConstHashNameNoCase("event:/ui/results/ui_scorecounter_lp");
+inline constexpr uint32_t kSoundEventUiShopEquip =
+    ConstHashNameNoCase("event:/ui/shop/ui_shop_equip");
+inline constexpr uint32_t kSoundEventUiShopInvalid =
+    ConstHashNameNoCase("event:/ui/shop/ui_shop_invalid");
+inline constexpr uint32_t kSoundEventUiShopPurchaseM =
+    ConstHashNameNoCase("event:/ui/shop/ui_shop_purchase_m");
+inline constexpr uint32_t kSoundEventUiShopTabRoll =
+    ConstHashNameNoCase("event:/ui/shop/ui_shop_tab_roll");
+inline constexpr uint32_t kSoundEventUiUpgradesPipAssign =
+    ConstHashNameNoCase("event:/ui/upgrades/ui_upgrades_pip_assign");
+inline constexpr uint32_t kSoundEventUiUpgradesPipRemove =
+    ConstHashNameNoCase("event:/ui/upgrades/ui_upgrades_pip_remove");
+inline constexpr uint32_t kSoundEventBgMapBase =
+    ConstHashNameNoCase("event:/background/bg_map_base");
+inline constexpr uint32_t kSoundEventEnSentinelHitCannon =
+    ConstHashNameNoCase("event:/enemies/boss_sentinel/en_sentinel_hit_cannon");
+inline constexpr uint32_t kSoundEventItmNewgearPickupLoop =
+    ConstHashNameNoCase("event:/items/itm_newgear_pickup_loop");
 inline constexpr uint32_t kSoundEventMusCREDITS = ConstHashNameNoCase("event:/music/mus_CREDITS");
-inline constexpr uint32_t kSoundEventMusBardMandostrum = ConstHashNameNoCase("event:/music/mus_bard_mandostrum");
-inline constexpr uint32_t kSoundEventPlSharedSfxLevelupM = ConstHashNameNoCase("event:/players/shared/pl_shared_sfx_levelup_m");
-inline constexpr uint32_t kSoundEventPlSharedSfxLevelupSt = ConstHashNameNoCase("event:/players/shared/pl_shared_sfx_levelup_st");
-inline constexpr uint32_t kSoundEventUiCounterCoins = ConstHashNameNoCase("event:/ui/voyageover/ui_counter_coins");
-inline constexpr uint32_t kSoundEventUiCounterCoinsEnd = ConstHashNameNoCase("event:/ui/voyageover/ui_counter_coins_end");
-inline constexpr uint32_t kSoundEventUiCounterKills = ConstHashNameNoCase("event:/ui/voyageover/ui_counter_kills");
-inline constexpr uint32_t kSoundEventUiCounterKillsEnd = ConstHashNameNoCase("event:/ui/voyageover/ui_counter_kills_end");
+inline constexpr uint32_t kSoundEventMusBardMandostrum =
+    ConstHashNameNoCase("event:/music/mus_bard_mandostrum");
+inline constexpr uint32_t kSoundEventPlSharedSfxLevelupM =
+    ConstHashNameNoCase("event:/players/shared/pl_shared_sfx_levelup_m");
+inline constexpr uint32_t kSoundEventPlSharedSfxLevelupSt =
+    ConstHashNameNoCase("event:/players/shared/pl_shared_sfx_levelup_st");
+inline constexpr uint32_t kSoundEventUiCounterCoins =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_counter_coins");
+inline constexpr uint32_t kSoundEventUiCounterCoinsEnd =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_counter_coins_end");
+inline constexpr uint32_t kSoundEventUiCounterKills =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_counter_kills");
+inline constexpr uint32_t kSoundEventUiCounterKillsEnd =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_counter_kills_end");
 inline constexpr uint32_t kSoundEventUiMapSelect = ConstHashNameNoCase("event:/ui/ui_map_select");
-inline constexpr uint32_t kSoundEventUiVoyageoverPressA = ConstHashNameNoCase("event:/ui/voyageover/ui_voyageover_press_a");
-inline constexpr uint32_t kSoundEventUiVoyageoverReturn1 = ConstHashNameNoCase("event:/ui/voyageover/ui_voyageover_return_1");
-inline constexpr uint32_t kSoundEventUiVoyageoverReturn2 = ConstHashNameNoCase("event:/ui/voyageover/ui_voyageover_return_2");
-inline constexpr uint32_t kSoundEventValkDuck = ConstHashNameNoCase("event:/enemies/misc/valk_duck");
+inline constexpr uint32_t kSoundEventUiVoyageoverPressA =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_voyageover_press_a");
+inline constexpr uint32_t kSoundEventUiVoyageoverReturn1 =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_voyageover_return_1");
+inline constexpr uint32_t kSoundEventUiVoyageoverReturn2 =
+    ConstHashNameNoCase("event:/ui/voyageover/ui_voyageover_return_2");
+inline constexpr uint32_t kSoundEventValkDuck =
+    ConstHashNameNoCase("event:/enemies/misc/valk_duck");
 
 // One boss fights across fixed points of its arena: (x, depth of lane L, 3.0)
 // for two x per lane from lane 3 down to lane 0, and four points on the floor

@@ -33,10 +33,14 @@ uint32_t LevelOf(const ResourcePools::ResourcePool& pool, int32_t bits)
     const float lo = std::max(pool.min, 0.0f);
     const uint32_t steps = (1u << bits) - 1u;
     if (!(pool.value > lo))
+    {
         return 0;
+    }
     const float range = pool.max - lo;
     if (!(range > 0.0f))
+    {
         return steps;
+    }
     const float scaled = (pool.value - lo) * static_cast<float>(steps) / range;
     const uint32_t level =
         scaled >= static_cast<float>(steps) ? steps : static_cast<uint32_t>(scaled);
@@ -48,11 +52,17 @@ float ResourcePools::ResourcePool::ComputeChange(int32_t mode, float amount, flo
 {
     float delta = 0.0f;
     if (mode == PoolChangeMode::Add)
+    {
         delta = amount;
+    }
     else if (mode == PoolChangeMode::Percent)
+    {
         delta = from * amount * 0.01f;
+    }
     else
+    {
         return from;
+    }
     return Clamp(from + delta, min, max);
 }
 
@@ -81,7 +91,9 @@ bool ResourcePools::Set(int32_t id, float value)
 {
     const auto it = m_pools.find(id);
     if (it == m_pools.end())
+    {
         return false;
+    }
     it->second.value = value;
     return true;
 }
@@ -95,14 +107,20 @@ bool ResourcePools::Change(int32_t id, int32_t mode, float amount, int32_t event
 {
     const auto it = m_pools.find(id);
     if (it == m_pools.end())
+    {
         return false;
+    }
     ResourcePool& pool = it->second;
     pool.value = pool.ComputeChange(mode, amount, pool.value);
     if (event != 0 && m_eventPlayer != nullptr)
+    {
         m_eventPlayer->FireEvent(event, m_transform, m_velocity, 1.0f, 0);
+    }
     // Only the owner's network record may bring a remote entity's health to 0.
     if (id == PoolId::Health && IsRemote())
+    {
         pool.value = std::max(pool.value, kRemoteHealthFloor);
+    }
     return true;
 }
 
@@ -110,7 +128,9 @@ float ResourcePools::ComputeChange(int32_t id, int32_t mode, float amount, float
 {
     const auto it = m_pools.find(id);
     if (it == m_pools.end())
+    {
         return 0.0f;
+    }
     return it->second.ComputeChange(mode, amount, from);
 }
 
@@ -132,7 +152,9 @@ void ResourcePools::UpdateFromStats(const StatMap& stats, const Matrix& transfor
     {
         const auto it = m_pools.find(poolId);
         if (it != m_pools.end())
+        {
             it->second.value = std::min(it->second.value, stats.Get(statId, kMissingMaxStat));
+        }
     };
     cap(PoolId::Health, StatId::MaxHealth);
     cap(PoolId::Stamina, StatId::MaxStamina);
@@ -142,13 +164,17 @@ void ResourcePools::WriteNetState(BitStreamWriter& writer) const
 {
     uint32_t count = 0;
     for (const NetPool& net : kNetPools)
+    {
         count += m_pools.count(net.id) != 0 ? 1 : 0;
+    }
     writer.WriteUInt(count, kCountBits);
     for (uint32_t code = 0; code < std::size(kNetPools); ++code)
     {
         const auto it = m_pools.find(kNetPools[code].id);
         if (it == m_pools.end())
+        {
             continue;
+        }
         writer.WriteUInt(code, kCodeBits);
         writer.WriteUInt(LevelOf(it->second, kNetPools[code].bits), kNetPools[code].bits);
     }
@@ -161,12 +187,16 @@ void ResourcePools::ReadNetState(BitStreamReader& reader)
     {
         const uint32_t code = reader.ReadUInt32(kCodeBits);
         if (code == kNoPoolCode)
+        {
             continue;
+        }
         const NetPool& net = kNetPools[code];
         const float fraction = reader.ReadQuantizedFloat(net.bits, 0.0f, 1.0f);
         const auto it = m_pools.find(net.id);
         if (it == m_pools.end())
+        {
             continue;
+        }
         ResourcePool& pool = it->second;
         const float lo = std::max(pool.min, 0.0f);
         pool.value = lo + fraction * (pool.max - lo);

@@ -4,6 +4,8 @@ Vector3 ChunkToWorld(const EntityWorld* world, const Vector3& local, int32_t chu
 {
     float x = 0.0f;
     if (world == nullptr || !world->GetChunkX(chunk, x))
+    {
         return local;
+    }
     return {local.x + x, local.y, local.z};
 }

@@ -6,7 +6,9 @@ bool StatModifier::Read(BinaryReader& reader)
 {
     const int32_t version = reader.ReadByte();
     if (version < 0 || version > kMaxVersion)
+    {
         return false;
+    }
     stat = reader.ReadInt32();
     mode = reader.ReadInt32();
     amount = reader.ReadSingle();
@@ -25,7 +27,9 @@ float StatMap::Get(int32_t id, float fallback) const
 {
     const auto it = m_stats.find(id);
     if (it == m_stats.end())
+    {
         return fallback;
+    }
     Stat& stat = it->second;
     if (stat.dirty)
     {
@@ -33,9 +37,13 @@ float StatMap::Get(int32_t id, float fallback) const
         for (const auto& [mode, amount] : stat.modifiers)
         {
             if (mode == StatModifierMode::Add)
+            {
                 stat.value += amount;
+            }
             else if (mode == StatModifierMode::Percent)
+            {
                 stat.value += amount * stat.base * 0.01f;
+            }
         }
         stat.dirty = false;
     }
@@ -46,7 +54,9 @@ bool StatMap::AddModifier(int32_t id, int32_t mode, float amount)
 {
     const auto it = m_stats.find(id);
     if (it == m_stats.end())
+    {
         return false;
+    }
     it->second.modifiers.emplace_back(mode, amount);
     it->second.dirty = true;
     return true;
@@ -55,7 +65,9 @@ bool StatMap::AddModifier(int32_t id, int32_t mode, float amount)
 void StatMap::ApplyModifiers(const std::vector<StatModifier>& modifiers)
 {
     for (const StatModifier& modifier : modifiers)
+    {
         AddModifier(modifier.stat, modifier.mode, modifier.amount);
+    }
 }
 
 void StatMap::Invalidate()

@@ -48,14 +48,18 @@ bool MeetsRange(const Entity& entity, float x0, float x1)
 uint16_t AllocateSharedEntityId(uint8_t client, const std::map<uint16_t, Entity*>& ids)
 {
     if (client > kMaxClientId)
+    {
         return 0;
+    }
     g_sharedIdCounter = NextCounter(g_sharedIdCounter);
     uint16_t id = static_cast<uint16_t>((client << kClientShift) | g_sharedIdCounter);
     // Every one of the 16383 counter values is tried at most once.
     for (int32_t tries = 1; ids.count(id) != 0; ++tries)
     {
         if (tries >= kCounterMask)
+        {
             return 0;
+        }
         g_sharedIdCounter = NextCounter(g_sharedIdCounter);
         id = static_cast<uint16_t>((id & kClientMask) | g_sharedIdCounter);
     }
@@ -83,7 +87,9 @@ bool EntityManager::ByEntityId::operator()(const EntityExtension* a, const Entit
     const uint16_t idA = a->GetEntity()->GetId();
     const uint16_t idB = b->GetEntity()->GetId();
     if (idA != idB)
+    {
         return idA < idB;
+    }
     return a < b;
 }
 
@@ -106,7 +112,8 @@ EntityManager::~EntityManager()
 
 bool EntityManager::IsPlayer(const Entity& entity) const
 {
-    return entity.GetTemplate() != nullptr && entity.GetTemplate()->GetKind() == EntityKind::Player &&
+    return entity.GetTemplate() != nullptr &&
+           entity.GetTemplate()->GetKind() == EntityKind::Player &&
            entity.GetExtension(ExtensionType::PlayableCharacter) != nullptr;
 }
 
@@ -115,11 +122,17 @@ bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTem
 {
     outId = 0;
     if (outEntity != nullptr)
+    {
         *outEntity = nullptr;
+    }
     if (m_world == nullptr || entityTemplate == nullptr)
+    {
         return false;
+    }
     if (!m_world->IsHost() && entityTemplate->GetReplicationMode() == ReplicationMode::HostOwned)
+    {
         return false;
+    }
     const uint8_t client = m_world->GetLocalClientId();
     const uint16_t id = AllocateSharedEntityId(client, m_entityById);
     if (id == 0)
@@ -132,10 +145,14 @@ bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTem
     }
     Entity* entity = CreateEntity(client, id, entityTemplate, position, 0);
     if (entity == nullptr)
+    {
         return false;
+    }
     outId = id;
     if (outEntity != nullptr)
+    {
         *outEntity = entity;
+    }
     return true;
 }
 
@@ -144,9 +161,11 @@ Entity* EntityManager::CreateEntity(uint8_t owner, uint16_t id,
                                     uint16_t ownershipSequence)
 {
     if (id == 0 || entityTemplate == nullptr || m_entityById.count(id) != 0)
+    {
         return nullptr;
-    return AddPending(
-        std::make_unique<Entity>(m_context, entityTemplate, position, id, owner, ownershipSequence));
+    }
+    return AddPending(std::make_unique<Entity>(m_context, entityTemplate, position, id, owner,
+                                               ownershipSequence));
 }
 
 Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
@@ -156,7 +175,9 @@ Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
     m_entityById[added->GetId()] = added;
     // A player rebuilt as a player stays in the player list.
     if (IsPlayer(*added))
+    {
         m_playerIds.push_back(added->GetId());
+    }
     return added;
 }
 
@@ -165,15 +186,21 @@ Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
 {
     Entity* old = FindEntity(id);
     if (old == nullptr || entityTemplate == nullptr)
+    {
         return nullptr;
+    }
     auto entity = std::make_unique<Entity>(m_context, entityTemplate, old->GetPosition(), id, owner,
                                            old->GetOwnershipSequence());
     if (keepPools)
+    {
         old->GetPools().CopyTo(entity->GetPools());
+    }
     for (const auto& [type, extension] : entity->GetExtensions())
     {
         if (const EntityExtension* previous = old->GetExtension(type))
+        {
             previous->CopyStateTo(*extension);
+        }
     }
     RemoveEntityNow(id);
     return AddPending(std::move(entity));
@@ -183,13 +210,19 @@ bool EntityManager::ReplaceLocalEntity(uint16_t id, const EntityTemplate* entity
                                        bool keepPools, Entity** outEntity)
 {
     if (outEntity != nullptr)
+    {
         *outEntity = nullptr;
+    }
     Entity* old = FindEntity(id);
     if (old == nullptr || !old->IsLocallyOwned() || m_world == nullptr)
+    {
         return false;
+    }
     Entity* created = ReplaceEntity(m_world->GetLocalClientId(), id, entityTemplate, keepPools);
     if (outEntity != nullptr)
+    {
         *outEntity = created;
+    }
     return created != nullptr;
 }
 
@@ -197,7 +230,9 @@ void EntityManager::RemoveEntity(uint16_t id)
 {
     Entity* entity = FindEntity(id);
     if (entity != nullptr && entity->IsLocallyOwned())
+    {
         RemoveEntityNow(id);
+    }
 }
 
 std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
@@ -218,7 +253,9 @@ std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
     for (auto& slot : m_spawning)
     {
         if (slot.get() == entity)
+        {
             return std::move(slot);
+        }
     }
     return nullptr;
 }
@@ -227,14 +264,20 @@ void EntityManager::RemoveEntityNow(uint16_t id)
 {
     const auto it = m_entityById.find(id);
     if (it == m_entityById.end())
+    {
         return;
+    }
     Entity* entity = it->second;
     m_entityById.erase(it);
     if (IsPlayer(*entity))
+    {
         m_playerIds.erase(std::remove(m_playerIds.begin(), m_playerIds.end(), id),
                           m_playerIds.end());
+    }
     if (std::unique_ptr<Entity> taken = TakeEntity(entity))
+    {
         m_pendingRemovals.push_back(std::move(taken));
+    }
     RebuildLiveView();
 }
 
@@ -243,9 +286,13 @@ void EntityManager::RemoveAll(ObjectId scene, RenderBuffer& buffer)
     std::vector<uint16_t> ids;
     ids.reserve(m_entityById.size());
     for (const auto& [id, entity] : m_entityById)
+    {
         ids.push_back(id);
+    }
     for (const uint16_t id : ids)
+    {
         RemoveEntityNow(id);
+    }
     ProcessPending(scene, buffer, nullptr);
 }
 
@@ -266,7 +313,9 @@ const EntityExtensionTemplate* EntityManager::GetEntityExtensionTemplate(uint16_
 {
     const Entity* entity = FindEntity(id);
     if (entity == nullptr || entity->GetTemplate() == nullptr)
+    {
         return nullptr;
+    }
     return entity->GetTemplate()->GetExtensionTemplate(type);
 }
 
@@ -276,7 +325,9 @@ void EntityManager::FindEntitiesInRange(float x0, float x1, std::vector<Entity*>
     for (Entity* entity : m_liveView)
     {
         if (MeetsRange(*entity, x0, x1))
+        {
             out.push_back(entity);
+        }
     }
 }
 
@@ -287,7 +338,9 @@ void EntityManager::FindEntitiesInLane(int32_t lane, float x0, float x1,
     for (Entity* entity : m_liveView)
     {
         if (HasBody(*entity) && entity->GetLane() == lane && MeetsRange(*entity, x0, x1))
+        {
             out.push_back(entity);
+        }
     }
 }
 
@@ -298,12 +351,16 @@ void EntityManager::FindEntitiesInLaneBox(int32_t lane, float x0, float x1, floa
     for (Entity* entity : m_liveView)
     {
         if (!HasBody(*entity) || entity->GetLane() != lane || !MeetsRange(*entity, x0, x1))
+        {
             continue;
+        }
         const PhysicsBodyShape* shape = GetBodyShape(*entity);
         const float z = entity->GetPosition().z;
         const float height = shape != nullptr ? shape->GetBodyHeight() : 0.0f;
         if (z + height >= z0 && z <= z1)
+        {
             out.push_back(entity);
+        }
     }
 }
 
@@ -314,7 +371,9 @@ void EntityManager::FindEntitiesWithExtension(int32_t type, std::vector<Entity*>
     {
         if (entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetExtensionTemplate(type) != nullptr)
+        {
             out.push_back(entity);
+        }
     }
 }
 
@@ -323,7 +382,9 @@ void EntityManager::CollectOwnedIds(uint8_t client, std::set<uint16_t>& out) con
     for (const auto& [id, entity] : m_entityById)
     {
         if (entity->GetOwner() == client)
+        {
             out.insert(id);
+        }
     }
 }
 
@@ -337,10 +398,14 @@ void EntityManager::GetThreatSummary(int32_t& class1, int32_t& class2, int32_t& 
     {
         const EntityTemplate* entityTemplate = entity->GetTemplate();
         if (entityTemplate == nullptr || entityTemplate->GetKind() != EntityKind::Enemy)
+        {
             continue;
+        }
         const int32_t threatClass = entityTemplate->GetThreatClass();
         if (threatClass < 1 || threatClass > 3)
+        {
             continue;
+        }
         weights[threatClass - 1] += entityTemplate->GetThreatWeight();
         if (threatClass == 3)
         {
@@ -365,7 +430,9 @@ void EntityManager::RebuildLiveView()
 {
     m_liveView.clear();
     for (const auto& entity : m_entities)
+    {
         m_liveView.push_back(entity.get());
+    }
 }
 
 void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
@@ -376,15 +443,21 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
     {
         // An entity removed before it was ever spawned has nothing to undo.
         if (entity->IsSpawned())
+        {
             entity->Despawn(scene, buffer);
+        }
         for (const auto& [type, extension] : entity->GetExtensions())
         {
             const auto set = m_extensionsByType.find(type);
             if (set != m_extensionsByType.end())
+            {
                 set->second.erase(extension.get());
+            }
         }
         if (entity->IsActive())
+        {
             entity->Deactivate();
+        }
         entity.reset();
     }
     m_removing.clear();
@@ -398,15 +471,23 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
     {
         Entity* entity = m_spawning[i].get();
         if (entity == nullptr)
+        {
             continue;
+        }
         entity->Activate();
         if (m_spawning[i] != nullptr)
+        {
             entity->Spawn(scene, buffer, view);
+        }
         // Removed by its own activation or spawn: it waits in the removals.
         if (m_spawning[i] == nullptr)
+        {
             continue;
+        }
         for (const auto& [type, extension] : entity->GetExtensions())
+        {
             m_extensionsByType[type].insert(extension.get());
+        }
         m_entities.push_back(std::move(m_spawning[i]));
     }
     m_spawning.clear();
@@ -415,12 +496,16 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
 void EntityManager::ProcessPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     if (m_updating)
+    {
         return;
+    }
     m_updating = true;
     for (int32_t pass = 0; pass < kMaxPendingPasses; ++pass)
     {
         if (m_pendingRemovals.empty() && m_pendingSpawns.empty())
+        {
             break;
+        }
         RemovePending(scene, buffer);
         SpawnPending(scene, buffer, view);
     }
@@ -433,19 +518,27 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
     ProcessPending(scene, buffer, view);
     m_updateList = m_liveView;
     for (Entity* entity : m_updateList)
+    {
         entity->PreUpdate(scene, buffer, view);
+    }
     for (const int32_t type : kUpdateOrder)
     {
         const auto it = m_extensionsByType.find(type);
         if (it == m_extensionsByType.end())
+        {
             continue;
+        }
         // The physics step of the bodies joins here, before the type-2
         // updates, with the physics extension.
         for (EntityExtension* extension : it->second)
+        {
             extension->Update(scene, buffer, view);
+        }
     }
     for (Entity* entity : m_updateList)
+    {
         entity->PostUpdate(scene, buffer, view);
+    }
     ProcessPending(scene, buffer, view);
 }
 
@@ -456,7 +549,9 @@ void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const Gam
     for (const auto& [id, entity] : m_entityById)
     {
         if (entity->GetOwner() == client)
+        {
             ids.push_back(id);
+        }
     }
     const bool host = m_world != nullptr && m_world->IsHost();
     const uint8_t local = m_world != nullptr ? m_world->GetLocalClientId() : 0;
@@ -464,12 +559,18 @@ void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const Gam
     {
         Entity* entity = FindEntity(id);
         if (entity == nullptr)
+        {
             continue;
+        }
         if (host && client != local && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared)
+        {
             entity->ClaimOwnership();
+        }
         else
+        {
             RemoveEntityNow(id);
+        }
     }
     ProcessPending(scene, buffer, view);
 }
@@ -481,10 +582,14 @@ void EntityManager::GetDebugText(std::string& text) const
     for (const Entity* entity : m_liveView)
     {
         if (entity->IsLocallyOwned())
+        {
             ++local;
+        }
         else if (entity->GetTemplate() != nullptr &&
                  entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
+        {
             ++remote;
+        }
     }
     char line[128];
     std::snprintf(line, sizeof(line), "Nr Entities:%d Local:%d Active:%d Remote:%d\n",

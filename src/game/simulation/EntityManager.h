@@ -56,8 +56,8 @@ public:
     // (outId 0, false) without a world or a template, on a client for a
     // host-only template, while no client id is assigned, or when this
     // client has no free id.
-    bool SpawnEntity(uint16_t& outId, const EntityTemplate* entityTemplate,
-                     const Vector3& position, Entity** outEntity = nullptr);
+    bool SpawnEntity(uint16_t& outId, const EntityTemplate* entityTemplate, const Vector3& position,
+                     Entity** outEntity = nullptr);
     // Builds an entity under a known id (the replication reader's ids). Null
     // for id 0, an id in use, or no template.
     Entity* CreateEntity(uint8_t owner, uint16_t id, const EntityTemplate* entityTemplate,
@@ -114,8 +114,7 @@ public:
     // spawns and enters the created ones.
     void ProcessPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     // A peer left: the host takes over its shared entities; the others go.
-    void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
-                      uint8_t client);
+    void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
 
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;

@@ -12,7 +12,9 @@ void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity)
     int32_t chunk = -1;
     if (const auto* body =
             dynamic_cast<const PhysicsBodyChunk*>(entity.GetExtension(ExtensionType::Physics)))
+    {
         chunk = body->GetCurrentChunk();
+    }
     float chunkX = 0.0f;
     if (chunk >= 0)
     {
@@ -21,7 +23,9 @@ void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity)
         // The origin of the chunk the position is sent against; a chunk the
         // level does not have counts as at 0, like the simulation's answer.
         if (world == nullptr || !world->GetChunkX(NetChunkIndex(chunk), chunkX))
+        {
             chunkX = 0.0f;
+        }
     }
     WriteEntityPositionFields(writer, hasBody, chunk, entity.GetPosition(), chunkX);
 }

@@ -6,7 +6,9 @@
 const PhysicsBodyShape* GetBodyShape(const Entity& entity)
 {
     if (entity.GetTemplate() == nullptr)
+    {
         return nullptr;
+    }
     return dynamic_cast<const PhysicsBodyShape*>(
         entity.GetTemplate()->GetExtensionTemplate(ExtensionType::Physics));
 }

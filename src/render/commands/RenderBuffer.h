@@ -82,9 +82,8 @@ public:
     virtual void PushRemoveCameraShakeMessage(ObjectId scene, ObjectId shake) = 0;
     virtual ObjectId PushSpawnChromaticAberrationMessage(ObjectId scene, const Vector3& position,
                                                          float radius, float strength) = 0;
-    virtual void PushSpawnOneOffChromaticAberrationMessage(ObjectId scene,
-                                                           const Vector3& position, float radius,
-                                                           float strength) = 0;
+    virtual void PushSpawnOneOffChromaticAberrationMessage(ObjectId scene, const Vector3& position,
+                                                           float radius, float strength) = 0;
     virtual void PushUpdateChromaticAberrationMessage(ObjectId scene, ObjectId source,
                                                       const Vector3& position, float radius,
                                                       float strength) = 0;
@@ -126,8 +125,8 @@ public:
     virtual ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position,
                                                const Color& color, float intensity, float radius,
                                                float falloff) = 0;
-    virtual void PushUpdateOmniLightMessage(ObjectId scene, ObjectId light,
-                                            const Vector3& position, const Color& color,
-                                            float intensity, float radius, float falloff) = 0;
+    virtual void PushUpdateOmniLightMessage(ObjectId scene, ObjectId light, const Vector3& position,
+                                            const Color& color, float intensity, float radius,
+                                            float falloff) = 0;
     virtual void PushRemoveOmniLightMessage(ObjectId scene, ObjectId light) = 0;
 };

@@ -21,10 +21,10 @@ struct StickCase
 TEST(ControllerInputTest, DeadZonePerAxis)
 {
     const StickCase cases[] = {
-        {{0.5f, 0.45f}, {0.0f, 0.0f}},   // exactly at the edges: both drop
-        {{0.51f, 0.0f}, {0.51f, 0.0f}},  // x beyond its zone
-        {{0.0f, 0.46f}, {0.0f, 0.46f}},  // y beyond its (smaller) zone
-        {{0.49f, 0.9f}, {0.0f, 0.9f}},   // axes independent
+        {{0.5f, 0.45f}, {0.0f, 0.0f}},    // exactly at the edges: both drop
+        {{0.51f, 0.0f}, {0.51f, 0.0f}},   // x beyond its zone
+        {{0.0f, 0.46f}, {0.0f, 0.46f}},   // y beyond its (smaller) zone
+        {{0.49f, 0.9f}, {0.0f, 0.9f}},    // axes independent
         {{-0.7f, -0.44f}, {-0.7f, 0.0f}}, // negative side alike
     };
     for (const StickCase& c : cases)
@@ -51,7 +51,7 @@ TEST(ControllerInputTest, LaneChangeThresholdFollowsTheSidewaysStick)
     const LaneCase cases[] = {
         {{1.0f, 0.45f}, true, false},   // fully sideways: threshold 0.4
         {{0.0f, 0.45f}, false, false},  // straight: threshold 0.5
-        {{0.0f, 0.51f}, true, false},
+        {{0.0f, 0.51f}, true, false},   // straight and beyond it
         {{-1.0f, -0.41f}, false, true}, // |x| counts, either side
         {{0.5f, -0.45f}, false, false}, // exactly at 0.45 is not beyond
         {{2.0f, 0.41f}, true, false},   // beyond the curve's keys it holds 0.4
@@ -74,7 +74,9 @@ TEST(ControllerInputTest, HeldButtonRepeatsAfterTwoTenthsThenEveryTenth)
     for (int step = 0; step < 60; ++step)
     {
         if (input.WasPressed(kA))
+        {
             pressedSteps.push_back(step);
+        }
         EXPECT_EQ(input.IsPressedEdge(kA), step == 0);
         EXPECT_TRUE(input.IsDown(kA));
         input.Update();
@@ -93,7 +95,9 @@ TEST(ControllerInputTest, HeldButtonRepeatsAfterTwoTenthsThenEveryTenth)
         EXPECT_LE(gap, 7) << i;
     }
     for (size_t i = 1; i < pressedSteps.size(); ++i)
+    {
         EXPECT_FALSE(input.GetButton(kA).IsPressedEdge());
+    }
 }
 
 TEST(ControllerInputTest, HoldTimeAndRecentPress)
@@ -103,7 +107,9 @@ TEST(ControllerInputTest, HoldTimeAndRecentPress)
     input.SetButton(kA, true);
     EXPECT_TRUE(input.IsRecentlyPressed(kA));
     for (int i = 0; i < 5; ++i)
+    {
         input.Update();
+    }
     EXPECT_TRUE(input.IsRecentlyPressed(kA)); // 5/60 s < 0.1 s
     input.Update();
     input.Update();
@@ -120,7 +126,9 @@ TEST(ControllerInputTest, SettingTheSameStateKeepsTheTimers)
     ControllerInput input;
     input.SetButton(kB, true);
     for (int i = 0; i < 8; ++i)
+    {
         input.Update();
+    }
     const ControllerInput::ButtonState before = input.GetButton(kB);
     // A repeat event from the device while held changes nothing.
     input.HandleInputEvent(InputEvent(InputEventType::ButtonRepeat, 0, kB));
@@ -134,7 +142,9 @@ TEST(ControllerInputTest, ReleaseAndPressBetweenUpdatesShowsNoEdge)
     input.SetButton(kA, true);
     input.Update();
     for (int i = 0; i < 3; ++i)
+    {
         input.Update();
+    }
     input.SetButton(kA, false);
     input.SetButton(kA, true);
     EXPECT_FALSE(input.IsPressedEdge(kA));
@@ -169,7 +179,9 @@ TEST(ControllerInputTest, DPadWinsOverTheStickUnlessItCancels)
         ControllerInput input;
         input.SetStick(c.stick);
         for (int32_t button : c.held)
+        {
             input.SetButton(button, true);
+        }
         // The vector is recomputed by Update.
         input.Update();
         EXPECT_EQ(input.GetMoveVector(true), c.expected) << c.held.size();
@@ -182,8 +194,8 @@ TEST(ControllerInputTest, InputEventsAndResets)
     EXPECT_TRUE(input.HandleInputEvent(InputEvent(InputEventType::ButtonPressed, 0, kA)));
     EXPECT_TRUE(input.IsConfirmPressed());
     EXPECT_FALSE(input.IsBackPressed());
-    EXPECT_TRUE(input.HandleInputEvent(
-        InputEvent::Analog(0, 0.6f, 0.2f, -0.3f, 0.95f, 0.0f, 0.0f, 0)));
+    EXPECT_TRUE(
+        input.HandleInputEvent(InputEvent::Analog(0, 0.6f, 0.2f, -0.3f, 0.95f, 0.0f, 0.0f, 0)));
     EXPECT_EQ(input.GetLeftStick(), Vector2(0.6f, 0.0f));
     EXPECT_EQ(input.GetRightStick(true), Vector2(0.0f, 0.95f));
     EXPECT_EQ(input.GetRightStick(false), Vector2(-0.3f, 0.95f));
@@ -213,7 +225,9 @@ TEST(ControllerInputTest, InputEventsAndResets)
 
     const ControllerInput& neutral = GetNeutralControllerInput();
     for (int32_t b = 0; b < ControllerInput::kButtonCount; ++b)
+    {
         EXPECT_FALSE(neutral.IsDown(b));
+    }
 }
 
 } // namespace

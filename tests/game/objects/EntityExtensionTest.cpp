@@ -21,8 +21,8 @@ TEST(EntityExtensionTest, TheFactoryKnowsEveryTypeIdAndCreatesOnlyRegisteredOnes
     const std::set<int32_t> knownSet(known.begin(), known.end());
     // The gaps between the game's types.
     const std::vector<std::pair<int32_t, int32_t>> unknownRanges = {
-        {0, 0},     {4, 4},     {8, 8},     {11, 11},   {15, 16},   {18, 18}, {21, 21},
-        {23, 79},   {81, 99},   {115, 200}, {202, 209}, {222, 300}, {-5, -1}};
+        {0, 0},   {4, 4},   {8, 8},     {11, 11},   {15, 16},   {18, 18}, {21, 21},
+        {23, 79}, {81, 99}, {115, 200}, {202, 209}, {222, 300}, {-5, -1}};
     for (const auto& [from, to] : unknownRanges)
     {
         for (int32_t type = from; type <= to; ++type)
@@ -57,9 +57,13 @@ TEST(EntityExtensionTest, QuickIndexTable)
     EXPECT_EQ(ExtensionQuickIndexFromType(219), 0);
     EXPECT_EQ(ExtensionQuickIndexFromType(103), 17);
     for (uint32_t index = 0; index < kQuickIndexCount; ++index)
+    {
         EXPECT_EQ(ExtensionQuickIndexFromType(ExtensionTypeFromQuickIndex(index)), index);
+    }
     for (uint32_t index : {18u, 31u, 255u, 0xFFFFFFFFu})
+    {
         EXPECT_EQ(ExtensionTypeFromQuickIndex(index), 0);
+    }
     EXPECT_EQ(ExtensionQuickIndexFromType(0), kNoQuickIndex);
     fjtest::TestExtensionTemplate physics(2);
     EXPECT_EQ(physics.GetQuickIndex(), 9);

@@ -87,7 +87,9 @@ TEST_F(EntityTemplateTest, OtherVersionsReadOneByteAndKeepTheDefaults)
     Load(none, BuildEntityFile(empty));
     EXPECT_TRUE(none.GetExtensionTemplates().empty());
     for (int32_t type : GetKnownExtensionTypes())
+    {
         EXPECT_EQ(none.GetExtensionTemplate(type), nullptr);
+    }
 }
 
 TEST_F(EntityTemplateTest, ARecordThatCannotBeReadEndsTheFileThereKeepingWhatCameBefore)
@@ -133,8 +135,9 @@ TEST_F(EntityTemplateTest, ALaterTemplateOfATypeReplacesTheEarlierOne)
     EntityTemplate entityTemplate;
     Load(entityTemplate, BuildEntityFile(record));
     ASSERT_EQ(entityTemplate.GetExtensionTemplates().size(), 1u);
-    EXPECT_EQ(static_cast<const TestExtensionTemplate*>(entityTemplate.GetExtensionTemplate(1))->value,
-              2);
+    EXPECT_EQ(
+        static_cast<const TestExtensionTemplate*>(entityTemplate.GetExtensionTemplate(1))->value,
+        2);
 }
 
 TEST_F(EntityTemplateTest, BaseStatsByKind)

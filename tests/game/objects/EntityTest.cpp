@@ -84,9 +84,9 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
     EXPECT_FALSE(entity->IsActive());
 
     entity->Activate();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"1:OnActivate", "2:OnActivate", "6:OnActivate",
-                                                   "10:OnActivate", "12:OnActivate",
-                                                   "state 0:OnEnter"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"1:OnActivate", "2:OnActivate", "6:OnActivate",
+                                        "10:OnActivate", "12:OnActivate", "state 0:OnEnter"}));
     EXPECT_TRUE(entity->IsActive());
 
     Journal().clear();
@@ -104,9 +104,9 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
     entity->PreUpdate(kScene, buffer, nullptr);
     entity->RequestState(8, 0.3f);
     entity->PostUpdate(kScene, buffer, nullptr);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"state 0:OnDespawn", "state 0:OnExit",
-                                                   "state 8:OnEnter", "state 8:OnSpawn",
-                                                   "state 8:Update"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"state 0:OnDespawn", "state 0:OnExit", "state 8:OnEnter",
+                                        "state 8:OnSpawn", "state 8:Update"}));
     ASSERT_EQ(buffer.Count("SpawnVisFXMessage"), 1);
     EXPECT_FLOAT_EQ(buffer.Named("SpawnVisFXMessage")[0].transform.m[12], 2.0f);
     EXPECT_TRUE(entity->GetEventPlayer().IsEventRunning(Entity::kLifetimeEvent, 0));
@@ -119,9 +119,9 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
     Journal().clear();
     buffer.Clear();
     entity->Despawn(kScene, buffer);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"state 8:OnDespawn", "1:OnDespawn",
-                                                   "2:OnDespawn", "6:OnDespawn", "10:OnDespawn",
-                                                   "12:OnDespawn"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"state 8:OnDespawn", "1:OnDespawn", "2:OnDespawn",
+                                        "6:OnDespawn", "10:OnDespawn", "12:OnDespawn"}));
     EXPECT_EQ(buffer.Names(), (std::vector<std::string>{"RemoveVisFXMessage"}));
     EXPECT_TRUE(entity->GetEventListeners().empty());
     EXPECT_FALSE(entity->IsSpawned());
@@ -129,9 +129,9 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
 
     Journal().clear();
     entity->Deactivate();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"state 8:OnExit", "1:OnDeactivate",
-                                                   "2:OnDeactivate", "6:OnDeactivate",
-                                                   "10:OnDeactivate", "12:OnDeactivate"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"state 8:OnExit", "1:OnDeactivate", "2:OnDeactivate",
+                                        "6:OnDeactivate", "10:OnDeactivate", "12:OnDeactivate"}));
     EXPECT_TRUE(entity->GetStateMachine().IsInState(EntityStateId::kStopped));
 
     Journal().clear();
@@ -384,7 +384,9 @@ TEST_F(EntityTest, ExtensionsAreOnePerTypeAndLanesRound)
     };
     for (const LaneCase c : {LaneCase{0.0f, 0}, LaneCase{0.99f, 0}, LaneCase{1.0f, 1},
                              LaneCase{3.0f, 2}, LaneCase{6.2f, 3}, LaneCase{-1.1f, -1}})
+    {
         EXPECT_EQ(Entity::LaneFromPosition({0.0f, c.y, 0.0f}), c.lane) << c.y;
+    }
     EXPECT_EQ(Entity::LaneFromPosition({0.0f, 1e30f, 0.0f}), 1000000);
 
     auto entityTemplate = Load(Fixture());

@@ -23,9 +23,9 @@ struct Actions
 {
     explicit Actions(const std::vector<Bytes>& records, int32_t version = 6)
     {
-        EXPECT_TRUE(ReadContainer(EventContainerWriter(version).Event(1, records).Build(),
-                                  container)
-                        .inStep);
+        EXPECT_TRUE(
+            ReadContainer(EventContainerWriter(version).Event(1, records).Build(), container)
+                .inStep);
     }
     const EventAction& operator[](size_t i) const { return ActionOf(container, 1, i); }
 
@@ -72,8 +72,8 @@ TEST(EventActionTest, VisualEffectsArePlacedByTheLocalTransformFirst)
 
 TEST(EventActionTest, SoundCues)
 {
-    Actions actions({SoundAction(1, "event:/players/hit", true), SoundAction(1, "event:/ui/a", false),
-                     SoundAction(1, "", true)});
+    Actions actions({SoundAction(1, "event:/players/hit", true),
+                     SoundAction(1, "event:/ui/a", false), SoundAction(1, "", true)});
     EventMixers mixers(nullptr);
     RecordingRenderBuffer buffer;
     const EventPlacement placement = At(2.0f, 4.0f, 1.0f, 0.7f);
@@ -180,14 +180,14 @@ TEST(EventActionTest, SpritesAndPuppetsPlacementAnimationAndTime)
 
 TEST(EventActionTest, MixerKindsAddEntriesInsteadOfCommands)
 {
-    Actions actions({ColorAction("COLO", 1, 1.0f, LinearFloatCurve({{0, 0}, {1, 1}}),
-                                 ConstantColorCurve(1, 0, 0, 1)),
-                     ColorAction("FADE", 1, 1.0f, ConstantFloatCurve(1.0f),
-                                 ConstantColorCurve(0, 0, 1, 1)),
-                     LightAction(1, 1.0f, ConstantFloatCurve(2.0f), ConstantFloatCurve(0.5f),
-                                 ConstantColorCurve(1, 1, 1, 1), ConstantFloatCurve(3.0f)),
-                     RumbleAction(1, 1.0f, ConstantFloatCurve(0.5f), ConstantFloatCurve(1.0f),
-                                  ConstantFloatCurve(0.0f), true, 6)});
+    Actions actions(
+        {ColorAction("COLO", 1, 1.0f, LinearFloatCurve({{0, 0}, {1, 1}}),
+                     ConstantColorCurve(1, 0, 0, 1)),
+         ColorAction("FADE", 1, 1.0f, ConstantFloatCurve(1.0f), ConstantColorCurve(0, 0, 1, 1)),
+         LightAction(1, 1.0f, ConstantFloatCurve(2.0f), ConstantFloatCurve(0.5f),
+                     ConstantColorCurve(1, 1, 1, 1), ConstantFloatCurve(3.0f)),
+         RumbleAction(1, 1.0f, ConstantFloatCurve(0.5f), ConstantFloatCurve(1.0f),
+                      ConstantFloatCurve(0.0f), true, 6)});
     RumbleMixer shared;
     EventMixers mixers(&shared);
     RecordingRenderBuffer buffer;

@@ -97,9 +97,8 @@ TEST(EventContainerTest, OlderContainerVersionsKeepTheLaterFieldsAtTheirDefaults
         const Bytes bytes =
             EventContainerWriter(version)
                 .Event(2, {AnimatedAction("PUPP", 1, puppet, version),
-                           RumbleAction(1, 0.3f, ConstantFloatCurve(1.0f),
-                                        ConstantFloatCurve(0.2f), ConstantFloatCurve(0.9f), true,
-                                        version)})
+                           RumbleAction(1, 0.3f, ConstantFloatCurve(1.0f), ConstantFloatCurve(0.2f),
+                                        ConstantFloatCurve(0.9f), true, version)})
                 .Build();
         EventContainer container;
         const auto read = ReadContainer(bytes, container);
@@ -143,8 +142,8 @@ TEST(EventContainerTest, EventListRules)
 {
     // A later container version adds nothing and ends right after the version.
     EventContainer later;
-    const auto v7 = ReadContainer(EventContainerWriter(7).Event(1, {VisFXAction(0, "")}).Build(),
-                                  later);
+    const auto v7 =
+        ReadContainer(EventContainerWriter(7).Event(1, {VisFXAction(0, "")}).Build(), later);
     EXPECT_TRUE(v7.inStep);
     EXPECT_EQ(v7.position, 4);
     EXPECT_TRUE(later.GetEvents().empty());
@@ -194,11 +193,11 @@ TEST(EventContainerTest, AnUnknownTagStopsTheReadAndKeepsWhatCameBefore)
 
     // An unknown tag as the first action of an event keeps no empty entry.
     EventContainer first;
-    EXPECT_FALSE(ReadContainer(EventContainerWriter(6)
-                                   .Event(9, {EventActionWriter("NOPE").Base(0).Get()})
-                                   .Build(),
-                               first)
-                     .inStep);
+    EXPECT_FALSE(
+        ReadContainer(
+            EventContainerWriter(6).Event(9, {EventActionWriter("NOPE").Base(0).Get()}).Build(),
+            first)
+            .inStep);
     EXPECT_TRUE(first.GetEvents().empty());
 }
 
@@ -224,19 +223,18 @@ TEST(EventContainerTest, CountsAndRecordsThatDoNotFitAreRefused)
 
     EventContainer actions;
     auto read = ReadContainer(EventContainerWriter(6).RawEvent(3, huge, VisFXAction(0, "")).Build(),
-                         actions);
+                              actions);
     EXPECT_FALSE(read.inStep);
     EXPECT_TRUE(read.failed);
     EXPECT_EQ(actions.FindEvent(3), nullptr);
 
     // An action cut short by the end of the data leaves no half-read action.
-    Bytes cut = EventContainerWriter(6)
-                    .Event(4, {VisFXAction(0, "DATA:VisFX\\A.visfx"),
-                               LightAction(1, 2.0f, ConstantFloatCurve(3.0f),
-                                           ConstantFloatCurve(0.25f),
-                                           ConstantColorCurve(1, 1, 0, 1),
-                                           ConstantFloatCurve(4.0f))})
-                    .Build();
+    Bytes cut =
+        EventContainerWriter(6)
+            .Event(4, {VisFXAction(0, "DATA:VisFX\\A.visfx"),
+                       LightAction(1, 2.0f, ConstantFloatCurve(3.0f), ConstantFloatCurve(0.25f),
+                                   ConstantColorCurve(1, 1, 0, 1), ConstantFloatCurve(4.0f))})
+            .Build();
     cut.resize(cut.size() - 10);
     EventContainer truncated;
     read = ReadContainer(cut, truncated);
@@ -251,13 +249,13 @@ TEST(EventContainerTest, PreloadsOfEffectsSpritesAndPuppets)
     AnimatedActionFields sprite{"DATA:Sprites\\Spark.sprite", "Burst"};
     AnimatedActionFields puppet{"DATA:Puppets\\Gull.puppet", "Fly"};
     AnimatedActionFields none{"", "Fly"};
-    const Bytes bytes = EventContainerWriter(6)
-                            .Event(1, {VisFXAction(0, "DATA:VisFX\\Hit.visfx"),
-                                       SoundAction(0, "event:/a", true), VisFXAction(0, "")})
-                            .Event(2, {AnimatedAction("SPRI", 0, sprite, 6),
-                                       AnimatedAction("PUPP", 0, puppet, 6),
-                                       AnimatedAction("PUPP", 0, none, 6)})
-                            .Build();
+    const Bytes bytes =
+        EventContainerWriter(6)
+            .Event(1, {VisFXAction(0, "DATA:VisFX\\Hit.visfx"), SoundAction(0, "event:/a", true),
+                       VisFXAction(0, "")})
+            .Event(2, {AnimatedAction("SPRI", 0, sprite, 6), AnimatedAction("PUPP", 0, puppet, 6),
+                       AnimatedAction("PUPP", 0, none, 6)})
+            .Build();
     EventContainer container;
     ASSERT_TRUE(ReadContainer(bytes, container).inStep);
     RecordingRenderBuffer buffer;

@@ -31,7 +31,9 @@ TEST(EventMixersTest, AOneShotEntryContributesUntilItsTimePassesTheDuration)
     {
         mixer.Update(kStep);
         if (mixer.GetColor() == kRed)
+        {
             ++contributed;
+        }
     }
     EXPECT_EQ(contributed, 31);
     EXPECT_EQ(mixer.GetColorMixer().GetEntryCount(), 0);
@@ -72,7 +74,9 @@ TEST(EventMixersTest, ALoopingEntryOfNoDurationHoldsItsLastValue)
     settings.motorB = FloatCurve(1.0f, 0.0f);
     mixer.AddLooping(&settings, 0.5f);
     for (int i = 0; i < 5; ++i)
+    {
         mixer.Update(kStep);
+    }
     EXPECT_EQ(mixer.GetEntryCount(), 1);
     EXPECT_FLOAT_EQ(mixer.GetMotorA(), 0.4f);
     EXPECT_FLOAT_EQ(mixer.GetMotorB(), 0.0f);
@@ -95,7 +99,9 @@ TEST(EventMixersTest, RumbleTakesTheStrongestEntryPerMotor)
     EXPECT_FLOAT_EQ(mixer.GetMotorA(), 0.7f);
     EXPECT_FLOAT_EQ(mixer.GetMotorB(), 0.6f);
     for (int i = 0; i < 4; ++i)
+    {
         mixer.Update(kStep);
+    }
     EXPECT_EQ(mixer.GetEntryCount(), 1); // the one-shot is gone
     EXPECT_FLOAT_EQ(mixer.GetMotorB(), 0.0f);
 }
@@ -124,7 +130,9 @@ TEST(EventMixersTest, LightEntriesSpawnMoveAndRemoveTheirLights)
 
     mixer.SetLight(looping, {7, 7, 7}, 0.5f);
     for (int i = 0; i < 3; ++i)
+    {
         mixer.Update(kScene, buffer, kStep);
+    }
     // The one-shot passed 0.05 s in its third update and removed its light.
     EXPECT_EQ(buffer.Count("RemoveOmniLightMessage"), 1);
     EXPECT_EQ(mixer.GetEntryCount(), 1);

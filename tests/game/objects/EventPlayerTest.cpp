@@ -31,9 +31,8 @@ protected:
                            VisFXAction(1, "DATA:VisFX\\Running.visfx"),
                            VisFXAction(2, "DATA:VisFX\\AtStop.visfx")})
                 .Event(-3, {VisFXAction(1, "DATA:VisFX\\Negative.visfx")})
-                .Event(5, {LightAction(1, 1.0f, ConstantFloatCurve(1.0f),
-                                       ConstantFloatCurve(0.5f), ConstantColorCurve(1, 1, 1, 1),
-                                       ConstantFloatCurve(1.0f))})
+                .Event(5, {LightAction(1, 1.0f, ConstantFloatCurve(1.0f), ConstantFloatCurve(0.5f),
+                                       ConstantColorCurve(1, 1, 1, 1), ConstantFloatCurve(1.0f))})
                 .Event(40000, {VisFXAction(0, "DATA:VisFX\\Far.visfx")})
                 .Build();
         ASSERT_TRUE(ReadContainer(bytes, container).inStep);
@@ -153,10 +152,14 @@ TEST_F(EventPlayerTest, ALifetimeOfElevenHundredthsEndsInTheSeventhUpdate)
     {
         // Updating it while it runs leaves the lifetime as it was.
         if (update == 3)
+        {
             player.StartOrUpdateEvent(1, Matrix::Identity, Vector3::Zero, 0.6f, 5.0f, 0);
+        }
         Step(player, owner);
         if (!player.IsEventRunning(1, 0))
+        {
             stoppedIn = update;
+        }
     }
     EXPECT_EQ(stoppedIn, 7);
     // An expiry fires the stop actions at the owner with the event's strength.

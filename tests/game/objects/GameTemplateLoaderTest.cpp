@@ -75,7 +75,9 @@ TEST_F(GameTemplateLoaderTest, EveryFileIsReadOnceAndAnsweredFromTheCache)
     const uint32_t b = FileIdOf("DATA:Entities\\B.entity");
     const uint32_t c = FileIdOf("DATA:Entities\\C.entity");
     for (uint32_t id : {a, b, c})
+    {
         EXPECT_EQ(archive->GetReadCount(id), 1) << id;
+    }
     GameTemplate* first = loader.GetTemplate(TemplateType::Entity, a);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetFilenameId(), a);
@@ -94,14 +96,18 @@ TEST_F(GameTemplateLoaderTest, EveryFileIsReadOnceAndAnsweredFromTheCache)
 TEST_F(GameTemplateLoaderTest, GetAllKeepsAscendingFilenameIdOrderAndAppends)
 {
     for (const char* name : {"Z.entity", "M.entity", "A.entity", "Q.entity"})
+    {
         writer.AddStored(std::string("Entities/") + name, EntityReferring(""));
+    }
     auto archive = Open();
     GameTemplateLoader loader(archive.get());
     std::vector<GameTemplate*> all;
     loader.GetAll(TemplateType::Entity, all);
     ASSERT_EQ(all.size(), 4u);
     for (size_t i = 1; i < all.size(); ++i)
+    {
         EXPECT_LT(all[i - 1]->GetFilenameId(), all[i]->GetFilenameId());
+    }
     loader.GetAll(TemplateType::Entity, all);
     EXPECT_EQ(all.size(), 8u);
     std::vector<GameTemplate*> none;
@@ -118,12 +124,15 @@ TEST_F(GameTemplateLoaderTest, ReferenceCyclesAreRefusedNotRecursed)
     writer.AddStored("Entities/Pong.entity", EntityReferring("DATA:Entities\\Ping.entity"));
     auto archive = Open();
     GameTemplateLoader loader(archive.get());
-    GameTemplate* self = loader.GetTemplate(TemplateType::Entity, FileIdOf("DATA:Entities\\Self.entity"));
+    GameTemplate* self =
+        loader.GetTemplate(TemplateType::Entity, FileIdOf("DATA:Entities\\Self.entity"));
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(ReferrerOf(self).reference, nullptr);
 
-    GameTemplate* ping = loader.GetTemplate(TemplateType::Entity, FileIdOf("DATA:Entities\\Ping.entity"));
-    GameTemplate* pong = loader.GetTemplate(TemplateType::Entity, FileIdOf("DATA:Entities\\Pong.entity"));
+    GameTemplate* ping =
+        loader.GetTemplate(TemplateType::Entity, FileIdOf("DATA:Entities\\Ping.entity"));
+    GameTemplate* pong =
+        loader.GetTemplate(TemplateType::Entity, FileIdOf("DATA:Entities\\Pong.entity"));
     ASSERT_NE(ping, nullptr);
     ASSERT_NE(pong, nullptr);
     // One of the two links closes the cycle and is dropped; the other holds.
@@ -138,7 +147,9 @@ TEST_F(GameTemplateLoaderTest, ReferenceChainsHaveADepthLimit)
     const int32_t length = GameTemplateLoader::kMaxReferenceDepth + 8;
     auto name = [](int32_t i) { return "Entities/Chain" + std::to_string(i) + ".entity"; };
     for (int32_t i = 0; i < length; ++i)
+    {
         writer.AddStored(name(i), EntityReferring(i + 1 < length ? "DATA:" + name(i + 1) : ""));
+    }
     auto archive = Open();
     GameTemplateLoader loader(archive.get());
     // Every file still loads, the long chain is merely cut somewhere.

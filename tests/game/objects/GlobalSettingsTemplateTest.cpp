@@ -115,7 +115,9 @@ TEST(GlobalSettingsTemplateTest, UpgradeLevelsGiveEveryLevelAndMilestoneLists)
     GlobalSettingsRecord record;
     UpgradeTrackRecord track;
     for (int32_t list = 0; list < 6; ++list)
+    {
         track.lists[list] = {{100 + list, 0, 1.0f}};
+    }
     record.tracks = {{1, track}};
     GlobalSettingsTemplate settings;
     Load(settings, BuildGlobalSettingsFile(record));
@@ -123,17 +125,21 @@ TEST(GlobalSettingsTemplateTest, UpgradeLevelsGiveEveryLevelAndMilestoneLists)
     settings.GetUpgradeTrack(1).CollectModifiers(12, modifiers);
     std::map<int32_t, int> counts;
     for (const StatModifier& modifier : modifiers)
+    {
         ++counts[modifier.stat];
+    }
     EXPECT_EQ(counts, (std::map<int32_t, int>{{100, 10}, {101, 1}, {102, 1}}));
 
     modifiers.clear();
     settings.GetUpgradeTrack(1).CollectModifiers(30, modifiers);
     counts.clear();
     for (const StatModifier& modifier : modifiers)
+    {
         ++counts[modifier.stat];
+    }
     // Levels past 25 give the every-level list again.
-    EXPECT_EQ(counts, (std::map<int32_t, int>{{100, 25}, {101, 1}, {102, 1}, {103, 1}, {104, 1},
-                                              {105, 1}}));
+    EXPECT_EQ(counts, (std::map<int32_t, int>{
+                          {100, 25}, {101, 1}, {102, 1}, {103, 1}, {104, 1}, {105, 1}}));
 }
 
 TEST(GlobalSettingsTemplateTest, ARefusedNestedRecordEndsTheRead)
@@ -144,8 +150,8 @@ TEST(GlobalSettingsTemplateTest, ARefusedNestedRecordEndsTheRead)
     record.tracks = {{0, later}};
     GlobalSettingsTemplate settings;
     Load(settings, BuildGlobalSettingsFile(record));
-    EXPECT_FLOAT_EQ(settings.viewWidth, 6.0f);     // read before the track
-    EXPECT_EQ(settings.musicThreatThreshold, 5);   // not read out of step
+    EXPECT_FLOAT_EQ(settings.viewWidth, 6.0f);   // read before the track
+    EXPECT_EQ(settings.musicThreatThreshold, 5); // not read out of step
     EXPECT_FLOAT_EQ(settings.comboHitTime, 0.6f);
 
     UpgradeTrackRecord badModifier;

@@ -149,8 +149,10 @@ TEST(ResourcePoolsTest, NetworkLevelsRoundTripWithinOneStep)
         float max;
     };
     // Health in 16 bits, stamina in 12, the overall damage factor in 5.
-    const Case health[] = {{500.0f, -10.0f, 999.0f}, {0.001f, -10.0f, 999.0f},
-                           {-5.0f, -10.0f, 999.0f}, {999.0f, -10.0f, 999.0f}};
+    const Case health[] = {{500.0f, -10.0f, 999.0f},
+                           {0.001f, -10.0f, 999.0f},
+                           {-5.0f, -10.0f, 999.0f},
+                           {999.0f, -10.0f, 999.0f}};
     for (const Case& c : health)
     {
         ResourcePools sent = MakePools();

@@ -58,7 +58,8 @@ protected:
                                uint8_t mode = ReplicationMode::HostOwned)
     {
         EntityRecord record;
-        record.extensions = {{2, TestExtensionBody(halfWidthTenths)}, {1, TestExtensionBody(0)},
+        record.extensions = {{2, TestExtensionBody(halfWidthTenths)},
+                             {1, TestExtensionBody(0)},
                              {12, TestExtensionBody(0)}};
         record.kind = kind;
         record.replicationMode = mode;
@@ -86,7 +87,9 @@ protected:
     {
         std::vector<uint16_t> ids;
         for (const Entity* entity : entities)
+        {
             ids.push_back(entity->GetId());
+        }
         return ids;
     }
 
@@ -122,7 +125,9 @@ TEST_F(EntityManagerTest, IdsCarryTheClientInTheTopBits)
     // Every id of a client in use: the search ends with none.
     std::map<uint16_t, Entity*> full;
     for (uint16_t counter = 1; counter <= 0x3FFF; ++counter)
+    {
         full[static_cast<uint16_t>(0x4000 | counter)] = nullptr;
+    }
     EXPECT_EQ(AllocateSharedEntityId(1, full), 0);
     EXPECT_NE(AllocateSharedEntityId(2, full), 0);
     full.erase(0x4000 | 77);
@@ -151,7 +156,9 @@ TEST_F(EntityManagerTest, EntitiesJoinAndLeaveOnlyAtPendingPasses)
     TestExtensionOf(*manager.FindEntity(a), 1)->onUpdate = [&]
     {
         if (late == 0)
+        {
             manager.SpawnEntity(late, crate, {1, 0, 0});
+        }
         manager.FindEntitiesInRange(-10, 10, found);
         EXPECT_EQ(found.size(), 1u);
     };
@@ -179,8 +186,8 @@ TEST_F(EntityManagerTest, ExtensionsUpdateTypeByTypeInTheFixedOrder)
 {
     const EntityTemplate* crate = Body(5);
     EntityRecord withHealth;
-    withHealth.extensions = {{1, TestExtensionBody(0)}, {6, TestExtensionBody(0)},
-                             {2, TestExtensionBody(4)}};
+    withHealth.extensions = {
+        {1, TestExtensionBody(0)}, {6, TestExtensionBody(0)}, {2, TestExtensionBody(4)}};
     const EntityTemplate* fighter = Template(withHealth);
     const uint16_t first = Spawn(fighter, {0, 0, 0});
     const uint16_t second = Spawn(crate, {3, 0, 0});
@@ -191,7 +198,9 @@ TEST_F(EntityManagerTest, ExtensionsUpdateTypeByTypeInTheFixedOrder)
     for (const std::string& call : Journal())
     {
         if (call.find(":Update") != std::string::npos && call.rfind("state", 0) != 0)
+        {
             updates.push_back(call);
+        }
     }
     // Physics (2), then health (6), then visuals (1); 12 is not in the order.
     EXPECT_EQ(updates, (std::vector<std::string>{"2:Update", "2:Update", "6:Update", "1:Update",
@@ -288,8 +297,8 @@ TEST_F(EntityManagerTest, PlayersAreListedInCreationOrder)
 
 TEST_F(EntityManagerTest, RangeQueries)
 {
-    const uint16_t wide = Spawn(Body(20), {10.0f, 2.0f, 0.0f});   // x 8..12, lane 1
-    const uint16_t narrow = Spawn(Body(5), {5.0f, 0.0f, 3.0f});   // x 4.5..5.5, lane 0, z 3..5
+    const uint16_t wide = Spawn(Body(20), {10.0f, 2.0f, 0.0f}); // x 8..12, lane 1
+    const uint16_t narrow = Spawn(Body(5), {5.0f, 0.0f, 3.0f}); // x 4.5..5.5, lane 0, z 3..5
     EntityRecord pointRecord;
     pointRecord.extensions = {{1, TestExtensionBody(0)}};
     const uint16_t point = Spawn(Template(pointRecord), {7.0f, 2.0f, 0.0f}); // no body
@@ -302,7 +311,7 @@ TEST_F(EntityManagerTest, RangeQueries)
         std::vector<uint16_t> expected;
     };
     const RangeCase ranges[] = {
-        {12.0f, 20.0f, {wide}},          // touching counts
+        {12.0f, 20.0f, {wide}}, // touching counts
         {5.6f, 6.9f, {}},
         {5.5f, 7.0f, {narrow, point}},
         {0.0f, 100.0f, {wide, narrow, point}},

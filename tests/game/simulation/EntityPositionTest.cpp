@@ -64,7 +64,9 @@ TEST(EntityPositionTest, BodiesTravelRelativeToTheirChunk)
     {
         EntityRecord record;
         if (c.hasBody)
+        {
             record.extensions = {{2, TestExtensionBody(c.chunk)}};
+        }
         const auto loaded = LoadEntityTemplate(BuildEntityFile(record));
         const EntityTemplate& entityTemplate = *loaded;
         Entity entity(&context, &entityTemplate, {c.worldX, 2.0f, 0.0f}, 1, 0, 0);

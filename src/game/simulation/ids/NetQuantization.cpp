@@ -24,13 +24,21 @@ float WrapAngle(float angle, float lo, float hi)
     // A not-a-number or an infinity would never leave the loops, and a huge
     // angle would not change by a whole turn.
     if (!std::isfinite(angle))
+    {
         return lo;
+    }
     if (std::fabs(angle) > kFarAngle)
+    {
         angle = std::fmod(angle, kTwoPi);
+    }
     while (angle > hi)
+    {
         angle -= kTwoPi;
+    }
     while (angle < lo)
+    {
         angle += kTwoPi;
+    }
     return angle;
 }
 } // namespace
@@ -177,7 +185,9 @@ Vector3 SmoothTowardPosition(const Vector3& target, const Vector3& current, floa
 {
     const Vector3 gap = target - current;
     if (Dot3(gap, gap) > kSnapDistanceSquared)
+    {
         return target;
+    }
     const float heightRate = std::min(rate * kHeightRateFactor, kMaxHeightRate);
     return {current.x + gap.x * kStep * rate, current.y + gap.y * kStep * rate,
             current.z + gap.z * kStep * heightRate};

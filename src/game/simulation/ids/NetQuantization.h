@@ -41,7 +41,8 @@ float ReadQuantized(BitStreamReader& reader, const NetRange& range);
 // x, y and z, each in its own form.
 void WriteVector(BitStreamWriter& writer, const Vector3& v, const NetRange& x, const NetRange& y,
                  const NetRange& z);
-Vector3 ReadVector(BitStreamReader& reader, const NetRange& x, const NetRange& y, const NetRange& z);
+Vector3 ReadVector(BitStreamReader& reader, const NetRange& x, const NetRange& y,
+                   const NetRange& z);
 
 // 3 bits unsigned.
 void WriteUInt3(BitStreamWriter& writer, uint32_t value);

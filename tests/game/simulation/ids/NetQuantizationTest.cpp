@@ -53,23 +53,32 @@ struct RangeCase
 TEST(NetQuantizationTest, EveryFormRoundTripsWithinOneStep)
 {
     const RangeCase ranges[] = {
-        {"world x", kWorldXRange},        {"free entity x", kFreeEntityXRange},
-        {"chunk x", kChunkRelativeXRange}, {"y", kWorldYRange},
-        {"z", kWorldZRange},              {"direction", kDirectionRange},
+        {"world x", kWorldXRange},
+        {"free entity x", kFreeEntityXRange},
+        {"chunk x", kChunkRelativeXRange},
+        {"y", kWorldYRange},
+        {"z", kWorldZRange},
+        {"direction", kDirectionRange},
     };
     for (const RangeCase& c : ranges)
     {
-        const float step = (c.range.max - c.range.min) / static_cast<float>((1 << c.range.bits) - 1);
+        const float step =
+            (c.range.max - c.range.min) / static_cast<float>((1 << c.range.bits) - 1);
         std::vector<float> values;
         for (int i = 0; i <= 40; ++i)
-            values.push_back(c.range.min + (c.range.max - c.range.min) * static_cast<float>(i) / 40.0f);
+        {
+            values.push_back(c.range.min +
+                             (c.range.max - c.range.min) * static_cast<float>(i) / 40.0f);
+        }
         values.push_back(c.range.max + 50.0f);
         values.push_back(c.range.min - 50.0f);
         const auto bytes = Write(
             [&](BitStreamWriter& w)
             {
                 for (float v : values)
+                {
                     WriteQuantized(w, v, c.range);
+                }
             });
         Reading in(bytes);
         for (float v : values)
@@ -134,8 +143,9 @@ TEST(NetQuantizationTest, EntityPositionsRelativeToTheirChunk)
     };
     for (const PositionCase& c : cases)
     {
-        const auto bytes = Write([&](BitStreamWriter& w)
-                                 { WriteEntityPositionFields(w, c.hasBody, c.chunk, c.position, c.chunkX); });
+        const auto bytes =
+            Write([&](BitStreamWriter& w)
+                  { WriteEntityPositionFields(w, c.hasBody, c.chunk, c.position, c.chunkX); });
         Reading in(bytes);
         Vector3 got;
         int32_t chunk = 99;
