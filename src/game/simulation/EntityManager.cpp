@@ -6,7 +6,10 @@
 #include "core/Log.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/SimulationContext.h"
+#include "game/simulation/CollisionHistory.h"
+#include "game/simulation/NavGraph.h"
 #include "game/simulation/PhysicsBody.h"
 
 namespace
@@ -528,8 +531,10 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
         {
             continue;
         }
-        // The physics step of the bodies joins here, before the type-2
-        // updates, with the physics extension.
+        if (type == ExtensionType::Physics)
+        {
+            StepPhysics(it->second);
+        }
         for (EntityExtension* extension : it->second)
         {
             extension->Update(scene, buffer, view);
@@ -540,6 +545,202 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
         entity->PostUpdate(scene, buffer, view);
     }
     ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::SetCameraLimits(float left, float right)
+{
+    m_cameraLeftLimit = left;
+    m_cameraRightLimit = right;
+}
+
+void EntityManager::StepPhysics(const ExtensionSet& bodies)
+{
+    for (auto& lane : m_laneBodies)
+    {
+        lane.clear();
+    }
+    m_allBodies.clear();
+    for (EntityExtension* extension : bodies)
+    {
+        auto* body = dynamic_cast<PhysicsBodyStep*>(extension);
+        if (body == nullptr)
+        {
+            continue;
+        }
+        m_allBodies.push_back(body);
+        const Vector3& at = body->GetBodyEntity()->GetPosition();
+        int32_t edge = PhysicsBodyStep::kEdgeNone;
+        const float shift = at.y * m_activeSkew;
+        if (body->KeepsInsideCameraView())
+        {
+            if (at.x <= m_activeLeft - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeLeft;
+            }
+            else if (at.x >= m_activeRight - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeRight;
+            }
+        }
+        if (body->KeepsInsideCameraLimits())
+        {
+            if (at.x <= m_cameraLeftLimit - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeLeft;
+            }
+            if (at.x >= m_cameraRightLimit - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeRight;
+            }
+        }
+        body->SetCameraEdge(edge);
+        body->Integrate();
+        const int32_t lane = std::clamp(body->GetBodyLane(), 0, LaneFloor::kLaneCount - 1);
+        m_laneBodies[lane].push_back(body);
+    }
+    for (int32_t lane = 0; lane < LaneFloor::kLaneCount; ++lane)
+    {
+        auto& list = m_laneBodies[lane];
+        std::stable_sort(list.begin(), list.end(), [](PhysicsBodyStep* a, PhysicsBodyStep* b) {
+            return a->GetBodyState().minX < b->GetBodyState().minX;
+        });
+        for (PhysicsBodyStep* body : list)
+        {
+            body->ClearContactFlags();
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            for (size_t j = i + 1;
+                 j < list.size() && list[i]->GetBodyState().maxX > list[j]->GetBodyState().minX; ++j)
+            {
+                const bool owned = list[i]->GetBodyEntity()->IsLocallyOwned() ||
+                                   list[j]->GetBodyEntity()->IsLocallyOwned();
+                if (owned && CollisionGroupsCollide(list[i]->GetBodyState().collisionGroup,
+                                                    list[j]->GetBodyState().collisionGroup))
+                {
+                    PushApart(*list[i], *list[j]);
+                }
+            }
+        }
+        for (PhysicsBodyStep* body : list)
+        {
+            PhysicsBodyState& state = body->GetBodyState();
+            const Vector3 from = body->GetBodyEntity()->GetPosition();
+            Vector3 position;
+            Vector3 velocity;
+            if (m_laneFloor.MoveWithCollision(lane, from, state.position, state.velocity,
+                                              body->GetBodyHalfWidth(), body->AvoidsFloorGaps(),
+                                              position, velocity))
+            {
+                const float oldX = state.position.x;
+                state.velocity = velocity;
+                state.position = position;
+                if (position.x > oldX)
+                {
+                    state.contactFlags |= PhysicsBodyState::kContactRight;
+                }
+                else if (position.x < oldX)
+                {
+                    state.contactFlags |= PhysicsBodyState::kContactLeft;
+                }
+                body->UpdateBounds();
+            }
+        }
+    }
+    for (PhysicsBodyStep* body : m_allBodies)
+    {
+        body->ResolveFloorContact();
+    }
+}
+
+void EntityManager::PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b)
+{
+    Entity* entityA = a.GetBodyEntity();
+    Entity* entityB = b.GetBodyEntity();
+    PhysicsBodyState& sa = a.GetBodyState();
+    PhysicsBodyState& sb = b.GetBodyState();
+    const bool ownsA = entityA->IsLocallyOwned();
+    const bool ownsB = entityB->IsLocallyOwned();
+    if (!(ownsA || ownsB) || !sa.enabled || !sb.enabled)
+    {
+        return;
+    }
+    const float overlap = sb.minX - sa.maxX;
+    if (!(overlap < 0.0f))
+    {
+        return;
+    }
+    const float za = entityA->GetPosition().z;
+    const float zb = entityB->GetPosition().z;
+    const float ha = a.GetBodyHeightValue();
+    const float hb = b.GetBodyHeightValue();
+    if (!(zb + hb > za + ha / 5.0f && za + ha > zb + hb / 5.0f))
+    {
+        return;
+    }
+    sa.contactFlags |= PhysicsBodyState::kContactPushedLeft;
+    sb.contactFlags |= PhysicsBodyState::kContactPushedRight;
+    const float ma = sa.motionFactor;
+    const float mb = sb.motionFactor;
+    const float total = ma + mb;
+    if (!(total > 0.0f))
+    {
+        return;
+    }
+    const GlobalSettingsTemplate* settings =
+        m_context != nullptr ? m_context->globalSettings : nullptr;
+    const float strength = settings != nullptr ? settings->pushStrength : 0.5f;
+    const float f = strength * overlap;
+    if (ownsA && ma > 0.0f)
+    {
+        sa.position.x += mb > 0.0f ? mb / total * f : f;
+        a.UpdateBounds();
+    }
+    if (ownsB && mb > 0.0f)
+    {
+        sb.position.x -= ma > 0.0f ? ma / total * f : f;
+        b.UpdateBounds();
+    }
+}
+
+void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float targetX)
+{
+    const float lo = std::min(mover.GetPosition().x, targetX) - 11.0f;
+    const float hi = std::max(mover.GetPosition().x, targetX) + 11.0f;
+    static std::vector<FloorRange> ranges;
+    ranges.clear();
+    m_laneFloor.CollectRanges(ranges, lo, hi);
+    for (const FloorRange& range : ranges)
+    {
+        graph.AddNode(range.lane, range.start, range.end);
+    }
+    const auto* moverBody = dynamic_cast<const PhysicsBodyStep*>(
+        mover.GetExtension(ExtensionType::Physics));
+    if (moverBody == nullptr)
+    {
+        return;
+    }
+    const int32_t moverGroup =
+        const_cast<PhysicsBodyStep*>(moverBody)->GetBodyState().collisionGroup;
+    for (Entity* other : m_liveView)
+    {
+        if (other == &mover)
+        {
+            continue;
+        }
+        auto* body = dynamic_cast<PhysicsBodyStep*>(other->GetExtension(ExtensionType::Physics));
+        if (body == nullptr ||
+            !CollisionGroupsCollide(moverGroup, body->GetBodyState().collisionGroup))
+        {
+            continue;
+        }
+        const float x = other->GetPosition().x;
+        const float w = body->GetBodyHalfWidth();
+        if (x + w > lo && x - w < hi)
+        {
+            graph.CutObstacle(other->GetLane(), x - w, x + w);
+        }
+    }
 }
 
 void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/Vector.h"
+#include "game/simulation/LaneFloor.h"
 #include "render/ObjectId.h"
 
 class Entity;
@@ -32,6 +33,8 @@ class EntityExtensionTemplate;
 class EntityTemplate;
 class EntityWorld;
 class GameCamera;
+class NavGraph;
+class PhysicsBodyStep;
 class RenderBuffer;
 struct SimulationContext;
 
@@ -106,6 +109,17 @@ public:
     float GetActiveLeft() const { return m_activeLeft; }
     float GetActiveRight() const { return m_activeRight; }
     float GetActiveSkew() const { return m_activeSkew; }
+    // The camera's scroll limits, which bodies that keep inside them stop at;
+    // set every step by the simulation.
+    void SetCameraLimits(float left, float right);
+    float GetCameraLeftLimit() const { return m_cameraLeftLimit; }
+    float GetCameraRightLimit() const { return m_cameraRightLimit; }
+
+    LaneFloor& GetLaneFloor() { return m_laneFloor; }
+    const LaneFloor& GetLaneFloor() const { return m_laneFloor; }
+    // Nodes for the floor segments within 11 of the mover and the target x,
+    // cut where other bodies that collide with the mover stand.
+    void AddNavSegments(NavGraph& graph, const Entity& mover, float targetX);
 
     // Pending pass; every entity's pre-update; the extension updates type by
     // type in the fixed order; every entity's post-update; pending pass.
@@ -134,6 +148,8 @@ public:
     static const std::array<int32_t, kExtensionUpdateOrderLength>& GetExtensionUpdateOrder();
 
 private:
+    // Integrates every body, keeps the bodies of each lane apart, moves them
+    // against the lane floor and resolves their floor contact.
     // Orders a type's extensions by their entity's id, so that every run
     // updates them in the same order.
     struct ByEntityId
@@ -143,6 +159,10 @@ private:
     using ExtensionSet = std::set<EntityExtension*, ByEntityId>;
 
     bool IsPlayer(const Entity& entity) const;
+    // Integrates every body, keeps the bodies of each lane apart, moves them
+    // against the lane floor and resolves their floor contact.
+    void StepPhysics(const ExtensionSet& bodies);
+    void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
     void RebuildLiveView();
@@ -166,6 +186,12 @@ private:
     float m_activeLeft = 0.0f;
     float m_activeRight = 0.0f;
     float m_activeSkew = 0.0f;
+    float m_cameraLeftLimit = -200.0f;
+    float m_cameraRightLimit = 200.0f;
+    LaneFloor m_laneFloor;
+    // The bodies of each lane in the physics step, reused every step.
+    std::vector<PhysicsBodyStep*> m_laneBodies[LaneFloor::kLaneCount];
+    std::vector<PhysicsBodyStep*> m_allBodies;
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
     // The live entities as plain pointers, in spawn order.
