@@ -9,10 +9,10 @@
 // 28 bytes of lower protocol headers per packet.
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
 #include "net/P2PConnection.h"
+#include "support/TestClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,26 +62,11 @@ void QueueStep(P2PConnection& connection, uint32_t step)
     connection.SendMessage(std::make_shared<HostUnlockDoor>(step), 1);
 }
 
-class Clock
-{
-public:
-    Clock() { SetClockForTesting(m_now, 1'000'000); }
-    ~Clock() { ResetClockForTesting(); }
-    void Advance(uint64_t microseconds)
-    {
-        m_now += microseconds;
-        SetClockForTesting(m_now, 1'000'000);
-    }
-
-private:
-    uint64_t m_now = 1'000'000;
-};
-
 // One packet with a blob and three reliable messages, built and written.
 void BM_EncodePacket(benchmark::State& state)
 {
     RegisterBlob();
-    Clock clock;
+    fjtest::TestClock clock;
     P2PConnection connection("Bench");
     MemoryStream body(1200);
     uint32_t step = 0;
@@ -108,7 +93,7 @@ BENCHMARK(BM_EncodePacket);
 void BM_DecodePacket(benchmark::State& state)
 {
     RegisterBlob();
-    Clock clock;
+    fjtest::TestClock clock;
     constexpr int32_t kPackets = 2048;
     std::vector<std::vector<uint8_t>> bodies;
     {
@@ -164,7 +149,7 @@ void BM_SteadyStream(benchmark::State& state)
     double payloadKbps = 0;
     for (auto _ : state)
     {
-        Clock clock;
+        fjtest::TestClock clock;
         // links[a][b]: machine a's connection to machine b.
         std::unique_ptr<P2PConnection> links[kMachines][kMachines];
         for (int32_t a = 0; a < kMachines; ++a)

@@ -10,11 +10,11 @@
 // connection's queues stay within their bounds; a packet it builds fits the
 // 1199-byte body and reads back as itself.
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
 #include "net/NetLimits.h"
 #include "net/P2PConnection.h"
+#include "support/TestClock.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    uint64_t now = 1'000'000;
-    SetClockForTesting(now, 1'000'000);
+    fjtest::TestClock clock;
 
     P2PConnection connection("Fuzz");
     std::vector<NetEvent> events;
@@ -76,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 3;
         const size_t take = length < size - at ? length : size - at;
 
-        now += (control & 0x3F) * 1000u;
-        SetClockForTesting(now, 1'000'000);
+        clock.Advance((control & 0x3F) * 1000u);
         if (control & 0x40)
         {
             const int32_t channel = static_cast<int32_t>(outgoing % 6);
@@ -119,6 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(connection.GetBuilder().GetUnconfirmedCount() <=
               netlimits::kMaxInFlightMessages + 255);
     }
-    ResetClockForTesting();
     return 0;
 }

@@ -35,7 +35,7 @@ std::vector<uint8_t> Released(BadConnectionSimulator& simulator)
 class BadConnectionSimulatorTest : public ::testing::Test
 {
 protected:
-    TestClock m_clock;
+    fjtest::TestClock m_clock;
 };
 
 TEST_F(BadConnectionSimulatorTest, DefaultsPassPacketsInTheSamePass)

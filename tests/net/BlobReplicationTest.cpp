@@ -60,7 +60,7 @@ TEST(BlobSenderTest, VersionsSkipZeroOnWrapAndEqualDataMakesNoVersion)
 
 TEST(BlobSenderTest, DeltaAgainstAcknowledgedVersionAppliesAcrossTheWrap)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     BlobSender sender;
     sender.SetSendInterval(0.0f);
     sender.AddRecipient(1);
@@ -90,7 +90,7 @@ TEST(BlobSenderTest, DeltaAgainstAcknowledgedVersionAppliesAcrossTheWrap)
 
 TEST(BlobSenderTest, SilentRecipientKeepsHistoryAndGetsDeltasAgainstNothing)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     BlobSender sender;
     sender.SetSendInterval(0.0f);
     sender.AddRecipient(1);
@@ -115,7 +115,7 @@ TEST(BlobSenderTest, SilentRecipientKeepsHistoryAndGetsDeltasAgainstNothing)
 // older one with the same number.
 TEST(BlobSenderTest, HistoryStaysBoundedAndRightAcrossTheWrapWhileARecipientIsSilent)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     BlobSender sender;
     sender.SetSendInterval(0.0f);
     sender.AddRecipient(1); // silent
@@ -161,7 +161,7 @@ TEST(BlobSenderTest, HistoryStaysBoundedAndRightAcrossTheWrapWhileARecipientIsSi
 // although it pruned its own empty start entry long ago.
 TEST(BlobSenderTest, RecipientWhoseBaseIsGoneGetsADeltaAgainstNothing)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     BlobSender sender;
     sender.SetSendInterval(0.0f);
     sender.AddRecipient(1); // silent
@@ -192,7 +192,7 @@ TEST(BlobSenderTest, RecipientWhoseBaseIsGoneGetsADeltaAgainstNothing)
 
 TEST(BlobSenderTest, DeltaTooLargeToTravelIsRefusedWithALogLine)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     ResetLogForTesting();
     CreateLogHistory();
     OpenLogFile("/dev/null", 2, kLogAll);
@@ -320,7 +320,7 @@ public:
 
 TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     RecordingManager wire;
     BlobsManager sender("A");
     BlobsManager receiver("B");
@@ -397,7 +397,7 @@ TEST(BlobMessagesTest, LargestBlobHasADeltaThatFitsAMessage)
 
 TEST(BlobsManagerTest, BlobsThatCannotBeSentAreRefusedAtPublish)
 {
-    nettest::TestClock clock;
+    fjtest::TestClock clock;
     BlobsManager manager("A");
     manager.UpdateBlob(3, Noise(BlobsManager::kMaxBlobSize, 1), 0.0f);
     ASSERT_TRUE(manager.FindSender(3));

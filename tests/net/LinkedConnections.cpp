@@ -1,35 +1,12 @@
 #include "LinkedConnections.h"
 
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "net/DataPacket.h"
 
 #include <cstring>
 
 namespace nettest
 {
-
-TestClock::TestClock(uint64_t startMicroseconds) : m_now(startMicroseconds)
-{
-    SetClockForTesting(m_now, 1'000'000);
-    SetCalendarSecondsForTesting(1'700'000'000);
-}
-
-TestClock::~TestClock()
-{
-    ResetClockForTesting();
-}
-
-void TestClock::Advance(uint64_t microseconds)
-{
-    Set(m_now + microseconds);
-}
-
-void TestClock::Set(uint64_t microseconds)
-{
-    m_now = microseconds;
-    SetClockForTesting(m_now, 1'000'000);
-}
 
 PacketBuffer Noise(int32_t length, uint32_t seed)
 {
@@ -53,7 +30,7 @@ PacketBuffer FrameDataPacket(const DataPacket& packet)
     return frame;
 }
 
-LinkedConnections::LinkedConnections(TestClock& clock, const LinkSettings& settings)
+LinkedConnections::LinkedConnections(fjtest::TestClock& clock, const LinkSettings& settings)
     : m_clock(clock), m_settings(settings), m_pipeRandom(settings.seed * 7919u + 13u)
 {
     const char* names[2] = {"Host", "Client"};

@@ -55,7 +55,7 @@ class LossyLinkTest : public ::testing::Test
 protected:
     void SetUp() override { RegisterCountedMessages(); }
 
-    TestClock m_clock;
+    fjtest::TestClock m_clock;
 };
 
 TEST_F(LossyLinkTest, ReliableChannelsDeliverEverythingOnceInOrderAcrossTheWrap)

@@ -51,7 +51,7 @@ protected:
     void Step(int count = 1);
     bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000);
 
-    TestClock clock;
+    fjtest::TestClock clock;
     fjtest::TempDir dir;
     online::Hub* hub = nullptr;
     online::User* a = nullptr;

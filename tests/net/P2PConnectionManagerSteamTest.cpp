@@ -3,7 +3,6 @@
 #include "OnlineHub.h"
 
 #include "core/Rng.h"
-#include "core/Timer.h"
 #include "net/P2PConnectedClient.h"
 
 #include "platform/online/Callbacks.h"
@@ -28,11 +27,11 @@ protected:
     }
     // Fixes the calendar time so that the first draw over `count` search
     // results picks index `index`.
-    static void PickFirst(size_t index, size_t count)
+    void PickFirst(size_t index, size_t count)
     {
         for (int64_t seconds = 1000;; ++seconds)
         {
-            SetCalendarSecondsForTesting(seconds);
+            clock.SetCalendarSeconds(seconds);
             Rng rng(0);
             rng.SeedFromTime();
             if (static_cast<size_t>(rng.Next()) % count == index)
@@ -141,7 +140,6 @@ TEST_F(SteamLobbyTest, VersionMismatchAfterSearchJoinMovesToTheNextResult)
     EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, stale));
     Step(120);
     EXPECT_TRUE(IsClientOf(*client, *host));
-    ResetClockForTesting();
 }
 
 TEST_F(SteamLobbyTest, SearchJoinFailingOnEveryKeptResultCreatesALobby)
@@ -311,7 +309,6 @@ TEST_F(SteamLobbyTest, StoppingAfterASearchJoinLeavesWithoutJoiningAnother)
     EXPECT_EQ(client->GetState(), IConnectionManager::Offline);
     EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, other));
     EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, host->GetLobbyId().GetValue()));
-    ResetClockForTesting();
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <functional>
 
-using nettest::TestClock;
+using fjtest::TestClock;
 using nettest::TestP2PManager;
 using nettest::TestP2PNetwork;
 

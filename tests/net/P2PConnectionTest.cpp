@@ -41,7 +41,7 @@ protected:
         return packets;
     }
 
-    TestClock m_clock;
+    fjtest::TestClock m_clock;
 };
 
 TEST_F(P2PConnectionTest, FirstPacketAfterOneSendInterval)
