@@ -30,7 +30,7 @@ public:
                         std::vector<NetEvent>& events) override;
     bool IsHost() override { return true; }
     uint8_t GetLocalClientId() override { return 0; }
-    int32_t GetState() override { return m_disconnected ? Offline : InLobby; }
+    State GetState() override { return m_disconnected ? Offline : InLobby; }
     bool IsDisconnected() override { return m_disconnected; }
     void GetLobbyName(std::string& out) override { out.clear(); }
     // The local user's platform display name, whatever the client id.

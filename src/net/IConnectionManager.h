@@ -69,7 +69,7 @@ public:
                                 int32_t channel, std::vector<NetEvent>& events) = 0;
     virtual bool IsHost() = 0;
     virtual uint8_t GetLocalClientId() = 0;
-    virtual int32_t GetState() = 0;
+    virtual State GetState() = 0;
     virtual bool IsDisconnected() = 0;
     virtual void GetLobbyName(std::string& out) = 0;
     virtual void GetClientName(uint8_t clientId, std::string& out);

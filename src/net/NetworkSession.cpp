@@ -122,9 +122,9 @@ uint8_t NetworkSession::GetLocalClientId()
 {
     FJ_FORWARD_RESULT(GetLocalClientId(), uint8_t{255});
 }
-int32_t NetworkSession::GetState()
+IConnectionManager::State NetworkSession::GetState()
 {
-    FJ_FORWARD_RESULT(GetState(), int32_t{IConnectionManager::Offline});
+    FJ_FORWARD_RESULT(GetState(), IConnectionManager::Offline);
 }
 bool NetworkSession::IsDisconnected()
 {

@@ -9,6 +9,7 @@
 // disconnected, so the session flow leaves it.
 #include "net/ConnectionSettings.h"
 #include "net/ConnectionStats.h"
+#include "net/IConnectionManager.h"
 #include "net/NetEvent.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class IConnectionManager;
 class NetMessage;
 
 class ClientListener
@@ -65,7 +65,7 @@ public:
     bool GetBlob(uint8_t clientId, int32_t blobId, PacketBuffer& out);
     bool IsHost();
     uint8_t GetLocalClientId();
-    int32_t GetState();
+    IConnectionManager::State GetState();
     bool IsDisconnected();
     void GetLobbyName(std::string& out);
     void GetClientName(uint8_t clientId, std::string& out);

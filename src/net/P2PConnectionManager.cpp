@@ -504,7 +504,7 @@ P2PConnectedClient& P2PConnectionManager::AddPeer(const PeerId& peerId)
     return *m_peers.back();
 }
 
-void P2PConnectionManager::EnterStateWithLog(int32_t state)
+void P2PConnectionManager::EnterStateWithLog(State state)
 {
     static const char* const kNames[] = {"Offline", "JoiningLobby", "InLobby", "LeaveLobby"};
     if (state >= 0 && state <= 3)
@@ -514,7 +514,7 @@ void P2PConnectionManager::EnterStateWithLog(int32_t state)
     m_state = state;
 }
 
-bool P2PConnectionManager::SetState(int32_t state)
+bool P2PConnectionManager::SetState(State state)
 {
     if (state == m_state)
         return false;

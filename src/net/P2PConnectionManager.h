@@ -88,7 +88,7 @@ public:
                         std::vector<NetEvent>& events) override;
     bool IsHost() override { return m_isHost; }
     uint8_t GetLocalClientId() override { return m_localClientId; }
-    int32_t GetState() override { return m_state; }
+    State GetState() override { return m_state; }
     bool IsDisconnected() override;
     void GetLobbyName(std::string& out) override { out.clear(); }
     void SetBadConnectionSimulatorParameters(int32_t bandwidth, int32_t lagMin, int32_t lagMax,
@@ -132,7 +132,7 @@ public:
     void EnterJoiningLobby();
     void EnterInLobby();
     void EnterLeaveLobby();
-    bool SetState(int32_t state);
+    bool SetState(State state);
     void MarkDisconnecting();
     // A new lobby attempt after leaving one must not inherit the old one's
     // decision to disconnect.
@@ -190,7 +190,7 @@ private:
     void ReadRoster();
     void ReleaseFullPeers();
     bool IsRefusedAsFull(const P2PConnectedClient& peer) const;
-    void EnterStateWithLog(int32_t state);
+    void EnterStateWithLog(State state);
 
     std::string m_statusText;
     int32_t m_maxClients;
@@ -221,7 +221,7 @@ private:
     float m_packetsPerSecond = 0.0f;
     float m_queuedBytes = 0.0f;
     std::unique_ptr<Scrambler> m_scrambler;
-    int32_t m_state = Offline;
+    State m_state = Offline;
     bool m_disconnecting = false;
     AuthTicketPlatform* m_auth = nullptr;
     std::vector<int32_t> m_codeScratch;

@@ -331,9 +331,9 @@ void P2PConnectionManagerSteam::StopLobbySearch()
 
 // --- Lobby process -------------------------------------------------------
 
-bool P2PConnectionManagerSteam::CheckResultExpected(const char* handler, int32_t awaitedStep)
+bool P2PConnectionManagerSteam::CheckResultExpected(const char* handler, DebugState awaitedStep)
 {
-    const int32_t awaitedState = awaitedStep == kLeavingLobby ? LeaveLobby : JoiningLobby;
+    const State awaitedState = awaitedStep == kLeavingLobby ? LeaveLobby : JoiningLobby;
     if (GetState() != awaitedState)
     {
         Log(1, kLogSteam, "%s: Unexpected Status %d", handler, GetState());

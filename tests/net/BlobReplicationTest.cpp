@@ -302,7 +302,7 @@ public:
     void PollEvents(std::vector<NetEvent>&) override {}
     bool IsHost() override { return true; }
     uint8_t GetLocalClientId() override { return 0; }
-    int32_t GetState() override { return InLobby; }
+    State GetState() override { return InLobby; }
     bool IsDisconnected() override { return false; }
     void GetLobbyName(std::string&) override {}
     void SetBadConnectionSimulatorParameters(int32_t, int32_t, int32_t, int32_t) override {}

@@ -25,7 +25,7 @@ public:
     }
     bool IsHost() override { return true; }
     uint8_t GetLocalClientId() override { return 0; }
-    int32_t GetState() override { return Offline; }
+    State GetState() override { return Offline; }
     bool IsDisconnected() override { return false; }
     void GetLobbyName(std::string& out) override { out = "lobby"; }
     void SetBadConnectionSimulatorParameters(int32_t, int32_t, int32_t, int32_t) override {}
