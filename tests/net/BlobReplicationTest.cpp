@@ -10,9 +10,9 @@
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
-#include "net/IConnectionManager.h"
 #include "net/MessagePacket.h"
 #include "net/ReceivedBlobTable.h"
+#include "support/FakeConnectionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -277,51 +277,10 @@ TEST(BlobReceiverTest, HistoryStaysBoundedUnderDeltasAgainstNothing)
         receiver.GetHistory().Find(SequenceNumber(1000 - BlobHistory::kMaxBlobHistory + 1)));
 }
 
-// A manager stand-in that records what the blobs manager sends.
-class RecordingManager : public IConnectionManager
-{
-public:
-    struct Sent
-    {
-        uint8_t clientId;
-        std::shared_ptr<NetMessage> message;
-    };
-    void SendMessageNow(uint8_t clientId, std::shared_ptr<NetMessage> message, int32_t,
-                        std::vector<NetEvent>&) override
-    {
-        sent.push_back({clientId, std::move(message)});
-    }
-    void Disconnect() override {}
-    void RequestAddPlayer(int32_t) override {}
-    void RequestRemovePlayer(int32_t) override {}
-    void KickPlayer(int32_t) override {}
-    void SendMessage(uint8_t, std::shared_ptr<NetMessage>, int32_t) override {}
-    void BroadcastMessage(std::shared_ptr<NetMessage>, int32_t) override {}
-    void UpdateBlob(int32_t, const PacketBuffer&, float) override {}
-    bool GetBlob(uint8_t, int32_t, PacketBuffer&) override { return false; }
-    void PollEvents(std::vector<NetEvent>&) override {}
-    bool IsHost() override { return true; }
-    uint8_t GetLocalClientId() override { return 0; }
-    State GetState() override { return InLobby; }
-    bool IsDisconnected() override { return false; }
-    void GetLobbyName(std::string&) override {}
-    void SetBadConnectionSimulatorParameters(int32_t, int32_t, int32_t, int32_t) override {}
-    bool GetConnectionStats(uint8_t, ConnectionStats&) override { return false; }
-    float GetNetworkThreadTime() override { return 0; }
-    uint32_t GetBytesSent() override { return 0; }
-    float GetSendKbps() override { return 0; }
-    float GetPacketsPerSecond() override { return 0; }
-    float GetQueuedBytes() override { return 0; }
-    bool IsLocalPlayer(int32_t) override { return false; }
-    bool IsOnline() override { return true; }
-
-    std::vector<Sent> sent;
-};
-
 TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
 {
     fjtest::TestClock clock;
-    RecordingManager wire;
+    fjtest::FakeConnectionManager wire;
     BlobsManager sender("A");
     BlobsManager receiver("B");
     ReceivedBlobTable senderTable(3);
