@@ -8,16 +8,6 @@
 namespace nettest
 {
 
-PacketBuffer Noise(int32_t length, uint32_t seed)
-{
-    Rng random(seed);
-    PacketBuffer blob;
-    blob.length = length;
-    for (int32_t i = 0; i < length; ++i)
-        blob.data[i] = static_cast<uint8_t>(random.Next());
-    return blob;
-}
-
 PacketBuffer FrameDataPacket(const DataPacket& packet)
 {
     MemoryStream body;

@@ -33,9 +33,6 @@ struct LinkSettings
     uint32_t seed = 1;
 };
 
-// `length` bytes that no delta can shorten, the same for the same seed.
-PacketBuffer Noise(int32_t length, uint32_t seed);
-
 // A datagram as the frame carries it: packet type 16, then the data-packet body.
 constexpr uint8_t kDataPacketType = 16;
 PacketBuffer FrameDataPacket(const DataPacket& packet);

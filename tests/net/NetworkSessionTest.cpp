@@ -1,7 +1,9 @@
-// Whole online sessions through the session facade: three machines over the
-// online stand-in's hub in one process, with packet loss and lag.
+// The session facade: local play over the offline manager, and whole online
+// sessions of three machines over the online stand-in's hub in one process,
+// with packet loss and lag.
 #include "OnlineHub.h"
 
+#include "net/GameMessages.h"
 #include "net/NetworkSession.h"
 #include "net/P2PConnectedClient.h"
 
@@ -45,6 +47,44 @@ public:
         return handle;
     }
 };
+
+TEST(NetworkSessionTest, LocalPlayDeliversEventsAndKeepsBlobSizes)
+{
+    EventLog listener;
+    ConnectionSettings settings;
+    settings.connectionMode = ConnectionSettings::kLocal;
+    NetworkSession local(settings, &listener, "Local");
+    local.Update();
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].type, NetEventType::SessionStarted);
+    EXPECT_TRUE(local.GetConnectedClients().empty());
+    EXPECT_TRUE(local.IsHost());
+    EXPECT_FALSE(local.IsOnline());
+
+    PacketBuffer blob;
+    blob.length = 120;
+    local.UpdateBlob(3, blob, 0.0f);
+    local.UpdateBlob(9, blob, 0.0f); // refused
+    EXPECT_EQ(local.GetBlobSizes()[3], 120);
+    EXPECT_FALSE(local.GetBlob(0, 3, blob));
+    EXPECT_EQ(local.GetRoundTripTime(1), 0.0f);
+
+    local.SendMessageToHost(std::make_shared<ClientGameResultsReady>(), 1);
+    local.Update();
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events[1].type, NetEventType::MessageReceived);
+}
+
+TEST(NetworkSessionTest, OnlineModeWithoutAManagerReadsAsDisconnected)
+{
+    ConnectionSettings settings;
+    settings.connectionMode = ConnectionSettings::kPublic;
+    NetworkSession session(settings, nullptr, "Public");
+    session.Update();
+    session.KickPlayer(1);
+    EXPECT_TRUE(session.IsDisconnected());
+    EXPECT_EQ(session.GetLocalClientId(), 255);
+}
 
 class OnlineSessionTest : public OnlineHub
 {

@@ -1,5 +1,6 @@
 // Three online managers in one process: connects, client ids, tickets, the
 // roster, blobs under loss, disconnects, time-outs and a full host.
+#include "BlobTestData.h"
 #include "LinkedConnections.h"
 #include "TestP2PNetwork.h"
 
@@ -86,12 +87,6 @@ protected:
         return blob;
     }
 
-    static bool SameBytes(const PacketBuffer& a, const PacketBuffer& b)
-    {
-        return a.length == b.length &&
-               std::equal(a.data.begin(), a.data.begin() + a.length, b.data.begin());
-    }
-
     // The roster slot of a player key, as the host holds it; -1 for none.
     int32_t SlotOf(int32_t key) const
     {
@@ -162,7 +157,7 @@ TEST_F(P2PSessionTest, ThreeMachinesConnectWithDistinctClientIds)
             const uint8_t from = other->GetLocalClientId();
             PacketBuffer got;
             ASSERT_TRUE(m->GetBlob(from, 2, got)) << "from " << static_cast<int>(from);
-            EXPECT_TRUE(SameBytes(got, SessionBlob(from)));
+            EXPECT_TRUE(nettest::SameData(got, SessionBlob(from)));
         }
     }
 }
@@ -377,7 +372,7 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
         [&]
         {
             PacketBuffer got;
-            return client1.GetBlob(0, 3, got) && SameBytes(got, largest);
+            return client1.GetBlob(0, 3, got) && nettest::SameData(got, largest);
         }));
 
     host.UpdateBlob(3, nettest::Noise(BlobsManager::kMaxBlobSize + 1, 2), 0.0f);
@@ -385,10 +380,10 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
     EXPECT_EQ(errorsWith("Refusing blob 3"), 1);
     EXPECT_EQ(errorsWith("too large"), 0);
     EXPECT_EQ(errorsWith("refused"), 0);
-    EXPECT_TRUE(SameBytes(host.GetBlobs().FindSender(3)->GetData(), largest));
+    EXPECT_TRUE(nettest::SameData(host.GetBlobs().FindSender(3)->GetData(), largest));
     PacketBuffer got;
     ASSERT_TRUE(client1.GetBlob(0, 3, got));
-    EXPECT_TRUE(SameBytes(got, largest));
+    EXPECT_TRUE(nettest::SameData(got, largest));
     DestroyLogHistory();
     ResetLogForTesting();
 }
