@@ -11,6 +11,7 @@
 #include "core/MemoryStream.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "support/TestClock.h"
 
@@ -19,12 +20,13 @@
 #include <memory>
 #include <vector>
 
+using netprotocol::kBlobChannel;
+
 namespace
 {
 
 constexpr uint8_t kBlobTypeId = 230;
 constexpr int32_t kBlobBytes = 600;
-constexpr int32_t kBlobChannel = 4;
 constexpr uint64_t kStepMicroseconds = 16'667;
 
 // Stands in for a full (not delta-coded) state blob: the worst case.

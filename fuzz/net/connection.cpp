@@ -13,6 +13,7 @@
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
 #include "net/NetLimits.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "support/TestClock.h"
 
@@ -39,7 +40,7 @@ void CheckEvents(const std::vector<NetEvent>& events, bool system)
         Check(event.message != nullptr);
         Check(CreateNetMessage(event.message->GetTypeId()) != nullptr);
         const int32_t channel = event.message->GetChannel();
-        Check(channel >= 0 && channel <= 5);
+        Check(channel >= 0 && channel < netprotocol::kChannelCount);
         Check(system == (channel >= 4));
     }
 }
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         clock.Advance((control & 0x3F) * 1000u);
         if (control & 0x40)
         {
-            const int32_t channel = static_cast<int32_t>(outgoing % 6);
+            const int32_t channel = static_cast<int32_t>(outgoing % netprotocol::kChannelCount);
             connection.SendMessage(std::make_shared<HostSimulationUseKey>(outgoing), channel);
             ++outgoing;
         }
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             for (const auto& record : packet->GetMessages())
             {
-                Check(record->GetChannel() >= 0 && record->GetChannel() <= 5);
+                Check(record->GetChannel() >= 0 &&
+                      record->GetChannel() < netprotocol::kChannelCount);
                 Check(record->GetLength() <= MessagePacket::kMaxDataLength);
             }
             connection.ReceivePacket(std::move(packet));

@@ -11,6 +11,7 @@
 #include "net/BlobMessages.h"
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
+#include "net/NetProtocol.h"
 #include "net/SessionMessages.h"
 
 #include <array>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const auto& update = static_cast<const BlobUpdateMessage&>(*message);
             const int32_t blobId = update.GetBlobId();
-            Check(blobId >= 0 && blobId < 8);
+            Check(blobId >= 0 && blobId < netprotocol::kBlobCount);
             Check(update.GetDelta().length >= 0 && update.GetDelta().length < 1204);
             if (!receivers[blobId])
                 receivers[blobId] = std::make_unique<BlobReceiver>();
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (message->GetTypeId() == BlobAckMessage::kTypeId)
         {
             const auto& ack = static_cast<const BlobAckMessage&>(*message);
-            for (int32_t blobId = 0; blobId < 8; ++blobId)
+            for (int32_t blobId = 0; blobId < netprotocol::kBlobCount; ++blobId)
                 if (auto version = ack.Get(blobId))
                     sender.OnAck(1, *version);
         }

@@ -1,6 +1,10 @@
 #include "net/BadConnectionSimulator.h"
 
+#include "net/NetProtocol.h"
+
 #include <algorithm>
+
+using netprotocol::kProtocolOverhead;
 
 namespace
 {

@@ -1,6 +1,9 @@
 #include "net/BlobMessages.h"
 
 #include "core/BitStream.h"
+#include "net/NetProtocol.h"
+
+using netprotocol::kBlobCount;
 
 void BlobUpdateMessage::Write(BitStreamWriter& writer) const
 {

@@ -7,7 +7,12 @@
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
 #include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 #include "net/ReceivedBlobTable.h"
+
+using netprotocol::kBlobChannel;
+using netprotocol::kBlobCount;
+using netprotocol::kRosterBlob;
 
 BlobsManager::BlobsManager(std::string name) : m_name(std::move(name)) {}
 

@@ -29,9 +29,6 @@ class ReceivedBlobTable;
 class BlobsManager
 {
 public:
-    static constexpr int32_t kBlobCount = 8;
-    static constexpr int32_t kRosterBlob = 7;
-    static constexpr int32_t kBlobChannel = 4;
     // The largest blob UpdateBlob takes (1076 bytes): the largest whose every
     // delta, even against nothing, fits one update message.
     static constexpr int32_t kMaxBlobSize = []

@@ -20,7 +20,7 @@ void DummyConnectionManager::RequestAddPlayer(int32_t key)
     }
     for (size_t i = 0; i < m_slots.size(); ++i)
     {
-        if (m_slots[i].clientId == 255)
+        if (m_slots[i].clientId == netprotocol::kNoClient)
         {
             m_slots[i] = {0, key};
             m_pendingEvents.emplace_back(NetEventType::PlayerAdded, static_cast<int32_t>(i),

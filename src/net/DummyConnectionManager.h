@@ -5,6 +5,7 @@
 // events. Nothing leaves the machine; blobs, lobbies, statistics and the
 // bad-connection simulator do nothing. Main thread only.
 #include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 
 #include <cstdint>
 #include <string>
@@ -49,7 +50,7 @@ public:
 private:
     struct Slot
     {
-        uint8_t clientId = 255;
+        uint8_t clientId = netprotocol::kNoClient;
         int32_t key = -1;
     };
     void LoopBack(std::shared_ptr<NetMessage> message);

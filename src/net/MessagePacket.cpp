@@ -5,8 +5,11 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/NetMessage.h"
+#include "net/NetProtocol.h"
 
 #include <cstring>
+
+using netprotocol::kChannelCount;
 
 namespace
 {

@@ -3,7 +3,10 @@
 #include "core/Log.h"
 #include "net/DummyConnectionManager.h"
 #include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnectionManagerSteam.h"
+
+using netprotocol::kBlobCount;
 
 NetworkSession::NetworkSession(const ConnectionSettings& settings, ClientListener* listener,
                                const std::string& name)
@@ -120,7 +123,7 @@ bool NetworkSession::IsHost()
 }
 uint8_t NetworkSession::GetLocalClientId()
 {
-    FJ_FORWARD_RESULT(GetLocalClientId(), uint8_t{255});
+    FJ_FORWARD_RESULT(GetLocalClientId(), netprotocol::kNoClient);
 }
 IConnectionManager::State NetworkSession::GetState()
 {

@@ -11,6 +11,7 @@
 #include "net/ConnectionStats.h"
 #include "net/IConnectionManager.h"
 #include "net/NetEvent.h"
+#include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 
@@ -33,7 +34,6 @@ public:
 class NetworkSession
 {
 public:
-    static constexpr int32_t kBlobCount = 8;
     static constexpr const char* kBuildVersion = "Build 1.0";
 
     NetworkSession(const ConnectionSettings& settings, ClientListener* listener,
@@ -88,7 +88,7 @@ public:
     void SetBlobSize(int32_t blobId, int32_t size);
 
     const std::set<uint8_t>& GetConnectedClients() const { return m_connectedClients; }
-    const std::array<int32_t, kBlobCount>& GetBlobSizes() const { return m_blobSizes; }
+    const std::array<int32_t, netprotocol::kBlobCount>& GetBlobSizes() const { return m_blobSizes; }
     IConnectionManager* GetManager() const { return m_manager.get(); }
 
 private:
@@ -97,5 +97,5 @@ private:
     std::set<uint8_t> m_connectedClients;
     std::vector<NetEvent> m_events;
     int32_t m_connectionMode;
-    std::array<int32_t, kBlobCount> m_blobSizes{};
+    std::array<int32_t, netprotocol::kBlobCount> m_blobSizes{};
 };

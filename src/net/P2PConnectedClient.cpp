@@ -7,17 +7,19 @@
 #include "net/BadConnectionSimulator.h"
 #include "net/DataPacket.h"
 #include "net/FixedBufferStream.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
 #include "net/SessionMessages.h"
 
 #include <algorithm>
 
+using netprotocol::kSessionChannel;
+
 using namespace packetframe;
 
 namespace
 {
-constexpr int32_t kSessionChannel = 5;
 constexpr float kConnectResend = 0.1f;
 constexpr float kAckResend = 0.5f;
 constexpr float kDisconnectResend = 0.1f;

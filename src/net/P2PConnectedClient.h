@@ -11,6 +11,7 @@
 // Main thread only, inside the manager's update (the ticket verdict arrives
 // from the platform's callback pump, also on the main thread).
 #include "net/NetEvent.h"
+#include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 
@@ -96,7 +97,7 @@ private:
     std::vector<int32_t> m_eventCodes;
     BadConnectionSimulator* m_simulator;
     std::unique_ptr<P2PConnection> m_connection;
-    uint8_t m_clientId = 255;
+    uint8_t m_clientId = netprotocol::kNoClient;
     std::string m_name;
     bool m_ackNow = false;
     bool m_replyPending = false;

@@ -4,16 +4,20 @@
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
+#include "net/NetProtocol.h"
 
 #include <iterator>
+
+using netprotocol::kChannelCount;
+using netprotocol::kFirstSystemChannel;
+using netprotocol::kProtocolOverhead;
 
 namespace
 {
 
-constexpr bool kChannelReliable[P2PConnection::kChannelCount] = {true,  true,  false,
-                                                                 false, false, true};
+constexpr bool kChannelReliable[netprotocol::kChannelCount] = {true,  true,  false,
+                                                               false, false, true};
 // Channels whose messages go to the connection manager, not to the game.
-constexpr int32_t kFirstSystemChannel = 4;
 
 constexpr int32_t kAckWindow = 16;
 // A packet is judged once the peer acknowledged one this many numbers newer;

@@ -5,6 +5,7 @@
 #include "net/BadConnectionSimulator.h"
 #include "net/BlobsManager.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
@@ -12,6 +13,9 @@
 #include "net/SessionMessages.h"
 
 #include <algorithm>
+
+using netprotocol::kNoClient;
+using netprotocol::kSessionChannel;
 
 namespace
 {
@@ -26,7 +30,7 @@ public:
     void Execute(P2PConnectionManager& manager, BadConnectionSimulator&,
                  std::vector<NetEvent>& events) override
     {
-        if (manager.GetLocalClientId() == P2PConnectionManager::kNoClient)
+        if (manager.GetLocalClientId() == netprotocol::kNoClient)
             return;
         manager.SendMessageNow(m_clientId, m_message, m_channel, events);
     }
@@ -47,7 +51,7 @@ public:
     void Execute(P2PConnectionManager& manager, BadConnectionSimulator&,
                  std::vector<NetEvent>& events) override
     {
-        if (manager.GetLocalClientId() == P2PConnectionManager::kNoClient)
+        if (manager.GetLocalClientId() == netprotocol::kNoClient)
             return;
         manager.BroadcastNow(m_message, m_channel, events);
     }
@@ -93,14 +97,14 @@ public:
                  std::vector<NetEvent>& events) override
     {
         const uint8_t local = manager.GetLocalClientId();
-        if (local == P2PConnectionManager::kNoClient || !manager.CanJoin() ||
+        if (local == netprotocol::kNoClient || !manager.CanJoin() ||
             !manager.CanAddLocalPlayer(m_key))
             return;
         if (manager.IsHost())
             manager.AddPlayer(local, m_key, events);
         else
             manager.SendMessageNow(0, std::make_shared<ClientRequestRemoveJoinPlayer>(m_key, true),
-                                   P2PConnectionManager::kSessionChannel, events);
+                                   netprotocol::kSessionChannel, events);
     }
 
 private:
@@ -115,13 +119,13 @@ public:
                  std::vector<NetEvent>& events) override
     {
         const uint8_t local = manager.GetLocalClientId();
-        if (local == P2PConnectionManager::kNoClient || !manager.HasLocalPlayer(m_key))
+        if (local == netprotocol::kNoClient || !manager.HasLocalPlayer(m_key))
             return;
         if (manager.IsHost())
             manager.RemovePlayer(local, m_key, events);
         else
             manager.SendMessageNow(0, std::make_shared<ClientRequestRemoveJoinPlayer>(m_key, false),
-                                   P2PConnectionManager::kSessionChannel, events);
+                                   netprotocol::kSessionChannel, events);
     }
 
 private:
@@ -135,7 +139,7 @@ public:
                  std::vector<NetEvent>& events) override
     {
         if (manager.GetState() != IConnectionManager::Offline)
-            events.emplace_back(NetEventType::ClientNameChanged, NetEvent::kNoClient);
+            events.emplace_back(NetEventType::ClientNameChanged, netprotocol::kNoClient);
     }
 };
 

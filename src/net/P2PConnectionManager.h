@@ -21,6 +21,7 @@
 #include "net/ConnectionSettings.h"
 #include "net/IConnectionManager.h"
 #include "net/NetEvent.h"
+#include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 
@@ -42,7 +43,7 @@ class Scrambler;
 
 struct RosterSlot
 {
-    uint8_t clientId = 255;
+    uint8_t clientId = netprotocol::kNoClient;
     int32_t key = -1;
     bool operator==(const RosterSlot& other) const = default;
 };
@@ -58,9 +59,6 @@ public:
                              std::vector<NetEvent>& events) = 0;
     };
 
-    static constexpr uint8_t kNoClient = 255;
-    static constexpr int32_t kSessionChannel = 5;
-    static constexpr int32_t kRosterBlob = 7;
     // Once a full host has told a peer so, it keeps the connection this long
     // at most, waiting for the notice to be acknowledged.
     static constexpr float kFullNoticeGrace = 2.0f;
@@ -200,7 +198,7 @@ private:
     std::string m_name;
     std::vector<std::unique_ptr<ThreadBarrierCommand>> m_commands;
     bool m_isHost = false;
-    uint8_t m_localClientId = kNoClient;
+    uint8_t m_localClientId = netprotocol::kNoClient;
     std::vector<std::unique_ptr<P2PConnectedClient>> m_peers;
     std::set<uint8_t> m_announcedClientIds;
     std::vector<NetEvent> m_pendingEvents;

@@ -8,12 +8,17 @@
 #include "core/MemoryStream.h"
 #include "net/BlobsManager.h"
 #include "net/FixedBufferStream.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
 #include "net/P2PConnection.h"
 #include "net/SessionMessages.h"
 
 #include <algorithm>
 #include <array>
+
+using netprotocol::kNoClient;
+using netprotocol::kRosterBlob;
+using netprotocol::kSessionChannel;
 
 namespace
 {

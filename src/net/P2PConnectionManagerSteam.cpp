@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Rng.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
 
 #include "platform/online/FriendsService.h"
@@ -15,6 +16,8 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
+
+using netprotocol::kNoClient;
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "net/NetProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ template <class T> std::shared_ptr<T> RoundTrip(const T& message)
     EXPECT_NE(typed, nullptr);
     if (typed)
     {
-        EXPECT_EQ(typed->GetChannel(), NetMessage::kNoChannel);
+        EXPECT_EQ(typed->GetChannel(), netprotocol::kNoChannel);
     }
     return typed;
 }

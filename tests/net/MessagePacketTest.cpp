@@ -5,6 +5,7 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(MessagePacketTest, SerialisesTheMessageOnce)
     EXPECT_EQ(record.GetLength(), 3);
     EXPECT_EQ(record.GetWireSize(), 7);
     EXPECT_EQ(record.GetTypeId(), 59);
-    EXPECT_EQ(record.GetChannel(), MessagePacket::kNoChannel);
+    EXPECT_EQ(record.GetChannel(), netprotocol::kNoChannel);
     EXPECT_EQ(record.GetData()[0], 59);
     EXPECT_EQ(record.GetData()[1], 0x12);
     EXPECT_EQ(record.GetData()[2], 0x34);

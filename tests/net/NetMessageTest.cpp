@@ -3,6 +3,7 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(NetMessageTest, EveryGameMessageIsRegisteredWithItsName)
         std::shared_ptr<NetMessage> message = CreateNetMessage(type.typeId);
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->GetType(), type.typeId);
-        EXPECT_EQ(message->GetChannel(), NetMessage::kNoChannel);
+        EXPECT_EQ(message->GetChannel(), netprotocol::kNoChannel);
         EXPECT_STREQ(NetMessageTypeName(type.typeId), type.name);
     }
     EXPECT_STREQ(NetMessageTypeName(31), "ClientCharacterSelect");

@@ -11,6 +11,7 @@
 // Header only: the support library does not link the network library, and
 // a suite that uses this fake links it already.
 #include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 
 #include <cstdint>
 #include <map>
@@ -81,7 +82,7 @@ public:
     }
     void BroadcastMessage(std::shared_ptr<NetMessage> message, int32_t channel) override
     {
-        sent.push_back({NetEvent::kNoClient, std::move(message), channel, false});
+        sent.push_back({netprotocol::kNoClient, std::move(message), channel, false});
     }
     void SendMessageNow(uint8_t clientId, std::shared_ptr<NetMessage> message, int32_t channel,
                         std::vector<NetEvent>& /*events*/) override
