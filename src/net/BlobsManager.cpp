@@ -6,11 +6,9 @@
 #include "net/BlobMessages.h"
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
-#include "net/IConnectionManager.h"
 #include "net/NetProtocol.h"
 #include "net/ReceivedBlobTable.h"
 
-using netprotocol::kBlobChannel;
 using netprotocol::kBlobCount;
 using netprotocol::kRosterBlob;
 
@@ -107,18 +105,19 @@ const BlobReceiver* BlobsManager::FindReceiver(uint8_t clientId, int32_t blobId)
     return it == client->second.end() ? nullptr : it->second.get();
 }
 
-void BlobsManager::Update(IConnectionManager& manager, const std::vector<NetEvent>& messages,
-                          std::vector<NetEvent>& events, bool& rosterChanged,
-                          ReceivedBlobTable& table)
+std::vector<OutgoingBlobMessage> BlobsManager::Update(const std::vector<NetEvent>& messages,
+                                                      std::vector<NetEvent>& events,
+                                                      bool& rosterChanged, ReceivedBlobTable& table)
 {
     ProcessMessages(messages, events, rosterChanged);
 
+    std::vector<OutgoingBlobMessage> outgoing;
     for (auto& [blobId, sender] : m_senders)
     {
         for (uint8_t clientId : m_clients)
         {
             if (std::shared_ptr<BlobUpdateMessage> update = sender->BuildUpdate(blobId, clientId))
-                manager.SendMessageNow(clientId, update, kBlobChannel, events);
+                outgoing.push_back({clientId, std::move(update)});
         }
     }
 
@@ -136,11 +135,12 @@ void BlobsManager::Update(IConnectionManager& manager, const std::vector<NetEven
                 receiver->ClearGotUpdate();
             }
             if (anyUpdate)
-                manager.SendMessageNow(clientId, ack, kBlobChannel, events);
+                outgoing.push_back({clientId, std::move(ack)});
         }
     }
 
     Publish(table);
+    return outgoing;
 }
 
 void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+using netprotocol::kBlobChannel;
 using netprotocol::kNoClient;
 using netprotocol::kSessionChannel;
 
@@ -265,7 +266,9 @@ void P2PConnectionManager::Update()
         ExecuteCommands();
         UpdatePeers();
         bool rosterChanged = false;
-        m_blobs->Update(*this, m_sessionMessages, m_updateEvents, rosterChanged, *m_receivedBlobs);
+        for (const OutgoingBlobMessage& out :
+             m_blobs->Update(m_sessionMessages, m_updateEvents, rosterChanged, *m_receivedBlobs))
+            SendMessageNow(out.clientId, out.message, kBlobChannel, m_updateEvents);
         if (m_isHost)
             WriteRoster();
         else

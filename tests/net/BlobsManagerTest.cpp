@@ -4,9 +4,9 @@
 
 #include "BlobTestData.h"
 
+#include "net/BlobMessages.h"
 #include "net/BlobSender.h"
 #include "net/ReceivedBlobTable.h"
-#include "support/FakeConnectionManager.h"
 #include "support/TestClock.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@ using namespace nettest;
 TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
 {
     fjtest::TestClock clock;
-    fjtest::FakeConnectionManager wire;
     BlobsManager sender("A");
     BlobsManager receiver("B");
     ReceivedBlobTable senderTable(3);
@@ -36,16 +35,20 @@ TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
     EXPECT_EQ(sender.FindSender(8), nullptr);
     sender.AddClient(1);
     receiver.AddClient(0);
-    sender.Update(wire, {}, events, rosterChanged, senderTable);
-    ASSERT_EQ(wire.sent.size(), 2u);
+    const std::vector<OutgoingBlobMessage> sent =
+        sender.Update({}, events, rosterChanged, senderTable);
+    ASSERT_EQ(sent.size(), 2u);
 
     std::vector<NetEvent> messages;
-    for (auto& sent : wire.sent)
-        messages.emplace_back(uint8_t{0}, sent.message);
+    for (const OutgoingBlobMessage& out : sent)
+    {
+        EXPECT_EQ(out.clientId, 1);
+        messages.emplace_back(uint8_t{0}, out.message);
+    }
     // An update for a blob id outside the table is dropped by the message's
     // 3-bit field; one from an unknown client is skipped.
-    messages.emplace_back(uint8_t{2}, wire.sent[0].message);
-    receiver.Update(wire, messages, events, rosterChanged, table);
+    messages.emplace_back(uint8_t{2}, sent[0].message);
+    EXPECT_TRUE(receiver.Update(messages, events, rosterChanged, table).empty());
     EXPECT_TRUE(rosterChanged);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, NetEventType::BlobChanged);
@@ -58,12 +61,28 @@ TEST(BlobsManagerTest, UpdatesEventsPublicationAndRemoval)
     EXPECT_TRUE(SameData(roster, Blob(20, 4)));
     EXPECT_EQ(table.Get(3, 0), nullptr);
 
+    // Once 0.1 s has passed the receiver acknowledges both blobs to their
+    // sender in one message, and then nothing until an update arrives.
+    clock.AdvanceSeconds(0.15);
+    const std::vector<OutgoingBlobMessage> acks = receiver.Update({}, events, rosterChanged, table);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0].clientId, 0);
+    ASSERT_EQ(acks[0].message->GetTypeId(), BlobAckMessage::kTypeId);
+    const auto& ack = static_cast<const BlobAckMessage&>(*acks[0].message);
+    EXPECT_EQ(ack.GetMask(), (1 << 3) | (1 << 7));
+    EXPECT_EQ(ack.Get(3)->GetValue(), 1);
+    clock.AdvanceSeconds(0.15);
+    EXPECT_TRUE(receiver.Update({}, events, rosterChanged, table).empty());
+    // The sender, told, has nothing more to send.
+    messages.assign(1, NetEvent(uint8_t{1}, acks[0].message));
+    EXPECT_TRUE(sender.Update(messages, events, rosterChanged, senderTable).empty());
+
     // Removing the client raises one event per blob, blob 7 included.
     events.clear();
     receiver.RemoveClient(0, events);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].blobId, 7);
-    receiver.Update(wire, {}, events, rosterChanged, table);
+    receiver.Update({}, events, rosterChanged, table);
     EXPECT_EQ(table.Get(0, 3)->length, 0);
 }
 
