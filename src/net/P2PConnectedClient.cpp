@@ -37,11 +37,6 @@ P2PConnectedClient::P2PConnectedClient(const PeerId& peerId, BadConnectionSimula
 
 P2PConnectedClient::~P2PConnectedClient() = default;
 
-void P2PConnectedClient::WritePeerId(BitStreamWriter& writer) const
-{
-    m_peerId.Write(writer);
-}
-
 void P2PConnectedClient::SendControl(uint8_t type)
 {
     if (!m_simulator)

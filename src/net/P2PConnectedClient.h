@@ -24,7 +24,6 @@
 
 class AuthTicketPlatform;
 class BadConnectionSimulator;
-class BitStreamWriter;
 class P2PConnection;
 
 class P2PConnectedClient
@@ -71,7 +70,6 @@ public:
     void OnValidateAuthTicketResponse(const PeerId& user, int32_t response);
 
     bool MatchesPeer(const PeerId& peerId) const { return m_peerId == peerId; }
-    void WritePeerId(BitStreamWriter& writer) const;
     const PeerId& GetPeerId() const { return m_peerId; }
     State GetState() const { return m_state; }
     uint8_t GetClientId() const { return m_clientId; }

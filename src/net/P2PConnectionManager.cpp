@@ -214,14 +214,13 @@ private:
 P2PConnectionManager::P2PConnectionManager(int32_t maxClients, int32_t rosterSize,
                                            int32_t maxPlayersPerClient,
                                            const ConnectionSettings& settings, std::string name)
-    : m_maxClients(maxClients), m_rosterSize(rosterSize),
-      m_maxPlayersPerClient(maxPlayersPerClient), m_settings(settings), m_name(std::move(name))
+    : m_maxClients(maxClients), m_settings(settings), m_name(std::move(name)),
+      m_roster(maxClients, rosterSize, maxPlayersPerClient)
 {
     m_commands.reserve(50);
     m_pendingEvents.reserve(100);
     m_blobs = std::make_unique<BlobsManager>(m_name);
     m_receivedBlobs = std::make_unique<ReceivedBlobTable>(m_maxClients);
-    m_roster.assign(static_cast<size_t>(std::max(0, m_rosterSize)), RosterSlot());
 }
 
 P2PConnectionManager::~P2PConnectionManager() = default;
@@ -316,8 +315,7 @@ void P2PConnectionManager::ClearPeers()
         ClosePeer(*peer);
     m_peers.clear();
     m_fullPeers.clear();
-    for (RosterSlot& slot : m_roster)
-        slot = RosterSlot();
+    m_roster.Clear();
 }
 
 void P2PConnectionManager::SetStatus(const std::string& status)
@@ -446,8 +444,8 @@ bool P2PConnectionManager::IsSlotClaimValid(const NetEvent& event) const
         return true;
     const uint8_t holder =
         claim.holder == NetMessageSlotHolder::Sender ? event.clientId : m_localClientId;
-    if (holder != kNoClient && claim.slot >= 0 && claim.slot < m_rosterSize &&
-        m_roster[static_cast<size_t>(claim.slot)].clientId == holder)
+    if (holder != kNoClient && claim.slot >= 0 && claim.slot < m_roster.GetSize() &&
+        m_roster.GetSlots()[static_cast<size_t>(claim.slot)].clientId == holder)
         return true;
     Log(1, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
         m_name.c_str(), event.message->GetType(), event.clientId, claim.slot,
@@ -473,12 +471,7 @@ bool P2PConnectionManager::GetConnectionStats(uint8_t clientId, ConnectionStats&
 
 bool P2PConnectionManager::IsLocalPlayer(int32_t key)
 {
-    for (const RosterSlot& slot : m_roster)
-    {
-        if (slot.clientId == m_localClientId && slot.key == key)
-            return true;
-    }
-    return false;
+    return m_roster.HoldsPlayer(m_localClientId, key);
 }
 
 bool P2PConnectionManager::HasLocalPlayer(int32_t key)
@@ -683,7 +676,7 @@ void P2PConnectionManager::UpdatePeers()
                 if (!m_isHost)
                     continue;
                 uint8_t given = kNoClient;
-                if (CountFreeSlots() > 0 && m_maxClients > 1)
+                if (m_roster.CountFreeSlots(GetPresentClients()) > 0 && m_maxClients > 1)
                 {
                     for (int32_t id = 1; id < m_maxClients && id < kNoClient; ++id)
                     {

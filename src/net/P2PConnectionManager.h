@@ -24,6 +24,7 @@
 #include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
+#include "net/SessionRoster.h"
 
 #include "core/Timer.h"
 
@@ -40,13 +41,6 @@ class BlobsManager;
 class P2PConnectedClient;
 class ReceivedBlobTable;
 class Scrambler;
-
-struct RosterSlot
-{
-    uint8_t clientId = netprotocol::kNoClient;
-    int32_t key = -1;
-    bool operator==(const RosterSlot& other) const = default;
-};
 
 class P2PConnectionManager : public IConnectionManager
 {
@@ -146,20 +140,18 @@ public:
     // The ticket calls every new peer uses; null skips them.
     void SetAuthTicketPlatform(AuthTicketPlatform* auth) { m_auth = auth; }
 
-    // Roster.
+    // The roster step: client ids given and withdrawn, and the host's
+    // changes to the player slots (the rules are the SessionRoster's).
     void OnClientConnected(uint8_t clientId, P2PConnectedClient& peer,
                            std::vector<NetEvent>& events);
     void OnClientDisconnected(P2PConnectedClient& peer, std::vector<NetEvent>& events);
-    void SetRosterSlot(int32_t slot, uint8_t clientId, int32_t key, std::vector<NetEvent>& events);
-    void ClearRosterSlot(int32_t slot, std::vector<NetEvent>& events);
     void AddPlayer(uint8_t clientId, int32_t key, std::vector<NetEvent>& events);
     void RemovePlayer(uint8_t clientId, int32_t key, std::vector<NetEvent>& events);
+    // Host: a client whose last player goes is told it was kicked.
     void KickPlayerSlot(int32_t slot, std::vector<NetEvent>& events);
-    bool CanClientAddPlayer(uint8_t clientId);
-    int32_t CountFreeSlots();
-    int32_t CountSlotsOfClient(uint8_t clientId) const;
-    const std::vector<RosterSlot>& GetRoster() const { return m_roster; }
-    bool IsClientPresent(uint8_t clientId);
+    const SessionRoster& GetRoster() const { return m_roster; }
+    // This machine's client id and every peer's that has one.
+    ClientIdSet GetPresentClients() const;
     void BroadcastNow(const std::shared_ptr<NetMessage>& message, int32_t channel,
                       std::vector<NetEvent>& events);
     // False, with a log line, for a received game message that names a player
@@ -169,7 +161,6 @@ public:
     const ConnectionSettings& GetSettings() const { return m_settings; }
     const std::string& GetName() const { return m_name; }
     const std::string& GetBuildVersion() const { return m_buildVersion; }
-    int32_t GetRosterSize() const { return m_rosterSize; }
     int32_t GetMaxClients() const { return m_maxClients; }
     BadConnectionSimulator* GetSimulator() const { return m_simulator.get(); }
     const Scrambler* GetScrambler() const { return m_scrambler.get(); }
@@ -192,8 +183,6 @@ private:
 
     std::string m_statusText;
     int32_t m_maxClients;
-    int32_t m_rosterSize;
-    int32_t m_maxPlayersPerClient;
     ConnectionSettings m_settings;
     std::string m_name;
     std::vector<std::unique_ptr<ThreadBarrierCommand>> m_commands;
@@ -203,11 +192,10 @@ private:
     std::set<uint8_t> m_announcedClientIds;
     std::vector<NetEvent> m_pendingEvents;
     std::unique_ptr<BlobsManager> m_blobs;
-    bool m_rosterDirty = false;
     std::unique_ptr<ReceivedBlobTable> m_receivedBlobs;
     std::map<uint8_t, ConnectionStats> m_clientStats;
     std::vector<std::unique_ptr<ThreadBarrierCommand>> m_executingCommands;
-    std::vector<RosterSlot> m_roster;
+    SessionRoster m_roster;
     std::vector<NetEvent> m_updateEvents;
     std::vector<NetEvent> m_sessionMessages;
     Timer m_updateTimer;

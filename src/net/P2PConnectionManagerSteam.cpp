@@ -211,7 +211,7 @@ void P2PConnectionManagerSteam::GetPlayerDisplayName(uint8_t clientId, int32_t k
     std::string name;
     GetClientName(clientId, name);
     out.clear();
-    const std::vector<RosterSlot>& roster = GetRoster();
+    const std::vector<RosterSlot>& roster = GetRoster().GetSlots();
     for (size_t slot = 0; slot < roster.size(); ++slot)
     {
         if (roster[slot].clientId == clientId && roster[slot].key == key)
@@ -477,7 +477,7 @@ void P2PConnectionManagerSteam::StartCreateLobby()
         type = kLobbyTypeFriendsOnly;
         m_friendsOnlyLobby = true;
     }
-    m_createResult.Set(m_user.GetLobbies().CreateLobby(type, GetRosterSize()), this,
+    m_createResult.Set(m_user.GetLobbies().CreateLobby(type, GetRoster().GetSize()), this,
                        &Self::OnLobbyCreated);
 }
 

@@ -90,8 +90,8 @@ protected:
     // The roster slot of a player key, as the host holds it; -1 for none.
     int32_t SlotOf(int32_t key) const
     {
-        for (int32_t j = 0; j < static_cast<int32_t>(host.GetRoster().size()); ++j)
-            if (host.GetRoster()[j].key == key)
+        for (int32_t j = 0; j < static_cast<int32_t>(host.GetRoster().GetSlots().size()); ++j)
+            if (host.GetRoster().GetSlots()[j].key == key)
                 return j;
         return -1;
     }
@@ -195,7 +195,7 @@ TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)
                    Count(client1, NetEventType::PlayerAdded) == 3;
         }));
     for (TestP2PManager* m : all)
-        EXPECT_EQ(m->GetRoster(), host.GetRoster()) << m->GetName();
+        EXPECT_EQ(m->GetRoster().GetSlots(), host.GetRoster().GetSlots()) << m->GetName();
     EXPECT_TRUE(client1.IsLocalPlayer(20));
     EXPECT_FALSE(client1.IsLocalPlayer(30));
     EXPECT_EQ(Count(host, NetEventType::PlayerAdded), 3);
@@ -207,7 +207,7 @@ TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)
     // Kicking client 2's only player ends its session with error 8.
     int32_t slot2 = -1;
     for (int32_t j = 0; j < 3; ++j)
-        if (host.GetRoster()[j].key == 30)
+        if (host.GetRoster().GetSlots()[j].key == 30)
             slot2 = j;
     ASSERT_GE(slot2, 0);
     host.KickPlayer(slot2);
