@@ -5,8 +5,8 @@
 // the blobs it published, and hands every manager event to its listener.
 //
 // Main thread only. Should the online manager not be available, the facade
-// still works: every request does nothing and the session reads as
-// disconnected, so the session flow leaves it.
+// runs on a NullConnectionManager: every request does nothing and the
+// session reads as disconnected, so the session flow leaves it.
 #include "net/ConnectionSettings.h"
 #include "net/ConnectionStats.h"
 #include "net/IConnectionManager.h"
@@ -38,6 +38,10 @@ public:
 
     NetworkSession(const ConnectionSettings& settings, ClientListener* listener,
                    const std::string& name);
+    // Runs on the given manager instead of making one (a null one stands
+    // for a manager that could not be made).
+    NetworkSession(const ConnectionSettings& settings, ClientListener* listener,
+                   std::unique_ptr<IConnectionManager> manager);
     ~NetworkSession();
     NetworkSession(const NetworkSession&) = delete;
     NetworkSession& operator=(const NetworkSession&) = delete;
@@ -89,10 +93,11 @@ public:
 
     const std::set<uint8_t>& GetConnectedClients() const { return m_connectedClients; }
     const std::array<int32_t, netprotocol::kBlobCount>& GetBlobSizes() const { return m_blobSizes; }
-    IConnectionManager* GetManager() const { return m_manager.get(); }
+    IConnectionManager* GetManager() const { return m_hasManager ? m_manager.get() : nullptr; }
 
 private:
     std::unique_ptr<IConnectionManager> m_manager;
+    bool m_hasManager;
     ClientListener* m_listener;
     std::set<uint8_t> m_connectedClients;
     std::vector<NetEvent> m_events;

@@ -752,10 +752,9 @@ void P2PConnectionManagerSteam::OnTicketCheckResult(const online::TicketCheckRes
 
 // --- Factory -------------------------------------------------------------
 
-IConnectionManager* CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize,
-                                                 int32_t maxPlayersPerClient,
-                                                 const ConnectionSettings& settings,
-                                                 const std::string& name)
+std::unique_ptr<IConnectionManager>
+CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize, int32_t maxPlayersPerClient,
+                             const ConnectionSettings& settings, const std::string& name)
 {
     online::User* user = g_nextUser;
     const P2PConnectionManagerSteam::SocketMode mode = g_nextSocketMode;
@@ -768,6 +767,6 @@ IConnectionManager* CreateSteamConnectionManager(int32_t maxClients, int32_t ros
         Log(0, kLogNetwork, "%s: The online platform is not running", name.c_str());
         return nullptr;
     }
-    return new P2PConnectionManagerSteam(maxClients, rosterSize, maxPlayersPerClient, settings,
-                                         name, *user, mode);
+    return std::make_unique<P2PConnectionManagerSteam>(maxClients, rosterSize, maxPlayersPerClient,
+                                                       settings, name, *user, mode);
 }

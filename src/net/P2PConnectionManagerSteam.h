@@ -192,7 +192,6 @@ private:
 
 // A new online manager bound to the platform's user (see
 // SetNextUserForTesting), or null when the platform is not running.
-IConnectionManager* CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize,
-                                                 int32_t maxPlayersPerClient,
-                                                 const ConnectionSettings& settings,
-                                                 const std::string& name);
+std::unique_ptr<IConnectionManager>
+CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize, int32_t maxPlayersPerClient,
+                             const ConnectionSettings& settings, const std::string& name);
