@@ -15,21 +15,24 @@ MemoryStream::MemoryStream(int32_t capacity)
 }
 
 MemoryStream::MemoryStream(uint8_t* buffer, int32_t length)
-    : m_buffer(buffer), m_length(std::max(length, 0)), m_capacity(std::max(length, 0)),
-      m_ownsBuffer(false)
-{
-}
-
-MemoryStream::MemoryStream(uint8_t* buffer, int32_t length, bool ownsBuffer)
-    : m_buffer(buffer), m_length(std::max(length, 0)), m_capacity(std::max(length, 0)),
-      m_ownsBuffer(ownsBuffer)
+    : m_buffer(buffer), m_length(std::max(length, 0)), m_capacity(std::max(length, 0))
 {
 }
 
 MemoryStream::MemoryStream(const uint8_t* buffer, int32_t length)
     : m_buffer(const_cast<uint8_t*>(buffer)), m_writable(false), m_length(std::max(length, 0)),
-      m_capacity(std::max(length, 0)), m_ownsBuffer(false)
+      m_capacity(std::max(length, 0))
 {
+}
+
+MemoryStream::MemoryStream(uint8_t* buffer, int32_t capacity, FixedTag)
+    : m_buffer(buffer), m_fixed(true), m_capacity(buffer ? std::max(capacity, 0) : 0)
+{
+}
+
+MemoryStream MemoryStream::FixedCapacity(uint8_t* buffer, int32_t capacity)
+{
+    return MemoryStream(buffer, capacity, FixedTag{});
 }
 
 MemoryStream::MemoryStream(Stream& source)
@@ -47,11 +50,7 @@ MemoryStream::MemoryStream(Stream& source)
     m_length = length;
 }
 
-MemoryStream::~MemoryStream()
-{
-    if (m_ownsBuffer)
-        delete[] m_buffer;
-}
+MemoryStream::~MemoryStream() = default;
 
 void MemoryStream::Grow(int32_t n)
 {
@@ -60,29 +59,36 @@ void MemoryStream::Grow(int32_t n)
     int32_t capacity = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     if (capacity < m_capacity)
         capacity = m_capacity;
-    auto* fresh = new uint8_t[static_cast<size_t>(capacity)];
+    auto fresh = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
     if (m_buffer && m_capacity > 0)
-        std::memcpy(fresh, m_buffer, static_cast<size_t>(m_capacity));
-    if (m_ownsBuffer)
-        delete[] m_buffer;
-    m_buffer = fresh;
+    {
+        std::memcpy(fresh.get(), m_buffer, static_cast<size_t>(m_capacity));
+    }
+    m_owned = std::move(fresh);
+    m_buffer = m_owned.get();
     m_capacity = capacity;
-    m_ownsBuffer = true;
 }
 
 void MemoryStream::Reserve(int32_t n)
 {
-    if (n > m_capacity)
+    if (n > m_capacity && !m_fixed)
+    {
         Grow(n);
+    }
 }
 
 bool MemoryStream::PrepareWrite(int64_t end)
 {
-    if (end > INT32_MAX)
+    if (end > (m_fixed ? m_capacity : INT32_MAX))
+    {
+        m_overflowed = true;
         return false;
+    }
     int32_t endPosition = static_cast<int32_t>(end);
     if (endPosition > m_capacity)
+    {
         Grow(endPosition);
+    }
     if (m_position > m_length)
         std::memset(m_buffer + m_length, 0, static_cast<size_t>(m_position - m_length));
     return true;
@@ -98,9 +104,13 @@ void MemoryStream::SetPosition(int32_t position)
 int32_t MemoryStream::Read(uint8_t* buffer, int32_t offset, int32_t count)
 {
     if (m_position >= m_length)
+    {
         return -1;
-    if (count <= 0)
+    }
+    if (!buffer || offset < 0 || count <= 0)
+    {
         return 0;
+    }
     int32_t n = std::min(count, m_length - m_position);
     std::memcpy(buffer + offset, m_buffer + m_position, static_cast<size_t>(n));
     m_position += n;
@@ -119,10 +129,17 @@ int32_t MemoryStream::Seek(int32_t offset, int32_t origin)
     int64_t base;
     switch (origin)
     {
-    case kSeekBegin: base = 0; break;
-    case kSeekCurrent: base = m_position; break;
-    case kSeekEnd: base = m_length; break;
-    default: return m_position;
+    case kSeekBegin:
+        base = 0;
+        break;
+    case kSeekCurrent:
+        base = m_position;
+        break;
+    case kSeekEnd:
+        base = m_length;
+        break;
+    default:
+        return m_position;
     }
     int64_t target = base + offset;
     if (target >= 0 && target <= INT32_MAX)
@@ -133,9 +150,18 @@ int32_t MemoryStream::Seek(int32_t offset, int32_t origin)
 void MemoryStream::SetLength(int32_t length)
 {
     if (length < 0 || !m_writable)
+    {
         return;
+    }
     if (length > m_capacity)
+    {
+        if (m_fixed)
+        {
+            m_overflowed = true;
+            return;
+        }
         Grow(length);
+    }
     if (length > m_length)
         std::memset(m_buffer + m_length, 0, static_cast<size_t>(length - m_length));
     m_length = length;
@@ -143,10 +169,24 @@ void MemoryStream::SetLength(int32_t length)
 
 int32_t MemoryStream::Write(const uint8_t* buffer, int32_t offset, int32_t count)
 {
-    if (!m_writable || count <= 0)
+    if (!m_writable || !buffer || offset < 0 || count <= 0)
+    {
         return 0;
+    }
+    if (m_fixed && int64_t{m_capacity} - m_position < count)
+    {
+        // What fits goes in; the rest is refused and remembered.
+        m_overflowed = true;
+        count = static_cast<int32_t>(std::max<int64_t>(int64_t{m_capacity} - m_position, 0));
+        if (count == 0)
+        {
+            return 0;
+        }
+    }
     if (!PrepareWrite(static_cast<int64_t>(m_position) + count))
+    {
         return 0;
+    }
     std::memcpy(m_buffer + m_position, buffer + offset, static_cast<size_t>(count));
     m_position += count;
     m_length = std::max(m_length, m_position);
@@ -167,9 +207,18 @@ int32_t MemoryStream::WriteByte(uint8_t value)
 void MemoryStream::FillFrom(BinaryReader& reader, int32_t count)
 {
     if (!m_writable || count < 0)
+    {
         return;
+    }
     if (count > m_capacity)
+    {
+        if (m_fixed)
+        {
+            m_overflowed = true;
+            return;
+        }
         Grow(count);
+    }
     if (count > 0)
         reader.ReadBytes(m_buffer, count); // zero-fills whatever the reader lacks
     m_length = count;

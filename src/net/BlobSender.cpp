@@ -3,8 +3,8 @@
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
+#include "core/MemoryStream.h"
 #include "net/BlobMessages.h"
-#include "net/FixedBufferStream.h"
 
 #include <cstring>
 
@@ -118,7 +118,7 @@ std::shared_ptr<BlobUpdateMessage> BlobSender::BuildUpdate(int32_t blobId, uint8
     // The delta is written into a buffer that cannot grow, so a change too
     // large for one packet is noticed here rather than on the wire.
     PacketBuffer delta;
-    FixedBufferStream stream(delta.data.data(), PacketBuffer::kCapacity);
+    MemoryStream stream = MemoryStream::FixedCapacity(delta.data.data(), PacketBuffer::kCapacity);
     {
         BitStreamWriter writer(stream);
         DeltaEncode(baseData ? baseData->data.data() : nullptr, baseData ? baseData->length : 0,

@@ -6,7 +6,6 @@
 #include "net/AuthTicketPlatform.h"
 #include "net/BadConnectionSimulator.h"
 #include "net/DataPacket.h"
-#include "net/FixedBufferStream.h"
 #include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
@@ -283,7 +282,7 @@ void P2PConnectedClient::SendData()
         return;
     PacketBuffer buffer;
     buffer.data[0] = kData;
-    FixedBufferStream stream(buffer.data.data() + 1, kMaxPayloadSize - 1);
+    MemoryStream stream = MemoryStream::FixedCapacity(buffer.data.data() + 1, kMaxPayloadSize - 1);
     packet->Write(stream);
     if (stream.Overflowed())
     {

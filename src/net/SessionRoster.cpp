@@ -2,7 +2,6 @@
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-#include "net/FixedBufferStream.h"
 
 #include <algorithm>
 
@@ -191,7 +190,7 @@ bool SessionRoster::TakeChanged()
 PacketBuffer SessionRoster::WriteBlob(const std::vector<std::optional<PeerId>>& connected) const
 {
     PacketBuffer blob;
-    FixedBufferStream stream(blob.data.data(), PacketBuffer::kCapacity);
+    MemoryStream stream = MemoryStream::FixedCapacity(blob.data.data(), PacketBuffer::kCapacity);
     {
         BitStreamWriter writer(stream);
         for (int32_t i = 1; i < ClientIdsBelow(m_maxClients); ++i)
