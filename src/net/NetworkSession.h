@@ -101,6 +101,6 @@ private:
     ClientListener* m_listener;
     std::set<uint8_t> m_connectedClients;
     std::vector<NetEvent> m_events;
-    int32_t m_connectionMode;
+    ConnectionSettings::Mode m_connectionMode;
     std::array<int32_t, netprotocol::kBlobCount> m_blobSizes{};
 };

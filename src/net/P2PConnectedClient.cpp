@@ -187,7 +187,7 @@ bool P2PConnectedClient::IsFinished() const
     return m_state == Closed && m_stateTimer.Elapsed() > kFinishedAfter;
 }
 
-bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
+bool P2PConnectedClient::Update(std::vector<Code>& codes)
 {
     const float inState = m_stateTimer.Elapsed();
     switch (m_state)

@@ -669,7 +669,7 @@ void P2PConnectionManager::UpdatePeers()
             peer.Disconnect();
         m_codeScratch.clear();
         peer.Update(m_codeScratch);
-        for (int32_t code : m_codeScratch)
+        for (P2PConnectedClient::Code code : m_codeScratch)
         {
             if (code == P2PConnectedClient::kCodeConnected)
             {

@@ -22,6 +22,7 @@
 #include "net/IConnectionManager.h"
 #include "net/NetEvent.h"
 #include "net/NetProtocol.h"
+#include "net/P2PConnectedClient.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 #include "net/SessionRoster.h"
@@ -38,7 +39,6 @@
 class AuthTicketPlatform;
 class BadConnectionSimulator;
 class BlobsManager;
-class P2PConnectedClient;
 class ReceivedBlobTable;
 class Scrambler;
 
@@ -210,7 +210,7 @@ private:
     State m_state = Offline;
     bool m_disconnecting = false;
     AuthTicketPlatform* m_auth = nullptr;
-    std::vector<int32_t> m_codeScratch;
+    std::vector<P2PConnectedClient::Code> m_codeScratch;
     std::string m_connectName;
     std::string m_disconnectName;
     // Peers refused for a full session, kept until their notice is through.

@@ -110,7 +110,7 @@ protected:
         session = std::make_unique<NetworkSession>(Mode(ConnectionSettings::kPublic), &log,
                                                    std::move(owned));
     }
-    static ConnectionSettings Mode(int32_t mode)
+    static ConnectionSettings Mode(ConnectionSettings::Mode mode)
     {
         ConnectionSettings settings;
         settings.connectionMode = mode;
@@ -261,8 +261,8 @@ TEST(NetworkSessionTest, WithoutAManagerEveryAnswerIsNone)
 class OnlineSessionTest : public OnlineHub
 {
 protected:
-    std::unique_ptr<NetworkSession> Open(online::User& user, int32_t mode, EventLog& log,
-                                         const std::string& name, uint64_t lobby = 0)
+    std::unique_ptr<NetworkSession> Open(online::User& user, ConnectionSettings::Mode mode,
+                                         EventLog& log, const std::string& name, uint64_t lobby = 0)
     {
         Manager::SetNextUserForTesting(&user, Manager::SocketMode::kInUpdate);
         auto session = std::make_unique<NetworkSession>(Mode(mode, lobby), &log, name);

@@ -27,7 +27,7 @@ OnlineHub::~OnlineHub()
     online::Hub::Stop();
 }
 
-ConnectionSettings OnlineHub::Mode(int32_t mode, uint64_t lobbyId)
+ConnectionSettings OnlineHub::Mode(ConnectionSettings::Mode mode, uint64_t lobbyId)
 {
     ConnectionSettings settings;
     settings.connectionMode = mode;
