@@ -37,7 +37,9 @@ public:
     explicit StateBlobMessage(uint32_t seed) : NetMessage(kBlobTypeId)
     {
         for (int32_t i = 0; i < kBlobBytes; ++i)
+        {
             m_bytes[i] = static_cast<uint8_t>(seed * 31u + static_cast<uint32_t>(i) * 7u);
+        }
     }
     void Write(BitStreamWriter& writer) const override { writer.WriteBytes(m_bytes, kBlobBytes); }
     bool Read(BitStreamReader& reader) override
@@ -155,9 +157,15 @@ void BM_SteadyStream(benchmark::State& state)
         // links[a][b]: machine a's connection to machine b.
         std::unique_ptr<P2PConnection> links[kMachines][kMachines];
         for (int32_t a = 0; a < kMachines; ++a)
+        {
             for (int32_t b = 0; b < kMachines; ++b)
+            {
                 if (a != b)
+                {
                     links[a][b] = std::make_unique<P2PConnection>("Peer");
+                }
+            }
+        }
         std::vector<std::vector<uint8_t>> inbox[kMachines][kMachines];
         uint64_t payload = 0;
         std::vector<NetEvent> events;
@@ -165,10 +173,13 @@ void BM_SteadyStream(benchmark::State& state)
         {
             clock.Advance(kStepMicroseconds);
             for (int32_t a = 0; a < kMachines; ++a)
+            {
                 for (int32_t b = 0; b < kMachines; ++b)
                 {
                     if (a == b)
+                    {
                         continue;
+                    }
                     P2PConnection& link = *links[a][b];
                     for (const auto& bytesIn : inbox[a][b])
                     {
@@ -184,19 +195,28 @@ void BM_SteadyStream(benchmark::State& state)
                     if (std::unique_ptr<DataPacket> packet = link.PollPacket())
                     {
                         for (const auto& record : packet->GetMessages())
+                        {
                             payload += static_cast<uint64_t>(record->GetLength());
+                        }
                         MemoryStream body;
                         packet->Write(body);
                         inbox[b][a].emplace_back(body.GetBuffer(),
                                                  body.GetBuffer() + body.GetLength());
                     }
                 }
+            }
         }
         uint64_t wire = 0;
         for (int32_t a = 0; a < kMachines; ++a)
+        {
             for (int32_t b = 0; b < kMachines; ++b)
+            {
                 if (a != b)
+                {
                     wire += links[a][b]->GetBytesSent();
+                }
+            }
+        }
         const double seconds = kSteps * kStepMicroseconds / 1e6;
         const int32_t connections = kMachines * (kMachines - 1);
         wireKbps = static_cast<double>(wire) * 8 / 1000 / seconds / connections;

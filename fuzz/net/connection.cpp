@@ -29,7 +29,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 void CheckEvents(const std::vector<NetEvent>& events, bool system)
@@ -62,7 +64,9 @@ void CheckOwnPacket(const DataPacket& packet)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
+    {
         return 0;
+    }
     fjtest::TestClock clock;
 
     P2PConnection connection("Fuzz");
@@ -87,12 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // An exact-size copy, so that a read past the body is caught.
         std::unique_ptr<uint8_t[]> body(new uint8_t[take + 1]);
         if (take > 0)
+        {
             std::memcpy(body.get(), data + at, take);
+        }
         at += take;
         MemoryStream stream(body.get(), static_cast<int32_t>(take));
         std::unique_ptr<DataPacket> packet = DataPacket::Read(stream);
         if (take < DataPacket::kHeaderSize)
+        {
             Check(packet == nullptr);
+        }
         if (packet)
         {
             for (const auto& record : packet->GetMessages())
@@ -113,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckEvents(events, true);
 
         if (std::unique_ptr<DataPacket> own = connection.PollPacket())
+        {
             CheckOwnPacket(*own);
+        }
         Check(connection.GetSendQueueLength() <= 6 * netlimits::kMaxQueuedMessages);
         Check(connection.GetSentRecordCount() <= netlimits::kMaxSentRecords + 1);
         Check(connection.GetBuilder().GetUnconfirmedCount() <=

@@ -11,7 +11,9 @@ MemoryStream::MemoryStream() = default;
 MemoryStream::MemoryStream(int32_t capacity)
 {
     if (capacity > 0)
+    {
         Grow(capacity);
+    }
 }
 
 MemoryStream::MemoryStream(uint8_t* buffer, int32_t length)
@@ -58,7 +60,9 @@ void MemoryStream::Grow(int32_t n)
     int64_t wanted = (static_cast<int64_t>(n) & ~int64_t{255}) + 256;
     int32_t capacity = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     if (capacity < m_capacity)
+    {
         capacity = m_capacity;
+    }
     auto fresh = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
     if (m_buffer && m_capacity > 0)
     {
@@ -90,14 +94,18 @@ bool MemoryStream::PrepareWrite(int64_t end)
         Grow(endPosition);
     }
     if (m_position > m_length)
+    {
         std::memset(m_buffer + m_length, 0, static_cast<size_t>(m_position - m_length));
+    }
     return true;
 }
 
 void MemoryStream::SetPosition(int32_t position)
 {
     if (position < 0)
+    {
         return;
+    }
     m_position = position;
 }
 
@@ -120,7 +128,9 @@ int32_t MemoryStream::Read(uint8_t* buffer, int32_t offset, int32_t count)
 int32_t MemoryStream::ReadByte()
 {
     if (m_position >= m_length)
+    {
         return -1;
+    }
     return m_buffer[m_position++];
 }
 
@@ -143,7 +153,9 @@ int32_t MemoryStream::Seek(int32_t offset, int32_t origin)
     }
     int64_t target = base + offset;
     if (target >= 0 && target <= INT32_MAX)
+    {
         SetPosition(static_cast<int32_t>(target));
+    }
     return m_position;
 }
 
@@ -163,7 +175,9 @@ void MemoryStream::SetLength(int32_t length)
         Grow(length);
     }
     if (length > m_length)
+    {
         std::memset(m_buffer + m_length, 0, static_cast<size_t>(length - m_length));
+    }
     m_length = length;
 }
 
@@ -196,9 +210,13 @@ int32_t MemoryStream::Write(const uint8_t* buffer, int32_t offset, int32_t count
 int32_t MemoryStream::WriteByte(uint8_t value)
 {
     if (!m_writable)
+    {
         return 0;
+    }
     if (!PrepareWrite(static_cast<int64_t>(m_position) + 1))
+    {
         return 0;
+    }
     m_buffer[m_position++] = value;
     m_length = std::max(m_length, m_position);
     return 1;
@@ -220,7 +238,9 @@ void MemoryStream::FillFrom(BinaryReader& reader, int32_t count)
         Grow(count);
     }
     if (count > 0)
+    {
         reader.ReadBytes(m_buffer, count); // zero-fills whatever the reader lacks
+    }
     m_length = count;
 }
 
@@ -231,18 +251,24 @@ std::string TextReader::ReadLine()
     {
         int32_t c = ReadByte();
         if (c == -1 || c == 0 || c == '\n' || c == '\r')
+        {
             break;
+        }
         line.push_back(static_cast<char>(c));
     }
     while (m_position < m_length && (m_buffer[m_position] == '\n' || m_buffer[m_position] == '\r'))
+    {
         ++m_position;
+    }
     return line;
 }
 
 void TextReader::ReadLine(char* buffer, int32_t size)
 {
     if (!buffer || size <= 0)
+    {
         return;
+    }
     std::string line = ReadLine();
     size_t n = std::min(line.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, line.data(), n);

@@ -43,7 +43,9 @@ public:
     {
         int32_t length = 0;
         while (LongestBlobDelta(length + 1) <= BlobUpdateMessage::kMaxTravellingDelta)
+        {
             ++length;
+        }
         return length;
     }();
 

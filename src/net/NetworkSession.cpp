@@ -247,7 +247,9 @@ void NetworkSession::KickPlayer(int32_t slot)
 void NetworkSession::UpdateBlob(int32_t blobId, const PacketBuffer& blob, float sendInterval)
 {
     if (blobId < 0 || blobId >= kBlobCount)
+    {
         return;
+    }
     m_blobSizes[blobId] = blob.length;
     m_manager->UpdateBlob(blobId, blob, sendInterval);
 }
@@ -255,7 +257,9 @@ void NetworkSession::UpdateBlob(int32_t blobId, const PacketBuffer& blob, float 
 void NetworkSession::SetBlobSize(int32_t blobId, int32_t size)
 {
     if (blobId >= 0 && blobId < kBlobCount)
+    {
         m_blobSizes[blobId] = size;
+    }
 }
 
 float NetworkSession::GetRoundTripTime(uint8_t clientId)

@@ -20,14 +20,18 @@ public:
     void ClearAll()
     {
         for (PacketBuffer& record : m_records)
+        {
             record.Clear();
+        }
     }
     // False when the ids fall outside the table.
     bool Set(uint8_t clientId, int32_t blobId, const PacketBuffer& blob)
     {
         PacketBuffer* record = Find(clientId, blobId);
         if (!record)
+        {
             return false;
+        }
         *record = blob;
         return true;
     }
@@ -42,7 +46,9 @@ private:
     PacketBuffer* Find(uint8_t clientId, int32_t blobId)
     {
         if (clientId >= m_clientCount || blobId < 0 || blobId >= netprotocol::kBlobCount)
+        {
             return nullptr;
+        }
         return &m_records[static_cast<size_t>(clientId) * netprotocol::kBlobCount +
                           static_cast<size_t>(blobId)];
     }

@@ -80,7 +80,9 @@ TEST(MemoryStreamTest, WritingPastTheEndZeroFillsTheGap)
     MemoryStream s;
     uint8_t junk[300];
     for (auto& b : junk)
+    {
         b = 0xCC;
+    }
     s.Write(junk, 0, 10);
     s.SetLength(2); // the old bytes 2..9 are still in the buffer
     s.SetPosition(s.GetLength() + 10);
@@ -118,14 +120,18 @@ TEST(MemoryStreamTest, CallersBufferIsUsedUntilItIsOutgrown)
         MemoryStream s(mine, 16);
         s.SetLength(0);
         for (int i = 0; i < 17; ++i)
+        {
             s.WriteByte(static_cast<uint8_t>(i + 1));
+        }
         EXPECT_EQ(s.GetCapacity(), 256);
         EXPECT_NE(s.GetBuffer(), mine);
         EXPECT_EQ(s.GetLength(), 17);
         EXPECT_EQ(s.GetBuffer()[16], 17);
     } // the destructor must not free `mine` (ASan would report it)
     for (int i = 0; i < 16; ++i)
+    {
         EXPECT_EQ(mine[i], i + 1);
+    }
 }
 
 // A fixed stream writes into the caller's buffer and never past it: what

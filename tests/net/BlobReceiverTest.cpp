@@ -34,7 +34,9 @@ TEST(BlobReceiverTest, BaseNotHeldAndTamperedDeltasAreRejected)
         BitStreamWriter writer(out);
         uint8_t run[63] = {};
         for (int i = 0; i < 20; ++i)
+        {
             DeltaWriteLiterals(writer, run, 0, 63);
+        }
         writer.WriteBits(1, 1);
         writer.WriteBits(0, 6);
         writer.Flush();

@@ -152,7 +152,9 @@ TEST(BlobSenderTest, RecipientWhoseBaseIsGoneGetsADeltaAgainstNothing)
     ASSERT_FALSE(receiver.GetHistory().Find(SequenceNumber(0)));
 
     for (int32_t i = 0; i < BlobHistory::kMaxBlobHistory; ++i)
+    {
         sender.SetData(Blob(300, static_cast<uint8_t>(10 + i)));
+    }
     ASSERT_FALSE(sender.GetHistory().Find(SequenceNumber(2)));
     EXPECT_EQ(sender.GetAcknowledged(2).GetValue(), 0);
     auto update = sender.BuildUpdate(1, 2);
@@ -181,7 +183,9 @@ TEST(BlobSenderTest, DeltaTooLargeToTravelIsRefusedWithALogLine)
     GetLogLines(GetLogLineCount(), 10, lines);
     int refused = 0;
     for (const std::string& line : lines)
+    {
         refused += line.find("too large to send") != std::string::npos;
+    }
     EXPECT_EQ(refused, 2);
     sender.SetData(Noise(1000, 7));
     EXPECT_TRUE(sender.BuildUpdate(3, 1));

@@ -69,10 +69,14 @@ public:
         for (const NetEvent& event : events)
         {
             if (event.message->GetChannel() != m_channel)
+            {
                 continue;
+            }
             const uint32_t number = NumberOf(event.message);
             if (number != m_next)
+            {
                 ++m_outOfOrder;
+            }
             m_next = number + 1;
             ++m_count;
         }

@@ -30,7 +30,9 @@ TEST(DummyConnectionManagerTest, SlotsFillFreeAndRefill)
     DummyConnectionManager manager(3);
     Poll(manager);
     for (int32_t key : {5, 6, 7, 8, 5})
+    {
         manager.RequestAddPlayer(key);
+    }
     auto events = Poll(manager);
     ASSERT_EQ(events.size(), 3u);
     for (int32_t i = 0; i < 3; ++i)
@@ -82,7 +84,9 @@ TEST(DummyConnectionManagerTest, DisplayNameCarriesTheSlotNumber)
     ASSERT_TRUE(online::Hub::Start(settings));
     DummyConnectionManager manager(3);
     for (int32_t key : {1, 2, 3})
+    {
         manager.RequestAddPlayer(key);
+    }
     std::string name;
     manager.GetPlayerDisplayName(0, 3, name);
     EXPECT_EQ(name, "Ragna (3)");

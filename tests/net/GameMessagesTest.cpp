@@ -50,7 +50,9 @@ TEST(GameMessagesTest, EveryMessageRoundTripsBitForBit)
     {
         clientResults.SetValue(v, v * 1000 - 7000);
         for (int32_t p = 0; p < 3; ++p)
+        {
             hostResults.SetValue(p, v, (p + 1) * 100000 + v * (p % 2 ? -1 : 1));
+        }
     }
     const struct
     {
@@ -160,11 +162,15 @@ TEST(GameMessagesTest, DefaultsAndNarrowFields)
     // even though the sender wrote them.
     ClientGameResults noPlayer;
     for (int32_t v = 1; v < 6; ++v)
+    {
         noPlayer.SetValue(v, 0x7FFFFF);
+    }
     auto read = RoundTrip(noPlayer);
     EXPECT_EQ(read->GetPlayerIndex(), 3);
     for (int32_t v = 0; v < 6; ++v)
+    {
         EXPECT_EQ(read->GetValue(v), 0);
+    }
 }
 
 TEST(GameMessagesTest, ResultAccessorsIgnoreIndexesOutOfRange)
@@ -177,8 +183,12 @@ TEST(GameMessagesTest, ResultAccessorsIgnoreIndexesOutOfRange)
     EXPECT_EQ(results.GetValue(0, 6), 0);
     EXPECT_EQ(results.GetValue(-1, 0), 0);
     for (int32_t p = 0; p < 3; ++p)
+    {
         for (int32_t v = 0; v < 6; ++v)
+        {
             EXPECT_EQ(results.GetValue(p, v), 0);
+        }
+    }
 
     ClientGameResults client(0);
     client.SetValue(6, 1);

@@ -56,7 +56,9 @@ void LinkedConnections::Step(uint64_t microseconds)
 void LinkedConnections::Run(int32_t steps)
 {
     for (int32_t i = 0; i < steps; ++i)
+    {
         Step();
+    }
 }
 
 void LinkedConnections::Receive(Side& side)
@@ -107,7 +109,9 @@ void LinkedConnections::SendPass(Side& side, Side& peer)
         ++m_datagrams;
         peer.incoming.push_back(datagram);
         if (m_pipeRandom.Next() % 100 < m_settings.duplicatePercent)
+        {
             peer.late.emplace_back(m_pipeRandom.Next() % 4, datagram);
+        }
     }
 }
 

@@ -23,7 +23,9 @@ public:
     void Write(BitStreamWriter& writer) const override
     {
         for (int32_t i = 0; i < m_bytes; ++i)
+        {
             writer.WriteUInt8(static_cast<uint8_t>(i), 8);
+        }
     }
 
 private:

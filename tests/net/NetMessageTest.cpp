@@ -43,7 +43,9 @@ TEST(NetMessageTest, EveryGameMessageIsRegisteredWithItsName)
     EXPECT_STREQ(NetMessageTypeName(31), "ClientCharacterSelect");
     EXPECT_STREQ(NetMessageTypeName(59), "HostSimulationUseKey");
     for (int32_t id : {0, 34, 250, 255, 256, -1})
+    {
         EXPECT_STREQ(NetMessageTypeName(id), "Unknown!");
+    }
 }
 
 TEST(NetMessageTest, SecondRegistrationReplacesTheFirst)
@@ -102,7 +104,9 @@ TEST(NetMessageTest, HostOnlyMessagesAreAcceptedOnlyFromClientZero)
         SCOPED_TRACE(NetMessageTypeName(c.message->GetType()));
         EXPECT_TRUE(IsNetMessageAcceptedFrom(*c.message, 0));
         for (uint8_t sender : {1, 2, 255})
+        {
             EXPECT_EQ(IsNetMessageAcceptedFrom(*c.message, sender), !c.hostOnly);
+        }
     }
 }
 

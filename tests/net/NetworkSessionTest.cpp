@@ -37,7 +37,9 @@ public:
     {
         int count = 0;
         for (const NetEvent& event : events)
+        {
             count += event.type == type && event.clientId == clientId;
+        }
         return count;
     }
     std::vector<NetEvent> events;
@@ -56,7 +58,9 @@ public:
     {
         const uint32_t handle = PlatformAuthTickets::GetAuthSessionTicket(buffer, capacity, length);
         if (length > 0)
+        {
             buffer[length - 1] ^= 0x40;
+        }
         return handle;
     }
 };
@@ -276,13 +280,17 @@ protected:
             clock.Advance(16'667);
             online::Hub::RunCallbacks();
             for (NetworkSession* session : sessions)
+            {
                 session->Update();
+            }
         }
     }
     bool FrameUntil(const std::function<bool()>& done, int maxFrames = 6000)
     {
         for (int i = 0; i < maxFrames && !done(); ++i)
+        {
             Frame();
+        }
         return done();
     }
     static PacketBuffer Blob(const char* text)

@@ -42,7 +42,9 @@ protected:
             Rng rng(0);
             rng.SeedFromTime();
             if (static_cast<size_t>(rng.Next()) % count == index)
+            {
                 return;
+            }
         }
     }
 };
@@ -162,7 +164,9 @@ TEST_F(SteamLobbyTest, SearchJoinFailingOnEveryKeptResultCreatesALobby)
     // Six of the ten are kept and one is being joined; make every join fail.
     ASSERT_EQ(client->GetSearchResults().size(), 5u);
     for (uint32_t i = 0; i < 10; ++i)
+    {
         hub->GetUser(nettest::OnlineUserId(700 + i))->GetLobbies().SetJoinable(lobbies[i], false);
+    }
 
     for (size_t left = 5; left > 0; --left)
     {
@@ -351,11 +355,17 @@ protected:
         P2PConnectedClient* peer = d.from->FindClientById(d.ToId());
         P2PConnection* connection = peer ? peer->GetConnection() : nullptr;
         if (!connection || connection->GetSendQueueLength() > 200)
+        {
             return;
+        }
         for (int32_t channel = 0; channel < 2; ++channel)
+        {
             for (int32_t i = 0; i < 40 && d.sent[channel] < perChannel; ++i)
+            {
                 d.from->SendMessage(d.ToId(), std::make_shared<CountedMessage>(d.sent[channel]++),
                                     channel);
+            }
+        }
     }
 
     // Takes the receiver's events; counts the messages from the sender.
@@ -367,7 +377,9 @@ protected:
         {
             if (event.type != NetEventType::MessageReceived || !event.message ||
                 event.message->GetTypeId() != kCountedTypeId)
+            {
                 continue;
+            }
             EXPECT_EQ(event.clientId, fromId);
             std::vector<NetEvent> one{event};
             d.received[event.message->GetChannel() == 0 ? 0 : 1].Take(one);
@@ -379,7 +391,9 @@ protected:
         clock.Advance(16'667);
         online::Hub::RunCallbacks();
         for (P2PConnectionManagerSteam* manager : managers)
+        {
             manager->Update();
+        }
     }
 };
 

@@ -100,7 +100,9 @@ TEST_F(P2PConnectionTest, SequenceAcceptanceAcrossTheWrap)
     P2PConnection connection("Peer");
     // 65534 is two behind 0: walk up to it in steps of less than half the range.
     for (uint16_t sequence : {30000, 60000, 65534})
+    {
         ASSERT_TRUE(connection.AcceptSequence(SequenceNumber(sequence)));
+    }
     ASSERT_EQ(connection.GetReceivedBits(), 0);
     ASSERT_TRUE(connection.AcceptSequence(SequenceNumber(65535)));
     EXPECT_EQ(connection.GetReceivedBits(), 0x8000);
@@ -274,7 +276,9 @@ TEST_F(P2PConnectionTest, ChannelsFourAndFiveGoToTheSystemEvents)
 {
     LinkedConnections link(m_clock, {});
     for (int32_t channel = 0; channel < 6; ++channel)
+    {
         link.Host().SendMessage(std::make_shared<CountedMessage>(channel), channel);
+    }
     link.Run(4);
     ASSERT_EQ(link.ClientEvents().size(), 4u);
     ASSERT_EQ(link.ClientSystemEvents().size(), 2u);
@@ -318,7 +322,9 @@ TEST_F(P2PConnectionTest, MessagesThatCannotTravelAreRefused)
         void Write(BitStreamWriter& writer) const override
         {
             for (int32_t i = 0; i < 2000; ++i)
+            {
                 writer.WriteUInt8(1, 8);
+            }
         }
     };
     P2PConnection connection("Peer");
@@ -336,7 +342,9 @@ TEST_F(P2PConnectionTest, FullSendQueueFailsTheConnection)
 {
     P2PConnection connection("Peer");
     for (int32_t i = 0; i < netlimits::kMaxQueuedMessages; ++i)
+    {
         connection.SendMessage(std::make_shared<CountedMessage>(i), 1);
+    }
     EXPECT_FALSE(connection.HasFailed());
     EXPECT_EQ(connection.GetSendQueueLength(), netlimits::kMaxQueuedMessages);
     connection.SendMessage(std::make_shared<CountedMessage>(0), 1);
@@ -353,7 +361,9 @@ TEST_F(P2PConnectionTest, SilentPeerFailsTheConnection)
     {
         m_clock.Advance(34 * kMs);
         if (connection.PollPacket())
+        {
             ++sent;
+        }
     }
     EXPECT_TRUE(connection.HasFailed());
     EXPECT_EQ(sent, netlimits::kMaxSentRecords - 1);
@@ -389,7 +399,9 @@ TEST_F(P2PConnectionTest, UntakenMessagesAreHeldUpToABound)
                 record->SetChannel(0);
                 record->SetSequence(SequenceNumber(static_cast<uint16_t>(next + 1)));
                 if (!packet->TryAdd(record))
+                {
                     break;
+                }
                 ++next;
                 --count;
             }
@@ -471,10 +483,14 @@ TEST_F(LossyLinkTest, ReliableChannelsDeliverEverythingOnceInOrderAcrossTheWrap)
         for (const NetEvent& event : link.ClientEvents())
         {
             if (event.message->GetChannel() != 2)
+            {
                 continue;
+            }
             const uint32_t number = NumberOf(event.message);
             if (unreliableReceived > 0 && number <= lastUnreliable)
+            {
                 unreliableWentBack = true;
+            }
             lastUnreliable = number;
             ++unreliableReceived;
         }
@@ -487,7 +503,9 @@ TEST_F(LossyLinkTest, ReliableChannelsDeliverEverythingOnceInOrderAcrossTheWrap)
     {
         while (link.Host().GetSendQueueLength() < static_cast<int32_t>(kQueueTarget) &&
                sent0 < kTotal)
+        {
             link.Host().SendMessage(std::make_shared<CountedMessage>(sent0++), 0);
+        }
         if (sent0 % 48 == 0)
         {
             link.Host().SendMessage(std::make_shared<CountedMessage>(sent1++), 1);
@@ -538,7 +556,9 @@ TEST_F(LossyLinkTest, UnreliableChannelsDeliverTheNewest)
 {
     LinkedConnections link(m_clock, {});
     for (uint32_t i = 1; i <= 5; ++i)
+    {
         link.Host().SendMessage(std::make_shared<CountedMessage>(i), 2);
+    }
     link.Host().SendMessage(std::make_shared<CountedMessage>(100, kOtherCountedTypeId), 2);
     link.Run(3);
     ASSERT_EQ(link.ClientEvents().size(), 2u);
@@ -570,7 +590,9 @@ TEST_F(LossyLinkTest, HostileDatagramsAreRefused)
         datagram({16, 50, 0, 0, 0, 0, 0, 200, 1, 0, 0x01, 0x00, 31}), // count past the body
     };
     for (const PacketBuffer& buffer : hostile)
+    {
         link.InjectToClient(buffer);
+    }
     link.Step();
     EXPECT_EQ(link.GetInvalidDatagramCount(), static_cast<int32_t>(std::size(hostile)));
     EXPECT_TRUE(link.ClientEvents().empty());
