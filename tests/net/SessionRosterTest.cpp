@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -25,6 +26,38 @@ ClientIdSet Present(std::initializer_list<int> ids)
         present.set(static_cast<size_t>(id));
     }
     return present;
+}
+
+// A player event as (type, slot, client id, key), for whole-list checks.
+struct PlayerEvent
+{
+    NetEventType type;
+    int32_t slot;
+    uint8_t clientId;
+    int32_t key;
+    bool operator==(const PlayerEvent& other) const = default;
+};
+constexpr NetEventType kAdded = NetEventType::PlayerAdded;
+constexpr NetEventType kRemoved = NetEventType::PlayerRemoved;
+
+void PrintTo(const PlayerEvent& e, std::ostream* out)
+{
+    *out << (e.type == kAdded     ? "added"
+             : e.type == kRemoved ? "removed"
+                                  : "other")
+         << " slot " << e.slot << " client " << int(e.clientId) << " key " << e.key;
+}
+
+// Takes the events out of `events`.
+std::vector<PlayerEvent> Take(std::vector<NetEvent>& events)
+{
+    std::vector<PlayerEvent> taken;
+    for (const NetEvent& event : events)
+    {
+        taken.push_back({event.type, event.slot, event.clientId, event.key});
+    }
+    events.clear();
+    return taken;
 }
 
 // A roster whose slots hold these (client id, key) pairs, in slot order.
@@ -95,26 +128,16 @@ TEST(SessionRosterTest, AddAndRemoveKeepToTheRules)
     roster.AddPlayer(present, 2, 30, events); // not present
     roster.AddPlayer(present, kNoClient, -1, events);
     roster.AddPlayer(present, 0, 10, events);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].type, NetEventType::PlayerAdded);
-    EXPECT_EQ(events[0].slot, 0);
-    EXPECT_EQ(events[0].clientId, 1);
-    EXPECT_EQ(events[0].key, 20);
-    EXPECT_EQ(events[1].slot, 1);
+    EXPECT_EQ(Take(events), (std::vector<PlayerEvent>{{kAdded, 0, 1, 20}, {kAdded, 1, 0, 10}}));
     EXPECT_TRUE(roster.TakeChanged());
     EXPECT_FALSE(roster.TakeChanged());
 
-    events.clear();
     roster.RemovePlayer(present, 1, 99, events);      // no such key
     roster.RemovePlayer(Present({0}), 1, 20, events); // no longer present
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(roster.TakeChanged());
     roster.RemovePlayer(present, 1, 20, events);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, NetEventType::PlayerRemoved);
-    EXPECT_EQ(events[0].slot, 0);
-    EXPECT_EQ(events[0].clientId, 1);
-    EXPECT_EQ(events[0].key, 20);
+    EXPECT_EQ(Take(events), (std::vector<PlayerEvent>{{kRemoved, 0, 1, 20}}));
     EXPECT_EQ(roster.GetSlots()[0], RosterSlot());
 
     // The freed slot is the first one an add takes again.
@@ -140,9 +163,7 @@ TEST(SessionRosterTest, KickClearsAClientsSlotAndNamesItWhenItsLastPlayerGoes)
     EXPECT_EQ(roster.KickPlayerSlot(1, events), kNoClient); // client 1 keeps a player
     EXPECT_EQ(roster.KickPlayerSlot(1, events), kNoClient); // now empty
     EXPECT_EQ(roster.KickPlayerSlot(2, events), 1);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].type, NetEventType::PlayerRemoved);
-    EXPECT_EQ(events[1].key, 3);
+    EXPECT_EQ(Take(events), (std::vector<PlayerEvent>{{kRemoved, 1, 1, 2}, {kRemoved, 2, 1, 3}}));
     EXPECT_EQ(roster.CountSlotsOfClient(1), 0);
     EXPECT_EQ(roster.GetSlots()[0], (RosterSlot{0, 1}));
 }
@@ -210,34 +231,21 @@ TEST(SessionRosterTest, ClientTakesOverTheHostsSlots)
     // Client 2 is not known yet: its slot keeps what it held, and the slot
     // of the known client 1 is filled.
     roster.ApplySlots(blob, Present({0, 1}), events);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, NetEventType::PlayerAdded);
-    EXPECT_EQ(events[0].slot, 2);
+    EXPECT_EQ(Take(events), (std::vector<PlayerEvent>{{kAdded, 2, 1, 3}}));
     EXPECT_EQ(roster.GetSlots()[1], (RosterSlot{1, 2}));
 
     // Once it is, slot 1 passes from client 1 to client 2: removed, then added.
-    events.clear();
     roster.ApplySlots(blob, Present({0, 1, 2}), events);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].type, NetEventType::PlayerRemoved);
-    EXPECT_EQ(events[0].clientId, 1);
-    EXPECT_EQ(events[0].key, 2);
-    EXPECT_EQ(events[1].type, NetEventType::PlayerAdded);
-    EXPECT_EQ(events[1].clientId, 2);
-    EXPECT_EQ(events[1].key, 4);
+    EXPECT_EQ(Take(events), (std::vector<PlayerEvent>{{kRemoved, 1, 1, 2}, {kAdded, 1, 2, 4}}));
 
     // The same blob again changes nothing; an emptied slot is removed.
-    events.clear();
     roster.ApplySlots(blob, Present({0, 1, 2}), events);
     EXPECT_TRUE(events.empty());
     blob.slots[0] = RosterSlot();
     roster.ApplySlots(blob, Present({0, 1, 2}), events);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, NetEventType::PlayerRemoved);
-    EXPECT_EQ(events[0].clientId, 0);
+    EXPECT_EQ(Take(events), (std::vector<PlayerEvent>{{kRemoved, 0, 0, 1}}));
 
     // A holder past the session's client ids is never taken over.
-    events.clear();
     blob.slots[0] = RosterSlot{3, 9};
     roster.ApplySlots(blob, Present({0, 1, 2, 3}), events);
     EXPECT_TRUE(events.empty());
