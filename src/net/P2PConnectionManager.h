@@ -1,19 +1,21 @@
 #pragma once
 // The online connection manager: a session of at most three machines over a
 // platform's peer-to-peer datagrams. The host holds client id 0 and hands out
-// 1 and 2; it keeps the roster of player slots and publishes it as blob 7,
-// which clients mirror. Each remote machine is a P2PConnectedClient with its
-// handshake, tickets and P2PConnection.
+// 1 and 2; it keeps the roster of player slots (a SessionRoster) and
+// publishes it as blob 7, which clients mirror. Each remote machine is a
+// P2PConnectedClient with its handshake, tickets and P2PConnection; the
+// state blobs are the BlobsManager's.
 //
 // Requests of the game are queued as commands and run at a fixed point of
 // Update, and only while InLobby; results come back only as NetEvent
 // records. Received messages are checked against their sender: host-only
 // messages count only from client 0, a client's join or remove request acts
 // only on that client's own players, and a game message naming a player slot
-// must name one the roster gives to the right machine (IsSlotClaimValid). What a connected
-// peer sends before it has a client id (another client, not yet named by the
-// roster) waits in its connection and is handed on once the id is known;
-// only a peer refused for a full session has its messages dropped.
+// must name one the roster gives to the right machine (IsSlotClaimValid).
+// What a connected peer sends before it has a client id (another client, not
+// yet named by the roster) waits in its connection and is handed on once the
+// id is known; only a peer refused for a full session has its messages
+// dropped.
 //
 // The class is abstract: the platform hooks (lobby membership, packet
 // queues, member limit) belong to a platform subclass. Main thread only;
