@@ -8,7 +8,7 @@
 #include "platform/online/LobbyService.h"
 #include "platform/online/User.h"
 
-#include "core/Timer.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +119,6 @@ protected:
 
     HubFixture()
     {
-        m_now = 1000000;
-        SetClockForTesting(m_now, 1000000);
         online::Settings settings;
         settings.userId = kA;
         settings.personaName = "Astrid";
@@ -139,15 +137,10 @@ protected:
         inboxB.reset();
         inboxC.reset();
         online::Hub::Stop();
-        ResetClockForTesting();
     }
 
     void Pump() { online::Hub::RunCallbacks(); }
-    void AdvanceMicroseconds(uint64_t microseconds)
-    {
-        m_now += microseconds;
-        SetClockForTesting(m_now, 1000000);
-    }
+    void AdvanceMicroseconds(uint64_t microseconds) { m_clock.Advance(microseconds); }
     void ClearInboxes()
     {
         inboxA->Clear();
@@ -186,7 +179,7 @@ protected:
     std::unique_ptr<Inbox> inboxC;
 
 private:
-    uint64_t m_now = 0;
+    TestClock m_clock;
 };
 
 } // namespace fjtest
