@@ -47,9 +47,12 @@ public:
     virtual CallHandle QueueJoin(uint64_t userId, uint64_t lobbyId) = 0;
     virtual void Leave(uint64_t userId, uint64_t lobbyId) = 0;
     virtual bool GetMembers(uint64_t viewerId, uint64_t lobbyId, LobbyMembers& out) = 0;
-    virtual bool GetLobbyData(uint64_t lobbyId, const std::string& key, std::string& value) = 0;
-    virtual bool GetMemberData(uint64_t lobbyId, uint64_t memberId, const std::string& key,
-                               std::string& value) = 0;
+    // The reads name the user who asks, whose connection carries them in
+    // remote mode.
+    virtual bool GetLobbyData(uint64_t viewerId, uint64_t lobbyId, const std::string& key,
+                              std::string& value) = 0;
+    virtual bool GetMemberData(uint64_t viewerId, uint64_t lobbyId, uint64_t memberId,
+                               const std::string& key, std::string& value) = 0;
     virtual bool SetLobbyData(uint64_t userId, uint64_t lobbyId, const std::string& key,
                               const std::string& value) = 0;
     virtual bool SetMemberData(uint64_t userId, uint64_t lobbyId, const std::string& key,
@@ -58,17 +61,18 @@ public:
     virtual bool SetLobbyType(uint64_t userId, uint64_t lobbyId, int32_t type) = 0;
     virtual bool SetJoinable(uint64_t userId, uint64_t lobbyId, bool joinable) = 0;
     virtual bool Invite(uint64_t userId, uint64_t lobbyId, uint64_t inviteeId) = 0;
-    virtual bool LobbyExists(uint64_t lobbyId) = 0;
-    virtual bool IsUserInLobby(uint64_t userId, uint64_t lobbyId) = 0;
+    virtual bool LobbyExists(uint64_t viewerId, uint64_t lobbyId) = 0;
+    virtual bool IsUserInLobby(uint64_t viewerId, uint64_t userId, uint64_t lobbyId) = 0;
 
     // --- Persona names and presence.
     // "" for a user nobody knows.
-    virtual std::string GetPersonaName(uint64_t userId) = 0;
+    virtual std::string GetPersonaName(uint64_t viewerId, uint64_t userId) = 0;
     // The user's name changed: everyone hears PersonaChanged.
     virtual void PublishPersonaName(User& user) = 0;
     // The user's presence changed (key set, or removed when `value` is "").
     virtual void PublishPresence(User& user, const std::string& key, const std::string& value) = 0;
-    virtual std::string GetPresence(uint64_t userId, const std::string& key) = 0;
+    virtual std::string GetPresence(uint64_t viewerId, uint64_t userId,
+                                    const std::string& key) = 0;
 
     // --- Tickets (see TicketService.h).
     // Writes kTicketSize bytes into `out`; kNoTicket when refused.

@@ -23,7 +23,7 @@ const std::string& FriendsService::GetPersonaName() const
 
 std::string FriendsService::GetPersonaNameOf(uint64_t userId) const
 {
-    return m_hub.GetBackend().GetPersonaName(userId);
+    return m_hub.GetBackend().GetPersonaName(m_user.GetId(), userId);
 }
 
 bool FriendsService::SetPersonaName(const std::string& name)
@@ -38,7 +38,7 @@ bool FriendsService::SetPersonaName(const std::string& name)
 
 bool FriendsService::IsUserInLobby(uint64_t userId, uint64_t lobbyId) const
 {
-    return m_hub.GetBackend().IsUserInLobby(userId, lobbyId);
+    return m_hub.GetBackend().IsUserInLobby(m_user.GetId(), userId, lobbyId);
 }
 
 void FriendsService::OpenInviteDialog(uint64_t lobbyId)
@@ -74,7 +74,7 @@ bool FriendsService::SetRichPresence(const char* key, const char* value)
 
 std::string FriendsService::GetRichPresence(uint64_t userId, const char* key) const
 {
-    return key ? m_hub.GetBackend().GetPresence(userId, key) : std::string();
+    return key ? m_hub.GetBackend().GetPresence(m_user.GetId(), userId, key) : std::string();
 }
 
 std::string FriendsService::GetOwnPresence(const std::string& key) const

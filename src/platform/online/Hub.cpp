@@ -147,7 +147,7 @@ void Hub::WriteMiniDump(uint32_t exceptionCode, void* /*exceptionInfo*/, uint32_
 std::string Hub::GetPersonaName(uint64_t userId) const
 {
     const User* user = GetUser(userId);
-    return user ? user->GetPersonaName() : m_backend->GetPersonaName(userId);
+    return user ? user->GetPersonaName() : m_backend->GetPersonaName(GetUserId(), userId);
 }
 
 PeerTransport& Hub::GetPeerTransport()

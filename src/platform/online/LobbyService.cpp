@@ -122,7 +122,7 @@ int32_t LobbyService::GetMemberLimit(uint64_t lobbyId) const
 
 bool LobbyService::GetLobbyData(uint64_t lobbyId, const char* key, std::string& value) const
 {
-    return key && m_hub.GetBackend().GetLobbyData(lobbyId, key, value);
+    return key && m_hub.GetBackend().GetLobbyData(m_user.GetId(), lobbyId, key, value);
 }
 
 bool LobbyService::SetLobbyData(uint64_t lobbyId, const char* key, const char* value)
@@ -134,7 +134,7 @@ bool LobbyService::RequestLobbyData(uint64_t lobbyId)
 {
     if (lobbyId == 0 || !m_user.IsLoggedOn())
         return false;
-    const bool exists = m_hub.GetBackend().LobbyExists(lobbyId);
+    const bool exists = m_hub.GetBackend().LobbyExists(m_user.GetId(), lobbyId);
     CallbackPump::Instance().PostTo(
         m_user.GetId(), LobbyDataChanged{lobbyId, lobbyId, exists ? uint8_t{1} : uint8_t{0}});
     return true;
@@ -143,7 +143,7 @@ bool LobbyService::RequestLobbyData(uint64_t lobbyId)
 bool LobbyService::GetMemberData(uint64_t lobbyId, uint64_t memberId, const char* key,
                                  std::string& value) const
 {
-    return key && m_hub.GetBackend().GetMemberData(lobbyId, memberId, key, value);
+    return key && m_hub.GetBackend().GetMemberData(m_user.GetId(), lobbyId, memberId, key, value);
 }
 
 bool LobbyService::SetMemberData(uint64_t lobbyId, const char* key, const char* value)

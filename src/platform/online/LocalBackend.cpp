@@ -55,13 +55,14 @@ bool LocalBackend::GetMembers(uint64_t viewerId, uint64_t lobbyId, LobbyMembers&
     return m_lobbies.GetBook().GetMembers(viewerId, lobbyId, out);
 }
 
-bool LocalBackend::GetLobbyData(uint64_t lobbyId, const std::string& key, std::string& value)
+bool LocalBackend::GetLobbyData(uint64_t, uint64_t lobbyId, const std::string& key,
+                                std::string& value)
 {
     return m_lobbies.GetBook().GetLobbyData(lobbyId, key, value);
 }
 
-bool LocalBackend::GetMemberData(uint64_t lobbyId, uint64_t memberId, const std::string& key,
-                                 std::string& value)
+bool LocalBackend::GetMemberData(uint64_t, uint64_t lobbyId, uint64_t memberId,
+                                 const std::string& key, std::string& value)
 {
     return m_lobbies.GetBook().GetMemberData(lobbyId, memberId, key, value);
 }
@@ -98,17 +99,17 @@ bool LocalBackend::Invite(uint64_t userId, uint64_t lobbyId, uint64_t inviteeId)
     return m_lobbies.GetBook().Invite(userId, lobbyId, inviteeId);
 }
 
-bool LocalBackend::LobbyExists(uint64_t lobbyId)
+bool LocalBackend::LobbyExists(uint64_t, uint64_t lobbyId)
 {
     return m_lobbies.GetBook().Find(lobbyId) != nullptr;
 }
 
-bool LocalBackend::IsUserInLobby(uint64_t userId, uint64_t lobbyId)
+bool LocalBackend::IsUserInLobby(uint64_t, uint64_t userId, uint64_t lobbyId)
 {
     return m_lobbies.GetBook().IsMember(lobbyId, userId);
 }
 
-std::string LocalBackend::GetPersonaName(uint64_t userId)
+std::string LocalBackend::GetPersonaName(uint64_t, uint64_t userId)
 {
     const User* user = m_hub.GetUser(userId);
     return user ? user->GetPersonaName() : std::string();
@@ -119,7 +120,7 @@ void LocalBackend::PublishPersonaName(User& user)
     CallbackPump::Instance().Post(PersonaChanged{user.GetId(), kPersonaChangedName});
 }
 
-std::string LocalBackend::GetPresence(uint64_t userId, const std::string& key)
+std::string LocalBackend::GetPresence(uint64_t, uint64_t userId, const std::string& key)
 {
     const User* user = m_hub.GetUser(userId);
     return user ? user->GetFriends().GetOwnPresence(key) : std::string();

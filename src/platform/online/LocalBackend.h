@@ -34,9 +34,10 @@ public:
     CallHandle QueueJoin(uint64_t userId, uint64_t lobbyId) override;
     void Leave(uint64_t userId, uint64_t lobbyId) override;
     bool GetMembers(uint64_t viewerId, uint64_t lobbyId, LobbyMembers& out) override;
-    bool GetLobbyData(uint64_t lobbyId, const std::string& key, std::string& value) override;
-    bool GetMemberData(uint64_t lobbyId, uint64_t memberId, const std::string& key,
-                       std::string& value) override;
+    bool GetLobbyData(uint64_t viewerId, uint64_t lobbyId, const std::string& key,
+                      std::string& value) override;
+    bool GetMemberData(uint64_t viewerId, uint64_t lobbyId, uint64_t memberId,
+                       const std::string& key, std::string& value) override;
     bool SetLobbyData(uint64_t userId, uint64_t lobbyId, const std::string& key,
                       const std::string& value) override;
     bool SetMemberData(uint64_t userId, uint64_t lobbyId, const std::string& key,
@@ -45,13 +46,13 @@ public:
     bool SetLobbyType(uint64_t userId, uint64_t lobbyId, int32_t type) override;
     bool SetJoinable(uint64_t userId, uint64_t lobbyId, bool joinable) override;
     bool Invite(uint64_t userId, uint64_t lobbyId, uint64_t inviteeId) override;
-    bool LobbyExists(uint64_t lobbyId) override;
-    bool IsUserInLobby(uint64_t userId, uint64_t lobbyId) override;
+    bool LobbyExists(uint64_t viewerId, uint64_t lobbyId) override;
+    bool IsUserInLobby(uint64_t viewerId, uint64_t userId, uint64_t lobbyId) override;
 
-    std::string GetPersonaName(uint64_t userId) override;
+    std::string GetPersonaName(uint64_t viewerId, uint64_t userId) override;
     void PublishPersonaName(User& user) override;
     void PublishPresence(User&, const std::string&, const std::string&) override {}
-    std::string GetPresence(uint64_t userId, const std::string& key) override;
+    std::string GetPresence(uint64_t viewerId, uint64_t userId, const std::string& key) override;
 
     TicketHandle IssueTicket(uint64_t userId, uint8_t* out) override;
     void CancelTicket(uint64_t userId, TicketHandle handle) override;
