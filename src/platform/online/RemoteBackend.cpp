@@ -278,15 +278,30 @@ void RemoteBackend::Serve()
             m_transport.SetMissing(owner, wanted);
     }
 
-    // What the service has for each user, up to now.
+    // What the service has for each user. After a call by any user of
+    // this process, every connection is asked up to now, so the news of
+    // that call is in this run; otherwise what has arrived is taken, and a
+    // connection that has been quiet a while is asked so the service knows
+    // its user is still there.
+    bool busy = false;
+    for (const auto& [id, link] : m_links)
+        busy = link->TakeBusy() || busy;
     std::vector<uint64_t> users;
     for (const auto& [id, link] : m_links)
         users.push_back(id);
     for (uint64_t id : users)
     {
+        ServiceLink* link = LinkOf(id);
+        if (!link)
+            continue;
         std::vector<uint8_t> answer;
-        Call(id, kSync, {}, kSyncDone, answer);
+        if (busy || link->IsIdle())
+            link->Call(kSync, {}, kSyncDone, answer);
+        else
+            link->Drain();
     }
+    for (const auto& [id, link] : m_links)
+        link->TakeBusy();
 }
 
 void RemoteBackend::ServeRequest(const Request& request)

@@ -135,17 +135,47 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     Wipe(&link, sizeof(link));
     m_input.Consume();
     SubKey(m_send.key, "register", m_registerKey);
+    m_lastSent = std::chrono::steady_clock::now();
     return true;
 }
 
 bool ServiceLink::Fill()
 {
-    uint8_t buffer[16 * 1024];
-    const ssize_t got = recv(m_socket, buffer, sizeof(buffer), 0);
+    m_chunk.resize(16 * 1024);
+    const ssize_t got = recv(m_socket, m_chunk.data(), m_chunk.size(), 0);
     if (got <= 0)
         return false;
-    m_input.Append(buffer, static_cast<size_t>(got));
+    m_input.Append(m_chunk.data(), static_cast<size_t>(got));
     return true;
+}
+
+ServiceLink::Next ServiceLink::OpenNext(Opened& opened)
+{
+    const FrameCutter::Result cut = m_input.Next();
+    if (cut == FrameCutter::Result::NeedMore)
+        return Next::Nothing;
+    if (cut != FrameCutter::Result::Frame)
+    {
+        Fail("a frame of a refused length");
+        return Next::Failed;
+    }
+    m_frame.assign(m_input.Frame(), m_input.Frame() + m_input.FrameSize());
+    m_input.Consume();
+    const OpenResult result = OpenFrame(&m_receive, m_frame.data(), m_frame.size(), opened);
+    if (result != OpenResult::Ok)
+    {
+        Fail(Describe(result));
+        return Next::Failed;
+    }
+    if (!IsNotice(opened.kind))
+        return Next::Answer;
+    Reader reader(opened.body, opened.size);
+    if (m_onNotice && !m_onNotice(opened.kind, reader))
+    {
+        Fail("a malformed notice");
+        return Next::Failed;
+    }
+    return Next::Notice;
 }
 
 bool ServiceLink::ReadAnswer(Opened& opened)
@@ -154,47 +184,64 @@ bool ServiceLink::ReadAnswer(Opened& opened)
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMilliseconds);
     for (;;)
     {
-        const FrameCutter::Result cut = m_input.Next();
-        if (cut == FrameCutter::Result::NeedMore)
+        switch (OpenNext(opened))
         {
-            pollfd watched{m_socket, POLLIN, 0};
-            const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-            {
-                Fail("no answer in time");
-                return false;
-            }
-            if (!Fill())
-            {
-                Fail("the service closed the connection");
-                return false;
-            }
-            continue;
-        }
-        if (cut != FrameCutter::Result::Frame)
-        {
-            Fail("a frame of a refused length");
-            return false;
-        }
-        m_frame.assign(m_input.Frame(), m_input.Frame() + m_input.FrameSize());
-        m_input.Consume();
-        const OpenResult result = OpenFrame(&m_receive, m_frame.data(), m_frame.size(), opened);
-        if (result != OpenResult::Ok)
-        {
-            Fail(Describe(result));
-            return false;
-        }
-        if (!IsNotice(opened.kind))
+        case Next::Answer:
             return true;
-        Reader reader(opened.body, opened.size);
-        if (m_onNotice && !m_onNotice(opened.kind, reader))
+        case Next::Notice:
+            continue;
+        case Next::Failed:
+            return false;
+        case Next::Nothing:
+            break;
+        }
+        pollfd watched{m_socket, POLLIN, 0};
+        const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
         {
-            Fail("a malformed notice");
+            Fail("no answer in time");
+            return false;
+        }
+        if (!Fill())
+        {
+            Fail("the service closed the connection");
             return false;
         }
     }
+}
+
+void ServiceLink::Drain()
+{
+    while (m_socket >= 0)
+    {
+        Opened opened;
+        const Next next = OpenNext(opened);
+        if (next == Next::Notice)
+            continue;
+        if (next == Next::Answer)
+        {
+            Fail("an answer nobody asked for");
+            return;
+        }
+        if (next == Next::Failed)
+            return;
+        pollfd watched{m_socket, POLLIN, 0};
+        if (poll(&watched, 1, 0) <= 0)
+            return;
+        if (!Fill())
+        {
+            Fail("the service closed the connection");
+            return;
+        }
+    }
+}
+
+bool ServiceLink::IsIdle() const
+{
+    return std::chrono::steady_clock::now() - m_lastSent >
+           std::chrono::milliseconds(kKeepAliveMilliseconds);
 }
 
 bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t answerKind,
@@ -203,7 +250,10 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
     answer.clear();
     if (m_socket < 0)
         return false;
-    std::vector<uint8_t> frame;
+    m_busy = true;
+    m_lastSent = std::chrono::steady_clock::now();
+    std::vector<uint8_t>& frame = m_out;
+    frame.clear();
     AppendSealedFrame(m_send, kind, body, frame);
     size_t at = 0;
     while (at < frame.size())

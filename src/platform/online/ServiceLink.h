@@ -13,6 +13,7 @@
 #include "platform/online/WireCrypto.h"
 #include "platform/online/WireFormat.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@ class ServiceLink
 {
 public:
     static constexpr int kAnswerTimeoutMilliseconds = 5000;
+    static constexpr int kKeepAliveMilliseconds = 5000;
 
     // False for a notice that does not read: the link ends.
     using NoticeHandler = std::function<bool(uint8_t kind, wire::Reader& body)>;
@@ -47,6 +49,18 @@ public:
     // becomes broken.
     bool Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t answerKind,
               std::vector<uint8_t>& answer);
+    // Takes the notices that have arrived, without waiting.
+    void Drain();
+    // Whether a request went out since the last call (and forgets it).
+    bool TakeBusy()
+    {
+        const bool busy = m_busy;
+        m_busy = false;
+        return busy;
+    }
+    // Whether nothing has been sent for kKeepAliveMilliseconds (real time),
+    // so the service is to hear from this user before it takes it for gone.
+    bool IsIdle() const;
     // Says goodbye (waiting for the service to take it) and closes.
     void Close();
     bool IsOpen() const { return m_socket >= 0; }
@@ -58,6 +72,16 @@ public:
 private:
     // Reads frames until one that is not a notice arrives.
     bool ReadAnswer(wire::Opened& opened);
+    // Opens the next whole frame; notices go to the handler. `Result::Frame`
+    // with `opened` set for an answer; false when the link failed.
+    enum class Next
+    {
+        Answer,
+        Notice,
+        Nothing,
+        Failed,
+    };
+    Next OpenNext(wire::Opened& opened);
     bool Fill();
     void Fail(const char* why);
 
@@ -70,6 +94,10 @@ private:
     uint8_t m_registerKey[wire::kKeySize] = {};
     uint64_t m_registerCounter = 0;
     NoticeHandler m_onNotice;
+    std::vector<uint8_t> m_chunk;
+    std::vector<uint8_t> m_out;
+    bool m_busy = false;
+    std::chrono::steady_clock::time_point m_lastSent;
 };
 
 } // namespace online

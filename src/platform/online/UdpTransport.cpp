@@ -270,14 +270,15 @@ void UdpTransport::TakeArrived(uint64_t receiverId, std::vector<Datagram>& out)
     auto endpoint = m_endpoints.find(receiverId);
     if (endpoint == m_endpoints.end())
         return;
-    uint8_t buffer[kPeerOverhead + kMaxPayload + 1];
+    m_received.resize(kPeerOverhead + kMaxPayload + 1);
+    uint8_t* buffer = m_received.data();
     for (int read = 0; read < kMaxReadsPerTake; ++read)
     {
-        const ssize_t got = recv(endpoint->second.socket, buffer, sizeof(buffer), MSG_TRUNC);
+        const ssize_t got = recv(endpoint->second.socket, buffer, m_received.size(), MSG_TRUNC);
         if (got < 0)
             return;
         const size_t size = static_cast<size_t>(got);
-        if (size < kPeerOverhead || size > sizeof(buffer) - 1 || buffer[0] != kDatagramPeer ||
+        if (size < kPeerOverhead || size > m_received.size() - 1 || buffer[0] != kDatagramPeer ||
             buffer[1] != kVersion || ReadLittle64(buffer + 10) != receiverId)
         {
             ++m_refused;

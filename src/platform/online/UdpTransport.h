@@ -147,6 +147,7 @@ private:
     std::multimap<uint64_t, Held> m_held;
     FaultDice m_dice;
     std::vector<uint8_t> m_scratch;
+    std::vector<uint8_t> m_received;
     uint64_t m_sent = 0;
     uint64_t m_lost = 0;
     uint64_t m_duplicated = 0;

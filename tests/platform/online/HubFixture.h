@@ -190,8 +190,12 @@ protected:
     {
         if (!service)
             return hub->GetLobbyDirectory().RemoveMember(lobbyId, memberId);
-        return service->WithCore([&](online::ServiceCore& core)
-                                 { return core.RemoveMember(lobbyId, memberId); });
+        const bool removed = service->WithCore([&](online::ServiceCore& core)
+                                               { return core.RemoveMember(lobbyId, memberId); });
+        // Any call through the hub makes its next pump ask the service for
+        // everything up to now, so the moderator's news arrives in it.
+        hub->GetPersonaName(kNobody);
+        return removed;
     }
 
     void Pump() { online::Hub::RunCallbacks(); }
