@@ -134,6 +134,13 @@ bool UdpTransport::Wait(uint64_t userId, int timeoutMilliseconds)
     return poll(&watched, 1, timeoutMilliseconds) > 0;
 }
 
+int UdpTransport::GetSocket(uint64_t userId) const
+{
+    ScopedLock lock(m_mutex);
+    auto it = m_endpoints.find(userId);
+    return it == m_endpoints.end() ? -1 : it->second.socket;
+}
+
 UdpTransport::Path* UdpTransport::FindOrAsk(uint64_t owner, Endpoint& endpoint, uint64_t peer)
 {
     auto it = endpoint.paths.find(peer);

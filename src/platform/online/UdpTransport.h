@@ -70,6 +70,8 @@ public:
     // Waits up to `timeoutMilliseconds` (real time) for a datagram on the
     // user's socket; true when one is there.
     bool Wait(uint64_t userId, int timeoutMilliseconds);
+    // The user's socket, for waiting on it beside others (-1 for none).
+    int GetSocket(uint64_t userId) const;
 
     // Sockets come with Open and go with Close.
     void Attach(uint64_t) override {}
