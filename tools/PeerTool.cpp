@@ -37,6 +37,8 @@ constexpr uint8_t kProbeTypeId = 200;
 constexpr int32_t kProbeChannel = 0;
 constexpr int32_t kFrameBlob = 2;
 constexpr uint64_t kFrameMicroseconds = 16'667;
+// Frames longer than this would starve the session's own timers.
+constexpr uint64_t kMaxFrameMicroseconds = 100'000;
 
 class ProbeMessage : public NetMessage
 {
@@ -61,6 +63,7 @@ struct Options
     std::string name;
     online::PacketFaults faults;
     uint64_t seconds = 0;
+    uint64_t frameMicroseconds = kFrameMicroseconds;
     bool steer = false;
 };
 
@@ -90,6 +93,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
             options.faults.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 10));
         else if (key == "--seconds")
             options.seconds = std::strtoull(value.c_str(), &end, 10);
+        else if (key == "--frame-ms")
+        {
+            options.frameMicroseconds = std::strtoull(value.c_str(), &end, 10) * 1000;
+            if (options.frameMicroseconds == 0 || options.frameMicroseconds > kMaxFrameMicroseconds)
+                return false;
+        }
         else
         {
             err << "fjpeer: option '" << Printable(key) << "' refused\n";
@@ -124,8 +133,8 @@ public:
         uint64_t userId = 0;
     };
 
-    Peer(online::User& user, const std::string& name)
-        : m_verdicts(this, &Peer::OnVerdict, user.GetId())
+    Peer(online::User& user, const std::string& name, uint64_t frameMicroseconds)
+        : m_verdicts(this, &Peer::OnVerdict, user.GetId()), m_frameMicroseconds(frameMicroseconds)
     {
         P2PConnectionManagerSteam::SetNextUserForTesting(&user,
                                                          P2PConnectionManagerSteam::SocketMode::kInUpdate);
@@ -136,7 +145,7 @@ public:
 
     void Frame()
     {
-        m_now += kFrameMicroseconds;
+        m_now += m_frameMicroseconds;
         SetClockForTesting(m_now, 1'000'000);
         online::Hub::RunCallbacks();
         m_session->Update();
@@ -241,6 +250,7 @@ private:
     std::unique_ptr<NetworkSession> m_session;
     std::map<uint8_t, Link> m_links;
     std::set<uint64_t> m_valid;
+    uint64_t m_frameMicroseconds;
     uint64_t m_now = 1'000'000;
     uint64_t m_frame = 0;
 };
@@ -261,7 +271,8 @@ int RunPeerTool(const std::vector<std::string>& args, std::istream& in, std::ost
     if (options.size() % 2 != 0 || !ParseOptions(options, parsed, err))
     {
         err << "usage: fjpeer --service <address:port> --user-id <id> --name <name> [--loss <0..1>] "
-               "[--lag-ms <ms>] [--jitter-ms <ms>] [--seed <n>] [--seconds <s>] [--steer]\n";
+               "[--lag-ms <ms>] [--jitter-ms <ms>] [--seed <n>] [--seconds <s>] [--frame-ms <ms>] "
+               "[--steer]\n";
         return kToolUsage;
     }
     OpenLogFile("/dev/null", 1, kLogSteam | kLogNetwork);
@@ -281,7 +292,7 @@ int RunPeerTool(const std::vector<std::string>& args, std::istream& in, std::ost
     online::Hub::Get()->SetPacketFaults(parsed.faults);
     int status = kToolOk;
     {
-        Peer peer(online::Hub::Get()->GetLocalUser(), parsed.name);
+        Peer peer(online::Hub::Get()->GetLocalUser(), parsed.name, parsed.frameMicroseconds);
         if (parsed.steer)
         {
             std::string line;
@@ -308,16 +319,16 @@ int RunPeerTool(const std::vector<std::string>& args, std::istream& in, std::ost
         }
         else
         {
-            const uint64_t frames = parsed.seconds * 60;
+            const uint64_t frames = parsed.seconds * 1'000'000 / parsed.frameMicroseconds;
             while (!stop.load() && (frames == 0 || peer.GetFrame() < frames))
             {
                 peer.Frame();
-                if (peer.GetFrame() % 300 == 0)
+                if (peer.GetFrame() % (5'000'000 / parsed.frameMicroseconds) == 0)
                 {
                     peer.PrintStatus(out);
                     peer.PrintReport(out);
                 }
-                Thread::Sleep(16);
+                Thread::Sleep(static_cast<uint32_t>(parsed.frameMicroseconds / 1000));
             }
         }
         peer.Leave();

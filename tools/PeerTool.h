@@ -5,15 +5,15 @@
 //
 //   fjpeer --service <address:port> --user-id <id> --name <persona name>
 //          [--loss <0..1>] [--lag-ms <ms>] [--jitter-ms <ms>] [--seed <n>]
-//          [--seconds <s>] [--steer]
+//          [--seconds <s>] [--frame-ms <ms>] [--steer]
 //
 // The peer searches for a public lobby and joins it, or creates one when
 // none is found (as the game's public play does). Every frame it sends each
 // connected peer a numbered reliable message and publishes a blob with its
 // frame number; it checks that every peer's messages arrive in order and its
 // blobs never go back, and records the platform's verdict on each peer's
-// ticket. Its clock is the core clock moved by 1/60 s a frame, so a run can
-// go faster than real time.
+// ticket. Its clock is the core clock moved by a frame's time (1/60 s, or
+// --frame-ms up to 100) each frame, so a run can go faster than real time.
 //
 // Free running (the default): frames at real-time pace for --seconds (0:
 // until `stop`), a report every five seconds. Steered (--steer): commands on

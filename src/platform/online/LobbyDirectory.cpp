@@ -10,47 +10,32 @@ namespace online
 
 LobbyDirectory::LobbyDirectory(Hub& hub) : m_hub(hub), m_book(*this) {}
 
-CallHandle LobbyDirectory::Queue(Request request)
-{
-    request.call = CallbackPump::Instance().NewCallHandle();
-    const CallHandle call = request.call;
-    m_requests.push_back(std::move(request));
-    return call;
-}
-
 CallHandle LobbyDirectory::QueueSearch(uint64_t userId, std::vector<LobbyFilter> filters)
 {
-    return Queue(Request{RequestKind::Search, kNoCall, userId, std::move(filters)});
+    return m_requests.QueueSearch(userId, std::move(filters));
 }
 
 CallHandle LobbyDirectory::QueueCreate(uint64_t userId, int32_t type, int32_t memberLimit)
 {
-    Request request{RequestKind::Create, kNoCall, userId, {}};
-    request.type = type;
-    request.memberLimit = memberLimit;
-    return Queue(std::move(request));
+    return m_requests.QueueCreate(userId, type, memberLimit);
 }
 
 CallHandle LobbyDirectory::QueueJoin(uint64_t userId, uint64_t lobbyId)
 {
-    Request request{RequestKind::Join, kNoCall, userId, {}};
-    request.lobbyId = lobbyId;
-    return Queue(std::move(request));
+    return m_requests.QueueJoin(userId, lobbyId);
 }
 
 void LobbyDirectory::Serve()
 {
-    std::deque<Request> requests;
-    requests.swap(m_requests);
     CallbackPump& pump = CallbackPump::Instance();
-    for (const Request& request : requests)
+    for (const LobbyRequest& request : m_requests.Take())
     {
         User* user = m_hub.GetUser(request.userId);
         if (!user)
             continue;
         switch (request.kind)
         {
-        case RequestKind::Search:
+        case LobbyRequest::Kind::Search:
         {
             const bool fails = m_hub.GetScript().lobbySearchFails;
             std::vector<uint64_t> ids = fails ? std::vector<uint64_t>() : m_book.Search(request.filters);
@@ -59,7 +44,7 @@ void LobbyDirectory::Serve()
             pump.CompleteCall(request.call, LobbyListResult{count}, fails);
             break;
         }
-        case RequestKind::Create:
+        case LobbyRequest::Kind::Create:
         {
             uint64_t lobbyId = 0;
             const int32_t result = m_book.Create(request.userId, request.type, request.memberLimit,
@@ -67,7 +52,7 @@ void LobbyDirectory::Serve()
             pump.CompleteCall(request.call, LobbyCreateResult{result, lobbyId});
             break;
         }
-        case RequestKind::Join:
+        case LobbyRequest::Kind::Join:
         {
             const int32_t response = m_book.Join(request.userId, request.lobbyId);
             pump.CompleteCall(request.call, LobbyEnterResult{request.lobbyId, response});
@@ -80,8 +65,7 @@ void LobbyDirectory::Serve()
 void LobbyDirectory::ForgetUser(uint64_t userId)
 {
     m_book.ForgetUser(userId);
-    std::erase_if(m_requests,
-                  [userId](const Request& request) { return request.userId == userId; });
+    m_requests.Forget(userId);
 }
 
 bool LobbyDirectory::IsLoggedOn(uint64_t userId) const

@@ -8,10 +8,10 @@
 // Main thread only.
 #include "platform/online/CallbackPump.h"
 #include "platform/online/LobbyBook.h"
+#include "platform/online/LobbyRequests.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace online
@@ -52,25 +52,6 @@ public:
     void ForgetUser(uint64_t userId);
 
 private:
-    enum class RequestKind
-    {
-        Search,
-        Create,
-        Join,
-    };
-    struct Request
-    {
-        RequestKind kind;
-        CallHandle call;
-        uint64_t userId;
-        std::vector<LobbyFilter> filters;
-        int32_t type = 0;
-        int32_t memberLimit = 0;
-        uint64_t lobbyId = 0;
-    };
-
-    CallHandle Queue(Request request);
-
     bool IsLoggedOn(uint64_t userId) const override;
     bool IsKnown(uint64_t userId) const override;
     void Tell(uint64_t userId, const LobbyMembersChanged& event) override;
@@ -80,7 +61,7 @@ private:
 
     Hub& m_hub;
     LobbyBook m_book;
-    std::deque<Request> m_requests;
+    LobbyRequestQueue m_requests;
 };
 
 } // namespace online

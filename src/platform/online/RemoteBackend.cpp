@@ -118,7 +118,7 @@ void RemoteBackend::Dismiss(uint64_t userId)
         m_links.erase(it);
     }
     m_transport.Close(userId);
-    std::erase_if(m_requests, [userId](const Request& request) { return request.userId == userId; });
+    m_requests.Forget(userId);
     std::erase_if(m_checks, [userId](const Check& check) { return check.checkerId == userId; });
 }
 
@@ -213,39 +213,24 @@ bool RemoteBackend::OnNotice(uint64_t userId, uint8_t kind, Reader& body)
     return body.Done();
 }
 
-CallHandle RemoteBackend::Queue(Request request)
-{
-    request.call = CallbackPump::Instance().NewCallHandle();
-    const CallHandle call = request.call;
-    m_requests.push_back(std::move(request));
-    return call;
-}
-
 CallHandle RemoteBackend::QueueSearch(uint64_t userId, std::vector<LobbyFilter> filters)
 {
-    return Queue(Request{RequestKind::Search, kNoCall, userId, std::move(filters)});
+    return m_requests.QueueSearch(userId, std::move(filters));
 }
 
 CallHandle RemoteBackend::QueueCreate(uint64_t userId, int32_t type, int32_t memberLimit)
 {
-    Request request{RequestKind::Create, kNoCall, userId, {}};
-    request.type = type;
-    request.memberLimit = memberLimit;
-    return Queue(std::move(request));
+    return m_requests.QueueCreate(userId, type, memberLimit);
 }
 
 CallHandle RemoteBackend::QueueJoin(uint64_t userId, uint64_t lobbyId)
 {
-    Request request{RequestKind::Join, kNoCall, userId, {}};
-    request.lobbyId = lobbyId;
-    return Queue(std::move(request));
+    return m_requests.QueueJoin(userId, lobbyId);
 }
 
 void RemoteBackend::Serve()
 {
-    std::deque<Request> requests;
-    requests.swap(m_requests);
-    for (const Request& request : requests)
+    for (const LobbyRequest& request : m_requests.Take())
         ServeRequest(request);
     std::vector<Check> checks;
     checks.swap(m_checks);
@@ -304,7 +289,7 @@ void RemoteBackend::Serve()
         link->TakeBusy();
 }
 
-void RemoteBackend::ServeRequest(const Request& request)
+void RemoteBackend::ServeRequest(const LobbyRequest& request)
 {
     User* user = m_hub.GetUser(request.userId);
     if (!user)
@@ -313,7 +298,7 @@ void RemoteBackend::ServeRequest(const Request& request)
     std::vector<uint8_t> answer;
     switch (request.kind)
     {
-    case RequestKind::Search:
+    case LobbyRequest::Kind::Search:
     {
         std::vector<uint64_t> ids;
         bool failed = m_hub.GetScript().lobbySearchFails;
@@ -352,7 +337,7 @@ void RemoteBackend::ServeRequest(const Request& request)
         pump.CompleteCall(request.call, LobbyListResult{count}, failed);
         break;
     }
-    case RequestKind::Create:
+    case LobbyRequest::Kind::Create:
     {
         int32_t result = kResultOk;
         uint64_t lobbyId = 0;
@@ -386,7 +371,7 @@ void RemoteBackend::ServeRequest(const Request& request)
         pump.CompleteCall(request.call, LobbyCreateResult{result, lobbyId});
         break;
     }
-    case RequestKind::Join:
+    case LobbyRequest::Kind::Join:
     {
         int32_t response = kEnterError;
         if (Call(request.userId, kJoin, Body([&](Writer& w) { w.U64(request.lobbyId); }),

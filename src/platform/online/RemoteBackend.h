@@ -26,11 +26,11 @@
 //
 // Main thread only, apart from the transport.
 #include "platform/online/Backend.h"
+#include "platform/online/LobbyRequests.h"
 #include "platform/online/ServiceLink.h"
 #include "platform/online/UdpTransport.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,22 +91,6 @@ public:
                           uint64_t presentedFor) override;
 
 private:
-    enum class RequestKind
-    {
-        Search,
-        Create,
-        Join,
-    };
-    struct Request
-    {
-        RequestKind kind;
-        CallHandle call;
-        uint64_t userId;
-        std::vector<LobbyFilter> filters;
-        int32_t type = 0;
-        int32_t memberLimit = 0;
-        uint64_t lobbyId = 0;
-    };
     struct Check
     {
         uint64_t checkerId;
@@ -115,7 +99,6 @@ private:
         std::vector<uint8_t> ticket;
     };
 
-    CallHandle Queue(Request request);
     // The user's link, or null.
     ServiceLink* LinkOf(uint64_t userId);
     // One request of `userId`; false when it could not be answered.
@@ -128,7 +111,7 @@ private:
                   std::string& value);
     bool OnNotice(uint64_t userId, uint8_t kind, wire::Reader& body);
     bool Register(uint64_t userId, ServiceLink& link, uint16_t datagramPort);
-    void ServeRequest(const Request& request);
+    void ServeRequest(const LobbyRequest& request);
     void ServeCheck(const Check& check);
 
     Hub& m_hub;
@@ -137,7 +120,7 @@ private:
     uint16_t m_port = 0;
     UdpTransport m_transport;
     std::map<uint64_t, std::unique_ptr<ServiceLink>> m_links;
-    std::deque<Request> m_requests;
+    LobbyRequestQueue m_requests;
     std::vector<Check> m_checks;
 };
 

@@ -177,7 +177,9 @@ TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
         SCOPED_TRACE(test.name);
         ServiceCoreClient attacker(core, nextId++);
         if (test.admitFirst)
+        {
             ASSERT_TRUE(attacker.Admit(kB));
+        }
         attacker.Raw(test.bytes(attacker));
         EXPECT_TRUE(attacker.IsClosed());
         EXPECT_FALSE(core.HasUser(kB));

@@ -23,8 +23,12 @@ using namespace std::chrono_literals;
 constexpr uint64_t kHost = 76561197960266001ull;
 constexpr uint64_t kFirst = 76561197960266002ull;
 constexpr uint64_t kSecond = 76561197960266003ull;
+// The peers' frames are 50 ms of play (the game's are 1/60 s): the session's
+// timers and time-outs are ten times longer, and a run costs a third.
+constexpr int kFrameMs = 50;
 // Frames a peer runs between two looks at all of them (half a second).
-constexpr int kStep = 30;
+constexpr int kStep = 10;
+constexpr int kFramesPerSecond = 1000 / kFrameMs;
 constexpr auto kAnswerTime = 60s;
 
 // What one "at" line says.
@@ -53,7 +57,8 @@ public:
     PeerProcess(const std::string& service, uint64_t userId, const std::string& name)
         : m_process(FJ_PEER_TOOL, {"--service", service, "--user-id", std::to_string(userId),
                                    "--name", name, "--loss", "0.1", "--jitter-ms", "50",
-                                   "--seed", std::to_string(userId % 1000), "--steer"}),
+                                   "--seed", std::to_string(userId % 1000), "--frame-ms",
+                                   std::to_string(kFrameMs), "--steer"}),
           userId(userId)
     {
     }
@@ -168,7 +173,7 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
                 return false;
         return true;
     };
-    for (int i = 0; i < 240 && !everyoneConnected(); ++i)
+    for (int i = 0; i < 120 && !everyoneConnected(); ++i)
         ASSERT_TRUE(Step(all));
     ASSERT_TRUE(everyoneConnected());
     EXPECT_NE(first.status.id, second.status.id);
@@ -176,7 +181,7 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
     // Three minutes of play, past every time-out of the handshake, tickets
     // and silence.
     constexpr int kMinutes = 3;
-    for (int i = 0; i < kMinutes * 60 * 60 / kStep; ++i)
+    for (int i = 0; i < kMinutes * 60 * kFramesPerSecond / kStep; ++i)
         ASSERT_TRUE(Step(all));
     for (PeerProcess* peer : all)
     {
@@ -194,7 +199,7 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
             EXPECT_EQ(link["blobback"], 0u);  // blobs never go back
             EXPECT_EQ(link["left"], 0u);
             // One message a frame for three minutes, and the blob every few.
-            EXPECT_GT(link["messages"], uint64_t{kMinutes} * 60 * 60 * 9 / 10);
+            EXPECT_GT(link["messages"], uint64_t{kMinutes} * 60 * kFramesPerSecond * 9 / 10);
             EXPECT_GT(link["blobs"], uint64_t{kMinutes} * 60 * 5);
         }
     }
@@ -218,7 +223,6 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
     EXPECT_TRUE(left);
     EXPECT_EQ(host.status.clients, std::vector<int>{first.status.id});
     EXPECT_EQ(first.status.clients, std::vector<int>{0});
-    EXPECT_TRUE(lobby.ReadUntil("", line, 0ms) || true);
     bool dropped = false;
     const std::string goneLine = "user " + std::to_string(kSecond) + " left";
     while (!dropped && lobby.ReadLine(line, 5s))
