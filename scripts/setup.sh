@@ -3,7 +3,8 @@
 # does nothing when everything is already there.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev zlib1g-dev libbox2d-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev ccache)
+          libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev clang libclang-rt-14-dev
+          ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,7 @@
 
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
-#include "net/FixedBufferStream.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -40,7 +40,8 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
     else
     {
         m_scratch.Clear();
-        FixedBufferStream output(m_scratch.data.data(), PacketBuffer::kCapacity);
+        MemoryStream output =
+            MemoryStream::FixedCapacity(m_scratch.data.data(), PacketBuffer::kCapacity);
         if (!DeltaDecode(baseData->data.data(), baseData->length, output, reader,
                          PacketBuffer::kCapacity) ||
             output.Overflowed())

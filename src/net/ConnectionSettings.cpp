@@ -15,11 +15,15 @@ void MatchMakingVariable::WriteToLog() const
     case kAtLeast:
     case kNotEqual:
         if (!textValue.empty())
+        {
             Log(2, kLogSteam, "MatchMakingVariable %s %s %s", keyText, kOperators[comparison],
                 textValue.c_str());
+        }
         else
+        {
             Log(2, kLogSteam, "MatchMakingVariable %s %s %d", keyText, kOperators[comparison],
                 intValue);
+        }
         break;
     case kNearestTo:
         Log(2, kLogSteam, "MatchMakingVariable %s near %d", keyText, intValue);

@@ -16,7 +16,9 @@ void InFlightMessages::Remove(uint16_t packetSequence,
 {
     auto it = m_table.find(packetSequence);
     if (it == m_table.end())
+    {
         return;
+    }
     m_messageCount -= it->second.size();
     removed.insert(removed.end(), it->second.begin(), it->second.end());
     m_table.erase(it);
@@ -26,7 +28,9 @@ void InFlightMessages::MarkLost(uint16_t packetSequence)
 {
     auto it = m_table.find(packetSequence);
     if (it == m_table.end())
+    {
         return;
+    }
     m_lost.insert(m_lost.end(), it->second.begin(), it->second.end());
     m_table.erase(it);
 }
@@ -78,10 +82,14 @@ std::unique_ptr<DataPacket> PacketBuilder::BuildPacket(Channels& channels)
             while (channel->CanSendFront())
             {
                 if (!packet->TryAdd(channel->Front()))
+                {
                     break;
+                }
                 std::shared_ptr<MessagePacket> record = channel->PopFront();
                 if (channel->IsReliable())
+                {
                     m_inFlight.Add(sequence.GetValue(), std::move(record));
+                }
             }
         }
     }
@@ -98,7 +106,9 @@ void PacketBuilder::OnPacketAcked(uint16_t packetSequence, Channels& channels)
     {
         const int32_t channel = record->GetChannel();
         if (channel >= 0 && channel < static_cast<int32_t>(channels.size()))
+        {
             channels[static_cast<size_t>(channel)]->Confirm(record->GetSequence());
+        }
     }
     m_scratch.clear();
 }
