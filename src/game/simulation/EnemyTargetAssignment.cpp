@@ -214,3 +214,9 @@ void EnemyTargetAssignment::Read(BitStreamReader& reader)
     }
     m_changed = true;
 }
+
+void EnemyTargetAssignment::ReadFrom(const EnemyTargetAssignment& other)
+{
+    m_assignments = other.m_assignments;
+    m_changed = true;
+}

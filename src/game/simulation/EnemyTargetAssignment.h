@@ -34,6 +34,8 @@ public:
     void Recompute();
     void Write(BitStreamWriter& writer) const;
     void Read(BitStreamReader& reader);
+    // Takes another table (read from a block) as if it had been read here.
+    void ReadFrom(const EnemyTargetAssignment& other);
 
     // 0 for no target (or an enemy not in the table).
     uint16_t GetTarget(uint16_t enemy) const;

@@ -27,6 +27,8 @@
 #include "game/simulation/LaneFloor.h"
 #include "render/ObjectId.h"
 
+class BitStreamReader;
+class BitStreamWriter;
 class Entity;
 class EntityExtension;
 class EntityExtensionTemplate;
@@ -130,6 +132,40 @@ public:
     // A peer left: the host takes over its shared entities; the others go.
     void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
 
+    // One entity record of blob 3, framed by its length in the block.
+    struct RecordSpan
+    {
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+    };
+    // Records longer than this, or shared states longer than this, are not
+    // sent (the 8-bit lengths could not frame them).
+    static constexpr int32_t kMaxRecordBytes = 255;
+    // The 6-bit record count.
+    static constexpr int32_t kMaxRecords = 63;
+
+    // This peer's replicated entities that meet [left, right] (widened by
+    // each template's relevance margin), highest replication priority first
+    // and then by id, as many as fit the byte budget and the 63-record count:
+    // the count, then per record a pad, its 8-bit length and its bytes.
+    void WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
+                          float right);
+    // The record of one entity into `out`; its length, or -1 when it does not
+    // fit the 255 bytes its length field can frame.
+    int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
+    // Applies one peer's records (already framed and bounds-checked by the
+    // block reader), then removes the sender's entities that no record named.
+    // A record whose own read fails is dropped; the removal pass is then
+    // skipped, since the block cannot be trusted to be complete.
+    void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                         const std::vector<RecordSpan>& records, uint8_t sender);
+    // One record from `sender`. It never touches an entity another peer owns
+    // (apart from the ownership hand-over of shared entities), never creates
+    // a local-only entity, creates host-only entities only from the host and
+    // new entities only under the sender's own ids, and looks the template up
+    // among the loaded ones only. False when the record is damaged.
+    bool ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned);
+
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;
     const std::vector<uint16_t>& GetPlayerIds() const { return m_playerIds; }
@@ -198,6 +234,16 @@ private:
     std::vector<Entity*> m_liveView;
     // The entities an update walks, copied at its start.
     std::vector<Entity*> m_updateList;
+    // The replication writer's records and the reader's owned ids, reused.
+    struct WrittenRecord
+    {
+        Entity* entity = nullptr;
+        uint8_t priority = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<WrittenRecord> m_written;
+    size_t m_writtenCount = 0;
+    std::set<uint16_t> m_ownedScratch;
 };
 
 // The next free id of the client: (client << 14) | a 14-bit counter that

@@ -180,6 +180,9 @@ public:
     // Called when a peer's key use is confirmed: takes one key and shows the
     // key message.
     void OnKeyUsed(uint16_t actorId);
+    // The consumable that unlocks context targets (the gameplay helpers name
+    // it); 0 until set, and no player holds that.
+    void SetKeyConsumable(uint32_t consumableId) { m_keyConsumable = consumableId; }
 
     // Camera control; locks and pans are the host's.
     void SetCameraFollowEntity(uint16_t id, float xOffset);
@@ -287,4 +290,5 @@ private:
     float m_deathTimer = kDeathDelay;
     bool m_switchDestination = false;
     float m_aspect = 1.0f;
+    uint32_t m_keyConsumable = 0;
 };

@@ -1,0 +1,130 @@
+#include "game/simulation/Simulation.h"
+
+#include <gtest/gtest.h>
+
+#include "game/objects/Entity.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/GameCamera.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+const ObjectId kScene(1);
+
+class SimulationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetSharedEntityIdCounterForTesting(1);
+        kit.Load();
+        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
+                                                  kit.Settings());
+        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+    }
+    void TearDown() override
+    {
+        simulation->End(kScene, buffer);
+        simulation.reset();
+    }
+
+    Entity* Spawn(const char* path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        EXPECT_TRUE(simulation->SpawnEntityGet(id, kit.Template(path), at, entity));
+        return entity;
+    }
+
+    void Step(int32_t steps)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            simulation->Update(kScene, buffer, 16.0f / 9.0f);
+        }
+    }
+
+    SimulationKit kit;
+    KitVoyage voyage;
+    KitListener listener;
+    RecordingRenderBuffer buffer;
+    std::unique_ptr<Simulation> simulation;
+};
+
+TEST_F(SimulationTest, EntitiesFallAndLandOnTheLaneFloor)
+{
+    Entity* grunt = Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 3.0f));
+    Step(1);
+    EXPECT_LT(grunt->GetPosition().z, 3.0f);
+    EXPECT_FALSE(BodyOf(grunt)->IsOnGround());
+    Step(120);
+    EXPECT_NEAR(grunt->GetPosition().z, 0.0f, 0.05f);
+    EXPECT_TRUE(BodyOf(grunt)->IsOnGround());
+    EXPECT_FLOAT_EQ(grunt->GetPosition().y, 2.0f);
+    EXPECT_LT(BodyOf(grunt)->GetLandingSpeed(), 0.0f);
+}
+
+TEST_F(SimulationTest, BodiesBelowTheKillHeightAreRemoved)
+{
+    KitLayout() = {};
+    Entity* grunt = Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
+    const uint16_t id = grunt->GetId();
+    Step(90);
+    EXPECT_EQ(simulation->GetEntity(id), nullptr);
+}
+
+TEST_F(SimulationTest, TheStepSendsCameraAndListenerEveryStep)
+{
+    buffer.Clear();
+    Step(3);
+    EXPECT_EQ(buffer.Count("UpdateCameraMessage"), 3);
+    EXPECT_EQ(buffer.Count("Set3DListenerMessage"), 3);
+    EXPECT_EQ(simulation->GetFrame(), 3u);
+}
+
+TEST_F(SimulationTest, TheLevelIsNotLostInTheFirstThreeHundredSteps)
+{
+    // No players at all: lost half a second after the grace period.
+    Step(300);
+    EXPECT_EQ(simulation->GetResult(), Simulation::Running);
+    Step(29);
+    EXPECT_EQ(simulation->GetResult(), Simulation::Running);
+    Step(2);
+    EXPECT_EQ(simulation->GetResult(), Simulation::Defeat);
+    // Black and white 1.5 s after, not before.
+    Step(89);
+    EXPECT_EQ(LastKitDestination()->blackAndWhiteCalls, 0);
+    Step(2);
+    EXPECT_GT(LastKitDestination()->blackAndWhiteCalls, 0);
+}
+
+TEST_F(SimulationTest, CompletionWinsOverTheSwitch)
+{
+    Spawn(SimulationKit::kPlayer, Vector3(20.0f, 0.0f, 0.0f));
+    simulation->SetSwitchDestination(true);
+    LastKitDestination()->completedFlag = 1;
+    Step(1);
+    EXPECT_EQ(simulation->GetResult(), Simulation::Complete);
+}
+
+TEST_F(SimulationTest, BodiesStopAtTheCameraLimit)
+{
+    Entity* player = Spawn(SimulationKit::kPlayer, Vector3(20.0f, 0.0f, 0.0f));
+    simulation->SetCameraBound(24.0f, 2);
+    Step(10);
+    for (int i = 0; i < 120; ++i)
+    {
+        BodyOf(player)->SetVelocityX(20.0f);
+        Step(1);
+    }
+    EXPECT_LE(player->GetPosition().x, 24.0f + 20.0f / 60.0f);
+    EXPECT_GT(player->GetPosition().x, 23.0f);
+    // The camera stays inside its limit too.
+    EXPECT_LE(simulation->GetCameraPosition().x + kit.Settings()->rightMargin, 24.0f + 1e-3f);
+}
+
+} // namespace
