@@ -144,17 +144,19 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
 
 Simulation::~Simulation()
 {
-    // The entities first: their extensions reach the history, the managers
-    // and the level while they go.
-    m_entityManager.reset();
+    // Entities still held are deleted without their lifecycle calls (End
+    // removes them properly); nothing below is reached from their
+    // destructors.
     m_collisionHistory.reset();
     m_areaAttacks.reset();
     m_attackPatterns.reset();
     m_spawnGroups.reset();
     m_floatingTexts.reset();
     m_targetAssignment.reset();
-    // The destination's lane pieces hold bodies of the physics world.
+    // The destination's lane pieces hold segments of the entity manager's
+    // floor and bodies of the physics world.
     m_destination.reset();
+    m_entityManager.reset();
     m_physicsWorld.reset();
 }
 
