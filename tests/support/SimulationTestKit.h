@@ -273,7 +273,8 @@ public:
     }
     int32_t GetChunkCount() const override { return 1; }
     float GetLevelWidthInChunks() const override { return 20.0f; }
-    float GetXOriginShift() const override { return 0.0f; }
+    // The camera starts at x 20, the middle of the floor.
+    float GetXOriginShift() const override { return -20.0f; }
     float GetCameraZoom() const override { return 1.0f; }
     float GetCameraHeight() const override { return 0.0f; }
     bool IsCompleted() const override { return completedFlag != 0; }

@@ -88,12 +88,17 @@ TEST_F(PhysicsExtensionTest, ChangesLaneAndRefusesWithinTheCooldown)
     Step(20);
     PhysicsExtension* body = BodyOf(player);
     ASSERT_TRUE(body->TryChangeLane(1, 0.2f));
-    Step(30);
+    for (int i = 0; i < 60 && body->IsChangingLane(); ++i)
+    {
+        Step(1);
+    }
     EXPECT_EQ(player->GetLane(), 1);
-    EXPECT_FALSE(body->IsChangingLane());
-    EXPECT_TRUE(body->TryChangeLane(2, 0.2f) == false ||
-                kit.Settings()->laneChangeCooldown <= 0.0f);
+    ASSERT_FALSE(body->IsChangingLane());
+    // Within the cooldown, and two lanes away: refused.
+    EXPECT_FALSE(body->TryChangeLane(2, 0.2f));
     EXPECT_FALSE(body->TryChangeLane(3, 0.2f));
+    Step(static_cast<int32_t>(kit.Settings()->laneChangeCooldown * 60.0f) + 1);
+    EXPECT_TRUE(body->TryChangeLane(2, 0.2f));
 }
 
 TEST_F(PhysicsExtensionTest, ALaneChangeIntoAWallTurnsBack)
@@ -123,7 +128,12 @@ TEST_F(PhysicsExtensionTest, NetStateTravelsAndClampsTheMotionFactor)
         float factor;
         float expected;
     };
-    for (const Case& c : {Case{1.0f, 1.0f}, Case{-3.0f, 0.0f}, Case{8.0f, 8.0f}})
+    // What the 8-bit form of factor^0.6 over [0, 64] brings back.
+    const auto sent = [](float factor) {
+        const float k = std::trunc(std::pow(factor, 0.6f) * 255.0f / 64.0f);
+        return std::pow(k * 64.0f / 255.0f, 1.0f / 0.6f);
+    };
+    for (const Case& c : {Case{1.0f, sent(1.0f)}, Case{-3.0f, 0.0f}, Case{8.0f, sent(8.0f)}})
     {
         body->SetMotionFactor(c.factor);
         MemoryStream stream(64);
@@ -135,7 +145,7 @@ TEST_F(PhysicsExtensionTest, NetStateTravelsAndClampsTheMotionFactor)
         PhysicsExtension copy(grunt, &body->GetPhysicsTemplate());
         copy.ReadNetState(reader);
         EXPECT_TRUE(std::isfinite(copy.GetMotionFactor())) << c.factor;
-        EXPECT_NEAR(copy.GetMotionFactor(), c.expected, 0.3f) << c.factor;
+        EXPECT_NEAR(copy.GetMotionFactor(), c.expected, 1e-3f) << c.factor;
         EXPECT_EQ(copy.GetCollisionGroup(), body->GetCollisionGroup());
     }
 }

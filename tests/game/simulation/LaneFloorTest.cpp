@@ -52,10 +52,11 @@ TEST(LaneFloorTest, GapsBelowOneHundredthJoinTheFloor)
     for (const Case& c : {Case{0.005f, true}, Case{0.01f, false}, Case{0.5f, false}})
     {
         LaneFloor floor;
-        floor.AddSegment(0, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0, -1);
-        floor.AddSegment(0, 0.0f, 2.0f + c.gap, 0.0f, 6.0f, 0.0f, 0.0f, 1.0f, 0, -1);
-        EXPECT_EQ(floor.IsFloorContinuous(0, 1.0f, 5.0f), c.continuous) << c.gap;
-        EXPECT_EQ(floor.WalkableDistance(0, 1.0f, 4.0f) == 4.0f, c.continuous) << c.gap;
+        // The gap starts at 0, so that it is exactly the float given.
+        floor.AddSegment(0, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0, -1);
+        floor.AddSegment(0, 0.0f, c.gap, 0.0f, 4.0f, 0.0f, 0.0f, 1.0f, 0, -1);
+        EXPECT_EQ(floor.IsFloorContinuous(0, -1.0f, 3.0f), c.continuous) << c.gap;
+        EXPECT_EQ(floor.WalkableDistance(0, -1.0f, 4.0f) == 4.0f, c.continuous) << c.gap;
     }
 }
 

@@ -32,6 +32,17 @@ protected:
         simulation.reset();
     }
 
+    // A new simulation on the given lanes.
+    void Rebuild(const std::vector<KitPiece>& layout)
+    {
+        simulation->End(kScene, buffer);
+        simulation.reset();
+        KitLayout() = layout;
+        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
+                                                  kit.Settings());
+        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+    }
+
     Entity* Spawn(const char* path, const Vector3& at)
     {
         uint16_t id = 0;
@@ -70,7 +81,7 @@ TEST_F(SimulationTest, EntitiesFallAndLandOnTheLaneFloor)
 
 TEST_F(SimulationTest, BodiesBelowTheKillHeightAreRemoved)
 {
-    KitLayout() = {};
+    Rebuild({});
     Entity* grunt = Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
     const uint16_t id = grunt->GetId();
     Step(90);
