@@ -19,6 +19,9 @@ constexpr uint16_t kLaneCategoryShift = 8;
 constexpr uint16_t kMaskAll = 0xFFFF;
 // Twice the area of the quad below which Box2D cannot make a polygon of it.
 constexpr float kMinDoubleArea = 4.0f * b2_epsilon;
+// No level is this long or this high; beyond it Box2D's hull arithmetic
+// overflows (and asserts).
+constexpr float kMaxCoordinate = 10000.0f;
 
 // Twice the signed area of the polygon.
 float DoubleArea(const b2Vec2* points, int32_t count)
@@ -39,7 +42,8 @@ bool IsUsableQuad(const b2Vec2* points, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
     {
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) ||
+            std::fabs(points[i].x) > kMaxCoordinate || std::fabs(points[i].y) > kMaxCoordinate)
         {
             return false;
         }
