@@ -1,0 +1,297 @@
+// What a client simulation accepts of the blocks its peers send: the blocks
+// are forged here field by field, as a hostile peer would send them.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+#include "game/simulation/AreaAttack.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "game/simulation/ids/NetIds.h"
+#include "game/simulation/ids/NetQuantization.h"
+#include "net/NetworkSession.h"
+#include "support/FakeConnectionManager.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+const ObjectId kScene(1);
+constexpr uint16_t kHostGrunt = 5;
+constexpr uint16_t kPeerCrate = 0x8005;
+
+// Writes bit fields into bytes.
+std::vector<uint8_t> Bits(const std::function<void(BitStreamWriter&)>& write)
+{
+    MemoryStream stream(256);
+    {
+        BitStreamWriter writer(stream);
+        write(writer);
+        writer.Flush();
+    }
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
+
+// An entity record of a template with a body: id, template, a free world
+// position, then for shared templates the sequence and the framed state,
+// else the state: Idle, no pools, no extensions.
+std::vector<uint8_t> Record(uint16_t id, uint32_t templateId, float x, bool shared,
+                            uint16_t sequence = 0)
+{
+    const std::vector<uint8_t> state = Bits([](BitStreamWriter& w) {
+        w.WriteUInt(0, 6);
+        w.WriteUInt(0, 2);
+        w.WriteUInt(0, 3);
+    });
+    return Bits([&](BitStreamWriter& w) {
+        WriteEntityId(w, id);
+        WriteUInt32(w, templateId);
+        w.WriteBool(false);
+        WriteQuantized(w, x, kFreeEntityXRange);
+        WriteQuantized(w, 2.0f, kWorldYRange);
+        WriteQuantized(w, 0.0f, kWorldZRange);
+        if (shared)
+        {
+            w.WriteUInt(sequence, 16);
+            w.WriteUInt(static_cast<uint32_t>(state.size()), 8);
+            w.WriteBytes(state.data(), static_cast<int32_t>(state.size()));
+        }
+        else
+        {
+            w.WriteUInt(0, 6);
+            w.WriteUInt(0, 2);
+            w.WriteUInt(0, 3);
+        }
+    });
+}
+
+// A client's entity block: simulation id, pad, the records.
+std::vector<uint8_t> Block(uint16_t simulationId, const std::vector<std::vector<uint8_t>>& records,
+                           int32_t countOverride = -1)
+{
+    return Bits([&](BitStreamWriter& w) {
+        WriteContextId(w, simulationId);
+        w.Flush();
+        w.WriteUInt(countOverride >= 0 ? static_cast<uint32_t>(countOverride)
+                                       : static_cast<uint32_t>(records.size()),
+                    6);
+        for (const auto& record : records)
+        {
+            w.Flush();
+            w.WriteUInt(static_cast<uint32_t>(record.size()), 8);
+            w.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
+        }
+    });
+}
+
+class ReplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetSharedEntityIdCounterForTesting(1);
+        kit.Load();
+        auto fake = std::make_unique<FakeConnectionManager>();
+        fake->host = false;
+        fake->localClientId = 1;
+        manager = fake.get();
+        ConnectionSettings settings;
+        settings.connectionMode = ConnectionSettings::kPublic;
+        session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
+        simulation = std::make_unique<Simulation>(session.get(), &listener, *kit.loader, voyage,
+                                                  kit.Settings());
+        simulation->Begin(kScene, buffer, 1.0f);
+        EntityManager& entities = simulation->GetEntityManager();
+        entities.CreateEntity(0, kHostGrunt, kit.Template(SimulationKit::kGrunt),
+                              Vector3(20.0f, 2.0f, 0.0f), 0);
+        entities.CreateEntity(2, kPeerCrate, kit.Template(SimulationKit::kCrate),
+                              Vector3(21.0f, 2.0f, 0.0f), 0);
+        simulation->Update(kScene, buffer, 1.0f);
+    }
+    void TearDown() override
+    {
+        simulation->End(kScene, buffer);
+        simulation.reset();
+        session.reset();
+    }
+    bool Read(const std::vector<uint8_t>& block, uint8_t client)
+    {
+        return simulation->ReadEntityState(kScene, buffer, block.data(),
+                                           static_cast<int32_t>(block.size()), client);
+    }
+    uint32_t Id(const char* path) const { return FileIdOfPath(path); }
+
+    SimulationKit kit;
+    KitVoyage voyage;
+    KitListener listener;
+    RecordingRenderBuffer buffer;
+    FakeConnectionManager* manager = nullptr;
+    std::unique_ptr<NetworkSession> session;
+    std::unique_ptr<Simulation> simulation;
+};
+
+TEST_F(ReplicationTest, AClientsForgedRecordsAreRefused)
+{
+    const uint32_t grunt = Id(SimulationKit::kGrunt);
+    const uint32_t crate = Id(SimulationKit::kCrate);
+    const std::vector<uint8_t> block = Block(
+        voyage.id, {
+                       // The host's grunt, moved by client 2.
+                       Record(kHostGrunt, grunt, 35.0f, false),
+                       // A local-only template.
+                       Record(0x8006, Id(SimulationKit::kLocal), 22.0f, false),
+                       // A host-only template from a client.
+                       Record(0x8007, grunt, 22.0f, false),
+                       // A new id in the host's range.
+                       Record(0x0009, crate, 22.0f, true),
+                       // A template nobody loaded.
+                       Record(0x8008, 0x12345678, 22.0f, false),
+                       // A new shared entity of its own: accepted.
+                       Record(0x8009, crate, 23.0f, true),
+                       // Its existing crate, still named.
+                       Record(kPeerCrate, crate, 21.0f, true),
+                   });
+    ASSERT_TRUE(Read(block, 2));
+    simulation->Update(kScene, buffer, 1.0f);
+
+    const Entity* hostGrunt = simulation->GetEntity(kHostGrunt);
+    ASSERT_NE(hostGrunt, nullptr);
+    EXPECT_EQ(hostGrunt->GetOwner(), 0);
+    EXPECT_LT(hostGrunt->GetRemotePosition().x, 25.0f);
+    EXPECT_EQ(simulation->GetEntity(0x8006), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x8007), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x0009), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x8008), nullptr);
+    ASSERT_NE(simulation->GetEntity(0x8009), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x8009)->GetOwner(), 2);
+    EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
+}
+
+TEST_F(ReplicationTest, ASenderNoLongerNamingItsEntityRemovesIt)
+{
+    ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
+    simulation->Update(kScene, buffer, 1.0f);
+    EXPECT_EQ(simulation->GetEntity(kPeerCrate), nullptr);
+    // The host's grunt is not client 2's to remove.
+    EXPECT_NE(simulation->GetEntity(kHostGrunt), nullptr);
+}
+
+TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
+{
+    const uint32_t crate = Id(SimulationKit::kCrate);
+    const std::vector<uint8_t> whole =
+        Block(voyage.id, {Record(0x8009, crate, 23.0f, true), Record(0x800A, crate, 24.0f, true)});
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut inside the second record",
+                     std::vector<uint8_t>(whole.begin(), whole.end() - 3)});
+    cases.push_back({"more records announced than sent", Block(voyage.id, {Record(0x8009, crate, 23.0f, true)}, 5)});
+    std::vector<uint8_t> longer = whole;
+    longer[3] = 0xFF; // the first record's length runs past the block
+    cases.push_back({"a length past the end", longer});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Read(c.bytes, 2));
+        simulation->Update(kScene, buffer, 1.0f);
+        // Nothing of it applied, and "remove every entity not seen" did not
+        // run: the crate client 2 already had is still there.
+        EXPECT_EQ(simulation->GetEntity(0x8009), nullptr);
+        EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
+    }
+}
+
+TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
+{
+    EXPECT_FALSE(Read(Block(static_cast<uint16_t>(voyage.id + 1), {}), 2));
+    simulation->Update(kScene, buffer, 1.0f);
+    EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
+}
+
+// A start-event block of one area-attack record and nothing else.
+std::vector<uint8_t> EventBlock(uint16_t simulationId, uint16_t counter,
+                                const std::vector<AreaAttackStartRecord>& records)
+{
+    return Bits([&](BitStreamWriter& w) {
+        WriteContextId(w, simulationId);
+        w.WriteUInt(counter, 16);
+        w.WriteUInt(static_cast<uint32_t>(records.size()), 4);
+        for (const AreaAttackStartRecord& record : records)
+        {
+            w.Flush();
+            record.Write(w);
+        }
+        // No spawn groups.
+        w.WriteUInt(0, 16);
+        w.WriteUInt(0, 4);
+    });
+}
+
+TEST_F(ReplicationTest, AreaAttacksStartOnlyForTheSendersOwnAttackers)
+{
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord foreign;
+    foreign.descriptionCrc = description.crc;
+    foreign.position = Vector3(20.0f, 2.0f, 0.0f);
+    foreign.attackerId = kHostGrunt;
+    foreign.side = 1;
+    const std::vector<uint8_t> forged = EventBlock(voyage.id, 1, {foreign});
+    EXPECT_TRUE(simulation->ReadEventState(forged.data(), static_cast<int32_t>(forged.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
+
+    AreaAttackStartRecord own = foreign;
+    own.attackerId = kPeerCrate;
+    const std::vector<uint8_t> block = EventBlock(voyage.id, 2, {own});
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+    // The same counter again starts nothing more.
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+}
+
+TEST_F(ReplicationTest, AnUnknownOwnerTemplateLeavesTheBlockInStep)
+{
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord unknown;
+    unknown.descriptionCrc = description.crc;
+    unknown.position = Vector3(20.0f, 2.0f, 0.0f);
+    unknown.attackerId = kPeerCrate;
+    unknown.side = 1;
+    // A template the writer had and this peer does not: its owner fields are
+    // still on the wire.
+    EntityTemplate stranger;
+    stranger.SetFilenameId(0x7777);
+    unknown.ownerTemplate = &stranger;
+    unknown.ownerPosition = Vector3(20.0f, 2.0f, 0.0f);
+    AreaAttackStartRecord next = unknown;
+    next.ownerTemplate = nullptr;
+    next.position = Vector3(22.0f, 2.0f, 0.0f);
+    const std::vector<uint8_t> block = EventBlock(voyage.id, 2, {next, unknown});
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 2);
+    // Cut short: nothing of it starts.
+    const std::vector<uint8_t> cut(block.begin(), block.end() - 6);
+    simulation->GetAreaAttacks().RemovePeer(2);
+    EXPECT_FALSE(simulation->ReadEventState(cut.data(), static_cast<int32_t>(cut.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 2);
+}
+
+TEST_F(ReplicationTest, StartCountersCompareAcrossTheWrap)
+{
+    EXPECT_EQ(SerialDifference(2, 0xFFFE), 4);
+    EXPECT_EQ(SerialDifference(0xFFFE, 2), -4);
+    EXPECT_EQ(SerialDifference(7, 7), 0);
+}
+
+} // namespace
