@@ -64,6 +64,7 @@ public:
     KitHealth(Entity* entity, const EntityExtensionTemplate* extensionTemplate, float health)
         : EntityExtension(ExtensionType::Health, entity, extensionTemplate)
     {
+        entity->GetStats().Add(StatId::MaxHealth, health);
         entity->GetPools().AddPool(PoolId::Health, 0.0f, health, health);
     }
     bool ListensToEvents() const override { return true; }
