@@ -8,6 +8,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/NavGraph.h"
+#include "game/simulation/PhysicsBody.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
 
@@ -16,6 +17,7 @@ namespace
 constexpr int32_t kMeleeAIType = 211;
 constexpr int32_t kCountBits = 8;
 constexpr float kPathCostFactor = 2.0f;
+constexpr float kBesideTarget = 0.05f;
 
 struct Candidate
 {
@@ -95,17 +97,23 @@ bool EnemyTargetAssignment::ComputeCost(Entity& enemy, Entity& target, float& co
     const float approach = ai != nullptr ? ai->GetApproachDistance() : 0.0f;
     static NavGraph graph;
     static NavPath path;
+    // The target's own body is cut out of the graph as an obstacle: the
+    // path ends beside it, on the enemy's side first.
+    const auto* targetShape = GetBodyShape(target);
+    const float reach =
+        (targetShape != nullptr ? targetShape->GetHalfWidth() : 0.0f) + approach + kBesideTarget;
+    const Vector3& from = enemy.GetPosition();
     const Vector3& to = target.GetPosition();
-    const float side = enemy.GetPosition().x < to.x ? -approach : approach;
+    const float side = from.x < to.x ? -reach : reach;
     m_simulation->BuildNavGraph(enemy, 0.0f, to.x, graph);
-    if (!graph.FindPath(enemy.GetLane(), enemy.GetPosition().x, target.GetLane(), to.x + side,
-                        path) &&
-        !graph.FindPath(enemy.GetLane(), enemy.GetPosition().x, target.GetLane(), to.x, path))
+    const bool found =
+        graph.FindPath(enemy.GetLane(), from.x, target.GetLane(), to.x + side, path) ||
+        graph.FindPath(enemy.GetLane(), from.x, target.GetLane(), to.x - side, path);
+    graph.Clear();
+    if (!found)
     {
-        graph.Clear();
         return false;
     }
-    graph.Clear();
     cost = path.GetLength() * kPathCostFactor;
     const auto* slot = FindHooks<MeleeTargetHooks>(&target, ExtensionType::MeleeTarget);
     if (slot != nullptr && slot->GetSlotHolder() == enemy.GetId())
