@@ -6,6 +6,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/MathsIO.h"
 #include "core/Vector.h"
+#include "game/simulation/LaneGeometry.h"
 #include "render/Camera.h"
 #include "render/commands/RenderBuffer.h"
 
@@ -220,4 +221,23 @@ void LightingSetup::Despawn(ObjectId scene, RenderBuffer& buffer)
     }
     m_ambientLight = ObjectId();
     m_directionalLight = ObjectId();
+}
+
+namespace
+{
+std::unique_ptr<GameTemplate> CreateLightingSetupTemplate()
+{
+    return std::make_unique<LightingSetupTemplate>();
+}
+
+std::unique_ptr<GameTemplate> CreateLaneTemplate()
+{
+    return std::make_unique<LaneTemplate>();
+}
+} // namespace
+
+void RegisterSimulationTemplateKinds()
+{
+    RegisterGameTemplateKind(TemplateType::Lane, &CreateLaneTemplate);
+    RegisterGameTemplateKind(TemplateType::LightingSetup, &CreateLightingSetupTemplate);
 }
