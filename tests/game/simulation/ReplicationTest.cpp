@@ -287,6 +287,21 @@ TEST_F(ReplicationTest, AnUnknownOwnerTemplateLeavesTheBlockInStep)
     EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 2);
 }
 
+TEST_F(ReplicationTest, ARoundTripRewindsItsStepsUpToSixty)
+{
+    struct Case
+    {
+        float roundTrip;
+        int32_t steps;
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{0.01f, 1}, Case{0.2f, 12}, Case{1.0f, 60},
+                          Case{3.0f, 60}, Case{-1.0f, 0}})
+    {
+        manager->stats[2].roundTripTime = c.roundTrip;
+        EXPECT_EQ(simulation->GetHistoryFramesFor(2), c.steps) << c.roundTrip;
+    }
+}
+
 TEST_F(ReplicationTest, StartCountersCompareAcrossTheWrap)
 {
     EXPECT_EQ(SerialDifference(2, 0xFFFE), 4);
