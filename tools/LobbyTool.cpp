@@ -65,7 +65,7 @@ int RunLobbyTool(const std::vector<std::string>& args, std::ostream& out, std::o
         }
     }
     // The log goes to standard output (the file is only the log's switch).
-    OpenLogFile("/dev/null", 2, kLogSteam);
+    OpenLogFile("/dev/null", kLogVerbose, kLogSteam);
     online::LobbyServer server(limits);
     if (!server.Listen(args[0], static_cast<uint16_t>(port)))
     {

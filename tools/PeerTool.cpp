@@ -275,7 +275,7 @@ int RunPeerTool(const std::vector<std::string>& args, std::istream& in, std::ost
                "[--steer]\n";
         return kToolUsage;
     }
-    OpenLogFile("/dev/null", 1, kLogSteam | kLogNetwork);
+    OpenLogFile("/dev/null", kLogInfo, kLogSteam | kLogNetwork);
     SetClockForTesting(1'000'000, 1'000'000);
     RegisterNetMessageType(kProbeTypeId, [] { return std::make_shared<ProbeMessage>(); });
 

@@ -38,7 +38,7 @@ void P2PConnectionManager::OnClientConnected(uint8_t clientId, P2PConnectedClien
                                              std::vector<NetEvent>& events)
 {
     GetClientName(clientId, m_connectName);
-    Log(1, kLogNetwork, "%s: ClientID %d (%s) Connected", m_name.c_str(), clientId,
+    Log(kLogInfo, kLogNetwork, "%s: ClientID %d (%s) Connected", m_name.c_str(), clientId,
         m_connectName.c_str());
     peer.SetClientId(clientId);
     events.emplace_back(NetEventType::ClientJoined, clientId);
@@ -58,7 +58,7 @@ void P2PConnectionManager::OnClientDisconnected(P2PConnectedClient& peer,
         return;
     }
     GetClientName(clientId, m_disconnectName);
-    Log(1, kLogNetwork, "%s: ClientID %d (%s) Disconnected", m_name.c_str(), clientId,
+    Log(kLogInfo, kLogNetwork, "%s: ClientID %d (%s) Disconnected", m_name.c_str(), clientId,
         m_disconnectName.c_str());
     m_roster.ClearSlotsOf(clientId, events);
     events.emplace_back(NetEventType::ClientLeft, clientId);
@@ -143,7 +143,7 @@ void P2PConnectionManager::ReadRoster()
                 static_cast<const HostAssignClientID&>(*event.message).GetClientId();
             if (clientId == HostAssignClientID::kFull)
             {
-                Log(0, kLogNetwork, "Host game is full, disconnecting");
+                Log(kLogAlways, kLogNetwork, "Host game is full, disconnecting");
                 SetError(14, -1, 0);
                 MarkDisconnecting();
                 continue;

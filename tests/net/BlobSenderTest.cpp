@@ -171,7 +171,7 @@ TEST(BlobSenderTest, DeltaTooLargeToTravelIsRefusedWithALogLine)
     fjtest::TestClock clock;
     ResetLogForTesting();
     CreateLogHistory();
-    OpenLogFile("/dev/null", 2, kLogAll);
+    OpenLogFile("/dev/null", kLogVerbose, kLogAll);
     BlobSender sender("Test");
     sender.SetSendInterval(0.0f);
     sender.AddRecipient(1);

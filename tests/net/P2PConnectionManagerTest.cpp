@@ -390,7 +390,7 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
 {
     ResetLogForTesting();
     CreateLogHistory();
-    OpenLogFile("/dev/null", 0, kLogAll);
+    OpenLogFile("/dev/null", kLogAlways, kLogAll);
     auto errorsWith = [](const char* text)
     {
         std::vector<std::string> lines;

@@ -42,7 +42,7 @@ struct ManagerFixture : ::testing::Test
     {
         ResetLogForTesting();
         CreateLogHistory();
-        OpenLogFile("/dev/null", 2, kLogAll);
+        OpenLogFile("/dev/null", kLogVerbose, kLogAll);
     }
     ~ManagerFixture() override
     {

@@ -45,7 +45,7 @@ void FriendsService::OpenInviteDialog(uint64_t lobbyId)
 {
     ++m_inviteDialogs;
     m_inviteDialogLobby = lobbyId;
-    Log(1, kLogSteam, "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
+    Log(kLogInfo, kLogSteam, "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
         static_cast<unsigned long long>(lobbyId));
 }
 

@@ -49,19 +49,19 @@ bool Hub::Start(const Settings& settings)
     Stop();
     if (!settings.clientRunning)
     {
-        Log(0, kLogSteam, "The online client is not running");
+        Log(kLogAlways, kLogSteam, "The online client is not running");
         return false;
     }
     auto hub = std::unique_ptr<Hub>(new Hub(settings));
     if (!hub->m_backend->Admit(*hub->m_localUser))
     {
-        Log(0, kLogSteam, "The online service at %s did not admit user %llu",
+        Log(kLogAlways, kLogSteam, "The online service at %s did not admit user %llu",
             settings.service.c_str(), static_cast<unsigned long long>(settings.userId));
         hub->m_users.clear();
         return false;
     }
     g_hub = hub.release();
-    Log(1, kLogSteam, "Online user %llu \"%s\" %s%s%s",
+    Log(kLogInfo, kLogSteam, "Online user %llu \"%s\" %s%s%s",
         static_cast<unsigned long long>(settings.userId), settings.personaName.c_str(),
         settings.loggedOn ? "logged on" : "not logged on",
         settings.service.empty() ? "" : " at the online service ", settings.service.c_str());
@@ -135,12 +135,12 @@ const std::string& Hub::GetPersonaName() const
 
 void Hub::SetMiniDumpComment(const char* comment)
 {
-    Log(1, kLogSteam, "Crash dump comment: %s", comment ? comment : "");
+    Log(kLogInfo, kLogSteam, "Crash dump comment: %s", comment ? comment : "");
 }
 
 void Hub::WriteMiniDump(uint32_t exceptionCode, void* /*exceptionInfo*/, uint32_t buildId)
 {
-    Log(0, kLogSteam, "Crash dump requested for exception 0x%08X (build %u); none is written here",
+    Log(kLogAlways, kLogSteam, "Crash dump requested for exception 0x%08X (build %u); none is written here",
         exceptionCode, buildId);
 }
 

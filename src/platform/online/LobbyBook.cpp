@@ -224,7 +224,7 @@ int32_t LobbyBook::Create(uint64_t userId, int32_t type, int32_t memberLimit, ui
     lobby.members.push_back(userId);
     lobbyId = lobby.id;
     m_lobbies.emplace(lobbyId, std::move(lobby));
-    Log(2, kLogSteam, "Online stand-in: lobby %llx created",
+    Log(kLogVerbose, kLogSteam, "Online stand-in: lobby %llx created",
         static_cast<unsigned long long>(lobbyId));
     return kResultOk;
 }

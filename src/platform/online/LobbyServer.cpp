@@ -60,7 +60,7 @@ bool LobbyServer::Listen(const std::string& address, uint16_t port)
     uint16_t ignored = 0;
     if (!ParseServiceAddress(address + ":1", ip, ignored))
     {
-        Log(0, kLogSteam, "Lobby service: \"%s\" is no IPv4 address", address.c_str());
+        Log(kLogAlways, kLogSteam, "Lobby service: \"%s\" is no IPv4 address", address.c_str());
         return false;
     }
     for (int attempt = 0; attempt < (port == 0 ? kPortTries : 1); ++attempt)
@@ -86,7 +86,7 @@ bool LobbyServer::Listen(const std::string& address, uint16_t port)
             m_port = ntohs(where.sin_port);
             m_address = address;
             m_core.SetDatagramPort(m_port);
-            Log(1, kLogSteam, "Lobby service: listening on %s", GetEndpoint().c_str());
+            Log(kLogInfo, kLogSteam, "Lobby service: listening on %s", GetEndpoint().c_str());
             return true;
         }
         const int error = errno;
@@ -96,7 +96,7 @@ bool LobbyServer::Listen(const std::string& address, uint16_t port)
             close(datagrams);
         if (port != 0 || attempt + 1 == kPortTries)
         {
-            Log(0, kLogSteam, "Lobby service: cannot listen on %s:%u: %s", address.c_str(),
+            Log(kLogAlways, kLogSteam, "Lobby service: cannot listen on %s:%u: %s", address.c_str(),
                 static_cast<unsigned>(port), std::strerror(error));
         }
     }

@@ -38,7 +38,7 @@ bool IsLoopback(uint32_t networkOrder)
 RemoteBackend::RemoteBackend(Hub& hub, const std::string& service) : m_hub(hub), m_service(service)
 {
     if (!ParseServiceAddress(service, m_address, m_port))
-        Log(0, kLogSteam, "The online service \"%s\" is no address:port", service.c_str());
+        Log(kLogAlways, kLogSteam, "The online service \"%s\" is no address:port", service.c_str());
 }
 
 RemoteBackend::~RemoteBackend()
@@ -104,7 +104,7 @@ bool RemoteBackend::Register(uint64_t userId, ServiceLink& link, uint16_t datagr
         // Datagrams may be lost; the next one follows shortly.
         Thread::Sleep(10);
     }
-    Log(0, kLogSteam, "Online user %llu: the lobby service never heard our peer address",
+    Log(kLogAlways, kLogSteam, "Online user %llu: the lobby service never heard our peer address",
         static_cast<unsigned long long>(userId));
     return false;
 }
@@ -315,7 +315,7 @@ void RemoteBackend::ServeRequest(const LobbyRequest& request)
         }
         if (!failed && body.size() + kFrameHeader + kMacSize > kMaxFrame)
         {
-            Log(0, kLogSteam, "Online user %llu: a lobby search too large to send",
+            Log(kLogAlways, kLogSteam, "Online user %llu: a lobby search too large to send",
                 static_cast<unsigned long long>(request.userId));
             failed = true;
         }

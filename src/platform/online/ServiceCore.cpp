@@ -116,7 +116,7 @@ bool ServiceCore::Accept(ConnectionId id)
 {
     if (m_connections.size() >= m_limits.maxConnections || m_connections.count(id) != 0)
     {
-        Log(1, kLogSteam, "Lobby service: connection %llu refused: too many connections",
+        Log(kLogInfo, kLogSteam, "Lobby service: connection %llu refused: too many connections",
             static_cast<unsigned long long>(id));
         return false;
     }
@@ -262,7 +262,7 @@ bool ServiceCore::HandleHello(Connection& connection, const Opened& frame)
     SubKey(connection.receive.key, "register", member->registerKey);
     m_users.emplace(userId, std::move(member));
     connection.userId = userId;
-    Log(1, kLogSteam, "Lobby service: user %llu admitted on connection %llu",
+    Log(kLogInfo, kLogSteam, "Lobby service: user %llu admitted on connection %llu",
         static_cast<unsigned long long>(userId), static_cast<unsigned long long>(connection.id));
     return true;
 }
@@ -285,7 +285,7 @@ void ServiceCore::Notify(uint64_t userId, uint8_t kind, const std::vector<uint8_
 
 void ServiceCore::Refuse(Connection& connection, uint8_t reason, const char* why)
 {
-    Log(1, kLogSteam, "Lobby service: connection %llu refused: %s",
+    Log(kLogInfo, kLogSteam, "Lobby service: connection %llu refused: %s",
         static_cast<unsigned long long>(connection.id), why);
     AppendPlainFrame(kRefused, {reason}, connection.output);
     connection.closing = true;
@@ -293,7 +293,7 @@ void ServiceCore::Refuse(Connection& connection, uint8_t reason, const char* why
 
 void ServiceCore::Drop(Connection& connection, const char* why)
 {
-    Log(0, kLogSteam, "Lobby service: closing connection %llu (user %llu): %s",
+    Log(kLogAlways, kLogSteam, "Lobby service: closing connection %llu (user %llu): %s",
         static_cast<unsigned long long>(connection.id),
         static_cast<unsigned long long>(connection.userId), why);
     connection.closing = true;
@@ -318,7 +318,7 @@ void ServiceCore::Dismiss(uint64_t userId)
     std::vector<uint8_t> gone = Body([&](Writer& w) { w.U64(userId); });
     for (uint64_t watcher : watchers)
         Notify(watcher, kNoteUserGone, gone);
-    Log(1, kLogSteam, "Lobby service: user %llu left", static_cast<unsigned long long>(userId));
+    Log(kLogInfo, kLogSteam, "Lobby service: user %llu left", static_cast<unsigned long long>(userId));
 }
 
 void ServiceCore::TakeOutput(ConnectionId id, std::vector<uint8_t>& out)

@@ -42,7 +42,7 @@ void ServiceLink::Fail(const char* why)
 {
     if (m_socket < 0)
         return;
-    Log(0, kLogSteam, "Online user %llu: the link to the lobby service ended: %s",
+    Log(kLogAlways, kLogSteam, "Online user %llu: the link to the lobby service ended: %s",
         static_cast<unsigned long long>(m_userId), why);
     close(m_socket);
     m_socket = -1;
@@ -65,7 +65,7 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     where.sin_port = htons(port);
     if (connect(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0)
     {
-        Log(0, kLogSteam, "Online user %llu: cannot reach the lobby service: %s",
+        Log(kLogAlways, kLogSteam, "Online user %llu: cannot reach the lobby service: %s",
             static_cast<unsigned long long>(userId), std::strerror(errno));
         close(m_socket);
         m_socket = -1;
@@ -116,7 +116,7 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     if (result == OpenResult::Ok && opened.kind == kRefused)
     {
         refusal = reader.U8();
-        Log(0, kLogSteam, "Online user %llu: the lobby service refused admission (reason %u)",
+        Log(kLogAlways, kLogSteam, "Online user %llu: the lobby service refused admission (reason %u)",
             static_cast<unsigned long long>(userId), static_cast<unsigned>(refusal));
         close(m_socket);
         m_socket = -1;

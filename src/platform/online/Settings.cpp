@@ -76,7 +76,7 @@ void ReadSettingsFile(Settings& settings, const std::string& path)
         ++lineNumber;
         if (line.size() > kMaxLine)
         {
-            Log(0, kLogSteam, "%s line %d is too long; ignored", path.c_str(), lineNumber);
+            Log(kLogAlways, kLogSteam, "%s line %d is too long; ignored", path.c_str(), lineNumber);
             continue;
         }
         const size_t comment = line.find('#');
@@ -88,7 +88,7 @@ void ReadSettingsFile(Settings& settings, const std::string& path)
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
         {
-            Log(0, kLogSteam, "%s line %d has no '='; ignored", path.c_str(), lineNumber);
+            Log(kLogAlways, kLogSteam, "%s line %d has no '='; ignored", path.c_str(), lineNumber);
             continue;
         }
         ApplySetting(settings, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)),
@@ -222,11 +222,11 @@ bool ApplySetting(Settings& settings, const std::string& key, const std::string&
     }
     else
     {
-        Log(0, kLogSteam, "%s: unknown online setting \"%s\"; ignored", source, key.c_str());
+        Log(kLogAlways, kLogSteam, "%s: unknown online setting \"%s\"; ignored", source, key.c_str());
         return false;
     }
     if (!accepted)
-        Log(0, kLogSteam, "%s: value \"%s\" refused for %s", source, value.c_str(), key.c_str());
+        Log(kLogAlways, kLogSteam, "%s: value \"%s\" refused for %s", source, value.c_str(), key.c_str());
     return accepted;
 }
 

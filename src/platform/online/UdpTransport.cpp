@@ -63,7 +63,7 @@ bool UdpTransport::Open(uint64_t userId, uint32_t address, const KeyPair& keys)
     if (bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) != 0)
     {
-        Log(0, kLogSteam, "Online user %llu: no UDP socket for peer packets: %s",
+        Log(kLogAlways, kLogSteam, "Online user %llu: no UDP socket for peer packets: %s",
             static_cast<unsigned long long>(userId), std::strerror(errno));
         close(fd);
         return false;
