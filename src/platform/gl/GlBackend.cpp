@@ -15,10 +15,16 @@ namespace gpu
 namespace
 {
 
-void APIENTRY OnDebugMessage(GLenum /*source*/, GLenum type, GLuint /*id*/, GLenum severity,
+void APIENTRY OnDebugMessage(GLenum source, GLenum type, GLuint /*id*/, GLenum severity,
                                GLsizei /*length*/, const GLchar* message, const void* user)
 {
     auto* shared = static_cast<GlShared*>(const_cast<void*>(user));
+    // Compiler messages are no API errors: a shader that fails is logged
+    // and refused where it is made.
+    if (source == GL_DEBUG_SOURCE_SHADER_COMPILER)
+    {
+        return;
+    }
     if (type == GL_DEBUG_TYPE_ERROR)
     {
         shared->CountError();

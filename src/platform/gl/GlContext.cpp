@@ -481,7 +481,7 @@ void GlContext::ApplyRaster()
         glCullFace(face);
         m_applied.cullFace = face;
     }
-    const GLenum front = desc.frontCounterClockwise ? GL_CW : GL_CCW;
+    const GLenum front = desc.frontCounterClockwise ? GL_CCW : GL_CW;
     if (front != m_applied.frontFace)
     {
         glFrontFace(front);
@@ -873,14 +873,19 @@ void GlContext::BlitToWindow(GlImage& backBuffer, int32_t windowWidth, int32_t w
 
 bool GlContext::ReadTarget(TargetView* view, Pixels& pixels)
 {
-    GlImage* image = view ? GlImageOf(view->GetResource()) : nullptr;
-    if (!image || !image->GetName() || !Enter())
+    return view && ReadTexture(view->GetResource(), view->GetDesc().mipSlice, pixels);
+}
+
+bool GlContext::ReadTexture(Resource* texture, uint32_t level, Pixels& pixels)
+{
+    GlImage* image = GlImageOf(texture);
+    if (!image || !Enter() || !image->GetName() || level >= image->GetMipLevels() ||
+        image->IsDepth())
     {
         return false;
     }
-    const uint32_t level = view->GetDesc().mipSlice;
     pixels.width = image->GetWidth(level);
-    pixels.height = image->GetHeight(level);
+    pixels.height = image->GetHeight(level) * image->GetDepth(level);
     pixels.rgba.assign(static_cast<size_t>(pixels.width) * pixels.height * 4, 0);
     const auto size = static_cast<GLsizei>(pixels.rgba.size());
     if (image->GetSampleCount() <= 1)
@@ -889,25 +894,42 @@ bool GlContext::ReadTarget(TargetView* view, Pixels& pixels)
                           size, pixels.rgba.data());
         return true;
     }
-    // A multisampled target is resolved into a scratch texture first.
+    // A multisampled texture is resolved into a scratch texture first.
+    const auto width = static_cast<GLint>(pixels.width);
+    const auto height = static_cast<GLint>(pixels.height);
     GLuint scratch = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &scratch);
-    glTextureStorage2D(scratch, 1, GL_RGBA8, static_cast<GLsizei>(pixels.width),
-                       static_cast<GLsizei>(pixels.height));
+    glTextureStorage2D(scratch, 1, GL_RGBA8, width, height);
     GLuint framebuffers[2] = {};
     glCreateFramebuffers(2, framebuffers);
     glNamedFramebufferTexture(framebuffers[0], GL_COLOR_ATTACHMENT0, image->GetName(), 0);
     glNamedFramebufferTexture(framebuffers[1], GL_COLOR_ATTACHMENT0, scratch, 0);
     {
         UnmaskedScope unmasked(m_applied);
-        glBlitNamedFramebuffer(framebuffers[0], framebuffers[1], 0, 0,
-                               static_cast<GLint>(pixels.width), static_cast<GLint>(pixels.height),
-                               0, 0, static_cast<GLint>(pixels.width),
-                               static_cast<GLint>(pixels.height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitNamedFramebuffer(framebuffers[0], framebuffers[1], 0, 0, width, height, 0, 0, width,
+                               height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glGetTextureImage(scratch, 0, GL_RGBA, GL_UNSIGNED_BYTE, size, pixels.rgba.data());
     glDeleteFramebuffers(2, framebuffers);
     glDeleteTextures(1, &scratch);
+    return true;
+}
+
+bool GlContext::ReadDepthStencil(DepthView* view, std::vector<float>& depth,
+                                 std::vector<uint8_t>& stencil)
+{
+    GlImage* image = view ? GlImageOf(view->GetResource()) : nullptr;
+    if (!image || !image->IsDepth() || image->GetSampleCount() > 1 || !Enter())
+    {
+        return false;
+    }
+    const size_t count = static_cast<size_t>(image->GetWidth()) * image->GetHeight();
+    depth.assign(count, 0.0f);
+    stencil.assign(count, 0);
+    glGetTextureImage(image->GetName(), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                      static_cast<GLsizei>(count * sizeof(float)), depth.data());
+    glGetTextureImage(image->GetName(), 0, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE,
+                      static_cast<GLsizei>(count), stencil.data());
     return true;
 }
 

@@ -88,18 +88,24 @@ public:
     void BlitToWindow(GlImage& backBuffer, int32_t windowWidth, int32_t windowHeight);
 
     // Test read-back (the layer has no copy to CPU-readable memory): the
-    // texels of what a target view draws into, or of the window's drawable,
-    // as RGBA8 rows with the top row first. False for a view of another
-    // backend. The window read shows the last present on a single-buffered
-    // surface (SDL's offscreen driver); elsewhere it is undefined.
+    // texels of a texture's mip level, of what a target view draws into, or
+    // of the window's drawable, as RGBA8 rows with the top row first (other
+    // formats are converted by GL). False for a resource of another backend.
+    // The window read shows the last present on a single-buffered surface
+    // (SDL's offscreen driver); elsewhere it is undefined.
     struct Pixels
     {
         uint32_t width = 0;
         uint32_t height = 0;
         std::vector<uint8_t> rgba;
     };
+    bool ReadTexture(Resource* texture, uint32_t level, Pixels& pixels);
     bool ReadTarget(TargetView* view, Pixels& pixels);
     bool ReadWindow(Pixels& pixels);
+    // The depth (0..1) and stencil values of a single-sample depth target,
+    // rows top first.
+    bool ReadDepthStencil(DepthView* view, std::vector<float>& depth,
+                          std::vector<uint8_t>& stencil);
     // GL errors the debug output reported since the last call.
     int TakeErrorCount();
 
