@@ -64,17 +64,23 @@ void GlBedTest::TearDown()
     }
 }
 
-void GlBedTest::DrawSolid(const Program& program, const std::vector<SolidVertex>& vertices)
+void DrawVertices(gpu::Device& device, gpu::Context& context, const Program& program,
+                  const std::vector<SolidVertex>& vertices)
 {
     gpu::Ref<gpu::Buffer> buffer =
-        bed->VertexBuffer(vertices.data(), vertices.size() * sizeof(SolidVertex));
-    bed->Use(program);
+        MakeVertexBuffer(device, vertices.data(), vertices.size() * sizeof(SolidVertex));
+    UseProgram(context, program);
     gpu::Buffer* buffers[1] = {buffer.get()};
     const uint32_t stride = sizeof(SolidVertex);
     const uint32_t offset = 0;
-    bed->Context().BindVertexBuffers(0, 1, buffers, &stride, &offset);
-    bed->Context().SetTopology(gpu::Topology::TriangleList);
-    bed->Context().Draw(static_cast<uint32_t>(vertices.size()), 0);
+    context.BindVertexBuffers(0, 1, buffers, &stride, &offset);
+    context.SetTopology(gpu::Topology::TriangleList);
+    context.Draw(static_cast<uint32_t>(vertices.size()), 0);
+}
+
+void GlBedTest::DrawSolid(const Program& program, const std::vector<SolidVertex>& vertices)
+{
+    DrawVertices(bed->Device(), bed->Context(), program, vertices);
 }
 
 } // namespace gltest

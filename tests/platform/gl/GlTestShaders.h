@@ -26,6 +26,11 @@ tools::ShaderDescription SolidShader();
 std::vector<SolidVertex> Rectangle(float left, float top, float right, float bottom, float z,
                                    std::array<float, 4> color);
 
+// Draws the vertices (a triangle list) with the program into whatever is
+// bound; the caller holds the context's lock.
+void DrawVertices(gpu::Device& device, gpu::Context& context, const Program& program,
+                  const std::vector<SolidVertex>& vertices);
+
 // A full-screen triangle from the vertex index that samples "TextureMap"
 // (pixel register 0, sampler slot 0) at mip level "Lod" and writes the texel.
 tools::ShaderDescription SampleShader(bool volume = false);

@@ -149,13 +149,13 @@ Target GlTestBed::MakeTarget(uint32_t width, uint32_t height, gpu::Format format
     return target;
 }
 
-Program GlTestBed::Build(const tools::ShaderDescription& description)
+Program BuildProgram(gpu::Device& device, const tools::ShaderDescription& description)
 {
     Program program;
     const std::vector<uint8_t> vertex = tools::BuildStageCode(description, gpu::Stage::Vertex);
     const std::vector<uint8_t> pixel = tools::BuildStageCode(description, gpu::Stage::Pixel);
-    program.vertex = m_device->NewVertexShader(vertex.data(), vertex.size());
-    program.pixel = m_device->NewPixelShader(pixel.data(), pixel.size());
+    program.vertex = device.NewVertexShader(vertex.data(), vertex.size());
+    program.pixel = device.NewPixelShader(pixel.data(), pixel.size());
     std::vector<gpu::VertexElement> elements;
     for (const tools::ShaderInput& input : description.inputs)
     {
@@ -167,28 +167,28 @@ Program GlTestBed::Build(const tools::ShaderDescription& description)
     }
     if (!elements.empty())
     {
-        program.layout = m_device->NewVertexLayout(elements.data(),
+        program.layout = device.NewVertexLayout(elements.data(),
                                                    static_cast<uint32_t>(elements.size()),
                                                    vertex.data(), vertex.size());
     }
     return program;
 }
 
-void GlTestBed::Use(const Program& program)
+void UseProgram(gpu::Context& context, const Program& program)
 {
-    m_context->BindVertexShader(program.vertex.get());
-    m_context->BindPixelShader(program.pixel.get());
-    m_context->BindVertexLayout(program.layout.get());
+    context.BindVertexShader(program.vertex.get());
+    context.BindPixelShader(program.pixel.get());
+    context.BindVertexLayout(program.layout.get());
 }
 
-gpu::Ref<gpu::Buffer> GlTestBed::VertexBuffer(const void* data, size_t size)
+gpu::Ref<gpu::Buffer> MakeVertexBuffer(gpu::Device& device, const void* data, size_t size)
 {
     gpu::BufferDesc desc;
     desc.byteWidth = static_cast<uint32_t>(size);
     desc.usage = gpu::Usage::Immutable;
     desc.bindFlags = gpu::kBindVertexBuffer;
     const gpu::SubresourceData initial{data, 0, 0};
-    return m_device->NewBuffer(desc, &initial);
+    return device.NewBuffer(desc, &initial);
 }
 
 void GlTestBed::BindTarget(const Target& target)

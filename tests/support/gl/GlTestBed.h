@@ -50,6 +50,13 @@ struct Program
     gpu::Ref<gpu::VertexLayout> layout;
 };
 
+// Builds the description's stages and its vertex layout on a device; empty
+// parts when a stage does not compile.
+Program BuildProgram(gpu::Device& device, const tools::ShaderDescription& description);
+// Binds the program's stages and layout.
+void UseProgram(gpu::Context& context, const Program& program);
+gpu::Ref<gpu::Buffer> MakeVertexBuffer(gpu::Device& device, const void* data, size_t size);
+
 class GlTestBed
 {
 public:
@@ -68,12 +75,15 @@ public:
     // A colour target (and a D24S8 depth target when asked).
     Target MakeTarget(uint32_t width, uint32_t height, gpu::Format format = gpu::Format::Rgba8Unorm,
                       uint32_t samples = 1, bool withDepth = false);
-    // Builds the description's stages and its vertex layout; empty parts
-    // when a stage does not compile.
-    Program Build(const tools::ShaderDescription& description);
-    // Binds the program's stages and layout.
-    void Use(const Program& program);
-    gpu::Ref<gpu::Buffer> VertexBuffer(const void* data, size_t size);
+    Program Build(const tools::ShaderDescription& description)
+    {
+        return BuildProgram(*m_device, description);
+    }
+    void Use(const Program& program) { UseProgram(*m_context, program); }
+    gpu::Ref<gpu::Buffer> VertexBuffer(const void* data, size_t size)
+    {
+        return MakeVertexBuffer(*m_device, data, size);
+    }
     // Binds the target (with its depth) and a viewport over all of it.
     void BindTarget(const Target& target);
     fjtest::RgbaImage Read(gpu::TargetView* view);
