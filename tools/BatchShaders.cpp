@@ -51,11 +51,16 @@ vParams = COLOR2;
 // The quad's colour with straight alpha: the texture times the vertex
 // colour; for distance-field text (SDFMixRatio 1) the vertex colour with the
 // coverage of the field in the texture's alpha, whose edge is params.y,
-// softened by params.z or by at least half a pixel.
+// softened by params.z or by at least half a pixel. The ratio is the same
+// for a whole draw, so plain quads skip the field's work.
 const char* const kQuadColor = R"GLSL(vec4 QuadColor()
 {
     vec4 texel = texture(TextureMap, vUv);
     vec4 plain = texel * vColor;
+    if (SDFMixRatio <= 0.0)
+    {
+        return plain;
+    }
     float width = max(vParams.z, 0.5 * fwidth(texel.a)) + 0.0001;
     float coverage = smoothstep(vParams.y - width, vParams.y + width, texel.a);
     vec4 field = vec4(vColor.rgb, vColor.a * coverage);
