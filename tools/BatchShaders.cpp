@@ -15,9 +15,9 @@ using T = ShaderValueType;
 std::vector<ShaderInput> QuadVertex(std::initializer_list<const char*> read)
 {
     std::vector<ShaderInput> inputs = {
-        {"POSITION", 0, Format::Rgb32Float, false},  {"NORMAL", 0, Format::Rgb32Float, false},
-        {"TEXCOORD", 0, Format::Rg32Float, false},   {"TEXCOORD", 1, Format::Rg32Float, false},
-        {"COLOR", 0, Format::Rgba8Unorm, false},     {"COLOR", 1, Format::Rgba8Unorm, false},
+        {"POSITION", 0, Format::Rgb32Float, false}, {"NORMAL", 0, Format::Rgb32Float, false},
+        {"TEXCOORD", 0, Format::Rg32Float, false},  {"TEXCOORD", 1, Format::Rg32Float, false},
+        {"COLOR", 0, Format::Rgba8Unorm, false},    {"COLOR", 1, Format::Rgba8Unorm, false},
         {"COLOR", 2, Format::Rgba8Unorm, false},
     };
     for (ShaderInput& input : inputs)
@@ -102,10 +102,10 @@ const char* const kLighting = R"GLSL(vec3 Lighting(vec3 position, vec3 normal)
 
 std::vector<ShaderValue> LightingValues()
 {
-    return {{"ambientColor", T::Vec4},        {"directionalTransform", T::Mat4},
-            {"directionalDirection", T::Vec4}, {"directionalColor", T::Vec4},
+    return {{"ambientColor", T::Vec4},           {"directionalTransform", T::Mat4},
+            {"directionalDirection", T::Vec4},   {"directionalColor", T::Vec4},
             {"directionalShadowBias", T::Float}, {"nrOmnis", T::Int},
-            {"omniPositions", T::Vec4, 8},     {"omniColors", T::Vec4, 8},
+            {"omniPositions", T::Vec4, 8},       {"omniColors", T::Vec4, 8},
             {"omniFalloffs", T::Vec4, 8}};
 }
 
@@ -209,8 +209,9 @@ ShaderDescription QuadBatchShaderDistort()
 
 std::vector<ShaderDescription> BatchShaders()
 {
-    return {QuadBatchShader(),      QuadBatchShaderWithLighting(), TriangleBatchShader(),
-            TriangleBatchShaderWithLighting(), QuadBatchDepthShader(), QuadBatchShaderDistort()};
+    return {QuadBatchShader(),      QuadBatchShaderWithLighting(),
+            TriangleBatchShader(),  TriangleBatchShaderWithLighting(),
+            QuadBatchDepthShader(), QuadBatchShaderDistort()};
 }
 
 } // namespace tools

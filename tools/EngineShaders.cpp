@@ -13,7 +13,8 @@ std::vector<ShaderDescription> EngineShaderSet()
         set.insert(set.end(), part.begin(), part.end());
     }
     std::sort(set.begin(), set.end(),
-              [](const ShaderDescription& a, const ShaderDescription& b) { return a.name < b.name; });
+              [](const ShaderDescription& a, const ShaderDescription& b)
+              { return a.name < b.name; });
     return set;
 }
 

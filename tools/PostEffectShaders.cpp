@@ -89,7 +89,8 @@ ShaderTexture GradingTable(uint32_t registerIndex)
 
 std::vector<ShaderValue> VignetteValues()
 {
-    return {{"VignetteRadius", T::Float}, {"VignetteSoftness", T::Float},
+    return {{"VignetteRadius", T::Float},
+            {"VignetteSoftness", T::Float},
             {"VignetteOpacity", T::Float}};
 }
 
@@ -124,7 +125,8 @@ ShaderDescription Distort()
     ShaderDescription d = Pass("PostProcessFullScreenDistort", kOpaquePass);
     d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1)};
     AddValues(d, {{"DistortAmount", T::Float}});
-    d.pixelBody = std::string(kDistortedUv) + "outColor = vec4(texture(TextureMap, uv).rgb, 1.0);\n";
+    d.pixelBody =
+        std::string(kDistortedUv) + "outColor = vec4(texture(TextureMap, uv).rgb, 1.0);\n";
     return d;
 }
 
@@ -171,12 +173,14 @@ ShaderDescription DistortTintAndBloom()
     ShaderDescription d = Pass("PostProcessFullScreenDistortTintAndBloom", kOpaquePass);
     d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1),
                   Texture("TextureMapBloom", 2)};
-    AddValues(d, {{"DistortAmount", T::Float},
-                  {"ColourTintMatrix", T::Mat4},
-                  {"BloomMixAmount", T::Float}});
+    AddValues(
+        d,
+        {{"DistortAmount", T::Float}, {"ColourTintMatrix", T::Mat4}, {"BloomMixAmount", T::Float}});
     AddValues(d, VignetteValues());
     d.pixelFunctions = kVignette;
-    d.pixelBody = std::string(kDistortedUv) + R"GLSL(vec3 color = (vec4(texture(TextureMap, uv).rgb, 1.0) * ColourTintMatrix).rgb;
+    d.pixelBody =
+        std::string(kDistortedUv) +
+        R"GLSL(vec3 color = (vec4(texture(TextureMap, uv).rgb, 1.0) * ColourTintMatrix).rgb;
 color += texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
 outColor = vec4(Vignette(color, vUv), 1.0);
 )GLSL";
@@ -215,7 +219,9 @@ ShaderDescription DistortColorGradeAndBloom()
     AddValues(d, VignetteValues());
     AddValues(d, GrainAndAberrationValues());
     d.pixelFunctions = std::string(kVignette) + kGrade + kGrain + kAberration;
-    d.pixelBody = std::string(kDistortedUv) + R"GLSL(vec3 color = Aberrated(uv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
+    d.pixelBody =
+        std::string(kDistortedUv) +
+        R"GLSL(vec3 color = Aberrated(uv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
 color = Grain(Grade(color), vUv);
 outColor = vec4(Vignette(color, vUv), 1.0);
 )GLSL";
@@ -230,7 +236,8 @@ ShaderDescription ColorGradeAndBloom()
     AddValues(d, VignetteValues());
     AddValues(d, GrainAndAberrationValues());
     d.pixelFunctions = std::string(kVignette) + kGrade + kGrain + kAberration;
-    d.pixelBody = R"GLSL(vec3 color = Aberrated(vUv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
+    d.pixelBody =
+        R"GLSL(vec3 color = Aberrated(vUv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
 color = Grain(Grade(color), vUv);
 outColor = vec4(Vignette(color, vUv), 1.0);
 )GLSL";

@@ -109,7 +109,8 @@ ShaderDescription Lava()
 vFade = clamp((POSITION0.y + 8.0 - fadeStartDistance) / max(fadeDistance, 0.01), 0.0, 1.0);
 gl_Position = vec4(POSITION0, 1.0) * wvp;
 )GLSL";
-    d.pixelBody = R"GLSL(vec2 noise = texture(LavaNoiseTextureMap, vUv * LavaNoiseScale + vec2(0.0, time * LavaNoiseSpeed)).rg;
+    d.pixelBody =
+        R"GLSL(vec2 noise = texture(LavaNoiseTextureMap, vUv * LavaNoiseScale + vec2(0.0, time * LavaNoiseSpeed)).rg;
 float movement = 1.0 - vFade * fadeMovementFadeFactor;
 vec4 lava = texture(LavaTextureMap, vUv + (noise - 0.5) * 0.1 * movement);
 outColor = vec4(mix(lava.rgb, fadeToColor.rgb, vFade * fadeToColor.a), 1.0);
@@ -151,7 +152,8 @@ ShaderDescription AlbedoTexture()
     ShaderDescription d;
     d.name = "AlbedoTexture";
     d.state = {2, 1, 0, 0, 0, 1};
-    d.inputs = {{"POSITION", 0, Format::Rgb32Float, true}, {"TEXCOORD", 0, Format::Rg32Float, true}};
+    d.inputs = {{"POSITION", 0, Format::Rgb32Float, true},
+                {"TEXCOORD", 0, Format::Rg32Float, true}};
     d.varyings = {{"vec2", "vUv"}};
     d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 0}};
@@ -167,7 +169,8 @@ ShaderDescription PostProcessFullScreenFXAA()
     ShaderDescription d;
     d.name = "PostProcessFullScreenFXAA";
     d.state = {2, 1, 0, 2, 2, 1};
-    d.inputs = {{"POSITION", 0, Format::Rgb32Float, true}, {"TEXCOORD", 0, Format::Rg32Float, true}};
+    d.inputs = {{"POSITION", 0, Format::Rgb32Float, true},
+                {"TEXCOORD", 0, Format::Rg32Float, true}};
     d.varyings = {{"vec2", "vUv"}};
     d.blocks = {{Stage::Pixel, 0, {{"Gamma", T::Float}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 0}};
@@ -205,8 +208,8 @@ outColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / max(Gamma, 0.01))), 1.0);
 
 std::vector<ShaderDescription> SceneShaders()
 {
-    return {ModelDepthShader(), Water(), Lava(), LightShaft(), AlbedoTexture(),
-            PostProcessFullScreenFXAA()};
+    return {ModelDepthShader(), Water(),         Lava(),
+            LightShaft(),       AlbedoTexture(), PostProcessFullScreenFXAA()};
 }
 
 } // namespace tools

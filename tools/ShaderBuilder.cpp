@@ -83,7 +83,8 @@ bool IsIdentifier(const std::string& name)
     {
         return false;
     }
-    return std::all_of(name.begin(), name.end(), [](char c)
+    return std::all_of(name.begin(), name.end(),
+                       [](char c)
                        { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
@@ -240,8 +241,7 @@ std::string CheckDescription(const ShaderDescription& d)
         }
         if (input.read)
         {
-            if (std::string error = declare(gpu::Stage::Vertex, input.GlslName());
-                !error.empty())
+            if (std::string error = declare(gpu::Stage::Vertex, input.GlslName()); !error.empty())
             {
                 return error;
             }
@@ -310,8 +310,8 @@ std::string GenerateStageText(const ShaderDescription& d, gpu::Stage stage)
         {
             if (input.read)
             {
-                glsl << "layout(location = " << location++ << ") in "
-                     << AttributeType(input.format) << " " << input.GlslName() << ";\n";
+                glsl << "layout(location = " << location++ << ") in " << AttributeType(input.format)
+                     << " " << input.GlslName() << ";\n";
             }
         }
     }
@@ -358,11 +358,10 @@ std::vector<uint8_t> BuildStageCode(const ShaderDescription& d, gpu::Stage stage
     {
         if (texture.stage == stage)
         {
-            container.textures.push_back(
-                {static_cast<uint8_t>(texture.registerIndex),
-                 static_cast<uint8_t>(texture.samplerSlot),
-                 texture.volume ? gpu::ShaderContainer::kDimension3D
-                                : gpu::ShaderContainer::kDimension2D});
+            container.textures.push_back({static_cast<uint8_t>(texture.registerIndex),
+                                          static_cast<uint8_t>(texture.samplerSlot),
+                                          texture.volume ? gpu::ShaderContainer::kDimension3D
+                                                         : gpu::ShaderContainer::kDimension2D});
         }
     }
     container.text = GenerateStageText(d, stage);

@@ -89,10 +89,11 @@ void AddQuads(QuadBatch& batch, gpu::SampledView* view, const std::vector<Quad>&
     {
         const float c = std::cos(q.angle) * q.size * 0.5f;
         const float s = std::sin(q.angle) * q.size * 0.5f;
-        batch.AddQuad(view, Vector3(q.x - c + s, q.y - s - c, 0), Vector3(q.x + c + s, q.y + s - c, 0),
-                      Vector3(q.x + c - s, q.y + s + c, 0), Vector3(q.x - c - s, q.y - s + c, 0),
-                      Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
-                      q.color, Color(), 1.0f, mode, 0.5f, 0.0f);
+        batch.AddQuad(view, Vector3(q.x - c + s, q.y - s - c, 0),
+                      Vector3(q.x + c + s, q.y + s - c, 0), Vector3(q.x + c - s, q.y + s + c, 0),
+                      Vector3(q.x - c - s, q.y - s + c, 0), Vector3(0, 0, -1), Vector2(0, 0),
+                      Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), q.color, Color(), 1.0f, mode,
+                      0.5f, 0.0f);
     }
 }
 

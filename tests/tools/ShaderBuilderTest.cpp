@@ -78,17 +78,31 @@ TEST(ShaderBuilderTest, DescriptionsThatCannotBeBuiltAreNamed)
     const std::vector<std::pair<const char*, void (*)(tools::ShaderDescription&)>> cases = {
         {"no pixel stage", [](auto& d) { d.pixelBody.clear(); }},
         {"a compute stage beside the others", [](auto& d) { d.computeBody = "x;"; }},
-        {"a name twice in a stage", [](auto& d) { d.blocks[1].values.push_back({"Tint", T::Float}); }},
+        {"a name twice in a stage",
+         [](auto& d) {
+             d.blocks[1].values.push_back({"Tint", T::Float});
+         }},
         {"a texture named like a value", [](auto& d) { d.textures[0].name = "Tint"; }},
         {"a varying named like a value", [](auto& d) { d.varyings[0].name = "wvp"; }},
         {"no GLSL name", [](auto& d) { d.blocks[0].values[0].name = "2x"; }},
         {"a reserved name", [](auto& d) { d.textures[0].name = "gl_Texture"; }},
         {"a register of 16", [](auto& d) { d.blocks[0].registerIndex = 16; }},
-        {"a block register twice", [](auto& d) { d.blocks[1].stage = gpu::Stage::Vertex; d.blocks[1].registerIndex = 0; }},
+        {"a block register twice",
+         [](auto& d)
+         {
+             d.blocks[1].stage = gpu::Stage::Vertex;
+             d.blocks[1].registerIndex = 0;
+         }},
         {"a texture register twice", [](auto& d) { d.textures[1].registerIndex = 3; }},
         {"a sampler slot of 16", [](auto& d) { d.textures[0].samplerSlot = 16; }},
-        {"an input format no attribute takes", [](auto& d) { d.inputs[0].format = gpu::Format::Bc1Unorm; }},
-        {"an input twice", [](auto& d) { d.inputs[2].semantic = "POSITION"; d.inputs[2].semanticIndex = 0; }},
+        {"an input format no attribute takes",
+         [](auto& d) { d.inputs[0].format = gpu::Format::Bc1Unorm; }},
+        {"an input twice",
+         [](auto& d)
+         {
+             d.inputs[2].semantic = "POSITION";
+             d.inputs[2].semanticIndex = 0;
+         }},
     };
     for (const auto& [what, change] : cases)
     {
@@ -103,12 +117,11 @@ TEST(ShaderBuilderTest, GeneratedDeclarationsFollowTheBindingRule)
     const tools::ShaderDescription d = Valid();
     const std::string vertex = tools::GenerateStageText(d, gpu::Stage::Vertex);
     const std::string pixel = tools::GenerateStageText(d, gpu::Stage::Pixel);
-    for (const char* line : {"#version 450 core\n", "out gl_PerVertex\n{\n    vec4 gl_Position;\n};\n",
-                             "layout(std140, row_major, binding = 0) uniform VertexConstants0\n",
-                             "layout(location = 0) in vec3 POSITION0;\n",
-                             "layout(location = 1) in vec4 COLOR1;\n",
-                             "layout(location = 0) out vec4 vColor;\n",
-                             "layout(location = 1) flat out int vIndex;\n"})
+    for (const char* line :
+         {"#version 450 core\n", "out gl_PerVertex\n{\n    vec4 gl_Position;\n};\n",
+          "layout(std140, row_major, binding = 0) uniform VertexConstants0\n",
+          "layout(location = 0) in vec3 POSITION0;\n", "layout(location = 1) in vec4 COLOR1;\n",
+          "layout(location = 0) out vec4 vColor;\n", "layout(location = 1) flat out int vIndex;\n"})
     {
         EXPECT_NE(vertex.find(line), std::string::npos) << line;
     }
@@ -180,8 +193,7 @@ TEST(ShaderToolTest, TheShippedFilesAreWhatTheDescriptionsBuild)
     {
         EXPECT_EQ(tools::CheckDescription(d), "") << d.name;
     }
-    const fjtest::ToolRun check =
-        fjtest::RunTool(tools::RunShaderTool, {"check", FJ_SHADER_DIR});
+    const fjtest::ToolRun check = fjtest::RunTool(tools::RunShaderTool, {"check", FJ_SHADER_DIR});
     EXPECT_EQ(check.status, tools::kToolOk) << check.err;
 }
 

@@ -26,8 +26,9 @@ void Expand565(uint16_t packed, uint8_t* rgb)
     rgb[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
 }
 
-// The colour half of a block; `threeColorMode` follows the end-colour order
-// (BC1) or is never taken (BC3).
+// The colour half of a block. With `allowThreeColors` (BC1) the end-colour
+// order chooses between four colours and three with transparent black; BC3
+// always has four.
 void DecodeColors(const uint8_t* block, bool allowThreeColors, uint8_t* texels)
 {
     const uint16_t c0 = ReadU16(block);
@@ -54,9 +55,9 @@ void DecodeColors(const uint8_t* block, bool allowThreeColors, uint8_t* texels)
         palette[2][3] = 255;
         // palette[3] stays transparent black.
     }
-    const uint32_t indices = static_cast<uint32_t>(block[4]) | (static_cast<uint32_t>(block[5]) << 8) |
-                             (static_cast<uint32_t>(block[6]) << 16) |
-                             (static_cast<uint32_t>(block[7]) << 24);
+    const uint32_t indices =
+        static_cast<uint32_t>(block[4]) | (static_cast<uint32_t>(block[5]) << 8) |
+        (static_cast<uint32_t>(block[6]) << 16) | (static_cast<uint32_t>(block[7]) << 24);
     for (int t = 0; t < 16; ++t)
     {
         std::memcpy(texels + 4 * t, palette[(indices >> (2 * t)) & 3u], 4);

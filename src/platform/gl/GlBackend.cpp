@@ -16,7 +16,7 @@ namespace
 {
 
 void APIENTRY OnDebugMessage(GLenum source, GLenum type, GLuint /*id*/, GLenum severity,
-                               GLsizei /*length*/, const GLchar* message, const void* user)
+                             GLsizei /*length*/, const GLchar* message, const void* user)
 {
     auto* shared = static_cast<GlShared*>(const_cast<void*>(user));
     // Compiler messages are no API errors: a shader that fails is logged
@@ -63,9 +63,9 @@ void ReadCaps(GlShared::Caps& caps)
     {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &caps.maxAnisotropy);
     }
-    const Format formats[] = {Format::Rgba32Float, Format::Rgb32Float,     Format::Rgba16Float,
-                              Format::Rg32Float,   Format::Rgba8Unorm,     Format::Rgba8Uint,
-                              Format::Rg16Float,   Format::R32Float,       Format::R32Uint,
+    const Format formats[] = {Format::Rgba32Float, Format::Rgb32Float,      Format::Rgba16Float,
+                              Format::Rg32Float,   Format::Rgba8Unorm,      Format::Rgba8Uint,
+                              Format::Rg16Float,   Format::R32Float,        Format::R32Uint,
                               Format::R16Float,    Format::Depth24Stencil8, Format::R16Uint,
                               Format::Bgra8Unorm};
     for (Format format : formats)
@@ -115,7 +115,8 @@ bool GlBackend::OpenDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<
         return false;
     }
     PrepareWindow();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, m_options.debugContext ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS,
+                        m_options.debugContext ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
     SDL_GLContext glContext = SDL_GL_CreateContext(m_window);
     if (!glContext)
     {
@@ -132,8 +133,7 @@ bool GlBackend::OpenDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<
         Log(0, kLogGraphics, "OpenGL: version %d.%d is below 4.5", major, minor);
         return false;
     }
-    Log(2, kLogGraphics, "OpenGL: %s on %s",
-        reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+    Log(2, kLogGraphics, "OpenGL: %s on %s", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
         reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     glEnable(GL_DEBUG_OUTPUT);

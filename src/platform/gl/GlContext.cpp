@@ -419,8 +419,8 @@ void GlContext::ApplyTargets()
         {
             if (m_targets[i])
             {
-                colors[i] = AttachmentOf(m_targets[i]->GetResource(),
-                                         m_targets[i]->GetDesc().mipSlice);
+                colors[i] =
+                    AttachmentOf(m_targets[i]->GetResource(), m_targets[i]->GetDesc().mipSlice);
             }
         }
         GlAttachment depth;
@@ -662,10 +662,9 @@ void GlContext::ApplyAttributes()
             }
             else
             {
-                glVertexArrayAttribFormat(m_vertexArray, attribute.location, attribute.format.size,
-                                          attribute.format.type,
-                                          attribute.format.normalized ? GL_TRUE : GL_FALSE,
-                                          attribute.offset);
+                glVertexArrayAttribFormat(
+                    m_vertexArray, attribute.location, attribute.format.size, attribute.format.type,
+                    attribute.format.normalized ? GL_TRUE : GL_FALSE, attribute.offset);
             }
             glVertexArrayAttribBinding(m_vertexArray, attribute.location, attribute.slot);
         }

@@ -8,8 +8,8 @@
 // The hardware interface's conventions hold without shader changes: clip
 // control puts NDC y = +1 on row 0 with depth 0..1, every texture and target
 // keeps row 0 at the top, and viewports and scissor rectangles pass straight
-// through. D3D's counter-clockwise front faces become GL's clockwise ones,
-// since GL decides facing in NDC, where y points the other way.
+// through. Facing keeps its sense too: a triangle the hardware interface
+// sees counter-clockwise on its target, GL sees counter-clockwise.
 //
 // Clears, resolves and the present blit run with the scissor test off and
 // every write mask open, then put both back: GL would clip and mask them,

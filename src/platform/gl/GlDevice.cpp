@@ -74,8 +74,7 @@ bool GlDevice::SupportsSamples(Format format, uint32_t sampleCount) const
         return false;
     }
     const std::vector<GLint>& counts = found->second;
-    return std::find(counts.begin(), counts.end(), static_cast<GLint>(sampleCount)) !=
-           counts.end();
+    return std::find(counts.begin(), counts.end(), static_cast<GLint>(sampleCount)) != counts.end();
 }
 
 Ref<Texture> GlDevice::NewTexture(const TextureDesc& descIn, const SubresourceData* initial)
@@ -105,8 +104,7 @@ Ref<Texture> GlDevice::NewTexture(const TextureDesc& descIn, const SubresourceDa
     {
         return nullptr;
     }
-    if (format->depth != ((desc.bindFlags & kBindDepthStencil) != 0) ||
-        (format->depth && initial))
+    if (format->depth != ((desc.bindFlags & kBindDepthStencil) != 0) || (format->depth && initial))
     {
         return nullptr;
     }
@@ -182,8 +180,7 @@ Ref<Buffer> GlDevice::NewBuffer(const BufferDesc& desc, const SubresourceData* i
     return buffer;
 }
 
-Ref<TargetView> GlDevice::NewTargetView(const Ref<Resource>& resource,
-                                        const TargetViewDesc* descIn)
+Ref<TargetView> GlDevice::NewTargetView(const Ref<Resource>& resource, const TargetViewDesc* descIn)
 {
     auto* texture = dynamic_cast<GlTexture*>(resource.get());
     if (!texture || !(texture->GetDesc().bindFlags & kBindRenderTarget))
@@ -260,11 +257,10 @@ Ref<SampledView> GlDevice::NewSampledView(const Ref<Resource>& resource,
         desc = *descIn;
     }
     const bool volume = image->GetTarget() == GL_TEXTURE_3D;
-    const bool dimensionFits =
-        volume ? desc.dimension == ViewDimension::Texture3D
-               : (desc.dimension == ViewDimension::Texture2DMultisample) ==
-                         (image->GetSampleCount() > 1) &&
-                     desc.dimension != ViewDimension::Texture3D;
+    const bool dimensionFits = volume ? desc.dimension == ViewDimension::Texture3D
+                                      : (desc.dimension == ViewDimension::Texture2DMultisample) ==
+                                                (image->GetSampleCount() > 1) &&
+                                            desc.dimension != ViewDimension::Texture3D;
     if (!(bind & kBindShaderResource) || !dimensionFits ||
         desc.mostDetailedMip >= image->GetMipLevels() || desc.mipLevels == 0 ||
         desc.mostDetailedMip + desc.mipLevels > image->GetMipLevels() ||
@@ -345,8 +341,8 @@ Ref<VertexLayout> GlDevice::NewVertexLayout(const VertexElement* elements, uint3
                                             const void* code, size_t size)
 {
     ShaderContainer container;
-    if (!elements || count == 0 || count > kMaxInputElements ||
-        !container.Read(code, size) || container.stage != Stage::Vertex)
+    if (!elements || count == 0 || count > kMaxInputElements || !container.Read(code, size) ||
+        container.stage != Stage::Vertex)
     {
         return nullptr;
     }

@@ -49,8 +49,7 @@ public:
 
 private:
     bool SupportsSamples(Format format, uint32_t sampleCount) const;
-    template <class Base>
-    Ref<Base> NewShader(const void* code, size_t size, Stage stage);
+    template <class Base> Ref<Base> NewShader(const void* code, size_t size, Stage stage);
 
     std::shared_ptr<GlShared> m_shared;
 };

@@ -12,10 +12,10 @@ namespace gpu
 GlImage::GlImage(std::shared_ptr<GlShared> shared, GLenum target, const GlTextureFormat& format,
                  Format layerFormat, uint32_t width, uint32_t height, uint32_t depth,
                  uint32_t mipLevels, uint32_t sampleCount, Usage usage, bool decodeOnCpu)
-    : m_shared(std::move(shared)), m_target(target), m_format(format),
-      m_layerFormat(layerFormat), m_width(width), m_height(height), m_depth(depth),
-      m_mipLevels(mipLevels), m_sampleCount(sampleCount), m_usage(usage),
-      m_decodeOnCpu(decodeOnCpu && format.compressed), m_serial(m_shared->NextSerial())
+    : m_shared(std::move(shared)), m_target(target), m_format(format), m_layerFormat(layerFormat),
+      m_width(width), m_height(height), m_depth(depth), m_mipLevels(mipLevels),
+      m_sampleCount(sampleCount), m_usage(usage), m_decodeOnCpu(decodeOnCpu && format.compressed),
+      m_serial(m_shared->NextSerial())
 {
     if (m_usage == Usage::Dynamic)
     {
@@ -69,8 +69,8 @@ void GlImage::Realize(const SubresourceData* initial)
     {
     case GL_TEXTURE_2D_MULTISAMPLE:
         glTextureStorage2DMultisample(m_name, static_cast<GLsizei>(m_sampleCount), internalFormat,
-                                      static_cast<GLsizei>(m_width),
-                                      static_cast<GLsizei>(m_height), GL_TRUE);
+                                      static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height),
+                                      GL_TRUE);
         break;
     case GL_TEXTURE_3D:
         glTextureStorage3D(m_name, static_cast<GLsizei>(m_mipLevels), internalFormat,
@@ -159,10 +159,9 @@ void GlImage::Upload(uint32_t level, const SubresourceData& data)
     }
     if (m_target == GL_TEXTURE_3D)
     {
-        glTextureSubImage3D(m_name, static_cast<GLint>(level), 0, 0, 0,
-                            static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                            static_cast<GLsizei>(depth), m_format.uploadFormat,
-                            m_format.uploadType, bytes);
+        glTextureSubImage3D(m_name, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(width),
+                            static_cast<GLsizei>(height), static_cast<GLsizei>(depth),
+                            m_format.uploadFormat, m_format.uploadType, bytes);
     }
     else
     {
@@ -197,12 +196,11 @@ void GlImage::Unmap(uint32_t level)
 
 GlTexture::GlTexture(std::shared_ptr<GlShared> shared, const TextureDesc& desc,
                      const GlTextureFormat& format, bool decodeOnCpu)
-    : Texture(desc),
-      m_image(std::move(shared),
-              desc.sampleCount > 1 ? static_cast<GLenum>(GL_TEXTURE_2D_MULTISAMPLE)
-                                   : static_cast<GLenum>(GL_TEXTURE_2D),
-              format, desc.format, desc.width, desc.height, 1, desc.mipLevels, desc.sampleCount,
-              desc.usage, decodeOnCpu)
+    : Texture(desc), m_image(std::move(shared),
+                             desc.sampleCount > 1 ? static_cast<GLenum>(GL_TEXTURE_2D_MULTISAMPLE)
+                                                  : static_cast<GLenum>(GL_TEXTURE_2D),
+                             format, desc.format, desc.width, desc.height, 1, desc.mipLevels,
+                             desc.sampleCount, desc.usage, decodeOnCpu)
 {
 }
 
@@ -350,18 +348,21 @@ void GlSampler::Realize()
     glSamplerParameteri(m_name, GL_TEXTURE_MIN_FILTER,
                         linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(m_name, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(m_name, GL_TEXTURE_WRAP_S, static_cast<GLint>(ToGlAddressMode(desc.addressU)));
-    glSamplerParameteri(m_name, GL_TEXTURE_WRAP_T, static_cast<GLint>(ToGlAddressMode(desc.addressV)));
-    glSamplerParameteri(m_name, GL_TEXTURE_WRAP_R, static_cast<GLint>(ToGlAddressMode(desc.addressW)));
+    glSamplerParameteri(m_name, GL_TEXTURE_WRAP_S,
+                        static_cast<GLint>(ToGlAddressMode(desc.addressU)));
+    glSamplerParameteri(m_name, GL_TEXTURE_WRAP_T,
+                        static_cast<GLint>(ToGlAddressMode(desc.addressV)));
+    glSamplerParameteri(m_name, GL_TEXTURE_WRAP_R,
+                        static_cast<GLint>(ToGlAddressMode(desc.addressW)));
     glSamplerParameterf(m_name, GL_TEXTURE_LOD_BIAS, desc.mipBias);
     glSamplerParameterf(m_name, GL_TEXTURE_MIN_LOD, desc.minLod);
     glSamplerParameterf(m_name, GL_TEXTURE_MAX_LOD, desc.maxLod);
     glSamplerParameterfv(m_name, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
     if (desc.maxAnisotropy > 1 && m_shared->caps.maxAnisotropy > 1.0f)
     {
-        glSamplerParameterf(m_name, GL_TEXTURE_MAX_ANISOTROPY,
-                            std::min(static_cast<float>(desc.maxAnisotropy),
-                                     m_shared->caps.maxAnisotropy));
+        glSamplerParameterf(
+            m_name, GL_TEXTURE_MAX_ANISOTROPY,
+            std::min(static_cast<float>(desc.maxAnisotropy), m_shared->caps.maxAnisotropy));
     }
 }
 

@@ -30,8 +30,8 @@ class GlImage
 {
 public:
     GlImage(std::shared_ptr<GlShared> shared, GLenum target, const GlTextureFormat& format,
-            Format layerFormat, uint32_t width, uint32_t height, uint32_t depth,
-            uint32_t mipLevels, uint32_t sampleCount, Usage usage, bool decodeOnCpu);
+            Format layerFormat, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipLevels,
+            uint32_t sampleCount, Usage usage, bool decodeOnCpu);
     ~GlImage();
     GlImage(const GlImage&) = delete;
     GlImage& operator=(const GlImage&) = delete;
@@ -208,8 +208,7 @@ public:
         GlAttributeFormat format;
     };
 
-    GlVertexLayout(const VertexElement* elements, uint32_t count,
-                   std::vector<Attribute> attributes)
+    GlVertexLayout(const VertexElement* elements, uint32_t count, std::vector<Attribute> attributes)
         : VertexLayout(elements, count), m_attributes(std::move(attributes))
     {
     }

@@ -204,9 +204,8 @@ GLuint GlShared::FramebufferFor(const GlAttachment* colors, uint32_t colorCount,
     if (drawCount > 0)
     {
         glNamedFramebufferDrawBuffers(framebuffer, drawCount, drawBuffers);
-        glNamedFramebufferReadBuffer(framebuffer, drawBuffers[0] != GL_NONE
-                                                      ? drawBuffers[0]
-                                                      : static_cast<GLenum>(GL_NONE));
+        glNamedFramebufferReadBuffer(
+            framebuffer, drawBuffers[0] != GL_NONE ? drawBuffers[0] : static_cast<GLenum>(GL_NONE));
     }
     else
     {

@@ -85,11 +85,10 @@ void CopyRows(uint8_t* dest, const SubresourceData& source, uint32_t rowBytes, u
     {
         for (uint32_t y = 0; y < rows; ++y)
         {
-            std::memcpy(dest + static_cast<size_t>(z) * destSlicePitch +
-                            static_cast<size_t>(y) * rowBytes,
-                        base + static_cast<size_t>(z) * slicePitch +
-                            static_cast<size_t>(y) * rowPitch,
-                        rowBytes);
+            std::memcpy(
+                dest + static_cast<size_t>(z) * destSlicePitch + static_cast<size_t>(y) * rowBytes,
+                base + static_cast<size_t>(z) * slicePitch + static_cast<size_t>(y) * rowPitch,
+                rowBytes);
         }
     }
 }

@@ -288,8 +288,8 @@ struct SubresourceData
 // Copies `rows` rows of `rowBytes` (for each of `slices` slices) from source
 // data with its own pitches (0: tightly packed) into packed storage whose
 // slices lie `destSlicePitch` apart.
-void CopyRows(uint8_t* dest, const SubresourceData& source, uint32_t rowBytes,
-              uint32_t rows, uint32_t slices, uint32_t destSlicePitch);
+void CopyRows(uint8_t* dest, const SubresourceData& source, uint32_t rowBytes, uint32_t rows,
+              uint32_t slices, uint32_t destSlicePitch);
 
 // Where a map placed a subresource's bytes.
 struct MappedData

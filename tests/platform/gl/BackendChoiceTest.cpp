@@ -15,10 +15,14 @@ using gpu::BackendKind;
 TEST(BackendChoiceTest, NamesPickTheirBackendAndAnythingElseTheFallback)
 {
     const std::pair<const char*, BackendKind> cases[] = {
-        {"gl", BackendKind::OpenGL},       {"OpenGL", BackendKind::OpenGL},
-        {"gl ", BackendKind::OpenGL},      {"recording", BackendKind::Recording},
-        {"Recording  ", BackendKind::Recording}, {"vulkan", BackendKind::Recording},
-        {"", BackendKind::Recording},      {nullptr, BackendKind::Recording},
+        {"gl", BackendKind::OpenGL},
+        {"OpenGL", BackendKind::OpenGL},
+        {"gl ", BackendKind::OpenGL},
+        {"recording", BackendKind::Recording},
+        {"Recording  ", BackendKind::Recording},
+        {"vulkan", BackendKind::Recording},
+        {"", BackendKind::Recording},
+        {nullptr, BackendKind::Recording},
     };
     for (const auto& [name, kind] : cases)
     {

@@ -12,7 +12,8 @@ namespace
 
 using Texel = std::array<int, 4>;
 
-std::vector<Texel> Decode(void (*decode)(const uint8_t*, uint8_t*), const std::vector<uint8_t>& block)
+std::vector<Texel> Decode(void (*decode)(const uint8_t*, uint8_t*),
+                          const std::vector<uint8_t>& block)
 {
     uint8_t texels[64];
     decode(block.data(), texels);
@@ -30,9 +31,9 @@ constexpr uint8_t kRowOfEachIndex = 0xE4;
 TEST(BlockDecoderTest, Bc1PicksFourOrThreeColoursByTheEndColoursOrder)
 {
     // Red then blue: four colours, the two between at thirds.
-    const std::vector<Texel> four = Decode(gpu::DecodeBc1Block, {0x00, 0xF8, 0x1F, 0x00,
-                                                                 kRowOfEachIndex, kRowOfEachIndex,
-                                                                 kRowOfEachIndex, kRowOfEachIndex});
+    const std::vector<Texel> four =
+        Decode(gpu::DecodeBc1Block, {0x00, 0xF8, 0x1F, 0x00, kRowOfEachIndex, kRowOfEachIndex,
+                                     kRowOfEachIndex, kRowOfEachIndex});
     EXPECT_EQ(four[0], (Texel{255, 0, 0, 255}));
     EXPECT_EQ(four[1], (Texel{0, 0, 255, 255}));
     EXPECT_EQ(four[2], (Texel{170, 0, 85, 255}));
@@ -40,9 +41,9 @@ TEST(BlockDecoderTest, Bc1PicksFourOrThreeColoursByTheEndColoursOrder)
     EXPECT_EQ(four[15], four[3]);
 
     // Blue then red: three colours (the middle at half) and transparent black.
-    const std::vector<Texel> three = Decode(gpu::DecodeBc1Block, {0x1F, 0x00, 0x00, 0xF8,
-                                                                  kRowOfEachIndex, kRowOfEachIndex,
-                                                                  kRowOfEachIndex, kRowOfEachIndex});
+    const std::vector<Texel> three =
+        Decode(gpu::DecodeBc1Block, {0x1F, 0x00, 0x00, 0xF8, kRowOfEachIndex, kRowOfEachIndex,
+                                     kRowOfEachIndex, kRowOfEachIndex});
     EXPECT_EQ(three[0], (Texel{0, 0, 255, 255}));
     EXPECT_EQ(three[1], (Texel{255, 0, 0, 255}));
     EXPECT_EQ(three[2], (Texel{127, 0, 127, 255}));
@@ -83,13 +84,17 @@ TEST(BlockDecoderTest, LevelsCutEdgeBlocksAndRefuseShortData)
     const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     for (uint16_t colour : colours)
     {
-        blocks.insert(blocks.end(), {uint8_t(colour & 0xFF), uint8_t(colour >> 8), 0, 0, 0, 0, 0, 0});
+        blocks.insert(blocks.end(),
+                      {uint8_t(colour & 0xFF), uint8_t(colour >> 8), 0, 0, 0, 0, 0, 0});
     }
     std::vector<uint8_t> texels(6 * 5 * 4, 7);
     ASSERT_TRUE(gpu::DecodeBlockLevel(gpu::Format::Bc1Unorm, 6, 5, blocks.data(), blocks.size(), 0,
                                       texels.data()));
-    auto at = [&](int x, int y) { return Texel{texels[(y * 6 + x) * 4], texels[(y * 6 + x) * 4 + 1],
-                                               texels[(y * 6 + x) * 4 + 2], texels[(y * 6 + x) * 4 + 3]}; };
+    auto at = [&](int x, int y)
+    {
+        return Texel{texels[(y * 6 + x) * 4], texels[(y * 6 + x) * 4 + 1],
+                     texels[(y * 6 + x) * 4 + 2], texels[(y * 6 + x) * 4 + 3]};
+    };
     EXPECT_EQ(at(3, 3), (Texel{255, 0, 0, 255}));
     EXPECT_EQ(at(4, 0), (Texel{0, 255, 0, 255}));
     EXPECT_EQ(at(0, 4), (Texel{0, 0, 255, 255}));
@@ -100,8 +105,8 @@ TEST(BlockDecoderTest, LevelsCutEdgeBlocksAndRefuseShortData)
                                        blocks.size() - 1, 0, untouched.data()));
     EXPECT_FALSE(gpu::DecodeBlockLevel(gpu::Format::Rgba8Unorm, 6, 5, blocks.data(), blocks.size(),
                                        0, untouched.data()));
-    EXPECT_FALSE(gpu::DecodeBlockLevel(gpu::Format::Bc1Unorm, 6, 5, blocks.data(), blocks.size(),
-                                       8, untouched.data()))
+    EXPECT_FALSE(gpu::DecodeBlockLevel(gpu::Format::Bc1Unorm, 6, 5, blocks.data(), blocks.size(), 8,
+                                       untouched.data()))
         << "a pitch below a row of blocks";
     EXPECT_EQ(untouched, std::vector<uint8_t>(texels.size(), 9));
 }

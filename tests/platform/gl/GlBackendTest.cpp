@@ -74,8 +74,8 @@ TEST_F(GlBackendTest, ViewportsAndScissorsLandOnTheRowsTheyName)
     context.SetRasterState(raster.get());
     DrawSolid(solid, Rectangle(-1, 1, 1, 0, 0.5f, kRed));
     EXPECT_EQ(Rows(bed->Read(target.view.get())),
-              (std::vector<std::string>{"RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR",
-                                        "........", "........", "........", "........"}));
+              (std::vector<std::string>{"RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "........",
+                                        "........", "........", "........"}));
 
     // A viewport of rows 0-1 and a scissor of columns 0-3 pass straight
     // through, top-left based.
@@ -88,8 +88,8 @@ TEST_F(GlBackendTest, ViewportsAndScissorsLandOnTheRowsTheyName)
     context.SetScissors(1, &scissor);
     DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kRed));
     EXPECT_EQ(Rows(bed->Read(target.view.get())),
-              (std::vector<std::string>{"RRRR....", "RRRR....", "........", "........",
-                                        "........", "........", "........", "........"}));
+              (std::vector<std::string>{"RRRR....", "RRRR....", "........", "........", "........",
+                                        "........", "........", "........"}));
 }
 
 // GL clears obey the scissor and the write masks; the hardware interface's

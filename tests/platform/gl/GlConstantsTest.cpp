@@ -94,18 +94,18 @@ else
     const fjtest::RgbaImage image = bed->Read(target.view.get());
     for (uint32_t row = 0; row < 4; ++row)
     {
-        EXPECT_EQ(TexelText(image, row, 0),
-                  std::to_string(int(m.m[row * 4])) + " " + std::to_string(int(m.m[row * 4 + 1])) +
-                      " " + std::to_string(int(m.m[row * 4 + 2])) + " " +
-                      std::to_string(int(m.m[row * 4 + 3])))
+        EXPECT_EQ(TexelText(image, row, 0), std::to_string(int(m.m[row * 4])) + " " +
+                                                std::to_string(int(m.m[row * 4 + 1])) + " " +
+                                                std::to_string(int(m.m[row * 4 + 2])) + " " +
+                                                std::to_string(int(m.m[row * 4 + 3])))
             << "row " << row << " of the matrix";
     }
     for (uint32_t i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(TexelText(image, 4 + i, 0),
-                  std::to_string(int(values[i][0])) + " " + std::to_string(int(values[i][1])) +
-                      " " + std::to_string(int(values[i][2])) + " " +
-                      std::to_string(int(values[i][3])))
+        EXPECT_EQ(TexelText(image, 4 + i, 0), std::to_string(int(values[i][0])) + " " +
+                                                  std::to_string(int(values[i][1])) + " " +
+                                                  std::to_string(int(values[i][2])) + " " +
+                                                  std::to_string(int(values[i][3])))
             << "element " << i;
     }
 }

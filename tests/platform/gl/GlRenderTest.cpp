@@ -159,10 +159,9 @@ class GlRenderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_world = new GlRenderWorld(TestWindow(),
-                                    {{"Textures\\Glyphs.tex", GlyphPage()},
-                                     {"Textures\\White.tex", WhiteTexture()},
-                                     {"Fonts\\Glyphs.font", GlyphFont()}});
+        s_world = new GlRenderWorld(TestWindow(), {{"Textures\\Glyphs.tex", GlyphPage()},
+                                                   {"Textures\\White.tex", WhiteTexture()},
+                                                   {"Fonts\\Glyphs.font", GlyphFont()}});
     }
     static void TearDownTestSuite()
     {
@@ -260,7 +259,8 @@ TEST_F(GlRenderTest, CullModesDropTheFacesTheyName)
     both.insert(both.end(), front.begin(), front.end());
 
     // Mode 2 drops the front faces (the right half), mode 3 the back faces.
-    const std::pair<int32_t, const char*> cases[] = {{1, "RRRRRRRR"}, {2, "RRRR...."}, {3, "....RRRR"}};
+    const std::pair<int32_t, const char*> cases[] = {
+        {1, "RRRRRRRR"}, {2, "RRRR...."}, {3, "....RRRR"}};
     for (const auto& [cull, expected] : cases)
     {
         target.Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
@@ -327,8 +327,7 @@ TEST_F(GlRenderTest, DepthRangeAndStencilModesMatchTheHardwareInterface)
         std::vector<float> depth;
         std::vector<uint8_t> stencil;
         ASSERT_TRUE(context->ReadDepthStencil(target.GetDepthView(), depth, stencil));
-        const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0,
-                                               1, 1, 0, 0, 1, 1, 0, 0};
+        const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0};
         EXPECT_EQ(stencil, expected) << "stencil mode " << mode;
         ri->SetStencilMode(1);
     }
@@ -419,8 +418,8 @@ TEST_F(GlRenderTest, UnavailableSampleCountsFallBackToOnesTheDriverHas)
         EXPECT_GE(levels, 1u) << "got " << got << " samples for " << requested;
         for (int32_t skipped = got * 2; skipped <= requested; skipped *= 2)
         {
-            ASSERT_TRUE(device.QueryMultisampleLevels(gpu::Format::Rgba8Unorm,
-                                                      uint32_t(skipped), levels));
+            ASSERT_TRUE(
+                device.QueryMultisampleLevels(gpu::Format::Rgba8Unorm, uint32_t(skipped), levels));
             EXPECT_EQ(levels, 0u) << skipped << " samples were passed over";
         }
     }
@@ -499,8 +498,9 @@ TEST_F(GlRenderTest, QuadBatchDrawsQuadsAndDistanceFieldText)
     batch.AddGradientQuad(whiteView, Vector3(1500, 60, 0), Vector3(1860, 60, 0),
                           Vector3(1860, 480, 0), Vector3(1500, 480, 0), Vector3(0, 0, 1),
                           Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
-                          Color(1.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 1.0f, 0.0f, 1.0f), Color(0.0f, 0.0f, 1.0f, 1.0f),
-                          Color(1.0f, 1.0f, 1.0f, 0.5f), Color(), 1.0f, kBlendModeAlpha, 0.5f, 0.0f);
+                          Color(1.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 1.0f, 0.0f, 1.0f),
+                          Color(0.0f, 0.0f, 1.0f, 1.0f), Color(1.0f, 1.0f, 1.0f, 0.5f), Color(),
+                          1.0f, kBlendModeAlpha, 0.5f, 0.0f);
     Matrix place;
     place.m[12] = 90.0f;
     place.m[13] = 540.0f;

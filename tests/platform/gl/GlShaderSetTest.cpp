@@ -48,10 +48,10 @@ std::vector<DriverUniform> UniformsOf(GLuint program)
     for (GLint i = 0; i < count; ++i)
     {
         char name[256] = {};
-        glGetProgramResourceName(program, GL_UNIFORM, static_cast<GLuint>(i), sizeof(name),
-                                 nullptr, name);
-        const GLenum props[] = {GL_OFFSET, GL_ARRAY_SIZE, GL_ARRAY_STRIDE, GL_BLOCK_INDEX,
-                                GL_TYPE, GL_LOCATION};
+        glGetProgramResourceName(program, GL_UNIFORM, static_cast<GLuint>(i), sizeof(name), nullptr,
+                                 name);
+        const GLenum props[] = {GL_OFFSET,      GL_ARRAY_SIZE, GL_ARRAY_STRIDE,
+                                GL_BLOCK_INDEX, GL_TYPE,       GL_LOCATION};
         GLint values[6] = {};
         glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(i), 6, props, 6, nullptr,
                                values);
@@ -106,8 +106,8 @@ TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
         ASSERT_EQ(program.kind, 1u);
         EXPECT_TRUE(reader.AtEnd());
 
-        auto vertex = bed->Device().NewVertexShader(program.vertexCode.data(),
-                                                    program.vertexCode.size());
+        auto vertex =
+            bed->Device().NewVertexShader(program.vertexCode.data(), program.vertexCode.size());
         auto pixel =
             bed->Device().NewPixelShader(program.pixelCode.data(), program.pixelCode.size());
         ASSERT_TRUE(vertex && pixel) << "a stage does not compile (see the log)";
@@ -120,10 +120,9 @@ TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
             element.format = static_cast<gpu::Format>(input.format);
             elements.push_back(element);
         }
-        EXPECT_TRUE(bed->Device().NewVertexLayout(elements.data(),
-                                                  static_cast<uint32_t>(elements.size()),
-                                                  program.vertexCode.data(),
-                                                  program.vertexCode.size()))
+        EXPECT_TRUE(
+            bed->Device().NewVertexLayout(elements.data(), static_cast<uint32_t>(elements.size()),
+                                          program.vertexCode.data(), program.vertexCode.size()))
             << "the vertex elements do not feed the vertex stage";
 
         const std::map<ShaderStage, GLuint> programs = {
@@ -149,14 +148,13 @@ TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
                 {
                     continue;
                 }
-                const GLint binding = static_cast<GLint>(
-                    16 * (static_cast<int>(stage) - 1) + buffer.registerIndex);
+                const GLint binding =
+                    static_cast<GLint>(16 * (static_cast<int>(stage) - 1) + buffer.registerIndex);
                 for (const ShaderVariableDesc& variable : buffer.variables)
                 {
                     const DriverUniform* uniform = find(variable.nameHash);
-                    ASSERT_NE(uniform, nullptr)
-                        << "a table variable (hash " << variable.nameHash
-                        << ") is not in the stage's GLSL";
+                    ASSERT_NE(uniform, nullptr) << "a table variable (hash " << variable.nameHash
+                                                << ") is not in the stage's GLSL";
                     SCOPED_TRACE(uniform->name);
                     EXPECT_EQ(uniform->offset, variable.offset);
                     EXPECT_EQ(uniform->blockBinding, binding);
@@ -178,9 +176,8 @@ TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
                 const DriverUniform* uniform = find(texture.nameHash);
                 ASSERT_NE(uniform, nullptr) << "a texture of the table is not sampled";
                 EXPECT_TRUE(uniform->isSampler) << uniform->name;
-                EXPECT_EQ(uniform->unit,
-                          static_cast<GLint>(16 * (static_cast<int>(stage) - 1) +
-                                             texture.registerIndex))
+                EXPECT_EQ(uniform->unit, static_cast<GLint>(16 * (static_cast<int>(stage) - 1) +
+                                                            texture.registerIndex))
                     << uniform->name;
             }
             // Nothing in the GLSL that the tables do not know of.

@@ -33,8 +33,10 @@ tools::ShaderDescription SampleShader(bool volume)
     d.name = volume ? "SampleVolume" : "Sample";
     d.inputs = {{"POSITION", 0, gpu::Format::Rgb32Float, false}};
     d.varyings = {{"vec2", "vUv"}};
-    d.blocks = {{gpu::Stage::Pixel, 0, {{"Lod", tools::ShaderValueType::Float},
-                                        {"Slice", tools::ShaderValueType::Float}}}};
+    d.blocks = {
+        {gpu::Stage::Pixel,
+         0,
+         {{"Lod", tools::ShaderValueType::Float}, {"Slice", tools::ShaderValueType::Float}}}};
     d.textures = {{"TextureMap", gpu::Stage::Pixel, 0, 0, volume}};
     d.vertexBody = "vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
                    "vUv = corner;\n"

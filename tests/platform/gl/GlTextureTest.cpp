@@ -136,18 +136,20 @@ TEST_F(GlTextureTest, RawMipLevelsAndMipRangeViewsSampleTheirOwnTexels)
     ASSERT_TRUE(tail);
     EXPECT_TRUE(ImagesMatch(Sample(tail.get(), 4, 2, 0.0f), Image(4, 2, levels + 8 * 4 * 4), 0,
                             "view_level1"));
-    const gpu::SampledViewDesc pastTheEnd{gpu::Format::Rgba8Unorm, gpu::ViewDimension::Texture2D,
-                                          2, 2};
+    const gpu::SampledViewDesc pastTheEnd{gpu::Format::Rgba8Unorm, gpu::ViewDimension::Texture2D, 2,
+                                          2};
     EXPECT_FALSE(bed->Device().NewSampledView(texture, &pastTheEnd));
 }
 
 TEST_F(GlTextureTest, BgraTexelsAreSampledInTheirChannels)
 {
-    const uint8_t bgra[4 * 4] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+    const uint8_t bgra[4 * 4] = {10, 20,  30,  40,  50,  60,  70,  80,
+                                 90, 100, 110, 120, 130, 140, 150, 160};
     auto texture = MakeTexture(bed->Device(), gpu::Format::Bgra8Unorm, 2, 2, 1, bgra);
     ASSERT_TRUE(texture);
     auto view = bed->Device().NewSampledView(texture, nullptr);
-    const uint8_t rgba[4 * 4] = {30, 20, 10, 40, 70, 60, 50, 80, 110, 100, 90, 120, 150, 140, 130, 160};
+    const uint8_t rgba[4 * 4] = {30,  20,  10, 40,  70,  60,  50,  80,
+                                 110, 100, 90, 120, 150, 140, 130, 160};
     EXPECT_TRUE(ImagesMatch(Sample(view.get(), 2, 2, 0.0f), Image(2, 2, rgba), 0, "bgra"));
 }
 
@@ -195,11 +197,11 @@ TEST_F(GlTextureTest, BlockCompressedLevelsMatchTheCpuDecoder)
                 fjtest::RgbaImage expected{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
                 ASSERT_TRUE(gpu::DecodeBlockLevel(c.format, w, h, level, size_t(pitch) * rows,
                                                   pitch, expected.rgba.data()));
-                const std::string name = std::string(c.code) + "_" + std::to_string(c.width) +
-                                         "x" + std::to_string(c.height) + "_level" +
-                                         std::to_string(l) + (onCpu ? "_cpu" : "_driver");
-                EXPECT_TRUE(ImagesMatch(Sample(view.get(), w, h, float(l)), expected,
-                                        onCpu ? 0 : 3, name));
+                const std::string name = std::string(c.code) + "_" + std::to_string(c.width) + "x" +
+                                         std::to_string(c.height) + "_level" + std::to_string(l) +
+                                         (onCpu ? "_cpu" : "_driver");
+                EXPECT_TRUE(
+                    ImagesMatch(Sample(view.get(), w, h, float(l)), expected, onCpu ? 0 : 3, name));
                 level += static_cast<size_t>(pitch) * rows;
             }
         }
@@ -249,9 +251,9 @@ TEST_F(GlTextureTest, DynamicVolumeTexturesTakeWhatTheMapsWrite)
             {
                 for (uint32_t x = 0; x < 4; ++x)
                 {
-                    EXPECT_EQ(TexelText(slice, x, y),
-                              std::to_string(x * 60) + " " + std::to_string(y * 200) + " " +
-                                  std::to_string(z * 100 + round) + " 255")
+                    EXPECT_EQ(TexelText(slice, x, y), std::to_string(x * 60) + " " +
+                                                          std::to_string(y * 200) + " " +
+                                                          std::to_string(z * 100 + round) + " 255")
                         << "slice " << z << " round " << int(round);
                 }
             }

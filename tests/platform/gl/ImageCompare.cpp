@@ -28,8 +28,8 @@ std::string TexelText(const fjtest::RgbaImage& image, uint32_t x, uint32_t y)
     {
         fjtest::WritePng(name + ".actual.png", actual);
         return ::testing::AssertionFailure()
-               << name << ": the image is " << actual.width << "x" << actual.height
-               << ", expected " << expected.width << "x" << expected.height;
+               << name << ": the image is " << actual.width << "x" << actual.height << ", expected "
+               << expected.width << "x" << expected.height;
     }
     fjtest::RgbaImage diff = expected;
     int worst = 0;
@@ -70,8 +70,8 @@ std::string TexelText(const fjtest::RgbaImage& image, uint32_t x, uint32_t y)
     fjtest::WritePng(name + ".diff.png", diff);
     return ::testing::AssertionFailure()
            << name << ": " << wrongTexels << " texels differ by more than " << tolerance
-           << " (at most " << worst << "); first at (" << firstX << ", " << firstY << "): "
-           << TexelText(actual, firstX, firstY) << " instead of "
+           << " (at most " << worst << "); first at (" << firstX << ", " << firstY
+           << "): " << TexelText(actual, firstX, firstY) << " instead of "
            << TexelText(expected, firstX, firstY) << ". Images: " << name
            << ".{actual,expected,diff}.png in the test's working directory";
 }

@@ -12,8 +12,8 @@
 namespace gltest
 {
 
-GlRenderWorld::GlRenderWorld(
-    SDL_Window* window, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
+GlRenderWorld::GlRenderWorld(SDL_Window* window,
+                             const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
     : m_window(window), m_backend(window), m_glWindow(window)
 {
     fjtest::ArchiveWriter archive;

@@ -119,8 +119,8 @@ void GlTestBed::CloseShared()
     g_shared.reset();
 }
 
-Target GlTestBed::MakeTarget(uint32_t width, uint32_t height, gpu::Format format,
-                             uint32_t samples, bool withDepth)
+Target GlTestBed::MakeTarget(uint32_t width, uint32_t height, gpu::Format format, uint32_t samples,
+                             bool withDepth)
 {
     Target target;
     gpu::TextureDesc desc;
@@ -167,9 +167,8 @@ Program BuildProgram(gpu::Device& device, const tools::ShaderDescription& descri
     }
     if (!elements.empty())
     {
-        program.layout = device.NewVertexLayout(elements.data(),
-                                                   static_cast<uint32_t>(elements.size()),
-                                                   vertex.data(), vertex.size());
+        program.layout = device.NewVertexLayout(
+            elements.data(), static_cast<uint32_t>(elements.size()), vertex.data(), vertex.size());
     }
     return program;
 }
