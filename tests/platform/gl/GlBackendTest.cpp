@@ -2,8 +2,11 @@
 // touch, how layouts meet vertex stages, and what the device refuses.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "GlTestShaders.h"
 #include "ImageCompare.h"
+#include "platform/gl/GlObjects.h"
 #include "platform/gl/ShaderContainer.h"
 
 namespace gltest
@@ -294,6 +297,38 @@ TEST_F(GlBackendTest, DescriptionsADriverWouldRefuseGiveNoObject)
     EXPECT_FALSE(device.NewBuffer(buffer, nullptr)) << "constant buffers are 16-byte registers";
     buffer.byteWidth = 32;
     EXPECT_TRUE(device.NewBuffer(buffer, nullptr));
+}
+
+// Shaders can be made off the context's thread too: they compile on it
+// before the next draw.
+TEST_F(GlBackendTest, ShadersMadeOnAnotherThreadCompileBeforeTheyDraw)
+{
+    Program solid;
+    std::thread maker([&] { solid = bed->Build(SolidShader()); });
+    maker.join();
+    ASSERT_TRUE(solid.vertex && solid.pixel && solid.layout);
+    Target target = bed->MakeTarget(2, 2);
+    bed->BindTarget(target);
+    bed->Context().ClearTarget(target.view.get(), kBlack.data());
+    auto noCull = Raster(bed->Device(), false, gpu::CullMode::None);
+    bed->Context().SetRasterState(noCull.get());
+    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kRed));
+    EXPECT_EQ(Rows(bed->Read(target.view.get()))[1], "RR");
+    EXPECT_NE(static_cast<gpu::GlPixelShader*>(solid.pixel.get())->GetProgram(), 0u);
+}
+
+// Debug groups nest for graphics debuggers; an end without a begin is
+// dropped rather than made a GL error.
+TEST_F(GlBackendTest, AnnotationGroupsBalance)
+{
+    gpu::Ref<gpu::Annotation> annotation = bed->Context().GetAnnotation();
+    ASSERT_TRUE(annotation);
+    annotation->BeginGroup("frame");
+    annotation->BeginGroup("scene");
+    annotation->EndGroup();
+    annotation->EndGroup();
+    annotation->EndGroup();
+    EXPECT_EQ(bed->Context().TakeErrorCount(), 0);
 }
 
 // GL errors reach the log and the count the tests check.

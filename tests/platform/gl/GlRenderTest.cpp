@@ -437,6 +437,31 @@ TEST_F(GlRenderTest, UnavailableSampleCountsFallBackToOnesTheDriverHas)
     }
 }
 
+// The exclusive view modes are the modes SDL lists for the window's display
+// (those with a size: the offscreen driver lists a 0 x 0 one), after the
+// seven presets.
+TEST_F(GlRenderTest, ViewModesListTheDisplaysModes)
+{
+    const int display = SDL_GetWindowDisplayIndex(TestWindow());
+    ASSERT_GE(display, 0);
+    std::vector<SDL_DisplayMode> sized;
+    for (int i = 0; i < SDL_GetNumDisplayModes(display); ++i)
+    {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        {
+            sized.push_back(mode);
+        }
+    }
+    ASSERT_EQ(ri->GetDisplayModes().size(), sized.size());
+    for (size_t i = 0; i < sized.size(); ++i)
+    {
+        EXPECT_EQ(ri->GetDisplayModes()[i].width, uint32_t(sized[i].w));
+        EXPECT_EQ(ri->GetDisplayModes()[i].height, uint32_t(sized[i].h));
+    }
+    EXPECT_EQ(ri->GetViewModes().size(), 7 + sized.size());
+}
+
 // The back buffer keeps row 0 at the top like every target; the present
 // flips it onto the window, whose row 0 is at the bottom.
 TEST_F(GlRenderTest, ThePresentShowsRowZeroAtTheTopOfTheWindow)
