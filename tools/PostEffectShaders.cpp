@@ -187,57 +187,43 @@ outColor = vec4(Vignette(color, vUv), 1.0);
     return d;
 }
 
-ShaderDescription DistortAndColorGrade()
+// The grading passes, with or without the distortion: the scene is read at
+// `uv`, moved by the distortion target when there is one.
+ShaderDescription GradePass(const char* name, bool distort)
 {
-    ShaderDescription d = Pass("PostProcessFullScreenDistortAndColorGrade", kOpaquePass);
-    d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1), GradingTable(2)};
-    AddValues(d, {{"DistortAmount", T::Float}});
-    AddValues(d, VignetteValues());
-    d.pixelFunctions = std::string(kVignette) + kGrade;
-    d.pixelBody = std::string(kDistortedUv) +
-                  "outColor = vec4(Vignette(Grade(texture(TextureMap, uv).rgb), vUv), 1.0);\n";
+    ShaderDescription d = Pass(name, kOpaquePass);
+    d.textures = {Texture("TextureMap", 0)};
+    if (distort)
+    {
+        d.textures.push_back(Texture("TextureMapDistort", 1));
+        AddValues(d, {{"DistortAmount", T::Float}});
+    }
+    d.pixelBody = distort ? kDistortedUv : "vec2 uv = vUv;\n";
     return d;
 }
 
-ShaderDescription ColorGrade()
+ShaderDescription ColorGrade(const char* name, bool distort)
 {
-    ShaderDescription d = Pass("PostProcessFullScreenColorGrade", kOpaquePass);
-    d.textures = {Texture("TextureMap", 0), GradingTable(1)};
+    ShaderDescription d = GradePass(name, distort);
+    d.textures.push_back(GradingTable(static_cast<uint32_t>(d.textures.size())));
     AddValues(d, VignetteValues());
     d.pixelFunctions = std::string(kVignette) + kGrade;
-    d.pixelBody = "outColor = vec4(Vignette(Grade(texture(TextureMap, vUv).rgb), vUv), 1.0);\n";
+    d.pixelBody += "outColor = vec4(Vignette(Grade(texture(TextureMap, uv).rgb), vUv), 1.0);\n";
     return d;
 }
 
 // Bloom is added before grading, grain after it; the vignette comes last.
-ShaderDescription DistortColorGradeAndBloom()
+ShaderDescription ColorGradeAndBloom(const char* name, bool distort)
 {
-    ShaderDescription d = Pass("PostProcessFullScreenDistortColorGradeAndBloom", kOpaquePass);
-    d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1),
-                  Texture("TextureMapBloom", 2), GradingTable(3)};
-    AddValues(d, {{"DistortAmount", T::Float}, {"BloomMixAmount", T::Float}});
-    AddValues(d, VignetteValues());
-    AddValues(d, GrainAndAberrationValues());
-    d.pixelFunctions = std::string(kVignette) + kGrade + kGrain + kAberration;
-    d.pixelBody =
-        std::string(kDistortedUv) +
-        R"GLSL(vec3 color = Aberrated(uv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
-color = Grain(Grade(color), vUv);
-outColor = vec4(Vignette(color, vUv), 1.0);
-)GLSL";
-    return d;
-}
-
-ShaderDescription ColorGradeAndBloom()
-{
-    ShaderDescription d = Pass("PostProcessFullScreenColorGradeAndBloom", kOpaquePass);
-    d.textures = {Texture("TextureMap", 0), Texture("TextureMapBloom", 1), GradingTable(2)};
+    ShaderDescription d = GradePass(name, distort);
+    d.textures.push_back(Texture("TextureMapBloom", static_cast<uint32_t>(d.textures.size())));
+    d.textures.push_back(GradingTable(static_cast<uint32_t>(d.textures.size())));
     AddValues(d, {{"BloomMixAmount", T::Float}});
     AddValues(d, VignetteValues());
     AddValues(d, GrainAndAberrationValues());
     d.pixelFunctions = std::string(kVignette) + kGrade + kGrain + kAberration;
-    d.pixelBody =
-        R"GLSL(vec3 color = Aberrated(vUv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
+    d.pixelBody +=
+        R"GLSL(vec3 color = Aberrated(uv) + texture(TextureMapBloom, vUv).rgb * BloomMixAmount;
 color = Grain(Grade(color), vUv);
 outColor = vec4(Vignette(color, vUv), 1.0);
 )GLSL";
@@ -267,10 +253,10 @@ std::vector<ShaderDescription> PostEffectShaders()
             BlurHAndTint(),
             BlurV(),
             DistortTintAndBloom(),
-            DistortAndColorGrade(),
-            ColorGrade(),
-            DistortColorGradeAndBloom(),
-            ColorGradeAndBloom(),
+            ColorGrade("PostProcessFullScreenDistortAndColorGrade", true),
+            ColorGrade("PostProcessFullScreenColorGrade", false),
+            ColorGradeAndBloom("PostProcessFullScreenDistortColorGradeAndBloom", true),
+            ColorGradeAndBloom("PostProcessFullScreenColorGradeAndBloom", false),
             DownscaleThreshold()};
 }
 

@@ -260,34 +260,30 @@ void GlContext::SetScissors(uint32_t count, const Rect* rects)
     m_scissors.assign(rects, rects ? rects + count : rects);
 }
 
-void GlContext::BindVertexShader(VertexShader* shader)
+void GlContext::BindStage(GLbitfield stage, Object* shader, GLuint& applied)
 {
-    m_vertexShader = RefOf(shader);
     if (!Enter())
     {
         return;
     }
     const GLuint program = ProgramOf(shader);
-    if (program != m_applied.vertexProgram)
+    if (program != applied)
     {
-        glUseProgramStages(m_pipeline, GL_VERTEX_SHADER_BIT, program);
-        m_applied.vertexProgram = program;
+        glUseProgramStages(m_pipeline, stage, program);
+        applied = program;
     }
+}
+
+void GlContext::BindVertexShader(VertexShader* shader)
+{
+    m_vertexShader = RefOf(shader);
+    BindStage(GL_VERTEX_SHADER_BIT, shader, m_applied.vertexProgram);
 }
 
 void GlContext::BindPixelShader(PixelShader* shader)
 {
     m_pixelShader = RefOf(shader);
-    if (!Enter())
-    {
-        return;
-    }
-    const GLuint program = ProgramOf(shader);
-    if (program != m_applied.pixelProgram)
-    {
-        glUseProgramStages(m_pipeline, GL_FRAGMENT_SHADER_BIT, program);
-        m_applied.pixelProgram = program;
-    }
+    BindStage(GL_FRAGMENT_SHADER_BIT, shader, m_applied.pixelProgram);
 }
 
 void GlContext::BindComputeShader(ComputeShader* shader)

@@ -172,6 +172,7 @@ private:
     void ApplySamplers();
     void ApplyAttributes();
     void BindUnit(uint32_t unit, SampledView* view);
+    void BindStage(GLbitfield stage, Object* shader, GLuint& applied);
 
     std::shared_ptr<GlShared> m_shared;
     GLuint m_vertexArray = 0;

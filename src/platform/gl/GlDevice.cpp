@@ -42,6 +42,22 @@ bool AllLevelsGiven(const SubresourceData* initial, uint32_t levels)
     return true;
 }
 
+// The view description given, or one of the whole texture in its own
+// format; false when the dimension does not fit the sample count or the mip
+// lies past the texture.
+template <class Desc> bool ViewOfTarget(const TextureDesc& texture, const Desc* given, Desc& desc)
+{
+    desc.format = texture.format;
+    desc.dimension =
+        texture.sampleCount > 1 ? ViewDimension::Texture2DMultisample : ViewDimension::Texture2D;
+    if (given)
+    {
+        desc = *given;
+    }
+    return (desc.dimension == ViewDimension::Texture2DMultisample) == (texture.sampleCount > 1) &&
+           desc.dimension != ViewDimension::Texture3D && desc.mipSlice < texture.mipLevels;
+}
+
 bool SameSemantic(const std::string& a, const char* b)
 {
     const size_t length = std::char_traits<char>::length(b);
@@ -159,13 +175,7 @@ Ref<VolumeTexture> GlDevice::NewVolumeTexture(const VolumeTextureDesc& descIn,
 
 Ref<Buffer> GlDevice::NewBuffer(const BufferDesc& desc, const SubresourceData* initial)
 {
-    if (desc.byteWidth == 0 || !UsageAllowed(desc.usage, desc.cpuAccess, initial) ||
-        (initial && !initial->data))
-    {
-        return nullptr;
-    }
-    // Constant buffers are read in 16-byte registers.
-    if ((desc.bindFlags & kBindConstantBuffer) && desc.byteWidth % 16 != 0)
+    if (!BufferDescAllowed(desc, initial))
     {
         return nullptr;
     }
@@ -180,49 +190,25 @@ Ref<Buffer> GlDevice::NewBuffer(const BufferDesc& desc, const SubresourceData* i
     return buffer;
 }
 
-Ref<TargetView> GlDevice::NewTargetView(const Ref<Resource>& resource, const TargetViewDesc* descIn)
+Ref<TargetView> GlDevice::NewTargetView(const Ref<Resource>& resource, const TargetViewDesc* given)
 {
     auto* texture = dynamic_cast<GlTexture*>(resource.get());
-    if (!texture || !(texture->GetDesc().bindFlags & kBindRenderTarget))
-    {
-        return nullptr;
-    }
-    const TextureDesc& t = texture->GetDesc();
     TargetViewDesc desc;
-    desc.format = t.format;
-    desc.dimension =
-        t.sampleCount > 1 ? ViewDimension::Texture2DMultisample : ViewDimension::Texture2D;
-    if (descIn)
-    {
-        desc = *descIn;
-    }
-    if ((desc.dimension == ViewDimension::Texture2DMultisample) != (t.sampleCount > 1) ||
-        desc.dimension == ViewDimension::Texture3D || desc.mipSlice >= t.mipLevels ||
-        !SameStorage(desc.format, t.format))
+    if (!texture || !(texture->GetDesc().bindFlags & kBindRenderTarget) ||
+        !ViewOfTarget(texture->GetDesc(), given, desc) ||
+        !SameStorage(desc.format, texture->GetDesc().format))
     {
         return nullptr;
     }
     return std::make_shared<TargetView>(resource, desc);
 }
 
-Ref<DepthView> GlDevice::NewDepthView(const Ref<Resource>& resource, const DepthViewDesc* descIn)
+Ref<DepthView> GlDevice::NewDepthView(const Ref<Resource>& resource, const DepthViewDesc* given)
 {
     auto* texture = dynamic_cast<GlTexture*>(resource.get());
-    if (!texture || !(texture->GetDesc().bindFlags & kBindDepthStencil))
-    {
-        return nullptr;
-    }
-    const TextureDesc& t = texture->GetDesc();
     DepthViewDesc desc;
-    desc.format = t.format;
-    desc.dimension =
-        t.sampleCount > 1 ? ViewDimension::Texture2DMultisample : ViewDimension::Texture2D;
-    if (descIn)
-    {
-        desc = *descIn;
-    }
-    if ((desc.dimension == ViewDimension::Texture2DMultisample) != (t.sampleCount > 1) ||
-        desc.format != Format::Depth24Stencil8 || desc.mipSlice >= t.mipLevels)
+    if (!texture || !(texture->GetDesc().bindFlags & kBindDepthStencil) ||
+        !ViewOfTarget(texture->GetDesc(), given, desc) || desc.format != Format::Depth24Stencil8)
     {
         return nullptr;
     }

@@ -41,15 +41,7 @@ public:
                 found.push_back(mode);
             }
         }
-        if (!modes)
-        {
-            count = static_cast<uint32_t>(found.size());
-        }
-        else
-        {
-            count = std::min(count, static_cast<uint32_t>(found.size()));
-            std::copy_n(found.begin(), count, modes);
-        }
+        AnswerModes(found, count, modes);
         return true;
     }
 

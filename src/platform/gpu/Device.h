@@ -158,6 +158,11 @@ public:
     // the number copied.
     virtual bool ListDisplayModes(Format format, uint32_t flags, uint32_t& count,
                                   DisplayMode* modes) = 0;
+
+protected:
+    // The answer of ListDisplayModes from the modes found.
+    static void AnswerModes(const std::vector<DisplayMode>& found, uint32_t& count,
+                            DisplayMode* modes);
 };
 
 class SwapChain

@@ -1,5 +1,9 @@
 #include "platform/gpu/GpuObjects.h"
 
+#include <algorithm>
+
+#include "platform/gpu/Device.h"
+
 namespace gpu
 {
 
@@ -20,6 +24,18 @@ VertexLayout::VertexLayout(const VertexElement* elements, uint32_t count)
         element.semantic = m_semantics[i].c_str();
         m_elements.push_back(element);
     }
+}
+
+void Display::AnswerModes(const std::vector<DisplayMode>& found, uint32_t& count,
+                          DisplayMode* modes)
+{
+    if (!modes)
+    {
+        count = static_cast<uint32_t>(found.size());
+        return;
+    }
+    count = std::min(count, static_cast<uint32_t>(found.size()));
+    std::copy_n(found.begin(), count, modes);
 }
 
 } // namespace gpu

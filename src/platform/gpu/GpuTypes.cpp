@@ -109,4 +109,15 @@ bool UsageAllowed(Usage usage, uint32_t cpuAccess, const void* initial)
     return false;
 }
 
+bool BufferDescAllowed(const BufferDesc& desc, const SubresourceData* initial)
+{
+    if (desc.byteWidth == 0 || !UsageAllowed(desc.usage, desc.cpuAccess, initial) ||
+        (initial && !initial->data))
+    {
+        return false;
+    }
+    // Constant buffers are read in 16-byte registers.
+    return !(desc.bindFlags & kBindConstantBuffer) || desc.byteWidth % 16 == 0;
+}
+
 } // namespace gpu

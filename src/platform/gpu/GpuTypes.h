@@ -276,6 +276,12 @@ struct BufferDesc
     uint32_t structureStride = 0;
 };
 
+struct SubresourceData;
+// Whether a buffer of this description (and initial data) can be made: a
+// size, a usage that goes with the access and data, and constant buffers in
+// whole 16-byte registers.
+bool BufferDescAllowed(const BufferDesc& desc, const SubresourceData* initial);
+
 // Initial contents of one subresource (one mip level). The pitches are the
 // distance in bytes between rows and between slices of the source data.
 struct SubresourceData

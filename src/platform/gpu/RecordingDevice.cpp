@@ -188,13 +188,7 @@ Ref<Buffer> RecordingDevice::NewBuffer(const BufferDesc& desc, const Subresource
     {
         return nullptr;
     }
-    if (desc.byteWidth == 0 || !UsageAllowed(desc.usage, desc.cpuAccess, initial) ||
-        (initial && !initial->data))
-    {
-        return nullptr;
-    }
-    // Constant buffers are read in 16-byte registers.
-    if ((desc.bindFlags & kBindConstantBuffer) && desc.byteWidth % 16 != 0)
+    if (!BufferDescAllowed(desc, initial))
     {
         return nullptr;
     }

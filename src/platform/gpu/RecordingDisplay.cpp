@@ -36,15 +36,7 @@ public:
                 matching.push_back(mode);
             }
         }
-        if (!modes)
-        {
-            count = static_cast<uint32_t>(matching.size());
-        }
-        else
-        {
-            count = std::min(count, static_cast<uint32_t>(matching.size()));
-            std::copy_n(matching.begin(), count, modes);
-        }
+        AnswerModes(matching, count, modes);
         m_state->Log(Call{Op::ListDisplayModes,
                           {},
                           {static_cast<double>(format), static_cast<double>(flags),
