@@ -93,6 +93,21 @@ bool GlDevice::SupportsSamples(Format format, uint32_t sampleCount) const
     return std::find(counts.begin(), counts.end(), static_cast<GLint>(sampleCount)) != counts.end();
 }
 
+template <class T>
+Ref<T> GlDevice::MakeImage(const std::shared_ptr<T>& texture, const SubresourceData* initial)
+{
+    // On the context's thread the texture is made now, from the caller's
+    // data; elsewhere the data is copied for later.
+    if (m_shared->Enter())
+    {
+        texture->GetImage().Realize(initial);
+        return texture->GetImage().GetName() ? texture : nullptr;
+    }
+    texture->GetImage().KeepInitialData(initial);
+    m_shared->Adopt(texture, texture.get());
+    return texture;
+}
+
 Ref<Texture> GlDevice::NewTexture(const TextureDesc& descIn, const SubresourceData* initial)
 {
     TextureDesc desc = descIn;
@@ -130,15 +145,7 @@ Ref<Texture> GlDevice::NewTexture(const TextureDesc& descIn, const SubresourceDa
     }
     const bool decodeOnCpu =
         format->compressed && (!m_shared->caps.blockCompression || m_shared->decodeBlocksOnCpu);
-    auto texture = std::make_shared<GlTexture>(m_shared, desc, *format, decodeOnCpu);
-    if (m_shared->Enter())
-    {
-        texture->GetImage().Realize(initial);
-        return texture->GetImage().GetName() ? texture : nullptr;
-    }
-    texture->GetImage().KeepInitialData(initial);
-    m_shared->Adopt(texture, texture.get());
-    return texture;
+    return MakeImage(std::make_shared<GlTexture>(m_shared, desc, *format, decodeOnCpu), initial);
 }
 
 Ref<VolumeTexture> GlDevice::NewVolumeTexture(const VolumeTextureDesc& descIn,
@@ -162,15 +169,7 @@ Ref<VolumeTexture> GlDevice::NewVolumeTexture(const VolumeTextureDesc& descIn,
     {
         return nullptr;
     }
-    auto texture = std::make_shared<GlVolumeTexture>(m_shared, desc, *format);
-    if (m_shared->Enter())
-    {
-        texture->GetImage().Realize(initial);
-        return texture->GetImage().GetName() ? texture : nullptr;
-    }
-    texture->GetImage().KeepInitialData(initial);
-    m_shared->Adopt(texture, texture.get());
-    return texture;
+    return MakeImage(std::make_shared<GlVolumeTexture>(m_shared, desc, *format), initial);
 }
 
 Ref<Buffer> GlDevice::NewBuffer(const BufferDesc& desc, const SubresourceData* initial)

@@ -50,6 +50,8 @@ public:
 private:
     bool SupportsSamples(Format format, uint32_t sampleCount) const;
     template <class Base> Ref<Base> NewShader(const void* code, size_t size, Stage stage);
+    template <class T>
+    Ref<T> MakeImage(const std::shared_ptr<T>& texture, const SubresourceData* initial);
 
     std::shared_ptr<GlShared> m_shared;
 };

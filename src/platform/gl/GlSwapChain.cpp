@@ -13,9 +13,6 @@ namespace gpu
 namespace
 {
 
-// A minimised window still gets a small buffer.
-constexpr uint32_t kMinBufferSize = 8;
-
 class GlDisplay : public Display
 {
 public:
@@ -109,12 +106,10 @@ GlSwapChain::GlSwapChain(std::shared_ptr<GlShared> shared, const SwapChainDesc& 
 
 bool GlSwapChain::MakeBackBuffer(uint32_t width, uint32_t height)
 {
-    const Rect client = m_desc.window->GetClientArea();
-    const auto clientWidth = static_cast<uint32_t>(std::max(client.right - client.left, 0));
-    const auto clientHeight = static_cast<uint32_t>(std::max(client.bottom - client.top, 0));
     TextureDesc desc;
-    desc.width = width ? width : std::max(clientWidth, kMinBufferSize);
-    desc.height = height ? height : std::max(clientHeight, kMinBufferSize);
+    desc.width = width;
+    desc.height = height;
+    BackBufferSize(*m_desc.window, desc.width, desc.height);
     desc.format = Format::Rgba8Unorm;
     desc.bindFlags = kBindRenderTarget | kBindShaderResource;
     m_backBuffer.reset();

@@ -26,6 +26,20 @@ VertexLayout::VertexLayout(const VertexElement* elements, uint32_t count)
     }
 }
 
+void BackBufferSize(Window& window, uint32_t& width, uint32_t& height)
+{
+    constexpr int32_t kMinBufferSize = 8;
+    const Rect client = window.GetClientArea();
+    if (width == 0)
+    {
+        width = static_cast<uint32_t>(std::max(client.right - client.left, kMinBufferSize));
+    }
+    if (height == 0)
+    {
+        height = static_cast<uint32_t>(std::max(client.bottom - client.top, kMinBufferSize));
+    }
+}
+
 void Display::AnswerModes(const std::vector<DisplayMode>& found, uint32_t& count,
                           DisplayMode* modes)
 {
