@@ -242,6 +242,20 @@ TEST_F(GlBackendTest, LayoutsMatchTheStageByEveryInputItReads)
     EXPECT_FALSE(bed->Device().NewPixelShader(text, sizeof(text)));
 }
 
+TEST_F(GlBackendTest, ComputeProgramsCompileAndBindWithoutDrawing)
+{
+    tools::ShaderDescription compute;
+    compute.name = "Compute";
+    compute.blocks = {{gpu::Stage::Compute, 0, {{"Scale", tools::ShaderValueType::Float}}}};
+    compute.computeBody = "float unused = Scale * 2.0;\n";
+    ASSERT_EQ(tools::CheckDescription(compute), "");
+    const std::vector<uint8_t> code = tools::BuildStageCode(compute, gpu::Stage::Compute);
+    gpu::Ref<gpu::ComputeShader> shader = bed->Device().NewComputeShader(code.data(), code.size());
+    ASSERT_TRUE(shader);
+    bed->Context().BindComputeShader(shader.get());
+    bed->Context().BindComputeShader(nullptr);
+}
+
 TEST_F(GlBackendTest, GlslThatDoesNotCompileGivesNoShader)
 {
     tools::ShaderDescription broken = SolidShader();
