@@ -1,0 +1,441 @@
+#include "visfx/Particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/BinaryReader.h"
+#include "render/QuadBatch.h"
+#include "visfx/EffectDrawing.h"
+#include "visfx/EffectReadContext.h"
+#include "visfx/EffectRng.h"
+#include "visfx/ObjectEmitter.h"
+#include "visfx/ParticlePool.h"
+#include "visfx/TransformObjectBase.h"
+#include "visfx/VisFXCollisionRegistry.h"
+
+namespace
+{
+
+constexpr int kSamples = ParticlesSettings::kSamples;
+
+void BakeConstant(SampledFloatCurve& curve, float value)
+{
+    curve.Bake(MakeFloatCurve(value, value), kSamples);
+}
+
+template <class T> bool ReadSampled(BinaryReader& reader, SampledCurve<T>& out)
+{
+    Curve<T> curve;
+    if (!curve.Read(reader))
+        return false;
+    out.Bake(curve, kSamples);
+    return true;
+}
+
+} // namespace
+
+ParticlesSettings::ParticlesSettings()
+{
+    BakeConstant(launchSpeed, 5.0f);
+    BakeConstant(rateByParameter, 1.0f);
+    BakeConstant(speedByParameter, 1.0f);
+    BakeConstant(storedCurve, 0.0f);
+    colourOverLife.Bake(MakeVector3Curve(Vector3(1, 1, 1), Vector3(1, 1, 1)), kSamples);
+    alphaOverLife.Bake(MakeFloatCurve(1.0f, 0.0f), kSamples);
+    BakeConstant(alphaByParameter, 1.0f);
+    BakeConstant(valueOverLife, 1.0f);
+    BakeConstant(sizeOverLife, 0.1f);
+    BakeConstant(sizeByParameter, 1.0f);
+    BakeConstant(widthOverLife, 1.0f);
+}
+
+ParticlesTemplate::ParticlesTemplate()
+{
+    ParticlePool::Initialize();
+}
+
+bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
+{
+    ParticlesSettings& s = m_settings;
+    const int32_t version = context.version;
+    bool curvesFit = true;
+    s.emissionShape.Read(reader);
+    curvesFit = curvesFit && s.emissionRate.Read(reader);
+    curvesFit = curvesFit && ReadSampled(reader, s.launchSpeed);
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
+        curvesFit = curvesFit && ReadSampled(reader, s.rateByParameter);
+        curvesFit = curvesFit && ReadSampled(reader, s.speedByParameter);
+    }
+    s.speedVariance = reader.ReadSingle();
+    curvesFit = curvesFit && ReadSampled(reader, s.storedCurve);
+    s.drag = reader.ReadSingle();
+    s.minLifetime = reader.ReadSingle();
+    s.maxLifetime = reader.ReadSingle();
+    curvesFit = curvesFit && ReadSampled(reader, s.colourOverLife);
+    curvesFit = curvesFit && ReadSampled(reader, s.alphaOverLife);
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+        curvesFit = curvesFit && ReadSampled(reader, s.alphaByParameter);
+    if (version >= ParticlesSettings::kValueVersion)
+        curvesFit = curvesFit && ReadSampled(reader, s.valueOverLife);
+    if (version >= ParticlesSettings::kOrientationIntVersion)
+        s.orientation = reader.ReadInt32();
+    else
+        s.orientation = reader.ReadBoolean() ? ParticlesSettings::kAlongVelocity
+                                             : ParticlesSettings::kFacingCamera;
+    s.stretch = reader.ReadSingle();
+    curvesFit = curvesFit && ReadSampled(reader, s.sizeOverLife);
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+        curvesFit = curvesFit && ReadSampled(reader, s.sizeByParameter);
+    if (version >= ParticlesSettings::kWidthVersion)
+        curvesFit = curvesFit && ReadSampled(reader, s.widthOverLife);
+    if (!curvesFit)
+        return context.Fail("a particle record's curve does not fit in the file");
+    s.inheritedVelocity = reader.ReadSingle();
+    s.rotation = reader.ReadSingle();
+    s.rotationVariance = reader.ReadSingle();
+    s.rotationSpeed = reader.ReadSingle();
+    s.rotationSpeedVariance = reader.ReadSingle();
+    if (version >= ParticlesSettings::kSizeVarianceVersion)
+        s.sizeVariance = reader.ReadSingle();
+    s.forceMode = reader.ReadInt32();
+    s.force.x = reader.ReadSingle();
+    s.force.y = reader.ReadSingle();
+    s.force.z = reader.ReadSingle();
+    s.forceStrength = reader.ReadSingle();
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+        s.storedFlag = reader.ReadBoolean();
+    if (version >= ParticlesSettings::kCollisionVersion)
+    {
+        s.collide = reader.ReadBoolean();
+        s.bounce = reader.ReadSingle();
+        s.bounceVariance = reader.ReadSingle();
+    }
+    if (version >= ParticlesSettings::kLocalSpaceVersion)
+        s.localSpace = reader.ReadBoolean();
+    if (version >= ParticlesSettings::kTurbulenceVersion)
+    {
+        s.turbulence.x = reader.ReadSingle();
+        s.turbulence.y = reader.ReadSingle();
+        s.turbulence.z = reader.ReadSingle();
+    }
+    if (!CheckNotCutShort(reader, context, "a particle record"))
+        return false;
+    return RenderObjectBaseTemplate::Read(reader, context);
+}
+
+RenderObjectBase* ParticlesTemplate::CreateKindInstance() const
+{
+    return new Particles(this);
+}
+
+// Particles ----------------------------------------------------------------
+
+Particles::Particles(const ParticlesTemplate* t) : RenderObjectBase(t) {}
+
+Particles::~Particles()
+{
+    while (m_firstParticle >= 0)
+    {
+        const int32_t index = m_firstParticle;
+        m_firstParticle = ParticlePool::Get(index).next;
+        ParticlePool::Release(index);
+    }
+}
+
+bool Particles::IsAlive(const TransformObjectBase* /*parent*/) const
+{
+    return m_firstParticle >= 0 || m_lifetime > m_elapsed;
+}
+
+int32_t Particles::CountParticles() const
+{
+    int32_t count = 0;
+    for (int32_t i = m_firstParticle; i >= 0; i = ParticlePool::Get(i).next)
+        ++count;
+    return count;
+}
+
+void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
+                       float parameter, VisFXCollisionRegistry* registry)
+{
+    RenderObjectBase::Update(dt, parent, otherRoot, parameter, registry);
+    const ParticlesSettings& s = Template().GetSettings();
+    const float k = Clamp(parameter, 0.0f, 1.0f);
+    m_clampedParameter = k;
+    const float sizeFactor = s.sizeByParameter.Sample(k);
+    const float alphaFactor = s.alphaByParameter.Sample(k);
+    const VisFXCollisionRegistry* collideWith = s.collide ? registry : nullptr;
+
+    int32_t previous = -1;
+    int32_t index = m_firstParticle;
+    while (index >= 0)
+    {
+        ParticleRecord& record = ParticlePool::Get(index);
+        const int32_t next = record.next;
+        if (record.Update(dt, Template(), parent, otherRoot, sizeFactor, alphaFactor,
+                          collideWith))
+        {
+            previous = index;
+        }
+        else
+        {
+            if (previous < 0)
+                m_firstParticle = next;
+            else
+                ParticlePool::Get(previous).next = next;
+            ParticlePool::Release(index);
+        }
+        index = next;
+    }
+
+    if (!(m_lifetime > m_elapsed))
+        return;
+    const float t = GetLifeFraction();
+    if (m_previousLifeFraction > t)
+        m_previousLifeFraction = 0.0f;
+    if (m_alpha > 0.0f)
+    {
+        float n = s.emissionRate.Integrate(m_previousLifeFraction, t);
+        n *= s.rateByParameter.Sample(parameter);
+        const float x = GetCurrentDuration() * n + m_emissionCarry;
+        const int count = SplitEmitCount(x, ParticlePool::kCapacity, m_emissionCarry);
+        const float speed = s.launchSpeed.Sample(t) * s.speedByParameter.Sample(parameter);
+        const Matrix& parentWorld = parent != nullptr ? parent->GetWorld() : Matrix::Identity;
+        const Matrix& world = s.localSpace ? Matrix::Identity : parentWorld;
+        const Vector3 sourceVelocity =
+            s.localSpace || parent == nullptr ? Vector3::Zero : parent->GetVelocity();
+        const float scale = Length3(MatrixRow(parentWorld, 0));
+        for (int i = 0; i < count; ++i)
+        {
+            // An empty pool stays empty for the rest of this loop.
+            if (!EmitParticle(world, sourceVelocity, speed, scale))
+                break;
+        }
+    }
+    m_previousLifeFraction = t;
+}
+
+bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity, float speed,
+                             float emitterScale)
+{
+    const int32_t index = ParticlePool::Allocate();
+    if (index < 0)
+        return false;
+    const ParticlesSettings& s = Template().GetSettings();
+    Vector3 p;
+    Vector3 d;
+    s.emissionShape.Sample(p, d);
+    const Vector3 position = TransformCoord(p, world);
+    const Vector3 direction = TransformNormal(d, world);
+
+    Rng& rng = GetEffectRng();
+    const float r1 = rng.NextFloat();
+    const float r2 = rng.NextFloat();
+    const float r3 = rng.NextFloat();
+    const float r4 = rng.NextFloat();
+    const float r5 = rng.NextFloat();
+    const float r6 = rng.NextFloat();
+    const float launchSpeed = speed * (1.0f + (2.0f * r1 - 1.0f) * s.speedVariance / 100.0f);
+    const Vector3 velocity =
+        direction * launchSpeed + sourceVelocity * s.inheritedVelocity / 100.0f;
+    const float rotation = s.rotation + (2.0f * r2 - 1.0f) * s.rotationVariance;
+    const float rotationSpeed = s.rotationSpeed + (2.0f * r3 - 1.0f) * s.rotationSpeedVariance;
+    const float sizeFactor = 1.0f + (2.0f * r4 - 1.0f) * s.sizeVariance;
+    const float bounce = s.bounce * (1.0f + (2.0f * r5 - 1.0f) * s.bounceVariance / 100.0f);
+    const float lifetime = s.minLifetime + r6 * (s.maxLifetime - s.minLifetime);
+    const int32_t seed = rng.Next();
+
+    ParticleRecord& record = ParticlePool::Get(index);
+    record.Init(position, velocity, rotation, rotationSpeed, sizeFactor, emitterScale, lifetime,
+                Color(m_colour.x, m_colour.y, m_colour.z, m_alpha), m_value, seed, bounce);
+    record.next = m_firstParticle;
+    m_firstParticle = index;
+    return true;
+}
+
+bool ParticleRecord::Update(float dt, const ParticlesTemplate& particlesTemplate,
+                            const TransformObjectBase* emitter,
+                            const TransformObjectBase* otherRoot, float sizeFactorNow,
+                            float alphaFactor, const VisFXCollisionRegistry* registry)
+{
+    age += dt;
+    if (age > lifetime)
+        return false;
+    const ParticlesSettings& s = particlesTemplate.GetSettings();
+
+    Vector3 a = s.force;
+    if (s.forceMode == ParticlesSettings::kTowardsOtherEnd ||
+        s.forceMode == ParticlesSettings::kAwayFromEmitter)
+    {
+        const TransformObjectBase* point =
+            s.forceMode == ParticlesSettings::kTowardsOtherEnd ? otherRoot : emitter;
+        if (point != nullptr)
+        {
+            const Vector3 d = s.forceMode == ParticlesSettings::kTowardsOtherEnd
+                                  ? point->GetPosition() - position
+                                  : position - point->GetPosition();
+            const float length = Length3(d);
+            if (length != 0.0f)
+                a = d * s.forceStrength / length;
+        }
+    }
+    a = a - velocity * s.drag;
+    Rng& rng = GetEffectRng();
+    // Drawn even without turbulence, so that every effect sees the same
+    // sequence whatever the others' settings.
+    const float r1 = rng.NextFloat();
+    const float r2 = rng.NextFloat();
+    const float r3 = rng.NextFloat();
+    a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
+    a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
+    a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
+
+    velocity = velocity + a * dt;
+    const Vector3 previousPosition = position;
+    position = position + velocity * dt;
+    rotation += rotationSpeed * dt;
+
+    if (registry != nullptr)
+    {
+        Vector3 n;
+        float objectBounce = 0.0f;
+        Vector3 objectVelocity;
+        if (registry->Collide(previousPosition, position, velocity, n, objectBounce,
+                              objectVelocity))
+        {
+            velocity = velocity - n * (2.0f * Dot3(velocity, n));
+            const float k = bounce * objectBounce;
+            velocity = velocity * k;
+            const float c = Clamp(k, 0.0f, 1.0f);
+            velocity = objectVelocity * (1.0f - c) + velocity * c;
+            rotationSpeed *= k;
+        }
+    }
+
+    const float life = age / lifetime;
+    lifeFraction = life;
+    const Vector3 rgb = s.colourOverLife.Sample(life);
+    color = Color(launchColor.r * rgb.x, launchColor.g * rgb.y, launchColor.b * rgb.z,
+                  launchColor.a * s.alphaOverLife.Sample(life) * alphaFactor);
+    quadValue = s.valueOverLife.Sample(life) * launchValue;
+    halfSize = s.sizeOverLife.Sample(life) * 0.5f * sizeFactorNow * sizeFactor * emitterScale;
+    width = s.widthOverLife.Sample(life);
+    if (s.orientation == ParticlesSettings::kAlongVelocity)
+    {
+        const float speed = Length3(velocity);
+        direction = speed > 0.0f ? velocity / speed : Vector3(1.0f, 0.0f, 0.0f);
+        stretch = s.stretch * speed / (emitterScale * 100.0f) + 1.0f;
+    }
+    else
+    {
+        cosineTerm = std::cos(rotation) * halfSize;
+        sineTerm = std::sin(rotation) * halfSize;
+    }
+    return true;
+}
+
+void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase* parent,
+                     TransformObjectBase* /*otherRoot*/)
+{
+    if (!m_template->IsTextureReady())
+        return;
+    DrawParticles(batch, cameraFrame, parent);
+}
+
+void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
+                              const TransformObjectBase* emitter) const
+{
+    const ParticlesSettings& s = Template().GetSettings();
+    const Matrix& m = emitter != nullptr ? emitter->GetWorld() : Matrix::Identity;
+    const Vector3 axisX = MatrixRow(m, 0);
+    const Vector3 axisY = MatrixRow(m, 1);
+    const Vector3 axisZ = MatrixRow(m, 2);
+    const Vector3 eye = MatrixRow(cameraFrame, 3);
+    const Vector3 cameraRight = MatrixRow(cameraFrame, 0);
+    const Vector3 cameraUp = MatrixRow(cameraFrame, 2);
+    gpu::SampledView* view = TextureViewOf(*m_template);
+    const int32_t blendType = m_template->GetBlendType();
+
+    for (int32_t index = m_firstParticle; index >= 0;)
+    {
+        const ParticleRecord& r = ParticlePool::Get(index);
+        index = r.next;
+        if (!(r.color.a > 0.0f))
+            continue;
+        const Vector3 p = s.localSpace ? TransformCoord(r.position, m) : r.position;
+        const Vector3 d = eye - p;
+        Vector3 corners[4];
+        if (s.orientation == ParticlesSettings::kAlongVelocity)
+        {
+            const float h = r.halfSize;
+            const float speed = Length3(r.velocity);
+            const Vector3 along =
+                speed > 0.0f ? r.velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
+            const Vector3 side = NormaliseOrZero(Cross3(along, d));
+            const Vector3 hw = side * h;
+            const Vector3 ha = along * (h * r.stretch);
+            corners[0] = p - hw + ha;
+            corners[1] = p + hw + ha;
+            corners[2] = p + hw - ha;
+            corners[3] = p - hw - ha;
+        }
+        else
+        {
+            Vector3 right;
+            Vector3 up;
+            switch (s.orientation)
+            {
+            case ParticlesSettings::kFacingCamera:
+                right = cameraRight;
+                up = cameraUp;
+                break;
+            case ParticlesSettings::kAroundX:
+                right = axisX;
+                up = NormaliseOrZero(Cross3(right, d));
+                break;
+            case ParticlesSettings::kAroundY:
+                right = axisY;
+                up = NormaliseOrZero(Cross3(right, d));
+                break;
+            case ParticlesSettings::kAroundZ:
+                up = -axisZ;
+                right = NormaliseOrZero(Cross3(d, up));
+                break;
+            case ParticlesSettings::kPlaneXY:
+                right = axisX;
+                up = axisY;
+                break;
+            case ParticlesSettings::kPlaneYZ:
+                right = axisY;
+                up = axisZ;
+                break;
+            case ParticlesSettings::kPlaneXZ:
+                right = axisX;
+                up = axisZ;
+                break;
+            default:
+                right = Vector3(0.0f, 1.0f, 0.0f);
+                up = Vector3(1.0f, 0.0f, 0.0f);
+                break;
+            }
+            const float c = r.cosineTerm;
+            const float sn = r.sineTerm;
+            const Vector3 wr = right * r.width;
+            corners[0] = p - wr * (c + sn) + up * (c - sn);
+            corners[1] = p + wr * (c - sn) + up * (c + sn);
+            corners[2] = p + wr * (c + sn) + up * (sn - c);
+            corners[3] = p + wr * (sn - c) - up * (c + sn);
+        }
+
+        FrameUVs uvs[2];
+        const int sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
+        batch.AddQuadWithSecondUV(view, corners[0], corners[1], corners[2], corners[3],
+                                  Vector3::Zero, uvs[0].corner[0], uvs[0].corner[1],
+                                  uvs[0].corner[3], uvs[0].corner[2], second.corner[0],
+                                  second.corner[1], second.corner[3], second.corner[2],
+                                  sets == 2 ? uvs[1].weight : 0.0f, r.color, kNoColor,
+                                  r.quadValue, blendType, 0.5f, 0.0f);
+    }
+}

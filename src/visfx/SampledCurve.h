@@ -1,0 +1,65 @@
+#pragma once
+// A keyframe curve baked into evenly spaced samples between its first and
+// last key, for the values effects look up per object or per particle every
+// frame: a lookup is a subtraction, a multiplication, a truncation and an
+// index, with no search through keys.
+//
+// Sample(x) takes the sample at trunc((x - start) * n / range), clamped into
+// the table, so a time before the first key gives the first sample and one
+// at or after the last key gives the last. A curve whose keys all share one
+// time (or that has one key) has no range: every sample is its value there,
+// and every lookup returns the first sample. A time that is not a number
+// also gives the first sample. An empty table gives the zero value.
+//
+// Plain value type, main thread.
+#include <vector>
+
+#include "core/Curve.h"
+#include "core/Vector.h"
+
+template <class T> class SampledCurve
+{
+public:
+    // Replaces the samples with `count` values of `curve` from its first key
+    // to its last, the time advancing by a running sum of equal steps.
+    void Bake(const Curve<T>& curve, int count);
+
+    T Sample(float x) const
+    {
+        const size_t n = m_samples.size();
+        if (n == 0)
+            return T{};
+        // Compared as floats before any conversion, so that huge, negative and
+        // not-a-number positions never reach the integer cast.
+        const float f = (x - m_start) * m_scale;
+        if (!(f > 0.0f))
+            return m_samples[0];
+        const float last = static_cast<float>(n - 1);
+        if (f >= last)
+            return m_samples[n - 1];
+        return m_samples[static_cast<size_t>(f)];
+    }
+
+    float GetStart() const { return m_start; }
+    float GetRange() const { return m_range; }
+    const std::vector<T>& GetSamples() const { return m_samples; }
+
+private:
+    float m_start = 0.0f;
+    float m_range = 0.0f;
+    // n / range, or 0 when the curve has no range (every lookup the first
+    // sample, which all samples equal then).
+    float m_scale = 0.0f;
+    std::vector<T> m_samples;
+};
+
+using SampledFloatCurve = SampledCurve<float>;
+using SampledVector3Curve = SampledCurve<Vector3>;
+
+extern template class SampledCurve<float>;
+extern template class SampledCurve<Vector3>;
+
+// A curve of the two keys (0, a) and (1, b), the form every default of the
+// effect templates takes.
+FloatCurve MakeFloatCurve(float a, float b);
+Vector3Curve MakeVector3Curve(const Vector3& a, const Vector3& b);
