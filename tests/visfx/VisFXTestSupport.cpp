@@ -1,0 +1,93 @@
+#include "VisFXTestSupport.h"
+
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
+#include "resources/ResourceFactory.h"
+
+namespace fxtest
+{
+
+TextureWorld::TextureWorld()
+{
+    manager = std::make_unique<GameResourceManager>(modules);
+}
+
+TextureWorld::~TextureWorld() = default;
+
+TextureResource* TextureWorld::Texture(const std::string& path)
+{
+    uint32_t id = 0;
+    GetFilenameId(id, path.c_str());
+    return static_cast<TextureResource*>(manager->GetResource(ResourceType::Texture, id));
+}
+
+void TextureWorld::MarkAllReady()
+{
+    for (const auto& entry : manager->GetCache())
+        entry.second->SetLoadState(ResourceLoadState::Ready);
+}
+
+namespace
+{
+
+template <class Result, class Record, class Writer, class Reader>
+std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
+                                   GameResourceManager* manager, std::string* error,
+                                   Writer write, Reader read)
+{
+    fjtest::BigEndianWriter out;
+    write(out, record, version);
+    MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
+    BinaryReaderEndianSwapped reader(stream);
+    EffectReadContext context;
+    context.version = version;
+    context.manager = manager;
+    std::unique_ptr<Result> result = read(reader, context);
+    if (error != nullptr)
+        *error = context.error;
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<TransformObjectBaseTemplate> ReadTransform(const FxTransform& record,
+                                                           int32_t version,
+                                                           GameResourceManager* manager,
+                                                           std::string* error)
+{
+    return ReadRecord<TransformObjectBaseTemplate>(record, version, manager, error,
+                                                   &fjtest::WriteFxTransform,
+                                                   &CreateTransformObjectTemplate);
+}
+
+std::unique_ptr<RenderObjectBaseTemplate> ReadRender(const FxRender& record, int32_t version,
+                                                     GameResourceManager* manager,
+                                                     std::string* error)
+{
+    return ReadRecord<RenderObjectBaseTemplate>(record, version, manager, error,
+                                                &fjtest::WriteFxRender,
+                                                &CreateRenderObjectTemplate);
+}
+
+Matrix CameraFrame(const Vector3& right, const Vector3& forward, const Vector3& up,
+                   const Vector3& eye)
+{
+    return Matrix(right.x, right.y, right.z, 0, forward.x, forward.y, forward.z, 0, up.x, up.y,
+                  up.z, 0, eye.x, eye.y, eye.z, 1);
+}
+
+Matrix FrontCameraFrame()
+{
+    return CameraFrame(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(0, -10, 0));
+}
+
+QuadCorners CornersOf(Batch& batch, size_t quad)
+{
+    QuadCorners c;
+    for (int i = 0; i < 4; ++i)
+        c.p[i] = batch.Vertex(quad, i).position;
+    return c;
+}
+
+} // namespace fxtest

@@ -1,0 +1,95 @@
+#pragma once
+// Shared pieces of the visual-effect tests: reading templates from records
+// built with the effect writer, a resource manager whose textures can be
+// marked ready by hand, a quad batch to draw into and read back, and a
+// camera frame looking down a chosen axis.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/QuadBatch.h"
+#include "resources/GameResourceManager.h"
+#include "resources/TextureResource.h"
+#include "support/VisualEffectWriter.h"
+#include "visfx/EffectReadContext.h"
+#include "visfx/RenderObjectBase.h"
+#include "visfx/TransformObjectBaseTemplate.h"
+
+namespace fxtest
+{
+
+using fjtest::FxFile;
+using fjtest::FxRender;
+using fjtest::FxTransform;
+
+// A manager without device or archive: textures named by templates are
+// created in its cache and stay Queued unless a test marks them.
+struct TextureWorld
+{
+    EngineModules modules;
+    std::unique_ptr<GameResourceManager> manager;
+
+    TextureWorld();
+    ~TextureWorld();
+    // The texture of a path in the cache (created on first ask).
+    TextureResource* Texture(const std::string& path);
+    // Marks every texture in the cache Ready (without a view).
+    void MarkAllReady();
+};
+
+// The record read back from a file of `version`; null when refused, with
+// the reason in `error` when given.
+std::unique_ptr<TransformObjectBaseTemplate> ReadTransform(const FxTransform& record,
+                                                           int32_t version,
+                                                           GameResourceManager* manager = nullptr,
+                                                           std::string* error = nullptr);
+std::unique_ptr<RenderObjectBaseTemplate> ReadRender(const FxRender& record, int32_t version,
+                                                     GameResourceManager* manager = nullptr,
+                                                     std::string* error = nullptr);
+// The kind's template (asserting the kind).
+template <class T>
+std::unique_ptr<T> ReadRenderAs(const FxRender& record, int32_t version,
+                                GameResourceManager* manager = nullptr)
+{
+    std::unique_ptr<RenderObjectBaseTemplate> read = ReadRender(record, version, manager);
+    T* kind = dynamic_cast<T*>(read.get());
+    if (kind == nullptr)
+        return nullptr;
+    read.release();
+    return std::unique_ptr<T>(kind);
+}
+
+// A batch without device or shaders: quads can be added and read back.
+struct Batch
+{
+    QuadBatch batch{nullptr, nullptr, false, false};
+
+    // Quads of the transparent layer (blend types other than 3 and 5).
+    size_t QuadCount() { return batch.GetTransparentList().GetVertices().size() / 4; }
+    // Vertex `corner` of quad `quad` of the transparent layer.
+    const QuadBatchVertex& Vertex(size_t quad, int corner)
+    {
+        return batch.GetTransparentList().GetVertices()[quad * 4 + static_cast<size_t>(corner)];
+    }
+    void Clear() { batch.Clear(); }
+};
+
+// A camera frame (rows right, forward, up, eye) for an eye at `eye`
+// looking along -Y with Z up: right (1, 0, 0), forward (0, 1, 0)... as
+// given.
+Matrix CameraFrame(const Vector3& right, const Vector3& forward, const Vector3& up,
+                   const Vector3& eye);
+// The usual test view: eye at (0, -10, 0) looking along +Y, Z up.
+Matrix FrontCameraFrame();
+
+// The four corners of a quad as read back.
+struct QuadCorners
+{
+    Vector3 p[4];
+};
+QuadCorners CornersOf(Batch& batch, size_t quad);
+
+constexpr float kTolerance = 1e-4f;
+
+} // namespace fxtest
