@@ -14,6 +14,7 @@
 #include "support/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/RenderObjectBase.h"
+#include "visfx/TransformObjectBase.h"
 #include "visfx/TransformObjectBaseTemplate.h"
 
 namespace fxtest
