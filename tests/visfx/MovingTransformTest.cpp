@@ -13,13 +13,6 @@ namespace fxtest
 namespace
 {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = kTolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 Vector3 Row(const Matrix& m, int row)
 {
     return Vector3(m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]);

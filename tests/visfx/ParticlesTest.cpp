@@ -16,13 +16,6 @@ namespace
 
 using fjtest::FxFloatCurve;
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = kTolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 // A particle record that lives long, never moves by itself and launches at
 // rest from a point.
 FxRender StillParticles(float rate)
@@ -44,42 +37,11 @@ FxRender StillParticles(float rate)
     return record;
 }
 
-// A root holding one particle emitter, its texture ready.
-struct Rig
+// The rig with the particle emitter as its render object.
+struct Rig : RenderRig
 {
-    TextureWorld world;
-    std::unique_ptr<TransformObjectBaseTemplate> rootTemplate;
-    std::unique_ptr<TransformObjectBase> root;
-    std::unique_ptr<TransformObjectBaseTemplate> otherTemplate;
-    std::unique_ptr<TransformObjectBase> other;
-    Batch batch;
-
-    explicit Rig(const FxRender& particles)
-    {
-        FxTransform record("ROOT");
-        record.renders.push_back(particles);
-        rootTemplate = ReadTransform(record, fjtest::kLatestEffectVersion, world.manager.get());
-        world.MarkAllReady();
-        root.reset(rootTemplate->CreateInstanceTree(1));
-        otherTemplate = ReadTransform(FxTransform("ROOT"), fjtest::kLatestEffectVersion);
-        other.reset(otherTemplate->CreateInstanceTree(1));
-    }
-    Particles* Emitter()
-    {
-        return root->GetRenderObjectCount() > 0
-                   ? static_cast<Particles*>(root->GetRenderObject(0))
-                   : nullptr;
-    }
-    void Update(float dt, VisFXCollisionRegistry* registry = nullptr, float parameter = 0.0f)
-    {
-        root->UpdateTree(dt, nullptr, other.get(), parameter, registry);
-    }
-    size_t Draw(const Matrix& frame = FrontCameraFrame())
-    {
-        batch.Clear();
-        root->DrawTree(batch.batch, frame, other.get());
-        return batch.QuadCount();
-    }
+    using RenderRig::RenderRig;
+    Particles* Emitter() { return As<Particles>(); }
     const ParticleRecord& First() { return ParticlePool::Get(Emitter()->GetFirstParticle()); }
 };
 

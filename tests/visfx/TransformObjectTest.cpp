@@ -16,13 +16,6 @@ namespace
 
 using fjtest::FxFloatCurve;
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = kTolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 struct Tree
 {
     std::unique_ptr<TransformObjectBaseTemplate> root;

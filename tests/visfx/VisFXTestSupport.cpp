@@ -1,5 +1,7 @@
 #include "VisFXTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
@@ -88,6 +90,31 @@ QuadCorners CornersOf(Batch& batch, size_t quad)
     for (int i = 0; i < 4; ++i)
         c.p[i] = batch.Vertex(quad, i).position;
     return c;
+}
+
+void ExpectNear(const Vector3& a, const Vector3& b, float tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+RenderRig::RenderRig(const FxRender& record, int32_t version)
+{
+    FxTransform tree("ROOT");
+    tree.renders.push_back(record);
+    rootTemplate = ReadTransform(tree, version, world.manager.get());
+    world.MarkAllReady();
+    root.reset(rootTemplate->CreateInstanceTree(1));
+    otherTemplate = ReadTransform(FxTransform("ROOT"), version);
+    other.reset(otherTemplate->CreateInstanceTree(1));
+}
+
+size_t RenderRig::Draw(const Matrix& frame)
+{
+    batch.Clear();
+    root->DrawTree(batch.batch, frame, other.get());
+    return batch.QuadCount();
 }
 
 } // namespace fxtest

@@ -93,4 +93,32 @@ QuadCorners CornersOf(Batch& batch, size_t quad);
 
 constexpr float kTolerance = 1e-4f;
 
+void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = kTolerance);
+
+// A root holding one render object of a record, its texture (if it names
+// one) ready, and a second root standing for the effect's other tree.
+struct RenderRig
+{
+    TextureWorld world;
+    std::unique_ptr<TransformObjectBaseTemplate> rootTemplate;
+    std::unique_ptr<TransformObjectBase> root;
+    std::unique_ptr<TransformObjectBaseTemplate> otherTemplate;
+    std::unique_ptr<TransformObjectBase> other;
+    Batch batch;
+
+    explicit RenderRig(const FxRender& record, int32_t version = fjtest::kLatestEffectVersion);
+    // The render object, or null once pruned away.
+    RenderObjectBase* Object()
+    {
+        return root->GetRenderObjectCount() > 0 ? root->GetRenderObject(0) : nullptr;
+    }
+    template <class T> T* As() { return static_cast<T*>(Object()); }
+    void Update(float dt, VisFXCollisionRegistry* registry = nullptr, float parameter = 0.0f)
+    {
+        root->UpdateTree(dt, nullptr, other.get(), parameter, registry);
+    }
+    // Draws into an emptied batch; the number of quads added.
+    size_t Draw(const Matrix& frame = FrontCameraFrame());
+};
+
 } // namespace fxtest
