@@ -5,7 +5,11 @@
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
+#include "core/Thread.h"
 #include "resources/ResourceFactory.h"
+#include "resources/VisualEffectResource.h"
+#include "support/TextureWriter.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace fxtest
 {
@@ -115,6 +119,79 @@ size_t RenderRig::Draw(const Matrix& frame)
     batch.Clear();
     root->DrawTree(batch.batch, frame, other.get());
     return batch.QuadCount();
+}
+
+namespace
+{
+
+ResourceObject* CreateEffectWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
+                                          int32_t level)
+{
+    if (type == ResourceType::VisualEffect)
+        return new VisualEffectResource(modules, id, level);
+    return CreateResourceObject(type, modules, id, level);
+}
+
+} // namespace
+
+EffectWorld::EffectWorld()
+{
+    InitializeVisualEffects();
+}
+
+EffectWorld::~EffectWorld()
+{
+    manager.reset();
+    if (open)
+        ShutdownFileSystem();
+}
+
+void EffectWorld::Add(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    writer.AddStored(path, bytes);
+}
+
+void EffectWorld::AddTexture(const std::string& path, uint16_t size)
+{
+    fjtest::TextureWriter texture;
+    texture.innerVertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}};
+    texture.innerIndices = {0, 1, 2};
+    Add(path, texture.Build(1, fjtest::TextureWriter::RawRgba(size, size, 1)));
+}
+
+void EffectWorld::Open()
+{
+    const std::string path = dir.File("data.torve");
+    writer.WriteTo(path);
+    open = InitFileSystemAt(path.c_str());
+    manager = std::make_unique<GameResourceManager>(modules, &CreateEffectWorldResource);
+}
+
+uint32_t EffectWorld::IdOf(const std::string& path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, ("DATA:" + path).c_str());
+}
+
+void EffectWorld::Settle(ResourceObject* resource)
+{
+    for (int i = 0; i < 4000; ++i)
+    {
+        manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
+        const ResourceLoadState state = resource->GetLoadState();
+        if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+            return;
+        Thread::Sleep(1); // the loader thread may hold a texture
+    }
+}
+
+VisualEffectResource* EffectWorld::Load(const std::string& path)
+{
+    auto* resource = static_cast<VisualEffectResource*>(
+        manager->GetResource(ResourceType::VisualEffect, IdOf(path)));
+    if (resource != nullptr)
+        Settle(resource);
+    return resource;
 }
 
 } // namespace fxtest

@@ -11,6 +11,9 @@
 #include "render/QuadBatch.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
+#include "resources/VisualEffectResource.h"
+#include "support/ArchiveWriter.h"
+#include "support/TempDir.h"
 #include "support/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/RenderObjectBase.h"
@@ -119,6 +122,32 @@ struct RenderRig
     }
     // Draws into an emptied batch; the number of quads added.
     size_t Draw(const Matrix& frame = FrontCameraFrame());
+};
+
+// A data archive of effect files and textures made the process's file
+// system, and a resource manager (without device) whose factory builds
+// visual-effect resources; the effect reader is registered.
+struct EffectWorld
+{
+    fjtest::TempDir dir;
+    fjtest::ArchiveWriter writer;
+    EngineModules modules;
+    std::unique_ptr<GameResourceManager> manager;
+    RenderThreadEventList events;
+    bool open = false;
+
+    EffectWorld();
+    ~EffectWorld();
+    // Paths after "DATA:" ("Effects\\Spark.fx").
+    void Add(const std::string& path, const std::vector<uint8_t>& bytes);
+    // A raw texture of size x size texels (half texels 0.5 / size).
+    void AddTexture(const std::string& path, uint16_t size = 4);
+    // Writes the archive and starts the manager.
+    void Open();
+    static uint32_t IdOf(const std::string& path);
+    // The resource of the path, loaded until it is Ready or Failed.
+    VisualEffectResource* Load(const std::string& path);
+    void Settle(ResourceObject* resource);
 };
 
 } // namespace fxtest
