@@ -1,5 +1,6 @@
 #include "visfx/SampledCurve.h"
 
+#include <algorithm>
 #include <cmath>
 
 template <class T> void SampledCurve<T>::Bake(const Curve<T>& curve, int count)
@@ -14,6 +15,15 @@ template <class T> void SampledCurve<T>::Bake(const Curve<T>& curve, int count)
     // make the index a division by zero; such a curve has one value anyway.
     const bool hasRange = m_range > 0.0f && std::isfinite(m_range);
     m_scale = hasRange ? static_cast<float>(n) / m_range : 0.0f;
+    // Most curves are constants: every sample is the one value.
+    bool constant = true;
+    for (const auto& key : keys)
+        constant = constant && key.value == keys.front().value;
+    if (constant)
+    {
+        std::fill(m_samples.begin(), m_samples.end(), keys.empty() ? T{} : keys.front().value);
+        return;
+    }
     // One sample needs no step: it is the value at the first key.
     const float step = hasRange && n > 1 ? m_range / static_cast<float>(n - 1) : 0.0f;
     float time = m_start;
