@@ -61,13 +61,29 @@ public:
 
     // Links every record into the free list, once per run.
     static void Initialize();
-    static bool IsInitialized();
+    static bool IsInitialized() { return s_initialized; }
     // The head of the free list, or -1 (nothing changes) when it is empty.
-    static int32_t Allocate();
+    static int32_t Allocate()
+    {
+        const int32_t index = s_freeHead;
+        if (index < 0)
+            return -1;
+        s_freeHead = s_records[index].next;
+        return index;
+    }
     // Pushes the record back on the free list.
-    static void Release(int32_t index);
-    static ParticleRecord& Get(int32_t index);
-    static ParticleRecord* Records();
+    static void Release(int32_t index)
+    {
+        s_records[index].next = s_freeHead;
+        s_freeHead = index;
+    }
+    static ParticleRecord& Get(int32_t index) { return s_records[index]; }
+    static ParticleRecord* Records() { return s_records; }
     // Walks the free list (for tests and diagnostics).
     static int32_t CountFree();
+
+private:
+    static inline ParticleRecord s_records[kCapacity];
+    static inline int32_t s_freeHead = -1;
+    static inline bool s_initialized = false;
 };

@@ -129,6 +129,137 @@ RenderObjectBase* ParticlesTemplate::CreateKindInstance() const
     return new Particles(this);
 }
 
+namespace
+{
+
+// What every particle of one emitter shares in one update, read once.
+struct ParticleStep
+{
+    ParticleStep(float dt_, const ParticlesSettings& s, const TransformObjectBase* emitter,
+                 const TransformObjectBase* otherRoot, float sizeFactorNow_, float alphaFactor_,
+                 const VisFXCollisionRegistry* registry_)
+        : dt(dt_), settings(s), registry(registry_), sizeFactorNow(sizeFactorNow_),
+          alphaFactor(alphaFactor_)
+    {
+        if (s.forceMode == ParticlesSettings::kTowardsOtherEnd && otherRoot != nullptr)
+        {
+            point = otherRoot->GetPosition();
+            pointSign = 1.0f;
+        }
+        else if (s.forceMode == ParticlesSettings::kAwayFromEmitter && emitter != nullptr)
+        {
+            point = emitter->GetPosition();
+            pointSign = -1.0f;
+        }
+        turbulent = s.turbulence != Vector3::Zero;
+        alongVelocity = s.orientation == ParticlesSettings::kAlongVelocity;
+    }
+
+    static float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+    float dt;
+    const ParticlesSettings& settings;
+    const VisFXCollisionRegistry* registry;
+    float sizeFactorNow;
+    float alphaFactor;
+    // The point of attraction (+1) or repulsion (-1); 0: the constant force.
+    Vector3 point;
+    float pointSign = 0.0f;
+    bool turbulent = false;
+    bool alongVelocity = false;
+    SampledCurveView<Vector3> colourOverLife = settings.colourOverLife.View();
+    SampledCurveView<float> alphaOverLife = settings.alphaOverLife.View();
+    SampledCurveView<float> valueOverLife = settings.valueOverLife.View();
+    SampledCurveView<float> sizeOverLife = settings.sizeOverLife.View();
+    SampledCurveView<float> widthOverLife = settings.widthOverLife.View();
+};
+
+// Inlined into the emitter's loop: a call per particle costs as much as a
+// good part of the work.
+[[gnu::always_inline]] inline bool StepParticle(ParticleRecord& r, const ParticleStep& step,
+                                                RngTripleStream& rng)
+{
+    const float dt = step.dt;
+    r.age += dt;
+    if (r.age > r.lifetime)
+        return false;
+    const ParticlesSettings& s = step.settings;
+
+    Vector3 a = s.force;
+    if (step.pointSign != 0.0f)
+    {
+        // Towards the other end: point - position; away from the emitter:
+        // position - point.
+        const Vector3 d = (step.point - r.position) * step.pointSign;
+        const float length = ParticleStep::Length(d);
+        if (length != 0.0f)
+            a = d * s.forceStrength / length;
+    }
+    a = a - r.velocity * s.drag;
+    // Three numbers are drawn even without turbulence, so that every effect
+    // sees the same sequence whatever the others' settings.
+    if (step.turbulent)
+    {
+        float r1;
+        float r2;
+        float r3;
+        rng.NextFloats(r1, r2, r3);
+        a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
+        a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
+        a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
+    }
+    else
+    {
+        rng.Skip();
+    }
+
+    r.velocity = r.velocity + a * dt;
+    const Vector3 previousPosition = r.position;
+    r.position = r.position + r.velocity * dt;
+    r.rotation += r.rotationSpeed * dt;
+
+    if (step.registry != nullptr)
+    {
+        Vector3 n;
+        float objectBounce = 0.0f;
+        Vector3 objectVelocity;
+        if (step.registry->Collide(previousPosition, r.position, r.velocity, n, objectBounce,
+                                   objectVelocity))
+        {
+            r.velocity = r.velocity - n * (2.0f * Dot3(r.velocity, n));
+            const float k = r.bounce * objectBounce;
+            r.velocity = r.velocity * k;
+            const float c = Clamp(k, 0.0f, 1.0f);
+            r.velocity = objectVelocity * (1.0f - c) + r.velocity * c;
+            r.rotationSpeed *= k;
+        }
+    }
+
+    const float life = r.age / r.lifetime;
+    r.lifeFraction = life;
+    const Vector3 rgb = step.colourOverLife.Sample(life);
+    r.color = Color(r.launchColor.r * rgb.x, r.launchColor.g * rgb.y, r.launchColor.b * rgb.z,
+                    r.launchColor.a * step.alphaOverLife.Sample(life) * step.alphaFactor);
+    r.quadValue = step.valueOverLife.Sample(life) * r.launchValue;
+    r.halfSize =
+        step.sizeOverLife.Sample(life) * 0.5f * step.sizeFactorNow * r.sizeFactor * r.emitterScale;
+    r.width = step.widthOverLife.Sample(life);
+    if (step.alongVelocity)
+    {
+        const float speed = ParticleStep::Length(r.velocity);
+        r.direction = speed > 0.0f ? r.velocity / speed : Vector3(1.0f, 0.0f, 0.0f);
+        r.stretch = s.stretch * speed / (r.emitterScale * 100.0f) + 1.0f;
+    }
+    else
+    {
+        r.cosineTerm = std::cos(r.rotation) * r.halfSize;
+        r.sineTerm = std::sin(r.rotation) * r.halfSize;
+    }
+    return true;
+}
+
+} // namespace
+
 // Particles ----------------------------------------------------------------
 
 Particles::Particles(const ParticlesTemplate* t) : RenderObjectBase(t) {}
@@ -167,26 +298,30 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
     const float alphaFactor = s.alphaByParameter.Sample(k);
     const VisFXCollisionRegistry* collideWith = s.collide ? registry : nullptr;
 
-    int32_t previous = -1;
-    int32_t index = m_firstParticle;
-    while (index >= 0)
     {
-        ParticleRecord& record = ParticlePool::Get(index);
-        const int32_t next = record.next;
-        if (record.Update(dt, Template(), parent, otherRoot, sizeFactor, alphaFactor,
-                          collideWith))
+        const ParticleStep step(dt, s, parent, otherRoot, sizeFactor, alphaFactor, collideWith);
+        RngTripleStream rng(GetEffectRng());
+        ParticleRecord* records = ParticlePool::Records();
+        int32_t previous = -1;
+        int32_t index = m_firstParticle;
+        while (index >= 0)
         {
-            previous = index;
-        }
-        else
-        {
-            if (previous < 0)
-                m_firstParticle = next;
+            ParticleRecord& record = records[index];
+            const int32_t next = record.next;
+            if (StepParticle(record, step, rng))
+            {
+                previous = index;
+            }
             else
-                ParticlePool::Get(previous).next = next;
-            ParticlePool::Release(index);
+            {
+                if (previous < 0)
+                    m_firstParticle = next;
+                else
+                    records[previous].next = next;
+                ParticlePool::Release(index);
+            }
+            index = next;
         }
-        index = next;
     }
 
     if (!(m_lifetime > m_elapsed))
@@ -259,80 +394,10 @@ bool ParticleRecord::Update(float dt, const ParticlesTemplate& particlesTemplate
                             const TransformObjectBase* otherRoot, float sizeFactorNow,
                             float alphaFactor, const VisFXCollisionRegistry* registry)
 {
-    age += dt;
-    if (age > lifetime)
-        return false;
-    const ParticlesSettings& s = particlesTemplate.GetSettings();
-
-    Vector3 a = s.force;
-    if (s.forceMode == ParticlesSettings::kTowardsOtherEnd ||
-        s.forceMode == ParticlesSettings::kAwayFromEmitter)
-    {
-        const TransformObjectBase* point =
-            s.forceMode == ParticlesSettings::kTowardsOtherEnd ? otherRoot : emitter;
-        if (point != nullptr)
-        {
-            const Vector3 d = s.forceMode == ParticlesSettings::kTowardsOtherEnd
-                                  ? point->GetPosition() - position
-                                  : position - point->GetPosition();
-            const float length = Length3(d);
-            if (length != 0.0f)
-                a = d * s.forceStrength / length;
-        }
-    }
-    a = a - velocity * s.drag;
-    Rng& rng = GetEffectRng();
-    // Drawn even without turbulence, so that every effect sees the same
-    // sequence whatever the others' settings.
-    const float r1 = rng.NextFloat();
-    const float r2 = rng.NextFloat();
-    const float r3 = rng.NextFloat();
-    a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
-    a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
-    a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
-
-    velocity = velocity + a * dt;
-    const Vector3 previousPosition = position;
-    position = position + velocity * dt;
-    rotation += rotationSpeed * dt;
-
-    if (registry != nullptr)
-    {
-        Vector3 n;
-        float objectBounce = 0.0f;
-        Vector3 objectVelocity;
-        if (registry->Collide(previousPosition, position, velocity, n, objectBounce,
-                              objectVelocity))
-        {
-            velocity = velocity - n * (2.0f * Dot3(velocity, n));
-            const float k = bounce * objectBounce;
-            velocity = velocity * k;
-            const float c = Clamp(k, 0.0f, 1.0f);
-            velocity = objectVelocity * (1.0f - c) + velocity * c;
-            rotationSpeed *= k;
-        }
-    }
-
-    const float life = age / lifetime;
-    lifeFraction = life;
-    const Vector3 rgb = s.colourOverLife.Sample(life);
-    color = Color(launchColor.r * rgb.x, launchColor.g * rgb.y, launchColor.b * rgb.z,
-                  launchColor.a * s.alphaOverLife.Sample(life) * alphaFactor);
-    quadValue = s.valueOverLife.Sample(life) * launchValue;
-    halfSize = s.sizeOverLife.Sample(life) * 0.5f * sizeFactorNow * sizeFactor * emitterScale;
-    width = s.widthOverLife.Sample(life);
-    if (s.orientation == ParticlesSettings::kAlongVelocity)
-    {
-        const float speed = Length3(velocity);
-        direction = speed > 0.0f ? velocity / speed : Vector3(1.0f, 0.0f, 0.0f);
-        stretch = s.stretch * speed / (emitterScale * 100.0f) + 1.0f;
-    }
-    else
-    {
-        cosineTerm = std::cos(rotation) * halfSize;
-        sineTerm = std::sin(rotation) * halfSize;
-    }
-    return true;
+    const ParticleStep step(dt, particlesTemplate.GetSettings(), emitter, otherRoot,
+                            sizeFactorNow, alphaFactor, registry);
+    RngTripleStream rng(GetEffectRng());
+    return StepParticle(*this, step, rng);
 }
 
 void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase* parent,

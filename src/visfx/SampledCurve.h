@@ -12,10 +12,36 @@
 // also gives the first sample. An empty table gives the zero value.
 //
 // Plain value type, main thread.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/Curve.h"
 #include "core/Vector.h"
+
+// A lookup into a baked table, copied out of the curve so that a loop over
+// many particles keeps it in registers.
+template <class T> struct SampledCurveView
+{
+    const T* samples = nullptr;
+    int32_t lastIndex = -1; // -1: an empty table
+    float last = 0.0f;      // lastIndex as a float
+    float start = 0.0f;
+    float scale = 0.0f;
+
+    T Sample(float x) const
+    {
+        if (lastIndex < 0)
+            return T{};
+        // Clamped as a float before the conversion, so that huge, negative
+        // and not-a-number positions never reach it (std::min and std::max
+        // keep their first argument when the comparison fails, so
+        // not-a-number ends at 0).
+        const float f = std::max(0.0f, std::min((x - start) * scale, last));
+        return samples[static_cast<int32_t>(f)];
+    }
+};
+
 
 template <class T> class SampledCurve
 {
@@ -24,20 +50,12 @@ public:
     // to its last, the time advancing by a running sum of equal steps.
     void Bake(const Curve<T>& curve, int count);
 
-    T Sample(float x) const
+    T Sample(float x) const { return View().Sample(x); }
+    SampledCurveView<T> View() const
     {
-        const size_t n = m_samples.size();
-        if (n == 0)
-            return T{};
-        // Compared as floats before any conversion, so that huge, negative and
-        // not-a-number positions never reach the integer cast.
-        const float f = (x - m_start) * m_scale;
-        if (!(f > 0.0f))
-            return m_samples[0];
-        const float last = static_cast<float>(n - 1);
-        if (f >= last)
-            return m_samples[n - 1];
-        return m_samples[static_cast<size_t>(f)];
+        const auto lastIndex = static_cast<int32_t>(m_samples.size()) - 1;
+        return SampledCurveView<T>{m_samples.data(), lastIndex, static_cast<float>(lastIndex),
+                                   m_start, m_scale};
     }
 
     float GetStart() const { return m_start; }
