@@ -73,9 +73,13 @@ TEST_F(ParticlesTest, EmissionFollowsTheRateAndRepeatsFromTheSameSeed)
     {
         total += perFrame[frame];
         if (frame < 119)
+        {
             EXPECT_TRUE(perFrame[frame] == 1 || perFrame[frame] == 2) << frame;
+        }
         else if (frame > 119) // the 120th update ends its life, up to float rounding
+        {
             EXPECT_EQ(perFrame[frame], 0) << frame;
+        }
     }
     EXPECT_NEAR(total, 200, 2);
     // Done emitting, it lives on while its particles do.
