@@ -5,11 +5,12 @@
 // the update and drawing code.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
-#include "resources/GameResourceManager.h"
+#include "resources/TextureResource.h"
 #include "resources/VisualEffectResource.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
@@ -23,17 +24,47 @@ void Check(bool condition)
         std::abort();
 }
 
+// Hands out a texture object per id, never loaded; each input marks them
+// ready.
+class Textures : public ResourceRequester
+{
+public:
+    ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override
+    {
+        if (type != ResourceType::Texture || filenameId == 0)
+            return nullptr;
+        std::unique_ptr<TextureResource>& texture = m_textures[filenameId];
+        if (!texture)
+            texture = std::make_unique<TextureResource>(nullptr, filenameId, 0);
+        return texture.get();
+    }
+    void RequestLoad(ResourceObject*) override {}
+    void ReleaseResource(ResourceObject*, bool) override {}
+    int32_t GetCurrentStackLevel() const override { return 0; }
+
+    void MarkAllReady()
+    {
+        for (auto& entry : m_textures)
+            entry.second->SetLoadState(ResourceLoadState::Ready);
+    }
+    // Each input starts without the textures of the ones before.
+    void Clear() { m_textures.clear(); }
+
+private:
+    std::map<uint32_t, std::unique_ptr<TextureResource>> m_textures;
+};
+
 struct World
 {
+    Textures textures;
     EngineModules modules;
-    std::unique_ptr<GameResourceManager> manager;
     QuadBatch batch{nullptr, nullptr, false, false};
     Camera camera;
 
     World()
     {
         InitializeVisualEffects();
-        manager = std::make_unique<GameResourceManager>(modules);
+        modules.resourceManager = &textures;
         camera.SetPosition(Vector3(0, -20, 5));
         camera.SetTarget(Vector3(0, 0, 0));
     }
@@ -46,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static World world;
     if (size > (1 << 20))
         return 0;
+    world.textures.Clear();
     VisualEffectResource resource(&world.modules, 0, 0);
     const ReadFileResult result = resource.Load(data, static_cast<int32_t>(size));
     Check(result == ReadFileResult::ReadDone || result == ReadFileResult::ReadFailed);
@@ -54,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     // Textures named by the file count as loaded (without a view).
-    for (const auto& entry : world.manager->GetCache())
-        entry.second->SetLoadState(ResourceLoadState::Ready);
+    world.textures.MarkAllReady();
     resource.SetLoadState(ResourceLoadState::Ready);
 
     VisualEffectList list;

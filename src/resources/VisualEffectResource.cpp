@@ -4,7 +4,6 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-#include "resources/GameResourceManager.h"
 
 namespace
 {
@@ -77,9 +76,7 @@ ReadFileResult VisualEffectResource::Load(const uint8_t* data, int32_t size)
         return Refuse("no visual-effect reader is registered");
     std::unique_ptr<VisualEffectContent> content = g_contentFactory();
     std::string error;
-    GameResourceManager* manager =
-        GetEngineModules() != nullptr ? GetEngineModules()->resourceManager : nullptr;
-    if (content == nullptr || !content->Read(reader, version, manager, error))
+    if (content == nullptr || !content->Read(reader, version, GetRequester(), error))
         return Refuse(error.empty() ? "its template trees cannot be read" : error);
     m_content = std::move(content);
     m_looping = m_content->IsLooping() ? 1 : 0;

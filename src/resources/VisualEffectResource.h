@@ -27,7 +27,6 @@
 #include "resources/ResourceObject.h"
 
 class BinaryReader;
-class GameResourceManager;
 
 // The parsed trees of one effect, implemented by the visual-effect
 // subsystem.
@@ -36,9 +35,9 @@ class VisualEffectContent
 public:
     virtual ~VisualEffectContent() = default;
     // Reads both trees from the reader's position with the file's version,
-    // looking textures up through `manager` (may be null). False refuses the
-    // file, with the reason in `error`.
-    virtual bool Read(BinaryReader& reader, int32_t version, GameResourceManager* manager,
+    // looking textures up through `requester` (may be null). False refuses
+    // the file, with the reason in `error`.
+    virtual bool Read(BinaryReader& reader, int32_t version, ResourceRequester* requester,
                       std::string& error) = 0;
     // Every texture the templates name has finished loading (or failed).
     virtual bool IsReady() const = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // What every reader of a visual-effect file's templates is handed besides
 // the (big-endian) binary reader: the file's version, which gates the fields
-// added over time, the resource manager through which render templates look
-// up their textures, how deeply the current transform record is nested, and
+// added over time, the resource requester through which render templates
+// look up their textures, how deeply the current transform record is nested, and
 // the first reason the file was refused.
 //
 // Readers return false to refuse the file; the first reason given stays in
@@ -11,7 +11,7 @@
 #include <string>
 
 class BinaryReader;
-class GameResourceManager;
+class ResourceRequester;
 
 struct EffectReadContext
 {
@@ -21,7 +21,7 @@ struct EffectReadContext
 
     int32_t version = 0;
     // Null: no texture is looked up and every template counts as ready.
-    GameResourceManager* manager = nullptr;
+    ResourceRequester* requester = nullptr;
     int32_t depth = 0;
     std::string error;
 

@@ -5,7 +5,6 @@
 
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
-#include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
 #include "visfx/EffectDrawing.h"
 #include "visfx/EffectReadContext.h"
@@ -63,11 +62,11 @@ bool RenderObjectBaseTemplate::Read(BinaryReader& reader, EffectReadContext& con
     }
     uint32_t textureId = 0;
     ReadFilenameId(textureId, reader);
-    if (textureId != 0 && context.manager != nullptr && !reader.Failed())
+    if (textureId != 0 && context.requester != nullptr && !reader.Failed())
     {
-        // The manager answers null for an id cached under another type.
+        // The requester answers null for an id cached under another type.
         m_texture = static_cast<TextureResource*>(
-            context.manager->GetResource(ResourceType::Texture, textureId));
+            context.requester->GetResource(ResourceType::Texture, textureId));
     }
     m_frameMode = reader.ReadInt32();
     m_frameColumns = reader.ReadInt32();

@@ -13,11 +13,11 @@ std::unique_ptr<VisualEffectContent> CreateVisualEffectTemplates()
 } // namespace
 
 bool VisualEffectTemplates::Read(BinaryReader& reader, int32_t version,
-                                 GameResourceManager* manager, std::string& error)
+                                 ResourceRequester* requester, std::string& error)
 {
     EffectReadContext context;
     context.version = version;
-    context.manager = manager;
+    context.requester = requester;
     std::unique_ptr<TransformObjectBaseTemplate> source =
         CreateTransformObjectTemplate(reader, context);
     std::unique_ptr<TransformObjectBaseTemplate> target =

@@ -16,7 +16,7 @@ class VisualEffectTemplates : public VisualEffectContent
 {
 public:
     // Reads the source tree, then the target tree; both must be there.
-    bool Read(BinaryReader& reader, int32_t version, GameResourceManager* manager,
+    bool Read(BinaryReader& reader, int32_t version, ResourceRequester* requester,
               std::string& error) override;
     bool IsReady() const override;
     bool IsLooping() const override { return m_looping; }

@@ -347,22 +347,21 @@ TEST(RenderTemplateReadTest, GatesAndCountsOfTheOtherKinds)
     EXPECT_NE(ReadRender(manyBeams, 1028), nullptr);
 }
 
-TEST(RenderTemplateReadTest, TexturesAreLookedUpThroughTheManager)
+TEST(RenderTemplateReadTest, TexturesAreLookedUpThroughTheRequester)
 {
     TextureWorld world;
     FxRender record("BILL");
     record.common.texture = "DATA:Textures\\Spark.tex";
-    auto t = ReadRender(record, 1028, world.manager.get());
+    auto t = ReadRender(record, 1028, &world);
     ASSERT_NE(t->GetTexture(), nullptr);
     EXPECT_EQ(t->GetTexture(), world.Texture("DATA:Textures\\Spark.tex"));
-    // Asking requests the load; a queued texture holds the template back, a
-    // failed one does not.
+    // A texture not yet loaded holds the template back, a failed one does not.
     EXPECT_FALSE(t->IsReady());
     t->GetTexture()->SetLoadState(ResourceLoadState::Failed);
     EXPECT_TRUE(t->IsReady());
     EXPECT_FALSE(t->IsTextureReady());
     record.common.texture = "";
-    EXPECT_EQ(ReadRender(record, 1028, world.manager.get())->GetTexture(), nullptr);
+    EXPECT_EQ(ReadRender(record, 1028, &world)->GetTexture(), nullptr);
 }
 
 } // namespace

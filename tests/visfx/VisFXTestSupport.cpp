@@ -14,23 +14,26 @@
 namespace fxtest
 {
 
-TextureWorld::TextureWorld()
+ResourceObject* TextureWorld::GetResource(ResourceType type, uint32_t filenameId)
 {
-    manager = std::make_unique<GameResourceManager>(modules);
+    if (type != ResourceType::Texture || filenameId == 0)
+        return nullptr;
+    std::unique_ptr<TextureResource>& texture = m_textures[filenameId];
+    if (!texture)
+        texture = std::make_unique<TextureResource>(nullptr, filenameId, 0);
+    return texture.get();
 }
-
-TextureWorld::~TextureWorld() = default;
 
 TextureResource* TextureWorld::Texture(const std::string& path)
 {
     uint32_t id = 0;
     GetFilenameId(id, path.c_str());
-    return static_cast<TextureResource*>(manager->GetResource(ResourceType::Texture, id));
+    return static_cast<TextureResource*>(GetResource(ResourceType::Texture, id));
 }
 
 void TextureWorld::MarkAllReady()
 {
-    for (const auto& entry : manager->GetCache())
+    for (const auto& entry : m_textures)
         entry.second->SetLoadState(ResourceLoadState::Ready);
 }
 
@@ -39,7 +42,7 @@ namespace
 
 template <class Result, class Record, class Writer, class Reader>
 std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
-                                   GameResourceManager* manager, std::string* error,
+                                   ResourceRequester* requester, std::string* error,
                                    Writer write, Reader read)
 {
     fjtest::BigEndianWriter out;
@@ -48,7 +51,7 @@ std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
     BinaryReaderEndianSwapped reader(stream);
     EffectReadContext context;
     context.version = version;
-    context.manager = manager;
+    context.requester = requester;
     std::unique_ptr<Result> result = read(reader, context);
     if (error != nullptr)
         *error = context.error;
@@ -59,19 +62,19 @@ std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
 
 std::unique_ptr<TransformObjectBaseTemplate> ReadTransform(const FxTransform& record,
                                                            int32_t version,
-                                                           GameResourceManager* manager,
+                                                           ResourceRequester* requester,
                                                            std::string* error)
 {
-    return ReadRecord<TransformObjectBaseTemplate>(record, version, manager, error,
+    return ReadRecord<TransformObjectBaseTemplate>(record, version, requester, error,
                                                    &fjtest::WriteFxTransform,
                                                    &CreateTransformObjectTemplate);
 }
 
 std::unique_ptr<RenderObjectBaseTemplate> ReadRender(const FxRender& record, int32_t version,
-                                                     GameResourceManager* manager,
+                                                     ResourceRequester* requester,
                                                      std::string* error)
 {
-    return ReadRecord<RenderObjectBaseTemplate>(record, version, manager, error,
+    return ReadRecord<RenderObjectBaseTemplate>(record, version, requester, error,
                                                 &fjtest::WriteFxRender,
                                                 &CreateRenderObjectTemplate);
 }
@@ -107,7 +110,7 @@ RenderRig::RenderRig(const FxRender& record, int32_t version)
 {
     FxTransform tree("ROOT");
     tree.renders.push_back(record);
-    rootTemplate = ReadTransform(tree, version, world.manager.get());
+    rootTemplate = ReadTransform(tree, version, &world);
     world.MarkAllReady();
     root.reset(rootTemplate->CreateInstanceTree(1));
     otherTemplate = ReadTransform(FxTransform("ROOT"), version);
@@ -124,11 +127,12 @@ size_t RenderRig::Draw(const Matrix& frame)
 namespace
 {
 
-ResourceObject* CreateEffectWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                          int32_t level)
+std::unique_ptr<ResourceObject> CreateEffectWorldResource(ResourceType type,
+                                                          EngineModules* modules, uint32_t id,
+                                                          int32_t level)
 {
     if (type == ResourceType::VisualEffect)
-        return new VisualEffectResource(modules, id, level);
+        return std::make_unique<VisualEffectResource>(modules, id, level);
     return CreateResourceObject(type, modules, id, level);
 }
 

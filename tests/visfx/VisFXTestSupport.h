@@ -4,6 +4,7 @@
 // marked ready by hand, a quad batch to draw into and read back, and a
 // camera frame looking down a chosen axis.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,36 +28,40 @@ using fjtest::FxFile;
 using fjtest::FxRender;
 using fjtest::FxTransform;
 
-// A manager without device or archive: textures named by templates are
-// created in its cache and stay Queued unless a test marks them.
-struct TextureWorld
+// A requester that answers texture requests with texture objects of its
+// own, never loaded: they stay Unloaded unless a test marks them.
+class TextureWorld : public ResourceRequester
 {
-    EngineModules modules;
-    std::unique_ptr<GameResourceManager> manager;
+public:
+    ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override;
+    void RequestLoad(ResourceObject* /*resource*/) override {}
+    void ReleaseResource(ResourceObject* /*resource*/, bool /*fromBatches*/) override {}
+    int32_t GetCurrentStackLevel() const override { return 0; }
 
-    TextureWorld();
-    ~TextureWorld();
-    // The texture of a path in the cache (created on first ask).
+    // The texture of a path (created on first ask).
     TextureResource* Texture(const std::string& path);
-    // Marks every texture in the cache Ready (without a view).
+    // Marks every texture handed out Ready (without a view).
     void MarkAllReady();
+
+private:
+    std::map<uint32_t, std::unique_ptr<TextureResource>> m_textures;
 };
 
 // The record read back from a file of `version`; null when refused, with
 // the reason in `error` when given.
 std::unique_ptr<TransformObjectBaseTemplate> ReadTransform(const FxTransform& record,
                                                            int32_t version,
-                                                           GameResourceManager* manager = nullptr,
+                                                           ResourceRequester* requester = nullptr,
                                                            std::string* error = nullptr);
 std::unique_ptr<RenderObjectBaseTemplate> ReadRender(const FxRender& record, int32_t version,
-                                                     GameResourceManager* manager = nullptr,
+                                                     ResourceRequester* requester = nullptr,
                                                      std::string* error = nullptr);
 // The kind's template (asserting the kind).
 template <class T>
 std::unique_ptr<T> ReadRenderAs(const FxRender& record, int32_t version,
-                                GameResourceManager* manager = nullptr)
+                                ResourceRequester* requester = nullptr)
 {
-    std::unique_ptr<RenderObjectBaseTemplate> read = ReadRender(record, version, manager);
+    std::unique_ptr<RenderObjectBaseTemplate> read = ReadRender(record, version, requester);
     T* kind = dynamic_cast<T*>(read.get());
     if (kind == nullptr)
         return nullptr;
