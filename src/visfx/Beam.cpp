@@ -121,7 +121,6 @@ void Beam::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase
     if (n < 1)
         return;
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
-    gpu::SampledView* view = TextureViewOf(*m_template);
     const Vector3 step = d / static_cast<float>(n);
     Vector3 point = source;
     Vector3 previousA;
@@ -136,10 +135,7 @@ void Beam::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase
         const Color color = ColourAlong(*this, s.colourAlong, s.alphaAlong, t);
         if (k > 0)
         {
-            batch.AddGradientQuad(view, b, a, previousA, previousB, Vector3::Zero, uv.corner[0],
-                                  uv.corner[1], uv.corner[3], uv.corner[2], color, color,
-                                  previousColor, previousColor, kNoColor, m_value,
-                                  m_template->GetBlendType(), 0.5f, 0.0f);
+            AddStripSegment(batch, *this, uv, b, a, previousA, previousB, color, previousColor);
         }
         previousA = a;
         previousB = b;
@@ -222,7 +218,6 @@ void Lightning::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
     if (!m_template->IsTextureReady() || n <= 1)
         return;
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
-    gpu::SampledView* view = TextureViewOf(*m_template);
     const Vector3 eye = MatrixRow(cameraFrame, 3);
     Vector3 previousA;
     Vector3 previousB;
@@ -239,10 +234,7 @@ void Lightning::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
         const Color color = ColourAlong(*this, s.colourAlong, s.alphaAlong, t);
         if (k > 0)
         {
-            batch.AddGradientQuad(view, a, b, previousB, previousA, Vector3::Zero, uv.corner[0],
-                                  uv.corner[1], uv.corner[3], uv.corner[2], color, color,
-                                  previousColor, previousColor, kNoColor, m_value,
-                                  m_template->GetBlendType(), 0.5f, 0.0f);
+            AddStripSegment(batch, *this, uv, a, b, previousB, previousA, color, previousColor);
         }
         previousA = a;
         previousB = b;

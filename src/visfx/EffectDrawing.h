@@ -7,7 +7,10 @@
 #include "core/Vector.h"
 #include "platform/gpu/GpuObjects.h"
 
+class QuadBatch;
+class RenderObjectBase;
 class RenderObjectBaseTemplate;
+struct FrameUVs;
 
 // Row 0 to 3 of a row-vector matrix: its X, Y, Z axes and its translation.
 // The camera frame's rows are the camera's right, forward and up axes and
@@ -29,3 +32,11 @@ inline Vector3 NormaliseOrZero(const Vector3& v)
 gpu::SampledView* TextureViewOf(const RenderObjectBaseTemplate& objectTemplate);
 
 inline constexpr Color kNoColor{0.0f, 0.0f, 0.0f, 0.0f};
+
+// One segment of a ribbon (trails, banners, beams, lightning): the quad p0,
+// p1, p2, p3 with the frame's corners c0, c1, c3, c2, `edge` on the first two
+// corners and `previousEdge` on the last two; no normal and no second
+// colour; the object's texture, value and blend type.
+void AddStripSegment(QuadBatch& batch, const RenderObjectBase& object, const FrameUVs& uv,
+                     const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                     const Color& edge, const Color& previousEdge);

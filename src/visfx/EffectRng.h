@@ -6,6 +6,7 @@
 // seeded the same way draws the same effects.
 //
 // Main thread only, like everything that draws effects.
+#include <array>
 #include <cstdint>
 
 #include "core/Rng.h"
@@ -16,6 +17,15 @@ constexpr uint32_t kEffectRngSeed = 12345;
 Rng& GetEffectRng();
 // Restarts the sequence (start-up does it with kEffectRngSeed; tests too).
 void SeedEffectRng(uint32_t seed = kEffectRngSeed);
+
+// N successive NextFloat values, in order (r[0] drawn first).
+template <int N> std::array<float, N> NextFloats(Rng& rng)
+{
+    std::array<float, N> r;
+    for (float& value : r)
+        value = rng.NextFloat();
+    return r;
+}
 
 // The generator's numbers three at a time, for loops that draw three per
 // item (particle turbulence): the same numbers Rng::NextFloat gives, in the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/MathsIO.h"
 #include "visfx/EffectRng.h"
 
 namespace
@@ -38,9 +39,7 @@ void EmitterShape::Read(BinaryReader& reader)
     directionMode = reader.ReadInt32();
     onSurface = reader.ReadBoolean();
     radius = reader.ReadSingle();
-    size.x = reader.ReadSingle();
-    size.y = reader.ReadSingle();
-    size.z = reader.ReadSingle();
+    size = ReadVector3(reader);
     spread = reader.ReadSingle();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/MathsIO.h"
 #include "visfx/EffectDrawing.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/EffectRng.h"
@@ -143,12 +144,8 @@ void AimAtTargetTransform::Update(float /*dt*/, TransformObjectBase* parent,
 
 bool RandomTransformTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
-    m_settings.offsetRange.x = reader.ReadSingle();
-    m_settings.offsetRange.y = reader.ReadSingle();
-    m_settings.offsetRange.z = reader.ReadSingle();
-    m_settings.rotationRange.x = reader.ReadSingle();
-    m_settings.rotationRange.y = reader.ReadSingle();
-    m_settings.rotationRange.z = reader.ReadSingle();
+    m_settings.offsetRange = ReadVector3(reader);
+    m_settings.rotationRange = ReadVector3(reader);
     return TransformObjectBaseTemplate::Read(reader, context);
 }
 
@@ -160,19 +157,13 @@ TransformObjectBase* RandomTransformTemplate::CreateInstance(uint32_t /*contentL
 RandomTransform::RandomTransform(const RandomTransformTemplate* t) : TransformObjectBase(t)
 {
     const auto& s = t->GetSettings();
-    Rng& rng = GetEffectRng();
-    const float r1 = rng.NextFloat();
-    const float r2 = rng.NextFloat();
-    const float r3 = rng.NextFloat();
-    const float r4 = rng.NextFloat();
-    const float r5 = rng.NextFloat();
-    const float r6 = rng.NextFloat();
+    const auto r = NextFloats<6>(GetEffectRng());
     const Matrix translation =
-        MatrixTranslation((r1 - 0.5f) * s.offsetRange.x, (r2 - 0.5f) * s.offsetRange.y,
-                          (r3 - 0.5f) * s.offsetRange.z);
-    const Matrix rotation = MatrixRotationYawPitchRoll(
-        (r5 - 0.5f) * s.rotationRange.y, (r4 - 0.5f) * s.rotationRange.x,
-        (r6 - 0.5f) * s.rotationRange.z);
+        MatrixTranslation((r[0] - 0.5f) * s.offsetRange.x, (r[1] - 0.5f) * s.offsetRange.y,
+                          (r[2] - 0.5f) * s.offsetRange.z);
+    const Matrix rotation = MatrixRotationYawPitchRoll((r[4] - 0.5f) * s.rotationRange.y,
+                                                       (r[3] - 0.5f) * s.rotationRange.x,
+                                                       (r[5] - 0.5f) * s.rotationRange.z);
     m_randomLocal = Matrix44Multiply(rotation, translation);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/MathsIO.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/EffectRng.h"
 #include "visfx/ParticleTransform.h"
@@ -19,9 +20,7 @@ bool ObjectEmitterTemplate::Read(BinaryReader& reader, EffectReadContext& contex
         return context.Fail("an emitter's curve does not fit in the file");
     s.inheritVelocity = reader.ReadSingle();
     s.forceMode = reader.ReadInt32();
-    s.force.x = reader.ReadSingle();
-    s.force.y = reader.ReadSingle();
-    s.force.z = reader.ReadSingle();
+    s.force = ReadVector3(reader);
     s.drag = reader.ReadSingle();
     s.forceStrength = reader.ReadSingle();
     if (context.version >= ObjectEmitterSettings::kStartDelayVersion)

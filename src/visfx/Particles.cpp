@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/MathsIO.h"
 #include "render/QuadBatch.h"
 #include "visfx/EffectDrawing.h"
 #include "visfx/EffectReadContext.h"
@@ -21,15 +22,6 @@ constexpr int kSamples = ParticlesSettings::kSamples;
 void BakeConstant(SampledFloatCurve& curve, float value)
 {
     curve.Bake(MakeFloatCurve(value, value), kSamples);
-}
-
-template <class T> bool ReadSampled(BinaryReader& reader, SampledCurve<T>& out)
-{
-    Curve<T> curve;
-    if (!curve.Read(reader))
-        return false;
-    out.Bake(curve, kSamples);
-    return true;
 }
 
 } // namespace
@@ -61,34 +53,34 @@ bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     bool curvesFit = true;
     s.emissionShape.Read(reader);
     curvesFit = curvesFit && s.emissionRate.Read(reader);
-    curvesFit = curvesFit && ReadSampled(reader, s.launchSpeed);
+    curvesFit = curvesFit && s.launchSpeed.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kParameterCurvesVersion)
     {
-        curvesFit = curvesFit && ReadSampled(reader, s.rateByParameter);
-        curvesFit = curvesFit && ReadSampled(reader, s.speedByParameter);
+        curvesFit = curvesFit && s.rateByParameter.ReadAndBake(reader, kSamples);
+        curvesFit = curvesFit && s.speedByParameter.ReadAndBake(reader, kSamples);
     }
     s.speedVariance = reader.ReadSingle();
-    curvesFit = curvesFit && ReadSampled(reader, s.storedCurve);
+    curvesFit = curvesFit && s.storedCurve.ReadAndBake(reader, kSamples);
     s.drag = reader.ReadSingle();
     s.minLifetime = reader.ReadSingle();
     s.maxLifetime = reader.ReadSingle();
-    curvesFit = curvesFit && ReadSampled(reader, s.colourOverLife);
-    curvesFit = curvesFit && ReadSampled(reader, s.alphaOverLife);
+    curvesFit = curvesFit && s.colourOverLife.ReadAndBake(reader, kSamples);
+    curvesFit = curvesFit && s.alphaOverLife.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kParameterCurvesVersion)
-        curvesFit = curvesFit && ReadSampled(reader, s.alphaByParameter);
+        curvesFit = curvesFit && s.alphaByParameter.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kValueVersion)
-        curvesFit = curvesFit && ReadSampled(reader, s.valueOverLife);
+        curvesFit = curvesFit && s.valueOverLife.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kOrientationIntVersion)
         s.orientation = reader.ReadInt32();
     else
         s.orientation = reader.ReadBoolean() ? ParticlesSettings::kAlongVelocity
                                              : ParticlesSettings::kFacingCamera;
     s.stretch = reader.ReadSingle();
-    curvesFit = curvesFit && ReadSampled(reader, s.sizeOverLife);
+    curvesFit = curvesFit && s.sizeOverLife.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kParameterCurvesVersion)
-        curvesFit = curvesFit && ReadSampled(reader, s.sizeByParameter);
+        curvesFit = curvesFit && s.sizeByParameter.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kWidthVersion)
-        curvesFit = curvesFit && ReadSampled(reader, s.widthOverLife);
+        curvesFit = curvesFit && s.widthOverLife.ReadAndBake(reader, kSamples);
     if (!curvesFit)
         return context.Fail("a particle record's curve does not fit in the file");
     s.inheritedVelocity = reader.ReadSingle();
@@ -99,9 +91,7 @@ bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     if (version >= ParticlesSettings::kSizeVarianceVersion)
         s.sizeVariance = reader.ReadSingle();
     s.forceMode = reader.ReadInt32();
-    s.force.x = reader.ReadSingle();
-    s.force.y = reader.ReadSingle();
-    s.force.z = reader.ReadSingle();
+    s.force = ReadVector3(reader);
     s.forceStrength = reader.ReadSingle();
     if (version >= ParticlesSettings::kParameterCurvesVersion)
         s.storedFlag = reader.ReadBoolean();
@@ -115,9 +105,7 @@ bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
         s.localSpace = reader.ReadBoolean();
     if (version >= ParticlesSettings::kTurbulenceVersion)
     {
-        s.turbulence.x = reader.ReadSingle();
-        s.turbulence.y = reader.ReadSingle();
-        s.turbulence.z = reader.ReadSingle();
+        s.turbulence = ReadVector3(reader);
     }
     if (!CheckNotCutShort(reader, context, "a particle record"))
         return false;
@@ -365,20 +353,17 @@ bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity,
     const Vector3 direction = TransformNormal(d, world);
 
     Rng& rng = GetEffectRng();
-    const float r1 = rng.NextFloat();
-    const float r2 = rng.NextFloat();
-    const float r3 = rng.NextFloat();
-    const float r4 = rng.NextFloat();
-    const float r5 = rng.NextFloat();
-    const float r6 = rng.NextFloat();
-    const float launchSpeed = speed * (1.0f + (2.0f * r1 - 1.0f) * s.speedVariance / 100.0f);
+    const auto r = NextFloats<6>(rng);
+    // Each variance spreads its value either way: (2 r - 1) runs over [-1, 1].
+    auto spread = [](float random) { return 2.0f * random - 1.0f; };
+    const float launchSpeed = speed * (1.0f + spread(r[0]) * s.speedVariance / 100.0f);
     const Vector3 velocity =
         direction * launchSpeed + sourceVelocity * s.inheritedVelocity / 100.0f;
-    const float rotation = s.rotation + (2.0f * r2 - 1.0f) * s.rotationVariance;
-    const float rotationSpeed = s.rotationSpeed + (2.0f * r3 - 1.0f) * s.rotationSpeedVariance;
-    const float sizeFactor = 1.0f + (2.0f * r4 - 1.0f) * s.sizeVariance;
-    const float bounce = s.bounce * (1.0f + (2.0f * r5 - 1.0f) * s.bounceVariance / 100.0f);
-    const float lifetime = s.minLifetime + r6 * (s.maxLifetime - s.minLifetime);
+    const float rotation = s.rotation + spread(r[1]) * s.rotationVariance;
+    const float rotationSpeed = s.rotationSpeed + spread(r[2]) * s.rotationSpeedVariance;
+    const float sizeFactor = 1.0f + spread(r[3]) * s.sizeVariance;
+    const float bounce = s.bounce * (1.0f + spread(r[4]) * s.bounceVariance / 100.0f);
+    const float lifetime = s.minLifetime + r[5] * (s.maxLifetime - s.minLifetime);
     const int32_t seed = rng.Next();
 
     ParticleRecord& record = ParticlePool::Get(index);

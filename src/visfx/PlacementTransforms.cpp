@@ -1,12 +1,12 @@
 #include "visfx/PlacementTransforms.h"
 
 #include "core/BinaryReader.h"
+#include "core/MathsIO.h"
 #include "visfx/EffectReadContext.h"
 
 bool StaticTransformTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
-    for (float& element : m_localMatrix.m)
-        element = reader.ReadSingle();
+    m_localMatrix = ReadMatrix(reader);
     if (context.version >= kExtraFloatsVersion)
     {
         for (int i = 0; i < 3; ++i)

@@ -5,6 +5,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
+#include "render/QuadBatch.h"
 #include "resources/TextureResource.h"
 #include "visfx/EffectDrawing.h"
 #include "visfx/EffectReadContext.h"
@@ -22,15 +23,6 @@ constexpr int kCornerOrder[6][4] = {
     {3, 2, 1, 0}, // a half turn
     {2, 0, 3, 1}, // a quarter turn the other way
 };
-
-template <class T> bool ReadBakedCurve(BinaryReader& reader, SampledCurve<T>& out, int samples)
-{
-    Curve<T> curve;
-    if (!curve.Read(reader))
-        return false;
-    out.Bake(curve, samples);
-    return true;
-}
 
 } // namespace
 
@@ -54,9 +46,9 @@ bool RenderObjectBaseTemplate::Read(BinaryReader& reader, EffectReadContext& con
     m_lifetimeMax = reader.ReadSingle();
     m_overLifetime = reader.ReadBoolean();
     m_cycleDuration = reader.ReadSingle();
-    if (!ReadBakedCurve(reader, m_colourCurve, kCommonSamples) ||
-        !ReadBakedCurve(reader, m_alphaCurve, kCommonSamples) ||
-        !ReadBakedCurve(reader, m_parameterAlphaCurve, kCommonSamples))
+    if (!m_colourCurve.ReadAndBake(reader, kCommonSamples) ||
+        !m_alphaCurve.ReadAndBake(reader, kCommonSamples) ||
+        !m_parameterAlphaCurve.ReadAndBake(reader, kCommonSamples))
     {
         return context.Fail("a render record's curve does not fit in the file");
     }
@@ -78,7 +70,7 @@ bool RenderObjectBaseTemplate::Read(BinaryReader& reader, EffectReadContext& con
     if (m_looping)
         m_overLifetime = false;
     if (context.version >= kValueCurveVersion &&
-        !ReadBakedCurve(reader, m_valueCurve, kCommonSamples))
+        !m_valueCurve.ReadAndBake(reader, kCommonSamples))
     {
         return context.Fail("a render record's value curve does not fit in the file");
     }
@@ -297,6 +289,16 @@ float RenderObjectBase::GetCycleTime() const
 float RenderObjectBase::GetCurrentDuration() const
 {
     return m_template->FollowsCycle() ? m_template->GetCycleDuration() : m_lifetime;
+}
+
+void AddStripSegment(QuadBatch& batch, const RenderObjectBase& object, const FrameUVs& uv,
+                     const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                     const Color& edge, const Color& previousEdge)
+{
+    const RenderObjectBaseTemplate& t = *object.GetTemplate();
+    batch.AddGradientQuad(TextureViewOf(t), p0, p1, p2, p3, Vector3::Zero, uv.corner[0],
+                          uv.corner[1], uv.corner[3], uv.corner[2], edge, edge, previousEdge,
+                          previousEdge, kNoColor, object.GetValue(), t.GetBlendType(), 0.5f, 0.0f);
 }
 
 gpu::SampledView* TextureViewOf(const RenderObjectBaseTemplate& objectTemplate)

@@ -34,6 +34,15 @@ template <class T> void SampledCurve<T>::Bake(const Curve<T>& curve, int count)
     }
 }
 
+template <class T> bool SampledCurve<T>::ReadAndBake(BinaryReader& reader, int count)
+{
+    Curve<T> curve;
+    if (!curve.Read(reader))
+        return false;
+    Bake(curve, count);
+    return true;
+}
+
 template class SampledCurve<float>;
 template class SampledCurve<Vector3>;
 

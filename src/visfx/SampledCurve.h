@@ -19,6 +19,8 @@
 #include "core/Curve.h"
 #include "core/Vector.h"
 
+class BinaryReader;
+
 // A lookup into a baked table, copied out of the curve so that a loop over
 // many particles keeps it in registers.
 template <class T> struct SampledCurveView
@@ -49,6 +51,9 @@ public:
     // Replaces the samples with `count` values of `curve` from its first key
     // to its last, the time advancing by a running sum of equal steps.
     void Bake(const Curve<T>& curve, int count);
+    // Reads a curve record and bakes it; false (the samples kept) when the
+    // record does not fit in what is left of the data.
+    bool ReadAndBake(BinaryReader& reader, int count);
 
     T Sample(float x) const { return View().Sample(x); }
     SampledCurveView<T> View() const

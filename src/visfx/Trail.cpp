@@ -14,15 +14,6 @@ namespace
 // Below this squared length a segment has no usable direction.
 constexpr float kMinSegmentLengthSq = 0.00001f;
 
-template <class T> bool ReadSampled(BinaryReader& reader, SampledCurve<T>& out, int samples)
-{
-    Curve<T> curve;
-    if (!curve.Read(reader))
-        return false;
-    out.Bake(curve, samples);
-    return true;
-}
-
 Color Faded(const Color& c, const Vector3& along, float alphaAlong)
 {
     return Color(c.r * along.x, c.g * along.y, c.b * along.z, c.a * alphaAlong);
@@ -64,12 +55,12 @@ TrailSettings::TrailSettings()
 bool TrailTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     TrailSettings& s = m_settings;
-    if (!ReadSampled(reader, s.widthOverLife, TrailSettings::kSamples))
+    if (!s.widthOverLife.ReadAndBake(reader, TrailSettings::kSamples))
         return context.Fail("a trail's curve does not fit in the file");
     s.length = reader.ReadInt32();
-    if (!ReadSampled(reader, s.alphaAlong, TrailSettings::kSamples) ||
-        !ReadSampled(reader, s.colourAlong, TrailSettings::kSamples) ||
-        !ReadSampled(reader, s.widthAlong, TrailSettings::kSamples))
+    if (!s.alphaAlong.ReadAndBake(reader, TrailSettings::kSamples) ||
+        !s.colourAlong.ReadAndBake(reader, TrailSettings::kSamples) ||
+        !s.widthAlong.ReadAndBake(reader, TrailSettings::kSamples))
     {
         return context.Fail("a trail's curve does not fit in the file");
     }
@@ -125,7 +116,6 @@ void Trail::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBas
         return;
     const TrailSettings& s = Settings();
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
-    gpu::SampledView* view = TextureViewOf(*m_template);
     const Vector3 eye = MatrixRow(cameraFrame, 3);
     const float lengthSteps = static_cast<float>(s.length) * 0.5f;
 
@@ -166,10 +156,7 @@ void Trail::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBas
                    : Faded(point.color, s.colourAlong.Sample(x), s.alphaAlong.Sample(x));
         if (i > 0)
         {
-            batch.AddGradientQuad(view, a, b, previousB, previousA, Vector3::Zero, uv.corner[0],
-                                  uv.corner[1], uv.corner[3], uv.corner[2], color, color,
-                                  previousColor, previousColor, kNoColor, m_value,
-                                  m_template->GetBlendType(), 0.5f, 0.0f);
+            AddStripSegment(batch, *this, uv, a, b, previousB, previousA, color, previousColor);
         }
         previousA = a;
         previousB = b;
@@ -189,8 +176,8 @@ bool TrailingBannerTemplate::Read(BinaryReader& reader, EffectReadContext& conte
 {
     TrailingBannerSettings& s = m_settings;
     s.length = reader.ReadInt32();
-    if (!ReadSampled(reader, s.alphaAlong, TrailingBannerSettings::kSamples) ||
-        !ReadSampled(reader, s.colourAlong, TrailingBannerSettings::kSamples))
+    if (!s.alphaAlong.ReadAndBake(reader, TrailingBannerSettings::kSamples) ||
+        !s.colourAlong.ReadAndBake(reader, TrailingBannerSettings::kSamples))
     {
         return context.Fail("a banner's curve does not fit in the file");
     }
@@ -241,7 +228,6 @@ void TrailingBanner::Draw(QuadBatch& batch, const Matrix& /*cameraFrame*/,
         return;
     const TrailingBannerSettings& s = Settings();
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
-    gpu::SampledView* view = TextureViewOf(*m_template);
     const auto length = static_cast<float>(s.length);
     // The two rings are pushed and popped together, so they hold the same
     // number of points.
@@ -255,11 +241,9 @@ void TrailingBanner::Draw(QuadBatch& batch, const Matrix& /*cameraFrame*/,
             length;
         const Color color =
             Faded(m_ownSide[i].color, s.colourAlong.Sample(x), s.alphaAlong.Sample(x));
-        batch.AddGradientQuad(view, m_ownSide[i].position, m_otherSide[i].position,
-                              m_otherSide[i - 1].position, m_ownSide[i - 1].position,
-                              Vector3::Zero, uv.corner[0], uv.corner[1], uv.corner[3],
-                              uv.corner[2], color, color, previousColor, previousColor, kNoColor,
-                              m_value, m_template->GetBlendType(), 0.5f, 0.0f);
+        AddStripSegment(batch, *this, uv, m_ownSide[i].position, m_otherSide[i].position,
+                        m_otherSide[i - 1].position, m_ownSide[i - 1].position, color,
+                        previousColor);
         previousColor = color;
     }
 }
