@@ -5,12 +5,11 @@
 // the update and drawing code.
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
-#include "resources/TextureResource.h"
+#include "support/TextureRequester.h"
 #include "resources/VisualEffectResource.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
@@ -24,39 +23,10 @@ void Check(bool condition)
         std::abort();
 }
 
-// Hands out a texture object per id, never loaded; each input marks them
-// ready.
-class Textures : public ResourceRequester
-{
-public:
-    ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override
-    {
-        if (type != ResourceType::Texture || filenameId == 0)
-            return nullptr;
-        std::unique_ptr<TextureResource>& texture = m_textures[filenameId];
-        if (!texture)
-            texture = std::make_unique<TextureResource>(nullptr, filenameId, 0);
-        return texture.get();
-    }
-    void RequestLoad(ResourceObject*) override {}
-    void ReleaseResource(ResourceObject*, bool) override {}
-    int32_t GetCurrentStackLevel() const override { return 0; }
-
-    void MarkAllReady()
-    {
-        for (auto& entry : m_textures)
-            entry.second->SetLoadState(ResourceLoadState::Ready);
-    }
-    // Each input starts without the textures of the ones before.
-    void Clear() { m_textures.clear(); }
-
-private:
-    std::map<uint32_t, std::unique_ptr<TextureResource>> m_textures;
-};
-
 struct World
 {
-    Textures textures;
+    // Each input starts without the textures of the ones before.
+    fjtest::TextureRequester textures;
     EngineModules modules;
     QuadBatch batch{nullptr, nullptr, false, false};
     Camera camera;

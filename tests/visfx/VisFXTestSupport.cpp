@@ -14,29 +14,6 @@
 namespace fxtest
 {
 
-ResourceObject* TextureWorld::GetResource(ResourceType type, uint32_t filenameId)
-{
-    if (type != ResourceType::Texture || filenameId == 0)
-        return nullptr;
-    std::unique_ptr<TextureResource>& texture = m_textures[filenameId];
-    if (!texture)
-        texture = std::make_unique<TextureResource>(nullptr, filenameId, 0);
-    return texture.get();
-}
-
-TextureResource* TextureWorld::Texture(const std::string& path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path.c_str());
-    return static_cast<TextureResource*>(GetResource(ResourceType::Texture, id));
-}
-
-void TextureWorld::MarkAllReady()
-{
-    for (const auto& entry : m_textures)
-        entry.second->SetLoadState(ResourceLoadState::Ready);
-}
-
 namespace
 {
 

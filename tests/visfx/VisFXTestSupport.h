@@ -15,6 +15,7 @@
 #include "resources/VisualEffectResource.h"
 #include "support/ArchiveWriter.h"
 #include "support/TempDir.h"
+#include "support/TextureRequester.h"
 #include "support/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/RenderObjectBase.h"
@@ -28,24 +29,8 @@ using fjtest::FxFile;
 using fjtest::FxRender;
 using fjtest::FxTransform;
 
-// A requester that answers texture requests with texture objects of its
-// own, never loaded: they stay Unloaded unless a test marks them.
-class TextureWorld : public ResourceRequester
-{
-public:
-    ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override;
-    void RequestLoad(ResourceObject* /*resource*/) override {}
-    void ReleaseResource(ResourceObject* /*resource*/, bool /*fromBatches*/) override {}
-    int32_t GetCurrentStackLevel() const override { return 0; }
-
-    // The texture of a path (created on first ask).
-    TextureResource* Texture(const std::string& path);
-    // Marks every texture handed out Ready (without a view).
-    void MarkAllReady();
-
-private:
-    std::map<uint32_t, std::unique_ptr<TextureResource>> m_textures;
-};
+// Textures for templates read without an archive.
+using TextureWorld = fjtest::TextureRequester;
 
 // The record read back from a file of `version`; null when refused, with
 // the reason in `error` when given.
