@@ -66,7 +66,9 @@ struct FullEmitter
         // The emitter's colour and alpha, then a full pool.
         particles->Update(kDt, root.get(), nullptr, 0.0f, nullptr);
         for (int i = 0; i < kParticles; ++i)
+        {
             particles->EmitParticle(Matrix::Identity, Vector3(), 2.0f, 1.0f);
+        }
         particles->Update(kDt, root.get(), nullptr, 0.0f, nullptr);
     }
 };
@@ -106,12 +108,16 @@ void MeasureAgainstFloor(benchmark::State& state, FullEmitter& emitter, Work wor
             floorSeconds += Seconds(start, Clock::now());
         };
         if (floorFirst)
+        {
             runFloor();
+        }
         const auto start = Clock::now();
         work();
         workSeconds += Seconds(start, Clock::now());
         if (!floorFirst)
+        {
             runFloor();
+        }
         floorFirst = !floorFirst;
     }
     const double perParticle = 1e9 / (static_cast<double>(state.iterations()) * kParticles);
@@ -128,8 +134,9 @@ void BM_ParticleUpdate(benchmark::State& state)
         state.SkipWithError("the particle pool was not free");
         return;
     }
-    MeasureAgainstFloor(state, emitter,
-                        [&] { emitter.particles->Update(kDt, emitter.root.get(), nullptr, 0.5f, nullptr); });
+    MeasureAgainstFloor(
+        state, emitter,
+        [&] { emitter.particles->Update(kDt, emitter.root.get(), nullptr, 0.5f, nullptr); });
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(0)->Arg(1)->ArgName("orientation");
 

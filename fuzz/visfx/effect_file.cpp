@@ -9,8 +9,8 @@
 
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
-#include "support/TextureRequester.h"
 #include "resources/VisualEffectResource.h"
+#include "support/TextureRequester.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
 
@@ -20,7 +20,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 struct World
@@ -46,14 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static World world;
     if (size > (1 << 20))
+    {
         return 0;
+    }
     world.textures.Clear();
     VisualEffectResource resource(&world.modules, 0, 0);
     const ReadFileResult result = resource.Load(data, static_cast<int32_t>(size));
     Check(result == ReadFileResult::ReadDone || result == ReadFileResult::ReadFailed);
     Check((result == ReadFileResult::ReadDone) == (resource.GetContent() != nullptr));
     if (result != ReadFileResult::ReadDone)
+    {
         return 0;
+    }
 
     // Textures named by the file count as loaded (without a view).
     world.textures.MarkAllReady();
@@ -66,12 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     Vector3(), Vector3());
     list.Spawn(ObjectId(7), &resource, MatrixTranslation(1, 2, 3), Vector3(1, 0, 0),
                MatrixTranslation(6, 0, 0), Vector3(), 0.5f, 1);
-    list.SpawnOneOff(&resource, Matrix::Identity, Vector3(), MatrixTranslation(0, 0, 4),
-                     Vector3(), 2.0f, 1);
+    list.SpawnOneOff(&resource, Matrix::Identity, Vector3(), MatrixTranslation(0, 0, 4), Vector3(),
+                     2.0f, 1);
     for (int frame = 0; frame < 60; ++frame)
     {
         if (frame == 30)
+        {
             list.Remove(ObjectId(7));
+        }
         list.Update(1.0f / 60.0f);
         list.RemoveFinished();
         list.Draw(world.camera);

@@ -37,22 +37,32 @@ bool BeamTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     BeamSettings& s = m_settings;
     const int32_t version = context.version;
     if (!ReadBoundedCount(reader, context, s.segments, "a beam's segment count"))
+    {
         return false;
+    }
     if (version >= BeamSettings::kFacingVersion)
+    {
         s.facing = reader.ReadInt32();
+    }
     bool curvesFit = s.width.Read(reader);
     if (version >= BeamSettings::kWidthByParameterVersion)
+    {
         curvesFit = curvesFit && s.widthByParameter.Read(reader);
+    }
     curvesFit = curvesFit && s.colourAlong.Read(reader) && s.alphaAlong.Read(reader);
     if (!curvesFit)
+    {
         return context.Fail("a beam's curve does not fit in the file");
+    }
     if (version >= BeamSettings::kSegmentsByLengthVersion)
     {
         s.segmentsByLength = reader.ReadBoolean();
         s.segmentLength = reader.ReadSingle();
     }
     if (!CheckNotCutShort(reader, context, "a beam record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -72,14 +82,20 @@ int32_t Beam::GetSegmentCount(const Vector3& sourceToTarget) const
 {
     const BeamSettings& s = Settings();
     if (!s.segmentsByLength)
+    {
         return s.segments;
+    }
     // Compared as a float first: a zero segment length or a huge beam must
     // not reach the integer conversion.
     const float f = Length3(sourceToTarget) / s.segmentLength;
     if (f >= static_cast<float>(BeamSettings::kMaxSegmentsByLength - 1))
+    {
         return BeamSettings::kMaxSegmentsByLength;
+    }
     if (!(f >= 0.0f))
+    {
         return 1;
+    }
     return static_cast<int32_t>(f) + 1;
 }
 
@@ -87,7 +103,9 @@ void Beam::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase
                 TransformObjectBase* otherRoot)
 {
     if (!m_template->IsTextureReady())
+    {
         return;
+    }
     const BeamSettings& s = Settings();
     const Vector3 source = PositionOrOrigin(parent);
     const Vector3 target = PositionOrOrigin(otherRoot);
@@ -103,7 +121,8 @@ void Beam::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase
     case 1:
     {
         const Vector3 u = NormaliseOrZero(d);
-        side = std::fabs(u.z) < 0.99f ? NormaliseOrZero(Cross3(Vector3(0, 0, 1), u)) : Vector3(1, 0, 0);
+        side = std::fabs(u.z) < 0.99f ? NormaliseOrZero(Cross3(Vector3(0, 0, 1), u))
+                                      : Vector3(1, 0, 0);
         break;
     }
     case 2:
@@ -119,7 +138,9 @@ void Beam::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase
 
     const int32_t n = GetSegmentCount(d);
     if (n < 1)
+    {
         return;
+    }
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
     const Vector3 step = d / static_cast<float>(n);
     Vector3 point = source;
@@ -154,7 +175,9 @@ bool LightningTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     s.points = std::clamp(reader.ReadInt32(), LightningSettings::kMinPoints,
                           LightningSettings::kMaxPoints);
     if (!s.widthAlong.Read(reader) || !s.colourAlong.Read(reader) || !s.alphaAlong.Read(reader))
+    {
         return context.Fail("a lightning curve does not fit in the file");
+    }
     s.jitter.x = reader.ReadSingle();
     if (context.version >= LightningSettings::kJitterPerAxisVersion)
     {
@@ -167,7 +190,9 @@ bool LightningTemplate::Read(BinaryReader& reader, EffectReadContext& context)
         s.jitter.z = s.jitter.x;
     }
     if (!CheckNotCutShort(reader, context, "a lightning record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -181,13 +206,17 @@ void Lightning::Update(float dt, TransformObjectBase* parent, TransformObjectBas
 {
     RenderObjectBase::Update(dt, parent, otherRoot, parameter, registry);
     if (!ConsumeRecordingInterval(m_sinceRebuild, dt, kRebuildInterval))
+    {
         return;
+    }
     const LightningSettings& s = Settings();
     const int32_t n = s.points;
     m_points[0] = PositionOrOrigin(parent);
     m_points[n - 1] = PositionOrOrigin(otherRoot);
     if (n >= 3)
+    {
         Subdivide(0, n - 1, s.jitter.x, s.jitter.y, s.jitter.z);
+    }
 }
 
 void Lightning::Subdivide(int32_t a, int32_t b, float jitterX, float jitterY, float jitterZ)
@@ -216,7 +245,9 @@ void Lightning::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
     const LightningSettings& s = Settings();
     const int32_t n = s.points;
     if (!m_template->IsTextureReady() || n <= 1)
+    {
         return;
+    }
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
     const Vector3 eye = MatrixRow(cameraFrame, 3);
     Vector3 previousA;

@@ -49,9 +49,8 @@ void AddBlendedQuad(QuadBatch& batch, const RenderObjectBase& object, const Vect
 BlendedCorners PickFrames(const RenderObjectBase& object)
 {
     BlendedCorners uvs;
-    uvs.count =
-        object.GetTemplate()->GetBlendedFrameUVs(object.GetLifeFraction(), object.GetSeed(),
-                                                 uvs.sets);
+    uvs.count = object.GetTemplate()->GetBlendedFrameUVs(object.GetLifeFraction(), object.GetSeed(),
+                                                         uvs.sets);
     return uvs;
 }
 
@@ -117,9 +116,13 @@ bool BillboardTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     bool curvesFit = s.sizeOverLife.Read(reader);
     s.orientation = reader.ReadInt32();
     if (version >= BillboardSettings::kAspectVersion)
+    {
         curvesFit = curvesFit && s.aspectOverLife.Read(reader);
+    }
     if (version >= BillboardSettings::kOffsetVersion)
+    {
         s.offset = reader.ReadSingle();
+    }
     if (version >= BillboardSettings::kAngleVersion)
     {
         s.fadeByAngle = reader.ReadBoolean();
@@ -127,11 +130,17 @@ bool BillboardTemplate::Read(BinaryReader& reader, EffectReadContext& context)
                     s.alphaByAngle.Read(reader);
     }
     if (version >= BillboardSettings::kParameterVersion)
+    {
         curvesFit = curvesFit && s.sizeByParameter.Read(reader) && s.aspectByParameter.Read(reader);
+    }
     if (!curvesFit)
+    {
         return context.Fail("a billboard's curve does not fit in the file");
+    }
     if (!CheckNotCutShort(reader, context, "a billboard record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -154,7 +163,9 @@ void Billboard::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
                      TransformObjectBase* /*otherRoot*/)
 {
     if (!m_template->IsTextureReady() || !(m_alpha > 0.0f))
+    {
         return;
+    }
     const BillboardSettings& s = Settings();
     const Matrix& world = WorldOf(parent);
     const BillboardAxes axes = GetBillboardAxes(s.orientation, world, cameraFrame);
@@ -173,7 +184,9 @@ void Billboard::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
     const Vector3 v = axes.vertical * size;
     Vector3 o = axes.offset * s.offset;
     if (s.orientation == BillboardSettings::kStandingOrientation)
+    {
         o = o + MatrixRow(cameraFrame, 2) * m_size;
+    }
     const Vector3 p = MatrixRow(world, 3);
     AddBlendedQuad(batch, *this, p + v - h + o, p + v + h + o, p - v + h + o, p - v - h + o,
                    PickFrames(*this), ObjectColor(*this, alpha));
@@ -187,13 +200,21 @@ bool RingTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     const int32_t version = context.version;
     bool curvesFit = s.radius.Read(reader) && s.thickness.Read(reader);
     if (version >= RingSettings::kHeightVersion)
+    {
         curvesFit = curvesFit && s.height.Read(reader);
+    }
     if (!curvesFit)
+    {
         return context.Fail("a ring's curve does not fit in the file");
+    }
     if (!ReadBoundedCount(reader, context, s.segments, "a ring's segment count"))
+    {
         return false;
+    }
     if (version >= RingSettings::kRepeatsVersion)
+    {
         s.textureRepeats = reader.ReadInt32();
+    }
     if (version >= RingSettings::kParameterVersion &&
         !(s.radiusByParameter.Read(reader) && s.thicknessByParameter.Read(reader) &&
           s.heightByParameter.Read(reader)))
@@ -201,7 +222,9 @@ bool RingTemplate::Read(BinaryReader& reader, EffectReadContext& context)
         return context.Fail("a ring's curve does not fit in the file");
     }
     if (!CheckNotCutShort(reader, context, "a ring record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -229,7 +252,9 @@ void Ring::Draw(QuadBatch& batch, const Matrix& /*cameraFrame*/, TransformObject
     const RingSettings& s = Settings();
     const int32_t n = s.segments;
     if (!m_template->IsTextureReady() || n <= 0)
+    {
         return;
+    }
     const Matrix& world = WorldOf(parent);
     const float step = kTwoPi / static_cast<float>(n);
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
@@ -267,24 +292,29 @@ bool SunBeamsTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     SunBeamsSettings& s = m_settings;
     if (!s.lengthOverLife.Read(reader))
+    {
         return context.Fail("a sun-beam curve does not fit in the file");
+    }
     s.offset = reader.ReadSingle();
     s.orientation = reader.ReadInt32();
     s.spinSpeed = reader.ReadSingle();
     s.spinSpeedVariance = reader.ReadSingle();
     if (!ReadBoundedCount(reader, context, s.beamCount, "a sun-beam count"))
+    {
         return false;
+    }
     s.angleVariance = reader.ReadSingle();
     s.beamWidth = reader.ReadSingle();
     s.beamWidthVariance = reader.ReadSingle();
     s.lengthVariance = reader.ReadSingle();
-    if (context.version >= SunBeamsSettings::kParameterVersion &&
-        !s.lengthByParameter.Read(reader))
+    if (context.version >= SunBeamsSettings::kParameterVersion && !s.lengthByParameter.Read(reader))
     {
         return context.Fail("a sun-beam curve does not fit in the file");
     }
     if (!CheckNotCutShort(reader, context, "a sun-beam record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -299,7 +329,9 @@ SunBeams::SunBeams(const SunBeamsTemplate* t) : RenderObjectBase(t)
     Rng& rng = GetEffectRng();
     m_spinSpeed = s.spinSpeed + (rng.NextFloat() - 0.5f) * s.spinSpeedVariance;
     if (s.beamCount > 0)
+    {
         m_wedges.reserve(static_cast<size_t>(s.beamCount));
+    }
     for (int32_t k = 0; k < s.beamCount; ++k)
     {
         const float r1 = rng.NextFloat();
@@ -316,21 +348,28 @@ void SunBeams::Update(float dt, TransformObjectBase* parent, TransformObjectBase
 {
     RenderObjectBase::Update(dt, parent, otherRoot, parameter, registry);
     const SunBeamsSettings& s = Settings();
-    m_length = s.lengthOverLife.Evaluate(GetLifeFraction()) * s.lengthByParameter.Evaluate(parameter);
+    m_length =
+        s.lengthOverLife.Evaluate(GetLifeFraction()) * s.lengthByParameter.Evaluate(parameter);
     // One fmod, never a loop: a fast spin over a long frame would otherwise
     // cost a subtraction per turn.
     m_spinAngle = std::fmod(m_spinAngle + m_spinSpeed * dt, kTwoPi);
     if (m_spinAngle < 0.0f)
+    {
         m_spinAngle += kTwoPi;
+    }
     if (!(m_spinAngle >= 0.0f && m_spinAngle < kTwoPi))
+    {
         m_spinAngle = 0.0f;
+    }
 }
 
 void SunBeams::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase* parent,
                     TransformObjectBase* /*otherRoot*/)
 {
     if (!m_template->IsTextureReady() || !(m_alpha > 0.0f) || m_wedges.empty())
+    {
         return;
+    }
     const SunBeamsSettings& s = Settings();
     const Matrix& world = WorldOf(parent);
     // Only the billboard layouts 0 to 6 apply to a fan.
@@ -355,6 +394,7 @@ void SunBeams::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObject
             const float sn = std::sin(a);
             return (v * (c - sn) - h * (c + sn)) * l;
         };
-        AddBlendedQuad(batch, *this, centre + off(a0), centre + off(a1), centre, centre, uvs, color);
+        AddBlendedQuad(batch, *this, centre + off(a0), centre + off(a1), centre, centre, uvs,
+                       color);
     }
 }

@@ -97,11 +97,11 @@ struct RingSettings
     static constexpr int32_t kRepeatsVersion = 1024;
     static constexpr int32_t kParameterVersion = 1025;
 
-    FloatCurve radius{0.0f, 3.0f};        // of the band's middle
-    FloatCurve thickness{0.2f, 0.2f};     // half the band's width
-    FloatCurve height{0.0f, 0.0f};        // of the outer edge along Z
-    int32_t segments = 32;                // quads around; 0 or less draws nothing
-    int32_t textureRepeats = 32;          // frame repeats around the ring
+    FloatCurve radius{0.0f, 3.0f};    // of the band's middle
+    FloatCurve thickness{0.2f, 0.2f}; // half the band's width
+    FloatCurve height{0.0f, 0.0f};    // of the outer edge along Z
+    int32_t segments = 32;            // quads around; 0 or less draws nothing
+    int32_t textureRepeats = 32;      // frame repeats around the ring
     FloatCurve radiusByParameter{1.0f, 1.0f};
     FloatCurve thicknessByParameter{1.0f, 1.0f};
     FloatCurve heightByParameter{1.0f, 1.0f};
@@ -152,14 +152,14 @@ struct SunBeamsSettings
 
     FloatCurve lengthOverLife{1.0f, 1.0f};
     float offset = 0.0f;
-    int32_t orientation = 0;         // billboard orientations 0 to 6
-    float spinSpeed = 0.0f;          // radians per second
-    float spinSpeedVariance = 0.0f;  // half of it either way
-    int32_t beamCount = 5;           // 0 or less draws nothing
-    float angleVariance = 0.0f;      // radians, half of it either way
-    float beamWidth = 0.1f;          // radians
-    float beamWidthVariance = 0.0f;  // half of it either way
-    float lengthVariance = 0.0f;     // percent, half of it either way
+    int32_t orientation = 0;        // billboard orientations 0 to 6
+    float spinSpeed = 0.0f;         // radians per second
+    float spinSpeedVariance = 0.0f; // half of it either way
+    int32_t beamCount = 5;          // 0 or less draws nothing
+    float angleVariance = 0.0f;     // radians, half of it either way
+    float beamWidth = 0.1f;         // radians
+    float beamWidthVariance = 0.0f; // half of it either way
+    float lengthVariance = 0.0f;    // percent, half of it either way
     FloatCurve lengthByParameter{1.0f, 1.0f};
 };
 

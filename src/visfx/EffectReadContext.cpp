@@ -7,7 +7,9 @@ bool ReadRecordCount(BinaryReader& reader, EffectReadContext& context, int32_t m
 {
     const int32_t read = reader.ReadInt32();
     if (reader.Failed())
+    {
         return context.Fail(std::string("the file ends inside ") + what);
+    }
     count = read > 0 ? read : 0;
     if (int64_t{count} * minRecordBytes > reader.BytesLeft())
     {
@@ -22,7 +24,9 @@ bool ReadBoundedCount(BinaryReader& reader, EffectReadContext& context, int32_t&
 {
     count = reader.ReadInt32();
     if (reader.Failed())
+    {
         return context.Fail(std::string("the file ends inside ") + what);
+    }
     if (count > reader.BytesLeft())
     {
         return context.Fail(std::string(what) + " " + std::to_string(count) +
@@ -34,6 +38,8 @@ bool ReadBoundedCount(BinaryReader& reader, EffectReadContext& context, int32_t&
 bool CheckNotCutShort(BinaryReader& reader, EffectReadContext& context, const char* what)
 {
     if (reader.Failed())
+    {
         return context.Fail(std::string("the file ends inside ") + what);
+    }
     return true;
 }

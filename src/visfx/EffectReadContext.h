@@ -28,7 +28,9 @@ struct EffectReadContext
     bool Fail(const std::string& reason)
     {
         if (error.empty())
+        {
             error = reason;
+        }
         return false;
     }
 };

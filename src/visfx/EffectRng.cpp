@@ -20,7 +20,9 @@ constexpr uint32_t InverseOf(uint32_t a)
 {
     uint32_t x = a; // correct to 3 bits for any odd a
     for (int i = 0; i < 5; ++i)
+    {
         x *= 2u - a * x;
+    }
     return x;
 }
 

@@ -23,7 +23,9 @@ template <int N> std::array<float, N> NextFloats(Rng& rng)
 {
     std::array<float, N> r;
     for (float& value : r)
+    {
         value = rng.NextFloat();
+    }
     return r;
 }
 

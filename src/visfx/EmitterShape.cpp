@@ -72,7 +72,9 @@ void EmitterShape::Sample(Vector3& position, Vector3& direction) const
         {
             const float m = std::max(std::fabs(q.x), std::fabs(q.y));
             if (m > 0.0f)
+            {
                 q = q / m;
+            }
         }
         position = Vector3(q.x * size.x, q.y * size.y, 0.0f);
         radial = DirectionOf(position);
@@ -96,7 +98,9 @@ void EmitterShape::Sample(Vector3& position, Vector3& direction) const
                 q.y = 2.0f * rng.NextFloat() - 1.0f;
                 q.z = 2.0f * rng.NextFloat() - 1.0f;
                 if (Length3(q) < 1.0f)
+                {
                     break;
+                }
                 q = Vector3::Zero;
             }
             const float length = Length3(q);
@@ -114,7 +118,9 @@ void EmitterShape::Sample(Vector3& position, Vector3& direction) const
         {
             const float m = std::max({std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
             if (m > 0.0f)
+            {
                 q = q / m;
+            }
         }
         position = Vector3(q.x * size.x, q.y * size.y, q.z * size.z);
         radial = DirectionOf(position);

@@ -57,9 +57,13 @@ void CircularMovement::Update(float dt, TransformObjectBase* parent,
         // period would otherwise cost a subtraction per turn.
         m_phase = std::fmod(m_phase, s.period);
         if (m_phase < 0.0f)
+        {
             m_phase += s.period;
+        }
         if (!std::isfinite(m_phase))
+        {
             m_phase = 0.0f;
+        }
         angle = m_phase * (kTwoPi / s.period);
     }
     const Vector3 offset(std::cos(angle) * s.radius, std::sin(angle) * s.radius, 0.0f);
@@ -102,7 +106,9 @@ void AimAtTargetTransform::Update(float /*dt*/, TransformObjectBase* parent,
     const Vector3 t = otherRoot != nullptr ? otherRoot->GetPosition() : Vector3::Zero;
     Vector3 d = NormaliseOrZero(t - p);
     if (d == Vector3::Zero || !std::isfinite(d.x + d.y + d.z))
+    {
         d = Vector3(1.0f, 0.0f, 0.0f);
+    }
 
     Vector3 x;
     Vector3 y;
@@ -187,7 +193,9 @@ void RandomTransform::Update(float /*dt*/, TransformObjectBase* parent,
 bool SourceToTargetMovementTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     if (!m_settings.progressCurve.Read(reader))
+    {
         return context.Fail("a movement's progress curve does not fit in the file");
+    }
     m_settings.looping = reader.ReadBoolean();
     m_settings.duration = reader.ReadSingle();
     m_settings.straightLine = reader.ReadBoolean();
@@ -210,16 +218,26 @@ void SourceToTargetMovement::Update(float dt, TransformObjectBase* parent,
     const Matrix& a = WorldOr(parent, Matrix::Identity);
     const Matrix& b = WorldOr(otherRoot, Matrix::Identity);
     if (s.straightLine)
+    {
         m_world = WithTranslation(a, LerpVector3(PositionOf(a), PositionOf(b), progress));
+    }
     else
+    {
         m_world = MatrixSplineInterpolateX(a, b, progress);
+    }
 
     if (!hasDuration)
+    {
         m_time = 0.0f;
+    }
     else if (s.looping)
+    {
         m_time = std::fmod(m_time + dt, s.duration);
+    }
     else
+    {
         m_time = std::min(m_time + dt, s.duration);
+    }
 }
 
 // Collision attachment ---------------------------------------------------
@@ -227,11 +245,14 @@ void SourceToTargetMovement::Update(float dt, TransformObjectBase* parent,
 bool AttachToCollisionObjectTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     if (context.version >= kSnapVersion)
+    {
         m_settings.snapToSurface = reader.ReadBoolean();
+    }
     return TransformObjectBaseTemplate::Read(reader, context);
 }
 
-TransformObjectBase* AttachToCollisionObjectTemplate::CreateInstance(uint32_t /*contentLevel*/) const
+TransformObjectBase*
+AttachToCollisionObjectTemplate::CreateInstance(uint32_t /*contentLevel*/) const
 {
     return new AttachToCollisionObject(this);
 }
@@ -255,13 +276,14 @@ void AttachToCollisionObject::Update(float /*dt*/, TransformObjectBase* parent,
         }
         m_attachedObject = hit;
         if (s.snapToSurface && hit.IsValid() && distance < kSnapDistance)
+        {
             placement.m[14] -= distance - kRayLift;
+        }
         m_attachLocal = Matrix44Multiply(placement, MatrixInverse(hitWorld));
         m_attached = true;
     }
-    const Matrix objectWorld = registry != nullptr
-                                   ? registry->GetObjectMatrix(m_attachedObject)
-                                   : Matrix::Identity;
+    const Matrix objectWorld =
+        registry != nullptr ? registry->GetObjectMatrix(m_attachedObject) : Matrix::Identity;
     m_world = Matrix44Multiply(m_attachLocal, objectWorld);
 }
 
@@ -270,7 +292,9 @@ void AttachToCollisionObject::Update(float /*dt*/, TransformObjectBase* parent,
 bool AnimatedTransformTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     if (!m_settings.positionCurve.Read(reader) || !m_settings.rotationCurve.Read(reader))
+    {
         return context.Fail("an animated node's curve does not fit in the file");
+    }
     m_settings.duration = reader.ReadSingle();
     m_settings.playMode = reader.ReadInt32();
     return TransformObjectBaseTemplate::Read(reader, context);

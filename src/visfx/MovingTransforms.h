@@ -3,12 +3,13 @@
 // templates:
 //
 //   tag    template                          instance
-//   CIRC   CircularMovementTemplate          CircularMovement         circles its parent in the XY plane
-//   AIMA   AimAtTargetTransformTemplate      AimAtTargetTransform     one axis turned to the other tree
-//   RNDT   RandomTransformTemplate           RandomTransform          offset and turned at random, once
-//   SR2T   SourceToTargetMovementTemplate    SourceToTargetMovement   travels from its parent to the other tree
-//   ATCO   AttachToCollisionObjectTemplate   AttachToCollisionObject  dropped onto a collision object, rides it
-//   ANIT   AnimatedTransformTemplate         AnimatedTransform        offset and turned by keyframe curves
+//   CIRC   CircularMovementTemplate          CircularMovement         circles its parent in the XY
+//   plane AIMA   AimAtTargetTransformTemplate      AimAtTargetTransform     one axis turned to the
+//   other tree RNDT   RandomTransformTemplate           RandomTransform          offset and turned
+//   at random, once SR2T   SourceToTargetMovementTemplate    SourceToTargetMovement   travels from
+//   its parent to the other tree ATCO   AttachToCollisionObjectTemplate   AttachToCollisionObject
+//   dropped onto a collision object, rides it ANIT   AnimatedTransformTemplate AnimatedTransform
+//   offset and turned by keyframe curves
 //
 // The other root is the root of the effect's other tree. Nodes that follow
 // their parent take its velocity as their own.
@@ -30,7 +31,7 @@ public:
     struct Settings
     {
         float radius = 1.0f;
-        float period = 4.0f; // seconds per turn; 0 or less: the node does not move
+        float period = 4.0f;       // seconds per turn; 0 or less: the node does not move
         bool faceDirection = true; // X axis points outward along the radius
         bool reverse = false;
     };
@@ -77,9 +78,7 @@ public:
     static constexpr const char* kPoolName = "AimAtTargetTransform";
     static constexpr int kPoolBlocks = 5;
 
-    explicit AimAtTargetTransform(const AimAtTargetTransformTemplate* t) : TransformObjectBase(t)
-    {
-    }
+    explicit AimAtTargetTransform(const AimAtTargetTransformTemplate* t) : TransformObjectBase(t) {}
     // Without a parent the node aims from the origin; without another root,
     // at the origin. When the two points coincide it aims along +X.
     void Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,

@@ -14,19 +14,27 @@ bool ObjectEmitterTemplate::Read(BinaryReader& reader, EffectReadContext& contex
     s.emitterShape.Read(reader);
     s.emitDuration = reader.ReadSingle();
     if (!s.emitRateCurve.Read(reader) || !s.launchSpeedCurve.Read(reader))
+    {
         return context.Fail("an emitter's curve does not fit in the file");
+    }
     s.speedVariance = reader.ReadSingle();
     if (!s.storedCurve.Read(reader))
+    {
         return context.Fail("an emitter's curve does not fit in the file");
+    }
     s.inheritVelocity = reader.ReadSingle();
     s.forceMode = reader.ReadInt32();
     s.force = ReadVector3(reader);
     s.drag = reader.ReadSingle();
     s.forceStrength = reader.ReadSingle();
     if (context.version >= ObjectEmitterSettings::kStartDelayVersion)
+    {
         s.startDelay = reader.ReadSingle();
+    }
     if (!CheckNotCutShort(reader, context, "an emitter record"))
+    {
         return false;
+    }
     return TransformObjectBaseTemplate::Read(reader, context);
 }
 
@@ -65,7 +73,9 @@ void ObjectEmitter::Update(float dt, TransformObjectBase* parent,
 {
     const ObjectEmitterSettings& s = Settings();
     if (m_elapsed == 0.0f)
+    {
         m_world = parent != nullptr ? parent->GetWorld() : Matrix::Identity;
+    }
     const float t = m_elapsed - s.startDelay;
     if (parent != nullptr && t >= 0.0f && t < s.emitDuration)
     {
@@ -86,7 +96,9 @@ void ObjectEmitter::EmitObject(float dt, float fraction, const Matrix& sourceWor
     const ObjectEmitterSettings& s = Settings();
     const float t = m_elapsed - s.startDelay;
     if (m_template->GetChildren().empty() && m_template->GetRenderTemplates().empty())
+    {
         return;
+    }
 
     Vector3 p;
     Vector3 d;
@@ -101,12 +113,18 @@ void ObjectEmitter::EmitObject(float dt, float fraction, const Matrix& sourceWor
 
     auto* flying = new ParticleTransform(static_cast<const ObjectEmitterTemplate*>(m_template));
     if (flying == nullptr)
+    {
         return;
+    }
     flying->Init(start, velocity);
     for (const auto& child : m_template->GetChildren())
+    {
         flying->AddChild(child->CreateInstanceTree(m_contentLevel));
+    }
     for (const auto& renderTemplate : m_template->GetRenderTemplates())
+    {
         flying->AddRenderObject(renderTemplate->CreateInstance());
+    }
     AddChild(flying);
 }
 
@@ -126,15 +144,21 @@ void ParticleTransform::Update(float dt, TransformObjectBase* parent,
     Vector3 force = s.force;
     const TransformObjectBase* target = nullptr;
     if (s.forceMode == 1)
+    {
         target = otherRoot;
+    }
     else if (s.forceMode == 2)
+    {
         target = parent;
+    }
     if (target != nullptr)
     {
         const Vector3 d = target->GetPosition() - m_position;
         const float length = Length3(d);
         if (length != 0.0f)
+        {
             force = d * s.forceStrength / length;
+        }
     }
     m_velocity = m_velocity + (force - m_velocity * s.drag) * dt;
     m_position = m_position + m_velocity * dt;

@@ -29,9 +29,13 @@ void ParticleRecord::Init(const Vector3& position_, const Vector3& velocity_, fl
 void ParticlePool::Initialize()
 {
     if (s_initialized)
+    {
         return;
+    }
     for (int32_t i = 0; i < kCapacity - 1; ++i)
+    {
         s_records[i].next = i + 1;
+    }
     s_records[kCapacity - 1].next = -1;
     s_freeHead = 0;
     s_initialized = true;
@@ -41,6 +45,8 @@ int32_t ParticlePool::CountFree()
 {
     int32_t count = 0;
     for (int32_t i = s_freeHead; i >= 0 && count <= kCapacity; i = s_records[i].next)
+    {
         ++count;
+    }
     return count;
 }

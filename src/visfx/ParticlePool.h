@@ -36,17 +36,17 @@ struct ParticleRecord
     float quadValue = 0.0f;
     float halfSize = 0.0f;
     float width = 1.0f;
-    float cosineTerm = 0.0f; // cos(rotation) x half size
-    float sineTerm = 0.0f;   // sin(rotation) x half size
+    float cosineTerm = 0.0f;             // cos(rotation) x half size
+    float sineTerm = 0.0f;               // sin(rotation) x half size
     Vector3 direction{1.0f, 0.0f, 0.0f}; // of motion (orientation 0)
     float stretch = 0.0f;
     int32_t next = -1; // next record of the same list, -1 at the end
 
     // The launch values; the drawing values start at zero so that the
     // particle is not drawn before its first update.
-    void Init(const Vector3& position, const Vector3& velocity, float rotation,
-              float rotationSpeed, float sizeFactor, float emitterScale, float lifetime,
-              const Color& launchColor, float launchValue, int32_t seed, float bounce);
+    void Init(const Vector3& position, const Vector3& velocity, float rotation, float rotationSpeed,
+              float sizeFactor, float emitterScale, float lifetime, const Color& launchColor,
+              float launchValue, int32_t seed, float bounce);
     // Ages, moves and bounces the particle and samples its look over its
     // life; false once its age has passed its lifetime (it is then dead).
     bool Update(float dt, const ParticlesTemplate& particlesTemplate,
@@ -67,7 +67,9 @@ public:
     {
         const int32_t index = s_freeHead;
         if (index < 0)
+        {
             return -1;
+        }
         s_freeHead = s_records[index].next;
         return index;
     }

@@ -67,34 +67,52 @@ bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     curvesFit = curvesFit && s.colourOverLife.ReadAndBake(reader, kSamples);
     curvesFit = curvesFit && s.alphaOverLife.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
         curvesFit = curvesFit && s.alphaByParameter.ReadAndBake(reader, kSamples);
+    }
     if (version >= ParticlesSettings::kValueVersion)
+    {
         curvesFit = curvesFit && s.valueOverLife.ReadAndBake(reader, kSamples);
+    }
     if (version >= ParticlesSettings::kOrientationIntVersion)
+    {
         s.orientation = reader.ReadInt32();
+    }
     else
+    {
         s.orientation = reader.ReadBoolean() ? ParticlesSettings::kAlongVelocity
                                              : ParticlesSettings::kFacingCamera;
+    }
     s.stretch = reader.ReadSingle();
     curvesFit = curvesFit && s.sizeOverLife.ReadAndBake(reader, kSamples);
     if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
         curvesFit = curvesFit && s.sizeByParameter.ReadAndBake(reader, kSamples);
+    }
     if (version >= ParticlesSettings::kWidthVersion)
+    {
         curvesFit = curvesFit && s.widthOverLife.ReadAndBake(reader, kSamples);
+    }
     if (!curvesFit)
+    {
         return context.Fail("a particle record's curve does not fit in the file");
+    }
     s.inheritedVelocity = reader.ReadSingle();
     s.rotation = reader.ReadSingle();
     s.rotationVariance = reader.ReadSingle();
     s.rotationSpeed = reader.ReadSingle();
     s.rotationSpeedVariance = reader.ReadSingle();
     if (version >= ParticlesSettings::kSizeVarianceVersion)
+    {
         s.sizeVariance = reader.ReadSingle();
+    }
     s.forceMode = reader.ReadInt32();
     s.force = ReadVector3(reader);
     s.forceStrength = reader.ReadSingle();
     if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
         s.storedFlag = reader.ReadBoolean();
+    }
     if (version >= ParticlesSettings::kCollisionVersion)
     {
         s.collide = reader.ReadBoolean();
@@ -102,13 +120,17 @@ bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
         s.bounceVariance = reader.ReadSingle();
     }
     if (version >= ParticlesSettings::kLocalSpaceVersion)
+    {
         s.localSpace = reader.ReadBoolean();
+    }
     if (version >= ParticlesSettings::kTurbulenceVersion)
     {
         s.turbulence = ReadVector3(reader);
     }
     if (!CheckNotCutShort(reader, context, "a particle record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -170,7 +192,9 @@ struct ParticleStep
     const float dt = step.dt;
     r.age += dt;
     if (r.age > r.lifetime)
+    {
         return false;
+    }
     const ParticlesSettings& s = step.settings;
 
     Vector3 a = s.force;
@@ -181,7 +205,9 @@ struct ParticleStep
         const Vector3 d = (step.point - r.position) * step.pointSign;
         const float length = ParticleStep::Length(d);
         if (length != 0.0f)
+        {
             a = d * s.forceStrength / length;
+        }
     }
     a = a - r.velocity * s.drag;
     // Three numbers are drawn even without turbulence, so that every effect
@@ -271,7 +297,9 @@ int32_t Particles::CountParticles() const
 {
     int32_t count = 0;
     for (int32_t i = m_firstParticle; i >= 0; i = ParticlePool::Get(i).next)
+    {
         ++count;
+    }
     return count;
 }
 
@@ -303,9 +331,13 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
             else
             {
                 if (previous < 0)
+                {
                     m_firstParticle = next;
+                }
                 else
+                {
                     records[previous].next = next;
+                }
                 ParticlePool::Release(index);
             }
             index = next;
@@ -313,10 +345,14 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
     }
 
     if (!(m_lifetime > m_elapsed))
+    {
         return;
+    }
     const float t = GetLifeFraction();
     if (m_previousLifeFraction > t)
+    {
         m_previousLifeFraction = 0.0f;
+    }
     if (m_alpha > 0.0f)
     {
         float n = s.emissionRate.Integrate(m_previousLifeFraction, t);
@@ -333,7 +369,9 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
         {
             // An empty pool stays empty for the rest of this loop.
             if (!EmitParticle(world, sourceVelocity, speed, scale))
+            {
                 break;
+            }
         }
     }
     m_previousLifeFraction = t;
@@ -344,7 +382,9 @@ bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity,
 {
     const int32_t index = ParticlePool::Allocate();
     if (index < 0)
+    {
         return false;
+    }
     const ParticlesSettings& s = Template().GetSettings();
     Vector3 p;
     Vector3 d;
@@ -379,8 +419,8 @@ bool ParticleRecord::Update(float dt, const ParticlesTemplate& particlesTemplate
                             const TransformObjectBase* otherRoot, float sizeFactorNow,
                             float alphaFactor, const VisFXCollisionRegistry* registry)
 {
-    const ParticleStep step(dt, particlesTemplate.GetSettings(), emitter, otherRoot,
-                            sizeFactorNow, alphaFactor, registry);
+    const ParticleStep step(dt, particlesTemplate.GetSettings(), emitter, otherRoot, sizeFactorNow,
+                            alphaFactor, registry);
     RngTripleStream rng(GetEffectRng());
     return StepParticle(*this, step, rng);
 }
@@ -389,7 +429,9 @@ void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
                      TransformObjectBase* /*otherRoot*/)
 {
     if (!m_template->IsTextureReady())
+    {
         return;
+    }
     DrawParticles(batch, cameraFrame, parent);
 }
 
@@ -412,7 +454,9 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         const ParticleRecord& r = ParticlePool::Get(index);
         index = r.next;
         if (!(r.color.a > 0.0f))
+        {
             continue;
+        }
         const Vector3 p = s.localSpace ? TransformCoord(r.position, m) : r.position;
         const Vector3 d = eye - p;
         Vector3 corners[4];
@@ -481,11 +525,10 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         FrameUVs uvs[2];
         const int sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
         const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
-        batch.AddQuadWithSecondUV(view, corners[0], corners[1], corners[2], corners[3],
-                                  Vector3::Zero, uvs[0].corner[0], uvs[0].corner[1],
-                                  uvs[0].corner[3], uvs[0].corner[2], second.corner[0],
-                                  second.corner[1], second.corner[3], second.corner[2],
-                                  sets == 2 ? uvs[1].weight : 0.0f, r.color, kNoColor,
-                                  r.quadValue, blendType, 0.5f, 0.0f);
+        batch.AddQuadWithSecondUV(
+            view, corners[0], corners[1], corners[2], corners[3], Vector3::Zero, uvs[0].corner[0],
+            uvs[0].corner[1], uvs[0].corner[3], uvs[0].corner[2], second.corner[0],
+            second.corner[1], second.corner[3], second.corner[2], sets == 2 ? uvs[1].weight : 0.0f,
+            r.color, kNoColor, r.quadValue, blendType, 0.5f, 0.0f);
     }
 }

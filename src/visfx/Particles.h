@@ -40,14 +40,14 @@ struct ParticlesSettings
 
     enum Orientation : int32_t
     {
-        kAlongVelocity = 0,  // stretched along the motion, turned to the camera
-        kFacingCamera = 1,   // the camera's right and up axes
-        kAroundX = 2,        // about the emitter's X axis, turned to the camera
-        kAroundY = 3,        // about the emitter's Y axis, turned to the camera
-        kAroundZ = 4,        // down the emitter's Z axis, turned to the camera
-        kPlaneXY = 5,        // in the emitter's XY plane
-        kPlaneYZ = 6,        // in the emitter's YZ plane
-        kPlaneXZ = 7,        // in the emitter's XZ plane
+        kAlongVelocity = 0, // stretched along the motion, turned to the camera
+        kFacingCamera = 1,  // the camera's right and up axes
+        kAroundX = 2,       // about the emitter's X axis, turned to the camera
+        kAroundY = 3,       // about the emitter's Y axis, turned to the camera
+        kAroundZ = 4,       // down the emitter's Z axis, turned to the camera
+        kPlaneXY = 5,       // in the emitter's XY plane
+        kPlaneYZ = 6,       // in the emitter's YZ plane
+        kPlaneXZ = 7,       // in the emitter's XZ plane
     };
     enum ForceMode : int32_t
     {

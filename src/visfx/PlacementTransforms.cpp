@@ -10,7 +10,9 @@ bool StaticTransformTemplate::Read(BinaryReader& reader, EffectReadContext& cont
     if (context.version >= kExtraFloatsVersion)
     {
         for (int i = 0; i < 3; ++i)
+        {
             reader.ReadSingle();
+        }
     }
     return TransformObjectBaseTemplate::Read(reader, context);
 }
@@ -101,7 +103,9 @@ bool ContentFilterTemplate::Read(BinaryReader& reader, EffectReadContext& contex
 TransformObjectBase* ContentFilterTemplate::CreateInstance(uint32_t contentLevel) const
 {
     if ((contentLevel & m_contentMask) == 0)
+    {
         return nullptr;
+    }
     return new ContentFilter(this);
 }
 
@@ -124,9 +128,13 @@ void ContentFilter::Update(float /*dt*/, TransformObjectBase* parent,
 bool AttachToCameraTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     if (!TransformObjectBaseTemplate::Read(reader, context))
+    {
         return false;
+    }
     if (context.version >= kExtraByteFirstVersion && context.version <= kExtraByteLastVersion)
+    {
         reader.ReadByte();
+    }
     return CheckNotCutShort(reader, context, "a camera attachment record");
 }
 

@@ -68,9 +68,10 @@ bool RenderObjectBaseTemplate::Read(BinaryReader& reader, EffectReadContext& con
     m_uvOrientation = reader.ReadInt32();
     m_startDelay = reader.ReadSingle();
     if (m_looping)
+    {
         m_overLifetime = false;
-    if (context.version >= kValueCurveVersion &&
-        !m_valueCurve.ReadAndBake(reader, kCommonSamples))
+    }
+    if (context.version >= kValueCurveVersion && !m_valueCurve.ReadAndBake(reader, kCommonSamples))
     {
         return context.Fail("a render record's value curve does not fit in the file");
     }
@@ -81,7 +82,9 @@ RenderObjectBase* RenderObjectBaseTemplate::CreateInstance() const
 {
     RenderObjectBase* instance = CreateKindInstance();
     if (instance == nullptr)
+    {
         return nullptr;
+    }
     const float r = GetEffectRng().NextFloat();
     instance->SetLifetime(m_lifetimeMin + r * (m_lifetimeMax - m_lifetimeMin));
     return instance;
@@ -100,7 +103,9 @@ bool RenderObjectBaseTemplate::IsTextureReady() const
 int64_t RenderObjectBaseTemplate::FrameCount() const
 {
     if (m_frameColumns <= 0 || m_frameRows <= 0)
+    {
         return 0;
+    }
     return int64_t{m_frameColumns} * int64_t{m_frameRows};
 }
 
@@ -138,13 +143,17 @@ void RenderObjectBaseTemplate::Finish(FrameUVs& uvs) const
     {
         const FrameUVs old = uvs;
         for (int i = 0; i < 4; ++i)
+        {
             uvs.corner[i] = old.corner[kCornerOrder[m_uvOrientation][i]];
+        }
     }
     if (m_texture != nullptr)
     {
         const Matrix& transform = m_texture->GetUVTransform();
         for (Vector2& corner : uvs.corner)
+        {
             corner = TransformCoord2D(corner, transform);
+        }
     }
 }
 
@@ -178,7 +187,9 @@ int RenderObjectBaseTemplate::GetBlendedFrameUVs(float a, float b, float t, int3
         out[0] = WholeTexture(a, b);
     }
     for (int i = 0; i < count; ++i)
+    {
         Finish(out[i]);
+    }
     return count;
 }
 
@@ -190,8 +201,8 @@ FrameUVs RenderObjectBaseTemplate::GetFrameUVs(float a, float b, float t, int32_
     {
         const float life = t >= 0.0f ? t : 0.0f;
         const float f = static_cast<float>(frames) * life;
-        const int64_t frame = f >= static_cast<float>(frames - 1) ? frames - 1
-                                                                   : static_cast<int64_t>(f);
+        const int64_t frame =
+            f >= static_cast<float>(frames - 1) ? frames - 1 : static_cast<int64_t>(f);
         uvs = FrameCorners(a, b, frame);
     }
     else if (m_frameMode == kFrameModeRandom && frames > 0)
@@ -237,9 +248,12 @@ void RenderObjectBase::Update(float dt, TransformObjectBase* /*parent*/,
 {
     m_started = true;
     if (!m_template->IsLooping())
+    {
         m_elapsed += dt;
-    m_cycleTime = static_cast<float>(std::fmod(static_cast<double>(m_cycleTime) + dt,
-                                               static_cast<double>(m_template->GetCycleDuration())));
+    }
+    m_cycleTime =
+        static_cast<float>(std::fmod(static_cast<double>(m_cycleTime) + dt,
+                                     static_cast<double>(m_template->GetCycleDuration())));
     const float t = GetLifeFraction();
     m_colour = m_template->GetColourCurve().Sample(t);
     m_alpha = m_template->GetAlphaCurve().Sample(t) *
@@ -263,13 +277,17 @@ void RenderObjectBase::DrawIfStarted(QuadBatch& batch, const Matrix& cameraFrame
                                      TransformObjectBase* parent, TransformObjectBase* otherRoot)
 {
     if (m_delay <= 0.0f && m_started)
+    {
         Draw(batch, cameraFrame, parent, otherRoot);
+    }
 }
 
 float RenderObjectBase::GetLifeFraction() const
 {
     if (m_template->FollowsCycle())
+    {
         return m_cycleTime / m_template->GetCycleDuration();
+    }
     return std::min(m_elapsed / m_lifetime, 1.0f);
 }
 
@@ -282,7 +300,9 @@ float RenderObjectBase::GetCycleTime() const
 {
     const float duration = m_template->GetCycleDuration();
     if (m_template->FollowsCycle())
+    {
         return std::fmod(m_cycleTime, duration);
+    }
     return std::min(m_elapsed / m_lifetime, 1.0f) * duration;
 }
 

@@ -18,7 +18,9 @@ template <class T> void SampledCurve<T>::Bake(const Curve<T>& curve, int count)
     // Most curves are constants: every sample is the one value.
     bool constant = true;
     for (const auto& key : keys)
+    {
         constant = constant && key.value == keys.front().value;
+    }
     if (constant)
     {
         std::fill(m_samples.begin(), m_samples.end(), keys.empty() ? T{} : keys.front().value);
@@ -38,7 +40,9 @@ template <class T> bool SampledCurve<T>::ReadAndBake(BinaryReader& reader, int c
 {
     Curve<T> curve;
     if (!curve.Read(reader))
+    {
         return false;
+    }
     Bake(curve, count);
     return true;
 }

@@ -34,7 +34,9 @@ template <class T> struct SampledCurveView
     T Sample(float x) const
     {
         if (lastIndex < 0)
+        {
             return T{};
+        }
         // Clamped as a float before the conversion, so that huge, negative
         // and not-a-number positions never reach it (std::min and std::max
         // keep their first argument when the comparison fails, so
@@ -43,7 +45,6 @@ template <class T> struct SampledCurveView
         return samples[static_cast<int32_t>(f)];
     }
 };
-
 
 template <class T> class SampledCurve
 {

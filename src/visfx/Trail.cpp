@@ -30,7 +30,9 @@ bool ConsumeRecordingInterval(float& sinceRecording, float dt, float interval)
         return false;
     }
     if (!(sinceRecording > interval))
+    {
         return false;
+    }
     sinceRecording -= interval;
     // Only one point per update: whole intervals beyond it are dropped,
     // leaving at most one.
@@ -56,7 +58,9 @@ bool TrailTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     TrailSettings& s = m_settings;
     if (!s.widthOverLife.ReadAndBake(reader, TrailSettings::kSamples))
+    {
         return context.Fail("a trail's curve does not fit in the file");
+    }
     s.length = reader.ReadInt32();
     if (!s.alphaAlong.ReadAndBake(reader, TrailSettings::kSamples) ||
         !s.colourAlong.ReadAndBake(reader, TrailSettings::kSamples) ||
@@ -65,9 +69,13 @@ bool TrailTemplate::Read(BinaryReader& reader, EffectReadContext& context)
         return context.Fail("a trail's curve does not fit in the file");
     }
     if (context.version >= TrailSettings::kFacingVersion)
+    {
         s.facing = reader.ReadInt32();
+    }
     if (!CheckNotCutShort(reader, context, "a trail record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -86,7 +94,9 @@ void Trail::Update(float dt, TransformObjectBase* parent, TransformObjectBase* o
 {
     RenderObjectBase::Update(dt, parent, otherRoot, parameter, registry);
     if (!ConsumeRecordingInterval(m_sinceRecording, dt, kInterval))
+    {
         return;
+    }
     const TrailSettings& s = Settings();
     const float width = s.widthOverLife.Sample(GetLifeFraction());
     ++m_stepCount;
@@ -113,7 +123,9 @@ void Trail::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBas
 {
     const uint32_t n = m_points.Count();
     if (!m_template->IsTextureReady() || n < 2)
+    {
         return;
+    }
     const TrailSettings& s = Settings();
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
     const Vector3 eye = MatrixRow(cameraFrame, 3);
@@ -130,7 +142,9 @@ void Trail::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBas
         const Vector3 candidate = i == 0 ? point.position - m_points[1].position
                                          : m_points[i - 1].position - point.position;
         if (Dot3(candidate, candidate) > kMinSegmentLengthSq)
+        {
             usable = candidate;
+        }
         switch (s.facing)
         {
         case TrailSettings::kFaceCamera:
@@ -145,15 +159,14 @@ void Trail::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBas
         default:
             break; // the previous side, which starts as no width
         }
-        const float x = (static_cast<float>(m_stepCount) - static_cast<float>(n) +
-                         static_cast<float>(i)) /
-                        lengthSteps;
+        const float x =
+            (static_cast<float>(m_stepCount) - static_cast<float>(n) + static_cast<float>(i)) /
+            lengthSteps;
         const float half = 0.5f * point.width * s.widthAlong.Sample(x);
         const Vector3 a = point.position - side * half;
         const Vector3 b = point.position + side * half;
         const Color color =
-            i == 0 ? kNoColor
-                   : Faded(point.color, s.colourAlong.Sample(x), s.alphaAlong.Sample(x));
+            i == 0 ? kNoColor : Faded(point.color, s.colourAlong.Sample(x), s.alphaAlong.Sample(x));
         if (i > 0)
         {
             AddStripSegment(batch, *this, uv, a, b, previousB, previousA, color, previousColor);
@@ -182,7 +195,9 @@ bool TrailingBannerTemplate::Read(BinaryReader& reader, EffectReadContext& conte
         return context.Fail("a banner's curve does not fit in the file");
     }
     if (!CheckNotCutShort(reader, context, "a banner record"))
+    {
         return false;
+    }
     return RenderObjectBaseTemplate::Read(reader, context);
 }
 
@@ -201,7 +216,9 @@ void TrailingBanner::Update(float dt, TransformObjectBase* parent, TransformObje
 {
     RenderObjectBase::Update(dt, parent, otherRoot, parameter, registry);
     if (!ConsumeRecordingInterval(m_sinceRecording, dt, kInterval))
+    {
         return;
+    }
     const TrailingBannerSettings& s = Settings();
     ++m_stepCount;
     if (m_stepCount >= s.length)
@@ -225,7 +242,9 @@ void TrailingBanner::Draw(QuadBatch& batch, const Matrix& /*cameraFrame*/,
 {
     const uint32_t n = m_ownSide.Count();
     if (!m_template->IsTextureReady() || n < 2)
+    {
         return;
+    }
     const TrailingBannerSettings& s = Settings();
     const FrameUVs uv = m_template->GetFrameUVs(GetLifeFraction(), m_seed);
     const auto length = static_cast<float>(s.length);

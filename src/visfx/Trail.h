@@ -54,7 +54,9 @@ public:
             return;
         }
         if (m_count == N)
+        {
             return;
+        }
         m_newest = m_newest == 0 ? N - 1 : m_newest - 1;
         m_points[m_newest] = point;
         ++m_count;
@@ -63,7 +65,9 @@ public:
     void PopBack()
     {
         if (m_count > 0)
+        {
             --m_count;
+        }
     }
     uint32_t Count() const { return m_count; }
     bool Empty() const { return m_count == 0; }

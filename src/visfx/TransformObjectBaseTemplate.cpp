@@ -57,31 +57,57 @@ std::unique_ptr<TransformObjectBaseTemplate> NewTransformTemplate(const char (&t
 {
     const std::string t(tag);
     if (t == "STAT")
+    {
         return std::make_unique<StaticTransformTemplate>();
+    }
     if (t == "ROOT")
+    {
         return std::make_unique<RootTransformTemplate>();
+    }
     if (t == "OBJE")
+    {
         return std::make_unique<ObjectEmitterTemplate>();
+    }
     if (t == "CIRC")
+    {
         return std::make_unique<CircularMovementTemplate>();
+    }
     if (t == "DROP")
+    {
         return std::make_unique<DropShadowTemplate>();
+    }
     if (t == "NORO")
+    {
         return std::make_unique<NoRotationTemplate>();
+    }
     if (t == "AIMA")
+    {
         return std::make_unique<AimAtTargetTransformTemplate>();
+    }
     if (t == "ATTA")
+    {
         return std::make_unique<AttachToCameraTemplate>();
+    }
     if (t == "RNDT")
+    {
         return std::make_unique<RandomTransformTemplate>();
+    }
     if (t == "SR2T")
+    {
         return std::make_unique<SourceToTargetMovementTemplate>();
+    }
     if (t == "ATCO")
+    {
         return std::make_unique<AttachToCollisionObjectTemplate>();
+    }
     if (t == "ANIT")
+    {
         return std::make_unique<AnimatedTransformTemplate>();
+    }
     if (t == "CONT")
+    {
         return std::make_unique<ContentFilterTemplate>();
+    }
     return nullptr;
 }
 
@@ -89,32 +115,50 @@ std::unique_ptr<RenderObjectBaseTemplate> NewRenderTemplate(const char (&tag)[5]
 {
     const std::string t(tag);
     if (t == "BEAM")
+    {
         return std::make_unique<BeamTemplate>();
+    }
     if (t == "BILL")
+    {
         return std::make_unique<BillboardTemplate>();
+    }
     if (t == "LIGH")
+    {
         return std::make_unique<LightningTemplate>();
+    }
     if (t == "PART")
+    {
         return std::make_unique<ParticlesTemplate>();
+    }
     if (t == "RING")
+    {
         return std::make_unique<RingTemplate>();
+    }
     if (t == "TRAI")
+    {
         return std::make_unique<TrailTemplate>();
+    }
     if (t == "TRAB")
+    {
         return std::make_unique<TrailingBannerTemplate>();
+    }
     if (t == "SUNB")
+    {
         return std::make_unique<SunBeamsTemplate>();
+    }
     return nullptr;
 }
 
 } // namespace
 
-std::unique_ptr<TransformObjectBaseTemplate> CreateTransformObjectTemplate(
-    BinaryReader& reader, EffectReadContext& context)
+std::unique_ptr<TransformObjectBaseTemplate>
+CreateTransformObjectTemplate(BinaryReader& reader, EffectReadContext& context)
 {
     char tag[5];
     if (!ReadTag(reader, context, tag, "a transform record"))
+    {
         return nullptr;
+    }
     std::unique_ptr<TransformObjectBaseTemplate> result = NewTransformTemplate(tag);
     if (result == nullptr)
     {
@@ -133,7 +177,9 @@ std::unique_ptr<TransformObjectBaseTemplate> CreateTransformObjectTemplate(
     const bool read = result->Read(reader, context);
     --context.depth;
     if (!read || !CheckNotCutShort(reader, context, "a transform record"))
+    {
         return nullptr;
+    }
     return result;
 }
 
@@ -142,7 +188,9 @@ std::unique_ptr<RenderObjectBaseTemplate> CreateRenderObjectTemplate(BinaryReade
 {
     char tag[5];
     if (!ReadTag(reader, context, tag, "a render record"))
+    {
         return nullptr;
+    }
     std::unique_ptr<RenderObjectBaseTemplate> result = NewRenderTemplate(tag);
     if (result == nullptr)
     {
@@ -150,7 +198,9 @@ std::unique_ptr<RenderObjectBaseTemplate> CreateRenderObjectTemplate(BinaryReade
         return nullptr;
     }
     if (!result->Read(reader, context) || !CheckNotCutShort(reader, context, "a render record"))
+    {
         return nullptr;
+    }
     return result;
 }
 
@@ -159,25 +209,33 @@ bool TransformObjectBaseTemplate::Read(BinaryReader& reader, EffectReadContext& 
     reader.ReadString(); // the name is not kept
     int32_t count = 0;
     if (!ReadRecordCount(reader, context, kMinRecordBytes, count, "a child"))
+    {
         return false;
+    }
     m_children.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         std::unique_ptr<TransformObjectBaseTemplate> child =
             CreateTransformObjectTemplate(reader, context);
         if (child == nullptr)
+        {
             return false;
+        }
         m_children.push_back(std::move(child));
     }
     if (!ReadRecordCount(reader, context, kMinRenderRecordBytes, count, "a render template"))
+    {
         return false;
+    }
     m_renderTemplates.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         std::unique_ptr<RenderObjectBaseTemplate> renderTemplate =
             CreateRenderObjectTemplate(reader, context);
         if (renderTemplate == nullptr)
+        {
             return false;
+        }
         m_renderTemplates.push_back(std::move(renderTemplate));
     }
     return true;
@@ -187,9 +245,13 @@ uint8_t TransformObjectBaseTemplate::GetFlags() const
 {
     uint8_t flags = 0;
     for (const auto& child : m_children)
+    {
         flags |= child->GetFlags();
+    }
     for (const auto& renderTemplate : m_renderTemplates)
+    {
         flags |= renderTemplate->IsLooping() ? 1 : 0;
+    }
     return flags;
 }
 
@@ -198,12 +260,16 @@ bool TransformObjectBaseTemplate::IsReady() const
     for (const auto& child : m_children)
     {
         if (!child->IsReady())
+        {
             return false;
+        }
     }
     for (const auto& renderTemplate : m_renderTemplates)
     {
         if (!renderTemplate->IsReady())
+        {
             return false;
+        }
     }
     return true;
 }
@@ -212,13 +278,21 @@ TransformObjectBase* TransformObjectBaseTemplate::CreateInstanceTree(uint32_t co
 {
     TransformObjectBase* instance = CreateInstance(contentLevel);
     if (instance == nullptr)
+    {
         return nullptr;
+    }
     instance->SetContentLevel(contentLevel);
     if (!InstantiatesChildren())
+    {
         return instance;
+    }
     for (const auto& child : m_children)
+    {
         instance->AddChild(child->CreateInstanceTree(contentLevel));
+    }
     for (const auto& renderTemplate : m_renderTemplates)
+    {
         instance->AddRenderObject(renderTemplate->CreateInstance());
+    }
     return instance;
 }

@@ -75,8 +75,8 @@ private:
 };
 
 // Reads one transform record (tag first); null refuses the file.
-std::unique_ptr<TransformObjectBaseTemplate> CreateTransformObjectTemplate(
-    BinaryReader& reader, EffectReadContext& context);
+std::unique_ptr<TransformObjectBaseTemplate>
+CreateTransformObjectTemplate(BinaryReader& reader, EffectReadContext& context);
 // Reads one render record (tag first); null refuses the file.
 std::unique_ptr<RenderObjectBaseTemplate> CreateRenderObjectTemplate(BinaryReader& reader,
                                                                      EffectReadContext& context);

@@ -19,25 +19,37 @@ void VisEffect::SetPlacement(const Matrix& sourceMatrix, const Vector3& sourceVe
                              const Matrix& targetMatrix, const Vector3& targetVelocity)
 {
     if (m_sourceRoot != nullptr)
+    {
         m_sourceRoot->SetPlacement(sourceMatrix, sourceVelocity);
+    }
     if (m_targetRoot != nullptr)
+    {
         m_targetRoot->SetPlacement(targetMatrix, targetVelocity);
+    }
 }
 
 void VisEffect::Update(float dt, VisFXCollisionRegistry* registry)
 {
     if (m_sourceRoot != nullptr)
+    {
         m_sourceRoot->UpdateTree(dt, nullptr, m_targetRoot, m_parameter, registry);
+    }
     if (m_targetRoot != nullptr)
+    {
         m_targetRoot->UpdateTree(dt, nullptr, m_sourceRoot, m_parameter, registry);
+    }
 }
 
 void VisEffect::Prune()
 {
     if (m_sourceRoot != nullptr)
+    {
         m_sourceRoot->PruneTree();
+    }
     if (m_targetRoot != nullptr)
+    {
         m_targetRoot->PruneTree();
+    }
 }
 
 bool VisEffect::IsAlive() const
@@ -49,17 +61,25 @@ bool VisEffect::IsAlive() const
 void VisEffect::Draw(QuadBatch& batch, const Matrix& cameraFrame)
 {
     if (m_sourceRoot != nullptr)
+    {
         m_sourceRoot->DrawTree(batch, cameraFrame, m_targetRoot);
+    }
     if (m_targetRoot != nullptr)
+    {
         m_targetRoot->DrawTree(batch, cameraFrame, m_sourceRoot);
+    }
 }
 
 void VisEffect::Stop()
 {
     if (m_sourceRoot != nullptr)
+    {
         m_sourceRoot->StopTree();
+    }
     if (m_targetRoot != nullptr)
+    {
         m_targetRoot->StopTree();
+    }
 }
 
 void VisEffect::UpdateCameraDistance(const Vector3& cameraPosition)
@@ -84,11 +104,12 @@ VisEffect* CreateVisEffect(const VisualEffectResource& resource, const Matrix& s
 {
     const VisualEffectTemplates* trees = GetVisualEffectTemplates(resource);
     if (trees == nullptr)
+    {
         return nullptr;
+    }
     TransformObjectBase* source = trees->GetSourceTree()->CreateInstanceTree(contentLevel);
     TransformObjectBase* target = trees->GetTargetTree()->CreateInstanceTree(contentLevel);
-    auto* effect =
-        new VisEffect(source, target, resource.GetFilenameId(), parameter, layerFlags);
+    auto* effect = new VisEffect(source, target, resource.GetFilenameId(), parameter, layerFlags);
     if (effect == nullptr)
     {
         delete source;

@@ -25,8 +25,8 @@ public:
     static constexpr int kPoolBlocks = 400;
 
     // Takes ownership of both roots (either may be null).
-    VisEffect(TransformObjectBase* sourceRoot, TransformObjectBase* targetRoot,
-              uint32_t filenameId, float parameter, uint32_t layerFlags);
+    VisEffect(TransformObjectBase* sourceRoot, TransformObjectBase* targetRoot, uint32_t filenameId,
+              float parameter, uint32_t layerFlags);
     ~VisEffect();
     VisEffect(const VisEffect&) = delete;
     VisEffect& operator=(const VisEffect&) = delete;

@@ -31,35 +31,51 @@ float VisFXBoxShape::RayDistance(const Vector3& origin, const Vector3& direction
         {
             inside = false;
             if (d[i] > 0.0f)
+            {
                 t[i] = (-h[i] - o[i]) / d[i];
+            }
             else
+            {
                 return -1.0f;
+            }
         }
         else if (o[i] > h[i])
         {
             inside = false;
             if (d[i] < 0.0f)
+            {
                 t[i] = (h[i] - o[i]) / d[i];
+            }
             else
+            {
                 return -1.0f;
+            }
         }
     }
     if (inside)
+    {
         return 0.0f;
+    }
     int axis = 0;
     for (int i = 1; i < 3; ++i)
     {
         if (t[i] > t[axis])
+        {
             axis = i;
+        }
     }
     const float best = t[axis];
     for (int j = 0; j < 3; ++j)
     {
         if (j == axis)
+        {
             continue;
+        }
         const float q = d[j] * best + o[j];
         if (q < -h[j] || q > h[j])
+        {
             return -1.0f;
+        }
     }
     return best;
 }
@@ -72,7 +88,9 @@ bool VisFXBoxShape::Collide(const Vector3& /*previousPosition*/, Vector3& positi
     const Vector3& p = position;
     const Vector3& h = halfExtents;
     if (!(p.x >= -h.x && p.x <= h.x && p.y >= -h.y && p.y <= h.y && p.z >= -h.z && p.z <= h.z))
+    {
         return false;
+    }
     const float distances[6] = {p.x + h.x, p.y + h.y, p.z + h.z, h.x - p.x, h.y - p.y, h.z - p.z};
     const Vector3 normals[6] = {Vector3(-1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, -1),
                                 Vector3(1, 0, 0),  Vector3(0, 1, 0),  Vector3(0, 0, 1)};
@@ -81,7 +99,9 @@ bool VisFXBoxShape::Collide(const Vector3& /*previousPosition*/, Vector3& positi
     for (int face = 0; face < 6; ++face)
     {
         if (!(distances[face] < best))
+        {
             continue;
+        }
         best = distances[face];
         normal = normals[face];
         moved = p;
@@ -174,15 +194,18 @@ void VisFXCollisionRegistry::DropFromVisible(const VisFXCollisionObject* object)
 {
     auto it = std::find(m_visible.begin(), m_visible.end(), object);
     if (it != m_visible.end())
+    {
         m_visible.erase(it);
+    }
 }
 
 void VisFXCollisionRegistry::Add(ObjectId id, std::unique_ptr<VisFXCollisionShape> shape,
-                                 const Matrix& world, const Vector3& velocity,
-                                 const Vector3& extra)
+                                 const Matrix& world, const Vector3& velocity, const Vector3& extra)
 {
     if (!shape)
+    {
         return;
+    }
     // A second add under a live id replaces the object: the old one goes
     // first, also from the visible list, which must never point at it.
     Remove(id);
@@ -195,14 +218,18 @@ void VisFXCollisionRegistry::Move(ObjectId id, const Matrix& world, const Vector
 {
     auto it = m_objects.find(id.GetValue());
     if (it != m_objects.end())
+    {
         it->second->Place(world, velocity, extra);
+    }
 }
 
 void VisFXCollisionRegistry::Remove(ObjectId id)
 {
     auto it = m_objects.find(id.GetValue());
     if (it == m_objects.end())
+    {
         return;
+    }
     DropFromVisible(it->second.get());
     m_objects.erase(it);
 }
@@ -211,19 +238,22 @@ void VisFXCollisionRegistry::UpdateVisible(const Camera& camera)
 {
     m_visible.clear();
     if (camera.IsDirty())
+    {
         camera.Update();
+    }
     const Frustum& frustum = camera.GetFrustum();
     for (auto& entry : m_objects)
     {
         const BoundingBox& b = entry.second->GetWorldBounds();
         if (frustum.ContainsCenteredBox((b.max + b.min) * 0.5f, (b.max - b.min) * 0.5f))
+        {
             m_visible.push_back(entry.second.get());
+        }
     }
 }
 
-void VisFXCollisionRegistry::RayCast(ObjectId& id, const Vector3& origin,
-                                     const Vector3& direction, Matrix& world,
-                                     float& distance) const
+void VisFXCollisionRegistry::RayCast(ObjectId& id, const Vector3& origin, const Vector3& direction,
+                                     Matrix& world, float& distance) const
 {
     id = ObjectId();
     world = Matrix::Identity;
@@ -232,7 +262,9 @@ void VisFXCollisionRegistry::RayCast(ObjectId& id, const Vector3& origin,
     {
         const float t = object->RayDistance(origin, direction);
         if (!(t >= 0.0f))
+        {
             continue;
+        }
         if (!id.IsValid() || t < distance)
         {
             distance = t;
@@ -248,9 +280,10 @@ bool VisFXCollisionRegistry::Collide(const Vector3& previousPosition, Vector3& p
 {
     for (const VisFXCollisionObject* object : m_visible)
     {
-        if (object->Collide(previousPosition, position, velocity, normal, bounce,
-                            objectVelocity))
+        if (object->Collide(previousPosition, position, velocity, normal, bounce, objectVelocity))
+        {
             return true;
+        }
     }
     normal = Vector3::Zero;
     bounce = 0.0f;

@@ -30,7 +30,9 @@ public:
         // Only the kind itself is made here, never a larger class derived
         // from it, so the size always fits the block.
         if (size > Pool().GetBlockSize())
+        {
             return nullptr;
+        }
         return Pool().Alloc();
     }
     static void operator delete(void* block) noexcept { Pool().Free(block); }

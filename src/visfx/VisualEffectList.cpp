@@ -28,30 +28,36 @@ VisEffect* VisualEffectList::Spawn(ObjectId handle, VisualEffectResource* resour
                                    float parameter, uint32_t layerFlags)
 {
     if (resource == nullptr || !resource->IsReady())
+    {
         return nullptr;
-    VisEffect* effect = Create(resource, sourceMatrix, sourceVelocity, targetMatrix,
-                               targetVelocity, parameter, layerFlags);
+    }
+    VisEffect* effect = Create(resource, sourceMatrix, sourceVelocity, targetMatrix, targetVelocity,
+                               parameter, layerFlags);
     if (effect == nullptr)
+    {
         return nullptr;
+    }
     effect->SetHandle(handle);
     m_effects.push_back(effect);
     m_handles[handle.GetValue()] = effect;
     return effect;
 }
 
-VisEffect* VisualEffectList::SpawnOneOff(VisualEffectResource* resource,
-                                         const Matrix& sourceMatrix,
-                                         const Vector3& sourceVelocity,
-                                         const Matrix& targetMatrix,
+VisEffect* VisualEffectList::SpawnOneOff(VisualEffectResource* resource, const Matrix& sourceMatrix,
+                                         const Vector3& sourceVelocity, const Matrix& targetMatrix,
                                          const Vector3& targetVelocity, float parameter,
                                          uint32_t layerFlags)
 {
     if (resource == nullptr || !resource->IsReady() || resource->IsLooping())
+    {
         return nullptr;
-    VisEffect* effect = Create(resource, sourceMatrix, sourceVelocity, targetMatrix,
-                               targetVelocity, parameter, layerFlags);
+    }
+    VisEffect* effect = Create(resource, sourceMatrix, sourceVelocity, targetMatrix, targetVelocity,
+                               parameter, layerFlags);
     if (effect == nullptr)
+    {
         return nullptr;
+    }
     effect->SetHandle(ObjectId());
     m_effects.push_back(effect);
     return effect;
@@ -69,7 +75,9 @@ void VisualEffectList::UpdateInstance(ObjectId handle, const Matrix& sourceMatri
 {
     VisEffect* effect = Find(handle);
     if (effect == nullptr)
+    {
         return;
+    }
     effect->SetPlacement(sourceMatrix, sourceVelocity, targetMatrix, targetVelocity);
     effect->SetParameter(parameter);
 }
@@ -78,7 +86,9 @@ void VisualEffectList::Remove(ObjectId handle)
 {
     auto it = m_handles.find(handle.GetValue());
     if (it == m_handles.end())
+    {
         return;
+    }
     it->second->Stop();
     m_handles.erase(it);
 }
@@ -87,15 +97,21 @@ void VisualEffectList::SetFlags(ObjectId handle, uint32_t layerFlags)
 {
     VisEffect* effect = Find(handle);
     if (effect != nullptr)
+    {
         effect->SetLayerFlags(layerFlags);
+    }
 }
 
 void VisualEffectList::Update(float dt)
 {
     if (!(dt > 0.0f))
+    {
         return;
+    }
     for (VisEffect* effect : m_effects)
+    {
         effect->Update(dt, &m_collisionRegistry);
+    }
 }
 
 void VisualEffectList::RemoveFinished()
@@ -116,7 +132,9 @@ void VisualEffectList::RemoveFinished()
         {
             auto it = m_handles.find(effect->GetHandle().GetValue());
             if (it != m_handles.end() && it->second == effect)
+            {
                 m_handles.erase(it);
+            }
         }
         delete effect;
         m_effects[i] = m_effects.back();
@@ -127,11 +145,16 @@ void VisualEffectList::RemoveFinished()
 void VisualEffectList::Draw(const Camera& camera)
 {
     if (m_effects.empty())
+    {
         return;
+    }
     m_cameraPosition = camera.GetPosition();
     for (VisEffect* effect : m_effects)
+    {
         effect->UpdateCameraDistance(m_cameraPosition);
-    std::sort(m_effects.begin(), m_effects.end(), [](const VisEffect* a, const VisEffect* b)
+    }
+    std::sort(m_effects.begin(), m_effects.end(),
+              [](const VisEffect* a, const VisEffect* b)
               { return a->GetCameraDistanceSq() < b->GetCameraDistanceSq(); });
     m_collisionRegistry.UpdateVisible(camera);
 }
@@ -142,14 +165,18 @@ void VisualEffectList::DrawLayer(const Camera& camera, QuadBatch& batch, uint32_
     for (VisEffect* effect : m_effects)
     {
         if ((effect->GetLayerFlags() & layerMask) != 0)
+        {
             effect->Draw(batch, frame);
+        }
     }
 }
 
 void VisualEffectList::Clear()
 {
     for (VisEffect* effect : m_effects)
+    {
         delete effect;
+    }
     m_effects.clear();
     m_handles.clear();
 }

@@ -53,8 +53,7 @@ public:
                            const Vector3& targetVelocity, float parameter, uint32_t layerFlags);
     // New placement and parameter for the effect under the handle, if any.
     void UpdateInstance(ObjectId handle, const Matrix& sourceMatrix, const Vector3& sourceVelocity,
-                        const Matrix& targetMatrix, const Vector3& targetVelocity,
-                        float parameter);
+                        const Matrix& targetMatrix, const Vector3& targetVelocity, float parameter);
     // Stops the effect under the handle and forgets the handle.
     void Remove(ObjectId handle);
     void SetFlags(ObjectId handle, uint32_t layerFlags);

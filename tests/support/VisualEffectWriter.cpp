@@ -28,7 +28,9 @@ void WriteVector3(BigEndianWriter& out, const Vector3& v)
 void WriteTag(BigEndianWriter& out, const std::string& tag)
 {
     for (size_t i = 0; i < 4; ++i)
+    {
         out.WriteU8(i < tag.size() ? static_cast<uint8_t>(tag[i]) : 0);
+    }
 }
 
 void WriteParticles(BigEndianWriter& out, const FxParticles& p, int32_t version)
@@ -49,31 +51,47 @@ void WriteParticles(BigEndianWriter& out, const FxParticles& p, int32_t version)
     WriteFxCurve(out, p.colourOverLife);
     WriteFxCurve(out, p.alphaOverLife);
     if (version >= 1002)
+    {
         WriteFxCurve(out, p.alphaByParameter);
+    }
     if (version >= 1026)
+    {
         WriteFxCurve(out, p.valueOverLife);
+    }
     if (version >= 1020)
+    {
         out.WriteI32(p.orientation);
+    }
     else
+    {
         out.WriteBool(p.orientation == 0);
+    }
     out.WriteFloat(p.stretch);
     WriteFxCurve(out, p.sizeOverLife);
     if (version >= 1002)
+    {
         WriteFxCurve(out, p.sizeByParameter);
+    }
     if (version >= 1018)
+    {
         WriteFxCurve(out, p.widthOverLife);
+    }
     out.WriteFloat(p.inheritedVelocity);
     out.WriteFloat(p.rotation);
     out.WriteFloat(p.rotationVariance);
     out.WriteFloat(p.rotationSpeed);
     out.WriteFloat(p.rotationSpeedVariance);
     if (version >= 1013)
+    {
         out.WriteFloat(p.sizeVariance);
+    }
     out.WriteI32(p.forceMode);
     WriteVector3(out, p.force);
     out.WriteFloat(p.forceStrength);
     if (version >= 1002)
+    {
         out.WriteBool(p.storedFlag);
+    }
     if (version >= 1021)
     {
         out.WriteBool(p.collide);
@@ -81,9 +99,13 @@ void WriteParticles(BigEndianWriter& out, const FxParticles& p, int32_t version)
         out.WriteFloat(p.bounceVariance);
     }
     if (version >= 1027)
+    {
         out.WriteBool(p.localSpace);
+    }
     if (version >= 1028)
+    {
         WriteVector3(out, p.turbulence);
+    }
 }
 
 void WriteTrail(BigEndianWriter& out, const FxTrail& t, int32_t version)
@@ -94,7 +116,9 @@ void WriteTrail(BigEndianWriter& out, const FxTrail& t, int32_t version)
     WriteFxCurve(out, t.colourAlong);
     WriteFxCurve(out, t.widthAlong);
     if (version >= 1010)
+    {
         out.WriteI32(t.facing);
+    }
 }
 
 void WriteBanner(BigEndianWriter& out, const FxBanner& b)
@@ -108,10 +132,14 @@ void WriteBeam(BigEndianWriter& out, const FxBeam& b, int32_t version)
 {
     out.WriteI32(b.segments);
     if (version >= 1006)
+    {
         out.WriteI32(b.facing);
+    }
     WriteFxCurve(out, b.width);
     if (version >= 1022)
+    {
         WriteFxCurve(out, b.widthByParameter);
+    }
     WriteFxCurve(out, b.colourAlong);
     WriteFxCurve(out, b.alphaAlong);
     if (version >= 1019)
@@ -140,9 +168,13 @@ void WriteBillboard(BigEndianWriter& out, const FxBillboard& b, int32_t version)
     WriteFxCurve(out, b.sizeOverLife);
     out.WriteI32(b.orientation);
     if (version >= 1003)
+    {
         WriteFxCurve(out, b.aspectOverLife);
+    }
     if (version >= 1008)
+    {
         out.WriteFloat(b.offset);
+    }
     if (version >= 1012)
     {
         out.WriteBool(b.fadeByAngle);
@@ -162,10 +194,14 @@ void WriteRing(BigEndianWriter& out, const FxRing& r, int32_t version)
     WriteFxCurve(out, r.radius);
     WriteFxCurve(out, r.thickness);
     if (version >= 1007)
+    {
         WriteFxCurve(out, r.height);
+    }
     out.WriteI32(r.segments);
     if (version >= 1024)
+    {
         out.WriteI32(r.textureRepeats);
+    }
     if (version >= 1025)
     {
         WriteFxCurve(out, r.radiusByParameter);
@@ -187,7 +223,9 @@ void WriteSunBeams(BigEndianWriter& out, const FxSunBeams& s, int32_t version)
     out.WriteFloat(s.beamWidthVariance);
     out.WriteFloat(s.lengthVariance);
     if (version >= 1025)
+    {
         WriteFxCurve(out, s.lengthByParameter);
+    }
 }
 
 void WriteObjectEmitter(BigEndianWriter& out, const FxObjectEmitter& e, int32_t version)
@@ -204,7 +242,9 @@ void WriteObjectEmitter(BigEndianWriter& out, const FxObjectEmitter& e, int32_t 
     out.WriteFloat(e.drag);
     out.WriteFloat(e.forceStrength);
     if (version >= 1011)
+    {
         out.WriteFloat(e.startDelay);
+    }
 }
 
 } // namespace
@@ -238,28 +278,46 @@ void WriteFxRenderCommon(BigEndianWriter& out, const FxRenderCommon& c, int32_t 
     out.WriteI32(c.uvOrientation);
     out.WriteFloat(c.startDelay);
     if (version >= 1026)
+    {
         WriteFxCurve(out, c.value);
+    }
 }
 
 void WriteFxRender(BigEndianWriter& out, const FxRender& r, int32_t version)
 {
     WriteTag(out, r.tag);
     if (r.tag == "PART")
+    {
         WriteParticles(out, r.particles, version);
+    }
     else if (r.tag == "TRAI")
+    {
         WriteTrail(out, r.trail, version);
+    }
     else if (r.tag == "TRAB")
+    {
         WriteBanner(out, r.banner);
+    }
     else if (r.tag == "BEAM")
+    {
         WriteBeam(out, r.beam, version);
+    }
     else if (r.tag == "LIGH")
+    {
         WriteLightning(out, r.lightning, version);
+    }
     else if (r.tag == "BILL")
+    {
         WriteBillboard(out, r.billboard, version);
+    }
     else if (r.tag == "RING")
+    {
         WriteRing(out, r.ring, version);
+    }
     else if (r.tag == "SUNB")
+    {
         WriteSunBeams(out, r.sunBeams, version);
+    }
     WriteFxRenderCommon(out, r.common, version);
 }
 
@@ -269,9 +327,13 @@ void WriteFxTransform(BigEndianWriter& out, const FxTransform& t, int32_t versio
     if (t.tag == "STAT")
     {
         for (float element : t.localMatrix.m)
+        {
             out.WriteFloat(element);
+        }
         if (version >= 1005)
+        {
             WriteVector3(out, t.staticExtra);
+        }
     }
     else if (t.tag == "OBJE")
     {
@@ -307,7 +369,9 @@ void WriteFxTransform(BigEndianWriter& out, const FxTransform& t, int32_t versio
     else if (t.tag == "ATCO")
     {
         if (version >= 1023)
+        {
             out.WriteBool(t.snapToSurface);
+        }
     }
     else if (t.tag == "ANIT")
     {
@@ -324,12 +388,18 @@ void WriteFxTransform(BigEndianWriter& out, const FxTransform& t, int32_t versio
     out.WriteString(t.name);
     out.WriteI32(t.childCount.value_or(static_cast<int32_t>(t.children.size())));
     for (const FxTransform& child : t.children)
+    {
         WriteFxTransform(out, child, version);
+    }
     out.WriteI32(t.renderCount.value_or(static_cast<int32_t>(t.renders.size())));
     for (const FxRender& render : t.renders)
+    {
         WriteFxRender(out, render, version);
+    }
     if (t.tag == "ATTA" && (version == 1014 || version == 1015))
+    {
         out.WriteU8(t.cameraExtraByte);
+    }
 }
 
 std::vector<uint8_t> FxFile::Build() const

@@ -44,7 +44,9 @@ template <class T> struct FxCurve
     {
         FxCurve c;
         for (const auto& p : points)
+        {
             c.keys.push_back({p.first, p.second, 1.0f});
+        }
         return c;
     }
 };
@@ -165,12 +167,12 @@ struct FxBillboard
 {
     FxFloatCurve sizeOverLife = FxFloatCurve::Constant(1.0f);
     int32_t orientation = 0;
-    FxFloatCurve aspectOverLife = FxFloatCurve::Constant(1.0f); // from 1003
-    float offset = 0.0f;                                        // from 1008
-    bool fadeByAngle = false;                                   // from 1012
-    FxFloatCurve sizeByAngle = FxFloatCurve::Constant(1.0f);    // from 1012
-    FxFloatCurve aspectByAngle = FxFloatCurve::Constant(1.0f);  // from 1012
-    FxFloatCurve alphaByAngle = FxFloatCurve::Constant(1.0f);   // from 1012
+    FxFloatCurve aspectOverLife = FxFloatCurve::Constant(1.0f);    // from 1003
+    float offset = 0.0f;                                           // from 1008
+    bool fadeByAngle = false;                                      // from 1012
+    FxFloatCurve sizeByAngle = FxFloatCurve::Constant(1.0f);       // from 1012
+    FxFloatCurve aspectByAngle = FxFloatCurve::Constant(1.0f);     // from 1012
+    FxFloatCurve alphaByAngle = FxFloatCurve::Constant(1.0f);      // from 1012
     FxFloatCurve sizeByParameter = FxFloatCurve::Constant(1.0f);   // from 1025
     FxFloatCurve aspectByParameter = FxFloatCurve::Constant(1.0f); // from 1025
 };

@@ -90,7 +90,9 @@ TEST(BeamTest, CoincidingEndsDrawNothingVisible)
     {
         const QuadCorners q = CornersOf(rig.batch, quad);
         for (int i = 1; i < 4; ++i)
+        {
             ExpectNear(q.p[i], q.p[0]);
+        }
     }
 }
 
@@ -117,11 +119,15 @@ std::vector<Vector3> BoltPoints(int32_t points, uint32_t seed, int updates = 1)
     RenderRig rig(record);
     rig.other->SetPlacement(MatrixTranslation(10, 0, 0), Vector3());
     for (int i = 0; i < updates; ++i)
+    {
         rig.Update(0.04f);
+    }
     std::vector<Vector3> out;
     auto* bolt = rig.As<Lightning>();
     for (int32_t i = 0; i < bolt->GetPointCount(); ++i)
+    {
         out.push_back(bolt->GetPoint(i));
+    }
     return out;
 }
 

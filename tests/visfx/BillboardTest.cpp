@@ -103,9 +103,9 @@ TEST(BillboardTest, FadeByAngleFollowsHowTheNodesYAxisIsSeen)
         Matrix node;
         uint32_t alphaByte;
     } cases[] = {
-        {Matrix::Identity, 255},                 // Y along the view axis: seen fully
-        {MatrixRotationZ(kPi), 0},               // Y back at the camera: gone
-        {MatrixRotationZ(kPi / 2), 127},         // side on: half
+        {Matrix::Identity, 255},         // Y along the view axis: seen fully
+        {MatrixRotationZ(kPi), 0},       // Y back at the camera: gone
+        {MatrixRotationZ(kPi / 2), 127}, // side on: half
     };
     for (const auto& c : cases)
     {

@@ -20,12 +20,16 @@ TEST(EffectRngTest, TripleStreamsDrawWhatTheGeneratorDraws)
                 {
                     stream.Skip();
                     for (int k = 0; k < 3; ++k)
+                    {
                         expected.Next();
+                    }
                     continue;
                 }
                 stream.NextFloats(r[0], r[1], r[2]);
                 for (float value : r)
+                {
                     ASSERT_EQ(value, expected.NextFloat()) << seed << " " << i;
+                }
             }
         }
         // Handed back: the generator goes on from where the stream stopped.

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "VisFXTestSupport.h"
+#include "render/Camera.h"
 #include "visfx/EffectRng.h"
 #include "visfx/MovingTransforms.h"
-#include "render/Camera.h"
 #include "visfx/VisFXCollisionRegistry.h"
 
 namespace fxtest
@@ -24,7 +24,9 @@ void ExpectOrthonormal(const Matrix& m)
     {
         EXPECT_NEAR(Length3(Row(m, i)), 1.0f, 1e-4f) << "row " << i;
         for (int j = i + 1; j < 3; ++j)
+        {
             EXPECT_NEAR(Dot3(Row(m, i), Row(m, j)), 0.0f, 1e-4f) << i << " " << j;
+        }
     }
 }
 
@@ -63,7 +65,9 @@ TEST(CircularMovementTest, CirclesItsParent)
     Rig b(reverse);
     Rig c(unturned);
     for (Rig* rig : {&a, &b, &c})
+    {
         rig->root->SetPlacement(MatrixTranslation(5, 0, 0), Vector3(2, 0, 0));
+    }
     a.Update(0.0f);
     ExpectNear(a.Node().GetPosition(), Vector3(6, 0, 0));
     a.Update(1.0f);
@@ -78,7 +82,9 @@ TEST(CircularMovementTest, CirclesItsParent)
     ExpectOrthonormal(a.Node().GetWorld());
     // It takes its parent's velocity, frame after frame, without growing.
     for (int i = 0; i < 10; ++i)
+    {
         a.Update(0.1f);
+    }
     ExpectNear(a.Node().GetVelocity(), Vector3(2, 0, 0));
 }
 
@@ -91,7 +97,9 @@ TEST(CircularMovementTest, NoPeriodMeansNoMovementAndLongFramesStayCheap)
         still.radius = 2.0f;
         Rig rig(still);
         for (int i = 0; i < 5; ++i)
+        {
             rig.Update(0.7f);
+        }
         ExpectNear(rig.Node().GetPosition(), Vector3(2, 0, 0));
         ExpectOrthonormal(rig.Node().GetWorld());
     }
@@ -121,10 +129,8 @@ TEST(AimAtTargetTest, AxesPointAtTheOtherTreeAndStayOrthonormal)
         int row;
     } cases[] = {
         {0, Vector3(0, 0, 10), 0}, // straight up: the reference axis switches
-        {0, Vector3(3, 4, 0), 0},
-        {1, Vector3(1, 0, 1), 1}, // 45 degrees above the horizon
-        {2, Vector3(10, 0, 0), 2},
-        {2, Vector3(0, 5, 5), 2},
+        {0, Vector3(3, 4, 0), 0},  {1, Vector3(1, 0, 1), 1}, // 45 degrees above the horizon
+        {2, Vector3(10, 0, 0), 2}, {2, Vector3(0, 5, 5), 2},
     };
     for (const auto& c : cases)
     {
@@ -182,7 +188,9 @@ TEST(SourceToTargetTest, TravelsFromTheParentToTheOtherRoot)
     Rig again(looping);
     Rig bent(curved);
     for (Rig* rig : {&once, &again, &bent})
+    {
         rig->other->SetPlacement(MatrixTranslation(10, 0, 0), Vector3());
+    }
     // Placed by the time before the frame: 0, then 0.5, 1, 1 ...
     std::vector<float> xs;
     std::vector<float> loopXs;
@@ -212,8 +220,7 @@ TEST(SourceToTargetTest, TravelsFromTheParentToTheOtherRoot)
 TEST(AnimatedTransformTest, PlayModesRunOverTheDuration)
 {
     FxTransform animated("ANIT");
-    animated.positionCurve =
-        fjtest::FxVector3Curve::Line(Vector3(0, 0, 0), Vector3(10, 0, 0));
+    animated.positionCurve = fjtest::FxVector3Curve::Line(Vector3(0, 0, 0), Vector3(10, 0, 0));
     animated.animationDuration = 2.0f;
     animated.playMode = 1; // back and forth
     Rig rig(animated);
@@ -233,7 +240,9 @@ TEST(AnimatedTransformTest, PlayModesRunOverTheDuration)
     animated.rotationCurve = fjtest::FxVector3Curve::Constant(Vector3(0, 0, 90));
     Rig once(animated);
     for (int i = 0; i < 5; ++i)
+    {
         once.Update(1.0f);
+    }
     ExpectNear(once.Node().GetPosition(), Vector3(10, 0, 0));
     // A roll of 90 degrees turns X onto Y.
     ExpectNear(Row(once.Node().GetWorld(), 0), Vector3(0, 1, 0));
@@ -300,9 +309,8 @@ TEST(AttachToCollisionObjectTest, DropsOntoTheObjectBelowAndRidesIt)
     missed.rig.Update(0.1f);
     missed.rig.root->SetPlacement(MatrixTranslation(0, 0, 10), Vector3());
     missed.rig.Update(0.1f);
-    EXPECT_FALSE(static_cast<AttachToCollisionObject&>(missed.rig.Node())
-                     .GetAttachedObject()
-                     .IsValid());
+    EXPECT_FALSE(
+        static_cast<AttachToCollisionObject&>(missed.rig.Node()).GetAttachedObject().IsValid());
     ExpectNear(missed.rig.Node().GetPosition(), Vector3(40, 0, 10));
 }
 

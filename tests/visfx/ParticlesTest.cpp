@@ -103,7 +103,9 @@ TEST_F(ParticlesTest, EmissionFollowsTheRateAndRepeatsFromTheSameSeed)
         }
         std::vector<float> coordinates;
         for (int32_t i = r.Emitter()->GetFirstParticle(); i >= 0; i = ParticlePool::Get(i).next)
+        {
             coordinates.push_back(ParticlePool::Get(i).position.x);
+        }
         return std::make_pair(counts, coordinates);
     };
     EXPECT_EQ(positions(kEffectRngSeed), positions(kEffectRngSeed));
@@ -120,12 +122,16 @@ TEST_F(ParticlesTest, AFullPoolStarvesEveryEmitterUntilParticlesDie)
     EXPECT_EQ(first.Emitter()->CountParticles(), ParticlePool::kCapacity);
     EXPECT_EQ(ParticlePool::CountFree(), 0);
     for (int i = 0; i < 3; ++i)
+    {
         second.Update(1.0f / 60.0f);
+    }
     EXPECT_EQ(second.Emitter()->CountParticles(), 0);
     // The flood's particles die after 0.05 s; the pool fills again at once,
     // but the second emitter, next in line, gets what the flood left.
     for (int i = 0; i < 4; ++i)
+    {
         first.Update(1.0f / 60.0f);
+    }
     EXPECT_LE(first.Emitter()->CountParticles(), ParticlePool::kCapacity);
     // Destroying an emitter hands all its particles back.
     first.root.reset();
@@ -138,15 +144,20 @@ TEST_F(ParticlesTest, AFullPoolStarvesEveryEmitterUntilParticlesDie)
 TEST_F(ParticlesTest, NoLaunchesWhileTheEmittersAlphaIsZero)
 {
     FxRender record = StillParticles(100.0f);
-    record.common.alpha = FxFloatCurve::Keys({{0.0f, 1.0f}, {0.5f, 1.0f}, {0.51f, 0.0f}, {1.0f, 0.0f}});
+    record.common.alpha =
+        FxFloatCurve::Keys({{0.0f, 1.0f}, {0.5f, 1.0f}, {0.51f, 0.0f}, {1.0f, 0.0f}});
     Rig rig(record);
     for (int i = 0; i < 62; ++i)
+    {
         rig.Update(1.0f / 60.0f);
+    }
     const int32_t launched = rig.Emitter()->CountParticles();
     EXPECT_GT(launched, 90);
     const float age = rig.First().age;
     for (int i = 0; i < 38; ++i)
+    {
         rig.Update(1.0f / 60.0f);
+    }
     // Its alpha is 0 from just after half its life: it only ages what it has.
     EXPECT_EQ(rig.Emitter()->CountParticles(), launched);
     EXPECT_NEAR(rig.First().age, age + 38.0f / 60.0f, 1e-3f);
@@ -174,7 +185,9 @@ TEST_F(ParticlesTest, LoopingEmittersRestartTheirIntegrationEachCycle)
     // Each half-second cycle launches about 0.5 x 50 = 25, without end.
     ASSERT_EQ(perCycle.size(), 4u);
     for (int32_t n : perCycle)
+    {
         EXPECT_NEAR(n, 24, 2);
+    }
     EXPECT_TRUE(rig.Emitter()->IsAlive(rig.root.get()));
 }
 
@@ -201,7 +214,9 @@ TEST_F(ParticlesTest, ForcesDragAndTheDefaultFall)
     Rig rig(record);
     rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
     for (int i = 0; i < 1200; ++i)
+    {
         rig.Update(1.0f / 60.0f);
+    }
     // Drag balances the force at 3 / 0.5.
     EXPECT_NEAR(rig.First().velocity.z, -6.0f, 1e-2f);
     EXPECT_NEAR(rig.First().velocity.x, 0.0f, 1e-6f);
@@ -225,10 +240,14 @@ TEST_F(ParticlesTest, TurbulenceDrawsThreeNumbersPerParticleEvenWhenZero)
 {
     Rig rig(StillParticles(0.0f));
     for (int i = 0; i < 3; ++i)
+    {
         rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+    }
     Rng expected = GetEffectRng();
     for (int i = 0; i < 9; ++i)
+    {
         expected.Next();
+    }
     rig.Update(1.0f / 60.0f);
     EXPECT_EQ(GetEffectRng().GetState(), expected.GetState());
 }

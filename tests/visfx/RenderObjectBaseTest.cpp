@@ -40,7 +40,9 @@ TEST(SampledCurveTest, CurvesWithoutARangeSampleTheirOneValue)
     SampledFloatCurve a;
     a.Bake(sameTime, 100);
     for (float x : {-1.0f, 2.0f, 2.0f + 1e-6f, 100.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
         EXPECT_FLOAT_EQ(a.Sample(x), 7.0f) << x;
+    }
     a.Bake(twoAtOneTime, 1);
     EXPECT_EQ(a.GetSamples().size(), 1u);
     EXPECT_FLOAT_EQ(a.Sample(2.0f), 3.0f);
@@ -52,8 +54,8 @@ TEST(SampledCurveTest, CurvesWithoutARangeSampleTheirOneValue)
 }
 
 // A billboard template with a frame grid, no texture.
-std::unique_ptr<RenderObjectBaseTemplate> GridTemplate(int32_t mode, int32_t columns,
-                                                       int32_t rows, int32_t uvOrientation = 0)
+std::unique_ptr<RenderObjectBaseTemplate> GridTemplate(int32_t mode, int32_t columns, int32_t rows,
+                                                       int32_t uvOrientation = 0)
 {
     FxRender record("BILL");
     record.common.frameMode = mode;
@@ -84,11 +86,11 @@ TEST(FrameSelectionTest, FramesOverLifeCrossFadeToTheNextFrame)
     EXPECT_NEAR(sets[0].weight, 0.5f, 1e-4f);
     EXPECT_NEAR(sets[1].weight, 0.5f, 1e-4f);
     // Without cross-fade the same moment shows frame trunc(8 x 0.5) = 4.
-    ExpectCorners(t->GetFrameUVs(0.0f, 0.0f, 0.5f, 0), {0.0f, 0.5f}, {0.25f, 0.5f},
-                  {0.0f, 1.0f}, {0.25f, 1.0f});
+    ExpectCorners(t->GetFrameUVs(0.0f, 0.0f, 0.5f, 0), {0.0f, 0.5f}, {0.25f, 0.5f}, {0.0f, 1.0f},
+                  {0.25f, 1.0f});
     // The end of life holds the last frame.
-    ExpectCorners(t->GetFrameUVs(0.0f, 0.0f, 1.0f, 0), {0.75f, 0.5f}, {1.0f, 0.5f},
-                  {0.75f, 1.0f}, {1.0f, 1.0f});
+    ExpectCorners(t->GetFrameUVs(0.0f, 0.0f, 1.0f, 0), {0.75f, 0.5f}, {1.0f, 0.5f}, {0.75f, 1.0f},
+                  {1.0f, 1.0f});
 }
 
 TEST(FrameSelectionTest, RandomFramesAndHalfTexels)
@@ -96,8 +98,10 @@ TEST(FrameSelectionTest, RandomFramesAndHalfTexels)
     auto t = GridTemplate(2, 4, 4);
     // 16 frames, seed 35: frame 3, the whole life long.
     for (float life : {0.0f, 0.5f, 1.0f})
+    {
         ExpectCorners(t->GetFrameUVs(0.0f, 0.0f, life, 35), {0.75f, 0.0f}, {1.0f, 0.0f},
                       {0.75f, 0.25f}, {1.0f, 0.25f});
+    }
     // Half texels pull every edge inwards.
     ExpectCorners(t->GetFrameUVs(0.01f, 0.02f, 0.0f, 0), {0.01f, 0.02f}, {0.24f, 0.02f},
                   {0.01f, 0.23f}, {0.24f, 0.23f});
@@ -123,9 +127,8 @@ TEST(FrameSelectionTest, GridsWithoutColumnsOrRowsShowTheWholeTexture)
     // not a number still pick a frame inside the grid.
     auto huge = GridTemplate(1, 1 << 20, 1 << 20);
     FrameUVs sets[2];
-    EXPECT_EQ(huge->GetBlendedFrameUVs(0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0,
-                                       sets),
-              2);
+    EXPECT_EQ(
+        huge->GetBlendedFrameUVs(0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0, sets), 2);
     EXPECT_FLOAT_EQ(sets[0].corner[0].x, 0.0f);
 }
 
@@ -143,7 +146,9 @@ TEST(FrameSelectionTest, UVOrientationsPermuteTheCorners)
         auto t = GridTemplate(0, 1, 1, c.orientation);
         const FrameUVs uvs = t->GetFrameUVs(0.0f, 0.0f, 0.0f, 0);
         for (int i = 0; i < 4; ++i)
+        {
             EXPECT_EQ(uvs.corner[i], whole[c.order[i]]) << c.orientation << " corner " << i;
+        }
     }
 }
 
@@ -237,7 +242,9 @@ TEST(RenderObjectInstanceTest, LifeFractionFollowsTheLifetimeOrTheCycle)
     for (int i = 0; i < 5; ++i)
     {
         for (RenderObjectBase* o : {a.get(), b.get(), c.get()})
+        {
             o->Update(0.5f, nullptr, nullptr, 0.0f, nullptr);
+        }
     }
     // 2.5 s: half way and more through the lifetime; half way through a cycle.
     EXPECT_NEAR(a->GetLifeFraction(), 0.625f, 1e-6f);
@@ -249,7 +256,9 @@ TEST(RenderObjectInstanceTest, LifeFractionFollowsTheLifetimeOrTheCycle)
     // The default alpha fades linearly over the life fraction.
     EXPECT_NEAR(a->GetAlpha(), 1.0f - 0.6262626f, 0.02f);
     for (int i = 0; i < 4; ++i)
+    {
         a->Update(0.5f, nullptr, nullptr, 0.0f, nullptr);
+    }
     EXPECT_FLOAT_EQ(a->GetLifeFraction(), 1.0f);
     EXPECT_FALSE(a->IsAlive(nullptr));
     EXPECT_TRUE(c->IsAlive(nullptr));

@@ -32,7 +32,9 @@ std::unique_ptr<TransformObjectBaseTemplate> ReadAs(const FxTransform& record,
     auto result = CreateTransformObjectTemplate(reader, context);
     // A record read in step ends exactly at the end of its bytes.
     if (result != nullptr && !reader.AtEnd())
+    {
         return nullptr;
+    }
     return result;
 }
 
@@ -166,11 +168,15 @@ TEST(TransformTemplateReadTest, EveryCutOfARichTreeIsRefusedCleanly)
     FxTransform emitter("OBJE");
     emitter.renders.push_back(FxRender("PART"));
     root.children.push_back(emitter);
-    for (const char* tag : {"STAT", "CIRC", "DROP", "NORO", "AIMA", "ATTA", "RNDT", "SR2T",
-                            "ATCO", "ANIT", "CONT"})
+    for (const char* tag :
+         {"STAT", "CIRC", "DROP", "NORO", "AIMA", "ATTA", "RNDT", "SR2T", "ATCO", "ANIT", "CONT"})
+    {
         root.children.push_back(FxTransform(tag));
+    }
     for (const char* tag : {"BEAM", "BILL", "LIGH", "PART", "RING", "TRAI", "TRAB", "SUNB"})
+    {
         root.renders.push_back(FxRender(tag));
+    }
     fjtest::BigEndianWriter out;
     fjtest::WriteFxTransform(out, root, 1028);
     const std::vector<uint8_t>& bytes = out.Bytes();

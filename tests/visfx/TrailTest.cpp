@@ -48,7 +48,9 @@ TEST(TrailTest, GrowsToItsLengthAndThenSlides)
     // Newest first: the node's position now, then one step back each.
     const float x = rig.root->GetPosition().x;
     for (uint32_t i = 0; i < 4; ++i)
+    {
         EXPECT_FLOAT_EQ(trail->GetPoints()[i].position.x, x - static_cast<float>(i));
+    }
     EXPECT_EQ(trail->GetStepCount(), 5);
 }
 
@@ -123,7 +125,9 @@ TEST(TrailTest, AStillNodeReusesTheLastDirectionOrHasNoWidth)
     {
         const QuadCorners q = CornersOf(still.batch, quad);
         for (int i = 1; i < 4; ++i)
+        {
             ExpectNear(q.p[i], q.p[0]);
+        }
     }
     // Still, then moving: walking from the newest point back, the old still
     // segment reuses the last direction that was long enough.
@@ -187,7 +191,9 @@ TEST(TrailingBannerTest, SpansTheTwoEndsOverTime)
     rig.other->SetPlacement(MatrixTranslation(0, 0, 4), Vector3());
     auto* banner = rig.As<TrailingBanner>();
     for (int i = 0; i < 30; ++i)
+    {
         rig.Update(0.012f); // a little over 1/90 s
+    }
     // Length 10: 9 steps in the steady state.
     EXPECT_EQ(banner->GetOwnSide().Count(), 9u);
     EXPECT_EQ(banner->GetOtherSide().Count(), 9u);

@@ -50,8 +50,8 @@ TEST(TransformTreeTest, ChildrenComposeWithTheirParentsAsEffectsUseThem)
     Tree tree(root);
     // The root keeps its placement: at (10, 0, 5), turned a quarter about Z,
     // moving along +X.
-    tree.instance->SetPlacement(Matrix44Multiply(MatrixRotationZ(kPi / 2), MatrixTranslation(10, 0, 5)),
-                                Vector3(3, 0, 0));
+    tree.instance->SetPlacement(
+        Matrix44Multiply(MatrixRotationZ(kPi / 2), MatrixTranslation(10, 0, 5)), Vector3(3, 0, 0));
     tree.Update(0.1f);
     ExpectNear(tree.instance->GetPosition(), Vector3(10, 0, 5));
     TransformObjectBase* o = tree.instance->GetChild(0);
@@ -109,7 +109,9 @@ TEST(TransformTreeTest, LimitsAndPruningKeepOrderAndReturnBlocks)
         root.children.push_back(child);
     }
     for (int i = 0; i < 12; ++i)
+    {
         root.renders.push_back(FxRender("BILL"));
+    }
     auto rootTemplate = ReadTransform(root, 1028);
     const int noRotationBefore = NoRotation::Pool().InUse();
     auto* instance = rootTemplate->CreateInstanceTree(1);
@@ -191,13 +193,17 @@ TEST(ObjectEmitterTest, EmitsTheAreaUnderItsRateWithTheFractionCarried)
         const int before = ParticleTransform::Pool().InUse();
         tree.Update(1.0f / 60.0f);
         if (ParticleTransform::Pool().InUse() > before)
+        {
             framesWithEmission.push_back(frame);
+        }
         tree.instance->PruneTree();
     }
     // 5 a second at 60 frames a second: one every 12 frames.
     ASSERT_EQ(framesWithEmission.size(), 10u);
     for (size_t i = 1; i < framesWithEmission.size(); ++i)
+    {
         EXPECT_NEAR(framesWithEmission[i] - framesWithEmission[i - 1], 12, 1); // float carry
+    }
 }
 
 TEST(ObjectEmitterTest, ObjectsLaunchedEarlierInAFrameFlyLonger)
@@ -260,7 +266,9 @@ TEST(ObjectEmitterTest, EmitsOnlyInsideItsWindowAndLivesOnWhileObjectsFly)
         const int before = ParticleTransform::Pool().InUse();
         tree.Update(0.5f);
         if (ParticleTransform::Pool().InUse() > before)
+        {
             emittedAt.push_back(elapsed);
+        }
         // Alive through its window, then while its objects fly (their
         // billboards live 0.05 s, so none outlives a frame here).
         EXPECT_EQ(emitter->IsAlive(), emitter->GetElapsed() < 3.0f || emitter->GetChildCount() > 0);
@@ -278,7 +286,9 @@ TEST(ObjectEmitterTest, AnEmitterWithoutAParentEmitsNothing)
     tree.instance->SetPlacement(MatrixTranslation(5, 5, 5), Vector3(1, 0, 0));
     const int before = ParticleTransform::Pool().InUse();
     for (int i = 0; i < 10; ++i)
+    {
         tree.Update(1.0f / 60.0f);
+    }
     EXPECT_EQ(tree.instance->GetChildCount(), 0);
     EXPECT_EQ(ParticleTransform::Pool().InUse(), before);
     EXPECT_TRUE(CompareTransforms(tree.instance->GetWorld(), Matrix::Identity));
@@ -309,7 +319,9 @@ TEST(ParticleTransformTest, FliesUnderItsEmittersForce)
     std::unique_ptr<TransformObjectBase> owner(flying);
     flying->Init(Vector3(), Vector3());
     for (int i = 0; i < 2000; ++i)
+    {
         flying->Update(1.0f / 60.0f, nullptr, nullptr, 0.0f, nullptr);
+    }
     // Falls along -Z towards the speed where drag balances the force.
     EXPECT_NEAR(flying->GetVelocity().z, -6.0f, 1e-3f);
     EXPECT_FLOAT_EQ(flying->GetWorld().m[0], 1.0f);

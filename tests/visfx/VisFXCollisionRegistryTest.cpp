@@ -32,19 +32,21 @@ TEST(VisFXBoxShapeTest, RayDistances)
         Vector3 direction;
         float distance;
     } cases[] = {
-        {{0, 0, 5}, {0, 0, -1}, 4.0f},     // straight down onto the top
-        {{0, 0, 0.5f}, {0, 0, -1}, 0.0f},  // inside
-        {{2, 0, 5}, {0, 0, -1}, -1.0f},    // beside it
-        {{0, 0, 5}, {0, 0, 1}, -1.0f},     // pointing away
-        {{0, 3, 5}, {1, 0, 0}, -1.0f},     // parallel, outside two faces
-        {{0, 0, 5}, {0, 0, -2}, 2.0f},     // in units of the direction
-        {{-5, 0, 0.5f}, {1, 0, 0}, 4.0f},  // from the side
-        {{-5, 0, 8}, {1, 0, -1}, -1.0f},   // passes over the top edge diagonally
-        {{-3, 0, 3}, {1, 0, -1}, 2.0f},    // exactly onto the corner edge
+        {{0, 0, 5}, {0, 0, -1}, 4.0f},    // straight down onto the top
+        {{0, 0, 0.5f}, {0, 0, -1}, 0.0f}, // inside
+        {{2, 0, 5}, {0, 0, -1}, -1.0f},   // beside it
+        {{0, 0, 5}, {0, 0, 1}, -1.0f},    // pointing away
+        {{0, 3, 5}, {1, 0, 0}, -1.0f},    // parallel, outside two faces
+        {{0, 0, 5}, {0, 0, -2}, 2.0f},    // in units of the direction
+        {{-5, 0, 0.5f}, {1, 0, 0}, 4.0f}, // from the side
+        {{-5, 0, 8}, {1, 0, -1}, -1.0f},  // passes over the top edge diagonally
+        {{-3, 0, 3}, {1, 0, -1}, 2.0f},   // exactly onto the corner edge
     };
     for (const auto& c : cases)
+    {
         EXPECT_FLOAT_EQ(box.RayDistance(c.origin, c.direction), c.distance)
             << c.origin.x << " " << c.origin.z;
+    }
 }
 
 TEST(VisFXBoxShapeTest, PointsInsideMoveToTheNearestFace)
@@ -59,8 +61,8 @@ TEST(VisFXBoxShapeTest, PointsInsideMoveToTheNearestFace)
         Vector3 normal;
     } cases[] = {
         {{0.9f, 0, 0}, true, {1, 0, 0}, {1, 0, 0}},
-        {{0, 0, 0}, true, {-1, 0, 0}, {-1, 0, 0}},  // all faces at 1: the first
-        {{0, 0, 1}, true, {0, 0, 1}, {0, 0, 1}},    // on a face counts as inside
+        {{0, 0, 0}, true, {-1, 0, 0}, {-1, 0, 0}}, // all faces at 1: the first
+        {{0, 0, 1}, true, {0, 0, 1}, {0, 0, 1}},   // on a face counts as inside
         {{0, -0.8f, 0.1f}, true, {0, -1, 0.1f}, {0, -1, 0}},
         {{1.5f, 0, 0}, false, {1.5f, 0, 0}, {0, 0, 1}},
     };
@@ -161,8 +163,8 @@ TEST(VisFXCollisionRegistryTest, CollisionsHappenInTheObjectsOwnSpace)
     Vector3 n;
     Vector3 objectVelocity;
     float bounce = 0.0f;
-    ASSERT_TRUE(registry.Collide(Vector3(0, 0, 5), p, Vector3(0, 0, -1), n, bounce,
-                                 objectVelocity));
+    ASSERT_TRUE(
+        registry.Collide(Vector3(0, 0, 5), p, Vector3(0, 0, -1), n, bounce, objectVelocity));
     EXPECT_NEAR(p.z, 2.0f, 1e-5f);
     EXPECT_NEAR(n.z, -1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(bounce, 0.5f);

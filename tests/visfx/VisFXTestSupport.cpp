@@ -19,8 +19,8 @@ namespace
 
 template <class Result, class Record, class Writer, class Reader>
 std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
-                                   ResourceRequester* requester, std::string* error,
-                                   Writer write, Reader read)
+                                   ResourceRequester* requester, std::string* error, Writer write,
+                                   Reader read)
 {
     fjtest::BigEndianWriter out;
     write(out, record, version);
@@ -31,7 +31,9 @@ std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
     context.requester = requester;
     std::unique_ptr<Result> result = read(reader, context);
     if (error != nullptr)
+    {
         *error = context.error;
+    }
     return result;
 }
 
@@ -51,9 +53,8 @@ std::unique_ptr<RenderObjectBaseTemplate> ReadRender(const FxRender& record, int
                                                      ResourceRequester* requester,
                                                      std::string* error)
 {
-    return ReadRecord<RenderObjectBaseTemplate>(record, version, requester, error,
-                                                &fjtest::WriteFxRender,
-                                                &CreateRenderObjectTemplate);
+    return ReadRecord<RenderObjectBaseTemplate>(
+        record, version, requester, error, &fjtest::WriteFxRender, &CreateRenderObjectTemplate);
 }
 
 Matrix CameraFrame(const Vector3& right, const Vector3& forward, const Vector3& up,
@@ -72,7 +73,9 @@ QuadCorners CornersOf(Batch& batch, size_t quad)
 {
     QuadCorners c;
     for (int i = 0; i < 4; ++i)
+    {
         c.p[i] = batch.Vertex(quad, i).position;
+    }
     return c;
 }
 
@@ -104,12 +107,13 @@ size_t RenderRig::Draw(const Matrix& frame)
 namespace
 {
 
-std::unique_ptr<ResourceObject> CreateEffectWorldResource(ResourceType type,
-                                                          EngineModules* modules, uint32_t id,
-                                                          int32_t level)
+std::unique_ptr<ResourceObject> CreateEffectWorldResource(ResourceType type, EngineModules* modules,
+                                                          uint32_t id, int32_t level)
 {
     if (type == ResourceType::VisualEffect)
+    {
         return std::make_unique<VisualEffectResource>(modules, id, level);
+    }
     return CreateResourceObject(type, modules, id, level);
 }
 
@@ -124,7 +128,9 @@ EffectWorld::~EffectWorld()
 {
     manager.reset();
     if (open)
+    {
         ShutdownFileSystem();
+    }
 }
 
 void EffectWorld::Add(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -161,7 +167,9 @@ void EffectWorld::Settle(ResourceObject* resource)
         manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
         const ResourceLoadState state = resource->GetLoadState();
         if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+        {
             return;
+        }
         Thread::Sleep(1); // the loader thread may hold a texture
     }
 }
@@ -171,7 +179,9 @@ VisualEffectResource* EffectWorld::Load(const std::string& path)
     auto* resource = static_cast<VisualEffectResource*>(
         manager->GetResource(ResourceType::VisualEffect, IdOf(path)));
     if (resource != nullptr)
+    {
         Settle(resource);
+    }
     return resource;
 }
 

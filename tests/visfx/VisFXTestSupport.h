@@ -49,7 +49,9 @@ std::unique_ptr<T> ReadRenderAs(const FxRender& record, int32_t version,
     std::unique_ptr<RenderObjectBaseTemplate> read = ReadRender(record, version, requester);
     T* kind = dynamic_cast<T*>(read.get());
     if (kind == nullptr)
+    {
         return nullptr;
+    }
     read.release();
     return std::unique_ptr<T>(kind);
 }

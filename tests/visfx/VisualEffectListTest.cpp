@@ -207,7 +207,9 @@ TEST_F(VisualEffectListTest, UpdatesWithoutTimeChangeNothing)
     VisualEffectList list;
     VisEffect* effect = Spawn(list, 1, flash);
     for (float dt : {0.0f, -0.5f, std::nanf("")})
+    {
         list.Update(dt);
+    }
     auto* billboard = effect->GetSourceRoot()->GetRenderObject(0);
     EXPECT_FALSE(billboard->IsStarted());
     EXPECT_FLOAT_EQ(billboard->GetElapsed(), 0.0f);
@@ -284,11 +286,11 @@ TEST_F(VisualEffectListTest, RemovingALoopingEffectLetsItFade)
     {
         VisualEffectList list;
         // A looping effect is never a one-off.
-        EXPECT_EQ(list.SpawnOneOff(sparks, Matrix::Identity, Vector3(), Matrix::Identity,
-                                   Vector3(), 0.0f, 1),
+        EXPECT_EQ(list.SpawnOneOff(sparks, Matrix::Identity, Vector3(), Matrix::Identity, Vector3(),
+                                   0.0f, 1),
                   nullptr);
-        EXPECT_NE(list.SpawnOneOff(flash, Matrix::Identity, Vector3(), Matrix::Identity,
-                                   Vector3(), 0.0f, 1),
+        EXPECT_NE(list.SpawnOneOff(flash, Matrix::Identity, Vector3(), Matrix::Identity, Vector3(),
+                                   0.0f, 1),
                   nullptr);
         VisEffect* effect = Spawn(list, 3, sparks);
         for (int i = 0; i < 120; ++i)
@@ -339,8 +341,8 @@ TEST_F(VisualEffectListTest, ClearDropsEveryEffectButKeepsCollisionObjects)
 TEST_F(VisualEffectListTest, SpawnsOfResourcesThatAreNotReadyAreDropped)
 {
     VisualEffectList list;
-    auto* pending = static_cast<VisualEffectResource*>(
-        world.manager->GetResource(ResourceType::VisualEffect, EffectWorld::IdOf("Effects\\Long.fx")));
+    auto* pending = static_cast<VisualEffectResource*>(world.manager->GetResource(
+        ResourceType::VisualEffect, EffectWorld::IdOf("Effects\\Long.fx")));
     ASSERT_NE(pending->GetLoadState(), ResourceLoadState::Ready);
     EXPECT_EQ(Spawn(list, 1, pending), nullptr);
     EXPECT_EQ(Spawn(list, 1, nullptr), nullptr);

@@ -88,9 +88,10 @@ TEST(VisualEffectResourceTest, BrokenTreesRefuseTheFileAndKeepNothing)
     // Every cut of a whole file is refused; reading never runs past the end.
     VisualEffectResource direct(nullptr, 0, 0);
     for (size_t size = 0; size < bytes.size(); ++size)
-        ASSERT_EQ(direct.Load(bytes.data(), static_cast<int32_t>(size)),
-                  ReadFileResult::ReadFailed)
+    {
+        ASSERT_EQ(direct.Load(bytes.data(), static_cast<int32_t>(size)), ReadFileResult::ReadFailed)
             << size;
+    }
     EXPECT_EQ(direct.Load(bytes.data(), static_cast<int32_t>(bytes.size())),
               ReadFileResult::ReadDone);
 }
