@@ -40,8 +40,6 @@ class StaticTransform : public TransformObjectBase, public PooledObject<StaticTr
 public:
     static constexpr const char* kPoolName = "StaticTransform";
     static constexpr int kPoolBlocks = 200;
-    using PooledObject<StaticTransform>::operator new;
-    using PooledObject<StaticTransform>::operator delete;
 
     explicit StaticTransform(const StaticTransformTemplate* t) : TransformObjectBase(t) {}
     void Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
@@ -59,8 +57,6 @@ class RootTransform : public TransformObjectBase, public PooledObject<RootTransf
 public:
     static constexpr const char* kPoolName = "RootTransform";
     static constexpr int kPoolBlocks = 1000;
-    using PooledObject<RootTransform>::operator new;
-    using PooledObject<RootTransform>::operator delete;
 
     explicit RootTransform(const RootTransformTemplate* t) : TransformObjectBase(t) {}
     // Nothing: world and velocity stay as SetPlacement left them.
@@ -81,8 +77,6 @@ class NoRotation : public TransformObjectBase, public PooledObject<NoRotation>
 public:
     static constexpr const char* kPoolName = "NoRotation";
     static constexpr int kPoolBlocks = 5;
-    using PooledObject<NoRotation>::operator new;
-    using PooledObject<NoRotation>::operator delete;
 
     explicit NoRotation(const NoRotationTemplate* t) : TransformObjectBase(t) {}
     void Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
@@ -105,8 +99,6 @@ class DropShadow : public TransformObjectBase, public PooledObject<DropShadow>
 public:
     static constexpr const char* kPoolName = "DropShadow";
     static constexpr int kPoolBlocks = 5;
-    using PooledObject<DropShadow>::operator new;
-    using PooledObject<DropShadow>::operator delete;
 
     explicit DropShadow(const DropShadowTemplate* t) : TransformObjectBase(t) {}
     void Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
@@ -130,8 +122,6 @@ class ContentFilter : public TransformObjectBase, public PooledObject<ContentFil
 public:
     static constexpr const char* kPoolName = "ContentFilter";
     static constexpr int kPoolBlocks = 50;
-    using PooledObject<ContentFilter>::operator new;
-    using PooledObject<ContentFilter>::operator delete;
 
     explicit ContentFilter(const ContentFilterTemplate* t) : TransformObjectBase(t) {}
     void Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
@@ -155,8 +145,6 @@ class AttachToCameraTransform : public TransformObjectBase,
 public:
     static constexpr const char* kPoolName = "AttachToCameraTransform";
     static constexpr int kPoolBlocks = 5;
-    using PooledObject<AttachToCameraTransform>::operator new;
-    using PooledObject<AttachToCameraTransform>::operator delete;
 
     explicit AttachToCameraTransform(const AttachToCameraTemplate* t) : TransformObjectBase(t) {}
     // Moves to the camera's position (the frame's fourth row); its children

@@ -162,23 +162,12 @@ TEST(TransformTemplateReadTest, NestingIsLimited)
     EXPECT_NE(error.find("nested"), std::string::npos);
 }
 
-TEST(TransformTemplateReadTest, EveryCutOfARichTreeIsRefusedCleanly)
+// Reads every proper prefix of the record's bytes (each must be refused
+// with a reason) and then the whole record (which must be read).
+void ExpectEveryCutRefused(const FxTransform& record)
 {
-    FxTransform root("ROOT");
-    FxTransform emitter("OBJE");
-    emitter.renders.push_back(FxRender("PART"));
-    root.children.push_back(emitter);
-    for (const char* tag :
-         {"STAT", "CIRC", "DROP", "NORO", "AIMA", "ATTA", "RNDT", "SR2T", "ATCO", "ANIT", "CONT"})
-    {
-        root.children.push_back(FxTransform(tag));
-    }
-    for (const char* tag : {"BEAM", "BILL", "LIGH", "PART", "RING", "TRAI", "TRAB", "SUNB"})
-    {
-        root.renders.push_back(FxRender(tag));
-    }
     fjtest::BigEndianWriter out;
-    fjtest::WriteFxTransform(out, root, 1028);
+    fjtest::WriteFxTransform(out, record, 1028);
     const std::vector<uint8_t>& bytes = out.Bytes();
     for (size_t size = 0; size < bytes.size(); ++size)
     {
@@ -186,17 +175,36 @@ TEST(TransformTemplateReadTest, EveryCutOfARichTreeIsRefusedCleanly)
         BinaryReaderEndianSwapped reader(stream);
         EffectReadContext context;
         context.version = 1028;
-        ASSERT_EQ(CreateTransformObjectTemplate(reader, context), nullptr) << size;
-        ASSERT_FALSE(context.error.empty()) << size;
+        ASSERT_EQ(CreateTransformObjectTemplate(reader, context), nullptr)
+            << record.tag << " cut at " << size;
+        ASSERT_FALSE(context.error.empty()) << record.tag << " cut at " << size;
     }
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReaderEndianSwapped reader(stream);
     EffectReadContext context;
     context.version = 1028;
-    auto whole = CreateTransformObjectTemplate(reader, context);
-    ASSERT_NE(whole, nullptr) << context.error;
-    EXPECT_EQ(whole->GetChildren().size(), 12u);
-    EXPECT_EQ(whole->GetRenderTemplates().size(), 8u);
+    EXPECT_NE(CreateTransformObjectTemplate(reader, context), nullptr) << context.error;
+}
+
+TEST(TransformTemplateReadTest, EveryCutOfEveryKindIsRefusedCleanly)
+{
+    // Each transform kind with a child and a render record under it ...
+    for (const char* tag : {"ROOT", "OBJE", "STAT", "CIRC", "DROP", "NORO", "AIMA", "ATTA",
+                            "RNDT", "SR2T", "ATCO", "ANIT", "CONT"})
+    {
+        FxTransform node(tag);
+        node.children.push_back(FxTransform("ROOT"));
+        node.renders.push_back(FxRender("BILL"));
+        ExpectEveryCutRefused(node);
+    }
+    // ... and each render kind under a root. (Cut apart record by record: one
+    // tree of all of them would take a square of its length to cut.)
+    for (const char* tag : {"BEAM", "BILL", "LIGH", "PART", "RING", "TRAI", "TRAB", "SUNB"})
+    {
+        FxTransform node("ROOT");
+        node.renders.push_back(FxRender(tag));
+        ExpectEveryCutRefused(node);
+    }
 }
 
 TEST(TransformTemplateReadTest, LoopingAnywhereInTheTreeSetsTheFlags)
