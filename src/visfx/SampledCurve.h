@@ -37,11 +37,19 @@ template <class T> struct SampledCurveView
         {
             return T{};
         }
-        // Clamped as a float before the conversion, so that huge, negative
-        // and not-a-number positions never reach it (std::min and std::max
-        // keep their first argument when the comparison fails, so
-        // not-a-number ends at 0).
-        const float f = std::max(0.0f, std::min((x - start) * scale, last));
+        // Compared as a float before the conversion, so that huge, negative
+        // and not-a-number positions never reach it. (Branches, not min and
+        // max: the position is inside the table almost always, and a
+        // predicted branch is cheaper than the chain of a clamp.)
+        const float f = (x - start) * scale;
+        if (!(f > 0.0f))
+        {
+            return samples[0];
+        }
+        if (f >= last)
+        {
+            return samples[lastIndex];
+        }
         return samples[static_cast<int32_t>(f)];
     }
 };
