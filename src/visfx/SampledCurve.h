@@ -12,7 +12,6 @@
 // also gives the first sample. An empty table gives the zero value.
 //
 // Plain value type, main thread.
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
