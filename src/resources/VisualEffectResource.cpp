@@ -38,8 +38,8 @@ bool VisualEffectResource::AreDependenciesReady()
 ReadFileResult VisualEffectResource::Refuse(const std::string& reason)
 {
     const char* name = ConsoleFileSystem::GetFilenameById(GetFilenameId());
-    Log(1, kLogResources, "Visual effect %s refused: %s", name != nullptr ? name : "(unnamed)",
-        reason.c_str());
+    Log(kLogInfo, kLogResources, "Visual effect %s refused: %s",
+        name != nullptr ? name : "(unnamed)", reason.c_str());
     return ReadFileResult::ReadFailed;
 }
 
