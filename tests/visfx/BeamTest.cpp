@@ -13,14 +13,6 @@ namespace
 
 using fjtest::FxFloatCurve;
 
-FxRender Textured(FxRender record)
-{
-    record.common.lifetimeMin = record.common.lifetimeMax = 100.0f;
-    record.common.alpha = FxFloatCurve::Constant(1.0f);
-    record.common.texture = "DATA:Textures\\Beam.tex";
-    return record;
-}
-
 TEST(BeamTest, TheDefaultBeamIsOneCameraFacingQuad)
 {
     RenderRig rig(Textured(FxRender("BEAM")));

@@ -13,14 +13,6 @@ namespace
 
 using fjtest::FxFloatCurve;
 
-FxRender Textured(FxRender record)
-{
-    record.common.lifetimeMin = record.common.lifetimeMax = 10.0f;
-    record.common.alpha = FxFloatCurve::Constant(1.0f);
-    record.common.texture = "DATA:Textures\\Flare.tex";
-    return record;
-}
-
 TEST(BillboardTest, TheDefaultBillboardFacesTheCameraScaledByItsNode)
 {
     RenderRig rig(Textured(FxRender("BILL")));

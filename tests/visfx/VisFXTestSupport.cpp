@@ -86,6 +86,14 @@ void ExpectNear(const Vector3& a, const Vector3& b, float tolerance)
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
+FxRender Textured(FxRender record)
+{
+    record.common.lifetimeMin = record.common.lifetimeMax = 100.0f;
+    record.common.alpha = fjtest::FxFloatCurve::Constant(1.0f);
+    record.common.texture = "DATA:Textures\\Quad.tex";
+    return record;
+}
+
 RenderRig::RenderRig(const FxRender& record, int32_t version)
 {
     FxTransform tree("ROOT");

@@ -90,6 +90,10 @@ constexpr float kTolerance = 1e-4f;
 
 void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = kTolerance);
 
+// The record with a texture, a long life and a constant alpha of 1, so that
+// it draws from its first update on.
+FxRender Textured(FxRender record);
+
 // A root holding one render object of a record, its texture (if it names
 // one) ready, and a second root standing for the effect's other tree.
 struct RenderRig
