@@ -33,7 +33,7 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
     else if (const PacketBuffer* baseData = base.GetValue() == 0 ? &kNothing : m_history.Find(base);
              !baseData)
     {
-        Log(0, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
+        Log(kLogAlways, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
             m_version.GetValue(), base.GetValue(), target.GetValue());
         result = kRejected;
     }
@@ -46,7 +46,7 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
                          PacketBuffer::kCapacity) ||
             output.Overflowed())
         {
-            Log(0, kLogNetwork, "Skipping received Blob. Looks tampered with!");
+            Log(kLogAlways, kLogNetwork, "Skipping received Blob. Looks tampered with!");
             result = kRejected;
         }
         else

@@ -1,12 +1,12 @@
 #include "net/BlobSender.h"
 
+#include <cstring>
+
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "net/BlobMessages.h"
-
-#include <cstring>
 
 namespace
 {
@@ -151,7 +151,7 @@ std::shared_ptr<BlobUpdateMessage> BlobSender::BuildUpdate(int32_t blobId, uint8
     }
     if (stream.Overflowed() || stream.GetLength() > BlobUpdateMessage::kMaxTravellingDelta)
     {
-        Log(0, kLogNetwork,
+        Log(kLogAlways, kLogNetwork,
             "%s: BlobsManager: Blob %d delta for ClientID %d too large to send (version %d)",
             m_name.c_str(), blobId, clientId, m_version.GetValue());
         return nullptr;

@@ -18,7 +18,7 @@ BlobsManager::~BlobsManager() = default;
 
 void BlobsManager::AddClient(uint8_t clientId)
 {
-    Log(2, kLogNetwork, "%s: BlobsManager: Adding clientID %d", m_name.c_str(), clientId);
+    Log(kLogVerbose, kLogNetwork, "%s: BlobsManager: Adding clientID %d", m_name.c_str(), clientId);
     m_clients.insert(clientId);
     m_received[clientId].clear();
     for (auto& [blobId, sender] : m_senders)
@@ -30,7 +30,8 @@ void BlobsManager::AddClient(uint8_t clientId)
 
 void BlobsManager::RemoveClient(uint8_t clientId, std::vector<NetEvent>& events)
 {
-    Log(2, kLogNetwork, "%s: BlobsManager: Removing clientID %d", m_name.c_str(), clientId);
+    Log(kLogVerbose, kLogNetwork, "%s: BlobsManager: Removing clientID %d", m_name.c_str(),
+        clientId);
     for (auto& [blobId, sender] : m_senders)
     {
         sender->RemoveRecipient(clientId);
@@ -52,12 +53,13 @@ bool BlobsManager::CanPublish(int32_t blobId, const PacketBuffer& blob) const
 {
     if (blobId < 0 || blobId >= kBlobCount)
     {
-        Log(0, kLogNetwork, "%s: BlobsManager: Refusing blob id %d", m_name.c_str(), blobId);
+        Log(kLogAlways, kLogNetwork, "%s: BlobsManager: Refusing blob id %d", m_name.c_str(),
+            blobId);
         return false;
     }
     if (blob.length < 0 || blob.length > kMaxBlobSize)
     {
-        Log(0, kLogNetwork,
+        Log(kLogAlways, kLogNetwork,
             "%s: BlobsManager: Refusing blob %d of %d bytes: at most %d can be sent",
             m_name.c_str(), blobId, blob.length, kMaxBlobSize);
         return false;
@@ -228,7 +230,7 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
                 auto sender = m_senders.find(blobId);
                 if (sender == m_senders.end())
                 {
-                    Log(2, kLogNetwork,
+                    Log(kLogVerbose, kLogNetwork,
                         "%s: BlobsManager: ERROR! Received and Ack for a blob we never sent from "
                         "ClientID %d",
                         m_name.c_str(), clientId);

@@ -22,7 +22,7 @@ std::unique_ptr<IConnectionManager> MakeManager(const ConnectionSettings& settin
         CreateSteamConnectionManager(3, 3, 3, settings, name);
     if (!manager)
     {
-        Log(0, kLogNetwork, "%s: No connection manager for mode %d", name.c_str(),
+        Log(kLogAlways, kLogNetwork, "%s: No connection manager for mode %d", name.c_str(),
             settings.connectionMode);
     }
     return manager;

@@ -1,5 +1,7 @@
 #include "net/P2PConnectedClient.h"
 
+#include <algorithm>
+
 #include "core/BitStream.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
@@ -10,8 +12,6 @@
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
 #include "net/SessionMessages.h"
-
-#include <algorithm>
 
 using netprotocol::kSessionChannel;
 
@@ -50,12 +50,12 @@ void P2PConnectedClient::SendControl(uint8_t type)
 
 void P2PConnectedClient::Unexpected(uint8_t type) const
 {
-    Log(2, kLogNetwork, "Unexpected message 0x%x in state %d", type, m_state);
+    Log(kLogVerbose, kLogNetwork, "Unexpected message 0x%x in state %d", type, m_state);
 }
 
 void P2PConnectedClient::TimeOut(const char* what)
 {
-    Log(1, kLogNetwork, "%s", what);
+    Log(kLogInfo, kLogNetwork, "%s", what);
     m_eventCodes.push_back(kCodeTimedOut);
     SetState(Closed);
 }
@@ -82,7 +82,7 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
         }
         else if (type == kDisconnect || type == kDisconnectAck)
         {
-            Log(1, kLogNetwork, "While connecting, received disconnect message.");
+            Log(kLogInfo, kLogNetwork, "While connecting, received disconnect message.");
             m_eventCodes.push_back(kCodeRefused);
             SetState(Closed);
         }
@@ -107,7 +107,7 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
         }
         else if (type == kDisconnect)
         {
-            Log(1, kLogNetwork, "Received disconnect message.");
+            Log(kLogInfo, kLogNetwork, "Received disconnect message.");
             SetState(AcknowledgingDisconnect);
         }
         else
@@ -118,7 +118,7 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
     case Connected:
         if (type == kConnectRequest)
         {
-            Log(1, kLogNetwork, "Received ConnectRequest Message while already connected.");
+            Log(kLogInfo, kLogNetwork, "Received ConnectRequest Message while already connected.");
             SetState(Closed);
         }
         else if (type == kConnectAck)
@@ -130,7 +130,7 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
         }
         else if (type == kDisconnect)
         {
-            Log(1, kLogNetwork, "Received disconnect message.");
+            Log(kLogInfo, kLogNetwork, "Received disconnect message.");
             SetState(AcknowledgingDisconnect);
         }
         else
@@ -206,7 +206,7 @@ void P2PConnectedClient::Disconnect()
     {
         return;
     }
-    Log(1, kLogNetwork, "Disconnect called");
+    Log(kLogInfo, kLogNetwork, "Disconnect called");
     SetState(Disconnecting);
 }
 
@@ -284,14 +284,14 @@ bool P2PConnectedClient::Update(std::vector<Code>& codes)
 
     if (m_lastReceivedTimer.Elapsed() > kSilenceTimeout)
     {
-        Log(1, kLogNetwork, "Client timed out. Haven't received a message for %f seconds",
+        Log(kLogInfo, kLogNetwork, "Client timed out. Haven't received a message for %f seconds",
             static_cast<double>(kSilenceTimeout));
         m_eventCodes.push_back(kCodeTimedOut);
         SetState(Closed);
     }
     if (m_state == Connected && !CheckTicket())
     {
-        Log(1, kLogNetwork, "Authentication failed for client. Disconnecting");
+        Log(kLogInfo, kLogNetwork, "Authentication failed for client. Disconnecting");
         Disconnect();
     }
     codes.insert(codes.end(), m_eventCodes.begin(), m_eventCodes.end());
@@ -313,7 +313,7 @@ void P2PConnectedClient::ReceiveData(const PacketBuffer& payload)
     }
     else
     {
-        Log(1, kLogNetwork, "Invalid packet received!");
+        Log(kLogInfo, kLogNetwork, "Invalid packet received!");
     }
 }
 
@@ -334,7 +334,7 @@ void P2PConnectedClient::SendData()
     packet->Write(stream);
     if (stream.Overflowed())
     {
-        Log(0, kLogNetwork, "%s: Data packet too large, dropped", m_name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: Data packet too large, dropped", m_name.c_str());
         return;
     }
     buffer.length = stream.GetLength() + 1;
@@ -365,7 +365,7 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
             event.message->GetTypeId() == ClientSendAuthenticationTicket::kTypeId &&
             event.message->GetChannel() == kSessionChannel)
         {
-            Log(2, kLogNetwork, "Received Authentication Ticket from %u",
+            Log(kLogVerbose, kLogNetwork, "Received Authentication Ticket from %u",
                 m_peerId.GetAccountNumber());
             m_peerTicket =
                 static_cast<const ClientSendAuthenticationTicket&>(*event.message).GetTicket();
@@ -396,7 +396,7 @@ void P2PConnectedClient::SendTicket()
         m_connection->SendMessage(std::make_shared<ClientSendAuthenticationTicket>(m_ownTicket),
                                   kSessionChannel);
     }
-    Log(2, kLogNetwork, "Sent Authentication Ticket to %u", m_peerId.GetAccountNumber());
+    Log(kLogVerbose, kLogNetwork, "Sent Authentication Ticket to %u", m_peerId.GetAccountNumber());
     m_ticketTimer.Reset();
 }
 
@@ -422,7 +422,8 @@ void P2PConnectedClient::OnValidateAuthTicketResponse(const PeerId& user, int32_
     {
         return;
     }
-    Log(2, kLogNetwork, "Received steam response for account %u", m_peerId.GetAccountNumber());
+    Log(kLogVerbose, kLogNetwork, "Received steam response for account %u",
+        m_peerId.GetAccountNumber());
     m_responseReceived = true;
     m_authResponse = response;
 }
@@ -436,13 +437,15 @@ bool P2PConnectedClient::CheckTicket() const
     if ((m_peerTicket.length > 0 && m_beginAuthResult != 0) ||
         (m_responseReceived && m_authResponse != 0))
     {
-        Log(2, kLogNetwork, "Ticket from account=%u was bad\n", m_peerId.GetAccountNumber());
+        Log(kLogVerbose, kLogNetwork, "Ticket from account=%u was bad\n",
+            m_peerId.GetAccountNumber());
         return false;
     }
     if (m_ownTicket.length > 0 && m_peerTicket.length == 0 &&
         m_ticketTimer.Elapsed() > kTicketTimeout)
     {
-        Log(2, kLogNetwork, "No ticket received from account=%u\n", m_peerId.GetAccountNumber());
+        Log(kLogVerbose, kLogNetwork, "No ticket received from account=%u\n",
+            m_peerId.GetAccountNumber());
         return false;
     }
     return true;

@@ -1,12 +1,12 @@
 #include "net/P2PConnection.h"
 
+#include <iterator>
+
 #include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
 #include "net/NetProtocol.h"
-
-#include <iterator>
 
 using netprotocol::kChannelCount;
 using netprotocol::kFirstSystemChannel;
@@ -88,7 +88,7 @@ P2PConnection::P2PConnection(std::string name) : m_name(std::move(name))
 {
     m_sentRecords.reserve(20);
     m_delivered.reserve(100);
-    Log(0, kLogNetwork, "%s: Connection Started", m_name.c_str());
+    Log(kLogAlways, kLogNetwork, "%s: Connection Started", m_name.c_str());
     for (int32_t i = 0; i < kChannelCount; ++i)
     {
         m_sendChannels.push_back(std::make_unique<SendChannel>(i, kChannelReliable[i]));
@@ -107,14 +107,14 @@ void P2PConnection::SendMessage(const std::shared_ptr<NetMessage>& message, int3
     }
     if (channel < 0 || channel >= kChannelCount)
     {
-        Log(0, kLogNetwork, "%s: Message %d refused: no channel %d", m_name.c_str(),
+        Log(kLogAlways, kLogNetwork, "%s: Message %d refused: no channel %d", m_name.c_str(),
             message->GetType(), channel);
         return;
     }
     auto record = std::make_shared<MessagePacket>(*message);
     if (record->IsOversized())
     {
-        Log(0, kLogNetwork, "%s: Message %d refused: larger than %d bytes", m_name.c_str(),
+        Log(kLogAlways, kLogNetwork, "%s: Message %d refused: larger than %d bytes", m_name.c_str(),
             message->GetType(), MessagePacket::kMaxDataLength);
         return;
     }
@@ -179,7 +179,7 @@ void P2PConnection::ReceivePacket(std::unique_ptr<DataPacket> packet)
     ProcessAcks(sequence, packet->GetAck(), packet->GetAckBits());
     if (!AcceptSequence(sequence))
     {
-        Log(2, kLogNetwork, "P2PConnection: Old Packet %d rejected", sequence.GetValue());
+        Log(kLogVerbose, kLogNetwork, "P2PConnection: Old Packet %d rejected", sequence.GetValue());
         return;
     }
     for (const auto& record : packet->GetMessages())
@@ -207,8 +207,9 @@ void P2PConnection::Update(uint8_t clientId)
     {
         if (!IsNetMessageAcceptedFrom(*message, clientId))
         {
-            Log(1, kLogNetwork, "%s: Dropped message %d from client %d: only the host sends it",
-                m_name.c_str(), message->GetType(), clientId);
+            Log(kLogInfo, kLogNetwork,
+                "%s: Dropped message %d from client %d: only the host sends it", m_name.c_str(),
+                message->GetType(), clientId);
             continue;
         }
         const bool system = message->GetChannel() >= kFirstSystemChannel;
@@ -288,7 +289,7 @@ void P2PConnection::ProcessAcks(SequenceNumber packetSequence, SequenceNumber ac
     lastSent.Add(-1);
     if (SequenceNumber::Difference(ack, lastSent) > 0)
     {
-        Log(1, kLogNetwork, "%s: Ignored ack %d of a packet not sent yet", m_name.c_str(),
+        Log(kLogInfo, kLogNetwork, "%s: Ignored ack %d of a packet not sent yet", m_name.c_str(),
             ack.GetValue());
         return;
     }
@@ -348,7 +349,7 @@ void P2PConnection::Fail(const char* reason)
         return;
     }
     m_failed = true;
-    Log(0, kLogNetwork, "%s: %s, disconnecting", m_name.c_str(), reason);
+    Log(kLogAlways, kLogNetwork, "%s: %s, disconnecting", m_name.c_str(), reason);
     m_gameEvents.clear();
     m_systemEvents.clear();
 }

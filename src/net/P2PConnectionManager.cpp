@@ -1,5 +1,7 @@
 #include "net/P2PConnectionManager.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/Scrambler.h"
 #include "net/BadConnectionSimulator.h"
@@ -11,8 +13,6 @@
 #include "net/PacketFrame.h"
 #include "net/ReceivedBlobTable.h"
 #include "net/SessionMessages.h"
-
-#include <algorithm>
 
 using netprotocol::kBlobChannel;
 using netprotocol::kNoClient;
@@ -256,18 +256,19 @@ bool P2PConnectionManager::Start(const std::string& buildVersion)
 {
     IConnectionManager::Start(buildVersion);
     m_scrambler = std::make_unique<Scrambler>(buildVersion.c_str());
-    Log(1, kLogNetwork, "%s: Starting Connection Thread. Build Version %s", m_name.c_str(),
+    Log(kLogInfo, kLogNetwork, "%s: Starting Connection Thread. Build Version %s", m_name.c_str(),
         buildVersion.c_str());
     m_buildVersion = buildVersion;
     m_simulator = std::make_unique<BadConnectionSimulator>();
     if (!InitPlatform())
     {
-        Log(0, kLogNetwork, "%s: Unable to initialize the network platform!", m_name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: Unable to initialize the network platform!",
+            m_name.c_str());
         return false;
     }
     if (m_state != JoiningLobby)
     {
-        Log(1, kLogNetwork, "%s: State = JoiningLobby", m_name.c_str());
+        Log(kLogInfo, kLogNetwork, "%s: State = JoiningLobby", m_name.c_str());
         m_state = JoiningLobby;
         m_disconnecting = false;
         OnEnterJoiningLobby();
@@ -337,7 +338,7 @@ void P2PConnectionManager::Stop()
     {
         SetLobbyStatus(std::string(), true);
     }
-    Log(1, kLogNetwork, "%s: Stopping Connection Thread", m_name.c_str());
+    Log(kLogInfo, kLogNetwork, "%s: Stopping Connection Thread", m_name.c_str());
     LeavePlatformSession();
 }
 
@@ -505,7 +506,7 @@ bool P2PConnectionManager::IsSlotClaimValid(const NetEvent& event) const
     {
         return true;
     }
-    Log(1, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
+    Log(kLogInfo, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
         m_name.c_str(), event.message->GetType(), event.clientId, claim.slot,
         claim.holder == NetMessageSlotHolder::Sender ? "the sender's" : "this machine's");
     return false;
@@ -543,7 +544,7 @@ bool P2PConnectionManager::HasLocalPlayer(int32_t key)
 
 void P2PConnectionManager::StartHost()
 {
-    Log(1, kLogNetwork, "%s: Starting Host, waiting for Clients.", m_name.c_str());
+    Log(kLogInfo, kLogNetwork, "%s: Starting Host, waiting for Clients.", m_name.c_str());
     m_localClientId = 0;
     m_isHost = true;
     m_pendingEvents.emplace_back(NetEventType::SessionStarted);
@@ -555,7 +556,7 @@ void P2PConnectionManager::StartClient(const PeerId& host)
     m_localClientId = kNoClient;
     AddPeer(host).SetClientId(0);
     m_isHost = false;
-    Log(1, kLogNetwork, "%s: Starting Client, connecting to Host...", m_name.c_str());
+    Log(kLogInfo, kLogNetwork, "%s: Starting Client, connecting to Host...", m_name.c_str());
     EnterInLobby();
 }
 
@@ -571,11 +572,11 @@ void P2PConnectionManager::EnterStateWithLog(State state)
     static const char* const kNames[] = {"Offline", "JoiningLobby", "InLobby", "LeaveLobby"};
     if (state >= 0 && state <= 3)
     {
-        Log(1, kLogNetwork, "%s: State = %s", m_name.c_str(), kNames[state]);
+        Log(kLogInfo, kLogNetwork, "%s: State = %s", m_name.c_str(), kNames[state]);
     }
     else
     {
-        Log(1, kLogNetwork, "%s: state = %d (Unknown)", m_name.c_str(), state);
+        Log(kLogInfo, kLogNetwork, "%s: state = %d (Unknown)", m_name.c_str(), state);
     }
     m_state = state;
 }
@@ -637,7 +638,7 @@ void P2PConnectionManager::MarkDisconnecting()
     {
         return;
     }
-    Log(1, kLogNetwork, "%s: Disconnecting...", m_name.c_str());
+    Log(kLogInfo, kLogNetwork, "%s: Disconnecting...", m_name.c_str());
     m_disconnecting = true;
 }
 
@@ -710,7 +711,8 @@ void P2PConnectionManager::ReceivePackets()
         }
         if (opened == packetframe::OpenResult::kCrcMismatch)
         {
-            Log(2, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!", m_name.c_str());
+            Log(kLogVerbose, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!",
+                m_name.c_str());
             continue;
         }
         if (P2PConnectedClient* peer = FindClientByPeerId(sender))

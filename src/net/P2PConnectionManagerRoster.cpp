@@ -2,16 +2,15 @@
 // the session messages that ask for changes, and blob 7, which the host
 // publishes and clients follow. The slots and their rules are the
 // SessionRoster's; this half knows the peers and the messages.
-#include "net/P2PConnectionManager.h"
+#include <algorithm>
+#include <optional>
 
 #include "core/Log.h"
 #include "net/BlobsManager.h"
 #include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
+#include "net/P2PConnectionManager.h"
 #include "net/SessionMessages.h"
-
-#include <algorithm>
-#include <optional>
 
 using netprotocol::kNoClient;
 using netprotocol::kRosterBlob;
@@ -38,7 +37,7 @@ void P2PConnectionManager::OnClientConnected(uint8_t clientId, P2PConnectedClien
                                              std::vector<NetEvent>& events)
 {
     GetClientName(clientId, m_connectName);
-    Log(1, kLogNetwork, "%s: ClientID %d (%s) Connected", m_name.c_str(), clientId,
+    Log(kLogInfo, kLogNetwork, "%s: ClientID %d (%s) Connected", m_name.c_str(), clientId,
         m_connectName.c_str());
     peer.SetClientId(clientId);
     events.emplace_back(NetEventType::ClientJoined, clientId);
@@ -58,7 +57,7 @@ void P2PConnectionManager::OnClientDisconnected(P2PConnectedClient& peer,
         return;
     }
     GetClientName(clientId, m_disconnectName);
-    Log(1, kLogNetwork, "%s: ClientID %d (%s) Disconnected", m_name.c_str(), clientId,
+    Log(kLogInfo, kLogNetwork, "%s: ClientID %d (%s) Disconnected", m_name.c_str(), clientId,
         m_disconnectName.c_str());
     m_roster.ClearSlotsOf(clientId, events);
     events.emplace_back(NetEventType::ClientLeft, clientId);
@@ -143,7 +142,7 @@ void P2PConnectionManager::ReadRoster()
                 static_cast<const HostAssignClientID&>(*event.message).GetClientId();
             if (clientId == HostAssignClientID::kFull)
             {
-                Log(0, kLogNetwork, "Host game is full, disconnecting");
+                Log(kLogAlways, kLogNetwork, "Host game is full, disconnecting");
                 SetError(14, -1, 0);
                 MarkDisconnecting();
                 continue;

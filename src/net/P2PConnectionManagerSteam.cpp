@@ -1,21 +1,20 @@
 #include "net/P2PConnectionManagerSteam.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+
 #include "core/Log.h"
 #include "core/Rng.h"
 #include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
-
 #include "platform/online/FriendsService.h"
 #include "platform/online/Hub.h"
 #include "platform/online/LobbyService.h"
 #include "platform/online/PeerService.h"
 #include "platform/online/TicketService.h"
 #include "platform/online/User.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cinttypes>
-#include <cstdio>
 
 using netprotocol::kNoClient;
 
@@ -196,7 +195,7 @@ void P2PConnectionManagerSteam::SetLobbyData(const std::string& key, const std::
         return;
     }
     WriteLobbyData(key.c_str(), value);
-    Log(1, kLogSteam, "Setting lobby variable %s to %s", key.c_str(), value.c_str());
+    Log(kLogInfo, kLogSteam, "Setting lobby variable %s to %s", key.c_str(), value.c_str());
 }
 
 void P2PConnectionManagerSteam::GetClientName(uint8_t clientId, std::string& out)
@@ -309,7 +308,7 @@ void P2PConnectionManagerSteam::SetLobbyMemberLimit(int32_t count)
     online::LobbyService& lobbies = m_user.GetLobbies();
     lobbies.SetMemberLimit(m_lobbyId.GetValue(), count);
     const bool joinable = count > CountAssignedClients() + 1;
-    Log(1, kLogNetwork, "Changing LobbyMemberLimit to %d. Joinable: %s", count,
+    Log(kLogInfo, kLogNetwork, "Changing LobbyMemberLimit to %d. Joinable: %s", count,
         joinable ? "True" : "False");
     lobbies.SetJoinable(m_lobbyId.GetValue(), joinable);
 }
@@ -338,13 +337,13 @@ void P2PConnectionManagerSteam::OnEnterOffline()
 void P2PConnectionManagerSteam::OnEnterJoiningLobby()
 {
     StopLobbySearch();
-    Log(1, kLogAvailability, "Checking Steam Availability...");
+    Log(kLogInfo, kLogAvailability, "Checking Steam Availability...");
     m_lobbyDebugState = kCheckingAvailability;
 }
 
 void P2PConnectionManagerSteam::OnEnterLeaveLobby()
 {
-    Log(2, kLogSteam, "Leaving Lobby");
+    Log(kLogVerbose, kLogSteam, "Leaving Lobby");
     m_lobbyDebugState = kLeavingLobby;
     StopSocketThread();
     OnLeaveLobby();
@@ -363,12 +362,12 @@ bool P2PConnectionManagerSteam::CheckResultExpected(const char* handler, DebugSt
     const State awaitedState = awaitedStep == kLeavingLobby ? LeaveLobby : JoiningLobby;
     if (GetState() != awaitedState)
     {
-        Log(1, kLogSteam, "%s: Unexpected Status %d", handler, GetState());
+        Log(kLogInfo, kLogSteam, "%s: Unexpected Status %d", handler, GetState());
         return false;
     }
     if (m_lobbyDebugState != awaitedStep)
     {
-        Log(1, kLogSteam, "%s: Unexpected Debug State %d", handler, m_lobbyDebugState);
+        Log(kLogInfo, kLogSteam, "%s: Unexpected Debug State %d", handler, m_lobbyDebugState);
         return false;
     }
     m_lobbyDebugState = kIdle;
@@ -387,13 +386,13 @@ void P2PConnectionManagerSteam::OnCheckAvailabilityResult(int32_t result)
         return;
     }
     SetError(2, -1, 0);
-    Log(1, kLogSteam, "Steam Availability Failed!");
+    Log(kLogInfo, kLogSteam, "Steam Availability Failed!");
     EnterOffline();
 }
 
 void P2PConnectionManagerSteam::StartLobbyProcess()
 {
-    Log(1, kLogSteam, "Starting the Lobby process.");
+    Log(kLogInfo, kLogSteam, "Starting the Lobby process.");
     m_lobbyDebugState = kIdle;
     switch (GetSettings().connectionMode)
     {
@@ -483,7 +482,7 @@ void P2PConnectionManagerSteam::OnLobbyMatchListCallback(const online::LobbyList
             ++kept;
         }
     }
-    Log(2, kLogSteam, "%d lobbies found. Trying to join the top %d.",
+    Log(kLogVerbose, kLogSteam, "%d lobbies found. Trying to join the top %d.",
         static_cast<int>(result.count), static_cast<int>(kept));
     TryNextLobby();
 }
@@ -492,7 +491,7 @@ void P2PConnectionManagerSteam::TryNextLobby()
 {
     if (m_searchResults.empty())
     {
-        Log(2, kLogSteam, "No Lobbies found. Creating one instead.");
+        Log(kLogVerbose, kLogSteam, "No Lobbies found. Creating one instead.");
         StartCreateLobby();
         return;
     }
@@ -502,7 +501,7 @@ void P2PConnectionManagerSteam::TryNextLobby()
     const PeerId lobby = m_searchResults[index];
     m_searchResults[index] = m_searchResults.back();
     m_searchResults.pop_back();
-    Log(2, kLogSteam, "Trying to join next lobby. (%d remaining)",
+    Log(kLogVerbose, kLogSteam, "Trying to join next lobby. (%d remaining)",
         static_cast<int>(m_searchResults.size()));
     StartJoinLobby(lobby, true);
 }
@@ -537,7 +536,7 @@ void P2PConnectionManagerSteam::OnLobbyCreated(const online::LobbyCreateResult& 
     if (result.result != online::kResultOk)
     {
         SetError(CreateErrorFor(result.result), -1, 0);
-        Log(1, kLogSteam, "Failed to create lobby.");
+        Log(kLogInfo, kLogSteam, "Failed to create lobby.");
         EnterOffline();
         return;
     }
@@ -564,7 +563,7 @@ void P2PConnectionManagerSteam::OnLobbyCreated(const online::LobbyCreateResult& 
         std::snprintf(text, sizeof(text), "%d", variable.intValue);
         WriteLobbyData(variable.key.c_str(), text);
     }
-    Log(1, kLogSteam, "Lobby created: %s", m_lobbyName.c_str());
+    Log(kLogInfo, kLogSteam, "Lobby created: %s", m_lobbyName.c_str());
     StartSocketThread();
     StartHost();
 }
@@ -574,7 +573,7 @@ void P2PConnectionManagerSteam::StartJoinLobby(const PeerId& lobby, bool fromSea
     m_joinedFromSearch = fromSearch;
     SetState(JoiningLobby);
     ClearDisconnecting();
-    Log(2, kLogSteam, "Joining Lobby");
+    Log(kLogVerbose, kLogSteam, "Joining Lobby");
     m_lobbyDebugState = kEnteringLobby;
     m_enterResult.Set(m_user.GetLobbies().JoinLobby(lobby.GetValue()), this, &Self::OnLobbyEntered);
 }
@@ -599,18 +598,18 @@ void P2PConnectionManagerSteam::OnLobbyEntered(const online::LobbyEnterResult& r
     if (lobbies.GetLobbyData(m_lobbyId.GetValue(), "name", name))
     {
         m_lobbyName = name;
-        Log(2, kLogSteam, "Joined Lobby '%s'.", m_lobbyName.c_str());
+        Log(kLogVerbose, kLogSteam, "Joined Lobby '%s'.", m_lobbyName.c_str());
     }
     else
     {
         m_lobbyName.clear();
-        Log(2, kLogSteam, "Joined Lobby.");
+        Log(kLogVerbose, kLogSteam, "Joined Lobby.");
         lobbies.RequestLobbyData(m_lobbyId.GetValue());
     }
     const PeerId owner = ToPeerId(lobbies.GetOwner(m_lobbyId.GetValue()));
     if (!owner.IsValid())
     {
-        Log(1, kLogSteam, "Lobby doesn't have a host!");
+        Log(kLogInfo, kLogSteam, "Lobby doesn't have a host!");
         SetError(3, -1, 0);
         EnterLeaveLobby();
         return;
@@ -760,7 +759,7 @@ void P2PConnectionManagerSteam::OnLobbyDataUpdate(const online::LobbyDataChanged
     }
     if (!lobbies.GetLobbyData(m_lobbyId.GetValue(), "version", value) || value != GetBuildVersion())
     {
-        Log(2, kLogSteam, "Different game version! Leaving lobby.");
+        Log(kLogVerbose, kLogSteam, "Different game version! Leaving lobby.");
         SetError(1, -1, 0);
         MarkDisconnecting();
     }
@@ -776,7 +775,7 @@ void P2PConnectionManagerSteam::OnLobbyDataUpdate(const online::LobbyDataChanged
     if (ToPeerId(ownerId).IsValid() &&
         !m_user.GetFriends().IsUserInLobby(ownerId, m_lobbyId.GetValue()))
     {
-        Log(2, kLogSteam, "Owner not found in lobby! Leaving lobby.");
+        Log(kLogVerbose, kLogSteam, "Owner not found in lobby! Leaving lobby.");
         SetError(3, -1, 0);
         MarkDisconnecting();
     }
@@ -784,7 +783,7 @@ void P2PConnectionManagerSteam::OnLobbyDataUpdate(const online::LobbyDataChanged
 
 void P2PConnectionManagerSteam::OnLobbyChatUpdate(const online::LobbyMembersChanged& event)
 {
-    Log(2, kLogSteam, "OnLobbyChatUpdate");
+    Log(kLogVerbose, kLogSteam, "OnLobbyChatUpdate");
     if (m_lobbyId.IsValid() && event.lobbyId == m_lobbyId.GetValue())
     {
         m_membersChanged = true;
@@ -793,7 +792,7 @@ void P2PConnectionManagerSteam::OnLobbyChatUpdate(const online::LobbyMembersChan
 
 void P2PConnectionManagerSteam::OnLobbyKicked(const online::RemovedFromLobby& /*event*/)
 {
-    Log(2, kLogSteam, "OnLobbyKicked");
+    Log(kLogVerbose, kLogSteam, "OnLobbyKicked");
 }
 
 void P2PConnectionManagerSteam::OnPersonaStateChange(const online::PersonaChanged& event)
@@ -807,7 +806,7 @@ void P2PConnectionManagerSteam::OnPersonaStateChange(const online::PersonaChange
 
 void P2PConnectionManagerSteam::OnP2PSessionRequest(const online::PeerSessionRequested& event)
 {
-    Log(1, kLogNetwork, "P2PSessionRequest called");
+    Log(kLogInfo, kLogNetwork, "P2PSessionRequest called");
     if (m_lobbyId.IsValid() &&
         m_user.GetFriends().IsUserInLobby(event.remoteId, m_lobbyId.GetValue()))
     {
@@ -817,7 +816,7 @@ void P2PConnectionManagerSteam::OnP2PSessionRequest(const online::PeerSessionReq
 
 void P2PConnectionManagerSteam::OnP2PSessionConnectFail(const online::PeerConnectFailed& event)
 {
-    Log(1, kLogNetwork, "OnP2PSessionConnectFail called");
+    Log(kLogInfo, kLogNetwork, "OnP2PSessionConnectFail called");
     if (event.remoteId == m_user.GetId())
     {
         return;
@@ -827,7 +826,7 @@ void P2PConnectionManagerSteam::OnP2PSessionConnectFail(const online::PeerConnec
     {
         if (peer->MatchesPeer(remote))
         {
-            Log(1, kLogNetwork, "Disconnecting because of OnP2PSessionConnectFail");
+            Log(kLogInfo, kLogNetwork, "Disconnecting because of OnP2PSessionConnectFail");
             peer->Disconnect();
         }
     }
@@ -854,7 +853,7 @@ CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize, int32_t max
     }
     if (!user)
     {
-        Log(0, kLogNetwork, "%s: The online platform is not running", name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: The online platform is not running", name.c_str());
         return nullptr;
     }
     return std::make_unique<P2PConnectionManagerSteam>(maxClients, rosterSize, maxPlayersPerClient,

@@ -65,11 +65,11 @@ std::unique_ptr<DataPacket> PacketBuilder::BuildPacket(Channels& channels)
         const std::shared_ptr<MessagePacket>& record = m_resendQueue.front();
         if (!packet->TryAdd(record))
         {
-            Log(2, kLogNetwork, "%d Messages left to resend",
+            Log(kLogVerbose, kLogNetwork, "%d Messages left to resend",
                 static_cast<int>(m_resendQueue.size()));
             break;
         }
-        Log(2, kLogNetwork, "Resending Message (SeqNr %d Channel %d) in packet %d",
+        Log(kLogVerbose, kLogNetwork, "Resending Message (SeqNr %d Channel %d) in packet %d",
             record->GetSequence().GetValue(), record->GetChannel(), sequence.GetValue());
         m_inFlight.Add(sequence.GetValue(), record);
         m_resendQueue.pop_front();

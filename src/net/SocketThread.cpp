@@ -1,10 +1,10 @@
 #include "net/SocketThread.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/Scrambler.h"
 #include "core/Thread.h"
-
-#include <algorithm>
 
 SocketThread::SocketThread(PeerPacketPlatform& platform, const Scrambler& scrambler)
     : m_platform(platform), m_scrambler(scrambler)
@@ -96,7 +96,7 @@ void SocketThread::RunCycle()
     if (dropped > 0)
     {
         m_droppedIncoming += dropped;
-        Log(1, kLogNetwork, "Incoming packet queue full, dropped %d packets",
+        Log(kLogInfo, kLogNetwork, "Incoming packet queue full, dropped %d packets",
             static_cast<int>(dropped));
     }
     SendPass(m_sendBatch);
@@ -116,7 +116,7 @@ void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)
         }
         if (size > static_cast<uint32_t>(PacketBuffer::kCapacity))
         {
-            Log(1, kLogNetwork, "Packet that's too big received. Ignoring...");
+            Log(kLogInfo, kLogNetwork, "Packet that's too big received. Ignoring...");
             std::vector<uint8_t> scratch(size);
             uint32_t readSize = 0;
             PeerId sender;
@@ -132,7 +132,7 @@ void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)
                                    entry.peer) ||
             readSize > static_cast<uint32_t>(PacketBuffer::kCapacity))
         {
-            Log(1, kLogNetwork, "No packet data available. Skipping...");
+            Log(kLogInfo, kLogNetwork, "No packet data available. Skipping...");
             return;
         }
         entry.packet.length = static_cast<int32_t>(readSize);
@@ -157,7 +157,7 @@ void SocketThread::SendPass(const std::vector<QueuedPacket>& batch)
         if (!m_platform.SendPacket(entry.peer, scrambled.data.data(),
                                    static_cast<uint32_t>(length)))
         {
-            Log(2, kLogNetwork, "Failed sending packet");
+            Log(kLogVerbose, kLogNetwork, "Failed sending packet");
         }
     }
 }

@@ -2,18 +2,17 @@
 // history that keeps their bases, and the size limit of what it lets out.
 #include "net/BlobSender.h"
 
-#include "BlobTestData.h"
-
-#include "core/Log.h"
-#include "net/BlobHistory.h"
-#include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BlobTestData.h"
+#include "core/Log.h"
+#include "net/BlobHistory.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -171,7 +170,7 @@ TEST(BlobSenderTest, DeltaTooLargeToTravelIsRefusedWithALogLine)
     fjtest::TestClock clock;
     ResetLogForTesting();
     CreateLogHistory();
-    OpenLogFile("/dev/null", 2, kLogAll);
+    OpenLogFile("/dev/null", kLogVerbose, kLogAll);
     BlobSender sender("Test");
     sender.SetSendInterval(0.0f);
     sender.AddRecipient(1);

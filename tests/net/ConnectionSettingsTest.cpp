@@ -1,11 +1,11 @@
 #include "net/ConnectionSettings.h"
 
-#include "core/Log.h"
-#include "support/TempDir.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/Log.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ protected:
     {
         ResetLogForTesting();
         m_path = m_dir.File("Log.txt");
-        OpenLogFile(m_path.c_str(), 2, kLogAll);
+        OpenLogFile(m_path.c_str(), kLogVerbose, kLogAll);
         fjtest::WriteFile(m_path, {});
     }
     void TearDown() override { ResetLogForTesting(); }

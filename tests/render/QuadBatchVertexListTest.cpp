@@ -1,9 +1,9 @@
 #include "render/QuadBatchVertexList.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
 #include "core/Log.h"
@@ -44,7 +44,7 @@ public:
     LogCapture()
     {
         ResetLogForTesting();
-        OpenLogFile(m_dir.File("log.txt").c_str(), 2, kLogAll);
+        OpenLogFile(m_dir.File("log.txt").c_str(), kLogVerbose, kLogAll);
     }
     ~LogCapture() { ResetLogForTesting(); }
     std::string Text() const

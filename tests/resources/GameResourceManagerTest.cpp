@@ -1,9 +1,9 @@
 #include "resources/GameResourceManager.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "FakeResource.h"
 #include "core/Log.h"
@@ -42,7 +42,7 @@ struct ManagerFixture : ::testing::Test
     {
         ResetLogForTesting();
         CreateLogHistory();
-        OpenLogFile("/dev/null", 2, kLogAll);
+        OpenLogFile("/dev/null", kLogVerbose, kLogAll);
     }
     ~ManagerFixture() override
     {

@@ -32,29 +32,29 @@ bool EntityTemplate::LoadExtensionTemplates(BinaryReader& reader, ITemplateLoade
         }
         if (header.version != ExtensionRecordHeader::kVersion)
         {
-            Log(0, kLogGame,
+            Log(kLogAlways, kLogGame,
                 "Entity template %s: extension record %d has version %d; the rest of the file "
                 "is not read",
                 GetFileName(), i, header.version);
         }
         else if (!IsKnownExtensionType(header.type))
         {
-            Log(0, kLogGame,
+            Log(kLogAlways, kLogGame,
                 "Entity template %s: extension type %d is unknown; the rest of the file is not "
                 "read",
                 GetFileName(), header.type);
         }
         else if (GetExtensionTemplateCreator(header.type) == nullptr)
         {
-            Log(0, kLogGame,
+            Log(kLogAlways, kLogGame,
                 "Entity template %s: extension type %d (%s) is not built into this program; the "
                 "rest of the file is not read",
                 GetFileName(), header.type, GetExtensionTemplateClassName(header.type));
         }
         else
         {
-            Log(0, kLogGame, "Entity template %s: extension type %d ends early", GetFileName(),
-                header.type);
+            Log(kLogAlways, kLogGame, "Entity template %s: extension type %d ends early",
+                GetFileName(), header.type);
         }
         return false;
     }
@@ -66,8 +66,8 @@ void EntityTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t version = reader.ReadByte();
     if (version < kMinVersion || version > kMaxVersion)
     {
-        Log(0, kLogGame, "Entity template %s: version %d is not read (%d to %d are)", GetFileName(),
-            version, kMinVersion, kMaxVersion);
+        Log(kLogAlways, kLogGame, "Entity template %s: version %d is not read (%d to %d are)",
+            GetFileName(), version, kMinVersion, kMaxVersion);
         return;
     }
     if (!LoadExtensionTemplates(reader, loader))

@@ -28,8 +28,9 @@ bool EventContainer::Read(BinaryReader& reader)
     const int32_t eventCount = reader.ReadInt32();
     if (reader.Failed() || !CountFits(reader, eventCount, kMinEventBytes))
     {
-        Log(0, kLogGame, "Event container refused: %d events do not fit in the %lld bytes left",
-            eventCount, static_cast<long long>(reader.BytesLeft()));
+        Log(kLogAlways, kLogGame,
+            "Event container refused: %d events do not fit in the %lld bytes left", eventCount,
+            static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return false;
     }
@@ -48,7 +49,7 @@ bool EventContainer::Read(BinaryReader& reader)
         }
         if (!CountFits(reader, actionCount, kMinActionBytes))
         {
-            Log(0, kLogGame,
+            Log(kLogAlways, kLogGame,
                 "Event container: event %d refused, %d actions do not fit in the %lld bytes left",
                 entry.id, actionCount, static_cast<long long>(reader.BytesLeft()));
             reader.MarkFailed();
@@ -62,7 +63,7 @@ bool EventContainer::Read(BinaryReader& reader)
                 EventAction::Create(reader, *this, version, &unknownTag);
             if (!action)
             {
-                Log(0, kLogGame,
+                Log(kLogAlways, kLogGame,
                     "Event container: %s in action %d of event %d; the rest of the record is "
                     "not read",
                     unknownTag ? "unknown action tag" : "record cut short", a, entry.id);

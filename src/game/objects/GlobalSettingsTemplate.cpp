@@ -36,7 +36,7 @@ bool UpgradeTrack::Read(BinaryReader& reader)
         const int32_t count = reader.ReadInt32();
         if (reader.Failed() || !CountFits(reader, count, kMinModifierBytes))
         {
-            Log(0, kLogGame,
+            Log(kLogAlways, kLogGame,
                 "Upgrade track refused: %d modifiers do not fit in the %lld bytes left", count,
                 static_cast<long long>(reader.BytesLeft()));
             reader.MarkFailed();
@@ -97,8 +97,8 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t version = reader.ReadByte();
     if (version < kMinVersion || version > kMaxVersion)
     {
-        Log(0, kLogGame, "Global settings %s: version %d is not read (%d to %d are)", GetFileName(),
-            version, kMinVersion, kMaxVersion);
+        Log(kLogAlways, kLogGame, "Global settings %s: version %d is not read (%d to %d are)",
+            GetFileName(), version, kMinVersion, kMaxVersion);
         return;
     }
     GameTemplate::Load(reader, loader);
@@ -131,7 +131,8 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t trackCount = reader.ReadInt32();
     if (reader.Failed() || !CountFits(reader, trackCount, kMinTrackEntryBytes))
     {
-        Log(0, kLogGame, "Global settings %s: %d upgrade tracks do not fit in the %lld bytes left",
+        Log(kLogAlways, kLogGame,
+            "Global settings %s: %d upgrade tracks do not fit in the %lld bytes left",
             GetFileName(), trackCount, static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return;
@@ -144,7 +145,7 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
             index >= 0 && index < kUpgradeTrackCount ? m_upgradeTracks[index] : scratch;
         if (!track.Read(reader))
         {
-            Log(0, kLogGame,
+            Log(kLogAlways, kLogGame,
                 "Global settings %s: upgrade track entry %d could not be read; the rest of the "
                 "file is not read",
                 GetFileName(), i);

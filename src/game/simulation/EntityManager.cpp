@@ -145,7 +145,7 @@ bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTem
     const uint16_t id = AllocateSharedEntityId(client, m_entityById);
     if (id == 0)
     {
-        Log(0, kLogGame,
+        Log(kLogAlways, kLogGame,
             "No entity id for client %u (no client id assigned, or all in use); %s is not "
             "spawned",
             client, entityTemplate->GetFileName());

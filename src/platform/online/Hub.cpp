@@ -1,13 +1,12 @@
 #include "platform/online/Hub.h"
 
+#include "core/Log.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/LocalBackend.h"
 #include "platform/online/PeerService.h"
 #include "platform/online/RemoteBackend.h"
 #include "platform/online/User.h"
-
-#include "core/Log.h"
 
 namespace online
 {
@@ -39,7 +38,9 @@ Hub::~Hub()
 {
     // The users go before the backend that serves them, and leave it first.
     for (auto& [id, user] : m_users)
+    {
         m_backend->Dismiss(id);
+    }
     m_users.clear();
     m_localUser = nullptr;
 }
@@ -49,19 +50,19 @@ bool Hub::Start(const Settings& settings)
     Stop();
     if (!settings.clientRunning)
     {
-        Log(0, kLogSteam, "The online client is not running");
+        Log(kLogAlways, kLogSteam, "The online client is not running");
         return false;
     }
     auto hub = std::unique_ptr<Hub>(new Hub(settings));
     if (!hub->m_backend->Admit(*hub->m_localUser))
     {
-        Log(0, kLogSteam, "The online service at %s did not admit user %llu",
+        Log(kLogAlways, kLogSteam, "The online service at %s did not admit user %llu",
             settings.service.c_str(), static_cast<unsigned long long>(settings.userId));
         hub->m_users.clear();
         return false;
     }
     g_hub = hub.release();
-    Log(1, kLogSteam, "Online user %llu \"%s\" %s%s%s",
+    Log(kLogInfo, kLogSteam, "Online user %llu \"%s\" %s%s%s",
         static_cast<unsigned long long>(settings.userId), settings.personaName.c_str(),
         settings.loggedOn ? "logged on" : "not logged on",
         settings.service.empty() ? "" : " at the online service ", settings.service.c_str());
@@ -83,7 +84,9 @@ Hub* Hub::Get()
 void Hub::RunCallbacks()
 {
     if (g_hub)
+    {
         g_hub->Serve();
+    }
     CallbackPump::Instance().Run();
 }
 
@@ -91,16 +94,22 @@ void Hub::Serve()
 {
     m_backend->Serve();
     for (auto& [id, user] : m_users)
+    {
         user->GetPeers().Poll();
+    }
 }
 
 User* Hub::AddUser(uint64_t userId, const std::string& personaName, bool loggedOn)
 {
     if (userId == 0 || m_users.count(userId) != 0)
+    {
         return nullptr;
+    }
     auto user = std::make_unique<User>(*this, userId, SanitisePersonaName(personaName), loggedOn);
     if (!m_backend->Admit(*user))
+    {
         return nullptr;
+    }
     User* added = user.get();
     m_users.emplace(userId, std::move(user));
     return added;
@@ -122,7 +131,9 @@ bool Hub::RemoveUser(uint64_t userId)
 {
     auto it = m_users.find(userId);
     if (it == m_users.end() || it->second.get() == m_localUser)
+    {
         return false;
+    }
     m_backend->Dismiss(userId);
     m_users.erase(it);
     return true;
@@ -135,13 +146,14 @@ const std::string& Hub::GetPersonaName() const
 
 void Hub::SetMiniDumpComment(const char* comment)
 {
-    Log(1, kLogSteam, "Crash dump comment: %s", comment ? comment : "");
+    Log(kLogInfo, kLogSteam, "Crash dump comment: %s", comment ? comment : "");
 }
 
 void Hub::WriteMiniDump(uint32_t exceptionCode, void* /*exceptionInfo*/, uint32_t buildId)
 {
-    Log(0, kLogSteam, "Crash dump requested for exception 0x%08X (build %u); none is written here",
-        exceptionCode, buildId);
+    Log(kLogAlways, kLogSteam,
+        "Crash dump requested for exception 0x%08X (build %u); none is written here", exceptionCode,
+        buildId);
 }
 
 std::string Hub::GetPersonaName(uint64_t userId) const
@@ -178,7 +190,9 @@ TicketAuthority& Hub::GetTicketAuthority()
 void Hub::Warn(int32_t severity, const char* text) const
 {
     if (m_warningHook)
+    {
         m_warningHook(severity, text ? text : "");
+    }
 }
 
 void Hub::RequestShutdown()
