@@ -5,11 +5,11 @@
 // same steps: whole, and as the blob layer sends them, delta coded against
 // the peer's previous version (the one it holds when acknowledgements keep
 // up; the packet headers are not counted).
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
@@ -46,8 +46,9 @@ struct Scene
         uint16_t id = 0;
         for (int32_t i = 0; i < 4; ++i)
         {
-            simulation->SpawnEntity(id, kit.Template(SimulationKit::kPlayer),
-                                    Vector3(18.0f + static_cast<float>(i), static_cast<float>(i) * 2.0f, 0.0f));
+            simulation->SpawnEntity(
+                id, kit.Template(SimulationKit::kPlayer),
+                Vector3(18.0f + static_cast<float>(i), static_cast<float>(i) * 2.0f, 0.0f));
         }
         for (int32_t i = 0; i < 30; ++i)
         {
@@ -75,12 +76,14 @@ struct Scene
         ++frame;
         for (Entity* entity : simulation->GetEntityManager().GetEntities())
         {
-            const float phase = static_cast<float>(frame) / 30.0f + static_cast<float>(entity->GetId());
+            const float phase =
+                static_cast<float>(frame) / 30.0f + static_cast<float>(entity->GetId());
             if (PhysicsExtension* body = BodyOf(entity))
             {
                 body->SetVelocityX(1.5f * std::sin(phase));
             }
-            if ((frame + entity->GetId()) % 30 == 0 && entity->GetTemplate()->GetKind() == EntityKind::Enemy)
+            if ((frame + entity->GetId()) % 30 == 0 &&
+                entity->GetTemplate()->GetKind() == EntityKind::Enemy)
             {
                 simulation->GetAreaAttacks().SpawnAreaAttack(description, entity->GetPosition(),
                                                              true, entity->GetId(), entity->GetId(),
@@ -144,10 +147,12 @@ void BM_SimulationStep(benchmark::State& state)
     }
     const double perStep = 1.0 / static_cast<double>(steps > 0 ? steps : 1);
     // Bits per second at 60 steps a second, whole blobs every step.
-    state.counters["blob3_kbit_s"] = static_cast<double>(entityBytes) * perStep * 60.0 * 8.0 / 1000.0;
-    state.counters["blob4_kbit_s"] = static_cast<double>(eventBytes) * perStep * 60.0 * 8.0 / 1000.0;
-    state.counters["wire_kbit_s"] = static_cast<double>(entityDelta + eventDelta) * perStep * 60.0 *
-                                    8.0 / 1000.0;
+    state.counters["blob3_kbit_s"] =
+        static_cast<double>(entityBytes) * perStep * 60.0 * 8.0 / 1000.0;
+    state.counters["blob4_kbit_s"] =
+        static_cast<double>(eventBytes) * perStep * 60.0 * 8.0 / 1000.0;
+    state.counters["wire_kbit_s"] =
+        static_cast<double>(entityDelta + eventDelta) * perStep * 60.0 * 8.0 / 1000.0;
     state.counters["live_attacks"] = scene.simulation->GetAreaAttacks().GetLiveCount();
     state.counters["entities"] =
         static_cast<double>(scene.simulation->GetEntityManager().GetEntityCount());

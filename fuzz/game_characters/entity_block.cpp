@@ -1,9 +1,8 @@
 // Blob 3 from a peer, over arbitrary bytes: read as the host's (client 0)
 // and as another client's (2) block, then a step runs over what it left.
-#include "BlobFuzzWorld.h"
-
 #include <cstdint>
 
+#include "BlobFuzzWorld.h"
 #include "game/simulation/EntityManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,9 +1,9 @@
 // Blob 4 from a peer, over arbitrary bytes: the area-attack, attack-pattern
 // and spawn-group starts it names are read, checked and replayed, and a step
 // runs the attacks it started.
-#include "BlobFuzzWorld.h"
-
 #include <cstdint>
+
+#include "BlobFuzzWorld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,10 @@
 // ".lane" files over arbitrary bytes: the reader never reads past the data,
 // and a piece built from whatever it read never reaches Box2D degenerate.
+#include <cstdint>
+#include <cstdlib>
+
+#include <box2d/box2d.h>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/GameTemplate.h"
@@ -7,11 +12,6 @@
 #include "game/simulation/LaneGeometry.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <box2d/box2d.h>
-
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

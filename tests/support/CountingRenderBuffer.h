@@ -142,10 +142,7 @@ public:
     }
     void PushSet3DListenerMessage(const Matrix&, const Vector3&) override { ++commands; }
     void PushSetPostEffectModeMessage(ObjectId, int32_t) override { ++commands; }
-    ObjectId PushSpawnAmbientLightMessage(ObjectId, const Color&, float) override
-    {
-        return Next();
-    }
+    ObjectId PushSpawnAmbientLightMessage(ObjectId, const Color&, float) override { return Next(); }
     void PushUpdateAmbientLightMessage(ObjectId, ObjectId, const Color&, float) override
     {
         ++commands;
@@ -176,10 +173,7 @@ public:
     {
         ++commands;
     }
-    void PushSetPostEffectColorGradingLUTMessage(ObjectId, uint32_t, float) override
-    {
-        ++commands;
-    }
+    void PushSetPostEffectColorGradingLUTMessage(ObjectId, uint32_t, float) override { ++commands; }
     void PushSetOmniLightMultiplierMessage(ObjectId, float) override { ++commands; }
     ObjectId PushSpawnText3DMessage(ObjectId, uint32_t, const std::string&, const Matrix&, float,
                                     float, float, int32_t, int32_t, int32_t, const Color&,

@@ -386,8 +386,8 @@ public:
     void PushSetPostEffectBloomParametersMessage(ObjectId scene, float threshold, float mixAmount,
                                                  float third, const Color& color) override
     {
-        RecordedCommand& c = Values("SetPostEffectBloomParametersMessage", scene, threshold,
-                                    mixAmount, third);
+        RecordedCommand& c =
+            Values("SetPostEffectBloomParametersMessage", scene, threshold, mixAmount, third);
         c.color = color;
     }
     void PushSetPostEffectVignetteParametersMessage(ObjectId scene, float radius, float softness,
@@ -432,8 +432,7 @@ public:
                                          float layoutA, float layoutB, const Color& color,
                                          float alpha) override
     {
-        RecordedCommand& c =
-            Values("UpdateText3DPositionMessage", scene, layoutA, layoutB, alpha);
+        RecordedCommand& c = Values("UpdateText3DPositionMessage", scene, layoutA, layoutB, alpha);
         c.id = text;
         c.transform = transform;
         c.color = color;

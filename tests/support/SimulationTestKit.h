@@ -39,9 +39,11 @@
 #include "support/ArchiveWriter.h"
 #include "support/ByteBuilder.h"
 #include "support/EntityFileWriter.h"
+#include "support/FakeConnectionManager.h"
 #include "support/GameTestKit.h"
 #include "support/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
+#include "support/RecordingRenderBuffer.h"
 #include "support/SimulationWriters.h"
 
 namespace fjtest
@@ -150,7 +152,8 @@ public:
     void CreateExtension(Entity& entity,
                          std::vector<std::unique_ptr<EntityExtension>>& list) const override
     {
-        list.push_back(std::make_unique<KitPlayer>(ExtensionType::PlayableCharacter, &entity, this));
+        list.push_back(
+            std::make_unique<KitPlayer>(ExtensionType::PlayableCharacter, &entity, this));
     }
     void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadInt32(); }
 };
@@ -187,7 +190,8 @@ struct KitListener : public SimulationListener
     void ShowBossHealth(float, float) override {}
     bool TestProgressFlags(uint32_t low, uint32_t high, int32_t) override
     {
-        return ((low & static_cast<uint32_t>(progress)) | (high & static_cast<uint32_t>(progress >> 32))) != 0;
+        return ((low & static_cast<uint32_t>(progress)) |
+                (high & static_cast<uint32_t>(progress >> 32))) != 0;
     }
     bool AwardEquipment(const GameTemplate*) override
     {
@@ -413,16 +417,16 @@ public:
         postBody.motionFactor = 0.0f;
         postBody.collisionGroup = 5;
         Add("Entities/Post.entity",
-            BuildEntityFile(BodyRecord(EntityKind::Object, ReplicationMode::HostOwned, postBody,
-                                       0.0f, false)));
+            BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::HostOwned, postBody, 0.0f, false)));
         PhysicsBodyRecord crateBody;
         crateBody.collisionGroup = 7;
         Add("Entities/Crate.entity",
-            BuildEntityFile(BodyRecord(EntityKind::Object, ReplicationMode::Shared, crateBody,
-                                       30.0f, false)));
+            BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::Shared, crateBody, 30.0f, false)));
         Add("Entities/Spark.entity",
-            BuildEntityFile(BodyRecord(EntityKind::Object, ReplicationMode::Local, crateBody,
-                                       0.0f, false)));
+            BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::Local, crateBody, 0.0f, false)));
         archive = std::make_unique<MemoryArchive>(m_writer.Build());
         archive->Init();
         loader = std::make_unique<GameTemplateLoader>(archive.get());
@@ -445,6 +449,84 @@ private:
     ScopedTemplateKind m_lighting;
     SimulationLevelFactory m_factory;
     ArchiveWriter m_writer;
+};
+
+// One simulation over a loaded kit, begun, with a recording buffer; ended on
+// destruction. Without a peer it runs with no session (local, the host);
+// with one, on a session over a fake connection manager that answers as that
+// client (0 the host).
+class KitSimulation
+{
+public:
+    static constexpr int32_t kNoSession = -1;
+    static constexpr float kAspect = 16.0f / 9.0f;
+
+    explicit KitSimulation(SimulationKit& kit, int32_t client = kNoSession) : m_kit(kit)
+    {
+        if (client != kNoSession)
+        {
+            auto fake = std::make_unique<FakeConnectionManager>();
+            fake->host = client == 0;
+            fake->localClientId = static_cast<uint8_t>(client);
+            manager = fake.get();
+            ConnectionSettings settings;
+            settings.connectionMode = ConnectionSettings::kPublic;
+            session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
+        }
+        Start();
+    }
+    ~KitSimulation() { Stop(); }
+    KitSimulation(const KitSimulation&) = delete;
+    KitSimulation& operator=(const KitSimulation&) = delete;
+
+    // A new simulation on the given lanes.
+    void Rebuild(const std::vector<KitPiece>& layout)
+    {
+        Stop();
+        KitLayout() = layout;
+        Start();
+    }
+    Entity* Spawn(const char* path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        simulation->SpawnEntityGet(id, GetEntityTemplate(*m_kit.loader, FileIdOfPath(path)), at,
+                                   entity);
+        return entity;
+    }
+    void Step(int32_t steps = 1)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            simulation->Update(ObjectId(1), buffer, kAspect);
+        }
+    }
+    Simulation* operator->() const { return simulation.get(); }
+
+    KitVoyage voyage;
+    KitListener listener;
+    RecordingRenderBuffer buffer;
+    FakeConnectionManager* manager = nullptr;
+    std::unique_ptr<NetworkSession> session;
+    std::unique_ptr<Simulation> simulation;
+
+private:
+    void Start()
+    {
+        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit.loader, voyage,
+                                                  m_kit.Settings());
+        simulation->Begin(ObjectId(1), buffer, kAspect);
+    }
+    void Stop()
+    {
+        if (simulation)
+        {
+            simulation->End(ObjectId(1), buffer);
+            simulation.reset();
+        }
+    }
+
+    SimulationKit& m_kit;
 };
 
 inline PhysicsExtension* BodyOf(const Entity* entity)

@@ -9,7 +9,10 @@ std::vector<uint8_t> BuildLaneFile(const LaneRecord& record)
 {
     ByteBuilder out;
     out.I32(record.base).U8(record.version).I32(record.kind).String(record.procedural);
-    out.F32(record.queryValue).F32(record.bounceFactor).F32(record.startHeight).F32(record.endHeight);
+    out.F32(record.queryValue)
+        .F32(record.bounceFactor)
+        .F32(record.startHeight)
+        .F32(record.endHeight);
     return out.Get();
 }
 
@@ -91,10 +94,10 @@ std::vector<uint8_t> EntityNodeRecord(const std::string& entityPath, int32_t cou
 {
     ByteBuilder out;
     out.U8(0).U8(2).U8(6).String(entityPath).I32(count);
-    out.F32(0.0f).F32(0.0f).F32(0.5f);   // offset
-    out.F32(4.0f).F32(0.0f).F32(6.0f);   // maximum velocity
-    out.F32(-4.0f).F32(0.0f).F32(4.0f);  // minimum velocity
-    out.F32(8.0f).F32(10.0f);            // spin
+    out.F32(0.0f).F32(0.0f).F32(0.5f);  // offset
+    out.F32(4.0f).F32(0.0f).F32(6.0f);  // maximum velocity
+    out.F32(-4.0f).F32(0.0f).F32(4.0f); // minimum velocity
+    out.F32(8.0f).F32(10.0f);           // spin
     return out.Get();
 }
 

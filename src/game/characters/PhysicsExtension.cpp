@@ -304,7 +304,8 @@ void PhysicsExtension::LaneMotion()
     {
         if (m_changingLane)
         {
-            const float target = static_cast<float>(m_targetLane) * kLaneSpacing + m_template->laneOffset;
+            const float target =
+                static_cast<float>(m_targetLane) * kLaneSpacing + m_template->laneOffset;
             const float f = std::clamp((target - p.y) / m_laneChangeRate, -1.0f, 1.0f);
             p.x += m_laneChangeXRate * f;
             p.y += m_laneChangeRate * f;
@@ -535,7 +536,8 @@ void PhysicsExtension::ResolveFloorContact()
                 if (!entity->IsDead() && m_template->tracksSafePoint)
                 {
                     Simulation* simulation = Sim();
-                    const float fallDamage = simulation != nullptr ? simulation->GetFallDamage() : 0.0f;
+                    const float fallDamage =
+                        simulation != nullptr ? simulation->GetFallDamage() : 0.0f;
                     entity->GetPools().Change(PoolId::Health, PoolChangeMode::Add, -fallDamage, 0);
                     respawned = RespawnAtSafePoint();
                 }
@@ -591,8 +593,8 @@ bool PhysicsExtension::RespawnAtSafePoint()
     if (lanes != nullptr && m_safeLane >= 0)
     {
         Vector3 point;
-        if (lanes->ClampToSegment(m_safeLane, m_safeSegment, m_safeX,
-                                  3.0f * m_template->halfWidth, point))
+        if (lanes->ClampToSegment(m_safeLane, m_safeSegment, m_safeX, 3.0f * m_template->halfWidth,
+                                  point))
         {
             m_body.position = point;
             found = true;

@@ -59,11 +59,6 @@ Matrix WithTranslation(const Matrix& frame, float x, float y, float z)
 }
 } // namespace
 
-int32_t SerialDifference(uint16_t a, uint16_t b)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(a - b));
-}
-
 AreaAttackSweepSegment::AreaAttackSweepSegment(Simulation* simulation, std::set<uint16_t>* hitSet,
                                                const AreaAttackDescription& description,
                                                int32_t side, uint16_t attackerId, uint8_t facing,
@@ -101,11 +96,11 @@ bool AreaAttackSweepSegment::Update(AreaAttackObject& attack)
         }
         const Vector3 centre((m_front + old) * 0.5f, static_cast<float>(m_lane) * kLaneSpacing,
                              (m_bottom + m_top) * 0.5f);
-        const Vector3 half(std::fabs(m_front - old) * 0.5f, 1.0f, std::fabs(m_bottom - m_top) * 0.5f);
+        const Vector3 half(std::fabs(m_front - old) * 0.5f, 1.0f,
+                           std::fabs(m_bottom - m_top) * 0.5f);
         std::vector<CollisionHit>& results = QueryResults();
-        m_simulation->GetCollisionHistory().QueryBoxSorted(centre, half, GetAttackHitMask(m_side),
-                                                           m_front >= old, results,
-                                                           m_historyOffset);
+        m_simulation->GetCollisionHistory().QueryBoxSorted(
+            centre, half, GetAttackHitMask(m_side), m_front >= old, results, m_historyOffset);
         for (const CollisionHit& hit : results)
         {
             Entity* entity = hit.entity;
@@ -155,7 +150,8 @@ void AreaAttackSweepSegment::UpdateEffects(AreaAttackObject& attack)
     const float laneY = static_cast<float>(m_lane) * kLaneSpacing;
     if (m_trailEvent != 0 && m_simulation->GetEntity(attack.GetAttackerId()) != nullptr)
     {
-        const auto behind = [this] {
+        const auto behind = [this]
+        {
             return (m_end < m_start && m_front < m_trailNext) ||
                    (m_end > m_start && m_trailNext < m_front);
         };
@@ -216,9 +212,9 @@ AreaAttackObject::AreaAttackObject(Simulation* simulation, const AreaAttackDescr
     const Vector3 up = NormalizeOrKeep(owner.floorNormal);
     const Vector3 along = NormalizeOrKeep(Cross3(up, Cross3(Vector3(1.0f, 0.0f, 0.0f), up)));
     const Vector3 third = NormalizeOrKeep(Cross3(along, up));
-    m_effectFrame = Matrix(along.x, along.y, along.z, 0.0f, up.x, up.y, up.z, 0.0f, third.x, third.y,
-                           third.z, 0.0f, owner.position.x, owner.position.y, owner.position.z,
-                           1.0f);
+    m_effectFrame =
+        Matrix(along.x, along.y, along.z, 0.0f, up.x, up.y, up.z, 0.0f, third.x, third.y, third.z,
+               0.0f, owner.position.x, owner.position.y, owner.position.z, 1.0f);
 }
 
 AreaAttackObject::~AreaAttackObject() = default;
@@ -246,7 +242,8 @@ bool AreaAttackObject::HitEntity(const CollisionHit& hit, uint8_t facing)
             }
         }
     }
-    target->QueueEvent(MakeEntityEvent<EntityEventHit>(m_attackerId, facing, damage, hit.userValue));
+    target->QueueEvent(
+        MakeEntityEvent<EntityEventHit>(m_attackerId, facing, damage, hit.userValue));
     return true;
 }
 
@@ -390,9 +387,8 @@ AreaAttackManager::AreaAttackManager(Simulation* simulation) : m_simulation(simu
 AreaAttackManager::~AreaAttackManager() = default;
 
 void AreaAttackManager::SpawnAreaAttack(const AreaAttackDescription& description,
-                                        const Vector3& position, bool facingRight,
-                                        uint16_t ownerId, uint16_t attackerId, int32_t side,
-                                        bool localOnly)
+                                        const Vector3& position, bool facingRight, uint16_t ownerId,
+                                        uint16_t attackerId, int32_t side, bool localOnly)
 {
     AreaAttackOwner owner;
     Entity* ownerEntity = m_simulation->GetEntity(ownerId);
@@ -437,8 +433,8 @@ void AreaAttackManager::SpawnAreaAttack(const AreaAttackDescription& description
 }
 
 void AreaAttackManager::CreateAttack(const AreaAttackDescription& description,
-                                     const Vector3& position, bool facingRight,
-                                     uint16_t attackerId, int32_t side, const AreaAttackOwner& owner,
+                                     const Vector3& position, bool facingRight, uint16_t attackerId,
+                                     int32_t side, const AreaAttackOwner& owner,
                                      int32_t historyOffset)
 {
     if (side < 0 || side >= kAttackSideCount)
@@ -447,9 +443,9 @@ void AreaAttackManager::CreateAttack(const AreaAttackDescription& description,
     }
     if (description.kind == AreaAttackDescription::kKindLinear)
     {
-        m_live.push_back(std::make_unique<AreaAttackSweepLinear>(
-            m_simulation, description, position, facingRight, attackerId, side, owner,
-            historyOffset));
+        m_live.push_back(std::make_unique<AreaAttackSweepLinear>(m_simulation, description,
+                                                                 position, facingRight, attackerId,
+                                                                 side, owner, historyOffset));
     }
     else if (description.kind == AreaAttackDescription::kKindBothWays)
     {
@@ -476,9 +472,9 @@ void AreaAttackManager::Update(ObjectId scene, RenderBuffer& buffer)
         m_live.pop_back();
     }
     const uint32_t frame = m_simulation->GetFrame();
-    const auto expired =
-        std::find_if(m_startRecords.begin(), m_startRecords.end(),
-                     [frame](const AreaAttackStartRecord& r) { return frame - r.startFrame > kRecordLifetime; });
+    const auto expired = std::find_if(m_startRecords.begin(), m_startRecords.end(),
+                                      [frame](const AreaAttackStartRecord& r)
+                                      { return frame - r.startFrame > kRecordLifetime; });
     m_startRecords.erase(expired, m_startRecords.end());
     m_peakRecords = std::max(m_peakRecords, static_cast<int32_t>(m_startRecords.size()));
 }
@@ -522,17 +518,19 @@ bool AreaAttackManager::ReadBlock(BitStreamReader& reader, Simulation& simulatio
 void AreaAttackManager::ApplyBlock(const AreaAttackBlock& block, uint8_t peer,
                                    int32_t historyOffset)
 {
-    uint16_t counter = block.counter;
-    const auto known = m_peerCounters.find(peer);
-    const uint16_t last = known != m_peerCounters.end() ? known->second : 0;
-    m_peerCounters[peer] = counter;
     const int32_t offset = std::clamp(historyOffset, -kMaxHistoryFrames, 0);
-    for (const AreaAttackStartRecord& record : block.records)
-    {
-        Entity* attacker = m_simulation->GetEntity(record.attackerId);
-        const bool fromSender = attacker != nullptr && attacker->GetOwner() == peer;
-        if (SerialDifference(counter, last) > 0 && fromSender)
+    m_peerCounters.ForEachNew(
+        peer, block.counter, block.records,
+        [&](const AreaAttackStartRecord& record)
         {
+            const Entity* attacker = m_simulation->GetEntity(record.attackerId);
+            // An owner template this peer never loaded: the sender's attack
+            // cannot be played as it was, so it is not played at all.
+            const bool ownerKnown = record.ownerTemplateId == 0 || record.ownerTemplate != nullptr;
+            if (attacker == nullptr || attacker->GetOwner() != peer || !ownerKnown)
+            {
+                return;
+            }
             AreaAttackOwner owner;
             owner.entityTemplate = record.ownerTemplate;
             owner.position = record.ownerPosition;
@@ -540,12 +538,7 @@ void AreaAttackManager::ApplyBlock(const AreaAttackBlock& block, uint8_t peer,
             owner.facingRight = record.ownerFacingRight;
             CreateAttack(FindAreaAttackDescription(record.descriptionCrc), record.position,
                          record.facingRight, record.attackerId, record.side, owner, offset);
-        }
-        if (counter != 0)
-        {
-            --counter;
-        }
-    }
+        });
 }
 
 void AreaAttackManager::Read(BitStreamReader& reader, uint8_t peer, int32_t historyOffset)
@@ -559,7 +552,7 @@ void AreaAttackManager::Read(BitStreamReader& reader, uint8_t peer, int32_t hist
 
 void AreaAttackManager::RemovePeer(uint8_t peer)
 {
-    m_peerCounters.erase(peer);
+    m_peerCounters.Forget(peer);
 }
 
 void AreaAttackManager::GetDebugText(std::string& text) const

@@ -13,7 +13,6 @@
 // last one received from that peer (16-bit serial-number arithmetic). Main
 // thread only.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +21,7 @@
 #include "core/Matrix.h"
 #include "core/Vector.h"
 #include "game/simulation/AreaAttackDescription.h"
+#include "game/simulation/StartCounters.h"
 #include "render/ObjectId.h"
 
 class BitStreamReader;
@@ -40,8 +40,8 @@ class AreaAttackSweepSegment
 public:
     AreaAttackSweepSegment(Simulation* simulation, std::set<uint16_t>* hitSet,
                            const AreaAttackDescription& description, int32_t side,
-                           uint16_t attackerId, uint8_t facing, int32_t lane, float start, float end,
-                           float z, int32_t historyOffset);
+                           uint16_t attackerId, uint8_t facing, int32_t lane, float start,
+                           float end, float z, int32_t historyOffset);
     // True while the segment lives.
     bool Update(AreaAttackObject& attack);
     void UpdateEffects(AreaAttackObject& attack);
@@ -247,9 +247,6 @@ private:
     // Newest first.
     std::vector<AreaAttackStartRecord> m_startRecords;
     uint32_t m_startCounter = 0;
-    std::map<uint8_t, uint16_t> m_peerCounters;
+    PeerStartCounters m_peerCounters;
     int32_t m_peakRecords = 0;
 };
-
-// The 16-bit wrap-around difference a - b.
-int32_t SerialDifference(uint16_t a, uint16_t b);

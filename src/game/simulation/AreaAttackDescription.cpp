@@ -204,8 +204,7 @@ void DamageList::ScaleByAttacker(Entity* attacker, Entity* target)
     }
     if (critical && target != nullptr)
     {
-        attacker->GetEventPlayer().FireEvent(kCriticalEvent,
-                                             MatrixTranslationVector(target->GetPosition()),
-                                             Vector3::Zero, 1.0f, 0);
+        attacker->GetEventPlayer().FireEvent(
+            kCriticalEvent, MatrixTranslationVector(target->GetPosition()), Vector3::Zero, 1.0f, 0);
     }
 }

@@ -16,22 +16,29 @@ constexpr uint32_t Bits(std::initializer_list<int32_t> groups)
 }
 
 constexpr std::array<uint32_t, kCollisionGroupCount> kGroupMasks = {
-    0,                              // 0
-    Bits({1, 2, 5, 6, 10, 20}),     // 1
-    Bits({1, 5}),                   // 2
-    Bits({1, 5}),                   // 3
-    Bits({1, 5}),                   // 4
-    Bits({1, 2, 5, 10, 20, 21}),    // 5
-    0,                              // 6
-    Bits({1, 5, 20, 21}),           // 7
-    0,                              // 8
-    0,                              // 9
-    Bits({1, 5, 21}),               // 10
-    Bits({1, 5}),                   // 11
-    0, 0, 0, 0, 0, 0, 0, 0,         // 12-19
-    Bits({1, 5}),                   // 20
-    Bits({1, 5, 10, 11}),           // 21
-    Bits({1, 5, 10, 11}),           // 22
+    0,                           // 0
+    Bits({1, 2, 5, 6, 10, 20}),  // 1
+    Bits({1, 5}),                // 2
+    Bits({1, 5}),                // 3
+    Bits({1, 5}),                // 4
+    Bits({1, 2, 5, 10, 20, 21}), // 5
+    0,                           // 6
+    Bits({1, 5, 20, 21}),        // 7
+    0,                           // 8
+    0,                           // 9
+    Bits({1, 5, 21}),            // 10
+    Bits({1, 5}),                // 11
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,                    // 12-19
+    Bits({1, 5}),         // 20
+    Bits({1, 5, 10, 11}), // 21
+    Bits({1, 5, 10, 11}), // 22
 };
 
 constexpr std::array<uint32_t, kAttackSideCount> kAttackHitMasks = {
@@ -116,8 +123,7 @@ void CollisionHistoryWorld::SetGroup(int32_t handle, int32_t group)
     }
 }
 
-void CollisionHistoryWorld::RecordPosition(int32_t handle, const Vector3& centre,
-                                           bool keepHistory)
+void CollisionHistoryWorld::RecordPosition(int32_t handle, const Vector3& centre, bool keepHistory)
 {
     const auto it = m_bodies.find(handle);
     if (it == m_bodies.end())
@@ -136,7 +142,8 @@ void CollisionHistoryWorld::RecordPosition(int32_t handle, const Vector3& centre
     body.ring[static_cast<size_t>(body.frame % kHistoryLength)] = centre;
     if (keepHistory)
     {
-        body.oldest = std::min(std::max(body.oldest, body.frame - (kHistoryLength - 1)), body.frame);
+        body.oldest =
+            std::min(std::max(body.oldest, body.frame - (kHistoryLength - 1)), body.frame);
     }
     else
     {
@@ -168,7 +175,8 @@ bool CollisionHistoryWorld::Overlaps(const Vector3& centre, const Vector3& halfE
 {
     for (const auto& [handle, body] : m_bodies)
     {
-        if (Passes(body, groupMask) && BoxOverlaps(centre, halfExtents, body.At(back), body.halfExtents))
+        if (Passes(body, groupMask) &&
+            BoxOverlaps(centre, halfExtents, body.At(back), body.halfExtents))
         {
             return true;
         }
@@ -183,7 +191,8 @@ void CollisionHistoryWorld::QueryBox(const Vector3& centre, const Vector3& halfE
     hits.clear();
     for (const auto& [handle, body] : m_bodies)
     {
-        if (Passes(body, groupMask) && BoxOverlaps(centre, halfExtents, body.At(back), body.halfExtents))
+        if (Passes(body, groupMask) &&
+            BoxOverlaps(centre, halfExtents, body.At(back), body.halfExtents))
         {
             hits.push_back({body.entity, body.userValue, 0.0f});
         }
@@ -208,12 +217,14 @@ void CollisionHistoryWorld::QueryBoxSorted(const Vector3& centre, const Vector3&
     if (forward)
     {
         std::stable_sort(hits.begin(), hits.end(),
-                         [](const CollisionHit& a, const CollisionHit& b) { return a.contactX < b.contactX; });
+                         [](const CollisionHit& a, const CollisionHit& b)
+                         { return a.contactX < b.contactX; });
     }
     else
     {
         std::stable_sort(hits.begin(), hits.end(),
-                         [](const CollisionHit& a, const CollisionHit& b) { return a.contactX > b.contactX; });
+                         [](const CollisionHit& a, const CollisionHit& b)
+                         { return a.contactX > b.contactX; });
     }
 }
 
@@ -270,7 +281,8 @@ float CollisionHistoryWorld::LargestOverlapHalfWidth(const Vector3& centre,
     float largest = 0.0f;
     for (const auto& [handle, body] : m_bodies)
     {
-        if (Passes(body, groupMask) && BoxOverlaps(centre, halfExtents, body.At(back), body.halfExtents))
+        if (Passes(body, groupMask) &&
+            BoxOverlaps(centre, halfExtents, body.At(back), body.halfExtents))
         {
             largest = std::max(largest, body.halfExtents.x);
         }

@@ -167,7 +167,8 @@ void EnemyTargetAssignment::Recompute()
         {
             smallest = std::min(smallest, value);
         }
-        const auto inSet = [&](uint16_t targetId) {
+        const auto inSet = [&](uint16_t targetId)
+        {
             const auto it = load.find(targetId);
             return it != load.end() && it->second == smallest;
         };

@@ -606,9 +606,9 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
     for (int32_t lane = 0; lane < LaneFloor::kLaneCount; ++lane)
     {
         auto& list = m_laneBodies[lane];
-        std::stable_sort(list.begin(), list.end(), [](PhysicsBodyStep* a, PhysicsBodyStep* b) {
-            return a->GetBodyState().minX < b->GetBodyState().minX;
-        });
+        std::stable_sort(list.begin(), list.end(),
+                         [](PhysicsBodyStep* a, PhysicsBodyStep* b)
+                         { return a->GetBodyState().minX < b->GetBodyState().minX; });
         for (PhysicsBodyStep* body : list)
         {
             body->ClearContactFlags();
@@ -616,7 +616,8 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
         for (size_t i = 0; i < list.size(); ++i)
         {
             for (size_t j = i + 1;
-                 j < list.size() && list[i]->GetBodyState().maxX > list[j]->GetBodyState().minX; ++j)
+                 j < list.size() && list[i]->GetBodyState().maxX > list[j]->GetBodyState().minX;
+                 ++j)
             {
                 const bool owned = list[i]->GetBodyEntity()->IsLocallyOwned() ||
                                    list[j]->GetBodyEntity()->IsLocallyOwned();
@@ -719,8 +720,8 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
     {
         graph.AddNode(range.lane, range.start, range.end);
     }
-    const auto* moverBody = dynamic_cast<const PhysicsBodyStep*>(
-        mover.GetExtension(ExtensionType::Physics));
+    const auto* moverBody =
+        dynamic_cast<const PhysicsBodyStep*>(mover.GetExtension(ExtensionType::Physics));
     if (moverBody == nullptr)
     {
         return;
@@ -861,7 +862,7 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
         ++m_replicatedCount;
         if (WriteEntityRecord(*entity, record.bytes) < 0)
         {
-            Log(1, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
+            Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
                 entity->GetId(), entityTemplate->GetFileName());
             continue;
         }
@@ -870,7 +871,8 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
         ++m_writtenCount;
     }
     std::sort(m_written.begin(), m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount),
-              [](const WrittenRecord& a, const WrittenRecord& b) {
+              [](const WrittenRecord& a, const WrittenRecord& b)
+              {
                   if (a.priority != b.priority)
                   {
                       return a.priority > b.priority;
@@ -909,20 +911,19 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
     {
         return false;
     }
-    const auto* loader =
-        m_context != nullptr ? dynamic_cast<const GameTemplateLoader*>(m_context->templateLoader)
+    const auto* loader = m_context != nullptr
+                             ? dynamic_cast<const GameTemplateLoader*>(m_context->templateLoader)
                              : nullptr;
-    const auto* entityTemplate =
-        loader != nullptr ? dynamic_cast<const EntityTemplate*>(
-                                loader->FindTemplate(TemplateType::Entity, templateId))
-                          : nullptr;
+    const auto* entityTemplate = loader != nullptr
+                                     ? dynamic_cast<const EntityTemplate*>(
+                                           loader->FindTemplate(TemplateType::Entity, templateId))
+                                     : nullptr;
     if (entityTemplate == nullptr || id == 0)
     {
         return true;
     }
     const int32_t mode = entityTemplate->GetReplicationMode();
-    if (mode == ReplicationMode::Local ||
-        (mode == ReplicationMode::HostOwned && sender != 0))
+    if (mode == ReplicationMode::Local || (mode == ReplicationMode::HostOwned && sender != 0))
     {
         return true;
     }
@@ -944,8 +945,7 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
     Entity* entity = FindEntity(id);
     if (entity != nullptr)
     {
-        const bool shared = mode == ReplicationMode::Shared &&
-                            entity->GetTemplate() != nullptr &&
+        const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
                             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared;
         // Another peer's entity is never overwritten; only a shared one can
         // change hands, by its ownership sequence.

@@ -27,9 +27,9 @@ FloatingTextBase::FloatingTextBase(const std::string& text, const Matrix& transf
     : m_text(text), m_size(size), m_color(color)
 {
     // Upright, facing the camera, whatever the given rotation.
-    m_transform = Matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f,
-                         transform.m[12] - 1.0f, transform.m[13] - 0.25f, transform.m[14] + 0.5f,
-                         1.0f);
+    m_transform =
+        Matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f,
+               transform.m[12] - 1.0f, transform.m[13] - 0.25f, transform.m[14] + 0.5f, 1.0f);
 }
 
 const Color& FloatingTextBase::FirstLookColor()

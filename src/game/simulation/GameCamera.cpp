@@ -23,8 +23,8 @@ GameCamera::GameCamera()
 void GameCamera::PlaceEye()
 {
     const float d = m_currentDistance;
-    const Vector3 eye = m_currentTarget +
-                        Vector3(0.0f, -std::sin(m_pitch) * d, std::cos(m_pitch) * d);
+    const Vector3 eye =
+        m_currentTarget + Vector3(0.0f, -std::sin(m_pitch) * d, std::cos(m_pitch) * d);
     const float nearZ = std::max(d - kClipMargin, 1.0f);
     const float farZ = std::max(d + kClipMargin, nearZ + 1.0f);
     m_record.SetPosition(eye);
@@ -61,9 +61,9 @@ void GameCamera::SetSkew(float skew)
 
 void GameCamera::SendParameters(ObjectId scene, RenderBuffer& buffer)
 {
-    buffer.PushSetCameraParametersMessage(scene, m_renderId, m_projection,
-                                          m_record.GetFieldOfView() * kRadiansToDegrees,
-                                          m_record.GetNear(), m_record.GetFar(), m_record.GetSkew());
+    buffer.PushSetCameraParametersMessage(
+        scene, m_renderId, m_projection, m_record.GetFieldOfView() * kRadiansToDegrees,
+        m_record.GetNear(), m_record.GetFar(), m_record.GetSkew());
 }
 
 void GameCamera::Activate(ObjectId scene, RenderBuffer& buffer)

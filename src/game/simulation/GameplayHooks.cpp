@@ -25,8 +25,8 @@ template MountableObjectHooks* FindHooks<MountableObjectHooks>(const Entity*, in
 template ValkStoneHooks* FindHooks<ValkStoneHooks>(const Entity*, int32_t);
 template MeleeTargetHooks* FindHooks<MeleeTargetHooks>(const Entity*, int32_t);
 template const PickupTemplateHooks* FindTemplateHooks<PickupTemplateHooks>(const EntityTemplate*,
-                                                                          int32_t);
+                                                                           int32_t);
 template const MeleeAITemplateHooks* FindTemplateHooks<MeleeAITemplateHooks>(const EntityTemplate*,
-                                                                            int32_t);
+                                                                             int32_t);
 template const SpawnGroupSource* FindTemplateHooks<SpawnGroupSource>(const EntityTemplate*,
-                                                                    int32_t);
+                                                                     int32_t);

@@ -112,4 +112,5 @@ public:
 // The extension (or extension template) of that type cast to the hook
 // interface, or null.
 template <class Hooks> Hooks* FindHooks(const Entity* entity, int32_t type);
-template <class Hooks> const Hooks* FindTemplateHooks(const EntityTemplate* entityTemplate, int32_t type);
+template <class Hooks>
+const Hooks* FindTemplateHooks(const EntityTemplate* entityTemplate, int32_t type);

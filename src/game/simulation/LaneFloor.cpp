@@ -151,8 +151,9 @@ LaneFloor::FloorLane* LaneFloor::Lane(int32_t lane)
 int32_t LaneFloor::Candidate(const FloorLane& floorLane, float x) const
 {
     const auto& segments = floorLane.segments;
-    const auto after = std::upper_bound(segments.begin(), segments.end(), x,
-                                        [](float value, const auto& s) { return value < s->Start(); });
+    const auto after =
+        std::upper_bound(segments.begin(), segments.end(), x,
+                         [](float value, const auto& s) { return value < s->Start(); });
     return static_cast<int32_t>(after - segments.begin()) - 1;
 }
 
@@ -268,8 +269,8 @@ bool LaneFloor::IsFloorContinuous(int32_t lane, float x1, float x2)
     const auto& segments = floorLane->segments;
     for (int32_t i = a; i < b; ++i)
     {
-        const float gap = segments[static_cast<size_t>(i + 1)]->Start() -
-                          segments[static_cast<size_t>(i)]->End();
+        const float gap =
+            segments[static_cast<size_t>(i + 1)]->Start() - segments[static_cast<size_t>(i)]->End();
         if (gap >= kGapThreshold)
         {
             return false;
@@ -322,8 +323,7 @@ float LaneFloor::WalkableDistance(int32_t lane, float x, float dx)
     return dx < 0.0f ? -distance : distance;
 }
 
-bool LaneFloor::ClampToSegment(int32_t lane, int32_t handle, float x, float margin,
-                               Vector3& point)
+bool LaneFloor::ClampToSegment(int32_t lane, int32_t handle, float x, float margin, Vector3& point)
 {
     const FloorSegment* segment = FindByHandle(handle);
     if (!IsValidLane(lane) || segment == nullptr || LaneOfHandle(handle) != lane)
@@ -332,7 +332,8 @@ bool LaneFloor::ClampToSegment(int32_t lane, int32_t handle, float x, float marg
     }
     const float lo = segment->Start() + margin;
     const float hi = segment->End() - margin;
-    const float clamped = lo <= hi ? std::clamp(x, lo, hi) : (segment->Start() + segment->End()) * 0.5f;
+    const float clamped =
+        lo <= hi ? std::clamp(x, lo, hi) : (segment->Start() + segment->End()) * 0.5f;
     point = Vector3(clamped, static_cast<float>(lane) * kLaneSpacing, segment->HeightAt(clamped));
     return true;
 }
@@ -359,8 +360,7 @@ void LaneFloor::CollectRanges(std::vector<FloorRange>& out, float x1, float x2)
     }
 }
 
-void LaneFloor::CollectRangesInLane(std::vector<FloorRange>& out, int32_t lane, float x1,
-                                    float x2)
+void LaneFloor::CollectRangesInLane(std::vector<FloorRange>& out, int32_t lane, float x1, float x2)
 {
     FloorLane* floorLane = Lane(lane);
     if (floorLane == nullptr)

@@ -1,8 +1,8 @@
 #include "game/simulation/LaneGeometry.h"
 
-#include <box2d/box2d.h>
-
 #include <cmath>
+
+#include <box2d/box2d.h>
 
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
@@ -49,7 +49,8 @@ bool IsUsableQuad(const b2Vec2* points, int32_t count)
         }
         for (int32_t j = i + 1; j < count; ++j)
         {
-            if (b2DistanceSquared(points[i], points[j]) < 0.5f * b2_linearSlop * 0.5f * b2_linearSlop)
+            if (b2DistanceSquared(points[i], points[j]) <
+                0.5f * b2_linearSlop * 0.5f * b2_linearSlop)
             {
                 return false;
             }
@@ -101,8 +102,8 @@ float LaneGeometry::EndHeight() const
                                                           : m_template->endHeight;
 }
 
-void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t ownerTag,
-                         int32_t lane, float x, float xStart, float xEnd, int32_t flags,
+void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t ownerTag, int32_t lane,
+                         float x, float xStart, float xEnd, int32_t flags,
                          const LaneTemplate* laneTemplate, void* dressingTarget, LaneFloor* floor,
                          uint32_t seed)
 {
@@ -132,9 +133,10 @@ void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t own
                             b2Vec2(0.0f, kFloorDepth), b2Vec2(length, kFloorDepth)};
     if (!IsUsableQuad(quad, 4))
     {
-        Log(1, kLogGame, "Lane piece %s at x %.2f, lane %d, from %.3f to %.3f has no area; skipped",
-            m_template->GetFileName(), static_cast<double>(x), lane,
-            static_cast<double>(xStart), static_cast<double>(xEnd));
+        Log(kLogInfo, kLogGame,
+            "Lane piece %s at x %.2f, lane %d, from %.3f to %.3f has no area; skipped",
+            m_template->GetFileName(), static_cast<double>(x), lane, static_cast<double>(xStart),
+            static_cast<double>(xEnd));
         m_template = nullptr;
         return;
     }
@@ -234,8 +236,8 @@ void LaneGeometry::UpdateMoving(RenderBuffer& buffer, uint8_t surfaceType)
     if (m_body != nullptr)
     {
         const b2Vec2 at = m_body->GetPosition();
-        m_body->SetLinearVelocity(b2Vec2((m_x + m_xStart - at.x) * kFollowRate,
-                                         (startOffset - at.y) * kFollowRate));
+        m_body->SetLinearVelocity(
+            b2Vec2((m_x + m_xStart - at.x) * kFollowRate, (startOffset - at.y) * kFollowRate));
         const float angle = std::atan2(endOffset - startOffset, (m_x + m_xEnd) - (m_x + m_xStart));
         m_body->SetAngularVelocity((angle - m_body->GetAngle()) * kFollowRate);
     }

@@ -105,8 +105,8 @@ void NavPath::ComputeLength()
     {
         const NavWaypoint& a = m_waypoints[i - 1];
         const NavWaypoint& b = m_waypoints[i];
-        m_length += static_cast<float>(std::abs(b.lane - a.lane)) * kLaneSpacing +
-                    std::fabs(b.x - a.x);
+        m_length +=
+            static_cast<float>(std::abs(b.lane - a.lane)) * kLaneSpacing + std::fabs(b.x - a.x);
     }
 }
 
@@ -381,7 +381,8 @@ bool NavGraph::FindPath(int32_t startLane, float startX, int32_t goalLane, float
     m_startNode->entryX = sx;
     open.push_back(m_startNode);
 
-    const auto reach = [&](Lane* from, Lane* to) {
+    const auto reach = [&](Lane* from, Lane* to)
+    {
         if (to == nullptr || to->cost >= 0.0f)
         {
             return;
@@ -399,7 +400,8 @@ bool NavGraph::FindPath(int32_t startLane, float startX, int32_t goalLane, float
             d = from->entryX - to->end;
         }
         to->parent = from;
-        to->cost = from->cost + static_cast<float>(std::abs(from->lane - to->lane)) * kLaneSpacing + d;
+        to->cost =
+            from->cost + static_cast<float>(std::abs(from->lane - to->lane)) * kLaneSpacing + d;
         to->entryX = entry;
         const float dl = static_cast<float>(to->lane - goalLane) * kLaneSpacing;
         to->estimate = to->cost + std::sqrt((entry - gx) * (entry - gx) + dl * dl);

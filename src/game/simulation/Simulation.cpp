@@ -1,9 +1,9 @@
 #include "game/simulation/Simulation.h"
 
-#include <box2d/box2d.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <box2d/box2d.h>
 
 #include "app/loc/Localization.h"
 #include "core/BitStream.h"
@@ -99,7 +99,7 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
     m_physicsWorld->SetAllowSleeping(true);
     b2BodyDef groundDef;
     m_groundBody = m_physicsWorld->CreateBody(&groundDef);
-    Log(2, kLogGame, "Simulation Started (ID:%d)", static_cast<int>(m_simulationId));
+    Log(kLogVerbose, kLogGame, "Simulation Started (ID:%d)", static_cast<int>(m_simulationId));
 
     m_collisionHistory = std::make_unique<CollisionHistoryWorld>();
     m_floatingTexts = std::make_unique<FloatingTextList>();
@@ -486,8 +486,8 @@ void Simulation::UpdateCamera(ObjectId scene, RenderBuffer& buffer, float aspect
     m_entityManager->SetCameraLimits(m_leftLimit, m_rightLimit);
 
     const float zoomRate = std::max(s.zoomRate, GlobalSettingsTemplate::kMinZoomRate);
-    m_zoomFactor += (std::clamp(m_destination->GetCameraZoom(), 0.5f, 2.0f) - m_zoomFactor) *
-                    zoomRate * kStep;
+    m_zoomFactor +=
+        (std::clamp(m_destination->GetCameraZoom(), 0.5f, 2.0f) - m_zoomFactor) * zoomRate * kStep;
     m_extraHeight += (m_destination->GetCameraHeight() - m_extraHeight) * zoomRate * kStep;
     if (IsHost())
     {
@@ -565,8 +565,7 @@ float Simulation::GetCameraBound(int32_t side) const
     return side == 1 ? m_leftLimit : (side == 2 ? m_rightLimit : 0.0f);
 }
 
-void Simulation::StartCameraPan(const Vector3& position, float zoom, float duration,
-                                bool cinematic)
+void Simulation::StartCameraPan(const Vector3& position, float zoom, float duration, bool cinematic)
 {
     m_panRate = duration > 0.0f ? std::clamp(kStep / duration, -1.0f, 1.0f) : 1.0f;
     const float heightOffset = m_settings != nullptr ? m_settings->heightOffset : 3.0f;
@@ -649,13 +648,14 @@ void Simulation::RemoveEntity(uint16_t id)
 void Simulation::RemoveSharedEntity(uint16_t id)
 {
     const Entity* entity = GetEntity(id);
-    if (!IsHost() || m_session == nullptr || entity == nullptr || entity->GetTemplate() == nullptr ||
+    if (!IsHost() || m_session == nullptr || entity == nullptr ||
+        entity->GetTemplate() == nullptr ||
         entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Shared)
     {
         return;
     }
-    m_session->BroadcastMessage(std::make_shared<HostSimulationRemoveSharedEntity>(m_simulationId, id),
-                                0);
+    m_session->BroadcastMessage(
+        std::make_shared<HostSimulationRemoveSharedEntity>(m_simulationId, id), 0);
 }
 
 bool Simulation::ReplaceEntity(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools)
@@ -663,8 +663,8 @@ bool Simulation::ReplaceEntity(uint16_t id, const EntityTemplate* entityTemplate
     return m_entityManager->ReplaceLocalEntity(id, entityTemplate, keepPools);
 }
 
-bool Simulation::ReplaceEntityGet(uint16_t id, const EntityTemplate* entityTemplate,
-                                  bool keepPools, Entity*& outEntity)
+bool Simulation::ReplaceEntityGet(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools,
+                                  Entity*& outEntity)
 {
     return m_entityManager->ReplaceLocalEntity(id, entityTemplate, keepPools, &outEntity);
 }
@@ -806,8 +806,8 @@ void Simulation::OnKeyUsed(uint16_t actorId)
     const float height = shape != nullptr ? shape->GetBodyHeight() : 0.0f;
     Vector3 at = entity->GetPosition();
     at.z += 0.75f * height;
-    m_floatingTexts->AddDrift(text != nullptr ? text : "", MatrixTranslationVector(at), kKeyTextSize,
-                              Color(1.0f, 1.0f, 1.0f, 1.0f));
+    m_floatingTexts->AddDrift(text != nullptr ? text : "", MatrixTranslationVector(at),
+                              kKeyTextSize, Color(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 // ---- Network events and messages ----
@@ -904,14 +904,14 @@ void Simulation::HandleMessage(const NetEvent& event)
         {
             break;
         }
-        auto* target =
-            FindHooks<ContextTargetHooks>(GetEntity(m.GetTargetEntityId()), ExtensionType::ContextTarget);
+        auto* target = FindHooks<ContextTargetHooks>(GetEntity(m.GetTargetEntityId()),
+                                                     ExtensionType::ContextTarget);
         if (target != nullptr && target->CanActivate(m.GetActivatorEntityId()))
         {
-            m_session->BroadcastMessage(std::make_shared<HostSimulationContextActivate>(
-                                            m_simulationId, m.GetTargetEntityId(),
-                                            m.GetActivatorEntityId()),
-                                        0);
+            m_session->BroadcastMessage(
+                std::make_shared<HostSimulationContextActivate>(
+                    m_simulationId, m.GetTargetEntityId(), m.GetActivatorEntityId()),
+                0);
         }
         break;
     }
@@ -922,8 +922,8 @@ void Simulation::HandleMessage(const NetEvent& event)
         {
             break;
         }
-        auto* target =
-            FindHooks<ContextTargetHooks>(GetEntity(m.GetTargetEntityId()), ExtensionType::ContextTarget);
+        auto* target = FindHooks<ContextTargetHooks>(GetEntity(m.GetTargetEntityId()),
+                                                     ExtensionType::ContextTarget);
         if (target != nullptr)
         {
             target->QueueActivation(m.GetActivatorEntityId());
@@ -1030,7 +1030,8 @@ void Simulation::SyncEntities(ObjectId scene, RenderBuffer& buffer)
         const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
         if (length < stream.GetLength())
         {
-            Log(1, kLogNetwork, "Entity block of %d bytes cut to %d", stream.GetLength(), length);
+            Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d", stream.GetLength(),
+                length);
         }
         blob.length = length;
         std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
@@ -1125,7 +1126,7 @@ bool Simulation::ReadEntityState(ObjectId scene, RenderBuffer& buffer, const uin
     }
     if (damaged)
     {
-        Log(1, kLogNetwork, "Entity block from client %u is damaged (%d bytes); discarded",
+        Log(kLogInfo, kLogNetwork, "Entity block from client %u is damaged (%d bytes); discarded",
             static_cast<unsigned>(client), length);
         return false;
     }
@@ -1192,7 +1193,7 @@ bool Simulation::ReadEventState(const uint8_t* data, int32_t length, uint8_t cli
     m_attackPatterns->Read(reader, client);
     if (reader.Failed() || !SpawnGroupSet::ReadBlock(reader, *this, groups))
     {
-        Log(1, kLogNetwork, "Start-event block from client %u is damaged; discarded",
+        Log(kLogInfo, kLogNetwork, "Start-event block from client %u is damaged; discarded",
             static_cast<unsigned>(client));
         return false;
     }

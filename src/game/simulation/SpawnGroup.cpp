@@ -208,7 +208,8 @@ public:
             {
                 continue;
             }
-            auto* body = dynamic_cast<PhysicsBodyStep*>(entity->GetExtension(ExtensionType::Physics));
+            auto* body =
+                dynamic_cast<PhysicsBodyStep*>(entity->GetExtension(ExtensionType::Physics));
             if (body == nullptr)
             {
                 continue;
@@ -413,7 +414,8 @@ std::unique_ptr<SpawnGroupNode> ReadSpawnGroupNode(BinaryReader& reader, ITempla
 {
     if (depth > SpawnGroup::kMaxDepth)
     {
-        Log(0, kLogGame, "Spawn group nested more than %d deep; refused", SpawnGroup::kMaxDepth);
+        Log(kLogAlways, kLogGame, "Spawn group nested more than %d deep; refused",
+            SpawnGroup::kMaxDepth);
         reader.MarkFailed();
         return nullptr;
     }
@@ -496,8 +498,8 @@ uint32_t SpawnGroupSet::Frame() const
 
 const SpawnGroup* SpawnGroupSet::FindGroup(const EntityTemplate* entityTemplate, int32_t groupType)
 {
-    const int32_t type = groupType == kChestGroup ? ExtensionType::TreasureChest
-                                                  : ExtensionType::Health;
+    const int32_t type =
+        groupType == kChestGroup ? ExtensionType::TreasureChest : ExtensionType::Health;
     if (groupType < 0 || groupType > kChestGroup)
     {
         return nullptr;
@@ -557,14 +559,12 @@ void SpawnGroupSet::Update()
     const uint32_t frame = Frame();
     // Order kept: the list stays newest first, as it is sent.
     m_starts.erase(std::remove_if(m_starts.begin(), m_starts.end(),
-                                  [frame](const SpawnGroupStart& s) {
-                                      return frame - s.frame > kStartLifetime;
-                                  }),
+                                  [frame](const SpawnGroupStart& s)
+                                  { return frame - s.frame > kStartLifetime; }),
                    m_starts.end());
     m_applied.erase(std::remove_if(m_applied.begin(), m_applied.end(),
-                                   [frame](const Applied& a) {
-                                       return frame - a.frame > kAppliedLifetime;
-                                   }),
+                                   [frame](const Applied& a)
+                                   { return frame - a.frame > kAppliedLifetime; }),
                     m_applied.end());
     m_maxStarts = std::max(m_maxStarts, static_cast<int32_t>(m_starts.size()));
     m_maxApplied = std::max(m_maxApplied, static_cast<int32_t>(m_applied.size()));
@@ -587,8 +587,7 @@ void SpawnGroupSet::Write(BitStreamWriter& writer) const
     }
 }
 
-bool SpawnGroupSet::ReadBlock(BitStreamReader& reader, Simulation& simulation,
-                              SpawnGroupBlock& out)
+bool SpawnGroupSet::ReadBlock(BitStreamReader& reader, Simulation& simulation, SpawnGroupBlock& out)
 {
     out.starts.clear();
     out.counter = static_cast<uint16_t>(reader.ReadUInt32(kCounterBits));
@@ -610,22 +609,16 @@ bool SpawnGroupSet::ReadBlock(BitStreamReader& reader, Simulation& simulation,
 
 void SpawnGroupSet::ApplyBlock(const SpawnGroupBlock& block, uint8_t peer)
 {
-    uint16_t counter = block.counter;
-    const auto known = m_peerCounters.find(peer);
-    const uint16_t last = known != m_peerCounters.end() ? known->second : 0;
-    m_peerCounters[peer] = counter;
-    for (const SpawnGroupStart& start : block.starts)
-    {
-        if (SerialDifference(counter, last) > 0 && start.entityTemplate != nullptr)
-        {
-            ApplySpawnGroup(start.position, start.sourceId, start.entityTemplate, start.groupType,
-                            start.seed);
-        }
-        if (counter != 0)
-        {
-            --counter;
-        }
-    }
+    m_peerCounters.ForEachNew(peer, block.counter, block.starts,
+                              [this](const SpawnGroupStart& start)
+                              {
+                                  if (start.entityTemplate != nullptr)
+                                  {
+                                      ApplySpawnGroup(start.position, start.sourceId,
+                                                      start.entityTemplate, start.groupType,
+                                                      start.seed);
+                                  }
+                              });
 }
 
 void SpawnGroupSet::Read(BitStreamReader& reader, uint8_t peer)
@@ -640,7 +633,7 @@ void SpawnGroupSet::Read(BitStreamReader& reader, uint8_t peer)
 
 void SpawnGroupSet::ForgetPeer(uint8_t peer)
 {
-    m_peerCounters.erase(peer);
+    m_peerCounters.Forget(peer);
 }
 
 void SpawnGroupSet::Describe(std::string& text) const

@@ -15,12 +15,12 @@
 // counts the bytes left cannot hold are refused (the reader marked failed).
 // Main thread only.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Vector.h"
+#include "game/simulation/StartCounters.h"
 
 class BinaryReader;
 class BitStreamReader;
@@ -130,7 +130,7 @@ private:
     // Newest first.
     std::vector<SpawnGroupStart> m_starts;
     uint32_t m_startCounter = 0;
-    std::map<uint8_t, uint16_t> m_peerCounters;
+    PeerStartCounters m_peerCounters;
     std::vector<Applied> m_applied;
     int32_t m_maxStarts = 0;
     int32_t m_maxApplied = 0;

@@ -174,8 +174,8 @@ public:
                                                          const Color& color) = 0;
     virtual void PushSetPostEffectVignetteParametersMessage(ObjectId scene, float radius,
                                                             float softness, float opacity) = 0;
-    virtual void PushSetPostEffectChromaticAberrationParametersMessage(ObjectId scene,
-                                                                       float inner, float outer,
+    virtual void PushSetPostEffectChromaticAberrationParametersMessage(ObjectId scene, float inner,
+                                                                       float outer,
                                                                        float power) = 0;
     virtual void PushSetPostEffectColorGradingLUTMessage(ObjectId scene, uint32_t tableId,
                                                          float blendRate) = 0;

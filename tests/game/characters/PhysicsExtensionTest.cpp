@@ -1,8 +1,8 @@
 #include "game/characters/PhysicsExtension.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -24,8 +24,8 @@ protected:
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                                  kit.Settings());
+        simulation =
+            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
         simulation->Begin(kScene, buffer, 1.0f);
     }
     void TearDown() override
@@ -107,8 +107,8 @@ TEST_F(PhysicsExtensionTest, ALaneChangeIntoAWallTurnsBack)
     simulation.reset();
     KitLayout() = {{0, 0.0f, 40.0f, "DATA:Lanes\\Floor.lane"},
                    {1, 0.0f, 40.0f, "DATA:Lanes\\Wall.lane"}};
-    simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                              kit.Settings());
+    simulation =
+        std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
     simulation->Begin(kScene, buffer, 1.0f);
     Entity* player = Spawn(SimulationKit::kPlayer, Vector3(20.0f, 0.0f, 0.0f));
     Step(20);
@@ -129,7 +129,8 @@ TEST_F(PhysicsExtensionTest, NetStateTravelsAndClampsTheMotionFactor)
         float expected;
     };
     // What the 8-bit form of factor^0.6 over [0, 64] brings back.
-    const auto sent = [](float factor) {
+    const auto sent = [](float factor)
+    {
         const float k = std::trunc(std::pow(factor, 0.6f) * 255.0f / 64.0f);
         return std::pow(k * 64.0f / 255.0f, 1.0f / 0.6f);
     };

@@ -41,8 +41,8 @@ protected:
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                                  kit.Settings());
+        simulation =
+            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
         simulation->Begin(kScene, buffer, 1.0f);
     }
     void TearDown() override

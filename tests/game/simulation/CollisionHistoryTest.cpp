@@ -79,8 +79,7 @@ TEST(CollisionHistoryTest, QueriesFilterSortAndSkipTheBodysOwnEntity)
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].entity, e1);
     EXPECT_EQ(hits[1].entity, e2);
-    EXPECT_FLOAT_EQ(world.LargestOverlapHalfWidth(Vector3(2.0f, 0.0f, 0.0f), kHalf,
-                                                  1u << 1, 0),
+    EXPECT_FLOAT_EQ(world.LargestOverlapHalfWidth(Vector3(2.0f, 0.0f, 0.0f), kHalf, 1u << 1, 0),
                     1.0f);
     world.SetGroup(third, 0);
     EXPECT_FALSE(world.BodyOverlapsAny(third, 0));

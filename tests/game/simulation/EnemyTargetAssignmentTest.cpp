@@ -1,8 +1,8 @@
 #include "game/simulation/EnemyTargetAssignment.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -26,17 +26,18 @@ protected:
         SetSharedEntityIdCounterForTesting(1);
         PhysicsBodyRecord body;
         body.collisionGroup = 5;
-        EntityRecord hunter = BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 20.0f,
-                                         false);
+        EntityRecord hunter =
+            BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 20.0f, false);
         hunter.extensions.push_back({kMeleeAI, TestExtensionBody(0)});
         kit.Add("Entities/Hunter.entity", BuildEntityFile(hunter));
         body.collisionGroup = 1;
-        EntityRecord hero = BodyRecord(EntityKind::Player, ReplicationMode::Shared, body, 20.0f, true);
+        EntityRecord hero =
+            BodyRecord(EntityKind::Player, ReplicationMode::Shared, body, 20.0f, true);
         hero.extensions.push_back({ExtensionType::MeleeTarget, TestExtensionBody(0)});
         kit.Add("Entities/Hero.entity", BuildEntityFile(hero));
         kit.Load();
-        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                                  kit.Settings());
+        simulation =
+            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
         simulation->Begin(kScene, buffer, 1.0f);
     }
     void TearDown() override
@@ -48,8 +49,8 @@ protected:
     {
         uint16_t id = 0;
         Entity* entity = nullptr;
-        EXPECT_TRUE(simulation->SpawnEntityGet(id, GetEntityTemplate(*kit.loader, FileIdOfPath(path)),
-                                               at, entity));
+        EXPECT_TRUE(simulation->SpawnEntityGet(
+            id, GetEntityTemplate(*kit.loader, FileIdOfPath(path)), at, entity));
         return entity;
     }
 
@@ -121,8 +122,8 @@ TEST_F(EnemyTargetAssignmentTest, AnUnreachablePlayerDropsOut)
     simulation.reset();
     // Lane 3 is cut off from the rest.
     KitLayout() = {{0, 0.0f, 40.0f}, {1, 0.0f, 40.0f}, {3, 0.0f, 40.0f}};
-    simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                              kit.Settings());
+    simulation =
+        std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
     simulation->Begin(kScene, buffer, 1.0f);
     Entity* near = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 0.0f, 0.0f));
     Entity* away = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 6.0f, 0.0f));

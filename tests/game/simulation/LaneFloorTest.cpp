@@ -1,8 +1,8 @@
 #include "game/simulation/LaneFloor.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "core/Rng.h"
 

@@ -62,7 +62,8 @@ TEST_F(LaneGeometryTest, AWallIsSixHighInBox2DButKeepsItsFloorHeights)
     piece.Build(nullptr, &world, -1, 2, 10.0f, 0.0f, 4.0f, 0, &lane, nullptr, &floor, 1);
     ASSERT_NE(piece.GetBody(), nullptr);
     EXPECT_EQ(piece.GetBody()->GetType(), b2_staticBody);
-    const auto* shape = static_cast<const b2PolygonShape*>(piece.GetBody()->GetFixtureList()->GetShape());
+    const auto* shape =
+        static_cast<const b2PolygonShape*>(piece.GetBody()->GetFixtureList()->GetShape());
     float top = -100.0f;
     for (int32_t i = 0; i < shape->m_count; ++i)
     {

@@ -80,8 +80,8 @@ TEST(NavGraphTest, ThePathGoesAroundABodyStandingInTheWay)
     ASSERT_TRUE(simulation.SpawnEntityGet(id, kit.Template(SimulationKit::kGrunt),
                                           Vector3(16.0f, 2.0f, 0.0f), mover));
     // A wide post stands in lane 1 between the mover and its goal.
-    ASSERT_TRUE(simulation.SpawnEntity(id, kit.Template(SimulationKit::kPost),
-                                       Vector3(20.0f, 2.0f, 0.0f)));
+    ASSERT_TRUE(
+        simulation.SpawnEntity(id, kit.Template(SimulationKit::kPost), Vector3(20.0f, 2.0f, 0.0f)));
     simulation.Update(ObjectId(1), buffer, 1.0f);
     NavGraph graph;
     simulation.BuildNavGraph(*mover, 0.3f, 24.0f, graph);

@@ -2,12 +2,12 @@
 // with lost, late and duplicated packets: every machine ends up seeing every
 // entity where its owner has it, on every link (client to client too), and a
 // client that forges its entity block changes nothing on the others.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -139,8 +139,8 @@ protected:
     {
         for (Machine& machine : machines)
         {
-            machine.simulation = std::make_unique<Simulation>(
-                machine.session.get(), &listener, *kit.loader, voyage, kit.Settings());
+            machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,
+                                                              *kit.loader, voyage, kit.Settings());
             machine.forwarder.simulation = machine.simulation.get();
             machine.simulation->Begin(kScene, machine.buffer, 1.0f);
         }
@@ -160,8 +160,9 @@ protected:
                 }
                 for (int32_t viewer = 0; viewer < 3; ++viewer)
                 {
-                    SCOPED_TRACE(testing::Message() << "entity " << entity->GetId() << " of machine "
-                                                    << owner << " seen by machine " << viewer);
+                    SCOPED_TRACE(testing::Message()
+                                 << "entity " << entity->GetId() << " of machine " << owner
+                                 << " seen by machine " << viewer);
                     const Entity* copy = machines[viewer].simulation->GetEntity(entity->GetId());
                     ASSERT_NE(copy, nullptr);
                     EXPECT_EQ(copy->GetOwner(), ownerId);
@@ -196,15 +197,17 @@ TEST_F(OnlineSimulationTest, ThreeMachinesConvergeUnderLossAndLag)
     faults.seed = 23;
     hub->SetPacketFaults(faults);
     Open(0);
-    ASSERT_TRUE(FrameUntil(
-        [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+    ASSERT_TRUE(
+        FrameUntil([&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
     Open(1);
     Open(2);
-    ASSERT_TRUE(FrameUntil([&] {
-        return machines[0].session->GetConnectedClients().size() == 2 &&
-               machines[1].session->GetConnectedClients().size() == 2 &&
-               machines[2].session->GetConnectedClients().size() == 2;
-    }));
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            return machines[0].session->GetConnectedClients().size() == 2 &&
+                   machines[1].session->GetConnectedClients().size() == 2 &&
+                   machines[2].session->GetConnectedClients().size() == 2;
+        }));
     StartSimulations();
 
     // The host's enemies and everyone's player.
@@ -227,7 +230,8 @@ TEST_F(OnlineSimulationTest, ThreeMachinesConvergeUnderLossAndLag)
     }
 
     int32_t frame = 0;
-    beforeStep = [&] {
+    beforeStep = [&]
+    {
         ++frame;
         for (int32_t m = 0; m < 3; ++m)
         {

@@ -1,8 +1,8 @@
 // What a client simulation accepts of the blocks its peers send: the blocks
 // are forged here field by field, as a hostile peer would send them.
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -43,50 +43,56 @@ std::vector<uint8_t> Bits(const std::function<void(BitStreamWriter&)>& write)
 std::vector<uint8_t> Record(uint16_t id, uint32_t templateId, float x, bool shared,
                             uint16_t sequence = 0)
 {
-    const std::vector<uint8_t> state = Bits([](BitStreamWriter& w) {
-        w.WriteUInt(0, 6);
-        w.WriteUInt(0, 2);
-        w.WriteUInt(0, 3);
-    });
-    return Bits([&](BitStreamWriter& w) {
-        WriteEntityId(w, id);
-        WriteUInt32(w, templateId);
-        w.WriteBool(false);
-        WriteQuantized(w, x, kFreeEntityXRange);
-        WriteQuantized(w, 2.0f, kWorldYRange);
-        WriteQuantized(w, 0.0f, kWorldZRange);
-        if (shared)
-        {
-            w.WriteUInt(sequence, 16);
-            w.WriteUInt(static_cast<uint32_t>(state.size()), 8);
-            w.WriteBytes(state.data(), static_cast<int32_t>(state.size()));
-        }
-        else
+    const std::vector<uint8_t> state = Bits(
+        [](BitStreamWriter& w)
         {
             w.WriteUInt(0, 6);
             w.WriteUInt(0, 2);
             w.WriteUInt(0, 3);
-        }
-    });
+        });
+    return Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteEntityId(w, id);
+            WriteUInt32(w, templateId);
+            w.WriteBool(false);
+            WriteQuantized(w, x, kFreeEntityXRange);
+            WriteQuantized(w, 2.0f, kWorldYRange);
+            WriteQuantized(w, 0.0f, kWorldZRange);
+            if (shared)
+            {
+                w.WriteUInt(sequence, 16);
+                w.WriteUInt(static_cast<uint32_t>(state.size()), 8);
+                w.WriteBytes(state.data(), static_cast<int32_t>(state.size()));
+            }
+            else
+            {
+                w.WriteUInt(0, 6);
+                w.WriteUInt(0, 2);
+                w.WriteUInt(0, 3);
+            }
+        });
 }
 
 // A client's entity block: simulation id, pad, the records.
 std::vector<uint8_t> Block(uint16_t simulationId, const std::vector<std::vector<uint8_t>>& records,
                            int32_t countOverride = -1)
 {
-    return Bits([&](BitStreamWriter& w) {
-        WriteContextId(w, simulationId);
-        w.Flush();
-        w.WriteUInt(countOverride >= 0 ? static_cast<uint32_t>(countOverride)
-                                       : static_cast<uint32_t>(records.size()),
-                    6);
-        for (const auto& record : records)
+    return Bits(
+        [&](BitStreamWriter& w)
         {
+            WriteContextId(w, simulationId);
             w.Flush();
-            w.WriteUInt(static_cast<uint32_t>(record.size()), 8);
-            w.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
-        }
-    });
+            w.WriteUInt(countOverride >= 0 ? static_cast<uint32_t>(countOverride)
+                                           : static_cast<uint32_t>(records.size()),
+                        6);
+            for (const auto& record : records)
+            {
+                w.Flush();
+                w.WriteUInt(static_cast<uint32_t>(record.size()), 8);
+                w.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
+            }
+        });
 }
 
 class ReplicationTest : public ::testing::Test
@@ -139,23 +145,23 @@ TEST_F(ReplicationTest, AClientsForgedRecordsAreRefused)
 {
     const uint32_t grunt = Id(SimulationKit::kGrunt);
     const uint32_t crate = Id(SimulationKit::kCrate);
-    const std::vector<uint8_t> block = Block(
-        voyage.id, {
-                       // The host's grunt, moved by client 2.
-                       Record(kHostGrunt, grunt, 35.0f, false),
-                       // A local-only template.
-                       Record(0x8006, Id(SimulationKit::kLocal), 22.0f, false),
-                       // A host-only template from a client.
-                       Record(0x8007, grunt, 22.0f, false),
-                       // A new id in the host's range.
-                       Record(0x0009, crate, 22.0f, true),
-                       // A template nobody loaded.
-                       Record(0x8008, 0x12345678, 22.0f, false),
-                       // A new shared entity of its own: accepted.
-                       Record(0x8009, crate, 23.0f, true),
-                       // Its existing crate, still named.
-                       Record(kPeerCrate, crate, 21.0f, true),
-                   });
+    const std::vector<uint8_t> block =
+        Block(voyage.id, {
+                             // The host's grunt, moved by client 2.
+                             Record(kHostGrunt, grunt, 35.0f, false),
+                             // A local-only template.
+                             Record(0x8006, Id(SimulationKit::kLocal), 22.0f, false),
+                             // A host-only template from a client.
+                             Record(0x8007, grunt, 22.0f, false),
+                             // A new id in the host's range.
+                             Record(0x0009, crate, 22.0f, true),
+                             // A template nobody loaded.
+                             Record(0x8008, 0x12345678, 22.0f, false),
+                             // A new shared entity of its own: accepted.
+                             Record(0x8009, crate, 23.0f, true),
+                             // Its existing crate, still named.
+                             Record(kPeerCrate, crate, 21.0f, true),
+                         });
     ASSERT_TRUE(Read(block, 2));
     simulation->Update(kScene, buffer, 1.0f);
 
@@ -192,9 +198,10 @@ TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
         std::vector<uint8_t> bytes;
     };
     std::vector<Case> cases;
-    cases.push_back({"cut inside the second record",
-                     std::vector<uint8_t>(whole.begin(), whole.end() - 3)});
-    cases.push_back({"more records announced than sent", Block(voyage.id, {Record(0x8009, crate, 23.0f, true)}, 5)});
+    cases.push_back(
+        {"cut inside the second record", std::vector<uint8_t>(whole.begin(), whole.end() - 3)});
+    cases.push_back({"more records announced than sent",
+                     Block(voyage.id, {Record(0x8009, crate, 23.0f, true)}, 5)});
     std::vector<uint8_t> longer = whole;
     longer[3] = 0xFF; // the first record's length runs past the block
     cases.push_back({"a length past the end", longer});
@@ -221,19 +228,21 @@ TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
 std::vector<uint8_t> EventBlock(uint16_t simulationId, uint16_t counter,
                                 const std::vector<AreaAttackStartRecord>& records)
 {
-    return Bits([&](BitStreamWriter& w) {
-        WriteContextId(w, simulationId);
-        w.WriteUInt(counter, 16);
-        w.WriteUInt(static_cast<uint32_t>(records.size()), 4);
-        for (const AreaAttackStartRecord& record : records)
+    return Bits(
+        [&](BitStreamWriter& w)
         {
-            w.Flush();
-            record.Write(w);
-        }
-        // No spawn groups.
-        w.WriteUInt(0, 16);
-        w.WriteUInt(0, 4);
-    });
+            WriteContextId(w, simulationId);
+            w.WriteUInt(counter, 16);
+            w.WriteUInt(static_cast<uint32_t>(records.size()), 4);
+            for (const AreaAttackStartRecord& record : records)
+            {
+                w.Flush();
+                record.Write(w);
+            }
+            // No spawn groups.
+            w.WriteUInt(0, 16);
+            w.WriteUInt(0, 4);
+        });
 }
 
 TEST_F(ReplicationTest, AreaAttacksStartOnlyForTheSendersOwnAttackers)
@@ -279,12 +288,14 @@ TEST_F(ReplicationTest, AnUnknownOwnerTemplateLeavesTheBlockInStep)
     next.position = Vector3(22.0f, 2.0f, 0.0f);
     const std::vector<uint8_t> block = EventBlock(voyage.id, 2, {next, unknown});
     EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
-    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 2);
+    // The stranger's attack is discarded; the record before it still starts.
+    ASSERT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+    EXPECT_NEAR(simulation->GetAreaAttacks().GetLive()[0]->GetPosition().x, 22.0f, 0.05f);
     // Cut short: nothing of it starts.
     const std::vector<uint8_t> cut(block.begin(), block.end() - 6);
     simulation->GetAreaAttacks().RemovePeer(2);
     EXPECT_FALSE(simulation->ReadEventState(cut.data(), static_cast<int32_t>(cut.size()), 2));
-    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 2);
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
 }
 
 TEST_F(ReplicationTest, ARoundTripRewindsItsStepsUpToSixty)
@@ -302,11 +313,48 @@ TEST_F(ReplicationTest, ARoundTripRewindsItsStepsUpToSixty)
     }
 }
 
-TEST_F(ReplicationTest, StartCountersCompareAcrossTheWrap)
+TEST_F(ReplicationTest, StartCountersCountAcrossTheWrap)
 {
-    EXPECT_EQ(SerialDifference(2, 0xFFFE), 4);
-    EXPECT_EQ(SerialDifference(0xFFFE, 2), -4);
-    EXPECT_EQ(SerialDifference(7, 7), 0);
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord own;
+    own.descriptionCrc = description.crc;
+    own.position = Vector3(20.0f, 2.0f, 0.0f);
+    own.attackerId = kPeerCrate;
+    own.side = 1;
+    struct Exchange
+    {
+        uint16_t counter;
+        int32_t records;
+        int32_t started;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Exchange> exchanges;
+    } cases[] = {
+        // The first block from a peer is new whole, whatever its counter.
+        {"late join", {{40000, 1, 1}, {40001, 2, 1}}},
+        // Records 1, 0 and 0xFFFF are new after 0xFFFE; the fourth, 0xFFFE
+        // itself, was started before.
+        {"across the wrap", {{0xFFFE, 2, 2}, {1, 4, 3}, {1, 4, 0}}},
+        {"older than the last", {{9, 1, 1}, {5, 3, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        simulation->GetAreaAttacks().RemovePeer(2);
+        for (const Exchange& exchange : c.exchanges)
+        {
+            const int32_t before = simulation->GetAreaAttacks().GetLiveCount();
+            const std::vector<uint8_t> block = EventBlock(
+                voyage.id, exchange.counter,
+                std::vector<AreaAttackStartRecord>(static_cast<size_t>(exchange.records), own));
+            EXPECT_TRUE(
+                simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+            EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount() - before, exchange.started)
+                << c.name << ", counter " << exchange.counter;
+        }
+    }
 }
 
 } // namespace

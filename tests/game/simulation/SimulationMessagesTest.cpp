@@ -55,7 +55,8 @@ protected:
     {
         SetSharedEntityIdCounterForTesting(1);
         EntityRecord chestRecord;
-        chestRecord.extensions.push_back({ExtensionType::ContextTarget, ByteBuilder().I32(0).Get()});
+        chestRecord.extensions.push_back(
+            {ExtensionType::ContextTarget, ByteBuilder().I32(0).Get()});
         kit.Add("Entities/Chest.entity", BuildEntityFile(chestRecord));
         kit.Load();
         auto fake = std::make_unique<FakeConnectionManager>();
@@ -67,11 +68,14 @@ protected:
                                                   kit.Settings());
         simulation->Begin(kScene, buffer, 1.0f);
         EntityManager& entities = simulation->GetEntityManager();
-        chest = entities.CreateEntity(0, 3, GetEntityTemplate(*kit.loader, FileIdOfPath("DATA:Entities\\Chest.entity")),
-                                      Vector3(20.0f, 0.0f, 0.0f), 0);
+        chest = entities.CreateEntity(
+            0, 3, GetEntityTemplate(*kit.loader, FileIdOfPath("DATA:Entities\\Chest.entity")),
+            Vector3(20.0f, 0.0f, 0.0f), 0);
         // Client 1's player, and the host's.
-        entities.CreateEntity(1, 0x4001, kit.Template(SimulationKit::kPlayer), Vector3(19.0f, 0.0f, 0.0f), 0);
-        entities.CreateEntity(0, 7, kit.Template(SimulationKit::kPlayer), Vector3(18.0f, 0.0f, 0.0f), 0);
+        entities.CreateEntity(1, 0x4001, kit.Template(SimulationKit::kPlayer),
+                              Vector3(19.0f, 0.0f, 0.0f), 0);
+        entities.CreateEntity(0, 7, kit.Template(SimulationKit::kPlayer),
+                              Vector3(18.0f, 0.0f, 0.0f), 0);
         simulation->Update(kScene, buffer, 1.0f);
     }
     void TearDown() override
@@ -83,7 +87,10 @@ protected:
     {
         return simulation->HandleEvent(NetEvent(from, std::move(message)));
     }
-    KitChest* Chest() const { return static_cast<KitChest*>(chest->GetExtension(ExtensionType::ContextTarget)); }
+    KitChest* Chest() const
+    {
+        return static_cast<KitChest*>(chest->GetExtension(ExtensionType::ContextTarget));
+    }
     int32_t Sent(uint8_t type) const
     {
         int32_t count = 0;
@@ -110,7 +117,8 @@ private:
 TEST_F(SimulationMessagesTest, ActivationsComeOnlyFromTheSendersOwnPlayers)
 {
     // Client 1 asks for its own player: the host lets everybody know.
-    EXPECT_TRUE(Deliver(1, std::make_shared<ClientSimulationContextActivate>(voyage.id, 3, 0x4001)));
+    EXPECT_TRUE(
+        Deliver(1, std::make_shared<ClientSimulationContextActivate>(voyage.id, 3, 0x4001)));
     EXPECT_EQ(Sent(HostSimulationContextActivate::kTypeId), 1);
     // For the host's player, for nobody, or for another simulation: nothing.
     Deliver(1, std::make_shared<ClientSimulationContextActivate>(voyage.id, 3, 7));

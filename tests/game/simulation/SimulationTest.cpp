@@ -22,8 +22,8 @@ protected:
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                                  kit.Settings());
+        simulation =
+            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
         simulation->Begin(kScene, buffer, 16.0f / 9.0f);
     }
     void TearDown() override
@@ -38,8 +38,8 @@ protected:
         simulation->End(kScene, buffer);
         simulation.reset();
         KitLayout() = layout;
-        simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage,
-                                                  kit.Settings());
+        simulation =
+            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
         simulation->Begin(kScene, buffer, 16.0f / 9.0f);
     }
 

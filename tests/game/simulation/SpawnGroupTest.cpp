@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-#include "core/BinaryReader.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/EntityManager.h"
 #include "net/NetworkSession.h"
@@ -97,7 +97,8 @@ TEST_F(SpawnGroupTest, EveryPeerSpawnsTheSameLocalEntitiesOnce)
     EXPECT_EQ(host.Count(SimulationKit::kGrunt, kit), 1);
 
     const std::vector<uint8_t> block = host.EventBlock();
-    ASSERT_TRUE(client.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 0));
+    ASSERT_TRUE(
+        client.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 0));
     client.simulation->Update(kScene, client.buffer, 1.0f);
     // The local sparks on the client too, with the same launch; the host's
     // grunt reaches clients by replication only.
@@ -111,13 +112,15 @@ TEST_F(SpawnGroupTest, EveryPeerSpawnsTheSameLocalEntitiesOnce)
         {
             if (entity->GetTemplate() == kit.Template(SimulationKit::kLocal))
             {
-                (peer == &host ? hostSpeeds : clientSpeeds).push_back(BodyOf(entity)->GetAngularSpeed());
+                (peer == &host ? hostSpeeds : clientSpeeds)
+                    .push_back(BodyOf(entity)->GetAngularSpeed());
             }
         }
     }
     EXPECT_EQ(hostSpeeds, clientSpeeds);
     // The same block again, or the same source started anew, spawns nothing.
-    ASSERT_TRUE(client.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 0));
+    ASSERT_TRUE(
+        client.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 0));
     groups.StartSpawnGroup(Vector3(20.0f, 2.0f, 1.0f), 77, kit.Template(kDropper),
                            SpawnGroupSet::kDeathGroup);
     host.simulation->Update(kScene, host.buffer, 1.0f);
