@@ -259,7 +259,8 @@ public:
         }
     }
     void WriteState(BitStreamWriter& writer) override { writer.WriteUInt(completedFlag, 1); }
-    void ReadState(BitStreamReader& reader) override { completedFlag = reader.ReadUInt32(1); }
+    void ReadState(BitStreamReader& reader) override { readFlag = reader.ReadUInt32(1); }
+    void ApplyReadState() override { completedFlag = readFlag; }
     bool GetCameraStart(float&, float&) const override { return false; }
     float GetChunkCenterX(int32_t chunk) const override { return chunk == 0 ? 20.0f : 0.0f; }
     bool GetChunkX(int32_t chunk, float& x) const override
@@ -290,6 +291,7 @@ public:
     void GetDebugText(std::string& text) const override { text += "Kit destination\n"; }
 
     uint32_t completedFlag = 0;
+    uint32_t readFlag = 0;
     float fallDamage = 10.0f;
     int32_t updates = 0;
     int32_t blackAndWhiteCalls = 0;
@@ -366,6 +368,8 @@ public:
     static constexpr const char* kPost = "DATA:Entities\\Post.entity";
     static constexpr const char* kCrate = "DATA:Entities\\Crate.entity";
     static constexpr const char* kLocal = "DATA:Entities\\Spark.entity";
+    // An enemy that falls back to its last safe floor point.
+    static constexpr const char* kWalker = "DATA:Entities\\Walker.entity";
 
     SimulationKit()
         : m_physics(ExtensionType::Physics, GetPhysicsExtensionTemplateCreator()),
@@ -412,6 +416,12 @@ public:
         Add("Entities/Grunt.entity",
             BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
                                        50.0f, false)));
+        PhysicsBodyRecord walkerBody;
+        walkerBody.collisionGroup = 5;
+        walkerBody.tracksSafePoint = true;
+        Add("Entities/Walker.entity",
+            BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
+                                       40.0f, false)));
         PhysicsBodyRecord postBody;
         postBody.halfWidth = 1.6f;
         postBody.motionFactor = 0.0f;

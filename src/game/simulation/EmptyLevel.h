@@ -13,6 +13,7 @@ public:
     void RemoveVisuals(ObjectId, RenderBuffer&) override {}
     void WriteState(BitStreamWriter&) override {}
     void ReadState(BitStreamReader&) override {}
+    void ApplyReadState() override {}
     bool GetCameraStart(float&, float&) const override { return false; }
     float GetChunkCenterX(int32_t) const override { return 0.0f; }
     bool GetChunkX(int32_t, float&) const override { return false; }
@@ -37,6 +38,7 @@ public:
     void StopAll(ObjectId, RenderBuffer&) override {}
     void Write(BitStreamWriter&) override {}
     void Read(BitStreamReader&, uint8_t) override {}
+    void ApplyRead(uint8_t) override {}
     void RemovePeer(uint8_t) override {}
     bool IsBlocking() const override { return false; }
 };

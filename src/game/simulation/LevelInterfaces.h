@@ -46,9 +46,12 @@ public:
     virtual void RemoveVisuals(ObjectId scene, RenderBuffer& buffer) = 0;
     // The host's share of blob 3, and the clients' reading of it. A reader
     // must read exactly what the writer wrote, or fail the stream: the block
-    // goes on behind it.
+    // goes on behind it. ReadState keeps what it read aside and acts on
+    // nothing: the block may still turn out damaged further on.
+    // ApplyReadState then acts on it, once the whole block has read.
     virtual void WriteState(BitStreamWriter& writer) = 0;
     virtual void ReadState(BitStreamReader& reader) = 0;
+    virtual void ApplyReadState() = 0;
     virtual bool GetCameraStart(float& x, float& y) const = 0;
     // 0 for an invalid index.
     virtual float GetChunkCenterX(int32_t chunk) const = 0;
@@ -76,9 +79,11 @@ public:
     virtual void Update(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
     virtual void StopAll(ObjectId scene, RenderBuffer& buffer) = 0;
     // Its share of blob 4; the reader must read exactly what the writer
-    // wrote, or fail the stream.
+    // wrote, or fail the stream. Read keeps what it read aside and acts on
+    // nothing; ApplyRead acts on it once the whole block has read.
     virtual void Write(BitStreamWriter& writer) = 0;
     virtual void Read(BitStreamReader& reader, uint8_t client) = 0;
+    virtual void ApplyRead(uint8_t client) = 0;
     virtual void RemovePeer(uint8_t client) = 0;
     // A running pattern whose template blocks the game.
     virtual bool IsBlocking() const = 0;

@@ -1146,6 +1146,7 @@ bool Simulation::ReadEntityState(ObjectId scene, RenderBuffer& buffer, const uin
         m_panTarget = host.panTarget;
         m_panZoom = host.panZoom;
         m_targetAssignment->ReadFrom(scratchAssignment);
+        m_destination->ApplyReadState();
     }
     m_entityManager->ReadReplication(scene, buffer, m_camera.get(), records, client);
     return true;
@@ -1198,6 +1199,7 @@ bool Simulation::ReadEventState(const uint8_t* data, int32_t length, uint8_t cli
         return false;
     }
     m_areaAttacks->ApplyBlock(attacks, client, -GetHistoryFramesFor(client));
+    m_attackPatterns->ApplyRead(client);
     m_spawnGroups->ApplyBlock(groups, client);
     return true;
 }

@@ -239,7 +239,6 @@ private:
     void CollectPersistentObjects();
     void HandleMessage(const NetEvent& event);
     void WriteHostPart(BitStreamWriter& writer);
-    void ReadHostPart(BitStreamReader& reader);
     bool IsOwnPlayer(uint16_t actorId, uint8_t client) const;
 
     std::set<uint8_t> m_pendingEntityPeers;

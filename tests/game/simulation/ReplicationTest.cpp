@@ -217,6 +217,29 @@ TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
     }
 }
 
+TEST_F(ReplicationTest, TheHostsPartOfADamagedBlockChangesNothing)
+{
+    auto& destination = static_cast<KitDestination&>(simulation->GetDestination());
+    std::vector<uint8_t> whole;
+    {
+        // The host: a finished destination and a camera lock, no records.
+        KitSimulation host(kit);
+        static_cast<KitDestination&>(host->GetDestination()).completedFlag = 1;
+        host->AddCameraLock(12.0f, 30.0f);
+        whole = Bits([&](BitStreamWriter& w) { host->WriteEntityState(w); });
+        whole.push_back(0);
+    }
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+    EXPECT_FALSE(Read(cut, 0));
+    EXPECT_EQ(destination.completedFlag, 0u);
+    EXPECT_TRUE(simulation->GetCameraLocks().empty());
+
+    EXPECT_TRUE(Read(whole, 0));
+    EXPECT_EQ(destination.completedFlag, 1u);
+    ASSERT_EQ(simulation->GetCameraLocks().size(), 1u);
+    EXPECT_NEAR(simulation->GetCameraLocks().begin()->second.first, 12.0f, 0.05f);
+}
+
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
 {
     EXPECT_FALSE(Read(Block(static_cast<uint16_t>(voyage.id + 1), {}), 2));

@@ -88,6 +88,28 @@ TEST_F(SimulationTest, BodiesBelowTheKillHeightAreRemoved)
     EXPECT_EQ(simulation->GetEntity(id), nullptr);
 }
 
+TEST_F(SimulationTest, ABodyWithASafePointComesBackWithFallDamage)
+{
+    Rebuild({{0, 0.0f, 22.0f}});
+    Entity* walker = Spawn(SimulationKit::kWalker, Vector3(20.0f, 0.0f, 0.0f));
+    const uint16_t id = walker->GetId();
+    Step(10);
+    // Walked off the floor's end, and left to fall.
+    for (int32_t i = 0; i < 90 && walker->GetPosition().z > -1.0f; ++i)
+    {
+        BodyOf(walker)->SetVelocityX(4.0f);
+        Step(1);
+    }
+    ASSERT_LT(walker->GetPosition().z, -1.0f);
+    Step(120);
+    ASSERT_EQ(simulation->GetEntity(id), walker);
+    EXPECT_NEAR(walker->GetPosition().z, 0.0f, 0.05f);
+    // Back inside the end by three half widths.
+    EXPECT_NEAR(walker->GetPosition().x, 22.0f - 1.2f, 0.05f);
+    EXPECT_FLOAT_EQ(walker->GetPools().Get(PoolId::Health, 0.0f),
+                    40.0f - LastKitDestination()->fallDamage);
+}
+
 TEST_F(SimulationTest, TheStepSendsCameraAndListenerEveryStep)
 {
     buffer.Clear();
