@@ -461,18 +461,27 @@ private:
     ArchiveWriter m_writer;
 };
 
-// One simulation over a loaded kit, begun, with a recording buffer; ended on
-// destruction. Without a peer it runs with no session (local, the host);
-// with one, on a session over a fake connection manager that answers as that
-// client (0 the host).
+// One simulation over a loaded kit, begun, with a recording buffer; ended by
+// Close or on destruction. Without a client id it runs with no session
+// (local, the host); with one, on a session over a fake connection manager
+// that answers as that client (0 the host). Test fixtures derive from it and
+// Open it once their kit is loaded.
 class KitSimulation
 {
 public:
     static constexpr int32_t kNoSession = -1;
-    static constexpr float kAspect = 16.0f / 9.0f;
 
-    explicit KitSimulation(SimulationKit& kit, int32_t client = kNoSession) : m_kit(kit)
+    KitSimulation() = default;
+    explicit KitSimulation(SimulationKit& kit, int32_t client = kNoSession) { Open(kit, client); }
+    ~KitSimulation() { Close(); }
+    KitSimulation(const KitSimulation&) = delete;
+    KitSimulation& operator=(const KitSimulation&) = delete;
+
+    // The kit must stay loaded until Close.
+    void Open(SimulationKit& kit, int32_t client = kNoSession)
     {
+        Close();
+        m_kit = &kit;
         if (client != kNoSession)
         {
             auto fake = std::make_unique<FakeConnectionManager>();
@@ -485,10 +494,13 @@ public:
         }
         Start();
     }
-    ~KitSimulation() { Stop(); }
-    KitSimulation(const KitSimulation&) = delete;
-    KitSimulation& operator=(const KitSimulation&) = delete;
-
+    void Close()
+    {
+        Stop();
+        session.reset();
+        manager = nullptr;
+        m_kit = nullptr;
+    }
     // A new simulation on the given lanes.
     void Rebuild(const std::vector<KitPiece>& layout)
     {
@@ -496,11 +508,12 @@ public:
         KitLayout() = layout;
         Start();
     }
+    // Null when the template is not loaded or no id is free.
     Entity* Spawn(const char* path, const Vector3& at)
     {
         uint16_t id = 0;
         Entity* entity = nullptr;
-        simulation->SpawnEntityGet(id, GetEntityTemplate(*m_kit.loader, FileIdOfPath(path)), at,
+        simulation->SpawnEntityGet(id, GetEntityTemplate(*m_kit->loader, FileIdOfPath(path)), at,
                                    entity);
         return entity;
     }
@@ -508,11 +521,13 @@ public:
     {
         for (int32_t i = 0; i < steps; ++i)
         {
-            simulation->Update(ObjectId(1), buffer, kAspect);
+            simulation->Update(ObjectId(1), buffer, aspect);
         }
     }
     Simulation* operator->() const { return simulation.get(); }
 
+    // The view's aspect from the next Open or Rebuild on.
+    float aspect = 16.0f / 9.0f;
     KitVoyage voyage;
     KitListener listener;
     RecordingRenderBuffer buffer;
@@ -523,9 +538,9 @@ public:
 private:
     void Start()
     {
-        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit.loader, voyage,
-                                                  m_kit.Settings());
-        simulation->Begin(ObjectId(1), buffer, kAspect);
+        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit->loader, voyage,
+                                                  m_kit->Settings());
+        simulation->Begin(ObjectId(1), buffer, aspect);
     }
     void Stop()
     {
@@ -536,7 +551,7 @@ private:
         }
     }
 
-    SimulationKit& m_kit;
+    SimulationKit* m_kit = nullptr;
 };
 
 inline PhysicsExtension* BodyOf(const Entity* entity)

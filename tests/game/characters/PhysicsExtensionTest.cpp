@@ -17,43 +17,27 @@ using namespace fjtest;
 
 const ObjectId kScene(1);
 
-class PhysicsExtensionTest : public ::testing::Test
+class PhysicsExtensionTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation =
-            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-        simulation->Begin(kScene, buffer, 1.0f);
+        aspect = 1.0f;
+        Open(kit);
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-    }
+    void TearDown() override { Close(); }
+    // Spawned and stepped once, so that the body is in the world.
     Entity* Spawn(const char* path, const Vector3& at)
     {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        EXPECT_TRUE(simulation->SpawnEntityGet(id, kit.Template(path), at, entity));
+        Entity* entity = KitSimulation::Spawn(path, at);
+        EXPECT_NE(entity, nullptr);
         Step(1);
         return entity;
     }
-    void Step(int32_t steps)
-    {
-        for (int32_t i = 0; i < steps; ++i)
-        {
-            simulation->Update(kScene, buffer, 1.0f);
-        }
-    }
 
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    std::unique_ptr<Simulation> simulation;
 };
 
 TEST_F(PhysicsExtensionTest, LandingBouncesByTheBounceAndTheFloorsFactor)

@@ -34,36 +34,17 @@ DamageListRecord Hurt(float amount, bool critical = false)
     return damage;
 }
 
-class AreaAttackTest : public ::testing::Test
+class AreaAttackTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation =
-            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-        simulation->Begin(kScene, buffer, 1.0f);
+        aspect = 1.0f;
+        Open(kit);
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-    }
-    Entity* Spawn(const char* path, const Vector3& at)
-    {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        EXPECT_TRUE(simulation->SpawnEntityGet(id, kit.Template(path), at, entity));
-        return entity;
-    }
-    void Step(int32_t steps)
-    {
-        for (int32_t i = 0; i < steps; ++i)
-        {
-            simulation->Update(kScene, buffer, 1.0f);
-        }
-    }
+    void TearDown() override { Close(); }
     void Attack(const AreaAttackDescription& description, Entity* attacker, const Vector3& at,
                 bool right = true)
     {
@@ -72,10 +53,6 @@ protected:
     }
 
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    std::unique_ptr<Simulation> simulation;
 };
 
 TEST_F(AreaAttackTest, DescriptionsDeriveTheirStepAndInternByTheirBytes)

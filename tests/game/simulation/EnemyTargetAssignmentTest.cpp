@@ -18,7 +18,7 @@ using namespace fjtest;
 const ObjectId kScene(1);
 constexpr int32_t kMeleeAI = 211;
 
-class EnemyTargetAssignmentTest : public ::testing::Test
+class EnemyTargetAssignmentTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
@@ -36,32 +36,15 @@ protected:
         hero.extensions.push_back({ExtensionType::MeleeTarget, TestExtensionBody(0)});
         kit.Add("Entities/Hero.entity", BuildEntityFile(hero));
         kit.Load();
-        simulation =
-            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-        simulation->Begin(kScene, buffer, 1.0f);
+        aspect = 1.0f;
+        Open(kit);
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-    }
-    Entity* Spawn(const char* path, const Vector3& at)
-    {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        EXPECT_TRUE(simulation->SpawnEntityGet(
-            id, GetEntityTemplate(*kit.loader, FileIdOfPath(path)), at, entity));
-        return entity;
-    }
+    void TearDown() override { Close(); }
 
     ScopedExtensionTemplate m_ai{kMeleeAI, &CreateTestExtensionTemplate<kMeleeAI>};
     ScopedExtensionTemplate m_target{ExtensionType::MeleeTarget,
                                      &CreateTestExtensionTemplate<ExtensionType::MeleeTarget>};
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    std::unique_ptr<Simulation> simulation;
 };
 
 TEST_F(EnemyTargetAssignmentTest, TwoPlayersShareThreeEnemiesTwoAndOne)

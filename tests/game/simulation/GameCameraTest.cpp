@@ -14,43 +14,19 @@ using namespace fjtest;
 
 const ObjectId kScene(1);
 
-class GameCameraTest : public ::testing::Test
+class GameCameraTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation =
-            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+        Open(kit);
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-    }
-    Entity* Player(float x)
-    {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        EXPECT_TRUE(simulation->SpawnEntityGet(id, kit.Template(SimulationKit::kPlayer),
-                                               Vector3(x, 0.0f, 0.0f), entity));
-        return entity;
-    }
-    void Step(int32_t steps)
-    {
-        for (int32_t i = 0; i < steps; ++i)
-        {
-            simulation->Update(kScene, buffer, 16.0f / 9.0f);
-        }
-    }
+    void TearDown() override { Close(); }
+    Entity* Player(float x) { return Spawn(SimulationKit::kPlayer, Vector3(x, 0.0f, 0.0f)); }
 
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    std::unique_ptr<Simulation> simulation;
 };
 
 TEST_F(GameCameraTest, PlayersInsideTheInnerMarginsDoNotMoveIt)

@@ -95,36 +95,23 @@ std::vector<uint8_t> Block(uint16_t simulationId, const std::vector<std::vector<
         });
 }
 
-class ReplicationTest : public ::testing::Test
+class ReplicationTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        auto fake = std::make_unique<FakeConnectionManager>();
-        fake->host = false;
-        fake->localClientId = 1;
-        manager = fake.get();
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
-        simulation = std::make_unique<Simulation>(session.get(), &listener, *kit.loader, voyage,
-                                                  kit.Settings());
-        simulation->Begin(kScene, buffer, 1.0f);
+        aspect = 1.0f;
+        Open(kit, 1);
         EntityManager& entities = simulation->GetEntityManager();
         entities.CreateEntity(0, kHostGrunt, kit.Template(SimulationKit::kGrunt),
                               Vector3(20.0f, 2.0f, 0.0f), 0);
         entities.CreateEntity(2, kPeerCrate, kit.Template(SimulationKit::kCrate),
                               Vector3(21.0f, 2.0f, 0.0f), 0);
-        simulation->Update(kScene, buffer, 1.0f);
+        Step();
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-        session.reset();
-    }
+    void TearDown() override { Close(); }
     bool Read(const std::vector<uint8_t>& block, uint8_t client)
     {
         return simulation->ReadEntityState(kScene, buffer, block.data(),
@@ -133,12 +120,6 @@ protected:
     uint32_t Id(const char* path) const { return FileIdOfPath(path); }
 
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    FakeConnectionManager* manager = nullptr;
-    std::unique_ptr<NetworkSession> session;
-    std::unique_ptr<Simulation> simulation;
 };
 
 TEST_F(ReplicationTest, AClientsForgedRecordsAreRefused)

@@ -48,7 +48,7 @@ std::unique_ptr<EntityExtensionTemplate> CreateChest()
     return std::make_unique<KitChestTemplate>();
 }
 
-class SimulationMessagesTest : public ::testing::Test
+class SimulationMessagesTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
@@ -59,14 +59,8 @@ protected:
             {ExtensionType::ContextTarget, ByteBuilder().I32(0).Get()});
         kit.Add("Entities/Chest.entity", BuildEntityFile(chestRecord));
         kit.Load();
-        auto fake = std::make_unique<FakeConnectionManager>();
-        manager = fake.get();
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
-        simulation = std::make_unique<Simulation>(session.get(), &listener, *kit.loader, voyage,
-                                                  kit.Settings());
-        simulation->Begin(kScene, buffer, 1.0f);
+        aspect = 1.0f;
+        Open(kit, 0);
         EntityManager& entities = simulation->GetEntityManager();
         chest = entities.CreateEntity(
             0, 3, GetEntityTemplate(*kit.loader, FileIdOfPath("DATA:Entities\\Chest.entity")),
@@ -78,11 +72,7 @@ protected:
                               Vector3(18.0f, 0.0f, 0.0f), 0);
         simulation->Update(kScene, buffer, 1.0f);
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-    }
+    void TearDown() override { Close(); }
     bool Deliver(uint8_t from, std::shared_ptr<NetMessage> message)
     {
         return simulation->HandleEvent(NetEvent(from, std::move(message)));
@@ -102,12 +92,6 @@ protected:
     }
 
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    FakeConnectionManager* manager = nullptr;
-    std::unique_ptr<NetworkSession> session;
-    std::unique_ptr<Simulation> simulation;
     Entity* chest = nullptr;
 
 private:

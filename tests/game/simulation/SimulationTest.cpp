@@ -15,55 +15,18 @@ using namespace fjtest;
 
 const ObjectId kScene(1);
 
-class SimulationTest : public ::testing::Test
+class SimulationTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
     {
         SetSharedEntityIdCounterForTesting(1);
         kit.Load();
-        simulation =
-            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+        Open(kit);
     }
-    void TearDown() override
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-    }
-
-    // A new simulation on the given lanes.
-    void Rebuild(const std::vector<KitPiece>& layout)
-    {
-        simulation->End(kScene, buffer);
-        simulation.reset();
-        KitLayout() = layout;
-        simulation =
-            std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
-    }
-
-    Entity* Spawn(const char* path, const Vector3& at)
-    {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        EXPECT_TRUE(simulation->SpawnEntityGet(id, kit.Template(path), at, entity));
-        return entity;
-    }
-
-    void Step(int32_t steps)
-    {
-        for (int32_t i = 0; i < steps; ++i)
-        {
-            simulation->Update(kScene, buffer, 16.0f / 9.0f);
-        }
-    }
+    void TearDown() override { Close(); }
 
     SimulationKit kit;
-    KitVoyage voyage;
-    KitListener listener;
-    RecordingRenderBuffer buffer;
-    std::unique_ptr<Simulation> simulation;
 };
 
 TEST_F(SimulationTest, EntitiesFallAndLandOnTheLaneFloor)
