@@ -3,27 +3,17 @@
 #include <cstdint>
 
 #include "BlobFuzzWorld.h"
-#include "game/simulation/EntityManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 2048)
+    BlobFuzzWorld& world = BlobFuzzWorld::Get();
+    const int32_t length = world.Frame(data, size);
+    if (length == 0)
     {
         return 0;
     }
-    BlobFuzzWorld& world = BlobFuzzWorld::Get();
-    // The simulation id first, so the fuzzer need not find it.
-    uint8_t block[2048 + 2];
-    block[0] = 0;
-    block[1] = static_cast<uint8_t>(world.voyage.id);
-    for (size_t i = 0; i < size; ++i)
-    {
-        block[i + 2] = data[i];
-    }
-    const int32_t length = static_cast<int32_t>(size + 2);
-    world.simulation->ReadEntityState(ObjectId(1), world.buffer, block, length, 0);
-    world.simulation->ReadEntityState(ObjectId(1), world.buffer, block, length, 2);
-    world.simulation->Update(ObjectId(1), world.buffer, 1.0f);
-    world.buffer.Clear();
+    world.run->ReadEntityState(ObjectId(1), world.run.buffer, world.block, length, 0);
+    world.run->ReadEntityState(ObjectId(1), world.run.buffer, world.block, length, 2);
+    world.StepAndClear();
     return 0;
 }

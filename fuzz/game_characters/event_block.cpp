@@ -7,22 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 2048)
+    BlobFuzzWorld& world = BlobFuzzWorld::Get();
+    const int32_t length = world.Frame(data, size);
+    if (length == 0)
     {
         return 0;
     }
-    BlobFuzzWorld& world = BlobFuzzWorld::Get();
-    uint8_t block[2048 + 2];
-    block[0] = 0;
-    block[1] = static_cast<uint8_t>(world.voyage.id);
-    for (size_t i = 0; i < size; ++i)
-    {
-        block[i + 2] = data[i];
-    }
-    const int32_t length = static_cast<int32_t>(size + 2);
-    world.simulation->ReadEventState(block, length, 0);
-    world.simulation->ReadEventState(block, length, 2);
-    world.simulation->Update(ObjectId(1), world.buffer, 1.0f);
-    world.buffer.Clear();
+    world.run->ReadEventState(world.block, length, 0);
+    world.run->ReadEventState(world.block, length, 2);
+    world.StepAndClear();
     return 0;
 }

@@ -1,5 +1,6 @@
 // What a client simulation accepts of the blocks its peers send: the blocks
 // are forged here field by field, as a hostile peer would send them.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,49 @@ TEST_F(ReplicationTest, TheHostsPartOfADamagedBlockChangesNothing)
     EXPECT_EQ(destination.completedFlag, 1u);
     ASSERT_EQ(simulation->GetCameraLocks().size(), 1u);
     EXPECT_NEAR(simulation->GetCameraLocks().begin()->second.first, 12.0f, 0.05f);
+}
+
+TEST_F(ReplicationTest, TheWriterKeepsToItsBudgetAndSixtyThreeRecords)
+{
+    KitSimulation host(kit);
+    std::vector<uint16_t> ids;
+    for (int32_t i = 0; i < 70; ++i)
+    {
+        const Entity* grunt =
+            host.Spawn(SimulationKit::kGrunt, Vector3(10.0f + 0.2f * static_cast<float>(i),
+                                                      2.0f * static_cast<float>(i % 4), 0.0f));
+        ASSERT_NE(grunt, nullptr);
+        ids.push_back(grunt->GetId());
+    }
+    std::sort(ids.begin(), ids.end());
+    host.Step();
+    for (const int32_t budget : {1000, 4000})
+    {
+        SCOPED_TRACE(budget);
+        MemoryStream stream(8192);
+        {
+            BitStreamWriter writer(stream);
+            host->GetEntityManager().WriteReplication(writer, budget, 0, 0.0f, 40.0f);
+            writer.Flush();
+        }
+        // Framing included: a block never grows past what it was given.
+        EXPECT_LE(stream.GetLength(), budget);
+        MemoryStream in(stream.GetBuffer(), stream.GetLength());
+        BitStreamReader reader(in);
+        const uint32_t count = reader.ReadUInt32(6);
+        EXPECT_EQ(count == 63, budget == 4000);
+        // Equal priorities: the lowest ids are the ones kept.
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            reader.AlignToByte();
+            std::vector<uint8_t> record(reader.ReadUInt32(8));
+            reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
+            ASSERT_FALSE(reader.Failed()) << "record " << i;
+            MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
+            BitStreamReader recordReader(recordStream);
+            EXPECT_EQ(ReadEntityId(recordReader), ids[i]);
+        }
+    }
 }
 
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
