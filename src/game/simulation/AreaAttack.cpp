@@ -390,6 +390,12 @@ void AreaAttackManager::SpawnAreaAttack(const AreaAttackDescription& description
                                         const Vector3& position, bool facingRight, uint16_t ownerId,
                                         uint16_t attackerId, int32_t side, bool localOnly)
 {
+    // Refused before it is recorded: the record's two bits would otherwise
+    // start, on every peer, an attack of some other side.
+    if (side < 0 || side >= kAttackSideCount)
+    {
+        return;
+    }
     AreaAttackOwner owner;
     Entity* ownerEntity = m_simulation->GetEntity(ownerId);
     if (ownerEntity != nullptr)

@@ -194,4 +194,20 @@ TEST_F(AreaAttackTest, StartRecordsAreWrittenNewestFirstAndExpire)
     EXPECT_TRUE(simulation->GetAreaAttacks().GetStartRecords().empty());
 }
 
+TEST_F(AreaAttackTest, AnAttackOfNoKnownSideStartsNowhere)
+{
+    Entity* player = Spawn(SimulationKit::kPlayer, Vector3(10.0f, 2.0f, 0.0f));
+    Step(1);
+    AreaAttackManager& attacks = simulation->GetAreaAttacks();
+    for (const int32_t side : {-1, 4, 5})
+    {
+        attacks.SpawnAreaAttack(Describe(AreaAttackRecord()), player->GetPosition(), true,
+                                player->GetId(), player->GetId(), side, false);
+    }
+    EXPECT_EQ(attacks.GetLiveCount(), 0);
+    // Nothing recorded for the peers either.
+    EXPECT_TRUE(attacks.GetStartRecords().empty());
+    EXPECT_EQ(attacks.GetStartCounter(), 0u);
+}
+
 } // namespace
