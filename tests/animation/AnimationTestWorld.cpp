@@ -1,0 +1,68 @@
+#include "AnimationTestWorld.h"
+
+#include "animation/AnimationResourceFactory.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Thread.h"
+#include "support/TextureWriter.h"
+
+namespace animtest
+{
+
+AnimationTestWorld::AnimationTestWorld()
+{
+    animation.soundManager = &sound;
+}
+
+AnimationTestWorld::~AnimationTestWorld()
+{
+    manager.reset();
+    if (m_open)
+        ShutdownFileSystem();
+}
+
+void AnimationTestWorld::Add(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    m_writer.AddStored(path, bytes);
+}
+
+void AnimationTestWorld::Open()
+{
+    const std::string path = m_dir.File("data.torve");
+    m_writer.WriteTo(path);
+    m_open = InitFileSystemAt(path.c_str());
+    manager = std::make_unique<GameResourceManager>(modules, &CreateAnimationResourceObject);
+}
+
+uint32_t AnimationTestWorld::IdOf(const std::string& path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, ("DATA:" + path).c_str());
+}
+
+void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
+{
+    for (int i = 0; i < 4000; ++i)
+    {
+        manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
+        const ResourceLoadState state = resource->GetLoadState();
+        if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+            return;
+        bool busy = false;
+        for (const auto& [id, other] : manager->GetCache())
+            busy |= other->IsInLoadState(ResourceLoadState::LoadingOnThread);
+        if (busy)
+            Thread::Sleep(1); // the loader thread holds a texture
+        else if (manager->GetLoadQueue().empty() && i > 8)
+            return; // waiting on something that will never come
+    }
+}
+
+std::vector<uint8_t> UnitSquareTexture()
+{
+    fjtest::TextureWriter writer;
+    writer.innerVertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
+    writer.innerIndices = {0, 1, 2, 0, 2, 3};
+    return writer.Build(1, fjtest::TextureWriter::RawRgba(1, 1, 1));
+}
+
+} // namespace animtest
