@@ -1,7 +1,7 @@
 // Drives the localisation file reader over arbitrary bytes (the records after
 // the magic). Every kept string must come from an id in range, and lookups
 // of any id must answer with a string.
-#include "app/StringPool.h"
+#include "app/loc/StringPool.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,17 +10,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     StringPool pool;
     pool.LoadBinary(data, static_cast<int32_t>(size), 0, StringPool::kEndStringId);
     // A record is at least five bytes (id and length), so no more strings than that.
     if (pool.GetCount() > size / 5)
+    {
         std::abort();
+    }
     for (int32_t id : {-1, 0, 1, 2, 19998, 19999})
     {
         const char* text = pool.GetString(id);
         if (!text || (!pool.HasString(id) && std::strcmp(text, StringPool::kMissingString) != 0))
+        {
             std::abort();
+        }
     }
     return 0;
 }

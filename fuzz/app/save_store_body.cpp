@@ -3,7 +3,7 @@
 // keeps the whole-file target from reaching it often. Counts and lengths must
 // be checked before anything is allocated, and an accepted body must write
 // back to the bytes it was read from, up to what follows its last entry.
-#include "app/KeyValueData.h"
+#include "app/saves/KeyValueData.h"
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
@@ -15,7 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
     KeyValueData body;
@@ -23,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!body.Read(reader))
     {
         if (body.ints.size() != 1 || body.ints[1] != 1 || !body.blobs.empty())
+        {
             std::abort();
+        }
         return 0;
     }
     MemoryStream out;
@@ -31,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     body.Write(writer);
     // Repeated keys collapse, so the rewrite is never longer than the input.
     if (out.GetLength() > static_cast<int32_t>(size))
+    {
         std::abort();
+    }
     return 0;
 }

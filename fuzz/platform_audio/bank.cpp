@@ -20,7 +20,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 void CheckSound(const audio::SoundData& sound)
@@ -41,7 +43,9 @@ void Read(const uint8_t* data, size_t size)
         return;
     }
     for (const audio::SoundData& sound : bank.sounds)
+    {
         CheckSound(sound);
+    }
     for (const audio::BankEvent& event : bank.events)
     {
         Check(event.id == HashLowerCase(event.path.c_str()));
@@ -61,7 +65,9 @@ void Read(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     Read(data, size);
 
     if (size >= static_cast<size_t>(audio::kBankHeaderSize))
@@ -78,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     audio::SoundData sound;
     std::string reason;
     if (audio::ReadWave(data, size, sound, reason))
+    {
         CheckSound(sound);
+    }
     return 0;
 }

@@ -14,7 +14,9 @@ NotificationHandler::~NotificationHandler()
 void NotificationHandler::OnLobbyJoinRequested(const online::LobbyJoinRequested& request)
 {
     if (!m_game)
+    {
         return;
+    }
     PlatformEvent event;
     event.type = PlatformEventType::LobbyJoinRequested;
     event.data = request.lobbyId;

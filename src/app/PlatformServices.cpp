@@ -1,6 +1,6 @@
 #include "app/PlatformServices.h"
 
-#include "app/AchievementManagerSteam.h"
+#include "app/achievements/AchievementManagerSteam.h"
 #include "core/Log.h"
 #include "platform/online/Hub.h"
 
@@ -45,17 +45,23 @@ void PlatformServices::CreateStores(PlatformHandle platform)
 void PlatformServices::AddPlayer(int32_t inputId)
 {
     if (m_players.count(inputId) != 0)
+    {
         return;
+    }
     Log(1, kLogKVS, "Adding player with InputID %d", inputId);
     const uint64_t userId = LoggedOnUserId();
     m_players.emplace(inputId, std::make_unique<LocalPlayer>(userId));
     m_inputIds.push_back(inputId);
     if (m_activeInputId == kNoInputId)
+    {
         m_activeInputId = inputId;
+    }
     m_settings->EnsureUserLoaded(userId);
     m_progress->EnsureUserLoaded(userId);
     if (m_achievements)
+    {
         m_achievements->AddUser(inputId);
+    }
 }
 
 void PlatformServices::RemovePlayer(int32_t inputId)
@@ -64,22 +70,32 @@ void PlatformServices::RemovePlayer(int32_t inputId)
     if (m_players.erase(inputId) != 0)
     {
         if (m_activeInputId == inputId)
+        {
             m_activeInputId = m_players.empty() ? kNoInputId : m_players.begin()->first;
+        }
         m_inputIds.erase(std::remove(m_inputIds.begin(), m_inputIds.end(), inputId),
                          m_inputIds.end());
     }
     if (m_achievements)
+    {
         m_achievements->RemoveUser(inputId);
+    }
     if (m_dialogOwner == inputId)
+    {
         m_dialogOwner = kNoInputId;
+    }
 }
 
 void PlatformServices::OnPlatformEvent(const PlatformEvent& event)
 {
     if (event.type == PlatformEventType::UserSignedIn)
+    {
         AddPlayer(static_cast<int32_t>(event.data));
+    }
     else if (event.type == PlatformEventType::UserSignedOut)
+    {
         RemovePlayer(static_cast<int32_t>(event.data));
+    }
 }
 
 uint64_t PlatformServices::GetUserId(int32_t inputId) const
@@ -92,11 +108,15 @@ int32_t PlatformServices::FindUser(uint64_t userId) const
 {
     auto active = m_players.find(m_activeInputId);
     if (active != m_players.end() && active->second->GetUserId() == userId)
+    {
         return m_activeInputId;
+    }
     for (const auto& [inputId, player] : m_players)
     {
         if (player->GetUserId() == userId)
+        {
             return inputId;
+        }
     }
     return kNoInputId;
 }
@@ -122,23 +142,31 @@ bool PlatformServices::IsDialogOwnerLost(const InputEvent& event) const
 bool PlatformServices::FilterInputEvent(const InputEvent& event)
 {
     if (event.inputId != kNoInputId && m_players.count(event.inputId) == 0)
+    {
         AddPlayer(event.inputId);
+    }
     auto player = m_players.find(event.inputId);
     switch (event.kind)
     {
     case InputEventType::DeviceAdded:
         if (player != m_players.end())
+        {
             player->second->SetConnected(true);
+        }
         return true;
     case InputEventType::DeviceRemoved:
         if (player != m_players.end())
+        {
             player->second->SetConnected(false);
+        }
         return true;
     case InputEventType::ButtonPressed:
     case InputEventType::ButtonRepeat:
     case InputEventType::ButtonReleased:
         if (player != m_players.end())
+        {
             player->second->ResetIdle();
+        }
         break;
     default:
         break;
@@ -162,7 +190,9 @@ int32_t PlatformServices::GetIntOr(int32_t inputId, int32_t key, int32_t default
 void PlatformServices::SetInt(int32_t inputId, int32_t key, int32_t value)
 {
     if (m_settings)
+    {
         m_settings->SetInt(GetUserId(inputId), key, value);
+    }
 }
 
 bool PlatformServices::GetBlob(int32_t inputId, int32_t key, std::vector<uint8_t>& out) const
@@ -175,7 +205,9 @@ bool PlatformServices::GetBlob(int32_t inputId, int32_t key, std::vector<uint8_t
 void PlatformServices::SetBlob(int32_t inputId, int32_t key, const std::vector<uint8_t>& bytes)
 {
     if (KeyValueStore* store = BlobStore())
+    {
         store->SetBlob(GetUserId(inputId), key, bytes);
+    }
 }
 
 bool PlatformServices::HasUnsavedChanges() const
@@ -188,7 +220,9 @@ void PlatformServices::SaveChanges()
     m_settings->SaveChanges();
     m_progress->SaveChanges();
     if (m_achievements)
+    {
         m_achievements->StoreStats();
+    }
 }
 
 bool PlatformServices::IsSaving() const
@@ -216,13 +250,19 @@ void PlatformServices::Update(std::vector<PlayerStoreResult>& out)
         {
             const int32_t inputId = FindUser(result.userId);
             if (inputId != kNoInputId)
+            {
                 out.push_back(PlayerStoreResult{result.status, inputId});
+            }
         }
     }
     for (auto& [inputId, player] : m_players)
+    {
         player->Tick();
+    }
     if (m_achievements)
+    {
         m_achievements->Update();
+    }
 }
 
 void PlatformServices::RegisterAchievement(int32_t id, const char* platformName,
@@ -231,14 +271,18 @@ void PlatformServices::RegisterAchievement(int32_t id, const char* platformName,
                                            int32_t unlockedTextId, uint32_t socket, uint32_t icon)
 {
     if (m_achievements)
+    {
         m_achievements->Register(id, platformName, statName, target, titleTextId, lockedTextId,
                                  unlockedTextId, socket, icon);
+    }
 }
 
 void PlatformServices::SetAchievementProgress(int32_t inputId, int32_t achievementId, int32_t value)
 {
     if (m_achievements)
+    {
         m_achievements->SetProgress(inputId, achievementId, value, m_reportAchievements);
+    }
 }
 
 int32_t PlatformServices::GetAchievementCount() const
@@ -251,7 +295,9 @@ void PlatformServices::GetAchievementInfo(int32_t index, int32_t& id, int32_t& t
                                           uint32_t& socket, uint32_t& icon) const
 {
     if (m_achievements)
+    {
         m_achievements->GetInfo(index, id, titleTextId, lockedTextId, unlockedTextId, socket, icon);
+    }
 }
 
 float PlatformServices::GetAchievementPercent(int32_t inputId, int32_t achievementId) const

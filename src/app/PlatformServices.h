@@ -9,11 +9,11 @@
 // filters input while a modal dialog belongs to one device.
 //
 // Main thread only; the stores' workers never call back into it.
-#include "app/AchievementManager.h"
-#include "app/InputEvent.h"
-#include "app/KeyValueStore.h"
-#include "app/Platform.h"
 #include "app/PlatformEvent.h"
+#include "app/achievements/AchievementManager.h"
+#include "app/input/InputEvent.h"
+#include "app/saves/KeyValueStore.h"
+#include "app/saves/PlatformSaveFiles.h"
 
 #include <cstdint>
 #include <map>
@@ -36,7 +36,9 @@ public:
     void SetConnected(bool connected)
     {
         if (connected == m_connected)
+        {
             return;
+        }
         m_connected = connected;
         m_idle = 0;
     }

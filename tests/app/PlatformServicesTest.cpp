@@ -1,8 +1,8 @@
 #include "app/PlatformServices.h"
 
-#include "SaveStoreFixture.h"
 #include "app/PlayerSlotsInterface.h"
 #include "platform/online/Hub.h"
+#include "saves/SaveStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,9 @@ public:
     void SaveProgress() override
     {
         for (const auto& [inputId, record] : slots)
+        {
             m_services.SetBlob(inputId, kProgressKey + inputId, record);
+        }
     }
     std::map<int32_t, std::vector<uint8_t>> slots;
 
@@ -88,7 +90,9 @@ protected:
             m_services->Update(some);
             all.insert(all.end(), some.begin(), some.end());
             if (all.size() < count)
+            {
                 Thread::Sleep(1);
+            }
         }
         return all;
     }
@@ -155,7 +159,9 @@ TEST_F(PlatformServicesTest, ButtonEventsResetIdlenessButSticksDoNot)
     m_services->AddPlayer(1);
     std::vector<PlayerStoreResult> results;
     for (int update = 0; update < LocalPlayer::kIdleUpdates; ++update)
+    {
         m_services->Update(results);
+    }
     EXPECT_FALSE(m_services->IsPlayerIdle(0));
     // A dropped event (another device owns the dialog) still counts.
     m_services->SetDialogOwner(0);

@@ -38,14 +38,16 @@ std::string ExecutableDirectory()
 bool ReportFmodError(Result result, const char* fileName, int number)
 {
     if (result == Result::kOk)
+    {
         return true;
+    }
     Log(0, kLogAudio, "%s(%d): FMOD error: %s", fileName, number, audio::DescribeResult(result));
     return false;
 }
 
-SoundManager* CreateSoundManager()
+std::unique_ptr<SoundManager> CreateSoundManager()
 {
-    return new FModSoundManager();
+    return std::make_unique<FModSoundManager>();
 }
 
 FModSoundManager::FModSoundManager()
@@ -68,7 +70,9 @@ void FModSoundManager::Construct(const std::string& baseDirectory, audio::Output
         if (mixer)
         {
             if (output != audio::OutputKind::kDevice)
+            {
                 FMOD_CHECK(mixer->SetOutput(output));
+            }
             FMOD_CHECK(mixer->SetSoftwareFormat(0, audio::kSpeakerLayoutFivePointOne, 0));
         }
         FMOD_CHECK(m_system->Initialize(kChannels, 0, audio::kMixerRightHanded, nullptr));
@@ -82,7 +86,9 @@ void FModSoundManager::Construct(const std::string& baseDirectory, audio::Output
     FileSourceRegistry* registry = GetFileSourceRegistry();
     (registry ? registry : &localRegistry)->ListFiles(directory, "bank", 0, paths);
     if (paths.empty())
+    {
         Log(0, kLogAudio, "FMOD: No banks in %s; the game runs without sound", directory.c_str());
+    }
     for (const std::string& path : paths)
     {
         Log(1, kLogAudio, "FMOD: Loading bank %s", path.c_str());
@@ -102,9 +108,13 @@ void FModSoundManager::Construct(const std::string& baseDirectory, audio::Output
 FModSoundManager::~FModSoundManager()
 {
     if (!m_system)
+    {
         return;
+    }
     for (audio::BankHandle bank : m_banks)
+    {
         FMOD_CHECK(m_system->UnloadBank(bank));
+    }
     // Instances still playing go with the system.
     FMOD_CHECK(m_system->Release());
     m_system = nullptr;
@@ -113,11 +123,15 @@ FModSoundManager::~FModSoundManager()
 void FModSoundManager::LoadBank(const std::string& path)
 {
     if (!m_system)
+    {
         return;
+    }
     audio::BankHandle bank;
     FMOD_CHECK(m_system->LoadBank(path.c_str(), audio::SoundSystem::kLoadWholeBank, &bank));
     if (!bank)
+    {
         return;
+    }
     // A bank whose samples failed to load is kept: its events still exist.
     FMOD_CHECK(m_system->LoadBankSamples(bank));
     m_banks.push_back(bank);
@@ -130,12 +144,16 @@ void FModSoundManager::BuildEventTable()
         int32_t count = 0;
         FMOD_CHECK(m_system->GetBankEventCount(bank, &count));
         if (count <= 0)
+        {
             continue;
+        }
         std::vector<audio::EventHandle> events(static_cast<size_t>(count));
         int32_t returned = 0;
         FMOD_CHECK(m_system->GetBankEvents(bank, events.data(), count, &returned));
         for (int32_t i = 0; i < returned && i < count; ++i)
+        {
             AddEvent(events[i]);
+        }
     }
 }
 
@@ -147,7 +165,9 @@ void FModSoundManager::AddEvent(audio::EventHandle event)
     // Snapshots and other kinds share the banks; only events are played.
     if (m_system->GetEventPath(event, path, kPathBufferSize, nullptr) != Result::kOk ||
         std::strncmp(path, "event:", 6) != 0)
+    {
         return;
+    }
     uint32_t eventId = HashLowerCase(path);
     if (m_eventTable.count(eventId) != 0)
     {
@@ -164,7 +184,9 @@ void FModSoundManager::AddEvent(audio::EventHandle event)
         audio::ParameterInfo info;
         // A parameter whose description cannot be read has no name to key.
         if (FMOD_CHECK(m_system->GetEventParameter(event, index, &info)) && info.name)
+        {
             entry.parameters[HashName(info.name)] = index;
+        }
     }
     m_eventTable.emplace(eventId, std::move(entry));
 }
@@ -178,7 +200,9 @@ const FmodEventEntry* FModSoundManager::LookUpEvent(uint32_t eventId, audio::Eve
         return nullptr;
     }
     if (m_system->FindEvent(it->second.guid, &event) != Result::kOk)
+    {
         return nullptr;
+    }
     return &it->second;
 }
 
@@ -187,7 +211,9 @@ void FModSoundManager::SetStrength(audio::InstanceHandle instance, const FmodEve
 {
     auto it = entry.parameters.find(kSoundParamStrength);
     if (it != entry.parameters.end())
+    {
         FMOD_CHECK(m_system->SetInstanceParameter(instance, it->second, strength));
+    }
 }
 
 void FModSoundManager::Set3DAttributes(audio::InstanceHandle instance, const Vector3& position,
@@ -209,9 +235,13 @@ audio::InstanceHandle FModSoundManager::StartCue(const FmodEventEntry& entry,
     audio::InstanceHandle instance;
     // Without an instance every further call would only fail again.
     if (!FMOD_CHECK(m_system->CreateInstance(event, &instance)))
+    {
         return audio::InstanceHandle();
+    }
     if (position && velocity)
+    {
         Set3DAttributes(instance, *position, *velocity);
+    }
     SetStrength(instance, entry, strength);
     FMOD_CHECK(m_system->StartInstance(instance));
     return instance;
@@ -223,7 +253,9 @@ void FModSoundManager::SpawnOneOff(const uint32_t& eventId, const Vector3* posit
     audio::EventHandle event;
     const FmodEventEntry* entry = LookUpEvent(eventId, event);
     if (!entry)
+    {
         return;
+    }
     bool oneShot = false;
     FMOD_CHECK(m_system->IsEventOneShot(event, &oneShot));
     if (!oneShot)
@@ -231,14 +263,18 @@ void FModSoundManager::SpawnOneOff(const uint32_t& eventId, const Vector3* posit
         // A looping one-off could never be stopped. The 3D form refuses it
         // silently.
         if (!position)
+        {
             Log(0, kLogAudio, "FMOD: Can't spawn looping sound %d as a one off!",
                 static_cast<int32_t>(eventId));
+        }
         return;
     }
     audio::InstanceHandle instance = StartCue(*entry, event, position, velocity, strength);
     // Released at once: the sound system frees it when it has played.
     if (instance)
+    {
         FMOD_CHECK(m_system->ReleaseInstance(instance));
+    }
 }
 
 void FModSoundManager::Spawn(const uint32_t& cueHandle, const uint32_t& eventId,
@@ -247,10 +283,14 @@ void FModSoundManager::Spawn(const uint32_t& cueHandle, const uint32_t& eventId,
     audio::EventHandle event;
     const FmodEventEntry* entry = LookUpEvent(eventId, event);
     if (!entry)
+    {
         return;
+    }
     audio::InstanceHandle instance = StartCue(*entry, event, position, velocity, strength);
     if (!instance)
+    {
         return;
+    }
     auto it = m_playingCues.find(cueHandle);
     if (it != m_playingCues.end())
     {
@@ -267,13 +307,19 @@ void FModSoundManager::SetCueParameter(const uint32_t& cueHandle, uint32_t param
 {
     auto cue = m_playingCues.find(cueHandle);
     if (cue == m_playingCues.end())
+    {
         return;
+    }
     auto entry = m_eventTable.find(cue->second.eventId);
     if (entry == m_eventTable.end())
+    {
         return;
+    }
     auto parameter = entry->second.parameters.find(parameterHash);
     if (parameter == entry->second.parameters.end())
+    {
         return;
+    }
     FMOD_CHECK(m_system->SetInstanceParameter(cue->second.instance, parameter->second, value));
 }
 
@@ -281,7 +327,9 @@ void FModSoundManager::RemoveCue(const uint32_t& cueHandle)
 {
     auto cue = m_playingCues.find(cueHandle);
     if (cue == m_playingCues.end())
+    {
         return;
+    }
     FMOD_CHECK(m_system->StopInstance(cue->second.instance, audio::StopMode::kFadeOut));
     FMOD_CHECK(m_system->ReleaseInstance(cue->second.instance));
     m_playingCues.erase(cue);
@@ -290,13 +338,17 @@ void FModSoundManager::RemoveCue(const uint32_t& cueHandle)
 void FModSoundManager::SetBusLevel(audio::BusHandle bus, float level)
 {
     if (bus)
+    {
         FMOD_CHECK(m_system->SetBusLevel(bus, level));
+    }
 }
 
 void FModSoundManager::Update(float /*unused*/)
 {
     if (m_system)
+    {
         FMOD_CHECK(m_system->Update());
+    }
 }
 
 void FModSoundManager::StopAll()
@@ -312,7 +364,9 @@ void FModSoundManager::StopAll()
 void FModSoundManager::Set3DListener(const Matrix& listener, const Vector3& velocity)
 {
     if (!m_system)
+    {
         return;
+    }
     const float* m = listener.m;
     audio::SpatialAttributes attributes;
     attributes.position = Vector3(m[12], m[13], m[14]);
@@ -355,10 +409,14 @@ void FModSoundManager::Update3DCue(const uint32_t& cueHandle, const Vector3& pos
 {
     auto cue = m_playingCues.find(cueHandle);
     if (cue == m_playingCues.end())
+    {
         return;
+    }
     auto entry = m_eventTable.find(cue->second.eventId);
     if (entry != m_eventTable.end())
+    {
         SetStrength(cue->second.instance, entry->second, strength);
+    }
     Set3DAttributes(cue->second.instance, position, velocity);
 }
 

@@ -12,6 +12,7 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
@@ -55,6 +56,6 @@ public:
     virtual void Remove2DCue(const uint32_t& cueHandle) = 0;
 };
 
-// The game's sound manager, on the sound system stand-in. The engine modules
-// own it.
-SoundManager* CreateSoundManager();
+// The game's sound manager, on the sound system stand-in, looking for banks
+// beside the executable. The engine modules own it.
+std::unique_ptr<SoundManager> CreateSoundManager();

@@ -34,7 +34,9 @@ private:
     bool Fail(const std::string& reason)
     {
         if (m_reason.empty())
+        {
             m_reason = reason;
+        }
         return false;
     }
     int32_t BytesLeft() { return m_stream.GetLength() - m_stream.GetPosition(); }
@@ -59,9 +61,13 @@ bool BodyParser::ReadCount(const char* what, int32_t minBytes, int32_t& count)
 {
     uint32_t raw = m_reader.ReadUInt32();
     if (Truncated())
+    {
         return Fail(std::string("truncated before the ") + what + " count");
+    }
     if (raw > static_cast<uint32_t>(BytesLeft() / minBytes))
+    {
         return Fail(std::string("the ") + what + " count is larger than the file");
+    }
     count = static_cast<int32_t>(raw);
     return true;
 }
@@ -70,15 +76,23 @@ bool BodyParser::ReadText(const char* what, std::string& text)
 {
     int32_t length = m_reader.Read7BitEncodedInt();
     if (Truncated())
+    {
         return Fail(std::string("truncated in ") + what);
+    }
     if (length < 0 || length > kMaxBankStringLength)
+    {
         return Fail(std::string(what) + " is too long");
+    }
     if (length > BytesLeft())
+    {
         return Fail(std::string("truncated in ") + what);
+    }
     text.resize(static_cast<size_t>(length));
     m_reader.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), length);
     if (const char* why = CheckBankString(text))
+    {
         return Fail(std::string(what) + " " + why);
+    }
     return true;
 }
 
@@ -86,20 +100,30 @@ bool BodyParser::ReadFinite(const char* what, float& value)
 {
     value = m_reader.ReadSingle();
     if (Truncated())
+    {
         return Fail(std::string("truncated in an event's ") + what);
+    }
     if (!std::isfinite(value))
+    {
         return Fail(std::string("an event's ") + what + " is not a number");
+    }
     return true;
 }
 
 bool BodyParser::ReadBus(std::string& path, std::set<std::string>& seen)
 {
     if (!ReadText("a bus path", path))
+    {
         return false;
+    }
     if (const char* why = CheckBusPath(path))
+    {
         return Fail(std::string("a bus path ") + why);
+    }
     if (!seen.insert(path).second)
+    {
         return Fail("a bus is listed twice");
+    }
     return true;
 }
 
@@ -107,12 +131,16 @@ bool BodyParser::ReadSound(SoundData& sound)
 {
     uint32_t length = m_reader.ReadUInt32();
     if (Truncated() || length > static_cast<uint32_t>(BytesLeft()))
+    {
         return Fail("truncated in a sound");
+    }
     // The sound is parsed in place: the stream is over the caller's bytes.
     const uint8_t* start = m_stream.GetBuffer() + m_stream.GetPosition();
     std::string why;
     if (!ReadWave(start, length, sound, why))
+    {
         return Fail("sound " + why);
+    }
     m_reader.Skip(static_cast<int32_t>(length));
     return true;
 }
@@ -120,19 +148,29 @@ bool BodyParser::ReadSound(SoundData& sound)
 bool BodyParser::ReadParameter(BankParameter& parameter)
 {
     if (!ReadText("a parameter name", parameter.name))
+    {
         return false;
+    }
     if (!ReadFinite("parameter minimum", parameter.minimum) ||
         !ReadFinite("parameter maximum", parameter.maximum) ||
         !ReadFinite("parameter default", parameter.defaultValue))
+    {
         return false;
+    }
     int32_t role = m_reader.ReadByte();
     if (Truncated())
+    {
         return Fail("truncated in a parameter");
+    }
     if (const char* why =
             CheckParameterRange(parameter.minimum, parameter.maximum, parameter.defaultValue))
+    {
         return Fail(std::string("a parameter's ") + why);
+    }
     if (role > static_cast<int32_t>(ParameterRole::kVolume))
+    {
         return Fail("a parameter has an unknown role");
+    }
     parameter.role = static_cast<ParameterRole>(role);
     return true;
 }
@@ -140,44 +178,70 @@ bool BodyParser::ReadParameter(BankParameter& parameter)
 bool BodyParser::ReadEvent(BankEvent& event, const BankContents& bank, std::set<Guid>& guids)
 {
     if (!ReadText("an event path", event.path))
+    {
         return false;
+    }
     event.id = m_reader.ReadUInt32();
     m_reader.ReadBytes(event.guid.bytes, sizeof event.guid.bytes);
     int32_t flags = m_reader.ReadByte();
     event.bus = m_reader.ReadInt32();
     event.sound = m_reader.ReadInt32();
     if (Truncated())
+    {
         return Fail("truncated in an event");
+    }
     if (event.id != HashLowerCase(event.path.c_str()))
+    {
         return Fail("an event's id does not match its path");
+    }
     if (!guids.insert(event.guid).second)
+    {
         return Fail("two events share a guid");
+    }
     if ((flags & ~kKnownEventFlags) != 0)
+    {
         return Fail("an event has unknown flags");
+    }
     event.oneShot = (flags & kBankEventOneShot) != 0;
     event.is3D = (flags & kBankEvent3D) != 0;
     if (event.bus < -1 || event.bus >= static_cast<int32_t>(bank.buses.size()))
+    {
         return Fail("an event names a bus that is not in the bank");
+    }
     if (event.sound < -1 || event.sound >= static_cast<int32_t>(bank.sounds.size()))
+    {
         return Fail("an event names a sound that is not in the bank");
+    }
     if (!ReadFinite("minimum distance", event.minDistance) ||
         !ReadFinite("maximum distance", event.maxDistance))
+    {
         return false;
+    }
     if (const char* why = CheckDistances(event.minDistance, event.maxDistance))
+    {
         return Fail(std::string("an event's ") + why);
+    }
     event.fadeOutMs = m_reader.ReadUInt32();
     if (Truncated())
+    {
         return Fail("truncated in an event");
+    }
     if (event.fadeOutMs > kMaxFadeOutMs)
+    {
         return Fail("an event's fade-out is too long");
+    }
     int32_t count = 0;
     if (!ReadCount("parameter", kMinParameterBytes, count))
+    {
         return false;
+    }
     event.parameters.resize(static_cast<size_t>(count));
     for (BankParameter& parameter : event.parameters)
     {
         if (!ReadParameter(parameter))
+        {
             return false;
+        }
     }
     return true;
 }
@@ -186,35 +250,49 @@ bool BodyParser::Parse(BankContents& out)
 {
     int32_t count = 0;
     if (!ReadCount("bus", kMinBusBytes, count))
+    {
         return false;
+    }
     out.buses.resize(static_cast<size_t>(count));
     std::set<std::string> busPaths;
     for (std::string& bus : out.buses)
     {
         if (!ReadBus(bus, busPaths))
+        {
             return false;
+        }
     }
 
     if (!ReadCount("sound", kMinSoundBytes, count))
+    {
         return false;
+    }
     out.sounds.resize(static_cast<size_t>(count));
     for (SoundData& sound : out.sounds)
     {
         if (!ReadSound(sound))
+        {
             return false;
+        }
     }
 
     if (!ReadCount("event", kMinEventBytes, count))
+    {
         return false;
+    }
     out.events.resize(static_cast<size_t>(count));
     std::set<Guid> guids;
     for (BankEvent& event : out.events)
     {
         if (!ReadEvent(event, out, guids))
+        {
             return false;
+        }
     }
     if (BytesLeft() != 0)
+    {
         return Fail("bytes follow the last event");
+    }
     return true;
 }
 
@@ -234,18 +312,26 @@ uint32_t Le32(const uint8_t* p)
 const char* CheckBankString(const std::string& text)
 {
     if (text.size() > static_cast<size_t>(kMaxBankStringLength))
+    {
         return "is too long";
+    }
     if (text.find('\0') != std::string::npos)
+    {
         return "holds a zero byte";
+    }
     return nullptr;
 }
 
 const char* CheckBusPath(const std::string& path)
 {
     if (const char* why = CheckBankString(path))
+    {
         return why;
+    }
     if (path.compare(0, 5, "bus:/") != 0)
+    {
         return "does not begin with \"bus:/\"";
+    }
     return nullptr;
 }
 
@@ -253,16 +339,22 @@ const char* CheckDistances(float minDistance, float maxDistance)
 {
     // Written so that a NaN fails too.
     if (!(minDistance >= 0.0f && maxDistance > minDistance))
+    {
         return "distances are out of order";
+    }
     return nullptr;
 }
 
 const char* CheckParameterRange(float minimum, float maximum, float defaultValue)
 {
     if (!(minimum <= maximum))
+    {
         return "range is reversed";
+    }
     if (!(defaultValue >= minimum && defaultValue <= maximum))
+    {
         return "default is outside its range";
+    }
     return nullptr;
 }
 
@@ -307,7 +399,9 @@ bool ReadWave(const uint8_t* bytes, size_t size, SoundData& out, std::string& re
         // is tolerated.
         offset += 8 + chunkSize + (chunkSize & 1);
         if (offset > size)
+        {
             offset = size;
+        }
     }
     if (!format || !data)
     {
@@ -352,7 +446,9 @@ bool ReadWave(const uint8_t* bytes, size_t size, SoundData& out, std::string& re
     out.frames = static_cast<int32_t>(frames);
     out.samples.resize(frames * channels);
     for (size_t i = 0; i < out.samples.size(); ++i)
+    {
         out.samples[i] = static_cast<int16_t>(Le16(data + 2 * i));
+    }
     return true;
 }
 

@@ -46,7 +46,9 @@ public:
     {
         uint32_t slot = 0;
         if (!Resolve(handle, slot))
+        {
             return false;
+        }
         m_slots[slot].item.reset();
         ++m_slots[slot].generation;
         m_free.push_back(slot);
@@ -61,7 +63,9 @@ public:
         for (uint32_t slot = 0; slot < m_slots.size(); ++slot)
         {
             if (m_slots[slot].item)
+            {
                 f(MakeHandle(slot), *m_slots[slot].item);
+            }
         }
     }
 
@@ -98,7 +102,9 @@ private:
     {
         uint32_t index = static_cast<uint32_t>(handle);
         if (index == 0 || index > m_slots.size())
+        {
             return false;
+        }
         slot = index - 1;
         return m_slots[slot].item && m_slots[slot].generation == (handle >> 32);
     }

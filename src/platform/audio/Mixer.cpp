@@ -36,12 +36,18 @@ Mixer::~Mixer()
 Result Mixer::SetSoftwareFormat(int32_t sampleRate, int32_t speakerLayout, int32_t rawSpeakers)
 {
     if (IsOpen())
+    {
         return Result::kAlreadyInitialized;
+    }
     if (sampleRate != 0 && (sampleRate < kMinOutputRate || sampleRate > kMaxOutputRate))
+    {
         return Result::kInvalidArgument;
+    }
     if (speakerLayout < 0 || speakerLayout > kMaxSpeakerLayout || rawSpeakers < 0 ||
         rawSpeakers > kMaxRawSpeakers)
+    {
         return Result::kInvalidArgument;
+    }
     m_sampleRate = sampleRate == 0 ? kDefaultSampleRate : sampleRate;
     m_speakerLayout = speakerLayout;
     m_rawSpeakers = rawSpeakers;
@@ -51,9 +57,13 @@ Result Mixer::SetSoftwareFormat(int32_t sampleRate, int32_t speakerLayout, int32
 Result Mixer::SetOutput(OutputKind output)
 {
     if (IsOpen())
+    {
         return Result::kAlreadyInitialized;
+    }
     if (output != OutputKind::kDevice && output != OutputKind::kManual)
+    {
         return Result::kInvalidArgument;
+    }
     m_output = output;
     return Result::kOk;
 }
@@ -61,11 +71,17 @@ Result Mixer::SetOutput(OutputKind output)
 Result Mixer::Render(float* out, int32_t frames)
 {
     if (!IsOpen())
+    {
         return Result::kNotInitialized;
+    }
     if (m_output != OutputKind::kManual)
+    {
         return Result::kWrongOutput;
+    }
     if (frames < 0 || (frames > 0 && !out))
+    {
         return Result::kInvalidArgument;
+    }
     RenderBlocks(out, frames);
     return Result::kOk;
 }
@@ -73,11 +89,15 @@ Result Mixer::Render(float* out, int32_t frames)
 void Mixer::SetCaptureHook(CaptureHook hook, void* user)
 {
     if (m_device != 0)
+    {
         SDL_LockAudioDevice(m_device);
+    }
     m_captureHook = hook;
     m_captureUser = user;
     if (m_device != 0)
+    {
         SDL_UnlockAudioDevice(m_device);
+    }
 }
 
 void Mixer::Open(MixSource* source)
@@ -85,7 +105,9 @@ void Mixer::Open(MixSource* source)
     m_source = source;
     m_accumulator.assign(static_cast<size_t>(kMaxBlockFrames) * kOutputChannels, 0.0f);
     if (m_output == OutputKind::kDevice)
+    {
         OpenDevice();
+    }
 }
 
 bool Mixer::OpenDevice()
@@ -153,12 +175,18 @@ void Mixer::RenderBlocks(float* out, int32_t frames)
         float* accumulator = m_accumulator.data();
         std::fill_n(accumulator, count * kOutputChannels, 0.0f);
         if (m_source)
+        {
             m_source->MixBlock(accumulator, count);
+        }
         float* block = out + static_cast<size_t>(done) * kOutputChannels;
         for (int32_t i = 0; i < count * kOutputChannels; ++i)
+        {
             block[i] = std::clamp(accumulator[i], -1.0f, 1.0f);
+        }
         if (m_captureHook)
+        {
             m_captureHook(m_captureUser, block, count);
+        }
         done += count;
     }
 }
@@ -169,8 +197,10 @@ void Mixer::StartVoice(Voice& voice, const SoundData* sound, bool looping) const
     voice.sound = sound && sound->frames > 0 ? sound : nullptr;
     voice.looping = looping;
     if (voice.sound)
+    {
         voice.step =
             (static_cast<uint64_t>(sound->sampleRate) << 32) / static_cast<uint64_t>(m_sampleRate);
+    }
     // A sound with nothing to play ends at once unless it loops (as silence).
     voice.finished = !voice.sound && !looping;
 }
@@ -182,15 +212,21 @@ void Mixer::AdvanceVoice(Voice& voice, int32_t frames)
     voice.gainLeft = 0.0f;
     voice.gainRight = 0.0f;
     if (!voice.sound || voice.finished || frames <= 0)
+    {
         return;
+    }
     uint64_t length = static_cast<uint64_t>(voice.sound->frames) << 32;
     voice.position += voice.step * static_cast<uint64_t>(frames);
     if (voice.position >= length)
     {
         if (voice.looping)
+        {
             voice.position %= length;
+        }
         else
+        {
             voice.finished = true;
+        }
     }
 }
 

@@ -129,6 +129,12 @@ private:
 
     void MixBlock(float* accumulator, int32_t frames) override;
 
+    // Takes the lock, finds the object `handle` names in `table` and returns
+    // `use(object)`; kInvalidHandle, without calling `use`, when it names
+    // none. Every call on one bank, event, instance or bus goes through here.
+    template <typename T, typename Use>
+    Result WithLocked(HandleTable<T>& table, uint64_t handle, Use&& use);
+
     // Callers hold m_mutex.
     Bus* FindOrAddBus(const std::string& path);
     void GainsOf(const Instance& instance, float masterLevel, float& left, float& right) const;

@@ -1,15 +1,15 @@
 #include "Packages/FMod/FModSoundManager.h"
 
 #include "core/Hash.h"
-#include "core/Log.h"
 #include "platform/audio/SoundSystem.h"
+#include "support/AudioFrames.h"
 #include "support/BankWriter.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 namespace
@@ -18,9 +18,11 @@ namespace
 using audio::Result;
 using fjtest::BankEventSpec;
 using fjtest::BankWriter;
+using fjtest::ConstantWave;
+using fjtest::Steady;
+using fjtest::StereoFrames;
 
 constexpr int16_t kHalf = 16384;
-constexpr float kTolerance = 1e-4f;
 constexpr int kBlock = 512;
 
 const uint32_t kSelect = HashLowerCase("event:/ui/ui_main_select");
@@ -29,17 +31,12 @@ const uint32_t kFire = HashLowerCase("event:/sfx/fire_loop");
 const uint32_t kHit = HashLowerCase("event:/sfx/hit");
 const uint32_t kCrackle = HashName("crackle");
 
-std::vector<uint8_t> Constant(int16_t value, int frames)
-{
-    return fjtest::MakeWave(std::vector<int16_t>(static_cast<size_t>(frames), value), 1, 48000);
-}
-
 // The game's bank: one event of each kind the game plays, and a snapshot.
 BankWriter GameBank(int16_t rowLevel = kHalf)
 {
     BankWriter writer;
-    int32_t half = writer.AddSound(Constant(kHalf, 2000));
-    int32_t row = writer.AddSound(Constant(rowLevel, 100));
+    int32_t half = writer.AddSound(ConstantWave(kHalf, 2000));
+    int32_t row = writer.AddSound(ConstantWave(rowLevel, 100));
     const fjtest::BankParameterSpec strength{"strength", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume};
 
     BankEventSpec select;
@@ -82,41 +79,10 @@ BankWriter GameBank(int16_t rowLevel = kHalf)
     return writer;
 }
 
-struct Frames
-{
-    std::vector<float> samples;
-    float Left(int i) const { return samples[2 * i]; }
-    float Right(int i) const { return samples[2 * i + 1]; }
-};
-
-::testing::AssertionResult Steady(const Frames& frames, int from, int to, float left, float right)
-{
-    for (int i = from; i < to; ++i)
-    {
-        if (std::fabs(frames.Left(i) - left) > kTolerance ||
-            std::fabs(frames.Right(i) - right) > kTolerance)
-            return ::testing::AssertionFailure()
-                   << "frame " << i << " is (" << frames.Left(i) << ", " << frames.Right(i)
-                   << "), expected (" << left << ", " << right << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class FModSoundManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ResetLogForTesting();
-        OpenLogFile(m_dir.File("Log.txt").c_str(), 2, kLogAll);
-        ClearLog();
-    }
-
-    void TearDown() override
-    {
-        m_manager.reset();
-        ResetLogForTesting();
-    }
+    void TearDown() override { m_manager.reset(); }
 
     void WriteBank(const std::string& name, const BankWriter& writer)
     {
@@ -131,14 +97,11 @@ protected:
         return *m_manager;
     }
 
-    Frames Render(int frames)
+    StereoFrames Render(int frames)
     {
         audio::Mixer* mixer = nullptr;
         m_manager->GetSoundSystem()->GetMixer(&mixer);
-        Frames out;
-        out.samples.assign(static_cast<size_t>(frames) * 2, -9.0f);
-        EXPECT_EQ(mixer->Render(out.samples.data(), frames), Result::kOk);
-        return out;
+        return fjtest::RenderFrames(*mixer, frames);
     }
 
     // Renders one block for changes to ramp in, then checks a steady one.
@@ -160,25 +123,27 @@ protected:
         audio::BusHandle bus;
         float level = -1.0f;
         if (m_manager->GetSoundSystem()->FindBus(path, &bus) == Result::kOk)
+        {
             m_manager->GetSoundSystem()->GetBusLevel(bus, &level);
+        }
         return level;
     }
 
-    std::string LogText()
-    {
-        std::vector<uint8_t> bytes = fjtest::ReadFile(m_dir.File("Log.txt"));
-        return std::string(bytes.begin(), bytes.end());
-    }
-    void ClearLog() { fjtest::WriteFile(m_dir.File("Log.txt"), {}); }
+    std::string LogText() const { return m_log.Text(); }
+    void ClearLog() { m_log.Clear(); }
 
     static size_t Count(const std::string& text, const std::string& needle)
     {
         size_t count = 0;
         for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        {
             ++count;
+        }
         return count;
     }
 
+    // Declared first: the log outlives the manager, which logs as it goes.
+    fjtest::LogCapture m_log;
     fjtest::TempDir m_dir;
     std::unique_ptr<FModSoundManager> m_manager;
 };
@@ -197,7 +162,9 @@ TEST_F(FModSoundManagerTest, TheEventTableKeysEventsByTheirPathAndParametersByNa
     const auto& table = m_manager->GetEventTable();
     EXPECT_EQ(table.size(), 4u);
     for (uint32_t id : {kSelect, kRow, kFire, kHit})
+    {
         EXPECT_EQ(table.count(id), 1u) << std::hex << id;
+    }
     EXPECT_EQ(table.count(HashLowerCase("snapshot:/pause")), 0u);
     // The game may spell a path in any letter case.
     EXPECT_EQ(HashLowerCase("event:/UI/UI_Main_Select"), kSelect);
@@ -307,7 +274,7 @@ TEST_F(FModSoundManagerTest, ACueStartsWithItsStrengthAndFadesOutWhenRemoved)
     // The 3D family finds a 2D cue: both share one table.
     manager.Remove3DCue(cue);
     EXPECT_TRUE(manager.GetPlayingCues().empty());
-    Frames fade = Render(kBlock);
+    StereoFrames fade = Render(kBlock);
     EXPECT_GT(fade.Left(0), 0.2f);
     EXPECT_LT(fade.Left(400), 0.05f);
     EXPECT_TRUE(Steady(fade, 480, kBlock, 0.0f, 0.0f));
@@ -326,7 +293,7 @@ TEST_F(FModSoundManagerTest, OneOffCuesPlayOutAndAreFreed)
     EXPECT_TRUE(Steady(Render(1000), 0, 1000, 0.25f, 0.25f));
     manager.Update(0.0f);
     EXPECT_EQ(InstanceCount(), 1);
-    Frames rest = Render(1100);
+    StereoFrames rest = Render(1100);
     EXPECT_TRUE(Steady(rest, 0, 1000, 0.25f, 0.25f));
     EXPECT_TRUE(Steady(rest, 1000, 1100, 0.0f, 0.0f));
     manager.Update(0.0f);
@@ -345,7 +312,9 @@ std::string HighBitLoopPath()
     {
         std::string path = "event:/music/loop_" + std::to_string(i);
         if (HashLowerCase(path.c_str()) & 0x80000000u)
+        {
             return path;
+        }
     }
 }
 
@@ -492,36 +461,26 @@ TEST_F(FModSoundManagerTest, SpawningOnAHandleInUseEndsTheEarlierSound)
 
 TEST(FModReportTest, ReportsOnlyFailures)
 {
-    fjtest::TempDir dir;
-    ResetLogForTesting();
-    OpenLogFile(dir.File("Log.txt").c_str(), 0, kLogAll);
-    fjtest::WriteFile(dir.File("Log.txt"), {});
+    fjtest::LogCapture log(0);
     EXPECT_TRUE(ReportFmodError(Result::kOk, "Here", 1));
     EXPECT_FALSE(ReportFmodError(Result::kNotFound, "Here", 12));
-    std::vector<uint8_t> bytes = fjtest::ReadFile(dir.File("Log.txt"));
-    std::string log(bytes.begin(), bytes.end());
-    EXPECT_EQ(log.substr(8), "-L0-Audio: Here(12): FMOD error: no such event or bus\n");
-    ResetLogForTesting();
+    EXPECT_EQ(log.Text().substr(8), "-L0-Audio: Here(12): FMOD error: no such event or bus\n");
 }
 
 TEST(FModCreateTest, TheDefaultManagerLooksBesideTheExecutable)
 {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    fjtest::TempDir dir;
-    ResetLogForTesting();
-    OpenLogFile(dir.File("Log.txt").c_str(), 0, kLogAll);
-    std::unique_ptr<SoundManager> manager(CreateSoundManager());
+    fjtest::LogCapture capture(0);
+    std::unique_ptr<SoundManager> manager = CreateSoundManager();
     ASSERT_NE(manager, nullptr);
     manager->Update(0.0f);
-    std::vector<uint8_t> bytes = fjtest::ReadFile(dir.File("Log.txt"));
-    std::string log(bytes.begin(), bytes.end());
+    std::string log = capture.Text();
     char* base = SDL_GetBasePath();
     std::string expected = std::string("FMOD: No banks in ") + (base ? base : "") + "fmod/desktop/";
     SDL_free(base);
     EXPECT_NE(log.find(expected), std::string::npos) << log;
     EXPECT_EQ(log.find("FMOD error"), std::string::npos) << log;
     manager.reset();
-    ResetLogForTesting();
 }
 
 } // namespace

@@ -20,7 +20,9 @@ std::vector<int16_t> Ramp(int count, int16_t start, int16_t step)
 {
     std::vector<int16_t> samples;
     for (int i = 0; i < count; ++i)
+    {
         samples.push_back(static_cast<int16_t>(start + i * step));
+    }
     return samples;
 }
 
@@ -258,10 +260,14 @@ std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& payload)
     std::vector<uint8_t> out(id, id + 4);
     uint32_t size = static_cast<uint32_t>(payload.size());
     for (int shift = 0; shift < 32; shift += 8)
+    {
         out.push_back(static_cast<uint8_t>(size >> shift));
+    }
     out.insert(out.end(), payload.begin(), payload.end());
     if (payload.size() & 1)
+    {
         out.push_back(0);
+    }
     return out;
 }
 
@@ -272,7 +278,9 @@ std::vector<uint8_t> Format(uint16_t encoding, uint16_t channels, uint32_t rate,
     auto put = [&](uint32_t value, int bytes)
     {
         for (int i = 0; i < bytes; ++i)
+        {
             out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        }
     };
     put(encoding, 2);
     put(channels, 2);
@@ -287,7 +295,9 @@ std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks)
 {
     std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
     for (const auto& chunk : chunks)
+    {
         body.insert(body.end(), chunk.begin(), chunk.end());
+    }
     std::vector<uint8_t> out = Chunk("RIFF", body);
     return out;
 }

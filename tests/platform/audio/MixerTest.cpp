@@ -1,6 +1,6 @@
 #include "platform/audio/Mixer.h"
 
-#include "AudioTestSupport.h"
+#include "SoundSystemFixture.h"
 #include "core/Thread.h"
 
 #include <SDL.h>
@@ -15,13 +15,13 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::PlayState;
 using audio::Result;
-using audiotest::ConstantWave;
-using audiotest::Frames;
 using fjtest::BankEventSpec;
 using fjtest::BankWriter;
+using fjtest::ConstantWave;
+using fjtest::Steady;
+using fjtest::StereoFrames;
 
 constexpr int16_t kHalf = 16384; // 0.5 after scaling
-constexpr float kTolerance = 1e-4f;
 
 class MixerTest : public audiotest::SoundSystemFixture
 {
@@ -32,7 +32,9 @@ protected:
         BankWriter writer;
         event.sound = writer.AddSound(ConstantWave(kHalf, frames, rate));
         if (event.path.empty())
+        {
             event.path = "event:/sfx/tone";
+        }
         writer.AddEvent(event);
         return Events(Load(writer, "tone" + std::to_string(m_banks++) + ".bank"))[0];
     }
@@ -54,32 +56,18 @@ protected:
     int m_banks = 0;
 };
 
-// True when every frame in [from, to) has these values on both sides.
-::testing::AssertionResult Steady(const Frames& frames, int from, int to, float left, float right)
-{
-    for (int i = from; i < to; ++i)
-    {
-        if (std::fabs(frames.Left(i) - left) > kTolerance ||
-            std::fabs(frames.Right(i) - right) > kTolerance)
-            return ::testing::AssertionFailure()
-                   << "frame " << i << " is (" << frames.Left(i) << ", " << frames.Right(i)
-                   << "), expected (" << left << ", " << right << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(MixerTest, AOneShotEndsByItselfAndIsFreedOnceReleased)
 {
     InstanceHandle instance = Play(LoadOne(BankEventSpec(), 1000));
     ASSERT_EQ(m_system->ReleaseInstance(instance), Result::kOk);
 
-    Frames first = Render(600);
+    StereoFrames first = Render(600);
     EXPECT_TRUE(Steady(first, 0, 600, 0.5f, 0.5f));
     // Still playing: Update frees only what has stopped.
     EXPECT_EQ(m_system->Update(), Result::kOk);
     EXPECT_EQ(StateOf(instance), PlayState::kPlaying);
 
-    Frames rest = Render(600);
+    StereoFrames rest = Render(600);
     EXPECT_TRUE(Steady(rest, 0, 400, 0.5f, 0.5f));
     EXPECT_TRUE(Steady(rest, 400, 600, 0.0f, 0.0f));
     EXPECT_EQ(StateOf(instance), PlayState::kStopped);
@@ -94,7 +82,7 @@ TEST_F(MixerTest, ALoopingEventPlaysUntilStopped)
     BankEventSpec loop;
     loop.oneShot = false;
     InstanceHandle instance = Play(LoadOne(loop, 100));
-    Frames frames = Render(5000);
+    StereoFrames frames = Render(5000);
     EXPECT_TRUE(Steady(frames, 0, 5000, 0.5f, 0.5f));
     EXPECT_EQ(StateOf(instance), PlayState::kPlaying);
 
@@ -117,7 +105,7 @@ TEST_F(MixerTest, StoppingWithFadeOutRampsDownOverTheFadeTime)
     EXPECT_EQ(m_system->StopInstance(instance, audio::StopMode::kFadeOut), Result::kOk);
     EXPECT_EQ(StateOf(instance), PlayState::kStopping);
 
-    Frames fade = Render(600);
+    StereoFrames fade = Render(600);
     for (int i = 0; i < 480; ++i)
     {
         float expected = 0.5f * (1.0f - static_cast<float>(i + 1) / 480.0f);
@@ -253,16 +241,20 @@ TEST_F(MixerTest, SoundsAreResampledToTheOutputRate)
     // frame between two samples is their average.
     std::vector<int16_t> ramp;
     for (int i = 0; i < 100; ++i)
+    {
         ramp.push_back(static_cast<int16_t>(i * 100));
+    }
     BankWriter writer;
     BankEventSpec event;
     event.path = "event:/ramp";
     event.sound = writer.AddSound(fjtest::MakeWave(ramp, 1, 24000));
     writer.AddEvent(event);
     Play(Events(Load(writer))[0]);
-    Frames frames = Render(256);
+    StereoFrames frames = Render(256);
     for (int i = 0; i < 198; ++i)
+    {
         ASSERT_NEAR(frames.Left(i), i * 50.0f / 32768.0f, 1e-5f) << i;
+    }
     // The last source frame holds, then the sound has ended.
     EXPECT_NEAR(frames.Left(198), 9900.0f / 32768.0f, 1e-5f);
     EXPECT_NEAR(frames.Left(199), 9900.0f / 32768.0f, 1e-5f);
@@ -317,11 +309,11 @@ TEST_F(MixerTest, TheSameScriptRendersTheSameSamples)
         EventHandle handle = LoadOne(event, 333, 44100);
         InstanceHandle a = Play(handle);
         Place(a, Vector3(3.0f, 4.0f, 0.0f));
-        Frames first = Render(700);
+        StereoFrames first = Render(700);
         InstanceHandle b = Play(handle);
         Place(b, Vector3(-1.0f, 0.5f, 0.0f));
         m_system->StopInstance(a, audio::StopMode::kFadeOut);
-        Frames second = Render(1300);
+        StereoFrames second = Render(1300);
         first.samples.insert(first.samples.end(), second.samples.begin(), second.samples.end());
         return first.samples;
     };
@@ -353,10 +345,14 @@ TEST(MixerDeviceTest, DeviceOutputPullsFramesThroughSDLAudio)
             for (int32_t i = 0; i < count; ++i)
             {
                 if (frames[2 * i] > 0.49f && frames[2 * i] < 0.51f)
+                {
                     ++c->loudFrames;
+                }
             }
             if (c->loudFrames > 0)
+            {
                 c->heard.Signal();
+            }
         },
         &capture);
     ASSERT_EQ(system->Initialize(32, 0, audio::kMixerRightHanded, nullptr), Result::kOk);

@@ -1,10 +1,11 @@
 #include "platform/audio/SoundSystem.h"
 
-#include "AudioTestSupport.h"
+#include "SoundSystemFixture.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 namespace
@@ -15,9 +16,9 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::Result;
 using audio::SoundSystem;
-using audiotest::ConstantWave;
 using fjtest::BankEventSpec;
 using fjtest::BankWriter;
+using fjtest::ConstantWave;
 
 class SoundSystemTest : public audiotest::SoundSystemFixture
 {
@@ -69,7 +70,9 @@ TEST(SoundSystemLifecycleTest, CreateAndInitializeCheckTheirArguments)
         {0, 6, 0, Result::kOk},
     };
     for (const FormatCase& f : formats)
+    {
         EXPECT_EQ(mixer->SetSoftwareFormat(f.rate, f.layout, f.raw), f.expected) << f.rate;
+    }
     EXPECT_EQ(mixer->GetSampleRate(), 48000);
     EXPECT_EQ(mixer->GetSpeakerLayout(), 6);
 
@@ -305,6 +308,76 @@ TEST_F(SoundSystemTest, AReleasedInstanceIsFreedByTheUpdateAfterItStops)
     EXPECT_NE(reused, looping);
     EXPECT_EQ(m_system->ReleaseInstance(looping), Result::kInvalidHandle);
     EXPECT_EQ(m_system->SetInstanceParameter(looping, 0, 1.0f), Result::kInvalidHandle);
+}
+
+TEST_F(SoundSystemTest, EveryCallOnAStaleHandleIsRefusedAndChangesNothing)
+{
+    BankHandle oldBank = Load(TwoEventBank(), "old.bank");
+    EventHandle oldEvent = Events(oldBank)[0];
+    InstanceHandle oldInstance;
+    ASSERT_EQ(m_system->CreateInstance(oldEvent, &oldInstance), Result::kOk);
+    ASSERT_EQ(m_system->UnloadBank(oldBank), Result::kOk);
+    // The new objects take the freed slots: a stale handle must not reach them.
+    BankHandle bank = Load(TwoEventBank(), "new.bank");
+    EventHandle event = Events(bank)[0];
+    InstanceHandle instance;
+    ASSERT_EQ(m_system->CreateInstance(event, &instance), Result::kOk);
+    ASSERT_NE(bank, oldBank);
+    ASSERT_NE(event, oldEvent);
+    ASSERT_NE(instance, oldInstance);
+
+    int32_t count = 0;
+    EventHandle events[4];
+    audio::Guid guid;
+    char path[64];
+    audio::ParameterInfo info;
+    bool oneShot = false;
+    InstanceHandle created;
+    float value = 0.0f;
+    audio::PlayState state;
+    const std::pair<const char*, std::function<Result()>> calls[] = {
+        {"LoadBankSamples", [&] { return m_system->LoadBankSamples(oldBank); }},
+        {"GetBankEventCount", [&] { return m_system->GetBankEventCount(oldBank, &count); }},
+        {"GetBankEvents", [&] { return m_system->GetBankEvents(oldBank, events, 4, &count); }},
+        {"GetEventGuid", [&] { return m_system->GetEventGuid(oldEvent, &guid); }},
+        {"GetEventPath", [&] { return m_system->GetEventPath(oldEvent, path, 64, &count); }},
+        {"GetEventParameterCount",
+         [&] { return m_system->GetEventParameterCount(oldEvent, &count); }},
+        {"GetEventParameter", [&] { return m_system->GetEventParameter(oldEvent, 0, &info); }},
+        {"IsEventOneShot", [&] { return m_system->IsEventOneShot(oldEvent, &oneShot); }},
+        {"CreateInstance", [&] { return m_system->CreateInstance(oldEvent, &created); }},
+        {"SetInstanceSpatial",
+         [&] { return m_system->SetInstanceSpatial(oldInstance, audio::SpatialAttributes()); }},
+        {"SetInstanceParameter",
+         [&] { return m_system->SetInstanceParameter(oldInstance, 0, 0.25f); }},
+        {"GetInstanceParameter",
+         [&] { return m_system->GetInstanceParameter(oldInstance, 0, &value); }},
+        {"StartInstance", [&] { return m_system->StartInstance(oldInstance); }},
+        {"StopInstance",
+         [&] { return m_system->StopInstance(oldInstance, audio::StopMode::kImmediate); }},
+        {"ReleaseInstance", [&] { return m_system->ReleaseInstance(oldInstance); }},
+        {"GetInstanceState", [&] { return m_system->GetInstanceState(oldInstance, &state); }},
+        {"SetBusLevel", [&] { return m_system->SetBusLevel(audio::BusHandle{}, 0.5f); }},
+        {"GetBusLevel", [&] { return m_system->GetBusLevel(audio::BusHandle{}, &value); }},
+        {"UnloadBank", [&] { return m_system->UnloadBank(oldBank); }},
+    };
+    for (const auto& [name, call] : calls)
+    {
+        EXPECT_EQ(call(), Result::kInvalidHandle) << name;
+    }
+    EXPECT_FALSE(created);
+
+    // The objects in the reused slots are as they were.
+    EXPECT_EQ(m_system->GetBankEventCount(bank, &count), Result::kOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(m_system->GetInstanceParameter(instance, 0, &value), Result::kOk);
+    EXPECT_EQ(value, 0.75f);
+    EXPECT_EQ(StateOf(instance), audio::PlayState::kStopped);
+    EXPECT_EQ(m_system->GetInstanceCount(&count), Result::kOk);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(m_system->Update(), Result::kOk);
+    EXPECT_EQ(m_system->GetInstanceCount(&count), Result::kOk);
+    EXPECT_EQ(count, 1);
 }
 
 } // namespace
