@@ -41,19 +41,16 @@ uint32_t AnimationTestWorld::IdOf(const std::string& path)
 
 void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
 {
+    // Textures finish on the loader thread, so a resource may wait a few
+    // frames for it; every fixture file either loads or fails.
     for (int i = 0; i < 4000; ++i)
     {
         manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
         const ResourceLoadState state = resource->GetLoadState();
-        if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+        if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed ||
+            state == ResourceLoadState::Unloaded)
             return;
-        bool busy = false;
-        for (const auto& [id, other] : manager->GetCache())
-            busy |= other->IsInLoadState(ResourceLoadState::LoadingOnThread);
-        if (busy)
-            Thread::Sleep(1); // the loader thread holds a texture
-        else if (manager->GetLoadQueue().empty() && i > 8)
-            return; // waiting on something that will never come
+        Thread::Sleep(1);
     }
 }
 

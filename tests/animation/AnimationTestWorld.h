@@ -33,7 +33,7 @@ public:
     void Open();
     static uint32_t IdOf(const std::string& path);
 
-    // The resource of the path, loaded until it settles.
+    // The resource of the path, loaded until it is Ready or Failed.
     template <class Resource> Resource* Load(ResourceType type, const std::string& path)
     {
         ResourceObject* resource = manager->GetResource(type, IdOf(path));
