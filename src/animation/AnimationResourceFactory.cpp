@@ -1,6 +1,7 @@
 #include "animation/AnimationResourceFactory.h"
 
 #include "animation/PuppetResource.h"
+#include "animation/SpriteResource.h"
 #include "resources/ResourceFactory.h"
 
 ResourceObject* CreateAnimationResourceObject(ResourceType type, EngineModules* engineModules,
@@ -10,6 +11,8 @@ ResourceObject* CreateAnimationResourceObject(ResourceType type, EngineModules* 
     {
     case ResourceType::Puppet:
         return new PuppetResource(engineModules, filenameId, stackLevel);
+    case ResourceType::Sprite:
+        return new SpriteResource(engineModules, filenameId, stackLevel);
     default:
         return CreateResourceObject(type, engineModules, filenameId, stackLevel);
     }

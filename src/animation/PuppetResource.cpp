@@ -51,13 +51,9 @@ ReadFileResult PuppetResource::ReadFile()
     {
         delete[] file.data;
     }
-    if (!ok)
-    {
-        const char* name = ConsoleFileSystem::GetFilenameById(GetFilenameId());
-        Log(0, kLogResources, "Puppet file refused: %s", name != nullptr ? name : "(unnamed)");
-        return ReadFileResult::ReadFailed;
-    }
-    return ReadFileResult::ReadDone;
+    // The manager logs the failure with the file's name; the reader has
+    // logged why.
+    return ok ? ReadFileResult::ReadDone : ReadFileResult::ReadFailed;
 }
 
 bool PuppetResource::Read(BinaryReader& reader)
