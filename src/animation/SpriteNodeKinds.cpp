@@ -43,7 +43,8 @@ bool QuadFrame::Read(BinaryReader& reader, GameResourceManager* manager)
     {
         return !reader.Failed();
     }
-    m_texture = RequestResource<TextureResource>(manager, ResourceType::Texture, ReadPathId(reader));
+    m_texture =
+        RequestResource<TextureResource>(manager, ResourceType::Texture, ReadPathId(reader));
     const float size = reader.ReadSingle();
     const float aspect = reader.ReadSingle();
     m_layer = reader.ReadInt32();
@@ -176,9 +177,9 @@ bool SpritePolygon::Read(BinaryReader& reader, GameResourceManager* /*manager*/)
     return !reader.Failed();
 }
 
-bool SpritePolygon::Emit(QuadBatch& batch, SpawnedEffectRegistry& /*registry*/,
-                         const Matrix& world, const Color& color, const Color& /*secondColor*/,
-                         float vertexValue, float /*time*/)
+bool SpritePolygon::Emit(QuadBatch& batch, SpawnedEffectRegistry& /*registry*/, const Matrix& world,
+                         const Color& color, const Color& /*secondColor*/, float vertexValue,
+                         float /*time*/)
 {
     for (size_t t = 0; t + 2 < m_triangles.size(); t += 3)
     {
@@ -197,8 +198,8 @@ bool SpritePolygon::Emit(QuadBatch& batch, SpawnedEffectRegistry& /*registry*/,
 bool VisFXNode::Read(BinaryReader& reader, GameResourceManager* manager)
 {
     const int32_t version = reader.ReadInt32();
-    m_effect = RequestResource<ResourceObject>(manager, ResourceType::VisualEffect,
-                                               ReadPathId(reader));
+    m_effect =
+        RequestResource<ResourceObject>(manager, ResourceType::VisualEffect, ReadPathId(reader));
     if (version >= kOneOffVersion)
     {
         m_oneOff = reader.ReadBoolean();
@@ -207,8 +208,8 @@ bool VisFXNode::Read(BinaryReader& reader, GameResourceManager* manager)
 }
 
 bool VisFXNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& /*registry*/,
-                     const Matrix& /*world*/, const Color& /*color*/,
-                     const Color& /*secondColor*/, float /*vertexValue*/, float /*time*/)
+                     const Matrix& /*world*/, const Color& /*color*/, const Color& /*secondColor*/,
+                     float /*vertexValue*/, float /*time*/)
 {
     return false;
 }

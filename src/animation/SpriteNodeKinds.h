@@ -63,8 +63,7 @@ class Quad : public SpriteNode
 {
 public:
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
-              const Color& color, const Color& secondColor, float vertexValue,
-              float time) override;
+              const Color& color, const Color& secondColor, float vertexValue, float time) override;
     bool Read(BinaryReader& reader, GameResourceManager* manager) override;
     // Every frame's texture is present and Ready (a failed texture keeps the
     // sprite from ever becoming ready).
@@ -87,8 +86,7 @@ public:
     };
 
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
-              const Color& color, const Color& secondColor, float vertexValue,
-              float time) override;
+              const Color& color, const Color& secondColor, float vertexValue, float time) override;
     bool Read(BinaryReader& reader, GameResourceManager* manager) override;
 
     const std::vector<Vertex>& GetVertices() const { return m_vertices; }
@@ -104,8 +102,7 @@ public:
     static constexpr int32_t kOneOffVersion = 2;
 
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
-              const Color& color, const Color& secondColor, float vertexValue,
-              float time) override;
+              const Color& color, const Color& secondColor, float vertexValue, float time) override;
     bool Read(BinaryReader& reader, GameResourceManager* manager) override;
 
     bool IsOneOff() const { return m_oneOff; }
@@ -122,8 +119,7 @@ class SoundNode : public SpriteNode
 {
 public:
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
-              const Color& color, const Color& secondColor, float vertexValue,
-              float time) override;
+              const Color& color, const Color& secondColor, float vertexValue, float time) override;
     bool Read(BinaryReader& reader, GameResourceManager* manager) override;
 
     uint32_t GetEventHash() const { return m_eventHash; }
@@ -139,8 +135,7 @@ class CameraShakeNode : public SpriteNode
 {
 public:
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
-              const Color& color, const Color& secondColor, float vertexValue,
-              float time) override;
+              const Color& color, const Color& secondColor, float vertexValue, float time) override;
     bool Read(BinaryReader& reader, GameResourceManager* manager) override;
 
 private:

@@ -12,8 +12,8 @@
 SpriteNode::~SpriteNode() = default;
 
 bool SpriteNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& /*registry*/,
-                      const Matrix& /*world*/, const Color& /*color*/,
-                      const Color& /*secondColor*/, float /*vertexValue*/, float /*time*/)
+                      const Matrix& /*world*/, const Color& /*color*/, const Color& /*secondColor*/,
+                      float /*vertexValue*/, float /*time*/)
 {
     return false;
 }
@@ -143,8 +143,8 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
         const int32_t parent = reader.ReadInt32();
         if (parent >= n)
         {
-            Log(0, kLogResources, "Sprite node set refused: node %d has parent %d of %d", i,
-                parent, n);
+            Log(0, kLogResources, "Sprite node set refused: node %d has parent %d of %d", i, parent,
+                n);
             reader.MarkFailed();
             return nullptr;
         }

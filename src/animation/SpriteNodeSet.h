@@ -180,8 +180,7 @@ public:
     // Beside the per-frame path: the local transforms of the animated nodes
     // (every node when forced), and the world transforms of a subtree without
     // overrides or colours.
-    void EvaluateAnimatedLocals(float time, std::vector<Transform2D>& transforms,
-                                bool force) const;
+    void EvaluateAnimatedLocals(float time, std::vector<Transform2D>& transforms, bool force) const;
     void EvaluateWorldRecursive(float time, const SpriteNode& node, const Transform2D& parent,
                                 std::vector<Transform2D>& transforms) const;
 
