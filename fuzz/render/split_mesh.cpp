@@ -15,7 +15,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 void CheckPart(const std::vector<SplitMeshVertex>& vertices,

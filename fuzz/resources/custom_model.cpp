@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!model.Read(reader))
     {
         if (model.GetPartCount() != 0)
+        {
             std::abort();
+        }
         return 0;
     }
     model.ComputeNormals();

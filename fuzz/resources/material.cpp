@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!material.Read(reader, nullptr, nullptr))
     {
         if (!material.floats.empty() || !material.textures.empty() || !material.colors.empty())
+        {
             std::abort();
+        }
         return 0;
     }
     material.Apply();

@@ -18,21 +18,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ShaderProgram program;
         if (!program.Read(reader))
+        {
             return 0;
+        }
         ShaderParameterTable table;
         int32_t deviceIndex = 0;
         for (const ShaderConstantBufferDesc& buffer : program.constantBuffers)
         {
             for (const ShaderVariableDesc& v : buffer.variables)
+            {
                 table.Add(buffer.stage, buffer.registerIndex, buffer.size, deviceIndex, v.nameHash,
                           v.offset, v.size);
+            }
             ++deviceIndex;
         }
         for (const ShaderResourceBinding& b : program.textureBindings)
+        {
             table.AddResource(b.nameHash, b.tag, b.stage, b.registerIndex);
+        }
         const float values[16] = {};
         for (size_t i = 0; i < table.GetValues().size(); ++i)
+        {
             table.SetValue(static_cast<int32_t>(i), values, sizeof(values));
+        }
         uint32_t tag = 0;
         ShaderStage stage = kShaderStageVertex;
         table.GetInfo(ShaderParameterTable::kResourceBit, tag, stage);

@@ -24,17 +24,29 @@ void BoundingBox::SetEmpty()
 void BoundingBox::AddPoint(const Vector3& p)
 {
     if (min.x > p.x)
+    {
         min.x = p.x;
+    }
     if (min.y > p.y)
+    {
         min.y = p.y;
+    }
     if (min.z > p.z)
+    {
         min.z = p.z;
+    }
     if (p.x > max.x)
+    {
         max.x = p.x;
+    }
     if (p.y > max.y)
+    {
         max.y = p.y;
+    }
     if (p.z > max.z)
+    {
         max.z = p.z;
+    }
 }
 
 void BoundingBox::Union(const BoundingBox& other)

@@ -171,7 +171,7 @@ void QuadBatch::Draw(const Matrix& world, const Camera& camera, const SceneLight
     }
     m_quadShader->SetWorldMatrix(world);
     m_quadShader->SetCamera(camera);
-    m_device->SetDepthStencilState(1, 1, 0);
+    m_device->SetDepthStencilState(1, 1, kStencilKeep);
 
     if (!m_opaque->IsEmpty())
     {
@@ -194,7 +194,7 @@ void QuadBatch::Draw(const Matrix& world, const Camera& camera, const SceneLight
     {
         m_quadShader->Begin();
         m_quadShader->SetLighting(lighting);
-        m_device->SetDepthStencilState(1, 2, 0);
+        m_device->SetDepthStencilState(1, 2, kStencilKeep);
         m_transparent->Draw(m_static, m_quadShader, m_textureIndex, m_colorIndex,
                             m_distanceFieldIndex);
         m_quadShader->End();
@@ -238,7 +238,7 @@ void QuadBatch::DrawDistort(const Camera& camera)
     RenderStateDesc noCulling;
     noCulling.cullMode = 1;
     m_device->SetRenderState(noCulling);
-    m_device->SetDepthStencilState(1, 2, 0);
+    m_device->SetDepthStencilState(1, 2, kStencilKeep);
     m_distortShader->Begin();
     m_distort->Draw(m_static, m_distortShader, m_distortTextureIndex, m_distortColorIndex, -1);
     m_distortShader->End();

@@ -28,6 +28,7 @@
 #include "core/Vector.h"
 #include "platform/gpu/GpuObjects.h"
 #include "render/QuadBatchVertexList.h"
+#include "render/RenderStateDesc.h"
 
 class Camera;
 class RenderInterface;
@@ -35,16 +36,6 @@ class RenderShader;
 class ShaderSource;
 struct SceneLighting;
 struct SplitMesh;
-
-enum BlendMode : int32_t
-{
-    kBlendModeAlpha = 0,
-    kBlendModeMultiply = 1,
-    kBlendModeAdditive = 2,
-    kBlendModeOpaque = 3,
-    kBlendModeDistanceField = 4,
-    kBlendModeDistort = 5,
-};
 
 // 20 bytes.
 struct TriangleVertex

@@ -334,7 +334,7 @@ void QuadBatchVertexList::Draw(bool isStatic, RenderShader* shader, int32_t text
     }
     for (const QuadBatchRange& range : m_ranges)
     {
-        m_device->SetBlendMode(range.blendMode);
+        m_device->SetBlendMode(static_cast<BlendMode>(range.blendMode));
         shader->SetTexture(textureIndex, range.texture);
         SetPerModeVariables(shader, range.blendMode, colorIndex, distanceFieldIndex);
         shader->CommitConstantBuffers();

@@ -18,7 +18,7 @@ struct PresetMode
 {
     int32_t width;
     int32_t height;
-    int32_t kind;
+    ViewModeKind kind;
 };
 constexpr PresetMode kPresetModes[] = {
     {0, 0, kViewModeWindowed},      {0, 0, kViewModeDesktop},      {2560, 1440, kViewModeDesktop},
@@ -29,18 +29,20 @@ constexpr PresetMode kPresetModes[] = {
 // The smallest back buffer: a minimised window still gets one.
 constexpr int32_t kMinBackBufferSize = 8;
 
-int32_t NormalizeRasterMode(int32_t mode)
+// The modes key the state caches: a value outside its enumeration (from a
+// file or a command) must not index past them.
+RasterMode NormalizeRasterMode(RasterMode mode)
 {
     return mode >= kRasterKeep && mode <= kRasterScissor ? mode : kRasterNoScissor;
 }
 
-int32_t NormalizeStencilMode(int32_t mode)
+StencilMode NormalizeStencilMode(StencilMode mode)
 {
-    return mode >= kStencilKeep && mode <= 3 ? mode : kStencilOff;
+    return mode >= kStencilKeep && mode <= kStencilCountAlt ? mode : kStencilOff;
 }
 
 // A requested value equal to the keep code takes the current one.
-void KeepCurrent(int32_t& value, int32_t keep, int32_t current)
+template <class T> void KeepCurrent(T& value, T keep, T current)
 {
     if (value == keep)
     {
@@ -419,7 +421,7 @@ void RenderInterface::ResetViewMode()
     m_lastAppliedViewMode = -1;
 }
 
-gpu::Blend RenderInterface::ToD3DBlend(int32_t factor)
+gpu::Blend RenderInterface::ToD3DBlend(BlendFactor factor)
 {
     switch (factor)
     {
@@ -463,19 +465,19 @@ void RenderInterface::SetRenderState(const RenderStateDesc& desc)
     ApplyRenderState(desc, m_currentRasterMode);
 }
 
-void RenderInterface::ApplyRenderState(const RenderStateDesc& request, int32_t rasterMode)
+void RenderInterface::ApplyRenderState(const RenderStateDesc& request, RasterMode rasterMode)
 {
     // Records come from shader files: every value is brought to its
     // canonical form before it keys a cache.
     RenderStateDesc desc = request.Normalized();
     rasterMode = NormalizeRasterMode(rasterMode);
     KeepCurrent(rasterMode, kRasterKeep, m_currentRasterMode);
-    KeepCurrent(desc.cullMode, RenderStateDesc::kKeep, m_currentState.cullMode);
-    KeepCurrent(desc.blendEnable, RenderStateDesc::kKeep, m_currentState.blendEnable);
-    KeepCurrent(desc.depthTest, RenderStateDesc::kKeep, m_currentState.depthTest);
-    KeepCurrent(desc.depthWrite, RenderStateDesc::kKeep, m_currentState.depthWrite);
-    KeepCurrent(desc.srcBlend, RenderStateDesc::kKeepFactor, m_currentState.srcBlend);
-    KeepCurrent(desc.destBlend, RenderStateDesc::kKeepFactor, m_currentState.destBlend);
+    KeepCurrent<int32_t>(desc.cullMode, RenderStateDesc::kKeep, m_currentState.cullMode);
+    KeepCurrent<int32_t>(desc.blendEnable, RenderStateDesc::kKeep, m_currentState.blendEnable);
+    KeepCurrent<int32_t>(desc.depthTest, RenderStateDesc::kKeep, m_currentState.depthTest);
+    KeepCurrent<int32_t>(desc.depthWrite, RenderStateDesc::kKeep, m_currentState.depthWrite);
+    KeepCurrent<int32_t>(desc.srcBlend, RenderStateDesc::kKeepFactor, m_currentState.srcBlend);
+    KeepCurrent<int32_t>(desc.destBlend, RenderStateDesc::kKeepFactor, m_currentState.destBlend);
 
     if (desc.cullMode != m_currentState.cullMode || rasterMode != m_currentRasterMode)
     {
@@ -531,8 +533,8 @@ void RenderInterface::ApplyRenderState(const RenderStateDesc& request, int32_t r
                 blend.alphaToCoverage = false;
                 blend.independentBlend = false;
                 blend.enable = desc.blendEnable == RenderStateDesc::kOn;
-                blend.srcColor = ToD3DBlend(desc.srcBlend);
-                blend.destColor = ToD3DBlend(desc.destBlend);
+                blend.srcColor = ToD3DBlend(static_cast<BlendFactor>(desc.srcBlend));
+                blend.destColor = ToD3DBlend(static_cast<BlendFactor>(desc.destBlend));
                 blend.colorOp = gpu::BlendOp::Add;
                 blend.srcAlpha = gpu::Blend::One;
                 blend.destAlpha = gpu::Blend::One;
@@ -556,30 +558,31 @@ void RenderInterface::ApplyRenderState(const RenderStateDesc& request, int32_t r
     m_currentRasterMode = rasterMode;
 }
 
-void RenderInterface::SetBlendMode(int32_t mode)
+void RenderInterface::SetBlendMode(BlendMode mode)
 {
     RenderStateDesc desc;
     switch (mode)
     {
-    case 0:
-    case 4:
+    case kBlendModeAlpha:
+    case kBlendModeDistanceField:
         desc.blendEnable = RenderStateDesc::kOn;
         desc.srcBlend = kBlendOne;
         desc.destBlend = kBlendInvSrcAlpha;
         break;
-    case 1:
+    case kBlendModeMultiply:
         desc.blendEnable = RenderStateDesc::kOn;
         desc.srcBlend = kBlendZero;
         desc.destBlend = kBlendSrcColor;
         break;
-    case 2:
+    case kBlendModeAdditive:
         desc.blendEnable = RenderStateDesc::kOn;
         desc.srcBlend = kBlendOne;
         desc.destBlend = kBlendOne;
         break;
-    case 3:
+    case kBlendModeOpaque:
         desc.blendEnable = RenderStateDesc::kOff;
         break;
+    case kBlendModeDistort:
     default:
         break;
     }
@@ -587,7 +590,7 @@ void RenderInterface::SetBlendMode(int32_t mode)
 }
 
 void RenderInterface::SetDepthStencilState(int32_t depthTest, int32_t depthWrite,
-                                           int32_t stencilMode)
+                                           StencilMode stencilMode)
 {
     stencilMode = NormalizeStencilMode(stencilMode);
     KeepCurrent(stencilMode, kStencilKeep, m_currentStencilMode);
@@ -641,12 +644,12 @@ void RenderInterface::SetDepthStencilState(int32_t depthTest, int32_t depthWrite
     m_currentStencilMode = stencilMode;
 }
 
-void RenderInterface::SetStencilMode(int32_t stencilMode)
+void RenderInterface::SetStencilMode(StencilMode stencilMode)
 {
     SetDepthStencilState(m_currentState.depthTest, m_currentState.depthWrite, stencilMode);
 }
 
-void RenderInterface::SetRasterMode(int32_t rasterMode)
+void RenderInterface::SetRasterMode(RasterMode rasterMode)
 {
     ApplyRenderState(m_currentState, rasterMode);
 }

@@ -12,11 +12,15 @@
 //
 // Failure: construction never throws. When the device or a later step cannot
 // be created the object still exists with what it made so far; operations
-// that need the missing parts do nothing.
+// that need the missing parts do nothing, and the getters below answer null.
+//
+// Ownership: the interface owns every device object it hands out; a pointer
+// it returns is borrowed and stays valid until the interface is destroyed,
+// except the back-buffer and depth views, which ResizeSwapChain replaces.
 //
 // Threads: everything runs on the main thread, except OnLoaderThreadStart and
-// the device's creation calls, which the resource loader thread makes. Every
-// context call is made under LockContext.
+// the device's creation calls (GetDevice), which the resource loader thread
+// makes. Every context call is made under LockContext.
 #include <array>
 #include <vector>
 
@@ -33,19 +37,24 @@ public:
     static constexpr int kDepthCacheSize = 36;  // test x 12 + write x 4 + stencil
     static constexpr int kDeviceAttempts = 2;
 
-    // `platform` and `window` must outlive the interface; `backend` is used
-    // only during construction.
+    // `platform` (may be null) and `window` are borrowed and must outlive the
+    // interface; `backend` is used only during construction. Builds the
+    // device, the swap chain at the window's size and the first state: no
+    // blending, no depth, no culling, no scissor.
     RenderInterface(RenderPlatform* platform, gpu::Window* window, gpu::Backend& backend);
+    // Leaves exclusive full screen first.
     ~RenderInterface() override;
 
+    // The overrides keep the contracts of RenderInterfaceBase.
     void LeaveFullscreen() override;
     void ResetViewMode() override;
     void SetRenderState(const RenderStateDesc& desc) override;
-    void SetBlendMode(int32_t mode) override;
-    void SetDepthStencilState(int32_t depthTest, int32_t depthWrite, int32_t stencilMode) override;
+    void SetBlendMode(BlendMode mode) override;
+    void SetDepthStencilState(int32_t depthTest, int32_t depthWrite,
+                              StencilMode stencilMode) override;
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void SetStencilMode(int32_t stencilMode) override;
-    void SetRasterMode(int32_t rasterMode) override;
+    void SetStencilMode(StencilMode stencilMode) override;
+    void SetRasterMode(RasterMode rasterMode) override;
     void ClearDepthStencil(int32_t clearDepth, float depth, int32_t clearStencil,
                            int32_t stencil) override;
     void ClearBackBuffer(const Color& color) override;
@@ -57,31 +66,43 @@ public:
     // with the device's removed reason and the frame goes on.
     void Present();
     // Once per render step: applies the selected view mode and appends the
-    // requested view-mode events.
+    // requested view-mode events; the list owns what is appended.
     void PostViewModes(RenderThreadEventList& events);
+    // Called on the loader thread as it starts; passes it on to the platform.
     void OnLoaderThreadStart();
 
+    // Any thread: the lock is what makes a context call safe. Makes `lock`
+    // the holder (see SharedDeviceContext); its context is null when the
+    // device has none.
     void LockContext(ContextLock& lock) { m_sharedContext.Lock(lock); }
-    // The device for object creation; null when it could not be created.
+    // The device for object creation, from any thread, without the lock;
+    // null when it could not be created.
     gpu::Device* GetDevice() const { return m_device.get(); }
     gpu::FeatureLevel GetFeatureLevel() const { return m_featureLevel; }
 
+    // The current back buffer's size and format; zeros before the first.
     const gpu::TextureDesc& GetBackBufferDesc() const { return m_backBufferDesc; }
+    // Null when they could not be created; replaced by ResizeSwapChain, so
+    // callers keep them only within a frame.
     gpu::TargetView* GetBackBufferView() const { return m_backBufferView.get(); }
     gpu::DepthView* GetDepthView() const { return m_depthView.get(); }
+    // The monitor's exclusive modes, empty when no output holds the window.
     const std::vector<gpu::DisplayMode>& GetDisplayModes() const { return m_displayModes; }
+    // The state last applied, in normalised form, never holding a keep value
+    // once a complete state was applied.
     const RenderStateDesc& GetCurrentState() const { return m_currentState; }
-    int32_t GetCurrentStencilMode() const { return m_currentStencilMode; }
-    int32_t GetCurrentRasterMode() const { return m_currentRasterMode; }
+    // Never kStencilKeep or kRasterKeep.
+    StencilMode GetCurrentStencilMode() const { return m_currentStencilMode; }
+    RasterMode GetCurrentRasterMode() const { return m_currentRasterMode; }
 
-    // The device blend term of a blend factor (One for values outside 0..14).
-    static gpu::Blend ToD3DBlend(int32_t factor);
+    // The device blend term of a blend factor; One for values outside 0..14.
+    static gpu::Blend ToD3DBlend(BlendFactor factor);
 
 private:
     bool OpenDevice(gpu::Backend& backend);
     bool CreateBackBufferAndDepth();
     void CreateSamplers();
-    void ApplyRenderState(const RenderStateDesc& desc, int32_t rasterMode);
+    void ApplyRenderState(const RenderStateDesc& desc, RasterMode rasterMode);
     void ApplyViewMode(const ViewMode& mode);
     void BindBackBuffer();
 
@@ -101,8 +122,8 @@ private:
     std::array<gpu::Ref<gpu::DepthState>, kDepthCacheSize> m_depthStates;
 
     RenderStateDesc m_currentState;
-    int32_t m_currentStencilMode = kStencilOff;
-    int32_t m_currentRasterMode = kRasterNoScissor;
+    StencilMode m_currentStencilMode = kStencilOff;
+    RasterMode m_currentRasterMode = kRasterNoScissor;
 
     gpu::Window* m_window;
     std::vector<gpu::DisplayMode> m_displayModes;

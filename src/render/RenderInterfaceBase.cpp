@@ -43,8 +43,8 @@ int32_t RenderInterfaceBase::GetHeight()
     return m_outputHeight;
 }
 
-void RenderInterfaceBase::AddViewMode(int32_t width, int32_t height, float refresh, int32_t kind,
-                                      int32_t index)
+void RenderInterfaceBase::AddViewMode(int32_t width, int32_t height, float refresh,
+                                      ViewModeKind kind, int32_t index)
 {
     m_viewModes.push_back(ViewMode{width, height, refresh, kind, index});
 }

@@ -11,6 +11,12 @@ constexpr uint32_t kIdMask = 0x7FFFFFFFu;
 
 ObjectId AllocateRenderObjectId()
 {
+    // 0 names nothing: a spawn under it could never be addressed again, so
+    // when the low bits come round to 0 the counter steps past it.
+    if ((g_renderObjectIdCounter & kIdMask) == 0)
+    {
+        ++g_renderObjectIdCounter;
+    }
     const uint32_t id = g_renderObjectIdCounter & kIdMask;
     ++g_renderObjectIdCounter;
     return ObjectId(id);

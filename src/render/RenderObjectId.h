@@ -5,7 +5,8 @@
 //
 // Ids are the counter's low 31 bits; the counter starts at 1 and is never
 // reset during a run, so the first id is 1 and, after 2^31 - 1, ids start
-// again at 0, 1, 2... Main thread only: the counter takes no lock.
+// again at 1: 0 names nothing and is never handed out. Main thread only: the
+// counter takes no lock.
 #include <cstdint>
 
 #include "render/ObjectId.h"

@@ -38,6 +38,19 @@ enum BlendFactor : int32_t
     kBlendInvSrc1Alpha = 14,
 };
 
+// The blend modes that quads, models and effects are drawn with. The render
+// interface sets 0 to 4 (4 blends as 0); 5 is drawn by a pass of its own and
+// changes no device state.
+enum BlendMode : int32_t
+{
+    kBlendModeAlpha = 0, // premultiplied alpha
+    kBlendModeMultiply = 1,
+    kBlendModeAdditive = 2,
+    kBlendModeOpaque = 3,        // blending off
+    kBlendModeDistanceField = 4, // distance-field text
+    kBlendModeDistort = 5,
+};
+
 struct RenderStateDesc
 {
     static constexpr int32_t kKeep = 0;

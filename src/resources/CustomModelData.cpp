@@ -8,7 +8,6 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/MathsIO.h"
 #include "core/MemoryStream.h"
-#include "resources/GameResourceManager.h"
 #include "resources/Material.h"
 #include "resources/ShaderResource.h"
 
@@ -122,17 +121,29 @@ void CustomModelVertices::ResizeStreams()
 {
     const size_t n = positions.size();
     if (format & kCustomModelNormal)
+    {
         normals.resize(n);
+    }
     if (format & kCustomModelAux1)
+    {
         aux1.resize(n);
+    }
     if (format & kCustomModelAux2)
+    {
         aux2.resize(n);
+    }
     if (format & kCustomModelColor)
+    {
         colors.resize(n);
+    }
     if (format & kCustomModelUV)
+    {
         uvs.resize(n);
+    }
     if (format & kCustomModelUV1)
+    {
         uv1s.resize(n);
+    }
 }
 
 void CustomModelVertices::EnableFlag(uint32_t flag)
@@ -488,7 +499,7 @@ uint32_t CustomModelData::GetTextureParameter(int32_t part, int32_t parameter) c
 
 // --- Processing -----------------------------------------------------------
 
-void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride,
+void CustomModelData::BuildBuffers(ResourceRequester* requester, int32_t& stride,
                                    std::vector<VertexElement>& declaration,
                                    MemoryStream& vertexStream, Vector3& boundingCenter,
                                    float& boundingRadius, MemoryStream& indexStream,
@@ -512,13 +523,21 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
     };
     addElement(kVertexSemanticPosition, kVertexComponentFloat, 3, 12);
     if (format & kCustomModelNormal)
+    {
         addElement(kVertexSemanticNormal, kVertexComponentFloat, 3, 12);
+    }
     if (format & kCustomModelColor)
+    {
         addElement(kVertexSemanticColor0, kVertexComponentUnsignedByte, 4, 4);
+    }
     if (format & kCustomModelUV)
+    {
         addElement(kVertexSemanticTexCoord0, kVertexComponentFloat, 2, 8);
+    }
     if (format & kCustomModelUV1)
+    {
         addElement(kVertexSemanticTexCoord1, kVertexComponentFloat, 2, 8);
+    }
     stride = offset;
 
     const int64_t totalVertices = GetVertexCount();
@@ -541,28 +560,36 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
             // Each stream of the union is written for every part; one the
             // part lacks (or whose flag it clears) contributes zeros.
             if (format & kCustomModelNormal)
+            {
                 WriteVector3(vertexWriter, (v.format & kCustomModelNormal)
                                                ? StreamValue(v.normals, i)
                                                : Vector3());
+            }
             if (format & kCustomModelColor)
+            {
                 vertexWriter.WriteUInt32(
                     ((v.format & kCustomModelColor) ? StreamValue(v.colors, i) : Color()).ToAbgr());
+            }
             if (format & kCustomModelUV)
+            {
                 WriteVector2(vertexWriter,
                              (v.format & kCustomModelUV) ? StreamValue(v.uvs, i) : Vector2());
+            }
             if (format & kCustomModelUV1)
+            {
                 WriteVector2(vertexWriter,
                              (v.format & kCustomModelUV1) ? StreamValue(v.uv1s, i) : Vector2());
+            }
         }
 
         ModelSubMesh subMesh;
-        subMesh.shader = manager ? static_cast<ShaderResource*>(manager->GetResource(
-                                       ResourceType::Shader, part.shaderFileId))
-                                 : nullptr;
+        subMesh.shader = requester != nullptr ? static_cast<ShaderResource*>(requester->GetResource(
+                                                    ResourceType::Shader, part.shaderFileId))
+                                              : nullptr;
         if (subMesh.shader != nullptr)
         {
             subMesh.material = std::make_unique<Material>();
-            subMesh.material->AddParameters(part.parameters, subMesh.shader, manager);
+            subMesh.material->AddParameters(part.parameters, subMesh.shader, requester);
         }
         subMesh.firstVertex = verticesBefore;
         subMesh.vertexCount = static_cast<uint32_t>(v.positions.size());
@@ -599,9 +626,13 @@ void CustomModelData::BuildBuffers(GameResourceManager* manager, int32_t& stride
         for (uint32_t index : part.indices)
         {
             if (indexSize == 2)
+            {
                 indexWriter.WriteUInt16(static_cast<uint16_t>(index + base));
+            }
             else
+            {
                 indexWriter.WriteUInt32(index + base);
+            }
         }
         subMeshes[p].triangleCount = static_cast<uint32_t>(part.indices.size() / 3);
         subMeshes[p].firstIndex = indicesBefore;
@@ -646,7 +677,9 @@ void CustomModelData::ComputeNormals()
             Vector3 n = Cross3(v.positions[i1] - p0, v.positions[i2] - p0);
             const float length = Length3(n);
             if (length > 0.0f)
+            {
                 n = n / length;
+            }
             v.normals[i0] = v.normals[i0] + n;
             v.normals[i1] = v.normals[i1] + n;
             v.normals[i2] = v.normals[i2] + n;
@@ -655,7 +688,9 @@ void CustomModelData::ComputeNormals()
         {
             const float length = Length3(n);
             if (length > 0.0f)
+            {
                 n = n / length;
+            }
         }
     }
 }
@@ -666,29 +701,47 @@ void CustomModelData::Transform(const Matrix& m)
     {
         CustomModelVertices& v = part.vertices;
         for (Vector3& p : v.positions)
+        {
             p = TransformCoord(p, m);
+        }
         if (v.format & kCustomModelNormal)
+        {
             for (Vector3& n : v.normals)
+            {
                 n = TransformNormal(n, m);
+            }
+        }
         if (v.format & kCustomModelAux1)
+        {
             for (Vector3& n : v.aux1)
+            {
                 n = TransformNormal(n, m);
+            }
+        }
         if (v.format & kCustomModelAux2)
+        {
             for (Vector3& n : v.aux2)
+            {
                 n = TransformNormal(n, m);
+            }
+        }
     }
 }
 
 void CustomModelData::TransformUVs(int32_t part, const Matrix& m)
 {
     for (Vector2& uv : m_parts[static_cast<size_t>(part)].vertices.uvs)
+    {
         uv = TransformCoord2D(uv, m);
+    }
 }
 
 void CustomModelData::TransformUV1s(int32_t part, const Matrix& m)
 {
     for (Vector2& uv : m_parts[static_cast<size_t>(part)].vertices.uv1s)
+    {
         uv = TransformCoord2D(uv, m);
+    }
 }
 
 namespace
@@ -705,7 +758,9 @@ bool HasSameMaterial(const CustomModelPart& f, const CustomModelPart& p)
         const bool found = std::any_of(p.parameters.begin(), p.parameters.end(),
                                        [&a](const CustomModelParameter& b) { return a.Equals(b); });
         if (!found)
+        {
             return false;
+        }
     }
     return true;
 }
@@ -716,7 +771,9 @@ void AppendStream(std::vector<T>& to, size_t toBase, const std::vector<T>& from,
 {
     // `to` was sized by ResizeStreams to hold the new vertices already.
     for (size_t i = 0; i < count && toBase + i < to.size(); ++i)
+    {
         to[toBase + i] = present ? StreamValue(from, i) : T();
+    }
 }
 
 void AppendGeometry(CustomModelPart& f, const CustomModelPart& p, const Matrix& m)
@@ -727,7 +784,9 @@ void AppendGeometry(CustomModelPart& f, const CustomModelPart& p, const Matrix& 
     const size_t count = pv.positions.size();
     fv.format |= pv.format;
     for (const Vector3& position : pv.positions)
+    {
         fv.positions.push_back(TransformCoord(position, m));
+    }
     fv.ResizeStreams();
 
     std::vector<Vector3> normals(count), aux1(count), aux2(count);
@@ -745,7 +804,9 @@ void AppendGeometry(CustomModelPart& f, const CustomModelPart& p, const Matrix& 
     AppendStream(fv.uv1s, base, pv.uv1s, count, (pv.format & kCustomModelUV1) != 0);
 
     for (uint32_t index : p.indices)
+    {
         f.indices.push_back(index + static_cast<uint32_t>(base));
+    }
 }
 
 } // namespace
@@ -783,22 +844,32 @@ int32_t CustomModelData::Write(BinaryWriter& writer) const
         writer.WriteInt32(static_cast<int32_t>(count));
         writer.WriteInt32(kCustomModelPosition);
         for (const Vector3& p : v.positions)
+        {
             WriteVector3(writer, p);
+        }
         auto writeVectors = [&](uint32_t flag, const std::vector<Vector3>& stream)
         {
             if ((v.format & flag) == 0)
+            {
                 return;
+            }
             writer.WriteInt32(static_cast<int32_t>(flag));
             for (size_t i = 0; i < count; ++i)
+            {
                 WriteVector3(writer, StreamValue(stream, i));
+            }
         };
         auto writeUVs = [&](uint32_t flag, const std::vector<Vector2>& stream)
         {
             if ((v.format & flag) == 0)
+            {
                 return;
+            }
             writer.WriteInt32(static_cast<int32_t>(flag));
             for (size_t i = 0; i < count; ++i)
+            {
                 WriteVector2(writer, StreamValue(stream, i));
+            }
         };
         writeVectors(kCustomModelNormal, v.normals);
         writeVectors(kCustomModelAux1, v.aux1);
@@ -807,7 +878,9 @@ int32_t CustomModelData::Write(BinaryWriter& writer) const
         {
             writer.WriteInt32(kCustomModelColor);
             for (size_t i = 0; i < count; ++i)
+            {
                 WriteColor(writer, StreamValue(v.colors, i));
+            }
         }
         writeUVs(kCustomModelUV, v.uvs);
         writeUVs(kCustomModelUV1, v.uv1s);
@@ -815,7 +888,9 @@ int32_t CustomModelData::Write(BinaryWriter& writer) const
 
         writer.WriteUInt32(static_cast<uint32_t>(part.indices.size()));
         for (uint32_t index : part.indices)
+        {
             writer.WriteInt32(static_cast<int32_t>(index));
+        }
         WriteFilenameOfId(writer, part.shaderFileId);
         writer.WriteUInt32(static_cast<uint32_t>(part.parameters.size()));
         for (const CustomModelParameter& parameter : part.parameters)
@@ -864,15 +939,21 @@ bool ReadPart(BinaryReader& reader, CustomModelPart& part)
     CustomModelVertices& v = part.vertices;
     const int32_t vertexCount = reader.ReadInt32();
     if (reader.Failed() || vertexCount < 0)
+    {
         return false;
+    }
     v.format = 0;
     for (;;)
     {
         const int32_t tag = reader.ReadInt32();
         if (reader.Failed())
+        {
             return false;
+        }
         if (tag == 0)
+        {
             break;
+        }
         bool ok = true;
         switch (tag)
         {
@@ -901,30 +982,40 @@ bool ReadPart(BinaryReader& reader, CustomModelPart& part)
             continue; // unknown tags carry no data we know how to skip
         }
         if (!ok)
+        {
             return false;
+        }
         v.format |= static_cast<uint32_t>(tag);
     }
     // Every operation indexes the streams by position, so a part with
     // vertices must carry its positions.
     if (vertexCount > 0 && (v.format & kCustomModelPosition) == 0)
+    {
         return false;
+    }
 
     const uint32_t indexCount = reader.ReadUInt32();
     if (reader.Failed() || static_cast<int64_t>(indexCount) * 4 > reader.BytesLeft())
+    {
         return false;
+    }
     part.indices.resize(indexCount);
     for (uint32_t& index : part.indices)
     {
         index = static_cast<uint32_t>(reader.ReadInt32());
         if (index >= static_cast<uint32_t>(vertexCount))
+        {
             return false;
+        }
     }
     ReadFilenameId(part.shaderFileId, reader);
 
     const uint32_t parameterCount = reader.ReadUInt32();
     if (reader.Failed() ||
         static_cast<int64_t>(parameterCount) * kMinParameterBytes > reader.BytesLeft())
+    {
         return false;
+    }
     part.parameters.resize(parameterCount);
     for (CustomModelParameter& parameter : part.parameters)
     {
@@ -954,7 +1045,9 @@ bool ReadPart(BinaryReader& reader, CustomModelPart& part)
             break;
         }
         if (reader.Failed())
+        {
             return false;
+        }
     }
     return !reader.Failed();
 }
@@ -966,11 +1059,15 @@ bool CustomModelData::Read(BinaryReader& reader)
     m_parts.clear();
     const int32_t version = reader.ReadInt32();
     if (reader.Failed() || version > kVersion)
+    {
         return false;
+    }
     const int32_t partCount = reader.ReadInt32();
     if (reader.Failed() || partCount < 0 ||
         static_cast<int64_t>(partCount) * kMinPartBytes > reader.BytesLeft())
+    {
         return false;
+    }
     m_parts.resize(static_cast<size_t>(partCount));
     for (CustomModelPart& part : m_parts)
     {

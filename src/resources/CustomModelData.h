@@ -33,8 +33,8 @@
 
 class BinaryReader;
 class BinaryWriter;
-class GameResourceManager;
 class MemoryStream;
+class ResourceRequester;
 
 // Which streams a part carries (bit set); positions are always present.
 enum CustomModelFormat : uint32_t
@@ -208,9 +208,9 @@ public:
     // stream that a part lacks is written as zeros. Indices are 16-bit when
     // the choice allows it (kIndexWidthAllow16) and the model has fewer than
     // 65536 vertices, else 32-bit. One sub-mesh per part, with the part's
-    // shader from the manager and, when there is one, a material of its
+    // shader from the requester and, when there is one, a material of its
     // parameters. Aux vectors never reach the vertex bytes.
-    void BuildBuffers(GameResourceManager* manager, int32_t& stride,
+    void BuildBuffers(ResourceRequester* requester, int32_t& stride,
                       std::vector<VertexElement>& declaration, MemoryStream& vertexStream,
                       Vector3& boundingCenter, float& boundingRadius, MemoryStream& indexStream,
                       int32_t& indexWidth, int32_t& indexSize, std::vector<ModelSubMesh>& subMeshes,

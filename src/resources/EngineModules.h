@@ -1,7 +1,7 @@
 #pragma once
 // What every resource reaches through the engine modules: the resource
-// manager that owns it, the render interface whose device creates its GPU
-// objects, and the button-icon table that text decoding asks. The engine's
+// manager that owns it (as the requester interface of ResourceObject.h), the render interface whose
+// device creates its GPU objects, and the button-icon table that text decoding asks. The engine's
 // module holder fills one of these at start-up and keeps it for the whole
 // run; resources keep a pointer to it and never own what it points to.
 //
@@ -10,8 +10,8 @@
 // loading requests without a manager, unmapped button characters).
 #include <cstdint>
 
-class GameResourceManager;
 class RenderInterface;
+class ResourceRequester;
 
 // Maps a character of a button escape in displayed text to the code point of
 // its icon glyph (U+FFF0 and up). The render command side owns the table and
@@ -26,7 +26,7 @@ public:
 
 struct EngineModules
 {
-    GameResourceManager* resourceManager = nullptr;
+    ResourceRequester* resourceManager = nullptr;
     RenderInterface* renderInterface = nullptr;
     const ButtonGlyphLookup* buttonAssignmentMap = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "core/MemoryStream.h"
 #include "core/StringUtil.h"
 #include "render/QuadBatch.h"
-#include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
 
 namespace
@@ -181,14 +180,13 @@ ReadFileResult FontResource::ReadFile()
 
     m_blendType = blendFlag == 1 ? 4 : 0;
     m_pageCount = pageCount;
-    EngineModules* modules = GetEngineModules();
-    GameResourceManager* manager = modules != nullptr ? modules->resourceManager : nullptr;
+    ResourceRequester* requester = GetRequester();
     for (int32_t page = 0; page < kMaxPages; ++page)
     {
         ResourceObject* texture = nullptr;
-        if (page < pageCount && manager != nullptr)
+        if (page < pageCount && requester != nullptr)
         {
-            texture = manager->GetResource(ResourceType::Texture, pageIds[page]);
+            texture = requester->GetResource(ResourceType::Texture, pageIds[page]);
         }
         m_pages[page] = static_cast<TextureResource*>(texture);
     }

@@ -7,24 +7,26 @@ GameResourceAsyncLoader::GameResourceAsyncLoader(uint32_t filenameId, int64_t si
 {
     if (GetEntrySize(filenameId) > sizeThreshold)
     {
-        m_thread = new Thread(&GameResourceAsyncLoader::ThreadMain, this, 0, kThreadPriority);
+        m_thread = std::make_unique<Thread>(&GameResourceAsyncLoader::ThreadMain, this, 0,
+                                            kThreadPriority);
         if (m_thread->IsRunning())
         {
             return;
         }
         // No thread: the file is read now rather than never.
-        delete m_thread;
-        m_thread = nullptr;
+        m_thread.reset();
     }
     ReadNow();
 }
 
 GameResourceAsyncLoader::~GameResourceAsyncLoader()
 {
+    // The reader thread writes the buffer: it must be done before the buffer
+    // goes.
     if (m_thread != nullptr)
     {
         m_thread->Join();
-        delete m_thread;
+        m_thread.reset();
     }
     if (m_buffer.owned)
     {

@@ -11,6 +11,7 @@
 // Deleting waits for a read in progress.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/ConsoleFileSystem.h"
 
@@ -51,5 +52,5 @@ private:
     uint32_t m_filenameId;
     FileData m_buffer;
     std::atomic<AsyncReadState> m_state{AsyncReadState::Reading};
-    Thread* m_thread = nullptr;
+    std::unique_ptr<Thread> m_thread;
 };

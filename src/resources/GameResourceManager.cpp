@@ -41,14 +41,8 @@ GameResourceManager::~GameResourceManager()
 {
     // The loader thread may still be inside a resource: stop it first.
     m_loader.reset();
-    for (auto& [id, resource] : m_cache)
-    {
-        delete resource;
-    }
-    for (auto& [id, batch] : m_preloadBatches)
-    {
-        delete batch;
-    }
+    m_cache.clear();
+    m_preloadBatches.clear();
     if (m_engineModules->resourceManager == this)
     {
         m_engineModules->resourceManager = nullptr;
@@ -57,6 +51,13 @@ GameResourceManager::~GameResourceManager()
 
 ResourceObject* GameResourceManager::GetResource(ResourceType type, uint32_t filenameId)
 {
+    if (m_constructing)
+    {
+        Log(1, kLogResources,
+            "GameResourceManager: filename id %x requested from a resource constructor; refused",
+            filenameId);
+        return nullptr;
+    }
     if (filenameId == 0)
     {
         return nullptr;
@@ -64,7 +65,7 @@ ResourceObject* GameResourceManager::GetResource(ResourceType type, uint32_t fil
     auto it = m_cache.find(filenameId);
     if (it != m_cache.end())
     {
-        ResourceObject* resource = it->second;
+        ResourceObject* resource = it->second.get();
         if (resource->GetType() != type)
         {
             return nullptr;
@@ -72,12 +73,7 @@ ResourceObject* GameResourceManager::GetResource(ResourceType type, uint32_t fil
         RequestLoad(resource);
         return resource;
     }
-    ResourceObject* resource = CreateResource(type, filenameId);
-    if (resource != nullptr)
-    {
-        m_cache.emplace(filenameId, resource);
-    }
-    return resource;
+    return CreateResource(type, filenameId);
 }
 
 ResourceObject* GameResourceManager::CreateResource(ResourceType type, uint32_t filenameId)
@@ -87,11 +83,17 @@ ResourceObject* GameResourceManager::CreateResource(ResourceType type, uint32_t 
     {
         return nullptr;
     }
-    ResourceObject* resource = m_factory(type, m_engineModules, filenameId, m_currentStackLevel);
-    if (resource != nullptr)
+    m_constructing = true;
+    std::unique_ptr<ResourceObject> created =
+        m_factory(type, m_engineModules, filenameId, m_currentStackLevel);
+    m_constructing = false;
+    if (created == nullptr)
     {
-        RequestLoad(resource);
+        return nullptr;
     }
+    ResourceObject* resource = created.get();
+    m_cache.emplace(filenameId, std::move(created));
+    RequestLoad(resource);
     return resource;
 }
 
@@ -145,7 +147,7 @@ void GameResourceManager::PopResourceStack()
         if (resource->GetStackLevel() > m_currentStackLevel &&
             state != ResourceLoadState::Unloaded && state != ResourceLoadState::ReleaseWhenLoaded)
         {
-            ReleaseResource(resource, true);
+            ReleaseResource(resource.get(), true);
         }
     }
 }
@@ -159,14 +161,14 @@ void GameResourceManager::UnloadResource(uint32_t filenameId)
     auto it = m_cache.find(filenameId);
     if (it != m_cache.end())
     {
-        ReleaseResource(it->second, true);
+        ReleaseResource(it->second.get(), true);
     }
 }
 
 PreloadBatch* GameResourceManager::FindPreloadBatch(ObjectId batchId) const
 {
     auto it = m_preloadBatches.find(batchId);
-    return it != m_preloadBatches.end() ? it->second : nullptr;
+    return it != m_preloadBatches.end() ? it->second.get() : nullptr;
 }
 
 PreloadBatch& GameResourceManager::FindOrCreateBatch(ObjectId batchId)
@@ -174,7 +176,7 @@ PreloadBatch& GameResourceManager::FindOrCreateBatch(ObjectId batchId)
     auto it = m_preloadBatches.find(batchId);
     if (it == m_preloadBatches.end())
     {
-        it = m_preloadBatches.emplace(batchId, new PreloadBatch(batchId)).first;
+        it = m_preloadBatches.emplace(batchId, std::make_unique<PreloadBatch>(batchId)).first;
     }
     return *it->second;
 }
@@ -189,15 +191,13 @@ void GameResourceManager::PreloadResource(ObjectId batchId, ResourceType type, u
     auto it = m_cache.find(filenameId);
     if (it != m_cache.end())
     {
-        RequestLoad(it->second);
-        batch.Add(it->second);
+        RequestLoad(it->second.get());
+        batch.Add(it->second.get());
         return;
     }
-    ResourceObject* resource = CreateResource(type, filenameId);
-    if (resource != nullptr)
+    if (ResourceObject* resource = CreateResource(type, filenameId))
     {
         batch.Add(resource);
-        m_cache.emplace(filenameId, resource);
     }
 }
 
@@ -296,7 +296,6 @@ void GameResourceManager::LoadPending(float budgetSeconds, RenderThreadEventList
     {
         if (it->second->Update(events))
         {
-            delete it->second;
             it = m_preloadBatches.erase(it);
         }
         else
@@ -323,8 +322,8 @@ void GameResourceManager::ReleaseLoadedForBackground(bool& workRemains)
         const ResourceLoadState state = resource->GetLoadState();
         if (IsLoadingOrLoaded(state))
         {
-            m_backgroundList.push_back({resource, resource->GetStackLevel()});
-            ReleaseResource(resource, true);
+            m_backgroundList.push_back({resource.get(), resource->GetStackLevel()});
+            ReleaseResource(resource.get(), true);
             workRemains = true;
         }
         else if (state == ResourceLoadState::ReleaseWhenLoaded)

@@ -15,6 +15,9 @@
 //    new level.
 //  - The queue is strict first in, first out: a resource answering NotYet
 //    holds back everything behind it until its read is done.
+//  - Resources see the manager only as their ResourceRequester. One asking
+//    for a resource from its constructor is refused (null and a log line):
+//    the manager is then in the middle of creating it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,7 +31,7 @@
 
 class PreloadBatch;
 
-class GameResourceManager
+class GameResourceManager final : public ResourceRequester
 {
 public:
     static constexpr float kFrameBudgetSeconds = 0.01f;
@@ -45,16 +48,12 @@ public:
     GameResourceManager(const GameResourceManager&) = delete;
     GameResourceManager& operator=(const GameResourceManager&) = delete;
 
-    // The cached object of the id (queued again when Unloaded), or a new one,
-    // queued. Null for id 0, an id cached under another type, or a type
-    // without a class.
-    ResourceObject* GetResource(ResourceType type, uint32_t filenameId);
-    // Unloaded -> Queued at the current stack level; other states: nothing.
-    void RequestLoad(ResourceObject* resource);
-    // Frees the data (or, while the loader thread owns it, marks it to be
-    // freed when handed back), takes it off the queue and dependency list
-    // and, when asked, out of every preload batch.
-    void ReleaseResource(ResourceObject* resource, bool fromBatches);
+    // ResourceRequester (see there). GetResource is also refused, with a
+    // log line, while a resource is being constructed.
+    ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override;
+    void RequestLoad(ResourceObject* resource) override;
+    void ReleaseResource(ResourceObject* resource, bool fromBatches) override;
+    int32_t GetCurrentStackLevel() const override { return m_currentStackLevel; }
 
     void PushResourceStack();
     void PopResourceStack();
@@ -76,15 +75,16 @@ public:
     void EnterForeground(RenderThreadEventList& events);
 
     // Inspection.
-    int32_t GetCurrentStackLevel() const { return m_currentStackLevel; }
     const std::vector<ResourceObject*>& GetLoadQueue() const { return m_loadQueue; }
     const std::vector<ResourceObject*>& GetDependencyList() const { return m_dependencyList; }
-    const std::map<uint32_t, ResourceObject*>& GetCache() const { return m_cache; }
+    const std::map<uint32_t, std::unique_ptr<ResourceObject>>& GetCache() const { return m_cache; }
     PreloadBatch* FindPreloadBatch(ObjectId batchId) const;
     ResourceLoader& GetLoader() { return *m_loader; }
     EngineModules& GetEngineModules() { return *m_engineModules; }
 
 private:
+    // Constructs the class of the type, caches it under the id and queues it;
+    // null (and nothing cached) for a type without a class.
     ResourceObject* CreateResource(ResourceType type, uint32_t filenameId);
     PreloadBatch& FindOrCreateBatch(ObjectId batchId);
     void TakeLoaderResults();
@@ -99,12 +99,15 @@ private:
 
     EngineModules* m_engineModules;
     ResourceFactoryFunction m_factory;
-    std::map<uint32_t, ResourceObject*> m_cache;
+    std::map<uint32_t, std::unique_ptr<ResourceObject>> m_cache;
     std::vector<ResourceObject*> m_loadQueue;
     std::vector<ResourceObject*> m_dependencyList;
-    std::map<ObjectId, PreloadBatch*> m_preloadBatches;
+    std::map<ObjectId, std::unique_ptr<PreloadBatch>> m_preloadBatches;
     int32_t m_currentStackLevel = 0;
     std::vector<ResourceLoadEntry> m_finished;
     std::unique_ptr<ResourceLoader> m_loader;
     std::vector<BackgroundEntry> m_backgroundList;
+    // True while the factory runs: a resource's constructor must not ask for
+    // resources (see ResourceRequester).
+    bool m_constructing = false;
 };

@@ -7,7 +7,6 @@
 #include "core/MathsIO.h"
 #include "core/Stream.h"
 #include "resources/CustomModelData.h"
-#include "resources/GameResourceManager.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
 
@@ -31,7 +30,9 @@ TextureAccess s_textureAccess{&TextureViewOf, &TextureUVTransformOf};
 template <class T> bool Resolve(MaterialParameter<T>& p)
 {
     if (p.variableIndex == -1 && p.shader != nullptr && p.shader->IsReady())
+    {
         p.variableIndex = p.shader->GetVariableIndex(p.name.c_str());
+    }
     return p.variableIndex != -1 && p.shader != nullptr;
 }
 
@@ -43,7 +44,9 @@ bool ReadList(BinaryReader& reader, std::vector<MaterialParameter<T>>& list, Sha
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || count < 0 ||
         static_cast<int64_t>(count) * (1 + valueBytes) > reader.BytesLeft())
+    {
         return false;
+    }
     for (int32_t i = 0; i < count && !reader.Failed(); ++i)
     {
         std::string name = reader.ReadString();
@@ -84,16 +87,22 @@ const TextureAccess& GetTextureAccess()
 template <class T> void MaterialParameter<T>::Apply()
 {
     if (Resolve(*this) && variableIndex >= 0)
+    {
         shader->SetVariable(variableIndex, value);
+    }
 }
 
 template <> void MaterialParameter<ResourceObject*>::Apply()
 {
     // A parameter whose path named no texture has nothing to wait for.
     if (value == nullptr || !Resolve(*this))
+    {
         return;
+    }
     if (value->IsReady() && s_textureAccess.getView != nullptr)
+    {
         shader->SetTexture(variableIndex, s_textureAccess.getView(value));
+    }
 }
 
 template struct MaterialParameter<float>;
@@ -103,7 +112,7 @@ template struct MaterialParameter<Vector4>;
 template struct MaterialParameter<Color>;
 template struct MaterialParameter<ResourceObject*>;
 
-bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceManager* manager)
+bool Material::Read(BinaryReader& reader, ShaderResource* shader, ResourceRequester* requester)
 {
     const bool ok = ReadList(reader, floats, shader, 4, ReadFloat) &&
                     ReadList(reader, vector2s, shader, 8, ReadVector2) &&
@@ -120,8 +129,8 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceMa
                 std::string name = reader.ReadString();
                 uint32_t id = 0;
                 ReadFilenameId(id, reader);
-                ResourceObject* texture = manager && !reader.Failed()
-                                              ? manager->GetResource(ResourceType::Texture, id)
+                ResourceObject* texture = requester != nullptr && !reader.Failed()
+                                              ? requester->GetResource(ResourceType::Texture, id)
                                               : nullptr;
                 textures.emplace_back(shader, std::move(name), texture);
             }
@@ -140,7 +149,7 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, GameResourceMa
 }
 
 void Material::AddParameters(const std::vector<CustomModelParameter>& parameters,
-                             ShaderResource* shader, GameResourceManager* manager)
+                             ShaderResource* shader, ResourceRequester* requester)
 {
     for (const CustomModelParameter& p : parameters)
     {
@@ -162,9 +171,10 @@ void Material::AddParameters(const std::vector<CustomModelParameter>& parameters
             colors.emplace_back(shader, p.name, p.GetColor());
             break;
         case kCustomParameterTexture:
-            textures.emplace_back(
-                shader, p.name,
-                manager ? manager->GetResource(ResourceType::Texture, p.textureFileId) : nullptr);
+            textures.emplace_back(shader, p.name,
+                                  requester != nullptr ? requester->GetResource(
+                                                             ResourceType::Texture, p.textureFileId)
+                                                       : nullptr);
             break;
         default:
             break;
@@ -175,17 +185,29 @@ void Material::AddParameters(const std::vector<CustomModelParameter>& parameters
 void Material::Apply()
 {
     for (auto& p : textures)
+    {
         p.Apply();
+    }
     for (auto& p : floats)
+    {
         p.Apply();
+    }
     for (auto& p : vector2s)
+    {
         p.Apply();
+    }
     for (auto& p : vector3s)
+    {
         p.Apply();
+    }
     for (auto& p : vector4s)
+    {
         p.Apply();
+    }
     for (auto& p : colors)
+    {
         p.Apply();
+    }
 }
 
 namespace
@@ -197,11 +219,15 @@ const char* const kVertexInputNames[] = {
 VertexInput VertexInputFromName(const char* name)
 {
     if (name == nullptr)
+    {
         return kVertexInputNone;
+    }
     for (int32_t i = 0; i < 7; ++i)
     {
         if (std::strcmp(name, kVertexInputNames[i]) == 0)
+        {
             return static_cast<VertexInput>(i);
+        }
     }
     return kVertexInputNone;
 }

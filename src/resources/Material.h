@@ -26,8 +26,8 @@
 #include "platform/gpu/GpuObjects.h"
 
 class BinaryReader;
-class GameResourceManager;
 class ResourceObject;
+class ResourceRequester;
 class ShaderResource;
 struct CustomModelParameter;
 
@@ -60,7 +60,7 @@ template <class T> struct MaterialParameter
     T value;
 };
 
-// Textures are held as resource objects of type Texture (the manager's).
+// Textures are held as resource objects of type Texture (the requester's).
 using MaterialTextureParameter = MaterialParameter<ResourceObject*>;
 
 class Material
@@ -69,15 +69,15 @@ public:
     Material() = default;
 
     // Reads one material record; every parameter gets `shader`. Texture
-    // paths become filename ids and their textures come from the manager.
+    // paths become filename ids and their textures come from the requester.
     // False (and the material left empty) when the record is cut short or a
     // count is negative or larger than the bytes left.
-    bool Read(BinaryReader& reader, ShaderResource* shader, GameResourceManager* manager);
+    bool Read(BinaryReader& reader, ShaderResource* shader, ResourceRequester* requester);
 
     // Appends the parameters of a run-time model part, in order, each with
     // `shader`; parameters of unknown type are left out.
     void AddParameters(const std::vector<CustomModelParameter>& parameters, ShaderResource* shader,
-                       GameResourceManager* manager);
+                       ResourceRequester* requester);
 
     // Textures, floats, Vector2s, Vector3s, Vector4s, colours, in list order.
     void Apply();

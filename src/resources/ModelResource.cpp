@@ -6,7 +6,6 @@
 #include "core/MathsIO.h"
 #include "core/MemoryStream.h"
 #include "render/RenderInterface.h"
-#include "resources/GameResourceManager.h"
 #include "resources/Material.h"
 #include "resources/ModelInstance.h"
 #include "resources/ShaderResource.h"
@@ -20,7 +19,9 @@ struct OwnedFileData
     ~OwnedFileData()
     {
         if (data.owned)
+        {
             delete[] data.data;
+        }
     }
 };
 
@@ -40,11 +41,6 @@ uint32_t DepthShaderId()
     return id;
 }
 
-GameResourceManager* ManagerOf(EngineModules* modules)
-{
-    return modules ? modules->resourceManager : nullptr;
-}
-
 } // namespace
 
 // --- ModelSubMesh ---------------------------------------------------------
@@ -54,7 +50,7 @@ ModelSubMesh::~ModelSubMesh() = default;
 ModelSubMesh::ModelSubMesh(ModelSubMesh&&) noexcept = default;
 ModelSubMesh& ModelSubMesh::operator=(ModelSubMesh&&) noexcept = default;
 
-bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
+bool ModelSubMesh::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     firstVertex = reader.ReadUInt32();
     vertexCount = reader.ReadUInt32();
@@ -63,12 +59,15 @@ bool ModelSubMesh::Read(BinaryReader& reader, GameResourceManager* manager)
     uint32_t shaderId = 0;
     ReadFilenameId(shaderId, reader);
     if (reader.Failed())
+    {
         return false;
+    }
     shader =
-        manager ? static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, shaderId))
-                : nullptr;
+        requester != nullptr
+            ? static_cast<ShaderResource*>(requester->GetResource(ResourceType::Shader, shaderId))
+            : nullptr;
     material = std::make_unique<Material>();
-    return material->Read(reader, shader, manager);
+    return material->Read(reader, shader, requester);
 }
 
 // --- ModelResource --------------------------------------------------------
@@ -83,10 +82,19 @@ const char* VertexSemanticName(int32_t semantic)
 ModelResource::ModelResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel)
     : ResourceObject(engineModules, filenameId, stackLevel)
 {
-    const uint32_t depthId = DepthShaderId();
-    if (GameResourceManager* manager = ManagerOf(engineModules))
-        m_depthShader =
-            static_cast<ShaderResource*>(manager->GetResource(ResourceType::Shader, depthId));
+}
+
+void ModelResource::RequestDepthShader()
+{
+    // The requester keeps the shader for its whole lifetime: one request is
+    // enough, and a released shader comes back when the depth pass asks
+    // IsReady.
+    ResourceRequester* requester = GetRequester();
+    if (m_depthShader == nullptr && requester != nullptr)
+    {
+        m_depthShader = static_cast<ShaderResource*>(
+            requester->GetResource(ResourceType::Shader, DepthShaderId()));
+    }
 }
 
 ModelResource::~ModelResource()
@@ -106,7 +114,9 @@ void ModelResource::DestroyInstanceData(ModelInstance* instance)
 {
     // A null instance was never counted, so it takes nothing off the count.
     if (!instance)
+    {
         return;
+    }
     --m_instanceCount;
     delete instance;
 }
@@ -138,16 +148,19 @@ void ModelResource::ClearFileData()
 
 ReadFileResult ModelResource::ReadFile()
 {
+    RequestDepthShader();
     ConsoleFileSystem* fileSystem = GetFileSystem();
     OwnedFileData file;
     if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file.data))
+    {
         return ReadFileResult::ReadFailed;
+    }
 
     // A reload reads the file again from scratch.
     ClearFileData();
     MemoryStream stream(static_cast<const uint8_t*>(file.data.data), file.data.size);
     BinaryReader reader(stream);
-    GameResourceManager* manager = ManagerOf(GetEngineModules());
+    ResourceRequester* requester = GetRequester();
 
     auto refuse = [this]
     {
@@ -157,14 +170,18 @@ ReadFileResult ModelResource::ReadFile()
 
     const int32_t version = reader.ReadByte();
     if (reader.Failed() || version > 1)
+    {
         return refuse();
+    }
     m_boundingCenter = ReadVector3(reader);
     m_boundingRadius = reader.ReadSingle();
     const uint32_t vertexCount = reader.ReadUInt32();
     reader.ReadUInt32(); // a second count nothing uses
     const uint32_t subMeshCount = reader.ReadUInt32();
     if (reader.Failed())
+    {
         return refuse();
+    }
 
     if (vertexCount < 256)
     {
@@ -183,32 +200,44 @@ ReadFileResult ModelResource::ReadFile()
     }
 
     if (!ReadVertexDeclaration(reader))
+    {
         return refuse();
+    }
 
     const int32_t hasBoneIndices = reader.ReadByte();
     if (reader.Failed())
+    {
         return refuse();
+    }
     if (hasBoneIndices != 0)
     {
         if (vertexCount > reader.BytesLeft())
+        {
             return refuse();
+        }
         m_boneIndices.resize(vertexCount);
         reader.ReadBytes(m_boneIndices.data(), static_cast<int32_t>(vertexCount));
     }
 
     if (static_cast<int64_t>(subMeshCount) * kMinSubMeshBytes > reader.BytesLeft())
+    {
         return refuse();
+    }
     m_subMeshes.resize(subMeshCount);
     for (ModelSubMesh& subMesh : m_subMeshes)
     {
-        if (!subMesh.Read(reader, manager))
+        if (!subMesh.Read(reader, requester))
+        {
             return refuse();
+        }
     }
 
     const int32_t boneCount = reader.ReadInt32();
     if (reader.Failed() || boneCount < 0 ||
         static_cast<int64_t>(boneCount) * kMinBoneBytes > reader.BytesLeft())
+    {
         return refuse();
+    }
     m_boneMatrices.resize(static_cast<size_t>(boneCount));
     for (int32_t i = 0; i < boneCount; ++i)
     {
@@ -217,7 +246,9 @@ ReadFileResult ModelResource::ReadFile()
         m_boneMatrices[static_cast<size_t>(i)] = ReadMatrix(reader);
     }
     if (reader.Failed())
+    {
         return refuse();
+    }
     return ReadFileResult::ReadDone;
 }
 
@@ -225,7 +256,9 @@ bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
 {
     const int32_t count = reader.ReadByte();
     if (reader.Failed())
+    {
         return false;
+    }
     m_declaration.assign(static_cast<size_t>(count), VertexElement());
     int32_t offset = 0;
     for (VertexElement& element : m_declaration)
@@ -234,7 +267,9 @@ bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
         const int32_t usage = reader.ReadByte();
         const int32_t usageIndex = reader.ReadByte();
         if (reader.Failed())
+        {
             return false;
+        }
         element.offset = static_cast<uint16_t>(offset);
         if (type >= 2 && type <= 4)
         {
@@ -268,7 +303,9 @@ bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)
         case 5:
         {
             if (usageIndex > 1)
+            {
                 return false;
+            }
             const bool texture = usage <= 3;
             element.semantic = static_cast<VertexSemantic>(
                 (texture ? kVertexSemanticTexCoord0 : kVertexSemanticColor0) + usageIndex);
@@ -286,12 +323,16 @@ void ModelResource::BindBuffers()
 {
     EngineModules* modules = GetEngineModules();
     if (modules == nullptr || modules->renderInterface == nullptr)
+    {
         return;
+    }
     ContextLock lock;
     modules->renderInterface->LockContext(lock);
     gpu::Context* context = lock.GetContext();
     if (context == nullptr)
+    {
         return;
+    }
     // Models of 65536 vertices or more are built with 32-bit indices.
     const gpu::Format format = m_indexSize == 4 ? gpu::Format::R32Uint : gpu::Format::R16Uint;
     context->BindIndexBuffer(m_indexBuffer.get(), format, 0);
@@ -305,14 +346,20 @@ void ModelResource::BindBuffers()
 void ModelResource::DrawIndexed(uint32_t triangleCount, uint32_t firstIndex)
 {
     if (ShaderResource* shader = ShaderResource::GetCurrent())
+    {
         shader->CommitConstantBuffers();
+    }
     EngineModules* modules = GetEngineModules();
     if (modules == nullptr || modules->renderInterface == nullptr)
+    {
         return;
+    }
     ContextLock lock;
     modules->renderInterface->LockContext(lock);
     if (gpu::Context* context = lock.GetContext())
+    {
         context->DrawIndexed(3 * triangleCount, firstIndex, 0);
+    }
 }
 
 void ModelResource::CreateBuffers(MemoryStream& vertexStream, MemoryStream& indexStream)
@@ -323,7 +370,9 @@ void ModelResource::CreateBuffers(MemoryStream& vertexStream, MemoryStream& inde
     auto create = [device](MemoryStream& stream, uint32_t bind) -> gpu::Ref<gpu::Buffer>
     {
         if (device == nullptr)
+        {
             return nullptr;
+        }
         gpu::BufferDesc desc;
         desc.byteWidth = static_cast<uint32_t>(stream.GetLength());
         desc.usage = gpu::Usage::Immutable;
@@ -346,18 +395,22 @@ int32_t ModelResource::FindBone(uint32_t nameHash) const
 
 void ModelResource::SetCustomModelData(const CustomModelData& data)
 {
+    RequestDepthShader();
     m_source = std::make_unique<CustomModelSource>();
     m_source->data = data;
-    m_source->resourceManager = ManagerOf(GetEngineModules());
-    GameResourceManager* manager = m_source->resourceManager;
+    m_source->requester = GetRequester();
+    ResourceRequester* requester = m_source->requester;
     for (const CustomModelPart& part : data.GetParts())
     {
         for (const CustomModelParameter& parameter : part.parameters)
         {
             if (parameter.type == kCustomParameterTexture)
+            {
                 m_source->textures.push_back(
-                    manager ? manager->GetResource(ResourceType::Texture, parameter.textureFileId)
-                            : nullptr);
+                    requester != nullptr
+                        ? requester->GetResource(ResourceType::Texture, parameter.textureFileId)
+                        : nullptr);
+            }
         }
     }
 }
@@ -365,12 +418,16 @@ void ModelResource::SetCustomModelData(const CustomModelData& data)
 bool ModelResource::AreMaterialsReady()
 {
     if (!m_source)
+    {
         return false;
+    }
     for (ResourceObject* texture : m_source->textures)
     {
         // A parameter that names no texture has nothing to wait for.
         if (texture != nullptr && !texture->IsReady())
+        {
             return false;
+        }
     }
     return true;
 }
@@ -378,8 +435,10 @@ bool ModelResource::AreMaterialsReady()
 void ModelResource::PrepareSubMeshes()
 {
     if (!m_source)
+    {
         return;
-    GameResourceManager* manager = m_source->resourceManager;
+    }
+    ResourceRequester* requester = m_source->requester;
     CustomModelData& data = m_source->data;
     if (!m_source->prepared)
     {
@@ -389,14 +448,18 @@ void ModelResource::PrepareSubMeshes()
             for (const CustomModelParameter& parameter :
                  data.GetParts()[static_cast<size_t>(p)].parameters)
             {
-                if (parameter.type != kCustomParameterTexture || manager == nullptr)
+                if (parameter.type != kCustomParameterTexture || requester == nullptr)
+                {
                     continue;
+                }
                 ResourceObject* texture =
-                    manager->GetResource(ResourceType::Texture, parameter.textureFileId);
+                    requester->GetResource(ResourceType::Texture, parameter.textureFileId);
                 Matrix transform;
                 if (texture != nullptr && texture->IsReady() && access.getUVTransform != nullptr &&
                     access.getUVTransform(texture, transform))
+                {
                     data.TransformUVs(p, transform);
+                }
             }
         }
         m_source->prepared = true;
@@ -404,7 +467,7 @@ void ModelResource::PrepareSubMeshes()
 
     MemoryStream vertexStream;
     MemoryStream indexStream;
-    data.BuildBuffers(manager, m_vertexStride, m_declaration, vertexStream, m_boundingCenter,
+    data.BuildBuffers(requester, m_vertexStride, m_declaration, vertexStream, m_boundingCenter,
                       m_boundingRadius, indexStream, m_indexWidth, m_indexSize, m_subMeshes, 7);
     if (vertexStream.GetLength() > 0)
     {
@@ -418,11 +481,13 @@ void ModelResource::PrepareSubMeshes()
     }
 }
 
-ModelResource* CreateCustomModelResource(EngineModules* engineModules, const CustomModelData& data)
+std::unique_ptr<ModelResource> CreateCustomModelResource(EngineModules* engineModules,
+                                                         const CustomModelData& data)
 {
-    GameResourceManager* manager = ManagerOf(engineModules);
-    auto* model =
-        new ModelResource(engineModules, 0, manager ? manager->GetCurrentStackLevel() : 0);
+    ResourceRequester* requester =
+        engineModules != nullptr ? engineModules->resourceManager : nullptr;
+    auto model = std::make_unique<ModelResource>(
+        engineModules, 0, requester != nullptr ? requester->GetCurrentStackLevel() : 0);
     model->SetBoundingRadius(ModelResource::kCustomModelRadius);
     model->SetCustomModelData(data);
     model->SetLoadState(ResourceLoadState::WaitingForDependencies);

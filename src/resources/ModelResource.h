@@ -6,6 +6,10 @@
 //  - a model file of the archive, through the resource manager. The file
 //    holds the declaration, sub-meshes (shader path and material each) and
 //    bones, but no vertex or index data.
+//
+// Every model draws its depth passes with the one depth shader, which it
+// requests when it reads its file or takes its run-time data, never while
+// it is being constructed (see ResourceRequester).
 //  - a CustomModelData built at run time (CreateCustomModelResource). Such a
 //    model lives outside the manager and belongs to its creator; it waits in
 //    WaitingForDependencies until the textures of its parameters are ready,
@@ -45,10 +49,10 @@ class ShaderResource;
 // What a run-time model keeps until (and after) it is built.
 struct CustomModelSource
 {
-    std::vector<ResourceObject*> textures; // the manager's; null entries kept
+    std::vector<ResourceObject*> textures; // the requester's; null entries kept
     CustomModelData data;
     bool prepared = false; // UVs already mapped into the textures
-    GameResourceManager* resourceManager = nullptr;
+    ResourceRequester* requester = nullptr;
 };
 
 class ModelInstance;
@@ -107,6 +111,8 @@ public:
     const std::vector<uint8_t>& GetBoneIndices() const { return m_boneIndices; }
     int32_t GetPositionOffset() const { return m_positionOffset; }
     int32_t GetNormalOffset() const { return m_normalOffset; }
+    // Null until the file is read or the run-time data is set, and without a
+    // requester.
     ShaderResource* GetDepthShader() const { return m_depthShader; }
     const CustomModelSource* GetCustomModelSource() const { return m_source.get(); }
     gpu::Buffer* GetVertexBuffer() const { return m_vertexBuffer.get(); }
@@ -118,6 +124,7 @@ public:
     void DestroyInstanceData(ModelInstance* instance);
 
 private:
+    void RequestDepthShader();
     void ReleaseBuffers();
     void ClearFileData();
 
@@ -142,4 +149,5 @@ private:
 
 // A model of run-time data, outside the manager's cache, owned by the
 // caller; WaitingForDependencies until PrepareSubMeshes builds it.
-ModelResource* CreateCustomModelResource(EngineModules* engineModules, const CustomModelData& data);
+std::unique_ptr<ModelResource> CreateCustomModelResource(EngineModules* engineModules,
+                                                         const CustomModelData& data);

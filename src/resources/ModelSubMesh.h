@@ -6,8 +6,8 @@
 #include <memory>
 
 class BinaryReader;
-class GameResourceManager;
 class Material;
+class ResourceRequester;
 class ShaderResource;
 
 struct ModelSubMesh
@@ -18,9 +18,9 @@ struct ModelSubMesh
     ModelSubMesh& operator=(ModelSubMesh&&) noexcept;
 
     // Reads one sub-mesh record of a model file: the four counts, the shader
-    // path (the shader comes from the manager) and the material record. False
-    // when the reader failed.
-    bool Read(BinaryReader& reader, GameResourceManager* manager);
+    // path (the shader comes from the requester) and the material record.
+    // False when the reader failed.
+    bool Read(BinaryReader& reader, ResourceRequester* requester);
 
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;

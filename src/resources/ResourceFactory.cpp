@@ -8,25 +8,26 @@
 
 // Each kind joins the switch together with its class; a type without one
 // yields null, which GetResource passes on.
-ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineModules,
-                                     uint32_t filenameId, int32_t stackLevel)
+std::unique_ptr<ResourceObject> CreateResourceObject(ResourceType type,
+                                                     EngineModules* engineModules,
+                                                     uint32_t filenameId, int32_t stackLevel)
 {
     switch (type)
     {
     case ResourceType::Model:
-        return new ModelResource(engineModules, filenameId, stackLevel);
+        return std::make_unique<ModelResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::Texture:
-        return new TextureResource(engineModules, filenameId, stackLevel);
+        return std::make_unique<TextureResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::VisualEffect:
         return nullptr;
 
     case ResourceType::Font:
-        return new FontResource(engineModules, filenameId, stackLevel);
+        return std::make_unique<FontResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::Shader:
-        return new ShaderResource(engineModules, filenameId, stackLevel);
+        return std::make_unique<ShaderResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::Sprite:
         return nullptr;
@@ -35,7 +36,7 @@ ResourceObject* CreateResourceObject(ResourceType type, EngineModules* engineMod
         return nullptr;
 
     case ResourceType::ColorGradingLUT:
-        return new ColorGradingLUTResource(engineModules, filenameId, stackLevel);
+        return std::make_unique<ColorGradingLUTResource>(engineModules, filenameId, stackLevel);
     }
     return nullptr;
 }

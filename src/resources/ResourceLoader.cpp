@@ -24,7 +24,7 @@ void ResourceLoader::Start()
         return;
     }
     m_stop.store(false);
-    m_thread = new Thread(&ResourceLoader::ThreadMain, this, 0, kThreadPriority);
+    m_thread = std::make_unique<Thread>(&ResourceLoader::ThreadMain, this, 0, kThreadPriority);
     m_synchronous = !m_thread->IsRunning();
     if (m_synchronous)
     {
@@ -53,8 +53,7 @@ void ResourceLoader::Stop()
     if (m_thread != nullptr)
     {
         m_thread->Join();
-        delete m_thread;
-        m_thread = nullptr;
+        m_thread.reset();
     }
     m_synchronous = false;
 }

@@ -18,6 +18,7 @@
 // finished straight away.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Thread.h"
@@ -63,7 +64,7 @@ private:
     void RunSynchronously();
 
     RenderInterface* m_renderInterface;
-    Thread* m_thread = nullptr;
+    std::unique_ptr<Thread> m_thread;
     std::atomic<bool> m_stop{false};
     Mutex m_mutex;
     WaitEvent m_wake;

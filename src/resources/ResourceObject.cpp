@@ -1,7 +1,5 @@
 #include "resources/ResourceObject.h"
 
-#include "resources/GameResourceManager.h"
-
 ResourceObject::ResourceObject(EngineModules* engineModules, uint32_t filenameId,
                                int32_t stackLevel)
     : m_filenameId(filenameId), m_engineModules(engineModules), m_stackLevel(stackLevel)
@@ -13,33 +11,33 @@ int32_t ResourceObject::LoadOnLoaderThread()
     return kLoadStatusSucceeded;
 }
 
-bool ResourceObject::IsReady()
+ResourceLoadState ResourceObject::GetLoadStateRequestingLoad()
 {
     const ResourceLoadState state = GetLoadState();
-    if (state == ResourceLoadState::Unloaded && m_engineModules != nullptr &&
-        m_engineModules->resourceManager != nullptr)
+    ResourceRequester* requester = GetRequester();
+    if (state == ResourceLoadState::Unloaded && requester != nullptr)
     {
-        m_engineModules->resourceManager->RequestLoad(this);
+        requester->RequestLoad(this);
     }
-    return state == ResourceLoadState::Ready;
+    return state;
+}
+
+bool ResourceObject::IsReady()
+{
+    return GetLoadStateRequestingLoad() == ResourceLoadState::Ready;
 }
 
 bool ResourceObject::HasFinishedLoading()
 {
-    const ResourceLoadState state = GetLoadState();
-    if (state == ResourceLoadState::Unloaded && m_engineModules != nullptr &&
-        m_engineModules->resourceManager != nullptr)
-    {
-        m_engineModules->resourceManager->RequestLoad(this);
-    }
+    const ResourceLoadState state = GetLoadStateRequestingLoad();
     return state == ResourceLoadState::Ready || state == ResourceLoadState::Failed;
 }
 
 void ResourceObject::Unload()
 {
-    if (m_engineModules != nullptr && m_engineModules->resourceManager != nullptr)
+    if (ResourceRequester* requester = GetRequester())
     {
-        m_engineModules->resourceManager->ReleaseResource(this, true);
+        requester->ReleaseResource(this, true);
     }
     else
     {

@@ -5,6 +5,9 @@
 // for its own whole lifetime and loads and frees only its data. There are no
 // reference counts.
 //
+// Resources reach that manager only through ResourceRequester below, which
+// the manager implements; nothing here depends on the manager itself.
+//
 // Loading is two steps, driven by the manager:
 //  1. ReadFile on the main thread, within the manager's frame budget. It may
 //     answer NotYet (ask again next frame; holds the queue), ReadFailed,
@@ -64,6 +67,41 @@ constexpr int32_t kLoadStatusSucceeded = 2;
 // object becomes Unloaded (a later request loads it again).
 constexpr int32_t kLoadStatusCancelled = -1;
 
+class ResourceObject;
+
+// What a resource may ask of the manager that owns it: another resource by
+// filename id and type, a load or a release of a resource, and the stack
+// level that requests made now are tagged with. GameResourceManager
+// implements it. Readiness is asked of the resource itself (IsReady,
+// HasFinishedLoading), which requests the load through here.
+//
+// Main thread only. Never call it from a resource's constructor: the
+// requester may be creating that very resource at the time. A resource asks
+// for what it depends on in ReadFile (or, for objects built in memory, once
+// constructed).
+class ResourceRequester
+{
+public:
+    // The cached resource of the id, queued again when Unloaded; or a new
+    // one, queued. Returned at once, loaded or not: test IsReady before use.
+    // Null for id 0, an id cached under another type, or a type without a
+    // class. The requester owns the object; the pointer stays valid for the
+    // requester's whole lifetime.
+    virtual ResourceObject* GetResource(ResourceType type, uint32_t filenameId) = 0;
+    // Unloaded -> Queued, tagged with the current stack level; any other
+    // state: nothing.
+    virtual void RequestLoad(ResourceObject* resource) = 0;
+    // Frees the data (or, while the loader thread owns it, marks it to be
+    // freed when handed back) and takes it off every queue; with
+    // `fromBatches`, out of every preload batch too. The object itself stays.
+    virtual void ReleaseResource(ResourceObject* resource, bool fromBatches) = 0;
+    // The level a request made now is tagged with.
+    virtual int32_t GetCurrentStackLevel() const = 0;
+
+protected:
+    ~ResourceRequester() = default;
+};
+
 class ResourceObject
 {
 public:
@@ -86,15 +124,15 @@ public:
     // succeeds doing nothing.
     virtual int32_t LoadOnLoaderThread();
 
-    // True only when Ready. When Unloaded, first asks the owning manager to
-    // load it again; so asking is enough to get a released resource back.
+    // True only when Ready. When Unloaded, first asks the requester to load
+    // it again; so asking is enough to get a released resource back.
     bool IsReady();
     // True when Ready or Failed (a failed resource must not block callers
     // such as preload batches). Requests a load when Unloaded, like IsReady.
     bool HasFinishedLoading();
-    // Releases the data through the owning manager (and drops the object
-    // from every preload batch). For owners of objects outside the cache,
-    // before they delete them.
+    // Releases the data through the requester (and drops the object from
+    // every preload batch); without one, frees the data here. For owners of
+    // objects outside the cache, before they delete them.
     void Unload();
 
     uint32_t GetFilenameId() const { return m_filenameId; }
@@ -107,9 +145,17 @@ public:
     // The manager's stack level when the load was last requested.
     int32_t GetStackLevel() const { return m_stackLevel; }
     void SetStackLevel(int32_t level) { m_stackLevel = level; }
+    // Either may be null (tests and tools run without them).
     EngineModules* GetEngineModules() const { return m_engineModules; }
+    ResourceRequester* GetRequester() const
+    {
+        return m_engineModules != nullptr ? m_engineModules->resourceManager : nullptr;
+    }
 
 private:
+    // The state as it was, after requesting a load when it was Unloaded.
+    ResourceLoadState GetLoadStateRequestingLoad();
+
     uint32_t m_filenameId;
     std::atomic<ResourceLoadState> m_loadState{ResourceLoadState::Unloaded};
     EngineModules* m_engineModules;

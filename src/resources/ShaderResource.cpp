@@ -24,7 +24,9 @@ struct OwnedFileData
     ~OwnedFileData()
     {
         if (data.owned)
+        {
             delete[] data.data;
+        }
     }
 };
 
@@ -62,13 +64,17 @@ ShaderResource::ShaderResource(EngineModules* engineModules, uint32_t filenameId
     : ResourceObject(engineModules, filenameId, stackLevel)
 {
     for (int32_t& index : m_engineIndices)
+    {
         index = -1;
+    }
 }
 
 ShaderResource::~ShaderResource()
 {
     if (s_currentShader == this)
+    {
         s_currentShader = nullptr;
+    }
     ReleaseDeviceObjects();
 }
 
@@ -83,28 +89,37 @@ ReadFileResult ShaderResource::ReadFile()
     ConsoleFileSystem* fileSystem = GetFileSystem();
     OwnedFileData file;
     if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file.data))
+    {
         return ReadFileResult::ReadFailed;
+    }
 
     MemoryStream stream(static_cast<const uint8_t*>(file.data.data), file.data.size);
     BinaryReader reader(stream);
     const int32_t programCount = reader.ReadInt32();
     // Every program record takes more than one byte, so a count beyond the
     // bytes left cannot be real.
-    if (reader.Failed() || programCount <= 0 ||
-        programCount > reader.BytesLeft())
+    if (reader.Failed() || programCount <= 0 || programCount > reader.BytesLeft())
+    {
         return ReadFileResult::ReadFailed;
+    }
 
     std::vector<ShaderProgram> programs(static_cast<size_t>(programCount));
     for (ShaderProgram& program : programs)
     {
         if (!program.Read(reader))
+        {
             return ReadFileResult::ReadFailed;
+        }
     }
     if (!CreateFromPrograms(programs))
+    {
         return ReadFileResult::ReadFailed;
+    }
 
     for (int32_t i = 0; i < kEngineVariableCount; ++i)
+    {
         m_engineIndices[i] = GetVariableIndex(kEngineVariableNames[i]);
+    }
     return ReadFileResult::ReadDone;
 }
 
@@ -120,35 +135,45 @@ bool ShaderResource::CreateFromPrograms(const std::vector<ShaderProgram>& progra
         }
     }
     if (program == nullptr)
+    {
         return false;
+    }
 
     m_table = std::make_unique<ShaderParameterTable>();
     m_renderState = program->renderState;
 
     gpu::Device* device = DeviceOf(GetEngineModules());
     if (device == nullptr)
+    {
         return false;
+    }
 
     if (!program->vertexCode.empty())
     {
         m_vertexShader =
             device->NewVertexShader(program->vertexCode.data(), program->vertexCode.size());
         if (!m_vertexShader || !CreateInputLayout(*program))
+        {
             return false;
+        }
     }
     if (!program->pixelCode.empty())
     {
         m_pixelShader =
             device->NewPixelShader(program->pixelCode.data(), program->pixelCode.size());
         if (!m_pixelShader)
+        {
             return false;
+        }
     }
     if (!program->computeCode.empty())
     {
         m_computeShader =
             device->NewComputeShader(program->computeCode.data(), program->computeCode.size());
         if (!m_computeShader)
+        {
             return false;
+        }
     }
 
     for (const ShaderConstantBufferDesc& record : program->constantBuffers)
@@ -169,7 +194,9 @@ bool ShaderResource::CreateFromPrograms(const std::vector<ShaderProgram>& progra
         }
     }
     for (const ShaderResourceBinding& binding : program->textureBindings)
+    {
         m_table->AddResource(binding.nameHash, binding.tag, binding.stage, binding.registerIndex);
+    }
     return true;
 }
 
@@ -261,7 +288,9 @@ void ShaderResource::SetLighting(const SceneLighting& lighting)
     SetValue(m_engineIndices[kDirectionalDirection], lighting.directionalDirection);
     SetValue(m_engineIndices[kDirectionalColor], lighting.directionalColor);
     if (m_engineIndices[kDirectionalDepthTexture] >= 0)
+    {
         SetTexture(m_engineIndices[kDirectionalDepthTexture], lighting.directionalDepthTexture);
+    }
     SetValue(m_engineIndices[kDirectionalShadowBias], lighting.directionalShadowBias);
     SetValue(m_engineIndices[kNrOmnis], lighting.omniCount);
     SetRawValue(m_engineIndices[kOmniPositions], lighting.omniPositions,
@@ -277,7 +306,9 @@ void ShaderResource::Begin()
     Bind();
     if (RenderInterface* renderInterface =
             GetEngineModules() ? GetEngineModules()->renderInterface : nullptr)
+    {
         m_renderState.Apply(*renderInterface);
+    }
 
     const uint32_t matrixBits = kShaderDirtyWorld | kShaderDirtyView | kShaderDirtyProjection;
     if ((m_dirty & matrixBits) != 0 && m_engineIndices[kWvp] >= 0)
@@ -301,7 +332,9 @@ void ShaderResource::Begin()
     }
     m_shaderTime = m_shaderTimer.Elapsed();
     if (m_shaderTime > kShaderTimeWrap)
+    {
         m_shaderTimer.Reset();
+    }
     SetValue(m_engineIndices[kShaderTime], m_shaderTime);
     m_dirty = 0;
 }
@@ -321,29 +354,45 @@ void ShaderResource::Bind()
     RenderInterface* renderInterface =
         GetEngineModules() ? GetEngineModules()->renderInterface : nullptr;
     if (renderInterface == nullptr)
+    {
         return;
+    }
     ContextLock lock;
     renderInterface->LockContext(lock);
     gpu::Context* context = lock.GetContext();
     if (context == nullptr)
+    {
         return;
+    }
     if (m_inputLayout)
+    {
         context->BindVertexLayout(m_inputLayout.get());
+    }
     if (m_pixelShader)
+    {
         context->BindPixelShader(m_pixelShader.get());
+    }
     if (m_vertexShader)
+    {
         context->BindVertexShader(m_vertexShader.get());
+    }
     if (m_computeShader)
+    {
         context->BindComputeShader(m_computeShader.get());
+    }
     if (!m_table)
+    {
         return;
+    }
     for (const auto& buffer : m_table->GetBuffers())
     {
         const ShaderStage stage = buffer->GetStage();
         const size_t deviceIndex = static_cast<size_t>(buffer->GetDeviceBufferIndex());
         if (stage < kShaderStageVertex || stage > kShaderStageCompute ||
             deviceIndex >= m_deviceBuffers.size())
+        {
             continue;
+        }
         gpu::Buffer* device = m_deviceBuffers[deviceIndex].get();
         context->BindConstantBuffers(static_cast<gpu::Stage>(stage),
                                      static_cast<uint32_t>(buffer->GetRegister()), 1, &device);
@@ -355,12 +404,16 @@ void ShaderResource::CommitConstantBuffers()
     RenderInterface* renderInterface =
         GetEngineModules() ? GetEngineModules()->renderInterface : nullptr;
     if (renderInterface == nullptr || !m_table)
+    {
         return;
+    }
     ContextLock lock;
     renderInterface->LockContext(lock);
     gpu::Context* context = lock.GetContext();
     if (context == nullptr)
+    {
         return;
+    }
     for (const auto& buffer : m_table->GetBuffers())
     {
         const size_t deviceIndex = static_cast<size_t>(buffer->GetDeviceBufferIndex());
@@ -369,7 +422,9 @@ void ShaderResource::CommitConstantBuffers()
         gpu::MappedData mapped;
         if (device == nullptr || !context->Map(device, 0, gpu::MapKind::WriteDiscard, mapped) ||
             mapped.data == nullptr)
+        {
             return;
+        }
         // Never more than the device buffer holds: two records of one
         // register can declare different sizes.
         const size_t size =
@@ -392,19 +447,27 @@ void ShaderResource::SetTextures(int32_t index, gpu::SampledView* const* views, 
 void ShaderResource::BindViews(int32_t index, gpu::SampledView* const* views, uint32_t count)
 {
     if (!m_table)
+    {
         return;
+    }
     uint32_t tag = 0;
     ShaderStage stage = kShaderStageVertex;
     const int32_t registerIndex = m_table->GetInfo(index, tag, stage);
     if (registerIndex < 0 || stage < kShaderStageVertex || stage > kShaderStageCompute)
+    {
         return;
+    }
     RenderInterface* renderInterface =
         GetEngineModules() ? GetEngineModules()->renderInterface : nullptr;
     if (renderInterface == nullptr)
+    {
         return;
+    }
     ContextLock lock;
     renderInterface->LockContext(lock);
     if (gpu::Context* context = lock.GetContext())
+    {
         context->BindSampledViews(static_cast<gpu::Stage>(stage),
                                   static_cast<uint32_t>(registerIndex), count, views);
+    }
 }

@@ -127,12 +127,16 @@ private:
     template <class T> void SetValue(int32_t index, const T& value)
     {
         if (m_table)
+        {
             m_table->SetValue(index, value);
+        }
     }
     void SetRawValue(int32_t index, const void* source, int32_t size)
     {
         if (m_table)
+        {
             m_table->SetValue(index, source, size);
+        }
     }
     void Bind();
     void BindViews(int32_t index, gpu::SampledView* const* views, uint32_t count);

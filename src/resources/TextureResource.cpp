@@ -11,7 +11,6 @@
 #include "platform/gpu/Device.h"
 #include "render/RenderInterface.h"
 #include "resources/GameResourceAsyncLoader.h"
-#include "resources/GameResourceManager.h"
 
 namespace
 {
@@ -181,11 +180,10 @@ ReadFileResult TextureResource::ReadFile()
     m_payload = nullptr;
     m_payloadSize = 0;
     m_linkedTexture = nullptr;
-    EngineModules* modules = GetEngineModules();
-    if (atlasId != 0 && modules != nullptr && modules->resourceManager != nullptr)
+    ResourceRequester* requester = GetRequester();
+    if (atlasId != 0 && requester != nullptr)
     {
-        ResourceObject* atlas =
-            modules->resourceManager->GetResource(ResourceType::Texture, atlasId);
+        ResourceObject* atlas = requester->GetResource(ResourceType::Texture, atlasId);
         m_linkedTexture = static_cast<TextureResource*>(atlas);
     }
     m_uvTransform = Matrix();

@@ -100,8 +100,8 @@ TEST(RenderInterfaceTest, DeviceCreationIsTriedTwice)
         f.backend.FailNext(Op::OpenDevice, 2);
         RenderInterface& device = f.Create();
         EXPECT_EQ(device.GetDevice(), nullptr);
-        device.SetBlendMode(0);
-        device.SetDepthStencilState(1, 1, 2);
+        device.SetBlendMode(kBlendModeAlpha);
+        device.SetDepthStencilState(1, 1, kStencilCount);
         device.SetViewport(0, 0, 10, 10);
         device.ClearBackBuffer(Color(1.0f, 0.0f, 0.0f, 1.0f));
         device.Present();
@@ -124,7 +124,7 @@ TEST(RenderInterfaceTest, ALaterFailedStepEndsConstructionEarly)
     device.Present();
     EXPECT_EQ(f.backend.Attempts(Op::Present), 0);
     // State requests still work against the device that exists.
-    device.SetBlendMode(2);
+    device.SetBlendMode(kBlendModeAdditive);
     EXPECT_EQ(f.backend.Count(Op::SetBlendState), 1);
 }
 
@@ -143,7 +143,7 @@ TEST(RenderInterfaceTest, RequestsBeforeAnyCompleteStateNameNoBlendState)
     EXPECT_EQ(f.backend.Count(Op::NewBlendState), 0);
     EXPECT_EQ(device.GetCurrentState().destBlend, kBlendZero);
     // Once the rest is given the state is complete and applied.
-    device.SetBlendMode(0);
+    device.SetBlendMode(kBlendModeAlpha);
     EXPECT_EQ(f.backend.CallsOf(Op::SetBlendState).size(), 1u);
 }
 
@@ -162,17 +162,18 @@ TEST(RenderInterfaceTest, RedundantStateRequestsReachTheDeviceAsNothing)
     DeviceFixture f;
     RenderInterface& device = f.Create();
 
-    device.SetBlendMode(0);
-    device.SetBlendMode(0);
-    device.SetBlendMode(4); // the same state as 0
+    device.SetBlendMode(kBlendModeAlpha);
+    device.SetBlendMode(kBlendModeAlpha);
+    device.SetBlendMode(kBlendModeDistanceField); // the same state
     device.SetRenderState(RenderStateDesc());
-    device.SetDepthStencilState(1, 1, 0);
-    device.SetDepthStencilState(1, 1, 0);
+    device.SetDepthStencilState(1, 1, kStencilKeep);
+    device.SetDepthStencilState(1, 1, kStencilKeep);
     device.SetDepthStencilState(0, 1, kStencilKeep);
     device.SetStencilMode(kStencilOff);
     device.SetRasterMode(kRasterKeep);
     device.SetRasterMode(kRasterNoScissor);
-    device.SetBlendMode(5);
+    device.SetBlendMode(kBlendModeDistort);
+    device.SetBlendMode(static_cast<BlendMode>(99));
 
     EXPECT_EQ(f.backend.CallsOf(Op::SetBlendState).size(), 1u);
     EXPECT_EQ(f.backend.CallsOf(Op::SetDepthState).size(), 1u);
@@ -189,12 +190,12 @@ TEST(RenderInterfaceTest, EachStateObjectIsCreatedOnce)
 
     for (int round = 0; round < 3; ++round)
     {
-        for (int mode : {0, 1, 2})
+        for (BlendMode mode : {kBlendModeAlpha, kBlendModeMultiply, kBlendModeAdditive})
         {
             device.SetBlendMode(mode);
         }
-        device.SetDepthStencilState(1, 1, 1);
-        device.SetDepthStencilState(1, 2, 1);
+        device.SetDepthStencilState(1, 1, kStencilOff);
+        device.SetDepthStencilState(1, 2, kStencilOff);
         device.SetRasterMode(kRasterScissor);
         device.SetRasterMode(kRasterNoScissor);
     }
@@ -207,7 +208,7 @@ TEST(RenderInterfaceTest, EachStateObjectIsCreatedOnce)
 
 struct BlendModeCase
 {
-    int32_t mode;
+    BlendMode mode;
     bool enable;
     gpu::Blend source;
     gpu::Blend dest;
@@ -216,10 +217,10 @@ struct BlendModeCase
 TEST(RenderInterfaceTest, BlendModesSelectTheirFactors)
 {
     const BlendModeCase cases[] = {
-        {0, true, gpu::Blend::One, gpu::Blend::InvSrcAlpha},
-        {1, true, gpu::Blend::Zero, gpu::Blend::SrcColor},
-        {2, true, gpu::Blend::One, gpu::Blend::One},
-        {4, true, gpu::Blend::One, gpu::Blend::InvSrcAlpha},
+        {kBlendModeAlpha, true, gpu::Blend::One, gpu::Blend::InvSrcAlpha},
+        {kBlendModeMultiply, true, gpu::Blend::Zero, gpu::Blend::SrcColor},
+        {kBlendModeAdditive, true, gpu::Blend::One, gpu::Blend::One},
+        {kBlendModeDistanceField, true, gpu::Blend::One, gpu::Blend::InvSrcAlpha},
     };
     for (const BlendModeCase& c : cases)
     {
@@ -237,8 +238,8 @@ TEST(RenderInterfaceTest, BlendModesSelectTheirFactors)
     // Opaque turns blending off and keeps the factors.
     DeviceFixture f;
     RenderInterface& device = f.Create();
-    device.SetBlendMode(2);
-    device.SetBlendMode(3);
+    device.SetBlendMode(kBlendModeAdditive);
+    device.SetBlendMode(kBlendModeOpaque);
     EXPECT_EQ(device.GetCurrentState().blendEnable, RenderStateDesc::kOff);
     EXPECT_EQ(device.GetCurrentState().srcBlend, kBlendOne);
     EXPECT_EQ(device.GetCurrentState().destBlend, kBlendOne);
@@ -256,10 +257,11 @@ TEST(RenderInterfaceTest, BlendFactorsMapToDeviceTerms)
     };
     for (int32_t factor = 0; factor < 15; ++factor)
     {
-        EXPECT_EQ(RenderInterface::ToD3DBlend(factor), expected[factor]) << factor;
+        EXPECT_EQ(RenderInterface::ToD3DBlend(static_cast<BlendFactor>(factor)), expected[factor])
+            << factor;
     }
-    EXPECT_EQ(RenderInterface::ToD3DBlend(15), gpu::Blend::One);
-    EXPECT_EQ(RenderInterface::ToD3DBlend(-3), gpu::Blend::One);
+    EXPECT_EQ(RenderInterface::ToD3DBlend(static_cast<BlendFactor>(15)), gpu::Blend::One);
+    EXPECT_EQ(RenderInterface::ToD3DBlend(static_cast<BlendFactor>(-3)), gpu::Blend::One);
 }
 
 TEST(RenderInterfaceTest, StencilModesTwoAndThreeAreTwoIdenticalStates)
@@ -267,8 +269,8 @@ TEST(RenderInterfaceTest, StencilModesTwoAndThreeAreTwoIdenticalStates)
     DeviceFixture f;
     RenderInterface& device = f.Create();
     const int before = f.backend.Count(Op::NewDepthState);
-    device.SetDepthStencilState(1, 1, 2);
-    device.SetDepthStencilState(1, 1, 3);
+    device.SetDepthStencilState(1, 1, kStencilCount);
+    device.SetDepthStencilState(1, 1, kStencilCountAlt);
     ASSERT_EQ(f.backend.Count(Op::NewDepthState) - before, 2);
     std::vector<gpu::Ref<gpu::Object>> states = f.backend.LiveObjects(gpu::ObjectKind::DepthState);
     const auto& a = static_cast<const gpu::DepthState&>(*states[states.size() - 2]).GetDesc();
@@ -307,8 +309,8 @@ TEST(RenderInterfaceTest, RecordsFromFilesAreNormalisedBeforeTheyKeyACache)
     EXPECT_EQ(current.cullMode, 1);
 
     // Direct callers with wild values are held in range too.
-    device.SetDepthStencilState(77, -4, 1000);
-    device.SetRasterMode(-9);
+    device.SetDepthStencilState(77, -4, static_cast<StencilMode>(1000));
+    device.SetRasterMode(static_cast<RasterMode>(-9));
     EXPECT_EQ(device.GetCurrentStencilMode(), kStencilOff);
     EXPECT_EQ(device.GetCurrentRasterMode(), kRasterNoScissor);
 }
@@ -334,41 +336,6 @@ TEST(RenderInterfaceTest, CullModesPickTheRasterState)
     states = f.backend.LiveObjects(gpu::ObjectKind::RasterState);
     EXPECT_EQ(static_cast<const gpu::RasterState&>(*states.back()).GetDesc().cull,
               gpu::CullMode::Front);
-}
-
-TEST(RenderInterfaceTest, TheScissorStackClipsEachPushToTheOneBelow)
-{
-    DeviceFixture f;
-    RenderInterface& device = f.Create();
-    device.ResetScissorStack(0, 0, 100, 50);
-    device.PushScissor(10, 20, 200, 10);
-    device.PushScissor(500, 0, 10, 10); // outside: width 0 applied
-    device.PopScissor();
-    device.PopScissor();
-    device.PopScissor(); // the bottom stays and is not applied again
-
-    const std::vector<gpu::Call> calls = f.backend.CallsOf(Op::SetScissors);
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].args, (std::vector<double>{0, 0, 100, 50}));
-    EXPECT_EQ(calls[1].args, (std::vector<double>{10, 20, 100, 30}));
-    EXPECT_EQ(calls[2].args, (std::vector<double>{500, 20, 500, 20}));
-    EXPECT_EQ(calls[3].args, (std::vector<double>{10, 20, 100, 30}));
-    EXPECT_EQ(calls[4].args, (std::vector<double>{0, 0, 100, 50}));
-    ASSERT_EQ(device.GetScissorStack().size(), 1u);
-
-    device.ResetScissorStack(0, 0, 10, 10);
-    device.PushScissor(500, 0, 10, 10);
-    EXPECT_EQ(device.GetScissorStack().back(), (ScissorRect{500, 0, -490, 10}))
-        << "the stack keeps the negative width; only the applied one is clamped";
-}
-
-TEST(RenderInterfaceTest, PushOnAnEmptyStackStartsIt)
-{
-    DeviceFixture f;
-    RenderInterface& device = f.Create();
-    device.PushScissor(1, 2, 3, 4);
-    ASSERT_EQ(device.GetScissorStack().size(), 1u);
-    EXPECT_EQ(f.backend.CallsOf(Op::SetScissors).back().args, (std::vector<double>{1, 2, 4, 6}));
 }
 
 TEST(RenderInterfaceTest, SelectingADisplayModeGoesExclusiveAndResizesTwice)
@@ -495,29 +462,6 @@ TEST(RenderInterfaceTest, AFailedBackBufferLeavesNothingBound)
     EXPECT_NE(device.GetBackBufferView(), nullptr);
 }
 
-TEST(RenderInterfaceTest, WidthAndHeightFollowTheSelectedDesktopMode)
-{
-    DeviceFixture f;
-    RenderInterface& device = f.Create();
-    device.SetOutputSize(1000, 500);
-    EXPECT_EQ(device.GetWidth(), 1000);
-    device.SelectViewMode(5); // 1280 x 720 desktop
-    EXPECT_EQ(device.GetWidth(), 1280);
-    EXPECT_EQ(device.GetHeight(), 720);
-    device.SelectViewMode(1); // desktop at desktop size: width 0
-    EXPECT_EQ(device.GetWidth(), 1000);
-    device.SelectViewMode(0);
-    EXPECT_EQ(device.GetHeight(), 500);
-    device.SelectViewMode(99);
-    EXPECT_EQ(device.GetWidth(), 1000);
-
-    int32_t width = 0;
-    int32_t height = 0;
-    device.GetWindowSize(width, height);
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 720);
-}
-
 TEST(RenderInterfaceTest, PresentUsesTheSyncIntervalThenClearsTheNextFrame)
 {
     DeviceFixture f;
@@ -553,22 +497,6 @@ TEST(RenderInterfaceTest, FullScreenIsLeftOnRequestAndAtDestruction)
     EXPECT_EQ(calls[1].args, (std::vector<double>{0}));
     EXPECT_EQ(f.backend.LiveObjectCount(gpu::ObjectKind::BlendState), 0);
     EXPECT_EQ(f.backend.LiveObjectCount(gpu::ObjectKind::Texture), 0);
-}
-
-TEST(RenderInterfaceTest, ContextLockGivesTheContextUntilReleased)
-{
-    DeviceFixture f;
-    RenderInterface& device = f.Create();
-    ContextLock lock;
-    EXPECT_EQ(lock.GetContext(), nullptr);
-    device.LockContext(lock);
-    EXPECT_NE(lock.GetContext(), nullptr);
-    device.LockContext(lock); // a holder that locks again lets go first
-    lock.Release();
-    EXPECT_EQ(lock.GetContext(), nullptr);
-    ContextLock again;
-    device.LockContext(again); // would deadlock if the first were still held
-    EXPECT_NE(again.GetContext(), nullptr);
 }
 
 } // namespace

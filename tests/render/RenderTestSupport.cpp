@@ -1,8 +1,13 @@
 #include "RenderTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
 
 namespace rendertest
 {
@@ -104,6 +109,45 @@ RenderInterface& DeviceFixture::Create()
     device = std::make_unique<RenderInterface>(&platform, &window, backend);
     backend.ClearCalls();
     return *device;
+}
+
+std::vector<uint8_t> LutFile(uint8_t version, int32_t size, uint32_t word, int64_t count)
+{
+    MemoryStream stream;
+    BinaryWriter writer(stream);
+    writer.WriteByte(version);
+    writer.WriteInt32(size);
+    if (count < 0)
+    {
+        count = int64_t{size} * size * size;
+    }
+    for (int64_t i = 0; i < count; ++i)
+    {
+        writer.WriteUInt32(word);
+    }
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
+
+bool ReadLut(const std::vector<uint8_t>& bytes, ColorGradingLUT& lut)
+{
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    return lut.Read(reader);
+}
+
+ColorGradingLUT IdentityLut()
+{
+    ColorGradingLUT lut(16);
+    lut.SetIdentity();
+    return lut;
+}
+
+ColorGradingLUT UniformLut(const Color& color)
+{
+    ColorGradingLUT lut(16);
+    std::vector<uint8_t> bytes = LutFile(1, 16, color.ToArgbWord());
+    EXPECT_TRUE(ReadLut(bytes, lut));
+    return lut;
 }
 
 } // namespace rendertest

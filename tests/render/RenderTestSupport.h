@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu/RecordingBackend.h"
+#include "render/ColorGradingLUT.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "render/RenderShader.h"
@@ -91,5 +92,14 @@ struct DeviceFixture
     // Builds the render interface and forgets the construction's calls.
     RenderInterface& Create();
 };
+
+// A colour-grading table file: version, edge size, then `count` copies of
+// one packed ARGB word (size^3 when `count` is -1).
+std::vector<uint8_t> LutFile(uint8_t version, int32_t size, uint32_t word, int64_t count = -1);
+// Reads a table file into `lut`; false when the table refused it.
+bool ReadLut(const std::vector<uint8_t>& bytes, ColorGradingLUT& lut);
+// Tables of edge 16: the identity, and one colour everywhere.
+ColorGradingLUT IdentityLut();
+ColorGradingLUT UniformLut(const Color& color);
 
 } // namespace rendertest

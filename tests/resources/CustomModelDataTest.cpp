@@ -55,7 +55,9 @@ TEST(CustomModelData, BuildingAddsPartsVerticesAndStreams)
     EXPECT_EQ(data.AddPart(1), 0);
     EXPECT_EQ(data.AddPart(2), 1);
     for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(data.AddVertex(1, Vector3(float(i), 0, 0)), i);
+    }
     data.SetVertexUV(1, 2, Vector2(0.5f, 0.25f));
     EXPECT_TRUE(data.HasFormat(1, kCustomModelUV));
     EXPECT_EQ(data.GetParts()[1].vertices.uvs.size(), 5u);
@@ -101,7 +103,9 @@ TEST(CustomModelData, LaterPartsIndicesAreOffsetByTheVerticesBefore)
     {
         data.AddPart(0);
         for (int i = 0; i < 3; ++i)
+        {
             data.AddVertex(p, Vector3(float(i), float(p), 0));
+        }
         data.AddTriangle(p, 0, 1, 2);
     }
     Built b(data);
@@ -281,7 +285,9 @@ TEST(CustomModelData, NormalsWeighEveryTriangleTheSame)
     CustomModelData data = Quad();
     data.ComputeNormals();
     for (int v = 0; v < 4; ++v)
+    {
         EXPECT_EQ(data.GetParts()[0].vertices.normals[size_t(v)], Vector3(0, 0, 1));
+    }
     Vector3 min, max;
     EXPECT_EQ(data.ComputeBounds(MatrixScalingUniform(2), min, max), 1);
     EXPECT_EQ(max, Vector3(2, 2, 0));

@@ -6,6 +6,7 @@
 // whether that resource is Ready).
 #include <atomic>
 #include <deque>
+#include <memory>
 
 #include "core/Thread.h"
 #include "resources/GameResourceManager.h"
@@ -67,7 +68,7 @@ public:
 };
 
 // A factory of FakeResources of every type.
-ResourceObject* CreateFakeResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                   int32_t level);
+std::unique_ptr<ResourceObject> CreateFakeResource(ResourceType type, EngineModules* modules,
+                                                   uint32_t id, int32_t level);
 
 } // namespace restest

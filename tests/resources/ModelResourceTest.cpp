@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RecordingRequester.h"
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
@@ -18,41 +19,20 @@ namespace
 
 using fjtest::ModelSpec;
 
-const char* const kModelPath = "DATA:Models/Test.Model";
-
 struct ModelWorld
 {
     explicit ModelWorld(const ModelSpec& spec)
         : world({{"Models/Test.Model", fjtest::WriteModelFile(spec)},
-                 {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelShader()})}})
+                 {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelShaderSpec()})}})
     {
-        model = static_cast<ModelResource*>(
-            world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kModelPath)));
+        model = static_cast<ModelResource*>(world.manager->GetResource(
+            ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));
         world.LoadUntilSettled(model);
-    }
-
-    static fjtest::ShaderProgramSpec ModelShader()
-    {
-        fjtest::ShaderProgramSpec p;
-        p.buffers.push_back({0, 16, 2, {{"gloss", 0, 4}, {"tint", 4, 12}}});
-        p.textures.push_back({"diffuse", 0, 2, 0});
-        return p;
     }
 
     ResourceTestWorld world;
     ModelResource* model = nullptr;
 };
-
-fjtest::SubMeshSpec SubMesh()
-{
-    fjtest::SubMeshSpec s;
-    s.vertexCount = 3;
-    s.triangleCount = 1;
-    s.shaderPath = "DATA:Shaders/Model.Shader";
-    s.material.floats.push_back({"gloss", {0.5f}});
-    s.material.textures.push_back({"diffuse", "DATA:Textures/Rock.png"});
-    return s;
-}
 
 TEST(ModelResource, VersionsAboveOneFail)
 {
@@ -132,7 +112,7 @@ TEST(ModelResource, MalformedFilesAreRefusedWholly)
     std::vector<uint8_t> bytes = fjtest::WriteModelFile(manyBones);
     bytes[bytes.size() - 1 - 64 - 2 - 4 + 3] = 0x40; // bone count high byte
     ModelSpec subMeshes;
-    subMeshes.subMeshes = {SubMesh()};
+    subMeshes.subMeshes = {TexturedSubMeshSpec()};
     std::vector<uint8_t> cut = fjtest::WriteModelFile(subMeshes);
     cut.resize(cut.size() - 10);
 
@@ -146,8 +126,8 @@ TEST(ModelResource, MalformedFilesAreRefusedWholly)
     for (const auto& [name, file] : cases)
     {
         ResourceTestWorld world({{"Models/Test.Model", file}});
-        auto* model = static_cast<ModelResource*>(
-            world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kModelPath)));
+        auto* model = static_cast<ModelResource*>(world.manager->GetResource(
+            ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));
         world.LoadUntilSettled(model);
         EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Failed) << name;
         EXPECT_TRUE(model->GetSubMeshes().empty()) << name;
@@ -158,7 +138,7 @@ TEST(ModelResource, MalformedFilesAreRefusedWholly)
 TEST(ModelResource, SubMeshesGetTheirShaderAndMaterial)
 {
     ModelSpec spec;
-    spec.subMeshes = {SubMesh()};
+    spec.subMeshes = {TexturedSubMeshSpec()};
     ModelWorld w(spec);
     ASSERT_EQ(w.model->GetSubMeshes().size(), 1u);
     ModelSubMesh& s = w.model->GetSubMeshes()[0];
@@ -169,6 +149,29 @@ TEST(ModelResource, SubMeshesGetTheirShaderAndMaterial)
     ASSERT_EQ(s.material->textures.size(), 1u);
     EXPECT_EQ(s.material->textures[0].value->GetType(), ResourceType::Texture);
     EXPECT_NE(w.model->GetDepthShader(), nullptr);
+}
+
+TEST(ModelResource, RequestsTheDepthShaderOnceBuiltNeverWhileConstructed)
+{
+    RecordingRequester requester;
+    requester.stackLevel = 3;
+    EngineModules modules;
+    modules.resourceManager = &requester;
+    const std::pair<ResourceType, uint32_t> depthShader{
+        ResourceType::Shader, ResourceTestWorld::IdOf(ModelResource::kDepthShaderPath)};
+
+    ModelResource model(&modules, 77u, 0);
+    EXPECT_TRUE(requester.requests.empty()) << "the manager may be creating this very model";
+    model.ReadFile(); // no such file: refused, but the shader is asked for first
+    ASSERT_EQ(requester.requests.size(), 1u);
+    EXPECT_EQ(requester.requests[0], depthShader);
+
+    requester.requests.clear();
+    const std::unique_ptr<ModelResource> runTime =
+        CreateCustomModelResource(&modules, CustomModelData());
+    ASSERT_EQ(requester.requests.size(), 1u);
+    EXPECT_EQ(requester.requests[0], depthShader);
+    EXPECT_EQ(runTime->GetStackLevel(), 3);
 }
 
 TEST(ModelResource, DrawIndexedCommitsAndDrawsThreeIndicesPerTriangle)
@@ -187,16 +190,13 @@ CustomModelData TexturedQuad(uint32_t textureId)
     CustomModelData data;
     data.AddPart(ResourceTestWorld::IdOf("DATA:Shaders/Model.Shader"));
     for (int i = 0; i < 4; ++i)
+    {
         data.SetVertexUV(0, data.AddVertex(0, Vector3(float(i), 0, 0)), Vector2(1, 1));
+    }
     data.AddTriangle(0, 0, 1, 2);
     data.SetTextureParameter(0, "diffuse", textureId);
     data.SetFloatParameter(0, "gloss", 1.0f);
     return data;
-}
-
-gpu::SampledView* FakeView(ResourceObject*)
-{
-    return reinterpret_cast<gpu::SampledView*>(0x10);
 }
 
 bool HalfScale(ResourceObject*, Matrix& transform)
@@ -216,7 +216,9 @@ TEST(ModelResource, RunTimeModelWaitsForItsTexturesThenBuilds)
     EXPECT_EQ(model->GetLoadState(), ResourceLoadState::WaitingForDependencies);
     EXPECT_EQ(model->GetBoundingRadius(), ModelResource::kCustomModelRadius);
     for (int draw = 0; draw < 3; ++draw)
+    {
         EXPECT_FALSE(model->AreMaterialsReady());
+    }
     EXPECT_EQ(model->GetVertexBuffer(), nullptr);
 
     texture->SetLoadState(ResourceLoadState::Ready);
@@ -244,63 +246,6 @@ TEST(ModelResource, RunTimeModelWithoutVerticesFailsAndStaysUnready)
     EXPECT_FALSE(model->AreMaterialsReady());
     model->PrepareSubMeshes();
     EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Failed);
-}
-
-TEST(Material, AppliesOnceTheShaderAndTextureAreReady)
-{
-    ModelSpec spec;
-    spec.subMeshes = {SubMesh()};
-    fjtest::MaterialSpec& m = spec.subMeshes[0].material;
-    m.colors.push_back({"tint", {0.1f, 0.2f, 0.3f, 0.4f}});
-    m.vector2s.push_back({"missing", {1, 2}});
-    m.textures.push_back({"diffuse", ""}); // names no texture
-    ResourceTestWorld world(
-        {{"Models/Test.Model", fjtest::WriteModelFile(spec)},
-         {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelWorld::ModelShader()})}});
-    SetTextureAccess({&FakeView, nullptr});
-    auto* model = static_cast<ModelResource*>(
-        world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kModelPath)));
-    // Only the model's file is read: its shader is still loading.
-    world.manager->LoadPending(0.0f, world.events);
-    world.manager->LoadPending(0.0f, world.events);
-    auto& subMesh = model->GetSubMeshes();
-    if (!subMesh.empty() && subMesh[0].shader && !subMesh[0].shader->IsReady())
-    {
-        subMesh[0].material->Apply();
-        EXPECT_EQ(subMesh[0].material->floats[0].variableIndex, -1);
-    }
-    world.LoadUntilSettled(model);
-    ModelSubMesh& s = model->GetSubMeshes()[0];
-    world.LoadUntilSettled(s.shader);
-    ASSERT_TRUE(s.shader->IsReady());
-    FakeResource* texture = world.Texture("DATA:Textures/Rock.png", ResourceLoadState::Queued);
-    world.backend.ClearCalls();
-    s.shader->Begin();
-    s.material->Apply();
-    EXPECT_EQ(s.material->floats[0].variableIndex, 0);
-    EXPECT_EQ(s.material->vector2s[0].variableIndex, -1);
-    EXPECT_EQ(world.backend.CallsOf(gpu::Op::BindSampledViews).size(), 0u);
-
-    texture->SetLoadState(ResourceLoadState::Ready);
-    s.material->Apply();
-    EXPECT_EQ(world.backend.CallsOf(gpu::Op::BindSampledViews).size(), 1u);
-    SetTextureAccess(DefaultTextureAccess());
-}
-
-TEST(Material, EmptyRecordAndVertexInputNames)
-{
-    Material material;
-    const std::vector<uint8_t> record = fjtest::WriteMaterialRecord({});
-    MemoryStream in(record.data(), int32_t(record.size()));
-    BinaryReader reader(in);
-    EXPECT_TRUE(material.Read(reader, nullptr, nullptr));
-    EXPECT_TRUE(material.floats.empty() && material.textures.empty());
-    material.Apply();
-
-    EXPECT_EQ(VertexInputFromName("v_uv1"), kVertexInputUV1);
-    EXPECT_EQ(VertexInputFromName("V_UV1"), kVertexInputNone);
-    EXPECT_EQ(VertexInputName(7), nullptr);
-    EXPECT_STREQ(VertexInputName(6), "v_selfIllumination");
 }
 
 } // namespace

@@ -16,14 +16,18 @@ TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
                                   ResourceType::Shader, ResourceType::ColorGradingLUT};
     for (ResourceType type : built)
     {
-        std::unique_ptr<ResourceObject> object(CreateResourceObject(type, nullptr, 1234u, 0));
+        const std::unique_ptr<ResourceObject> object =
+            CreateResourceObject(type, nullptr, 1234u, 0);
         ASSERT_NE(object, nullptr) << static_cast<int>(type);
         EXPECT_EQ(object->GetType(), type);
     }
     // Kinds whose subsystems are not built yet answer null, which the
     // manager passes on as "no resource".
-    for (ResourceType type : {ResourceType::VisualEffect, ResourceType::Sprite, ResourceType::Puppet})
+    for (ResourceType type :
+         {ResourceType::VisualEffect, ResourceType::Sprite, ResourceType::Puppet})
+    {
         EXPECT_EQ(CreateResourceObject(type, nullptr, 1234u, 0), nullptr);
+    }
 }
 
 } // namespace

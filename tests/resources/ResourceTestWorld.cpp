@@ -7,17 +7,41 @@
 namespace restest
 {
 
-ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                    int32_t level)
+fjtest::ShaderProgramSpec ModelShaderSpec()
+{
+    fjtest::ShaderProgramSpec p;
+    p.buffers.push_back({0, 16, 2, {{"gloss", 0, 4}, {"tint", 4, 12}}});
+    p.textures.push_back({"diffuse", 0, 2, 0});
+    return p;
+}
+
+fjtest::SubMeshSpec TexturedSubMeshSpec()
+{
+    fjtest::SubMeshSpec s;
+    s.vertexCount = 3;
+    s.triangleCount = 1;
+    s.shaderPath = "DATA:Shaders/Model.Shader";
+    s.material.floats.push_back({"gloss", {0.5f}});
+    s.material.textures.push_back({"diffuse", "DATA:Textures/Rock.png"});
+    return s;
+}
+
+gpu::SampledView* FakeView(ResourceObject* /*texture*/)
+{
+    return reinterpret_cast<gpu::SampledView*>(0x10);
+}
+
+std::unique_ptr<ResourceObject> CreateWorldResource(ResourceType type, EngineModules* modules,
+                                                    uint32_t id, int32_t level)
 {
     switch (type)
     {
     case ResourceType::Shader:
-        return new ShaderResource(modules, id, level);
+        return std::make_unique<ShaderResource>(modules, id, level);
     case ResourceType::Model:
-        return new ModelResource(modules, id, level);
+        return std::make_unique<ModelResource>(modules, id, level);
     default:
-        return new FakeResource(type, modules, id, level);
+        return std::make_unique<FakeResource>(type, modules, id, level);
     }
 }
 
@@ -25,7 +49,9 @@ ResourceTestWorld::ResourceTestWorld(
     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
 {
     for (const auto& [name, bytes] : files)
+    {
         archive.Add(name, bytes);
+    }
     archive.Open();
     renderInterface = std::make_unique<RenderInterface>(&platform, &window, backend);
     backend.ClearCalls();
@@ -50,7 +76,9 @@ void ResourceTestWorld::LoadUntilSettled(ResourceObject* resource)
     {
         const ResourceLoadState state = resource->GetLoadState();
         if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed)
+        {
             return;
+        }
         manager->LoadPending(1.0f, events);
     }
 }
@@ -60,7 +88,9 @@ FakeResource* ResourceTestWorld::Texture(const std::string& dataPath, ResourceLo
     auto* texture =
         static_cast<FakeResource*>(manager->GetResource(ResourceType::Texture, IdOf(dataPath)));
     if (texture != nullptr)
+    {
         texture->SetLoadState(state);
+    }
     return texture;
 }
 

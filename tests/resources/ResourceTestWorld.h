@@ -10,12 +10,26 @@
 
 #include "FakeResource.h"
 #include "ResourceTestSupport.h"
+#include "support/ModelWriter.h"
+#include "support/ShaderWriter.h"
 
 namespace restest
 {
 
-ResourceObject* CreateWorldResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                    int32_t level);
+// The model file of the model and material tests, the program of its shader
+// ("DATA:Shaders/Model.Shader": a float "gloss", a colour "tint" and a texture
+// "diffuse") and a sub-mesh of one triangle drawn with that shader, with a
+// gloss value and the texture "DATA:Textures/Rock.png".
+inline constexpr const char* kTestModelPath = "DATA:Models/Test.Model";
+fjtest::ShaderProgramSpec ModelShaderSpec();
+fjtest::SubMeshSpec TexturedSubMeshSpec();
+
+// A texture view stand-in for the texture access of materials: a fixed,
+// never dereferenced pointer.
+gpu::SampledView* FakeView(ResourceObject* texture);
+
+std::unique_ptr<ResourceObject> CreateWorldResource(ResourceType type, EngineModules* modules,
+                                                    uint32_t id, int32_t level);
 
 class ResourceTestWorld
 {

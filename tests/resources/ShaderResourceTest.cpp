@@ -216,7 +216,9 @@ TEST(ShaderResource, LightingWritesOnlyWhatTheShaderDeclares)
     SceneLighting lighting;
     lighting.omniCount = 3;
     for (int i = 0; i < SceneLighting::kMaxOmnis; ++i)
+    {
         lighting.omniPositions[i] = Vector4(float(i), 0, 0, 1);
+    }
     s.shader->Begin();
     s.shader->SetLighting(lighting);
     const std::vector<uint8_t> bytes = s.DrawnBytes(0);

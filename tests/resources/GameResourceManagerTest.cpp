@@ -1,3 +1,5 @@
+#include "resources/GameResourceManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,13 +12,6 @@
 
 namespace restest
 {
-
-ResourceObject* CreateFakeResource(ResourceType type, EngineModules* modules, uint32_t id,
-                                   int32_t level)
-{
-    return new FakeResource(type, modules, id, level);
-}
-
 namespace
 {
 
@@ -113,6 +108,47 @@ TEST_F(ManagerFixture, GetResourceCachesOneObjectPerIdAndRefusesMismatches)
     EXPECT_EQ(manager.GetResource(static_cast<ResourceType>(8), 9), nullptr);
     EXPECT_EQ(manager.GetCache().size(), 1u);
     EXPECT_EQ(manager.GetLoadQueue().size(), 1u);
+}
+
+// A kind whose constructor asks its requester for the next id, which a
+// resource must not do: the manager is in the middle of creating it.
+class EagerResource : public FakeResource
+{
+public:
+    EagerResource(ResourceType type, EngineModules* modules, uint32_t id, int32_t level)
+        : FakeResource(type, modules, id, level),
+          asked(GetRequester()->GetResource(ResourceType::Texture, id + 1))
+    {
+    }
+    ResourceObject* asked;
+};
+
+std::unique_ptr<ResourceObject> CreateEagerModels(ResourceType type, EngineModules* modules,
+                                                  uint32_t id, int32_t level)
+{
+    if (type == ResourceType::Model)
+    {
+        return std::make_unique<EagerResource>(type, modules, id, level);
+    }
+    return CreateFakeResource(type, modules, id, level);
+}
+
+TEST_F(ManagerFixture, AResourceAskingFromItsConstructorIsRefused)
+{
+    EngineModules eagerModules;
+    GameResourceManager eager(eagerModules, &CreateEagerModels);
+    auto* model = static_cast<EagerResource*>(eager.GetResource(ResourceType::Model, 5));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->asked, nullptr);
+    EXPECT_EQ(CountLogLines("requested from a resource constructor"), 1);
+    EXPECT_EQ(eager.GetCache().size(), 1u);
+    EXPECT_EQ(eager.GetLoadQueue(), std::vector<ResourceObject*>{model});
+
+    // Once created, the same question is answered.
+    EXPECT_NE(eager.GetResource(ResourceType::Texture, 6), nullptr);
+    eager.PreloadResource(ObjectId(1), ResourceType::Model, 8);
+    EXPECT_EQ(eager.GetCache().size(), 3u) << "a preload creates through the same guard";
+    EXPECT_EQ(CountLogLines("requested from a resource constructor"), 2);
 }
 
 // Each row scripts one resource's ReadFile and loader results and the state
@@ -379,54 +415,6 @@ TEST_F(ManagerFixture, EnterForegroundReturnsWithEveryDependencyChainReadyAgain)
     {
         EXPECT_EQ(resource->GetLoadState(), State::Ready) << resource->GetFilenameId();
     }
-}
-
-TEST(ResourceLoaderTest, WithoutAThreadTheLoaderStepRunsAtOnce)
-{
-    Thread::FailNextCreateForTesting();
-    EngineModules modules;
-    GameResourceManager manager(modules, &CreateFakeResource);
-    EXPECT_TRUE(manager.GetLoader().IsSynchronous());
-    auto* resource = static_cast<FakeResource*>(manager.GetResource(ResourceType::Texture, 1));
-    resource->results = {Result::ContinueOnLoaderThread};
-    RenderThreadEventList events;
-    manager.LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
-    EXPECT_EQ(resource->GetLoadState(), State::Ready);
-}
-
-TEST(ResourceLoaderTest, StopHandsPendingEntriesBackAsCancelled)
-{
-    ResourceLoader loader(nullptr);
-    loader.Stop();
-    FakeResource a(ResourceType::Texture, nullptr, 1, 0);
-    FakeResource b(ResourceType::Texture, nullptr, 2, 0);
-    loader.Enqueue({&a, kLoadStatusSucceeded});
-    loader.Enqueue({&b, kLoadStatusSucceeded});
-    loader.Stop();
-    std::vector<ResourceLoadEntry> finished;
-    loader.TakeFinished(finished);
-    ASSERT_EQ(finished.size(), 2u);
-    EXPECT_EQ(finished[0].resource, &a);
-    EXPECT_EQ(finished[0].status, kLoadStatusCancelled);
-    EXPECT_EQ(finished[1].resource, &b);
-    EXPECT_EQ(a.threadLoads.load() + b.threadLoads.load(), 0);
-}
-
-TEST(PreloadBatchTest, PercentagesTruncate)
-{
-    FakeResource a(ResourceType::Texture, nullptr, 1, 0);
-    FakeResource b(ResourceType::Texture, nullptr, 2, 0);
-    FakeResource c(ResourceType::Texture, nullptr, 3, 0);
-    a.SetLoadState(State::Ready);
-    b.SetLoadState(State::Queued);
-    c.SetLoadState(State::Queued);
-    PreloadBatch batch(ObjectId(1));
-    batch.Add(&a);
-    batch.Add(&b);
-    batch.Add(&c);
-    RenderThreadEventList events;
-    EXPECT_FALSE(batch.Update(events));
-    EXPECT_EQ(static_cast<RenderThreadPreloadProgressEvent*>(events.back().get())->percent, 33);
 }
 
 } // namespace

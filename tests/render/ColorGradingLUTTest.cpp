@@ -1,65 +1,25 @@
+#include "render/ColorGradingLUT.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "RenderTestSupport.h"
-#include "core/BinaryReader.h"
-#include "core/BinaryWriter.h"
 #include "core/MathsExpect.h"
-#include "core/MemoryStream.h"
-#include "render/ColorGradingLUT.h"
-#include "render/ColorGradingTextures.h"
 
 namespace
 {
 
 using fjtest::ExpectNear;
-using gpu::Op;
-using rendertest::DeviceFixture;
-
-// A table file: version, size, then `count` words (size^3 unless told).
-std::vector<uint8_t> LutFile(uint8_t version, int32_t size, uint32_t word, int64_t count = -1)
-{
-    MemoryStream stream;
-    BinaryWriter writer(stream);
-    writer.WriteByte(version);
-    writer.WriteInt32(size);
-    if (count < 0)
-    {
-        count = int64_t{size} * size * size;
-    }
-    for (int64_t i = 0; i < count; ++i)
-    {
-        writer.WriteUInt32(word);
-    }
-    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
-}
-
-bool ReadLut(const std::vector<uint8_t>& bytes, ColorGradingLUT& lut)
-{
-    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    BinaryReader reader(stream);
-    return lut.Read(reader);
-}
-
-ColorGradingLUT Identity()
-{
-    ColorGradingLUT lut(16);
-    lut.SetIdentity();
-    return lut;
-}
-
-ColorGradingLUT Uniform(const Color& color)
-{
-    ColorGradingLUT lut(16);
-    std::vector<uint8_t> bytes = LutFile(1, 16, color.ToArgbWord());
-    EXPECT_TRUE(ReadLut(bytes, lut));
-    return lut;
-}
+using rendertest::IdentityLut;
+using rendertest::LutFile;
+using rendertest::ReadLut;
+using rendertest::UniformLut;
 
 TEST(ColorGradingLUTTest, IdentityRunsRedFastest)
 {
-    const ColorGradingLUT lut = Identity();
+    const ColorGradingLUT lut = IdentityLut();
     ASSERT_EQ(lut.GetColors().size(), 4096u);
     EXPECT_EQ(lut.GetColors()[0], Color(0.0f, 0.0f, 0.0f, 1.0f));
     const Color entry17 = lut.GetColors()[17];
@@ -107,10 +67,10 @@ TEST(ColorGradingLUTTest, RefusedTablesLeaveTheIdentity)
     };
     for (const RefusedCase& c : cases)
     {
-        ColorGradingLUT lut = Identity();
+        ColorGradingLUT lut = IdentityLut();
         EXPECT_FALSE(ReadLut(c.bytes, lut)) << c.what;
         EXPECT_EQ(lut.GetSize(), 16) << c.what;
-        EXPECT_EQ(lut.GetColors()[17], Identity().GetColors()[17]) << c.what;
+        EXPECT_EQ(lut.GetColors()[17], IdentityLut().GetColors()[17]) << c.what;
     }
 }
 
@@ -118,7 +78,7 @@ TEST(ColorGradingLUTTest, TablesOfAnyEdgeAreReadAtTheirOwnEdge)
 {
     for (int32_t size : {1, 2, 4, 17})
     {
-        ColorGradingLUT lut = Identity();
+        ColorGradingLUT lut = IdentityLut();
         ASSERT_TRUE(ReadLut(LutFile(1, size, 0xFF804020u), lut)) << size;
         EXPECT_EQ(lut.GetSize(), size);
         ASSERT_EQ(lut.GetColors().size(), size_t(size) * size * size);
@@ -178,7 +138,7 @@ TEST(ColorGradingLUTTest, ResamplingSamplesTheSourceTrilinearly)
     // One entry fills the whole table; an empty source changes nothing.
     ColorGradingLUT one(1);
     one.SetColor(0, Color(0.25f, 0.5f, 0.75f, 1.0f));
-    ColorGradingLUT flat = Identity();
+    ColorGradingLUT flat = IdentityLut();
     flat.ResampleFrom(one);
     EXPECT_EQ(flat.GetEntry(15, 0, 9), Color(0.25f, 0.5f, 0.75f, 1.0f));
     flat.ResampleFrom(ColorGradingLUT(0));
@@ -187,17 +147,17 @@ TEST(ColorGradingLUTTest, ResamplingSamplesTheSourceTrilinearly)
 
 TEST(ColorGradingLUTTest, BlendsMoveEveryEntryAndRefuseOtherSizes)
 {
-    ColorGradingLUT lut = Uniform(Color(0.0f, 0.0f, 0.0f, 1.0f));
-    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    ColorGradingLUT lut = UniformLut(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    const ColorGradingLUT white = UniformLut(Color(1.0f, 1.0f, 1.0f, 1.0f));
     lut.BlendToward(white, 0.25f);
     ExpectNear(lut.GetColors()[100].ToVector4(), Vector4(0.25f, 0.25f, 0.25f, 1.0f));
     lut.BlendToward(white, 7.0f); // clamped to 1
     EXPECT_EQ(lut.GetColors()[0], Color(1.0f, 1.0f, 1.0f, 1.0f));
-    lut.BlendToward(Identity(), std::nanf(""));
+    lut.BlendToward(IdentityLut(), std::nanf(""));
     EXPECT_EQ(lut.GetColors()[0], Color(1.0f, 1.0f, 1.0f, 1.0f)) << "not a number moves nothing";
 
     ColorGradingLUT out(16);
-    Identity().BlendInto(white, 0.5f, out);
+    IdentityLut().BlendInto(white, 0.5f, out);
     ExpectNear(out.GetColors()[0].ToVector4(), Vector4(0.5f, 0.5f, 0.5f, 1.0f));
 
     ColorGradingLUT small(4);
@@ -261,133 +221,6 @@ TEST(ColorAdjustMatrixTest, TintSaturationBrightnessContrastInOrder)
         const Matrix m = BuildColorAdjustMatrix(c.tint, c.saturation, c.brightness, c.contrast);
         ExpectNear(TransformCoord(c.in, m), c.out, 1e-5f);
     }
-}
-
-TEST(ColorGradingTexturesTest, ConstructionUploadsTheIdentity)
-{
-    DeviceFixture f;
-    f.Create();
-    ColorGradingTextures textures(f.device.get());
-    ASSERT_NE(textures.GetView(), nullptr);
-    EXPECT_EQ(textures.GetView()->GetDesc().dimension, gpu::ViewDimension::Texture3D);
-    const auto* volume = static_cast<const gpu::VolumeTexture*>(textures.GetView()->GetResource());
-    EXPECT_EQ(volume->GetDesc().width, 16u);
-    EXPECT_EQ(volume->GetDesc().usage, gpu::Usage::Dynamic);
-
-    const std::vector<uint8_t>& uploaded = *gpu::RecordingBackend::ContentsOf(volume);
-    ASSERT_EQ(uploaded.size(), 16384u);
-    // Texel (x, y, z) holds identity entry (r, g, b) = (x, y, z).
-    const size_t texel = ((3 * 16 + 2) * 16 + 1) * 4; // b 3, g 2, r 1
-    const Color entry = Identity().GetEntry(1, 2, 3);
-    EXPECT_EQ(uploaded[texel + 0], static_cast<uint8_t>(entry.r * 255.0f));
-    EXPECT_EQ(uploaded[texel + 1], static_cast<uint8_t>(entry.g * 255.0f));
-    EXPECT_EQ(uploaded[texel + 2], static_cast<uint8_t>(entry.b * 255.0f));
-    EXPECT_EQ(uploaded[texel + 2], 51) << "3 / 15 of the way";
-    EXPECT_EQ(uploaded[texel + 3], 255);
-    EXPECT_EQ(uploaded, textures.GetBytes());
-    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(volume), 1);
-}
-
-TEST(ColorGradingTexturesTest, TheWorkingTableApproachesItsTargetGeometrically)
-{
-    DeviceFixture f;
-    f.Create();
-    ColorGradingTextures textures(f.device.get());
-    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
-    const float start = textures.GetWorkingTable().GetColors()[0].r; // 0
-    for (int frame = 1; frame <= 50; ++frame)
-    {
-        textures.Update(f.device.get(), &white, 0.01f, nullptr, 0.0f);
-    }
-    EXPECT_NEAR(textures.GetWorkingTable().GetColors()[0].r - start, 1.0f - std::pow(0.99f, 50.0f),
-                1e-4f);
-    // Rate 0 switches at once; an absent table keeps the working one.
-    textures.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);
-    EXPECT_EQ(textures.GetWorkingTable().GetColors()[0].r, 1.0f);
-    textures.Update(f.device.get(), nullptr, 0.0f, nullptr, 0.0f);
-    EXPECT_EQ(textures.GetWorkingTable().GetColors()[0].r, 1.0f);
-    EXPECT_EQ(textures.GetBytes()[0], 255);
-}
-
-TEST(ColorGradingTexturesTest, AnOverrideIsMixedIntoTheUploadOnly)
-{
-    DeviceFixture f;
-    f.Create();
-    ColorGradingTextures textures(f.device.get());
-    const ColorGradingLUT black = Uniform(Color(0.0f, 0.0f, 0.0f, 1.0f));
-    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
-    textures.Update(f.device.get(), &black, 0.0f, &white, 0.5f);
-    EXPECT_EQ(textures.GetBytes()[0], 127);
-    EXPECT_EQ(textures.GetWorkingTable().GetColors()[0].r, 0.0f);
-    const auto* volume = textures.GetView()->GetResource();
-    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(4095 * 4), 127);
-
-    // A weight of 0 uploads the working table.
-    textures.Update(f.device.get(), &black, 0.0f, &white, 0.0f);
-    EXPECT_EQ(textures.GetBytes()[0], 0);
-}
-
-TEST(ColorGradingTexturesTest, TablesOfAnotherSizeAreResampledToTheTexture)
-{
-    DeviceFixture f;
-    f.Create();
-    ColorGradingTextures textures(f.device.get());
-    // A two-entry-per-side table read from a file: all black but for its
-    // far corner, white.
-    ColorGradingLUT small(2);
-    MemoryStream stream;
-    BinaryWriter writer(stream);
-    writer.WriteByte(1);
-    writer.WriteInt32(2);
-    for (int i = 0; i < 8; ++i)
-    {
-        writer.WriteUInt32(i == 7 ? 0xFFFFFFFFu : 0xFF000000u);
-    }
-    std::vector<uint8_t> bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
-    ASSERT_TRUE(ReadLut(bytes, small));
-    ASSERT_EQ(small.GetSize(), 2);
-
-    textures.Update(f.device.get(), &small, 0.0f, nullptr, 0.0f);
-    const ColorGradingLUT& working = textures.GetWorkingTable();
-    ASSERT_EQ(working.GetSize(), 16);
-    EXPECT_EQ(working.GetEntry(15, 15, 15), Color(1.0f, 1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(working.GetEntry(0, 15, 15), Color(0.0f, 0.0f, 0.0f, 1.0f));
-    const float mid = 10.0f / 15.0f;
-    EXPECT_NEAR(working.GetEntry(10, 10, 10).r, mid * mid * mid, 1e-5f);
-    const auto* volume = textures.GetView()->GetResource();
-    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(4095 * 4), 255);
-    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(0), 0);
-
-    // As an override too, resampled after the table has been used; an empty
-    // table is skipped.
-    ColorGradingLUT whiteOne(1);
-    whiteOne.SetColor(0, Color(1.0f, 1.0f, 1.0f, 1.0f));
-    textures.Update(f.device.get(), &small, 0.0f, &whiteOne, 0.5f);
-    EXPECT_EQ(textures.GetBytes()[0], 127);
-    EXPECT_EQ(textures.GetBytes()[4095 * 4], 255);
-    ColorGradingLUT empty(0);
-    textures.Update(f.device.get(), &empty, 0.0f, &empty, 1.0f);
-    EXPECT_EQ(textures.GetWorkingTable().GetEntry(15, 15, 15), Color(1.0f, 1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(textures.GetBytes()[0], 0);
-}
-
-TEST(ColorGradingTexturesTest, AFailedMapSkipsTheUploadAndAMissingTextureIsHarmless)
-{
-    DeviceFixture f;
-    f.Create();
-    ColorGradingTextures textures(f.device.get());
-    const auto* volume = textures.GetView()->GetResource();
-    const ColorGradingLUT white = Uniform(Color(1.0f, 1.0f, 1.0f, 1.0f));
-    f.backend.FailNext(Op::Map);
-    textures.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);
-    EXPECT_EQ(gpu::RecordingBackend::ContentsOf(volume)->at(0), 0) << "still the identity";
-    EXPECT_EQ(f.backend.Count(Op::Unmap), 1) << "only the construction's upload";
-
-    f.backend.FailNext(Op::NewVolumeTexture);
-    ColorGradingTextures without(f.device.get());
-    EXPECT_EQ(without.GetView(), nullptr);
-    without.Update(f.device.get(), &white, 0.0f, nullptr, 0.0f);
-    EXPECT_EQ(without.GetBytes()[0], 255);
 }
 
 } // namespace

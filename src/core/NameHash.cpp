@@ -1,4 +1,4 @@
-#include "render/NameHash.h"
+#include "core/NameHash.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "render/KeyInterpolation.h"
+#include "core/KeyInterpolation.h"
 
 #include <algorithm>
 
