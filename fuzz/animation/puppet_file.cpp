@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "animation/AnimationModules.h"
+#include "animation/PuppetData.h"
 #include "animation/PuppetInstance.h"
-#include "animation/PuppetResource.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/QuadBatch.h"
+#include "resources/PuppetResource.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
 
@@ -34,19 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QuadBatch batch(nullptr, nullptr, false, false);
     static AnimationModules modules{&sound, 3};
 
-    PuppetResource puppet(nullptr, 1, 0);
+    auto content = std::make_unique<PuppetData>();
+    PuppetData& puppet = *content;
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
-    if (!puppet.Read(reader))
+    if (!puppet.Read(reader, nullptr))
     {
         Check(puppet.GetRoot() == nullptr && puppet.GetAnimations().empty() &&
               puppet.GetDrawList().empty() && puppet.GetDefaultSkins().IsEmpty());
         return 0;
     }
     Check(puppet.GetRoot() != nullptr);
-    puppet.SetLoadState(ResourceLoadState::Ready);
+    PuppetResource resource(nullptr, 1, 0);
+    resource.SetContent(std::move(content));
+    resource.SetLoadState(ResourceLoadState::Ready);
     {
-        PuppetInstance instance(&puppet, modules, nullptr, &scene);
+        PuppetInstance instance(&resource, modules, nullptr, &scene);
         int i = 0;
         for (const auto& [hash, animation] : puppet.GetAnimations())
         {

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "animation/AnimationModules.h"
+#include "animation/SpriteData.h"
 #include "animation/SpriteInstance.h"
-#include "animation/SpriteResource.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/QuadBatch.h"
+#include "resources/SpriteResource.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
 
@@ -34,17 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QuadBatch batch(nullptr, nullptr, false, false);
     static AnimationModules modules{&sound, 1};
 
-    SpriteResource sprite(nullptr, 1, 0);
+    auto content = std::make_unique<SpriteData>();
+    SpriteData& sprite = *content;
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
-    if (!sprite.Read(reader))
+    if (!sprite.Read(reader, nullptr))
     {
         Check(sprite.GetNodeSets().empty());
         return 0;
     }
-    sprite.SetLoadState(ResourceLoadState::Ready);
+    SpriteResource resource(nullptr, 1, 0);
+    resource.SetContent(std::move(content));
+    resource.SetLoadState(ResourceLoadState::Ready);
     {
-        SpriteInstance instance(&sprite, modules, nullptr, &scene);
+        SpriteInstance instance(&resource, modules, nullptr, &scene);
         for (const auto& [hash, set] : sprite.GetNodeSets())
         {
             instance.SetAnimation(hash, 0.25f);

@@ -1,11 +1,19 @@
 #pragma once
-// The resource factory of a program that draws puppets and sprites: puppet
-// (6) and sprite (5) resources, which this library reads, and every other
-// kind from the resource library's own factory. The engine hands it to its
-// GameResourceManager.
+// Puppet and sprite resources read their files through contents this
+// library builds. RegisterAnimationResources makes every puppet and sprite
+// resource do so; call it once at start-up, before any loads.
+//
+// CreateAnimationResourceObject is a resource factory for the manager that
+// builds puppet (6) and sprite (5) resources and takes every other kind from
+// the resource library's own factory; it registers the contents itself.
 #include <cstdint>
+#include <memory>
 
 #include "resources/ResourceObject.h"
 
-ResourceObject* CreateAnimationResourceObject(ResourceType type, EngineModules* engineModules,
-                                              uint32_t filenameId, int32_t stackLevel);
+void RegisterAnimationResources();
+
+std::unique_ptr<ResourceObject> CreateAnimationResourceObject(ResourceType type,
+                                                              EngineModules* engineModules,
+                                                              uint32_t filenameId,
+                                                              int32_t stackLevel);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "animation/PuppetData.h"
 #include "animation/PuppetNode.h"
 #include "animation/PuppetPose.h"
-#include "animation/PuppetResource.h"
 #include "core/BinaryReader.h"
 #include "core/Log.h"
 
@@ -180,7 +180,7 @@ void PuppetNodeTracks::Apply(NodePoseInfo& state, float time, float weight) cons
     }
 }
 
-bool PuppetAnimation::Read(BinaryReader& reader, PuppetResource& resource)
+bool PuppetAnimation::Read(BinaryReader& reader, PuppetData& puppet)
 {
     const int32_t version = reader.ReadInt32();
     if (version < kLoopStartVersion)
@@ -206,7 +206,7 @@ bool PuppetAnimation::Read(BinaryReader& reader, PuppetResource& resource)
             {
                 return false;
             }
-            if (const PuppetNode* node = resource.FindNodeById(nodeId))
+            if (const PuppetNode* node = puppet.FindNodeById(nodeId))
             {
                 m_nodeTracks[node] = std::move(tracks);
             }

@@ -20,7 +20,7 @@
 // length to skip), a count the bytes left cannot hold, or a record cut short
 // refuses the animation, and with it the file.
 //
-// Owned by its PuppetResource; read-only after reading. Main thread only.
+// Owned by its puppet's PuppetData; read-only after reading. Main thread only.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -30,7 +30,7 @@
 
 class BinaryReader;
 class PuppetNode;
-class PuppetResource;
+class PuppetData;
 struct NodePoseInfo;
 
 // Track types of the file, which are also the slots' file keys.
@@ -94,11 +94,11 @@ public:
     // The smallest track set entry: node id and an empty set.
     static constexpr int64_t kMinTrackSetBytes = 4 + PuppetNodeTracks::kMinRecordBytes;
 
-    // Reads one animation record; the resource's node tree must be read
+    // Reads one animation record; the puppet's node tree must be read
     // already. Sets whose node id matches no node are read and dropped; a
     // later set for the same node replaces the earlier one. False when the
     // record cannot be read in step.
-    bool Read(BinaryReader& reader, PuppetResource& resource);
+    bool Read(BinaryReader& reader, PuppetData& puppet);
 
     float GetLength() const { return m_length; }
     float GetLoopStart() const { return m_loopStart; }

@@ -4,7 +4,7 @@
 
 #include "animation/AnimationModules.h"
 #include "animation/PuppetAnimation.h"
-#include "animation/PuppetResource.h"
+#include "animation/PuppetData.h"
 #include "core/Hash.h"
 
 namespace
@@ -140,9 +140,10 @@ PuppetInstance::PuppetInstance(PuppetResource* resource, const AnimationModules&
                                VisualEffectList* effectList, EffectScene* scene)
     : m_modules(&modules), m_resource(resource), m_registry(modules.soundManager, effectList, scene)
 {
-    if (m_resource != nullptr)
+    // A puppet still loading has no table yet, so no default skins.
+    if (const PuppetData* puppet = GetPuppetData(m_resource))
     {
-        for (const auto& [selector, skin] : m_resource->GetDefaultSkins().GetEntries())
+        for (const auto& [selector, skin] : puppet->GetDefaultSkins().GetEntries())
         {
             m_chosenSkins.Set(selector, skin);
         }
@@ -151,14 +152,15 @@ PuppetInstance::PuppetInstance(PuppetResource* resource, const AnimationModules&
     SetAnimation(IdleHash(), kPuppetPlayLoop, 0.0f, 0);
 }
 
-bool PuppetInstance::IsResourceReady() const
+PuppetData* PuppetInstance::ReadyPuppet() const
 {
-    return m_resource != nullptr && m_resource->IsReady();
+    return m_resource != nullptr && m_resource->IsReady() ? GetPuppetData(m_resource) : nullptr;
 }
 
 void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTime, int32_t layer)
 {
-    if (!IsResourceReady() || layer < 0)
+    PuppetData* puppet = ReadyPuppet();
+    if (puppet == nullptr || layer < 0)
     {
         return;
     }
@@ -166,7 +168,7 @@ void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTi
     {
         m_layers.resize(static_cast<size_t>(layer) + 1);
     }
-    PuppetAnimation* animation = m_resource->FindAnimation(nameHash);
+    PuppetAnimation* animation = puppet->FindAnimation(nameHash);
     if (animation == nullptr)
     {
         return;
@@ -180,7 +182,7 @@ void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTi
 
 PuppetAnimationPlay* PuppetInstance::NewestPlay(int32_t layer)
 {
-    if (!IsResourceReady() || layer < 0 || static_cast<size_t>(layer) >= m_layers.size())
+    if (ReadyPuppet() == nullptr || layer < 0 || static_cast<size_t>(layer) >= m_layers.size())
     {
         return nullptr;
     }
@@ -229,13 +231,14 @@ PuppetTransform2D& PuppetInstance::GetLocalTransformOverride(uint32_t nodeNameHa
 
 bool PuppetInstance::Update(float dt, bool stopEmittingWhenFinished)
 {
-    if (!IsResourceReady())
+    PuppetData* puppet = ReadyPuppet();
+    if (puppet == nullptr)
     {
         return true;
     }
     if (!m_pose.HasStates() || m_poseDirty)
     {
-        m_pose.Build(*m_resource, &m_chosenSkins, m_modules->contentFilterLevel);
+        m_pose.Build(*puppet, &m_chosenSkins, m_modules->contentFilterLevel);
         m_poseDirty = false;
     }
     m_pose.ResetStates();
@@ -270,7 +273,7 @@ bool PuppetInstance::Update(float dt, bool stopEmittingWhenFinished)
 
 void PuppetInstance::Draw(QuadBatch& batch)
 {
-    if (IsResourceReady() && m_pose.HasStates())
+    if (ReadyPuppet() != nullptr && m_pose.HasStates())
     {
         m_pose.Draw(batch, worldMatrix, color, overlayColor, vertexValue);
     }
@@ -288,14 +291,16 @@ Matrix PuppetInstance::GetNodeWorldMatrix(const PuppetNode* node) const
 
 BoundingBox PuppetInstance::GetWorldBounds() const
 {
-    if (!IsResourceReady())
+    const PuppetData* puppet = ReadyPuppet();
+    if (puppet == nullptr)
     {
         return BoundingBox();
     }
-    return BoundingBox::Transform(m_resource->GetBounds(), worldMatrix);
+    return BoundingBox::Transform(puppet->GetBounds(), worldMatrix);
 }
 
 PuppetNode* PuppetInstance::FindNodeByNameHash(uint32_t nameHash) const
 {
-    return IsResourceReady() ? m_resource->FindNodeByNameHash(nameHash) : nullptr;
+    const PuppetData* puppet = ReadyPuppet();
+    return puppet != nullptr ? puppet->FindNodeByNameHash(nameHash) : nullptr;
 }

@@ -41,6 +41,7 @@
 class EffectScene;
 class PuppetAnimation;
 class PuppetNode;
+class PuppetData;
 class PuppetResource;
 class QuadBatch;
 class VisualEffectList;
@@ -145,7 +146,8 @@ public:
     const SpawnedEffectRegistry& GetRegistry() const { return m_registry; }
 
 private:
-    bool IsResourceReady() const;
+    // The puppet, when the resource is Ready.
+    PuppetData* ReadyPuppet() const;
     PuppetAnimationPlay* NewestPlay(int32_t layer);
 
     const AnimationModules* m_modules;

@@ -13,7 +13,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
-#include "render/NameHash.h"
+#include "core/NameHash.h"
 #include "render/QuadBatch.h"
 #include "resources/FontResource.h"
 #include "resources/TextureResource.h"

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "animation/PuppetAnimation.h"
+#include "animation/PuppetData.h"
 #include "animation/PuppetNode.h"
 #include "animation/PuppetNodeKinds.h"
-#include "animation/PuppetResource.h"
 #include "animation/SkinMap.h"
 #include "core/MemoryPool.h"
 
@@ -143,15 +143,15 @@ void PuppetPose::Clear()
     m_dynamicsTime = 0.0f;
 }
 
-void PuppetPose::Build(PuppetResource& resource, const SkinMap* chosenSkins, uint32_t contentLevel)
+void PuppetPose::Build(PuppetData& puppet, const SkinMap* chosenSkins, uint32_t contentLevel)
 {
-    m_resource = &resource;
+    m_puppet = &puppet;
     Clear();
     std::vector<PuppetNode*>& stack = NodeStack();
     std::vector<NodePoseInfo*>& emitters = EmitterList();
     stack.clear();
     emitters.clear();
-    stack.push_back(resource.GetRoot());
+    stack.push_back(puppet.GetRoot());
     m_states.reserve(kScratchRoom);
     m_otherStates.reserve(kScratchRoom);
     m_boneStates.reserve(kBoneRoom);
@@ -215,7 +215,7 @@ void PuppetPose::Build(PuppetResource& resource, const SkinMap* chosenSkins, uin
         m_nameIndex[node->GetNameHash()] = index;
     }
 
-    for (PuppetNode* node : resource.GetDrawList())
+    for (PuppetNode* node : puppet.GetDrawList())
     {
         if (NodePoseInfo* state = FindState(node))
         {

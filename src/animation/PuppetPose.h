@@ -31,7 +31,7 @@
 class MemoryPool;
 class PuppetAnimation;
 class PuppetNode;
-class PuppetResource;
+class PuppetData;
 class QuadBatch;
 class SkinMap;
 class SpawnedEffectRegistry;
@@ -95,9 +95,9 @@ public:
     // Every state back to the pool; lists and maps emptied; gravity and the
     // dynamics time reset.
     void Clear();
-    // Rebuilds every state for the resource (see the top of this file).
+    // Rebuilds every state for the puppet (see the top of this file).
     // `chosenSkins` may be null (every skin selector hidden).
-    void Build(PuppetResource& resource, const SkinMap* chosenSkins, uint32_t contentLevel);
+    void Build(PuppetData& puppet, const SkinMap* chosenSkins, uint32_t contentLevel);
     void ResetStates();
     // The animation's tracks at `time` with `weight`, for every node of it
     // that has a state here.
@@ -136,7 +136,7 @@ private:
     std::vector<NodePoseInfo*> m_otherStates;
     std::map<const PuppetNode*, int> m_nodeIndex;
     std::map<uint32_t, int> m_nameIndex;
-    PuppetResource* m_resource = nullptr;
+    PuppetData* m_puppet = nullptr;
     std::vector<NodePoseInfo*> m_drawList;
     float m_dynamicsTime = 0.0f;
 };

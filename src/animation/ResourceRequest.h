@@ -1,22 +1,21 @@
 #pragma once
 // How puppet and sprite nodes ask for the resources they draw with or spawn
 // while they are read: the cached (or new, queued) object of the filename id,
-// of the class that goes with the type. Null for id 0, without a resource
-// manager, or when the id is cached under another type.
+// of the class that goes with the type. Null for id 0, without a requester,
+// or when the id is cached under another type.
 #include <cstdint>
 
 #include "resources/EngineModules.h"
-#include "resources/GameResourceManager.h"
 #include "resources/ResourceObject.h"
 
 template <class Resource>
-Resource* RequestResource(GameResourceManager* manager, ResourceType type, uint32_t filenameId)
+Resource* RequestResource(ResourceRequester* requester, ResourceType type, uint32_t filenameId)
 {
-    if (manager == nullptr || filenameId == 0)
+    if (requester == nullptr || filenameId == 0)
     {
         return nullptr;
     }
-    ResourceObject* resource = manager->GetResource(type, filenameId);
+    ResourceObject* resource = requester->GetResource(type, filenameId);
     if (resource == nullptr || resource->GetType() != type)
     {
         return nullptr;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "animation/AnimationModules.h"
-#include "animation/SpriteResource.h"
+#include "animation/SpriteData.h"
 #include "core/Hash.h"
 
 namespace
@@ -25,18 +25,19 @@ SpriteInstance::SpriteInstance(SpriteResource* resource, const AnimationModules&
     AllocateNodeArrays();
 }
 
-bool SpriteInstance::IsResourceReady() const
+SpriteData* SpriteInstance::ReadySprite() const
 {
-    return m_resource != nullptr && m_resource->IsReady();
+    return m_resource != nullptr && m_resource->IsReady() ? GetSpriteData(m_resource) : nullptr;
 }
 
 void SpriteInstance::AllocateNodeArrays()
 {
-    if (!m_transforms.empty() || !IsResourceReady())
+    const SpriteData* sprite = m_transforms.empty() ? ReadySprite() : nullptr;
+    if (sprite == nullptr)
     {
         return;
     }
-    const int n = m_resource->GetMaxNodeCount();
+    const int n = sprite->GetMaxNodeCount();
     m_transforms.assign(static_cast<size_t>(n), Transform2D());
     m_colors.assign(static_cast<size_t>(n), Color());
     m_overrideTransforms.assign(static_cast<size_t>(n), Transform2D());
@@ -47,12 +48,13 @@ void SpriteInstance::AllocateNodeArrays()
 
 void SpriteInstance::SetAnimation(uint32_t nameHash, float startTime)
 {
-    if (!IsResourceReady())
+    const SpriteData* sprite = ReadySprite();
+    if (sprite == nullptr)
     {
         m_animation = 0;
         return;
     }
-    if (m_resource->FindNodeSet(nameHash) == nullptr)
+    if (sprite->FindNodeSet(nameHash) == nullptr)
     {
         return;
     }
@@ -65,16 +67,17 @@ void SpriteInstance::SetAnimation(uint32_t nameHash, float startTime)
 
 bool SpriteInstance::Advance(float dt)
 {
-    if (!IsResourceReady())
+    const SpriteData* sprite = ReadySprite();
+    if (sprite == nullptr)
     {
         m_animation = 0;
         return false;
     }
-    const SpriteNodeSet* set = m_resource->FindNodeSet(m_animation);
+    const SpriteNodeSet* set = sprite->FindNodeSet(m_animation);
     if (set == nullptr)
     {
         m_animation = IdleHash();
-        return m_resource->FindNodeSet(m_animation) == nullptr;
+        return sprite->FindNodeSet(m_animation) == nullptr;
     }
     const float length = set->GetLength();
     // A clock of no length has nowhere to go.
@@ -111,12 +114,13 @@ bool SpriteInstance::Advance(float dt)
 void SpriteInstance::Update(QuadBatch& batch)
 {
     AllocateNodeArrays();
-    if (m_transforms.empty() || !IsResourceReady())
+    const SpriteData* sprite = ReadySprite();
+    if (m_transforms.empty() || sprite == nullptr)
     {
         return;
     }
     m_registry.BeginFrame();
-    if (const SpriteNodeSet* set = m_resource->FindNodeSet(m_animation))
+    if (const SpriteNodeSet* set = sprite->FindNodeSet(m_animation))
     {
         set->EvaluateLocal(time, m_transforms, m_colors);
         set->EvaluateTransforms(Transform2D(0.0f, 0.0f, 0.0f, 1.0f, 1.0f), m_transforms, m_colors,
@@ -147,11 +151,12 @@ void SpriteInstance::SetGroupVisible(uint32_t group, bool visible)
 
 void SpriteInstance::SetNodeTransform(uint32_t nodeNameHash, const Transform2D& transform)
 {
-    if (!IsResourceReady() || m_animation == 0 || m_overrideTransforms.empty())
+    const SpriteData* sprite = ReadySprite();
+    if (sprite == nullptr || m_animation == 0 || m_overrideTransforms.empty())
     {
         return;
     }
-    const SpriteNodeSet* set = m_resource->FindNodeSet(m_animation);
+    const SpriteNodeSet* set = sprite->FindNodeSet(m_animation);
     if (set == nullptr)
     {
         return;

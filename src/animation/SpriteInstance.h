@@ -35,6 +35,7 @@
 
 class EffectScene;
 class QuadBatch;
+class SpriteData;
 class SpriteResource;
 class VisualEffectList;
 struct AnimationModules;
@@ -86,7 +87,8 @@ public:
     const SpawnedEffectRegistry& GetRegistry() const { return m_registry; }
 
 private:
-    bool IsResourceReady() const;
+    // The node sets, when the resource is Ready.
+    SpriteData* ReadySprite() const;
 
     SpriteResource* m_resource;
     uint32_t m_animation = 0;

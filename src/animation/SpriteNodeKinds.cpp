@@ -7,7 +7,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/MathsIO.h"
-#include "render/NameHash.h"
+#include "core/NameHash.h"
 #include "render/QuadBatch.h"
 #include "resources/TextureResource.h"
 
@@ -36,7 +36,7 @@ bool CountFits(BinaryReader& reader, int32_t count, int64_t recordBytes, const c
 
 } // namespace
 
-bool QuadFrame::Read(BinaryReader& reader, GameResourceManager* manager)
+bool QuadFrame::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     const int32_t version = reader.ReadInt32();
     if (version > kMaxVersion)
@@ -44,7 +44,7 @@ bool QuadFrame::Read(BinaryReader& reader, GameResourceManager* manager)
         return !reader.Failed();
     }
     m_texture =
-        RequestResource<TextureResource>(manager, ResourceType::Texture, ReadPathId(reader));
+        RequestResource<TextureResource>(requester, ResourceType::Texture, ReadPathId(reader));
     const float size = reader.ReadSingle();
     const float aspect = reader.ReadSingle();
     m_layer = reader.ReadInt32();
@@ -89,7 +89,7 @@ bool QuadFrame::IsReady() const
     return m_texture != nullptr && m_texture->IsReady();
 }
 
-bool Quad::Read(BinaryReader& reader, GameResourceManager* manager)
+bool Quad::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     reader.ReadInt32(); // unchecked version
     const int32_t count = reader.ReadInt32();
@@ -100,7 +100,7 @@ bool Quad::Read(BinaryReader& reader, GameResourceManager* manager)
     m_frames.resize(count > 0 ? static_cast<size_t>(count) : 0);
     for (QuadFrame& frame : m_frames)
     {
-        if (!frame.Read(reader, manager))
+        if (!frame.Read(reader, requester))
         {
             return false;
         }
@@ -143,7 +143,7 @@ bool Quad::Emit(QuadBatch& batch, SpawnedEffectRegistry& /*registry*/, const Mat
     return true;
 }
 
-bool SpritePolygon::Read(BinaryReader& reader, GameResourceManager* /*manager*/)
+bool SpritePolygon::Read(BinaryReader& reader, ResourceRequester* /*requester*/)
 {
     reader.ReadInt32(); // unchecked version
     const int32_t vertexCount = reader.ReadInt32();
@@ -195,11 +195,11 @@ bool SpritePolygon::Emit(QuadBatch& batch, SpawnedEffectRegistry& /*registry*/, 
     return true;
 }
 
-bool VisFXNode::Read(BinaryReader& reader, GameResourceManager* manager)
+bool VisFXNode::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     const int32_t version = reader.ReadInt32();
     m_effect =
-        RequestResource<ResourceObject>(manager, ResourceType::VisualEffect, ReadPathId(reader));
+        RequestResource<ResourceObject>(requester, ResourceType::VisualEffect, ReadPathId(reader));
     if (version >= kOneOffVersion)
     {
         m_oneOff = reader.ReadBoolean();
@@ -214,7 +214,7 @@ bool VisFXNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& /*registry*/,
     return false;
 }
 
-bool SoundNode::Read(BinaryReader& reader, GameResourceManager* /*manager*/)
+bool SoundNode::Read(BinaryReader& reader, ResourceRequester* /*requester*/)
 {
     reader.ReadInt32(); // unchecked version
     m_eventHash = ReadNameHashNoCase(reader);
@@ -234,7 +234,7 @@ bool SoundNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& registry, cons
     return false;
 }
 
-bool CameraShakeNode::Read(BinaryReader& reader, GameResourceManager* /*manager*/)
+bool CameraShakeNode::Read(BinaryReader& reader, ResourceRequester* /*requester*/)
 {
     reader.ReadInt32(); // unchecked version
     m_oneOff = reader.ReadBoolean();

@@ -43,7 +43,7 @@ public:
 
     // False only when the reader ran out; a frame of an unknown version
     // keeps its defaults.
-    bool Read(BinaryReader& reader, GameResourceManager* manager);
+    bool Read(BinaryReader& reader, ResourceRequester* requester);
     // A texture, and Ready.
     bool IsReady() const;
 
@@ -64,7 +64,7 @@ class Quad : public SpriteNode
 public:
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
               const Color& color, const Color& secondColor, float vertexValue, float time) override;
-    bool Read(BinaryReader& reader, GameResourceManager* manager) override;
+    bool Read(BinaryReader& reader, ResourceRequester* requester) override;
     // Every frame's texture is present and Ready (a failed texture keeps the
     // sprite from ever becoming ready).
     bool IsReady() override;
@@ -87,7 +87,7 @@ public:
 
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
               const Color& color, const Color& secondColor, float vertexValue, float time) override;
-    bool Read(BinaryReader& reader, GameResourceManager* manager) override;
+    bool Read(BinaryReader& reader, ResourceRequester* requester) override;
 
     const std::vector<Vertex>& GetVertices() const { return m_vertices; }
 
@@ -103,7 +103,7 @@ public:
 
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
               const Color& color, const Color& secondColor, float vertexValue, float time) override;
-    bool Read(BinaryReader& reader, GameResourceManager* manager) override;
+    bool Read(BinaryReader& reader, ResourceRequester* requester) override;
 
     bool IsOneOff() const { return m_oneOff; }
     ResourceObject* GetEffect() const { return m_effect; }
@@ -120,7 +120,7 @@ class SoundNode : public SpriteNode
 public:
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
               const Color& color, const Color& secondColor, float vertexValue, float time) override;
-    bool Read(BinaryReader& reader, GameResourceManager* manager) override;
+    bool Read(BinaryReader& reader, ResourceRequester* requester) override;
 
     uint32_t GetEventHash() const { return m_eventHash; }
 
@@ -136,7 +136,7 @@ class CameraShakeNode : public SpriteNode
 public:
     bool Emit(QuadBatch& batch, SpawnedEffectRegistry& registry, const Matrix& world,
               const Color& color, const Color& secondColor, float vertexValue, float time) override;
-    bool Read(BinaryReader& reader, GameResourceManager* manager) override;
+    bool Read(BinaryReader& reader, ResourceRequester* requester) override;
 
 private:
     bool m_oneOff = false;

@@ -18,7 +18,7 @@ bool SpriteNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& /*registry*/,
     return false;
 }
 
-bool SpriteNode::Read(BinaryReader& /*reader*/, GameResourceManager* /*manager*/)
+bool SpriteNode::Read(BinaryReader& /*reader*/, ResourceRequester* /*requester*/)
 {
     return true;
 }
@@ -44,7 +44,7 @@ bool SpriteNode::IsAnimated() const
            m_scale.HasMoreThanOneKey();
 }
 
-std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, GameResourceManager* manager)
+std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceRequester* requester)
 {
     const int32_t version = reader.ReadInt32();
     if (version > SpriteNode::kMaxVersion)
@@ -91,7 +91,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, GameResourceM
     }
     const uint32_t group = version >= SpriteNode::kGroupVersion ? reader.ReadUInt32() : 0;
     node->m_flags = flags | (group << SpriteNode::kGroupShift);
-    if (!node->Read(reader, manager) || reader.Failed())
+    if (!node->Read(reader, requester) || reader.Failed())
     {
         Log(0, kLogResources, "Sprite node of type %d cut short", type);
         reader.MarkFailed();
@@ -103,7 +103,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, GameResourceM
 SpriteNodeSet::~SpriteNodeSet() = default;
 
 std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
-                                                   GameResourceManager* manager)
+                                                   ResourceRequester* requester)
 {
     const int32_t version = reader.ReadInt32();
     if (version > SpriteNodeSet::kMaxVersion)
@@ -127,7 +127,7 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
     set->m_nodes.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
     {
-        std::unique_ptr<SpriteNode> node = CreateSpriteNode(reader, manager);
+        std::unique_ptr<SpriteNode> node = CreateSpriteNode(reader, requester);
         if (!node)
         {
             // Nothing after a node that cannot be read is in step, and a set

@@ -42,7 +42,7 @@
 
 class BinaryReader;
 class BitArray;
-class GameResourceManager;
+class ResourceRequester;
 class QuadBatch;
 class SpawnedEffectRegistry;
 class SpriteNodeSet;
@@ -86,7 +86,7 @@ public:
                       const Color& color, const Color& secondColor, float vertexValue, float time);
     // Reads the kind's fields after the common ones. False when they cannot
     // be read in step. The base reads nothing.
-    virtual bool Read(BinaryReader& reader, GameResourceManager* manager);
+    virtual bool Read(BinaryReader& reader, ResourceRequester* requester);
     // Every resource the node draws with is Ready. The base is ready.
     virtual bool IsReady();
 
@@ -118,9 +118,9 @@ public:
 
 private:
     friend std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader,
-                                                        GameResourceManager* manager);
+                                                        ResourceRequester* requester);
     friend std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
-                                                              GameResourceManager* manager);
+                                                              ResourceRequester* requester);
     friend class SpriteNodeSet;
 
     uint32_t m_id = 0;
@@ -199,7 +199,7 @@ public:
 
 private:
     friend std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
-                                                              GameResourceManager* manager);
+                                                              ResourceRequester* requester);
     void Visit(int index, int parent, std::vector<Transform2D>& transforms,
                std::vector<Color>& colours, const BitArray& overrideBits,
                const std::vector<Transform2D>& overrides) const;
@@ -211,7 +211,7 @@ private:
 };
 
 // One node record; null when it is refused (see the top of this file).
-std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, GameResourceManager* manager);
+std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceRequester* requester);
 // One node set record; null when it is refused.
 std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
-                                                   GameResourceManager* manager);
+                                                   ResourceRequester* requester);

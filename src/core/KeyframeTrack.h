@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/KeyInterpolation.h"
+#include "core/KeyInterpolation.h"
 
 class BinaryReader;
 

@@ -1,8 +1,7 @@
 #include "PuppetFixtures.h"
 
-#include "core/BinaryReader.h"
+#include "animation/AnimationResourceFactory.h"
 #include "core/Hash.h"
-#include "core/MemoryStream.h"
 
 using fjtest::MakePuppetNode;
 using fjtest::PuppetKind;
@@ -44,17 +43,18 @@ fjtest::PuppetFileSpec StandardPuppet()
     return file;
 }
 
-std::unique_ptr<PuppetResource> ReadPuppet(const std::vector<uint8_t>& bytes)
+LoadedPuppet ReadPuppet(const std::vector<uint8_t>& bytes)
 {
-    auto resource = std::make_unique<PuppetResource>(nullptr, 1, 0);
-    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    BinaryReader reader(stream);
-    if (!resource->Read(reader))
-        return nullptr;
-    return resource;
+    RegisterAnimationResources();
+    LoadedPuppet puppet;
+    puppet.resource = std::make_unique<PuppetResource>(nullptr, 1, 0);
+    if (puppet.resource->Load(bytes.data(), static_cast<int32_t>(bytes.size())) ==
+        ReadFileResult::ReadDone)
+        puppet.data = GetPuppetData(puppet.resource.get());
+    return puppet;
 }
 
-std::unique_ptr<PuppetResource> ReadPuppet(const fjtest::PuppetFileSpec& spec)
+LoadedPuppet ReadPuppet(const fjtest::PuppetFileSpec& spec)
 {
     return ReadPuppet(fjtest::PuppetWriter::File(spec));
 }

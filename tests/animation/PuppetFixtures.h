@@ -1,11 +1,13 @@
 #pragma once
 // Puppet files the puppet tests share, and reading them without an archive.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "animation/PuppetResource.h"
+#include "animation/PuppetData.h"
+#include "resources/PuppetResource.h"
 #include "support/PuppetWriter.h"
 
 namespace animtest
@@ -24,10 +26,20 @@ constexpr const char* kHeadTexture = "Textures/Head.tex";
 // "Idle" that turns the body by 0.5 at time 1.
 fjtest::PuppetFileSpec StandardPuppet();
 
-// A PuppetResource (no engine modules) read from the bytes; null when the
-// read is refused.
-std::unique_ptr<PuppetResource> ReadPuppet(const std::vector<uint8_t>& bytes);
-std::unique_ptr<PuppetResource> ReadPuppet(const fjtest::PuppetFileSpec& spec);
+// A puppet resource read from bytes without engine modules, and its
+// content; compares equal to null when the read was refused.
+struct LoadedPuppet
+{
+    std::unique_ptr<PuppetResource> resource;
+    PuppetData* data = nullptr;
+
+    PuppetData* operator->() const { return data; }
+    PuppetData& operator*() const { return *data; }
+    bool operator==(std::nullptr_t) const { return data == nullptr; }
+};
+
+LoadedPuppet ReadPuppet(const std::vector<uint8_t>& bytes);
+LoadedPuppet ReadPuppet(const fjtest::PuppetFileSpec& spec);
 
 // The name hashes of the nodes of a draw list, as names.
 std::vector<std::string> NamesOf(const std::vector<PuppetNode*>& nodes,

@@ -6,11 +6,12 @@
 
 #include "PuppetFixtures.h"
 #include "animation/AnimationModules.h"
+#include "animation/PuppetData.h"
 #include "animation/PuppetNodeKinds.h"
-#include "animation/PuppetResource.h"
 #include "core/Hash.h"
 #include "core/MathsExpect.h"
-#include "render/NameHash.h"
+#include "core/NameHash.h"
+#include "resources/PuppetResource.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
 
@@ -65,19 +66,20 @@ struct InstanceWorld
     fjtest::RecordingEffectScene scene;
     fjtest::RecordingSoundManager sound;
     AnimationModules modules;
-    std::unique_ptr<PuppetResource> resource;
+    animtest::LoadedPuppet puppet;
     std::unique_ptr<PuppetInstance> instance;
 
     explicit InstanceWorld(const PuppetFileSpec& spec = InstancePuppet())
     {
         modules.soundManager = &sound;
-        resource = ReadPuppet(spec);
-        resource->SetLoadState(ResourceLoadState::Ready);
-        instance = std::make_unique<PuppetInstance>(resource.get(), modules, nullptr, &scene);
+        puppet = ReadPuppet(spec);
+        puppet.resource->SetLoadState(ResourceLoadState::Ready);
+        instance =
+            std::make_unique<PuppetInstance>(puppet.resource.get(), modules, nullptr, &scene);
     }
     const NodePoseInfo& State(int32_t id)
     {
-        return *instance->GetPose().FindState(resource->FindNodeById(id));
+        return *instance->GetPose().FindState(puppet->FindNodeById(id));
     }
     std::vector<PuppetAnimationPlay> Plays(int layer = 0)
     {
@@ -204,9 +206,9 @@ TEST_F(InstanceFixture, AnimationsPoseTheTreeInPuppetSpaceByTimeAndWeight)
     // The node matrix is the state's in puppet space; a node without a state
     // (the folder) gives the world matrix.
     instance->worldMatrix = MatrixTranslation(100, 0, 0);
-    const Matrix head = instance->GetNodeWorldMatrix(resource->FindNodeById(2));
+    const Matrix head = instance->GetNodeWorldMatrix(puppet->FindNodeById(2));
     EXPECT_NEAR(head.m[12], 1.0f + c, 1e-5f);
-    EXPECT_EQ(instance->GetNodeWorldMatrix(resource->FindNodeById(3)).m[12], 100.0f);
+    EXPECT_EQ(instance->GetNodeWorldMatrix(puppet->FindNodeById(3)).m[12], 100.0f);
 
     // At and after the end the hold keeps the full turn; the lift is in full.
     instance->Update(1.0f, false);
@@ -267,11 +269,11 @@ TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
     fjtest::PuppetFileSpec spec = InstancePuppet();
     spec.animations[0].name = "Idle";
     spec.skinSelectors = {{"Hat", 0, {"Red"}}};
-    auto resource = ReadPuppet(spec);
+    auto puppet = ReadPuppet(spec);
     AnimationModules modules;
     // Still loading: commands are dropped and "Idle" does not start.
-    resource->SetLoadState(ResourceLoadState::Queued);
-    PuppetInstance waiting(resource.get(), modules, nullptr, nullptr);
+    puppet.resource->SetLoadState(ResourceLoadState::Queued);
+    PuppetInstance waiting(puppet.resource.get(), modules, nullptr, nullptr);
     waiting.SetAnimation(HashName("Turn"), kPuppetPlayLoop, 0.0f, 0);
     waiting.SetTime(1.0f, 0);
     EXPECT_TRUE(waiting.GetLayers()[0].plays.empty());
@@ -284,11 +286,11 @@ TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
     EXPECT_FALSE(waiting.SetSkin(HashName("Hat"), HashName("Blue")));
 
     // Ready at construction: the default skins and "Idle" on layer 0.
-    resource->SetLoadState(ResourceLoadState::Ready);
-    PuppetInstance ready(resource.get(), modules, nullptr, nullptr);
+    puppet.resource->SetLoadState(ResourceLoadState::Ready);
+    PuppetInstance ready(puppet.resource.get(), modules, nullptr, nullptr);
     EXPECT_TRUE(ready.GetChosenSkins().Matches(HashName("Hat"), HashName("Red")));
     ASSERT_EQ(ready.GetLayers()[0].plays.size(), 1u);
-    EXPECT_EQ(ready.GetLayers()[0].plays[0].animation, resource->FindAnimation(HashName("Idle")));
+    EXPECT_EQ(ready.GetLayers()[0].plays[0].animation, puppet->FindAnimation(HashName("Idle")));
     EXPECT_NE(ready.FindNodeByNameHash(HashName("Head")), nullptr);
     ready.worldMatrix = MatrixTranslation(10, 0, 0);
     EXPECT_EQ(ready.GetWorldBounds().min, Vector3(9, -1, 0));
@@ -297,12 +299,12 @@ TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
 TEST(PuppetInstanceTest, ChangingASkinRebuildsThePose)
 {
     fjtest::PuppetFileSpec spec = animtest::StandardPuppet();
-    auto resource = ReadPuppet(spec);
-    resource->SetLoadState(ResourceLoadState::Ready);
+    auto puppet = ReadPuppet(spec);
+    puppet.resource->SetLoadState(ResourceLoadState::Ready);
     AnimationModules modules;
-    PuppetInstance instance(resource.get(), modules, nullptr, nullptr);
+    PuppetInstance instance(puppet.resource.get(), modules, nullptr, nullptr);
     auto hasState = [&](int32_t id)
-    { return instance.GetPose().FindState(resource->FindNodeById(id)) != nullptr; };
+    { return instance.GetPose().FindState(puppet->FindNodeById(id)) != nullptr; };
     instance.Update(0.0f, false);
     EXPECT_TRUE(hasState(7)); // the default blue hat
     EXPECT_FALSE(hasState(5));

@@ -6,11 +6,12 @@
 
 #include "AnimationTestWorld.h"
 #include "PuppetFixtures.h"
+#include "animation/PuppetData.h"
 #include "animation/PuppetInstance.h"
-#include "animation/PuppetResource.h"
 #include "core/Hash.h"
 #include "core/MathsExpect.h"
 #include "render/QuadBatch.h"
+#include "resources/PuppetResource.h"
 
 using fjtest::MakePuppetNode;
 using fjtest::PuppetFileSpec;

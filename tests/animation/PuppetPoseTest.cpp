@@ -46,7 +46,7 @@ Kind* Add(PuppetNode& parent, int32_t id, const char* name,
 
 struct TreeFixture
 {
-    PuppetResource resource{nullptr, 1, 0};
+    PuppetData puppet;
     std::unique_ptr<PuppetNodeRoot> root = std::make_unique<PuppetNodeRoot>();
     PuppetPose pose;
 
@@ -60,12 +60,12 @@ struct TreeFixture
     void Pose(float dt = 0.0f)
     {
         if (root)
-            resource.SetContent(std::move(root), {});
-        pose.Build(resource, nullptr, 1);
+            puppet.SetTree(std::move(root), {});
+        pose.Build(puppet, nullptr, 1);
         pose.ResetStates();
         pose.Update(dt);
     }
-    NodePoseInfo& State(int32_t id) { return *pose.FindState(resource.FindNodeById(id)); }
+    NodePoseInfo& State(int32_t id) { return *pose.FindState(puppet.FindNodeById(id)); }
 };
 
 TEST(PuppetPoseTest, BuildHonoursSkinsContentFiltersAndFolders)

@@ -1,9 +1,11 @@
-#include "animation/PuppetResource.h"
+#include "resources/PuppetResource.h"
+#include "animation/PuppetData.h"
 
 #include <gtest/gtest.h>
 
 #include "AnimationTestWorld.h"
 #include "PuppetFixtures.h"
+#include "animation/AnimationResourceFactory.h"
 #include "animation/PuppetNodeKinds.h"
 #include "core/Hash.h"
 #include "resources/TextureResource.h"
@@ -29,10 +31,12 @@ TEST(PuppetResourceTest, APuppetFileLoadsAsAResourceWithItsTexturesRequested)
     world.Add("Puppets/Hero.puppet", PuppetWriter::File(StandardPuppet()));
     world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
     world.Open();
-    auto* puppet = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Hero.puppet");
+    auto* resource = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Hero.puppet");
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
+    EXPECT_EQ(resource->GetType(), ResourceType::Puppet);
+    PuppetData* puppet = GetPuppetData(resource);
     ASSERT_NE(puppet, nullptr);
-    ASSERT_EQ(puppet->GetLoadState(), ResourceLoadState::Ready);
-    EXPECT_EQ(puppet->GetType(), ResourceType::Puppet);
 
     PuppetNode* head = puppet->FindNodeByNameHash(HashName("Head"));
     ASSERT_NE(head, nullptr);
@@ -54,7 +58,7 @@ TEST(PuppetResourceTest, APuppetFileLoadsAsAResourceWithItsTexturesRequested)
     EXPECT_EQ(puppet->GetBounds().max, Vector3(1.0f, 3.0f, 0.0f));
 
     // Unloading drops the tree but keeps the default skins and bounds.
-    puppet->UnloadData();
+    resource->UnloadData();
     EXPECT_EQ(puppet->GetRoot(), nullptr);
     EXPECT_EQ(puppet->FindAnimation(HashName("Idle")), nullptr);
     EXPECT_TRUE(puppet->GetDrawList().empty());
@@ -72,6 +76,21 @@ TEST(PuppetResourceTest, AMissingFileOrAMissingTextureDoesNotHoldTheManagerUp)
     // The texture file is absent: it fails, and a failed texture never blocks.
     auto* puppet = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Hero.puppet");
     EXPECT_EQ(puppet->GetLoadState(), ResourceLoadState::Ready);
+}
+
+TEST(PuppetResourceTest, WithoutARegisteredReaderAFileIsRefused)
+{
+    const std::vector<uint8_t> bytes = PuppetWriter::File(StandardPuppet());
+    PuppetResource::SetContentFactory(nullptr);
+    PuppetResource resource(nullptr, 1, 0);
+    EXPECT_EQ(resource.Load(bytes.data(), static_cast<int32_t>(bytes.size())),
+              ReadFileResult::ReadFailed);
+    EXPECT_EQ(resource.GetContent(), nullptr);
+    EXPECT_FALSE(resource.AreDependenciesReady());
+    RegisterAnimationResources();
+    EXPECT_EQ(resource.Load(bytes.data(), static_cast<int32_t>(bytes.size())),
+              ReadFileResult::ReadDone);
+    EXPECT_TRUE(resource.AreDependenciesReady());
 }
 
 TEST(PuppetResourceTest, FileVersionsGateTheDrawListSkinsAndBounds)
@@ -321,8 +340,10 @@ TEST(PuppetResourceTest, ARefusedFileKeepsNothingAndFailsTheResource)
     animtest::AnimationTestWorld world;
     world.Add("Puppets/Bad.puppet", PuppetWriter::File(spec));
     world.Open();
-    auto* puppet = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Bad.puppet");
-    EXPECT_EQ(puppet->GetLoadState(), ResourceLoadState::Failed);
+    auto* resource = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Bad.puppet");
+    EXPECT_EQ(resource->GetLoadState(), ResourceLoadState::Failed);
+    const PuppetData* puppet = GetPuppetData(resource);
+    ASSERT_NE(puppet, nullptr);
     EXPECT_EQ(puppet->GetRoot(), nullptr);
     EXPECT_TRUE(puppet->GetAnimations().empty());
     EXPECT_TRUE(puppet->GetDrawList().empty());

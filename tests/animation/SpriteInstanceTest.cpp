@@ -4,12 +4,13 @@
 
 #include "AnimationTestWorld.h"
 #include "animation/AnimationModules.h"
+#include "animation/SpriteData.h"
 #include "animation/SpriteNodeKinds.h"
-#include "animation/SpriteResource.h"
 #include "core/Hash.h"
 #include "core/MathsExpect.h"
-#include "render/NameHash.h"
+#include "core/NameHash.h"
 #include "render/QuadBatch.h"
+#include "resources/SpriteResource.h"
 #include "support/SpriteWriter.h"
 
 using fjtest::ConstantCurve;
@@ -31,7 +32,7 @@ namespace
 std::unique_ptr<SpriteResource>
 MemorySprite(const std::vector<std::tuple<const char*, float, int32_t, int>>& sets)
 {
-    auto sprite = std::make_unique<SpriteResource>(nullptr, 1, 0);
+    auto data = std::make_unique<SpriteData>();
     for (const auto& [name, length, mode, nodes] : sets)
     {
         auto set = std::make_unique<SpriteNodeSet>();
@@ -43,8 +44,10 @@ MemorySprite(const std::vector<std::tuple<const char*, float, int32_t, int>>& se
             node->SetId(HashName(("N" + std::to_string(i)).c_str()));
             set->AddNode(std::move(node), -1);
         }
-        sprite->AddNodeSet(HashName(name), std::move(set));
+        data->AddNodeSet(HashName(name), std::move(set));
     }
+    auto sprite = std::make_unique<SpriteResource>(nullptr, 1, 0);
+    sprite->SetContent(std::move(data));
     sprite->SetLoadState(ResourceLoadState::Ready);
     return sprite;
 }
@@ -101,7 +104,7 @@ TEST(SpriteInstanceTest, AMissingAnimationFallsBackToIdle)
     EXPECT_FLOAT_EQ(instance.time, 0.5f);
     // The node set goes away (its data released and read again without it).
     withIdle->UnloadData();
-    withIdle->AddNodeSet(HashName("Idle"), std::make_unique<SpriteNodeSet>());
+    GetSpriteData(withIdle.get())->AddNodeSet(HashName("Idle"), std::make_unique<SpriteNodeSet>());
     EXPECT_FALSE(instance.Advance(0.1f));
     EXPECT_EQ(instance.GetAnimation(), HashName("Idle"));
 

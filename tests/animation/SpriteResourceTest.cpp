@@ -1,8 +1,10 @@
-#include "animation/SpriteResource.h"
+#include "resources/SpriteResource.h"
+#include "animation/SpriteData.h"
 
 #include <gtest/gtest.h>
 
 #include "AnimationTestWorld.h"
+#include "animation/AnimationResourceFactory.h"
 #include "animation/SpriteNodeKinds.h"
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
@@ -37,17 +39,29 @@ SpriteFrameSpec Frame(const std::string& texture = "DATA:" + kTexture)
     return frame;
 }
 
-std::unique_ptr<SpriteResource> ReadSprite(const std::vector<uint8_t>& bytes)
+// A sprite resource read from bytes without engine modules, and its
+// content; compares equal to null when the read was refused.
+struct LoadedSprite
 {
-    auto sprite = std::make_unique<SpriteResource>(nullptr, 1, 0);
-    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    BinaryReader reader(stream);
-    if (!sprite->Read(reader))
-        return nullptr;
+    std::unique_ptr<SpriteResource> resource;
+    SpriteData* data = nullptr;
+
+    SpriteData* operator->() const { return data; }
+    bool operator==(std::nullptr_t) const { return data == nullptr; }
+};
+
+LoadedSprite ReadSprite(const std::vector<uint8_t>& bytes)
+{
+    RegisterAnimationResources();
+    LoadedSprite sprite;
+    sprite.resource = std::make_unique<SpriteResource>(nullptr, 1, 0);
+    if (sprite.resource->Load(bytes.data(), static_cast<int32_t>(bytes.size())) ==
+        ReadFileResult::ReadDone)
+        sprite.data = GetSpriteData(sprite.resource.get());
     return sprite;
 }
 
-std::unique_ptr<SpriteResource> ReadSprite(const SpriteFileSpec& spec)
+LoadedSprite ReadSprite(const SpriteFileSpec& spec)
 {
     return ReadSprite(SpriteWriter::File(spec));
 }
@@ -76,10 +90,12 @@ TEST(SpriteResourceTest, ASpriteFileLoadsAsAResourceOnceItsTexturesAreReady)
     world.Add(kTexture, animtest::UnitSquareTexture());
     world.Open();
 
-    auto* sprite = world.Load<SpriteResource>(ResourceType::Sprite, "Sprites/Torch.sprite");
+    auto* resource = world.Load<SpriteResource>(ResourceType::Sprite, "Sprites/Torch.sprite");
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
+    EXPECT_EQ(resource->GetType(), ResourceType::Sprite);
+    const SpriteData* sprite = GetSpriteData(resource);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->GetLoadState(), ResourceLoadState::Ready);
-    EXPECT_EQ(sprite->GetType(), ResourceType::Sprite);
     const SpriteNodeSet* set = sprite->FindNodeSet(HashName("Idle"));
     ASSERT_NE(set, nullptr);
     EXPECT_FLOAT_EQ(set->GetLength(), 2.0f);
@@ -94,7 +110,7 @@ TEST(SpriteResourceTest, ASpriteFileLoadsAsAResourceOnceItsTexturesAreReady)
     auto* broken = world.Load<SpriteResource>(ResourceType::Sprite, "Sprites/Broken.sprite");
     EXPECT_EQ(broken->GetLoadState(), ResourceLoadState::WaitingForDependencies);
 
-    sprite->UnloadData();
+    resource->UnloadData();
     EXPECT_EQ(sprite->FindNodeSet(HashName("Idle")), nullptr);
     EXPECT_EQ(sprite->GetMaxNodeCount(), 0);
 }
@@ -115,7 +131,7 @@ TEST(SpriteResourceTest, SetCountsAndRepeatedNamesAndEmptyFiles)
         auto none = ReadSprite(empty);
         ASSERT_NE(none, nullptr) << count;
         EXPECT_TRUE(none->GetNodeSets().empty());
-        EXPECT_TRUE(none->AreDependenciesReady());
+        EXPECT_TRUE(none.resource->AreDependenciesReady());
     }
 }
 
@@ -199,7 +215,7 @@ TEST(SpriteResourceTest, QuadFramesPlaceTheMeshAndVisualEffectsReadTheirVersions
     EXPECT_EQ(frames[3].GetTexture(), nullptr);
     EXPECT_EQ(frames[3].GetLayer(), 3);
     EXPECT_FALSE(frames[3].IsReady());
-    EXPECT_FALSE(sprite->AreDependenciesReady());
+    EXPECT_FALSE(sprite.resource->AreDependenciesReady());
     // Version 1 of the effect kind has no one-off byte.
     EXPECT_FALSE(static_cast<const VisFXNode*>(read.GetNode(1))->IsOneOff());
     EXPECT_TRUE(static_cast<const VisFXNode*>(read.GetNode(2))->IsOneOff());
@@ -260,11 +276,11 @@ TEST(SpriteResourceTest, RecordsThatCannotBeReadInStepRefuseTheFileAndKeepNothin
     };
     for (const Case& c : cases)
     {
-        auto sprite = std::make_unique<SpriteResource>(nullptr, 1, 0);
+        SpriteData sprite;
         MemoryStream stream(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
         BinaryReader reader(stream);
-        EXPECT_FALSE(sprite->Read(reader)) << c.what;
-        EXPECT_TRUE(sprite->GetNodeSets().empty()) << c.what;
+        EXPECT_FALSE(sprite.Read(reader, nullptr)) << c.what;
+        EXPECT_TRUE(sprite.GetNodeSets().empty()) << c.what;
     }
     // The deepest chain allowed reads.
     EXPECT_NE(ReadSprite(chain(SpriteNodeSet::kMaxTreeDepth + 1)), nullptr);

@@ -1,7 +1,9 @@
 #pragma once
-// A puppet file loaded as a resource (type 6): the node tree, the named
-// animations, the nodes in drawing order, the default skin of every skin
-// selector and the puppet's bounding box, shared by every instance of it.
+// The content of a puppet resource: the node tree, the named animations, the
+// nodes in drawing order, the default skin of every skin selector and the
+// puppet's bounding box, shared by every instance of the puppet. The
+// resource (resources/PuppetResource.h) owns it; RegisterAnimationResources
+// makes every puppet resource build one.
 //
 // File (little-endian), file version f (every value is accepted):
 //   int32 f, the root node record (PuppetNode.h), int32 n and n x {string
@@ -19,11 +21,11 @@
 //
 // The file is outside input. Anything that cannot be read in step (see
 // PuppetNode.h and PuppetAnimation.h), a count the bytes left cannot hold or
-// a file cut short refuses the load (ReadFailed, one log line naming the
-// file) and keeps nothing of it.
+// a file cut short refuses the load (the resource fails) and keeps nothing
+// of it.
 //
-// Main thread only: ReadFile runs in the manager's LoadPending; instances
-// read the resource in the render step once it is Ready.
+// Main thread only: the resource reads it in the manager's LoadPending;
+// instances read it in the render step once the resource is Ready.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,11 +35,11 @@
 #include "animation/PuppetNode.h"
 #include "animation/SkinMap.h"
 #include "render/BoundingBox.h"
-#include "resources/ResourceObject.h"
+#include "resources/PuppetResource.h"
 
 class BinaryReader;
 
-class PuppetResource : public ResourceObject
+class PuppetData : public PuppetContent
 {
 public:
     static constexpr int32_t kDrawListVersion = 2;
@@ -47,22 +49,20 @@ public:
     // The smallest skin selector entry: an empty name and a count.
     static constexpr int64_t kMinSkinSelectorBytes = 1 + 4;
 
-    PuppetResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel);
-    ~PuppetResource() override;
+    PuppetData() = default;
+    ~PuppetData() override;
 
-    ResourceType GetType() const override { return ResourceType::Puppet; }
-    // Every node's textures, fonts and effects have finished loading.
-    bool AreDependenciesReady() override;
+    // Reads a whole puppet file. False, with nothing of it kept, when it is
+    // refused. The default skins of earlier reads stay.
+    bool Read(BinaryReader& reader, EngineModules* modules) override;
     // Frees the tree, the animations and the draw list; the default skins and
     // the bounds stay (a reload gives them the same values again).
-    void UnloadData() override;
-    ReadFileResult ReadFile() override;
+    void Unload() override;
+    // Every node's textures, fonts and effects have finished loading; false
+    // without a tree.
+    bool IsReady() override;
 
-    // Reads a whole puppet file from the reader (ReadFile's work after the
-    // archive read). False, with nothing kept, when it is refused.
-    bool Read(BinaryReader& reader);
-
-    // Searches of a loaded resource; null without a tree.
+    // Searches of a loaded puppet; null without a tree.
     PuppetAnimation* FindAnimation(uint32_t nameHash) const;
     PuppetNode* FindNodeById(int32_t id) const;
     PuppetNode* FindNodeByNameHash(uint32_t nameHash) const;
@@ -78,12 +78,12 @@ public:
 
     // For building puppets in memory (tests and tools): a tree and its
     // animations as a read would leave them, draw list completed.
-    void SetContent(std::unique_ptr<PuppetNode> root,
-                    std::map<uint32_t, std::unique_ptr<PuppetAnimation>> animations);
+    void SetTree(std::unique_ptr<PuppetNode> root,
+                 std::map<uint32_t, std::unique_ptr<PuppetAnimation>> animations);
     SkinMap& GetDefaultSkins() { return m_defaultSkins; }
 
 private:
-    bool ReadContent(BinaryReader& reader, SkinMap& defaultSkins);
+    bool ReadContent(BinaryReader& reader, EngineModules& modules, SkinMap& defaultSkins);
     void CompleteDrawList();
 
     std::unique_ptr<PuppetNode> m_root;
@@ -92,3 +92,9 @@ private:
     std::vector<PuppetNode*> m_drawList;
     SkinMap m_defaultSkins;
 };
+
+// Every puppet resource's content is one.
+std::unique_ptr<PuppetContent> CreatePuppetData();
+// The content of a puppet resource; null before its first read (or for a
+// content of another kind).
+PuppetData* GetPuppetData(const PuppetResource* resource);

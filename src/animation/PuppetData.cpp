@@ -1,68 +1,36 @@
-#include "animation/PuppetResource.h"
+#include "animation/PuppetData.h"
 
 #include <set>
 #include <string>
 #include <utility>
 
 #include "core/BinaryReader.h"
-#include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
-#include "core/MemoryStream.h"
 
-PuppetResource::PuppetResource(EngineModules* engineModules, uint32_t filenameId,
-                               int32_t stackLevel)
-    : ResourceObject(engineModules, filenameId, stackLevel)
-{
-}
+PuppetData::~PuppetData() = default;
 
-PuppetResource::~PuppetResource()
-{
-    UnloadData();
-}
-
-bool PuppetResource::AreDependenciesReady()
+bool PuppetData::IsReady()
 {
     return m_root != nullptr && m_root->IsTreeReady();
 }
 
-void PuppetResource::UnloadData()
+void PuppetData::Unload()
 {
     m_animations.clear();
     m_drawList.clear();
     m_root.reset();
 }
 
-ReadFileResult PuppetResource::ReadFile()
+bool PuppetData::Read(BinaryReader& reader, EngineModules* modules)
 {
-    ConsoleFileSystem* fileSystem = GetFileSystem();
-    FileData file;
-    if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file))
-    {
-        return ReadFileResult::ReadFailed;
-    }
-    bool ok;
-    {
-        MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
-        BinaryReader reader(stream);
-        ok = Read(reader);
-    }
-    if (file.owned)
-    {
-        delete[] file.data;
-    }
-    // The manager logs the failure with the file's name; the reader has
-    // logged why.
-    return ok ? ReadFileResult::ReadDone : ReadFileResult::ReadFailed;
-}
-
-bool PuppetResource::Read(BinaryReader& reader)
-{
-    UnloadData();
+    Unload();
+    // Tools and tests read puppets without engine modules: no resources.
+    EngineModules none;
     SkinMap defaultSkins;
-    if (!ReadContent(reader, defaultSkins) || reader.Failed())
+    if (!ReadContent(reader, modules != nullptr ? *modules : none, defaultSkins) || reader.Failed())
     {
-        UnloadData();
+        Unload();
         return false;
     }
     for (const auto& [selector, skin] : defaultSkins.GetEntries())
@@ -72,12 +40,10 @@ bool PuppetResource::Read(BinaryReader& reader)
     return true;
 }
 
-bool PuppetResource::ReadContent(BinaryReader& reader, SkinMap& defaultSkins)
+bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinMap& defaultSkins)
 {
     const int32_t version = reader.ReadInt32();
-    // Tools and tests read puppets without engine modules: no resources.
-    EngineModules none;
-    m_root = ReadPuppetNode(reader, GetEngineModules() ? *GetEngineModules() : none);
+    m_root = ReadPuppetNode(reader, modules);
     if (!m_root)
     {
         return false;
@@ -166,7 +132,7 @@ bool PuppetResource::ReadContent(BinaryReader& reader, SkinMap& defaultSkins)
     return !reader.Failed();
 }
 
-void PuppetResource::CompleteDrawList()
+void PuppetData::CompleteDrawList()
 {
     std::set<const PuppetNode*> listed(m_drawList.begin(), m_drawList.end());
     std::vector<PuppetNode*> stack;
@@ -190,27 +156,37 @@ void PuppetResource::CompleteDrawList()
     }
 }
 
-PuppetAnimation* PuppetResource::FindAnimation(uint32_t nameHash) const
+PuppetAnimation* PuppetData::FindAnimation(uint32_t nameHash) const
 {
     auto it = m_animations.find(nameHash);
     return it == m_animations.end() ? nullptr : it->second.get();
 }
 
-PuppetNode* PuppetResource::FindNodeById(int32_t id) const
+PuppetNode* PuppetData::FindNodeById(int32_t id) const
 {
     return m_root ? m_root->FindById(id) : nullptr;
 }
 
-PuppetNode* PuppetResource::FindNodeByNameHash(uint32_t nameHash) const
+PuppetNode* PuppetData::FindNodeByNameHash(uint32_t nameHash) const
 {
     return m_root ? m_root->FindByNameHash(nameHash) : nullptr;
 }
 
-void PuppetResource::SetContent(std::unique_ptr<PuppetNode> root,
-                                std::map<uint32_t, std::unique_ptr<PuppetAnimation>> animations)
+void PuppetData::SetTree(std::unique_ptr<PuppetNode> root,
+                         std::map<uint32_t, std::unique_ptr<PuppetAnimation>> animations)
 {
-    UnloadData();
+    Unload();
     m_root = std::move(root);
     m_animations = std::move(animations);
     CompleteDrawList();
+}
+
+std::unique_ptr<PuppetContent> CreatePuppetData()
+{
+    return std::make_unique<PuppetData>();
+}
+
+PuppetData* GetPuppetData(const PuppetResource* resource)
+{
+    return resource != nullptr ? dynamic_cast<PuppetData*>(resource->GetContent()) : nullptr;
 }

@@ -1,16 +1,17 @@
 #pragma once
-// A sprite file loaded as a resource (type 5): its named node sets (the
-// sprite's animations), ready once every quad frame's texture is.
+// The content of a sprite resource: its named node sets (the sprite's
+// animations). The resource (resources/SpriteResource.h) owns it;
+// RegisterAnimationResources makes every sprite resource build one.
 //
 // File (little-endian): int32 version (<= 1), int32 set count, and per set a
 // string name (filed under its name hash; a later set of the same name takes
 // the entry) and a node set record (SpriteNodeSet.h). A count of 0 or less
-// loads a ready resource without node sets.
+// loads a ready sprite without node sets.
 //
 // The file is outside input: a version above 1, a set count the bytes left
-// cannot hold, or a node set that is refused fails the load (ReadFailed),
-// and nothing read before the failure is kept. Quad frames and trigger nodes
-// ask the manager for their textures and effects while they are read.
+// cannot hold, or a node set that is refused fails the load, and nothing read
+// before the failure is kept. Quad frames and trigger nodes ask the requester
+// for their textures and effects while they are read.
 //
 // Main thread only.
 #include <cstdint>
@@ -18,30 +19,23 @@
 #include <memory>
 
 #include "animation/SpriteNodeSet.h"
-#include "resources/ResourceObject.h"
+#include "resources/SpriteResource.h"
 
-class BinaryReader;
-
-class SpriteResource : public ResourceObject
+class SpriteData : public SpriteContent
 {
 public:
     static constexpr int32_t kMaxVersion = 1;
     // The smallest set entry: an empty name and the node set's header.
     static constexpr int64_t kMinSetBytes = 1 + 4 + 4 + 4 + 4;
 
-    SpriteResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel);
-    ~SpriteResource() override;
+    SpriteData() = default;
+    ~SpriteData() override;
 
-    ResourceType GetType() const override { return ResourceType::Sprite; }
-    // Every node of every node set is ready, in map order.
-    bool AreDependenciesReady() override;
+    bool Read(BinaryReader& reader, EngineModules* modules) override;
     // Deletes every node set; the textures and effects stay in the cache.
-    void UnloadData() override;
-    ReadFileResult ReadFile() override;
-
-    // Reads a whole sprite file (ReadFile's work after the archive read).
-    // False, with nothing kept, when it is refused.
-    bool Read(BinaryReader& reader);
+    void Unload() override;
+    // Every node of every node set is ready, in map order.
+    bool IsReady() override;
 
     // Null for hash 0 and for a name the file did not hold.
     SpriteNodeSet* FindNodeSet(uint32_t nameHash) const;
@@ -61,3 +55,9 @@ public:
 private:
     std::map<uint32_t, std::unique_ptr<SpriteNodeSet>> m_nodeSets;
 };
+
+// Every sprite resource's content is one.
+std::unique_ptr<SpriteContent> CreateSpriteData();
+// The content of a sprite resource; null before its first read (or for a
+// content of another kind).
+SpriteData* GetSpriteData(const SpriteResource* resource);
