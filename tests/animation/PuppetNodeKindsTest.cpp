@@ -8,10 +8,14 @@
 #include "PuppetFixtures.h"
 #include "animation/PuppetData.h"
 #include "animation/PuppetInstance.h"
+#include "app/loc/Localization.h"
 #include "core/Hash.h"
 #include "core/MathsExpect.h"
 #include "render/QuadBatch.h"
+#include "resources/FontResource.h"
 #include "resources/PuppetResource.h"
+#include "support/FontWriter.h"
+#include "support/LocFileWriter.h"
 
 using fjtest::MakePuppetNode;
 using fjtest::PuppetFileSpec;
@@ -169,6 +173,47 @@ TEST(PuppetNodeKindsTest, ArcsSweepTheirValueInSegmentsAcrossTheTexture)
     // Value 0 still adds its (degenerate) quads; no segments adds none.
     EXPECT_EQ(draw.Draw(2)->GetTransparentList().GetVertices().size(), 16u);
     EXPECT_EQ(draw.Draw(3)->GetTransparentList().GetVertices().size(), 0u);
+}
+
+TEST(PuppetNodeKindsTest, TextsDrawTheStringOfTheLanguageTheyWereReadIn)
+{
+    animtest::AnimationTestWorld world;
+    world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
+    world.Add("Loc/English/localize.dat",
+              fjtest::LocFileWriter().Add(2, "Main").Add(7, "Hello").Build());
+    world.Add("Loc/French/localize.dat",
+              fjtest::LocFileWriter().Add(2, "Main").Add(7, "Salut!").Build());
+    fjtest::FontWriter font;
+    font.pages = {kTexture};
+    for (char c : std::string("HeloSalut!"))
+        font.Glyph(static_cast<uint32_t>(c));
+    world.Add("Fonts/Main.font", font.Build());
+    PuppetNodeSpec text =
+        MakePuppetNode(13, "Label", 1, PuppetKind::Text(0, 1.0f, 100.0f, 10.0f, 0, 0, 7));
+    world.Add("Puppets/Sign.puppet", PuppetWriter::File(WithNodes({text})));
+    world.Open();
+    ASSERT_TRUE(Localization::Create(0));
+
+    auto* resource = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Sign.puppet");
+    ASSERT_TRUE(resource->IsReady());
+    const auto* label =
+        static_cast<const PuppetNodeText*>(GetPuppetData(resource)->FindNodeById(1));
+    ASSERT_NE(label->GetFont(), nullptr);
+    EXPECT_EQ(label->GetFont()->GetFilenameId(),
+              animtest::AnimationTestWorld::IdOf("Fonts/Main.font"));
+    EXPECT_EQ(label->GetText(), "Hello");
+
+    // Another language later does not change a puppet already read.
+    Localization::Destroy();
+    ASSERT_TRUE(Localization::Create(1));
+    PuppetInstance instance(resource, world.animation, nullptr, nullptr);
+    QuadBatch batch(nullptr, nullptr, false, false);
+    instance.Update(0.0f, false);
+    instance.Draw(batch);
+    const size_t vertices = batch.GetTransparentList().GetVertices().size() +
+                            batch.GetOpaqueList().GetVertices().size();
+    EXPECT_EQ(vertices, 5u * 4u);
+    Localization::Destroy();
 }
 
 TEST(PuppetNodeKindsTest, EmittersPostTheirStateFromTheirNodeWorldMatrix)
