@@ -273,7 +273,7 @@ bool PuppetNodeContentFilter::Read(BinaryReader& reader, EngineModules& /*module
     return true;
 }
 
-bool PuppetNodeCameraShake::Read(BinaryReader& reader, EngineModules& /*modules*/)
+bool PuppetNodeRadiusSource::Read(BinaryReader& reader, EngineModules& /*modules*/)
 {
     reader.ReadByte(); // kind version
     m_oneOff = reader.ReadBoolean();
@@ -285,14 +285,6 @@ void PuppetNodeCameraShake::Emit(SpawnedEffectRegistry& registry, const Matrix& 
                                  NodePoseInfo& state)
 {
     registry.EmitCameraShake(GetNodeId(), world, m_radius, state.value, m_oneOff);
-}
-
-bool PuppetNodeChromaticAberration::Read(BinaryReader& reader, EngineModules& /*modules*/)
-{
-    reader.ReadByte(); // kind version
-    m_oneOff = reader.ReadBoolean();
-    m_radius = reader.ReadSingle();
-    return true;
 }
 
 void PuppetNodeChromaticAberration::Emit(SpawnedEffectRegistry& registry, const Matrix& world,

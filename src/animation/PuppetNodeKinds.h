@@ -199,30 +199,32 @@ private:
     uint32_t m_contentMask = 1;
 };
 
-// Fields: bool one-off, float radius. The value is the strength.
-class PuppetNodeCameraShake : public PuppetNode
+// The camera shake and chromatic aberration: a source of a strength (the
+// value) that fades out to a radius around the node. Fields: bool one-off,
+// float radius.
+class PuppetNodeRadiusSource : public PuppetNode
 {
 public:
-    PuppetNodeCameraShake() : PuppetNode(kPuppetNodeCameraShake, kPuppetKindActs) {}
+    explicit PuppetNodeRadiusSource(int32_t typeId) : PuppetNode(typeId, kPuppetKindActs) {}
     bool Read(BinaryReader& reader, EngineModules& modules) override;
-    void Emit(SpawnedEffectRegistry& registry, const Matrix& world, NodePoseInfo& state) override;
 
-private:
+protected:
     bool m_oneOff = true;
     float m_radius = 15.0f;
 };
 
-// Fields: bool one-off, float radius. The value is the strength.
-class PuppetNodeChromaticAberration : public PuppetNode
+class PuppetNodeCameraShake : public PuppetNodeRadiusSource
 {
 public:
-    PuppetNodeChromaticAberration() : PuppetNode(kPuppetNodeChromaticAberration, kPuppetKindActs) {}
-    bool Read(BinaryReader& reader, EngineModules& modules) override;
+    PuppetNodeCameraShake() : PuppetNodeRadiusSource(kPuppetNodeCameraShake) {}
     void Emit(SpawnedEffectRegistry& registry, const Matrix& world, NodePoseInfo& state) override;
+};
 
-private:
-    bool m_oneOff = true;
-    float m_radius = 15.0f;
+class PuppetNodeChromaticAberration : public PuppetNodeRadiusSource
+{
+public:
+    PuppetNodeChromaticAberration() : PuppetNodeRadiusSource(kPuppetNodeChromaticAberration) {}
+    void Emit(SpawnedEffectRegistry& registry, const Matrix& world, NodePoseInfo& state) override;
 };
 
 // Fields: bool one-off, sound event name (kept as its case-insensitive

@@ -3,25 +3,17 @@
 // the nodes in drawing order, the default skin of every skin selector and
 // the puppet's bounds, shared by every instance of the puppet.
 //
-// The puppet itself is built by the animation subsystem, which sits above
-// the resources: this class reads the file's bytes and hands them to a
-// PuppetContent made by the factory that subsystem registers at start-up
-// (SetContentFactory). The content's readiness (every texture, font and
-// effect its nodes name has finished loading, failed ones included) is the
-// resource's dependency test.
-//
-// Loading: UnloadData frees the content's tree, animations and draw list but
-// keeps the content object with its default skins and bounds, so a reload
-// finds them again. A file is refused (Failed; the manager logs it with the
-// file's name, the content logs why) when it is missing, no content factory
-// is registered, or the content refuses the file; a refused read keeps no
-// half-read tree.
+// The puppet itself is built by the animation subsystem, which registers its
+// PuppetContent factory at start-up (ContentResource.h). Its readiness
+// (every texture, font and effect its nodes name has finished loading,
+// failed ones included) is the resource's dependency test. UnloadData frees
+// the tree, animations and draw list but keeps the default skins and bounds,
+// so a reload finds them again.
 //
 // Main thread only.
 #include <cstdint>
-#include <memory>
 
-#include "resources/ResourceObject.h"
+#include "resources/ContentResource.h"
 
 class BinaryReader;
 
@@ -40,33 +32,8 @@ public:
     virtual bool IsReady() = 0;
 };
 
-using PuppetContentFactory = std::unique_ptr<PuppetContent> (*)();
-
-class PuppetResource : public ResourceObject
+class PuppetResource : public ContentResource<PuppetContent, ResourceType::Puppet>
 {
 public:
-    // The factory every puppet resource builds its content with; set once at
-    // start-up, before puppets load. Null unregisters.
-    static void SetContentFactory(PuppetContentFactory factory);
-    static PuppetContentFactory GetContentFactory();
-
-    PuppetResource(EngineModules* engineModules, uint32_t filenameId, int32_t stackLevel);
-    ~PuppetResource() override;
-
-    ResourceType GetType() const override { return ResourceType::Puppet; }
-    bool AreDependenciesReady() override;
-    void UnloadData() override;
-    ReadFileResult ReadFile() override;
-
-    // Reads a puppet file from memory: what ReadFile does once it has the
-    // file's bytes.
-    ReadFileResult Load(const uint8_t* data, int32_t size);
-
-    // The puppet, or null before the first read.
-    PuppetContent* GetContent() const { return m_content.get(); }
-    // For contents built in memory (tests and tools).
-    void SetContent(std::unique_ptr<PuppetContent> content) { m_content = std::move(content); }
-
-private:
-    std::unique_ptr<PuppetContent> m_content;
+    using ContentResource::ContentResource;
 };
