@@ -2,8 +2,12 @@
 # Installs the Debian packages Fjellbrand needs. Runs as root without prompts;
 # does nothing when everything is already there.
 set -euo pipefail
+# The OpenGL backend links glvnd's libOpenGL (libopengl-dev) with the GL
+# headers (libgl-dev); its tests draw with Mesa's software rasterizer through
+# EGL (libgl1-mesa-dri, libegl-mesa0).
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev zlib1g-dev libbox2d-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev ccache)
+          libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev clang libclang-rt-14-dev ccache
+          libopengl-dev libgl-dev libgl1-mesa-dri libegl-mesa0)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 #include "tools/ToolCommon.h"
 
+#include <csignal>
 #include <fstream>
 #include <new>
 #include <system_error>
@@ -8,6 +9,25 @@ namespace fs = std::filesystem;
 
 namespace tools
 {
+namespace
+{
+std::atomic<bool>* g_stop = nullptr;
+
+void OnStopSignal(int)
+{
+    g_stop->store(true);
+}
+} // namespace
+
+void StopOnSignals(std::atomic<bool>& stop)
+{
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    g_stop = &stop;
+    struct sigaction action = {};
+    action.sa_handler = &OnStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 namespace
 {
 

@@ -2,6 +2,7 @@
 // What the command-line tools share: exit statuses, whole-file reads and
 // writes that report failures instead of throwing, and the escaping of
 // outside text before it is printed.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,5 +33,9 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t
 // columns nor drive the terminal; other UTF-8 text, backslashes included, is
 // kept as it is, so Windows-style paths stay readable.
 std::string Printable(std::string_view text);
+
+// Sets `stop` when the process gets SIGINT or SIGTERM (for tools that run
+// until stopped). `stop` must live as long as the process.
+void StopOnSignals(std::atomic<bool>& stop);
 
 } // namespace tools

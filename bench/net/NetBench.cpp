@@ -9,22 +9,24 @@
 // 28 bytes of lower protocol headers per packet.
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
+#include "support/TestClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+using netprotocol::kBlobChannel;
+
 namespace
 {
 
 constexpr uint8_t kBlobTypeId = 230;
 constexpr int32_t kBlobBytes = 600;
-constexpr int32_t kBlobChannel = 4;
 constexpr uint64_t kStepMicroseconds = 16'667;
 
 // Stands in for a full (not delta-coded) state blob: the worst case.
@@ -35,7 +37,9 @@ public:
     explicit StateBlobMessage(uint32_t seed) : NetMessage(kBlobTypeId)
     {
         for (int32_t i = 0; i < kBlobBytes; ++i)
+        {
             m_bytes[i] = static_cast<uint8_t>(seed * 31u + static_cast<uint32_t>(i) * 7u);
+        }
     }
     void Write(BitStreamWriter& writer) const override { writer.WriteBytes(m_bytes, kBlobBytes); }
     bool Read(BitStreamReader& reader) override
@@ -62,26 +66,11 @@ void QueueStep(P2PConnection& connection, uint32_t step)
     connection.SendMessage(std::make_shared<HostUnlockDoor>(step), 1);
 }
 
-class Clock
-{
-public:
-    Clock() { SetClockForTesting(m_now, 1'000'000); }
-    ~Clock() { ResetClockForTesting(); }
-    void Advance(uint64_t microseconds)
-    {
-        m_now += microseconds;
-        SetClockForTesting(m_now, 1'000'000);
-    }
-
-private:
-    uint64_t m_now = 1'000'000;
-};
-
 // One packet with a blob and three reliable messages, built and written.
 void BM_EncodePacket(benchmark::State& state)
 {
     RegisterBlob();
-    Clock clock;
+    fjtest::TestClock clock;
     P2PConnection connection("Bench");
     MemoryStream body(1200);
     uint32_t step = 0;
@@ -108,7 +97,7 @@ BENCHMARK(BM_EncodePacket);
 void BM_DecodePacket(benchmark::State& state)
 {
     RegisterBlob();
-    Clock clock;
+    fjtest::TestClock clock;
     constexpr int32_t kPackets = 2048;
     std::vector<std::vector<uint8_t>> bodies;
     {
@@ -164,13 +153,19 @@ void BM_SteadyStream(benchmark::State& state)
     double payloadKbps = 0;
     for (auto _ : state)
     {
-        Clock clock;
+        fjtest::TestClock clock;
         // links[a][b]: machine a's connection to machine b.
         std::unique_ptr<P2PConnection> links[kMachines][kMachines];
         for (int32_t a = 0; a < kMachines; ++a)
+        {
             for (int32_t b = 0; b < kMachines; ++b)
+            {
                 if (a != b)
+                {
                     links[a][b] = std::make_unique<P2PConnection>("Peer");
+                }
+            }
+        }
         std::vector<std::vector<uint8_t>> inbox[kMachines][kMachines];
         uint64_t payload = 0;
         std::vector<NetEvent> events;
@@ -178,10 +173,13 @@ void BM_SteadyStream(benchmark::State& state)
         {
             clock.Advance(kStepMicroseconds);
             for (int32_t a = 0; a < kMachines; ++a)
+            {
                 for (int32_t b = 0; b < kMachines; ++b)
                 {
                     if (a == b)
+                    {
                         continue;
+                    }
                     P2PConnection& link = *links[a][b];
                     for (const auto& bytesIn : inbox[a][b])
                     {
@@ -197,19 +195,28 @@ void BM_SteadyStream(benchmark::State& state)
                     if (std::unique_ptr<DataPacket> packet = link.PollPacket())
                     {
                         for (const auto& record : packet->GetMessages())
+                        {
                             payload += static_cast<uint64_t>(record->GetLength());
+                        }
                         MemoryStream body;
                         packet->Write(body);
                         inbox[b][a].emplace_back(body.GetBuffer(),
                                                  body.GetBuffer() + body.GetLength());
                     }
                 }
+            }
         }
         uint64_t wire = 0;
         for (int32_t a = 0; a < kMachines; ++a)
+        {
             for (int32_t b = 0; b < kMachines; ++b)
+            {
                 if (a != b)
+                {
                     wire += links[a][b]->GetBytesSent();
+                }
+            }
+        }
         const double seconds = kSteps * kStepMicroseconds / 1e6;
         const int32_t connections = kMachines * (kMachines - 1);
         wireKbps = static_cast<double>(wire) * 8 / 1000 / seconds / connections;

@@ -10,11 +10,12 @@
 // connection's queues stay within their bounds; a packet it builds fits the
 // 1199-byte body and reads back as itself.
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
 #include "net/NetLimits.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
+#include "support/TestClock.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 void CheckEvents(const std::vector<NetEvent>& events, bool system)
@@ -39,7 +42,7 @@ void CheckEvents(const std::vector<NetEvent>& events, bool system)
         Check(event.message != nullptr);
         Check(CreateNetMessage(event.message->GetTypeId()) != nullptr);
         const int32_t channel = event.message->GetChannel();
-        Check(channel >= 0 && channel <= 5);
+        Check(channel >= 0 && channel < netprotocol::kChannelCount);
         Check(system == (channel >= 4));
     }
 }
@@ -61,9 +64,10 @@ void CheckOwnPacket(const DataPacket& packet)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
+    {
         return 0;
-    uint64_t now = 1'000'000;
-    SetClockForTesting(now, 1'000'000);
+    }
+    fjtest::TestClock clock;
 
     P2PConnection connection("Fuzz");
     std::vector<NetEvent> events;
@@ -76,11 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 3;
         const size_t take = length < size - at ? length : size - at;
 
-        now += (control & 0x3F) * 1000u;
-        SetClockForTesting(now, 1'000'000);
+        clock.Advance((control & 0x3F) * 1000u);
         if (control & 0x40)
         {
-            const int32_t channel = static_cast<int32_t>(outgoing % 6);
+            const int32_t channel = static_cast<int32_t>(outgoing % netprotocol::kChannelCount);
             connection.SendMessage(std::make_shared<HostSimulationUseKey>(outgoing), channel);
             ++outgoing;
         }
@@ -88,17 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // An exact-size copy, so that a read past the body is caught.
         std::unique_ptr<uint8_t[]> body(new uint8_t[take + 1]);
         if (take > 0)
+        {
             std::memcpy(body.get(), data + at, take);
+        }
         at += take;
         MemoryStream stream(body.get(), static_cast<int32_t>(take));
         std::unique_ptr<DataPacket> packet = DataPacket::Read(stream);
         if (take < DataPacket::kHeaderSize)
+        {
             Check(packet == nullptr);
+        }
         if (packet)
         {
             for (const auto& record : packet->GetMessages())
             {
-                Check(record->GetChannel() >= 0 && record->GetChannel() <= 5);
+                Check(record->GetChannel() >= 0 &&
+                      record->GetChannel() < netprotocol::kChannelCount);
                 Check(record->GetLength() <= MessagePacket::kMaxDataLength);
             }
             connection.ReceivePacket(std::move(packet));
@@ -113,12 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckEvents(events, true);
 
         if (std::unique_ptr<DataPacket> own = connection.PollPacket())
+        {
             CheckOwnPacket(*own);
+        }
         Check(connection.GetSendQueueLength() <= 6 * netlimits::kMaxQueuedMessages);
         Check(connection.GetSentRecordCount() <= netlimits::kMaxSentRecords + 1);
         Check(connection.GetBuilder().GetUnconfirmedCount() <=
               netlimits::kMaxInFlightMessages + 255);
     }
-    ResetClockForTesting();
     return 0;
 }

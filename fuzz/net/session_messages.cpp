@@ -11,6 +11,7 @@
 #include "net/BlobMessages.h"
 #include "net/BlobReceiver.h"
 #include "net/BlobSender.h"
+#include "net/NetProtocol.h"
 #include "net/SessionMessages.h"
 
 #include <array>
@@ -25,7 +26,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 } // namespace
@@ -33,7 +36,9 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
+    {
         return 0;
+    }
     std::array<std::unique_ptr<BlobReceiver>, 8> receivers;
     BlobSender sender;
     sender.AddRecipient(1);
@@ -45,22 +50,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t take = length < size - at ? length : size - at;
         std::unique_ptr<uint8_t[]> record(new uint8_t[take + 1]);
         if (take > 0)
+        {
             std::memcpy(record.get(), data + at, take);
+        }
         at += take;
 
         MemoryStream stream(static_cast<const uint8_t*>(record.get()), static_cast<int32_t>(take));
         BitStreamReader reader(stream);
         std::shared_ptr<NetMessage> message = ReadNetMessage(reader);
         if (!message)
+        {
             continue;
+        }
         if (message->GetTypeId() == BlobUpdateMessage::kTypeId)
         {
             const auto& update = static_cast<const BlobUpdateMessage&>(*message);
             const int32_t blobId = update.GetBlobId();
-            Check(blobId >= 0 && blobId < 8);
+            Check(blobId >= 0 && blobId < netprotocol::kBlobCount);
             Check(update.GetDelta().length >= 0 && update.GetDelta().length < 1204);
             if (!receivers[blobId])
+            {
                 receivers[blobId] = std::make_unique<BlobReceiver>();
+            }
             MemoryStream delta(update.GetDelta().data.data(), update.GetDelta().length);
             BitStreamReader deltaReader(delta);
             receivers[blobId]->Apply(update.GetBase(), update.GetTarget(), deltaReader);
@@ -70,9 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (message->GetTypeId() == BlobAckMessage::kTypeId)
         {
             const auto& ack = static_cast<const BlobAckMessage&>(*message);
-            for (int32_t blobId = 0; blobId < 8; ++blobId)
+            for (int32_t blobId = 0; blobId < netprotocol::kBlobCount; ++blobId)
+            {
                 if (auto version = ack.Get(blobId))
+                {
                     sender.OnAck(1, *version);
+                }
+            }
         }
         else if (message->GetTypeId() == ClientSendAuthenticationTicket::kTypeId)
         {

@@ -48,7 +48,7 @@ void PlatformServices::AddPlayer(int32_t inputId)
     {
         return;
     }
-    Log(1, kLogKVS, "Adding player with InputID %d", inputId);
+    Log(kLogInfo, kLogKVS, "Adding player with InputID %d", inputId);
     const uint64_t userId = LoggedOnUserId();
     m_players.emplace(inputId, std::make_unique<LocalPlayer>(userId));
     m_inputIds.push_back(inputId);
@@ -66,7 +66,7 @@ void PlatformServices::AddPlayer(int32_t inputId)
 
 void PlatformServices::RemovePlayer(int32_t inputId)
 {
-    Log(1, kLogKVS, "Removing player with InputID %d", inputId);
+    Log(kLogInfo, kLogKVS, "Removing player with InputID %d", inputId);
     if (m_players.erase(inputId) != 0)
     {
         if (m_activeInputId == inputId)

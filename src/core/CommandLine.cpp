@@ -121,9 +121,9 @@ void CommandLine::Log()
 {
     if (Table().empty())
         return;
-    ::Log(1, kLogInit, "Command Line Arguments:");
+    ::Log(kLogInfo, kLogInit, "Command Line Arguments:");
     for (const auto& [name, value] : Table())
-        ::Log(1, kLogInit, "\t%s = %s", name.c_str(), value.c_str());
+        ::Log(kLogInfo, kLogInit, "\t%s = %s", name.c_str(), value.c_str());
 }
 
 void CommandLine::Clear()

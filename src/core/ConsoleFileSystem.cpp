@@ -59,7 +59,7 @@ void RegisterName(uint32_t id, std::string&& name)
 
 bool RefuseDirectory(const char* reason)
 {
-    Log(0, kLogFileSystem, "Damaged archive directory: %s", reason);
+    Log(kLogAlways, kLogFileSystem, "Damaged archive directory: %s", reason);
     return false;
 }
 
@@ -78,10 +78,10 @@ bool InitProcessFileSystem(ConsoleFileSystem* fileSystem)
     ReplaceFileSystem(fileSystem);
     if (!g_fileSystem->Init())
     {
-        Log(0, kLogFileSystem, "Failed to initialize File System...");
+        Log(kLogAlways, kLogFileSystem, "Failed to initialize File System...");
         return false;
     }
-    Log(0, kLogFileSystem, "Initialized File System...");
+    Log(kLogAlways, kLogFileSystem, "Initialized File System...");
     return true;
 }
 } // namespace
@@ -210,7 +210,7 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
     {
         if (reader.ReadByte() != expected)
         {
-            Log(0, kLogFileSystem, "Unrecognized File Header");
+            Log(kLogAlways, kLogFileSystem, "Unrecognized File Header");
             return false;
         }
     }

@@ -17,7 +17,7 @@ template <class T> bool Curve<T>::Read(BinaryReader& reader)
     const int64_t recordBytes = int64_t{count} * keyBytes + (version >= kModeVersion ? 4 : 0);
     if (reader.Failed() || recordBytes > reader.BytesLeft())
     {
-        Log(0, kLogResources,
+        Log(kLogAlways, kLogResources,
             "Curve record refused: %u keys of version %u need %lld bytes, %lld left", count,
             version, static_cast<long long>(recordBytes),
             static_cast<long long>(reader.BytesLeft()));
@@ -43,7 +43,7 @@ template <class T> bool Curve<T>::Read(BinaryReader& reader)
     // Only a stream that lied about its length gets here short.
     if (reader.Failed())
     {
-        Log(0, kLogResources, "Curve record refused: the data ended inside its %u keys", count);
+        Log(kLogAlways, kLogResources, "Curve record refused: the data ended inside its %u keys", count);
         return false;
     }
     m_keys = std::move(keys);

@@ -109,7 +109,7 @@ void OpenLogFile(const char* path, int level, LogCategory mask)
     state.level = level;
     state.mask = mask;
     CreateLogHistory();
-    Log(0, kLogGeneral, "Logging to file %s", path);
+    Log(kLogAlways, kLogGeneral, "Logging to file %s", path);
 }
 
 void SetLogLevel(int level)

@@ -20,6 +20,15 @@
 #define FJ_PRINTF_FORMAT(fmt, args)
 #endif
 
+// How much a line matters. A line is written when its level is at or below
+// the current level, which the "loglevel" switch sets to 0, 1 or 2.
+enum LogLevel : int
+{
+    kLogAlways = 0,  // every log file holds it
+    kLogInfo = 1,    // from "loglevel 1"
+    kLogVerbose = 2, // from "loglevel 2"
+};
+
 using LogCategory = uint32_t;
 
 constexpr LogCategory kLogGeneral = 0x1;

@@ -76,7 +76,7 @@ void MemoryPool::AddChunk()
     {
         // Linking blocks through a null chunk would corrupt memory at the
         // next Alloc; nothing sensible can go on without the block.
-        Log(0, kLogMemory, "MemoryPool \"%s\": out of memory adding a chunk of %zu bytes", m_name,
+        Log(kLogAlways, kLogMemory, "MemoryPool \"%s\": out of memory adding a chunk of %zu bytes", m_name,
             bytes);
         std::fprintf(stderr, "MemoryPool \"%s\": out of memory adding a chunk of %zu bytes\n",
                      m_name, bytes);

@@ -69,7 +69,7 @@ Thread::Thread(Function function, void* data, int /*unused*/, int priorityClass)
         m_handle = SDL_CreateThread(ThreadEntry, "TorveThread", m_start);
     }
     if (!m_handle)
-        Log(0, kLogInit, "\nSDL_CreateThread failed: %s\n", SDL_GetError());
+        Log(kLogAlways, kLogInit, "\nSDL_CreateThread failed: %s\n", SDL_GetError());
 }
 
 Thread::~Thread()

@@ -1,6 +1,10 @@
 #include "net/BadConnectionSimulator.h"
 
+#include "net/NetProtocol.h"
+
 #include <algorithm>
+
+using netprotocol::kProtocolOverhead;
 
 namespace
 {
@@ -16,7 +20,9 @@ uint64_t BadConnectionSimulator::LinkMicroseconds(int32_t bytes) const
 {
     // bytes / (kbit/s * 1000 / 8) seconds, in whole microseconds.
     if (bytes <= 0)
+    {
         return 0;
+    }
     return static_cast<uint64_t>(bytes) * 8000u / static_cast<uint64_t>(m_bandwidth);
 }
 
@@ -24,7 +30,9 @@ void BadConnectionSimulator::Send(const PeerId& peer, const PacketBuffer& packet
 {
     const int32_t size = packet.length + kProtocolOverhead;
     if (m_random.Next() % 100 < m_packetLoss)
+    {
         return;
+    }
     const uint64_t start = std::max(GetMicroseconds(), m_nextFreeTime);
     const float lagMin = static_cast<float>(m_lagMin);
     const float drawn = m_random.NextFloat() * (static_cast<float>(m_lagMax) - lagMin) + lagMin;
@@ -33,7 +41,9 @@ void BadConnectionSimulator::Send(const PeerId& peer, const PacketBuffer& packet
     const int32_t lag = static_cast<int32_t>(clamped);
     m_delayed.push_back({peer, packet, lag, start + static_cast<uint64_t>(lag) * 1000});
     if (m_bandwidth < kUnpacedBandwidth)
+    {
         m_nextFreeTime += LinkMicroseconds(size);
+    }
 }
 
 void BadConnectionSimulator::Update()
@@ -68,7 +78,9 @@ void BadConnectionSimulator::Update()
 
     int64_t queued = 0;
     for (const DelayedPacket& entry : m_delayed)
+    {
         queued += entry.packet.length + kProtocolOverhead;
+    }
     m_queuedBytesAverage.Add(static_cast<float>(queued));
 }
 
@@ -90,7 +102,9 @@ void BadConnectionSimulator::SetBandwidth(int32_t kbps)
 {
     const int32_t bandwidth = kbps > 1 ? kbps : 1;
     if (bandwidth == m_bandwidth)
+    {
         return;
+    }
     m_bandwidth = bandwidth;
     const uint64_t now = GetMicroseconds();
     m_nextFreeTime = now;

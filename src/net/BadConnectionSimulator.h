@@ -22,8 +22,6 @@
 class BadConnectionSimulator
 {
 public:
-    // Bytes counted per packet for the lower protocol headers.
-    static constexpr int32_t kProtocolOverhead = 28;
     // At or above this bandwidth (kbit/s) packets are not paced.
     static constexpr int32_t kUnpacedBandwidth = 256;
     static constexpr int32_t kMaxLagMilliseconds = 1000;

@@ -23,10 +23,14 @@ std::optional<SequenceNumber> BlobHistory::Push(SequenceNumber version, const Pa
             const SequenceNumber candidate = m_entries[i].version;
             const SequenceNumber current = m_entries[oldest].version;
             if (current.GetValue() == 0)
+            {
                 break;
+            }
             if (candidate.GetValue() == 0 || SequenceNumber::Difference(candidate, version) <
                                                  SequenceNumber::Difference(current, version))
+            {
                 oldest = i;
+            }
         }
         dropped = m_entries[oldest].version;
         RemoveAt(oldest);
@@ -40,7 +44,9 @@ const PacketBuffer* BlobHistory::Find(SequenceNumber version) const
     for (const BlobHistoryEntry& entry : m_entries)
     {
         if (entry.version == version)
+        {
             return &entry.data;
+        }
     }
     return nullptr;
 }
@@ -48,7 +54,9 @@ const PacketBuffer* BlobHistory::Find(SequenceNumber version) const
 void BlobHistory::PruneOlderThan(SequenceNumber v)
 {
     if (v.GetValue() == 0)
+    {
         return;
+    }
     size_t i = 0;
     while (i < m_entries.size())
     {
@@ -66,6 +74,8 @@ void BlobHistory::PruneOlderThan(SequenceNumber v)
 void BlobHistory::RemoveAt(size_t index)
 {
     if (index + 1 != m_entries.size())
+    {
         m_entries[index] = std::move(m_entries.back());
+    }
     m_entries.pop_back();
 }

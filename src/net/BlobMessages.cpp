@@ -1,6 +1,9 @@
 #include "net/BlobMessages.h"
 
 #include "core/BitStream.h"
+#include "net/NetProtocol.h"
+
+using netprotocol::kBlobCount;
 
 void BlobUpdateMessage::Write(BitStreamWriter& writer) const
 {
@@ -16,7 +19,9 @@ bool BlobUpdateMessage::Read(BitStreamReader& reader)
     m_target.ReadBits(reader);
     m_blobId = static_cast<int32_t>(reader.ReadUInt32(3));
     if (!m_delta.Read(reader))
+    {
         return false;
+    }
     return !reader.Failed();
 }
 
@@ -26,7 +31,9 @@ void BlobAckMessage::Write(BitStreamWriter& writer) const
     for (int32_t i = 0; i < kBlobCount; ++i)
     {
         if (m_mask & (1u << i))
+        {
             m_versions[i].WriteBits(writer);
+        }
     }
 }
 
@@ -37,7 +44,9 @@ bool BlobAckMessage::Read(BitStreamReader& reader)
     {
         m_versions[i].Reset();
         if (m_mask & (1u << i))
+        {
             m_versions[i].ReadBits(reader);
+        }
     }
     return !reader.Failed();
 }
@@ -45,7 +54,9 @@ bool BlobAckMessage::Read(BitStreamReader& reader)
 void BlobAckMessage::Add(int32_t blobId, SequenceNumber version)
 {
     if (blobId < 0 || blobId >= kBlobCount)
+    {
         return;
+    }
     m_mask = static_cast<uint8_t>(m_mask | (1u << blobId));
     m_versions[blobId] = version;
 }
@@ -53,6 +64,8 @@ void BlobAckMessage::Add(int32_t blobId, SequenceNumber version)
 std::optional<SequenceNumber> BlobAckMessage::Get(int32_t blobId) const
 {
     if (blobId < 0 || blobId >= kBlobCount || !(m_mask & (1u << blobId)))
+    {
         return std::nullopt;
+    }
     return m_versions[blobId];
 }

@@ -9,6 +9,7 @@
 //   ack:    mask 8, then a 16-bit version per set mask bit, blob 0 first
 #include "net/MessagePacket.h"
 #include "net/NetMessage.h"
+#include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/SequenceNumber.h"
 
@@ -32,7 +33,6 @@ class BlobUpdateMessage : public NetMessage
 {
 public:
     static constexpr uint8_t kTypeId = 254;
-    static constexpr int32_t kNoBlob = 8;
     // The update's fields before the delta: base, target, blob id, length.
     static constexpr int32_t kFieldBits = 16 + 16 + 3 + PacketBuffer::kLengthBits;
     // The longest delta that fits a message record's data beside the 8-bit
@@ -59,7 +59,7 @@ public:
     SequenceNumber GetTarget() const { return m_target; }
 
 private:
-    int32_t m_blobId = kNoBlob;
+    int32_t m_blobId = netprotocol::kNoBlob;
     PacketBuffer m_delta;
     SequenceNumber m_base;
     SequenceNumber m_target;
@@ -69,7 +69,6 @@ class BlobAckMessage : public NetMessage
 {
 public:
     static constexpr uint8_t kTypeId = 255;
-    static constexpr int32_t kBlobCount = 8;
 
     BlobAckMessage() : NetMessage(kTypeId) {}
 
@@ -83,5 +82,5 @@ public:
 
 private:
     uint8_t m_mask = 0;
-    std::array<SequenceNumber, kBlobCount> m_versions{};
+    std::array<SequenceNumber, netprotocol::kBlobCount> m_versions{};
 };

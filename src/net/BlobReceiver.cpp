@@ -2,7 +2,7 @@
 
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
-#include "net/FixedBufferStream.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -33,19 +33,20 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
     else if (const PacketBuffer* baseData = base.GetValue() == 0 ? &kNothing : m_history.Find(base);
              !baseData)
     {
-        Log(0, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
+        Log(kLogAlways, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
             m_version.GetValue(), base.GetValue(), target.GetValue());
         result = kRejected;
     }
     else
     {
         m_scratch.Clear();
-        FixedBufferStream output(m_scratch.data.data(), PacketBuffer::kCapacity);
+        MemoryStream output =
+            MemoryStream::FixedCapacity(m_scratch.data.data(), PacketBuffer::kCapacity);
         if (!DeltaDecode(baseData->data.data(), baseData->length, output, reader,
                          PacketBuffer::kCapacity) ||
             output.Overflowed())
         {
-            Log(0, kLogNetwork, "Skipping received Blob. Looks tampered with!");
+            Log(kLogAlways, kLogNetwork, "Skipping received Blob. Looks tampered with!");
             result = kRejected;
         }
         else

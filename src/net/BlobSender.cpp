@@ -3,8 +3,8 @@
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
+#include "core/MemoryStream.h"
 #include "net/BlobMessages.h"
-#include "net/FixedBufferStream.h"
 
 #include <cstring>
 
@@ -14,9 +14,13 @@ namespace
 bool SameBytes(const PacketBuffer& a, const PacketBuffer& b)
 {
     if (a.length != b.length)
+    {
         return false;
+    }
     if (a.length <= 0)
+    {
         return true;
+    }
     return std::memcmp(a.data.data(), b.data.data(), static_cast<size_t>(a.length)) == 0;
 }
 
@@ -27,13 +31,19 @@ BlobSender::BlobSender(std::string name) : m_name(std::move(name)) {}
 void BlobSender::SetData(const PacketBuffer& data)
 {
     if (SameBytes(data, m_data))
+    {
         return;
+    }
     m_data = data;
     m_version.Add(1);
     if (m_version.GetValue() == 0)
+    {
         m_version.Add(1);
+    }
     if (std::optional<SequenceNumber> dropped = m_history.Push(m_version, m_data))
+    {
         ForgetAcknowledged(*dropped);
+    }
     PruneHistory();
 }
 
@@ -50,12 +60,16 @@ void BlobSender::PruneHistory()
     for (uint8_t recipient : m_recipients)
     {
         if (!m_acknowledged.contains(recipient))
+        {
             return;
+        }
     }
     for (const auto& [clientId, version] : m_acknowledged)
     {
         if (SequenceNumber::Difference(version, oldest) < 0)
+        {
             oldest = version;
+        }
     }
     m_history.PruneOlderThan(oldest);
 }
@@ -66,9 +80,13 @@ void BlobSender::OnAck(uint8_t clientId, SequenceNumber version)
     {
         auto it = m_acknowledged.find(clientId);
         if (it == m_acknowledged.end())
+        {
             m_acknowledged[clientId] = version;
+        }
         else if (version.GetValue() != 0 && SequenceNumber::Difference(version, it->second) > 0)
+        {
             it->second = version;
+        }
     }
     PruneHistory();
 }
@@ -97,7 +115,9 @@ std::shared_ptr<BlobUpdateMessage> BlobSender::BuildUpdate(int32_t blobId, uint8
     // for the previous recipient, must not starve the next one when the
     // clock has not ticked in between.
     if (m_sendInterval > 0.0f && m_sendTimer.Elapsed() <= m_sendInterval)
+    {
         return nullptr;
+    }
     m_sendTimer.Reset();
 
     SequenceNumber base;
@@ -110,15 +130,19 @@ std::shared_ptr<BlobUpdateMessage> BlobSender::BuildUpdate(int32_t blobId, uint8
         // delta must say it is built against nothing, or the recipient would
         // apply it to data it was not made from.
         if (baseData)
+        {
             base = it->second;
+        }
     }
     if (base.GetValue() != 0 && SequenceNumber::Difference(m_version, base) <= 0)
+    {
         return nullptr;
+    }
 
     // The delta is written into a buffer that cannot grow, so a change too
     // large for one packet is noticed here rather than on the wire.
     PacketBuffer delta;
-    FixedBufferStream stream(delta.data.data(), PacketBuffer::kCapacity);
+    MemoryStream stream = MemoryStream::FixedCapacity(delta.data.data(), PacketBuffer::kCapacity);
     {
         BitStreamWriter writer(stream);
         DeltaEncode(baseData ? baseData->data.data() : nullptr, baseData ? baseData->length : 0,
@@ -127,7 +151,7 @@ std::shared_ptr<BlobUpdateMessage> BlobSender::BuildUpdate(int32_t blobId, uint8
     }
     if (stream.Overflowed() || stream.GetLength() > BlobUpdateMessage::kMaxTravellingDelta)
     {
-        Log(0, kLogNetwork,
+        Log(kLogAlways, kLogNetwork,
             "%s: BlobsManager: Blob %d delta for ClientID %d too large to send (version %d)",
             m_name.c_str(), blobId, clientId, m_version.GetValue());
         return nullptr;

@@ -5,8 +5,9 @@
 // manager's table. Blob 7 is the host's roster: it is never published to the
 // table, only read back through GetHostRoster.
 //
-// Update runs once per manager update while in a lobby, on the main thread;
-// it sends through the manager's SendMessageNow on channel 4.
+// Update runs once per manager update while in a lobby, on the main thread.
+// It sends nothing itself: it returns the messages for the manager to send
+// on the blob channel.
 #include "net/BlobMessages.h"
 #include "net/NetEvent.h"
 #include "net/PacketBuffer.h"
@@ -23,22 +24,28 @@
 
 class BlobReceiver;
 class BlobSender;
-class IConnectionManager;
 class ReceivedBlobTable;
+
+// A blob update or acknowledgement for one client, to go out on
+// netprotocol::kBlobChannel.
+struct OutgoingBlobMessage
+{
+    uint8_t clientId;
+    std::shared_ptr<NetMessage> message;
+};
 
 class BlobsManager
 {
 public:
-    static constexpr int32_t kBlobCount = 8;
-    static constexpr int32_t kRosterBlob = 7;
-    static constexpr int32_t kBlobChannel = 4;
     // The largest blob UpdateBlob takes (1076 bytes): the largest whose every
     // delta, even against nothing, fits one update message.
     static constexpr int32_t kMaxBlobSize = []
     {
         int32_t length = 0;
         while (LongestBlobDelta(length + 1) <= BlobUpdateMessage::kMaxTravellingDelta)
+        {
             ++length;
+        }
         return length;
     }();
 
@@ -56,8 +63,13 @@ public:
     // Refuses what UpdateBlob refuses.
     void DebugOverrideSequence(int32_t blobId, uint16_t version, const PacketBuffer& blob);
     bool GetHostRoster(PacketBuffer& out) const;
-    void Update(IConnectionManager& manager, const std::vector<NetEvent>& messages,
-                std::vector<NetEvent>& events, bool& rosterChanged, ReceivedBlobTable& table);
+    // Takes the blob messages among `messages` (received on the system
+    // channels), appends blob events to `events`, publishes the received
+    // blobs into `table` and returns what to send, in sending order: the
+    // updates (by blob id, then client id), then the acknowledgements.
+    std::vector<OutgoingBlobMessage> Update(const std::vector<NetEvent>& messages,
+                                            std::vector<NetEvent>& events, bool& rosterChanged,
+                                            ReceivedBlobTable& table);
 
     // For tests and the debug display.
     const BlobSender* FindSender(int32_t blobId) const;

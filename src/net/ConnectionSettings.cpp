@@ -15,17 +15,21 @@ void MatchMakingVariable::WriteToLog() const
     case kAtLeast:
     case kNotEqual:
         if (!textValue.empty())
-            Log(2, kLogSteam, "MatchMakingVariable %s %s %s", keyText, kOperators[comparison],
+        {
+            Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s %s %s", keyText, kOperators[comparison],
                 textValue.c_str());
+        }
         else
-            Log(2, kLogSteam, "MatchMakingVariable %s %s %d", keyText, kOperators[comparison],
+        {
+            Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s %s %d", keyText, kOperators[comparison],
                 intValue);
+        }
         break;
     case kNearestTo:
-        Log(2, kLogSteam, "MatchMakingVariable %s near %d", keyText, intValue);
+        Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s near %d", keyText, intValue);
         break;
     case kFreeSlotsAtLeast:
-        Log(2, kLogSteam, "MatchMakingVariable NrSlots >= %d", intValue);
+        Log(kLogVerbose, kLogSteam, "MatchMakingVariable NrSlots >= %d", intValue);
         break;
     default:
         break;

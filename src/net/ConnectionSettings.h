@@ -24,7 +24,7 @@ struct MatchMakingVariable
     };
 
     MatchMakingVariable() = default;
-    MatchMakingVariable(std::string key, std::string textValue, int32_t comparison,
+    MatchMakingVariable(std::string key, std::string textValue, Comparison comparison,
                         int32_t intValue)
         : key(std::move(key)), textValue(std::move(textValue)), comparison(comparison),
           intValue(intValue)
@@ -37,7 +37,7 @@ struct MatchMakingVariable
 
     std::string key;
     std::string textValue;
-    int32_t comparison = kEqual;
+    Comparison comparison = kEqual;
     int32_t intValue = 0;
 };
 
@@ -45,15 +45,15 @@ struct ConnectionSettings
 {
     enum Mode : int32_t
     {
+        // A mode that was never set; the session flow always sets one.
+        kModeUnset = -1,
         kPublic = 0,
         kFriendsOnly = 1,
         kInvite = 2,
         kLocal = 4,
     };
-    // Marks a mode that was never set; the session flow always sets one.
-    static constexpr int32_t kModeUnset = -1;
 
     PeerId lobbyId;
-    int32_t connectionMode = kModeUnset;
+    Mode connectionMode = kModeUnset;
     std::vector<MatchMakingVariable> filters;
 };

@@ -14,10 +14,14 @@ std::unique_ptr<DataPacket> DataPacket::DataPacketIncoming()
 bool DataPacket::TryAdd(std::shared_ptr<MessagePacket> message)
 {
     if (static_cast<int32_t>(m_messages.size()) >= kMaxRecords)
+    {
         return false;
+    }
     const uint32_t wireSize = static_cast<uint32_t>(message->GetWireSize());
     if (m_size + wireSize >= kSizeLimit)
+    {
         return false;
+    }
     m_messages.push_back(std::move(message));
     m_size += wireSize;
     return true;
@@ -31,7 +35,9 @@ void DataPacket::Write(Stream& stream) const
     writer.WriteUInt16(m_ackBits);
     writer.WriteByte(static_cast<uint8_t>(m_messages.size()));
     for (const auto& message : m_messages)
+    {
         message->Write(writer);
+    }
 }
 
 std::unique_ptr<DataPacket> DataPacket::Read(Stream& stream)
@@ -39,7 +45,9 @@ std::unique_ptr<DataPacket> DataPacket::Read(Stream& stream)
     const int32_t start = stream.GetPosition();
     const int32_t bodySize = stream.GetLength() - start;
     if (bodySize < kHeaderSize)
+    {
         return nullptr;
+    }
 
     std::unique_ptr<DataPacket> packet = DataPacketIncoming();
     packet->m_size = static_cast<uint32_t>(bodySize);
@@ -52,13 +60,17 @@ std::unique_ptr<DataPacket> DataPacket::Read(Stream& stream)
     // Every record takes at least its 4-byte header.
     int32_t bytesLeft = bodySize - kHeaderSize;
     if (reader.Failed() || count < 0 || count * MessagePacket::kHeaderSize > bytesLeft)
+    {
         return nullptr;
+    }
     packet->m_messages.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         std::shared_ptr<MessagePacket> record = MessagePacket::Read(reader, bytesLeft);
         if (!record)
+        {
             return nullptr;
+        }
         bytesLeft -= record->GetWireSize();
         packet->m_messages.push_back(std::move(record));
     }

@@ -16,11 +16,13 @@ void DummyConnectionManager::RequestAddPlayer(int32_t key)
     for (const Slot& slot : m_slots)
     {
         if (slot.clientId == 0 && slot.key == key)
+        {
             return;
+        }
     }
     for (size_t i = 0; i < m_slots.size(); ++i)
     {
-        if (m_slots[i].clientId == 255)
+        if (m_slots[i].clientId == netprotocol::kNoClient)
         {
             m_slots[i] = {0, key};
             m_pendingEvents.emplace_back(NetEventType::PlayerAdded, static_cast<int32_t>(i),
@@ -49,14 +51,18 @@ void DummyConnectionManager::LoopBack(std::shared_ptr<NetMessage> message)
     // Client 0 is the host here, so host-only messages loop back too; the
     // check stays for the rule's sake.
     if (message && IsNetMessageAcceptedFrom(*message, 0))
+    {
         m_pendingEvents.emplace_back(uint8_t{0}, std::move(message));
+    }
 }
 
 void DummyConnectionManager::SendMessage(uint8_t clientId, std::shared_ptr<NetMessage> message,
                                          int32_t /*channel*/)
 {
     if (clientId == 0)
+    {
         LoopBack(std::move(message));
+    }
 }
 
 void DummyConnectionManager::BroadcastMessage(std::shared_ptr<NetMessage> message,
@@ -105,7 +111,9 @@ bool DummyConnectionManager::IsLocalPlayer(int32_t key)
     for (const Slot& slot : m_slots)
     {
         if (slot.clientId == 0 && slot.key == key)
+        {
             return true;
+        }
     }
     return false;
 }

@@ -5,6 +5,7 @@
 // events. Nothing leaves the machine; blobs, lobbies, statistics and the
 // bad-connection simulator do nothing. Main thread only.
 #include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ public:
                         std::vector<NetEvent>& events) override;
     bool IsHost() override { return true; }
     uint8_t GetLocalClientId() override { return 0; }
-    int32_t GetState() override { return m_disconnected ? Offline : InLobby; }
+    State GetState() override { return m_disconnected ? Offline : InLobby; }
     bool IsDisconnected() override { return m_disconnected; }
     void GetLobbyName(std::string& out) override { out.clear(); }
     // The local user's platform display name, whatever the client id.
@@ -49,7 +50,7 @@ public:
 private:
     struct Slot
     {
-        uint8_t clientId = 255;
+        uint8_t clientId = netprotocol::kNoClient;
         int32_t key = -1;
     };
     void LoopBack(std::shared_ptr<NetMessage> message);

@@ -29,13 +29,17 @@ bool IsValueIndex(int32_t index)
 void WriteResultValues(BitStreamWriter& writer, const std::array<int32_t, 6>& values)
 {
     for (int32_t i = 1; i < kGameResultValueCount; ++i)
+    {
         writer.WriteSignedBits(values[i], kResultBits);
+    }
 }
 
 void ReadResultValues(BitStreamReader& reader, std::array<int32_t, 6>& values)
 {
     for (int32_t i = 1; i < kGameResultValueCount; ++i)
+    {
         values[i] = static_cast<int32_t>(reader.ReadSignedBits(kResultBits));
+    }
 }
 
 template <class T> constexpr GameMessageType Entry(const char* name, NetMessageSender sender)
@@ -78,13 +82,21 @@ NetMessageSlotClaim GetNetMessageSlotClaim(const NetMessage& message)
     // By class, not by type id: a test or a later registration may give one of
     // these ids another class.
     if (const auto* select = dynamic_cast<const ClientCharacterSelect*>(&message))
+    {
         return {Sender, select->GetPlayerIndex()};
+    }
     if (const auto* results = dynamic_cast<const ClientGameResults*>(&message))
+    {
         return {Sender, results->GetPlayerIndex()};
+    }
     if (const auto* ready = dynamic_cast<const ClientGameResultsReady*>(&message))
+    {
         return {Sender, ready->GetPlayerIndex()};
+    }
     if (const auto* kill = dynamic_cast<const ClientAwardKill*>(&message))
+    {
         return {Receiver, kill->GetPlayerIndex()};
+    }
     return {};
 }
 
@@ -143,7 +155,9 @@ bool ClientGameResults::Read(BitStreamReader& reader)
 {
     m_playerIndex = ReadClientId(reader);
     if (IsPlayerIndex(m_playerIndex))
+    {
         ReadResultValues(reader, m_values);
+    }
     return true;
 }
 
@@ -155,7 +169,9 @@ int32_t ClientGameResults::GetValue(int32_t index) const
 void ClientGameResults::SetValue(int32_t index, int32_t value)
 {
     if (IsValueIndex(index))
+    {
         m_values[index] = value;
+    }
 }
 
 // ---------------------------------------------------------------- 42
@@ -163,27 +179,35 @@ void ClientGameResults::SetValue(int32_t index, int32_t value)
 void HostGameResults::Write(BitStreamWriter& writer) const
 {
     for (const auto& player : m_values)
+    {
         WriteResultValues(writer, player);
+    }
 }
 
 bool HostGameResults::Read(BitStreamReader& reader)
 {
     for (auto& player : m_values)
+    {
         ReadResultValues(reader, player);
+    }
     return true;
 }
 
 int32_t HostGameResults::GetValue(int32_t player, int32_t index) const
 {
     if (!IsPlayerIndex(player) || !IsValueIndex(index))
+    {
         return 0;
+    }
     return m_values[player][index];
 }
 
 void HostGameResults::SetValue(int32_t player, int32_t index, int32_t value)
 {
     if (IsPlayerIndex(player) && IsValueIndex(index))
+    {
         m_values[player][index] = value;
+    }
 }
 
 // ---------------------------------------------------------------- 43 and 55

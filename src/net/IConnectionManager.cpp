@@ -41,7 +41,9 @@ void IConnectionManager::SetError(int32_t code, int32_t value, int32_t info)
 {
     ScopedLock lock(m_errorMutex);
     if (m_errorCode != 0)
+    {
         return;
+    }
     m_errorCode = code;
     m_errorValue = value;
     m_errorInfo = info;

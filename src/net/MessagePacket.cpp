@@ -5,8 +5,11 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/NetMessage.h"
+#include "net/NetProtocol.h"
 
 #include <cstring>
+
+using netprotocol::kChannelCount;
 
 namespace
 {
@@ -44,19 +47,25 @@ void MessagePacket::Write(BinaryWriter& writer) const
 std::shared_ptr<MessagePacket> MessagePacket::Read(BinaryReader& reader, int32_t bytesLeft)
 {
     if (bytesLeft < kHeaderSize)
+    {
         return nullptr;
+    }
     auto record = std::make_shared<MessagePacket>();
     record->m_sequence.Read(reader);
     const uint16_t field = reader.ReadUInt16();
     const int32_t channel = field >> kChannelShift;
     const int32_t length = field & kLengthMask;
     if (channel >= kChannelCount || length > kMaxDataLength || length > bytesLeft - kHeaderSize)
+    {
         return nullptr;
+    }
     record->m_channel = channel;
     record->m_length = length;
     reader.ReadBytes(record->m_data.data(), length);
     if (reader.Failed())
+    {
         return nullptr;
+    }
     return record;
 }
 
@@ -66,6 +75,8 @@ std::shared_ptr<NetMessage> MessagePacket::ToNetMessage(int32_t channel) const
     BitStreamReader reader(stream);
     std::shared_ptr<NetMessage> message = ReadNetMessage(reader);
     if (message)
+    {
         message->SetChannel(channel);
+    }
     return message;
 }

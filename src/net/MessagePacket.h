@@ -11,6 +11,7 @@
 // length bytes of message data. Records from a peer are checked as they are
 // read: a length above 1100 or past the end of the body, or a channel above 5,
 // refuses the record (and with it the packet).
+#include "net/NetProtocol.h"
 #include "net/SequenceNumber.h"
 
 #include <array>
@@ -26,8 +27,6 @@ class MessagePacket
 public:
     static constexpr int32_t kMaxDataLength = 1100;
     static constexpr int32_t kHeaderSize = 4;
-    static constexpr int32_t kChannelCount = 6;
-    static constexpr int32_t kNoChannel = 6;
 
     // An empty record (channel unset), as the reader starts from.
     MessagePacket() = default;
@@ -61,6 +60,6 @@ private:
     int32_t m_length = 0;
     int32_t m_typeId = 0;
     SequenceNumber m_sequence;
-    int32_t m_channel = kNoChannel;
+    int32_t m_channel = netprotocol::kNoChannel;
     bool m_oversized = false;
 };

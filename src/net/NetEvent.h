@@ -4,6 +4,8 @@
 //
 // Fields that an event does not carry keep their "none" values: client 255,
 // key -1, slot -1, no message, blob id 8.
+#include "net/NetProtocol.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -27,10 +29,8 @@ enum class NetEventType : int32_t
 
 struct NetEvent
 {
-    static constexpr uint8_t kNoClient = 255;
     static constexpr int32_t kNoKey = -1;
     static constexpr int32_t kNoSlot = -1;
-    static constexpr int32_t kNoBlob = 8;
 
     NetEvent() = default;
     // A received (or looped-back) message from clientId.
@@ -56,9 +56,9 @@ struct NetEvent
     }
 
     NetEventType type = NetEventType::None;
-    uint8_t clientId = kNoClient;
+    uint8_t clientId = netprotocol::kNoClient;
     int32_t key = kNoKey;
     int32_t slot = kNoSlot;
     std::shared_ptr<NetMessage> message;
-    int32_t blobId = kNoBlob;
+    int32_t blobId = netprotocol::kNoBlob;
 };

@@ -24,9 +24,13 @@ Registry BuildRegistry()
 {
     Registry registry;
     for (const GameMessageType& type : GetGameMessageTypes())
+    {
         registry[type.typeId] = {type.factory, type.sender};
+    }
     for (const SessionMessageType& type : GetSessionMessageTypes())
+    {
         registry[type.typeId] = {type.factory, type.sender};
+    }
     return registry;
 }
 
@@ -47,7 +51,9 @@ std::shared_ptr<NetMessage> CreateNetMessage(uint8_t typeId)
 {
     const RegistryEntry& entry = GetRegistry()[typeId];
     if (!entry.factory)
+    {
         return nullptr;
+    }
     return entry.factory();
 }
 
@@ -62,9 +68,13 @@ std::shared_ptr<NetMessage> ReadNetMessage(BitStreamReader& reader)
     const uint8_t typeId = reader.ReadUInt8(8);
     std::shared_ptr<NetMessage> message = CreateNetMessage(typeId);
     if (!message)
+    {
         return nullptr;
+    }
     if (!message->Read(reader))
+    {
         return nullptr;
+    }
     return message;
 }
 
@@ -73,7 +83,9 @@ const char* NetMessageTypeName(int32_t typeId)
     for (const GameMessageType& type : GetGameMessageTypes())
     {
         if (type.typeId == typeId)
+        {
             return type.name;
+        }
     }
     return "Unknown!";
 }

@@ -14,6 +14,8 @@
 // - Messages that only the host sends register as NetMessageSender::Host.
 //   IsNetMessageAcceptedFrom is the one check, made where received messages
 //   are handed on, that drops them when they come from any client id but 0.
+#include "net/NetProtocol.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,10 +26,6 @@ class BitStreamWriter;
 class NetMessage
 {
 public:
-    // The channel of a message made on this machine; a received message holds
-    // the channel (0 to 5) it arrived on.
-    static constexpr int32_t kNoChannel = 6;
-
     explicit NetMessage(uint8_t typeId) : m_typeId(typeId) {}
     virtual ~NetMessage() = default;
 
@@ -37,12 +35,14 @@ public:
     virtual bool Read(BitStreamReader& /*reader*/) { return true; }
 
     uint8_t GetTypeId() const { return m_typeId; }
+    // netprotocol::kNoChannel for a message made on this machine; a received
+    // message holds the channel (0 to 5) it arrived on.
     int32_t GetChannel() const { return m_channel; }
     void SetChannel(int32_t channel) { m_channel = channel; }
 
 private:
     uint8_t m_typeId;
-    int32_t m_channel = kNoChannel;
+    int32_t m_channel = netprotocol::kNoChannel;
 };
 
 using NetMessageFactory = std::function<std::shared_ptr<NetMessage>()>;

@@ -6,18 +6,19 @@
 #include "net/AuthTicketPlatform.h"
 #include "net/BadConnectionSimulator.h"
 #include "net/DataPacket.h"
-#include "net/FixedBufferStream.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
 #include "net/SessionMessages.h"
 
 #include <algorithm>
 
+using netprotocol::kSessionChannel;
+
 using namespace packetframe;
 
 namespace
 {
-constexpr int32_t kSessionChannel = 5;
 constexpr float kConnectResend = 0.1f;
 constexpr float kAckResend = 0.5f;
 constexpr float kDisconnectResend = 0.1f;
@@ -35,15 +36,12 @@ P2PConnectedClient::P2PConnectedClient(const PeerId& peerId, BadConnectionSimula
 
 P2PConnectedClient::~P2PConnectedClient() = default;
 
-void P2PConnectedClient::WritePeerId(BitStreamWriter& writer) const
-{
-    m_peerId.Write(writer);
-}
-
 void P2PConnectedClient::SendControl(uint8_t type)
 {
     if (!m_simulator)
+    {
         return;
+    }
     PacketBuffer packet;
     packet.data[0] = type;
     packet.length = 1;
@@ -52,12 +50,12 @@ void P2PConnectedClient::SendControl(uint8_t type)
 
 void P2PConnectedClient::Unexpected(uint8_t type) const
 {
-    Log(2, kLogNetwork, "Unexpected message 0x%x in state %d", type, m_state);
+    Log(kLogVerbose, kLogNetwork, "Unexpected message 0x%x in state %d", type, m_state);
 }
 
 void P2PConnectedClient::TimeOut(const char* what)
 {
-    Log(1, kLogNetwork, "%s", what);
+    Log(kLogInfo, kLogNetwork, "%s", what);
     m_eventCodes.push_back(kCodeTimedOut);
     SetState(Closed);
 }
@@ -65,7 +63,9 @@ void P2PConnectedClient::TimeOut(const char* what)
 void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
 {
     if (payload.length <= 0)
+    {
         return;
+    }
     m_replyPending = true;
     m_lastReceivedTimer.Reset();
     const uint8_t type = payload.data[0];
@@ -73,23 +73,33 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
     {
     case Connecting:
         if (type == kConnectRequest)
+        {
             SetState(WaitingForConnectAck);
+        }
         else if (type == kConnectAck)
+        {
             SetState(Connected);
+        }
         else if (type == kDisconnect || type == kDisconnectAck)
         {
-            Log(1, kLogNetwork, "While connecting, received disconnect message.");
+            Log(kLogInfo, kLogNetwork, "While connecting, received disconnect message.");
             m_eventCodes.push_back(kCodeRefused);
             SetState(Closed);
         }
         else
+        {
             Unexpected(type);
+        }
         break;
     case WaitingForConnectAck:
         if (type == kConnectRequest)
+        {
             m_ackNow = true;
+        }
         else if (type == kConnectAck)
+        {
             SetState(Connected);
+        }
         else if (type == kData)
         {
             SetState(Connected);
@@ -97,30 +107,36 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
         }
         else if (type == kDisconnect)
         {
-            Log(1, kLogNetwork, "Received disconnect message.");
+            Log(kLogInfo, kLogNetwork, "Received disconnect message.");
             SetState(AcknowledgingDisconnect);
         }
         else
+        {
             Unexpected(type);
+        }
         break;
     case Connected:
         if (type == kConnectRequest)
         {
-            Log(1, kLogNetwork, "Received ConnectRequest Message while already connected.");
+            Log(kLogInfo, kLogNetwork, "Received ConnectRequest Message while already connected.");
             SetState(Closed);
         }
         else if (type == kConnectAck)
         {
         }
         else if (type == kData)
+        {
             ReceiveData(payload);
+        }
         else if (type == kDisconnect)
         {
-            Log(1, kLogNetwork, "Received disconnect message.");
+            Log(kLogInfo, kLogNetwork, "Received disconnect message.");
             SetState(AcknowledgingDisconnect);
         }
         else
+        {
             Unexpected(type);
+        }
         break;
     case Disconnecting:
         if (type == kConnectRequest || type == kData)
@@ -133,7 +149,9 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
             SetState(AcknowledgingDisconnect);
         }
         else
+        {
             Unexpected(type);
+        }
         break;
     case AcknowledgingDisconnect:
         if (type == kConnectRequest || type == kData || type == kDisconnect)
@@ -146,7 +164,9 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
             SetState(Closed);
         }
         else
+        {
             Unexpected(type);
+        }
         break;
     case Closed:
         break;
@@ -163,7 +183,9 @@ void P2PConnectedClient::LeaveConnected()
 void P2PConnectedClient::SetState(State state)
 {
     if (state == m_state)
+    {
         return;
+    }
     if (state == Connected)
     {
         m_eventCodes.push_back(kCodeConnected);
@@ -181,8 +203,10 @@ void P2PConnectedClient::SetState(State state)
 void P2PConnectedClient::Disconnect()
 {
     if (m_state == Disconnecting || m_state == AcknowledgingDisconnect || m_state == Closed)
+    {
         return;
-    Log(1, kLogNetwork, "Disconnect called");
+    }
+    Log(kLogInfo, kLogNetwork, "Disconnect called");
     SetState(Disconnecting);
 }
 
@@ -191,7 +215,7 @@ bool P2PConnectedClient::IsFinished() const
     return m_state == Closed && m_stateTimer.Elapsed() > kFinishedAfter;
 }
 
-bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
+bool P2PConnectedClient::Update(std::vector<Code>& codes)
 {
     const float inState = m_stateTimer.Elapsed();
     switch (m_state)
@@ -203,7 +227,9 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kConnectRequest);
         }
         if (inState > kHandshakeTimeout)
+        {
             TimeOut("Timed out while connecting.");
+        }
         break;
     case WaitingForConnectAck:
         if (m_resendTimer.Elapsed() > kAckResend || m_ackNow)
@@ -213,7 +239,9 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kConnectAck);
         }
         if (inState > kHandshakeTimeout)
+        {
             TimeOut("Timed out while waiting for ConnectAck.");
+        }
         break;
     case Connected:
         if (m_connection)
@@ -222,7 +250,9 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             // A connection past its bounds sends and delivers nothing more:
             // end the session with this peer rather than let it hang.
             if (m_connection->HasFailed())
+            {
                 Disconnect();
+            }
         }
         break;
     case Disconnecting:
@@ -233,7 +263,9 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kDisconnect);
         }
         if (inState > kDisconnectingTimeout)
+        {
             TimeOut("Timed out while waiting Disconnecting.");
+        }
         break;
     case AcknowledgingDisconnect:
         if (m_replyPending && m_resendTimer.Elapsed() > kDisconnectResend)
@@ -242,7 +274,9 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
             SendControl(kDisconnectAck);
         }
         if (inState > kAcknowledgingTimeout)
+        {
             SetState(Closed);
+        }
         break;
     case Closed:
         break;
@@ -250,14 +284,14 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
 
     if (m_lastReceivedTimer.Elapsed() > kSilenceTimeout)
     {
-        Log(1, kLogNetwork, "Client timed out. Haven't received a message for %f seconds",
+        Log(kLogInfo, kLogNetwork, "Client timed out. Haven't received a message for %f seconds",
             static_cast<double>(kSilenceTimeout));
         m_eventCodes.push_back(kCodeTimedOut);
         SetState(Closed);
     }
     if (m_state == Connected && !CheckTicket())
     {
-        Log(1, kLogNetwork, "Authentication failed for client. Disconnecting");
+        Log(kLogInfo, kLogNetwork, "Authentication failed for client. Disconnecting");
         Disconnect();
     }
     codes.insert(codes.end(), m_eventCodes.begin(), m_eventCodes.end());
@@ -268,29 +302,39 @@ bool P2PConnectedClient::Update(std::vector<int32_t>& codes)
 void P2PConnectedClient::ReceiveData(const PacketBuffer& payload)
 {
     if (!m_connection || payload.length < 2)
+    {
         return;
+    }
     MemoryStream stream(payload.data.data() + 1, payload.length - 1);
     std::unique_ptr<DataPacket> packet = DataPacket::Read(stream);
     if (packet)
+    {
         m_connection->ReceivePacket(std::move(packet));
+    }
     else
-        Log(1, kLogNetwork, "Invalid packet received!");
+    {
+        Log(kLogInfo, kLogNetwork, "Invalid packet received!");
+    }
 }
 
 void P2PConnectedClient::SendData()
 {
     if (!m_connection || !m_simulator)
+    {
         return;
+    }
     std::unique_ptr<DataPacket> packet = m_connection->PollPacket();
     if (!packet)
+    {
         return;
+    }
     PacketBuffer buffer;
     buffer.data[0] = kData;
-    FixedBufferStream stream(buffer.data.data() + 1, kMaxPayloadSize - 1);
+    MemoryStream stream = MemoryStream::FixedCapacity(buffer.data.data() + 1, kMaxPayloadSize - 1);
     packet->Write(stream);
     if (stream.Overflowed())
     {
-        Log(0, kLogNetwork, "%s: Data packet too large, dropped", m_name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: Data packet too large, dropped", m_name.c_str());
         return;
     }
     buffer.length = stream.GetLength() + 1;
@@ -301,13 +345,17 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
                                          std::vector<NetEvent>& sessionMessages)
 {
     if (!m_connection)
+    {
         return;
+    }
     // Messages that arrived before this peer had its client id were stamped
     // with none; they are from the peer that now holds this one.
     const size_t firstGameEvent = events.size();
     m_connection->TakeGameEvents(events);
     for (size_t i = firstGameEvent; i < events.size(); ++i)
+    {
         events[i].clientId = m_clientId;
+    }
     m_systemScratch.clear();
     m_connection->TakeSystemEvents(m_systemScratch);
     for (NetEvent& event : m_systemScratch)
@@ -317,13 +365,15 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
             event.message->GetTypeId() == ClientSendAuthenticationTicket::kTypeId &&
             event.message->GetChannel() == kSessionChannel)
         {
-            Log(2, kLogNetwork, "Received Authentication Ticket from %u",
+            Log(kLogVerbose, kLogNetwork, "Received Authentication Ticket from %u",
                 m_peerId.GetAccountNumber());
             m_peerTicket =
                 static_cast<const ClientSendAuthenticationTicket&>(*event.message).GetTicket();
             if (m_auth)
+            {
                 m_beginAuthResult = m_auth->BeginAuthSession(m_peerTicket.data.data(),
                                                              m_peerTicket.length, m_peerId);
+            }
             continue;
         }
         sessionMessages.push_back(std::move(event));
@@ -342,27 +392,37 @@ void P2PConnectedClient::SendTicket()
         m_ownTicket.length = std::clamp(length, 0, PacketBuffer::kCapacity - 1);
     }
     if (m_connection)
+    {
         m_connection->SendMessage(std::make_shared<ClientSendAuthenticationTicket>(m_ownTicket),
                                   kSessionChannel);
-    Log(2, kLogNetwork, "Sent Authentication Ticket to %u", m_peerId.GetAccountNumber());
+    }
+    Log(kLogVerbose, kLogNetwork, "Sent Authentication Ticket to %u", m_peerId.GetAccountNumber());
     m_ticketTimer.Reset();
 }
 
 void P2PConnectedClient::EndAuthentication()
 {
     if (!m_auth)
+    {
         return;
+    }
     if (m_ownTicket.length > 0)
+    {
         m_auth->CancelAuthTicket(m_ownTicketHandle);
+    }
     if (m_peerTicket.length > 0)
+    {
         m_auth->EndAuthSession(m_peerId);
+    }
 }
 
 void P2PConnectedClient::OnValidateAuthTicketResponse(const PeerId& user, int32_t response)
 {
     if (!(user == m_peerId))
+    {
         return;
-    Log(2, kLogNetwork, "Received steam response for account %u", m_peerId.GetAccountNumber());
+    }
+    Log(kLogVerbose, kLogNetwork, "Received steam response for account %u", m_peerId.GetAccountNumber());
     m_responseReceived = true;
     m_authResponse = response;
 }
@@ -370,17 +430,19 @@ void P2PConnectedClient::OnValidateAuthTicketResponse(const PeerId& user, int32_
 bool P2PConnectedClient::CheckTicket() const
 {
     if (!m_peerId.IsValid())
+    {
         return true;
+    }
     if ((m_peerTicket.length > 0 && m_beginAuthResult != 0) ||
         (m_responseReceived && m_authResponse != 0))
     {
-        Log(2, kLogNetwork, "Ticket from account=%u was bad\n", m_peerId.GetAccountNumber());
+        Log(kLogVerbose, kLogNetwork, "Ticket from account=%u was bad\n", m_peerId.GetAccountNumber());
         return false;
     }
     if (m_ownTicket.length > 0 && m_peerTicket.length == 0 &&
         m_ticketTimer.Elapsed() > kTicketTimeout)
     {
-        Log(2, kLogNetwork, "No ticket received from account=%u\n", m_peerId.GetAccountNumber());
+        Log(kLogVerbose, kLogNetwork, "No ticket received from account=%u\n", m_peerId.GetAccountNumber());
         return false;
     }
     return true;

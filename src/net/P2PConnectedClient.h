@@ -11,6 +11,7 @@
 // Main thread only, inside the manager's update (the ticket verdict arrives
 // from the platform's callback pump, also on the main thread).
 #include "net/NetEvent.h"
+#include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 
@@ -23,7 +24,6 @@
 
 class AuthTicketPlatform;
 class BadConnectionSimulator;
-class BitStreamWriter;
 class P2PConnection;
 
 class P2PConnectedClient
@@ -39,11 +39,15 @@ public:
         Closed = 5,
     };
 
-    // Codes handed to the manager by Update.
-    static constexpr int32_t kCodeConnected = 1;
-    static constexpr int32_t kCodeDisconnected = 2;
-    static constexpr int32_t kCodeTimedOut = 4;
-    static constexpr int32_t kCodeRefused = 5;
+    // What Update hands the manager: the peer connected, disconnected,
+    // timed out, or sent a disconnect while still being set up.
+    enum Code : int32_t
+    {
+        kCodeConnected = 1,
+        kCodeDisconnected = 2,
+        kCodeTimedOut = 4,
+        kCodeRefused = 5,
+    };
 
     static constexpr float kHandshakeTimeout = 20.0f;
     static constexpr float kSilenceTimeout = 20.0f;
@@ -59,7 +63,7 @@ public:
     // A payload whose byte 0 is the packet type.
     void HandlePacket(const PacketBuffer& payload);
     // Appends the collected codes to `codes`; false once Closed.
-    bool Update(std::vector<int32_t>& codes);
+    bool Update(std::vector<Code>& codes);
     void Disconnect();
     bool IsFinished() const;
     void ProcessReceived(std::vector<NetEvent>& events, std::vector<NetEvent>& sessionMessages);
@@ -70,7 +74,6 @@ public:
     void OnValidateAuthTicketResponse(const PeerId& user, int32_t response);
 
     bool MatchesPeer(const PeerId& peerId) const { return m_peerId == peerId; }
-    void WritePeerId(BitStreamWriter& writer) const;
     const PeerId& GetPeerId() const { return m_peerId; }
     State GetState() const { return m_state; }
     uint8_t GetClientId() const { return m_clientId; }
@@ -93,10 +96,10 @@ private:
     Timer m_stateTimer;
     Timer m_resendTimer;
     Timer m_lastReceivedTimer;
-    std::vector<int32_t> m_eventCodes;
+    std::vector<Code> m_eventCodes;
     BadConnectionSimulator* m_simulator;
     std::unique_ptr<P2PConnection> m_connection;
-    uint8_t m_clientId = 255;
+    uint8_t m_clientId = netprotocol::kNoClient;
     std::string m_name;
     bool m_ackNow = false;
     bool m_replyPending = false;

@@ -4,16 +4,20 @@
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
+#include "net/NetProtocol.h"
 
 #include <iterator>
+
+using netprotocol::kChannelCount;
+using netprotocol::kFirstSystemChannel;
+using netprotocol::kProtocolOverhead;
 
 namespace
 {
 
-constexpr bool kChannelReliable[P2PConnection::kChannelCount] = {true,  true,  false,
-                                                                 false, false, true};
+constexpr bool kChannelReliable[netprotocol::kChannelCount] = {true,  true,  false,
+                                                               false, false, true};
 // Channels whose messages go to the connection manager, not to the game.
-constexpr int32_t kFirstSystemChannel = 4;
 
 constexpr int32_t kAckWindow = 16;
 // A packet is judged once the peer acknowledged one this many numbers newer;
@@ -37,7 +41,9 @@ float SendIntervalForRoundTrip(float rtt)
 {
     constexpr size_t count = std::size(kIntervalCurve);
     if (!(rtt > kIntervalCurve[0].time))
+    {
         return kIntervalCurve[0].value;
+    }
     for (size_t i = 1; i < count; ++i)
     {
         const CurveKey& next = kIntervalCurve[i];
@@ -54,7 +60,9 @@ float SendIntervalForRoundTrip(float rtt)
 void SampleKbps(Timer& timer, uint64_t bytes, uint64_t& bytesAtSample, ExponentialAverage& average)
 {
     if (timer.Elapsed() <= kKbpsSampleSeconds)
+    {
         return;
+    }
     const float seconds = timer.Lap();
     average.Add(static_cast<float>(bytes - bytesAtSample) * 8.0f / (seconds * 1000.0f));
     bytesAtSample = bytes;
@@ -66,9 +74,13 @@ bool IsSequenceAcked(SequenceNumber sequence, SequenceNumber ack, uint16_t ackBi
 {
     const int32_t behind = SequenceNumber::Difference(ack, sequence);
     if (behind == 0)
+    {
         return true;
+    }
     if (behind < 1 || behind > kAckWindow)
+    {
         return false;
+    }
     return (ackBits >> (kAckWindow - behind)) & 1u;
 }
 
@@ -76,7 +88,7 @@ P2PConnection::P2PConnection(std::string name) : m_name(std::move(name))
 {
     m_sentRecords.reserve(20);
     m_delivered.reserve(100);
-    Log(0, kLogNetwork, "%s: Connection Started", m_name.c_str());
+    Log(kLogAlways, kLogNetwork, "%s: Connection Started", m_name.c_str());
     for (int32_t i = 0; i < kChannelCount; ++i)
     {
         m_sendChannels.push_back(std::make_unique<SendChannel>(i, kChannelReliable[i]));
@@ -90,28 +102,34 @@ P2PConnection::~P2PConnection() = default;
 void P2PConnection::SendMessage(const std::shared_ptr<NetMessage>& message, int32_t channel)
 {
     if (m_failed || !message)
+    {
         return;
+    }
     if (channel < 0 || channel >= kChannelCount)
     {
-        Log(0, kLogNetwork, "%s: Message %d refused: no channel %d", m_name.c_str(),
+        Log(kLogAlways, kLogNetwork, "%s: Message %d refused: no channel %d", m_name.c_str(),
             message->GetType(), channel);
         return;
     }
     auto record = std::make_shared<MessagePacket>(*message);
     if (record->IsOversized())
     {
-        Log(0, kLogNetwork, "%s: Message %d refused: larger than %d bytes", m_name.c_str(),
+        Log(kLogAlways, kLogNetwork, "%s: Message %d refused: larger than %d bytes", m_name.c_str(),
             message->GetType(), MessagePacket::kMaxDataLength);
         return;
     }
     if (!m_sendChannels[static_cast<size_t>(channel)]->Queue(std::move(record)))
+    {
         Fail("send queue full");
+    }
 }
 
 std::unique_ptr<DataPacket> P2PConnection::PollPacket()
 {
     if (m_failed || m_sendTimer.Elapsed() <= m_sendInterval)
+    {
         return nullptr;
+    }
     m_sendTimer.Reset();
     return BuildPacket();
 }
@@ -129,20 +147,30 @@ std::unique_ptr<DataPacket> P2PConnection::BuildPacket()
     const int32_t unjudged =
         SequenceNumber::Difference(m_builder.GetNextPacketSequence(), m_oldestUnresolved);
     if (m_sentRecords.size() > static_cast<size_t>(netlimits::kMaxSentRecords))
+    {
         Fail("too many packets without an acknowledgement");
+    }
     else if (unjudged > netlimits::kMaxUnjudgedPackets || unjudged < 0)
+    {
         Fail("too many packets in flight");
+    }
     else if (m_builder.GetUnconfirmedCount() > static_cast<size_t>(netlimits::kMaxInFlightMessages))
+    {
         Fail("too many reliable messages in flight");
+    }
     if (m_failed)
+    {
         return nullptr;
+    }
     return packet;
 }
 
 void P2PConnection::ReceivePacket(std::unique_ptr<DataPacket> packet)
 {
     if (m_failed || !packet)
+    {
         return;
+    }
     m_bytesReceived += packet->GetSize() + kProtocolOverhead;
     SampleKbps(m_kbpsReceivedTimer, m_bytesReceived, m_bytesReceivedAtSample,
                m_kbpsReceivedAverage);
@@ -151,29 +179,35 @@ void P2PConnection::ReceivePacket(std::unique_ptr<DataPacket> packet)
     ProcessAcks(sequence, packet->GetAck(), packet->GetAckBits());
     if (!AcceptSequence(sequence))
     {
-        Log(2, kLogNetwork, "P2PConnection: Old Packet %d rejected", sequence.GetValue());
+        Log(kLogVerbose, kLogNetwork, "P2PConnection: Old Packet %d rejected", sequence.GetValue());
         return;
     }
     for (const auto& record : packet->GetMessages())
     {
         const int32_t channel = record->GetChannel();
         if (channel >= 0 && channel < kChannelCount)
+        {
             m_receiveChannels[static_cast<size_t>(channel)]->OnMessage(record);
+        }
     }
 }
 
 void P2PConnection::Update(uint8_t clientId)
 {
     if (m_failed)
+    {
         return;
+    }
     m_delivered.clear();
     for (auto& channel : m_receiveChannels)
+    {
         channel->CollectReady(m_delivered);
+    }
     for (auto& message : m_delivered)
     {
         if (!IsNetMessageAcceptedFrom(*message, clientId))
         {
-            Log(1, kLogNetwork, "%s: Dropped message %d from client %d: only the host sends it",
+            Log(kLogInfo, kLogNetwork, "%s: Dropped message %d from client %d: only the host sends it",
                 m_name.c_str(), message->GetType(), clientId);
             continue;
         }
@@ -195,7 +229,9 @@ void P2PConnection::Update(uint8_t clientId)
         m_lossTimer.Reset();
         float total = static_cast<float>(m_lostCount) + static_cast<float>(m_deliveredCount);
         if (total < 0.01f)
+        {
             total = 0.01f;
+        }
         m_lossAverage.Add(static_cast<float>(m_lostCount) * 100.0f / total);
         m_lostCount = 0;
         m_deliveredCount = 0;
@@ -225,7 +261,9 @@ bool P2PConnection::AcceptSequence(SequenceNumber sequence)
         return true;
     }
     if (d == 0 || d < -kAckWindow)
+    {
         return false;
+    }
     // Newer: the old latest moves into bit 15, everything shifts by d, and
     // the numbers skipped on the way read as not received.
     uint32_t bits = (static_cast<uint32_t>(m_receivedBits) >> 1) | 0x8000u;
@@ -239,7 +277,9 @@ void P2PConnection::ProcessAcks(SequenceNumber packetSequence, SequenceNumber ac
 {
     SampleRoundTrip(ack);
     if (SequenceNumber::Difference(packetSequence, m_newestApplied) <= 0)
+    {
         return;
+    }
     m_newestApplied = packetSequence;
 
     // An ack of a packet this side never sent is not an acknowledgement: it
@@ -248,7 +288,7 @@ void P2PConnection::ProcessAcks(SequenceNumber packetSequence, SequenceNumber ac
     lastSent.Add(-1);
     if (SequenceNumber::Difference(ack, lastSent) > 0)
     {
-        Log(1, kLogNetwork, "%s: Ignored ack %d of a packet not sent yet", m_name.c_str(),
+        Log(kLogInfo, kLogNetwork, "%s: Ignored ack %d of a packet not sent yet", m_name.c_str(),
             ack.GetValue());
         return;
     }
@@ -295,16 +335,20 @@ int32_t P2PConnection::GetSendQueueLength() const
 {
     uint32_t total = 0;
     for (const auto& channel : m_sendChannels)
+    {
         total += channel->GetQueueLength();
+    }
     return static_cast<int32_t>(total);
 }
 
 void P2PConnection::Fail(const char* reason)
 {
     if (m_failed)
+    {
         return;
+    }
     m_failed = true;
-    Log(0, kLogNetwork, "%s: %s, disconnecting", m_name.c_str(), reason);
+    Log(kLogAlways, kLogNetwork, "%s: %s, disconnecting", m_name.c_str(), reason);
     m_gameEvents.clear();
     m_systemEvents.clear();
 }

@@ -40,10 +40,6 @@ bool IsSequenceAcked(SequenceNumber sequence, SequenceNumber ack, uint16_t ackBi
 class P2PConnection
 {
 public:
-    static constexpr int32_t kChannelCount = 6;
-    // Bytes counted per packet for the lower protocol headers.
-    static constexpr uint32_t kProtocolOverhead = 28;
-
     explicit P2PConnection(std::string name);
     ~P2PConnection();
     P2PConnection(const P2PConnection&) = delete;

@@ -5,6 +5,7 @@
 #include "net/BadConnectionSimulator.h"
 #include "net/BlobsManager.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
@@ -12,6 +13,10 @@
 #include "net/SessionMessages.h"
 
 #include <algorithm>
+
+using netprotocol::kBlobChannel;
+using netprotocol::kNoClient;
+using netprotocol::kSessionChannel;
 
 namespace
 {
@@ -26,8 +31,10 @@ public:
     void Execute(P2PConnectionManager& manager, BadConnectionSimulator&,
                  std::vector<NetEvent>& events) override
     {
-        if (manager.GetLocalClientId() == P2PConnectionManager::kNoClient)
+        if (manager.GetLocalClientId() == netprotocol::kNoClient)
+        {
             return;
+        }
         manager.SendMessageNow(m_clientId, m_message, m_channel, events);
     }
 
@@ -47,8 +54,10 @@ public:
     void Execute(P2PConnectionManager& manager, BadConnectionSimulator&,
                  std::vector<NetEvent>& events) override
     {
-        if (manager.GetLocalClientId() == P2PConnectionManager::kNoClient)
+        if (manager.GetLocalClientId() == netprotocol::kNoClient)
+        {
             return;
+        }
         manager.BroadcastNow(m_message, m_channel, events);
     }
 
@@ -64,7 +73,9 @@ public:
                  std::vector<NetEvent>&) override
     {
         if (manager.GetState() == IConnectionManager::Offline)
+        {
             return;
+        }
         manager.MarkDisconnecting();
         manager.StopLobbySearch();
     }
@@ -78,7 +89,9 @@ public:
                  std::vector<NetEvent>& events) override
     {
         if (manager.IsHost())
+        {
             manager.KickPlayerSlot(m_slot, events);
+        }
     }
 
 private:
@@ -93,14 +106,20 @@ public:
                  std::vector<NetEvent>& events) override
     {
         const uint8_t local = manager.GetLocalClientId();
-        if (local == P2PConnectionManager::kNoClient || !manager.CanJoin() ||
+        if (local == netprotocol::kNoClient || !manager.CanJoin() ||
             !manager.CanAddLocalPlayer(m_key))
+        {
             return;
+        }
         if (manager.IsHost())
+        {
             manager.AddPlayer(local, m_key, events);
+        }
         else
+        {
             manager.SendMessageNow(0, std::make_shared<ClientRequestRemoveJoinPlayer>(m_key, true),
-                                   P2PConnectionManager::kSessionChannel, events);
+                                   netprotocol::kSessionChannel, events);
+        }
     }
 
 private:
@@ -115,13 +134,19 @@ public:
                  std::vector<NetEvent>& events) override
     {
         const uint8_t local = manager.GetLocalClientId();
-        if (local == P2PConnectionManager::kNoClient || !manager.HasLocalPlayer(m_key))
+        if (local == netprotocol::kNoClient || !manager.HasLocalPlayer(m_key))
+        {
             return;
+        }
         if (manager.IsHost())
+        {
             manager.RemovePlayer(local, m_key, events);
+        }
         else
+        {
             manager.SendMessageNow(0, std::make_shared<ClientRequestRemoveJoinPlayer>(m_key, false),
-                                   P2PConnectionManager::kSessionChannel, events);
+                                   netprotocol::kSessionChannel, events);
+        }
     }
 
 private:
@@ -135,7 +160,9 @@ public:
                  std::vector<NetEvent>& events) override
     {
         if (manager.GetState() != IConnectionManager::Offline)
-            events.emplace_back(NetEventType::ClientNameChanged, NetEvent::kNoClient);
+        {
+            events.emplace_back(NetEventType::ClientNameChanged, netprotocol::kNoClient);
+        }
     }
 };
 
@@ -209,14 +236,13 @@ private:
 P2PConnectionManager::P2PConnectionManager(int32_t maxClients, int32_t rosterSize,
                                            int32_t maxPlayersPerClient,
                                            const ConnectionSettings& settings, std::string name)
-    : m_maxClients(maxClients), m_rosterSize(rosterSize),
-      m_maxPlayersPerClient(maxPlayersPerClient), m_settings(settings), m_name(std::move(name))
+    : m_maxClients(maxClients), m_settings(settings), m_name(std::move(name)),
+      m_roster(maxClients, rosterSize, maxPlayersPerClient)
 {
     m_commands.reserve(50);
     m_pendingEvents.reserve(100);
     m_blobs = std::make_unique<BlobsManager>(m_name);
     m_receivedBlobs = std::make_unique<ReceivedBlobTable>(m_maxClients);
-    m_roster.assign(static_cast<size_t>(std::max(0, m_rosterSize)), RosterSlot());
 }
 
 P2PConnectionManager::~P2PConnectionManager() = default;
@@ -230,18 +256,18 @@ bool P2PConnectionManager::Start(const std::string& buildVersion)
 {
     IConnectionManager::Start(buildVersion);
     m_scrambler = std::make_unique<Scrambler>(buildVersion.c_str());
-    Log(1, kLogNetwork, "%s: Starting Connection Thread. Build Version %s", m_name.c_str(),
+    Log(kLogInfo, kLogNetwork, "%s: Starting Connection Thread. Build Version %s", m_name.c_str(),
         buildVersion.c_str());
     m_buildVersion = buildVersion;
     m_simulator = std::make_unique<BadConnectionSimulator>();
     if (!InitPlatform())
     {
-        Log(0, kLogNetwork, "%s: Unable to initialize the network platform!", m_name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: Unable to initialize the network platform!", m_name.c_str());
         return false;
     }
     if (m_state != JoiningLobby)
     {
-        Log(1, kLogNetwork, "%s: State = JoiningLobby", m_name.c_str());
+        Log(kLogInfo, kLogNetwork, "%s: State = JoiningLobby", m_name.c_str());
         m_state = JoiningLobby;
         m_disconnecting = false;
         OnEnterJoiningLobby();
@@ -261,11 +287,19 @@ void P2PConnectionManager::Update()
         ExecuteCommands();
         UpdatePeers();
         bool rosterChanged = false;
-        m_blobs->Update(*this, m_sessionMessages, m_updateEvents, rosterChanged, *m_receivedBlobs);
+        for (const OutgoingBlobMessage& out :
+             m_blobs->Update(m_sessionMessages, m_updateEvents, rosterChanged, *m_receivedBlobs))
+        {
+            SendMessageNow(out.clientId, out.message, kBlobChannel, m_updateEvents);
+        }
         if (m_isHost)
+        {
             WriteRoster();
+        }
         else
+        {
             ReadRoster();
+        }
         SendPackets();
         CheckSessionEnd();
     }
@@ -282,7 +316,9 @@ void P2PConnectionManager::CheckSessionEnd()
         if (m_peers.empty())
         {
             if (!m_disconnecting)
+            {
                 SetError(4, -1, 0);
+            }
             EnterLeaveLobby();
         }
     }
@@ -298,19 +334,22 @@ void P2PConnectionManager::Stop()
     m_commands.clear();
     ClearPeers();
     if (!m_statusText.empty())
+    {
         SetLobbyStatus(std::string(), true);
-    Log(1, kLogNetwork, "%s: Stopping Connection Thread", m_name.c_str());
+    }
+    Log(kLogInfo, kLogNetwork, "%s: Stopping Connection Thread", m_name.c_str());
     LeavePlatformSession();
 }
 
 void P2PConnectionManager::ClearPeers()
 {
     for (auto& peer : m_peers)
+    {
         ClosePeer(*peer);
+    }
     m_peers.clear();
     m_fullPeers.clear();
-    for (RosterSlot& slot : m_roster)
-        slot = RosterSlot();
+    m_roster.Clear();
 }
 
 void P2PConnectionManager::SetStatus(const std::string& status)
@@ -380,10 +419,14 @@ void P2PConnectionManager::SetBadConnectionSimulatorParameters(int32_t bandwidth
 bool P2PConnectionManager::GetBlob(uint8_t clientId, int32_t blobId, PacketBuffer& out)
 {
     if (!m_receivedBlobs)
+    {
         return false;
+    }
     const PacketBuffer* record = m_receivedBlobs->Get(clientId, blobId);
     if (!record || record->length <= 0)
+    {
         return false;
+    }
     out = *record;
     return true;
 }
@@ -398,51 +441,71 @@ void P2PConnectionManager::SendMessageNow(uint8_t clientId, std::shared_ptr<NetM
                                           int32_t channel, std::vector<NetEvent>& events)
 {
     if (!message)
+    {
         return;
+    }
     if (clientId == m_localClientId)
     {
         // The loop-back path obeys the same rules as the wire: a client
         // cannot hand itself a host-only message or act on another's slot.
         NetEvent event(clientId, std::move(message));
         if (IsNetMessageAcceptedFrom(*event.message, clientId) && IsSlotClaimValid(event))
+        {
             events.push_back(std::move(event));
+        }
         return;
     }
     if (clientId == kNoClient)
+    {
         return;
+    }
     P2PConnectedClient* peer = FindClientById(clientId);
     if (peer && peer->GetConnection())
+    {
         peer->GetConnection()->SendMessage(message, channel);
+    }
 }
 
 void P2PConnectionManager::BroadcastNow(const std::shared_ptr<NetMessage>& message, int32_t channel,
                                         std::vector<NetEvent>& events)
 {
     if (!message)
+    {
         return;
+    }
     for (auto& peer : m_peers)
     {
         if (peer->GetClientId() != kNoClient && peer->GetConnection())
+        {
             peer->GetConnection()->SendMessage(message, channel);
+        }
     }
     NetEvent event(m_localClientId, message);
     if (IsNetMessageAcceptedFrom(*message, m_localClientId) && IsSlotClaimValid(event))
+    {
         events.push_back(std::move(event));
+    }
 }
 
 bool P2PConnectionManager::IsSlotClaimValid(const NetEvent& event) const
 {
     if (event.type != NetEventType::MessageReceived || !event.message)
+    {
         return true;
+    }
     const NetMessageSlotClaim claim = GetNetMessageSlotClaim(*event.message);
     if (claim.holder == NetMessageSlotHolder::None)
+    {
         return true;
+    }
     const uint8_t holder =
         claim.holder == NetMessageSlotHolder::Sender ? event.clientId : m_localClientId;
-    if (holder != kNoClient && claim.slot >= 0 && claim.slot < m_rosterSize &&
-        m_roster[static_cast<size_t>(claim.slot)].clientId == holder)
+    if (holder != kNoClient && claim.slot >= 0 && claim.slot < m_roster.GetSize() &&
+        m_roster.GetSlots()[static_cast<size_t>(claim.slot)].clientId == holder)
+    {
         return true;
-    Log(1, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
+    }
+    Log(kLogInfo, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
         m_name.c_str(), event.message->GetType(), event.clientId, claim.slot,
         claim.holder == NetMessageSlotHolder::Sender ? "the sender's" : "this machine's");
     return false;
@@ -451,7 +514,9 @@ bool P2PConnectionManager::IsSlotClaimValid(const NetEvent& event) const
 bool P2PConnectionManager::IsDisconnected()
 {
     if (m_disconnecting && !IsSearchingForLobby())
+    {
         return true;
+    }
     return m_state == Offline;
 }
 
@@ -459,19 +524,16 @@ bool P2PConnectionManager::GetConnectionStats(uint8_t clientId, ConnectionStats&
 {
     auto it = m_clientStats.find(clientId);
     if (it == m_clientStats.end())
+    {
         return false;
+    }
     out = it->second;
     return true;
 }
 
 bool P2PConnectionManager::IsLocalPlayer(int32_t key)
 {
-    for (const RosterSlot& slot : m_roster)
-    {
-        if (slot.clientId == m_localClientId && slot.key == key)
-            return true;
-    }
-    return false;
+    return m_roster.HoldsPlayer(m_localClientId, key);
 }
 
 bool P2PConnectionManager::HasLocalPlayer(int32_t key)
@@ -481,7 +543,7 @@ bool P2PConnectionManager::HasLocalPlayer(int32_t key)
 
 void P2PConnectionManager::StartHost()
 {
-    Log(1, kLogNetwork, "%s: Starting Host, waiting for Clients.", m_name.c_str());
+    Log(kLogInfo, kLogNetwork, "%s: Starting Host, waiting for Clients.", m_name.c_str());
     m_localClientId = 0;
     m_isHost = true;
     m_pendingEvents.emplace_back(NetEventType::SessionStarted);
@@ -493,7 +555,7 @@ void P2PConnectionManager::StartClient(const PeerId& host)
     m_localClientId = kNoClient;
     AddPeer(host).SetClientId(0);
     m_isHost = false;
-    Log(1, kLogNetwork, "%s: Starting Client, connecting to Host...", m_name.c_str());
+    Log(kLogInfo, kLogNetwork, "%s: Starting Client, connecting to Host...", m_name.c_str());
     EnterInLobby();
 }
 
@@ -504,20 +566,26 @@ P2PConnectedClient& P2PConnectionManager::AddPeer(const PeerId& peerId)
     return *m_peers.back();
 }
 
-void P2PConnectionManager::EnterStateWithLog(int32_t state)
+void P2PConnectionManager::EnterStateWithLog(State state)
 {
     static const char* const kNames[] = {"Offline", "JoiningLobby", "InLobby", "LeaveLobby"};
     if (state >= 0 && state <= 3)
-        Log(1, kLogNetwork, "%s: State = %s", m_name.c_str(), kNames[state]);
+    {
+        Log(kLogInfo, kLogNetwork, "%s: State = %s", m_name.c_str(), kNames[state]);
+    }
     else
-        Log(1, kLogNetwork, "%s: state = %d (Unknown)", m_name.c_str(), state);
+    {
+        Log(kLogInfo, kLogNetwork, "%s: state = %d (Unknown)", m_name.c_str(), state);
+    }
     m_state = state;
 }
 
-bool P2PConnectionManager::SetState(int32_t state)
+bool P2PConnectionManager::SetState(State state)
 {
     if (state == m_state)
+    {
         return false;
+    }
     EnterStateWithLog(state);
     return true;
 }
@@ -525,7 +593,9 @@ bool P2PConnectionManager::SetState(int32_t state)
 void P2PConnectionManager::EnterOffline()
 {
     if (m_state == Offline)
+    {
         return;
+    }
     EnterStateWithLog(Offline);
     OnEnterOffline();
 }
@@ -533,7 +603,9 @@ void P2PConnectionManager::EnterOffline()
 void P2PConnectionManager::EnterJoiningLobby()
 {
     if (m_state == JoiningLobby)
+    {
         return;
+    }
     EnterStateWithLog(JoiningLobby);
     m_disconnecting = false;
     OnEnterJoiningLobby();
@@ -542,7 +614,9 @@ void P2PConnectionManager::EnterJoiningLobby()
 void P2PConnectionManager::EnterInLobby()
 {
     if (m_state == InLobby)
+    {
         return;
+    }
     EnterStateWithLog(InLobby);
     OnEnterInLobby();
 }
@@ -550,7 +624,9 @@ void P2PConnectionManager::EnterInLobby()
 void P2PConnectionManager::EnterLeaveLobby()
 {
     if (m_state == LeaveLobby)
+    {
         return;
+    }
     EnterStateWithLog(LeaveLobby);
     OnEnterLeaveLobby();
 }
@@ -558,8 +634,10 @@ void P2PConnectionManager::EnterLeaveLobby()
 void P2PConnectionManager::MarkDisconnecting()
 {
     if (m_disconnecting)
+    {
         return;
-    Log(1, kLogNetwork, "%s: Disconnecting...", m_name.c_str());
+    }
+    Log(kLogInfo, kLogNetwork, "%s: Disconnecting...", m_name.c_str());
     m_disconnecting = true;
 }
 
@@ -568,7 +646,9 @@ P2PConnectedClient* P2PConnectionManager::FindClientByPeerId(const PeerId& peerI
     for (auto& peer : m_peers)
     {
         if (peer->MatchesPeer(peerId))
+        {
             return peer.get();
+        }
     }
     return nullptr;
 }
@@ -576,11 +656,15 @@ P2PConnectedClient* P2PConnectionManager::FindClientByPeerId(const PeerId& peerI
 P2PConnectedClient* P2PConnectionManager::FindClientById(uint8_t clientId)
 {
     if (clientId == kNoClient)
+    {
         return nullptr;
+    }
     for (auto& peer : m_peers)
     {
         if (peer->GetClientId() == clientId)
+        {
             return peer.get();
+        }
     }
     return nullptr;
 }
@@ -591,7 +675,9 @@ int32_t P2PConnectionManager::CountAssignedClients() const
     for (const auto& peer : m_peers)
     {
         if (peer->GetClientId() != kNoClient)
+        {
             ++count;
+        }
     }
     return count;
 }
@@ -599,7 +685,9 @@ int32_t P2PConnectionManager::CountAssignedClients() const
 void P2PConnectionManager::OnValidateAuthTicketResponse(const PeerId& user, int32_t response)
 {
     for (auto& peer : m_peers)
+    {
         peer->OnValidateAuthTicketResponse(user, response);
+    }
 }
 
 void P2PConnectionManager::ReceivePackets()
@@ -612,13 +700,17 @@ void P2PConnectionManager::ReceivePackets()
         frame.length = 0;
         sender.Clear();
         if (!ReceivePacket(frame, sender))
+        {
             break;
+        }
         const packetframe::OpenResult opened = packetframe::OpenFrame(frame, payload);
         if (opened == packetframe::OpenResult::kTooShort)
+        {
             continue;
+        }
         if (opened == packetframe::OpenResult::kCrcMismatch)
         {
-            Log(2, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!", m_name.c_str());
+            Log(kLogVerbose, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!", m_name.c_str());
             continue;
         }
         if (P2PConnectedClient* peer = FindClientByPeerId(sender))
@@ -628,7 +720,9 @@ void P2PConnectionManager::ReceivePackets()
         }
         if (PeersFollowLobby() || !m_isHost || payload.data[0] != packetframe::kConnectRequest ||
             m_state != InLobby)
+        {
             continue;
+        }
         AddPeer(sender);
     }
 }
@@ -636,7 +730,9 @@ void P2PConnectionManager::ReceivePackets()
 void P2PConnectionManager::SendPackets()
 {
     for (auto& peer : m_peers)
+    {
         peer->SendData();
+    }
     m_simulator->Update();
     PeerId receiver;
     PacketBuffer payload;
@@ -644,7 +740,9 @@ void P2PConnectionManager::SendPackets()
     while (m_simulator->PopReleased(receiver, payload))
     {
         if (!packetframe::BuildFrame(payload, frame))
+        {
             continue;
+        }
         SendPacket(frame, receiver);
     }
 }
@@ -652,10 +750,14 @@ void P2PConnectionManager::SendPackets()
 void P2PConnectionManager::ExecuteCommands()
 {
     for (auto& command : m_commands)
+    {
         m_executingCommands.push_back(std::move(command));
+    }
     m_commands.clear();
     for (auto& command : m_executingCommands)
+    {
         command->Execute(*this, *m_simulator, m_updateEvents);
+    }
     m_executingCommands.clear();
 }
 
@@ -666,17 +768,21 @@ void P2PConnectionManager::UpdatePeers()
     {
         P2PConnectedClient& peer = *m_peers[i];
         if (m_disconnecting)
+        {
             peer.Disconnect();
+        }
         m_codeScratch.clear();
         peer.Update(m_codeScratch);
-        for (int32_t code : m_codeScratch)
+        for (P2PConnectedClient::Code code : m_codeScratch)
         {
             if (code == P2PConnectedClient::kCodeConnected)
             {
                 if (!m_isHost)
+                {
                     continue;
+                }
                 uint8_t given = kNoClient;
-                if (CountFreeSlots() > 0 && m_maxClients > 1)
+                if (m_roster.CountFreeSlots(GetPresentClients()) > 0 && m_maxClients > 1)
                 {
                     for (int32_t id = 1; id < m_maxClients && id < kNoClient; ++id)
                     {
@@ -691,8 +797,10 @@ void P2PConnectionManager::UpdatePeers()
                 {
                     OnClientConnected(given, peer, m_updateEvents);
                     if (peer.GetConnection())
+                    {
                         peer.GetConnection()->SendMessage(
                             std::make_shared<HostAssignClientID>(given), kSessionChannel);
+                    }
                 }
                 else if (peer.GetConnection())
                 {
@@ -712,11 +820,15 @@ void P2PConnectionManager::UpdatePeers()
             else if (code == P2PConnectedClient::kCodeDisconnected)
             {
                 if (peer.GetClientId() == kNoClient)
+                {
                     continue;
+                }
                 if (peer.GetClientId() == 0)
                 {
                     if (!peer.CheckTicket())
+                    {
                         SetError(7, -1, 0);
+                    }
                     SetError(4, -1, 0);
                     MarkDisconnecting();
                 }
@@ -726,16 +838,20 @@ void P2PConnectionManager::UpdatePeers()
                      code == P2PConnectedClient::kCodeRefused)
             {
                 if (peer.GetClientId() != kNoClient)
+                {
                     m_updateEvents.emplace_back(code == P2PConnectedClient::kCodeTimedOut
                                                     ? NetEventType::ClientTimedOut
                                                     : NetEventType::ClientRefused,
                                                 peer.GetClientId());
+                }
             }
         }
         if (peer.IsFinished())
         {
             if (peer.GetClientId() != kNoClient)
+            {
                 OnClientDisconnected(peer, m_updateEvents);
+            }
             std::erase_if(m_fullPeers,
                           [&](const FullPeer& full) { return full.peer == peer.GetPeerId(); });
             ClosePeer(peer);
@@ -790,7 +906,9 @@ void P2PConnectionManager::ReleaseFullPeers()
         if (!peer || !connection || delivered || m_fullPeers[i].since.Elapsed() > kFullNoticeGrace)
         {
             if (peer)
+            {
                 peer->Disconnect();
+            }
             m_fullPeers[i] = m_fullPeers.back();
             m_fullPeers.pop_back();
             continue;
@@ -813,13 +931,17 @@ void P2PConnectionManager::UpdateStatistics(float seconds)
     for (const auto& peer : m_peers)
     {
         if (peer->GetClientId() == kNoClient)
+        {
             continue;
+        }
         ConnectionStats stats;
         if (const P2PConnection* c = peer->GetConnection())
+        {
             stats = ConnectionStats(
                 c->GetRoundTripTime(), c->GetPacketLoss(), static_cast<uint32_t>(c->GetBytesSent()),
                 static_cast<uint32_t>(c->GetBytesReceived()), c->GetSendKbps(), c->GetReceiveKbps(),
                 c->GetSendInterval(), c->GetResendCount(), c->GetSendQueueLength());
+        }
         m_clientStats[peer->GetClientId()] = stats;
     }
 }

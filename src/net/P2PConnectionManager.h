@@ -1,19 +1,21 @@
 #pragma once
 // The online connection manager: a session of at most three machines over a
 // platform's peer-to-peer datagrams. The host holds client id 0 and hands out
-// 1 and 2; it keeps the roster of player slots and publishes it as blob 7,
-// which clients mirror. Each remote machine is a P2PConnectedClient with its
-// handshake, tickets and P2PConnection.
+// 1 and 2; it keeps the roster of player slots (a SessionRoster) and
+// publishes it as blob 7, which clients mirror. Each remote machine is a
+// P2PConnectedClient with its handshake, tickets and P2PConnection; the
+// state blobs are the BlobsManager's.
 //
 // Requests of the game are queued as commands and run at a fixed point of
 // Update, and only while InLobby; results come back only as NetEvent
 // records. Received messages are checked against their sender: host-only
 // messages count only from client 0, a client's join or remove request acts
 // only on that client's own players, and a game message naming a player slot
-// must name one the roster gives to the right machine (IsSlotClaimValid). What a connected
-// peer sends before it has a client id (another client, not yet named by the
-// roster) waits in its connection and is handed on once the id is known;
-// only a peer refused for a full session has its messages dropped.
+// must name one the roster gives to the right machine (IsSlotClaimValid).
+// What a connected peer sends before it has a client id (another client, not
+// yet named by the roster) waits in its connection and is handed on once the
+// id is known; only a peer refused for a full session has its messages
+// dropped.
 //
 // The class is abstract: the platform hooks (lobby membership, packet
 // queues, member limit) belong to a platform subclass. Main thread only;
@@ -21,8 +23,11 @@
 #include "net/ConnectionSettings.h"
 #include "net/IConnectionManager.h"
 #include "net/NetEvent.h"
+#include "net/NetProtocol.h"
+#include "net/P2PConnectedClient.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
+#include "net/SessionRoster.h"
 
 #include "core/Timer.h"
 
@@ -36,16 +41,8 @@
 class AuthTicketPlatform;
 class BadConnectionSimulator;
 class BlobsManager;
-class P2PConnectedClient;
 class ReceivedBlobTable;
 class Scrambler;
-
-struct RosterSlot
-{
-    uint8_t clientId = 255;
-    int32_t key = -1;
-    bool operator==(const RosterSlot& other) const = default;
-};
 
 class P2PConnectionManager : public IConnectionManager
 {
@@ -58,9 +55,6 @@ public:
                              std::vector<NetEvent>& events) = 0;
     };
 
-    static constexpr uint8_t kNoClient = 255;
-    static constexpr int32_t kSessionChannel = 5;
-    static constexpr int32_t kRosterBlob = 7;
     // Once a full host has told a peer so, it keeps the connection this long
     // at most, waiting for the notice to be acknowledged.
     static constexpr float kFullNoticeGrace = 2.0f;
@@ -88,7 +82,7 @@ public:
                         std::vector<NetEvent>& events) override;
     bool IsHost() override { return m_isHost; }
     uint8_t GetLocalClientId() override { return m_localClientId; }
-    int32_t GetState() override { return m_state; }
+    State GetState() override { return m_state; }
     bool IsDisconnected() override;
     void GetLobbyName(std::string& out) override { out.clear(); }
     void SetBadConnectionSimulatorParameters(int32_t bandwidth, int32_t lagMin, int32_t lagMax,
@@ -132,7 +126,7 @@ public:
     void EnterJoiningLobby();
     void EnterInLobby();
     void EnterLeaveLobby();
-    bool SetState(int32_t state);
+    bool SetState(State state);
     void MarkDisconnecting();
     // A new lobby attempt after leaving one must not inherit the old one's
     // decision to disconnect.
@@ -148,20 +142,18 @@ public:
     // The ticket calls every new peer uses; null skips them.
     void SetAuthTicketPlatform(AuthTicketPlatform* auth) { m_auth = auth; }
 
-    // Roster.
+    // The roster step: client ids given and withdrawn, and the host's
+    // changes to the player slots (the rules are the SessionRoster's).
     void OnClientConnected(uint8_t clientId, P2PConnectedClient& peer,
                            std::vector<NetEvent>& events);
     void OnClientDisconnected(P2PConnectedClient& peer, std::vector<NetEvent>& events);
-    void SetRosterSlot(int32_t slot, uint8_t clientId, int32_t key, std::vector<NetEvent>& events);
-    void ClearRosterSlot(int32_t slot, std::vector<NetEvent>& events);
     void AddPlayer(uint8_t clientId, int32_t key, std::vector<NetEvent>& events);
     void RemovePlayer(uint8_t clientId, int32_t key, std::vector<NetEvent>& events);
+    // Host: a client whose last player goes is told it was kicked.
     void KickPlayerSlot(int32_t slot, std::vector<NetEvent>& events);
-    bool CanClientAddPlayer(uint8_t clientId);
-    int32_t CountFreeSlots();
-    int32_t CountSlotsOfClient(uint8_t clientId) const;
-    const std::vector<RosterSlot>& GetRoster() const { return m_roster; }
-    bool IsClientPresent(uint8_t clientId);
+    const SessionRoster& GetRoster() const { return m_roster; }
+    // This machine's client id and every peer's that has one.
+    ClientIdSet GetPresentClients() const;
     void BroadcastNow(const std::shared_ptr<NetMessage>& message, int32_t channel,
                       std::vector<NetEvent>& events);
     // False, with a log line, for a received game message that names a player
@@ -171,7 +163,6 @@ public:
     const ConnectionSettings& GetSettings() const { return m_settings; }
     const std::string& GetName() const { return m_name; }
     const std::string& GetBuildVersion() const { return m_buildVersion; }
-    int32_t GetRosterSize() const { return m_rosterSize; }
     int32_t GetMaxClients() const { return m_maxClients; }
     BadConnectionSimulator* GetSimulator() const { return m_simulator.get(); }
     const Scrambler* GetScrambler() const { return m_scrambler.get(); }
@@ -190,26 +181,23 @@ private:
     void ReadRoster();
     void ReleaseFullPeers();
     bool IsRefusedAsFull(const P2PConnectedClient& peer) const;
-    void EnterStateWithLog(int32_t state);
+    void EnterStateWithLog(State state);
 
     std::string m_statusText;
     int32_t m_maxClients;
-    int32_t m_rosterSize;
-    int32_t m_maxPlayersPerClient;
     ConnectionSettings m_settings;
     std::string m_name;
     std::vector<std::unique_ptr<ThreadBarrierCommand>> m_commands;
     bool m_isHost = false;
-    uint8_t m_localClientId = kNoClient;
+    uint8_t m_localClientId = netprotocol::kNoClient;
     std::vector<std::unique_ptr<P2PConnectedClient>> m_peers;
     std::set<uint8_t> m_announcedClientIds;
     std::vector<NetEvent> m_pendingEvents;
     std::unique_ptr<BlobsManager> m_blobs;
-    bool m_rosterDirty = false;
     std::unique_ptr<ReceivedBlobTable> m_receivedBlobs;
     std::map<uint8_t, ConnectionStats> m_clientStats;
     std::vector<std::unique_ptr<ThreadBarrierCommand>> m_executingCommands;
-    std::vector<RosterSlot> m_roster;
+    SessionRoster m_roster;
     std::vector<NetEvent> m_updateEvents;
     std::vector<NetEvent> m_sessionMessages;
     Timer m_updateTimer;
@@ -221,10 +209,10 @@ private:
     float m_packetsPerSecond = 0.0f;
     float m_queuedBytes = 0.0f;
     std::unique_ptr<Scrambler> m_scrambler;
-    int32_t m_state = Offline;
+    State m_state = Offline;
     bool m_disconnecting = false;
     AuthTicketPlatform* m_auth = nullptr;
-    std::vector<int32_t> m_codeScratch;
+    std::vector<P2PConnectedClient::Code> m_codeScratch;
     std::string m_connectName;
     std::string m_disconnectName;
     // Peers refused for a full session, kept until their notice is through.

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Rng.h"
+#include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
 
 #include "platform/online/FriendsService.h"
@@ -15,6 +16,8 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
+
+using netprotocol::kNoClient;
 
 namespace
 {
@@ -69,7 +72,9 @@ bool PlatformPeerPackets::ReadPacket(void* buffer, uint32_t capacity, uint32_t& 
 {
     uint64_t senderId = 0;
     if (!m_user.GetPeers().ReadPacket(buffer, capacity, size, senderId))
+    {
         return false;
+    }
     sender = ToPeerId(senderId);
     return true;
 }
@@ -94,7 +99,9 @@ int32_t PlatformAuthTickets::BeginAuthSession(const uint8_t* ticket, int32_t len
                                               const PeerId& peer)
 {
     if (length < 0)
+    {
         return online::kCheckMalformed;
+    }
     return m_user.GetTickets().BeginCheck(ticket, static_cast<uint32_t>(length), peer.GetValue());
 }
 
@@ -162,7 +169,9 @@ void P2PConnectionManagerSteam::SetNextUserForTesting(online::User* user, Socket
 void P2PConnectionManagerSteam::Update()
 {
     if (m_socketMode == SocketMode::kInUpdate && m_socketStarted)
+    {
         m_socket->RunCycle();
+    }
     P2PConnectionManager::Update();
 }
 
@@ -183,23 +192,29 @@ void P2PConnectionManagerSteam::SetLobbyDataInt(const std::string& key, int32_t 
 void P2PConnectionManagerSteam::SetLobbyData(const std::string& key, const std::string& value)
 {
     if (!IsHost() || !m_lobbyId.IsValid())
+    {
         return;
+    }
     WriteLobbyData(key.c_str(), value);
-    Log(1, kLogSteam, "Setting lobby variable %s to %s", key.c_str(), value.c_str());
+    Log(kLogInfo, kLogSteam, "Setting lobby variable %s to %s", key.c_str(), value.c_str());
 }
 
 void P2PConnectionManagerSteam::GetClientName(uint8_t clientId, std::string& out)
 {
     out.clear();
     if (clientId == kNoClient)
+    {
         return;
+    }
     if (clientId == GetLocalClientId())
     {
         out = m_user.GetFriends().GetPersonaName();
         return;
     }
     if (P2PConnectedClient* peer = FindClientById(clientId))
+    {
         out = m_user.GetFriends().GetPersonaNameOf(peer->GetPeerId().GetValue());
+    }
 }
 
 void P2PConnectionManagerSteam::GetPlayerDisplayName(uint8_t clientId, int32_t key,
@@ -208,7 +223,7 @@ void P2PConnectionManagerSteam::GetPlayerDisplayName(uint8_t clientId, int32_t k
     std::string name;
     GetClientName(clientId, name);
     out.clear();
-    const std::vector<RosterSlot>& roster = GetRoster();
+    const std::vector<RosterSlot>& roster = GetRoster().GetSlots();
     for (size_t slot = 0; slot < roster.size(); ++slot)
     {
         if (roster[slot].clientId == clientId && roster[slot].key == key)
@@ -229,7 +244,9 @@ bool P2PConnectionManagerSteam::IsInLobby(int32_t /*player*/)
 void P2PConnectionManagerSteam::ShowInviteDialog(int32_t /*player*/)
 {
     if (m_lobbyId.IsValid())
+    {
         m_user.GetFriends().OpenInviteDialog(m_lobbyId.GetValue());
+    }
 }
 
 bool P2PConnectionManagerSteam::CanMakeLobbyPublic(int32_t /*player*/)
@@ -240,7 +257,9 @@ bool P2PConnectionManagerSteam::CanMakeLobbyPublic(int32_t /*player*/)
 void P2PConnectionManagerSteam::MakeLobbyPublic(int32_t player)
 {
     if (!CanMakeLobbyPublic(player))
+    {
         return;
+    }
     m_friendsOnlyLobby = false;
     m_user.GetLobbies().SetLobbyType(m_lobbyId.GetValue(), kLobbyTypePublic);
 }
@@ -261,9 +280,13 @@ bool P2PConnectionManagerSteam::InitPlatform()
 void P2PConnectionManagerSteam::UpdatePlatform()
 {
     if (GetState() == JoiningLobby && m_lobbyDebugState == kCheckingAvailability)
+    {
         OnCheckAvailabilityResult(m_user.IsLoggedOn() ? 0 : 2);
+    }
     if (GetState() == InLobby && m_membersChanged)
+    {
         SyncMembers();
+    }
 }
 
 void P2PConnectionManagerSteam::LeavePlatformSession()
@@ -272,17 +295,21 @@ void P2PConnectionManagerSteam::LeavePlatformSession()
     // search result and join another lobby on its way out.
     StopLobbySearch();
     if (m_lobbyId.IsValid())
+    {
         EnterLeaveLobby();
+    }
 }
 
 void P2PConnectionManagerSteam::SetLobbyMemberLimit(int32_t count)
 {
     if (!m_lobbyId.IsValid())
+    {
         return;
+    }
     online::LobbyService& lobbies = m_user.GetLobbies();
     lobbies.SetMemberLimit(m_lobbyId.GetValue(), count);
     const bool joinable = count > CountAssignedClients() + 1;
-    Log(1, kLogNetwork, "Changing LobbyMemberLimit to %d. Joinable: %s", count,
+    Log(kLogInfo, kLogNetwork, "Changing LobbyMemberLimit to %d. Joinable: %s", count,
         joinable ? "True" : "False");
     lobbies.SetJoinable(m_lobbyId.GetValue(), joinable);
 }
@@ -311,13 +338,13 @@ void P2PConnectionManagerSteam::OnEnterOffline()
 void P2PConnectionManagerSteam::OnEnterJoiningLobby()
 {
     StopLobbySearch();
-    Log(1, kLogAvailability, "Checking Steam Availability...");
+    Log(kLogInfo, kLogAvailability, "Checking Steam Availability...");
     m_lobbyDebugState = kCheckingAvailability;
 }
 
 void P2PConnectionManagerSteam::OnEnterLeaveLobby()
 {
-    Log(2, kLogSteam, "Leaving Lobby");
+    Log(kLogVerbose, kLogSteam, "Leaving Lobby");
     m_lobbyDebugState = kLeavingLobby;
     StopSocketThread();
     OnLeaveLobby();
@@ -331,17 +358,17 @@ void P2PConnectionManagerSteam::StopLobbySearch()
 
 // --- Lobby process -------------------------------------------------------
 
-bool P2PConnectionManagerSteam::CheckResultExpected(const char* handler, int32_t awaitedStep)
+bool P2PConnectionManagerSteam::CheckResultExpected(const char* handler, DebugState awaitedStep)
 {
-    const int32_t awaitedState = awaitedStep == kLeavingLobby ? LeaveLobby : JoiningLobby;
+    const State awaitedState = awaitedStep == kLeavingLobby ? LeaveLobby : JoiningLobby;
     if (GetState() != awaitedState)
     {
-        Log(1, kLogSteam, "%s: Unexpected Status %d", handler, GetState());
+        Log(kLogInfo, kLogSteam, "%s: Unexpected Status %d", handler, GetState());
         return false;
     }
     if (m_lobbyDebugState != awaitedStep)
     {
-        Log(1, kLogSteam, "%s: Unexpected Debug State %d", handler, m_lobbyDebugState);
+        Log(kLogInfo, kLogSteam, "%s: Unexpected Debug State %d", handler, m_lobbyDebugState);
         return false;
     }
     m_lobbyDebugState = kIdle;
@@ -351,20 +378,22 @@ bool P2PConnectionManagerSteam::CheckResultExpected(const char* handler, int32_t
 void P2PConnectionManagerSteam::OnCheckAvailabilityResult(int32_t result)
 {
     if (!CheckResultExpected("OnCheckAvailabilityResult", kCheckingAvailability))
+    {
         return;
+    }
     if (result == 0)
     {
         StartLobbyProcess();
         return;
     }
     SetError(2, -1, 0);
-    Log(1, kLogSteam, "Steam Availability Failed!");
+    Log(kLogInfo, kLogSteam, "Steam Availability Failed!");
     EnterOffline();
 }
 
 void P2PConnectionManagerSteam::StartLobbyProcess()
 {
-    Log(1, kLogSteam, "Starting the Lobby process.");
+    Log(kLogInfo, kLogSteam, "Starting the Lobby process.");
     m_lobbyDebugState = kIdle;
     switch (GetSettings().connectionMode)
     {
@@ -376,9 +405,13 @@ void P2PConnectionManagerSteam::StartLobbyProcess()
         break;
     case ConnectionSettings::kInvite:
         if (GetSettings().lobbyId.IsValid())
+        {
             StartJoinLobby(GetSettings().lobbyId, false);
+        }
         else
+        {
             EnterOffline();
+        }
         break;
     case ConnectionSettings::kLocal:
         break;
@@ -391,7 +424,9 @@ void P2PConnectionManagerSteam::StartLobbyProcess()
 void P2PConnectionManagerSteam::SearchLobbies()
 {
     if (m_lobbyListPending)
+    {
         return;
+    }
     m_lobbyListPending = true;
     m_lobbyDebugState = kListRequested;
     online::LobbyService& lobbies = m_user.GetLobbies();
@@ -405,14 +440,22 @@ void P2PConnectionManagerSteam::SearchLobbies()
         {
             const int32_t comparison = kComparisons[variable.comparison];
             if (!variable.textValue.empty())
+            {
                 lobbies.AddStringFilter(key, variable.textValue.c_str(), comparison);
+            }
             else
+            {
                 lobbies.AddNumberFilter(key, variable.intValue, comparison);
+            }
         }
         else if (variable.comparison == MatchMakingVariable::kNearestTo)
+        {
             lobbies.AddNearValueFilter(key, variable.intValue);
+        }
         else if (variable.comparison == MatchMakingVariable::kFreeSlotsAtLeast)
+        {
             lobbies.AddSlotsAvailableFilter(variable.intValue);
+        }
     }
     m_listResult.Set(lobbies.RequestLobbyList(), this, &Self::OnLobbyMatchListCallback);
 }
@@ -422,7 +465,9 @@ void P2PConnectionManagerSteam::OnLobbyMatchListCallback(const online::LobbyList
 {
     m_lobbyListPending = false;
     if (!CheckResultExpected("OnLobbyMatchListCallback", kListRequested))
+    {
         return;
+    }
     size_t kept = 0;
     if (!ioFailure)
     {
@@ -431,12 +476,14 @@ void P2PConnectionManagerSteam::OnLobbyMatchListCallback(const online::LobbyList
             const PeerId lobby =
                 ToPeerId(m_user.GetLobbies().GetLobbyByIndex(static_cast<int32_t>(i)));
             if (!lobby.IsValid())
+            {
                 continue;
+            }
             m_searchResults.push_back(lobby);
             ++kept;
         }
     }
-    Log(2, kLogSteam, "%d lobbies found. Trying to join the top %d.",
+    Log(kLogVerbose, kLogSteam, "%d lobbies found. Trying to join the top %d.",
         static_cast<int>(result.count), static_cast<int>(kept));
     TryNextLobby();
 }
@@ -445,7 +492,7 @@ void P2PConnectionManagerSteam::TryNextLobby()
 {
     if (m_searchResults.empty())
     {
-        Log(2, kLogSteam, "No Lobbies found. Creating one instead.");
+        Log(kLogVerbose, kLogSteam, "No Lobbies found. Creating one instead.");
         StartCreateLobby();
         return;
     }
@@ -455,7 +502,7 @@ void P2PConnectionManagerSteam::TryNextLobby()
     const PeerId lobby = m_searchResults[index];
     m_searchResults[index] = m_searchResults.back();
     m_searchResults.pop_back();
-    Log(2, kLogSteam, "Trying to join next lobby. (%d remaining)",
+    Log(kLogVerbose, kLogSteam, "Trying to join next lobby. (%d remaining)",
         static_cast<int>(m_searchResults.size()));
     StartJoinLobby(lobby, true);
 }
@@ -463,7 +510,9 @@ void P2PConnectionManagerSteam::TryNextLobby()
 void P2PConnectionManagerSteam::StartCreateLobby()
 {
     if (m_createResult.IsActive())
+    {
         return;
+    }
     SetState(JoiningLobby);
     ClearDisconnecting();
     m_lobbyDebugState = kCreatingLobby;
@@ -474,7 +523,7 @@ void P2PConnectionManagerSteam::StartCreateLobby()
         type = kLobbyTypeFriendsOnly;
         m_friendsOnlyLobby = true;
     }
-    m_createResult.Set(m_user.GetLobbies().CreateLobby(type, GetRosterSize()), this,
+    m_createResult.Set(m_user.GetLobbies().CreateLobby(type, GetRoster().GetSize()), this,
                        &Self::OnLobbyCreated);
 }
 
@@ -482,11 +531,13 @@ void P2PConnectionManagerSteam::OnLobbyCreated(const online::LobbyCreateResult& 
                                                bool /*ioFailure*/)
 {
     if (!CheckResultExpected("OnLobbyCreated", kCreatingLobby))
+    {
         return;
+    }
     if (result.result != online::kResultOk)
     {
         SetError(CreateErrorFor(result.result), -1, 0);
-        Log(1, kLogSteam, "Failed to create lobby.");
+        Log(kLogInfo, kLogSteam, "Failed to create lobby.");
         EnterOffline();
         return;
     }
@@ -501,7 +552,9 @@ void P2PConnectionManagerSteam::OnLobbyCreated(const online::LobbyCreateResult& 
     for (const MatchMakingVariable& variable : GetSettings().filters)
     {
         if (variable.key.empty())
+        {
             continue;
+        }
         if (!variable.textValue.empty())
         {
             WriteLobbyData(variable.key.c_str(), variable.textValue);
@@ -511,7 +564,7 @@ void P2PConnectionManagerSteam::OnLobbyCreated(const online::LobbyCreateResult& 
         std::snprintf(text, sizeof(text), "%d", variable.intValue);
         WriteLobbyData(variable.key.c_str(), text);
     }
-    Log(1, kLogSteam, "Lobby created: %s", m_lobbyName.c_str());
+    Log(kLogInfo, kLogSteam, "Lobby created: %s", m_lobbyName.c_str());
     StartSocketThread();
     StartHost();
 }
@@ -521,7 +574,7 @@ void P2PConnectionManagerSteam::StartJoinLobby(const PeerId& lobby, bool fromSea
     m_joinedFromSearch = fromSearch;
     SetState(JoiningLobby);
     ClearDisconnecting();
-    Log(2, kLogSteam, "Joining Lobby");
+    Log(kLogVerbose, kLogSteam, "Joining Lobby");
     m_lobbyDebugState = kEnteringLobby;
     m_enterResult.Set(m_user.GetLobbies().JoinLobby(lobby.GetValue()), this, &Self::OnLobbyEntered);
 }
@@ -530,7 +583,9 @@ void P2PConnectionManagerSteam::OnLobbyEntered(const online::LobbyEnterResult& r
                                                bool /*ioFailure*/)
 {
     if (!CheckResultExpected("OnLobbyEntered", kEnteringLobby))
+    {
         return;
+    }
     if (result.response != online::kEnterOk)
     {
         SetError(1, -1, 0);
@@ -544,18 +599,18 @@ void P2PConnectionManagerSteam::OnLobbyEntered(const online::LobbyEnterResult& r
     if (lobbies.GetLobbyData(m_lobbyId.GetValue(), "name", name))
     {
         m_lobbyName = name;
-        Log(2, kLogSteam, "Joined Lobby '%s'.", m_lobbyName.c_str());
+        Log(kLogVerbose, kLogSteam, "Joined Lobby '%s'.", m_lobbyName.c_str());
     }
     else
     {
         m_lobbyName.clear();
-        Log(2, kLogSteam, "Joined Lobby.");
+        Log(kLogVerbose, kLogSteam, "Joined Lobby.");
         lobbies.RequestLobbyData(m_lobbyId.GetValue());
     }
     const PeerId owner = ToPeerId(lobbies.GetOwner(m_lobbyId.GetValue()));
     if (!owner.IsValid())
     {
-        Log(1, kLogSteam, "Lobby doesn't have a host!");
+        Log(kLogInfo, kLogSteam, "Lobby doesn't have a host!");
         SetError(3, -1, 0);
         EnterLeaveLobby();
         return;
@@ -567,12 +622,16 @@ void P2PConnectionManagerSteam::OnLobbyEntered(const online::LobbyEnterResult& r
 void P2PConnectionManagerSteam::OnLeaveLobby()
 {
     if (!CheckResultExpected("OnLeaveLobby", kLeavingLobby))
+    {
         return;
+    }
     if (m_lobbyId.IsValid())
     {
         online::LobbyService& lobbies = m_user.GetLobbies();
         if (IsHost())
+        {
             lobbies.SetJoinable(m_lobbyId.GetValue(), false);
+        }
         lobbies.LeaveLobby(m_lobbyId.GetValue());
         m_lobbyId.Clear();
         m_lobbyName.clear();
@@ -597,16 +656,22 @@ void P2PConnectionManagerSteam::SyncMembers()
         const online::LobbyService& lobbies = m_user.GetLobbies();
         const int32_t count = lobbies.GetMemberCount(m_lobbyId.GetValue());
         for (int32_t i = 0; i < count; ++i)
+        {
             m_memberScratch.push_back(ToPeerId(lobbies.GetMemberByIndex(m_lobbyId.GetValue(), i)));
+        }
     }
     for (const auto& peer : GetPeers())
     {
         if (std::find(m_memberScratch.begin(), m_memberScratch.end(), peer->GetPeerId()) ==
             m_memberScratch.end())
+        {
             peer->Disconnect();
+        }
     }
     if (IsDisconnecting())
+    {
         return;
+    }
     if (!IsHost() && !FindClientById(0))
     {
         SetError(4, -1, 0);
@@ -617,7 +682,9 @@ void P2PConnectionManagerSteam::SyncMembers()
     for (const PeerId& member : m_memberScratch)
     {
         if (member == self || !member.IsValid() || FindClientByPeerId(member))
+        {
             continue;
+        }
         AddPeer(member);
     }
     m_memberScratch.clear();
@@ -626,7 +693,9 @@ void P2PConnectionManagerSteam::SyncMembers()
 void P2PConnectionManagerSteam::StartSocketThread()
 {
     if (!m_socket)
+    {
         m_socket = std::make_unique<SocketThread>(m_packets, *GetScrambler());
+    }
     m_socket->Start(m_socketMode == SocketMode::kWorker);
     m_socketStarted = true;
 }
@@ -634,7 +703,9 @@ void P2PConnectionManagerSteam::StartSocketThread()
 void P2PConnectionManagerSteam::StopSocketThread()
 {
     if (m_socket)
+    {
         m_socket->Stop();
+    }
     m_socketStarted = false;
 }
 
@@ -648,10 +719,14 @@ bool P2PConnectionManagerSteam::ParseOwnerId(const std::string& text, uint64_t& 
     id = 0;
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+    {
         ++at;
+    }
     if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
         at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 2])))
+    {
         at += 2;
+    }
     bool anyDigit = false;
     for (; at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++at)
     {
@@ -674,26 +749,34 @@ bool P2PConnectionManagerSteam::ParseOwnerId(const std::string& text, uint64_t& 
 void P2PConnectionManagerSteam::OnLobbyDataUpdate(const online::LobbyDataChanged& event)
 {
     if (!m_lobbyId.IsValid() || event.lobbyId != m_lobbyId.GetValue())
+    {
         return;
+    }
     const online::LobbyService& lobbies = m_user.GetLobbies();
     std::string value;
     if (lobbies.GetLobbyData(m_lobbyId.GetValue(), "name", value))
+    {
         m_lobbyName = value;
+    }
     if (!lobbies.GetLobbyData(m_lobbyId.GetValue(), "version", value) || value != GetBuildVersion())
     {
-        Log(2, kLogSteam, "Different game version! Leaving lobby.");
+        Log(kLogVerbose, kLogSteam, "Different game version! Leaving lobby.");
         SetError(1, -1, 0);
         MarkDisconnecting();
     }
     if (!lobbies.GetLobbyData(m_lobbyId.GetValue(), "owner", value))
+    {
         return;
+    }
     uint64_t ownerId = 0;
     if (!ParseOwnerId(value, ownerId))
+    {
         return;
+    }
     if (ToPeerId(ownerId).IsValid() &&
         !m_user.GetFriends().IsUserInLobby(ownerId, m_lobbyId.GetValue()))
     {
-        Log(2, kLogSteam, "Owner not found in lobby! Leaving lobby.");
+        Log(kLogVerbose, kLogSteam, "Owner not found in lobby! Leaving lobby.");
         SetError(3, -1, 0);
         MarkDisconnecting();
     }
@@ -701,42 +784,50 @@ void P2PConnectionManagerSteam::OnLobbyDataUpdate(const online::LobbyDataChanged
 
 void P2PConnectionManagerSteam::OnLobbyChatUpdate(const online::LobbyMembersChanged& event)
 {
-    Log(2, kLogSteam, "OnLobbyChatUpdate");
+    Log(kLogVerbose, kLogSteam, "OnLobbyChatUpdate");
     if (m_lobbyId.IsValid() && event.lobbyId == m_lobbyId.GetValue())
+    {
         m_membersChanged = true;
+    }
 }
 
 void P2PConnectionManagerSteam::OnLobbyKicked(const online::RemovedFromLobby& /*event*/)
 {
-    Log(2, kLogSteam, "OnLobbyKicked");
+    Log(kLogVerbose, kLogSteam, "OnLobbyKicked");
 }
 
 void P2PConnectionManagerSteam::OnPersonaStateChange(const online::PersonaChanged& event)
 {
     if (m_lobbyId.IsValid() &&
         m_user.GetFriends().IsUserInLobby(event.userId, m_lobbyId.GetValue()))
+    {
         NotifyClientNameChange();
+    }
 }
 
 void P2PConnectionManagerSteam::OnP2PSessionRequest(const online::PeerSessionRequested& event)
 {
-    Log(1, kLogNetwork, "P2PSessionRequest called");
+    Log(kLogInfo, kLogNetwork, "P2PSessionRequest called");
     if (m_lobbyId.IsValid() &&
         m_user.GetFriends().IsUserInLobby(event.remoteId, m_lobbyId.GetValue()))
+    {
         m_user.GetPeers().AcceptSession(event.remoteId);
+    }
 }
 
 void P2PConnectionManagerSteam::OnP2PSessionConnectFail(const online::PeerConnectFailed& event)
 {
-    Log(1, kLogNetwork, "OnP2PSessionConnectFail called");
+    Log(kLogInfo, kLogNetwork, "OnP2PSessionConnectFail called");
     if (event.remoteId == m_user.GetId())
+    {
         return;
+    }
     const PeerId remote = ToPeerId(event.remoteId);
     for (const auto& peer : GetPeers())
     {
         if (peer->MatchesPeer(remote))
         {
-            Log(1, kLogNetwork, "Disconnecting because of OnP2PSessionConnectFail");
+            Log(kLogInfo, kLogNetwork, "Disconnecting because of OnP2PSessionConnectFail");
             peer->Disconnect();
         }
     }
@@ -749,22 +840,23 @@ void P2PConnectionManagerSteam::OnTicketCheckResult(const online::TicketCheckRes
 
 // --- Factory -------------------------------------------------------------
 
-IConnectionManager* CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize,
-                                                 int32_t maxPlayersPerClient,
-                                                 const ConnectionSettings& settings,
-                                                 const std::string& name)
+std::unique_ptr<IConnectionManager>
+CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize, int32_t maxPlayersPerClient,
+                             const ConnectionSettings& settings, const std::string& name)
 {
     online::User* user = g_nextUser;
     const P2PConnectionManagerSteam::SocketMode mode = g_nextSocketMode;
     g_nextUser = nullptr;
     g_nextSocketMode = P2PConnectionManagerSteam::SocketMode::kWorker;
     if (!user && online::Hub::Get())
+    {
         user = &online::Hub::Get()->GetLocalUser();
+    }
     if (!user)
     {
-        Log(0, kLogNetwork, "%s: The online platform is not running", name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: The online platform is not running", name.c_str());
         return nullptr;
     }
-    return new P2PConnectionManagerSteam(maxClients, rosterSize, maxPlayersPerClient, settings,
-                                         name, *user, mode);
+    return std::make_unique<P2PConnectionManagerSteam>(maxClients, rosterSize, maxPlayersPerClient,
+                                                       settings, name, *user, mode);
 }

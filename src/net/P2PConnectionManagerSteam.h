@@ -122,7 +122,7 @@ public:
     void StopLobbySearch() override;
 
     // Diagnostics and tests.
-    int32_t GetLobbyDebugState() const { return m_lobbyDebugState; }
+    DebugState GetLobbyDebugState() const { return m_lobbyDebugState; }
     const PeerId& GetLobbyId() const { return m_lobbyId; }
     const std::vector<PeerId>& GetSearchResults() const { return m_searchResults; }
     bool IsSocketStarted() const { return m_socketStarted; }
@@ -134,7 +134,7 @@ public:
 
 private:
     void OnCheckAvailabilityResult(int32_t result);
-    bool CheckResultExpected(const char* handler, int32_t awaitedStep);
+    bool CheckResultExpected(const char* handler, DebugState awaitedStep);
     void StartLobbyProcess();
     void SearchLobbies();
     void TryNextLobby();
@@ -167,7 +167,7 @@ private:
     bool m_membersChanged = false;
     bool m_joinedFromSearch = false;
     std::vector<PeerId> m_searchResults;
-    int32_t m_lobbyDebugState = kIdle;
+    DebugState m_lobbyDebugState = kIdle;
     bool m_lobbyListPending = false;
     std::vector<PeerId> m_memberScratch;
 
@@ -192,7 +192,6 @@ private:
 
 // A new online manager bound to the platform's user (see
 // SetNextUserForTesting), or null when the platform is not running.
-IConnectionManager* CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize,
-                                                 int32_t maxPlayersPerClient,
-                                                 const ConnectionSettings& settings,
-                                                 const std::string& name);
+std::unique_ptr<IConnectionManager>
+CreateSteamConnectionManager(int32_t maxClients, int32_t rosterSize, int32_t maxPlayersPerClient,
+                             const ConnectionSettings& settings, const std::string& name);

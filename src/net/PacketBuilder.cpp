@@ -16,7 +16,9 @@ void InFlightMessages::Remove(uint16_t packetSequence,
 {
     auto it = m_table.find(packetSequence);
     if (it == m_table.end())
+    {
         return;
+    }
     m_messageCount -= it->second.size();
     removed.insert(removed.end(), it->second.begin(), it->second.end());
     m_table.erase(it);
@@ -26,7 +28,9 @@ void InFlightMessages::MarkLost(uint16_t packetSequence)
 {
     auto it = m_table.find(packetSequence);
     if (it == m_table.end())
+    {
         return;
+    }
     m_lost.insert(m_lost.end(), it->second.begin(), it->second.end());
     m_table.erase(it);
 }
@@ -61,11 +65,11 @@ std::unique_ptr<DataPacket> PacketBuilder::BuildPacket(Channels& channels)
         const std::shared_ptr<MessagePacket>& record = m_resendQueue.front();
         if (!packet->TryAdd(record))
         {
-            Log(2, kLogNetwork, "%d Messages left to resend",
+            Log(kLogVerbose, kLogNetwork, "%d Messages left to resend",
                 static_cast<int>(m_resendQueue.size()));
             break;
         }
-        Log(2, kLogNetwork, "Resending Message (SeqNr %d Channel %d) in packet %d",
+        Log(kLogVerbose, kLogNetwork, "Resending Message (SeqNr %d Channel %d) in packet %d",
             record->GetSequence().GetValue(), record->GetChannel(), sequence.GetValue());
         m_inFlight.Add(sequence.GetValue(), record);
         m_resendQueue.pop_front();
@@ -78,10 +82,14 @@ std::unique_ptr<DataPacket> PacketBuilder::BuildPacket(Channels& channels)
             while (channel->CanSendFront())
             {
                 if (!packet->TryAdd(channel->Front()))
+                {
                     break;
+                }
                 std::shared_ptr<MessagePacket> record = channel->PopFront();
                 if (channel->IsReliable())
+                {
                     m_inFlight.Add(sequence.GetValue(), std::move(record));
+                }
             }
         }
     }
@@ -98,7 +106,9 @@ void PacketBuilder::OnPacketAcked(uint16_t packetSequence, Channels& channels)
     {
         const int32_t channel = record->GetChannel();
         if (channel >= 0 && channel < static_cast<int32_t>(channels.size()))
+        {
             channels[static_cast<size_t>(channel)]->Confirm(record->GetSequence());
+        }
     }
     m_scratch.clear();
 }

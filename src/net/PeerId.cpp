@@ -15,7 +15,9 @@ bool PeerId::IsValid() const
     const uint32_t type = GetAccountType();
     const int32_t universe = GetUniverse();
     if (type < 1 || type > 10 || universe < 1 || universe > 4)
+    {
         return false;
+    }
     switch (type)
     {
     case kAccountTypeIndividual:

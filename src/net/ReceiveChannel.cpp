@@ -24,18 +24,26 @@ bool ReceiveChannel::OnMessage(std::shared_ptr<MessagePacket> message)
     if (m_reliable)
     {
         if (ahead < 0 || ahead >= netlimits::kReliableWindow)
+        {
             return false;
+        }
         if (m_pending.empty())
+        {
             m_pending.resize(netlimits::kReliableWindow);
+        }
         std::shared_ptr<MessagePacket>& slot = m_pending[WindowSlot(message->GetSequence())];
         if (slot)
+        {
             return false;
+        }
         slot = std::move(message);
         ++m_pendingCount;
         return true;
     }
     if (ahead <= 0 || m_pending.size() >= static_cast<size_t>(netlimits::kMaxUnreliablePending))
+    {
         return false;
+    }
     m_pending.push_back(std::move(message));
     m_pendingCount = m_pending.size();
     return true;
@@ -44,14 +52,18 @@ bool ReceiveChannel::OnMessage(std::shared_ptr<MessagePacket> message)
 void ReceiveChannel::CollectReady(std::vector<std::shared_ptr<NetMessage>>& out)
 {
     if (m_pendingCount == 0)
+    {
         return;
+    }
     if (m_reliable)
     {
         for (;;)
         {
             std::shared_ptr<MessagePacket>& slot = m_pending[WindowSlot(m_cursor)];
             if (!slot)
+            {
                 break;
+            }
             Deliver(*slot, out);
             slot.reset();
             --m_pendingCount;
@@ -79,7 +91,7 @@ void ReceiveChannel::Deliver(const MessagePacket& record,
     std::shared_ptr<NetMessage> message = record.ToNetMessage(m_channelIndex);
     if (!message)
     {
-        Log(1, kLogNetwork, "P2PConnection: Dropped unreadable message (SeqNr %d Channel %d)",
+        Log(kLogInfo, kLogNetwork, "P2PConnection: Dropped unreadable message (SeqNr %d Channel %d)",
             record.GetSequence().GetValue(), m_channelIndex);
         return;
     }

@@ -2,6 +2,7 @@
 // The latest blob of every (client id, blob id) as the blobs manager last
 // published it, read by the game through GetBlob. Client ids and blob ids
 // outside the table are refused by both operations.
+#include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 
 #include <cstdint>
@@ -10,25 +11,27 @@
 class ReceivedBlobTable
 {
 public:
-    static constexpr int32_t kBlobsPerClient = 8;
-
     explicit ReceivedBlobTable(int32_t clientCount)
         : m_clientCount(clientCount > 0 ? clientCount : 0),
-          m_records(static_cast<size_t>(m_clientCount) * kBlobsPerClient)
+          m_records(static_cast<size_t>(m_clientCount) * netprotocol::kBlobCount)
     {
     }
 
     void ClearAll()
     {
         for (PacketBuffer& record : m_records)
+        {
             record.Clear();
+        }
     }
     // False when the ids fall outside the table.
     bool Set(uint8_t clientId, int32_t blobId, const PacketBuffer& blob)
     {
         PacketBuffer* record = Find(clientId, blobId);
         if (!record)
+        {
             return false;
+        }
         *record = blob;
         return true;
     }
@@ -42,9 +45,11 @@ public:
 private:
     PacketBuffer* Find(uint8_t clientId, int32_t blobId)
     {
-        if (clientId >= m_clientCount || blobId < 0 || blobId >= kBlobsPerClient)
+        if (clientId >= m_clientCount || blobId < 0 || blobId >= netprotocol::kBlobCount)
+        {
             return nullptr;
-        return &m_records[static_cast<size_t>(clientId) * kBlobsPerClient +
+        }
+        return &m_records[static_cast<size_t>(clientId) * netprotocol::kBlobCount +
                           static_cast<size_t>(blobId)];
     }
 

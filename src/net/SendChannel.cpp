@@ -32,7 +32,9 @@ bool SendChannel::Queue(std::shared_ptr<MessagePacket> message)
         }
     }
     if (m_queueLength >= static_cast<uint32_t>(netlimits::kMaxQueuedMessages))
+    {
         return false;
+    }
     m_queue.push_back(std::move(message));
     ++m_queueLength;
     m_nextSequence.Add(1);
@@ -47,7 +49,9 @@ std::shared_ptr<MessagePacket> SendChannel::Front() const
 std::shared_ptr<MessagePacket> SendChannel::PopFront()
 {
     if (m_queue.empty())
+    {
         return nullptr;
+    }
     std::shared_ptr<MessagePacket> front = std::move(m_queue.front());
     m_queue.pop_front();
     --m_queueLength;
@@ -57,9 +61,13 @@ std::shared_ptr<MessagePacket> SendChannel::PopFront()
 bool SendChannel::CanSendFront() const
 {
     if (m_queue.empty())
+    {
         return false;
+    }
     if (!m_reliable)
+    {
         return true;
+    }
     return SequenceNumber::Difference(m_queue.front()->GetSequence(), m_unconfirmed) <
            netlimits::kReliableWindow;
 }
@@ -67,10 +75,14 @@ bool SendChannel::CanSendFront() const
 void SendChannel::Confirm(SequenceNumber sequence)
 {
     if (!m_reliable)
+    {
         return;
+    }
     const int32_t offset = SequenceNumber::Difference(sequence, m_unconfirmed);
     if (offset < 0 || offset >= netlimits::kReliableWindow)
+    {
         return;
+    }
     m_confirmed.set(WindowSlot(sequence));
     while (m_confirmed.test(WindowSlot(m_unconfirmed)))
     {

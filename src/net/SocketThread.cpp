@@ -27,7 +27,9 @@ bool SocketThread::Start(bool runWorker)
     }
     m_stop = false;
     if (!runWorker)
+    {
         return true;
+    }
     m_thread = std::make_unique<Thread>(&SocketThread::Main, this, 0, 2);
     return true;
 }
@@ -46,7 +48,9 @@ bool SocketThread::ReceivePacket(PacketBuffer& packet, PeerId& sender)
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (m_incoming.empty())
+    {
         return false;
+    }
     packet = m_incoming.front().packet;
     sender = m_incoming.front().peer;
     m_incoming.pop_front();
@@ -92,7 +96,7 @@ void SocketThread::RunCycle()
     if (dropped > 0)
     {
         m_droppedIncoming += dropped;
-        Log(1, kLogNetwork, "Incoming packet queue full, dropped %d packets",
+        Log(kLogInfo, kLogNetwork, "Incoming packet queue full, dropped %d packets",
             static_cast<int>(dropped));
     }
     SendPass(m_sendBatch);
@@ -107,15 +111,19 @@ void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)
     {
         uint32_t size = 0;
         if (!m_platform.IsPacketAvailable(size))
+        {
             return;
+        }
         if (size > static_cast<uint32_t>(PacketBuffer::kCapacity))
         {
-            Log(1, kLogNetwork, "Packet that's too big received. Ignoring...");
+            Log(kLogInfo, kLogNetwork, "Packet that's too big received. Ignoring...");
             std::vector<uint8_t> scratch(size);
             uint32_t readSize = 0;
             PeerId sender;
             if (!m_platform.ReadPacket(scratch.data(), size, readSize, sender))
+            {
                 return;
+            }
             continue;
         }
         QueuedPacket entry;
@@ -124,7 +132,7 @@ void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)
                                    entry.peer) ||
             readSize > static_cast<uint32_t>(PacketBuffer::kCapacity))
         {
-            Log(1, kLogNetwork, "No packet data available. Skipping...");
+            Log(kLogInfo, kLogNetwork, "No packet data available. Skipping...");
             return;
         }
         entry.packet.length = static_cast<int32_t>(readSize);
@@ -139,13 +147,17 @@ void SocketThread::SendPass(const std::vector<QueuedPacket>& batch)
     for (const QueuedPacket& entry : batch)
     {
         if (entry.packet.length <= 0)
+        {
             continue;
+        }
         const int32_t length = std::min(entry.packet.length, PacketBuffer::kCapacity);
         std::copy(entry.packet.data.begin(), entry.packet.data.begin() + length,
                   scrambled.data.begin());
         m_scrambler.Apply(scrambled.data.data(), length);
         if (!m_platform.SendPacket(entry.peer, scrambled.data.data(),
                                    static_cast<uint32_t>(length)))
-            Log(2, kLogNetwork, "Failed sending packet");
+        {
+            Log(kLogVerbose, kLogNetwork, "Failed sending packet");
+        }
     }
 }

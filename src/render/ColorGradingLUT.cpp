@@ -89,7 +89,7 @@ bool ColorGradingLUT::Read(BinaryReader& reader)
     const int64_t edge = size;
     if (edge < 1 || edge > wordsLeft || edge * edge > wordsLeft || edge * edge * edge > wordsLeft)
     {
-        Log(1, kLogGraphics, "Colour-grading table of size %d refused: %s", static_cast<int>(size),
+        Log(kLogInfo, kLogGraphics, "Colour-grading table of size %d refused: %s", static_cast<int>(size),
             size < 1 ? "no entries" : "the file is too short for it");
         return false;
     }

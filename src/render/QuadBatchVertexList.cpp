@@ -48,14 +48,14 @@ void QuadBatchVertexList::LogRefusal(bool named) const
     const auto indices = static_cast<int>(m_indices.size());
     if (named)
     {
-        Log(2, kLogGraphics,
+        Log(kLogVerbose, kLogGraphics,
             "%s: Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, "
             "Indices: %d",
             m_name.c_str(), vertices, indices);
     }
     else
     {
-        Log(2, kLogGraphics,
+        Log(kLogVerbose, kLogGraphics,
             "Too many vertices/indices added to the QuadBatchVertexList! Verts: %d, Indices: %d",
             vertices, indices);
     }

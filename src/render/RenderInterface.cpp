@@ -58,20 +58,20 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
 {
     if (!OpenDevice(backend))
     {
-        Log(0, kLogGraphics, "Unable to create the graphics device");
+        Log(kLogAlways, kLogGraphics, "Unable to create the graphics device");
         return;
     }
 
     m_adapter = m_device->GetAdapter();
     if (!m_adapter)
     {
-        Log(0, kLogGraphics, "Unable to reach the graphics adapter");
+        Log(kLogAlways, kLogGraphics, "Unable to reach the graphics adapter");
         return;
     }
     m_presenter = m_adapter->GetPresenter();
     if (!m_presenter)
     {
-        Log(0, kLogGraphics, "Unable to reach the display presenter");
+        Log(kLogAlways, kLogGraphics, "Unable to reach the display presenter");
         return;
     }
 
@@ -92,7 +92,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
     m_presenter->DisableFullscreenShortcut(m_window);
     if (!m_swapChain)
     {
-        Log(0, kLogGraphics, "Unable to create the swap chain");
+        Log(kLogAlways, kLogGraphics, "Unable to create the swap chain");
         return;
     }
 
@@ -113,7 +113,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
     }
     else
     {
-        Log(1, kLogGraphics, "No display output holds the window; only the preset view modes");
+        Log(kLogInfo, kLogGraphics, "No display output holds the window; only the preset view modes");
     }
 
     int32_t presetIndex = -1;
@@ -143,7 +143,7 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
     {
         if (!sampler)
         {
-            Log(0, kLogGraphics, "Unable to create the texture samplers");
+            Log(kLogAlways, kLogGraphics, "Unable to create the texture samplers");
             return;
         }
     }
@@ -273,17 +273,17 @@ bool RenderInterface::CreateBackBufferAndDepth()
     gpu::Ref<gpu::Texture> backBuffer = m_swapChain->GetBackBuffer(0);
     if (!backBuffer)
     {
-        Log(0, kLogGraphics, "Failed getting backBuffer");
+        Log(kLogAlways, kLogGraphics, "Failed getting backBuffer");
         return false;
     }
     m_backBufferView = m_device->NewTargetView(backBuffer, nullptr);
     if (!m_backBufferView)
     {
-        Log(0, kLogGraphics, "Failed CreateRenderTargetView");
+        Log(kLogAlways, kLogGraphics, "Failed CreateRenderTargetView");
         return false;
     }
     m_backBufferDesc = backBuffer->GetDesc();
-    Log(2, kLogGraphics, "Creating RenderTarget and Depth Buffer at %d x %d",
+    Log(kLogVerbose, kLogGraphics, "Creating RenderTarget and Depth Buffer at %d x %d",
         static_cast<int>(m_backBufferDesc.width), static_cast<int>(m_backBufferDesc.height));
 
     gpu::TextureDesc depthDesc;
@@ -299,7 +299,7 @@ bool RenderInterface::CreateBackBufferAndDepth()
     m_depthTexture = m_device->NewTexture(depthDesc, nullptr);
     if (!m_depthTexture)
     {
-        Log(0, kLogGraphics, "Failed depth buffer CreateTexture2D");
+        Log(kLogAlways, kLogGraphics, "Failed depth buffer CreateTexture2D");
         return false;
     }
 
@@ -311,7 +311,7 @@ bool RenderInterface::CreateBackBufferAndDepth()
     m_depthView = m_device->NewDepthView(m_depthTexture, &viewDesc);
     if (!m_depthView)
     {
-        Log(0, kLogGraphics, "Failed CreateDepthStencilView");
+        Log(kLogAlways, kLogGraphics, "Failed CreateDepthStencilView");
         return false;
     }
     return true;
@@ -341,7 +341,7 @@ void RenderInterface::ApplyViewMode(const ViewMode& mode)
         mode.displayModeIndex < static_cast<int32_t>(m_displayModes.size()))
     {
         gpu::DisplayMode displayMode = m_displayModes[static_cast<size_t>(mode.displayModeIndex)];
-        Log(2, kLogGraphics, "Swapchain ResizeTarget %d x %d", static_cast<int>(displayMode.width),
+        Log(kLogVerbose, kLogGraphics, "Swapchain ResizeTarget %d x %d", static_cast<int>(displayMode.width),
             static_cast<int>(displayMode.height));
         m_swapChain->ChangeDisplayMode(displayMode);
         m_swapChain->SetFullscreen(true, nullptr);

@@ -89,7 +89,7 @@ bool SplitMesh::Read(BinaryReader& reader)
     }
     if (dropped > 0)
     {
-        Log(1, kLogGraphics, "Split mesh: dropped %d triangles whose indices leave their part",
+        Log(kLogInfo, kLogGraphics, "Split mesh: dropped %d triangles whose indices leave their part",
             dropped);
     }
     return true;

@@ -174,7 +174,7 @@ ReadFileResult FontResource::ReadFile()
     }
     if (refusal != nullptr)
     {
-        Log(1, kLogGraphics, "Font %s refused: %s", NameOf(GetFilenameId()), refusal);
+        Log(kLogInfo, kLogGraphics, "Font %s refused: %s", NameOf(GetFilenameId()), refusal);
         return ReadFileResult::ReadFailed;
     }
 

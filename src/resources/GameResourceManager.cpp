@@ -53,7 +53,7 @@ ResourceObject* GameResourceManager::GetResource(ResourceType type, uint32_t fil
 {
     if (m_constructing)
     {
-        Log(1, kLogResources,
+        Log(kLogInfo, kLogResources,
             "GameResourceManager: filename id %x requested from a resource constructor; refused",
             filenameId);
         return nullptr;
@@ -256,7 +256,7 @@ void GameResourceManager::LoadPending(float budgetSeconds, RenderThreadEventList
         {
             const uint32_t id = resource->GetFilenameId();
             const char* path = ConsoleFileSystem::GetFilenameById(id);
-            Log(2, kLogResources, "ERROR: Resource with filenameID %x (%s) failed to load.", id,
+            Log(kLogVerbose, kLogResources, "ERROR: Resource with filenameID %x (%s) failed to load.", id,
                 path != nullptr ? path : "");
             resource->SetLoadState(ResourceLoadState::Failed);
             break;

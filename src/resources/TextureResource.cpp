@@ -227,7 +227,7 @@ bool TextureResource::CreateFromRaw()
     SetSize(width, height);
     if (levels > kMaxMipLevels)
     {
-        Log(1, kLogGraphics, "Texture %s refused: %u mip levels, at most %u",
+        Log(kLogInfo, kLogGraphics, "Texture %s refused: %u mip levels, at most %u",
             NameOf(GetFilenameId()), static_cast<unsigned>(levels),
             static_cast<unsigned>(kMaxMipLevels));
         return false;
@@ -263,7 +263,7 @@ bool TextureResource::CreateFromDds()
     }
     else
     {
-        Log(0, kLogGraphics, "Skipping unsupported texture format (%c%c%c%c)...", code[0], code[1],
+        Log(kLogAlways, kLogGraphics, "Skipping unsupported texture format (%c%c%c%c)...", code[0], code[1],
             code[2], code[3]);
         return true;
     }
@@ -278,7 +278,7 @@ bool TextureResource::CreateFromDds()
         height > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
         levels > kMaxMipLevels)
     {
-        Log(1, kLogGraphics, "Texture %s refused: %u x %u with %u mip levels",
+        Log(kLogInfo, kLogGraphics, "Texture %s refused: %u x %u with %u mip levels",
             NameOf(GetFilenameId()), static_cast<unsigned>(width), static_cast<unsigned>(height),
             static_cast<unsigned>(levels));
         return false;
@@ -302,7 +302,7 @@ bool TextureResource::CreateTexture(gpu::Format format, gpu::Usage usage, uint32
     int64_t total = 0;
     if (!ComputeMipChainSize(width, height, mipLevels, 4, blockBytes, total, pitches, levelSizes))
     {
-        Log(1, kLogGraphics, "Texture %s refused: level sizes too large", NameOf(GetFilenameId()));
+        Log(kLogInfo, kLogGraphics, "Texture %s refused: level sizes too large", NameOf(GetFilenameId()));
         return false;
     }
     if (total > size)

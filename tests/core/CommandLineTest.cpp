@@ -111,7 +111,7 @@ protected:
         CommandLineTest::SetUp();
         ResetLogForTesting();
         m_previousSink = os::SetDebugSink([this](const char* text) { m_output += text; });
-        OpenLogFile(m_dir.File("Log.txt").c_str(), 1, kLogAll);
+        OpenLogFile(m_dir.File("Log.txt").c_str(), kLogInfo, kLogAll);
         m_output.clear();
     }
     void TearDown() override

@@ -55,7 +55,7 @@ protected:
         ShutdownFileSystem();
         ResetLogForTesting();
         m_logPath = m_dir.File("Log.txt");
-        OpenLogFile(m_logPath.c_str(), 0, kLogAll);
+        OpenLogFile(m_logPath.c_str(), kLogAlways, kLogAll);
     }
     void TearDown() override
     {

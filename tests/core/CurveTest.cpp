@@ -284,7 +284,7 @@ protected:
     {
         ResetLogForTesting();
         CreateLogHistory();
-        OpenLogFile("/dev/null", 2, kLogAll);
+        OpenLogFile("/dev/null", kLogVerbose, kLogAll);
     }
     void TearDown() override
     {

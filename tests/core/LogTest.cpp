@@ -49,7 +49,7 @@ protected:
 TEST_F(LogTest, NothingIsWrittenBeforeTheFileIsOpen)
 {
     SetLogLevel(2);
-    Log(0, kLogGeneral, "early");
+    Log(kLogAlways, kLogGeneral, "early");
     EXPECT_TRUE(m_debugger.empty());
     EXPECT_EQ(GetLogLineCount(), 0);
     EXPECT_FALSE(fjtest::FileExists(m_path));
@@ -57,7 +57,7 @@ TEST_F(LogTest, NothingIsWrittenBeforeTheFileIsOpen)
 
 TEST_F(LogTest, OpeningWritesItsOwnLineWithTheTimePrefix)
 {
-    OpenLogFile(m_path.c_str(), 0, kLogAll);
+    OpenLogFile(m_path.c_str(), kLogAlways, kLogAll);
     std::string text = ReadText(m_path);
     std::regex line("^\\d\\d:\\d\\d\\.\\d\\d-L0-General: Logging to file .*Log\\.txt\n$");
     EXPECT_TRUE(std::regex_match(text, line)) << text;
@@ -67,8 +67,8 @@ TEST_F(LogTest, OpeningWritesItsOwnLineWithTheTimePrefix)
 TEST_F(LogTest, AnUncreatableFileLeavesLoggingOff)
 {
     std::string bad = m_dir.File("missing/dir/Log.txt");
-    OpenLogFile(bad.c_str(), 2, kLogAll);
-    Log(0, kLogGeneral, "x");
+    OpenLogFile(bad.c_str(), kLogVerbose, kLogAll);
+    Log(kLogAlways, kLogGeneral, "x");
     EXPECT_TRUE(m_debugger.empty());
     EXPECT_EQ(GetLogLineCount(), 0);
 }
@@ -114,7 +114,7 @@ TEST_F(LogTest, LevelAndCategoryFilter)
 TEST_F(LogTest, PercentSignsInArgumentsArriveUnchanged)
 {
     Open(0);
-    Log(0, kLogGeneral, "%s", "100% %s %n done");
+    Log(kLogAlways, kLogGeneral, "%s", "100% %s %n done");
     EXPECT_NE(ReadText(m_path).find("100% %s %n done\n"), std::string::npos);
     EXPECT_NE(m_debugger.find("100% %s %n done\n"), std::string::npos);
     std::vector<std::string> lines;
@@ -128,7 +128,7 @@ TEST_F(LogTest, LongTextIsCutAndSplitInTheHistory)
     Open(0);
     int before = GetLogLineCount();
     std::string big(5000, 'x');
-    Log(0, kLogGeneral, "%s", big.c_str());
+    Log(kLogAlways, kLogGeneral, "%s", big.c_str());
     std::string text = ReadText(m_path);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.size(), 4095u + 1u); // the line plus its line end
@@ -145,7 +145,7 @@ TEST_F(LogTest, EmbeddedLineFeedsMakeOneEntryAndThreeHistoryLines)
 {
     Open(0);
     int before = GetLogLineCount();
-    Log(0, kLogGeneral, "one\ntwo\nthree");
+    Log(kLogAlways, kLogGeneral, "one\ntwo\nthree");
     std::string text = ReadText(m_path);
     EXPECT_TRUE(std::regex_match(text, std::regex("^\\d\\d:\\d\\d\\.\\d\\d-L0-General: one\ntwo\nthree\n$")))
         << text;
@@ -187,7 +187,7 @@ TEST_F(LogTest, DestroyedHistoryStopsFillingButTheFileGoesOn)
 {
     Open(0);
     DestroyLogHistory();
-    Log(0, kLogGeneral, "after");
+    Log(kLogAlways, kLogGeneral, "after");
     EXPECT_EQ(GetLogLineCount(), 0);
     EXPECT_NE(ReadText(m_path).find("after"), std::string::npos);
 }
@@ -199,7 +199,7 @@ TEST_F(LogTest, LinesFromManyThreadsNeverInterleave)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
             for (int i = 0; i < 200; ++i)
-                Log(0, kLogGeneral, "thread %d line %d ----------------------------------", t, i);
+                Log(kLogAlways, kLogGeneral, "thread %d line %d ----------------------------------", t, i);
         });
     for (auto& th : threads)
         th.join();

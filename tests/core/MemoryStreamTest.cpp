@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -78,7 +80,9 @@ TEST(MemoryStreamTest, WritingPastTheEndZeroFillsTheGap)
     MemoryStream s;
     uint8_t junk[300];
     for (auto& b : junk)
+    {
         b = 0xCC;
+    }
     s.Write(junk, 0, 10);
     s.SetLength(2); // the old bytes 2..9 are still in the buffer
     s.SetPosition(s.GetLength() + 10);
@@ -116,14 +120,63 @@ TEST(MemoryStreamTest, CallersBufferIsUsedUntilItIsOutgrown)
         MemoryStream s(mine, 16);
         s.SetLength(0);
         for (int i = 0; i < 17; ++i)
+        {
             s.WriteByte(static_cast<uint8_t>(i + 1));
+        }
         EXPECT_EQ(s.GetCapacity(), 256);
         EXPECT_NE(s.GetBuffer(), mine);
         EXPECT_EQ(s.GetLength(), 17);
         EXPECT_EQ(s.GetBuffer()[16], 17);
     } // the destructor must not free `mine` (ASan would report it)
     for (int i = 0; i < 16; ++i)
+    {
         EXPECT_EQ(mine[i], i + 1);
+    }
+}
+
+// A fixed stream writes into the caller's buffer and never past it: what
+// does not fit is refused, the part that fits is kept, and the refusal is
+// remembered for the writer to check afterwards.
+TEST(MemoryStreamTest, AFixedStreamNeverLeavesTheCallersBuffer)
+{
+    uint8_t mine[10];
+    std::fill(std::begin(mine), std::end(mine), 0xEE);
+    MemoryStream s = MemoryStream::FixedCapacity(mine, 8);
+    EXPECT_EQ(s.GetLength(), 0);
+    EXPECT_EQ(s.GetCapacity(), 8);
+    EXPECT_TRUE(s.CanWrite());
+
+    const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(s.Write(six, 0, 6), 6);
+    EXPECT_FALSE(s.Overflowed());
+    s.Reserve(100);
+    EXPECT_EQ(s.GetCapacity(), 8);
+    EXPECT_EQ(s.Write(six, 0, 4), 2); // two fit, two are refused
+    EXPECT_TRUE(s.Overflowed());
+    EXPECT_EQ(s.WriteByte(9), 0);
+    s.SetLength(9);
+    EXPECT_EQ(s.GetLength(), 8);
+    EXPECT_EQ(s.GetBuffer(), mine);
+    const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 1, 2};
+    EXPECT_EQ(Bytes(s), expected);
+    EXPECT_EQ(mine[8], 0xEE);
+    EXPECT_EQ(mine[9], 0xEE);
+
+    // What was written reads back; a shorter length and a rewrite fit again.
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadByte(), 1);
+    s.SetLength(3);
+    s.SetPosition(5);
+    EXPECT_EQ(s.WriteByte(7), 1);
+    const std::vector<uint8_t> rewritten = {1, 2, 3, 0, 0, 7};
+    EXPECT_EQ(Bytes(s), rewritten);
+
+    // A write that starts past the capacity takes nothing.
+    MemoryStream t = MemoryStream::FixedCapacity(mine, 4);
+    t.SetPosition(6);
+    EXPECT_EQ(t.Write(six, 0, 1), 0);
+    EXPECT_TRUE(t.Overflowed());
+    EXPECT_EQ(t.GetLength(), 0);
 }
 
 TEST(MemoryStreamTest, AReadOnlyStreamIsNeverWritten)

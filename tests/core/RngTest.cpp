@@ -1,6 +1,6 @@
 #include "core/Rng.h"
 
-#include "core/Timer.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +89,12 @@ TEST(RngTest, EmptyRangeStillSteps)
 class RngTimeTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { ResetClockForTesting(); }
+    fjtest::TestClock clock;
 };
 
 TEST_F(RngTimeTest, SeedFromTimeUsesCalendarSecondsModulo)
 {
-    SetCalendarSecondsForTesting(1700000123);
+    clock.SetCalendarSeconds(1700000123);
     Rng a(1);
     Rng b(2);
     a.SeedFromTime();
@@ -103,7 +103,7 @@ TEST_F(RngTimeTest, SeedFromTimeUsesCalendarSecondsModulo)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(a.Next(), b.Next());
 
-    SetCalendarSecondsForTesting(1700000124);
+    clock.SetCalendarSeconds(1700000124);
     b.SeedFromTime();
     EXPECT_EQ(b.GetState(), Rng(124).GetState());
 }

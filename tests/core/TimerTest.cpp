@@ -1,17 +1,15 @@
 #include "core/Timer.h"
 
+#include "support/TestClock.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 
-class TimerTest : public ::testing::Test
-{
-protected:
-    void TearDown() override { ResetClockForTesting(); }
-};
+using fjtest::TestClock;
 
-TEST_F(TimerTest, MicrosecondsFromCounterAndFrequency)
+TEST(TimerTest, MicrosecondsFromCounterAndFrequency)
 {
     struct Case
     {
@@ -36,17 +34,18 @@ TEST_F(TimerTest, MicrosecondsFromCounterAndFrequency)
         {UINT64_MAX - 1, UINT64_MAX, 999999},
         {5, 0, 0}, // no frequency: no time rather than a division fault
     };
+    TestClock clock;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.counter);
-        SetClockForTesting(c.counter, c.frequency);
+        clock.SetCounter(c.counter, c.frequency);
         EXPECT_EQ(GetMicroseconds(), c.expected);
     }
     // The naive product really does wrap for the 10-hour case.
     EXPECT_NE(36000000000000ull * 1000000ull / 1000000000ull, 36000000000ull);
 }
 
-TEST_F(TimerTest, RealClockMovesForward)
+TEST(TimerTest, RealClockMovesForward)
 {
     const uint64_t first = GetMicroseconds();
     const uint64_t second = GetMicroseconds();
@@ -54,14 +53,15 @@ TEST_F(TimerTest, RealClockMovesForward)
     EXPECT_GT(GetCalendarSeconds(), 1600000000);
 }
 
-TEST_F(TimerTest, ElapsedAndLap)
+TEST(TimerTest, ElapsedAndLap)
 {
     constexpr uint64_t kFrequency = 1000000000;
-    SetClockForTesting(7 * kFrequency, kFrequency);
+    TestClock clock;
+    clock.SetCounter(7 * kFrequency, kFrequency);
     Timer timer;
     EXPECT_EQ(timer.Elapsed(), 0.0f);
 
-    SetClockForTesting(7 * kFrequency + 250000000, kFrequency);
+    clock.SetCounter(7 * kFrequency + 250000000, kFrequency);
     EXPECT_EQ(timer.Elapsed(), 0.25f);
     EXPECT_EQ(timer.Elapsed(), 0.25f); // Elapsed never moves the start
 
@@ -75,33 +75,54 @@ TEST_F(TimerTest, ElapsedAndLap)
     for (uint64_t step : {1000000ull, 16666667ull, 333ull, 2000000000ull})
     {
         now += step;
-        SetClockForTesting(now, kFrequency);
+        clock.SetCounter(now, kFrequency);
         sum += timer.Lap();
     }
     EXPECT_NEAR(sum, total.Elapsed(), 2e-6f);
     EXPECT_FLOAT_EQ(total.Elapsed(), 2.017667f);
 
-    SetClockForTesting(now + 5 * kFrequency, kFrequency);
+    clock.SetCounter(now + 5 * kFrequency, kFrequency);
     timer.Reset();
     EXPECT_EQ(timer.Elapsed(), 0.0f);
 }
 
-TEST_F(TimerTest, CounterGoingBackwardsGivesNegativeSeconds)
+TEST(TimerTest, CounterGoingBackwardsGivesNegativeSeconds)
 {
     // Signed difference: a clock reset by the test seam reads as negative
     // time rather than as an enormous positive one.
-    SetClockForTesting(2000000, 1000000);
+    TestClock clock(2000000);
     Timer timer;
-    SetClockForTesting(1500000, 1000000);
+    clock.Set(1500000);
     EXPECT_EQ(timer.Elapsed(), -0.5f);
 }
 
-TEST_F(TimerTest, CalendarSecondsCanBeFixed)
+TEST(TimerTest, CalendarSecondsCanBeFixed)
 {
-    SetCalendarSecondsForTesting(123);
-    EXPECT_EQ(GetCalendarSeconds(), 123);
-    ResetClockForTesting();
+    {
+        TestClock clock;
+        clock.SetCalendarSeconds(123);
+        EXPECT_EQ(GetCalendarSeconds(), 123);
+    }
     EXPECT_GT(GetCalendarSeconds(), 1600000000);
+}
+
+// A test's own clock inside a fixture's: when the inner one ends, the outer
+// one's time is back, not the real clock.
+TEST(TimerTest, TestClocksNestAndRestoreTheEnclosingClock)
+{
+    TestClock outer(5'000'000);
+    outer.SetCalendarSeconds(77);
+    {
+        TestClock inner(9'000'000);
+        EXPECT_EQ(GetMicroseconds(), 9'000'000u);
+        EXPECT_EQ(GetCalendarSeconds(), TestClock::kDefaultCalendarSeconds);
+        inner.AdvanceSeconds(0.25);
+        EXPECT_EQ(GetMicroseconds(), 9'250'000u);
+    }
+    EXPECT_EQ(GetMicroseconds(), 5'000'000u);
+    EXPECT_EQ(GetCalendarSeconds(), 77);
+    outer.Advance(1);
+    EXPECT_EQ(GetMicroseconds(), 5'000'001u);
 }
 
 } // namespace

@@ -28,14 +28,16 @@ std::vector<uint8_t> Released(BadConnectionSimulator& simulator)
     PeerId peer;
     PacketBuffer packet;
     while (simulator.PopReleased(peer, packet))
+    {
         tags.push_back(packet.data[0]);
+    }
     return tags;
 }
 
 class BadConnectionSimulatorTest : public ::testing::Test
 {
 protected:
-    TestClock m_clock;
+    fjtest::TestClock m_clock;
 };
 
 TEST_F(BadConnectionSimulatorTest, DefaultsPassPacketsInTheSamePass)
@@ -66,10 +68,14 @@ TEST_F(BadConnectionSimulatorTest, PacketLossExtremes)
     simulator.SeedForTesting(3);
     simulator.SetPacketLoss(100);
     for (int32_t i = 0; i < 200; ++i)
+    {
         simulator.Send(PeerId(), Packet(10, 1));
+    }
     simulator.SetPacketLoss(0);
     for (int32_t i = 0; i < 200; ++i)
+    {
         simulator.Send(PeerId(), Packet(10, 2));
+    }
     simulator.Update();
     const std::vector<uint8_t> tags = Released(simulator);
     EXPECT_EQ(tags, std::vector<uint8_t>(200, 2));
@@ -98,7 +104,9 @@ TEST_F(BadConnectionSimulatorTest, LagsAreDrawnBetweenTheBoundsAndClamped)
         simulator.SetLagMax(c.lagMax);
         const uint64_t start = m_clock.Now();
         for (int32_t i = 0; i < 50; ++i)
+        {
             simulator.Send(PeerId(), Packet(10, static_cast<uint8_t>(i)));
+        }
         // Step in milliseconds and note when the first and last packet leave.
         uint64_t first = 0;
         uint64_t last = 0;
@@ -109,9 +117,13 @@ TEST_F(BadConnectionSimulatorTest, LagsAreDrawnBetweenTheBoundsAndClamped)
             simulator.Update();
             const size_t now = Released(simulator).size();
             if (now > 0 && count == 0)
+            {
                 first = ms;
+            }
             if (now > 0)
+            {
                 last = ms;
+            }
             count += now;
         }
         EXPECT_EQ(count, 50u);
@@ -140,14 +152,18 @@ TEST_F(BadConnectionSimulatorTest, BandwidthPacesFromTheNextFreeTime)
 
     // A second way to get the next free time ahead: a 1 s backlog of 8000 bytes.
     for (int32_t i = 0; i < 8; ++i)
+    {
         simulator.Send(PeerId(), Packet(1000 - 28, 100));
+    }
     m_clock.Set(now + 1000 * kMs);
     simulator.Update();
     ASSERT_EQ(Released(simulator).size(), 8u);
 
     m_clock.Set(now);
     for (uint8_t tag = 1; tag <= 3; ++tag)
+    {
         simulator.Send(PeerId(), Packet(1000, tag)); // 1028 bytes: 128.5 ms each
+    }
     const uint64_t starts[] = {1000000, 1128500, 1257000};
     for (int32_t i = 0; i < 3; ++i)
     {

@@ -3,11 +3,14 @@
 // whose type id can be chosen, so that tests can tell records apart and
 // exercise the same-type replacement of unreliable channels.
 #include "net/MessagePacket.h"
+#include "net/NetEvent.h"
 #include "net/NetMessage.h"
 
 #include "core/BitStream.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace nettest
 {
@@ -54,5 +57,39 @@ inline uint32_t NumberOf(const std::shared_ptr<NetMessage>& message)
     auto counted = std::dynamic_pointer_cast<CountedMessage>(message);
     return counted ? counted->GetNumber() : 0xFFFFFFFFu;
 }
+
+// Checks that the counted messages of one channel arrive as 0, 1, 2, ...
+class OrderedStream
+{
+public:
+    explicit OrderedStream(int32_t channel) : m_channel(channel) {}
+
+    void Take(const std::vector<NetEvent>& events)
+    {
+        for (const NetEvent& event : events)
+        {
+            if (event.message->GetChannel() != m_channel)
+            {
+                continue;
+            }
+            const uint32_t number = NumberOf(event.message);
+            if (number != m_next)
+            {
+                ++m_outOfOrder;
+            }
+            m_next = number + 1;
+            ++m_count;
+        }
+    }
+
+    uint32_t Count() const { return m_count; }
+    uint32_t OutOfOrder() const { return m_outOfOrder; }
+
+private:
+    int32_t m_channel;
+    uint32_t m_next = 0;
+    uint32_t m_count = 0;
+    uint32_t m_outOfOrder = 0;
+};
 
 } // namespace nettest

@@ -17,7 +17,7 @@ protected:
     {
         ResetLogForTesting();
         m_path = m_dir.File("Log.txt");
-        OpenLogFile(m_path.c_str(), 2, kLogAll);
+        OpenLogFile(m_path.c_str(), kLogVerbose, kLogAll);
         fjtest::WriteFile(m_path, {});
     }
     void TearDown() override { ResetLogForTesting(); }
@@ -39,24 +39,25 @@ protected:
 
 TEST_F(ConnectionSettingsTest, FilterLogLines)
 {
+    using M = MatchMakingVariable;
     const struct
     {
         MatchMakingVariable filter;
         const char* line;
     } cases[] = {
-        {{"level", "", 2, 3}, "MatchMakingVariable level == 3\n"},
-        {{"level", "abc", 2, 3}, "MatchMakingVariable level == abc\n"},
-        {{"mode", "", 0, -4}, "MatchMakingVariable mode <= -4\n"},
-        {{"mode", "x", 1, 0}, "MatchMakingVariable mode < x\n"},
-        {{"mode", "", 3, 1}, "MatchMakingVariable mode > 1\n"},
-        {{"mode", "", 4, 1}, "MatchMakingVariable mode >= 1\n"},
-        {{"mode", "y", 5, 1}, "MatchMakingVariable mode != y\n"},
-        {{"level", "text", 6, 9}, "MatchMakingVariable level near 9\n"},
-        {{"anything", "t", 7, 2}, "MatchMakingVariable NrSlots >= 2\n"},
-        {{"level", "", 8, 2}, ""},
-        {{"level", "", -1, 2}, ""},
+        {{"level", "", M::kEqual, 3}, "MatchMakingVariable level == 3\n"},
+        {{"level", "abc", M::kEqual, 3}, "MatchMakingVariable level == abc\n"},
+        {{"mode", "", M::kAtMost, -4}, "MatchMakingVariable mode <= -4\n"},
+        {{"mode", "x", M::kLess, 0}, "MatchMakingVariable mode < x\n"},
+        {{"mode", "", M::kGreater, 1}, "MatchMakingVariable mode > 1\n"},
+        {{"mode", "", M::kAtLeast, 1}, "MatchMakingVariable mode >= 1\n"},
+        {{"mode", "y", M::kNotEqual, 1}, "MatchMakingVariable mode != y\n"},
+        {{"level", "text", M::kNearestTo, 9}, "MatchMakingVariable level near 9\n"},
+        {{"anything", "t", M::kFreeSlotsAtLeast, 2}, "MatchMakingVariable NrSlots >= 2\n"},
+        {{"level", "", static_cast<M::Comparison>(8), 2}, ""},
+        {{"level", "", static_cast<M::Comparison>(-1), 2}, ""},
         // Outside text is an argument, never the format.
-        {{"%s%n", "", 2, 1}, "MatchMakingVariable %s%n == 1\n"},
+        {{"%s%n", "", M::kEqual, 1}, "MatchMakingVariable %s%n == 1\n"},
     };
     for (const auto& c : cases)
     {

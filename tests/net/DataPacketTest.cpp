@@ -19,7 +19,9 @@ public:
     void Write(BitStreamWriter& writer) const override
     {
         for (int32_t i = 1; i < m_bytes; ++i)
+        {
             writer.WriteUInt8(0xAB, 8);
+        }
     }
 
 private:
@@ -95,7 +97,9 @@ TEST(DataPacketTest, TryAddLimits)
 {
     DataPacket many(SequenceNumber(1));
     for (int32_t i = 0; i < 255; ++i)
+    {
         ASSERT_TRUE(many.TryAdd(std::make_shared<MessagePacket>())); // 4 bytes each
+    }
     EXPECT_EQ(many.GetSize(), 7u + 255u * 4u);
     EXPECT_FALSE(many.TryAdd(std::make_shared<MessagePacket>()));
     EXPECT_EQ(many.GetMessages().size(), 255u);

@@ -1,7 +1,6 @@
-// The offline manager and the session facade over it.
+// The offline manager of local play.
 #include "net/DummyConnectionManager.h"
 #include "net/GameMessages.h"
-#include "net/NetworkSession.h"
 #include "platform/online/Hub.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,9 @@ TEST(DummyConnectionManagerTest, SlotsFillFreeAndRefill)
     DummyConnectionManager manager(3);
     Poll(manager);
     for (int32_t key : {5, 6, 7, 8, 5})
+    {
         manager.RequestAddPlayer(key);
+    }
     auto events = Poll(manager);
     ASSERT_EQ(events.size(), 3u);
     for (int32_t i = 0; i < 3; ++i)
@@ -83,7 +84,9 @@ TEST(DummyConnectionManagerTest, DisplayNameCarriesTheSlotNumber)
     ASSERT_TRUE(online::Hub::Start(settings));
     DummyConnectionManager manager(3);
     for (int32_t key : {1, 2, 3})
+    {
         manager.RequestAddPlayer(key);
+    }
     std::string name;
     manager.GetPlayerDisplayName(0, 3, name);
     EXPECT_EQ(name, "Ragna (3)");
@@ -92,62 +95,6 @@ TEST(DummyConnectionManagerTest, DisplayNameCarriesTheSlotNumber)
     manager.GetClientName(2, name);
     EXPECT_EQ(name, "Ragna");
     online::Hub::Stop();
-}
-
-class RecordingListener : public ClientListener
-{
-public:
-    explicit RecordingListener(NetworkSession** session) : m_session(session) {}
-    void OnClientEvent(const NetEvent& event) override
-    {
-        events.push_back(event);
-        connectedAtEvent.push_back((*m_session)->GetConnectedClients());
-    }
-    std::vector<NetEvent> events;
-    std::vector<std::set<uint8_t>> connectedAtEvent;
-
-private:
-    NetworkSession** m_session;
-};
-
-TEST(NetworkSessionTest, LocalPlayDeliversEventsAndKeepsBlobSizes)
-{
-    NetworkSession* session = nullptr;
-    RecordingListener listener(&session);
-    ConnectionSettings settings;
-    settings.connectionMode = ConnectionSettings::kLocal;
-    NetworkSession local(settings, &listener, "Local");
-    session = &local;
-    local.Update();
-    ASSERT_EQ(listener.events.size(), 1u);
-    EXPECT_EQ(listener.events[0].type, NetEventType::SessionStarted);
-    EXPECT_TRUE(local.GetConnectedClients().empty());
-    EXPECT_TRUE(local.IsHost());
-    EXPECT_FALSE(local.IsOnline());
-
-    PacketBuffer blob;
-    blob.length = 120;
-    local.UpdateBlob(3, blob, 0.0f);
-    local.UpdateBlob(9, blob, 0.0f); // refused
-    EXPECT_EQ(local.GetBlobSizes()[3], 120);
-    EXPECT_FALSE(local.GetBlob(0, 3, blob));
-    EXPECT_EQ(local.GetRoundTripTime(1), 0.0f);
-
-    local.SendMessageToHost(std::make_shared<ClientGameResultsReady>(), 1);
-    local.Update();
-    ASSERT_EQ(listener.events.size(), 2u);
-    EXPECT_EQ(listener.events[1].type, NetEventType::MessageReceived);
-}
-
-TEST(NetworkSessionTest, OnlineModeWithoutAManagerReadsAsDisconnected)
-{
-    ConnectionSettings settings;
-    settings.connectionMode = ConnectionSettings::kPublic;
-    NetworkSession session(settings, nullptr, "Public");
-    session.Update();
-    session.KickPlayer(1);
-    EXPECT_TRUE(session.IsDisconnected());
-    EXPECT_EQ(session.GetLocalClientId(), 255);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "net/NetProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ template <class T> std::shared_ptr<T> RoundTrip(const T& message)
     EXPECT_NE(typed, nullptr);
     if (typed)
     {
-        EXPECT_EQ(typed->GetChannel(), NetMessage::kNoChannel);
+        EXPECT_EQ(typed->GetChannel(), netprotocol::kNoChannel);
     }
     return typed;
 }
@@ -49,7 +50,9 @@ TEST(GameMessagesTest, EveryMessageRoundTripsBitForBit)
     {
         clientResults.SetValue(v, v * 1000 - 7000);
         for (int32_t p = 0; p < 3; ++p)
+        {
             hostResults.SetValue(p, v, (p + 1) * 100000 + v * (p % 2 ? -1 : 1));
+        }
     }
     const struct
     {
@@ -159,11 +162,15 @@ TEST(GameMessagesTest, DefaultsAndNarrowFields)
     // even though the sender wrote them.
     ClientGameResults noPlayer;
     for (int32_t v = 1; v < 6; ++v)
+    {
         noPlayer.SetValue(v, 0x7FFFFF);
+    }
     auto read = RoundTrip(noPlayer);
     EXPECT_EQ(read->GetPlayerIndex(), 3);
     for (int32_t v = 0; v < 6; ++v)
+    {
         EXPECT_EQ(read->GetValue(v), 0);
+    }
 }
 
 TEST(GameMessagesTest, ResultAccessorsIgnoreIndexesOutOfRange)
@@ -176,8 +183,12 @@ TEST(GameMessagesTest, ResultAccessorsIgnoreIndexesOutOfRange)
     EXPECT_EQ(results.GetValue(0, 6), 0);
     EXPECT_EQ(results.GetValue(-1, 0), 0);
     for (int32_t p = 0; p < 3; ++p)
+    {
         for (int32_t v = 0; v < 6; ++v)
+        {
             EXPECT_EQ(results.GetValue(p, v), 0);
+        }
+    }
 
     ClientGameResults client(0);
     client.SetValue(6, 1);

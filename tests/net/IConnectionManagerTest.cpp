@@ -1,49 +1,17 @@
 #include "net/IConnectionManager.h"
 
+#include "support/FakeConnectionManager.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 
-// The smallest manager: every pure operation does nothing, and remove
-// requests are recorded so the base forwarding can be seen.
-class StubManager : public IConnectionManager
-{
-public:
-    void Disconnect() override {}
-    void RequestAddPlayer(int32_t) override {}
-    void RequestRemovePlayer(int32_t key) override { removed.push_back(key); }
-    void KickPlayer(int32_t) override {}
-    void SendMessage(uint8_t, std::shared_ptr<NetMessage>, int32_t) override {}
-    void BroadcastMessage(std::shared_ptr<NetMessage>, int32_t) override {}
-    void UpdateBlob(int32_t, const PacketBuffer&, float) override {}
-    bool GetBlob(uint8_t, int32_t, PacketBuffer&) override { return false; }
-    void PollEvents(std::vector<NetEvent>&) override {}
-    void SendMessageNow(uint8_t, std::shared_ptr<NetMessage>, int32_t,
-                        std::vector<NetEvent>&) override
-    {
-    }
-    bool IsHost() override { return true; }
-    uint8_t GetLocalClientId() override { return 0; }
-    int32_t GetState() override { return Offline; }
-    bool IsDisconnected() override { return false; }
-    void GetLobbyName(std::string& out) override { out = "lobby"; }
-    void SetBadConnectionSimulatorParameters(int32_t, int32_t, int32_t, int32_t) override {}
-    bool GetConnectionStats(uint8_t, ConnectionStats&) override { return false; }
-    float GetNetworkThreadTime() override { return 0.0f; }
-    uint32_t GetBytesSent() override { return 0; }
-    float GetSendKbps() override { return 0.0f; }
-    float GetPacketsPerSecond() override { return 0.0f; }
-    float GetQueuedBytes() override { return 0.0f; }
-    bool IsLocalPlayer(int32_t) override { return false; }
-    bool IsOnline() override { return false; }
-
-    std::vector<int32_t> removed;
-};
+using fjtest::FakeConnectionManager;
 
 TEST(IConnectionManagerTest, FirstErrorStaysUntilCleared)
 {
-    StubManager manager;
+    FakeConnectionManager manager;
     int32_t value = 0;
     int32_t info = 0;
     EXPECT_EQ(manager.GetError(), 0);
@@ -69,7 +37,7 @@ TEST(IConnectionManagerTest, FirstErrorStaysUntilCleared)
 
 TEST(IConnectionManagerTest, BaseBehaviour)
 {
-    StubManager manager;
+    FakeConnectionManager manager;
     EXPECT_FALSE(manager.IsRunning());
     EXPECT_TRUE(manager.Start("Build 1.2"));
     EXPECT_TRUE(manager.IsRunning());
@@ -89,7 +57,7 @@ TEST(IConnectionManagerTest, BaseBehaviour)
 
     manager.OnControllerRemoved(5);
     manager.RemoveDisconnectedPlayer(6);
-    EXPECT_EQ(manager.removed, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(manager.removeRequests, (std::vector<int32_t>{5, 6}));
 }
 
 } // namespace

@@ -1,45 +1,12 @@
 #include "LinkedConnections.h"
 
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "net/DataPacket.h"
 
 #include <cstring>
 
 namespace nettest
 {
-
-TestClock::TestClock(uint64_t startMicroseconds) : m_now(startMicroseconds)
-{
-    SetClockForTesting(m_now, 1'000'000);
-    SetCalendarSecondsForTesting(1'700'000'000);
-}
-
-TestClock::~TestClock()
-{
-    ResetClockForTesting();
-}
-
-void TestClock::Advance(uint64_t microseconds)
-{
-    Set(m_now + microseconds);
-}
-
-void TestClock::Set(uint64_t microseconds)
-{
-    m_now = microseconds;
-    SetClockForTesting(m_now, 1'000'000);
-}
-
-PacketBuffer Noise(int32_t length, uint32_t seed)
-{
-    Rng random(seed);
-    PacketBuffer blob;
-    blob.length = length;
-    for (int32_t i = 0; i < length; ++i)
-        blob.data[i] = static_cast<uint8_t>(random.Next());
-    return blob;
-}
 
 PacketBuffer FrameDataPacket(const DataPacket& packet)
 {
@@ -53,7 +20,7 @@ PacketBuffer FrameDataPacket(const DataPacket& packet)
     return frame;
 }
 
-LinkedConnections::LinkedConnections(TestClock& clock, const LinkSettings& settings)
+LinkedConnections::LinkedConnections(fjtest::TestClock& clock, const LinkSettings& settings)
     : m_clock(clock), m_settings(settings), m_pipeRandom(settings.seed * 7919u + 13u)
 {
     const char* names[2] = {"Host", "Client"};
@@ -89,7 +56,9 @@ void LinkedConnections::Step(uint64_t microseconds)
 void LinkedConnections::Run(int32_t steps)
 {
     for (int32_t i = 0; i < steps; ++i)
+    {
         Step();
+    }
 }
 
 void LinkedConnections::Receive(Side& side)
@@ -140,7 +109,9 @@ void LinkedConnections::SendPass(Side& side, Side& peer)
         ++m_datagrams;
         peer.incoming.push_back(datagram);
         if (m_pipeRandom.Next() % 100 < m_settings.duplicatePercent)
+        {
             peer.late.emplace_back(m_pipeRandom.Next() % 4, datagram);
+        }
     }
 }
 

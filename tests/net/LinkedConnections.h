@@ -13,6 +13,7 @@
 #include "net/PacketBuffer.h"
 
 #include "core/Rng.h"
+#include "support/TestClock.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,23 +22,6 @@
 
 namespace nettest
 {
-
-// Fixes the program clock for the test and puts it back afterwards.
-class TestClock
-{
-public:
-    explicit TestClock(uint64_t startMicroseconds = 10'000'000);
-    ~TestClock();
-    TestClock(const TestClock&) = delete;
-    TestClock& operator=(const TestClock&) = delete;
-
-    void Advance(uint64_t microseconds);
-    void Set(uint64_t microseconds);
-    uint64_t Now() const { return m_now; }
-
-private:
-    uint64_t m_now;
-};
 
 struct LinkSettings
 {
@@ -48,9 +32,6 @@ struct LinkSettings
     int32_t duplicatePercent = 0;
     uint32_t seed = 1;
 };
-
-// `length` bytes that no delta can shorten, the same for the same seed.
-PacketBuffer Noise(int32_t length, uint32_t seed);
 
 // A datagram as the frame carries it: packet type 16, then the data-packet body.
 constexpr uint8_t kDataPacketType = 16;
@@ -63,7 +44,7 @@ public:
     static constexpr uint8_t kHostId = 0;
     static constexpr uint8_t kClientId = 1;
 
-    LinkedConnections(TestClock& clock, const LinkSettings& settings);
+    LinkedConnections(fjtest::TestClock& clock, const LinkSettings& settings);
 
     // Advances the clock by one game step and updates both sides.
     void Step(uint64_t microseconds = kStepMicroseconds);
@@ -103,7 +84,7 @@ private:
     void Receive(Side& side);
     void SendPass(Side& side, Side& peer);
 
-    TestClock& m_clock;
+    fjtest::TestClock& m_clock;
     LinkSettings m_settings;
     Side m_sides[2];
     Rng m_pipeRandom;

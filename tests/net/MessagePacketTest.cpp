@@ -5,6 +5,7 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@ public:
     void Write(BitStreamWriter& writer) const override
     {
         for (int32_t i = 0; i < m_bytes; ++i)
+        {
             writer.WriteUInt8(static_cast<uint8_t>(i), 8);
+        }
     }
 
 private:
@@ -36,7 +39,7 @@ TEST(MessagePacketTest, SerialisesTheMessageOnce)
     EXPECT_EQ(record.GetLength(), 3);
     EXPECT_EQ(record.GetWireSize(), 7);
     EXPECT_EQ(record.GetTypeId(), 59);
-    EXPECT_EQ(record.GetChannel(), MessagePacket::kNoChannel);
+    EXPECT_EQ(record.GetChannel(), netprotocol::kNoChannel);
     EXPECT_EQ(record.GetData()[0], 59);
     EXPECT_EQ(record.GetData()[1], 0x12);
     EXPECT_EQ(record.GetData()[2], 0x34);

@@ -3,6 +3,7 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/GameMessages.h"
+#include "net/NetProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,15 @@ TEST(NetMessageTest, EveryGameMessageIsRegisteredWithItsName)
         std::shared_ptr<NetMessage> message = CreateNetMessage(type.typeId);
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->GetType(), type.typeId);
-        EXPECT_EQ(message->GetChannel(), NetMessage::kNoChannel);
+        EXPECT_EQ(message->GetChannel(), netprotocol::kNoChannel);
         EXPECT_STREQ(NetMessageTypeName(type.typeId), type.name);
     }
     EXPECT_STREQ(NetMessageTypeName(31), "ClientCharacterSelect");
     EXPECT_STREQ(NetMessageTypeName(59), "HostSimulationUseKey");
     for (int32_t id : {0, 34, 250, 255, 256, -1})
+    {
         EXPECT_STREQ(NetMessageTypeName(id), "Unknown!");
+    }
 }
 
 TEST(NetMessageTest, SecondRegistrationReplacesTheFirst)
@@ -101,7 +104,9 @@ TEST(NetMessageTest, HostOnlyMessagesAreAcceptedOnlyFromClientZero)
         SCOPED_TRACE(NetMessageTypeName(c.message->GetType()));
         EXPECT_TRUE(IsNetMessageAcceptedFrom(*c.message, 0));
         for (uint8_t sender : {1, 2, 255})
+        {
             EXPECT_EQ(IsNetMessageAcceptedFrom(*c.message, sender), !c.hostOnly);
+        }
     }
 }
 

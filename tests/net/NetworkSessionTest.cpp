@@ -1,11 +1,14 @@
-// Whole online sessions through the session facade: three machines over the
-// online stand-in's hub in one process, with packet loss and lag.
+// The session facade: local play over the offline manager, and whole online
+// sessions of three machines over the online stand-in's hub in one process,
+// with packet loss and lag.
 #include "OnlineHub.h"
 
+#include "net/GameMessages.h"
 #include "net/NetworkSession.h"
 #include "net/P2PConnectedClient.h"
 
 #include "platform/online/Hub.h"
+#include "support/FakeConnectionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +18,35 @@
 
 namespace
 {
+using fjtest::FakeConnectionManager;
 using nettest::OnlineHub;
 using Manager = P2PConnectionManagerSteam;
 
 class EventLog : public ClientListener
 {
 public:
-    void OnClientEvent(const NetEvent& event) override { events.push_back(event); }
+    void OnClientEvent(const NetEvent& event) override
+    {
+        events.push_back(event);
+        if (watched)
+        {
+            connectedAtEvent.push_back(watched->GetConnectedClients());
+        }
+    }
     int Count(NetEventType type, uint8_t clientId) const
     {
         int count = 0;
         for (const NetEvent& event : events)
+        {
             count += event.type == type && event.clientId == clientId;
+        }
         return count;
     }
     std::vector<NetEvent> events;
+    // When set, each event also records this session's connected clients as
+    // the listener sees them.
+    const NetworkSession* watched = nullptr;
+    std::vector<std::set<uint8_t>> connectedAtEvent;
 };
 
 // Tickets of this user arrive damaged: one byte is flipped after issuing.
@@ -41,16 +58,215 @@ public:
     {
         const uint32_t handle = PlatformAuthTickets::GetAuthSessionTicket(buffer, capacity, length);
         if (length > 0)
+        {
             buffer[length - 1] ^= 0x40;
+        }
         return handle;
     }
 };
 
+TEST(NetworkSessionTest, LocalPlayDeliversEventsAndKeepsBlobSizes)
+{
+    EventLog listener;
+    ConnectionSettings settings;
+    settings.connectionMode = ConnectionSettings::kLocal;
+    NetworkSession local(settings, &listener, "Local");
+    local.Update();
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].type, NetEventType::SessionStarted);
+    EXPECT_TRUE(local.GetConnectedClients().empty());
+    EXPECT_TRUE(local.IsHost());
+    EXPECT_FALSE(local.IsOnline());
+
+    PacketBuffer blob;
+    blob.length = 120;
+    local.UpdateBlob(3, blob, 0.0f);
+    local.UpdateBlob(9, blob, 0.0f); // refused
+    EXPECT_EQ(local.GetBlobSizes()[3], 120);
+    EXPECT_FALSE(local.GetBlob(0, 3, blob));
+    EXPECT_EQ(local.GetRoundTripTime(1), 0.0f);
+
+    local.SendMessageToHost(std::make_shared<ClientGameResultsReady>(), 1);
+    local.Update();
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events[1].type, NetEventType::MessageReceived);
+}
+
+TEST(NetworkSessionTest, OnlineModeWithoutAManagerReadsAsDisconnected)
+{
+    ConnectionSettings settings;
+    settings.connectionMode = ConnectionSettings::kPublic;
+    NetworkSession session(settings, nullptr, "Public");
+    session.Update();
+    session.KickPlayer(1);
+    EXPECT_TRUE(session.IsDisconnected());
+    EXPECT_EQ(session.GetLocalClientId(), 255);
+}
+
+// A session over the fake manager, which records what the facade asks.
+class SessionFacadeTest : public ::testing::Test
+{
+protected:
+    SessionFacadeTest()
+    {
+        auto owned = std::make_unique<FakeConnectionManager>();
+        fake = owned.get();
+        session = std::make_unique<NetworkSession>(Mode(ConnectionSettings::kPublic), &log,
+                                                   std::move(owned));
+    }
+    static ConnectionSettings Mode(ConnectionSettings::Mode mode)
+    {
+        ConnectionSettings settings;
+        settings.connectionMode = mode;
+        return settings;
+    }
+
+    EventLog log;
+    FakeConnectionManager* fake = nullptr;
+    std::unique_ptr<NetworkSession> session;
+};
+
+TEST_F(SessionFacadeTest, RequestsReachTheManager)
+{
+    EXPECT_EQ(session->GetManager(), fake);
+    EXPECT_TRUE(fake->IsRunning());
+    auto message = std::make_shared<ClientAwardKill>(1);
+    session->SendMessage(2, message, 1);
+    session->SendMessageToHost(message, 0);
+    session->BroadcastMessage(message, 2);
+    ASSERT_EQ(fake->sent.size(), 3u);
+    EXPECT_EQ(fake->sent[0].clientId, 2);
+    EXPECT_EQ(fake->sent[0].channel, 1);
+    EXPECT_EQ(fake->sent[0].message, message);
+    EXPECT_EQ(fake->sent[1].clientId, 0);
+    EXPECT_EQ(fake->sent[2].clientId, netprotocol::kNoClient);
+    EXPECT_EQ(fake->sent[2].channel, 2);
+
+    session->RequestAddPlayer(4);
+    session->RequestRemovePlayer(5);
+    session->OnControllerRemoved(6);
+    session->RemoveDisconnectedPlayer(7);
+    session->Disconnect();
+    session->SetBadConnectionSimulation(64, 120, 150, 5);
+    EXPECT_EQ(fake->addRequests, (std::vector<int32_t>{4}));
+    EXPECT_EQ(fake->removeRequests, (std::vector<int32_t>{5, 6, 7}));
+    EXPECT_EQ(fake->disconnectRequests, 1);
+    ASSERT_EQ(fake->badConnections.size(), 1u);
+    EXPECT_EQ(fake->badConnections[0].lagMax, 150);
+    EXPECT_EQ(fake->badConnections[0].packetLoss, 5);
+
+    // Kicks go through on the host only.
+    session->KickPlayer(1);
+    fake->host = false;
+    session->KickPlayer(2);
+    EXPECT_EQ(fake->kicks, (std::vector<int32_t>{1}));
+}
+
+TEST_F(SessionFacadeTest, BlobsAreSizedWhenPublishedAndReadFromTheManager)
+{
+    PacketBuffer blob;
+    blob.length = 120;
+    session->UpdateBlob(3, blob, 0.0f);
+    for (int32_t refused : {-1, netprotocol::kBlobCount})
+    {
+        session->UpdateBlob(refused, blob, 0.0f);
+    }
+    EXPECT_EQ(session->GetBlobSizes()[3], 120);
+    ASSERT_EQ(fake->published.size(), 1u);
+    EXPECT_EQ(fake->published.at(3).first.length, 120);
+    session->SetBlobSize(5, 40);
+    session->SetBlobSize(netprotocol::kBlobCount, 40);
+    EXPECT_EQ(session->GetBlobSizes()[5], 40);
+
+    PacketBuffer got;
+    EXPECT_FALSE(session->GetBlob(1, 2, got));
+    fake->blobs[{1, 2}] = blob;
+    ASSERT_TRUE(session->GetBlob(1, 2, got));
+    EXPECT_EQ(got.length, 120);
+}
+
+TEST_F(SessionFacadeTest, QueriesAnswerWhatTheManagerSays)
+{
+    fake->host = false;
+    fake->localClientId = 2;
+    fake->state = IConnectionManager::JoiningLobby;
+    fake->online = true;
+    fake->localPlayers = {9};
+    fake->stats[1] = ConnectionStats(0.05f, 0, 0, 0, 0, 0, 0.0333f, 0, 0);
+    fake->SetError(8, 3, 4);
+    EXPECT_FALSE(session->IsHost());
+    EXPECT_EQ(session->GetLocalClientId(), 2);
+    EXPECT_EQ(session->GetState(), IConnectionManager::JoiningLobby);
+    EXPECT_FALSE(session->IsDisconnected());
+    EXPECT_TRUE(session->IsOnline());
+    EXPECT_TRUE(session->IsLocalPlayer(9));
+    EXPECT_FALSE(session->IsLocalPlayer(8));
+    EXPECT_FLOAT_EQ(session->GetRoundTripTime(1), 0.05f);
+    EXPECT_FLOAT_EQ(session->GetSendInterval(1), 0.0333f);
+    EXPECT_EQ(session->GetRoundTripTime(2), 0.0f);
+    EXPECT_EQ(session->GetSendInterval(2), 0.0f);
+    EXPECT_EQ(session->GetError(), 8);
+    int32_t value = 0;
+    int32_t info = 0;
+    session->GetErrorDetail(value, info);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(info, 4);
+}
+
+// A client that joins in one update and leaves in a later one is added to
+// and then removed from the connected set, and the listener hears each
+// event after the set has changed.
+TEST_F(SessionFacadeTest, ConnectedClientsChangeBeforeTheListenerHearsOfThem)
+{
+    log.watched = session.get();
+    fake->pendingEvents = {NetEvent(NetEventType::ClientJoined, uint8_t{2}),
+                           NetEvent(NetEventType::ClientJoined, uint8_t{1})};
+    session->Update();
+    EXPECT_EQ(session->GetConnectedClients(), (std::set<uint8_t>{1, 2}));
+    fake->pendingEvents = {NetEvent(NetEventType::ClientLeft, uint8_t{2}),
+                           NetEvent(NetEventType::PlayerAdded, 0, uint8_t{1}, 5)};
+    session->Update();
+    EXPECT_EQ(fake->updates, 2);
+    EXPECT_EQ(session->GetConnectedClients(), std::set<uint8_t>{1});
+    ASSERT_EQ(log.connectedAtEvent.size(), 4u);
+    EXPECT_EQ(log.connectedAtEvent[0], std::set<uint8_t>{2});
+    EXPECT_EQ(log.connectedAtEvent[1], (std::set<uint8_t>{1, 2}));
+    EXPECT_EQ(log.connectedAtEvent[2], std::set<uint8_t>{1});
+    EXPECT_EQ(log.events[3].type, NetEventType::PlayerAdded);
+}
+
+TEST(NetworkSessionTest, WithoutAManagerEveryAnswerIsNone)
+{
+    ConnectionSettings settings;
+    settings.connectionMode = ConnectionSettings::kInvite;
+    EventLog log;
+    NetworkSession session(settings, &log, std::unique_ptr<IConnectionManager>());
+    EXPECT_EQ(session.GetManager(), nullptr);
+    session.RequestAddPlayer(1);
+    session.SendMessageToHost(std::make_shared<ClientAwardKill>(0), 0);
+    session.Update();
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(session.CanJoin());
+    EXPECT_FALSE(session.IsHost());
+    EXPECT_EQ(session.GetLocalClientId(), netprotocol::kNoClient);
+    EXPECT_EQ(session.GetState(), IConnectionManager::Offline);
+    EXPECT_TRUE(session.IsDisconnected());
+    EXPECT_FALSE(session.IsOnline());
+    EXPECT_FALSE(session.IsInLobby(0));
+    EXPECT_FALSE(session.IsLocalPlayer(-1));
+    EXPECT_EQ(session.GetError(), 0);
+    PacketBuffer blob;
+    EXPECT_FALSE(session.GetBlob(0, 1, blob));
+    std::string name = "old";
+    session.GetLobbyName(name);
+    EXPECT_EQ(name, "");
+}
+
 class OnlineSessionTest : public OnlineHub
 {
 protected:
-    std::unique_ptr<NetworkSession> Open(online::User& user, int32_t mode, EventLog& log,
-                                         const std::string& name, uint64_t lobby = 0)
+    std::unique_ptr<NetworkSession> Open(online::User& user, ConnectionSettings::Mode mode,
+                                         EventLog& log, const std::string& name, uint64_t lobby = 0)
     {
         Manager::SetNextUserForTesting(&user, Manager::SocketMode::kInUpdate);
         auto session = std::make_unique<NetworkSession>(Mode(mode, lobby), &log, name);
@@ -64,13 +280,17 @@ protected:
             clock.Advance(16'667);
             online::Hub::RunCallbacks();
             for (NetworkSession* session : sessions)
+            {
                 session->Update();
+            }
         }
     }
     bool FrameUntil(const std::function<bool()>& done, int maxFrames = 6000)
     {
         for (int i = 0; i < maxFrames && !done(); ++i)
+        {
             Frame();
+        }
         return done();
     }
     static PacketBuffer Blob(const char* text)

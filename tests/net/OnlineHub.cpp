@@ -27,7 +27,7 @@ OnlineHub::~OnlineHub()
     online::Hub::Stop();
 }
 
-ConnectionSettings OnlineHub::Mode(int32_t mode, uint64_t lobbyId)
+ConnectionSettings OnlineHub::Mode(ConnectionSettings::Mode mode, uint64_t lobbyId)
 {
     ConnectionSettings settings;
     settings.connectionMode = mode;
@@ -70,7 +70,9 @@ void OnlineHub::Step(int count)
         clock.Advance(16'667);
         online::Hub::RunCallbacks();
         for (P2PConnectionManagerSteam* manager : managers)
+        {
             manager->Update();
+        }
     }
 }
 
@@ -79,7 +81,9 @@ bool OnlineHub::RunUntil(const std::function<bool()>& done, int maxSteps)
     for (int i = 0; i < maxSteps; ++i)
     {
         if (done())
+        {
             return true;
+        }
         Step();
     }
     return done();

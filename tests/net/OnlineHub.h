@@ -39,7 +39,7 @@ protected:
     OnlineHub();
     ~OnlineHub() override;
 
-    static ConnectionSettings Mode(int32_t mode, uint64_t lobbyId = 0);
+    static ConnectionSettings Mode(ConnectionSettings::Mode mode, uint64_t lobbyId = 0);
     // A started manager of `user` whose socket cycles run inside Update.
     std::unique_ptr<P2PConnectionManagerSteam>
     Make(online::User& user, const ConnectionSettings& settings, const std::string& name);
@@ -51,7 +51,7 @@ protected:
     void Step(int count = 1);
     bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000);
 
-    TestClock clock;
+    fjtest::TestClock clock;
     fjtest::TempDir dir;
     online::Hub* hub = nullptr;
     online::User* a = nullptr;

@@ -1,10 +1,12 @@
-// The online manager's lobby process over the online stand-in: several users
-// of one in-process hub, each with its own manager.
+// The online manager over the online stand-in: the lobby process of several
+// users of one in-process hub, each with its own manager, and a soak of the
+// reliable channels through the whole stack over a bad transport.
+#include "ChannelTestMessages.h"
 #include "OnlineHub.h"
 
 #include "core/Rng.h"
-#include "core/Timer.h"
 #include "net/P2PConnectedClient.h"
+#include "net/P2PConnection.h"
 
 #include "platform/online/Callbacks.h"
 #include "platform/online/FriendsService.h"
@@ -15,7 +17,11 @@
 
 namespace
 {
+using nettest::CountedMessage;
+using nettest::kCountedTypeId;
 using nettest::OnlineHub;
+using nettest::OrderedStream;
+using nettest::RegisterCountedMessages;
 using Manager = P2PConnectionManagerSteam;
 
 class SteamLobbyTest : public OnlineHub
@@ -28,15 +34,17 @@ protected:
     }
     // Fixes the calendar time so that the first draw over `count` search
     // results picks index `index`.
-    static void PickFirst(size_t index, size_t count)
+    void PickFirst(size_t index, size_t count)
     {
         for (int64_t seconds = 1000;; ++seconds)
         {
-            SetCalendarSecondsForTesting(seconds);
+            clock.SetCalendarSeconds(seconds);
             Rng rng(0);
             rng.SeedFromTime();
             if (static_cast<size_t>(rng.Next()) % count == index)
+            {
                 return;
+            }
         }
     }
 };
@@ -141,7 +149,6 @@ TEST_F(SteamLobbyTest, VersionMismatchAfterSearchJoinMovesToTheNextResult)
     EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, stale));
     Step(120);
     EXPECT_TRUE(IsClientOf(*client, *host));
-    ResetClockForTesting();
 }
 
 TEST_F(SteamLobbyTest, SearchJoinFailingOnEveryKeptResultCreatesALobby)
@@ -157,7 +164,9 @@ TEST_F(SteamLobbyTest, SearchJoinFailingOnEveryKeptResultCreatesALobby)
     // Six of the ten are kept and one is being joined; make every join fail.
     ASSERT_EQ(client->GetSearchResults().size(), 5u);
     for (uint32_t i = 0; i < 10; ++i)
+    {
         hub->GetUser(nettest::OnlineUserId(700 + i))->GetLobbies().SetJoinable(lobbies[i], false);
+    }
 
     for (size_t left = 5; left > 0; --left)
     {
@@ -311,7 +320,145 @@ TEST_F(SteamLobbyTest, StoppingAfterASearchJoinLeavesWithoutJoiningAnother)
     EXPECT_EQ(client->GetState(), IConnectionManager::Offline);
     EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, other));
     EXPECT_FALSE(c->GetFriends().IsUserInLobby(kC, host->GetLobbyId().GetValue()));
-    ResetClockForTesting();
+}
+
+// Two machines over the online stand-in, whose transport loses, duplicates,
+// delays and reorders datagrams: every message of the reliable channels
+// arrives exactly once and in order, each way, through the whole stack
+// (frames, scrambler, handshake, tickets, channels). Time is the test clock.
+class OnlineLinkSoakTest : public OnlineHub
+{
+protected:
+    void SetUp() override { RegisterCountedMessages(); }
+
+    // One side's sending and what the other side received from it.
+    struct Direction
+    {
+        Direction(P2PConnectionManagerSteam* sender, P2PConnectionManagerSteam* receiver)
+            : from(sender), to(receiver)
+        {
+        }
+
+        P2PConnectionManagerSteam* from;
+        P2PConnectionManagerSteam* to;
+        uint32_t sent[2] = {};
+        OrderedStream received[2] = {OrderedStream(0), OrderedStream(1)};
+        std::vector<NetEvent> events;
+
+        uint8_t ToId() const { return to->GetLocalClientId(); }
+        uint32_t Received() const { return received[0].Count() + received[1].Count(); }
+    };
+
+    // Keeps the sender's queue topped up while it has messages left.
+    static void TopUp(Direction& d, uint32_t perChannel)
+    {
+        P2PConnectedClient* peer = d.from->FindClientById(d.ToId());
+        P2PConnection* connection = peer ? peer->GetConnection() : nullptr;
+        if (!connection || connection->GetSendQueueLength() > 200)
+        {
+            return;
+        }
+        for (int32_t channel = 0; channel < 2; ++channel)
+        {
+            for (int32_t i = 0; i < 40 && d.sent[channel] < perChannel; ++i)
+            {
+                d.from->SendMessage(d.ToId(), std::make_shared<CountedMessage>(d.sent[channel]++),
+                                    channel);
+            }
+        }
+    }
+
+    // Takes the receiver's events; counts the messages from the sender.
+    static void Drain(Direction& d, uint8_t fromId)
+    {
+        d.events.clear();
+        d.to->PollEvents(d.events);
+        for (const NetEvent& event : d.events)
+        {
+            if (event.type != NetEventType::MessageReceived || !event.message ||
+                event.message->GetTypeId() != kCountedTypeId)
+            {
+                continue;
+            }
+            EXPECT_EQ(event.clientId, fromId);
+            std::vector<NetEvent> one{event};
+            d.received[event.message->GetChannel() == 0 ? 0 : 1].Take(one);
+        }
+    }
+
+    void Frame()
+    {
+        clock.Advance(16'667);
+        online::Hub::RunCallbacks();
+        for (P2PConnectionManagerSteam* manager : managers)
+        {
+            manager->Update();
+        }
+    }
+};
+
+TEST_F(OnlineLinkSoakTest, ReliableChannelsDeliverEveryMessageOnceInOrderEachWay)
+{
+    online::PacketFaults faults;
+    faults.lossRate = 0.25f;
+    faults.lagMicroseconds = 250'000;
+    faults.duplicateRate = 0.25f;
+    faults.jitterMicroseconds = 100'000;
+    faults.seed = 5;
+    hub->SetPacketFaults(faults);
+
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    auto client = Make(*b, Mode(ConnectionSettings::kPublic), "Client");
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            const uint8_t id = client->GetLocalClientId();
+            return id != 255 && host->FindClientById(id) && client->FindClientById(0);
+        }));
+
+    constexpr uint32_t kEachWay = 10'000;
+    constexpr uint32_t kPerChannel = kEachWay / 2;
+    Direction down{host.get(), client.get()};
+    Direction up{client.get(), host.get()};
+    const uint8_t clientId = client->GetLocalClientId();
+    for (int frame = 0;
+         frame < 60 * 300 && (down.Received() < kEachWay || up.Received() < kEachWay); ++frame)
+    {
+        TopUp(down, kPerChannel);
+        TopUp(up, kPerChannel);
+        Frame();
+        Drain(down, 0);
+        Drain(up, clientId);
+        ASSERT_FALSE(host->IsDisconnected());
+        ASSERT_FALSE(client->IsDisconnected());
+    }
+    // Late duplicates must not deliver anything twice.
+    for (int i = 0; i < 60 * 2; ++i)
+    {
+        Frame();
+        Drain(down, 0);
+        Drain(up, clientId);
+    }
+
+    for (Direction* d : {&down, &up})
+    {
+        SCOPED_TRACE(d == &down ? "host to client" : "client to host");
+        for (int32_t channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ(d->sent[channel], kPerChannel);
+            EXPECT_EQ(d->received[channel].Count(), kPerChannel);
+            EXPECT_EQ(d->received[channel].OutOfOrder(), 0u);
+        }
+    }
+    // The link really was that bad.
+    EXPECT_GT(hub->GetTransport().GetLostCount(), hub->GetTransport().GetSentCount() / 5);
+    EXPECT_GT(hub->GetTransport().GetDuplicatedCount(), hub->GetTransport().GetSentCount() / 8);
+    ConnectionStats stats;
+    ASSERT_TRUE(host->GetConnectionStats(clientId, stats));
+    EXPECT_GT(stats.packetLoss, 10.0f);
+    EXPECT_EQ(host->GetError(), 0);
+    EXPECT_EQ(client->GetError(), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Three online managers in one process: connects, client ids, tickets, the
 // roster, blobs under loss, disconnects, time-outs and a full host.
+#include "BlobTestData.h"
 #include "LinkedConnections.h"
 #include "TestP2PNetwork.h"
 
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <functional>
 
-using nettest::TestClock;
+using fjtest::TestClock;
 using nettest::TestP2PManager;
 using nettest::TestP2PNetwork;
 
@@ -62,7 +63,9 @@ protected:
         for (int i = 0; i < maxSteps; ++i)
         {
             if (done())
+            {
                 return true;
+            }
             Step();
         }
         return done();
@@ -82,22 +85,22 @@ protected:
         PacketBuffer blob;
         blob.length = 64 + clientId;
         for (int32_t i = 0; i < blob.length; ++i)
+        {
             blob.data[i] = static_cast<uint8_t>(i * 3 + clientId * 41);
+        }
         return blob;
-    }
-
-    static bool SameBytes(const PacketBuffer& a, const PacketBuffer& b)
-    {
-        return a.length == b.length &&
-               std::equal(a.data.begin(), a.data.begin() + a.length, b.data.begin());
     }
 
     // The roster slot of a player key, as the host holds it; -1 for none.
     int32_t SlotOf(int32_t key) const
     {
-        for (int32_t j = 0; j < static_cast<int32_t>(host.GetRoster().size()); ++j)
-            if (host.GetRoster()[j].key == key)
+        for (int32_t j = 0; j < static_cast<int32_t>(host.GetRoster().GetSlots().size()); ++j)
+        {
+            if (host.GetRoster().GetSlots()[j].key == key)
+            {
                 return j;
+            }
+        }
         return -1;
     }
 
@@ -136,7 +139,9 @@ TEST_F(P2PSessionTest, ThreeMachinesConnectWithDistinctClientIds)
     // Every machine publishes a blob; each must reach both others, over the
     // link between the two clients too.
     for (TestP2PManager* m : all)
+    {
         m->UpdateBlob(2, SessionBlob(m->GetLocalClientId()), 0.0f);
+    }
 
     // Run well past the ticket time-out: a ticket lost on any link, the one
     // between the clients included, would end that link by now.
@@ -158,11 +163,13 @@ TEST_F(P2PSessionTest, ThreeMachinesConnectWithDistinctClientIds)
         for (TestP2PManager* other : all)
         {
             if (other == m)
+            {
                 continue;
+            }
             const uint8_t from = other->GetLocalClientId();
             PacketBuffer got;
             ASSERT_TRUE(m->GetBlob(from, 2, got)) << "from " << static_cast<int>(from);
-            EXPECT_TRUE(SameBytes(got, SessionBlob(from)));
+            EXPECT_TRUE(nettest::SameData(got, SessionBlob(from)));
         }
     }
 }
@@ -200,7 +207,9 @@ TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)
                    Count(client1, NetEventType::PlayerAdded) == 3;
         }));
     for (TestP2PManager* m : all)
-        EXPECT_EQ(m->GetRoster(), host.GetRoster()) << m->GetName();
+    {
+        EXPECT_EQ(m->GetRoster().GetSlots(), host.GetRoster().GetSlots()) << m->GetName();
+    }
     EXPECT_TRUE(client1.IsLocalPlayer(20));
     EXPECT_FALSE(client1.IsLocalPlayer(30));
     EXPECT_EQ(Count(host, NetEventType::PlayerAdded), 3);
@@ -212,8 +221,12 @@ TEST_F(P2PSessionTest, RosterFollowsRequestsKicksAndIsMirroredOnClients)
     // Kicking client 2's only player ends its session with error 8.
     int32_t slot2 = -1;
     for (int32_t j = 0; j < 3; ++j)
-        if (host.GetRoster()[j].key == 30)
+    {
+        if (host.GetRoster().GetSlots()[j].key == 30)
+        {
             slot2 = j;
+        }
+    }
     ASSERT_GE(slot2, 0);
     host.KickPlayer(slot2);
     ASSERT_TRUE(RunUntil([&] { return client2.GetError() == 8; }));
@@ -277,9 +290,15 @@ TEST_F(P2PSessionTest, PlayerSlotsNamedByMessagesAreCheckedOnReceipt)
     {
         std::vector<int32_t> slots;
         for (const NetEvent& e : m.events)
+        {
             if (e.type == NetEventType::MessageReceived && e.clientId == from)
+            {
                 if (auto kill = std::dynamic_pointer_cast<ClientAwardKill>(e.message))
+                {
                     slots.push_back(kill->GetPlayerIndex());
+                }
+            }
+        }
         return slots;
     };
     // Client to client, client to host, host to client: only the receiver's
@@ -304,8 +323,12 @@ TEST_F(P2PSessionTest, PlayerSlotsNamedByMessagesAreCheckedOnReceipt)
     EXPECT_EQ(kills(client1, 0), std::vector<int32_t>{slot1});
     std::vector<int32_t> selected;
     for (const NetEvent& e : host.events)
+    {
         if (auto select = std::dynamic_pointer_cast<ClientCharacterSelect>(e.message))
+        {
             selected.push_back(select->GetPlayerIndex());
+        }
+    }
     EXPECT_EQ(selected, std::vector<int32_t>{slot1});
 }
 
@@ -320,13 +343,17 @@ TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)
         PacketBuffer blob;
         blob.length = 200 + blobId * 50;
         for (int32_t i = 0; i < blob.length; ++i)
+        {
             blob.data[i] = static_cast<uint8_t>((i * 7 + blobId) ^ (i % 13 == 0 ? round : 0));
+        }
         return blob;
     };
     for (int32_t round = 0; round < 5; ++round)
     {
         for (int32_t blobId = 1; blobId <= 4; ++blobId)
+        {
             host.UpdateBlob(blobId, makeBlob(blobId, round), 0.0f);
+        }
         client1.UpdateBlob(2, makeBlob(9, round), 0.0f);
         Step(5);
     }
@@ -340,9 +367,13 @@ TEST_F(P2PSessionTest, BlobsReplicateUnderLoss)
         [&]
         {
             for (int32_t blobId = 1; blobId <= 4; ++blobId)
+            {
                 if (!matches(client1, 0, blobId, makeBlob(blobId, 4)) ||
                     !matches(client2, 0, blobId, makeBlob(blobId, 4)))
+                {
                     return false;
+                }
+            }
             return matches(host, client1.GetLocalClientId(), 2, makeBlob(9, 4)) &&
                    matches(client2, client1.GetLocalClientId(), 2, makeBlob(9, 4));
         }));
@@ -359,7 +390,7 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
 {
     ResetLogForTesting();
     CreateLogHistory();
-    OpenLogFile("/dev/null", 0, kLogAll);
+    OpenLogFile("/dev/null", kLogAlways, kLogAll);
     auto errorsWith = [](const char* text)
     {
         std::vector<std::string> lines;
@@ -377,7 +408,7 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
         [&]
         {
             PacketBuffer got;
-            return client1.GetBlob(0, 3, got) && SameBytes(got, largest);
+            return client1.GetBlob(0, 3, got) && nettest::SameData(got, largest);
         }));
 
     host.UpdateBlob(3, nettest::Noise(BlobsManager::kMaxBlobSize + 1, 2), 0.0f);
@@ -385,10 +416,10 @@ TEST_F(P2PSessionTest, LargestBlobTravelsAndALargerOneIsRefusedAtPublish)
     EXPECT_EQ(errorsWith("Refusing blob 3"), 1);
     EXPECT_EQ(errorsWith("too large"), 0);
     EXPECT_EQ(errorsWith("refused"), 0);
-    EXPECT_TRUE(SameBytes(host.GetBlobs().FindSender(3)->GetData(), largest));
+    EXPECT_TRUE(nettest::SameData(host.GetBlobs().FindSender(3)->GetData(), largest));
     PacketBuffer got;
     ASSERT_TRUE(client1.GetBlob(0, 3, got));
-    EXPECT_TRUE(SameBytes(got, largest));
+    EXPECT_TRUE(nettest::SameData(got, largest));
     DestroyLogHistory();
     ResetLogForTesting();
 }

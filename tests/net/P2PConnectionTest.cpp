@@ -41,7 +41,7 @@ protected:
         return packets;
     }
 
-    TestClock m_clock;
+    fjtest::TestClock m_clock;
 };
 
 TEST_F(P2PConnectionTest, FirstPacketAfterOneSendInterval)
@@ -100,7 +100,9 @@ TEST_F(P2PConnectionTest, SequenceAcceptanceAcrossTheWrap)
     P2PConnection connection("Peer");
     // 65534 is two behind 0: walk up to it in steps of less than half the range.
     for (uint16_t sequence : {30000, 60000, 65534})
+    {
         ASSERT_TRUE(connection.AcceptSequence(SequenceNumber(sequence)));
+    }
     ASSERT_EQ(connection.GetReceivedBits(), 0);
     ASSERT_TRUE(connection.AcceptSequence(SequenceNumber(65535)));
     EXPECT_EQ(connection.GetReceivedBits(), 0x8000);
@@ -274,7 +276,9 @@ TEST_F(P2PConnectionTest, ChannelsFourAndFiveGoToTheSystemEvents)
 {
     LinkedConnections link(m_clock, {});
     for (int32_t channel = 0; channel < 6; ++channel)
+    {
         link.Host().SendMessage(std::make_shared<CountedMessage>(channel), channel);
+    }
     link.Run(4);
     ASSERT_EQ(link.ClientEvents().size(), 4u);
     ASSERT_EQ(link.ClientSystemEvents().size(), 2u);
@@ -318,7 +322,9 @@ TEST_F(P2PConnectionTest, MessagesThatCannotTravelAreRefused)
         void Write(BitStreamWriter& writer) const override
         {
             for (int32_t i = 0; i < 2000; ++i)
+            {
                 writer.WriteUInt8(1, 8);
+            }
         }
     };
     P2PConnection connection("Peer");
@@ -336,7 +342,9 @@ TEST_F(P2PConnectionTest, FullSendQueueFailsTheConnection)
 {
     P2PConnection connection("Peer");
     for (int32_t i = 0; i < netlimits::kMaxQueuedMessages; ++i)
+    {
         connection.SendMessage(std::make_shared<CountedMessage>(i), 1);
+    }
     EXPECT_FALSE(connection.HasFailed());
     EXPECT_EQ(connection.GetSendQueueLength(), netlimits::kMaxQueuedMessages);
     connection.SendMessage(std::make_shared<CountedMessage>(0), 1);
@@ -353,7 +361,9 @@ TEST_F(P2PConnectionTest, SilentPeerFailsTheConnection)
     {
         m_clock.Advance(34 * kMs);
         if (connection.PollPacket())
+        {
             ++sent;
+        }
     }
     EXPECT_TRUE(connection.HasFailed());
     EXPECT_EQ(sent, netlimits::kMaxSentRecords - 1);
@@ -389,7 +399,9 @@ TEST_F(P2PConnectionTest, UntakenMessagesAreHeldUpToABound)
                 record->SetChannel(0);
                 record->SetSequence(SequenceNumber(static_cast<uint16_t>(next + 1)));
                 if (!packet->TryAdd(record))
+                {
                     break;
+                }
                 ++next;
                 --count;
             }
@@ -420,6 +432,208 @@ TEST_F(P2PConnectionTest, AcknowledgedPeerStaysWithinBounds)
     EXPECT_LT(link.Host().GetBuilder().GetUnconfirmedCount(), 16u);
     EXPECT_EQ(link.HostEvents().size(), 0u);
     EXPECT_GE(link.ClientEvents().size(), 2990u);
+}
+
+// Two connections over a bad link: loss, lag, reordering and duplication,
+// on a simulated clock. Reliable channels must deliver every message exactly
+// once and in order, also across the wrap of their 16-bit message numbers;
+// unreliable channels must deliver only ever-newer messages.
+class LossyLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterCountedMessages(); }
+
+    fjtest::TestClock m_clock;
+};
+
+TEST_F(LossyLinkTest, ReliableChannelsDeliverEverythingOnceInOrderAcrossTheWrap)
+{
+    LinkSettings settings;
+    settings.lossPercent = 25;
+    settings.lagMinMs = 100;
+    settings.lagMaxMs = 250;
+    settings.duplicatePercent = 25;
+    settings.seed = 42;
+    LinkedConnections link(m_clock, settings);
+
+    // Channel 0 carries enough messages to wrap its numbers once, as fast as
+    // the link takes them: the sender tops its queue up each step.
+    constexpr uint32_t kQueueTarget = 200;
+    constexpr uint32_t kTotal = 66000;
+    uint32_t sent0 = 0;
+    uint32_t sent1 = 0;
+    uint32_t sent5 = 0;
+    uint32_t sentBack = 0;
+    uint32_t unreliableSent = 0;
+
+    OrderedStream channel0(0);
+    OrderedStream channel1(1);
+    OrderedStream channel5(5);
+    OrderedStream back(0);
+    uint32_t unreliableReceived = 0;
+    uint32_t lastUnreliable = 0;
+    bool unreliableWentBack = false;
+
+    auto drain = [&]
+    {
+        channel0.Take(link.ClientEvents());
+        channel1.Take(link.ClientEvents());
+        channel5.Take(link.ClientSystemEvents());
+        back.Take(link.HostEvents());
+        for (const NetEvent& event : link.ClientEvents())
+        {
+            if (event.message->GetChannel() != 2)
+            {
+                continue;
+            }
+            const uint32_t number = NumberOf(event.message);
+            if (unreliableReceived > 0 && number <= lastUnreliable)
+            {
+                unreliableWentBack = true;
+            }
+            lastUnreliable = number;
+            ++unreliableReceived;
+        }
+        link.ClientEvents().clear();
+        link.ClientSystemEvents().clear();
+        link.HostEvents().clear();
+    };
+
+    while (sent0 < kTotal)
+    {
+        while (link.Host().GetSendQueueLength() < static_cast<int32_t>(kQueueTarget) &&
+               sent0 < kTotal)
+        {
+            link.Host().SendMessage(std::make_shared<CountedMessage>(sent0++), 0);
+        }
+        if (sent0 % 48 == 0)
+        {
+            link.Host().SendMessage(std::make_shared<CountedMessage>(sent1++), 1);
+            link.Host().SendMessage(std::make_shared<CountedMessage>(sent5++), 5);
+            link.Client().SendMessage(std::make_shared<CountedMessage>(sentBack++), 0);
+        }
+        link.Host().SendMessage(std::make_shared<CountedMessage>(unreliableSent++), 2);
+        link.Step();
+        drain();
+        ASSERT_FALSE(link.Host().HasFailed());
+        ASSERT_FALSE(link.Client().HasFailed());
+    }
+    for (int32_t step = 0; step < 3000 && channel0.Count() < kTotal; ++step)
+    {
+        link.Step();
+        drain();
+    }
+    // Let the last stragglers and duplicates arrive too.
+    link.Run(120);
+    drain();
+
+    EXPECT_EQ(channel0.Count(), kTotal);
+    EXPECT_EQ(channel0.OutOfOrder(), 0u);
+    EXPECT_EQ(channel1.Count(), sent1);
+    EXPECT_EQ(channel1.OutOfOrder(), 0u);
+    EXPECT_EQ(channel5.Count(), sent5);
+    EXPECT_EQ(channel5.OutOfOrder(), 0u);
+    EXPECT_EQ(back.Count(), sentBack);
+    EXPECT_EQ(back.OutOfOrder(), 0u);
+
+    // Unreliable: never older, never twice. One is queued every step but a
+    // packet leaves every second or third step, so the newest replaces the
+    // rest, and a quarter of the packets are lost on top.
+    EXPECT_FALSE(unreliableWentBack);
+    EXPECT_GT(unreliableReceived, unreliableSent / 8);
+    EXPECT_LT(unreliableReceived, unreliableSent / 2);
+
+    // The link really was bad: packets were lost and reliable records resent.
+    EXPECT_GT(link.Host().GetPacketLoss(), 5.0f);
+    EXPECT_GT(link.Host().GetRoundTripTime(), 0.2f);
+    EXPECT_EQ(link.Host().GetSendQueueLength(), 0);
+    EXPECT_EQ(link.Host().GetBuilder().GetUnconfirmedCount(), 0u);
+}
+
+// Several messages of one type queued before a packet leaves: only the
+// newest goes, and the receiver sees ever-newer values.
+TEST_F(LossyLinkTest, UnreliableChannelsDeliverTheNewest)
+{
+    LinkedConnections link(m_clock, {});
+    for (uint32_t i = 1; i <= 5; ++i)
+    {
+        link.Host().SendMessage(std::make_shared<CountedMessage>(i), 2);
+    }
+    link.Host().SendMessage(std::make_shared<CountedMessage>(100, kOtherCountedTypeId), 2);
+    link.Run(3);
+    ASSERT_EQ(link.ClientEvents().size(), 2u);
+    EXPECT_EQ(NumberOf(link.ClientEvents()[0].message), 5u);
+    EXPECT_EQ(NumberOf(link.ClientEvents()[1].message), 100u);
+}
+
+// Hostile datagrams reach a live connection: each is refused whole, nothing
+// reaches the game, and the connection goes on working.
+TEST_F(LossyLinkTest, HostileDatagramsAreRefused)
+{
+    LinkedConnections link(m_clock, {});
+    link.Run(3);
+
+    auto datagram = [](std::initializer_list<uint8_t> bytes)
+    {
+        PacketBuffer buffer;
+        std::copy(bytes.begin(), bytes.end(), buffer.data.begin());
+        buffer.length = static_cast<int32_t>(bytes.size());
+        return buffer;
+    };
+    const PacketBuffer hostile[] = {
+        datagram({16}),
+        datagram({16, 1, 2, 3}),
+        datagram({16, 50, 0, 0, 0, 0, 0, 1}),                         // a count without a record
+        datagram({16, 50, 0, 0, 0, 0, 0, 1, 1, 0, 0x01, 0x60, 31}),   // channel 6
+        datagram({16, 50, 0, 0, 0, 0, 0, 1, 1, 0, 0x4D, 0x04, 31}),   // length 1101
+        datagram({16, 50, 0, 0, 0, 0, 0, 1, 1, 0, 0x09, 0x00, 31}),   // length past the body
+        datagram({16, 50, 0, 0, 0, 0, 0, 200, 1, 0, 0x01, 0x00, 31}), // count past the body
+    };
+    for (const PacketBuffer& buffer : hostile)
+    {
+        link.InjectToClient(buffer);
+    }
+    link.Step();
+    EXPECT_EQ(link.GetInvalidDatagramCount(), static_cast<int32_t>(std::size(hostile)));
+    EXPECT_TRUE(link.ClientEvents().empty());
+
+    // A well-formed packet, numbered as the host's next one, with a reliable
+    // record far ahead of the window (channel 0) and one of a type without a
+    // class (channel 3): neither reaches the game nor stalls its channel.
+    const uint16_t next = static_cast<uint16_t>(link.Client().GetLatestReceived().GetValue() + 1);
+    PacketBuffer ahead = datagram({16,
+                                   static_cast<uint8_t>(next),
+                                   static_cast<uint8_t>(next >> 8),
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   2,
+                                   0x00,
+                                   0x80,
+                                   0x05,
+                                   0x00,
+                                   220,
+                                   0,
+                                   0,
+                                   0,
+                                   9,
+                                   0x01,
+                                   0x00,
+                                   0x01,
+                                   0x30,
+                                   45});
+    link.InjectToClient(ahead);
+    link.Step();
+    EXPECT_EQ(link.GetInvalidDatagramCount(), static_cast<int32_t>(std::size(hostile)));
+    EXPECT_TRUE(link.ClientEvents().empty());
+
+    link.Host().SendMessage(std::make_shared<CountedMessage>(7), 0);
+    link.Host().SendMessage(std::make_shared<CountedMessage>(8), 1);
+    link.Run(30);
+    ASSERT_EQ(link.ClientEvents().size(), 2u);
+    EXPECT_EQ(NumberOf(link.ClientEvents()[0].message), 7u);
+    EXPECT_EQ(NumberOf(link.ClientEvents()[1].message), 8u);
 }
 
 } // namespace

@@ -22,7 +22,9 @@ TEST(PacketBufferTest, BitFormIsLengthThenBytes)
 
     PacketBuffer blob;
     for (int32_t i = 0; i < 300; ++i)
+    {
         blob.data[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
     blob.length = 300;
     MemoryStream stream;
     {
@@ -52,7 +54,9 @@ TEST(PacketBufferTest, OverlongLengthLeavesBufferEmptyAndRefuses)
             BitStreamWriter writer(stream);
             writer.WriteUInt(length, 11);
             for (int32_t i = 0; i < 2100; ++i)
+            {
                 writer.WriteUInt8(0xEE, 8);
+            }
         }
         stream.SetPosition(0);
         BitStreamReader reader(stream);
@@ -72,7 +76,9 @@ TEST(PacketBufferTest, TruncatedBytesRefuse)
         BitStreamWriter writer(stream);
         writer.WriteUInt(100, 11);
         for (int32_t i = 0; i < 10; ++i)
+        {
             writer.WriteUInt8(0x11, 8);
+        }
     }
     stream.SetPosition(0);
     BitStreamReader reader(stream);

@@ -16,7 +16,9 @@ protected:
     {
         const bool reliable[6] = {true, true, false, false, false, true};
         for (int32_t i = 0; i < 6; ++i)
+        {
             m_channels.push_back(std::make_unique<SendChannel>(i, reliable[i]));
+        }
     }
 
     // A record with `bytes` of data on the channel's queue.
@@ -28,7 +30,9 @@ protected:
             void Write(BitStreamWriter& writer) const override
             {
                 for (int32_t i = 1; i < bytes; ++i)
+                {
                     writer.WriteUInt8(0, 8);
+                }
             }
             int32_t bytes;
         };

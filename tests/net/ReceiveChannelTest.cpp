@@ -30,7 +30,9 @@ protected:
         channel.CollectReady(out);
         std::vector<uint32_t> numbers;
         for (const auto& message : out)
+        {
             numbers.push_back(NumberOf(message));
+        }
         return numbers;
     }
 };
@@ -85,7 +87,9 @@ TEST_F(ReceiveChannelTest, ReliableWindowIsBounded)
     EXPECT_FALSE(channel.OnMessage(At(30000, 1)));
     EXPECT_FALSE(channel.OnMessage(At(0, 1))); // behind the cursor
     for (uint16_t s = 2; s <= kWindow; ++s)
+    {
         ASSERT_TRUE(channel.OnMessage(At(s, s)));
+    }
     EXPECT_EQ(channel.GetPendingCount(), static_cast<size_t>(kWindow - 1));
     EXPECT_FALSE(channel.OnMessage(At(kWindow + 1, 1)));
     EXPECT_TRUE(channel.OnMessage(At(1, 1)));
@@ -118,7 +122,9 @@ TEST_F(ReceiveChannelTest, UnreliablePendingIsBounded)
 {
     ReceiveChannel channel(3, false);
     for (int32_t i = 1; i <= netlimits::kMaxUnreliablePending; ++i)
+    {
         ASSERT_TRUE(channel.OnMessage(At(static_cast<uint16_t>(i), 1)));
+    }
     EXPECT_FALSE(channel.OnMessage(At(5000, 1)));
     EXPECT_EQ(Collect(channel).size(), static_cast<size_t>(netlimits::kMaxUnreliablePending));
 }

@@ -56,7 +56,9 @@ TEST(SendChannelTest, QueueIsBounded)
 {
     SendChannel channel(0, true);
     for (int32_t i = 0; i < netlimits::kMaxQueuedMessages; ++i)
+    {
         ASSERT_TRUE(channel.Queue(CountedRecord(static_cast<uint32_t>(i))));
+    }
     EXPECT_FALSE(channel.Queue(CountedRecord(9999)));
     EXPECT_EQ(channel.GetQueueLength(), static_cast<uint32_t>(netlimits::kMaxQueuedMessages));
     EXPECT_EQ(channel.GetNextSequence().GetValue(), netlimits::kMaxQueuedMessages + 1);

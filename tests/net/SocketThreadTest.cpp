@@ -44,7 +44,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (inbox.empty() || inbox.front().bytes.size() > capacity)
+        {
             return false;
+        }
         size = static_cast<uint32_t>(inbox.front().bytes.size());
         std::copy(inbox.front().bytes.begin(), inbox.front().bytes.end(),
                   static_cast<uint8_t*>(buffer));
@@ -65,8 +67,12 @@ public:
     bool WaitPasses(int passes)
     {
         for (int i = 0; i < passes; ++i)
+        {
             if (!passEnded.Wait(5000))
+            {
                 return false;
+            }
+        }
         return true;
     }
 
@@ -130,7 +136,9 @@ TEST(SocketThreadTest, FloodIsReadInBoundedPassesIntoABoundedQueue)
     const PeerId flooder(12, 0x01100001u);
     const size_t floodSize = SocketThread::kMaxIncoming + 600;
     for (size_t i = 0; i < floodSize; ++i)
+    {
         platform.Queue({static_cast<uint8_t>(i)}, flooder);
+    }
     std::vector<QueuedPacket> batch;
     socket.ReadPass(batch);
     EXPECT_EQ(batch.size(), static_cast<size_t>(SocketThread::kMaxReadsPerPass));
@@ -143,7 +151,9 @@ TEST(SocketThreadTest, FloodIsReadInBoundedPassesIntoABoundedQueue)
     PacketBuffer packet;
     PeerId from;
     while (socket.ReceivePacket(packet, from))
+    {
         ++received;
+    }
     EXPECT_EQ(received, SocketThread::kMaxIncoming);
     EXPECT_EQ(socket.GetDroppedIncoming(),
               floodSize - SocketThread::kMaxReadsPerPass - SocketThread::kMaxIncoming);

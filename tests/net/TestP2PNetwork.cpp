@@ -16,7 +16,9 @@ uint32_t TestAuth::GetAuthSessionTicket(uint8_t* buffer, int32_t capacity, int32
 {
     length = 0;
     if (noTicket || capacity < 9)
+    {
         return m_nextHandle++;
+    }
     const uint64_t id = m_self.GetValue();
     std::memcpy(buffer, &id, 8);
     buffer[8] = forgeTicket ? 0 : kTicketSecret;
@@ -27,11 +29,15 @@ uint32_t TestAuth::GetAuthSessionTicket(uint8_t* buffer, int32_t capacity, int32
 int32_t TestAuth::BeginAuthSession(const uint8_t* ticket, int32_t length, const PeerId& peer)
 {
     if (length != 9)
+    {
         return 2;
+    }
     uint64_t id = 0;
     std::memcpy(&id, ticket, 8);
     if (id != peer.GetValue() || ticket[8] != kTicketSecret)
+    {
         return 1;
+    }
     pendingVerdicts.emplace_back(peer, verdict);
     return 0;
 }
@@ -48,7 +54,9 @@ TestP2PManager::~TestP2PManager() = default;
 bool TestP2PManager::ReceivePacket(PacketBuffer& frame, PeerId& sender)
 {
     if (!m_network.Take(m_self, frame, sender))
+    {
         return false;
+    }
     GetScrambler()->Revert(frame.data.data(), frame.length);
     return true;
 }
@@ -66,9 +74,13 @@ void TestP2PManager::ClosePeer(P2PConnectedClient& /*peer*/) {}
 void TestP2PNetwork::Deliver(const PeerId& from, const PeerId& to, const PacketBuffer& frame)
 {
     if (m_cut.contains(from.GetValue()) || m_cut.contains(to.GetValue()))
+    {
         return;
+    }
     if (m_lossPercent > 0 && static_cast<int32_t>(m_random.Next() % 100) < m_lossPercent)
+    {
         return;
+    }
     m_inboxes[to.GetValue()].push_back({from, frame});
 }
 
@@ -76,7 +88,9 @@ bool TestP2PNetwork::Take(const PeerId& to, PacketBuffer& frame, PeerId& from)
 {
     auto it = m_inboxes.find(to.GetValue());
     if (it == m_inboxes.end() || it->second.empty())
+    {
         return false;
+    }
     frame = it->second.front().frame;
     from = it->second.front().from;
     it->second.pop_front();
@@ -88,7 +102,9 @@ void TestP2PNetwork::DeliverVerdicts(const std::vector<TestP2PManager*>& manager
     for (TestP2PManager* checker : managers)
     {
         for (const auto& [user, verdict] : checker->GetAuth().pendingVerdicts)
+        {
             checker->OnValidateAuthTicketResponse(user, verdict);
+        }
         checker->GetAuth().pendingVerdicts.clear();
     }
 }

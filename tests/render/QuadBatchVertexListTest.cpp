@@ -44,7 +44,7 @@ public:
     LogCapture()
     {
         ResetLogForTesting();
-        OpenLogFile(m_dir.File("log.txt").c_str(), 2, kLogAll);
+        OpenLogFile(m_dir.File("log.txt").c_str(), kLogVerbose, kLogAll);
     }
     ~LogCapture() { ResetLogForTesting(); }
     std::string Text() const

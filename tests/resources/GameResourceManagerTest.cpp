@@ -7,8 +7,8 @@
 
 #include "FakeResource.h"
 #include "core/Log.h"
-#include "core/Timer.h"
 #include "resources/PreloadBatch.h"
+#include "support/TestClock.h"
 
 namespace restest
 {
@@ -38,20 +38,20 @@ int CountLogLines(const std::string& text)
 
 struct ManagerFixture : ::testing::Test
 {
-    // A frozen clock: any positive budget covers the whole queue, 0 none of it.
     ManagerFixture()
     {
-        SetClockForTesting(1000, 1000000);
         ResetLogForTesting();
         CreateLogHistory();
-        OpenLogFile("/dev/null", 2, kLogAll);
+        OpenLogFile("/dev/null", kLogVerbose, kLogAll);
     }
     ~ManagerFixture() override
     {
         DestroyLogHistory();
         ResetLogForTesting();
-        ResetClockForTesting();
     }
+
+    // A frozen clock: any positive budget covers the whole queue, 0 none of it.
+    fjtest::TestClock clock{1000};
 
     EngineModules modules;
     GameResourceManager manager{modules, &CreateFakeResource};

@@ -5,13 +5,13 @@
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "core/Timer.h"
 #include "render/Camera.h"
 #include "render/SceneLighting.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderProgram.h"
 #include "resources/ShaderResource.h"
 #include "support/ShaderWriter.h"
+#include "support/TestClock.h"
 
 namespace restest
 {
@@ -317,18 +317,17 @@ TEST(ShaderResource, ShaderWithoutPixelStageKeepsThePreviousPixelShader)
 TEST(ShaderResource, ShaderTimeWrapsAfterAThousandSeconds)
 {
     ShaderWorld s({ModelProgram()});
-    SetClockForTesting(0, 1000);
+    fjtest::TestClock clock(0);
     ShaderResource shader(&s.world.modules, 1, 0);
-    SetClockForTesting(500 * 1000, 1000);
+    clock.Set(500'000'000);
     shader.Begin();
     EXPECT_FLOAT_EQ(shader.GetShaderTime(), 500.0f);
-    SetClockForTesting(1001 * 1000, 1000);
+    clock.Set(1001'000'000);
     shader.Begin();
     EXPECT_FLOAT_EQ(shader.GetShaderTime(), 1001.0f);
-    SetClockForTesting(1003 * 1000, 1000);
+    clock.Set(1003'000'000);
     shader.Begin();
     EXPECT_FLOAT_EQ(shader.GetShaderTime(), 2.0f);
-    ResetClockForTesting();
 }
 
 } // namespace

@@ -41,7 +41,7 @@ bool ReportFmodError(Result result, const char* fileName, int number)
     {
         return true;
     }
-    Log(0, kLogAudio, "%s(%d): FMOD error: %s", fileName, number, audio::DescribeResult(result));
+    Log(kLogAlways, kLogAudio, "%s(%d): FMOD error: %s", fileName, number, audio::DescribeResult(result));
     return false;
 }
 
@@ -87,11 +87,11 @@ void FModSoundManager::Construct(const std::string& baseDirectory, audio::Output
     (registry ? registry : &localRegistry)->ListFiles(directory, "bank", 0, paths);
     if (paths.empty())
     {
-        Log(0, kLogAudio, "FMOD: No banks in %s; the game runs without sound", directory.c_str());
+        Log(kLogAlways, kLogAudio, "FMOD: No banks in %s; the game runs without sound", directory.c_str());
     }
     for (const std::string& path : paths)
     {
-        Log(1, kLogAudio, "FMOD: Loading bank %s", path.c_str());
+        Log(kLogInfo, kLogAudio, "FMOD: Loading bank %s", path.c_str());
         LoadBank(path);
     }
     BuildEventTable();
@@ -172,7 +172,7 @@ void FModSoundManager::AddEvent(audio::EventHandle event)
     if (m_eventTable.count(eventId) != 0)
     {
         // The first bank in load order keeps the event.
-        Log(0, kLogAudio, "FMOD Event found in multiple banks! %s", path);
+        Log(kLogAlways, kLogAudio, "FMOD Event found in multiple banks! %s", path);
         return;
     }
     FmodEventEntry entry;
@@ -196,7 +196,7 @@ const FmodEventEntry* FModSoundManager::LookUpEvent(uint32_t eventId, audio::Eve
     auto it = m_eventTable.find(eventId);
     if (it == m_eventTable.end())
     {
-        Log(2, kLogAudio, "FMOD Event 0x%X not found!", eventId);
+        Log(kLogVerbose, kLogAudio, "FMOD Event 0x%X not found!", eventId);
         return nullptr;
     }
     if (m_system->FindEvent(it->second.guid, &event) != Result::kOk)
@@ -264,7 +264,7 @@ void FModSoundManager::SpawnOneOff(const uint32_t& eventId, const Vector3* posit
         // silently.
         if (!position)
         {
-            Log(0, kLogAudio, "FMOD: Can't spawn looping sound %d as a one off!",
+            Log(kLogAlways, kLogAudio, "FMOD: Can't spawn looping sound %d as a one off!",
                 static_cast<int32_t>(eventId));
         }
         return;

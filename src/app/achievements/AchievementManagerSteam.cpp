@@ -122,12 +122,12 @@ void AchievementManagerSteam::OnUserStatsReceived(const online::StatsReceived& r
     }
     if (record.result == online::kResultOk)
     {
-        Log(1, kLogSteam, "Received stats and achievements from Steam.");
+        Log(kLogInfo, kLogSteam, "Received stats and achievements from Steam.");
         m_received = true;
         ReportEarlyProgress();
         return;
     }
-    Log(1, kLogSteam, "RequestStats - failed, %d", record.result);
+    Log(kLogInfo, kLogSteam, "RequestStats - failed, %d", record.result);
     if (!m_received && m_retries < kMaxStatsRetries)
     {
         ++m_retries;
@@ -143,17 +143,17 @@ void AchievementManagerSteam::OnUserStatsStored(const online::StatsStored& recor
     }
     if (record.result == online::kResultOk)
     {
-        Log(1, kLogSteam, "StoreStats - success");
+        Log(kLogInfo, kLogSteam, "StoreStats - success");
     }
     else if (record.result == online::kResultInvalidParam)
     {
         // Some values were rejected; the platform's copy is now the truth.
-        Log(1, kLogSteam, "StoreStats - some failed to validate");
+        Log(kLogInfo, kLogSteam, "StoreStats - some failed to validate");
         OnUserStatsReceived(online::StatsReceived{m_gameId, online::kResultOk, 0});
     }
     else
     {
-        Log(1, kLogSteam, "StoreStats - failed, %d", record.result);
+        Log(kLogInfo, kLogSteam, "StoreStats - failed, %d", record.result);
     }
 }
 
@@ -167,11 +167,11 @@ void AchievementManagerSteam::OnUserAchievementStored(const online::AchievementS
     std::copy(record.name, record.name + online::kMaxAchievementName, name);
     if (record.maxProgress != 0)
     {
-        Log(1, kLogSteam, "Achievement '%s' progress callback, (%u,%u)", name,
+        Log(kLogInfo, kLogSteam, "Achievement '%s' progress callback, (%u,%u)", name,
             record.currentProgress, record.maxProgress);
     }
     else
     {
-        Log(1, kLogSteam, "Achievement '%s' unlocked!", name);
+        Log(kLogInfo, kLogSteam, "Achievement '%s' unlocked!", name);
     }
 }

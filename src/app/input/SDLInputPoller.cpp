@@ -106,7 +106,7 @@ std::unique_ptr<SDLGameController> SDLGameController::Open(GamepadBackend& backe
     const int32_t instanceId = backend.GetInstanceId(joystick);
     GamepadDescription description;
     backend.Describe(controller, description);
-    Log(1, kLogSDL,
+    Log(kLogInfo, kLogSDL,
         "Gamepad Connected: %s \"%s\" instanceID:%d axes:%d buttons:%d hats:%d balls:%d",
         description.guid.c_str(), description.name.c_str(), instanceId, description.axes,
         description.buttons, description.hats, description.balls);
@@ -114,7 +114,7 @@ std::unique_ptr<SDLGameController> SDLGameController::Open(GamepadBackend& backe
     {
         backend.CloseJoystick(probe);
     }
-    Log(1, kLogSDL, "Mapped as \"%s\".", description.mapping.c_str());
+    Log(kLogInfo, kLogSDL, "Mapped as \"%s\".", description.mapping.c_str());
 
     GamepadHandle haptic = backend.OpenHaptic(joystick);
     if (haptic && !backend.InitRumble(haptic))
@@ -124,7 +124,7 @@ std::unique_ptr<SDLGameController> SDLGameController::Open(GamepadBackend& backe
     }
     if (haptic)
     {
-        Log(1, kLogSDL, "Haptic Enabled.");
+        Log(kLogInfo, kLogSDL, "Haptic Enabled.");
     }
     return std::unique_ptr<SDLGameController>(
         new SDLGameController(backend, controller, haptic, instanceId, inputId));
@@ -272,7 +272,7 @@ void SDLInputPoller::AddController(std::vector<InputEvent>& out)
             m_backend->CloseJoystick(probe);
             continue;
         }
-        Log(1, kLogSDL, "Game Controller with InputID %d Added.", pad->GetInputId());
+        Log(kLogInfo, kLogSDL, "Game Controller with InputID %d Added.", pad->GetInputId());
         const int32_t padInstanceId = pad->GetInstanceId();
         if (m_pads.count(padInstanceId) == 0)
         {
@@ -297,7 +297,7 @@ void SDLInputPoller::PollControllers(std::vector<InputEvent>& out, float dt)
         }
         out.emplace_back(InputEventType::DeviceRemoved, pad.GetInputId(),
                          ControllerButton::ButtonNone);
-        Log(1, kLogSDL, "Game Controller with InputID %d Removed.", pad.GetInputId());
+        Log(kLogInfo, kLogSDL, "Game Controller with InputID %d Removed.", pad.GetInputId());
         it = m_pads.erase(it);
     }
 }

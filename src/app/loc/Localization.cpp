@@ -91,11 +91,11 @@ bool Localization::Create(int languageIndex)
 {
     if (languageIndex != LanguageOrEnglish(languageIndex))
     {
-        Log(0, kLogLoc, "Language index %d is out of range; using English", languageIndex);
+        Log(kLogAlways, kLogLoc, "Language index %d is out of range; using English", languageIndex);
         languageIndex = 0;
     }
     g_instance.reset(new Localization());
-    Log(0, kLogLoc, "Localization Language: %s", kLanguages[languageIndex].name);
+    Log(kLogAlways, kLogLoc, "Localization Language: %s", kLanguages[languageIndex].name);
 
     char path[kBufferSize];
     std::snprintf(path, sizeof(path), "%s%s", kFilePrefix, kLanguages[languageIndex].file);

@@ -38,7 +38,7 @@ bool StringPool::Load(uint32_t fileId, const char* fontPrefix)
     }
     else
     {
-        Log(0, kLogLoc, "Localisation file %s does not start with LOCA; no strings loaded",
+        Log(kLogAlways, kLogLoc, "Localisation file %s does not start with LOCA; no strings loaded",
             ConsoleFileSystem::GetFilenameById(fileId) ? ConsoleFileSystem::GetFilenameById(fileId)
                                                        : "(unnamed)");
     }
@@ -70,7 +70,7 @@ bool StringPool::LoadBinary(const uint8_t* data, int32_t size, int32_t firstId, 
         if (reader.Failed())
         {
             // A record cut short by the end of the file is not a record.
-            Log(0, kLogLoc, "Localisation data ends inside a record; the rest is ignored");
+            Log(kLogAlways, kLogLoc, "Localisation data ends inside a record; the rest is ignored");
             break;
         }
         if (id >= firstId && id < endId)

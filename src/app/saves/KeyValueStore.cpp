@@ -62,7 +62,7 @@ KeyValueStore::~KeyValueStore()
     }
     if (drain && m_worker->IsRunning())
     {
-        Log(1, kLogKVS, "%s: writing %d queued saves before stopping", m_fileName.c_str(), queued);
+        Log(kLogInfo, kLogKVS, "%s: writing %d queued saves before stopping", m_fileName.c_str(), queued);
         m_wake.Signal();
         for (int wait = 0; wait < kDrainWaits; ++wait)
         {
@@ -84,7 +84,7 @@ KeyValueStore::~KeyValueStore()
     ScopedLock lock(m_requestMutex);
     if (!m_pending.empty())
     {
-        Log(0, kLogKVS, "%s: %d queued requests dropped at shutdown", m_fileName.c_str(),
+        Log(kLogAlways, kLogKVS, "%s: %d queued requests dropped at shutdown", m_fileName.c_str(),
             static_cast<int>(m_pending.size()));
     }
     m_pending.clear();
@@ -383,7 +383,7 @@ void KeyValueStore::LoadFile(KeyValueRequest& request)
     }
     else
     {
-        Log(0, kLogKVS, "%s is empty or could not be read whole", request.fileName.c_str());
+        Log(kLogAlways, kLogKVS, "%s is empty or could not be read whole", request.fileName.c_str());
     }
     if (request.status == kStatusLoadFailed)
     {
@@ -416,7 +416,7 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
 {
     if (bytes.size() < 4 || bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     {
-        Log(0, kLogKVS, "%s: a file of %llu bytes cannot be a save", fileName.c_str(),
+        Log(kLogAlways, kLogKVS, "%s: a file of %llu bytes cannot be a save", fileName.c_str(),
             static_cast<unsigned long long>(bytes.size()));
         return kStatusLoadFailed;
     }
@@ -429,16 +429,16 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     {
         if (declared < kMinBodySize)
         {
-            Log(0, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
+            Log(kLogAlways, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
         }
         else if (declared > kMaxBodySize)
         {
-            Log(0, kLogKVS, "%s: declared body size %d is above the %d a save may hold",
+            Log(kLogAlways, kLogKVS, "%s: declared body size %d is above the %d a save may hold",
                 fileName.c_str(), declared, kMaxBodySize);
         }
         else
         {
-            Log(2, kLogKVS,
+            Log(kLogVerbose, kLogKVS,
                 "Reading very large uncompressed size! uncompressed: %d, compressed: %d", declared,
                 compressed);
         }
@@ -451,7 +451,7 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
         uncompress(body.data(), &bodyLength, bytes.data() + 4, static_cast<uLong>(compressed));
     if (result == Z_MEM_ERROR || result == Z_BUF_ERROR)
     {
-        Log(2, kLogKVS, "Unable to decompress");
+        Log(kLogVerbose, kLogKVS, "Unable to decompress");
         return kStatusLoadFailed;
     }
     // A damaged stream leaves zeros behind what it produced; the CRC over the
@@ -460,7 +460,7 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     std::memcpy(body.data(), kIntegrityConstant, 4);
     if (Crc32(0, body.data(), static_cast<uint32_t>(body.size())) != stored)
     {
-        Log(2, kLogKVS, "CRC failed!");
+        Log(kLogVerbose, kLogKVS, "CRC failed!");
         return kStatusLoadFailed;
     }
 
@@ -470,7 +470,7 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     KeyValueData data;
     if (!data.Read(reader))
     {
-        Log(2, kLogKVS, "%s: the stored entries are damaged or of a newer version",
+        Log(kLogVerbose, kLogKVS, "%s: the stored entries are damaged or of a newer version",
             fileName.c_str());
         return kStatusLoadFailed;
     }
@@ -499,7 +499,7 @@ bool KeyValueStore::EncodeFile(const std::string& fileName, const KeyValueData& 
     if (bodyLength > kMaxBodySize)
     {
         // The reader would refuse it: keep the file as it was instead.
-        Log(0, kLogKVS, "ERROR: %s holds %d bytes, above the %d a save may hold", fileName.c_str(),
+        Log(kLogAlways, kLogKVS, "ERROR: %s holds %d bytes, above the %d a save may hold", fileName.c_str(),
             bodyLength, kMaxBodySize);
         return false;
     }
@@ -513,12 +513,12 @@ bool KeyValueStore::EncodeFile(const std::string& fileName, const KeyValueData& 
         compress(compressed.data(), &bound, body.GetBuffer(), static_cast<uLong>(bodyLength));
     if (result == Z_MEM_ERROR)
     {
-        Log(0, kLogKVS, "ERROR: Out of Memory while compressing KVS Data");
+        Log(kLogAlways, kLogKVS, "ERROR: Out of Memory while compressing KVS Data");
         return false;
     }
     if (result == Z_BUF_ERROR)
     {
-        Log(0, kLogKVS, "ERROR: Buffer Overflow while compressing");
+        Log(kLogAlways, kLogKVS, "ERROR: Buffer Overflow while compressing");
         return false;
     }
     out.assign(4 + bound, 0);

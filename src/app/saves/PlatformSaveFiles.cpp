@@ -33,7 +33,7 @@ void Platform::MountSaveGame(const std::string& preferenceDirectory)
     FileSourceRegistry* registry = GetFileSourceRegistry();
     if (!registry)
     {
-        Log(0, kLogFileSystem, "No file-source registry to mount %s on", kSaveGamePrefix);
+        Log(kLogAlways, kLogFileSystem, "No file-source registry to mount %s on", kSaveGamePrefix);
         return;
     }
     auto owned = std::make_unique<SaveFolderSource>(preferenceDirectory);
@@ -75,7 +75,7 @@ int32_t Platform::LoadSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
         length = stream->GetLength();
         if (length > kMaxSaveFileSize)
         {
-            Log(0, kLogGeneral, "%s is %d bytes, above the %d a save may hold; not read",
+            Log(kLogAlways, kLogGeneral, "%s is %d bytes, above the %d a save may hold; not read",
                 name.c_str(), length, kMaxSaveFileSize);
             out.clear();
             return kLoadShort;
@@ -89,7 +89,7 @@ int32_t Platform::LoadSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     }
     if (count == length && length > 0)
     {
-        Log(2, kLogGeneral, "Loaded %s of size %d", name.c_str(), count);
+        Log(kLogVerbose, kLogGeneral, "Loaded %s of size %d", name.c_str(), count);
         return kLoadComplete;
     }
     return kLoadShort;
@@ -102,13 +102,13 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     FileSourceRegistry* registry = GetFileSourceRegistry();
     if (!registry || !g_saveFolder)
     {
-        Log(0, kLogGeneral, "Cannot save %s: no save folder is mounted", name.c_str());
+        Log(kLogAlways, kLogGeneral, "Cannot save %s: no save folder is mounted", name.c_str());
         return kSaveNotOpened;
     }
     if (bytes.size() > static_cast<size_t>(kMaxSaveFileSize))
     {
         // It could never be read back: keep the old file instead.
-        Log(0, kLogGeneral, "Cannot save %s: %llu bytes is above the %d a save may hold",
+        Log(kLogAlways, kLogGeneral, "Cannot save %s: %llu bytes is above the %d a save may hold",
             name.c_str(), static_cast<unsigned long long>(bytes.size()), kMaxSaveFileSize);
         return kSaveNotOpened;
     }
@@ -124,7 +124,7 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     stream.reset();
     if (written != size)
     {
-        Log(0, kLogGeneral, "Saving %s wrote %d of %d bytes; the old file is kept", name.c_str(),
+        Log(kLogAlways, kLogGeneral, "Saving %s wrote %d of %d bytes; the old file is kept", name.c_str(),
             written, size);
         g_saveFolder->Remove(temporary);
         return kSaveShort;
@@ -135,11 +135,11 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     }
     if (!g_saveFolder->Replace(temporary, name))
     {
-        Log(0, kLogGeneral, "Saving %s: the new file could not replace the old one", name.c_str());
+        Log(kLogAlways, kLogGeneral, "Saving %s: the new file could not replace the old one", name.c_str());
         g_saveFolder->Remove(temporary);
         return kSaveNotOpened;
     }
-    Log(2, kLogGeneral, "Saved %s of size %d", name.c_str(), size);
+    Log(kLogVerbose, kLogGeneral, "Saved %s of size %d", name.c_str(), size);
     return kSaveComplete;
 }
 
@@ -148,7 +148,7 @@ bool Platform::MoveSaveFileAside(const std::string& name)
     std::lock_guard<std::mutex> lock(SaveFileMutex());
     if (!g_saveFolder)
     {
-        Log(0, kLogKVS, "The damaged save %s could not be moved aside", name.c_str());
+        Log(kLogAlways, kLogKVS, "The damaged save %s could not be moved aside", name.c_str());
         return false;
     }
     for (int copy = 1; copy <= kMaxDamagedCopies; ++copy)
@@ -161,17 +161,17 @@ bool Platform::MoveSaveFileAside(const std::string& name)
         switch (g_saveFolder->MoveUnlessTaken(name, aside))
         {
         case SaveFolderSource::MoveResult::Moved:
-            Log(0, kLogKVS, "The damaged save %s was moved aside to %s", name.c_str(),
+            Log(kLogAlways, kLogKVS, "The damaged save %s was moved aside to %s", name.c_str(),
                 aside.c_str());
             return true;
         case SaveFolderSource::MoveResult::Taken:
             continue;
         case SaveFolderSource::MoveResult::Failed:
-            Log(0, kLogKVS, "The damaged save %s could not be moved aside", name.c_str());
+            Log(kLogAlways, kLogKVS, "The damaged save %s could not be moved aside", name.c_str());
             return false;
         }
     }
-    Log(0, kLogKVS, "The damaged save %s stays in place: %d damaged copies are kept already",
+    Log(kLogAlways, kLogKVS, "The damaged save %s stays in place: %d damaged copies are kept already",
         name.c_str(), kMaxDamagedCopies);
     return false;
 }

@@ -114,7 +114,7 @@ bool Mixer::OpenDevice()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
-        Log(0, kLogAudio, "audio: no audio output (%s); running without sound", SDL_GetError());
+        Log(kLogAlways, kLogAudio, "audio: no audio output (%s); running without sound", SDL_GetError());
         return false;
     }
     m_audioSubsystem = true;
@@ -131,13 +131,13 @@ bool Mixer::OpenDevice()
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0)
     {
-        Log(0, kLogAudio, "audio: cannot open the output device (%s); running without sound",
+        Log(kLogAlways, kLogAudio, "audio: cannot open the output device (%s); running without sound",
             SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_audioSubsystem = false;
         return false;
     }
-    Log(1, kLogAudio, "audio: output through %s at %d Hz", SDL_GetCurrentAudioDriver(),
+    Log(kLogInfo, kLogAudio, "audio: output through %s at %d Hz", SDL_GetCurrentAudioDriver(),
         m_sampleRate);
     SDL_PauseAudioDevice(m_device, 0);
     return true;

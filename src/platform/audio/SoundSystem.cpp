@@ -231,27 +231,27 @@ Result SoundSystem::LoadBank(const char* path, uint32_t flags, BankHandle* out)
     // for the disk.
     if (os::DirectoryExists(path))
     {
-        Log(0, kLogAudio, "audio: cannot open bank %s", path);
+        Log(kLogAlways, kLogAudio, "audio: cannot open bank %s", path);
         return Result::kFileNotFound;
     }
     FileStream stream(path, FileStream::kModeRead);
     if (!stream.IsOpen())
     {
-        Log(0, kLogAudio, "audio: cannot open bank %s", path);
+        Log(kLogAlways, kLogAudio, "audio: cannot open bank %s", path);
         return Result::kFileNotFound;
     }
     int32_t length = stream.GetLength();
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(length, 0)));
     if (length < 0 || stream.Read(bytes.data(), 0, length) != length)
     {
-        Log(0, kLogAudio, "audio: bank %s refused: cannot be read", path);
+        Log(kLogAlways, kLogAudio, "audio: bank %s refused: cannot be read", path);
         return Result::kBadBank;
     }
     auto bank = std::make_unique<Bank>();
     std::string reason;
     if (!ReadBank(bytes.data(), bytes.size(), bank->contents, reason))
     {
-        Log(0, kLogAudio, "audio: bank %s refused: %s", path, reason.c_str());
+        Log(kLogAlways, kLogAudio, "audio: bank %s refused: %s", path, reason.c_str());
         return Result::kBadBank;
     }
     bank->file = path;

@@ -149,6 +149,11 @@ public:
     virtual Rect GetClientArea() = 0;
 };
 
+// The size of a back buffer for the window: a width or height of 0 takes the
+// client area's, at least 8 pixels, so that a minimised window still has a
+// buffer.
+void BackBufferSize(Window& window, uint32_t& width, uint32_t& height);
+
 class Display
 {
 public:
@@ -158,6 +163,11 @@ public:
     // the number copied.
     virtual bool ListDisplayModes(Format format, uint32_t flags, uint32_t& count,
                                   DisplayMode* modes) = 0;
+
+protected:
+    // The answer of ListDisplayModes from the modes found.
+    static void AnswerModes(const std::vector<DisplayMode>& found, uint32_t& count,
+                            DisplayMode* modes);
 };
 
 class SwapChain

@@ -45,6 +45,17 @@ enum class Format : uint32_t
 uint32_t FormatElementSize(Format format);
 bool IsBlockCompressed(Format format);
 
+// Sizes of mip chains, shared by the backends so that they accept and refuse
+// the same descriptions.
+// Levels of a full chain down to 1 x 1 (x 1).
+uint32_t FullMipCount(uint32_t width, uint32_t height, uint32_t depth = 1);
+// One side of a mip level: halved per level, never below 1.
+uint32_t MipSize(uint32_t size, uint32_t level);
+// Row pitch and row count of one packed mip level of a format (block rows for
+// block-compressed formats).
+void LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t& rowPitch,
+                 uint32_t& rows);
+
 // The feature levels a device can be created at, newest first.
 enum class FeatureLevel : uint32_t
 {
@@ -64,6 +75,11 @@ enum class Usage : uint32_t
     Dynamic = 2,   // CPU rewrites it through write-discard maps
     Staging = 3,
 };
+
+// Whether a usage goes with the CPU access flags and initial data given:
+// immutable needs data and no CPU access, dynamic needs write-only access,
+// default none.
+bool UsageAllowed(Usage usage, uint32_t cpuAccess, const void* initial);
 
 // What a resource may be bound as (bit set).
 enum BindFlags : uint32_t
@@ -260,6 +276,12 @@ struct BufferDesc
     uint32_t structureStride = 0;
 };
 
+struct SubresourceData;
+// Whether a buffer of this description (and initial data) can be made: a
+// size, a usage that goes with the access and data, and constant buffers in
+// whole 16-byte registers.
+bool BufferDescAllowed(const BufferDesc& desc, const SubresourceData* initial);
+
 // Initial contents of one subresource (one mip level). The pitches are the
 // distance in bytes between rows and between slices of the source data.
 struct SubresourceData
@@ -268,6 +290,12 @@ struct SubresourceData
     uint32_t rowPitch = 0;
     uint32_t slicePitch = 0;
 };
+
+// Copies `rows` rows of `rowBytes` (for each of `slices` slices) from source
+// data with its own pitches (0: tightly packed) into packed storage whose
+// slices lie `destSlicePitch` apart.
+void CopyRows(uint8_t* dest, const SubresourceData& source, uint32_t rowBytes, uint32_t rows,
+              uint32_t slices, uint32_t destSlicePitch);
 
 // Where a map placed a subresource's bytes.
 struct MappedData

@@ -17,75 +17,7 @@ constexpr uint32_t kMaxArraySize = 2048;
 constexpr uint32_t kMaxSlots = 128;
 constexpr uint32_t kMaxInputElements = 32;
 
-uint32_t FullMipCount(uint32_t width, uint32_t height, uint32_t depth = 1)
-{
-    uint32_t count = 1;
-    uint32_t largest = std::max({width, height, depth});
-    while (largest > 1)
-    {
-        largest /= 2;
-        ++count;
-    }
-    return count;
-}
-
-uint32_t MipSize(uint32_t size, uint32_t level)
-{
-    return std::max(size >> level, 1u);
-}
-
-// Copies rows of `rowBytes` from source data with its own pitch into packed
-// storage.
-void CopyRows(uint8_t* dest, const SubresourceData& source, uint32_t rowBytes, uint32_t rows,
-              uint32_t slices, uint32_t destSlicePitch)
-{
-    const auto* base = static_cast<const uint8_t*>(source.data);
-    const uint32_t rowPitch = source.rowPitch ? source.rowPitch : rowBytes;
-    const uint32_t slicePitch = source.slicePitch ? source.slicePitch : rowPitch * rows;
-    for (uint32_t z = 0; z < slices; ++z)
-    {
-        for (uint32_t y = 0; y < rows; ++y)
-        {
-            std::memcpy(dest + z * destSlicePitch + y * rowBytes,
-                        base + static_cast<size_t>(z) * slicePitch +
-                            static_cast<size_t>(y) * rowPitch,
-                        rowBytes);
-        }
-    }
-}
-
-bool UsageAllowed(Usage usage, uint32_t cpuAccess, const void* initial)
-{
-    switch (usage)
-    {
-    case Usage::Immutable:
-        return initial != nullptr && cpuAccess == 0;
-    case Usage::Dynamic:
-        return (cpuAccess & kCpuWrite) != 0 && (cpuAccess & kCpuRead) == 0;
-    case Usage::Default:
-        return cpuAccess == 0;
-    case Usage::Staging:
-        return true;
-    }
-    return false;
-}
-
 } // namespace
-
-void LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t& rowPitch, uint32_t& rows)
-{
-    const uint32_t size = FormatElementSize(format);
-    if (IsBlockCompressed(format))
-    {
-        rowPitch = std::max(1u, (width + 3) / 4) * size;
-        rows = std::max(1u, (height + 3) / 4);
-    }
-    else
-    {
-        rowPitch = width * size;
-        rows = height;
-    }
-}
 
 RecordingTexture::RecordingTexture(const TextureDesc& desc, const SubresourceData* initial)
     : Texture(desc)
@@ -256,13 +188,7 @@ Ref<Buffer> RecordingDevice::NewBuffer(const BufferDesc& desc, const Subresource
     {
         return nullptr;
     }
-    if (desc.byteWidth == 0 || !UsageAllowed(desc.usage, desc.cpuAccess, initial) ||
-        (initial && !initial->data))
-    {
-        return nullptr;
-    }
-    // Constant buffers are read in 16-byte registers.
-    if ((desc.bindFlags & kBindConstantBuffer) && desc.byteWidth % 16 != 0)
+    if (!BufferDescAllowed(desc, initial))
     {
         return nullptr;
     }

@@ -11,9 +11,6 @@ namespace gpu
 namespace
 {
 
-// A zero-sized client area (a minimised window) still gets a small buffer.
-constexpr uint32_t kMinBufferSize = 8;
-
 class RecordingMonitor : public Display
 {
 public:
@@ -36,15 +33,7 @@ public:
                 matching.push_back(mode);
             }
         }
-        if (!modes)
-        {
-            count = static_cast<uint32_t>(matching.size());
-        }
-        else
-        {
-            count = std::min(count, static_cast<uint32_t>(matching.size()));
-            std::copy_n(matching.begin(), count, modes);
-        }
+        AnswerModes(matching, count, modes);
         m_state->Log(Call{Op::ListDisplayModes,
                           {},
                           {static_cast<double>(format), static_cast<double>(flags),
@@ -134,12 +123,10 @@ RecordingSwapChain::RecordingSwapChain(std::shared_ptr<RecordingState> state,
 
 void RecordingSwapChain::MakeBuffers(uint32_t width, uint32_t height)
 {
-    const Rect client = m_desc.window->GetClientArea();
-    const auto clientWidth = static_cast<uint32_t>(std::max(client.right - client.left, 0));
-    const auto clientHeight = static_cast<uint32_t>(std::max(client.bottom - client.top, 0));
     TextureDesc desc;
-    desc.width = width ? width : std::max(clientWidth, kMinBufferSize);
-    desc.height = height ? height : std::max(clientHeight, kMinBufferSize);
+    desc.width = width;
+    desc.height = height;
+    BackBufferSize(*m_desc.window, desc.width, desc.height);
     desc.format = m_desc.format;
     desc.sampleCount = m_desc.sampleCount;
     desc.sampleQuality = m_desc.sampleQuality;

@@ -88,10 +88,6 @@ public:
     std::atomic<int> mapCount{0};
 };
 
-// Row pitch and row count of one mip level of a format.
-void LevelLayout(Format format, uint32_t width, uint32_t height, uint32_t& rowPitch,
-                 uint32_t& rows);
-
 class RecordingDevice : public Device
 {
 public:

@@ -1,9 +1,9 @@
 #include "platform/online/FriendsService.h"
 
+#include "platform/online/Backend.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
-#include "platform/online/LobbyDirectory.h"
 #include "platform/online/Settings.h"
 #include "platform/online/User.h"
 
@@ -23,8 +23,7 @@ const std::string& FriendsService::GetPersonaName() const
 
 std::string FriendsService::GetPersonaNameOf(uint64_t userId) const
 {
-    const User* other = m_hub.GetUser(userId);
-    return other ? other->GetPersonaName() : std::string();
+    return m_hub.GetBackend().GetPersonaName(m_user.GetId(), userId);
 }
 
 bool FriendsService::SetPersonaName(const std::string& name)
@@ -33,20 +32,20 @@ bool FriendsService::SetPersonaName(const std::string& name)
     if (clean.empty() || clean == m_user.m_personaName)
         return false;
     m_user.m_personaName = clean;
-    CallbackPump::Instance().Post(PersonaChanged{m_user.GetId(), kPersonaChangedName});
+    m_hub.GetBackend().PublishPersonaName(m_user);
     return true;
 }
 
 bool FriendsService::IsUserInLobby(uint64_t userId, uint64_t lobbyId) const
 {
-    return m_hub.GetLobbyDirectory().IsMember(lobbyId, userId);
+    return m_hub.GetBackend().IsUserInLobby(m_user.GetId(), userId, lobbyId);
 }
 
 void FriendsService::OpenInviteDialog(uint64_t lobbyId)
 {
     ++m_inviteDialogs;
     m_inviteDialogLobby = lobbyId;
-    Log(1, kLogSteam, "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
+    Log(kLogInfo, kLogSteam, "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
         static_cast<unsigned long long>(lobbyId));
 }
 
@@ -64,30 +63,24 @@ bool FriendsService::SetRichPresence(const char* key, const char* value)
         std::strlen(value) > kMaxPresenceValue)
         return false;
     if (value[0] == '\0')
-    {
         m_presence.erase(key);
-        return true;
-    }
-    auto it = m_presence.find(key);
-    if (it != m_presence.end())
-    {
-        it->second = value;
-        return true;
-    }
-    if (m_presence.size() >= kMaxPresenceKeys)
+    else if (m_presence.count(key) == 0 && m_presence.size() >= kMaxPresenceKeys)
         return false;
-    m_presence.emplace(key, value);
+    else
+        m_presence[key] = value;
+    m_hub.GetBackend().PublishPresence(m_user, key, value);
     return true;
 }
 
 std::string FriendsService::GetRichPresence(uint64_t userId, const char* key) const
 {
-    const User* other = m_hub.GetUser(userId);
-    if (!other || !key)
-        return std::string();
-    const std::map<std::string, std::string>& presence = other->GetFriends().m_presence;
-    auto it = presence.find(key);
-    return it == presence.end() ? std::string() : it->second;
+    return key ? m_hub.GetBackend().GetPresence(m_user.GetId(), userId, key) : std::string();
+}
+
+std::string FriendsService::GetOwnPresence(const std::string& key) const
+{
+    auto it = m_presence.find(key);
+    return it == m_presence.end() ? std::string() : it->second;
 }
 
 } // namespace online

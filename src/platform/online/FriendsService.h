@@ -3,8 +3,9 @@
 // membership test, the overlay's invite dialog and join requests, and rich
 // presence.
 //
-// In this stand-in every user of the hub is every other user's friend, so
-// persona changes reach everyone.
+// In this stand-in every user is every other user's friend, so persona
+// changes reach everyone: the hub's users, and in remote mode every user of
+// the lobby service.
 //
 // There is no overlay. OpenInviteDialog only records (and logs) that the
 // dialog was asked for; a test plays the user's choice with LobbyService::
@@ -59,6 +60,8 @@ public:
     bool SetRichPresence(const char* key, const char* value);
     // A user's value for `key`, "" when unset.
     std::string GetRichPresence(uint64_t userId, const char* key) const;
+    // This user's own value for `key`, "" when unset.
+    std::string GetOwnPresence(const std::string& key) const;
 
 private:
     Hub& m_hub;

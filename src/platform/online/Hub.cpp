@@ -2,9 +2,9 @@
 
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
-#include "platform/online/LobbyDirectory.h"
+#include "platform/online/LocalBackend.h"
 #include "platform/online/PeerService.h"
-#include "platform/online/TicketAuthority.h"
+#include "platform/online/RemoteBackend.h"
 #include "platform/online/User.h"
 
 #include "core/Log.h"
@@ -18,31 +18,53 @@ Hub* g_hub = nullptr;
 
 Hub::Hub(const Settings& settings) : m_settings(settings)
 {
-    m_lobbies = std::make_unique<LobbyDirectory>(*this);
-    m_tickets = std::make_unique<TicketAuthority>(*this);
+    if (m_settings.service.empty())
+    {
+        auto local = std::make_unique<LocalBackend>(*this);
+        m_local = local.get();
+        m_backend = std::move(local);
+    }
+    else
+    {
+        m_backend = std::make_unique<RemoteBackend>(*this, m_settings.service);
+    }
     auto local = std::make_unique<User>(*this, m_settings.userId, m_settings.personaName,
                                         m_settings.loggedOn);
     m_localUser = local.get();
-    if (m_localUser->IsLoggedOn())
-        m_transport.Attach(m_localUser->GetId());
     m_users.emplace(m_settings.userId, std::move(local));
     m_stats = std::make_unique<StatsService>(*this);
 }
 
-Hub::~Hub() = default;
+Hub::~Hub()
+{
+    // The users go before the backend that serves them, and leave it first.
+    for (auto& [id, user] : m_users)
+        m_backend->Dismiss(id);
+    m_users.clear();
+    m_localUser = nullptr;
+}
 
 bool Hub::Start(const Settings& settings)
 {
     Stop();
     if (!settings.clientRunning)
     {
-        Log(0, kLogSteam, "The online client is not running");
+        Log(kLogAlways, kLogSteam, "The online client is not running");
         return false;
     }
-    g_hub = new Hub(settings);
-    Log(1, kLogSteam, "Online user %llu \"%s\" %s",
+    auto hub = std::unique_ptr<Hub>(new Hub(settings));
+    if (!hub->m_backend->Admit(*hub->m_localUser))
+    {
+        Log(kLogAlways, kLogSteam, "The online service at %s did not admit user %llu",
+            settings.service.c_str(), static_cast<unsigned long long>(settings.userId));
+        hub->m_users.clear();
+        return false;
+    }
+    g_hub = hub.release();
+    Log(kLogInfo, kLogSteam, "Online user %llu \"%s\" %s%s%s",
         static_cast<unsigned long long>(settings.userId), settings.personaName.c_str(),
-        settings.loggedOn ? "logged on" : "not logged on");
+        settings.loggedOn ? "logged on" : "not logged on",
+        settings.service.empty() ? "" : " at the online service ", settings.service.c_str());
     return true;
 }
 
@@ -67,8 +89,7 @@ void Hub::RunCallbacks()
 
 void Hub::Serve()
 {
-    m_lobbies->Serve();
-    m_tickets->Serve();
+    m_backend->Serve();
     for (auto& [id, user] : m_users)
         user->GetPeers().Poll();
 }
@@ -78,10 +99,10 @@ User* Hub::AddUser(uint64_t userId, const std::string& personaName, bool loggedO
     if (userId == 0 || m_users.count(userId) != 0)
         return nullptr;
     auto user = std::make_unique<User>(*this, userId, SanitisePersonaName(personaName), loggedOn);
+    if (!m_backend->Admit(*user))
+        return nullptr;
     User* added = user.get();
     m_users.emplace(userId, std::move(user));
-    if (loggedOn)
-        m_transport.Attach(userId);
     return added;
 }
 
@@ -102,8 +123,7 @@ bool Hub::RemoveUser(uint64_t userId)
     auto it = m_users.find(userId);
     if (it == m_users.end() || it->second.get() == m_localUser)
         return false;
-    m_lobbies->ForgetUser(userId);
-    m_transport.Detach(userId);
+    m_backend->Dismiss(userId);
     m_users.erase(it);
     return true;
 }
@@ -115,19 +135,44 @@ const std::string& Hub::GetPersonaName() const
 
 void Hub::SetMiniDumpComment(const char* comment)
 {
-    Log(1, kLogSteam, "Crash dump comment: %s", comment ? comment : "");
+    Log(kLogInfo, kLogSteam, "Crash dump comment: %s", comment ? comment : "");
 }
 
 void Hub::WriteMiniDump(uint32_t exceptionCode, void* /*exceptionInfo*/, uint32_t buildId)
 {
-    Log(0, kLogSteam, "Crash dump requested for exception 0x%08X (build %u); none is written here",
+    Log(kLogAlways, kLogSteam, "Crash dump requested for exception 0x%08X (build %u); none is written here",
         exceptionCode, buildId);
 }
 
 std::string Hub::GetPersonaName(uint64_t userId) const
 {
     const User* user = GetUser(userId);
-    return user ? user->GetPersonaName() : std::string();
+    return user ? user->GetPersonaName() : m_backend->GetPersonaName(GetUserId(), userId);
+}
+
+PeerTransport& Hub::GetPeerTransport()
+{
+    return m_backend->GetTransport();
+}
+
+void Hub::SetPacketFaults(const PacketFaults& faults)
+{
+    m_backend->SetPacketFaults(faults);
+}
+
+InProcessTransport& Hub::GetTransport()
+{
+    return m_local->GetInProcessTransport();
+}
+
+LobbyDirectory& Hub::GetLobbyDirectory()
+{
+    return m_local->GetDirectory();
+}
+
+TicketAuthority& Hub::GetTicketAuthority()
+{
+    return m_local->GetTicketAuthority();
 }
 
 void Hub::Warn(int32_t severity, const char* text) const

@@ -13,6 +13,10 @@
 //   - lobbies are shared by the hub's users (LobbyService.h), peer packets
 //     go between them through a transport (PeerService.h, PeerTransport.h),
 //     tickets are sealed with a key drawn per hub (TicketService.h);
+//   - in remote mode (Settings::service names a lobby service, fjlobby)
+//     the lobbies, tickets, persona names and the directory of peers are
+//     the service's, shared with the users of other processes, and peer
+//     packets go straight between processes over UDP (RemoteBackend.h);
 //   - asynchronous requests (lobby search, create, join, ticket checks) are
 //     served at the start of each RunCallbacks, in the order made, and their
 //     answers delivered in that same run; nothing is delivered outside it;
@@ -20,7 +24,7 @@
 //     under the preference directory (see UserStats.h, StatsService.h);
 //   - a warning hook receives the stand-in's own warnings;
 //   - crash dumps are only logged.
-// What it does not do: talk to any server or other process.
+// What it does not do: reach the platform's own servers.
 //
 // Fault injection for tests: Script (search failure, create failure codes,
 // statistics answers) and SetPacketFaults (packet loss, duplication, lag and
@@ -30,6 +34,7 @@
 // PeerService.
 #include "platform/online/Callbacks.h"
 #include "platform/online/InProcessTransport.h"
+#include "platform/online/PacketFaults.h"
 #include "platform/online/Settings.h"
 #include "platform/online/StatsService.h"
 
@@ -41,7 +46,10 @@
 namespace online
 {
 
+class Backend;
 class LobbyDirectory;
+class LocalBackend;
+class PeerTransport;
 class TicketAuthority;
 class User;
 
@@ -69,7 +77,8 @@ public:
     };
 
     // Starts the process's hub (replacing any earlier one). False, with no
-    // hub, when the settings say the client is not running.
+    // hub, when the settings say the client is not running, or in remote
+    // mode when the service cannot be reached or refuses the user.
     static bool Start(const Settings& settings);
     // Stops the hub and drops everything still queued in the pump.
     static void Stop();
@@ -89,8 +98,9 @@ public:
     // --- Users.
     // The user of the settings.
     User& GetLocalUser() { return *m_localUser; }
-    // Adds a user beside the local one. Null when the id is 0 or taken.
-    // The persona name is sanitised as the settings' is.
+    // Adds a user beside the local one. Null when the id is 0 or taken (in
+    // remote mode: taken anywhere on the service, or refused by it). The
+    // persona name is sanitised as the settings' is.
     User* AddUser(uint64_t userId, const std::string& personaName, bool loggedOn = true);
     // Null for an id the hub does not serve.
     User* GetUser(uint64_t userId);
@@ -102,19 +112,23 @@ public:
     bool RemoveUser(uint64_t userId);
 
     // What carries the users' peer packets (PeerService sends through it).
-    PeerTransport& GetPeerTransport() { return m_transport; }
-    // The in-process transport: packet loss, duplication, lag and jitter,
-    // counters.
-    void SetPacketFaults(const PacketFaults& faults) { m_transport.SetFaults(faults); }
-    InProcessTransport& GetTransport() { return m_transport; }
+    PeerTransport& GetPeerTransport();
+    // Packet loss, duplication, lag and jitter for what this process sends.
+    void SetPacketFaults(const PacketFaults& faults);
+    // Whether the shared state lives in a lobby service (remote mode).
+    bool IsRemote() const { return m_local == nullptr; }
+    // The in-process transport and its counters (in-process mode only).
+    InProcessTransport& GetTransport();
 
     // Serves the queued asynchronous requests and takes arrived packets
     // (RunCallbacks does this before running the pump).
     void Serve();
 
     // Shared state behind the users' services.
-    LobbyDirectory& GetLobbyDirectory() { return *m_lobbies; }
-    TicketAuthority& GetTicketAuthority() { return *m_tickets; }
+    Backend& GetBackend() { return *m_backend; }
+    // The in-process state (in-process mode only).
+    LobbyDirectory& GetLobbyDirectory();
+    TicketAuthority& GetTicketAuthority();
 
     // --- The local user, as before several users existed.
     bool IsLoggedOn() const { return m_settings.loggedOn; }
@@ -145,10 +159,9 @@ private:
 
     Settings m_settings;
     Script m_script;
-    // Declared before the users, whose services use them.
-    InProcessTransport m_transport;
-    std::unique_ptr<LobbyDirectory> m_lobbies;
-    std::unique_ptr<TicketAuthority> m_tickets;
+    // Declared before the users, whose services use it.
+    std::unique_ptr<Backend> m_backend;
+    LocalBackend* m_local = nullptr;
     std::map<uint64_t, std::unique_ptr<User>> m_users;
     User* m_localUser = nullptr;
     std::unique_ptr<StatsService> m_stats;

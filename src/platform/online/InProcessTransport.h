@@ -1,22 +1,14 @@
 #pragma once
 // The transport of one process: datagrams go from one user of the hub to
 // another through per-receiver queues, with injected loss, duplication, lag
-// and jitter.
-//
-// A datagram sent at time t arrives at t + lag + a random share of the jitter
-// (the core clock, so tests move it with SetClockForTesting). Each one is
-// lost with the set probability; one that is not lost arrives a second time
-// with the duplication probability, the copy drawing its own jitter. Every
-// decision comes from a generator seeded from the faults, so runs repeat.
-// Without jitter, datagrams to one receiver arrive in the order sent; with
-// it, datagrams sent within the jitter of each other may arrive in either
-// order. At most kMaxInFlight datagrams travel to one receiver; more are
-// dropped and counted.
+// and jitter (PacketFaults.h). Each receiver is one path: without jitter its
+// datagrams arrive in the order sent. At most kMaxInFlight datagrams travel
+// to one receiver; more are dropped and counted.
 //
 // Every call takes the transport's lock.
+#include "platform/online/PacketFaults.h"
 #include "platform/online/PeerTransport.h"
 
-#include "core/Rng.h"
 #include "core/Thread.h"
 
 #include <cstddef>
@@ -26,28 +18,12 @@
 namespace online
 {
 
-struct PacketFaults
-{
-    // Probability, 0 to 1, that a datagram is lost.
-    float lossRate = 0.0f;
-    // Time a datagram takes to arrive.
-    uint64_t lagMicroseconds = 0;
-    // Seeds the loss, duplication and jitter decisions.
-    uint32_t seed = 1;
-    // Probability, 0 to 1, that a datagram that is not lost arrives twice.
-    float duplicateRate = 0.0f;
-    // Largest extra time, drawn anew for every copy, on top of the lag.
-    uint64_t jitterMicroseconds = 0;
-};
-
 class InProcessTransport : public PeerTransport
 {
 public:
     static constexpr size_t kMaxInFlight = 4096;
-    // Jitter beyond this (about 18 minutes) is cut to it.
-    static constexpr uint64_t kMaxJitterMicroseconds = (uint64_t{1} << 30) - 1;
+    static constexpr uint64_t kMaxJitterMicroseconds = FaultDice::kMaxJitterMicroseconds;
 
-    InProcessTransport();
 
     void Attach(uint64_t userId) override;
     void Detach(uint64_t userId) override;
@@ -75,15 +51,12 @@ private:
         uint64_t lastArrival = 0;
     };
 
-    // True with probability `rate`. Caller holds m_mutex.
-    bool Draw(float rate);
     // Queues one copy, or counts it as overflow. Caller holds m_mutex.
     void Enqueue(Queue& queue, uint64_t sendTime, const Datagram& datagram);
 
     mutable Mutex m_mutex;
     std::map<uint64_t, Queue> m_queues;
-    PacketFaults m_faults;
-    Rng m_rng;
+    FaultDice m_dice;
     uint64_t m_sent = 0;
     uint64_t m_lost = 0;
     uint64_t m_duplicated = 0;

@@ -2,7 +2,8 @@
 // One user's lobby calls: search, create, join, leave, members, owner, lobby
 // and member data, member limit, type and joinable flag, invites.
 //
-// Lobbies live in the hub (LobbyDirectory) and are shared by all its users.
+// Lobbies live in the hub's backend (Backend.h): in this process, shared by
+// the hub's users, or in a lobby service shared with other processes.
 // Search, create and join are asynchronous: the call only queues a request
 // and returns its handle; the hub serves queued requests, in the order they
 // were made by all users, at the start of the next pump run (Hub::
@@ -44,6 +45,7 @@
 //
 // Main thread only.
 #include "platform/online/CallbackPump.h"
+#include "platform/online/LobbyBook.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,45 +58,16 @@ namespace online
 class Hub;
 class User;
 
-constexpr int32_t kLobbyPrivate = 0;
-constexpr int32_t kLobbyFriendsOnly = 1;
-constexpr int32_t kLobbyPublic = 2;
-
-// Filter comparisons: how the lobby's value relates to the filter's.
-constexpr int32_t kCompareAtMost = -2;
-constexpr int32_t kCompareBelow = -1;
-constexpr int32_t kCompareEqual = 0;
-constexpr int32_t kCompareAbove = 1;
-constexpr int32_t kCompareAtLeast = 2;
-constexpr int32_t kCompareNotEqual = 3;
-
-// One search filter, as queued with a search request.
-struct LobbyFilter
-{
-    enum class Kind
-    {
-        String,
-        Number,
-        NearValue,
-        SlotsAvailable,
-    };
-    Kind kind = Kind::String;
-    std::string key;
-    std::string text;
-    int32_t number = 0;
-    int32_t comparison = kCompareEqual;
-};
-
 class LobbyService
 {
 public:
-    static constexpr int32_t kMaxMembers = 250;
-    static constexpr size_t kMaxKeyLength = 255;
-    static constexpr size_t kMaxValueLength = 8192;
-    static constexpr size_t kMaxKeys = 64;
-    static constexpr uint32_t kMaxResults = 50;
+    static constexpr int32_t kMaxMembers = LobbyBook::kMaxMembers;
+    static constexpr size_t kMaxKeyLength = LobbyBook::kMaxKeyLength;
+    static constexpr size_t kMaxValueLength = LobbyBook::kMaxValueLength;
+    static constexpr size_t kMaxKeys = LobbyBook::kMaxKeys;
+    static constexpr uint32_t kMaxResults = LobbyBook::kMaxResults;
     // Filters beyond this many for one search are ignored.
-    static constexpr size_t kMaxFilters = 32;
+    static constexpr size_t kMaxFilters = LobbyBook::kMaxFilters;
 
     LobbyService(Hub& hub, User& user);
 
@@ -154,11 +127,14 @@ public:
     // private.
     bool InviteUser(uint64_t lobbyId, uint64_t inviteeId);
 
-    // The hub's answer to this user's search (LobbyDirectory only).
+    // The hub's answer to this user's search (the hub's backend only).
     void SetSearchResults(std::vector<uint64_t> lobbies) { m_results = std::move(lobbies); }
 
 private:
     void AddFilter(LobbyFilter filter);
+    // What this user may see of the lobby's membership (empty unless a
+    // member).
+    LobbyMembers Members(uint64_t lobbyId) const;
 
     Hub& m_hub;
     User& m_user;

@@ -9,8 +9,9 @@
 // them (and everything else queued from that user) and forgets the session,
 // so the next packet asks again. AcceptSession may also come first.
 //
-// Delivery. Packets travel through the hub's PeerTransport: in one process
-// with the loss, duplication, lag and jitter set by Hub::SetPacketFaults (time
+// Delivery. Packets travel through the hub's PeerTransport (in one process,
+// or over UDP in remote mode) with the loss, duplication, lag and jitter set
+// by Hub::SetPacketFaults (time
 // is measured on the core clock, so tests move it with SetClockForTesting). A
 // packet is readable once it has arrived; without jitter, packets from one
 // sender arrive in the order sent. Sending to a user the transport cannot reach (not on the hub, or

@@ -2,10 +2,10 @@
 // What carries peer packets between users: the seam below PeerService.
 //
 // Sessions, queue bounds and callbacks are PeerService's business; a
-// transport only moves datagrams, unreliably. The hub uses the in-process
-// transport (InProcessTransport.h), which hands packets from one user's
-// service to another's within the process; a transport that carries them
-// between processes implements the same calls.
+// transport only moves datagrams, unreliably. The in-process hub uses
+// InProcessTransport.h, which hands packets from one user's service to
+// another's within the process; in remote mode UdpTransport.h carries them
+// between processes.
 //
 // Every call is safe from any thread.
 #include <cstdint>

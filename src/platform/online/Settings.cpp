@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -75,7 +76,7 @@ void ReadSettingsFile(Settings& settings, const std::string& path)
         ++lineNumber;
         if (line.size() > kMaxLine)
         {
-            Log(0, kLogSteam, "%s line %d is too long; ignored", path.c_str(), lineNumber);
+            Log(kLogAlways, kLogSteam, "%s line %d is too long; ignored", path.c_str(), lineNumber);
             continue;
         }
         const size_t comment = line.find('#');
@@ -87,7 +88,7 @@ void ReadSettingsFile(Settings& settings, const std::string& path)
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
         {
-            Log(0, kLogSteam, "%s line %d has no '='; ignored", path.c_str(), lineNumber);
+            Log(kLogAlways, kLogSteam, "%s line %d has no '='; ignored", path.c_str(), lineNumber);
             continue;
         }
         ApplySetting(settings, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)),
@@ -108,6 +109,7 @@ void ReadEnvironment(Settings& settings)
         {"FJ_ONLINE_USER_ID", "user_id"},
         {"FJ_ONLINE_PERSONA_NAME", "persona_name"},
         {"FJ_ONLINE_APP_ID", "app_id"},
+        {"FJ_ONLINE_SERVICE", "service"},
     };
     for (const Variable& variable : variables)
     {
@@ -123,6 +125,45 @@ bool ParseUserId(const std::string& text, uint64_t& out)
     if (!ParseDecimal(text, value) || value == 0)
         return false;
     out = value;
+    return true;
+}
+
+bool ParseServiceAddress(const std::string& text, uint32_t& address, uint16_t& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string host = text.substr(0, colon);
+    uint64_t number = 0;
+    if (!ParseDecimal(text.substr(colon + 1), number) || number == 0 || number > 65535)
+        return false;
+    uint32_t parts[4] = {};
+    if (host == "localhost")
+    {
+        parts[0] = 127;
+        parts[3] = 1;
+    }
+    else
+    {
+        size_t at = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const size_t end = i < 3 ? host.find('.', at) : host.size();
+            uint64_t part = 0;
+            if (end == std::string::npos || end - at > 3 ||
+                !ParseDecimal(host.substr(at, end - at), part) || part > 255)
+                return false;
+            parts[i] = static_cast<uint32_t>(part);
+            at = end + 1;
+        }
+    }
+    const uint32_t hostOrder = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
+    // Network byte order, as a socket address holds it.
+    const uint8_t bytes[4] = {static_cast<uint8_t>(hostOrder >> 24),
+                              static_cast<uint8_t>(hostOrder >> 16),
+                              static_cast<uint8_t>(hostOrder >> 8), static_cast<uint8_t>(hostOrder)};
+    std::memcpy(&address, bytes, sizeof(address));
+    port = static_cast<uint16_t>(number);
     return true;
 }
 
@@ -171,13 +212,21 @@ bool ApplySetting(Settings& settings, const std::string& key, const std::string&
         if (accepted)
             settings.appId = static_cast<uint32_t>(appId);
     }
+    else if (key == "service")
+    {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        accepted = value.empty() || ParseServiceAddress(value, address, port);
+        if (accepted)
+            settings.service = value;
+    }
     else
     {
-        Log(0, kLogSteam, "%s: unknown online setting \"%s\"; ignored", source, key.c_str());
+        Log(kLogAlways, kLogSteam, "%s: unknown online setting \"%s\"; ignored", source, key.c_str());
         return false;
     }
     if (!accepted)
-        Log(0, kLogSteam, "%s: value \"%s\" refused for %s", source, value.c_str(), key.c_str());
+        Log(kLogAlways, kLogSteam, "%s: value \"%s\" refused for %s", source, value.c_str(), key.c_str());
     return accepted;
 }
 

@@ -3,18 +3,20 @@
 //
 // These are settings, not secrets. They come from, in order of precedence:
 //   1. environment variables FJ_ONLINE_CLIENT_RUNNING, FJ_ONLINE_LOGGED_ON
-//      ("0" or "1"), FJ_ONLINE_USER_ID (decimal), FJ_ONLINE_PERSONA_NAME and
-//      FJ_ONLINE_APP_ID (decimal);
+//      ("0" or "1"), FJ_ONLINE_USER_ID (decimal), FJ_ONLINE_PERSONA_NAME,
+//      FJ_ONLINE_APP_ID (decimal) and FJ_ONLINE_SERVICE (host:port);
 //   2. the file "online_user.cfg" in the preference directory, one
 //      "key = value" per line with the keys client_running, logged_on,
-//      user_id, persona_name and app_id ('#' starts a comment);
+//      user_id, persona_name, app_id and service ('#' starts a comment);
 //   3. defaults: running, logged on, an id derived from the operating
 //      system's user name (stable across runs; an individual account id of
 //      the shape the networking code accepts), that name as the persona name.
 // A user id must be 1 to 20 digits, fit 64 bits and not be 0; anything else
 // is logged and ignored. The id names the user's folder, so only digits ever
 // reach a path. Persona names lose control characters and keep at most 64
-// bytes.
+// bytes. A service is an IPv4 address in dotted digits or "localhost", a
+// colon and a port of 1 to 65535; an empty value means none (the hub then
+// serves its users in process).
 #include <cstdint>
 #include <string>
 
@@ -31,6 +33,8 @@ struct Settings
     uint64_t userId = 0;
     std::string personaName;
     uint32_t appId = kDefaultAppId;
+    // The lobby service to use ("127.0.0.1:27100"), empty for none.
+    std::string service;
     // Where the users' statistics are kept (ending with '/'); empty keeps
     // them in memory only.
     std::string preferenceDirectory;
@@ -51,6 +55,10 @@ bool ParseUserId(const std::string& text, uint64_t& out);
 // The stable id and name used when no setting gives them.
 uint64_t DeriveUserId(const std::string& osUserName);
 std::string GetOsUserName();
+
+// Splits "host:port" as the service setting takes it: `address` is the IPv4
+// address in network byte order, `port` in host order.
+bool ParseServiceAddress(const std::string& text, uint32_t& address, uint16_t& port);
 
 // Control characters dropped, cut to kMaxPersonaName bytes.
 std::string SanitisePersonaName(const std::string& name);

@@ -3,8 +3,10 @@
 // one a peer handed over.
 //
 // A ticket is opaque bytes (at most kMaxTicketSize) bound to the user who
-// issued it and sealed with a key the hub draws at random when it starts, so
-// a ticket cannot be made or altered without the hub. Checking is
+// issued it and sealed with a key drawn at random by whoever keeps the
+// tickets (the hub, or in remote mode the lobby service), so a ticket cannot
+// be made or altered without it, and is checked for any process that uses
+// the same keeper. Checking is
 // asynchronous: BeginCheck only looks at the ticket's shape and queues the
 // check; the verdict arrives as TicketCheckResult, addressed to the checking
 // user, in the next pump run. A ticket is refused when
@@ -13,7 +15,7 @@
 //   - its issuer cancelled it before the check (kTicketCancelled);
 //   - another user already checked it: a ticket is good for one checker,
 //     which may check it again (kTicketAlreadyUsed);
-//   - its issuer is no longer on the hub or not logged on
+//   - its issuer is no longer on the hub (or the service) or not logged on
 //     (kTicketIssuerOffline).
 //
 // Tickets and the key are never logged.
@@ -41,7 +43,7 @@ public:
 
     // Writes a new ticket into `buffer` and its length into `length`.
     // kNoTicket (length 0) when not logged on, `capacity` is too small, or
-    // the user already holds TicketAuthority::kMaxLiveTickets live tickets.
+    // the user already holds TicketBook::kMaxLiveTickets live tickets.
     TicketHandle IssueTicket(void* buffer, uint32_t capacity, uint32_t& length);
     // Withdraws a ticket of this user; checks not yet answered will refuse it.
     void CancelTicket(TicketHandle handle);
@@ -55,7 +57,7 @@ public:
 
     bool IsChecking(uint64_t userId) const { return m_checking.count(userId) != 0; }
     // Whether check `checkId` for `userId` is still the open one, so that
-    // the verdict of a check closed early is not delivered (TicketAuthority).
+    // the verdict of a check closed early is not delivered (the backend).
     bool IsCheckOpen(uint64_t userId, uint64_t checkId) const;
 
 private:

@@ -109,19 +109,19 @@ bool UserStats::Load(const std::string& path)
     const std::streamoff size = file.tellg();
     if (size < 0 || size > kMaxFileSize)
     {
-        Log(0, kLogSteam, "Statistics file %s is unreadable or too large; not read", path.c_str());
+        Log(kLogAlways, kLogSteam, "Statistics file %s is unreadable or too large; not read", path.c_str());
         return false;
     }
     file.seekg(0, std::ios::beg);
     std::string text(static_cast<size_t>(size), '\0');
     if (!file.read(text.data(), size))
     {
-        Log(0, kLogSteam, "Statistics file %s could not be read", path.c_str());
+        Log(kLogAlways, kLogSteam, "Statistics file %s could not be read", path.c_str());
         return false;
     }
     m_skippedLines = Parse(text);
     if (m_skippedLines > 0)
-        Log(0, kLogSteam, "Statistics file %s: %d damaged lines skipped", path.c_str(),
+        Log(kLogAlways, kLogSteam, "Statistics file %s: %d damaged lines skipped", path.c_str(),
             m_skippedLines);
     return true;
 }
@@ -134,7 +134,7 @@ bool UserStats::Save(const std::string& path) const
         const std::string text = Format();
         if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())))
         {
-            Log(0, kLogSteam, "Statistics file %s could not be written", temporary.c_str());
+            Log(kLogAlways, kLogSteam, "Statistics file %s could not be written", temporary.c_str());
             return false;
         }
         file.flush();
@@ -144,7 +144,7 @@ bool UserStats::Save(const std::string& path) const
     SyncFile(temporary);
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
     {
-        Log(0, kLogSteam, "Statistics file %s could not replace %s", temporary.c_str(),
+        Log(kLogAlways, kLogSteam, "Statistics file %s could not replace %s", temporary.c_str(),
             path.c_str());
         std::remove(temporary.c_str());
         return false;

@@ -2,7 +2,7 @@
 
 #include "InputEventMatchers.h"
 #include "ScriptedGamepadBackend.h"
-#include "TestClock.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class InputManagerTest : public testing::Test
 protected:
     std::vector<InputEvent> Collect(InputManager& manager, double seconds = 0.016)
     {
-        m_clock.Advance(seconds);
+        m_clock.AdvanceSeconds(seconds);
         std::vector<InputEvent> events;
         manager.CollectEvents(events);
         return events;

@@ -1,7 +1,7 @@
 #include "app/input/KeyboardDevice.h"
 
 #include "InputEventMatchers.h"
-#include "TestClock.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
 
     Strings Collect(double seconds)
     {
-        m_clock.Advance(seconds);
+        m_clock.AdvanceSeconds(seconds);
         std::vector<InputEvent> events;
         m_keyboard.Update(events);
         return Describe(events);

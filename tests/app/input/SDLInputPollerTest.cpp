@@ -2,7 +2,7 @@
 
 #include "InputEventMatchers.h"
 #include "ScriptedGamepadBackend.h"
-#include "TestClock.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class SDLInputPollerTest : public testing::Test
 protected:
     Strings Poll(double seconds = 0.016)
     {
-        m_clock.Advance(seconds);
+        m_clock.AdvanceSeconds(seconds);
         std::vector<InputEvent> events;
         m_poller.Poll(events);
         return Describe(events);

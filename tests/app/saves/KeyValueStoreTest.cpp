@@ -473,7 +473,7 @@ TEST_F(KeyValueStoreTest, ALoadQueuedBehindASaveReadsWhatTheSaveWrote)
 TEST_F(KeyValueStoreTest, DestructionWritesTheSavesStillQueued)
 {
     ResetLogForTesting();
-    OpenLogFile(m_prefs.File("Log.txt").c_str(), 1, kLogAll);
+    OpenLogFile(m_prefs.File("Log.txt").c_str(), kLogInfo, kLogAll);
     fjtest::DiskGate& gate = MountGate();
     auto store = OpenLoaded(KeyValueStore::kStatusNoFile);
     store->EnsureUserLoaded(kUser + 1);

@@ -10,9 +10,16 @@ namespace
 {
 using namespace online;
 
-using FriendsServiceTest = fjtest::HubFixture;
+// Every test runs twice: names and invites in process, and in a lobby
+// service.
+class FriendsServiceTest : public testing::WithParamInterface<fjtest::Backend>,
+                           public fjtest::HubFixture
+{
+protected:
+    FriendsServiceTest() : HubFixture(GetParam()) {}
+};
 
-TEST_F(FriendsServiceTest, PersonaNamesAndTheirChangesReachEveryone)
+TEST_P(FriendsServiceTest, PersonaNamesAndTheirChangesReachEveryone)
 {
     FriendsService& friends = b->GetFriends();
     EXPECT_EQ(friends.GetPersonaName(), "Bjorn");
@@ -34,7 +41,7 @@ TEST_F(FriendsServiceTest, PersonaNamesAndTheirChangesReachEveryone)
     }
 }
 
-TEST_F(FriendsServiceTest, InvitesAndJoinRequestsGoToTheInviteeOnly)
+TEST_P(FriendsServiceTest, InvitesAndJoinRequestsGoToTheInviteeOnly)
 {
     const uint64_t lobby = Create(*a, *inboxA, kLobbyPrivate);
     EXPECT_TRUE(a->GetFriends().IsUserInLobby(kA, lobby));
@@ -68,7 +75,7 @@ TEST_F(FriendsServiceTest, InvitesAndJoinRequestsGoToTheInviteeOnly)
     EXPECT_EQ(Join(*c, *inboxC, lobby), kEnterNotAllowed);
 }
 
-TEST_F(FriendsServiceTest, RichPresenceKeepsItsBounds)
+TEST_P(FriendsServiceTest, RichPresenceKeepsItsBounds)
 {
     FriendsService& friends = a->GetFriends();
     EXPECT_TRUE(friends.SetRichPresence("status", "In the overworld"));
@@ -90,5 +97,9 @@ TEST_F(FriendsServiceTest, RichPresenceKeepsItsBounds)
     EXPECT_FALSE(friends.SetRichPresence("one more", "v"));
     EXPECT_TRUE(friends.SetRichPresence("k0", "changed"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, FriendsServiceTest,
+                         testing::Values(fjtest::Backend::InProcess, fjtest::Backend::Remote),
+                         fjtest::BackendName());
 
 } // namespace

@@ -2,22 +2,50 @@
 // A hub serving three users (A, the local user, and B and C beside it), each
 // with an inbox that records what the pump delivers to that user, and a
 // fixed clock that the tests move by hand.
+//
+// The hub keeps its state in process, or (Backend::Remote) uses a lobby
+// service that the fixture runs on a thread of its own on a loopback port,
+// so one test body can hold both to the same rules.
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
+#include "platform/online/LobbyDirectory.h"
+#include "platform/online/LobbyServer.h"
 #include "platform/online/LobbyService.h"
 #include "platform/online/User.h"
 
-#include "core/Timer.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace fjtest
 {
+
+// Where a test's hub keeps lobbies, tickets and names.
+enum class Backend
+{
+    InProcess,
+    Remote,
+};
+
+inline std::ostream& operator<<(std::ostream& out, Backend backend)
+{
+    return out << (backend == Backend::InProcess ? "InProcess" : "Remote");
+}
+
+// Names value-parameterised instances after their backend.
+struct BackendName
+{
+    template <typename Info> std::string operator()(const Info& info) const
+    {
+        return info.param == Backend::InProcess ? "InProcess" : "Remote";
+    }
+};
 
 // Everything one user hears, by kind, plus the answers to the calls it
 // watches.
@@ -117,13 +145,18 @@ protected:
     static constexpr uint64_t kC = 0x0110000100000303ull;
     static constexpr uint64_t kNobody = 0x0110000100000999ull;
 
-    HubFixture()
+    explicit HubFixture(Backend backend = Backend::InProcess)
     {
-        m_now = 1000000;
-        SetClockForTesting(m_now, 1000000);
         online::Settings settings;
         settings.userId = kA;
         settings.personaName = "Astrid";
+        if (backend == Backend::Remote)
+        {
+            service = std::make_unique<online::LobbyServer>();
+            EXPECT_TRUE(service->Listen("127.0.0.1", 0));
+            service->StartThread();
+            settings.service = service->GetEndpoint();
+        }
         EXPECT_TRUE(online::Hub::Start(settings));
         hub = online::Hub::Get();
         a = &hub->GetLocalUser();
@@ -139,15 +172,31 @@ protected:
         inboxB.reset();
         inboxC.reset();
         online::Hub::Stop();
-        ResetClockForTesting();
+        service.reset();
+    }
+
+    // Lobbies that exist, wherever they are kept.
+    size_t LobbyCount()
+    {
+        if (!service)
+            return hub->GetLobbyDirectory().GetLobbyCount();
+        return service->WithCore([](online::ServiceCore& core) { return core.GetLobbyCount(); });
+    }
+    // A moderator takes a member out.
+    bool RemoveMember(uint64_t lobbyId, uint64_t memberId)
+    {
+        if (!service)
+            return hub->GetLobbyDirectory().RemoveMember(lobbyId, memberId);
+        const bool removed = service->WithCore([&](online::ServiceCore& core)
+                                               { return core.RemoveMember(lobbyId, memberId); });
+        // Any call through the hub makes its next pump ask the service for
+        // everything up to now, so the moderator's news arrives in it.
+        hub->GetPersonaName(kNobody);
+        return removed;
     }
 
     void Pump() { online::Hub::RunCallbacks(); }
-    void AdvanceMicroseconds(uint64_t microseconds)
-    {
-        m_now += microseconds;
-        SetClockForTesting(m_now, 1000000);
-    }
+    void AdvanceMicroseconds(uint64_t microseconds) { m_clock.Advance(microseconds); }
     void ClearInboxes()
     {
         inboxA->Clear();
@@ -177,6 +226,8 @@ protected:
         return inbox.enters.empty() ? 0 : inbox.enters[0].response;
     }
 
+    // The lobby service of a remote test (null in process).
+    std::unique_ptr<online::LobbyServer> service;
     online::Hub* hub = nullptr;
     online::User* a = nullptr;
     online::User* b = nullptr;
@@ -186,7 +237,7 @@ protected:
     std::unique_ptr<Inbox> inboxC;
 
 private:
-    uint64_t m_now = 0;
+    TestClock m_clock;
 };
 
 } // namespace fjtest

@@ -2,7 +2,7 @@
 // beside loss and lag, all repeatable for one seed.
 #include "platform/online/InProcessTransport.h"
 
-#include "core/Timer.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,8 @@ constexpr uint64_t kTo = 2;
 class InProcessTransportTest : public ::testing::Test
 {
 protected:
-    InProcessTransportTest()
-    {
-        SetTime(1'000'000);
-        transport.Attach(kTo);
-    }
-    ~InProcessTransportTest() override { ResetClockForTesting(); }
+    InProcessTransportTest() { transport.Attach(kTo); }
 
-    void SetTime(uint64_t microseconds)
-    {
-        now = microseconds;
-        SetClockForTesting(now, 1'000'000);
-    }
     void Send(uint32_t number)
     {
         transport.Send(kFrom, kTo, reinterpret_cast<const uint8_t*>(&number), sizeof(number));
@@ -65,28 +55,28 @@ protected:
     std::vector<Arrival> Run(const PacketFaults& faults, uint32_t count)
     {
         transport.SetFaults(faults);
-        const uint64_t start = now;
+        const uint64_t start = clock.Now();
         std::vector<Arrival> arrivals;
         auto collect = [&]
         {
             for (uint32_t number : Take())
-                arrivals.push_back({number, start + number * 1000, now});
+                arrivals.push_back({number, start + number * 1000, clock.Now()});
         };
         for (uint32_t i = 0; i < count; ++i)
         {
             Send(i);
             collect();
-            SetTime(now + 1000);
+            clock.Advance(1000);
         }
         for (int i = 0; i < 2000; ++i)
         {
             collect();
-            SetTime(now + 1000);
+            clock.Advance(1000);
         }
         return arrivals;
     }
 
-    uint64_t now = 0;
+    fjtest::TestClock clock;
     InProcessTransport transport;
 };
 
@@ -148,9 +138,9 @@ TEST_F(InProcessTransportTest, WithoutJitterTheOrderSentHoldsEvenWhenTheLagShrin
     Send(1);
     transport.SetFaults(PacketFaults{0.0f, 10'000, 1});
     Send(2);
-    SetTime(now + 10'000);
+    clock.Advance(10'000);
     EXPECT_TRUE(Take().empty());
-    SetTime(now + 40'000);
+    clock.Advance(40'000);
     EXPECT_EQ(Take(), (std::vector<uint32_t>{1, 2}));
 }
 
@@ -162,7 +152,7 @@ TEST_F(InProcessTransportTest, OutOfRangeSettingsAreCut)
     faults.jitterMicroseconds = UINT64_MAX;
     transport.SetFaults(faults);
     Send(5);
-    SetTime(now + InProcessTransport::kMaxJitterMicroseconds);
+    clock.Advance(InProcessTransport::kMaxJitterMicroseconds);
     EXPECT_EQ(Take(), (std::vector<uint32_t>{5, 5}));
     EXPECT_EQ(transport.GetLostCount(), 0u);
 }

@@ -13,9 +13,13 @@ namespace
 {
 using namespace online;
 
-class LobbyServiceTest : public fjtest::HubFixture
+// Every test runs twice: lobbies in process, and in a lobby service.
+class LobbyServiceTest : public testing::WithParamInterface<fjtest::Backend>,
+                         public fjtest::HubFixture
 {
 protected:
+    LobbyServiceTest() : HubFixture(GetParam()) {}
+
     // A public lobby of `owner` with the given data.
     uint64_t Make(User& owner, fjtest::Inbox& inbox,
                   const std::vector<std::pair<std::string, std::string>>& data, int32_t limit = 4)
@@ -43,11 +47,11 @@ protected:
     }
 };
 
-TEST_F(LobbyServiceTest, CreationIsAnsweredInsideThePumpWithTheCreatorAsOwner)
+TEST_P(LobbyServiceTest, CreationIsAnsweredInsideThePumpWithTheCreatorAsOwner)
 {
     LobbyService& lobbies = a->GetLobbies();
     inboxA->WatchCreate(lobbies.CreateLobby(kLobbyFriendsOnly, 3));
-    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 0u);
+    EXPECT_EQ(LobbyCount(), 0u);
     EXPECT_TRUE(inboxA->creates.empty());
 
     Pump();
@@ -66,7 +70,7 @@ TEST_F(LobbyServiceTest, CreationIsAnsweredInsideThePumpWithTheCreatorAsOwner)
     EXPECT_EQ(inboxB->Count(), 0u);
 }
 
-TEST_F(LobbyServiceTest, CreationFailuresCarryTheirCodes)
+TEST_P(LobbyServiceTest, CreationFailuresCarryTheirCodes)
 {
     User* offline = hub->AddUser(fjtest::HubFixture::kNobody, "Offline", false);
     fjtest::Inbox inboxOffline(kNobody);
@@ -100,10 +104,10 @@ TEST_F(LobbyServiceTest, CreationFailuresCarryTheirCodes)
         EXPECT_EQ(test.inbox->creates[0].result, test.expected) << test.limit;
         EXPECT_EQ(test.inbox->creates[0].lobbyId, 0u);
     }
-    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 0u);
+    EXPECT_EQ(LobbyCount(), 0u);
 }
 
-TEST_F(LobbyServiceTest, SearchFindsPublicJoinableLobbiesWithRoomOnly)
+TEST_P(LobbyServiceTest, SearchFindsPublicJoinableLobbiesWithRoomOnly)
 {
     const uint64_t open = Create(*a, *inboxA, kLobbyPublic, 4);
     Create(*a, *inboxA, kLobbyFriendsOnly, 4);
@@ -122,7 +126,7 @@ TEST_F(LobbyServiceTest, SearchFindsPublicJoinableLobbiesWithRoomOnly)
     EXPECT_EQ(Search([](LobbyService&) {}), (std::vector<uint64_t>{open, closed, full, later}));
 }
 
-TEST_F(LobbyServiceTest, SearchFiltersCompareTheLobbysValueWithTheFilters)
+TEST_P(LobbyServiceTest, SearchFiltersCompareTheLobbysValueWithTheFilters)
 {
     const uint64_t l1 = Make(*a, *inboxA, {{"version", "Build 1.2"}, {"level", "3"}});
     const uint64_t l2 = Make(*a, *inboxA, {{"version", "Build 1.3"}, {"level", "7"}});
@@ -182,7 +186,7 @@ TEST_F(LobbyServiceTest, SearchFiltersCompareTheLobbysValueWithTheFilters)
     EXPECT_EQ(Search([](LobbyService&) {}), (Ids{l1, l2, l3, l4, l5}));
 }
 
-TEST_F(LobbyServiceTest, SlotsAvailableCountsFreeMemberSlots)
+TEST_P(LobbyServiceTest, SlotsAvailableCountsFreeMemberSlots)
 {
     const uint64_t roomy = Create(*a, *inboxA, kLobbyPublic, 4);
     const uint64_t tight = Create(*b, *inboxB, kLobbyPublic, 3);
@@ -193,7 +197,7 @@ TEST_F(LobbyServiceTest, SlotsAvailableCountsFreeMemberSlots)
               (std::vector<uint64_t>{roomy, tight}));
 }
 
-TEST_F(LobbyServiceTest, SearchResultsAreCappedAndOnlyReadableAfterTheAnswer)
+TEST_P(LobbyServiceTest, SearchResultsAreCappedAndOnlyReadableAfterTheAnswer)
 {
     for (uint32_t i = 0; i < LobbyService::kMaxResults + 5; ++i)
         Create(*a, *inboxA, kLobbyPublic, 4);
@@ -217,7 +221,7 @@ TEST_F(LobbyServiceTest, SearchResultsAreCappedAndOnlyReadableAfterTheAnswer)
     EXPECT_EQ(lobbies.GetLobbyByIndex(0), 0u);
 }
 
-TEST_F(LobbyServiceTest, JoinAnswersByTheLobbysState)
+TEST_P(LobbyServiceTest, JoinAnswersByTheLobbysState)
 {
     const uint64_t open = Create(*a, *inboxA, kLobbyPublic, 2);
     const uint64_t friends = Create(*a, *inboxA, kLobbyFriendsOnly, 4);
@@ -252,7 +256,7 @@ TEST_F(LobbyServiceTest, JoinAnswersByTheLobbysState)
     EXPECT_TRUE(inboxB->members.empty());
 }
 
-TEST_F(LobbyServiceTest, RequestsAreServedInTheOrderTheyWereMade)
+TEST_P(LobbyServiceTest, RequestsAreServedInTheOrderTheyWereMade)
 {
     const uint64_t lobby = Create(*a, *inboxA, kLobbyPublic, 2);
     // Both ask for the last slot before the pump; the earlier asker gets it.
@@ -265,7 +269,7 @@ TEST_F(LobbyServiceTest, RequestsAreServedInTheOrderTheyWereMade)
     EXPECT_EQ(inboxB->enters[0].response, kEnterFull);
 }
 
-TEST_F(LobbyServiceTest, WhenTheOwnerLeavesTheEarliestMemberTakesOver)
+TEST_P(LobbyServiceTest, WhenTheOwnerLeavesTheEarliestMemberTakesOver)
 {
     const uint64_t lobby = Create(*a, *inboxA);
     Join(*b, *inboxB, lobby);
@@ -293,7 +297,7 @@ TEST_F(LobbyServiceTest, WhenTheOwnerLeavesTheEarliestMemberTakesOver)
     // The last one out closes the lobby.
     b->GetLobbies().LeaveLobby(lobby);
     c->GetLobbies().LeaveLobby(lobby);
-    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 0u);
+    EXPECT_EQ(LobbyCount(), 0u);
     Pump();
     ClearInboxes();
     EXPECT_TRUE(c->GetLobbies().RequestLobbyData(lobby));
@@ -302,7 +306,7 @@ TEST_F(LobbyServiceTest, WhenTheOwnerLeavesTheEarliestMemberTakesOver)
     EXPECT_EQ(inboxC->data[0].success, 0);
 }
 
-TEST_F(LobbyServiceTest, AUserLeavingTheHubLeavesItsLobbiesAsDisconnected)
+TEST_P(LobbyServiceTest, AUserLeavingTheHubLeavesItsLobbiesAsDisconnected)
 {
     const uint64_t lobby = Create(*b, *inboxB);
     Join(*a, *inboxA, lobby);
@@ -316,13 +320,13 @@ TEST_F(LobbyServiceTest, AUserLeavingTheHubLeavesItsLobbiesAsDisconnected)
     EXPECT_EQ(a->GetLobbies().GetOwner(lobby), kA);
 }
 
-TEST_F(LobbyServiceTest, ARemovedMemberIsToldSo)
+TEST_P(LobbyServiceTest, ARemovedMemberIsToldSo)
 {
     const uint64_t lobby = Create(*a, *inboxA);
     Join(*b, *inboxB, lobby);
     ClearInboxes();
-    EXPECT_TRUE(hub->GetLobbyDirectory().RemoveMember(lobby, kB));
-    EXPECT_FALSE(hub->GetLobbyDirectory().RemoveMember(lobby, kB));
+    EXPECT_TRUE(RemoveMember(lobby, kB));
+    EXPECT_FALSE(RemoveMember(lobby, kB));
     Pump();
     ASSERT_EQ(inboxB->removed.size(), 1u);
     EXPECT_EQ(inboxB->removed[0].lobbyId, lobby);
@@ -330,7 +334,7 @@ TEST_F(LobbyServiceTest, ARemovedMemberIsToldSo)
     EXPECT_EQ(inboxA->members[0].changes, kMemberRemoved);
 }
 
-TEST_F(LobbyServiceTest, LobbyDataIsTheOwnersToWriteAndAnyonesToRead)
+TEST_P(LobbyServiceTest, LobbyDataIsTheOwnersToWriteAndAnyonesToRead)
 {
     const uint64_t lobby = Create(*a, *inboxA);
     Join(*b, *inboxB, lobby);
@@ -376,7 +380,7 @@ TEST_F(LobbyServiceTest, LobbyDataIsTheOwnersToWriteAndAnyonesToRead)
     EXPECT_TRUE(owner.SetLobbyData(lobby, "key3", "2")); // existing keys still change
 }
 
-TEST_F(LobbyServiceTest, MemberDataIsEachMembersOwn)
+TEST_P(LobbyServiceTest, MemberDataIsEachMembersOwn)
 {
     const uint64_t lobby = Create(*a, *inboxA);
     Join(*b, *inboxB, lobby);
@@ -400,7 +404,7 @@ TEST_F(LobbyServiceTest, MemberDataIsEachMembersOwn)
     EXPECT_FALSE(a->GetLobbies().GetMemberData(lobby, kB, "class", value));
 }
 
-TEST_F(LobbyServiceTest, OnlyTheOwnerChangesLimitTypeAndJoinable)
+TEST_P(LobbyServiceTest, OnlyTheOwnerChangesLimitTypeAndJoinable)
 {
     const uint64_t lobby = Create(*a, *inboxA, kLobbyPublic, 3);
     Join(*b, *inboxB, lobby);
@@ -425,12 +429,16 @@ TEST_F(LobbyServiceTest, OnlyTheOwnerChangesLimitTypeAndJoinable)
     EXPECT_EQ(Join(*c, *inboxC, lobby), kEnterOk);
 }
 
-TEST_F(LobbyServiceTest, NothingIsAskedOfAUserWhoIsNotLoggedOn)
+TEST_P(LobbyServiceTest, NothingIsAskedOfAUserWhoIsNotLoggedOn)
 {
     User* offline = hub->AddUser(kNobody, "Offline", false);
     EXPECT_EQ(offline->GetLobbies().RequestLobbyList(), kNoCall);
     EXPECT_FALSE(offline->GetLobbies().RequestLobbyData(LobbyDirectory::kLobbyIdBase | 1));
     EXPECT_FALSE(a->GetLobbies().RequestLobbyData(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, LobbyServiceTest,
+                         testing::Values(fjtest::Backend::InProcess, fjtest::Backend::Remote),
+                         fjtest::BackendName());
 
 } // namespace

@@ -12,9 +12,13 @@ namespace
 {
 using namespace online;
 
-class TicketServiceTest : public fjtest::HubFixture
+// Every test runs twice: tickets sealed in process, and by a lobby service.
+class TicketServiceTest : public testing::WithParamInterface<fjtest::Backend>,
+                         public fjtest::HubFixture
 {
 protected:
+    TicketServiceTest() : HubFixture(GetParam()) {}
+
     struct Ticket
     {
         TicketHandle handle = kNoTicket;
@@ -51,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(TicketServiceTest, AGoodTicketIsJudgedInsideThePumpForTheCheckerOnly)
+TEST_P(TicketServiceTest, AGoodTicketIsJudgedInsideThePumpForTheCheckerOnly)
 {
     const Ticket ticket = Issue(*a);
     ASSERT_NE(ticket.handle, kNoTicket);
@@ -74,7 +78,7 @@ TEST_F(TicketServiceTest, AGoodTicketIsJudgedInsideThePumpForTheCheckerOnly)
     EXPECT_NE(Issue(*a).bytes, ticket.bytes);
 }
 
-TEST_F(TicketServiceTest, ForgedMisusedCancelledAndStaleTicketsAreRefused)
+TEST_P(TicketServiceTest, ForgedMisusedCancelledAndStaleTicketsAreRefused)
 {
     const Ticket ticket = Issue(*a);
     struct Case
@@ -128,7 +132,7 @@ TEST_F(TicketServiceTest, ForgedMisusedCancelledAndStaleTicketsAreRefused)
     EXPECT_EQ(Verdict(*b, *inboxB, orphan.bytes, kC), kTicketIssuerOffline);
 }
 
-TEST_F(TicketServiceTest, ATicketFromAnEarlierHubIsRefused)
+TEST_P(TicketServiceTest, ATicketSealedByAnEarlierKeeperIsRefused)
 {
     const Ticket ticket = Issue(*a);
     inboxA.reset();
@@ -136,6 +140,15 @@ TEST_F(TicketServiceTest, ATicketFromAnEarlierHubIsRefused)
     inboxC.reset();
     online::Settings settings;
     settings.userId = kA;
+    if (service)
+    {
+        // A new service draws a new key.
+        Hub::Stop();
+        service = std::make_unique<online::LobbyServer>();
+        ASSERT_TRUE(service->Listen("127.0.0.1", 0));
+        service->StartThread();
+        settings.service = service->GetEndpoint();
+    }
     ASSERT_TRUE(Hub::Start(settings)); // a new hub draws a new key
     hub = Hub::Get();
     User* checker = hub->AddUser(kB, "Bjorn");
@@ -143,7 +156,7 @@ TEST_F(TicketServiceTest, ATicketFromAnEarlierHubIsRefused)
     EXPECT_EQ(Verdict(*checker, *inboxB, ticket.bytes, kA), kTicketInvalid);
 }
 
-TEST_F(TicketServiceTest, BeginCheckTakesOnlyTicketShapedBytesOnceAtATime)
+TEST_P(TicketServiceTest, BeginCheckTakesOnlyTicketShapedBytesOnceAtATime)
 {
     const Ticket ticket = Issue(*a);
     ASSERT_FALSE(ticket.bytes.empty());
@@ -174,7 +187,7 @@ TEST_F(TicketServiceTest, BeginCheckTakesOnlyTicketShapedBytesOnceAtATime)
     EXPECT_EQ(inboxB->verdicts.size(), 1u);
 }
 
-TEST_F(TicketServiceTest, IssuingNeedsRoomALogonAndFewerThanTheLiveLimit)
+TEST_P(TicketServiceTest, IssuingNeedsRoomALogonAndFewerThanTheLiveLimit)
 {
     std::vector<uint8_t> buffer(TicketAuthority::kTicketSize);
     uint32_t length = 99;
@@ -210,5 +223,9 @@ TEST(SipHash24Test, MatchesThePublishedVectors)
     EXPECT_EQ(SipHash24(k0, k1, message, 15), 0xA129CA6149BE45E5ull);
     EXPECT_EQ(SipHash24(k0, k1, message, 63), 0x958A324CEB064572ull);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TicketServiceTest,
+                         testing::Values(fjtest::Backend::InProcess, fjtest::Backend::Remote),
+                         fjtest::BackendName());
 
 } // namespace

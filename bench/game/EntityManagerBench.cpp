@@ -1,0 +1,306 @@
+// One entity-manager step of a level's worth of entities built from fixture
+// templates loaded through the template loader: 4 players and 30 enemies, and
+// the same with 300 entities, so that the growth per entity shows. The
+// extensions are light stand-ins (no AI exists yet); every entity plays a
+// lifetime event with a running effect, a colour entry and a sound, so the
+// event players and their commands are part of the step.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/PhysicsBody.h"
+#include "render/commands/RenderBuffer.h"
+#include "support/ArchiveWriter.h"
+#include "support/EntityFileWriter.h"
+#include "support/FakeEntityWorld.h"
+#include "support/MemoryArchive.h"
+
+namespace
+{
+
+// Counts the commands and hands out ids, nothing more.
+class CountingBuffer : public RenderBuffer
+{
+public:
+    int64_t commands = 0;
+
+    void PushPreloadResourceMessage(ObjectId, uint32_t, int32_t) override { ++commands; }
+    ObjectId PushSpawnVisFXMessage(ObjectId, uint32_t, const Matrix&, const Vector3&, const Matrix&,
+                                   const Vector3&, float) override
+    {
+        return Next();
+    }
+    void PushSpawnOneOffVisFXMessage(ObjectId, uint32_t, const Matrix&, const Vector3&,
+                                     const Matrix&, const Vector3&, float) override
+    {
+        ++commands;
+    }
+    void PushUpdateVisFXMessage(ObjectId, ObjectId, const Matrix&, const Vector3&, const Matrix&,
+                                const Vector3&, float) override
+    {
+        ++commands;
+    }
+    void PushRemoveVisFXMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawn3DCueMessage(uint32_t, const Vector3&, const Vector3&, float) override
+    {
+        return Next();
+    }
+    ObjectId PushSpawn2DCueMessage(uint32_t, float) override { return Next(); }
+    void PushSpawnOneOff3DCueMessage(uint32_t, const Vector3&, const Vector3&, float) override
+    {
+        Next();
+    }
+    void PushSpawnOneOff2DCueMessage(uint32_t, float) override { Next(); }
+    void PushUpdate3DCueMessage(ObjectId, const Vector3&, const Vector3&, float) override
+    {
+        ++commands;
+    }
+    void PushUpdate2DCueMessage(ObjectId, float) override { ++commands; }
+    void PushRemove3DCueMessage(ObjectId) override { ++commands; }
+    void PushRemove2DCueMessage(ObjectId) override { ++commands; }
+    ObjectId PushSpawnCameraShakeMessage(ObjectId, const Vector3&, float, float) override
+    {
+        return Next();
+    }
+    void PushSpawnOneOffCameraShakeMessage(ObjectId, const Vector3&, float, float) override
+    {
+        ++commands;
+    }
+    void PushUpdateCameraShakeMessage(ObjectId, ObjectId, const Vector3&, float, float) override
+    {
+        ++commands;
+    }
+    void PushRemoveCameraShakeMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnChromaticAberrationMessage(ObjectId, const Vector3&, float, float) override
+    {
+        return Next();
+    }
+    void PushSpawnOneOffChromaticAberrationMessage(ObjectId, const Vector3&, float, float) override
+    {
+        ++commands;
+    }
+    void PushUpdateChromaticAberrationMessage(ObjectId, ObjectId, const Vector3&, float,
+                                              float) override
+    {
+        ++commands;
+    }
+    void PushRemoveChromaticAberrationMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnSpriteMessage(ObjectId, uint32_t, const Matrix&, const Color&) override
+    {
+        return Next();
+    }
+    ObjectId PushSpawnOneOffSpriteMessage(ObjectId, uint32_t, const Matrix&, const Color&) override
+    {
+        return Next();
+    }
+    void PushSetSpriteAnimationMessage(ObjectId, ObjectId, uint32_t, float) override { ++commands; }
+    void PushUpdateSpriteMessage(ObjectId, ObjectId, const Matrix&, const Color&) override
+    {
+        ++commands;
+    }
+    void PushSetSpriteTimeMessage(ObjectId, ObjectId, float) override { ++commands; }
+    void PushRemoveSpriteMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnPuppetMessage(ObjectId, uint32_t, const Matrix&, const Color&, const Color&,
+                                    float, uint32_t) override
+    {
+        return Next();
+    }
+    ObjectId PushSpawnOneOffPuppetMessage(ObjectId, uint32_t, const Matrix&, const Color&,
+                                          const Color&, float, uint32_t) override
+    {
+        return Next();
+    }
+    void PushSetPuppetAnimationMessage(ObjectId, ObjectId, uint32_t, uint32_t, float,
+                                       uint32_t) override
+    {
+        ++commands;
+    }
+    void PushUpdatePuppetMessage(ObjectId, ObjectId, const Matrix&, const Color&, const Color&,
+                                 float) override
+    {
+        ++commands;
+    }
+    void PushSetPuppetTimeMessage(ObjectId, ObjectId, float, uint32_t) override { ++commands; }
+    void PushRemovePuppetMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnOmniLightMessage(ObjectId, const Vector3&, const Color&, float, float,
+                                       float) override
+    {
+        return Next();
+    }
+    void PushUpdateOmniLightMessage(ObjectId, ObjectId, const Vector3&, const Color&, float, float,
+                                    float) override
+    {
+        ++commands;
+    }
+    void PushRemoveOmniLightMessage(ObjectId, ObjectId) override { ++commands; }
+
+private:
+    ObjectId Next()
+    {
+        ++commands;
+        return ObjectId(++m_nextId);
+    }
+    uint32_t m_nextId = 0;
+};
+
+// A light extension: it moves its entity a little along x and reads the
+// controller input, as the movement code will.
+class BenchExtension : public EntityExtension
+{
+public:
+    using EntityExtension::EntityExtension;
+    void Update(ObjectId, RenderBuffer&, const GameCamera*) override
+    {
+        Entity& entity = *GetEntity();
+        Vector3 position = entity.GetPosition();
+        position.x += entity.GetInput().GetMoveVector(true).x * (1.0f / 60.0f) + 0.001f;
+        entity.SetPosition(position);
+    }
+    bool ListensToEvents() const override { return GetType() == ExtensionType::Health; }
+};
+
+class BenchTemplate : public EntityExtensionTemplate, public PhysicsBodyShape
+{
+public:
+    explicit BenchTemplate(int32_t type) : EntityExtensionTemplate(type) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<BenchExtension>(GetType(), &entity, this));
+    }
+    void Load(BinaryReader& reader, ITemplateLoader&) override
+    {
+        m_halfWidth = reader.ReadSingle();
+    }
+    float GetHalfWidth() const override { return m_halfWidth; }
+    float GetBodyHeight() const override { return 1.5f; }
+
+private:
+    float m_halfWidth = 0.5f;
+};
+
+template <int32_t Type> std::unique_ptr<EntityExtensionTemplate> CreateBench()
+{
+    return std::make_unique<BenchTemplate>(Type);
+}
+
+std::vector<uint8_t> Float(float value)
+{
+    fjtest::ByteBuilder out;
+    out.F32(value);
+    return out.Get();
+}
+
+std::vector<uint8_t> EntityFile(int32_t kind)
+{
+    fjtest::EntityRecord record;
+    record.kind = kind;
+    record.extensions = {{1, Float(0)}, {2, Float(0.5f)}, {6, Float(0)}};
+    if (kind == EntityKind::Player)
+    {
+        record.extensions.push_back({80, Float(0)});
+    }
+    record.events =
+        fjtest::EventContainerWriter(6)
+            .Event(1, {fjtest::VisFXAction(1, "DATA:VisFX\\Aura.visfx"),
+                       fjtest::ColorAction("COLO", 1, 0.5f, fjtest::ConstantFloatCurve(0.3f),
+                                           fjtest::ConstantColorCurve(1, 0.5f, 0.5f, 1)),
+                       fjtest::SoundAction(1, "event:/enemies/shared/idle_loop", true)})
+            .Build();
+    return fjtest::BuildEntityFile(record);
+}
+
+// One level's worth: the fixture templates through the loader, then the
+// entities spawned and stepped once so that every lifetime event runs.
+struct Level
+{
+    explicit Level(int32_t entityCount)
+    {
+        for (int32_t type : {1, 2, 6, 80})
+        {
+            RegisterExtensionTemplate(type, CreatorOf(type));
+        }
+        fjtest::ArchiveWriter writer;
+        writer.AddStored("Entities/Player.entity", EntityFile(EntityKind::Player));
+        writer.AddStored("Entities/Grunt.entity", EntityFile(EntityKind::Enemy));
+        archive = std::make_unique<fjtest::MemoryArchive>(writer.Build());
+        archive->Init();
+        loader = std::make_unique<GameTemplateLoader>(archive.get());
+        context.world = &world;
+        context.templateLoader = loader.get();
+        manager = std::make_unique<EntityManager>(&world, &context);
+        const EntityTemplate* player =
+            GetEntityTemplate(*loader, fjtest::FileIdOf("DATA:Entities\\Player.entity"));
+        const EntityTemplate* grunt =
+            GetEntityTemplate(*loader, fjtest::FileIdOf("DATA:Entities\\Grunt.entity"));
+        uint16_t id = 0;
+        for (int32_t i = 0; i < entityCount; ++i)
+        {
+            const Vector3 at{static_cast<float>(i % 40) * 0.7f, static_cast<float>(i % 4) * 2.0f,
+                             0.0f};
+            manager->SpawnEntity(id, i < 4 ? player : grunt, at);
+        }
+        manager->Update(ObjectId(1), buffer, nullptr);
+    }
+    ~Level()
+    {
+        manager->RemoveAll(ObjectId(1), buffer);
+        manager.reset();
+        loader.reset();
+        archive.reset();
+        ShutdownFileSystem();
+        for (int32_t type : {1, 2, 6, 80})
+        {
+            RegisterExtensionTemplate(type, nullptr);
+        }
+    }
+
+    static ExtensionTemplateCreator CreatorOf(int32_t type)
+    {
+        switch (type)
+        {
+        case 1:
+            return &CreateBench<1>;
+        case 2:
+            return &CreateBench<2>;
+        case 6:
+            return &CreateBench<6>;
+        default:
+            return &CreateBench<80>;
+        }
+    }
+
+    fjtest::FakeEntityWorld world;
+    SimulationContext context;
+    std::unique_ptr<fjtest::MemoryArchive> archive;
+    std::unique_ptr<GameTemplateLoader> loader;
+    std::unique_ptr<EntityManager> manager;
+    CountingBuffer buffer;
+};
+
+void BM_EntityManagerStep(benchmark::State& state)
+{
+    const int32_t entities = static_cast<int32_t>(state.range(0));
+    Level level(entities);
+    for (auto _ : state)
+    {
+        level.manager->Update(ObjectId(1), level.buffer, nullptr);
+        benchmark::DoNotOptimize(level.buffer.commands);
+    }
+    state.counters["entities"] = entities;
+    // Seconds per entity per step.
+    state.counters["per_entity"] = benchmark::Counter(
+        static_cast<double>(entities),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// 4 players and 30 enemies; then 4 players and 296 enemies.
+BENCHMARK(BM_EntityManagerStep)->Arg(34)->Arg(300);
+
+} // namespace

@@ -1,0 +1,96 @@
+// The ".entity" reader through the template loader, over an archive in
+// memory: the input is one entity file; a second, fixed one sits beside it
+// so that references (including back to the input itself) resolve or form
+// cycles. Stand-in extension templates of a few types are registered, so
+// records of those types read their bodies. Every template that loads is
+// then built into an entity and taken through its whole life.
+#include "core/ConsoleFileSystem.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "support/ArchiveWriter.h"
+#include "support/EntityFileWriter.h"
+#include "support/FakeEntityWorld.h"
+#include "support/GameTestKit.h"
+#include "support/MemoryArchive.h"
+#include "support/RecordingRenderBuffer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> Neighbour()
+{
+    fjtest::EntityRecord record;
+    record.extensions = {{5, fjtest::TestExtensionBody(1, "DATA:Entities\\Fuzz.entity", true, 3)}};
+    return fjtest::BuildEntityFile(record);
+}
+
+void Live(const EntityTemplate& entityTemplate, SimulationContext& context)
+{
+    fjtest::RecordingRenderBuffer buffer;
+    for (uint8_t owner : {0, 1})
+    {
+        Entity entity(&context, &entityTemplate, {1.0f, 2.0f, 0.0f}, 7, owner, 0);
+        entity.Activate();
+        entity.Spawn(ObjectId(1), buffer, nullptr);
+        for (int step = 0; step < 3; ++step)
+        {
+            entity.PreUpdate(ObjectId(1), buffer, nullptr);
+            entity.PostUpdate(ObjectId(1), buffer, nullptr);
+        }
+        entity.Despawn(ObjectId(1), buffer);
+        entity.Deactivate();
+        Check(entity.GetEventPlayer().GetRunningCount() == 0);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+    {
+        return 0;
+    }
+    static fjtest::ScopedExtensionTemplate visuals(1, &fjtest::CreateTestExtensionTemplate<1>);
+    static fjtest::ScopedExtensionTemplate body(2, &fjtest::CreateTestExtensionTemplate<2>);
+    static fjtest::ScopedExtensionTemplate referrer(5, &fjtest::CreateTestExtensionTemplate<5>);
+    static fjtest::ScopedExtensionTemplate health(6, &fjtest::CreateTestHealthTemplate);
+    static fjtest::ScopedCoreStates coreStates;
+
+    fjtest::ArchiveWriter writer;
+    writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
+    writer.AddStored("Entities/Neighbour.entity", Neighbour());
+    {
+        fjtest::MemoryArchive archive(writer.Build());
+        Check(archive.Init());
+        GameTemplateLoader loader(&archive);
+        // Each file is read at most once, whatever its references say.
+        Check(archive.GetTotalReads() <= 2);
+        std::vector<GameTemplate*> all;
+        loader.GetAll(TemplateType::Entity, all);
+        fjtest::FakeEntityWorld world;
+        SimulationContext context;
+        context.world = &world;
+        context.templateLoader = &loader;
+        for (const GameTemplate* loaded : all)
+        {
+            Live(static_cast<const EntityTemplate&>(*loaded), context);
+        }
+    }
+    ShutdownFileSystem();
+    fjtest::Journal().clear();
+    return 0;
+}

@@ -1,0 +1,81 @@
+// Event containers over arbitrary bytes, then every event they hold played
+// through an event player: fired, started with a lifetime, updated and
+// stopped, until nothing runs and every pool record is back.
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "game/objects/EventContainer.h"
+#include "game/objects/EventPlayer.h"
+#include "support/RecordingRenderBuffer.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+    {
+        return 0;
+    }
+    MemoryStream stream(data, static_cast<int32_t>(size));
+    BinaryReader reader(stream);
+    EventContainer container;
+    container.Read(reader);
+    Check(stream.GetPosition() <= stream.GetLength());
+    for (const auto& entry : container.GetEvents())
+    {
+        Check(!entry.actions.empty());
+        for (const auto& action : entry.actions)
+        {
+            Check(action != nullptr);
+        }
+    }
+
+    MemoryPool& pool = GetSpawnedEventPool();
+    const int before = pool.InUse();
+    {
+        RumbleMixer shared;
+        EventPlayer player(&container, &shared);
+        fjtest::RecordingRenderBuffer buffer;
+        const Matrix at = MatrixTranslation(1.0f, 2.0f, 3.0f);
+        int32_t instance = 0;
+        for (const auto& entry : container.GetEvents())
+        {
+            player.FireEvent(entry.id, at, Vector3::Zero, 0.5f, instance);
+            player.StartEvent(entry.id, at, Vector3::Zero, 1.0f, instance);
+            player.StartOrUpdateEvent(entry.id, at, Vector3::Zero, 0.7f, 0.05f, instance + 1);
+            ++instance;
+        }
+        for (int step = 0; step < 8; ++step)
+        {
+            for (const auto& entry : container.GetEvents())
+            {
+                player.UpdateEvent(entry.id, at, Vector3::Zero, 0.2f, 0);
+            }
+            player.Update(at, Vector3::Zero, ObjectId(1), buffer, 1.0f / 60.0f);
+            shared.Update(1.0f / 60.0f);
+            buffer.Clear();
+        }
+        for (const auto& entry : container.GetEvents())
+        {
+            player.StopEvent(entry.id, 0);
+        }
+        player.StopAllEvents();
+        player.Update(at, Vector3::Zero, ObjectId(1), buffer, 1.0f / 60.0f);
+        Check(player.GetRunningCount() == 0);
+    }
+    Check(pool.InUse() == before);
+    return 0;
+}

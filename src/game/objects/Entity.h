@@ -1,0 +1,193 @@
+#pragma once
+// One game object of a running destination: a player character, an enemy, a
+// boss, a chest, a pickup, a prop. It has no behaviour of its own; that lives
+// in its extensions and its state machine, both built from its entity
+// template. The entity owns and orders them, forwards the lifecycle calls in a
+// fixed order, queues and dispatches entity events, plays its template's
+// events and writes and reads its share of the network snapshot.
+//
+// The entity manager creates, steps and destroys entities: constructor,
+// Activate, Spawn, then every step PreUpdate, the extension updates and
+// PostUpdate, and at removal Despawn, Deactivate and the destructor. Every
+// peer holds a copy of every replicated entity, but only its owner runs its
+// logic; the other copies follow what the owner sends. Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/Matrix.h"
+#include "core/Vector.h"
+#include "game/objects/ControllerInput.h"
+#include "game/objects/EntityExtension.h"
+#include "game/objects/EntityState.h"
+#include "game/objects/EventPlayer.h"
+#include "game/objects/ResourcePools.h"
+#include "game/objects/Stats.h"
+#include "render/ObjectId.h"
+
+class BitStreamReader;
+class BitStreamWriter;
+class DamageList;
+struct DamageEntry;
+class EntityEvent;
+class EntityTemplate;
+class GameCamera;
+class GlobalSettingsTemplate;
+class ITemplateLoader;
+class RenderBuffer;
+class Simulation;
+struct SimulationContext;
+
+class Entity
+{
+public:
+    // Every time-based update runs on this fixed step.
+    static constexpr float kStep = 1.0f / 60.0f;
+    // The persistent event that follows the entity while it is spawned.
+    static constexpr int32_t kLifetimeEvent = 1;
+    // Remote positions close this share of the gap per second (see
+    // SmoothTowardPosition).
+    static constexpr float kRemoteSmoothing = 15.0f;
+    // An entity carries at most this many extensions in its network state.
+    static constexpr uint32_t kMaxNetExtensions = 7;
+    // The blend time of the requests that ownership changes make.
+    static constexpr float kOwnershipBlend = 0.05f;
+
+    // Builds the extensions in ascending type id, adds the Idle state (and the
+    // Ghost state unless the template is local to each peer), requests Idle
+    // and lets every extension template register its states; a remote owner
+    // requests Ghost instead. `context` and `entityTemplate` must outlive the
+    // entity.
+    Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
+           const Vector3& position, uint16_t id, uint8_t owner, uint16_t ownershipSequence);
+    ~Entity();
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    void Activate();
+    void Deactivate();
+    void Spawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    void Despawn(ObjectId scene, RenderBuffer& buffer);
+    // Eases a remote copy toward its last received position, updates the
+    // pools from the stats and hands every queued event to the listeners
+    // (events queued meanwhile included).
+    void PreUpdate(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    // Moves the lifetime event with the entity, updates the event player and
+    // runs the state machine.
+    void PostUpdate(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+
+    EntityExtension* GetExtension(int32_t type) const;
+    const std::map<int32_t, std::unique_ptr<EntityExtension>>& GetExtensions() const
+    {
+        return m_extensions;
+    }
+    EntityState* FindState(int32_t id) const { return m_stateMachine.FindState(id); }
+    bool HasState(int32_t id) const { return m_stateMachine.HasState(id); }
+    EntityState* GetCurrentState() const { return m_stateMachine.GetCurrentState(); }
+    EntityStateMachine& GetStateMachine() { return m_stateMachine; }
+    const EntityStateMachine& GetStateMachine() const { return m_stateMachine; }
+    // Passed on only for a locally owned entity; remote copies follow their
+    // owner.
+    void RequestState(int32_t id, float param);
+    // The current id for a locally owned entity, the last received one for a
+    // remote copy.
+    bool IsInState(int32_t id) const;
+
+    // Takes ownership of a record built with MakeEntityEvent; it is handled in
+    // the next pre-update (or destroyed with the entity).
+    void QueueEvent(EntityEvent* event);
+    // Hands the event to every listening extension, in ascending type id.
+    void HandleEvent(const EntityEvent& event);
+    int32_t GetQueuedEventCount() const;
+
+    bool IsLocallyOwned() const;
+    // The peer owns it and the template is replicated.
+    bool IsOwnedBy(uint8_t peer) const;
+    // From a received record: a newer sequence, or the same one from a lower
+    // peer, takes the entity over and steers it to Idle or Ghost.
+    void SetOwner(uint8_t peer, uint16_t sequence);
+    // A shared entity becomes this peer's; true when it is (or already was)
+    // locally owned.
+    bool ClaimOwnership();
+    // Shared entities only: 60 more, so that the owner's death outranks
+    // takeovers in flight.
+    void AdvanceOwnershipSequence();
+
+    // 6-bit state id, the pools, then the extensions of the quick-index table.
+    void WriteNetState(BitStreamWriter& writer);
+    // Reads only when `peer` owns the entity; `position` is relative to chunk
+    // `chunk`.
+    void ReadNetState(BitStreamReader& reader, const Vector3& position, int32_t chunk,
+                      uint8_t peer);
+
+    // Health (pool 1) at or below 0; an entity without health never dies.
+    bool IsDead() const;
+    // Locally owned entities only: health -1, and Death requested when no
+    // health extension will react to that.
+    void Kill();
+    // Applies the entries to the pools, damage types scaled by this entity's
+    // stats and pools.
+    void ApplyDamageList(const DamageList& list);
+    // The value pool `pool` would have after the list, changing nothing.
+    float ComputeDamage(int32_t pool, const DamageList& list) const;
+
+    // y / 2 rounded to the nearest lane.
+    int32_t GetLane() const;
+    static int32_t LaneFromPosition(const Vector3& position);
+
+    uint16_t GetId() const { return m_id; }
+    const EntityTemplate* GetTemplate() const { return m_template; }
+    const Vector3& GetPosition() const { return m_position; }
+    void SetPosition(const Vector3& position) { m_position = position; }
+    ControllerInput& GetInput() { return m_input; }
+    const ControllerInput& GetInput() const { return m_input; }
+    StatMap& GetStats() { return m_stats; }
+    const StatMap& GetStats() const { return m_stats; }
+    ResourcePools& GetPools() { return m_pools; }
+    const ResourcePools& GetPools() const { return m_pools; }
+    EventPlayer& GetEventPlayer() { return m_eventPlayer; }
+    int32_t GetFacingRequest() const { return m_facingRequest; }
+    void SetFacingRequest(int32_t facing) { m_facingRequest = facing; }
+    bool IsSpawned() const { return m_spawned; }
+    bool IsActive() const { return m_active; }
+    uint8_t GetOwner() const { return m_owner; }
+    uint16_t GetOwnershipSequence() const { return m_ownershipSequence; }
+    int32_t GetRemoteStateId() const { return m_remoteStateId; }
+    const Vector3& GetRemotePosition() const { return m_remotePosition; }
+    int32_t GetRemoteChunk() const { return m_remoteChunk; }
+    const std::vector<EntityExtension*>& GetEventListeners() const { return m_eventListeners; }
+
+    SimulationContext* GetSimulationContext() const { return m_context; }
+    Simulation* GetSimulation() const;
+    ITemplateLoader* GetTemplateLoader() const;
+    const GlobalSettingsTemplate* GetGlobalSettings() const;
+
+private:
+    uint8_t LocalClientId() const;
+    // The health loss of a damage-type entry on this entity.
+    float DamageTypeAmount(const DamageEntry& entry) const;
+
+    uint16_t m_id;
+    const EntityTemplate* m_template;
+    Vector3 m_position;
+    bool m_spawned = false;
+    bool m_active = false;
+    std::vector<EntityExtension*> m_eventListeners;
+    EventPlayer m_eventPlayer;
+    ControllerInput m_input;
+    int32_t m_facingRequest = 0;
+    EntityStateMachine m_stateMachine;
+    std::map<int32_t, std::unique_ptr<EntityExtension>> m_extensions;
+    StatMap m_stats;
+    ResourcePools m_pools;
+    SimulationContext* m_context;
+    // Drained from m_eventHead; the slots before it are already handled.
+    std::vector<EntityEvent*> m_eventQueue;
+    size_t m_eventHead = 0;
+    uint8_t m_owner;
+    uint16_t m_ownershipSequence;
+    int32_t m_remoteStateId = EntityStateId::kStopped;
+    Vector3 m_remotePosition;
+    int32_t m_remoteChunk = -1;
+};

@@ -1,0 +1,182 @@
+#pragma once
+// An entity's components (extensions) and the loaded settings they are built
+// from (extension templates), with the factory of extension template kinds.
+//
+// Each extension class has a fixed type id. An entity template holds at most
+// one extension template per type id; when an entity is built, each template
+// creates its extension (some create none and only register states or hold
+// settings) and registers its states. Within one entity extensions are
+// visited in ascending type id. Main thread only.
+//
+// The factory knows every type id of the game, but the extension classes
+// belong to the subsystems above this one (characters, enemies, objects),
+// which register how to create each template at start-up. A type that is
+// known but not registered is refused like an unknown one.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/ObjectId.h"
+
+class BinaryReader;
+class BitStreamReader;
+class BitStreamWriter;
+class Entity;
+class EntityEvent;
+class EntityExtensionTemplate;
+class EntityStateMachine;
+class GameCamera;
+class GlobalSettingsTemplate;
+class ITemplateLoader;
+class RenderBuffer;
+class Simulation;
+struct SimulationContext;
+
+class EntityExtension
+{
+public:
+    EntityExtension(int32_t type, Entity* entity, const EntityExtensionTemplate* extensionTemplate)
+        : m_entity(entity), m_template(extensionTemplate), m_type(type)
+    {
+    }
+    virtual ~EntityExtension() = default;
+    EntityExtension(const EntityExtension&) = delete;
+    EntityExtension& operator=(const EntityExtension&) = delete;
+
+    // Carries state over to the extension of the same type of an entity that
+    // replaces this one under the same id.
+    virtual void CopyStateTo(EntityExtension& /*other*/) const {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+    {
+    }
+    virtual void OnDespawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/) {}
+    // Once a step, by the entity manager in its fixed order of types.
+    virtual void Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/) {}
+    // Asked right after OnSpawn: true to receive the entity's events.
+    virtual bool ListensToEvents() const { return false; }
+    // Every listener sees every event kind and picks the kinds it handles.
+    virtual void HandleEvent(const EntityEvent& /*event*/) {}
+    // Only the types of the quick-index table take part in the network state.
+    virtual void WriteNetState(BitStreamWriter& /*writer*/) {}
+    virtual void ReadNetState(BitStreamReader& /*reader*/) {}
+
+    int32_t GetType() const { return m_type; }
+    Entity* GetEntity() const { return m_entity; }
+    const EntityExtensionTemplate* GetTemplate() const { return m_template; }
+    uint8_t GetQuickIndex() const;
+    SimulationContext* GetSimulationContext() const;
+    SimulationContext* GetContext() const { return GetSimulationContext(); }
+    Simulation* GetSimulation() const;
+    ITemplateLoader* GetTemplateLoader() const;
+    const GlobalSettingsTemplate* GetGlobalSettings() const;
+    bool IsLocallyOwned() const;
+
+private:
+    Entity* m_entity;
+    const EntityExtensionTemplate* m_template;
+    int32_t m_type;
+};
+
+class EntityExtensionTemplate
+{
+public:
+    explicit EntityExtensionTemplate(int32_t type);
+    virtual ~EntityExtensionTemplate() = default;
+    EntityExtensionTemplate(const EntityExtensionTemplate&) = delete;
+    EntityExtensionTemplate& operator=(const EntityExtensionTemplate&) = delete;
+
+    // Appends preload commands for the resources the extension will need.
+    virtual void CollectPreloads(ObjectId /*batch*/, RenderBuffer& /*buffer*/,
+                                 ITemplateLoader* /*loader*/) const
+    {
+    }
+    // Appends the extension it builds for the entity (of its own type id).
+    virtual void CreateExtension(Entity& /*entity*/,
+                                 std::vector<std::unique_ptr<EntityExtension>>& /*list*/) const
+    {
+    }
+    // Creates its states and adds them to the machine.
+    virtual void RegisterStates(EntityStateMachine& /*machine*/, Entity& /*entity*/) const {}
+    // Reads the template's own record body.
+    virtual void Load(BinaryReader& reader, ITemplateLoader& loader) = 0;
+
+    int32_t GetType() const { return m_type; }
+    // The type's place in the quick-index table, 255 when it has none.
+    uint8_t GetQuickIndex() const { return m_quickIndex; }
+
+private:
+    int32_t m_type;
+    uint8_t m_quickIndex;
+};
+
+// The extension type ids that code tests for.
+struct ExtensionType
+{
+    enum : int32_t
+    {
+        Visuals = 1,
+        Physics = 2,
+        CharacterController = 3,
+        ValkStone = 5,
+        Health = 6,
+        Revive = 7,
+        Inventory = 9,
+        ContextAction = 10,
+        Combo = 12,
+        Wake = 13,
+        MeleeTarget = 14,
+        GrabObject = 17,
+        WakeType = 19,
+        MountableObject = 20,
+        Pickup = 22,
+        PlayableCharacter = 80,
+        Startpoint = 100,
+        TreasureChest = 101,
+        ContextTarget = 103,
+        TreasureInfo = 107,
+        PersistentObject = 113,
+    };
+};
+
+constexpr uint8_t kNoQuickIndex = 255;
+constexpr int32_t kQuickIndexCount = 18;
+
+// 0..17 for a type of the quick-index table, else 255.
+uint8_t ExtensionQuickIndexFromType(int32_t type);
+// The table's type id, or 0 (which no extension has) for 18 and above.
+int32_t ExtensionTypeFromQuickIndex(uint32_t index);
+
+// The 44 type ids of the game, ascending.
+const std::vector<int32_t>& GetKnownExtensionTypes();
+bool IsKnownExtensionType(int32_t type);
+// The template class of a known type ("VisualsExtensionTemplate"...), or null.
+const char* GetExtensionTemplateClassName(int32_t type);
+
+using ExtensionTemplateCreator = std::unique_ptr<EntityExtensionTemplate> (*)();
+// Registers how to create the template of a known type; false, with nothing
+// changed, for any other id. A null creator takes the registration back.
+// Process-wide; done at start-up before templates load.
+bool RegisterExtensionTemplate(int32_t type, ExtensionTemplateCreator creator);
+ExtensionTemplateCreator GetExtensionTemplateCreator(int32_t type);
+// A new template with its defaults, or null for a type that is unknown or not
+// registered.
+std::unique_ptr<EntityExtensionTemplate> CreateExtensionTemplate(int32_t type);
+
+// The header of an extension-template record, as far as it was read.
+struct ExtensionRecordHeader
+{
+    static constexpr int32_t kVersion = 2;
+
+    int32_t version = -1;
+    int32_t type = -1;
+};
+
+// Reads one extension-template record: version byte (must be 2), type byte,
+// then the template's body through its Load. Null when the version is wrong
+// (only that byte is read), the type cannot be created (the body is left
+// unread: records carry no length) or the body ran past the end of the data
+// (the half-read template is dropped). `header` receives what was read.
+std::unique_ptr<EntityExtensionTemplate>
+ReadExtensionTemplate(BinaryReader& reader, ITemplateLoader& loader, ExtensionRecordHeader* header);

@@ -1,0 +1,144 @@
+#include "game/objects/EntityState.h"
+
+#include "game/objects/Entity.h"
+
+namespace
+{
+CoreStateFactory g_coreStateFactory = nullptr;
+} // namespace
+
+void SetCoreStateFactory(CoreStateFactory factory)
+{
+    g_coreStateFactory = factory;
+}
+
+CoreStateFactory GetCoreStateFactory()
+{
+    return g_coreStateFactory;
+}
+
+SimulationContext* EntityState::GetContext() const
+{
+    return m_entity->GetSimulationContext();
+}
+
+Simulation* EntityState::GetSimulation() const
+{
+    return m_entity->GetSimulation();
+}
+
+const GlobalSettingsTemplate* EntityState::GetGlobalSettings() const
+{
+    return m_entity->GetGlobalSettings();
+}
+
+ITemplateLoader* EntityState::GetTemplateLoader() const
+{
+    return m_entity->GetTemplateLoader();
+}
+
+void EntityStateMachine::AddState(std::unique_ptr<EntityState> state)
+{
+    if (!state)
+    {
+        return;
+    }
+    const int32_t id = state->GetId();
+    // When the id is taken the newcomer stays in `state` and is deleted on
+    // return.
+    m_states.try_emplace(id, std::move(state));
+}
+
+void EntityStateMachine::RequestState(int32_t id, float param)
+{
+    m_pendingId = id;
+    m_pendingParam = param;
+}
+
+void EntityStateMachine::ApplyPending()
+{
+    if (m_pendingId == EntityStateId::kNone)
+    {
+        return;
+    }
+    if (EntityState* old = FindState(m_currentId))
+    {
+        old->OnExit();
+    }
+    m_currentId = m_pendingId;
+    m_pendingId = EntityStateId::kNone;
+    if (EntityState* state = FindState(m_currentId))
+    {
+        state->OnEnter();
+    }
+}
+
+void EntityStateMachine::ApplyPendingWithRender(ObjectId scene, RenderBuffer& buffer,
+                                                const GameCamera* view)
+{
+    if (m_pendingId == EntityStateId::kNone)
+    {
+        return;
+    }
+    if (EntityState* old = FindState(m_currentId))
+    {
+        old->OnDespawn(scene, buffer);
+        old->OnExit();
+    }
+    m_currentId = m_pendingId;
+    m_pendingId = EntityStateId::kNone;
+    if (EntityState* state = FindState(m_currentId))
+    {
+        state->SetParam(m_pendingParam);
+        state->OnEnter();
+        state->OnSpawn(scene, buffer, view);
+    }
+}
+
+void EntityStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    ApplyPendingWithRender(scene, buffer, view);
+    if (EntityState* state = GetCurrentState())
+    {
+        state->Update(scene, buffer, view);
+    }
+    ApplyPendingWithRender(scene, buffer, view);
+}
+
+void EntityStateMachine::Stop()
+{
+    m_pendingId = EntityStateId::kStopped;
+    m_pendingParam = 0.0f;
+    if (EntityState* state = GetCurrentState())
+    {
+        state->OnExit();
+    }
+    m_currentId = EntityStateId::kStopped;
+    m_pendingId = EntityStateId::kNone;
+    if (EntityState* state = GetCurrentState())
+    {
+        state->OnEnter();
+    }
+}
+
+void EntityStateMachine::SpawnCurrent(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    if (EntityState* state = GetCurrentState())
+    {
+        state->OnSpawn(scene, buffer, view);
+    }
+}
+
+void EntityStateMachine::DespawnCurrent(ObjectId scene, RenderBuffer& buffer)
+{
+    if (EntityState* state = GetCurrentState())
+    {
+        state->OnDespawn(scene, buffer);
+    }
+}
+
+EntityState* EntityStateMachine::FindState(int32_t id) const
+{
+    const auto it = m_states.find(id);
+    return it == m_states.end() ? nullptr : it->second.get();
+}

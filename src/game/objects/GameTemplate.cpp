@@ -1,0 +1,81 @@
+#include "game/objects/GameTemplate.h"
+
+#include <array>
+
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GlobalSettingsTemplate.h"
+
+namespace
+{
+constexpr const char* kExtensions[TemplateType::Count] = {
+    ".entity",     ".chunk",     ".globalsettings", ".destination", ".lane",          ".background",
+    ".procedural", ".equipment", ".lightingsetup",  ".group",       ".attackpattern", ".consumable",
+};
+
+bool IsTemplateType(int32_t type)
+{
+    return type >= 0 && type < TemplateType::Count;
+}
+
+bool IsBuiltInKind(int32_t type)
+{
+    return type == TemplateType::Entity || type == TemplateType::GlobalSettings;
+}
+
+std::array<GameTemplateCreator, TemplateType::Count>& RegisteredKinds()
+{
+    static std::array<GameTemplateCreator, TemplateType::Count> kinds{};
+    return kinds;
+}
+} // namespace
+
+const char* GetTemplateExtension(int32_t type)
+{
+    return IsTemplateType(type) ? kExtensions[type] : nullptr;
+}
+
+void GameTemplate::CollectPreloads(ObjectId /*batch*/, RenderBuffer& /*buffer*/,
+                                   ITemplateLoader* /*loader*/) const
+{
+}
+
+void GameTemplate::Load(BinaryReader& reader, ITemplateLoader& /*loader*/)
+{
+    reader.ReadInt32();
+}
+
+const char* GameTemplate::GetFileName() const
+{
+    const char* name = ConsoleFileSystem::GetFilenameById(m_filenameId);
+    return name != nullptr ? name : "(unnamed)";
+}
+
+bool RegisterGameTemplateKind(int32_t type, GameTemplateCreator creator)
+{
+    if (!IsTemplateType(type) || IsBuiltInKind(type))
+    {
+        return false;
+    }
+    RegisteredKinds()[static_cast<size_t>(type)] = creator;
+    return true;
+}
+
+std::unique_ptr<GameTemplate> CreateGameTemplate(int32_t type)
+{
+    if (type == TemplateType::Entity)
+    {
+        return std::make_unique<EntityTemplate>();
+    }
+    if (type == TemplateType::GlobalSettings)
+    {
+        return std::make_unique<GlobalSettingsTemplate>();
+    }
+    if (!IsTemplateType(type))
+    {
+        return nullptr;
+    }
+    const GameTemplateCreator creator = RegisteredKinds()[static_cast<size_t>(type)];
+    return creator != nullptr ? creator() : nullptr;
+}

@@ -1,0 +1,204 @@
+#include "game/objects/ResourcePools.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/BitStream.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EventPlayer.h"
+#include "game/objects/Stats.h"
+
+namespace
+{
+constexpr int32_t kCountBits = 2;
+constexpr int32_t kCodeBits = 2;
+constexpr uint32_t kNoPoolCode = 3;
+
+// The pools that travel, by their 2-bit code, with the width of their level.
+struct NetPool
+{
+    int32_t id;
+    int32_t bits;
+};
+constexpr NetPool kNetPools[] = {
+    {PoolId::Health, 16},
+    {PoolId::Stamina, 12},
+    {PoolId::DamageFactorAll, 5},
+};
+
+// The value's place in [max(min, 0), max] in `bits` bits; a value above the
+// bottom never reads as 0, and one at or below it (negative health) is 0.
+uint32_t LevelOf(const ResourcePools::ResourcePool& pool, int32_t bits)
+{
+    const float lo = std::max(pool.min, 0.0f);
+    const uint32_t steps = (1u << bits) - 1u;
+    if (!(pool.value > lo))
+    {
+        return 0;
+    }
+    const float range = pool.max - lo;
+    if (!(range > 0.0f))
+    {
+        return steps;
+    }
+    const float scaled = (pool.value - lo) * static_cast<float>(steps) / range;
+    const uint32_t level =
+        scaled >= static_cast<float>(steps) ? steps : static_cast<uint32_t>(scaled);
+    return std::max(level, 1u);
+}
+} // namespace
+
+float ResourcePools::ResourcePool::ComputeChange(int32_t mode, float amount, float from) const
+{
+    float delta = 0.0f;
+    if (mode == PoolChangeMode::Add)
+    {
+        delta = amount;
+    }
+    else if (mode == PoolChangeMode::Percent)
+    {
+        delta = from * amount * 0.01f;
+    }
+    else
+    {
+        return from;
+    }
+    return Clamp(from + delta, min, max);
+}
+
+ResourcePools::ResourcePools(Entity* entity, SimulationContext* context, EventPlayer* eventPlayer,
+                             const Matrix& transform)
+    : m_entity(entity), m_eventPlayer(eventPlayer), m_context(context), m_transform(transform)
+{
+}
+
+bool ResourcePools::AddPool(int32_t id, float min, float max, float value)
+{
+    ResourcePool pool;
+    pool.min = min;
+    pool.max = max;
+    pool.value = Clamp(value, min, max);
+    return m_pools.emplace(id, pool).second;
+}
+
+float ResourcePools::Get(int32_t id, float fallback) const
+{
+    const auto it = m_pools.find(id);
+    return it == m_pools.end() ? fallback : it->second.value;
+}
+
+bool ResourcePools::Set(int32_t id, float value)
+{
+    const auto it = m_pools.find(id);
+    if (it == m_pools.end())
+    {
+        return false;
+    }
+    it->second.value = value;
+    return true;
+}
+
+bool ResourcePools::IsRemote() const
+{
+    return m_entity != nullptr && !m_entity->IsLocallyOwned();
+}
+
+bool ResourcePools::Change(int32_t id, int32_t mode, float amount, int32_t event)
+{
+    const auto it = m_pools.find(id);
+    if (it == m_pools.end())
+    {
+        return false;
+    }
+    ResourcePool& pool = it->second;
+    pool.value = pool.ComputeChange(mode, amount, pool.value);
+    if (event != 0 && m_eventPlayer != nullptr)
+    {
+        m_eventPlayer->FireEvent(event, m_transform, m_velocity, 1.0f, 0);
+    }
+    // Only the owner's network record may bring a remote entity's health to 0.
+    if (id == PoolId::Health && IsRemote())
+    {
+        pool.value = std::max(pool.value, kRemoteHealthFloor);
+    }
+    return true;
+}
+
+float ResourcePools::ComputeChange(int32_t id, int32_t mode, float amount, float from) const
+{
+    const auto it = m_pools.find(id);
+    if (it == m_pools.end())
+    {
+        return 0.0f;
+    }
+    return it->second.ComputeChange(mode, amount, from);
+}
+
+void ResourcePools::CopyTo(ResourcePools& other) const
+{
+    for (const auto& [id, pool] : m_pools)
+    {
+        other.AddPool(id, pool.min, pool.max, pool.value);
+        other.m_pools[id] = pool;
+    }
+}
+
+void ResourcePools::UpdateFromStats(const StatMap& stats, const Matrix& transform,
+                                    const Vector3& velocity)
+{
+    m_transform = transform;
+    m_velocity = velocity;
+    const auto cap = [&](int32_t poolId, int32_t statId)
+    {
+        const auto it = m_pools.find(poolId);
+        if (it != m_pools.end())
+        {
+            it->second.value = std::min(it->second.value, stats.Get(statId, kMissingMaxStat));
+        }
+    };
+    cap(PoolId::Health, StatId::MaxHealth);
+    cap(PoolId::Stamina, StatId::MaxStamina);
+}
+
+void ResourcePools::WriteNetState(BitStreamWriter& writer) const
+{
+    uint32_t count = 0;
+    for (const NetPool& net : kNetPools)
+    {
+        count += m_pools.count(net.id) != 0 ? 1 : 0;
+    }
+    writer.WriteUInt(count, kCountBits);
+    for (uint32_t code = 0; code < std::size(kNetPools); ++code)
+    {
+        const auto it = m_pools.find(kNetPools[code].id);
+        if (it == m_pools.end())
+        {
+            continue;
+        }
+        writer.WriteUInt(code, kCodeBits);
+        writer.WriteUInt(LevelOf(it->second, kNetPools[code].bits), kNetPools[code].bits);
+    }
+}
+
+void ResourcePools::ReadNetState(BitStreamReader& reader)
+{
+    const uint32_t count = reader.ReadUInt32(kCountBits);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t code = reader.ReadUInt32(kCodeBits);
+        if (code == kNoPoolCode)
+        {
+            continue;
+        }
+        const NetPool& net = kNetPools[code];
+        const float fraction = reader.ReadQuantizedFloat(net.bits, 0.0f, 1.0f);
+        const auto it = m_pools.find(net.id);
+        if (it == m_pools.end())
+        {
+            continue;
+        }
+        ResourcePool& pool = it->second;
+        const float lo = std::max(pool.min, 0.0f);
+        pool.value = lo + fraction * (pool.max - lo);
+    }
+}

@@ -1,0 +1,598 @@
+#include "game/simulation/EntityManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/Log.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/SimulationContext.h"
+#include "game/simulation/PhysicsBody.h"
+
+namespace
+{
+constexpr uint16_t kCounterMask = 0x3FFF;
+constexpr uint16_t kClientMask = 0xC000;
+constexpr int32_t kClientShift = 14;
+constexpr uint8_t kMaxClientId = 3;
+
+uint16_t g_sharedIdCounter = 1;
+
+// The counter's next value: 14 bits, never 0.
+uint16_t NextCounter(uint16_t counter)
+{
+    const uint16_t next = static_cast<uint16_t>((counter + 1) & kCounterMask);
+    return next == 0 ? 1 : next;
+}
+
+constexpr std::array<int32_t, EntityManager::kExtensionUpdateOrderLength> kUpdateOrder = {
+    3,   2,   10,  103, 101, 111, 102, 5,   9,   201, 7,   110, 17,
+    22,  107, 109, 80,  105, 210, 14,  211, 215, 6,   212, 213, 214,
+    216, 219, 220, 221, 217, 218, 108, 112, 114, 106, 104, 20,  1,
+};
+
+float HalfWidthOf(const Entity& entity)
+{
+    const PhysicsBodyShape* shape = GetBodyShape(entity);
+    return shape != nullptr ? shape->GetHalfWidth() : 0.0f;
+}
+
+bool MeetsRange(const Entity& entity, float x0, float x1)
+{
+    const float x = entity.GetPosition().x;
+    const float halfWidth = HalfWidthOf(entity);
+    return x + halfWidth >= x0 && x - halfWidth <= x1;
+}
+} // namespace
+
+uint16_t AllocateSharedEntityId(uint8_t client, const std::map<uint16_t, Entity*>& ids)
+{
+    if (client > kMaxClientId)
+    {
+        return 0;
+    }
+    g_sharedIdCounter = NextCounter(g_sharedIdCounter);
+    uint16_t id = static_cast<uint16_t>((client << kClientShift) | g_sharedIdCounter);
+    // Every one of the 16383 counter values is tried at most once.
+    for (int32_t tries = 1; ids.count(id) != 0; ++tries)
+    {
+        if (tries >= kCounterMask)
+        {
+            return 0;
+        }
+        g_sharedIdCounter = NextCounter(g_sharedIdCounter);
+        id = static_cast<uint16_t>((id & kClientMask) | g_sharedIdCounter);
+    }
+    return id;
+}
+
+uint16_t GetSharedEntityIdCounter()
+{
+    return g_sharedIdCounter;
+}
+
+void SetSharedEntityIdCounterForTesting(uint16_t counter)
+{
+    g_sharedIdCounter = counter;
+}
+
+const std::array<int32_t, EntityManager::kExtensionUpdateOrderLength>&
+EntityManager::GetExtensionUpdateOrder()
+{
+    return kUpdateOrder;
+}
+
+bool EntityManager::ByEntityId::operator()(const EntityExtension* a, const EntityExtension* b) const
+{
+    const uint16_t idA = a->GetEntity()->GetId();
+    const uint16_t idB = b->GetEntity()->GetId();
+    if (idA != idB)
+    {
+        return idA < idB;
+    }
+    return a < b;
+}
+
+EntityManager::EntityManager(EntityWorld* world, SimulationContext* context)
+    : m_world(world), m_context(context)
+{
+}
+
+EntityManager::~EntityManager()
+{
+    // Extensions of live entities are dropped from the sets before the
+    // entities go, so that nothing points at a deleted entity.
+    m_extensionsByType.clear();
+    m_liveView.clear();
+    m_entityById.clear();
+    m_pendingRemovals.clear();
+    m_pendingSpawns.clear();
+    m_entities.clear();
+}
+
+bool EntityManager::IsPlayer(const Entity& entity) const
+{
+    return entity.GetTemplate() != nullptr &&
+           entity.GetTemplate()->GetKind() == EntityKind::Player &&
+           entity.GetExtension(ExtensionType::PlayableCharacter) != nullptr;
+}
+
+bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTemplate,
+                                const Vector3& position, Entity** outEntity)
+{
+    outId = 0;
+    if (outEntity != nullptr)
+    {
+        *outEntity = nullptr;
+    }
+    if (m_world == nullptr || entityTemplate == nullptr)
+    {
+        return false;
+    }
+    if (!m_world->IsHost() && entityTemplate->GetReplicationMode() == ReplicationMode::HostOwned)
+    {
+        return false;
+    }
+    const uint8_t client = m_world->GetLocalClientId();
+    const uint16_t id = AllocateSharedEntityId(client, m_entityById);
+    if (id == 0)
+    {
+        Log(kLogAlways, kLogGame,
+            "No entity id for client %u (no client id assigned, or all in use); %s is not "
+            "spawned",
+            client, entityTemplate->GetFileName());
+        return false;
+    }
+    Entity* entity = CreateEntity(client, id, entityTemplate, position, 0);
+    if (entity == nullptr)
+    {
+        return false;
+    }
+    outId = id;
+    if (outEntity != nullptr)
+    {
+        *outEntity = entity;
+    }
+    return true;
+}
+
+Entity* EntityManager::CreateEntity(uint8_t owner, uint16_t id,
+                                    const EntityTemplate* entityTemplate, const Vector3& position,
+                                    uint16_t ownershipSequence)
+{
+    if (id == 0 || entityTemplate == nullptr || m_entityById.count(id) != 0)
+    {
+        return nullptr;
+    }
+    return AddPending(std::make_unique<Entity>(m_context, entityTemplate, position, id, owner,
+                                               ownershipSequence));
+}
+
+Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
+{
+    Entity* added = entity.get();
+    m_pendingSpawns.push_back(std::move(entity));
+    m_entityById[added->GetId()] = added;
+    // A player rebuilt as a player stays in the player list.
+    if (IsPlayer(*added))
+    {
+        m_playerIds.push_back(added->GetId());
+    }
+    return added;
+}
+
+Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
+                                     const EntityTemplate* entityTemplate, bool keepPools)
+{
+    Entity* old = FindEntity(id);
+    if (old == nullptr || entityTemplate == nullptr)
+    {
+        return nullptr;
+    }
+    auto entity = std::make_unique<Entity>(m_context, entityTemplate, old->GetPosition(), id, owner,
+                                           old->GetOwnershipSequence());
+    if (keepPools)
+    {
+        old->GetPools().CopyTo(entity->GetPools());
+    }
+    for (const auto& [type, extension] : entity->GetExtensions())
+    {
+        if (const EntityExtension* previous = old->GetExtension(type))
+        {
+            previous->CopyStateTo(*extension);
+        }
+    }
+    RemoveEntityNow(id);
+    return AddPending(std::move(entity));
+}
+
+bool EntityManager::ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate,
+                                       bool keepPools, Entity** outEntity)
+{
+    if (outEntity != nullptr)
+    {
+        *outEntity = nullptr;
+    }
+    Entity* old = FindEntity(id);
+    if (old == nullptr || !old->IsLocallyOwned() || m_world == nullptr)
+    {
+        return false;
+    }
+    Entity* created = ReplaceEntity(m_world->GetLocalClientId(), id, entityTemplate, keepPools);
+    if (outEntity != nullptr)
+    {
+        *outEntity = created;
+    }
+    return created != nullptr;
+}
+
+void EntityManager::RemoveEntity(uint16_t id)
+{
+    Entity* entity = FindEntity(id);
+    if (entity != nullptr && entity->IsLocallyOwned())
+    {
+        RemoveEntityNow(id);
+    }
+}
+
+std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
+{
+    for (auto* list : {&m_entities, &m_pendingSpawns})
+    {
+        const auto it = std::find_if(list->begin(), list->end(),
+                                     [entity](const auto& held) { return held.get() == entity; });
+        if (it != list->end())
+        {
+            std::unique_ptr<Entity> taken = std::move(*it);
+            list->erase(it);
+            return taken;
+        }
+    }
+    // One being spawned in this very pass: its slot is emptied, not erased,
+    // so the pass goes on in step.
+    for (auto& slot : m_spawning)
+    {
+        if (slot.get() == entity)
+        {
+            return std::move(slot);
+        }
+    }
+    return nullptr;
+}
+
+void EntityManager::RemoveEntityNow(uint16_t id)
+{
+    const auto it = m_entityById.find(id);
+    if (it == m_entityById.end())
+    {
+        return;
+    }
+    Entity* entity = it->second;
+    m_entityById.erase(it);
+    if (IsPlayer(*entity))
+    {
+        m_playerIds.erase(std::remove(m_playerIds.begin(), m_playerIds.end(), id),
+                          m_playerIds.end());
+    }
+    if (std::unique_ptr<Entity> taken = TakeEntity(entity))
+    {
+        m_pendingRemovals.push_back(std::move(taken));
+    }
+    RebuildLiveView();
+}
+
+void EntityManager::RemoveAll(ObjectId scene, RenderBuffer& buffer)
+{
+    std::vector<uint16_t> ids;
+    ids.reserve(m_entityById.size());
+    for (const auto& [id, entity] : m_entityById)
+    {
+        ids.push_back(id);
+    }
+    for (const uint16_t id : ids)
+    {
+        RemoveEntityNow(id);
+    }
+    ProcessPending(scene, buffer, nullptr);
+}
+
+Entity* EntityManager::FindEntity(uint16_t id) const
+{
+    const auto it = m_entityById.find(id);
+    return it == m_entityById.end() ? nullptr : it->second;
+}
+
+EntityExtension* EntityManager::FindEntityExtension(uint16_t id, int32_t type) const
+{
+    const Entity* entity = FindEntity(id);
+    return entity != nullptr ? entity->GetExtension(type) : nullptr;
+}
+
+const EntityExtensionTemplate* EntityManager::GetEntityExtensionTemplate(uint16_t id,
+                                                                         int32_t type) const
+{
+    const Entity* entity = FindEntity(id);
+    if (entity == nullptr || entity->GetTemplate() == nullptr)
+    {
+        return nullptr;
+    }
+    return entity->GetTemplate()->GetExtensionTemplate(type);
+}
+
+void EntityManager::FindEntitiesInRange(float x0, float x1, std::vector<Entity*>& out) const
+{
+    out.clear();
+    for (Entity* entity : m_liveView)
+    {
+        if (MeetsRange(*entity, x0, x1))
+        {
+            out.push_back(entity);
+        }
+    }
+}
+
+void EntityManager::FindEntitiesInLane(int32_t lane, float x0, float x1,
+                                       std::vector<Entity*>& out) const
+{
+    out.clear();
+    for (Entity* entity : m_liveView)
+    {
+        if (HasBody(*entity) && entity->GetLane() == lane && MeetsRange(*entity, x0, x1))
+        {
+            out.push_back(entity);
+        }
+    }
+}
+
+void EntityManager::FindEntitiesInLaneBox(int32_t lane, float x0, float x1, float z0, float z1,
+                                          std::vector<Entity*>& out) const
+{
+    out.clear();
+    for (Entity* entity : m_liveView)
+    {
+        if (!HasBody(*entity) || entity->GetLane() != lane || !MeetsRange(*entity, x0, x1))
+        {
+            continue;
+        }
+        const PhysicsBodyShape* shape = GetBodyShape(*entity);
+        const float z = entity->GetPosition().z;
+        const float height = shape != nullptr ? shape->GetBodyHeight() : 0.0f;
+        if (z + height >= z0 && z <= z1)
+        {
+            out.push_back(entity);
+        }
+    }
+}
+
+void EntityManager::FindEntitiesWithExtension(int32_t type, std::vector<Entity*>& out) const
+{
+    out.clear();
+    for (Entity* entity : m_liveView)
+    {
+        if (entity->GetTemplate() != nullptr &&
+            entity->GetTemplate()->GetExtensionTemplate(type) != nullptr)
+        {
+            out.push_back(entity);
+        }
+    }
+}
+
+void EntityManager::CollectOwnedIds(uint8_t client, std::set<uint16_t>& out) const
+{
+    for (const auto& [id, entity] : m_entityById)
+    {
+        if (entity->GetOwner() == client)
+        {
+            out.insert(id);
+        }
+    }
+}
+
+void EntityManager::GetThreatSummary(int32_t& class1, int32_t& class2, int32_t& class3,
+                                     float& class3HealthFraction) const
+{
+    int32_t weights[3] = {0, 0, 0};
+    float health = 0.0f;
+    float maximum = 0.0f;
+    for (const auto& [id, entity] : m_entityById)
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entityTemplate == nullptr || entityTemplate->GetKind() != EntityKind::Enemy)
+        {
+            continue;
+        }
+        const int32_t threatClass = entityTemplate->GetThreatClass();
+        if (threatClass < 1 || threatClass > 3)
+        {
+            continue;
+        }
+        weights[threatClass - 1] += entityTemplate->GetThreatWeight();
+        if (threatClass == 3)
+        {
+            health += std::max(entity->GetPools().Get(PoolId::Health, 0.0f), 0.0f);
+            maximum += entity->GetStats().Get(StatId::MaxHealth, 1.0f);
+        }
+    }
+    class1 = weights[0];
+    class2 = weights[1];
+    class3 = weights[2];
+    class3HealthFraction = maximum > 0.0f ? health / maximum : 1.0f;
+}
+
+void EntityManager::SetActiveRange(float left, float right, float skew)
+{
+    m_activeLeft = left;
+    m_activeRight = right;
+    m_activeSkew = skew;
+}
+
+void EntityManager::RebuildLiveView()
+{
+    m_liveView.clear();
+    for (const auto& entity : m_entities)
+    {
+        m_liveView.push_back(entity.get());
+    }
+}
+
+void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
+{
+    m_removing.clear();
+    m_removing.swap(m_pendingRemovals);
+    for (auto& entity : m_removing)
+    {
+        // An entity removed before it was ever spawned has nothing to undo.
+        if (entity->IsSpawned())
+        {
+            entity->Despawn(scene, buffer);
+        }
+        for (const auto& [type, extension] : entity->GetExtensions())
+        {
+            const auto set = m_extensionsByType.find(type);
+            if (set != m_extensionsByType.end())
+            {
+                set->second.erase(extension.get());
+            }
+        }
+        if (entity->IsActive())
+        {
+            entity->Deactivate();
+        }
+        entity.reset();
+    }
+    m_removing.clear();
+}
+
+void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    m_spawning.clear();
+    m_spawning.swap(m_pendingSpawns);
+    for (size_t i = 0; i < m_spawning.size(); ++i)
+    {
+        Entity* entity = m_spawning[i].get();
+        if (entity == nullptr)
+        {
+            continue;
+        }
+        entity->Activate();
+        if (m_spawning[i] != nullptr)
+        {
+            entity->Spawn(scene, buffer, view);
+        }
+        // Removed by its own activation or spawn: it waits in the removals.
+        if (m_spawning[i] == nullptr)
+        {
+            continue;
+        }
+        for (const auto& [type, extension] : entity->GetExtensions())
+        {
+            m_extensionsByType[type].insert(extension.get());
+        }
+        m_entities.push_back(std::move(m_spawning[i]));
+    }
+    m_spawning.clear();
+}
+
+void EntityManager::ProcessPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    if (m_updating)
+    {
+        return;
+    }
+    m_updating = true;
+    for (int32_t pass = 0; pass < kMaxPendingPasses; ++pass)
+    {
+        if (m_pendingRemovals.empty() && m_pendingSpawns.empty())
+        {
+            break;
+        }
+        RemovePending(scene, buffer);
+        SpawnPending(scene, buffer, view);
+    }
+    RebuildLiveView();
+    m_updating = false;
+}
+
+void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    ProcessPending(scene, buffer, view);
+    m_updateList = m_liveView;
+    for (Entity* entity : m_updateList)
+    {
+        entity->PreUpdate(scene, buffer, view);
+    }
+    for (const int32_t type : kUpdateOrder)
+    {
+        const auto it = m_extensionsByType.find(type);
+        if (it == m_extensionsByType.end())
+        {
+            continue;
+        }
+        // The physics step of the bodies joins here, before the type-2
+        // updates, with the physics extension.
+        for (EntityExtension* extension : it->second)
+        {
+            extension->Update(scene, buffer, view);
+        }
+    }
+    for (Entity* entity : m_updateList)
+    {
+        entity->PostUpdate(scene, buffer, view);
+    }
+    ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                                 uint8_t client)
+{
+    std::vector<uint16_t> ids;
+    for (const auto& [id, entity] : m_entityById)
+    {
+        if (entity->GetOwner() == client)
+        {
+            ids.push_back(id);
+        }
+    }
+    const bool host = m_world != nullptr && m_world->IsHost();
+    const uint8_t local = m_world != nullptr ? m_world->GetLocalClientId() : 0;
+    for (const uint16_t id : ids)
+    {
+        Entity* entity = FindEntity(id);
+        if (entity == nullptr)
+        {
+            continue;
+        }
+        if (host && client != local && entity->GetTemplate() != nullptr &&
+            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared)
+        {
+            entity->ClaimOwnership();
+        }
+        else
+        {
+            RemoveEntityNow(id);
+        }
+    }
+    ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::GetDebugText(std::string& text) const
+{
+    int32_t local = 0;
+    int32_t remote = 0;
+    for (const Entity* entity : m_liveView)
+    {
+        if (entity->IsLocallyOwned())
+        {
+            ++local;
+        }
+        else if (entity->GetTemplate() != nullptr &&
+                 entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
+        {
+            ++remote;
+        }
+    }
+    char line[128];
+    std::snprintf(line, sizeof(line), "Nr Entities:%d Local:%d Active:%d Remote:%d\n",
+                  static_cast<int>(m_liveView.size()), local, m_replicatedCount, remote);
+    text += line;
+}

@@ -1,0 +1,184 @@
+#pragma once
+// Every entity of one simulation: creates entities from entity templates,
+// gives them ids, keeps them in lists and an id map, adds and removes them
+// only at safe points of the step, updates them in the fixed order of
+// extension types and answers range queries.
+//
+// An entity passes through: created (pending spawn, in the id map) ->
+// spawned (live, its extensions entered by type) -> removed (out of the id
+// map, pending removal) -> despawned and deleted at the next pending pass,
+// which runs at the start and the end of every update. Nothing joins or
+// leaves the live list during an update, so an entity spawned by an
+// extension is updated, and found by range queries, only after the next
+// pending pass.
+//
+// Ids are 16 bits, 0 none: a peer's ids carry its client id (0 host, 1-3) in
+// the top two bits over a 14-bit counter shared by the whole process.
+// Main thread only.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Vector.h"
+#include "render/ObjectId.h"
+
+class Entity;
+class EntityExtension;
+class EntityExtensionTemplate;
+class EntityTemplate;
+class EntityWorld;
+class GameCamera;
+class RenderBuffer;
+struct SimulationContext;
+
+class EntityManager
+{
+public:
+    static constexpr int32_t kExtensionUpdateOrderLength = 39;
+    // Spawns made while spawning are taken in further passes, at most this
+    // many per pending pass; the rest wait for the next one.
+    static constexpr int32_t kMaxPendingPasses = 8;
+
+    // `world` answers who is host and the local client id: without one,
+    // nothing can be spawned. Neither is owned.
+    EntityManager(EntityWorld* world, SimulationContext* context);
+    // Deletes every entity it still holds, without render calls: the owner
+    // removes them with RemoveAll first when their render objects matter.
+    ~EntityManager();
+    EntityManager(const EntityManager&) = delete;
+    EntityManager& operator=(const EntityManager&) = delete;
+
+    // Creates an entity owned by this peer under a new id. Nothing is created
+    // (outId 0, false) without a world or a template, on a client for a
+    // host-only template, while no client id is assigned, or when this
+    // client has no free id.
+    bool SpawnEntity(uint16_t& outId, const EntityTemplate* entityTemplate, const Vector3& position,
+                     Entity** outEntity = nullptr);
+    // Builds an entity under a known id (the replication reader's ids). Null
+    // for id 0, an id in use, or no template.
+    Entity* CreateEntity(uint8_t owner, uint16_t id, const EntityTemplate* entityTemplate,
+                         const Vector3& position, uint16_t ownershipSequence);
+    // Rebuilds the entity under the same id, position and ownership sequence
+    // from another template, carrying extension state over and, on request,
+    // the pools. Null when the id is not in use or there is no template.
+    Entity* ReplaceEntity(uint8_t owner, uint16_t id, const EntityTemplate* entityTemplate,
+                          bool keepPools);
+    // The same for a locally owned entity, owned by the local client.
+    bool ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools,
+                            Entity** outEntity = nullptr);
+    // Only when this peer owns the entity.
+    void RemoveEntity(uint16_t id);
+    // Whoever owns it.
+    void RemoveEntityNow(uint16_t id);
+    // Removes every entity and processes the removals at once.
+    void RemoveAll(ObjectId scene, RenderBuffer& buffer);
+
+    Entity* FindEntity(uint16_t id) const;
+    EntityExtension* FindEntityExtension(uint16_t id, int32_t type) const;
+    const EntityExtensionTemplate* GetEntityExtensionTemplate(uint16_t id, int32_t type) const;
+
+    // Each clears `out`, then walks the live entities in spawn order. The x
+    // range of an entity is x +- its body's half width (a point without a
+    // body); touching counts.
+    void FindEntitiesInRange(float x0, float x1, std::vector<Entity*>& out) const;
+    // Entities with a body standing in the lane.
+    void FindEntitiesInLane(int32_t lane, float x0, float x1, std::vector<Entity*>& out) const;
+    // ... whose [z, z + body height] also meets [z0, z1].
+    void FindEntitiesInLaneBox(int32_t lane, float x0, float x1, float z0, float z1,
+                               std::vector<Entity*>& out) const;
+    // Entities whose template has an extension template of the type.
+    void FindEntitiesWithExtension(int32_t type, std::vector<Entity*>& out) const;
+    // Adds the ids of the entities (live and pending) that the client owns.
+    void CollectOwnedIds(uint8_t client, std::set<uint16_t>& out) const;
+
+    // Over every enemy (kind 3): the summed threat weights of classes 1, 2 and
+    // 3, and the health fraction of class 3 (1 when it has no maximum).
+    void GetThreatSummary(int32_t& class1, int32_t& class2, int32_t& class3,
+                          float& class3HealthFraction) const;
+
+    // The x range that bodies keep inside, and the camera skew; set every step
+    // by the camera.
+    void SetActiveRange(float left, float right, float skew);
+    float GetActiveLeft() const { return m_activeLeft; }
+    float GetActiveRight() const { return m_activeRight; }
+    float GetActiveSkew() const { return m_activeSkew; }
+
+    // Pending pass; every entity's pre-update; the extension updates type by
+    // type in the fixed order; every entity's post-update; pending pass.
+    void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    // Despawns, deactivates and deletes the removed entities, then activates,
+    // spawns and enters the created ones.
+    void ProcessPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    // A peer left: the host takes over its shared entities; the others go.
+    void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
+
+    // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
+    void GetDebugText(std::string& text) const;
+    const std::vector<uint16_t>& GetPlayerIds() const { return m_playerIds; }
+    const std::vector<Entity*>& GetEntities() const { return m_liveView; }
+    int32_t GetEntityCount() const { return static_cast<int32_t>(m_entities.size()); }
+    int32_t GetPendingSpawnCount() const { return static_cast<int32_t>(m_pendingSpawns.size()); }
+    int32_t GetPendingRemovalCount() const
+    {
+        return static_cast<int32_t>(m_pendingRemovals.size());
+    }
+    // The number of entities the last replication write selected.
+    int32_t GetReplicatedCount() const { return m_replicatedCount; }
+    void SetReplicatedCount(int32_t count) { m_replicatedCount = count; }
+
+    // The extension types in the order Update visits them.
+    static const std::array<int32_t, kExtensionUpdateOrderLength>& GetExtensionUpdateOrder();
+
+private:
+    // Orders a type's extensions by their entity's id, so that every run
+    // updates them in the same order.
+    struct ByEntityId
+    {
+        bool operator()(const EntityExtension* a, const EntityExtension* b) const;
+    };
+    using ExtensionSet = std::set<EntityExtension*, ByEntityId>;
+
+    bool IsPlayer(const Entity& entity) const;
+    // Enters a built entity as pending under its id (and as a player).
+    Entity* AddPending(std::unique_ptr<Entity> entity);
+    void RebuildLiveView();
+    void SpawnPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    void RemovePending(ObjectId scene, RenderBuffer& buffer);
+    // Moves the entity out of whichever list holds it; null when none does.
+    std::unique_ptr<Entity> TakeEntity(Entity* entity);
+
+    EntityWorld* m_world;
+    SimulationContext* m_context;
+    std::vector<std::unique_ptr<Entity>> m_entities;
+    std::vector<std::unique_ptr<Entity>> m_pendingSpawns;
+    std::vector<std::unique_ptr<Entity>> m_pendingRemovals;
+    // The spawns and removals of the pass being processed; a removed slot
+    // becomes null.
+    std::vector<std::unique_ptr<Entity>> m_spawning;
+    std::vector<std::unique_ptr<Entity>> m_removing;
+    std::map<uint16_t, Entity*> m_entityById;
+    std::map<int32_t, ExtensionSet> m_extensionsByType;
+    bool m_updating = false;
+    float m_activeLeft = 0.0f;
+    float m_activeRight = 0.0f;
+    float m_activeSkew = 0.0f;
+    int32_t m_replicatedCount = 0;
+    std::vector<uint16_t> m_playerIds;
+    // The live entities as plain pointers, in spawn order.
+    std::vector<Entity*> m_liveView;
+    // The entities an update walks, copied at its start.
+    std::vector<Entity*> m_updateList;
+};
+
+// The next free id of the client: (client << 14) | a 14-bit counter that
+// skips 0 and every id in use. 0 when all 16383 ids of the client are in use
+// or the client id is above 3.
+uint16_t AllocateSharedEntityId(uint8_t client, const std::map<uint16_t, Entity*>& ids);
+// The process-wide counter (starts at 1 and survives from one simulation to
+// the next).
+uint16_t GetSharedEntityIdCounter();
+void SetSharedEntityIdCounterForTesting(uint16_t counter);

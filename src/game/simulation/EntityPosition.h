@@ -1,0 +1,20 @@
+#pragma once
+// An entity's position in the network form: relative to the chunk its body
+// stands on when it has a body, else as a world position (see
+// WriteEntityPositionFields).
+#include <cstdint>
+
+#include "core/Vector.h"
+
+class BitStreamReader;
+class BitStreamWriter;
+class Entity;
+class EntityTemplate;
+struct SimulationContext;
+
+void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity);
+// For an entity of `entityTemplate`: the position with x still relative to
+// the chunk, and the chunk index (-1 when none); ChunkToWorld makes it a
+// world position.
+void ReadEntityPosition(BitStreamReader& reader, const EntityTemplate& entityTemplate,
+                        const SimulationContext* context, Vector3& position, int32_t& chunk);

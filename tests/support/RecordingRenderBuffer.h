@@ -1,0 +1,374 @@
+#pragma once
+// A render buffer that records every send operation instead of building
+// commands, for tests of the code that sends them. Spawn operations hand out
+// ids from the buffer's own counter, starting at 1, one per spawn (one-off
+// cues take one too, as the real buffer does); the one-off visual effect,
+// shake and chromatic aberration take none.
+//
+// Header-only, so that fj_test_support need not link the renderer; a test
+// that includes it links fj_render_commands (through the game libraries).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/commands/RenderBuffer.h"
+
+namespace fjtest
+{
+
+struct RecordedCommand
+{
+    // The send operation without its "Push" prefix ("SpawnVisFXMessage").
+    std::string name;
+    ObjectId scene;
+    // The object the command addresses, or the id a spawn received.
+    ObjectId id;
+    // A filename id or sound event id.
+    uint32_t resource = 0;
+    Matrix transform;
+    Matrix target;
+    Vector3 position;
+    Vector3 velocity;
+    Vector3 targetVelocity;
+    Color color;
+    Color color2;
+    // Strength, intensity, time, blend... in argument order.
+    float values[3] = {0.0f, 0.0f, 0.0f};
+    // Play mode, layer, resource type, draw flags... in argument order.
+    uint32_t ints[2] = {0, 0};
+};
+
+class RecordingRenderBuffer : public RenderBuffer
+{
+public:
+    const std::vector<RecordedCommand>& Commands() const { return m_commands; }
+    void Clear() { m_commands.clear(); }
+    // The commands of one name, in order.
+    std::vector<RecordedCommand> Named(const std::string& name) const
+    {
+        std::vector<RecordedCommand> out;
+        for (const RecordedCommand& command : m_commands)
+        {
+            if (command.name == name)
+            {
+                out.push_back(command);
+            }
+        }
+        return out;
+    }
+    int Count(const std::string& name) const { return static_cast<int>(Named(name).size()); }
+    // The names in order, for whole-sequence checks.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> out;
+        for (const RecordedCommand& command : m_commands)
+        {
+            out.push_back(command.name);
+        }
+        return out;
+    }
+
+    void PushPreloadResourceMessage(ObjectId batch, uint32_t filenameId,
+                                    int32_t resourceType) override
+    {
+        if (filenameId == 0)
+        {
+            return;
+        }
+        RecordedCommand& c = Add("PreloadResourceMessage");
+        c.id = batch;
+        c.resource = filenameId;
+        c.ints[0] = static_cast<uint32_t>(resourceType);
+    }
+
+    ObjectId PushSpawnVisFXMessage(ObjectId scene, uint32_t effectId, const Matrix& source,
+                                   const Vector3& sourceVelocity, const Matrix& target,
+                                   const Vector3& targetVelocity, float strength) override
+    {
+        RecordedCommand& c = Effect("SpawnVisFXMessage", scene, effectId, source, sourceVelocity,
+                                    target, targetVelocity, strength);
+        c.id = NextId();
+        return c.id;
+    }
+    void PushSpawnOneOffVisFXMessage(ObjectId scene, uint32_t effectId, const Matrix& source,
+                                     const Vector3& sourceVelocity, const Matrix& target,
+                                     const Vector3& targetVelocity, float strength) override
+    {
+        Effect("SpawnOneOffVisFXMessage", scene, effectId, source, sourceVelocity, target,
+               targetVelocity, strength);
+    }
+    void PushUpdateVisFXMessage(ObjectId scene, ObjectId effect, const Matrix& source,
+                                const Vector3& sourceVelocity, const Matrix& target,
+                                const Vector3& targetVelocity, float strength) override
+    {
+        Effect("UpdateVisFXMessage", scene, 0, source, sourceVelocity, target, targetVelocity,
+               strength)
+            .id = effect;
+    }
+    void PushRemoveVisFXMessage(ObjectId scene, ObjectId effect) override
+    {
+        Addressed("RemoveVisFXMessage", scene, effect);
+    }
+
+    ObjectId PushSpawn3DCueMessage(uint32_t eventId, const Vector3& position,
+                                   const Vector3& velocity, float strength) override
+    {
+        RecordedCommand& c = Cue("Spawn3DCueMessage", eventId, position, velocity, strength);
+        c.id = NextId();
+        return c.id;
+    }
+    ObjectId PushSpawn2DCueMessage(uint32_t eventId, float strength) override
+    {
+        RecordedCommand& c = Cue("Spawn2DCueMessage", eventId, {}, {}, strength);
+        c.id = NextId();
+        return c.id;
+    }
+    void PushSpawnOneOff3DCueMessage(uint32_t eventId, const Vector3& position,
+                                     const Vector3& velocity, float strength) override
+    {
+        Cue("SpawnOneOff3DCueMessage", eventId, position, velocity, strength).id = NextId();
+    }
+    void PushSpawnOneOff2DCueMessage(uint32_t eventId, float strength) override
+    {
+        Cue("SpawnOneOff2DCueMessage", eventId, {}, {}, strength).id = NextId();
+    }
+    void PushUpdate3DCueMessage(ObjectId cue, const Vector3& position, const Vector3& velocity,
+                                float strength) override
+    {
+        Cue("Update3DCueMessage", 0, position, velocity, strength).id = cue;
+    }
+    void PushUpdate2DCueMessage(ObjectId cue, float strength) override
+    {
+        Cue("Update2DCueMessage", 0, {}, {}, strength).id = cue;
+    }
+    void PushRemove3DCueMessage(ObjectId cue) override { Add("Remove3DCueMessage").id = cue; }
+    void PushRemove2DCueMessage(ObjectId cue) override { Add("Remove2DCueMessage").id = cue; }
+
+    ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
+                                         float strength) override
+    {
+        RecordedCommand& c =
+            Source("SpawnCameraShakeMessage", scene, {}, position, radius, strength);
+        c.id = NextId();
+        return c.id;
+    }
+    void PushSpawnOneOffCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
+                                           float strength) override
+    {
+        Source("SpawnOneOffCameraShakeMessage", scene, {}, position, radius, strength);
+    }
+    void PushUpdateCameraShakeMessage(ObjectId scene, ObjectId shake, const Vector3& position,
+                                      float radius, float strength) override
+    {
+        Source("UpdateCameraShakeMessage", scene, shake, position, radius, strength);
+    }
+    void PushRemoveCameraShakeMessage(ObjectId scene, ObjectId shake) override
+    {
+        Addressed("RemoveCameraShakeMessage", scene, shake);
+    }
+    ObjectId PushSpawnChromaticAberrationMessage(ObjectId scene, const Vector3& position,
+                                                 float radius, float strength) override
+    {
+        RecordedCommand& c =
+            Source("SpawnChromaticAberrationMessage", scene, {}, position, radius, strength);
+        c.id = NextId();
+        return c.id;
+    }
+    void PushSpawnOneOffChromaticAberrationMessage(ObjectId scene, const Vector3& position,
+                                                   float radius, float strength) override
+    {
+        Source("SpawnOneOffChromaticAberrationMessage", scene, {}, position, radius, strength);
+    }
+    void PushUpdateChromaticAberrationMessage(ObjectId scene, ObjectId source,
+                                              const Vector3& position, float radius,
+                                              float strength) override
+    {
+        Source("UpdateChromaticAberrationMessage", scene, source, position, radius, strength);
+    }
+    void PushRemoveChromaticAberrationMessage(ObjectId scene, ObjectId source) override
+    {
+        Addressed("RemoveChromaticAberrationMessage", scene, source);
+    }
+
+    ObjectId PushSpawnSpriteMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
+                                    const Color& color) override
+    {
+        return Visual("SpawnSpriteMessage", scene, spriteId, transform, color, {}, 0.0f, 0).id;
+    }
+    ObjectId PushSpawnOneOffSpriteMessage(ObjectId scene, uint32_t spriteId,
+                                          const Matrix& transform, const Color& color) override
+    {
+        return Visual("SpawnOneOffSpriteMessage", scene, spriteId, transform, color, {}, 0.0f, 0)
+            .id;
+    }
+    void PushSetSpriteAnimationMessage(ObjectId scene, ObjectId sprite, uint32_t animation,
+                                       float startTime) override
+    {
+        RecordedCommand& c = Addressed("SetSpriteAnimationMessage", scene, sprite);
+        c.resource = animation;
+        c.values[0] = startTime;
+    }
+    void PushUpdateSpriteMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                 const Color& color) override
+    {
+        RecordedCommand& c = Addressed("UpdateSpriteMessage", scene, sprite);
+        c.transform = transform;
+        c.color = color;
+    }
+    void PushSetSpriteTimeMessage(ObjectId scene, ObjectId sprite, float time) override
+    {
+        Addressed("SetSpriteTimeMessage", scene, sprite).values[0] = time;
+    }
+    void PushRemoveSpriteMessage(ObjectId scene, ObjectId sprite) override
+    {
+        Addressed("RemoveSpriteMessage", scene, sprite);
+    }
+
+    ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId, const Matrix& transform,
+                                    const Color& tint, const Color& interpolation,
+                                    float selfIllumination, uint32_t drawFlags) override
+    {
+        return Visual("SpawnPuppetMessage", scene, puppetId, transform, tint, interpolation,
+                      selfIllumination, drawFlags)
+            .id;
+    }
+    ObjectId PushSpawnOneOffPuppetMessage(ObjectId scene, uint32_t puppetId,
+                                          const Matrix& transform, const Color& tint,
+                                          const Color& interpolation, float selfIllumination,
+                                          uint32_t drawFlags) override
+    {
+        return Visual("SpawnOneOffPuppetMessage", scene, puppetId, transform, tint, interpolation,
+                      selfIllumination, drawFlags)
+            .id;
+    }
+    void PushSetPuppetAnimationMessage(ObjectId scene, ObjectId puppet, uint32_t animation,
+                                       uint32_t playMode, float blendTime, uint32_t layer) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetAnimationMessage", scene, puppet);
+        c.resource = animation;
+        c.ints[0] = playMode;
+        c.ints[1] = layer;
+        c.values[0] = blendTime;
+    }
+    void PushUpdatePuppetMessage(ObjectId scene, ObjectId puppet, const Matrix& transform,
+                                 const Color& tint, const Color& interpolation,
+                                 float selfIllumination) override
+    {
+        RecordedCommand& c = Addressed("UpdatePuppetMessage", scene, puppet);
+        c.transform = transform;
+        c.color = tint;
+        c.color2 = interpolation;
+        c.values[0] = selfIllumination;
+    }
+    void PushSetPuppetTimeMessage(ObjectId scene, ObjectId puppet, float time,
+                                  uint32_t layer) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetTimeMessage", scene, puppet);
+        c.values[0] = time;
+        c.ints[1] = layer;
+    }
+    void PushRemovePuppetMessage(ObjectId scene, ObjectId puppet) override
+    {
+        Addressed("RemovePuppetMessage", scene, puppet);
+    }
+
+    ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position, const Color& color,
+                                       float intensity, float radius, float falloff) override
+    {
+        RecordedCommand& c =
+            Light("SpawnOmniLightMessage", scene, {}, position, color, intensity, radius, falloff);
+        c.id = NextId();
+        return c.id;
+    }
+    void PushUpdateOmniLightMessage(ObjectId scene, ObjectId light, const Vector3& position,
+                                    const Color& color, float intensity, float radius,
+                                    float falloff) override
+    {
+        Light("UpdateOmniLightMessage", scene, light, position, color, intensity, radius, falloff);
+    }
+    void PushRemoveOmniLightMessage(ObjectId scene, ObjectId light) override
+    {
+        Addressed("RemoveOmniLightMessage", scene, light);
+    }
+
+private:
+    ObjectId NextId() { return ObjectId(m_nextId++); }
+
+    RecordedCommand& Add(const char* name)
+    {
+        RecordedCommand& c = m_commands.emplace_back();
+        c.name = name;
+        return c;
+    }
+    RecordedCommand& Addressed(const char* name, ObjectId scene, ObjectId id)
+    {
+        RecordedCommand& c = Add(name);
+        c.scene = scene;
+        c.id = id;
+        return c;
+    }
+    RecordedCommand& Effect(const char* name, ObjectId scene, uint32_t effect, const Matrix& source,
+                            const Vector3& sourceVelocity, const Matrix& target,
+                            const Vector3& targetVelocity, float strength)
+    {
+        RecordedCommand& c = Add(name);
+        c.scene = scene;
+        c.resource = effect;
+        c.transform = source;
+        c.velocity = sourceVelocity;
+        c.target = target;
+        c.targetVelocity = targetVelocity;
+        c.values[0] = strength;
+        return c;
+    }
+    RecordedCommand& Cue(const char* name, uint32_t eventId, const Vector3& position,
+                         const Vector3& velocity, float strength)
+    {
+        RecordedCommand& c = Add(name);
+        c.resource = eventId;
+        c.position = position;
+        c.velocity = velocity;
+        c.values[0] = strength;
+        return c;
+    }
+    RecordedCommand& Source(const char* name, ObjectId scene, ObjectId id, const Vector3& position,
+                            float radius, float strength)
+    {
+        RecordedCommand& c = Addressed(name, scene, id);
+        c.position = position;
+        c.values[0] = radius;
+        c.values[1] = strength;
+        return c;
+    }
+    RecordedCommand& Visual(const char* name, ObjectId scene, uint32_t resource,
+                            const Matrix& transform, const Color& color, const Color& color2,
+                            float value, uint32_t flags)
+    {
+        RecordedCommand& c = Add(name);
+        c.scene = scene;
+        c.id = NextId();
+        c.resource = resource;
+        c.transform = transform;
+        c.color = color;
+        c.color2 = color2;
+        c.values[0] = value;
+        c.ints[0] = flags;
+        return c;
+    }
+    RecordedCommand& Light(const char* name, ObjectId scene, ObjectId id, const Vector3& position,
+                           const Color& color, float intensity, float radius, float falloff)
+    {
+        RecordedCommand& c = Addressed(name, scene, id);
+        c.position = position;
+        c.color = color;
+        c.values[0] = intensity;
+        c.values[1] = radius;
+        c.values[2] = falloff;
+        return c;
+    }
+
+    std::vector<RecordedCommand> m_commands;
+    uint32_t m_nextId = 1;
+};
+
+} // namespace fjtest
