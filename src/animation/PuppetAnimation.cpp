@@ -44,7 +44,7 @@ bool PuppetNodeTracks::Read(BinaryReader& reader)
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || (count > 0 && int64_t{count} * kMinTrackBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Puppet track set refused: %d tracks in %lld bytes", count,
+        Log(kLogAlways, kLogResources, "Puppet track set refused: %d tracks in %lld bytes", count,
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return false;
@@ -91,7 +91,7 @@ bool PuppetNodeTracks::Read(BinaryReader& reader)
         default:
             // The record gives no length to skip, so nothing after it can be
             // read in step.
-            Log(0, kLogResources, "Puppet track set refused: unknown track type %d", type);
+            Log(kLogAlways, kLogResources, "Puppet track set refused: unknown track type %d", type);
             reader.MarkFailed();
             return false;
         }
@@ -193,7 +193,7 @@ bool PuppetAnimation::Read(BinaryReader& reader, PuppetData& puppet)
         if (reader.Failed() ||
             (count > 0 && int64_t{count} * kMinTrackSetBytes > reader.BytesLeft()))
         {
-            Log(0, kLogResources, "Puppet animation refused: %d track sets in %lld bytes", count,
+            Log(kLogAlways, kLogResources, "Puppet animation refused: %d track sets in %lld bytes", count,
                 static_cast<long long>(reader.BytesLeft()));
             reader.MarkFailed();
             return false;
@@ -218,7 +218,7 @@ bool PuppetAnimation::Read(BinaryReader& reader, PuppetData& puppet)
     }
     if (reader.Failed())
     {
-        Log(0, kLogResources, "Puppet animation refused: the data ended inside it");
+        Log(kLogAlways, kLogResources, "Puppet animation refused: the data ended inside it");
         return false;
     }
     ComputeLength();

@@ -54,7 +54,7 @@ bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinM
         (animationCount > 0 &&
          int64_t{animationCount} * PuppetAnimation::kMinRecordBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Puppet refused: %d animations in %lld bytes", animationCount,
+        Log(kLogAlways, kLogResources, "Puppet refused: %d animations in %lld bytes", animationCount,
             static_cast<long long>(reader.BytesLeft()));
         return false;
     }
@@ -74,7 +74,7 @@ bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinM
         const int32_t count = reader.ReadInt32();
         if (reader.Failed() || (count > 0 && int64_t{count} * 4 > reader.BytesLeft()))
         {
-            Log(0, kLogResources, "Puppet refused: a draw list of %d in %lld bytes", count,
+            Log(kLogAlways, kLogResources, "Puppet refused: a draw list of %d in %lld bytes", count,
                 static_cast<long long>(reader.BytesLeft()));
             return false;
         }
@@ -94,7 +94,7 @@ bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinM
         if (reader.Failed() ||
             (count > 0 && int64_t{count} * kMinSkinSelectorBytes > reader.BytesLeft()))
         {
-            Log(0, kLogResources, "Puppet refused: %d skin selectors in %lld bytes", count,
+            Log(kLogAlways, kLogResources, "Puppet refused: %d skin selectors in %lld bytes", count,
                 static_cast<long long>(reader.BytesLeft()));
             return false;
         }
@@ -106,7 +106,7 @@ bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinM
             const int32_t skinCount = reader.ReadInt32();
             if (reader.Failed() || (skinCount > 0 && skinCount > reader.BytesLeft()))
             {
-                Log(0, kLogResources, "Puppet refused: %d skin names in %lld bytes", skinCount,
+                Log(kLogAlways, kLogResources, "Puppet refused: %d skin names in %lld bytes", skinCount,
                     static_cast<long long>(reader.BytesLeft()));
                 return false;
             }

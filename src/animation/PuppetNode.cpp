@@ -159,7 +159,7 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
 {
     if (depth >= PuppetNode::kMaxTreeDepth)
     {
-        Log(0, kLogResources, "Puppet node tree refused: deeper than %d levels",
+        Log(kLogAlways, kLogResources, "Puppet node tree refused: deeper than %d levels",
             PuppetNode::kMaxTreeDepth);
         reader.MarkFailed();
         return nullptr;
@@ -170,7 +170,7 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
     if (!node)
     {
         // The record gives no length, so nothing after it can be read in step.
-        Log(0, kLogResources, "Puppet node tree refused: unknown node type %d", typeId);
+        Log(kLogAlways, kLogResources, "Puppet node tree refused: unknown node type %d", typeId);
         reader.MarkFailed();
         return nullptr;
     }
@@ -212,7 +212,7 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
     }
     if (!node->Read(reader, modules) || reader.Failed())
     {
-        Log(0, kLogResources, "Puppet node tree refused: node of type %d cut short", typeId);
+        Log(kLogAlways, kLogResources, "Puppet node tree refused: node of type %d cut short", typeId);
         reader.MarkFailed();
         return nullptr;
     }
@@ -222,7 +222,7 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
         (childCount > 0 &&
          int64_t{childCount} * PuppetNode::kMinNodeRecordBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Puppet node tree refused: %d children in %lld bytes", childCount,
+        Log(kLogAlways, kLogResources, "Puppet node tree refused: %d children in %lld bytes", childCount,
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return nullptr;

@@ -31,13 +31,13 @@ bool SpriteData::Read(BinaryReader& reader, EngineModules* modules)
     const int32_t version = reader.ReadInt32();
     if (version > kMaxVersion)
     {
-        Log(0, kLogResources, "Sprite file of version %d refused", version);
+        Log(kLogAlways, kLogResources, "Sprite file of version %d refused", version);
         return false;
     }
     const int32_t count = reader.ReadInt32();
     if (reader.Failed() || (count > 0 && int64_t{count} * kMinSetBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Sprite file refused: %d node sets in %lld bytes", count,
+        Log(kLogAlways, kLogResources, "Sprite file refused: %d node sets in %lld bytes", count,
             static_cast<long long>(reader.BytesLeft()));
         return false;
     }

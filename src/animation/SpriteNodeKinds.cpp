@@ -26,7 +26,7 @@ bool CountFits(BinaryReader& reader, int32_t count, int64_t recordBytes, const c
 {
     if (reader.Failed() || (count > 0 && int64_t{count} * recordBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Sprite node refused: %d %s in %lld bytes", count, what,
+        Log(kLogAlways, kLogResources, "Sprite node refused: %d %s in %lld bytes", count, what,
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return false;
@@ -168,7 +168,7 @@ bool SpritePolygon::Read(BinaryReader& reader, ResourceRequester* /*requester*/)
         index = reader.ReadUInt16();
         if (index >= m_vertices.size())
         {
-            Log(0, kLogResources, "Sprite polygon refused: vertex %u of %zu", index,
+            Log(kLogAlways, kLogResources, "Sprite polygon refused: vertex %u of %zu", index,
                 m_vertices.size());
             reader.MarkFailed();
             return false;

@@ -49,7 +49,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceReque
     const int32_t version = reader.ReadInt32();
     if (version > SpriteNode::kMaxVersion)
     {
-        Log(0, kLogResources, "Sprite node of version %d refused", version);
+        Log(kLogAlways, kLogResources, "Sprite node of version %d refused", version);
         return nullptr;
     }
     const int32_t type = reader.ReadInt32();
@@ -75,7 +75,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceReque
         node = std::make_unique<CameraShakeNode>();
         break;
     default:
-        Log(0, kLogResources, "Sprite node of unknown type %d refused", type);
+        Log(kLogAlways, kLogResources, "Sprite node of unknown type %d refused", type);
         return nullptr;
     }
     node->m_id = HashName(reader.ReadString().c_str());
@@ -93,7 +93,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceReque
     node->m_flags = flags | (group << SpriteNode::kGroupShift);
     if (!node->Read(reader, requester) || reader.Failed())
     {
-        Log(0, kLogResources, "Sprite node of type %d cut short", type);
+        Log(kLogAlways, kLogResources, "Sprite node of type %d cut short", type);
         reader.MarkFailed();
         return nullptr;
     }
@@ -108,7 +108,7 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
     const int32_t version = reader.ReadInt32();
     if (version > SpriteNodeSet::kMaxVersion)
     {
-        Log(0, kLogResources, "Sprite node set of version %d refused", version);
+        Log(kLogAlways, kLogResources, "Sprite node set of version %d refused", version);
         return nullptr;
     }
     auto set = std::make_unique<SpriteNodeSet>();
@@ -118,7 +118,7 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
     if (reader.Failed() ||
         (count > 0 && int64_t{count} * SpriteNodeSet::kMinNodeBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Sprite node set refused: %d nodes in %lld bytes", count,
+        Log(kLogAlways, kLogResources, "Sprite node set refused: %d nodes in %lld bytes", count,
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return nullptr;
@@ -143,7 +143,7 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
         const int32_t parent = reader.ReadInt32();
         if (parent >= n)
         {
-            Log(0, kLogResources, "Sprite node set refused: node %d has parent %d of %d", i, parent,
+            Log(kLogAlways, kLogResources, "Sprite node set refused: node %d has parent %d of %d", i, parent,
                 n);
             reader.MarkFailed();
             return nullptr;
@@ -158,12 +158,12 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
     }
     if (reader.Failed())
     {
-        Log(0, kLogResources, "Sprite node set refused: the data ended inside it");
+        Log(kLogAlways, kLogResources, "Sprite node set refused: the data ended inside it");
         return nullptr;
     }
     if (!set->ChainsAreBounded())
     {
-        Log(0, kLogResources, "Sprite node set refused: a parent chain loops or is deeper than %d",
+        Log(kLogAlways, kLogResources, "Sprite node set refused: a parent chain loops or is deeper than %d",
             SpriteNodeSet::kMaxTreeDepth);
         reader.MarkFailed();
         return nullptr;

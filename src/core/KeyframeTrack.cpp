@@ -42,7 +42,7 @@ template <class T> bool KeyframeTrack<T>::ReadKeys(BinaryReader& reader)
     // before room for them is taken.
     if (reader.Failed() || (count > 0 && int64_t{count} * kMinKeyBytes > reader.BytesLeft()))
     {
-        Log(0, kLogResources, "Keyframe track refused: %d keys need at least %lld bytes, %lld left",
+        Log(kLogAlways, kLogResources, "Keyframe track refused: %d keys need at least %lld bytes, %lld left",
             count, static_cast<long long>(int64_t{count} * kMinKeyBytes),
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
@@ -70,7 +70,7 @@ template <class T> bool KeyframeTrack<T>::ReadKeys(BinaryReader& reader)
         }
         if (reader.Failed())
         {
-            Log(0, kLogResources, "Keyframe track refused: the data ended inside key %d of %d", i,
+            Log(kLogAlways, kLogResources, "Keyframe track refused: the data ended inside key %d of %d", i,
                 count);
             return false;
         }

@@ -68,7 +68,7 @@ public:
         {
             if (s_contentFactory == nullptr)
             {
-                Log(0, kLogResources, "Resource of type %d refused: no reader is registered",
+                Log(kLogAlways, kLogResources, "Resource of type %d refused: no reader is registered",
                     static_cast<int>(kType));
                 return ReadFileResult::ReadFailed;
             }
