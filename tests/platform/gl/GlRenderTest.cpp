@@ -264,7 +264,7 @@ TEST_F(GlRenderTest, CullModesDropTheFacesTheyName)
     for (const auto& [cull, expected] : cases)
     {
         target.Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
-        ri->SetDepthStencilState(2, 2, 1);
+        ri->SetDepthStencilState(2, 2, kStencilOff);
         RenderStateDesc state;
         state.blendEnable = RenderStateDesc::kOff;
         state.cullMode = cull;
@@ -296,13 +296,13 @@ TEST_F(GlRenderTest, DepthRangeAndStencilModesMatchTheHardwareInterface)
     {
         target.Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
         ri->SetRenderState(noCull);
-        ri->SetDepthStencilState(1, 1, 1);
+        ri->SetDepthStencilState(1, 1, kStencilOff);
         Draw(Rectangle(-1, 1, 1, -1, z, kRed));
         target.Unbind();
         EXPECT_EQ(Texel(Read(target), 2, 2), z == 0.0f ? 'R' : '.') << "z " << z;
     }
 
-    for (const int32_t mode : {2, 3})
+    for (const StencilMode mode : {kStencilCount, kStencilCountAlt})
     {
         target.Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
         ri->ClearDepthStencil(0, 1.0f, 1, 0);
@@ -313,7 +313,7 @@ TEST_F(GlRenderTest, DepthRangeAndStencilModesMatchTheHardwareInterface)
         }
         ri->SetRenderState(noCull);
         // A near quad over the left half writes depth.
-        ri->SetDepthStencilState(1, 1, 1);
+        ri->SetDepthStencilState(1, 1, kStencilOff);
         Draw(Rectangle(-1, 1, 0, -1, 0.2f, kRed));
         // Far quads fail there: front faces over everything count up, back
         // faces over the top half count down again.
@@ -329,7 +329,7 @@ TEST_F(GlRenderTest, DepthRangeAndStencilModesMatchTheHardwareInterface)
         ASSERT_TRUE(context->ReadDepthStencil(target.GetDepthView(), depth, stencil));
         const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0};
         EXPECT_EQ(stencil, expected) << "stencil mode " << mode;
-        ri->SetStencilMode(1);
+        ri->SetStencilMode(kStencilOff);
     }
 }
 
@@ -341,17 +341,17 @@ TEST_F(GlRenderTest, BlendModesFollowTheirFormulas)
     const std::array<float, 4> src{0.5f, 0.25f, 0.75f, 0.5f};
     struct Case
     {
-        int32_t mode;
+        BlendMode mode;
         std::array<float, 4> expected;
     };
     // Colour: the mode's factors; alpha: source + destination.
     const auto over = [&](int c) { return src[c] + dst[c] * (1.0f - src[3]); };
     const Case cases[] = {
-        {0, {over(0), over(1), std::min(over(2), 1.0f), 1.0f}},
-        {1, {dst[0] * src[0], dst[1] * src[1], dst[2] * src[2], 1.0f}},
-        {2, {dst[0] + src[0], dst[1] + src[1], std::min(dst[2] + src[2], 1.0f), 1.0f}},
-        {3, {src[0], src[1], src[2], src[3]}},
-        {4, {over(0), over(1), std::min(over(2), 1.0f), 1.0f}},
+        {kBlendModeAlpha, {over(0), over(1), std::min(over(2), 1.0f), 1.0f}},
+        {kBlendModeMultiply, {dst[0] * src[0], dst[1] * src[1], dst[2] * src[2], 1.0f}},
+        {kBlendModeAdditive, {dst[0] + src[0], dst[1] + src[1], std::min(dst[2] + src[2], 1.0f), 1.0f}},
+        {kBlendModeOpaque, {src[0], src[1], src[2], src[3]}},
+        {kBlendModeDistanceField, {over(0), over(1), std::min(over(2), 1.0f), 1.0f}},
     };
     for (const Case& c : cases)
     {
@@ -359,7 +359,7 @@ TEST_F(GlRenderTest, BlendModesFollowTheirFormulas)
         RenderStateDesc noCull;
         noCull.cullMode = 1;
         ri->SetRenderState(noCull);
-        ri->SetDepthStencilState(2, 2, 1);
+        ri->SetDepthStencilState(2, 2, kStencilOff);
         ri->SetBlendMode(c.mode);
         Draw(Rectangle(-1, 1, 1, -1, 0.5f, src));
         target.Unbind();
@@ -384,12 +384,12 @@ TEST_F(GlRenderTest, AMultisampleResolveUnderAScissorCoversTheWholeTarget)
     noCull.blendEnable = RenderStateDesc::kOff;
     noCull.cullMode = 1;
     ri->SetRenderState(noCull);
-    ri->SetDepthStencilState(2, 2, 1);
-    ri->SetRasterMode(2);
+    ri->SetDepthStencilState(2, 2, kStencilOff);
+    ri->SetRasterMode(kRasterScissor);
     ri->SetScissor(0, 0, 4, 4);
     Draw(Rectangle(-1, 1, 1, -1, 0.5f, kRed));
     target.Unbind();
-    ri->SetRasterMode(1);
+    ri->SetRasterMode(kRasterNoScissor);
 
     const fjtest::RgbaImage image = Read(target);
     for (uint32_t y = 0; y < 16; ++y)
@@ -473,7 +473,7 @@ TEST_F(GlRenderTest, ThePresentShowsRowZeroAtTheTopOfTheWindow)
     noCull.blendEnable = RenderStateDesc::kOff;
     noCull.cullMode = 1;
     ri->SetRenderState(noCull);
-    ri->SetDepthStencilState(2, 2, 1);
+    ri->SetDepthStencilState(2, 2, kStencilOff);
     ri->SetViewport(0, 0, width, 4);
     Draw(Rectangle(-1, 1, 1, -1, 0.5f, kRed));
     ri->SetViewport(0, 0, width, height);
@@ -533,7 +533,7 @@ TEST_F(GlRenderTest, QuadBatchDrawsQuadsAndDistanceFieldText)
                    Color(), 1.0f, batch);
     EXPECT_GT(batch.GetTransparentList().GetRanges().size(), 1u);
 
-    ri->SetRasterMode(1);
+    ri->SetRasterMode(kRasterNoScissor);
     batch.Flush(UiCamera(aspect), SceneLighting());
     target.Unbind();
     EXPECT_TRUE(MatchesGolden(Read(target), "quadbatch_quads_and_text", 3));
