@@ -1,14 +1,14 @@
 // The archive directory reader over arbitrary bytes: it must refuse or accept
 // without reading outside the input, and every entry it keeps as present
 // must lie inside the input.
-#include "core/BinaryReader.h"
-#include "core/ConsoleFileSystem.h"
-#include "core/MemoryStream.h"
-
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -25,7 +25,9 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > INT32_MAX)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
     DirectoryOnly fileSystem;
@@ -35,17 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             if (entry.offset >= 0 &&
                 !ConsoleFileSystem::IsEntryWithinBounds(entry, static_cast<int64_t>(size)))
+            {
                 __builtin_trap();
+            }
             if (fileSystem.Exists(id) != (entry.offset >= 0))
+            {
                 __builtin_trap();
+            }
             if (ConsoleFileSystem::GetFilenameById(id) == nullptr)
+            {
                 __builtin_trap();
+            }
         }
         std::vector<uint32_t> ids;
         fileSystem.ListFiles(".PNG", ids, false);
         fileSystem.ListFilesWithPrefix("DATA:", ids, false);
         if (ids.size() > fileSystem.GetEntries().size())
+        {
             __builtin_trap();
+        }
     }
     // Empties the process-wide filename registry between inputs.
     ShutdownFileSystem();

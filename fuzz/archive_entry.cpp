@@ -7,16 +7,17 @@
 //         by zlib (both must read back exactly) and the payload as a raw
 //         record with the given compression and size (must not crash; a
 //         successful read has the directory's size).
-#include "core/ConsoleFileSystem.h"
-#include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
-#include "support/TempDir.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
 #include <unistd.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "core/FreadFileSystem.h"
+#include "support/ArchiveWriter.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -28,7 +29,9 @@ const std::string& ScratchPath()
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/fjfuzz-XXXXXX";
         int fd = mkstemp(pattern.data());
         if (fd < 0)
+        {
             std::abort();
+        }
         close(fd);
         std::atexit([] { std::remove(ScratchPath().c_str()); });
         return pattern;
@@ -48,14 +51,20 @@ void ReadEveryEntry(FreadFileSystem& fileSystem)
     {
         FileData file;
         if (!fileSystem.ReadFile(id, file))
+        {
             continue;
+        }
         int32_t expected = entry.compression == 0 ? entry.storedSize : entry.uncompressedSize;
         if (file.size != expected || !file.owned)
+        {
             __builtin_trap();
+        }
         // Touch every byte: a buffer shorter than its size shows under ASan.
         volatile uint8_t sum = 0;
         for (int32_t i = 0; i < file.size; ++i)
+        {
             sum = static_cast<uint8_t>(sum + file.data[i]);
+        }
         delete[] file.data;
     }
 }
@@ -64,7 +73,9 @@ bool ReadsBackAs(FreadFileSystem& fileSystem, const char* path, const std::vecto
 {
     FileData file;
     if (!fileSystem.ReadFile(Id(path), file))
+    {
         return false;
+    }
     bool same = file.size == static_cast<int32_t>(bytes.size()) &&
                 (bytes.empty() || std::memcmp(file.data, bytes.data(), bytes.size()) == 0);
     delete[] file.data;
@@ -75,20 +86,28 @@ bool ReadsBackAs(FreadFileSystem& fileSystem, const char* path, const std::vecto
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
+    {
         return 0;
+    }
     std::vector<uint8_t> rest(data + 1, data + size);
     if ((data[0] & 1) == 0)
     {
         if (!fjtest::WriteFile(ScratchPath(), rest))
+        {
             return 0;
+        }
         FreadFileSystem fileSystem(ScratchPath());
         if (fileSystem.Init())
+        {
             ReadEveryEntry(fileSystem);
+        }
     }
     else
     {
         if (rest.size() < 4)
+        {
             return 0;
+        }
         fjtest::ArchiveWriter::RawRecord raw;
         raw.name = "raw.bin";
         raw.compression = rest[0] % 3;
@@ -99,13 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         writer.AddCompressed("packed.bin", raw.payload);
         writer.AddRaw(raw);
         if (!writer.WriteTo(ScratchPath()))
+        {
             return 0;
+        }
         FreadFileSystem fileSystem(ScratchPath());
         if (!fileSystem.Init())
+        {
             __builtin_trap();
+        }
         if (!ReadsBackAs(fileSystem, "DATA:stored.bin", raw.payload) ||
             !ReadsBackAs(fileSystem, "DATA:packed.bin", raw.payload))
+        {
             __builtin_trap();
+        }
         ReadEveryEntry(fileSystem);
     }
     ShutdownFileSystem();

@@ -2,11 +2,11 @@
 // selector byte picks each read, with strings and 7-bit lengths most often.
 // The readers must stay inside the stream, keep strings within their limit
 // and never move backwards.
-#include "core/BinaryReader.h"
-#include "core/MemoryStream.h"
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -14,7 +14,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 template <typename Reader> void Drive(const uint8_t* data, int32_t size)
@@ -66,7 +68,9 @@ template <typename Reader> void Drive(const uint8_t* data, int32_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     Drive<BinaryReader>(data, static_cast<int32_t>(size));
     Drive<BinaryReaderEndianSwapped>(data, static_cast<int32_t>(size));
     return 0;

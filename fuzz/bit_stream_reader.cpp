@@ -4,13 +4,13 @@
 // stall, and give values that fit their width. The integer fields and strings
 // are then written back with BitStreamWriter and read again: the writer and
 // the reader must agree bit for bit, whatever the width.
-#include "core/BitStream.h"
-#include "core/MemoryStream.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -18,7 +18,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 struct Field
@@ -37,11 +39,17 @@ void Replay(const std::vector<Field>& fields)
         for (const Field& f : fields)
         {
             if (f.kind == 0)
+            {
                 writer.WriteBits(f.value, f.bits);
+            }
             else if (f.kind == 1)
+            {
                 writer.WriteSignedBits(static_cast<int64_t>(f.value), f.bits);
+            }
             else
+            {
                 writer.WriteString(f.text);
+            }
         }
     }
     packet.SetPosition(0);
@@ -49,11 +57,17 @@ void Replay(const std::vector<Field>& fields)
     for (const Field& f : fields)
     {
         if (f.kind == 0)
+        {
             Check(reader.ReadBits(f.bits) == f.value);
+        }
         else if (f.kind == 1)
+        {
             Check(static_cast<uint64_t>(reader.ReadSignedBits(f.bits)) == f.value);
+        }
         else
+        {
             Check(reader.ReadString() == f.text);
+        }
     }
     Check(!reader.Failed());
     Check(!reader.HasBitsLeft(8));
@@ -64,7 +78,9 @@ void Replay(const std::vector<Field>& fields)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
+    {
         return 0;
+    }
     MemoryStream stream(data, static_cast<int32_t>(size));
     BitStreamReader reader(stream);
     MemoryStream sink;
@@ -91,9 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             int64_t v = reader.ReadSignedBits(n);
             if (width > 0 && width < 64)
+            {
                 Check(v >= -(int64_t{1} << (width - 1)) && v < (int64_t{1} << (width - 1)));
+            }
             if (width > 0)
+            {
                 fields.push_back({1, n, static_cast<uint64_t>(v), {}});
+            }
             break;
         }
         case 2:
@@ -135,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             refused = refused || n < 0;
             reader.ReadBytes(buffer, n);
             if (n > 0)
+            {
                 writer.WriteBytes(buffer, n);
+            }
             break;
         }
         case 9:
@@ -143,7 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string text = reader.ReadString();
             Check(text.size() <= BitStreamReader::kMaxStringLength);
             if (!reader.Failed())
+            {
                 fields.push_back({2, 0, 0, text});
+            }
             break;
         }
         case 10:
@@ -160,7 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Failing is for good, and a reader that ran out has nothing left.
         Check(!failedBefore || reader.Failed());
         if (reader.Failed() && !refused)
+        {
             Check(!reader.HasBitsLeft(1));
+        }
         if (fields.size() > 256)
         {
             Replay(fields);

@@ -3,13 +3,13 @@
 // type (low three bits) and the byte order (bit 3). A read curve is never
 // empty and evaluates anywhere; a refused one keeps what it held and leaves
 // the reader failed.
-#include "core/BinaryReader.h"
-#include "core/Curve.h"
-#include "core/MemoryStream.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+
+#include "core/BinaryReader.h"
+#include "core/Curve.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -17,7 +17,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 template <class T> void ReadAll(BinaryReader& reader, MemoryStream& stream)
@@ -43,9 +45,13 @@ template <class T> void ReadAll(BinaryReader& reader, MemoryStream& stream)
         Check(curve.GetKeyCount() >= 1);
         Check(stream.GetPosition() > before && stream.GetPosition() <= stream.GetLength());
         for (float t : kTimes)
+        {
             curve.Evaluate(t);
+        }
         for (const auto& key : curve.GetKeys())
+        {
             curve.Evaluate(key.time);
+        }
         curve.Integrate(0.0f, 1.0f);
         curve.AddKey(0.25f, T{});
     }
@@ -82,12 +88,18 @@ template <class Reader> void Drive(uint32_t type, MemoryStream& stream)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 20)
+    {
         return 0;
+    }
     const uint32_t selector = data[0];
     MemoryStream stream(data + 1, static_cast<int32_t>(size - 1));
     if (selector & 8)
+    {
         Drive<BinaryReaderEndianSwapped>(selector & 7, stream);
+    }
     else
+    {
         Drive<BinaryReader>(selector & 7, stream);
+    }
     return 0;
 }

@@ -3,14 +3,14 @@
 // reference, then the rest as a delta and as a new buffer. The decoder must
 // never write past its limit; decoding what the encoder wrote must give back
 // the new buffer exactly.
-#include "core/BitStream.h"
-#include "core/DeltaCoder.h"
-#include "core/MemoryStream.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/BitStream.h"
+#include "core/DeltaCoder.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -20,7 +20,9 @@ constexpr int32_t kMaxBlob = 1204;
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 } // namespace
@@ -28,7 +30,9 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4 || size > 1 << 16)
+    {
         return 0;
+    }
     int32_t limit = static_cast<int16_t>(data[0] | data[1] << 8);
     int32_t referenceLength = (data[2] | data[3] << 8) % (kMaxBlob + 1);
     const uint8_t* reference = data + 4;

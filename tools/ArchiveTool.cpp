@@ -1,15 +1,15 @@
 #include "tools/ArchiveTool.h"
 
-#include "core/ConsoleFileSystem.h"
-#include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
-#include "tools/ToolCommon.h"
-
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
 #include <ostream>
+
+#include "core/ConsoleFileSystem.h"
+#include "core/FreadFileSystem.h"
+#include "support/ArchiveWriter.h"
+#include "tools/ToolCommon.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,9 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
 {
     std::error_code error;
     if (!fs::is_directory(folder, error))
+    {
         return Fail(err, "no folder " + Quoted(folder));
+    }
 
     // Sorted so the same folder always packs to the same bytes.
     std::vector<fs::path> files;
@@ -45,10 +47,14 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
     {
         if (it->is_regular_file(error) && fs::weakly_canonical(it->path(), error) != archivePath)
+        {
             files.push_back(it->path());
+        }
     }
     if (error)
+    {
         return Fail(err, "cannot list folder " + Quoted(folder) + ": " + error.message());
+    }
     std::sort(files.begin(), files.end());
 
     fjtest::ArchiveWriter writer;
@@ -65,23 +71,33 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
         ConsoleFileSystem::GetFilenameId(id, ("DATA:" + name).c_str());
         auto [known, added] = names.emplace(id, name);
         if (!added)
+        {
             return Fail(err, Quoted(known->second) + " and " + Quoted(name) +
                                  " get the same id in the archive, so the game could read only "
                                  "one; rename one");
+        }
 
         std::vector<uint8_t> bytes;
         std::string problem;
         if (!ReadWholeFile(file, INT32_MAX, bytes, problem))
+        {
             return Fail(err, "cannot read " + Quoted(file.string()) + ": " + problem);
+        }
         total += static_cast<int64_t>(bytes.size()) + static_cast<int64_t>(name.size()) + 32;
         // Offsets and sizes are signed 32-bit: the archive must stay below 2 GiB.
         if (total > INT32_MAX)
+        {
             return Fail(err, "the files do not fit in one archive (2 GiB at most)");
+        }
         if (writer.AddSmallest(name, bytes) == fjtest::ArchiveWriter::kZlib)
+        {
             ++compressed;
+        }
     }
     if (!WriteWholeFile(archive, writer.Build()))
+    {
         return Fail(err, "cannot write " + Quoted(archive));
+    }
     out << "packed " << files.size() << " files (" << compressed << " compressed) into "
         << Printable(archive) << "\n";
     return kToolOk;
@@ -90,7 +106,9 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
 const char* CompressionName(const ArchiveEntry& entry)
 {
     if (entry.offset < 0)
+    {
         return "absent";
+    }
     switch (entry.compression)
     {
     case 0:
@@ -106,7 +124,9 @@ int List(const std::string& archive, std::ostream& out, std::ostream& err)
 {
     FreadFileSystem fileSystem(archive);
     if (!fileSystem.Init())
+    {
         return Fail(err, "cannot read archive " + Quoted(archive));
+    }
     for (const auto& [id, entry] : fileSystem.GetEntries())
     {
         const char* name = ConsoleFileSystem::GetFilenameById(id);
@@ -122,18 +142,26 @@ int Extract(const std::string& archive, const std::string& path, const std::stri
 {
     FreadFileSystem fileSystem(archive);
     if (!fileSystem.Init())
+    {
         return Fail(err, "cannot read archive " + Quoted(archive));
+    }
     uint32_t id = 0;
     ConsoleFileSystem::GetFilenameId(id, path.c_str());
     if (!fileSystem.Exists(id))
+    {
         return Fail(err, "no entry " + Quoted(path) + " in " + Quoted(archive));
+    }
     FileData file;
     if (!fileSystem.ReadFile(id, file))
+    {
         return Fail(err, "entry " + Quoted(path) + " cannot be read (damaged)");
+    }
     std::vector<uint8_t> bytes(file.data, file.data + file.size);
     delete[] file.data;
     if (!WriteWholeFile(output, bytes))
+    {
         return Fail(err, "cannot write " + Quoted(output));
+    }
     out << "extracted " << bytes.size() << " bytes to " << Printable(output) << "\n";
     return kToolOk;
 }
@@ -143,11 +171,17 @@ int RunArchiveTool(const std::vector<std::string>& args, std::ostream& out, std:
 {
     const std::string command = args.empty() ? std::string() : args[0];
     if (command == "pack" && args.size() == 3)
+    {
         return Pack(args[1], args[2], out, err);
+    }
     if (command == "list" && args.size() == 2)
+    {
         return List(args[1], out, err);
+    }
     if (command == "extract" && args.size() == 4)
+    {
         return Extract(args[1], args[2], args[3], out, err);
+    }
     err << kUsage << "\n";
     return kToolUsage;
 }

@@ -1,15 +1,15 @@
 #include "tools/BankTool.h"
 
-#include "core/Hash.h"
-#include "platform/audio/BankReader.h"
-#include "support/BankWriter.h"
-#include "tools/ToolCommon.h"
-
 #include <climits>
 #include <cmath>
 #include <map>
 #include <ostream>
 #include <sstream>
+
+#include "core/Hash.h"
+#include "platform/audio/BankReader.h"
+#include "support/BankWriter.h"
+#include "tools/ToolCommon.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,9 @@ std::string Lowered(std::string text)
     for (char& c : text)
     {
         if (c >= 'A' && c <= 'Z')
+        {
             c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return text;
 }
@@ -55,7 +57,9 @@ float ParseFloat(const std::string& text, const std::string& what)
         used = 0;
     }
     if (text.empty() || used != text.size() || !std::isfinite(value))
+    {
         throw ListError{"bad " + what + " " + Quoted(text)};
+    }
     return value;
 }
 
@@ -65,9 +69,13 @@ std::vector<std::string> Split(const std::string& text, char separator)
     std::stringstream stream(text);
     std::string part;
     while (std::getline(stream, part, separator))
+    {
         parts.push_back(part);
+    }
     if (!text.empty() && text.back() == separator)
+    {
         parts.push_back("");
+    }
     return parts;
 }
 
@@ -75,19 +83,27 @@ fjtest::BankParameterSpec ParseParameter(const std::string& text)
 {
     std::vector<std::string> parts = Split(text, ':');
     if (parts.size() < 4 || parts.size() > 5 || (parts.size() == 5 && parts[4] != "volume"))
+    {
         throw ListError{"bad parameter " + Quoted(text) + " (name:min:max:default[:volume])"};
+    }
     fjtest::BankParameterSpec parameter;
     parameter.name = parts[0];
     if (parameter.name.empty())
+    {
         throw ListError{"a parameter has no name in " + Quoted(text)};
+    }
     if (const char* why = audio::CheckBankString(parameter.name))
+    {
         throw ListError{"parameter name " + Quoted(parameter.name) + " " + why};
+    }
     parameter.minimum = ParseFloat(parts[1], "parameter minimum");
     parameter.maximum = ParseFloat(parts[2], "parameter maximum");
     parameter.defaultValue = ParseFloat(parts[3], "parameter default");
     if (const char* why = audio::CheckParameterRange(parameter.minimum, parameter.maximum,
                                                      parameter.defaultValue))
+    {
         throw ListError{"parameter " + Quoted(parameter.name) + ": " + why};
+    }
     parameter.role = parts.size() == 5 ? fjtest::BankWriter::kRoleVolume : 0;
     return parameter;
 }
@@ -122,7 +138,9 @@ private:
 int32_t EventListReader::Sound(const std::string& wave)
 {
     if (wave.find('\0') != std::string::npos)
+    {
         throw ListError{"WAV file name " + Quoted(wave) + " holds a zero byte"};
+    }
     // Checked on the canonical paths, links resolved, so neither "..", an
     // absolute path nor a link can reach a file outside the list's folder.
     std::error_code error;
@@ -130,28 +148,44 @@ int32_t EventListReader::Sound(const std::string& wave)
     fs::path base = fs::absolute(m_folder, error);
     fs::path target;
     if (!error)
+    {
         base = fs::weakly_canonical(base, error);
+    }
     if (!error)
+    {
         target = fs::weakly_canonical(base / name, error);
+    }
     if (error)
+    {
         throw ListError{"cannot read " + Quoted(wave) + ": " + error.message()};
+    }
     fs::path inside = target.lexically_relative(base);
     if (name.has_root_path() || inside.empty() || *inside.begin() == "..")
+    {
         throw ListError{Quoted(wave) + " is outside the list's folder"};
+    }
 
     auto known = m_sounds.find(target);
     if (known != m_sounds.end())
+    {
         return known->second;
+    }
     std::vector<uint8_t> bytes;
     std::string problem;
     if (!ReadWholeFile(target, kMaxBankBytes, bytes, problem))
+    {
         throw ListError{"cannot read " + Quoted(wave) + ": " + problem};
+    }
     audio::SoundData sound;
     if (!audio::ReadWave(bytes.data(), bytes.size(), sound, problem))
+    {
         throw ListError{Quoted(wave) + " " + problem};
+    }
     m_soundBytes += bytes.size();
     if (m_soundBytes > kMaxBankBytes)
+    {
         throw ListError{"the sounds do not fit in one bank (2 GiB at most)"};
+    }
     int32_t index = m_writer.AddSound(std::move(bytes));
     m_sounds.emplace(target, index);
     return index;
@@ -162,16 +196,24 @@ void EventListReader::ReadLine(const std::string& line)
     std::istringstream words(line);
     std::string path, wave;
     if (!(words >> path) || path[0] == '#')
+    {
         return;
+    }
     if (!(words >> wave))
+    {
         throw ListError{"no WAV file after the event path"};
+    }
     if (const char* why = audio::CheckBankString(path))
+    {
         throw ListError{"event path " + Quoted(path) + " " + why};
+    }
     auto [known, added] = m_ids.emplace(HashLowerCase(path.c_str()), path);
     if (!added)
     {
         if (Lowered(known->second) == Lowered(path))
+        {
             throw ListError{"event " + Quoted(path) + " is listed twice"};
+        }
         throw ListError{"events " + Quoted(known->second) + " and " + Quoted(path) +
                         " get the same id, so the game could play only one; rename one"};
     }
@@ -179,7 +221,9 @@ void EventListReader::ReadLine(const std::string& line)
     fjtest::BankEventSpec event;
     event.path = path;
     if (wave != "-")
+    {
         event.sound = Sound(wave);
+    }
     std::string option;
     while (words >> option)
     {
@@ -187,34 +231,52 @@ void EventListReader::ReadLine(const std::string& line)
         std::string key = option.substr(0, equals);
         std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
         if (option == "oneshot" || option == "loop")
+        {
             event.oneShot = option == "oneshot";
+        }
         else if (option == "2d" || option == "3d")
+        {
             event.is3D = option == "3d";
+        }
         else if (key == "bus")
         {
             if (const char* why = audio::CheckBusPath(value))
+            {
                 throw ListError{"bus path " + Quoted(value) + " " + why};
+            }
             event.bus = value;
         }
         else if (key == "min")
+        {
             event.minDistance = ParseFloat(value, "minimum distance");
+        }
         else if (key == "max")
+        {
             event.maxDistance = ParseFloat(value, "maximum distance");
+        }
         else if (key == "fade")
         {
             float ms = ParseFloat(value, "fade-out time");
             if (ms < 0.0f || ms > static_cast<float>(audio::kMaxFadeOutMs) || ms != std::floor(ms))
+            {
                 throw ListError{"fade-out must be whole milliseconds up to " +
                                 std::to_string(audio::kMaxFadeOutMs)};
+            }
             event.fadeOutMs = static_cast<uint32_t>(ms);
         }
         else if (key == "param")
+        {
             event.parameters.push_back(ParseParameter(value));
+        }
         else
+        {
             throw ListError{"unknown option " + Quoted(option)};
+        }
     }
     if (const char* why = audio::CheckDistances(event.minDistance, event.maxDistance))
+    {
         throw ListError{std::string(why) + " (0 <= min < max)"};
+    }
     m_writer.AddEvent(std::move(event));
     ++m_events;
 }
@@ -260,25 +322,35 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<uint8_t> listBytes;
     std::string problem;
     if (!ReadWholeFile(listPath, kMaxBankBytes, listBytes, problem))
+    {
         return Fail(err, "cannot read " + Quoted(listPath) + ": " + problem);
+    }
 
     fjtest::BankWriter writer;
     EventListSummary summary;
     std::string error = ReadEventList(std::string(listBytes.begin(), listBytes.end()),
                                       fs::path(listPath).parent_path(), writer, summary);
     if (!error.empty())
+    {
         return Fail(err, Printable(listPath) + ": " + error);
+    }
 
     std::vector<uint8_t> bytes = writer.Build();
     if (bytes.size() > kMaxBankBytes)
+    {
         return Fail(err, "the sounds do not fit in one bank (2 GiB at most)");
+    }
     // The lines were checked one by one; this catches whatever only the whole
     // bank shows, with the very code the game loads banks with.
     audio::BankContents contents;
     if (!audio::ReadBank(bytes.data(), bytes.size(), contents, problem))
+    {
         return Fail(err, "the game would refuse the bank: " + problem);
+    }
     if (!WriteWholeFile(bankPath, bytes))
+    {
         return Fail(err, "cannot write " + Quoted(bankPath));
+    }
     out << "packed " << summary.events << " events (" << summary.sounds << " sounds) into "
         << Printable(bankPath) << "\n";
     return kToolOk;

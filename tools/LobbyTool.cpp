@@ -1,12 +1,10 @@
 #include "tools/LobbyTool.h"
 
-#include "tools/ToolCommon.h"
-
-#include "platform/online/LobbyServer.h"
+#include <ostream>
 
 #include "core/Log.h"
-
-#include <ostream>
+#include "platform/online/LobbyServer.h"
+#include "tools/ToolCommon.h"
 
 namespace tools
 {
@@ -16,16 +14,22 @@ namespace
 bool ParseCount(const std::string& text, uint64_t most, uint64_t& out)
 {
     if (text.empty() || text.size() > 9)
+    {
         return false;
+    }
     uint64_t value = 0;
     for (char c : text)
     {
         if (c < '0' || c > '9')
+        {
             return false;
+        }
         value = value * 10 + static_cast<uint64_t>(c - '0');
     }
     if (value < 1 || value > most)
+    {
         return false;
+    }
     out = value;
     return true;
 }
@@ -52,7 +56,9 @@ int RunLobbyTool(const std::vector<std::string>& args, std::ostream& out, std::o
     {
         uint64_t value = 0;
         if (args[i] == "--user-timeout" && ParseCount(args[i + 1], 86400, value))
+        {
             limits.userTimeoutMicroseconds = value * 1'000'000;
+        }
         else if (args[i] == "--max-users" && ParseCount(args[i + 1], 65536, value))
         {
             limits.maxUsers = value;

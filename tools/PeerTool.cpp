@@ -1,6 +1,14 @@
 #include "tools/PeerTool.h"
 
-#include "tools/ToolCommon.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
 
 #include "core/BitStream.h"
 #include "core/Log.h"
@@ -15,16 +23,7 @@
 #include "platform/online/Hub.h"
 #include "platform/online/Settings.h"
 #include "platform/online/User.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <istream>
-#include <map>
-#include <memory>
-#include <ostream>
-#include <set>
-#include <sstream>
+#include "tools/ToolCommon.h"
 
 namespace tools
 {
@@ -75,29 +74,47 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
         const std::string& value = args[i + 1];
         char* end = nullptr;
         if (key == "--service")
+        {
             options.service = value;
+        }
         else if (key == "--user-id")
         {
             if (!online::ParseUserId(value, options.userId))
+            {
                 return false;
+            }
         }
         else if (key == "--name")
+        {
             options.name = value;
+        }
         else if (key == "--loss")
+        {
             options.faults.lossRate = std::strtof(value.c_str(), &end);
+        }
         else if (key == "--lag-ms")
+        {
             options.faults.lagMicroseconds = std::strtoull(value.c_str(), &end, 10) * 1000;
+        }
         else if (key == "--jitter-ms")
+        {
             options.faults.jitterMicroseconds = std::strtoull(value.c_str(), &end, 10) * 1000;
+        }
         else if (key == "--seed")
+        {
             options.faults.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 10));
+        }
         else if (key == "--seconds")
+        {
             options.seconds = std::strtoull(value.c_str(), &end, 10);
+        }
         else if (key == "--frame-ms")
         {
             options.frameMicroseconds = std::strtoull(value.c_str(), &end, 10) * 1000;
             if (options.frameMicroseconds == 0 || options.frameMicroseconds > kMaxFrameMicroseconds)
+            {
                 return false;
+            }
         }
         else
         {
@@ -136,8 +153,8 @@ public:
     Peer(online::User& user, const std::string& name, uint64_t frameMicroseconds)
         : m_verdicts(this, &Peer::OnVerdict, user.GetId()), m_frameMicroseconds(frameMicroseconds)
     {
-        P2PConnectionManagerSteam::SetNextUserForTesting(&user,
-                                                         P2PConnectionManagerSteam::SocketMode::kInUpdate);
+        P2PConnectionManagerSteam::SetNextUserForTesting(
+            &user, P2PConnectionManagerSteam::SocketMode::kInUpdate);
         ConnectionSettings settings;
         settings.connectionMode = ConnectionSettings::kPublic;
         m_session = std::make_unique<NetworkSession>(settings, this, name);
@@ -160,22 +177,32 @@ public:
             {
                 int64_t frame = 0;
                 for (int i = 7; i >= 0; --i)
+                {
                     frame = (frame << 8) | blob.data[static_cast<size_t>(i)];
+                }
                 if (frame < link.lastBlob)
+                {
                     ++link.blobBack;
+                }
                 if (frame != link.lastBlob)
+                {
                     ++link.blobs;
+                }
                 link.lastBlob = frame;
             }
             if (P2PConnectedClient* client = Manager()->FindClientById(id))
+            {
                 link.userId = client->GetPeerId().GetValue();
+            }
         }
         if (m_session->GetLocalClientId() != 255)
         {
             PacketBuffer blob;
             blob.length = 8;
             for (int i = 0; i < 8; ++i)
+            {
                 blob.data[static_cast<size_t>(i)] = static_cast<uint8_t>(m_frame >> (8 * i));
+            }
             m_session->UpdateBlob(kFrameBlob, blob, 0.0f);
         }
     }
@@ -183,16 +210,24 @@ public:
     void OnClientEvent(const NetEvent& event) override
     {
         if (event.type == NetEventType::ClientLeft)
+        {
             m_links[event.clientId].left = true;
+        }
         if (event.type == NetEventType::ClientJoined)
+        {
             m_links[event.clientId].left = false;
+        }
         if (event.type != NetEventType::MessageReceived || !event.message ||
             event.message->GetTypeId() != kProbeTypeId)
+        {
             return;
+        }
         const auto* probe = static_cast<const ProbeMessage*>(event.message.get());
         Link& link = m_links[event.clientId];
         if (probe->GetNumber() != link.expected)
+        {
             ++link.disorder;
+        }
         link.expected = probe->GetNumber() + 1;
         ++link.received;
     }
@@ -216,8 +251,8 @@ public:
         {
             P2PConnectedClient* client = Manager() ? Manager()->FindClientById(id) : nullptr;
             out << "link " << static_cast<int>(id) << " user=" << link.userId
-                << " state=" << (client ? static_cast<int>(client->GetState()) : -1)
-                << " ticket=" << (client && client->HasPeerTicket() && client->CheckTicket() ? 1 : 0)
+                << " state=" << (client ? static_cast<int>(client->GetState()) : -1) << " ticket="
+                << (client && client->HasPeerTicket() && client->CheckTicket() ? 1 : 0)
                 << " valid=" << (m_valid.count(link.userId) ? 1 : 0)
                 << " messages=" << link.received << " disorder=" << link.disorder
                 << " blobs=" << link.blobs << " blobback=" << link.blobBack
@@ -230,7 +265,9 @@ public:
     {
         m_session->Disconnect();
         for (int i = 0; i < 600 && !m_session->IsDisconnected(); ++i)
+        {
             Frame();
+        }
     }
 
     uint64_t GetFrame() const { return m_frame; }
@@ -243,7 +280,9 @@ private:
     void OnVerdict(const online::TicketCheckResult& result)
     {
         if (result.response == online::kTicketValid)
+        {
             m_valid.insert(result.userId);
+        }
     }
 
     online::CallbackRegistration<online::TicketCheckResult, Peer> m_verdicts;
@@ -270,7 +309,8 @@ int RunPeerTool(const std::vector<std::string>& args, std::istream& in, std::ost
     }
     if (options.size() % 2 != 0 || !ParseOptions(options, parsed, err))
     {
-        err << "usage: fjpeer --service <address:port> --user-id <id> --name <name> [--loss <0..1>] "
+        err << "usage: fjpeer --service <address:port> --user-id <id> --name <name> [--loss "
+               "<0..1>] "
                "[--lag-ms <ms>] [--jitter-ms <ms>] [--seed <n>] [--seconds <s>] [--frame-ms <ms>] "
                "[--steer]\n";
         return kToolUsage;
@@ -306,15 +346,23 @@ int RunPeerTool(const std::vector<std::string>& args, std::istream& in, std::ost
                     uint64_t frames = 0;
                     words >> frames;
                     for (uint64_t i = 0; i < frames && i < 1'000'000; ++i)
+                    {
                         peer.Frame();
+                    }
                     peer.PrintStatus(out);
                 }
                 else if (command == "report")
+                {
                     peer.PrintReport(out);
+                }
                 else if (command == "quit")
+                {
                     break;
+                }
                 else
+                {
                     out << "unknown command" << std::endl;
+                }
             }
         }
         else

@@ -61,18 +61,24 @@ size_t PrintableUtf8Length(std::string_view text, size_t at)
         return 0;
     }
     if (text.size() - at < length)
+    {
         return 0;
+    }
     for (size_t k = 1; k < length; ++k)
     {
         uint8_t next = static_cast<uint8_t>(text[at + k]);
         if ((next & 0xC0) != 0x80)
+        {
             return 0;
+        }
         code = (code << 6) | (next & 0x3Fu);
     }
     // Overlong forms, surrogates and code points past Unicode are not
     // well-formed; U+0080 to U+009F are the C1 controls.
     if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 0xA0)
+    {
         return 0;
+    }
     return length;
 }
 
@@ -146,16 +152,22 @@ bool WriteWholeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     if (!stream)
+    {
         return false;
+    }
     stream.write(reinterpret_cast<const char*>(bytes.data()),
                  static_cast<std::streamsize>(bytes.size()));
     stream.close();
     if (stream)
+    {
         return true;
+    }
     // Only a file: the path may name a device that merely refused the bytes.
     std::error_code ignored;
     if (fs::is_regular_file(path, ignored))
+    {
         fs::remove(path, ignored);
+    }
     return false;
 }
 

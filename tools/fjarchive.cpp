@@ -1,8 +1,8 @@
 // fjarchive: packs a folder into a data archive, lists an archive, extracts
 // one entry. The work is done by tools::RunArchiveTool.
-#include "tools/ArchiveTool.h"
-
 #include <iostream>
+
+#include "tools/ArchiveTool.h"
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
 // fjbank: packs WAV files and an event list into a sound bank. The work is
 // done by tools::RunBankTool.
-#include "tools/BankTool.h"
-
 #include <iostream>
+
+#include "tools/BankTool.h"
 
 int main(int argc, char** argv)
 {

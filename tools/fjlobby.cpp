@@ -1,10 +1,10 @@
 // fjlobby: the lobby service that processes in remote mode meet through.
 // The work is done by tools::RunLobbyTool; SIGINT and SIGTERM stop it.
-#include "tools/LobbyTool.h"
-#include "tools/ToolCommon.h"
-
 #include <atomic>
 #include <iostream>
+
+#include "tools/LobbyTool.h"
+#include "tools/ToolCommon.h"
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,10 @@
 // fjpeer: a headless peer of an online session through a lobby service.
 // The work is done by tools::RunPeerTool; SIGINT and SIGTERM end it.
-#include "tools/PeerTool.h"
-#include "tools/ToolCommon.h"
-
 #include <atomic>
 #include <iostream>
+
+#include "tools/PeerTool.h"
+#include "tools/ToolCommon.h"
 
 int main(int argc, char** argv)
 {

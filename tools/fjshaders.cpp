@@ -1,8 +1,8 @@
 // fjshaders: builds and checks the engine's shader files. The work is done by
 // tools::RunShaderTool.
-#include "tools/ShaderTool.h"
-
 #include <iostream>
+
+#include "tools/ShaderTool.h"
 
 int main(int argc, char** argv)
 {

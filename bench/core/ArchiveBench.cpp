@@ -2,18 +2,18 @@
 // own uncompress of the same stored bytes into a ready buffer. The archive
 // read adds the file read, the buffer allocation and the stream lock; the
 // goal is to keep it at 0.9 or more of raw zlib's speed.
-#include "core/ConsoleFileSystem.h"
-#include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
-#include "support/TempDir.h"
-
-#include <benchmark/benchmark.h>
-#include <zlib.h>
-
 #include <chrono>
 #include <memory>
 #include <random>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "core/FreadFileSystem.h"
+#include "support/ArchiveWriter.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -34,7 +34,9 @@ std::vector<uint8_t> MakeContent()
         const char* word = kWords[random() % std::size(kWords)];
         bytes.insert(bytes.end(), word, word + std::char_traits<char>::length(word));
         if (random() % 7 == 0)
+        {
             bytes.push_back(static_cast<uint8_t>('0' + random() % 10));
+        }
     }
     bytes.resize(kEntrySize);
     return bytes;
@@ -52,7 +54,9 @@ struct Setup
         writer.WriteTo(path);
         fileSystem = std::make_unique<FreadFileSystem>(path);
         if (!fileSystem->Init())
+        {
             std::abort();
+        }
         ConsoleFileSystem::GetFilenameId(id, "DATA:Bench/entry.bin");
         output.resize(kEntrySize);
     }
@@ -74,7 +78,9 @@ void ReadThroughArchive(Setup& setup)
 {
     FileData file;
     if (!setup.fileSystem->ReadFile(setup.id, file))
+    {
         std::abort();
+    }
     benchmark::DoNotOptimize(file.data);
     delete[] file.data;
 }
@@ -84,7 +90,9 @@ void UncompressRaw(Setup& setup)
     uLongf size = static_cast<uLongf>(setup.output.size());
     if (uncompress(setup.output.data(), &size, setup.packed.data(),
                    static_cast<uLong>(setup.packed.size())) != Z_OK)
+    {
         std::abort();
+    }
     benchmark::DoNotOptimize(setup.output.data());
 }
 
@@ -92,7 +100,9 @@ void BM_ArchiveReadZlibEntry(benchmark::State& state)
 {
     Setup& setup = Shared();
     for (auto _ : state)
+    {
         ReadThroughArchive(setup);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntrySize));
 }
 BENCHMARK(BM_ArchiveReadZlibEntry)->Unit(benchmark::kMicrosecond);
@@ -101,7 +111,9 @@ void BM_RawZlibUncompress(benchmark::State& state)
 {
     Setup& setup = Shared();
     for (auto _ : state)
+    {
         UncompressRaw(setup);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntrySize));
     state.counters["ratio"] = static_cast<double>(kEntrySize) / setup.packed.size();
 }

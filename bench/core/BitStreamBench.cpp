@@ -1,14 +1,14 @@
 // Bit-stream packing of quantised floats and delta coding of a state blob:
 // the per-packet work of the network layer. Figures are bytes of packed
 // output (bit streams) or of the blob (delta coder) per second.
-#include "core/BitStream.h"
-#include "core/DeltaCoder.h"
-#include "core/MemoryStream.h"
+#include <random>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
+#include "core/BitStream.h"
+#include "core/DeltaCoder.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -23,7 +23,9 @@ std::vector<float> Values()
     std::uniform_real_distribution<float> dist(kMin, kMax);
     std::vector<float> values(kValueCount);
     for (float& v : values)
+    {
         v = dist(rng);
+    }
     return values;
 }
 
@@ -43,7 +45,9 @@ void BM_BitStreamWriteQuantizedFloat(benchmark::State& state)
         packet.SetPosition(0);
         BitStreamWriter writer(packet);
         for (float v : values)
+        {
             writer.WriteQuantizedFloat(v, bits, kMin, kMax);
+        }
         writer.Flush();
         benchmark::DoNotOptimize(packet.GetBuffer());
     }
@@ -58,7 +62,9 @@ void BM_BitStreamReadQuantizedFloat(benchmark::State& state)
     {
         BitStreamWriter writer(packet);
         for (float v : Values())
+        {
             writer.WriteQuantizedFloat(v, bits, kMin, kMax);
+        }
     }
     for (auto _ : state)
     {
@@ -66,7 +72,9 @@ void BM_BitStreamReadQuantizedFloat(benchmark::State& state)
         BitStreamReader reader(in);
         float sum = 0.0f;
         for (int32_t i = 0; i < kValueCount; ++i)
+        {
             sum += reader.ReadQuantizedFloat(bits, kMin, kMax);
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * PackedBytes(bits));
@@ -86,10 +94,14 @@ Blobs MakeBlobs()
     Blobs blobs;
     blobs.reference.resize(600);
     for (uint8_t& b : blobs.reference)
+    {
         b = static_cast<uint8_t>(rng() % 64); // small values, as packed state mostly is
+    }
     blobs.next = blobs.reference;
     for (int i = 0; i < 12; ++i)
+    {
         blobs.next[rng() % blobs.next.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+    }
     return blobs;
 }
 

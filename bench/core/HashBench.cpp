@@ -1,16 +1,16 @@
 // Hash and checksum throughput, each next to a baseline measured in the same
 // run: Crc32 against zlib's crc32, HashName against std::hash of the same
 // names.
-#include "core/Hash.h"
-
-#include <benchmark/benchmark.h>
-#include <zlib.h>
-
 #include <functional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include "core/Hash.h"
 
 namespace
 {
@@ -24,7 +24,9 @@ const std::vector<uint8_t>& CrcInput()
         std::vector<uint8_t> v(kCrcBytes);
         std::mt19937 rng(1);
         for (auto& b : v)
+        {
             b = static_cast<uint8_t>(rng());
+        }
         return v;
     }();
     return bytes;
@@ -41,7 +43,9 @@ void BM_Crc32(benchmark::State& state)
         return;
     }
     for (auto _ : state)
+    {
         benchmark::DoNotOptimize(Crc32(0, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCrcBytes);
 }
 BENCHMARK(BM_Crc32);
@@ -50,7 +54,9 @@ void BM_ZlibCrc32Baseline(benchmark::State& state)
 {
     const auto& bytes = CrcInput();
     for (auto _ : state)
+    {
         benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCrcBytes);
 }
 BENCHMARK(BM_ZlibCrc32Baseline);
@@ -70,7 +76,9 @@ const std::vector<std::string>& Names()
             std::string name = stems[i % 6];
             const size_t target = 20 + rng() % 21;
             while (name.size() < target)
+            {
                 name += static_cast<char>('a' + rng() % 26);
+            }
             name.resize(target);
             v.push_back(name);
         }
@@ -83,7 +91,9 @@ int64_t NameBytes()
 {
     int64_t total = 0;
     for (const std::string& name : Names())
+    {
         total += static_cast<int64_t>(name.size());
+    }
     return total;
 }
 
@@ -91,8 +101,12 @@ void BM_HashName(benchmark::State& state)
 {
     const auto& names = Names();
     for (auto _ : state)
+    {
         for (const std::string& name : names)
+        {
             benchmark::DoNotOptimize(HashName(name.c_str()));
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * NameBytes());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * names.size());
 }
@@ -105,8 +119,12 @@ void BM_StdHashBaseline(benchmark::State& state)
     const auto& names = Names();
     std::hash<std::string_view> hash;
     for (auto _ : state)
+    {
         for (const std::string& name : names)
+        {
             benchmark::DoNotOptimize(hash(std::string_view(name)));
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * NameBytes());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * names.size());
 }

@@ -1,11 +1,11 @@
 // MemoryPool against the general heap: a batch of 1000 blocks of 64 bytes
 // taken and returned, the pattern of one frame's render commands.
-#include "core/MemoryPool.h"
+#include <cstdlib>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <vector>
+#include "core/MemoryPool.h"
 
 namespace
 {
@@ -25,7 +25,9 @@ template <bool kLocking> void BM_PoolAllocFree(benchmark::State& state)
             benchmark::DoNotOptimize(block);
         }
         for (void* block : blocks)
+        {
             pool.Free(block);
+        }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }
@@ -43,7 +45,9 @@ void BM_MallocFreeBaseline(benchmark::State& state)
             benchmark::DoNotOptimize(block);
         }
         for (void* block : blocks)
+        {
             std::free(block);
+        }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
 }

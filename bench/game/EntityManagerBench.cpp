@@ -4,10 +4,10 @@
 // extensions are light stand-ins (no AI exists yet); every entity plays a
 // lifetime event with a running effect, a colour entry and a sound, so the
 // event players and their commands are part of the step.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"

@@ -7,13 +7,12 @@
 //   fps        frames of quads per second (the goal: 60 or more)
 //   frame_ms   milliseconds per frame of quads
 //   floor_ms   milliseconds per copy pass
-#include <benchmark/benchmark.h>
-
-#include <SDL2/SDL.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <random>
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
 
 #include "core/Log.h"
 #include "platform/gl/GlApi.h"

@@ -7,6 +7,11 @@
 // Packets leave every 1/30 s, so every packet carries one blob and about six
 // messages. The goal is under 256 kbit/s per peer on the wire, counting the
 // 28 bytes of lower protocol headers per packet.
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/DataPacket.h"
@@ -14,11 +19,6 @@
 #include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "support/TestClock.h"
-
-#include <benchmark/benchmark.h>
-
-#include <memory>
-#include <vector>
 
 using netprotocol::kBlobChannel;
 

@@ -11,22 +11,6 @@
 // Packets per second: one process sends a burst of 64 such datagrams from
 // one of its users to another and takes them all, through the transport and
 // through a bare socket pair, in the same iteration.
-#include "platform/online/Hub.h"
-#include "platform/online/LobbyServer.h"
-#include "platform/online/RemoteBackend.h"
-#include "platform/online/Settings.h"
-#include "platform/online/UdpTransport.h"
-
-#include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +18,21 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/online/Hub.h"
+#include "platform/online/LobbyServer.h"
+#include "platform/online/RemoteBackend.h"
+#include "platform/online/Settings.h"
+#include "platform/online/UdpTransport.h"
 
 extern char** environ;
 
@@ -85,8 +84,8 @@ online::UdpTransport& Transport()
 }
 
 // Sends from `from` to `to` until `taker` (the receiver, or the sender when
-// an echo answers) takes a datagram directly from the transport. The pump runs only while nothing is on its way (its peer
-// services would take the datagrams), to let the directory learn both ends.
+// an echo answers) takes a datagram directly from the transport. The pump runs only while nothing
+// is on its way (its peer services would take the datagrams), to let the directory learn both ends.
 bool Introduce(uint64_t from, uint64_t to, uint64_t taker)
 {
     const uint8_t hello[kDatagram] = {};
@@ -97,7 +96,9 @@ bool Introduce(uint64_t from, uint64_t to, uint64_t taker)
         Transport().Wait(taker, 200);
         Transport().TakeArrived(taker, arrived);
         if (!arrived.empty())
+        {
             return true;
+        }
         online::Hub::RunCallbacks();
     }
     return false;
@@ -111,7 +112,9 @@ int RunEcho(const std::string& service)
     settings.personaName = "Echo";
     settings.service = service;
     if (!online::Hub::Start(settings))
+    {
         return 1;
+    }
     uint16_t barePort = 0;
     const int bare = BareSocket(barePort);
     std::printf("ready %u\n", static_cast<unsigned>(barePort));
@@ -122,7 +125,9 @@ int RunEcho(const std::string& service)
     {
         pollfd watched[2] = {{bare, POLLIN, 0}, {Transport().GetSocket(kFar), POLLIN, 0}};
         if (poll(watched, 2, 200) == 0)
+        {
             online::Hub::RunCallbacks(); // directory lookups and keep-alive
+        }
         if (watched[0].revents & POLLIN)
         {
             sockaddr_in from{};
@@ -130,16 +135,20 @@ int RunEcho(const std::string& service)
             const ssize_t got = recvfrom(bare, buffer.data(), buffer.size(), 0,
                                          reinterpret_cast<sockaddr*>(&from), &length);
             if (got > 0)
+            {
                 sendto(bare, buffer.data(), static_cast<size_t>(got), 0,
                        reinterpret_cast<sockaddr*>(&from), length);
+            }
         }
         if (watched[1].revents & POLLIN)
         {
             arrived.clear();
             Transport().TakeArrived(kFar, arrived);
             for (const auto& datagram : arrived)
+            {
                 Transport().Send(kFar, datagram.senderId, datagram.bytes.data(),
                                  static_cast<uint32_t>(datagram.bytes.size()));
+            }
             online::Hub::RunCallbacks();
         }
     }
@@ -174,34 +183,44 @@ private:
     {
         m_service = std::make_unique<online::LobbyServer>();
         if (!m_service->Listen("127.0.0.1", 0))
+        {
             return;
+        }
         m_service->StartThread();
         online::Settings settings;
         settings.userId = kNear;
         settings.personaName = "Near";
         settings.service = m_service->GetEndpoint();
         if (!online::Hub::Start(settings) || !online::Hub::Get()->AddUser(kSecond, "Second"))
+        {
             return;
+        }
         int output[2];
         if (pipe(output) != 0)
+        {
             return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
         const std::string endpoint = m_service->GetEndpoint();
         char echo[] = "--echo";
-        char* argv[] = {const_cast<char*>(g_self.c_str()), echo, const_cast<char*>(endpoint.c_str()),
-                        nullptr};
+        char* argv[] = {const_cast<char*>(g_self.c_str()), echo,
+                        const_cast<char*>(endpoint.c_str()), nullptr};
         posix_spawn(&m_child, g_self.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(output[1]);
         char line[64] = {};
         if (WaitReadable(output[0], 10'000))
+        {
             read(output[0], line, sizeof(line) - 1);
+        }
         close(output[0]);
         unsigned port = 0;
         if (std::sscanf(line, "ready %u", &port) != 1)
+        {
             return;
+        }
         m_echoPort = static_cast<uint16_t>(port);
         uint16_t ignored = 0;
         m_bare = BareSocket(ignored);
@@ -233,7 +252,9 @@ void BM_RoundTrip600(benchmark::State& state)
     }
     uint8_t bytes[kDatagram];
     for (size_t i = 0; i < kDatagram; ++i)
+    {
         bytes[i] = static_cast<uint8_t>(i * 7);
+    }
     uint8_t reply[2048];
     std::vector<online::PeerTransport::Datagram> arrived;
     double bare = 0;
@@ -248,7 +269,9 @@ void BM_RoundTrip600(benchmark::State& state)
         arrived.clear();
         Transport().Send(kNear, kFar, bytes, sizeof(bytes));
         while (arrived.empty() && Transport().Wait(kNear, 1000))
+        {
             Transport().TakeArrived(kNear, arrived);
+        }
         const auto t2 = std::chrono::steady_clock::now();
         if (got != static_cast<ssize_t>(kDatagram) || arrived.size() != 1 ||
             arrived[0].bytes.size() != kDatagram)
@@ -288,12 +311,18 @@ void BM_PacketsPerSecond(benchmark::State& state)
     {
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i)
+        {
             SendTo(from, toPort, bytes, sizeof(bytes));
+        }
         for (int i = 0; i < kBurst && WaitReadable(to, 1000); ++i)
+        {
             recv(to, reply, sizeof(reply), 0);
+        }
         const auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i)
+        {
             Transport().Send(kNear, kSecond, bytes, sizeof(bytes));
+        }
         size_t taken = 0;
         while (taken < kBurst && Transport().Wait(kSecond, 1000))
         {
@@ -326,7 +355,9 @@ int main(int argc, char** argv)
 {
     g_self = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--echo") == 0)
+    {
         return RunEcho(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

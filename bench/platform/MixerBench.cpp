@@ -4,13 +4,13 @@
 // per cent. The voices are what a busy scene plays: looping mono and stereo
 // sounds, half at 44.1 kHz (resampled), half positioned in 3D around the
 // listener, each with a volume parameter.
-#include "platform/audio/SoundSystem.h"
-#include "support/BankWriter.h"
-#include "support/TempDir.h"
+#include <cmath>
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include "platform/audio/SoundSystem.h"
+#include "support/BankWriter.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -25,7 +25,9 @@ std::vector<int16_t> Tone(int frames, int channels, float hertz, int rate)
     {
         auto value = static_cast<int16_t>(8000.0f * std::sin(6.2831853f * hertz * i / rate));
         for (int c = 0; c < channels; ++c)
+        {
             samples.push_back(value);
+        }
     }
     return samples;
 }

@@ -2,10 +2,10 @@
 // a dynamic batch and flushed to the recording backend (packing, range
 // merging, the write-discard upload and one indexed draw per range),
 // against a plain memcpy of the same vertex bytes as the floor.
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/gpu/RecordingBackend.h"
 #include "render/Camera.h"

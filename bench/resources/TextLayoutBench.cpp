@@ -1,9 +1,9 @@
 // Laying out a paragraph of text (escapes, wrapping in a box, alignment)
 // with a font loaded through the resource manager; glyphs laid out per
 // millisecond.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "core/ConsoleFileSystem.h"
 #include "resources/FontResource.h"

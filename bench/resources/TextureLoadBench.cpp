@@ -1,10 +1,10 @@
 // Loading 4 MiB textures from an archive through the resource manager on the
 // recording device, next to reading the same archive entry alone; MB/s of
 // file bytes.
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "core/ConsoleFileSystem.h"
 #include "platform/gpu/RecordingBackend.h"

@@ -1,11 +1,11 @@
 // Drives the localisation file reader over arbitrary bytes (the records after
 // the magic). Every kept string must come from an id in range, and lookups
 // of any id must answer with a string.
-#include "app/loc/StringPool.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "app/loc/StringPool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

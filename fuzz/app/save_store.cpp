@@ -1,11 +1,11 @@
 // Drives the save-store file decoder over arbitrary bytes. It must refuse or
 // accept without reading outside its buffers, and whatever it accepts must
 // survive being written and read back unchanged.
-#include "app/saves/KeyValueStore.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "app/saves/KeyValueStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

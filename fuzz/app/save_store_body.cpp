@@ -3,14 +3,14 @@
 // keeps the whole-file target from reaching it often. Counts and lengths must
 // be checked before anything is allocated, and an accepted body must write
 // back to the bytes it was read from, up to what follows its last entry.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "app/saves/KeyValueData.h"
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

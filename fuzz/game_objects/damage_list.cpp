@@ -1,13 +1,13 @@
 // Damage lists over arbitrary bytes: a list that reads whole writes back the
 // same bytes it was read from.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
 #include "game/objects/DamageList.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,6 +4,10 @@
 // cycles. Stand-in extension templates of a few types are registered, so
 // records of those types read their bodies. Every template that loads is
 // then built into an entity and taken through its whole life.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "core/ConsoleFileSystem.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -14,10 +18,6 @@
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 namespace
 {

@@ -1,14 +1,14 @@
 // Event containers over arbitrary bytes, then every event they hold played
 // through an event player: fired, started with a lifetime, updated and
 // stopped, until nothing runs and every pool record is back.
+#include <cstdint>
+#include <cstdlib>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/EventContainer.h"
 #include "game/objects/EventPlayer.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <cstdint>
-#include <cstdlib>
 
 namespace
 {

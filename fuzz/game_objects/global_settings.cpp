@@ -1,14 +1,14 @@
 // The global-settings reader over arbitrary bytes: it must stop inside the
 // data, keep the zoom rate at its floor and give upgrade tracks that collect
 // for any level.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "support/GameTestKit.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

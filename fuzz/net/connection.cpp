@@ -9,6 +9,12 @@
 // delivered event carries a message from a type the registry knows; the
 // connection's queues stay within their bounds; a packet it builds fits the
 // 1199-byte body and reads back as itself.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "core/MemoryStream.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
@@ -16,12 +22,6 @@
 #include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
 #include "support/TestClock.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <vector>
 
 namespace
 {

@@ -6,6 +6,12 @@
 //
 // Nothing may read outside its buffer; a refused record gives no message; a
 // receiver's data never exceeds 1204 bytes; blob ids stay within 0 to 7.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/BlobMessages.h"
@@ -13,12 +19,6 @@
 #include "net/BlobSender.h"
 #include "net/NetProtocol.h"
 #include "net/SessionMessages.h"
-
-#include <array>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace
 {

@@ -5,14 +5,14 @@
 // checksum and reach the body's own checks. Whatever the reader accepts
 // must hold together: every index in range, every sound's sample count
 // matching its frames and channels.
-#include "core/Hash.h"
-#include "platform/audio/BankReader.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "core/Hash.h"
+#include "platform/audio/BankReader.h"
 
 namespace
 {

@@ -2,17 +2,17 @@
 // hostile host on the network would. Nothing may be taken unless it is the
 // genuine datagram of a known peer; the input is sent as it is, and XORed
 // into a genuine datagram caught on its way.
-#include "platform/online/UdpTransport.h"
-#include "platform/online/WireFormat.h"
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
+#include "platform/online/UdpTransport.h"
+#include "platform/online/WireFormat.h"
 
 namespace
 {
@@ -22,7 +22,9 @@ constexpr uint64_t kB = 0x0110000100000202ull;
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 struct World
@@ -79,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static World world;
     std::vector<uint8_t> altered = world.genuine;
     for (size_t i = 0; i < size && i < altered.size(); ++i)
+    {
         altered[i] ^= data[i];
+    }
     world.SendToB(std::vector<uint8_t>(data, data + size));
     world.SendToB(altered);
     world.transport.Wait(kB, 100);

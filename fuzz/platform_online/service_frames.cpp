@@ -6,26 +6,30 @@
 // bytes), body], each sealed as a genuine user would seal it, so the bodies
 // reach every request's reader. Whatever happens to the attacker's
 // connection, a second user must still be served afterwards.
-#include "platform/online/ServiceCore.h"
-#include "platform/online/ServiceCoreClient.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/online/ServiceCore.h"
+#include "platform/online/ServiceCoreClient.h"
 
 namespace
 {
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
+    {
         return 0;
+    }
     uint64_t now = 1'000'000;
     online::ServiceCore core(online::ServiceLimits(), [&now] { return now; });
     fjtest::ServiceCoreClient bystander(core, 1);
@@ -44,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t kind = at[0];
             const size_t length = static_cast<size_t>(at[1] | (at[2] << 8));
             at += 3;
-            const size_t taken = length < static_cast<size_t>(end - at) ? length : static_cast<size_t>(end - at);
+            const size_t taken =
+                length < static_cast<size_t>(end - at) ? length : static_cast<size_t>(end - at);
             attacker.Request(kind, std::vector<uint8_t>(at, at + taken));
             at += taken;
             attacker.Kinds();

@@ -3,16 +3,16 @@
 // Each input is checked twice: as it is, and XORed into a genuine ticket of
 // the user it is presented for. Without the hub's key no input may pass,
 // except the genuine ticket itself (an all-zero XOR).
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
 #include "platform/online/TicketAuthority.h"
 #include "platform/online/TicketService.h"
 #include "platform/online/User.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 namespace
 {
@@ -23,7 +23,9 @@ constexpr uint64_t kChecker = 0x0110000100000202ull;
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 class Verdicts
@@ -62,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.userId = kIssuer;
     settings.personaName = "Issuer";
     if (!online::Hub::Start(settings))
+    {
         return 0;
+    }
     online::Hub* hub = online::Hub::Get();
     online::User* checker = hub->AddUser(kChecker, "Checker");
     {
@@ -84,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t verdict = Judge(*checker, verdicts, ticket);
         // A change that keeps the shape and the seal must be no change at all.
         if (verdict == online::kTicketValid)
+        {
             Check(!altered);
+        }
     }
     online::Hub::Stop();
     return 0;

@@ -2,13 +2,13 @@
 // refused (and keeps the identity it held) or holds edge^3 colours with
 // every channel within [0, 1]; it then resamples to the grading texture's
 // edge, and its texels convert and blend without leaving their buffers.
-#include "core/BinaryReader.h"
-#include "core/MemoryStream.h"
-#include "render/ColorGradingLUT.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "render/ColorGradingLUT.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as the split mesh of a texture file, then clips it
 // by a line taken from the input. Every triangle kept must index its own
 // part, before and after clipping, and a refused mesh is left empty.
-#include "core/BinaryReader.h"
-#include "core/MemoryStream.h"
-#include "render/SplitMesh.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "render/SplitMesh.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // Reads arbitrary bytes as the render-state record of a shader program. A
 // refused record keeps its values; a read one, once normalised, must name a
 // slot inside every state cache of the render interface.
+#include <cstdint>
+#include <cstdlib>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/RenderStateDesc.h"
-
-#include <cstdint>
-#include <cstdlib>
 
 namespace
 {

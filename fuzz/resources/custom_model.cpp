@@ -1,12 +1,12 @@
 // Reads arbitrary bytes as a serialised run-time model; an accepted model is
 // then processed by every operation that indexes its streams, and a refused
 // one must be empty.
+#include <cstdint>
+#include <cstdlib>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "resources/CustomModelData.h"
-
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,11 +1,12 @@
 // Reads arbitrary bytes as a material record (without a shader or manager);
 // a refused record must leave the material empty.
 #include "resources/Material.h"
-#include "core/BinaryReader.h"
-#include "core/MemoryStream.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as the program records of a shader file and builds a
 // parameter table from every accepted program: no read or write may leave
 // the buffers, whatever the records claim.
+#include <cstdint>
+#include <cstdlib>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "resources/ShaderParameterTable.h"
 #include "resources/ShaderProgram.h"
-
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

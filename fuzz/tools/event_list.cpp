@@ -4,15 +4,15 @@
 // with a bad block alignment and one that is no WAV at all, and lies beside
 // a good sound outside it. Whatever list the reader accepts must build a
 // bank that the game's own reader accepts: that is the tool's promise.
-#include "platform/audio/BankReader.h"
-#include "support/BankWriter.h"
-#include "support/TempDir.h"
-#include "tools/BankTool.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/audio/BankReader.h"
+#include "support/BankWriter.h"
+#include "support/TempDir.h"
+#include "tools/BankTool.h"
 
 namespace
 {
@@ -42,13 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error = tools::ReadEventList(std::string(reinterpret_cast<const char*>(data), size),
                                              scratch.root.File("list"), writer, summary);
     if (!error.empty())
+    {
         return 0;
+    }
     std::vector<uint8_t> bank = writer.Build();
     audio::BankContents contents;
     std::string reason;
     if (!audio::ReadBank(bank.data(), bank.size(), contents, reason))
+    {
         std::abort();
+    }
     if (contents.events.size() != summary.events || contents.sounds.size() != summary.sounds)
+    {
         std::abort();
+    }
     return 0;
 }

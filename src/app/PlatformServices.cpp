@@ -1,11 +1,11 @@
 #include "app/PlatformServices.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/achievements/AchievementManagerSteam.h"
 #include "core/Log.h"
 #include "platform/online/Hub.h"
-
-#include <algorithm>
-#include <string>
 
 PlatformServices::PlatformServices(PlatformHandle platform)
     : PlatformServices(platform, std::make_unique<AchievementManagerSteam>())

@@ -9,17 +9,17 @@
 // filters input while a modal dialog belongs to one device.
 //
 // Main thread only; the stores' workers never call back into it.
-#include "app/PlatformEvent.h"
-#include "app/achievements/AchievementManager.h"
-#include "app/input/InputEvent.h"
-#include "app/saves/KeyValueStore.h"
-#include "app/saves/PlatformSaveFiles.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/PlatformEvent.h"
+#include "app/achievements/AchievementManager.h"
+#include "app/input/InputEvent.h"
+#include "app/saves/KeyValueStore.h"
+#include "app/saves/PlatformSaveFiles.h"
 
 class LocalPlayer
 {

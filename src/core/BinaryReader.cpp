@@ -1,10 +1,10 @@
 #include "core/BinaryReader.h"
 
-#include "core/Stream.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#include "core/Stream.h"
 
 static_assert(std::endian::native == std::endian::little, "records are read as little-endian");
 
@@ -23,7 +23,9 @@ void BinaryReader::ReadRaw(uint8_t* out, int32_t n)
     // Zero first: whatever the stream does not deliver reads as zero.
     std::memset(out, 0, static_cast<size_t>(n));
     if (m_stream->Read(out, 0, n) < n)
+    {
         m_failed = true;
+    }
 }
 
 bool BinaryReader::ReadBoolean()
@@ -37,7 +39,9 @@ int32_t BinaryReader::ReadByte()
 {
     int32_t value = m_stream->ReadByte();
     if (value < 0)
+    {
         m_failed = true;
+    }
     return value;
 }
 
@@ -46,7 +50,9 @@ int32_t BinaryReader::ReadBytes(uint8_t* buffer, int32_t count)
     if (count <= 0)
     {
         if (count < 0)
+        {
             m_failed = true;
+        }
         return 0;
     }
     int32_t got = m_stream->Read(buffer, 0, count);
@@ -146,7 +152,9 @@ void BinaryReader::Skip(int32_t count)
         target = length;
     }
     if (target >= position)
+    {
         m_stream->SetPosition(static_cast<int32_t>(target));
+    }
 }
 
 bool BinaryReader::AtEnd()
@@ -169,10 +177,14 @@ int32_t BinaryReader::Read7BitEncodedInt()
         int32_t b = ReadByte(); // virtual: an overriding reader sees every byte
         uint32_t byte = static_cast<uint32_t>(b) & 0xFF;
         if (b < 0)
+        {
             byte = 0xFF; // the end reads as a byte with the continuation bit set
+        }
         result |= (byte & 0x7F) << shift;
         if ((byte & 0x80) == 0)
+        {
             return static_cast<int32_t>(result);
+        }
         shift += 7;
     }
     // Five bytes that all carry the continuation bit: not a valid length.
@@ -184,14 +196,18 @@ std::string BinaryReader::ReadStringBody()
 {
     int32_t length = Read7BitEncodedInt();
     if (length <= 0)
+    {
         return std::string();
+    }
     int32_t kept = std::min(length, kMaxStringLength);
     char buffer[kMaxStringLength + 1];
     int32_t got = ReadBytes(reinterpret_cast<uint8_t*>(buffer), kept);
     buffer[std::clamp(got, 0, kept)] = '\0';
     // Consume the rest of an over-long string so the next field stays in step.
     if (length > kept)
+    {
         Skip(length - kept);
+    }
     return std::string(buffer); // an embedded zero byte ends the text
 }
 

@@ -1,17 +1,19 @@
 #include "core/BinaryWriter.h"
 
-#include "core/Stream.h"
-
 #include <bit>
 #include <climits>
 #include <cstring>
+
+#include "core/Stream.h"
 
 static_assert(std::endian::native == std::endian::little, "records are written little-endian");
 
 void BinaryWriter::Write(const void* bytes, int32_t count)
 {
     if (count > 0)
+    {
         m_stream->Write(static_cast<const uint8_t*>(bytes), 0, count);
+    }
 }
 
 void BinaryWriter::WriteBoolean(bool value)
@@ -72,7 +74,9 @@ void BinaryWriter::WriteDouble(double value)
 void BinaryWriter::WriteBytes(const void* bytes, int32_t count)
 {
     if (count > 0)
+    {
         m_stream->Write(static_cast<const uint8_t*>(bytes), 0, count);
+    }
 }
 
 void BinaryWriter::Write7BitEncodedInt(uint32_t value)

@@ -1,10 +1,10 @@
 #include "core/BitStream.h"
 
-#include "core/Stream.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "core/Stream.h"
 
 namespace
 {
@@ -36,9 +36,13 @@ template <typename T> uint32_t Quantize(T value, int32_t n, T min, T max)
     T scaledSteps = static_cast<T>(steps);
     T q = (value - min) * scaledSteps / (max - min);
     if (!(q > T(0)))
+    {
         return 0;
+    }
     if (q >= scaledSteps)
+    {
         return steps;
+    }
     return std::min(static_cast<uint32_t>(q), steps);
 }
 
@@ -132,16 +136,22 @@ void BitStreamWriter::WriteRawFloat(float value)
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     for (int32_t i = 0; i < 4; ++i)
+    {
         WriteBits((bits >> (8 * i)) & 0xFF, 8);
+    }
 }
 
 void BitStreamWriter::WriteBytes(const void* bytes, int32_t count)
 {
     if (!bytes)
+    {
         return;
+    }
     const auto* data = static_cast<const uint8_t*>(bytes);
     for (int32_t i = 0; i < count; ++i)
+    {
         WriteBits(data[i], 8);
+    }
 }
 
 void BitStreamWriter::WriteVarUInt(uint32_t value)
@@ -184,7 +194,9 @@ void BitStreamWriter::Flush()
 void BitStreamWriter::FlushIfWritable()
 {
     if (m_stream->CanWrite())
+    {
         Flush();
+    }
 }
 
 // ---------------------------------------------------------------- reader
@@ -226,7 +238,9 @@ uint64_t BitStreamReader::ShiftInBits(uint64_t result, int32_t n)
         m_bitsLeft -= k;
         n -= k;
         if (m_bitsLeft == 0)
+        {
             FetchByte();
+        }
     }
     return result;
 }
@@ -242,7 +256,9 @@ int64_t BitStreamReader::ReadSignedBits(int32_t n)
     if (m_bitsLeft == 0)
     {
         if (n > 0)
+        {
             m_failed = true;
+        }
         return 0;
     }
     // Start from all ones when the first bit is set: its n bits shifted in
@@ -297,7 +313,9 @@ float BitStreamReader::ReadRawFloat()
 {
     uint32_t bits = 0;
     for (int32_t i = 0; i < 4; ++i)
+    {
         bits |= static_cast<uint32_t>(ReadBits(8)) << (8 * i);
+    }
     float value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
@@ -312,7 +330,9 @@ void BitStreamReader::ReadBytes(void* buffer, int32_t count)
     }
     auto* out = static_cast<uint8_t*>(buffer);
     for (int32_t i = 0; i < count; ++i)
+    {
         out[i] = static_cast<uint8_t>(ReadBits(8));
+    }
 }
 
 uint32_t BitStreamReader::ReadVarUInt()
@@ -323,7 +343,9 @@ uint32_t BitStreamReader::ReadVarUInt()
         uint32_t group = static_cast<uint32_t>(ReadBits(8));
         result |= (group & 0x7F) << shift;
         if ((group & 0x80) == 0)
+        {
             return result;
+        }
     }
     // Five groups that all carry the continuation bit: not a valid length.
     return 0;
@@ -333,7 +355,9 @@ std::string BitStreamReader::ReadString()
 {
     int32_t length = static_cast<int32_t>(ReadVarUInt());
     if (length <= 0)
+    {
         return std::string();
+    }
     int32_t kept = std::min(length, kMaxStringLength);
     char buffer[kMaxStringLength + 1];
     ReadBytes(buffer, kept);
@@ -347,13 +371,17 @@ std::string BitStreamReader::ReadString()
         if (BitsLeft() < rest * 8)
         {
             while (m_bitsLeft > 0)
+            {
                 ReadBits(8);
+            }
             m_failed = true;
         }
         else
         {
             for (int64_t i = 0; i < rest; ++i)
+            {
                 ReadBits(8);
+            }
         }
     }
     return std::string(buffer); // an embedded zero byte ends the text
@@ -362,7 +390,9 @@ std::string BitStreamReader::ReadString()
 void BitStreamReader::AlignToByte()
 {
     if (m_bitsLeft != 8)
+    {
         FetchByte();
+    }
 }
 
 int64_t BitStreamReader::BitsLeft()

@@ -1,12 +1,12 @@
 #include "core/CommandLine.h"
 
-#include "core/Log.h"
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+
+#include "core/Log.h"
 
 namespace
 {
@@ -22,7 +22,9 @@ SwitchTable& Table()
 const std::string* Find(const char* name)
 {
     if (!name)
+    {
         return nullptr;
+    }
     auto it = Table().find(name);
     return it == Table().end() ? nullptr : &it->second;
 }
@@ -42,7 +44,9 @@ void Store(const char* text, size_t nameBegin, size_t nameEnd, size_t valueBegin
 void CommandLine::Parse(const char* text)
 {
     if (!text)
+    {
         return;
+    }
     const size_t length = std::strlen(text);
     size_t i = 0;
     while (i < length)
@@ -56,7 +60,9 @@ void CommandLine::Parse(const char* text)
         const size_t nameBegin = i;
         // Only the space ends a name; a tab or a further sign belongs to it.
         while (i < length && text[i] != ' ')
+        {
             ++i;
+        }
         const size_t nameEnd = i;
         if (i == length)
         {
@@ -67,7 +73,9 @@ void CommandLine::Parse(const char* text)
         const size_t valueBegin = i;
         // Blanks inside and after the value belong to it.
         while (i < length && !IsSign(text[i]))
+        {
             ++i;
+        }
         Store(text, nameBegin, nameEnd, valueBegin, i);
         // i is at the sign that starts the next switch, or at the end.
     }
@@ -89,13 +97,19 @@ bool CommandLine::GetInt(const char* name, int& out)
     out = 0;
     const std::string* value = Find(name);
     if (!value)
+    {
         return false;
+    }
     // long is 64 bits here: clamp as a 32-bit strtol would saturate.
     long read = std::strtol(value->c_str(), nullptr, 0);
     if (read > INT_MAX)
+    {
         read = INT_MAX;
+    }
     else if (read < INT_MIN)
+    {
         read = INT_MIN;
+    }
     out = static_cast<int>(read);
     return true;
 }
@@ -105,7 +119,9 @@ bool CommandLine::GetFloat(const char* name, float& out)
     out = 0.0f;
     const std::string* value = Find(name);
     if (!value)
+    {
         return false;
+    }
     out = static_cast<float>(std::atof(value->c_str()));
     return true;
 }
@@ -113,17 +129,23 @@ bool CommandLine::GetFloat(const char* name, float& out)
 void CommandLine::Set(const char* name, const char* value)
 {
     if (!name)
+    {
         return;
+    }
     Table()[name] = value ? value : "";
 }
 
 void CommandLine::Log()
 {
     if (Table().empty())
+    {
         return;
+    }
     ::Log(kLogInfo, kLogInit, "Command Line Arguments:");
     for (const auto& [name, value] : Table())
+    {
         ::Log(kLogInfo, kLogInit, "\t%s = %s", name.c_str(), value.c_str());
+    }
 }
 
 void CommandLine::Clear()

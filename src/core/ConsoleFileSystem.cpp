@@ -1,14 +1,14 @@
 #include "core/ConsoleFileSystem.h"
 
+#include <cstring>
+#include <utility>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/FreadFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/Stream.h"
-
-#include <cstring>
-#include <utility>
 
 namespace
 {
@@ -42,9 +42,13 @@ std::string NormalisePath(const char* path)
     {
         char c = path[i];
         if (c == '\\')
+        {
             c = '/';
+        }
         else if (c >= 'a' && c <= 'z')
+        {
             c = static_cast<char>(c - 'a' + 'A');
+        }
         out.push_back(c);
     }
     return out;
@@ -127,12 +131,16 @@ bool ConsoleFileSystem::ReadFile(uint32_t id, FileData& out)
 {
     auto it = m_entries.find(id);
     if (it == m_entries.end())
+    {
         return false;
+    }
     uint8_t* data = nullptr;
     int32_t size = 0;
     bool owned = false;
     if (!ReadEntry(it->second, data, size, owned))
+    {
         return false;
+    }
     out.data = data;
     out.size = size;
     out.owned = owned;
@@ -161,27 +169,37 @@ void ConsoleFileSystem::ListMatching(const char* pattern, std::vector<uint32_t>&
 {
     out.clear();
     if (!pattern)
+    {
         pattern = "";
+    }
     // A registered name is at most kMaxPathLength long, so a longer pattern
     // (whose length counts before it is cut) matches nothing.
     size_t length = std::strlen(pattern);
     if (length > static_cast<size_t>(kMaxPathLength))
+    {
         return;
+    }
     std::string wanted = NormalisePath(pattern);
 
     ScopedLock lock(Registry().mutex);
     for (const auto& [id, name] : Registry().names)
     {
         if (name.size() < length)
+        {
             continue;
+        }
         size_t start = prefix ? 0 : name.size() - length;
         if (name.compare(start, length, wanted) != 0)
+        {
             continue;
+        }
         if (!includeAll)
         {
             auto it = m_entries.find(id);
             if (it == m_entries.end() || it->second.offset < 0)
+            {
                 continue;
+            }
         }
         out.push_back(id);
     }
@@ -190,15 +208,23 @@ void ConsoleFileSystem::ListMatching(const char* pattern, std::vector<uint32_t>&
 bool ConsoleFileSystem::IsEntryWithinBounds(const ArchiveEntry& entry, int64_t archiveLength)
 {
     if (entry.offset < 0 || entry.storedSize < 0)
+    {
         return false;
+    }
     if (int64_t{entry.offset} + entry.storedSize > archiveLength)
+    {
         return false;
+    }
     if (entry.compression == 1)
     {
         if (entry.uncompressedSize < 0 || entry.uncompressedSize > kMaxUncompressedSize)
+        {
             return false;
+        }
         if (int64_t{entry.uncompressedSize} > int64_t{entry.storedSize} * kMaxInflateRatio)
+        {
             return false;
+        }
     }
     return true;
 }
@@ -219,9 +245,13 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
     const int64_t length = stream.GetLength();
     uint32_t count = reader.ReadUInt32();
     if (reader.Failed())
+    {
         return RefuseDirectory("the entry count is missing");
+    }
     if (count > (length - stream.GetPosition()) / kMinRecordSize)
+    {
         return RefuseDirectory("the entry count does not fit the file");
+    }
 
     std::map<uint32_t, ArchiveEntry> entries;
     std::vector<std::pair<uint32_t, std::string>> names;
@@ -230,7 +260,9 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
         int32_t nameLength = reader.Read7BitEncodedInt();
         int64_t left = length - stream.GetPosition();
         if (reader.Failed() || nameLength < 0 || nameLength > left - kRecordTailSize)
+        {
             return RefuseDirectory("a name does not fit the file");
+        }
         std::string path = "DATA:";
         path.resize(5 + static_cast<size_t>(nameLength));
         reader.ReadBytes(reinterpret_cast<uint8_t*>(path.data()) + 5, nameLength);
@@ -241,9 +273,13 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
         entry.compression = static_cast<uint8_t>(reader.ReadByte());
         entry.uncompressedSize = entry.compression != 0 ? reader.ReadInt32() : 0;
         if (reader.Failed())
+        {
             return RefuseDirectory("a record is cut short");
+        }
         if (!IsEntryWithinBounds(entry, length))
+        {
             entry.offset = -1;
+        }
 
         // A name with a zero byte counts up to it, as the id of any C string.
         std::string name = NormalisePath(path.c_str());
@@ -255,7 +291,9 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
     {
         ScopedLock lock(Registry().mutex);
         for (auto& [id, name] : names)
+        {
             RegisterName(id, std::move(name));
+        }
     }
     m_entries.swap(entries);
     return true;
@@ -321,7 +359,9 @@ void WriteFilenameOfId(BinaryWriter& writer, uint32_t id)
         ScopedLock lock(registry.mutex);
         auto it = registry.names.find(id);
         if (it != registry.names.end())
+        {
             name = it->second;
+        }
     }
     writer.WriteString(name);
 }

@@ -33,17 +33,22 @@ template <class T> bool Curve<T>::Read(BinaryReader& reader)
         key.time = reader.ReadSingle();
         key.value = Traits::Read(reader);
         if (version >= kWeightVersion)
+        {
             key.weight = reader.ReadSingle();
+        }
     }
     if (count == 0)
+    {
         keys.push_back(Key{0.0f, T{}, 1.0f});
+    }
     const int32_t mode =
         version >= kModeVersion ? reader.ReadInt32() : static_cast<int32_t>(m_mode);
 
     // Only a stream that lied about its length gets here short.
     if (reader.Failed())
     {
-        Log(kLogAlways, kLogResources, "Curve record refused: the data ended inside its %u keys", count);
+        Log(kLogAlways, kLogResources, "Curve record refused: the data ended inside its %u keys",
+            count);
         return false;
     }
     m_keys = std::move(keys);

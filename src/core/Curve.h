@@ -92,7 +92,9 @@ private:
     static T SafeTangent(float weight, const Key& a, const Key& b)
     {
         if (b.time - a.time == 0.0f)
+        {
             return T{};
+        }
         return Traits::Tangent(weight, a.value, b.value, a.time, b.time);
     }
 
@@ -106,25 +108,37 @@ template <class T> inline T Curve<T>::Evaluate(float time) const
 {
     const size_t n = m_keys.size();
     if (n == 0)
+    {
         return T{};
+    }
     const Key* k = m_keys.data();
     if (time < k[0].time)
+    {
         return k[0].value;
+    }
     if (time > k[n - 1].time)
+    {
         return k[n - 1].value;
+    }
     if (m_mode != CurveMode::Linear && m_mode != CurveMode::Spline)
+    {
         return k[0].value;
+    }
 
     for (size_t j = 1; j < n; ++j)
     {
         if (!(k[j].time >= time))
+        {
             continue;
+        }
         // Two keys at one time make a segment of no length: it starts and
         // ends at the earlier key instead of dividing by zero.
         const float span = k[j].time - k[j - 1].time;
         const float u = span == 0.0f ? 0.0f : (time - k[j - 1].time) / span;
         if (m_mode == CurveMode::Linear)
+        {
             return Traits::Lerp(k[j - 1].value, k[j].value, u);
+        }
         // Both tangents take the later key's weight; the first spans j-2 to
         // j+1 and the second j-1 to j+1, clamped into the keys.
         const size_t a = j >= 2 ? j - 2 : 0;

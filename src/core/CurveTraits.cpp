@@ -1,9 +1,9 @@
 #include "core/CurveTraits.h"
 
+#include <algorithm>
+
 #include "core/BinaryReader.h"
 #include "core/MathsIO.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -19,19 +19,29 @@ float ValueOnSegment(const CurveKey<float>& k0, const CurveKey<float>& k1, float
 float CurveTraits<float>::Integrate(const CurveKey<float>* keys, int count, float from, float to)
 {
     if (count <= 0 || !(from < to))
+    {
         return 0.0f;
+    }
     const CurveKey<float>& first = keys[0];
     const CurveKey<float>& last = keys[count - 1];
     if (to <= first.time)
+    {
         return (to - from) * first.value;
+    }
     if (from >= last.time)
+    {
         return (to - from) * last.value;
+    }
 
     float area = 0.0f;
     if (from < first.time)
+    {
         area += (first.time - from) * first.value;
+    }
     if (to > last.time)
+    {
         area += (to - last.time) * last.value;
+    }
     // Trapezoids over the part of each segment that [from, to] covers; a
     // segment of zero length covers nothing.
     for (int i = 0; i + 1 < count; ++i)
@@ -41,7 +51,9 @@ float CurveTraits<float>::Integrate(const CurveKey<float>* keys, int count, floa
         const float start = std::max(k0.time, from);
         const float end = std::min(k1.time, to);
         if (!(start < end))
+        {
             continue;
+        }
         area +=
             (end - start) * (ValueOnSegment(k0, k1, start) + ValueOnSegment(k0, k1, end)) * 0.5f;
     }

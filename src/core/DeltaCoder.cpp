@@ -1,9 +1,9 @@
 #include "core/DeltaCoder.h"
 
+#include <algorithm>
+
 #include "core/BitStream.h"
 #include "core/Stream.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -41,7 +41,9 @@ bool DeltaFindMatch(const uint8_t* reference, int32_t referenceLength, const uin
     matchLength = 0;
     if (IsEmpty(reference, referenceLength) || IsEmpty(data, length) || position < 0 ||
         position >= length)
+    {
         return false;
+    }
 
     // Each start compared in turn; the first of equal length wins, so ties go
     // to the lowest offset. A run that reaches the end of `data` cannot be
@@ -54,18 +56,24 @@ bool DeltaFindMatch(const uint8_t* reference, int32_t referenceLength, const uin
     for (int32_t start = 0; start < lastStart; ++start)
     {
         if (reference[start] != first)
+        {
             continue;
+        }
         int32_t limit = std::min(referenceLength - start, wantedLength);
         int32_t run = 1;
         while (run < limit && reference[start + run] == wanted[run])
+        {
             ++run;
+        }
         if (!found || run > matchLength)
         {
             found = true;
             offset = start;
             matchLength = run;
             if (run == wantedLength)
+            {
                 break;
+            }
         }
     }
     return found;
@@ -144,46 +152,68 @@ bool DeltaDecode(const uint8_t* reference, int32_t referenceLength, Stream& outp
                  BitStreamReader& reader, int32_t limit)
 {
     if (IsEmpty(reference, referenceLength))
+    {
         referenceLength = 0;
+    }
 
     for (;;)
     {
         if (!reader.HasBitsLeft(1))
+        {
             return false;
+        }
         bool literal = reader.ReadBits(1) == kLiteralFlag;
         if (!literal)
         {
             if (!reader.HasBitsLeft(kOffsetBits))
+            {
                 return false;
+            }
             int32_t offset = static_cast<int32_t>(reader.ReadBits(kOffsetBits));
             if (!reader.HasBitsLeft(kCountBits))
+            {
                 return false;
+            }
             int32_t count = static_cast<int32_t>(reader.ReadBits(kCountBits));
             if (count == 0)
+            {
                 continue;
+            }
             // Write the part that lies inside both the reference and the
             // limit, then fail if that was not the whole record.
             int64_t inReference = std::max<int64_t>(0, int64_t{referenceLength} - offset);
             int64_t room = std::max<int64_t>(0, int64_t{limit} - output.GetPosition());
             int32_t allowed = static_cast<int32_t>(std::min<int64_t>({count, inReference, room}));
             if (allowed > 0 && output.Write(reference + offset, 0, allowed) != allowed)
+            {
                 return false;
+            }
             if (allowed < count)
+            {
                 return false;
+            }
             continue;
         }
 
         if (!reader.HasBitsLeft(kCountBits))
+        {
             return false;
+        }
         int32_t count = static_cast<int32_t>(reader.ReadBits(kCountBits));
         if (count == 0)
+        {
             return true; // the end record
+        }
         for (int32_t i = 0; i < count; ++i)
         {
             if (output.GetPosition() >= limit || !reader.HasBitsLeft(8))
+            {
                 return false;
+            }
             if (output.WriteByte(static_cast<uint8_t>(reader.ReadBits(8))) != 1)
+            {
                 return false;
+            }
         }
     }
 }

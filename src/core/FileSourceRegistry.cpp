@@ -1,10 +1,10 @@
 #include "core/FileSourceRegistry.h"
 
-#include "core/FileStream.h"
-#include "platform/os/Directory.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "core/FileStream.h"
+#include "platform/os/Directory.h"
 
 namespace
 {
@@ -15,7 +15,6 @@ std::string WithSlashes(std::string path)
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
-
 
 FileStream* OpenStream(const std::string& fullPath, int32_t mode)
 {
@@ -34,15 +33,21 @@ FileStream* OpenStream(const std::string& fullPath, int32_t mode)
 bool RelativePathStaysInsideRoot(const std::string& relativePath)
 {
     if (!relativePath.empty() && relativePath.front() == '/')
+    {
         return false;
+    }
     size_t start = 0;
     while (start <= relativePath.size())
     {
         size_t end = relativePath.find('/', start);
         if (end == std::string::npos)
+        {
             end = relativePath.size();
+        }
         if (relativePath.compare(start, end - start, "..") == 0)
+        {
             return false;
+        }
         start = end + 1;
     }
     return true;
@@ -53,7 +58,9 @@ HarddiskFileSource::HarddiskFileSource(const std::string& rootDirectory) : m_roo
 bool HarddiskFileSource::BuildFullPath(const std::string& relativePath, std::string& fullPath) const
 {
     if (!RelativePathStaysInsideRoot(WithSlashes(relativePath)))
+    {
         return false;
+    }
     fullPath = WithSlashes(m_root + relativePath);
     return true;
 }
@@ -63,10 +70,14 @@ bool HarddiskFileSource::Exists(const std::string& relativePath)
     std::string fullPath;
     // fopen opens a directory for reading here; a directory is not a file.
     if (!BuildFullPath(relativePath, fullPath) || os::DirectoryExists(fullPath))
+    {
         return false;
+    }
     std::FILE* file = std::fopen(fullPath.c_str(), "rb");
     if (!file)
+    {
         return false;
+    }
     std::fclose(file);
     return true;
 }
@@ -75,7 +86,9 @@ FileStream* HarddiskFileSource::OpenRead(const std::string& relativePath)
 {
     std::string fullPath;
     if (!BuildFullPath(relativePath, fullPath) || os::DirectoryExists(fullPath))
+    {
         return nullptr;
+    }
     return OpenStream(fullPath, FileStream::kModeRead);
 }
 
@@ -83,7 +96,9 @@ FileStream* HarddiskFileSource::OpenWrite(const std::string& relativePath)
 {
     std::string fullPath;
     if (!BuildFullPath(relativePath, fullPath))
+    {
         return nullptr;
+    }
     size_t separator = fullPath.find_last_of('/');
     if (separator != std::string::npos)
     {
@@ -91,7 +106,9 @@ FileStream* HarddiskFileSource::OpenWrite(const std::string& relativePath)
         // The outcome does not matter: if the folder is still missing, the
         // open below fails.
         if (!folder.empty() && !os::DirectoryExists(folder))
+        {
             os::CreateDirectoryLevel(folder);
+        }
     }
     return OpenStream(fullPath, FileStream::kModeWrite);
 }
@@ -101,14 +118,18 @@ FileSourceRegistry::~FileSourceRegistry()
     for (auto& [prefix, sources] : m_sources)
     {
         for (FileSource* source : sources)
+        {
             delete source;
+        }
     }
 }
 
 void FileSourceRegistry::Mount(const std::string& prefix, FileSource* source)
 {
     if (source)
+    {
         m_sources[prefix].push_back(source);
+    }
 }
 
 bool FileSourceRegistry::SplitPath(const std::string& path, std::string& prefix,
@@ -117,7 +138,9 @@ bool FileSourceRegistry::SplitPath(const std::string& path, std::string& prefix,
     std::string copy = WithSlashes(path);
     size_t colon = copy.find(':');
     if (colon == std::string::npos)
+    {
         return false;
+    }
     prefix = copy.substr(0, colon + 1);
     relativePath = copy.substr(colon + 1);
     return true;
@@ -128,7 +151,9 @@ const std::vector<FileSource*>* FileSourceRegistry::FindSources(const std::strin
 {
     std::string prefix;
     if (!SplitPath(path, prefix, relativePath))
+    {
         return nullptr;
+    }
     auto it = m_sources.find(prefix);
     return it == m_sources.end() ? nullptr : &it->second;
 }
@@ -147,7 +172,9 @@ bool FileSourceRegistry::Exists(const std::string& path) const
         for (FileSource* source : *sources)
         {
             if (source->Exists(relativePath))
+            {
                 return true;
+            }
         }
     }
     return false;
@@ -161,7 +188,9 @@ FileStream* FileSourceRegistry::OpenRead(const std::string& path) const
         for (FileSource* source : *sources)
         {
             if (FileStream* stream = source->OpenRead(relativePath))
+            {
                 return stream;
+            }
         }
     }
     return nullptr;
@@ -175,7 +204,9 @@ FileStream* FileSourceRegistry::OpenWrite(const std::string& path) const
         for (FileSource* source : *sources)
         {
             if (FileStream* stream = source->OpenWrite(relativePath))
+            {
                 return stream;
+            }
         }
     }
     return nullptr;
@@ -185,7 +216,9 @@ void FileSourceRegistry::ListFiles(const std::string& directory, const std::stri
                                    int /*unused*/, std::vector<std::string>& out) const
 {
     for (const std::string& name : os::FindFiles(directory, "*." + extension))
+    {
         out.push_back(directory + name);
+    }
 }
 
 FileSourceRegistry* GetFileSourceRegistry()

@@ -3,9 +3,9 @@
 // writes (creating or emptying the file). A stream that failed to open
 // answers false to IsOpen/CanRead/CanSeek/CanWrite and -1 to GetLength,
 // GetPosition and Read; callers test IsOpen before use.
-#include "core/Stream.h"
-
 #include <cstdio>
+
+#include "core/Stream.h"
 
 class FileStream : public Stream
 {

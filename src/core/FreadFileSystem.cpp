@@ -1,16 +1,16 @@
 #include "core/FreadFileSystem.h"
 
-#include "core/BinaryReader.h"
-#include "core/FileStream.h"
-
-#include <SDL.h>
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include <SDL.h>
+#include <zlib.h>
+
+#include "core/BinaryReader.h"
+#include "core/FileStream.h"
 
 namespace
 {
@@ -22,7 +22,9 @@ bool InflateWhole(const uint8_t* in, int32_t inSize, uint8_t* out, int32_t outSi
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
+    {
         return false;
+    }
     uint8_t spare = 0; // zlib wants a real output pointer even for 0 bytes
     zs.next_in = const_cast<Bytef*>(in);
     zs.avail_in = static_cast<uInt>(inSize);
@@ -33,7 +35,9 @@ bool InflateWhole(const uint8_t* in, int32_t inSize, uint8_t* out, int32_t outSi
     uInt unread = zs.avail_in;
     inflateEnd(&zs);
     if (result != Z_STREAM_END || unread != 0)
+    {
         return false;
+    }
     std::memset(out + produced, 0, static_cast<size_t>(outSize) - produced);
     return true;
 }
@@ -58,7 +62,9 @@ bool FreadFileSystem::Init()
             int written = std::snprintf(path, sizeof(path), "%sdata.torve", basePath);
             // A cut path would name some other file.
             if (written > 0 && written < static_cast<int>(sizeof(path)))
+            {
                 m_stream = new FileStream(path, FileStream::kModeRead);
+            }
             SDL_free(basePath);
         }
     }
@@ -68,7 +74,9 @@ bool FreadFileSystem::Init()
     }
 
     if (!m_stream || !m_stream->IsOpen() || !m_stream->CanRead())
+    {
         return false;
+    }
     m_archiveLength = m_stream->GetLength();
     ScopedLock lock(m_streamMutex);
     BinaryReader reader(*m_stream);
@@ -79,10 +87,14 @@ bool FreadFileSystem::ReadAt(int32_t offset, uint8_t* buffer, int32_t count)
 {
     ScopedLock lock(m_streamMutex);
     if (!m_stream)
+    {
         return false;
+    }
     m_stream->SetPosition(offset);
     if (m_stream->GetPosition() != offset)
+    {
         return false;
+    }
     return count == 0 || m_stream->Read(buffer, 0, count) == count;
 }
 
@@ -90,11 +102,15 @@ bool FreadFileSystem::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32
                                 bool& owned)
 {
     if (entry.compression > 1 || !IsEntryWithinBounds(entry, m_archiveLength))
+    {
         return false;
+    }
 
     std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[entry.storedSize]);
     if (!stored || !ReadAt(entry.offset, stored.get(), entry.storedSize))
+    {
         return false;
+    }
 
     if (entry.compression == 0)
     {
@@ -107,7 +123,9 @@ bool FreadFileSystem::ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32
     std::unique_ptr<uint8_t[]> inflated(new (std::nothrow) uint8_t[entry.uncompressedSize]);
     if (!inflated ||
         !InflateWhole(stored.get(), entry.storedSize, inflated.get(), entry.uncompressedSize))
+    {
         return false;
+    }
     data = inflated.release();
     size = entry.uncompressedSize;
     owned = true;

@@ -3,9 +3,9 @@
 //
 // Loader threads read concurrently: each read positions and reads the one
 // shared stream under the stream lock, then inflates outside it.
-#include "core/ConsoleFileSystem.h"
-
 #include <string>
+
+#include "core/ConsoleFileSystem.h"
 
 class FreadFileSystem : public ConsoleFileSystem
 {

@@ -8,9 +8,13 @@ uint32_t HashName(const char* text)
 {
     uint32_t h = 0;
     if (!text)
+    {
         return 0;
+    }
     for (const char* p = text; *p; ++p)
+    {
         h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*p)));
+    }
     return h;
 }
 
@@ -18,12 +22,16 @@ uint32_t HashLowerCase(const char* text)
 {
     uint32_t h = 0;
     if (!text)
+    {
         return 0;
+    }
     for (const char* p = text; *p; ++p)
     {
         char c = *p;
         if (c >= 'A' && c <= 'Z')
+        {
             c = static_cast<char>(c - 'A' + 'a');
+        }
         h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
     }
     return h;
@@ -56,12 +64,18 @@ struct Crc32Tables
         {
             uint32_t c = n;
             for (int k = 0; k < 8; ++k)
+            {
                 c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            }
             t[0][n] = c;
         }
         for (uint32_t n = 0; n < 256; ++n)
+        {
             for (int k = 1; k < 8; ++k)
+            {
                 t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+            }
+        }
 
         // Running over zeros is linear in the register: shift each single bit,
         // then build every byte value from its bits.
@@ -70,18 +84,26 @@ struct Crc32Tables
         {
             uint32_t r = 1u << b;
             for (uint32_t i = 0; i < kLaneBytes; ++i)
+            {
                 r = (r >> 8) ^ t[0][r & 0xFF];
+            }
             bit[b] = r;
         }
         for (int k = 0; k < 4; ++k)
+        {
             for (uint32_t n = 0; n < 256; ++n)
             {
                 uint32_t r = 0;
                 for (int b = 0; b < 8; ++b)
+                {
                     if (n & (1u << b))
+                    {
                         r ^= bit[k * 8 + b];
+                    }
+                }
                 shift[k][n] = r;
             }
+        }
     }
 };
 
@@ -120,7 +142,9 @@ const uint32_t* Crc32Table()
 uint32_t Crc32(uint32_t crc, const void* bytes, uint32_t length)
 {
     if (!bytes)
+    {
         return 0;
+    }
     const Crc32Tables& tables = Tables();
     const ByteTables& t = tables.t;
     const auto* p = static_cast<const uint8_t*>(bytes);
@@ -147,7 +171,9 @@ uint32_t Crc32(uint32_t crc, const void* bytes, uint32_t length)
         length -= 8;
     }
     while (length--)
+    {
         r = (r >> 8) ^ t[0][(r ^ *p++) & 0xFF];
+    }
     return ~r;
 }
 
@@ -156,7 +182,9 @@ uint32_t Rfc1950Checksum(uint32_t checksum, const void* bytes, uint32_t length)
     constexpr uint32_t kBase = 65521;
     constexpr uint32_t kRun = 5552; // longest run whose sums cannot overflow 32 bits
     if (!bytes)
+    {
         return 1;
+    }
     const auto* p = static_cast<const uint8_t*>(bytes);
     uint32_t s1 = checksum & 0xFFFF;
     uint32_t s2 = checksum >> 16;

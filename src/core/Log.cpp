@@ -1,14 +1,14 @@
 #include "core/Log.h"
 
-#include "core/Timer.h"
-#include "platform/os/DebugOutput.h"
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+
+#include "core/Timer.h"
+#include "platform/os/DebugOutput.h"
 
 namespace
 {
@@ -39,14 +39,18 @@ void EchoText(const char* text)
     std::fflush(stdout);
     std::lock_guard<std::mutex> keep(State().historyLifetime);
     if (LogHistory* history = State().history.load())
+    {
         history->Add(text);
+    }
 }
 
 // Formats like vsnprintf but never fails: an encoding error yields "".
 FJ_PRINTF_FORMAT(3, 0) void FormatInto(char* buffer, size_t size, const char* format, va_list args)
 {
     if (std::vsnprintf(buffer, size, format, args) < 0)
+    {
         buffer[0] = '\0';
+    }
 }
 } // namespace
 
@@ -55,11 +59,15 @@ void Log(int level, LogCategory category, const char* format, ...)
     LogState& state = State();
     if (level > state.level.load(std::memory_order_relaxed) ||
         (category & state.mask.load(std::memory_order_relaxed)) == 0)
+    {
         return;
+    }
 
     ScopedLock lock(state.mutex);
     if (state.path.empty())
+    {
         return;
+    }
 
     char text[kLogBufferSize];
     va_list args;
@@ -96,10 +104,14 @@ void Log(int level, LogCategory category, const char* format, ...)
 void OpenLogFile(const char* path, int level, LogCategory mask)
 {
     if (!path)
+    {
         return;
+    }
     std::FILE* file = std::fopen(path, "wt");
     if (!file)
+    {
         return;
+    }
     std::fclose(file);
     LogState& state = State();
     {
@@ -126,24 +138,42 @@ const char* GetLogCategoryName(LogCategory category)
 {
     switch (category)
     {
-    case kLogGeneral: return "General";
-    case kLogInit: return "Init";
-    case kLogShutdown: return "Shutdown";
-    case kLogFileSystem: return "FileSystem";
-    case kLogMemory: return "Memory";
-    case kLogGraphics: return "Graphics";
-    case kLogAudio: return "Audio";
-    case kLogLoc: return "Loc";
-    case kLogKVS: return "KVS";
-    case kLogGame: return "Game";
-    case kLogNetwork: return "Network";
-    case kLogResources: return "Resources";
-    case kLogSteam: return "Steam";
-    case kLogUI: return "UI";
-    case kLogSDL: return "SDL";
-    case kLogPS4: return "PS4";
-    case kLogTodo: return "Todo";
-    default: return "Unknown";
+    case kLogGeneral:
+        return "General";
+    case kLogInit:
+        return "Init";
+    case kLogShutdown:
+        return "Shutdown";
+    case kLogFileSystem:
+        return "FileSystem";
+    case kLogMemory:
+        return "Memory";
+    case kLogGraphics:
+        return "Graphics";
+    case kLogAudio:
+        return "Audio";
+    case kLogLoc:
+        return "Loc";
+    case kLogKVS:
+        return "KVS";
+    case kLogGame:
+        return "Game";
+    case kLogNetwork:
+        return "Network";
+    case kLogResources:
+        return "Resources";
+    case kLogSteam:
+        return "Steam";
+    case kLogUI:
+        return "UI";
+    case kLogSDL:
+        return "SDL";
+    case kLogPS4:
+        return "PS4";
+    case kLogTodo:
+        return "Todo";
+    default:
+        return "Unknown";
     }
 }
 
@@ -182,7 +212,9 @@ void GetLogLines(int endLine, int count, std::vector<std::string>& out)
 {
     std::lock_guard<std::mutex> keep(State().historyLifetime);
     if (LogHistory* history = State().history.load())
+    {
         history->GetLastLines(endLine, count, out);
+    }
 }
 
 int GetLogLineCount()
@@ -229,7 +261,9 @@ void LogHistory::Add(const char* text)
         }
     }
     if (i > start)
+    {
         AddLine(text + start, i - start);
+    }
 }
 
 void LogHistory::AddLine(const char* text, int length)
@@ -252,7 +286,9 @@ void LogHistory::AddLine(const char* text, int length)
         ++m_totalLines;
     }
     if (m_lines.size() > static_cast<size_t>(kMaxLines))
+    {
         m_lines.erase(m_lines.begin(), m_lines.end() - kMaxLines);
+    }
 }
 
 void LogHistory::GetLastLines(int endLine, int count, std::vector<std::string>& out)
@@ -262,12 +298,18 @@ void LogHistory::GetLastLines(int endLine, int count, std::vector<std::string>& 
     int oldest = m_totalLines - kept;
     int index = endLine - oldest;
     if (index < 1)
+    {
         index = 0;
+    }
     if (index > kept)
+    {
         index = kept;
+    }
     int first = index - count - 1;
     if (first < 0)
+    {
         first = 0;
+    }
     out.assign(m_lines.begin() + first, m_lines.begin() + index);
 }
 

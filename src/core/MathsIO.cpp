@@ -37,7 +37,9 @@ Matrix ReadMatrix(BinaryReader& reader)
 {
     Matrix m;
     for (float& e : m.m)
+    {
         e = reader.ReadSingle();
+    }
     return m;
 }
 
@@ -70,7 +72,9 @@ void WriteVector4(BinaryWriter& writer, const Vector4& v)
 void WriteMatrix(BinaryWriter& writer, const Matrix& m)
 {
     for (float e : m.m)
+    {
         writer.WriteSingle(e);
+    }
 }
 
 void WriteColor(BinaryWriter& writer, const Color& c)

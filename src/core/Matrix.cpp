@@ -23,7 +23,9 @@ void SetRow(Matrix& m, int r, const Vector3& v, float w)
 Matrix SplineFrame(const Matrix& a, const Matrix& b, float t, int axis)
 {
     if (CompareTransforms(a, b))
+    {
         return a;
+    }
     t = Clamp(t, 0.0f, 1.0f);
 
     const Vector3 pa = Row(a, 3);
@@ -36,7 +38,9 @@ Matrix SplineFrame(const Matrix& a, const Matrix& b, float t, int axis)
     Vector3 along = HermiteBasis::SlopeAt(t).Apply(pa, pb, ma, mb);
     const float length = Length3(along);
     if (length > 0.0f)
+    {
         along = along / length;
+    }
 
     const int other = 1 - axis;
     const Vector3 hint = NormalizeVector3(LerpVector3(Row(a, other), Row(b, other), t));
@@ -69,7 +73,9 @@ Matrix FrameFromDirection(const Vector3& from, const Vector3& to, int axisRow)
 {
     Vector3 d(0.0f, 1.0f, 0.0f);
     if (!(from == to))
+    {
         d = NormalizeVector3(to - from);
+    }
     const Vector3 reference =
         std::fabs(d.z) > 0.99f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f);
     const Vector3 side = NormalizeVector3(Cross3(d, reference));
@@ -87,8 +93,12 @@ bool CompareTransforms(const Matrix& a, const Matrix& b)
 {
     static constexpr int kOrder[16] = {12, 13, 14, 15, 0, 5, 10, 1, 2, 3, 4, 6, 7, 8, 9, 11};
     for (int i : kOrder)
+    {
         if (!(a.m[i] == b.m[i]))
+        {
             return false;
+        }
+    }
     return true;
 }
 
@@ -96,9 +106,13 @@ Matrix Matrix44Multiply(const Matrix& a, const Matrix& b)
 {
     Matrix out;
     for (int r = 0; r < 4; ++r)
+    {
         for (int c = 0; c < 4; ++c)
+        {
             out.m[4 * r + c] = a.m[4 * r] * b.m[c] + a.m[4 * r + 1] * b.m[4 + c] +
                                a.m[4 * r + 2] * b.m[8 + c] + a.m[4 * r + 3] * b.m[12 + c];
+        }
+    }
     return out;
 }
 
@@ -106,8 +120,12 @@ Matrix MatrixTranspose(const Matrix& m)
 {
     Matrix out;
     for (int r = 0; r < 4; ++r)
+    {
         for (int c = 0; c < 4; ++c)
+        {
             out.m[4 * r + c] = m.m[4 * c + r];
+        }
+    }
     return out;
 }
 
@@ -115,7 +133,9 @@ Matrix MatrixScaleElements(const Matrix& m, float f)
 {
     Matrix out;
     for (int i = 0; i < 16; ++i)
+    {
         out.m[i] = m.m[i] * f;
+    }
     return out;
 }
 
@@ -199,7 +219,9 @@ Matrix MatrixInverse(const Matrix& m)
     const float det = src[0] * dst[0] + src[1] * dst[1] + src[2] * dst[2] + src[3] * dst[3];
     const float inverseDet = 1.0f / det;
     for (float& e : out.m)
+    {
         e *= inverseDet;
+    }
     return out;
 }
 
@@ -437,7 +459,9 @@ float FindSplineParameter(const Matrix& a, const Matrix& b, const Vector3& point
         return 0.0f;
     }
     if (Dot3(point - Row(a, 3), Row(a, 1)) < 0.0f || Dot3(point - Row(b, 3), Row(b, 1)) > 0.0f)
+    {
         return -1.0f;
+    }
 
     constexpr int kSteps = 1000;
     float bestT = 0.0f;

@@ -1,10 +1,10 @@
 #include "core/MemoryPool.h"
 
-#include "core/Log.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "core/Log.h"
 
 namespace
 {
@@ -23,12 +23,16 @@ public:
     OptionalLock(Mutex& mutex, bool locking) : m_mutex(locking ? &mutex : nullptr)
     {
         if (m_mutex)
+        {
             m_mutex->Lock();
+        }
     }
     ~OptionalLock()
     {
         if (m_mutex)
+        {
             m_mutex->Unlock();
+        }
     }
     OptionalLock(const OptionalLock&) = delete;
     OptionalLock& operator=(const OptionalLock&) = delete;
@@ -76,8 +80,8 @@ void MemoryPool::AddChunk()
     {
         // Linking blocks through a null chunk would corrupt memory at the
         // next Alloc; nothing sensible can go on without the block.
-        Log(kLogAlways, kLogMemory, "MemoryPool \"%s\": out of memory adding a chunk of %zu bytes", m_name,
-            bytes);
+        Log(kLogAlways, kLogMemory, "MemoryPool \"%s\": out of memory adding a chunk of %zu bytes",
+            m_name, bytes);
         std::fprintf(stderr, "MemoryPool \"%s\": out of memory adding a chunk of %zu bytes\n",
                      m_name, bytes);
         std::fflush(stderr);
@@ -87,7 +91,9 @@ void MemoryPool::AddChunk()
 
     auto* first = static_cast<unsigned char*>(chunk);
     for (size_t i = 0; i + 1 < m_blocksPerChunk; ++i)
+    {
         Link(first + i * m_blockSize) = first + (i + 1) * m_blockSize;
+    }
     Link(first + (m_blocksPerChunk - 1) * m_blockSize) = nullptr;
     m_freeHead = first;
 }
@@ -96,7 +102,9 @@ void* MemoryPool::Alloc()
 {
     OptionalLock lock(m_mutex, m_locking);
     if (!m_freeHead)
+    {
         AddChunk();
+    }
     void* block = m_freeHead;
     m_freeHead = Link(block);
     ++m_inUse;
@@ -106,7 +114,9 @@ void* MemoryPool::Alloc()
 void MemoryPool::Free(void* block)
 {
     if (!block)
+    {
         return;
+    }
     OptionalLock lock(m_mutex, m_locking);
     Link(block) = m_freeHead;
     m_freeHead = block;

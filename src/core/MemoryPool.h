@@ -48,7 +48,9 @@ public:
     {
         size_t size = requested > 0 ? static_cast<size_t>(requested) : 0;
         if (size < sizeof(void*))
+        {
             size = sizeof(void*);
+        }
         return (size + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
     }
 

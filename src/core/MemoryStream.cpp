@@ -1,10 +1,10 @@
 #include "core/MemoryStream.h"
 
-#include "core/BinaryReader.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "core/BinaryReader.h"
 
 MemoryStream::MemoryStream() = default;
 

@@ -14,10 +14,10 @@
 //   (Overflowed), so a writer filling a packet-sized buffer can tell
 //   afterwards that its output did not fit.
 // Bytes between the old end and a write or length beyond it read as zeros.
-#include "core/Stream.h"
-
 #include <memory>
 #include <string>
+
+#include "core/Stream.h"
 
 class BinaryReader;
 

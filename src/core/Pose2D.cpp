@@ -1,9 +1,9 @@
 #include "core/Pose2D.h"
 
+#include <cmath>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
-
-#include <cmath>
 
 namespace
 {
@@ -76,7 +76,9 @@ Pose2D Pose2D::FromPoints(const Vector2& from, const Vector2& to)
 {
     Vector2 d(0.0f, 1.0f);
     if (!(from == to))
+    {
         d = NormalizeVector2(to - from);
+    }
     return {from.x, from.y, std::atan2(d.y, d.x) - kPi / 2.0f};
 }
 
@@ -89,7 +91,9 @@ Pose2D Pose2D::Lerp(const Pose2D& a, const Pose2D& b, float t)
 Pose2D Pose2D::HermiteInterpolate(const Pose2D& a, const Pose2D& b, float t)
 {
     if (a.x == b.x && a.y == b.y)
+    {
         return a;
+    }
     Vector2 direction;
     const Vector2 p = HermiteAlong(a, b, a.Forward(), b.Forward(), Clamp(t, 0.0f, 1.0f), direction);
     return {p.x, p.y, std::atan2(direction.y, direction.x)};
@@ -98,7 +102,9 @@ Pose2D Pose2D::HermiteInterpolate(const Pose2D& a, const Pose2D& b, float t)
 Pose2D Pose2D::HermiteInterpolateSide(const Pose2D& a, const Pose2D& b, float t)
 {
     if (a.x == b.x && a.y == b.y)
+    {
         return a;
+    }
     Vector2 direction;
     const Vector2 p = HermiteAlong(a, b, a.Side(), b.Side(), Clamp(t, 0.0f, 1.0f), direction);
     return {p.x, p.y, std::atan2(direction.y, direction.x) - kPi / 2.0f};
@@ -109,7 +115,9 @@ void Pose2D::Read(BinaryReader& reader)
     const int32_t version = reader.ReadByte();
     // A later version is refused (and so is the end of the stream, -1).
     if (version < 0 || version > kRecordVersion)
+    {
         return;
+    }
     x = reader.ReadSingle();
     y = reader.ReadSingle();
     angle = reader.ReadSingle();
@@ -134,12 +142,18 @@ float WrapAngle(float angle)
     // Far outside one turn, one exact remainder replaces a long loop (and an
     // infinite one for an infinite angle, which becomes not-a-number).
     if (!(std::fabs(angle) < 64.0f * kTwoPi))
+    {
         angle = std::fmod(angle, kTwoPi);
+    }
     while (angle < 0.0f)
+    {
         angle += kTwoPi;
+    }
     // Also catches a tiny negative angle that rounded up to exactly 2 pi.
     while (angle >= kTwoPi)
+    {
         angle -= kTwoPi;
+    }
     return angle;
 }
 
@@ -148,10 +162,16 @@ float LerpAngle(float a, float b, float t)
     a = WrapAngle(a);
     b = WrapAngle(b);
     if (std::fabs(b - a) < kPi)
+    {
         return (1.0f - t) * a + t * b;
+    }
     if (a < b)
+    {
         a += kTwoPi;
+    }
     else
+    {
         b += kTwoPi;
+    }
     return WrapAngle((1.0f - t) * a + t * b);
 }

@@ -7,10 +7,14 @@ float InverseLerpClamped(float value, float start, float end)
     // An empty range has no position in it: 0 rather than the +1 that the
     // infinite quotient of a value beyond it would clamp to.
     if (start == end)
+    {
         return 0.0f;
+    }
     const float t = (value - start) / (end - start);
     if (!(t > 0.0f)) // also catches NaN
+    {
         return 0.0f;
+    }
     return t < 1.0f ? t : 1.0f;
 }
 
@@ -22,11 +26,17 @@ template <typename T> T Quantize(float value, float range, float scale, float lo
 {
     const float scaled = value * scale / range;
     if (std::isnan(scaled))
+    {
         return 0;
+    }
     if (scaled <= lo)
+    {
         return static_cast<T>(lo);
+    }
     if (scaled >= hi)
+    {
         return static_cast<T>(hi);
+    }
     return static_cast<T>(static_cast<int32_t>(scaled));
 }
 } // namespace
@@ -74,24 +84,36 @@ float DequantizeUInt8(uint8_t q, float range)
 std::string& TrimLeft(std::string& text, const char* set)
 {
     if (text.empty() || !set)
+    {
         return text;
+    }
     const size_t first = text.find_first_not_of(set);
     if (first == std::string::npos)
+    {
         text.clear();
+    }
     else
+    {
         text.erase(0, first);
+    }
     return text;
 }
 
 std::string& TrimRight(std::string& text, const char* set)
 {
     if (text.empty() || !set)
+    {
         return text;
+    }
     const size_t last = text.find_last_not_of(set);
     if (last == std::string::npos)
+    {
         text.clear();
+    }
     else
+    {
         text.erase(last + 1);
+    }
     return text;
 }
 
@@ -114,7 +136,9 @@ uint32_t DecodeUtf8(const unsigned char* p, int& length)
     int count;
     uint32_t codePoint;
     if (b == 0)
+    {
         return 0;
+    }
     if ((b & 0x80) == 0)
     {
         length = 1;
@@ -136,11 +160,15 @@ uint32_t DecodeUtf8(const unsigned char* p, int& length)
         codePoint = b & 0x07;
     }
     else
+    {
         return 0;
+    }
     for (int i = 1; i < count; ++i)
     {
         if (p[i] == 0)
+        {
             return 0;
+        }
         codePoint = (codePoint << 6) | (p[i] & 0x3Fu);
     }
     length = count;
@@ -151,7 +179,9 @@ uint32_t DecodeUtf8(const unsigned char* p, int& length)
 int Utf8Length(const char* text)
 {
     if (!text)
+    {
         return 0;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     int count = 0;
     int length;
@@ -166,7 +196,9 @@ int Utf8Length(const char* text)
 uint32_t Utf8NextCodePoint(const char*& cursor)
 {
     if (!cursor)
+    {
         return 0;
+    }
     int length;
     const uint32_t codePoint = DecodeUtf8(reinterpret_cast<const unsigned char*>(cursor), length);
     // An over-long zero (0xC0 0x80) is a whole sequence: it decodes to 0 but
@@ -178,7 +210,9 @@ uint32_t Utf8NextCodePoint(const char*& cursor)
 void Utf16ToUtf8(const char16_t* text, char* out, int bufferSize)
 {
     if (!out || bufferSize <= 0)
+    {
         return;
+    }
     // Room for content: everything before the second-to-last byte.
     const int capacity = bufferSize >= 2 ? bufferSize - 2 : 0;
     int used = 0;
@@ -188,7 +222,9 @@ void Utf16ToUtf8(const char16_t* text, char* out, int bufferSize)
         unsigned char bytes[3];
         int count;
         if (unit == 0xFFFF)
+        {
             continue;
+        }
         if (unit < 0x80)
         {
             bytes[0] = static_cast<unsigned char>(unit);
@@ -209,9 +245,13 @@ void Utf16ToUtf8(const char16_t* text, char* out, int bufferSize)
         }
         // Only whole sequences: a cut one would leave malformed text behind.
         if (used + count > capacity)
+        {
             break;
+        }
         for (int i = 0; i < count; ++i)
+        {
             out[used++] = static_cast<char>(bytes[i]);
+        }
     }
     out[used] = '\0';
 }
@@ -219,7 +259,9 @@ void Utf16ToUtf8(const char16_t* text, char* out, int bufferSize)
 int Utf8ToUtf16(const char* text, char16_t* out, int bufferUnits)
 {
     if (!out || bufferUnits <= 0)
+    {
         return 0;
+    }
     const int capacity = bufferUnits >= 2 ? bufferUnits - 2 : 0;
     int used = 0;
     if (text)

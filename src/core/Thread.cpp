@@ -1,16 +1,19 @@
 #include "core/Thread.h"
 
-#include "core/Log.h"
+#include <atomic>
 
 #include <SDL.h>
-#include <atomic>
+
+#include "core/Log.h"
 
 Mutex::Mutex() : m_handle(SDL_CreateMutex()) {}
 
 Mutex::~Mutex()
 {
     if (m_handle)
+    {
         SDL_DestroyMutex(m_handle);
+    }
 }
 
 void Mutex::Lock()
@@ -69,7 +72,9 @@ Thread::Thread(Function function, void* data, int /*unused*/, int priorityClass)
         m_handle = SDL_CreateThread(ThreadEntry, "TorveThread", m_start);
     }
     if (!m_handle)
+    {
         Log(kLogAlways, kLogInit, "\nSDL_CreateThread failed: %s\n", SDL_GetError());
+    }
 }
 
 Thread::~Thread()
@@ -83,7 +88,9 @@ Thread::~Thread()
 void Thread::Join()
 {
     if (!m_handle)
+    {
         return;
+    }
     SDL_WaitThread(m_handle, nullptr);
     m_handle = nullptr;
     delete m_start;
@@ -103,15 +110,21 @@ void Thread::FailNextCreateForTesting()
 WaitEvent::WaitEvent() : m_mutex(SDL_CreateMutex()), m_condition(SDL_CreateCond()), m_signalled(0)
 {
     if (!m_mutex)
+    {
         EchoLogLine("%s", "Couldn't create mutex.\n");
+    }
 }
 
 WaitEvent::~WaitEvent()
 {
     if (m_condition)
+    {
         SDL_DestroyCond(m_condition);
+    }
     if (m_mutex)
+    {
         SDL_DestroyMutex(m_mutex);
+    }
     m_condition = nullptr;
     m_mutex = nullptr;
 }
@@ -130,7 +143,9 @@ bool WaitEvent::Wait(int timeoutMs)
     if (timeoutMs < 0)
     {
         while (m_signalled == 0)
+        {
             SDL_CondWait(m_condition, m_mutex);
+        }
     }
     else
     {
@@ -141,12 +156,16 @@ bool WaitEvent::Wait(int timeoutMs)
             {
                 // A signal may have landed just as the wait timed out.
                 if (m_signalled)
+                {
                     break;
+                }
                 SDL_UnlockMutex(m_mutex);
                 return false;
             }
             if (result < 0)
+            {
                 EchoLogLine("%s", SDL_GetError());
+            }
         }
     }
     m_signalled = 0;

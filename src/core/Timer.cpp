@@ -1,9 +1,9 @@
 #include "core/Timer.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <ctime>
+
+#include <SDL.h>
 
 namespace
 {
@@ -28,7 +28,9 @@ uint64_t CounterToMicroseconds(uint64_t counter, uint64_t frequency)
 {
     constexpr uint64_t kPerSecond = 1000000;
     if (frequency == 0)
+    {
         return 0;
+    }
     // counter * 1000000 would wrap once a nanosecond counter passes about five
     // hours. Whole seconds and the remainder are converted apart; the
     // remainder is below the frequency, so its product fits 64 bits for any
@@ -36,7 +38,9 @@ uint64_t CounterToMicroseconds(uint64_t counter, uint64_t frequency)
     const uint64_t seconds = counter / frequency;
     const uint64_t rest = counter % frequency;
     if (frequency <= UINT64_MAX / kPerSecond)
+    {
         return seconds * kPerSecond + rest * kPerSecond / frequency;
+    }
     return seconds * kPerSecond +
            static_cast<uint64_t>(static_cast<unsigned __int128>(rest) * kPerSecond / frequency);
 }
@@ -53,8 +57,10 @@ uint64_t GetMicroseconds()
 {
     ClockOverride& clock = Override();
     if (clock.counterFixed.load(std::memory_order_acquire))
+    {
         return CounterToMicroseconds(clock.counter.load(std::memory_order_relaxed),
                                      clock.frequency.load(std::memory_order_relaxed));
+    }
     return CounterToMicroseconds(SDL_GetPerformanceCounter(), RealFrequency());
 }
 
@@ -62,7 +68,9 @@ int64_t GetCalendarSeconds()
 {
     ClockOverride& clock = Override();
     if (clock.calendarFixed.load(std::memory_order_acquire))
+    {
         return clock.calendarSeconds.load(std::memory_order_relaxed);
+    }
     return static_cast<int64_t>(std::time(nullptr));
 }
 

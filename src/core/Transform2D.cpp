@@ -27,7 +27,9 @@ void ComposeAngleAndScale(T& out, const T& child, const T& parent, TransformInhe
                           bool uniformScale)
 {
     if (flags & kInheritRotation)
+    {
         out.angle = child.angle + parent.angle;
+    }
     if (flags & kInheritScale)
     {
         if (uniformScale)
@@ -56,7 +58,9 @@ void NodeTransform2D::Read(BinaryReader& reader)
 {
     const int32_t version = reader.ReadInt32();
     if (version > kRecordVersion)
+    {
         return;
+    }
     NodeTransform2D read;
     read.x = reader.ReadSingle();
     read.y = reader.ReadSingle();
@@ -64,7 +68,9 @@ void NodeTransform2D::Read(BinaryReader& reader)
     read.sx = reader.ReadSingle();
     read.sy = reader.ReadSingle();
     if (!reader.Failed())
+    {
         *this = read;
+    }
 }
 
 void NodeTransform2D::Write(BinaryWriter& writer) const

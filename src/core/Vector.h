@@ -164,9 +164,13 @@ Vector4 LerpVector4(const Vector4& a, const Vector4& b, float t);
 constexpr float Clamp(float v, float lo, float hi)
 {
     if (v <= lo)
+    {
         return lo;
+    }
     if (v >= hi)
+    {
         return hi;
+    }
     return v;
 }
 
@@ -178,20 +182,19 @@ float CosineInterpolate(float a, float b, float t);
 // The values that keyframe interpolation works on: a float, a vector or a
 // colour, closed under addition, subtraction and scaling by a float.
 template <class V>
-concept LinearValue = requires(V a, V b, float f)
-{
+concept LinearValue = requires(V a, V b, float f) {
     {
         a + b
-        } -> std::same_as<V>;
+    } -> std::same_as<V>;
     {
         a - b
-        } -> std::same_as<V>;
+    } -> std::same_as<V>;
     {
         a* f
-        } -> std::same_as<V>;
+    } -> std::same_as<V>;
     {
         a / f
-        } -> std::same_as<V>;
+    } -> std::same_as<V>;
 };
 
 // a (1 - t) + b t, with t not clamped: keys extrapolate when asked to.

@@ -2,9 +2,9 @@
 // The platform's session-ticket calls as the peer handshake uses them. The
 // online manager passes an implementation over the platform; tests pass a
 // scripted one. Ticket bytes are secrets: implementations never log them.
-#include "net/PeerId.h"
-
 #include <cstdint>
+
+#include "net/PeerId.h"
 
 class AuthTicketPlatform
 {

@@ -1,8 +1,8 @@
 #include "net/BadConnectionSimulator.h"
 
-#include "net/NetProtocol.h"
-
 #include <algorithm>
+
+#include "net/NetProtocol.h"
 
 using netprotocol::kProtocolOverhead;
 

@@ -7,17 +7,16 @@
 // Calling order in a send pass: Send for every packet, then Update, then
 // PopReleased until it returns false. Main thread only; all times come from
 // GetMicroseconds, so tests drive it with the test clock.
-#include "net/ExponentialAverage.h"
-#include "net/PacketBuffer.h"
-#include "net/PeerId.h"
-
-#include "core/Rng.h"
-#include "core/Timer.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "core/Rng.h"
+#include "core/Timer.h"
+#include "net/ExponentialAverage.h"
+#include "net/PacketBuffer.h"
+#include "net/PeerId.h"
 
 class BadConnectionSimulator
 {

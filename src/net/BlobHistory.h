@@ -10,13 +10,13 @@
 // keeps naming no base, therefore cannot make it grow; and since the bound is
 // far below the 32768 versions that 16-bit comparisons order, a number found
 // is always the version meant, also after the numbers wrap.
-#include "net/PacketBuffer.h"
-#include "net/SequenceNumber.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "net/PacketBuffer.h"
+#include "net/SequenceNumber.h"
 
 struct BlobHistoryEntry
 {

@@ -7,15 +7,15 @@
 // Wire layouts (after the 8-bit type id, most significant bit first):
 //   update: base 16, target 16, blob id 3, delta length 11, delta bytes
 //   ack:    mask 8, then a 16-bit version per set mask bit, blob 0 first
+#include <array>
+#include <cstdint>
+#include <optional>
+
 #include "net/MessagePacket.h"
 #include "net/NetMessage.h"
 #include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/SequenceNumber.h"
-
-#include <array>
-#include <cstdint>
-#include <optional>
 
 // The longest delta the delta coder can make of a blob of `length` bytes:
 // every byte a literal, a 7-bit record head for each run of up to 63 bytes,

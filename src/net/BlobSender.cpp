@@ -1,12 +1,12 @@
 #include "net/BlobSender.h"
 
+#include <cstring>
+
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "net/BlobMessages.h"
-
-#include <cstring>
 
 namespace
 {

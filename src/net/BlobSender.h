@@ -17,17 +17,16 @@
 // the recipient gets nothing for that version, and the next smaller change
 // goes out as usual. Blobs within kMaxBlobSize (BlobsManager) never meet
 // this. Main thread only.
-#include "net/BlobHistory.h"
-#include "net/PacketBuffer.h"
-#include "net/SequenceNumber.h"
-
-#include "core/Timer.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+
+#include "core/Timer.h"
+#include "net/BlobHistory.h"
+#include "net/PacketBuffer.h"
+#include "net/SequenceNumber.h"
 
 class BlobUpdateMessage;
 

@@ -30,7 +30,8 @@ void BlobsManager::AddClient(uint8_t clientId)
 
 void BlobsManager::RemoveClient(uint8_t clientId, std::vector<NetEvent>& events)
 {
-    Log(kLogVerbose, kLogNetwork, "%s: BlobsManager: Removing clientID %d", m_name.c_str(), clientId);
+    Log(kLogVerbose, kLogNetwork, "%s: BlobsManager: Removing clientID %d", m_name.c_str(),
+        clientId);
     for (auto& [blobId, sender] : m_senders)
     {
         sender->RemoveRecipient(clientId);
@@ -52,7 +53,8 @@ bool BlobsManager::CanPublish(int32_t blobId, const PacketBuffer& blob) const
 {
     if (blobId < 0 || blobId >= kBlobCount)
     {
-        Log(kLogAlways, kLogNetwork, "%s: BlobsManager: Refusing blob id %d", m_name.c_str(), blobId);
+        Log(kLogAlways, kLogNetwork, "%s: BlobsManager: Refusing blob id %d", m_name.c_str(),
+            blobId);
         return false;
     }
     if (blob.length < 0 || blob.length > kMaxBlobSize)

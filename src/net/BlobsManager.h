@@ -8,19 +8,18 @@
 // Update runs once per manager update while in a lobby, on the main thread.
 // It sends nothing itself: it returns the messages for the manager to send
 // on the blob channel.
-#include "net/BlobMessages.h"
-#include "net/NetEvent.h"
-#include "net/PacketBuffer.h"
-#include "net/SequenceNumber.h"
-
-#include "core/Timer.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "core/Timer.h"
+#include "net/BlobMessages.h"
+#include "net/NetEvent.h"
+#include "net/PacketBuffer.h"
+#include "net/SequenceNumber.h"
 
 class BlobReceiver;
 class BlobSender;

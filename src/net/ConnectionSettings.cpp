@@ -16,13 +16,13 @@ void MatchMakingVariable::WriteToLog() const
     case kNotEqual:
         if (!textValue.empty())
         {
-            Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s %s %s", keyText, kOperators[comparison],
-                textValue.c_str());
+            Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s %s %s", keyText,
+                kOperators[comparison], textValue.c_str());
         }
         else
         {
-            Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s %s %d", keyText, kOperators[comparison],
-                intValue);
+            Log(kLogVerbose, kLogSteam, "MatchMakingVariable %s %s %d", keyText,
+                kOperators[comparison], intValue);
         }
         break;
     case kNearestTo:

@@ -1,11 +1,11 @@
 #pragma once
 // How a session connects, handed by the session flow to the network session
 // and on to the online connection manager, with the lobby-search filters.
-#include "net/PeerId.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "net/PeerId.h"
 
 // One lobby-search filter: a lobby data key compared with a text value when
 // that is not empty, else with the integer value.

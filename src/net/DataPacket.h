@@ -10,12 +10,12 @@
 //
 // Read treats the body as hostile: a body shorter than its header, a record
 // count the body cannot hold, or any malformed record drops the whole packet.
-#include "net/MessagePacket.h"
-#include "net/SequenceNumber.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "net/MessagePacket.h"
+#include "net/SequenceNumber.h"
 
 class Stream;
 

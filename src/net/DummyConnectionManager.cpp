@@ -1,9 +1,9 @@
 #include "net/DummyConnectionManager.h"
 
+#include <cstdio>
+
 #include "net/NetMessage.h"
 #include "platform/online/Hub.h"
-
-#include <cstdio>
 
 DummyConnectionManager::DummyConnectionManager(int32_t playerSlots)
 {

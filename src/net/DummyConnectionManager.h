@@ -4,12 +4,12 @@
 // messages sent to client 0 or broadcast come straight back as message
 // events. Nothing leaves the machine; blobs, lobbies, statistics and the
 // bad-connection simulator do nothing. Main thread only.
-#include "net/IConnectionManager.h"
-#include "net/NetProtocol.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 
 class DummyConnectionManager : public IConnectionManager
 {

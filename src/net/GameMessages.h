@@ -16,12 +16,12 @@
 // slot it must be (GetNetMessageSlotClaim): a client speaks only for its own
 // players, and a kill is credited only to a player of the machine receiving
 // it, whoever saw the enemy die.
-#include "net/NetMessage.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "net/NetMessage.h"
 
 // One built-in type for the registry: id, class name, factory, sender.
 struct GameMessageType

@@ -14,16 +14,16 @@
 // guards it and nothing else. Client ids are 8-bit: 0 the host, 1 and 2 the
 // clients, netprotocol::kNoClient (255) none. A key is the local input id of
 // a player's device, -1 for none. Text outputs are replaced, never appended.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/Thread.h"
 #include "net/ConnectionStats.h"
 #include "net/NetEvent.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
-
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 class NetMessage;
 

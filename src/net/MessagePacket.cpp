@@ -1,13 +1,13 @@
 #include "net/MessagePacket.h"
 
+#include <cstring>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/NetMessage.h"
 #include "net/NetProtocol.h"
-
-#include <cstring>
 
 using netprotocol::kChannelCount;
 

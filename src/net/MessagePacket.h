@@ -11,12 +11,12 @@
 // length bytes of message data. Records from a peer are checked as they are
 // read: a length above 1100 or past the end of the body, or a channel above 5,
 // refuses the record (and with it the packet).
-#include "net/NetProtocol.h"
-#include "net/SequenceNumber.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
+
+#include "net/NetProtocol.h"
+#include "net/SequenceNumber.h"
 
 class BinaryReader;
 class BinaryWriter;

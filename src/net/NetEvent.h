@@ -4,10 +4,10 @@
 //
 // Fields that an event does not carry keep their "none" values: client 255,
 // key -1, slot -1, no message, blob id 8.
-#include "net/NetProtocol.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "net/NetProtocol.h"
 
 class NetMessage;
 

@@ -1,10 +1,10 @@
 #include "net/NetMessage.h"
 
+#include <array>
+
 #include "core/BitStream.h"
 #include "net/GameMessages.h"
 #include "net/SessionMessages.h"
-
-#include <array>
 
 namespace
 {

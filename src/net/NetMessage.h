@@ -14,11 +14,11 @@
 // - Messages that only the host sends register as NetMessageSender::Host.
 //   IsNetMessageAcceptedFrom is the one check, made where received messages
 //   are handed on, that drops them when they come from any client id but 0.
-#include "net/NetProtocol.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "net/NetProtocol.h"
 
 class BitStreamReader;
 class BitStreamWriter;

@@ -7,6 +7,13 @@
 // Main thread only. Should the online manager not be available, the facade
 // runs on a NullConnectionManager: every request does nothing and the
 // session reads as disconnected, so the session flow leaves it.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "net/ConnectionSettings.h"
 #include "net/ConnectionStats.h"
 #include "net/IConnectionManager.h"
@@ -14,13 +21,6 @@
 #include "net/NetProtocol.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
-
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
 
 class NetMessage;
 

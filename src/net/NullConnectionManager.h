@@ -8,13 +8,13 @@
 //
 // Unlike DummyConnectionManager (local play, a working session of one
 // machine) it holds nothing at all.
-#include "net/IConnectionManager.h"
-#include "net/NetProtocol.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 
 class NullConnectionManager final : public IConnectionManager
 {

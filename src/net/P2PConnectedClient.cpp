@@ -1,5 +1,7 @@
 #include "net/P2PConnectedClient.h"
 
+#include <algorithm>
+
 #include "core/BitStream.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
@@ -10,8 +12,6 @@
 #include "net/P2PConnection.h"
 #include "net/PacketFrame.h"
 #include "net/SessionMessages.h"
-
-#include <algorithm>
 
 using netprotocol::kSessionChannel;
 
@@ -422,7 +422,8 @@ void P2PConnectedClient::OnValidateAuthTicketResponse(const PeerId& user, int32_
     {
         return;
     }
-    Log(kLogVerbose, kLogNetwork, "Received steam response for account %u", m_peerId.GetAccountNumber());
+    Log(kLogVerbose, kLogNetwork, "Received steam response for account %u",
+        m_peerId.GetAccountNumber());
     m_responseReceived = true;
     m_authResponse = response;
 }
@@ -436,13 +437,15 @@ bool P2PConnectedClient::CheckTicket() const
     if ((m_peerTicket.length > 0 && m_beginAuthResult != 0) ||
         (m_responseReceived && m_authResponse != 0))
     {
-        Log(kLogVerbose, kLogNetwork, "Ticket from account=%u was bad\n", m_peerId.GetAccountNumber());
+        Log(kLogVerbose, kLogNetwork, "Ticket from account=%u was bad\n",
+            m_peerId.GetAccountNumber());
         return false;
     }
     if (m_ownTicket.length > 0 && m_peerTicket.length == 0 &&
         m_ticketTimer.Elapsed() > kTicketTimeout)
     {
-        Log(kLogVerbose, kLogNetwork, "No ticket received from account=%u\n", m_peerId.GetAccountNumber());
+        Log(kLogVerbose, kLogNetwork, "No ticket received from account=%u\n",
+            m_peerId.GetAccountNumber());
         return false;
     }
     return true;

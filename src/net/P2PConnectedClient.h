@@ -10,17 +10,16 @@
 //
 // Main thread only, inside the manager's update (the ticket verdict arrives
 // from the platform's callback pump, also on the main thread).
-#include "net/NetEvent.h"
-#include "net/NetProtocol.h"
-#include "net/PacketBuffer.h"
-#include "net/PeerId.h"
-
-#include "core/Timer.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/Timer.h"
+#include "net/NetEvent.h"
+#include "net/NetProtocol.h"
+#include "net/PacketBuffer.h"
+#include "net/PeerId.h"
 
 class AuthTicketPlatform;
 class BadConnectionSimulator;

@@ -1,12 +1,12 @@
 #include "net/P2PConnection.h"
 
+#include <iterator>
+
 #include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
 #include "net/NetProtocol.h"
-
-#include <iterator>
 
 using netprotocol::kChannelCount;
 using netprotocol::kFirstSystemChannel;
@@ -207,8 +207,9 @@ void P2PConnection::Update(uint8_t clientId)
     {
         if (!IsNetMessageAcceptedFrom(*message, clientId))
         {
-            Log(kLogInfo, kLogNetwork, "%s: Dropped message %d from client %d: only the host sends it",
-                m_name.c_str(), message->GetType(), clientId);
+            Log(kLogInfo, kLogNetwork,
+                "%s: Dropped message %d from client %d: only the host sends it", m_name.c_str(),
+                message->GetType(), clientId);
             continue;
         }
         const bool system = message->GetChannel() >= kFirstSystemChannel;

@@ -15,6 +15,13 @@
 // bounds is passed it logs an error and fails: from then on it sends and
 // delivers nothing, and HasFailed() tells the owner to disconnect the peer.
 // Messages of host-only types are delivered only when the peer is client 0.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Timer.h"
 #include "net/DataPacket.h"
 #include "net/ExponentialAverage.h"
 #include "net/NetEvent.h"
@@ -22,14 +29,6 @@
 #include "net/ReceiveChannel.h"
 #include "net/SendChannel.h"
 #include "net/SequenceNumber.h"
-
-#include "core/Timer.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 class NetMessage;
 

@@ -1,5 +1,7 @@
 #include "net/P2PConnectionManager.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/Scrambler.h"
 #include "net/BadConnectionSimulator.h"
@@ -11,8 +13,6 @@
 #include "net/PacketFrame.h"
 #include "net/ReceivedBlobTable.h"
 #include "net/SessionMessages.h"
-
-#include <algorithm>
 
 using netprotocol::kBlobChannel;
 using netprotocol::kNoClient;
@@ -262,7 +262,8 @@ bool P2PConnectionManager::Start(const std::string& buildVersion)
     m_simulator = std::make_unique<BadConnectionSimulator>();
     if (!InitPlatform())
     {
-        Log(kLogAlways, kLogNetwork, "%s: Unable to initialize the network platform!", m_name.c_str());
+        Log(kLogAlways, kLogNetwork, "%s: Unable to initialize the network platform!",
+            m_name.c_str());
         return false;
     }
     if (m_state != JoiningLobby)
@@ -710,7 +711,8 @@ void P2PConnectionManager::ReceivePackets()
         }
         if (opened == packetframe::OpenResult::kCrcMismatch)
         {
-            Log(kLogVerbose, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!", m_name.c_str());
+            Log(kLogVerbose, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!",
+                m_name.c_str());
             continue;
         }
         if (P2PConnectedClient* peer = FindClientByPeerId(sender))

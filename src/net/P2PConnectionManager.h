@@ -20,6 +20,14 @@
 // The class is abstract: the platform hooks (lobby membership, packet
 // queues, member limit) belong to a platform subclass. Main thread only;
 // only the subclass's packet queues are shared with its socket thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Timer.h"
 #include "net/ConnectionSettings.h"
 #include "net/IConnectionManager.h"
 #include "net/NetEvent.h"
@@ -28,15 +36,6 @@
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 #include "net/SessionRoster.h"
-
-#include "core/Timer.h"
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
 
 class AuthTicketPlatform;
 class BadConnectionSimulator;

@@ -2,16 +2,15 @@
 // the session messages that ask for changes, and blob 7, which the host
 // publishes and clients follow. The slots and their rules are the
 // SessionRoster's; this half knows the peers and the messages.
-#include "net/P2PConnectionManager.h"
+#include <algorithm>
+#include <optional>
 
 #include "core/Log.h"
 #include "net/BlobsManager.h"
 #include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
+#include "net/P2PConnectionManager.h"
 #include "net/SessionMessages.h"
-
-#include <algorithm>
-#include <optional>
 
 using netprotocol::kNoClient;
 using netprotocol::kRosterBlob;

@@ -1,21 +1,20 @@
 #include "net/P2PConnectionManagerSteam.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+
 #include "core/Log.h"
 #include "core/Rng.h"
 #include "net/NetProtocol.h"
 #include "net/P2PConnectedClient.h"
-
 #include "platform/online/FriendsService.h"
 #include "platform/online/Hub.h"
 #include "platform/online/LobbyService.h"
 #include "platform/online/PeerService.h"
 #include "platform/online/TicketService.h"
 #include "platform/online/User.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cinttypes>
-#include <cstdio>
 
 using netprotocol::kNoClient;
 

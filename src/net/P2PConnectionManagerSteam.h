@@ -12,17 +12,16 @@
 // outside input (the version and owner are checked, the owner text is parsed
 // strictly). A lobby id from an invite is only asked for, never assumed to
 // exist. Main thread only; the platform's callbacks arrive in its pump.
-#include "net/AuthTicketPlatform.h"
-#include "net/P2PConnectionManager.h"
-#include "net/SocketThread.h"
-
-#include "platform/online/CallbackPump.h"
-#include "platform/online/Callbacks.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "net/AuthTicketPlatform.h"
+#include "net/P2PConnectionManager.h"
+#include "net/SocketThread.h"
+#include "platform/online/CallbackPump.h"
+#include "platform/online/Callbacks.h"
 
 namespace online
 {

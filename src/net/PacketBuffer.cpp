@@ -1,8 +1,8 @@
 #include "net/PacketBuffer.h"
 
-#include "core/BitStream.h"
-
 #include <algorithm>
+
+#include "core/BitStream.h"
 
 void PacketBuffer::Write(BitStreamWriter& writer) const
 {

@@ -7,15 +7,15 @@
 // 0 to 5 in turn. The records of a packet judged lost go back in line for the
 // next packet with their sequence and channel unchanged; those of a packet
 // judged delivered are confirmed to their send channel.
-#include "net/DataPacket.h"
-#include "net/SendChannel.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "net/DataPacket.h"
+#include "net/SendChannel.h"
 
 class MessagePacket;
 

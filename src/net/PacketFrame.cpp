@@ -1,8 +1,8 @@
 #include "net/PacketFrame.h"
 
-#include "core/Hash.h"
-
 #include <cstring>
+
+#include "core/Hash.h"
 
 namespace packetframe
 {

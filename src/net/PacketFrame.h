@@ -3,9 +3,9 @@
 // payload, whose first byte is the packet type. The CRC covers the whole
 // plain frame with a fixed integrity constant standing in its own field, so
 // a frame scrambled with another build's key, or damaged, fails the check.
-#include "net/PacketBuffer.h"
-
 #include <cstdint>
+
+#include "net/PacketBuffer.h"
 
 namespace packetframe
 {

@@ -91,7 +91,8 @@ void ReceiveChannel::Deliver(const MessagePacket& record,
     std::shared_ptr<NetMessage> message = record.ToNetMessage(m_channelIndex);
     if (!message)
     {
-        Log(kLogInfo, kLogNetwork, "P2PConnection: Dropped unreadable message (SeqNr %d Channel %d)",
+        Log(kLogInfo, kLogNetwork,
+            "P2PConnection: Dropped unreadable message (SeqNr %d Channel %d)",
             record.GetSequence().GetValue(), m_channelIndex);
         return;
     }

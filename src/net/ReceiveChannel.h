@@ -7,12 +7,12 @@
 // records are dropped, and so is anything kReliableWindow or more ahead.
 // Unreliable channels deliver only records newer than the last delivered
 // one; at most kMaxUnreliablePending records wait between two updates.
-#include "net/SequenceNumber.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "net/SequenceNumber.h"
 
 class MessagePacket;
 class NetMessage;

@@ -2,11 +2,11 @@
 // The latest blob of every (client id, blob id) as the blobs manager last
 // published it, read by the game through GetBlob. Client ids and blob ids
 // outside the table are refused by both operations.
-#include "net/NetProtocol.h"
-#include "net/PacketBuffer.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "net/NetProtocol.h"
+#include "net/PacketBuffer.h"
 
 class ReceivedBlobTable
 {

@@ -8,14 +8,13 @@
 // the newest queued record of each message type. The queue holds at most
 // kMaxQueuedMessages records: Queue reports false beyond that, and the
 // connection fails rather than grow.
-#include "net/SequenceNumber.h"
-
 #include <bitset>
 #include <cstdint>
 #include <deque>
 #include <memory>
 
 #include "net/NetLimits.h"
+#include "net/SequenceNumber.h"
 
 class MessagePacket;
 

@@ -1,9 +1,9 @@
 #include "net/SessionMessages.h"
 
+#include <array>
+
 #include "core/BitStream.h"
 #include "net/BlobMessages.h"
-
-#include <array>
 
 namespace
 {

@@ -6,12 +6,12 @@
 //
 // HostKickClient and HostAssignClientID are host-only: a copy from any client
 // id but 0 is dropped where received messages are handed on.
-#include "net/NetMessage.h"
-#include "net/PacketBuffer.h"
-
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "net/NetMessage.h"
+#include "net/PacketBuffer.h"
 
 // One built-in type of the registry.
 struct SessionMessageType

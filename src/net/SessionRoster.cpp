@@ -1,9 +1,9 @@
 #include "net/SessionRoster.h"
 
+#include <algorithm>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-
-#include <algorithm>
 
 using netprotocol::kNoClient;
 

@@ -10,16 +10,16 @@
 // Client ids are 8-bit (0 the host, netprotocol::kNoClient none); slot
 // indexes outside 0..GetSize()-1 are refused without an event. Main thread
 // only, like the manager that owns it.
-#include "net/NetEvent.h"
-#include "net/NetProtocol.h"
-#include "net/PacketBuffer.h"
-#include "net/PeerId.h"
-
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "net/NetEvent.h"
+#include "net/NetProtocol.h"
+#include "net/PacketBuffer.h"
+#include "net/PeerId.h"
 
 struct RosterSlot
 {

@@ -1,10 +1,10 @@
 #include "net/SocketThread.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/Scrambler.h"
 #include "core/Thread.h"
-
-#include <algorithm>
 
 SocketThread::SocketThread(PeerPacketPlatform& platform, const Scrambler& scrambler)
     : m_platform(platform), m_scrambler(scrambler)

@@ -11,15 +11,15 @@
 // flood: one read pass takes at most kMaxReadsPerPass packets, and the
 // incoming queue holds at most kMaxIncoming (further packets are dropped
 // and counted) so a stalled game thread cannot make it grow without end.
-#include "net/PacketBuffer.h"
-#include "net/PeerId.h"
-
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "net/PacketBuffer.h"
+#include "net/PeerId.h"
 
 class Scrambler;
 class Thread;

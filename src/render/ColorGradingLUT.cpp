@@ -89,8 +89,8 @@ bool ColorGradingLUT::Read(BinaryReader& reader)
     const int64_t edge = size;
     if (edge < 1 || edge > wordsLeft || edge * edge > wordsLeft || edge * edge * edge > wordsLeft)
     {
-        Log(kLogInfo, kLogGraphics, "Colour-grading table of size %d refused: %s", static_cast<int>(size),
-            size < 1 ? "no entries" : "the file is too short for it");
+        Log(kLogInfo, kLogGraphics, "Colour-grading table of size %d refused: %s",
+            static_cast<int>(size), size < 1 ? "no entries" : "the file is too short for it");
         return false;
     }
     const int64_t count = edge * edge * edge;

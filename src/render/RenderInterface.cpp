@@ -113,7 +113,8 @@ RenderInterface::RenderInterface(RenderPlatform* platform, gpu::Window* window,
     }
     else
     {
-        Log(kLogInfo, kLogGraphics, "No display output holds the window; only the preset view modes");
+        Log(kLogInfo, kLogGraphics,
+            "No display output holds the window; only the preset view modes");
     }
 
     int32_t presetIndex = -1;
@@ -341,8 +342,8 @@ void RenderInterface::ApplyViewMode(const ViewMode& mode)
         mode.displayModeIndex < static_cast<int32_t>(m_displayModes.size()))
     {
         gpu::DisplayMode displayMode = m_displayModes[static_cast<size_t>(mode.displayModeIndex)];
-        Log(kLogVerbose, kLogGraphics, "Swapchain ResizeTarget %d x %d", static_cast<int>(displayMode.width),
-            static_cast<int>(displayMode.height));
+        Log(kLogVerbose, kLogGraphics, "Swapchain ResizeTarget %d x %d",
+            static_cast<int>(displayMode.width), static_cast<int>(displayMode.height));
         m_swapChain->ChangeDisplayMode(displayMode);
         m_swapChain->SetFullscreen(true, nullptr);
         // Again with no refresh rate, so that the mode switch settles on the

@@ -89,8 +89,8 @@ bool SplitMesh::Read(BinaryReader& reader)
     }
     if (dropped > 0)
     {
-        Log(kLogInfo, kLogGraphics, "Split mesh: dropped %d triangles whose indices leave their part",
-            dropped);
+        Log(kLogInfo, kLogGraphics,
+            "Split mesh: dropped %d triangles whose indices leave their part", dropped);
     }
     return true;
 }

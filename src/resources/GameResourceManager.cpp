@@ -256,7 +256,8 @@ void GameResourceManager::LoadPending(float budgetSeconds, RenderThreadEventList
         {
             const uint32_t id = resource->GetFilenameId();
             const char* path = ConsoleFileSystem::GetFilenameById(id);
-            Log(kLogVerbose, kLogResources, "ERROR: Resource with filenameID %x (%s) failed to load.", id,
+            Log(kLogVerbose, kLogResources,
+                "ERROR: Resource with filenameID %x (%s) failed to load.", id,
                 path != nullptr ? path : "");
             resource->SetLoadState(ResourceLoadState::Failed);
             break;

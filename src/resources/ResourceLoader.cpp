@@ -30,7 +30,8 @@ void ResourceLoader::Start()
     {
         // Without a thread nobody would ever take the pending entries: run
         // them here, and every later one as it comes.
-        Log(kLogInfo, kLogResources, "Resource loader thread unavailable; loading on the main thread");
+        Log(kLogInfo, kLogResources,
+            "Resource loader thread unavailable; loading on the main thread");
         RunSynchronously();
     }
 }

@@ -263,8 +263,8 @@ bool TextureResource::CreateFromDds()
     }
     else
     {
-        Log(kLogAlways, kLogGraphics, "Skipping unsupported texture format (%c%c%c%c)...", code[0], code[1],
-            code[2], code[3]);
+        Log(kLogAlways, kLogGraphics, "Skipping unsupported texture format (%c%c%c%c)...", code[0],
+            code[1], code[2], code[3]);
         return true;
     }
     const uint32_t height = ReadU32At(m_payload, 12);
@@ -302,7 +302,8 @@ bool TextureResource::CreateTexture(gpu::Format format, gpu::Usage usage, uint32
     int64_t total = 0;
     if (!ComputeMipChainSize(width, height, mipLevels, 4, blockBytes, total, pitches, levelSizes))
     {
-        Log(kLogInfo, kLogGraphics, "Texture %s refused: level sizes too large", NameOf(GetFilenameId()));
+        Log(kLogInfo, kLogGraphics, "Texture %s refused: level sizes too large",
+            NameOf(GetFilenameId()));
         return false;
     }
     if (total > size)

@@ -1,11 +1,11 @@
 #include "app/NotificationHandler.h"
 
-#include "platform/online/CallbackPump.h"
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
+#include "platform/online/CallbackPump.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "app/PlatformServices.h"
 
-#include "app/PlayerSlotsInterface.h"
-#include "platform/online/Hub.h"
-#include "saves/SaveStoreFixture.h"
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
+#include "app/PlayerSlotsInterface.h"
+#include "platform/online/Hub.h"
+#include "saves/SaveStoreFixture.h"
 
 namespace
 {

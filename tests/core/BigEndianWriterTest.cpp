@@ -1,10 +1,11 @@
 // The big-endian fixture writer must agree with the swapped reader, or every
 // visual-effect fixture built on it would test nothing.
-#include "core/BinaryReader.h"
-#include "core/MemoryStream.h"
 #include "support/BigEndianWriter.h"
 
 #include <gtest/gtest.h>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
 
 namespace
 {

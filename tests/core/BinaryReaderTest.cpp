@@ -1,11 +1,12 @@
 #include "core/BinaryReader.h"
-#include "core/BinaryWriter.h"
-#include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/BinaryWriter.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -229,7 +230,7 @@ TEST(BinaryReaderTest, LittleAndBigEndianNumbers)
     EXPECT_TRUE(r.AtEnd());
     EXPECT_FALSE(r.Failed());
 
-    const uint8_t big[] = {0x3F, 0xC0, 0x00, 0x00, 0xC0, 0x02, 0, 0, 0, 0, 0, 0,
+    const uint8_t big[] = {0x3F, 0xC0, 0x00, 0x00, 0xC0, 0x02, 0,    0,    0,    0,   0,  0,
                            0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x02, 'o', 'k'};
     MemoryStream bs(big, sizeof(big));
     BinaryReaderEndianSwapped br(bs);

@@ -1,10 +1,10 @@
 #include "core/BitArray.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <initializer_list>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -13,7 +13,9 @@ BitArray WithFlags(int count, std::initializer_list<int> flags)
 {
     BitArray bits(count, false);
     for (int f : flags)
+    {
         bits.Set(f);
+    }
     return bits;
 }
 
@@ -35,9 +37,13 @@ TEST(BitArrayTest, AlwaysOneWordMoreThanWholeWords)
         EXPECT_EQ(bits.WordCount(), c.words) << c.count;
         EXPECT_EQ(bits.Count(), c.count < 0 ? 0 : c.count);
         for (uint32_t w : WordsOf(bits))
+        {
             EXPECT_EQ(w, 0xFFFFFFFFu);
+        }
         for (uint32_t w : WordsOf(BitArray(c.count, false)))
+        {
             EXPECT_EQ(w, 0u);
+        }
     }
 }
 
@@ -65,7 +71,9 @@ TEST(BitArrayTest, AllSetLooksOnlyAtTheCountAnySetSeesSpareBits)
     BitArray bits(5, true);
     EXPECT_TRUE(bits.AllSet());
     for (int i = 0; i < 5; ++i)
+    {
         bits.Clear(i);
+    }
     EXPECT_FALSE(bits.AllSet());
     EXPECT_TRUE(bits.AnySet()); // spare bits 5 to 31 are still set
     bits.ClearAll();
@@ -77,7 +85,9 @@ TEST(BitArrayTest, AllSetLooksOnlyAtTheCountAnySetSeesSpareBits)
 
     BitArray whole(64, false);
     for (int i = 0; i < 64; ++i)
+    {
         whole.Set(i);
+    }
     EXPECT_TRUE(whole.AllSet()); // the spare word is all clear
     whole.Clear(63);
     EXPECT_FALSE(whole.AllSet());
@@ -87,7 +97,9 @@ TEST(BitArrayTest, AllSetLooksOnlyAtTheCountAnySetSeesSpareBits)
 
     BitArray partial = WithFlags(37, {});
     for (int i = 0; i < 37; ++i)
+    {
         partial.Set(i);
+    }
     EXPECT_TRUE(partial.AllSet());
 }
 
@@ -103,7 +115,9 @@ TEST(BitArrayTest, FindNextSet)
         {39, 40}, {63, -1}, {64, -1}, {1000, -1}, {INT_MAX, -1}, {-50, 3},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(bits.FindNextSet(c.from), c.expected) << c.from;
+    }
 
     // Set spare bits are never found.
     const BitArray spare(5, true);
@@ -114,7 +128,9 @@ TEST(BitArrayTest, FindNextSet)
     const BitArray many = WithFlags(200, {0, 31, 32, 63, 64, 130, 199});
     std::vector<int> found;
     for (int i = many.FindNextSet(-1); i != -1; i = many.FindNextSet(i))
+    {
         found.push_back(i);
+    }
     EXPECT_EQ(found, (std::vector<int>{0, 31, 32, 63, 64, 130, 199}));
 }
 

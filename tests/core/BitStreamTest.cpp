@@ -1,7 +1,4 @@
 #include "core/BitStream.h"
-#include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +6,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/MemoryStream.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "core/Color.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "MathsExpect.h"
 
@@ -38,7 +38,9 @@ TEST(ColorTest, FromArgbUnpacksAlphaRedGreenBlue)
         {0x12345678u, Color(0x34, 0x56, 0x78, 0x12)},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(Color::FromArgb(c.word), c.expected) << std::hex << c.word;
+    }
     const Color c = Color::FromArgb(0xFF0080FFu);
     EXPECT_EQ(c.r, 0.0f);
     EXPECT_EQ(c.g, 128.0f / 255.0f);
@@ -65,7 +67,9 @@ TEST(ColorTest, ToAbgrClampsTruncatesAndPutsRedLowest)
         {Color(0x12, 0x34, 0x56, 0x78), 0x78563412u},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(c.color.ToAbgr(), c.abgr) << std::hex << c.abgr;
+    }
 
     // In memory the bytes run R, G, B, A.
     const uint32_t word = Color(0x11, 0x22, 0x33, 0x44).ToAbgr();
@@ -80,7 +84,9 @@ TEST(ColorTest, ToAbgrClampsTruncatesAndPutsRedLowest)
 TEST(ColorTest, ArgbWordIsTheInverseOfFromArgb)
 {
     for (uint32_t word : {0x00000000u, 0xFF0080FFu, 0x80FF0000u, 0x12345678u, 0xFFFFFFFFu})
+    {
         EXPECT_EQ(Color::FromArgb(word).ToArgbWord(), word) << std::hex << word;
+    }
     EXPECT_EQ(Color(1.5f, -1.0f, 0.999f, 1.0f).ToArgbWord(), 0xFFFF00FEu);
 }
 

@@ -1,13 +1,13 @@
 #include "core/CommandLine.h"
 
-#include "core/Log.h"
-#include "platform/os/DebugOutput.h"
-#include "support/TempDir.h"
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
+#include "core/Log.h"
+#include "platform/os/DebugOutput.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -131,7 +131,9 @@ protected:
         {
             size_t end = m_output.find('\n', at);
             if (end == std::string::npos)
+            {
                 end = m_output.size();
+            }
             std::string line = m_output.substr(at, end - at);
             size_t p = line.find(prefix);
             text += (p == std::string::npos ? line : line.substr(p + prefix.size())) + "\n";
@@ -193,9 +195,13 @@ TEST_F(CommandLineLogTest, ParseTable)
         CommandLine::Log();
         std::string expected;
         if (!c.expected.empty())
+        {
             expected = "Command Line Arguments:\n";
+        }
         for (const auto& [name, value] : c.expected)
+        {
             expected += "\t" + name + " = " + value + "\n";
+        }
         EXPECT_EQ(LoggedText(), expected);
     }
 }

@@ -1,5 +1,15 @@
 #include "core/ConsoleFileSystem.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/FreadFileSystem.h"
@@ -9,16 +19,6 @@
 #include "support/ArchiveWriter.h"
 #include "support/ByteBuilder.h"
 #include "support/TempDir.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
 
 namespace
 {
@@ -41,7 +41,9 @@ int CountOccurrences(const std::string& text, const std::string& what)
 {
     int count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    {
         ++count;
+    }
     return count;
 }
 
@@ -80,7 +82,9 @@ protected:
     {
         FileData file;
         if (!GetFileSystem()->ReadFile(Id(path), file))
+        {
             return false;
+        }
         EXPECT_TRUE(file.owned);
         out = Text(file);
         delete[] file.data;
@@ -256,7 +260,9 @@ TEST_F(FileSystemTest, InitFileSystemLooksNextToTheExecutable)
     std::string beside = std::string(base) + "data.torve";
     SDL_free(base);
     if (fjtest::FileExists(beside))
+    {
         GTEST_SKIP() << "an archive lies beside the test executable";
+    }
     EXPECT_FALSE(InitFileSystem());
     EXPECT_EQ(CountOccurrences(LogText(), "Failed to initialize File System..."), 1);
 }
@@ -293,7 +299,9 @@ TEST_F(FileSystemTest, ListsTakeOnlyArchiveEntriesInIdOrder)
     const char* names[] = {"UI\\one.png", "UI\\two.PNG", "Models\\three.png", "UI\\four.txt",
                            "UI\\five.pngx"};
     for (const char* name : names)
+    {
         writer.AddStored(name, BytesOf("x"));
+    }
     ArchiveWriter::RawRecord absent;
     absent.name = "UI\\absent.png";
     absent.offset = -1;
@@ -477,7 +485,8 @@ TEST_F(FileSystemTest, ADamagedZlibStreamFailsTheRead)
         {"cut in half", fjtest::Truncated(packed, packed.size() / 2), size, 1},
         {"more bytes than the directory says", packed, size - 1, 1},
         {"junk after the stream", fjtest::ByteBuilder().Bytes(packed).Text("junk").Get(), size, 1},
-        {"a second stream after the first", fjtest::ByteBuilder().Bytes(packed).Bytes(packed).Get(), size * 2, 1},
+        {"a second stream after the first", fjtest::ByteBuilder().Bytes(packed).Bytes(packed).Get(),
+         size * 2, 1},
         {"an unknown compression", packed, size, 2},
     };
     for (const Case& c : cases)
@@ -510,9 +519,13 @@ TEST_F(FileSystemTest, LoaderThreadsReadTheSharedStreamAtOnce)
         contents.push_back(content);
         std::string name = "f" + std::to_string(i);
         if (i % 2)
+        {
             writer.AddCompressed(name, BytesOf(content));
+        }
         else
+        {
             writer.AddStored(name, BytesOf(content));
+        }
     }
     ASSERT_TRUE(Init(writer));
 
@@ -529,12 +542,16 @@ TEST_F(FileSystemTest, LoaderThreadsReadTheSharedStreamAtOnce)
                     std::string path = "DATA:F" + std::to_string(i);
                     std::string text;
                     if (!Read(path.c_str(), text) || text != contents[i])
+                    {
                         ++mismatches;
+                    }
                 }
             });
     }
     for (std::thread& thread : threads)
+    {
         thread.join();
+    }
     EXPECT_EQ(mismatches.load(), 0);
 }
 

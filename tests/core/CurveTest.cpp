@@ -1,18 +1,17 @@
 #include "core/Curve.h"
 
-#include "core/BinaryReader.h"
-#include "core/Log.h"
-#include "core/MemoryStream.h"
-#include "support/CurveWriter.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "MathsExpect.h"
+#include "core/BinaryReader.h"
+#include "core/Log.h"
+#include "core/MemoryStream.h"
+#include "support/CurveWriter.h"
 
 namespace
 {
@@ -29,7 +28,9 @@ template <class T> Curve<T> MakeCurve(const std::vector<CurveKey<T>>& keys, Curv
     BinaryReader reader(stream);
     Curve<T> curve;
     if (!keys.empty())
+    {
         EXPECT_TRUE(curve.Read(reader));
+    }
     curve.SetMode(mode);
     return curve;
 }
@@ -133,7 +134,9 @@ TEST(CurveTest, SteppedEvaluation)
         bool on;
     } boolCases[] = {{0.0f, false}, {0.2f, false}, {0.21f, true}, {0.5f, true}, {0.51f, false}};
     for (const auto& c : boolCases)
+    {
         EXPECT_EQ(active.Evaluate(c.time), c.on) << c.time;
+    }
 }
 
 // Vector and colour curves run the float rule per component: a value whose
@@ -177,7 +180,9 @@ TYPED_TEST(LinearCurveTest, EvaluatesPerComponent)
     const std::vector<CurveKey<float>> scalar = {{0, 0, 1}, {1, 1, 0.5f}, {2, 0, 2}, {4, 3, 1}};
     std::vector<CurveKey<TypeParam>> keys;
     for (const CurveKey<float>& k : scalar)
+    {
         keys.push_back({k.time, Make<TypeParam>(k.value), k.weight});
+    }
     for (CurveMode mode : {kLinear, kSpline})
     {
         const FloatCurve reference = MakeCurve(scalar, mode);
@@ -213,7 +218,9 @@ TEST(CurveTest, KeyEditing)
     curve.AddKey(2.0f, 20.0f);
     std::vector<float> times;
     for (const auto& key : curve.GetKeys())
+    {
         times.push_back(key.time);
+    }
     EXPECT_EQ(times, (std::vector<float>{0, 1, 2, 3}));
     EXPECT_EQ(curve.Evaluate(2.5f), 25.0f);
 
@@ -273,7 +280,9 @@ int CountLogLines(const std::string& text)
     GetLogLines(GetLogLineCount(), 2000, lines);
     int count = 0;
     for (const std::string& line : lines)
+    {
         count += line.find(text) != std::string::npos ? 1 : 0;
+    }
     return count;
 }
 
@@ -302,11 +311,15 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, CurveReadTest,
 bool SameKeys(const std::vector<CurveKey<float>>& a, const std::vector<CurveKey<float>>& b)
 {
     if (a.size() != b.size())
+    {
         return false;
+    }
     for (size_t i = 0; i < a.size(); ++i)
     {
         if (a[i].time != b[i].time || a[i].value != b[i].value || a[i].weight != b[i].weight)
+        {
             return false;
+        }
     }
     return true;
 }
@@ -450,7 +463,9 @@ TEST_P(CurveReadTest, AHugeKeyCountIsRefusedBeforeAnyKeyIsRead)
     CurveWriter writer(Order());
     writer.Header(0xFFFFFF, 2);
     for (int i = 0; i < 6; ++i)
+    {
         writer.Float(1.0f);
+    }
     FloatCurve curve(1.0f, 2.0f);
     const ReadOutcome outcome = ReadFrom(curve, writer.Bytes(), Order());
     EXPECT_FALSE(outcome.ok);

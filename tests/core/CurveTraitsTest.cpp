@@ -1,14 +1,13 @@
 #include "core/CurveTraits.h"
 
-#include "core/BinaryReader.h"
-#include "core/BinaryWriter.h"
-#include "core/MemoryStream.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "MathsExpect.h"
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -99,8 +98,10 @@ TEST(CurveTraitsTest, FloatIntegrateOverTwoKeys)
         {-1, 3, 8}, {0.5f, 1.5f, 2}, {-1, 1, 2.5f},
     };
     for (const auto& c : cases)
+    {
         EXPECT_FLOAT_EQ(CurveTraits<float>::Integrate(keys, 2, c.from, c.to), c.expected)
             << c.from << " to " << c.to;
+    }
 }
 
 TEST(CurveTraitsTest, FloatIntegrateOverManyKeys)
@@ -121,8 +122,10 @@ TEST(CurveTraitsTest, FloatIntegrateOverManyKeys)
         {0.5f, 1, 0.75f},
     };
     for (const auto& c : cases)
+    {
         EXPECT_FLOAT_EQ(CurveTraits<float>::Integrate(keys, 5, c.from, c.to), c.expected)
             << c.from << " to " << c.to;
+    }
 }
 
 TEST(CurveTraitsTest, FloatIntegrateWithOneOrNoKeys)
@@ -152,7 +155,9 @@ TEST(CurveTraitsTest, ReadTakesEachTypesFileForm)
                     2.0f, 3.0f,               // Vector2
                     4.0f, 5.0f, 6.0f,         // Vector3
                     7.0f, 8.0f, 9.0f, 10.0f}) // Vector4
+    {
         w.WriteSingle(f);
+    }
     w.WriteInt32(-42);
     w.WriteBoolean(true);
     w.WriteByte(0);

@@ -1,13 +1,14 @@
 #include "core/DeltaCoder.h"
-#include "core/BitStream.h"
-#include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
 
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -18,8 +19,12 @@ std::string BitsOf(MemoryStream& s)
 {
     std::string bits;
     for (int32_t i = 0; i < s.GetLength(); ++i)
+    {
         for (int b = 7; b >= 0; --b)
+        {
             bits += ((s.GetBuffer()[i] >> b) & 1) ? '1' : '0';
+        }
+    }
     return bits;
 }
 
@@ -40,7 +45,9 @@ std::string Field(uint32_t value, int bits)
 {
     std::string text;
     for (int b = bits - 1; b >= 0; --b)
+    {
         text += ((value >> b) & 1) ? '1' : '0';
+    }
     return text;
 }
 
@@ -53,7 +60,9 @@ std::string Literal(const Bytes& bytes)
 {
     std::string text = "1" + Field(static_cast<uint32_t>(bytes.size()), 6);
     for (uint8_t b : bytes)
+    {
         text += Field(b, 8);
+    }
     return text;
 }
 
@@ -62,7 +71,9 @@ const std::string kEnd = "1000000";
 std::string Padded(std::string bits)
 {
     while (bits.size() % 8 != 0)
+    {
         bits += '0';
+    }
     return bits;
 }
 
@@ -101,8 +112,12 @@ Bytes FromBits(const std::string& text)
     std::string bits = Padded(text);
     Bytes bytes(bits.size() / 8, 0);
     for (size_t i = 0; i < bits.size(); ++i)
+    {
         if (bits[i] == '1')
+        {
             bytes[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+        }
+    }
     return bytes;
 }
 
@@ -163,7 +178,9 @@ TEST(DeltaEncodeTest, CopiesStartInTheFirst1024ReferenceBytes)
     std::mt19937 rng(7);
     Bytes reference(2000);
     for (uint8_t& b : reference)
+    {
         b = static_cast<uint8_t>(rng());
+    }
     // A run at offset 1023 may reach past 1024; one at 1500 cannot be named.
     const Bytes atEdge = Slice(reference, 1023, 20);
     EXPECT_EQ(EncodeToBits(reference, atEdge), Padded(Copy(1023, 20) + kEnd));
@@ -297,14 +314,18 @@ TEST(DeltaCoderTest, RandomBuffersRoundTrip)
         const int32_t alphabet = 1 + below(round % 3 == 0 ? 4 : 256);
         Bytes reference(static_cast<size_t>(below(1205)));
         for (uint8_t& b : reference)
+        {
             b = static_cast<uint8_t>(below(alphabet));
+        }
         Bytes data;
         switch (round % 3)
         {
         case 0: // unrelated
             data.resize(static_cast<size_t>(below(1205)));
             for (uint8_t& b : data)
+            {
                 b = static_cast<uint8_t>(below(alphabet));
+            }
             break;
         default: // the reference with small changes, inserts and cuts
             data = reference;

@@ -1,13 +1,13 @@
 #include "core/FileSourceRegistry.h"
 
-#include "core/FileStream.h"
-#include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/FileStream.h"
+#include "support/TempDir.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "core/FileStream.h"
 
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
+
+#include "support/TempDir.h"
 
 namespace
 {

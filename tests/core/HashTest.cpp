@@ -1,10 +1,10 @@
 #include "core/Hash.h"
 
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace
 {
@@ -21,7 +21,9 @@ TEST(HashNameTest, GoldenValues)
     // Wrapping 32-bit arithmetic over a long name.
     uint32_t h = 0;
     for (char c : std::string("DATA:UI/TEXTURES/LOADING_SHIELD.PNG"))
+    {
         h = h * 31u + static_cast<uint32_t>(c);
+    }
     EXPECT_EQ(HashName("DATA:UI/TEXTURES/LOADING_SHIELD.PNG"), h);
 }
 
@@ -53,8 +55,11 @@ TEST(Crc32Test, MatchesZlibForEveryLengthAndAlignment)
     // Long enough to cross the interleaved path for whole and partial blocks.
     std::vector<uint8_t> data(5000);
     for (auto& b : data)
+    {
         b = static_cast<uint8_t>(rng());
+    }
     for (uint32_t offset = 0; offset < 8; ++offset)
+    {
         for (uint32_t length = 0; length + offset <= data.size(); length += 61)
         {
             uint32_t seed = length * 2654435761u;
@@ -62,6 +67,7 @@ TEST(Crc32Test, MatchesZlibForEveryLengthAndAlignment)
                       static_cast<uint32_t>(crc32(seed, data.data() + offset, length)))
                 << offset << " " << length;
         }
+    }
 }
 
 TEST(Rfc1950ChecksumTest, MatchesZlibAcrossTheReductionRun)
@@ -71,9 +77,11 @@ TEST(Rfc1950ChecksumTest, MatchesZlibAcrossTheReductionRun)
     // All-0xFF input stresses the sums hardest; cross several 5552-byte runs.
     std::vector<uint8_t> data(20000, 0xFF);
     for (uint32_t length : {1u, 5551u, 5552u, 5553u, 20000u})
+    {
         EXPECT_EQ(Rfc1950Checksum(1, data.data(), length),
                   static_cast<uint32_t>(adler32(1, data.data(), length)))
             << length;
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "core/KeyInterpolation.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "core/MathsExpect.h"
 

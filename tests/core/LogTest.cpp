@@ -1,13 +1,13 @@
 #include "core/Log.h"
 
-#include "platform/os/DebugOutput.h"
-#include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/DebugOutput.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -100,8 +100,9 @@ TEST_F(LogTest, LevelAndCategoryFilter)
         std::string text = ReadText(m_path);
         if (c.written)
         {
-            EXPECT_NE(text.find(std::string("-L") + std::to_string(c.level) + "-" + c.name + ": message"),
-                      std::string::npos)
+            EXPECT_NE(
+                text.find(std::string("-L") + std::to_string(c.level) + "-" + c.name + ": message"),
+                std::string::npos)
                 << text;
         }
         else
@@ -147,7 +148,8 @@ TEST_F(LogTest, EmbeddedLineFeedsMakeOneEntryAndThreeHistoryLines)
     int before = GetLogLineCount();
     Log(kLogAlways, kLogGeneral, "one\ntwo\nthree");
     std::string text = ReadText(m_path);
-    EXPECT_TRUE(std::regex_match(text, std::regex("^\\d\\d:\\d\\d\\.\\d\\d-L0-General: one\ntwo\nthree\n$")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex("^\\d\\d:\\d\\d\\.\\d\\d-L0-General: one\ntwo\nthree\n$")))
         << text;
     EXPECT_EQ(GetLogLineCount() - before, 3);
 }
@@ -156,7 +158,9 @@ TEST_F(LogTest, HistoryKeepsTheNewest2000Lines)
 {
     CreateLogHistory();
     for (int i = 0; i < 2100; ++i)
+    {
         EchoLogLine("line %d", i);
+    }
     EXPECT_EQ(GetLogLineCount(), 2100);
     EXPECT_EQ(GetFirstLogLineNumber(), 100);
 
@@ -197,12 +201,21 @@ TEST_F(LogTest, LinesFromManyThreadsNeverInterleave)
     Open(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i)
-                Log(kLogAlways, kLogGeneral, "thread %d line %d ----------------------------------", t, i);
-        });
+    {
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    Log(kLogAlways, kLogGeneral,
+                        "thread %d line %d ----------------------------------", t, i);
+                }
+            });
+    }
     for (auto& th : threads)
+    {
         th.join();
+    }
     std::string text = ReadText(m_path);
     std::regex line("\\d\\d:\\d\\d\\.\\d\\d-L0-General: thread \\d line \\d+ -+");
     size_t count = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Printing and tolerance checks for the maths types in the core tests.
-#include <gtest/gtest.h>
-
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "core/Color.h"
 #include "core/Matrix.h"
@@ -59,7 +59,9 @@ inline void ExpectNear(const Vector4& actual, const Vector4& expected, float tol
 inline void ExpectNear(const Matrix& actual, const Matrix& expected, float tolerance = kTolerance)
 {
     for (int i = 0; i < 16; ++i)
+    {
         EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "element " << i;
+    }
 }
 
 } // namespace fjtest

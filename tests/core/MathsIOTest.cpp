@@ -1,16 +1,15 @@
 #include "core/MathsIO.h"
 
-#include "core/BinaryReader.h"
-#include "core/BinaryWriter.h"
-#include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "MathsExpect.h"
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -28,7 +27,9 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
     {
         const uint32_t bits = std::bit_cast<uint32_t>(f);
         for (int i = 0; i < 4; ++i)
+        {
             bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        }
     }
     return bytes;
 }
@@ -55,7 +56,9 @@ TEST(MathsIOTest, MatrixIsSixteenFloatsRowByRow)
 {
     Matrix m;
     for (int i = 0; i < 16; ++i)
+    {
         m.m[i] = static_cast<float>(i) + 0.5f;
+    }
     MemoryStream s;
     BinaryWriter w(s);
     WriteMatrix(w, m);
@@ -123,7 +126,9 @@ TEST(MathsIOTest, ReadingPastTheEndGivesZerosAndFailsTheReader)
     EXPECT_EQ(ReadColor(er), Color::TransparentBlack);
     const Matrix zero = ReadMatrix(er);
     for (float e : zero.m)
+    {
         EXPECT_EQ(e, 0.0f);
+    }
     EXPECT_TRUE(er.Failed());
 }
 

@@ -1,10 +1,10 @@
 #include "core/Matrix.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "MathsExpect.h"
 
@@ -23,8 +23,12 @@ Matrix Rigid(float yaw, float pitch, float roll, const Vector3& position)
 bool AllFinite(const Matrix& m)
 {
     for (float e : m.m)
+    {
         if (!std::isfinite(e))
+        {
             return false;
+        }
+    }
     return true;
 }
 
@@ -51,8 +55,12 @@ TEST(MatrixTest, IdentityAndElementLayout)
 {
     const Matrix identity;
     for (int r = 0; r < 4; ++r)
+    {
         for (int c = 0; c < 4; ++c)
+        {
             EXPECT_EQ(identity.m[4 * r + c], r == c ? 1.0f : 0.0f);
+        }
+    }
     EXPECT_TRUE(CompareTransforms(Matrix::Identity, identity));
     const Matrix t = MatrixTranslation(10, 20, 30);
     EXPECT_EQ(t.m[12], 10.0f);
@@ -125,11 +133,13 @@ TEST(MatrixTest, RigidInverseTransformsUndoTheTransform)
     };
     const Vector3 points[] = {{0, 0, 0}, {1, 2, 3}, {-7.5f, 0.5f, 12}};
     for (const Matrix& m : frames)
+    {
         for (const Vector3& v : points)
         {
             ExpectNear(InverseTransformCoord(TransformCoord(v, m), m), v, 1e-3f);
             ExpectNear(InverseTransformNormal(TransformNormal(v, m), m), v, 1e-4f);
         }
+    }
 }
 
 TEST(MatrixTest, YawPitchRollComposesTheAxisRotations)
@@ -194,14 +204,22 @@ TEST(MatrixTest, TransposeAndScaleElements)
 {
     Matrix m;
     for (int i = 0; i < 16; ++i)
+    {
         m.m[i] = static_cast<float>(i);
+    }
     const Matrix t = MatrixTranspose(m);
     for (int r = 0; r < 4; ++r)
+    {
         for (int c = 0; c < 4; ++c)
+        {
             EXPECT_EQ(t.m[4 * r + c], m.m[4 * c + r]);
+        }
+    }
     const Matrix s = MatrixScaleElements(m, 0.5f);
     for (int i = 0; i < 16; ++i)
+    {
         EXPECT_EQ(s.m[i], i * 0.5f);
+    }
 }
 
 TEST(MatrixTest, InverseTimesMatrixIsIdentity)
@@ -320,7 +338,9 @@ TEST(MatrixTest, SplineFrameRunsFromAToB)
         EXPECT_TRUE(CompareTransforms(interpolate(a, b, -3.0f), interpolate(a, b, 0.0f)));
         EXPECT_TRUE(CompareTransforms(interpolate(a, b, 7.0f), end));
         for (float t : {0.1f, 0.5f, 0.9f})
+        {
             ExpectOrthonormalRows(interpolate(a, b, t));
+        }
         // Equal frames give a unchanged, even one that is not a rotation.
         Matrix odd = a;
         odd.m[3] = 42.0f;

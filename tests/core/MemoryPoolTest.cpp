@@ -1,13 +1,13 @@
 #include "core/MemoryPool.h"
 
-#include "core/Thread.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Thread.h"
 
 namespace
 {
@@ -29,7 +29,9 @@ TEST(MemoryPoolTest, BlockSizesHoldALinkAndKeepTheAlignment)
 TEST(MemoryPoolTest, BlockSizesOnX86_64)
 {
     if (MemoryPool::kBlockAlignment != 16)
+    {
         GTEST_SKIP() << "the table is for a 16-byte max_align_t";
+    }
     struct Case
     {
         int requested;
@@ -59,7 +61,9 @@ TEST(MemoryPoolTest, ChunkBlocksAreConsecutiveAndAligned)
 
     std::vector<void*> blocks = {first, second, third};
     for (int i = 0; i < 50; ++i)
+    {
         blocks.push_back(pool.Alloc());
+    }
     std::set<uintptr_t> distinct;
     for (void* block : blocks)
     {
@@ -70,7 +74,9 @@ TEST(MemoryPoolTest, ChunkBlocksAreConsecutiveAndAligned)
     }
     EXPECT_EQ(distinct.size(), blocks.size());
     for (void* block : blocks)
+    {
         pool.Free(block);
+    }
 }
 
 TEST(MemoryPoolTest, FreedBlocksComeBackLastInFirstOut)
@@ -90,15 +96,21 @@ TEST(MemoryPoolTest, InUseCountsAllocMinusFree)
     EXPECT_EQ(pool.InUse(), 0);
     std::vector<void*> blocks;
     for (int i = 0; i < 10; ++i)
+    {
         blocks.push_back(pool.Alloc());
+    }
     EXPECT_EQ(pool.InUse(), 10);
     for (int i = 0; i < 4; ++i)
+    {
         pool.Free(blocks[i]);
+    }
     EXPECT_EQ(pool.InUse(), 6);
     pool.Free(nullptr); // ignored, counts nothing
     EXPECT_EQ(pool.InUse(), 6);
     for (int i = 4; i < 10; ++i)
+    {
         pool.Free(blocks[i]);
+    }
     EXPECT_EQ(pool.InUse(), 0);
 }
 
@@ -132,7 +144,9 @@ int Churn(void* data)
             held.push_back(block);
         }
         for (void* block : held)
+        {
             shared->pool->Free(block);
+        }
         held.clear();
     }
     return 0;
@@ -144,7 +158,9 @@ TEST(MemoryPoolTest, LockingPoolSurvivesSeveralThreads)
     SharedPool shared{&pool, 500};
     std::vector<Thread*> threads;
     for (int i = 0; i < 4; ++i)
+    {
         threads.push_back(new Thread(Churn, &shared, 0, 2));
+    }
     for (Thread* thread : threads)
     {
         thread->Join();

@@ -1,12 +1,12 @@
 #include "core/MemoryStream.h"
 
-#include "core/BinaryReader.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <iterator>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/BinaryReader.h"
 
 namespace
 {

@@ -1,16 +1,15 @@
 #include "core/Pose2D.h"
 
-#include "core/BinaryReader.h"
-#include "core/BinaryWriter.h"
-#include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "MathsExpect.h"
+#include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
@@ -43,7 +42,9 @@ TEST(Pose2DTest, ToMatrixPlacesPoints)
     EXPECT_EQ(m.m[14], 0.0f);
     EXPECT_EQ(m.m[15], 1.0f);
     for (const Pose2D& p : kPoses)
+    {
         ExpectNear(TransformCoord2D({1.5f, -2}, p.ToMatrix()), p.LocalToWorld({1.5f, -2}), 1e-4f);
+    }
 }
 
 TEST(Pose2DTest, LocalToWorldAndBack)
@@ -52,11 +53,13 @@ TEST(Pose2DTest, LocalToWorldAndBack)
     ExpectNear(Pose2D(2, 3, kPi / 2).LocalToWorldDirection({1, 0}), {0, 1});
     const Vector2 points[] = {{0, 0}, {1, 0}, {-3, 7.5f}, {12, -0.25f}};
     for (const Pose2D& pose : kPoses)
+    {
         for (const Vector2& p : points)
         {
             ExpectNear(pose.WorldToLocal(pose.LocalToWorld(p)), p, 1e-4f);
             ExpectNear(pose.LocalToWorld(pose.WorldToLocal(p)), p, 1e-4f);
         }
+    }
 }
 
 TEST(Pose2DTest, RelativeAndTransformPointAreInverse)
@@ -66,7 +69,9 @@ TEST(Pose2DTest, RelativeAndTransformPointAreInverse)
         EXPECT_EQ(pose.Relative(pose).angle, 0.0f);
         ExpectNear(pose.Relative(pose), Pose2D(0, 0, 0));
         for (const Pose2D& other : kPoses)
+        {
             ExpectNear(TransformPoint(pose.Relative(other), pose), other, 1e-4f);
+        }
     }
     // A child one unit along a parent turned a quarter turn.
     ExpectNear(TransformPoint({1, 0, 0.25f}, {2, 3, kPi / 2}), {2, 4, 0.25f + kPi / 2});
@@ -103,7 +108,9 @@ TEST(Pose2DTest, LerpAngleTurnsTheShortWay)
         {kTwoPi + 1.0f, 2.0f, 0.5f, 1.5f},   {0.5f, 0.5f, 0.3f, 0.5f},
     };
     for (const auto& c : cases)
+    {
         EXPECT_NEAR(LerpAngle(c.a, c.b, c.t), c.expected, 1e-5f) << c.a << " " << c.b << " " << c.t;
+    }
 }
 
 TEST(Pose2DTest, WrapAngleMovesIntoOneTurn)
@@ -118,7 +125,9 @@ TEST(Pose2DTest, WrapAngleMovesIntoOneTurn)
         {7 * kTwoPi + 2.0f, 0, 0, 2.0f},
     };
     for (const auto& c : cases)
+    {
         EXPECT_NEAR(WrapAngle(c.a), c.expected, 1e-4f) << c.a;
+    }
     // Always inside [0, 2 pi), even where adding a turn rounds up to it.
     for (float a : {-1e-9f, -kTwoPi, 1000.0f, -123456.0f, 3.0e7f})
     {
@@ -173,7 +182,9 @@ std::vector<uint8_t> Record(uint8_t version, float x, float y, float angle)
     {
         const uint32_t bits = std::bit_cast<uint32_t>(f);
         for (int i = 0; i < 4; ++i)
+        {
             bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        }
     }
     return bytes;
 }

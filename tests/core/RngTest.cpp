@@ -1,8 +1,8 @@
 #include "core/Rng.h"
 
-#include "support/TestClock.h"
-
 #include <gtest/gtest.h>
+
+#include "support/TestClock.h"
 
 namespace
 {
@@ -22,7 +22,9 @@ TEST(RngTest, GoldenSequences)
     EXPECT_EQ(zero.Next(), 7719);
     EXPECT_EQ(Rng(12345).Next(), 19164);
     for (uint32_t seed : {1u, 42u, 0x80000000u, 0xFFFFFFFFu})
+    {
         EXPECT_EQ(Rng(seed).Next(), FirstOutput(seed)) << seed;
+    }
 
     // A long run stays on the recurrence and in range.
     Rng rng(99);
@@ -47,15 +49,21 @@ TEST(RngTest, SeedRestartsAndCopiesShareTheFuture)
 
     Rng b = a;
     for (int i = 0; i < 10; ++i)
+    {
         EXPECT_EQ(a.Next(), b.Next());
+    }
 }
 
 // A seed whose first output is `wanted`, found by walking seeds upwards.
 uint32_t SeedGiving(int wanted)
 {
     for (uint32_t seed = 0;; ++seed)
+    {
         if (FirstOutput(seed) == wanted)
+        {
             return seed;
+        }
+    }
 }
 
 TEST(RngTest, FloatEndsAreExact)
@@ -101,7 +109,9 @@ TEST_F(RngTimeTest, SeedFromTimeUsesCalendarSecondsModulo)
     b.SeedFromTime();
     EXPECT_EQ(a.GetState(), Rng(1700000123u % 100000000u).GetState());
     for (int i = 0; i < 10; ++i)
+    {
         EXPECT_EQ(a.Next(), b.Next());
+    }
 
     clock.SetCalendarSeconds(1700000124);
     b.SeedFromTime();

@@ -1,11 +1,11 @@
 #include "core/Scrambler.h"
 
-#include "core/Hash.h"
-#include "core/Rng.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "core/Hash.h"
+#include "core/Rng.h"
 
 namespace
 {
@@ -15,7 +15,9 @@ std::vector<uint8_t> Pattern(int length)
 {
     std::vector<uint8_t> bytes(length);
     for (int i = 0; i < length; ++i)
+    {
         bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
     return bytes;
 }
 
@@ -33,7 +35,9 @@ std::vector<uint8_t> ExpectedTable(const char* name)
     Rng rng(HashName(name));
     std::vector<uint8_t> table(1500);
     for (uint8_t& key : table)
+    {
         key = static_cast<uint8_t>(rng.Next() % 255);
+    }
     return table;
 }
 
@@ -81,7 +85,9 @@ TEST(ScramblerTest, KeyStreamFollowsTableStartAndLength)
         const std::vector<uint8_t> key = KeyStream(scrambler, c.length);
         const auto lengthKey = static_cast<uint8_t>(c.length % 255);
         for (int i = 0; i < c.length; ++i)
+        {
             ASSERT_EQ(key[i], table[(i + c.start) % 1500] ^ lengthKey) << i;
+        }
     }
 
     // Past 1500 - start bytes the key wraps to the table's first byte.
@@ -105,7 +111,9 @@ TEST(ScramblerTest, TableDependsOnlyOnTheName)
     EXPECT_EQ(KeyStream(Scrambler("settings.dat"), 1500), a);
     EXPECT_NE(KeyStream(Scrambler("progress.save"), 1500), a);
     for (uint8_t key : ExpectedTable("settings.dat"))
+    {
         EXPECT_LT(key, 255);
+    }
     // A null name hashes like the empty one.
     EXPECT_EQ(KeyStream(Scrambler(nullptr), 64), KeyStream(Scrambler(""), 64));
 }

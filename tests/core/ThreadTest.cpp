@@ -1,8 +1,8 @@
 #include "core/Thread.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -90,7 +90,8 @@ TEST(MutexTest, IsRecursiveAndExcludesOtherThreads)
         Mutex* mutex;
         int plain = 0;
     } shared{&mutex};
-    auto body = [](void* data) -> int {
+    auto body = [](void* data) -> int
+    {
         auto* s = static_cast<Shared*>(data);
         for (int i = 0; i < 10000; ++i)
         {

@@ -1,8 +1,8 @@
 #include "core/Timer.h"
 
-#include "support/TestClock.h"
-
 #include <gtest/gtest.h>
+
+#include "support/TestClock.h"
 
 namespace
 {

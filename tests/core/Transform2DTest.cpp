@@ -1,15 +1,14 @@
 #include "core/Transform2D.h"
 
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MathsExpect.h"
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
 #include "support/BigEndianWriter.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "MathsExpect.h"
 
 namespace
 {
@@ -198,7 +197,9 @@ TEST(Transform2DTest, Record)
     fjtest::BigEndianWriter big;
     big.WriteI32(1);
     for (float f : {1.5f, -2.0f, 0.7f, 2.0f, 0.5f})
+    {
         big.WriteFloat(f);
+    }
     MemoryStream bigStream(big.Bytes().data(), static_cast<int32_t>(big.Size()));
     BinaryReaderEndianSwapped bigReader(bigStream);
     Transform2D fromBig;

@@ -1,8 +1,8 @@
 #include "core/Vector.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "MathsExpect.h"
 
@@ -92,7 +92,9 @@ TEST(VectorTest, ClampTable)
         {5, 0, 10, 5}, {-1, 0, 10, 0}, {0, 0, 10, 0}, {10, 0, 10, 10}, {11, 0, 10, 10},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(Clamp(c.v, c.lo, c.hi), c.expected) << c.v;
+    }
 }
 
 TEST(VectorTest, CosineEaseAndInterpolate)

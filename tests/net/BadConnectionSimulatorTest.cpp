@@ -1,10 +1,10 @@
 #include "net/BadConnectionSimulator.h"
 
-#include "LinkedConnections.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "LinkedConnections.h"
 
 namespace
 {

@@ -2,15 +2,14 @@
 // refuse, and how the largest blob's delta fits one message record.
 #include "net/BlobMessages.h"
 
-#include "BlobTestData.h"
+#include <gtest/gtest.h>
 
+#include "BlobTestData.h"
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/MemoryStream.h"
 #include "net/BlobsManager.h"
 #include "net/MessagePacket.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

@@ -2,14 +2,14 @@
 // bounded whatever the peer names as a base.
 #include "net/BlobReceiver.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/MemoryStream.h"
 #include "net/BlobHistory.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace
 {

@@ -2,18 +2,17 @@
 // history that keeps their bases, and the size limit of what it lets out.
 #include "net/BlobSender.h"
 
-#include "BlobTestData.h"
-
-#include "core/Log.h"
-#include "net/BlobHistory.h"
-#include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BlobTestData.h"
+#include "core/Log.h"
+#include "net/BlobHistory.h"
+#include "support/TestClock.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "BlobTestData.h"
 
+#include <algorithm>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "core/Rng.h"
-
-#include <algorithm>
 
 namespace nettest
 {

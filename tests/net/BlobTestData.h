@@ -1,11 +1,11 @@
 #pragma once
 // Blob contents for the blob and session tests, and the step that hands an
 // update message's delta to a receiver the way the blobs manager does.
+#include <cstdint>
+
 #include "net/BlobMessages.h"
 #include "net/BlobReceiver.h"
 #include "net/PacketBuffer.h"
-
-#include <cstdint>
 
 namespace nettest
 {

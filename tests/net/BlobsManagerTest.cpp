@@ -2,16 +2,15 @@
 // received-blob table, removal of a client, and blobs refused at publish.
 #include "net/BlobsManager.h"
 
-#include "BlobTestData.h"
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "BlobTestData.h"
 #include "net/BlobMessages.h"
 #include "net/BlobSender.h"
 #include "net/ReceivedBlobTable.h"
 #include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
 
 namespace
 {

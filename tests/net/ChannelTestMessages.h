@@ -2,15 +2,14 @@
 // Small messages for the channel and connection tests: a numbered message
 // whose type id can be chosen, so that tests can tell records apart and
 // exercise the same-type replacement of unreliable channels.
-#include "net/MessagePacket.h"
-#include "net/NetEvent.h"
-#include "net/NetMessage.h"
-
-#include "core/BitStream.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/BitStream.h"
+#include "net/MessagePacket.h"
+#include "net/NetEvent.h"
+#include "net/NetMessage.h"
 
 namespace nettest
 {

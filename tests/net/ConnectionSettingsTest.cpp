@@ -1,11 +1,11 @@
 #include "net/ConnectionSettings.h"
 
-#include "core/Log.h"
-#include "support/TempDir.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/Log.h"
+#include "support/TempDir.h"
 
 namespace
 {

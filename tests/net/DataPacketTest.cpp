@@ -1,12 +1,12 @@
 #include "net/DataPacket.h"
 
-#include "core/BitStream.h"
-#include "core/MemoryStream.h"
-#include "net/GameMessages.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+#include "net/GameMessages.h"
 
 namespace
 {

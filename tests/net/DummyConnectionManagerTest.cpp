@@ -1,9 +1,10 @@
 // The offline manager of local play.
 #include "net/DummyConnectionManager.h"
-#include "net/GameMessages.h"
-#include "platform/online/Hub.h"
 
 #include <gtest/gtest.h>
+
+#include "net/GameMessages.h"
+#include "platform/online/Hub.h"
 
 namespace
 {

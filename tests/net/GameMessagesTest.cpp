@@ -1,12 +1,12 @@
 #include "net/GameMessages.h"
 
-#include "core/BitStream.h"
-#include "core/MemoryStream.h"
-#include "net/NetProtocol.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+#include "net/NetProtocol.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "net/IConnectionManager.h"
 
-#include "support/FakeConnectionManager.h"
-
 #include <gtest/gtest.h>
+
+#include "support/FakeConnectionManager.h"
 
 namespace
 {

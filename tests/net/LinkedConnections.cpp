@@ -1,9 +1,9 @@
 #include "LinkedConnections.h"
 
+#include <cstring>
+
 #include "core/MemoryStream.h"
 #include "net/DataPacket.h"
-
-#include <cstring>
 
 namespace nettest
 {

@@ -7,18 +7,17 @@
 // One Step is one connection-manager update on each side, in the manager's
 // order: take the datagrams that arrived, update the connection, collect its
 // events, then run the send pass through the simulator into the pipe.
-#include "net/BadConnectionSimulator.h"
-#include "net/NetEvent.h"
-#include "net/P2PConnection.h"
-#include "net/PacketBuffer.h"
-
-#include "core/Rng.h"
-#include "support/TestClock.h"
-
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "core/Rng.h"
+#include "net/BadConnectionSimulator.h"
+#include "net/NetEvent.h"
+#include "net/P2PConnection.h"
+#include "net/PacketBuffer.h"
+#include "support/TestClock.h"
 
 namespace nettest
 {

@@ -1,15 +1,15 @@
 #include "net/MessagePacket.h"
 
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/GameMessages.h"
 #include "net/NetProtocol.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "net/NetEvent.h"
 
-#include "net/GameMessages.h"
-
 #include <gtest/gtest.h>
+
+#include "net/GameMessages.h"
 
 namespace
 {

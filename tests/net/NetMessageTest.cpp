@@ -1,11 +1,11 @@
 #include "net/NetMessage.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/GameMessages.h"
 #include "net/NetProtocol.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

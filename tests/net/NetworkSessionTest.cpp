@@ -1,20 +1,19 @@
 // The session facade: local play over the offline manager, and whole online
 // sessions of three machines over the online stand-in's hub in one process,
 // with packet loss and lag.
-#include "OnlineHub.h"
-
-#include "net/GameMessages.h"
 #include "net/NetworkSession.h"
-#include "net/P2PConnectedClient.h"
-
-#include "platform/online/Hub.h"
-#include "support/FakeConnectionManager.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <set>
+
+#include <gtest/gtest.h>
+
+#include "OnlineHub.h"
+#include "net/GameMessages.h"
+#include "net/P2PConnectedClient.h"
+#include "platform/online/Hub.h"
+#include "support/FakeConnectionManager.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "OnlineHub.h"
 
-#include "platform/online/CallbackPump.h"
-#include "platform/online/Callbacks.h"
-
 #include <cinttypes>
 #include <cstdio>
+
+#include "platform/online/CallbackPump.h"
+#include "platform/online/Callbacks.h"
 
 namespace nettest
 {

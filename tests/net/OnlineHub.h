@@ -1,23 +1,21 @@
 #pragma once
 // The online stand-in's hub with three users side by side (A is the local
 // user), on the test clock, for running online managers in one process.
-#include "LinkedConnections.h"
-#include "support/TempDir.h"
-
-#include "net/ConnectionSettings.h"
-#include "net/P2PConnectionManagerSteam.h"
-
-#include "platform/online/Hub.h"
-#include "platform/online/LobbyService.h"
-#include "platform/online/User.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LinkedConnections.h"
+#include "net/ConnectionSettings.h"
+#include "net/P2PConnectionManagerSteam.h"
+#include "platform/online/Hub.h"
+#include "platform/online/LobbyService.h"
+#include "platform/online/User.h"
+#include "support/TempDir.h"
 
 namespace nettest
 {

@@ -1,19 +1,17 @@
 // The online manager over the online stand-in: the lobby process of several
 // users of one in-process hub, each with its own manager, and a soak of the
 // reliable channels through the whole stack over a bad transport.
+#include <gtest/gtest.h>
+
 #include "ChannelTestMessages.h"
 #include "OnlineHub.h"
-
 #include "core/Rng.h"
 #include "net/P2PConnectedClient.h"
 #include "net/P2PConnection.h"
-
 #include "platform/online/Callbacks.h"
 #include "platform/online/FriendsService.h"
 #include "platform/online/LobbyDirectory.h"
 #include "platform/online/PeerService.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,20 +1,19 @@
 // Three online managers in one process: connects, client ids, tickets, the
 // roster, blobs under loss, disconnects, time-outs and a full host.
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
 #include "BlobTestData.h"
 #include "LinkedConnections.h"
 #include "TestP2PNetwork.h"
-
 #include "core/Log.h"
 #include "net/BlobSender.h"
 #include "net/BlobsManager.h"
 #include "net/GameMessages.h"
 #include "net/P2PConnectedClient.h"
 #include "net/SessionMessages.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
 
 using fjtest::TestClock;
 using nettest::TestP2PManager;

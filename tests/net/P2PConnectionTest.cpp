@@ -1,11 +1,11 @@
 #include "net/P2PConnection.h"
 
+#include <gtest/gtest.h>
+
 #include "ChannelTestMessages.h"
 #include "LinkedConnections.h"
 #include "net/GameMessages.h"
 #include "net/NetLimits.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "net/PacketBuffer.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "net/ReceiveChannel.h"
 
-#include "ChannelTestMessages.h"
-#include "net/NetLimits.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "ChannelTestMessages.h"
+#include "net/NetLimits.h"
 
 namespace
 {

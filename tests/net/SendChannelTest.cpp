@@ -1,8 +1,8 @@
 #include "net/SendChannel.h"
 
-#include "ChannelTestMessages.h"
-
 #include <gtest/gtest.h>
+
+#include "ChannelTestMessages.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "net/SequenceNumber.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

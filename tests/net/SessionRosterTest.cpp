@@ -3,11 +3,11 @@
 // the host's slots.
 #include "net/SessionRoster.h"
 
-#include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <ostream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -2,13 +2,14 @@
 // end of every read pass; tests wait on that with a bounded wait, never a
 // fixed sleep.
 #include "net/SocketThread.h"
-#include "core/Scrambler.h"
-#include "core/Thread.h"
-
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "core/Scrambler.h"
+#include "core/Thread.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "TestP2PNetwork.h"
 
+#include <cstring>
+
 #include "core/Scrambler.h"
 #include "net/P2PConnectedClient.h"
-
-#include <cstring>
 
 namespace nettest
 {

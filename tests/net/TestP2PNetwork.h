@@ -8,17 +8,16 @@
 // Tickets: each user's ticket is its id's bytes plus a secret; a ticket is
 // taken for checking when it names the peer it came from, and the verdict is
 // delivered by DeliverVerdicts, standing in for the platform callback.
-#include "net/AuthTicketPlatform.h"
-#include "net/P2PConnectionManager.h"
-
-#include "core/Rng.h"
-
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "core/Rng.h"
+#include "net/AuthTicketPlatform.h"
+#include "net/P2PConnectionManager.h"
 
 namespace nettest
 {

@@ -1,8 +1,8 @@
 #include "render/Camera.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "core/MathsExpect.h"
 #include "render/BoundingBox.h"

@@ -1,9 +1,9 @@
 #include "render/ColorGradingLUT.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
 #include "core/MathsExpect.h"

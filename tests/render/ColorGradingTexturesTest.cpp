@@ -1,8 +1,8 @@
 #include "render/ColorGradingTextures.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
 #include "core/BinaryWriter.h"

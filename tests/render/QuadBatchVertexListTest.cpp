@@ -1,9 +1,9 @@
 #include "render/QuadBatchVertexList.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
 #include "core/Log.h"

@@ -1,8 +1,8 @@
 #include "render/RenderStateDesc.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"

@@ -1,8 +1,8 @@
 #include "RenderTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+
+#include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"

@@ -1,7 +1,8 @@
+#include "resources/ColorGradingLUTResource.h"
+
 #include <gtest/gtest.h>
 
 #include "ResourceTestSupport.h"
-#include "resources/ColorGradingLUTResource.h"
 #include "support/ColorGradingWriter.h"
 
 namespace restest

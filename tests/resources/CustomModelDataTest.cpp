@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "resources/CustomModelData.h"
 
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
-#include "resources/CustomModelData.h"
 #include "resources/Material.h"
 #include "resources/ModelResource.h"
 #include "support/CustomModelWriter.h"

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "resources/FontResource.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ResourceTestSupport.h"
-#include "resources/FontResource.h"
 #include "resources/TextureResource.h"
 #include "support/FontWriter.h"
 #include "support/TextureWriter.h"

@@ -1,9 +1,9 @@
 #include "resources/GameResourceManager.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "FakeResource.h"
 #include "core/Log.h"

@@ -1,3 +1,5 @@
+#include "resources/ModelResource.h"
+
 #include <gtest/gtest.h>
 
 #include "RecordingRequester.h"
@@ -7,7 +9,6 @@
 #include "core/MemoryStream.h"
 #include "resources/Material.h"
 #include "resources/ModelInstance.h"
-#include "resources/ModelResource.h"
 #include "resources/ShaderResource.h"
 #include "support/ModelWriter.h"
 #include "support/ShaderWriter.h"

@@ -1,11 +1,12 @@
 // The manager's default factory: every kind that has a class is built as
 // that kind, so a resource asked for by type never comes back as another.
 #include "resources/ResourceFactory.h"
-#include "resources/ResourceObject.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include "resources/ResourceObject.h"
 
 namespace
 {

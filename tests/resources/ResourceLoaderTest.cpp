@@ -1,8 +1,8 @@
 #include "resources/ResourceLoader.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "FakeResource.h"
 #include "core/Thread.h"

@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
+#include "resources/ShaderResource.h"
 
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
@@ -9,7 +11,6 @@
 #include "render/SceneLighting.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderProgram.h"
-#include "resources/ShaderResource.h"
 #include "support/ShaderWriter.h"
 #include "support/TestClock.h"
 

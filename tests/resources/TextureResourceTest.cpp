@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "resources/TextureResource.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ResourceTestSupport.h"
 #include "core/Log.h"
 #include "resources/GameResourceAsyncLoader.h"
-#include "resources/TextureResource.h"
 #include "support/TextureWriter.h"
 
 namespace restest

@@ -1,12 +1,12 @@
 #include "support/ArchiveWriter.h"
 
-#include "support/TempDir.h"
-
-#include <zlib.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+
+#include <zlib.h>
+
+#include "support/TempDir.h"
 
 namespace fjtest
 {
@@ -15,7 +15,9 @@ namespace
 void PushU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+    {
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
 }
 
 void Push7Bit(std::vector<uint8_t>& out, uint32_t value)
@@ -50,7 +52,9 @@ std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& bytes, int level)
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::vector<uint8_t> out(size);
     if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), level) != Z_OK)
+    {
         throw std::runtime_error("zlib compress failed");
+    }
     out.resize(size);
     return out;
 }
@@ -116,7 +120,9 @@ size_t ArchiveWriter::DirectorySize() const
     {
         size += SizeOf7Bit(DeclaredNameLength(record)) + record.name.size() + 4 + 4 + 1;
         if (record.compression != 0)
+        {
             size += 4;
+        }
     }
     return size;
 }
@@ -136,11 +142,15 @@ std::vector<uint8_t> ArchiveWriter::Build() const
                          record.storedSize.value_or(static_cast<int32_t>(record.payload.size()))));
         out.push_back(record.compression);
         if (record.compression != 0)
+        {
             PushU32(out, static_cast<uint32_t>(record.uncompressedSize));
+        }
         payloadOffset += record.payload.size();
     }
     for (const RawRecord& record : m_records)
+    {
         out.insert(out.end(), record.payload.begin(), record.payload.end());
+    }
     return out;
 }
 

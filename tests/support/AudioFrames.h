@@ -2,14 +2,14 @@
 // Sound for the audio tests: constant test tones in, stereo frames out of a
 // mixer with manual output, and a check that a stretch of frames holds a
 // level. Header-only: only the tests that include it link the sound system.
-#include "platform/audio/Mixer.h"
-#include "support/BankWriter.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/Mixer.h"
+#include "support/BankWriter.h"
 
 namespace fjtest
 {

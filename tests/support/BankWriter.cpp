@@ -1,10 +1,10 @@
 #include "support/BankWriter.h"
 
-#include "core/Hash.h"
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+
+#include "core/Hash.h"
 
 namespace fjtest
 {
@@ -25,7 +25,9 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
 void Put32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
+    {
         out.push_back(static_cast<uint8_t>(value >> shift));
+    }
 }
 
 void PutFloat(std::vector<uint8_t>& out, float value)
@@ -42,7 +44,9 @@ void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
     size_t start = out.size();
     out.resize(start + count);
     if (count > 0)
+    {
         std::memcpy(out.data() + start, bytes, count);
+    }
 }
 
 void PutString(std::vector<uint8_t>& out, const std::string& text)
@@ -62,7 +66,9 @@ std::string Lowered(std::string text)
     for (char& c : text)
     {
         if (c >= 'A' && c <= 'Z')
+        {
             c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return text;
 }
@@ -87,7 +93,9 @@ std::vector<uint8_t> MakeWave(const std::vector<int16_t>& samples, int channels,
     PutBytes(out, "data", 4);
     Put32(out, dataBytes);
     for (int16_t sample : samples)
+    {
         Put16(out, static_cast<uint16_t>(sample));
+    }
     return out;
 }
 
@@ -100,7 +108,9 @@ int32_t BankWriter::AddSound(std::vector<uint8_t> waveBytes)
 void BankWriter::AddBus(const std::string& path)
 {
     if (std::find(m_buses.begin(), m_buses.end(), path) == m_buses.end())
+    {
         m_buses.push_back(path);
+    }
 }
 
 void BankWriter::AddEvent(BankEventSpec event)
@@ -119,7 +129,9 @@ std::array<uint8_t, 16> BankWriter::GuidForPath(const std::string& path)
     for (int word = 0; word < 4; ++word)
     {
         for (int byte = 0; byte < 4; ++byte)
+        {
             guid[word * 4 + byte] = static_cast<uint8_t>(words[word] >> (8 * byte));
+        }
     }
     return guid;
 }
@@ -130,13 +142,17 @@ std::vector<uint8_t> BankWriter::Build() const
     for (const BankEventSpec& event : m_events)
     {
         if (!event.bus.empty() && std::find(buses.begin(), buses.end(), event.bus) == buses.end())
+        {
             buses.push_back(event.bus);
+        }
     }
 
     std::vector<uint8_t> body;
     Put32(body, static_cast<uint32_t>(buses.size()));
     for (const std::string& bus : buses)
+    {
         PutString(body, bus);
+    }
     Put32(body, static_cast<uint32_t>(m_sounds.size()));
     for (const std::vector<uint8_t>& sound : m_sounds)
     {
@@ -154,8 +170,10 @@ std::vector<uint8_t> BankWriter::Build() const
         Put8(body, event.flags.value_or(flags));
         int32_t busIndex = -1;
         if (!event.bus.empty())
+        {
             busIndex = static_cast<int32_t>(std::find(buses.begin(), buses.end(), event.bus) -
                                             buses.begin());
+        }
         Put32(body, static_cast<uint32_t>(event.busIndex.value_or(busIndex)));
         Put32(body, static_cast<uint32_t>(event.sound));
         PutFloat(body, event.minDistance);

@@ -8,7 +8,9 @@ namespace fjtest
 void BigEndianWriter::WriteBigEndian(uint64_t value, int byteCount)
 {
     for (int i = byteCount - 1; i >= 0; --i)
+    {
         m_bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
 }
 
 void BigEndianWriter::WriteU8(uint8_t value)

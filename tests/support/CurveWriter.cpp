@@ -8,9 +8,13 @@ namespace fjtest
 CurveWriter& CurveWriter::U32(uint32_t value)
 {
     if (m_order == ByteOrder::Big)
+    {
         m_big.WriteU32(value);
+    }
     else
+    {
         m_little.U32(value);
+    }
     return *this;
 }
 
@@ -29,9 +33,13 @@ CurveWriter& CurveWriter::Float(float value)
 CurveWriter& CurveWriter::Value(bool value)
 {
     if (m_order == ByteOrder::Big)
+    {
         m_big.WriteU8(value ? 1 : 0);
+    }
     else
+    {
         m_little.U8(value ? 1 : 0);
+    }
     return *this;
 }
 

@@ -55,10 +55,14 @@ public:
             Float(key.time);
             Value(key.value);
             if (version >= 2)
+            {
                 Float(key.weight);
+            }
         }
         if (version >= 1)
+        {
             Mode(mode);
+        }
         return *this;
     }
 

@@ -10,15 +10,15 @@
 //
 // Header only: the support library does not link the network library, and
 // a suite that uses this fake links it already.
-#include "net/IConnectionManager.h"
-#include "net/NetProtocol.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "net/IConnectionManager.h"
+#include "net/NetProtocol.h"
 
 namespace fjtest
 {

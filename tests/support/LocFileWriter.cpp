@@ -13,7 +13,9 @@ LocFileWriter& LocFileWriter::AddWithLength(int32_t id, uint32_t declaredLength,
 {
     const auto rawId = static_cast<uint32_t>(id);
     for (int i = 0; i < 4; ++i)
+    {
         m_records.push_back(static_cast<uint8_t>(rawId >> (8 * i)));
+    }
     uint32_t length = declaredLength;
     while (length >= 0x80)
     {

@@ -2,10 +2,10 @@
 // Sends the process log to a file of its own for as long as the object
 // lives, so a test can read back exactly what was logged. The log is reset
 // when the capture starts and again when it ends: one capture at a time.
+#include <string>
+
 #include "core/Log.h"
 #include "support/TempDir.h"
-
-#include <string>
 
 namespace fjtest
 {

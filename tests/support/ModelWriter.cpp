@@ -21,7 +21,9 @@ void WriteValues(BinaryWriter& w, const std::vector<MaterialSpec::Value>& values
     {
         w.WriteString(v.name);
         for (size_t i = 0; i < count; ++i)
+        {
             w.WriteSingle(i < v.components.size() ? v.components[i] : 0.0f);
+        }
     }
 }
 
@@ -56,7 +58,9 @@ std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
     BinaryWriter w(stream);
     w.WriteByte(model.version);
     for (float c : model.center)
+    {
         w.WriteSingle(c);
+    }
     w.WriteSingle(model.radius);
     w.WriteUInt32(model.vertexCount);
     w.WriteUInt32(model.secondCount);
@@ -70,7 +74,9 @@ std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
     }
     w.WriteByte(model.boneIndices.empty() ? 0 : 1);
     for (uint8_t b : model.boneIndices)
+    {
         w.WriteByte(b);
+    }
     for (const SubMeshSpec& s : model.subMeshes)
     {
         w.WriteUInt32(s.firstVertex);
@@ -85,7 +91,9 @@ std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
     {
         w.WriteString(b.name);
         for (float f : b.matrix)
+        {
             w.WriteSingle(f);
+        }
     }
     return BytesOfStream(stream);
 }

@@ -11,7 +11,9 @@ namespace
 void PushU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+    {
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
 }
 } // namespace
 
@@ -95,7 +97,9 @@ std::vector<uint8_t> SaveStoreWriter::BuildBody() const
     body.insert(body.end(), m_extraBody.begin(), m_extraBody.end());
     const uint32_t crc = m_crc.value_or(Crc32(0, body.data(), static_cast<uint32_t>(body.size())));
     for (int i = 0; i < 4; ++i)
+    {
         body[static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    }
     return body;
 }
 

@@ -1,10 +1,10 @@
 #include "support/ShaderWriter.h"
 
+#include <algorithm>
+
 #include "core/BinaryWriter.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-
-#include <algorithm>
 
 namespace fjtest
 {
@@ -16,7 +16,9 @@ void WriteCode(BinaryWriter& w, const std::vector<uint8_t>& code)
 {
     w.WriteInt32(static_cast<int32_t>(code.size()));
     if (!code.empty())
+    {
         w.WriteBytes(code.data(), static_cast<int32_t>(code.size()));
+    }
 }
 
 } // namespace
@@ -32,7 +34,9 @@ std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramSpec>& progr
         w.WriteByte(p.kind);
         w.WriteByte(static_cast<uint8_t>(p.extraBytes.size()));
         for (uint8_t b : p.extraBytes)
+        {
             w.WriteByte(b);
+        }
         w.WriteByte(p.stateVersion);
         if (p.stateVersion <= 1)
         {
@@ -47,8 +51,10 @@ std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramSpec>& progr
         {
             w.WriteInt32(p.vertexLength);
             if (p.vertexLength > 0)
+            {
                 w.WriteBytes(p.vertexCode.data(),
                              std::min(p.vertexLength, static_cast<int32_t>(p.vertexCode.size())));
+            }
         }
         else
         {

@@ -1,8 +1,8 @@
 #include "support/TestClock.h"
 
-#include "core/Timer.h"
-
 #include <cmath>
+
+#include "core/Timer.h"
 
 namespace fjtest
 {

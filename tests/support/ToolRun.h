@@ -16,7 +16,8 @@ struct ToolRun
     std::string err;
 };
 
-using ToolMain = int (*)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+using ToolMain = int (*)(const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err);
 
 inline ToolRun RunTool(ToolMain tool, const std::vector<std::string>& args)
 {

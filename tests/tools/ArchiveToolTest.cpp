@@ -1,5 +1,11 @@
 #include "tools/ArchiveTool.h"
 
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
 #include "support/ArchiveWriter.h"
@@ -7,12 +13,6 @@
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "tools/ToolCommon.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <random>
-#include <sstream>
 
 namespace
 {
@@ -46,7 +46,9 @@ TEST_F(ArchiveToolTest, PackListAndExtractRoundTrip)
     std::mt19937 random(7);
     std::vector<uint8_t> noise(3000);
     for (uint8_t& byte : noise)
+    {
         byte = static_cast<uint8_t>(random());
+    }
     std::vector<uint8_t> text = BytesOf(std::string(4000, 'a') + "end");
     std::string folder = m_dir.File("data/");
     fjtest::WriteFile(folder + "UI/Textures/a.png", noise);
@@ -147,7 +149,9 @@ TEST_F(ArchiveToolTest, ErrorsPrintOneLineAndFail)
     {
         std::string joined;
         for (const std::string& arg : c.args)
+        {
             joined += arg + " ";
+        }
         SCOPED_TRACE(joined);
         ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.status, c.status);
@@ -177,11 +181,16 @@ TEST_F(ArchiveToolTest, ListPrintsNamesEscaped)
         {"overlong\xc0\xaf.txt", "DATA:OVERLONG\\xC0\\xAF.TXT"},
         {"cut\xe2\x82", "DATA:CUT\\xE2\\x82"},
         // Text in other scripts is printed as it is.
-        {"\xc3\xa6" "ble\xe2\x82\xac.txt", "DATA:\xc3\xa6" "BLE\xe2\x82\xac.TXT"},
+        {"\xc3\xa6"
+         "ble\xe2\x82\xac.txt",
+         "DATA:\xc3\xa6"
+         "BLE\xe2\x82\xac.TXT"},
     };
     fjtest::ArchiveWriter writer;
     for (const Case& c : cases)
+    {
         writer.AddStored(c.name, BytesOf("x"));
+    }
     std::string archive = m_dir.File("names.torve");
     ASSERT_TRUE(writer.WriteTo(archive));
 
@@ -192,8 +201,7 @@ TEST_F(ArchiveToolTest, ListPrintsNamesEscaped)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.printed);
-        EXPECT_NE(lines.find(std::string("\n") + c.printed + "\t1\t1\tstored\n"),
-                  std::string::npos)
+        EXPECT_NE(lines.find(std::string("\n") + c.printed + "\t1\t1\tstored\n"), std::string::npos)
             << list.out;
     }
 }

@@ -1,16 +1,16 @@
 #include "tools/BankTool.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "platform/audio/BankReader.h"
 #include "support/BankWriter.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "tools/ToolCommon.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <string>
 
 namespace
 {
@@ -134,7 +134,8 @@ TEST_F(BankToolTest, ErrorsPrintOneLineAndWriteNoBank)
         {"missing wav", "event:/a sounds/none.wav\n", "cannot read 'sounds/none.wav'"},
         {"wav is a folder", "event:/a sounds\n", "line 1: cannot read 'sounds': a folder"},
         {"bad wav", "event:/a sounds/eight.wav\n", "not a RIFF/WAVE file"},
-        {"block align 0", "event:/a sounds/align0.wav\n", "line 1: 'sounds/align0.wav' has a block"},
+        {"block align 0", "event:/a sounds/align0.wav\n",
+         "line 1: 'sounds/align0.wav' has a block"},
         {"stereo block align 2", "event:/a sounds/align2.wav\n", "block alignment"},
         {"wav above the folder", "event:/a sounds/../../away.wav\n", "outside the list's folder"},
         {"absolute wav", "event:/a " + m_dir.File("sounds/tone.wav") + "\n", "outside"},

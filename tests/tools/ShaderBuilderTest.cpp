@@ -1,10 +1,12 @@
 // The shader builder and fjshaders: std140 offsets, the checks of a
 // description, the generated GLSL and records, and that the shipped shader
 // files are what the descriptions build.
-#include <gtest/gtest.h>
+#include "tools/ShaderBuilder.h"
 
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
@@ -13,7 +15,6 @@
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "tools/EngineShaders.h"
-#include "tools/ShaderBuilder.h"
 #include "tools/ShaderTool.h"
 #include "tools/ToolCommon.h"
 

@@ -1,11 +1,11 @@
 #include "tools/ToolCommon.h"
 
-#include "support/TempDir.h"
+#include <csignal>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <sys/resource.h>
+
+#include "support/TempDir.h"
 
 namespace
 {
@@ -29,7 +29,9 @@ TEST(ToolCommonTest, PrintableKeepsTextAndEscapesWhatIsNot)
         {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
         // A sequence cut short, at the end and before an ASCII byte.
         {"\xf0\x9f\x8e", "\\xF0\\x9F\\x8E"},
-        {"\xe2\x82" "a", "\\xE2\\x82a"},
+        {"\xe2\x82"
+         "a",
+         "\\xE2\\x82a"},
     };
     for (const Case& c : cases)
     {

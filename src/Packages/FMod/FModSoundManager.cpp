@@ -1,14 +1,14 @@
 #include "Packages/FMod/FModSoundManager.h"
 
+#include <cstring>
+
+#include <SDL.h>
+
 #include "core/FileSourceRegistry.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundSystem.h"
-
-#include <SDL.h>
-
-#include <cstring>
 
 using audio::Result;
 
@@ -41,7 +41,8 @@ bool ReportFmodError(Result result, const char* fileName, int number)
     {
         return true;
     }
-    Log(kLogAlways, kLogAudio, "%s(%d): FMOD error: %s", fileName, number, audio::DescribeResult(result));
+    Log(kLogAlways, kLogAudio, "%s(%d): FMOD error: %s", fileName, number,
+        audio::DescribeResult(result));
     return false;
 }
 
@@ -87,7 +88,8 @@ void FModSoundManager::Construct(const std::string& baseDirectory, audio::Output
     (registry ? registry : &localRegistry)->ListFiles(directory, "bank", 0, paths);
     if (paths.empty())
     {
-        Log(kLogAlways, kLogAudio, "FMOD: No banks in %s; the game runs without sound", directory.c_str());
+        Log(kLogAlways, kLogAudio, "FMOD: No banks in %s; the game runs without sound",
+            directory.c_str());
     }
     for (const std::string& path : paths)
     {

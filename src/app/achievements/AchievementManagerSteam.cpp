@@ -1,10 +1,10 @@
 #include "app/achievements/AchievementManagerSteam.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "platform/online/Hub.h"
 #include "platform/online/StatsService.h"
-
-#include <algorithm>
 
 AchievementManagerSteam::AchievementManagerSteam() : AchievementManagerSteam(online::Hub::Get()) {}
 

@@ -12,13 +12,13 @@
 //
 // The hub passed in (the running one by default) must outlive the manager.
 // Main thread only.
-#include "app/achievements/AchievementManager.h"
-#include "platform/online/CallbackPump.h"
-#include "platform/online/Callbacks.h"
-
 #include <cstdint>
 #include <map>
 #include <utility>
+
+#include "app/achievements/AchievementManager.h"
+#include "platform/online/CallbackPump.h"
+#include "platform/online/Callbacks.h"
 
 namespace online
 {

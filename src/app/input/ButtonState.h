@@ -2,10 +2,10 @@
 // The per-button state machine shared by the keyboard and every pad: one
 // press, then repeats while held (first after 0.3 s, then every 0.1 s), then
 // one release.
-#include "app/input/InputEvent.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "app/input/InputEvent.h"
 
 constexpr float kFirstRepeatDelay = 0.3f;
 constexpr float kRepeatInterval = 0.1f;

@@ -1,8 +1,8 @@
 #include "app/input/InputManager.h"
 
-#include "app/input/SDLInputPoller.h"
-
 #include <algorithm>
+
+#include "app/input/SDLInputPoller.h"
 
 InputManager::InputManager(int32_t capabilities, GamepadBackend* backend)
     : m_poller(std::make_unique<SDLInputPoller>(this, backend)), m_capabilities(capabilities)

@@ -11,14 +11,14 @@
 // Main thread only, every call: there are no locks. The manager owns its pad
 // poller. No call fails or reports an error; input a call cannot use is
 // dropped without a word.
-#include "app/input/InputEvent.h"
-#include "app/input/InputPoller.h"
-#include "app/input/KeyboardDevice.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "app/input/InputEvent.h"
+#include "app/input/InputPoller.h"
+#include "app/input/KeyboardDevice.h"
 
 class GamepadBackend;
 

@@ -3,10 +3,10 @@
 // once per collection to append its devices' events. Everything but Poll
 // defaults to doing nothing, so a poller implements only what its devices
 // support.
-#include "app/input/InputEvent.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "app/input/InputEvent.h"
 
 class InputManager;
 

@@ -11,14 +11,14 @@
 // most one repeat.
 //
 // Main thread only.
-#include "app/input/ButtonState.h"
-#include "app/input/InputEvent.h"
-#include "core/Timer.h"
-
 #include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include "app/input/ButtonState.h"
+#include "app/input/InputEvent.h"
+#include "core/Timer.h"
 
 class KeyboardDevice
 {

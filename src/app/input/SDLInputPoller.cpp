@@ -1,12 +1,12 @@
 #include "app/input/SDLInputPoller.h"
 
-#include "app/input/SDLGamepadBackend.h"
-#include "core/Log.h"
+#include <algorithm>
+#include <cmath>
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cmath>
+#include "app/input/SDLGamepadBackend.h"
+#include "core/Log.h"
 
 namespace
 {

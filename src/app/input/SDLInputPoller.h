@@ -16,16 +16,16 @@
 // in seconds, and while either is above 0 the pad rumbles at the larger one.
 //
 // Main thread only.
-#include "app/input/ButtonState.h"
-#include "app/input/GamepadBackend.h"
-#include "app/input/InputPoller.h"
-#include "core/Timer.h"
-
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "app/input/ButtonState.h"
+#include "app/input/GamepadBackend.h"
+#include "app/input/InputPoller.h"
+#include "core/Timer.h"
 
 // One open pad.
 class SDLGameController

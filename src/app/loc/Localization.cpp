@@ -1,14 +1,14 @@
 #include "app/loc/Localization.h"
 
-#include "core/ConsoleFileSystem.h"
-#include "core/Log.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "core/ConsoleFileSystem.h"
+#include "core/Log.h"
 
 namespace
 {

@@ -14,10 +14,10 @@
 // a marker without a value vanishes, and every other character is copied.
 //
 // Main thread only.
-#include "app/loc/StringPool.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "app/loc/StringPool.h"
 
 class Localization
 {

@@ -1,14 +1,14 @@
 #include "app/loc/StringPool.h"
 
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-
-#include <cstring>
-#include <memory>
-#include <string>
 
 namespace
 {

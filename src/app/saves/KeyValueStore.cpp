@@ -1,17 +1,17 @@
 #include "app/saves/KeyValueStore.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "core/Scrambler.h"
-
-#include <zlib.h>
-
-#include <algorithm>
-#include <cstring>
-#include <limits>
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -62,7 +62,8 @@ KeyValueStore::~KeyValueStore()
     }
     if (drain && m_worker->IsRunning())
     {
-        Log(kLogInfo, kLogKVS, "%s: writing %d queued saves before stopping", m_fileName.c_str(), queued);
+        Log(kLogInfo, kLogKVS, "%s: writing %d queued saves before stopping", m_fileName.c_str(),
+            queued);
         m_wake.Signal();
         for (int wait = 0; wait < kDrainWaits; ++wait)
         {
@@ -383,7 +384,8 @@ void KeyValueStore::LoadFile(KeyValueRequest& request)
     }
     else
     {
-        Log(kLogAlways, kLogKVS, "%s is empty or could not be read whole", request.fileName.c_str());
+        Log(kLogAlways, kLogKVS, "%s is empty or could not be read whole",
+            request.fileName.c_str());
     }
     if (request.status == kStatusLoadFailed)
     {
@@ -429,7 +431,8 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     {
         if (declared < kMinBodySize)
         {
-            Log(kLogAlways, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(), declared);
+            Log(kLogAlways, kLogKVS, "%s: declared body size %d is impossible", fileName.c_str(),
+                declared);
         }
         else if (declared > kMaxBodySize)
         {
@@ -499,8 +502,8 @@ bool KeyValueStore::EncodeFile(const std::string& fileName, const KeyValueData& 
     if (bodyLength > kMaxBodySize)
     {
         // The reader would refuse it: keep the file as it was instead.
-        Log(kLogAlways, kLogKVS, "ERROR: %s holds %d bytes, above the %d a save may hold", fileName.c_str(),
-            bodyLength, kMaxBodySize);
+        Log(kLogAlways, kLogKVS, "ERROR: %s holds %d bytes, above the %d a save may hold",
+            fileName.c_str(), bodyLength, kMaxBodySize);
         return false;
     }
     const uint32_t crc = Crc32(0, body.GetBuffer(), static_cast<uint32_t>(bodyLength));

@@ -23,16 +23,16 @@
 //
 // Destruction saves what is still queued, waiting a bounded time, then stops
 // the worker; loads still queued are dropped.
-#include "app/saves/KeyValueData.h"
-#include "app/saves/PlatformSaveFiles.h"
-#include "core/Thread.h"
-
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/saves/KeyValueData.h"
+#include "app/saves/PlatformSaveFiles.h"
+#include "core/Thread.h"
 
 // A finished request as the main thread sees it.
 struct KeyValueResult

@@ -1,13 +1,13 @@
 #include "app/saves/PlatformSaveFiles.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 #include "app/saves/SaveFolderSource.h"
 #include "core/FileSourceRegistry.h"
 #include "core/FileStream.h"
 #include "core/Log.h"
-
-#include <atomic>
-#include <memory>
-#include <mutex>
 
 namespace
 {
@@ -124,8 +124,8 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     stream.reset();
     if (written != size)
     {
-        Log(kLogAlways, kLogGeneral, "Saving %s wrote %d of %d bytes; the old file is kept", name.c_str(),
-            written, size);
+        Log(kLogAlways, kLogGeneral, "Saving %s wrote %d of %d bytes; the old file is kept",
+            name.c_str(), written, size);
         g_saveFolder->Remove(temporary);
         return kSaveShort;
     }
@@ -135,7 +135,8 @@ int32_t Platform::SaveSaveFile(PlatformHandle /*handle*/, uint64_t /*userId*/,
     }
     if (!g_saveFolder->Replace(temporary, name))
     {
-        Log(kLogAlways, kLogGeneral, "Saving %s: the new file could not replace the old one", name.c_str());
+        Log(kLogAlways, kLogGeneral, "Saving %s: the new file could not replace the old one",
+            name.c_str());
         g_saveFolder->Remove(temporary);
         return kSaveNotOpened;
     }
@@ -171,7 +172,8 @@ bool Platform::MoveSaveFileAside(const std::string& name)
             return false;
         }
     }
-    Log(kLogAlways, kLogKVS, "The damaged save %s stays in place: %d damaged copies are kept already",
-        name.c_str(), kMaxDamagedCopies);
+    Log(kLogAlways, kLogKVS,
+        "The damaged save %s stays in place: %d damaged copies are kept already", name.c_str(),
+        kMaxDamagedCopies);
     return false;
 }

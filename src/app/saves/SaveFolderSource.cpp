@@ -1,14 +1,15 @@
 #include "app/saves/SaveFolderSource.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/saves/PlatformSaveFiles.h"
 #include "core/FileSourceRegistry.h"
 #include "core/Log.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #if !defined(_WIN32)
 #include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,9 +5,9 @@
 //
 // Relative paths follow the disk source's rule: one that starts with a
 // separator or has a ".." component is refused.
-#include "core/FileSourceRegistry.h"
-
 #include <string>
+
+#include "core/FileSourceRegistry.h"
 
 class SaveFolderSource : public HarddiskFileSource
 {

@@ -38,7 +38,8 @@ bool DamageList::Read(BinaryReader& reader)
     if (reader.Failed() || count < 0 ||
         int64_t{count} * DamageEntry::kMinRecordBytes > reader.BytesLeft())
     {
-        Log(kLogAlways, kLogGame, "Damage list refused: %d entries do not fit in the %lld bytes left", count,
+        Log(kLogAlways, kLogGame,
+            "Damage list refused: %d entries do not fit in the %lld bytes left", count,
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return false;

@@ -53,8 +53,8 @@ bool EntityTemplate::LoadExtensionTemplates(BinaryReader& reader, ITemplateLoade
         }
         else
         {
-            Log(kLogAlways, kLogGame, "Entity template %s: extension type %d ends early", GetFileName(),
-                header.type);
+            Log(kLogAlways, kLogGame, "Entity template %s: extension type %d ends early",
+                GetFileName(), header.type);
         }
         return false;
     }
@@ -66,8 +66,8 @@ void EntityTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t version = reader.ReadByte();
     if (version < kMinVersion || version > kMaxVersion)
     {
-        Log(kLogAlways, kLogGame, "Entity template %s: version %d is not read (%d to %d are)", GetFileName(),
-            version, kMinVersion, kMaxVersion);
+        Log(kLogAlways, kLogGame, "Entity template %s: version %d is not read (%d to %d are)",
+            GetFileName(), version, kMinVersion, kMaxVersion);
         return;
     }
     if (!LoadExtensionTemplates(reader, loader))

@@ -28,8 +28,9 @@ bool EventContainer::Read(BinaryReader& reader)
     const int32_t eventCount = reader.ReadInt32();
     if (reader.Failed() || !CountFits(reader, eventCount, kMinEventBytes))
     {
-        Log(kLogAlways, kLogGame, "Event container refused: %d events do not fit in the %lld bytes left",
-            eventCount, static_cast<long long>(reader.BytesLeft()));
+        Log(kLogAlways, kLogGame,
+            "Event container refused: %d events do not fit in the %lld bytes left", eventCount,
+            static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return false;
     }

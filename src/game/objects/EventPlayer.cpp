@@ -79,8 +79,8 @@ void EventPlayer::Queue(int32_t kind, int32_t eventId, const EventPlacement& pla
 {
     if (kind != RequestKind::StopAll && !IsValidEventId(eventId))
     {
-        Log(kLogVerbose, kLogGame, "Event player: event id %d is outside -32768..32767; request ignored",
-            eventId);
+        Log(kLogVerbose, kLogGame,
+            "Event player: event id %d is outside -32768..32767; request ignored", eventId);
         return;
     }
     EventRequest& request = m_requests.emplace_back();

@@ -95,7 +95,8 @@ GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
 
     if (reader.Failed())
     {
-        Log(kLogAlways, kLogGame, "Template %s is refused: its record runs past the end of its %d bytes",
+        Log(kLogAlways, kLogGame,
+            "Template %s is refused: its record runs past the end of its %d bytes",
             NameOf(filenameId), file.size);
         m_refused.insert(key);
         return nullptr;
@@ -129,7 +130,8 @@ void GameTemplateLoader::LoadAll()
         m_fileSystem->ListFiles(GetTemplateExtension(type), ids, false);
         if (!ids.empty() && !CreateGameTemplate(type))
         {
-            Log(kLogInfo, kLogGame, "Templates %s are not built into this program; %zu files skipped",
+            Log(kLogInfo, kLogGame,
+                "Templates %s are not built into this program; %zu files skipped",
                 GetTemplateExtension(type), ids.size());
             continue;
         }

@@ -97,8 +97,8 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t version = reader.ReadByte();
     if (version < kMinVersion || version > kMaxVersion)
     {
-        Log(kLogAlways, kLogGame, "Global settings %s: version %d is not read (%d to %d are)", GetFileName(),
-            version, kMinVersion, kMaxVersion);
+        Log(kLogAlways, kLogGame, "Global settings %s: version %d is not read (%d to %d are)",
+            GetFileName(), version, kMinVersion, kMaxVersion);
         return;
     }
     GameTemplate::Load(reader, loader);
@@ -131,7 +131,8 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     const int32_t trackCount = reader.ReadInt32();
     if (reader.Failed() || !CountFits(reader, trackCount, kMinTrackEntryBytes))
     {
-        Log(kLogAlways, kLogGame, "Global settings %s: %d upgrade tracks do not fit in the %lld bytes left",
+        Log(kLogAlways, kLogGame,
+            "Global settings %s: %d upgrade tracks do not fit in the %lld bytes left",
             GetFileName(), trackCount, static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return;

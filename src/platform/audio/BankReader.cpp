@@ -1,12 +1,12 @@
 #include "platform/audio/BankReader.h"
 
-#include "core/BinaryReader.h"
-#include "core/Hash.h"
-#include "core/MemoryStream.h"
-
 #include <climits>
 #include <cmath>
 #include <set>
+
+#include "core/BinaryReader.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
 
 namespace audio
 {

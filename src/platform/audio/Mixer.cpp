@@ -1,11 +1,11 @@
 #include "platform/audio/Mixer.h"
 
-#include "core/Log.h"
-#include "platform/audio/BankReader.h"
+#include <algorithm>
 
 #include <SDL.h>
 
-#include <algorithm>
+#include "core/Log.h"
+#include "platform/audio/BankReader.h"
 
 namespace audio
 {
@@ -114,7 +114,8 @@ bool Mixer::OpenDevice()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
-        Log(kLogAlways, kLogAudio, "audio: no audio output (%s); running without sound", SDL_GetError());
+        Log(kLogAlways, kLogAudio, "audio: no audio output (%s); running without sound",
+            SDL_GetError());
         return false;
     }
     m_audioSubsystem = true;
@@ -131,8 +132,8 @@ bool Mixer::OpenDevice()
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0)
     {
-        Log(kLogAlways, kLogAudio, "audio: cannot open the output device (%s); running without sound",
-            SDL_GetError());
+        Log(kLogAlways, kLogAudio,
+            "audio: cannot open the output device (%s); running without sound", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_audioSubsystem = false;
         return false;

@@ -1,12 +1,12 @@
 #include "platform/audio/SoundSystem.h"
 
-#include "core/FileStream.h"
-#include "core/Log.h"
-#include "platform/os/Directory.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "core/FileStream.h"
+#include "core/Log.h"
+#include "platform/os/Directory.h"
 
 namespace audio
 {

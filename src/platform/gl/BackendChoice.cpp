@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+
 #include <strings.h>
 
 #include "core/CommandLine.h"

@@ -11,10 +11,10 @@
 // Order of use: kind = ChosenBackendKind(); flags |= PrepareWindowFor(kind);
 // SDL_CreateWindow(..., flags); MakeBackend(kind, window); then the render
 // interface with the backend and the window it returned.
-#include <SDL2/SDL.h>
-
 #include <cstdint>
 #include <memory>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gpu/Device.h"
 

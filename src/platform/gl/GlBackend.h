@@ -25,9 +25,9 @@
 // Setup: call PrepareWindow before SDL_CreateWindow and create the window
 // with kWindowFlags added (the window flags of the game are otherwise kept);
 // the window must outlive the backend and every object of its devices.
-#include <SDL2/SDL.h>
-
 #include <memory>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gpu/Device.h"
 

@@ -13,8 +13,6 @@
 //
 // Several devices may exist at once (tests open more than one): each entry
 // point makes its own context current first.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -26,6 +24,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gl/GlApi.h"
 #include "platform/gpu/Device.h"

@@ -3,9 +3,9 @@
 // window, its display's modes, and a swap chain whose back buffer is an
 // ordinary RGBA8 texture (so that it is drawn into like any target) copied to
 // the window, rows flipped, by Present.
-#include <SDL2/SDL.h>
-
 #include <memory>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gl/GlShared.h"
 #include "platform/gpu/Device.h"

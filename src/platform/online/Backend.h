@@ -10,14 +10,14 @@
 // through the pump, in the order LobbyService.h describes.
 //
 // Main thread only, apart from the transport (see PeerTransport.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/online/CallbackPump.h"
 #include "platform/online/LobbyBook.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/TicketService.h"
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace online
 {
@@ -71,8 +71,7 @@ public:
     virtual void PublishPersonaName(User& user) = 0;
     // The user's presence changed (key set, or removed when `value` is "").
     virtual void PublishPresence(User& user, const std::string& key, const std::string& value) = 0;
-    virtual std::string GetPresence(uint64_t viewerId, uint64_t userId,
-                                    const std::string& key) = 0;
+    virtual std::string GetPresence(uint64_t viewerId, uint64_t userId, const std::string& key) = 0;
 
     // --- Tickets (see TicketService.h).
     // Writes kTicketSize bytes into `out`; kNoTicket when refused.

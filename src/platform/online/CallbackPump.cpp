@@ -14,7 +14,9 @@ CallbackPump& CallbackPump::Instance()
 void CallbackPump::Register(int32_t kind, CallbackReceiver* receiver, uint64_t userId)
 {
     if (!receiver)
+    {
         return;
+    }
     ScopedLock lock(m_mutex);
     for (Registration& registration : m_registrations)
     {
@@ -46,7 +48,9 @@ bool CallbackPump::IsRegistered(const CallbackReceiver* receiver) const
 void CallbackPump::RegisterCallResult(CallHandle call, CallbackReceiver* receiver)
 {
     if (!receiver || call == kNoCall)
+    {
         return;
+    }
     ScopedLock lock(m_mutex);
     m_registrations.push_back(Registration{0, call, kEveryUser, receiver});
 }
@@ -109,15 +113,21 @@ void CallbackPump::Run()
                                registration.userId == record.userId)
                         : registration.call == record.call;
                 if (matches)
+                {
                     targets.push_back(registration);
+                }
             }
         }
         for (const Registration& target : targets)
         {
             if (!IsStillRegistered(target))
+            {
                 continue;
+            }
             if (record.call != kNoCall)
+            {
                 UnregisterCallResult(record.call, target.receiver);
+            }
             target.receiver->Receive(record.payload.data(), record.payload.size(),
                                      record.ioFailure);
         }

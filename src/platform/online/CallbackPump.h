@@ -17,14 +17,14 @@
 // Posting is safe from any thread; registration and Run belong to the main
 // thread. A receiver must be unregistered before it is destroyed (the
 // registration templates below do this themselves).
-#include "core/Thread.h"
-
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "core/Thread.h"
 
 namespace online
 {
@@ -134,13 +134,17 @@ public:
     void Register()
     {
         if (!m_registered)
+        {
             CallbackPump::Instance().Register(Payload::kKind, this, m_userId);
+        }
         m_registered = true;
     }
     void Unregister()
     {
         if (m_registered)
+        {
             CallbackPump::Instance().Unregister(this);
+        }
         m_registered = false;
     }
     bool IsRegistered() const { return m_registered; }
@@ -149,7 +153,9 @@ public:
     void Receive(const void* payload, size_t size, bool /*ioFailure*/) override
     {
         if (size != sizeof(Payload))
+        {
             return;
+        }
         Payload record;
         std::memcpy(&record, payload, sizeof(Payload));
         (m_owner->*m_method)(record);
@@ -180,12 +186,16 @@ public:
         m_owner = owner;
         m_method = method;
         if (call != kNoCall)
+        {
             CallbackPump::Instance().RegisterCallResult(call, this);
+        }
     }
     void Cancel()
     {
         if (m_call != kNoCall)
+        {
             CallbackPump::Instance().UnregisterCallResult(m_call, this);
+        }
         m_call = kNoCall;
     }
     bool IsActive() const { return m_call != kNoCall; }
@@ -194,7 +204,9 @@ public:
     {
         m_call = kNoCall;
         if (size != sizeof(Payload))
+        {
             return;
+        }
         Payload record;
         std::memcpy(&record, payload, sizeof(Payload));
         (m_owner->*m_method)(record, ioFailure);

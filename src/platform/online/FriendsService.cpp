@@ -1,15 +1,14 @@
 #include "platform/online/FriendsService.h"
 
+#include <cstring>
+
+#include "core/Log.h"
 #include "platform/online/Backend.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
 #include "platform/online/Settings.h"
 #include "platform/online/User.h"
-
-#include "core/Log.h"
-
-#include <cstring>
 
 namespace online
 {
@@ -30,7 +29,9 @@ bool FriendsService::SetPersonaName(const std::string& name)
 {
     const std::string clean = SanitisePersonaName(name);
     if (clean.empty() || clean == m_user.m_personaName)
+    {
         return false;
+    }
     m_user.m_personaName = clean;
     m_hub.GetBackend().PublishPersonaName(m_user);
     return true;
@@ -45,14 +46,17 @@ void FriendsService::OpenInviteDialog(uint64_t lobbyId)
 {
     ++m_inviteDialogs;
     m_inviteDialogLobby = lobbyId;
-    Log(kLogInfo, kLogSteam, "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
+    Log(kLogInfo, kLogSteam,
+        "Online stand-in: there is no overlay; invite dialog for lobby %llx skipped",
         static_cast<unsigned long long>(lobbyId));
 }
 
 bool FriendsService::AcceptInvite(uint64_t lobbyId, uint64_t friendId)
 {
     if (lobbyId == 0)
+    {
         return false;
+    }
     CallbackPump::Instance().PostTo(m_user.GetId(), LobbyJoinRequested{lobbyId, friendId});
     return true;
 }
@@ -61,13 +65,21 @@ bool FriendsService::SetRichPresence(const char* key, const char* value)
 {
     if (!key || key[0] == '\0' || std::strlen(key) > kMaxPresenceKey || !value ||
         std::strlen(value) > kMaxPresenceValue)
+    {
         return false;
+    }
     if (value[0] == '\0')
+    {
         m_presence.erase(key);
+    }
     else if (m_presence.count(key) == 0 && m_presence.size() >= kMaxPresenceKeys)
+    {
         return false;
+    }
     else
+    {
         m_presence[key] = value;
+    }
     m_hub.GetBackend().PublishPresence(m_user, key, value);
     return true;
 }

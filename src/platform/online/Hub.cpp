@@ -1,13 +1,12 @@
 #include "platform/online/Hub.h"
 
+#include "core/Log.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/LocalBackend.h"
 #include "platform/online/PeerService.h"
 #include "platform/online/RemoteBackend.h"
 #include "platform/online/User.h"
-
-#include "core/Log.h"
 
 namespace online
 {
@@ -39,7 +38,9 @@ Hub::~Hub()
 {
     // The users go before the backend that serves them, and leave it first.
     for (auto& [id, user] : m_users)
+    {
         m_backend->Dismiss(id);
+    }
     m_users.clear();
     m_localUser = nullptr;
 }
@@ -83,7 +84,9 @@ Hub* Hub::Get()
 void Hub::RunCallbacks()
 {
     if (g_hub)
+    {
         g_hub->Serve();
+    }
     CallbackPump::Instance().Run();
 }
 
@@ -91,16 +94,22 @@ void Hub::Serve()
 {
     m_backend->Serve();
     for (auto& [id, user] : m_users)
+    {
         user->GetPeers().Poll();
+    }
 }
 
 User* Hub::AddUser(uint64_t userId, const std::string& personaName, bool loggedOn)
 {
     if (userId == 0 || m_users.count(userId) != 0)
+    {
         return nullptr;
+    }
     auto user = std::make_unique<User>(*this, userId, SanitisePersonaName(personaName), loggedOn);
     if (!m_backend->Admit(*user))
+    {
         return nullptr;
+    }
     User* added = user.get();
     m_users.emplace(userId, std::move(user));
     return added;
@@ -122,7 +131,9 @@ bool Hub::RemoveUser(uint64_t userId)
 {
     auto it = m_users.find(userId);
     if (it == m_users.end() || it->second.get() == m_localUser)
+    {
         return false;
+    }
     m_backend->Dismiss(userId);
     m_users.erase(it);
     return true;
@@ -140,8 +151,9 @@ void Hub::SetMiniDumpComment(const char* comment)
 
 void Hub::WriteMiniDump(uint32_t exceptionCode, void* /*exceptionInfo*/, uint32_t buildId)
 {
-    Log(kLogAlways, kLogSteam, "Crash dump requested for exception 0x%08X (build %u); none is written here",
-        exceptionCode, buildId);
+    Log(kLogAlways, kLogSteam,
+        "Crash dump requested for exception 0x%08X (build %u); none is written here", exceptionCode,
+        buildId);
 }
 
 std::string Hub::GetPersonaName(uint64_t userId) const
@@ -178,7 +190,9 @@ TicketAuthority& Hub::GetTicketAuthority()
 void Hub::Warn(int32_t severity, const char* text) const
 {
     if (m_warningHook)
+    {
         m_warningHook(severity, text ? text : "");
+    }
 }
 
 void Hub::RequestShutdown()

@@ -32,16 +32,16 @@
 //
 // Main thread only, apart from posting to the pump and the packet calls of
 // PeerService.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
 #include "platform/online/Callbacks.h"
 #include "platform/online/InProcessTransport.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/Settings.h"
 #include "platform/online/StatsService.h"
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <string>
 
 namespace online
 {

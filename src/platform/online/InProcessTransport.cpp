@@ -35,7 +35,9 @@ bool InProcessTransport::Send(uint64_t senderId, uint64_t receiverId, const uint
     ScopedLock lock(m_mutex);
     auto it = m_queues.find(receiverId);
     if (it == m_queues.end())
+    {
         return false;
+    }
     ++m_sent;
     if (m_dice.Draw(m_dice.Get().lossRate))
     {
@@ -61,11 +63,15 @@ void InProcessTransport::TakeArrived(uint64_t receiverId, std::vector<Datagram>&
     ScopedLock lock(m_mutex);
     auto it = m_queues.find(receiverId);
     if (it == m_queues.end())
+    {
         return;
+    }
     auto& inFlight = it->second.inFlight;
     auto end = inFlight.upper_bound(now);
     for (auto arrived = inFlight.begin(); arrived != end; ++arrived)
+    {
         out.push_back(std::move(arrived->second));
+    }
     inFlight.erase(inFlight.begin(), end);
 }
 

@@ -6,14 +6,13 @@
 // to one receiver; more are dropped and counted.
 //
 // Every call takes the transport's lock.
-#include "platform/online/PacketFaults.h"
-#include "platform/online/PeerTransport.h"
-
-#include "core/Thread.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
+
+#include "core/Thread.h"
+#include "platform/online/PacketFaults.h"
+#include "platform/online/PeerTransport.h"
 
 namespace online
 {
@@ -23,7 +22,6 @@ class InProcessTransport : public PeerTransport
 public:
     static constexpr size_t kMaxInFlight = 4096;
     static constexpr uint64_t kMaxJitterMicroseconds = FaultDice::kMaxJitterMicroseconds;
-
 
     void Attach(uint64_t userId) override;
     void Detach(uint64_t userId) override;

@@ -1,11 +1,11 @@
 #include "platform/online/LobbyBook.h"
 
-#include "core/Log.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+
+#include "core/Log.h"
 
 namespace online
 {
@@ -23,16 +23,22 @@ bool ParseWholeNumber(const std::string& text, int64_t& out)
         --digits;
     }
     if (digits == 0 || digits > 19)
+    {
         return false;
+    }
     for (size_t i = start; i < text.size(); ++i)
     {
         if (text[i] < '0' || text[i] > '9')
+        {
             return false;
+        }
     }
     errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (errno == ERANGE)
+    {
         return false;
+    }
     out = value;
     return true;
 }
@@ -81,7 +87,9 @@ bool Passes(const LobbyBook::Lobby& lobby, const LobbyFilter& filter)
         const std::string* value = FindValue(lobby.data, filter.key);
         int64_t number = 0;
         if (!value || !ParseWholeNumber(*value, number))
+        {
             return false;
+        }
         const int order = number < filter.number ? -1 : (number > filter.number ? 1 : 0);
         return Satisfies(filter.comparison, order);
     }
@@ -101,7 +109,9 @@ uint64_t NearDistance(const LobbyBook::Lobby& lobby, const LobbyFilter& filter)
     const std::string* value = FindValue(lobby.data, filter.key);
     int64_t number = 0;
     if (!value || !ParseWholeNumber(*value, number))
+    {
         return std::numeric_limits<uint64_t>::max();
+    }
     const int64_t target = filter.number;
     // The unsigned difference is exact for any two 64-bit values.
     return number >= target ? static_cast<uint64_t>(number) - static_cast<uint64_t>(target)
@@ -163,7 +173,9 @@ std::vector<uint64_t> LobbyBook::Search(const std::vector<LobbyFilter>& given) c
     for (const LobbyFilter& filter : given)
     {
         if (filters.size() < kMaxFilters && IsValidFilter(filter))
+        {
             filters.push_back(&filter);
+        }
     }
     struct Candidate
     {
@@ -177,17 +189,23 @@ std::vector<uint64_t> LobbyBook::Search(const std::vector<LobbyFilter>& given) c
         const Lobby& lobby = entry;
         if (lobby.type != kLobbyPublic || !lobby.joinable || lobby.members.empty() ||
             lobby.members.size() >= static_cast<size_t>(lobby.memberLimit))
+        {
             continue;
+        }
         const bool passes =
             std::all_of(filters.begin(), filters.end(),
                         [&lobby](const LobbyFilter* filter) { return Passes(lobby, *filter); });
         if (!passes)
+        {
             continue;
+        }
         Candidate candidate{id, {}};
         for (const LobbyFilter* filter : filters)
         {
             if (filter->kind == LobbyFilter::Kind::NearValue)
+            {
                 candidate.distances.push_back(NearDistance(lobby, *filter));
+            }
         }
         candidates.push_back(std::move(candidate));
     }
@@ -198,7 +216,9 @@ std::vector<uint64_t> LobbyBook::Search(const std::vector<LobbyFilter>& given) c
     for (const Candidate& candidate : candidates)
     {
         if (ids.size() >= kMaxResults)
+        {
             break;
+        }
         ids.push_back(candidate.id);
     }
     return ids;
@@ -209,13 +229,21 @@ int32_t LobbyBook::Create(uint64_t userId, int32_t type, int32_t memberLimit, ui
 {
     lobbyId = 0;
     if (!m_owner.IsLoggedOn(userId))
+    {
         return kResultNoConnection;
+    }
     if (!IsValidType(type) || memberLimit < 1 || memberLimit > kMaxMembers)
+    {
         return kResultInvalidParam;
+    }
     if (scripted != kResultOk)
+    {
         return scripted;
+    }
     if (m_lobbies.size() >= m_maxLobbies)
+    {
         return kResultLimitExceeded;
+    }
     Lobby lobby;
     lobby.id = kLobbyIdBase | m_nextNumber++;
     lobby.type = type;
@@ -233,15 +261,25 @@ int32_t LobbyBook::Join(uint64_t userId, uint64_t lobbyId)
 {
     Lobby* lobby = FindMutable(lobbyId);
     if (!m_owner.IsLoggedOn(userId))
+    {
         return kEnterError;
+    }
     if (!lobby)
+    {
         return kEnterNoSuchLobby;
+    }
     if (Contains(lobby->members, userId))
+    {
         return kEnterOk;
+    }
     if (!lobby->joinable || (lobby->type == kLobbyPrivate && lobby->invited.count(userId) == 0))
+    {
         return kEnterNotAllowed;
+    }
     if (lobby->members.size() >= static_cast<size_t>(lobby->memberLimit))
+    {
         return kEnterFull;
+    }
     lobby->members.push_back(userId);
     lobby->invited.erase(userId);
     TellMembers(*lobby, LobbyMembersChanged{lobby->id, userId, userId, kMemberEntered}, userId);
@@ -252,10 +290,14 @@ void LobbyBook::Leave(uint64_t lobbyId, uint64_t userId, uint32_t changes)
 {
     Lobby* lobby = FindMutable(lobbyId);
     if (!lobby)
+    {
         return;
+    }
     auto member = std::find(lobby->members.begin(), lobby->members.end(), userId);
     if (member == lobby->members.end())
+    {
         return;
+    }
     lobby->members.erase(member);
     auto data = lobby->memberData.find(userId);
     if (data != lobby->memberData.end())
@@ -267,7 +309,9 @@ void LobbyBook::Leave(uint64_t lobbyId, uint64_t userId, uint32_t changes)
     {
         Forget(lobby->data);
         for (const auto& [member, values] : lobby->memberData)
+        {
             Forget(values);
+        }
         m_lobbies.erase(lobbyId);
         return;
     }
@@ -282,7 +326,9 @@ void LobbyBook::Leave(uint64_t lobbyId, uint64_t userId, uint32_t changes)
 bool LobbyBook::RemoveMember(uint64_t lobbyId, uint64_t memberId)
 {
     if (!IsMember(lobbyId, memberId))
+    {
         return false;
+    }
     m_owner.Tell(memberId, RemovedFromLobby{lobbyId, 0});
     Leave(lobbyId, memberId, kMemberRemoved);
     return true;
@@ -295,10 +341,14 @@ void LobbyBook::ForgetUser(uint64_t userId)
     {
         lobby.invited.erase(userId);
         if (Contains(lobby.members, userId))
+        {
             held.push_back(id);
+        }
     }
     for (uint64_t id : held)
+    {
         Leave(id, userId, kMemberLeft | kMemberDisconnected);
+    }
 }
 
 const LobbyBook::Lobby* LobbyBook::Find(uint64_t lobbyId) const
@@ -323,7 +373,9 @@ bool LobbyBook::GetMembers(uint64_t viewerId, uint64_t lobbyId, LobbyMembers& ou
 {
     out = LobbyMembers();
     if (!IsMember(lobbyId, viewerId))
+    {
         return false;
+    }
     const Lobby& lobby = *Find(lobbyId);
     out.owner = lobby.owner;
     out.memberLimit = lobby.memberLimit;
@@ -335,10 +387,14 @@ bool LobbyBook::GetLobbyData(uint64_t lobbyId, const std::string& key, std::stri
 {
     const Lobby* lobby = Find(lobbyId);
     if (!lobby)
+    {
         return false;
+    }
     const std::string* found = FindValue(lobby->data, key);
     if (!found)
+    {
         return false;
+    }
     value = *found;
     return true;
 }
@@ -348,13 +404,19 @@ bool LobbyBook::GetMemberData(uint64_t lobbyId, uint64_t memberId, const std::st
 {
     const Lobby* lobby = Find(lobbyId);
     if (!lobby)
+    {
         return false;
+    }
     auto member = lobby->memberData.find(memberId);
     if (member == lobby->memberData.end())
+    {
         return false;
+    }
     const std::string* found = FindValue(member->second, key);
     if (!found)
+    {
         return false;
+    }
     value = *found;
     return true;
 }
@@ -364,16 +426,22 @@ bool LobbyBook::WriteValue(std::map<std::string, std::string>& data, const std::
 {
     changed = false;
     if (!IsValidKey(key) || !IsValidValue(value))
+    {
         return false;
+    }
     auto it = data.find(key);
     const size_t before = it == data.end() ? 0 : key.size() + it->second.size();
     const size_t after = key.size() + value.size();
     if (after > before && m_storedBytes + (after - before) > m_maxStoredBytes)
+    {
         return false;
+    }
     if (it == data.end())
     {
         if (data.size() >= kMaxKeys)
+        {
             return false;
+        }
         data.emplace(key, value);
         changed = true;
     }
@@ -389,7 +457,9 @@ bool LobbyBook::WriteValue(std::map<std::string, std::string>& data, const std::
 void LobbyBook::Forget(const std::map<std::string, std::string>& data)
 {
     for (const auto& [key, value] : data)
+    {
         m_storedBytes -= key.size() + value.size();
+    }
 }
 
 bool LobbyBook::SetLobbyData(uint64_t userId, uint64_t lobbyId, const std::string& key,
@@ -397,12 +467,18 @@ bool LobbyBook::SetLobbyData(uint64_t userId, uint64_t lobbyId, const std::strin
 {
     Lobby* lobby = FindMutable(lobbyId);
     if (!lobby || lobby->owner != userId)
+    {
         return false;
+    }
     bool changed = false;
     if (!WriteValue(lobby->data, key, value, changed))
+    {
         return false;
+    }
     if (changed)
+    {
         TellMembers(*lobby, LobbyDataChanged{lobbyId, lobbyId, 1});
+    }
     return true;
 }
 
@@ -410,17 +486,25 @@ bool LobbyBook::SetMemberData(uint64_t userId, uint64_t lobbyId, const std::stri
                               const std::string& value)
 {
     if (!IsMember(lobbyId, userId))
+    {
         return false;
+    }
     Lobby* lobby = FindMutable(lobbyId);
     bool changed = false;
     auto& data = lobby->memberData[userId];
     const bool written = WriteValue(data, key, value, changed);
     if (data.empty())
+    {
         lobby->memberData.erase(userId);
+    }
     if (!written)
+    {
         return false;
+    }
     if (changed)
+    {
         TellMembers(*lobby, LobbyDataChanged{lobbyId, userId, 1});
+    }
     return true;
 }
 
@@ -428,7 +512,9 @@ bool LobbyBook::SetMemberLimit(uint64_t userId, uint64_t lobbyId, int32_t limit)
 {
     Lobby* lobby = FindMutable(lobbyId);
     if (!lobby || lobby->owner != userId || limit < 1 || limit > kMaxMembers)
+    {
         return false;
+    }
     lobby->memberLimit = limit;
     return true;
 }
@@ -437,7 +523,9 @@ bool LobbyBook::SetLobbyType(uint64_t userId, uint64_t lobbyId, int32_t type)
 {
     Lobby* lobby = FindMutable(lobbyId);
     if (!lobby || lobby->owner != userId || !IsValidType(type))
+    {
         return false;
+    }
     lobby->type = type;
     return true;
 }
@@ -446,7 +534,9 @@ bool LobbyBook::SetJoinable(uint64_t userId, uint64_t lobbyId, bool joinable)
 {
     Lobby* lobby = FindMutable(lobbyId);
     if (!lobby || lobby->owner != userId)
+    {
         return false;
+    }
     lobby->joinable = joinable;
     return true;
 }
@@ -454,7 +544,9 @@ bool LobbyBook::SetJoinable(uint64_t userId, uint64_t lobbyId, bool joinable)
 bool LobbyBook::Invite(uint64_t userId, uint64_t lobbyId, uint64_t inviteeId)
 {
     if (!IsMember(lobbyId, userId) || inviteeId == userId || !m_owner.IsKnown(inviteeId))
+    {
         return false;
+    }
     Lobby* lobby = FindMutable(lobbyId);
     // Invites are kept only for users who could still take them up; a flood
     // of them is bounded by the users there are.
@@ -468,14 +560,18 @@ void LobbyBook::TellMembers(const Lobby& lobby, const LobbyMembersChanged& event
     for (uint64_t member : lobby.members)
     {
         if (member != except)
+        {
             m_owner.Tell(member, event);
+        }
     }
 }
 
 void LobbyBook::TellMembers(const Lobby& lobby, const LobbyDataChanged& event)
 {
     for (uint64_t member : lobby.members)
+    {
         m_owner.Tell(member, event);
+    }
 }
 
 } // namespace online

@@ -12,14 +12,14 @@
 // bytes of all lobby and member data together under a budget.
 //
 // One thread at a time.
-#include "platform/online/Callbacks.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/online/Callbacks.h"
 
 namespace online
 {

@@ -32,13 +32,16 @@ void LobbyDirectory::Serve()
     {
         User* user = m_hub.GetUser(request.userId);
         if (!user)
+        {
             continue;
+        }
         switch (request.kind)
         {
         case LobbyRequest::Kind::Search:
         {
             const bool fails = m_hub.GetScript().lobbySearchFails;
-            std::vector<uint64_t> ids = fails ? std::vector<uint64_t>() : m_book.Search(request.filters);
+            std::vector<uint64_t> ids =
+                fails ? std::vector<uint64_t>() : m_book.Search(request.filters);
             const uint32_t count = static_cast<uint32_t>(ids.size());
             user->GetLobbies().SetSearchResults(std::move(ids));
             pump.CompleteCall(request.call, LobbyListResult{count}, fails);

@@ -6,13 +6,13 @@
 // before its request was served is simply skipped.
 //
 // Main thread only.
-#include "platform/online/CallbackPump.h"
-#include "platform/online/LobbyBook.h"
-#include "platform/online/LobbyRequests.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/online/CallbackPump.h"
+#include "platform/online/LobbyBook.h"
+#include "platform/online/LobbyRequests.h"
 
 namespace online
 {

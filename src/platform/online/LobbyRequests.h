@@ -4,12 +4,12 @@
 // take them from here in Serve and answer them in that order.
 //
 // Main thread only.
-#include "platform/online/CallbackPump.h"
-#include "platform/online/LobbyBook.h"
-
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "platform/online/CallbackPump.h"
+#include "platform/online/LobbyBook.h"
 
 namespace online
 {

@@ -1,18 +1,18 @@
 #include "platform/online/LobbyServer.h"
 
-#include "platform/online/Settings.h"
-
-#include "core/Log.h"
-
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "core/Log.h"
+#include "platform/online/Settings.h"
 
 namespace online
 {
@@ -47,11 +47,17 @@ LobbyServer::~LobbyServer()
 {
     StopThread();
     for (auto& [id, peer] : m_peers)
+    {
         close(peer.socket);
+    }
     if (m_listener >= 0)
+    {
         close(m_listener);
+    }
     if (m_datagrams >= 0)
+    {
         close(m_datagrams);
+    }
 }
 
 bool LobbyServer::Listen(const std::string& address, uint16_t port)
@@ -75,7 +81,9 @@ bool LobbyServer::Listen(const std::string& address, uint16_t port)
                      listen(listener, 64) == 0;
         socklen_t length = sizeof(where);
         if (bound)
+        {
             getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
+        }
         bound = bound && bind(datagrams, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0;
         if (bound)
         {
@@ -91,9 +99,13 @@ bool LobbyServer::Listen(const std::string& address, uint16_t port)
         }
         const int error = errno;
         if (listener >= 0)
+        {
             close(listener);
+        }
         if (datagrams >= 0)
+        {
             close(datagrams);
+        }
         if (port != 0 || attempt + 1 == kPortTries)
         {
             Log(kLogAlways, kLogSteam, "Lobby service: cannot listen on %s:%u: %s", address.c_str(),
@@ -120,9 +132,13 @@ void LobbyServer::Poll(int timeoutMilliseconds)
         {
             short events = 0;
             if (m_core.WantsInput(id))
+            {
                 events |= POLLIN;
+            }
             if (!peer.unsent.empty() || m_core.HasOutput(id))
+            {
                 events |= POLLOUT;
+            }
             watched.push_back({peer.socket, events, 0});
             ids.push_back(id);
         }
@@ -132,17 +148,25 @@ void LobbyServer::Poll(int timeoutMilliseconds)
     if (ready > 0)
     {
         if (watched[0].revents & POLLIN)
+        {
             AcceptConnections();
+        }
         if (watched[1].revents & POLLIN)
+        {
             ReadDatagrams();
+        }
         for (size_t i = 0; i < ids.size(); ++i)
         {
             auto it = m_peers.find(ids[i]);
             if (it == m_peers.end())
+            {
                 continue;
+            }
             const short revents = watched[i + 2].revents;
             if (revents & (POLLIN | POLLHUP | POLLERR))
+            {
                 ReadConnection(ids[i], it->second);
+            }
         }
     }
     m_core.Tick();
@@ -152,10 +176,14 @@ void LobbyServer::Poll(int timeoutMilliseconds)
     {
         WriteConnection(id, peer);
         if (peer.socket < 0 || (m_core.ShouldClose(id) && peer.unsent.empty()))
+        {
             closing.push_back(id);
+        }
     }
     for (ServiceCore::ConnectionId id : closing)
+    {
         CloseConnection(id);
+    }
 }
 
 void LobbyServer::AcceptConnections()
@@ -164,7 +192,9 @@ void LobbyServer::AcceptConnections()
     {
         const int socket = accept(m_listener, nullptr, nullptr);
         if (socket < 0)
+        {
             return;
+        }
         MakeNonBlocking(socket);
         const int yes = 1;
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
@@ -190,7 +220,9 @@ void LobbyServer::ReadConnection(ServiceCore::ConnectionId id, Peer& peer)
             continue;
         }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        {
             return;
+        }
         // The other side closed, or the connection broke.
         close(peer.socket);
         peer.socket = -1;
@@ -201,21 +233,30 @@ void LobbyServer::ReadConnection(ServiceCore::ConnectionId id, Peer& peer)
 void LobbyServer::WriteConnection(ServiceCore::ConnectionId id, Peer& peer)
 {
     if (peer.socket < 0)
+    {
         return;
+    }
     if (peer.unsent.empty())
+    {
         m_core.TakeOutput(id, peer.unsent);
+    }
     while (!peer.unsent.empty())
     {
-        const ssize_t sent = send(peer.socket, peer.unsent.data(), peer.unsent.size(), MSG_NOSIGNAL);
+        const ssize_t sent =
+            send(peer.socket, peer.unsent.data(), peer.unsent.size(), MSG_NOSIGNAL);
         if (sent > 0)
         {
             peer.unsent.erase(peer.unsent.begin(), peer.unsent.begin() + sent);
             if (peer.unsent.empty())
+            {
                 m_core.TakeOutput(id, peer.unsent);
+            }
             continue;
         }
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        {
             return;
+        }
         close(peer.socket);
         peer.socket = -1;
         m_core.Closed(id);
@@ -233,7 +274,9 @@ void LobbyServer::ReadDatagrams()
         const ssize_t got = recvfrom(m_datagrams, buffer, sizeof(buffer), 0,
                                      reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0)
+        {
             return;
+        }
         m_core.ReceiveDatagram(from.sin_addr.s_addr, ntohs(from.sin_port), buffer,
                                static_cast<size_t>(got));
     }
@@ -243,9 +286,13 @@ void LobbyServer::CloseConnection(ServiceCore::ConnectionId id)
 {
     auto it = m_peers.find(id);
     if (it == m_peers.end())
+    {
         return;
+    }
     if (it->second.socket >= 0)
+    {
         close(it->second.socket);
+    }
     m_peers.erase(it);
     m_core.Closed(id);
 }
@@ -253,21 +300,27 @@ void LobbyServer::CloseConnection(ServiceCore::ConnectionId id)
 void LobbyServer::Run(const std::atomic<bool>& stop)
 {
     while (!stop.load())
+    {
         Poll(50);
+    }
 }
 
 int LobbyServer::ThreadMain(void* data)
 {
     auto* server = static_cast<LobbyServer*>(data);
     while (!server->m_stop.load())
+    {
         server->Poll(5);
+    }
     return 0;
 }
 
 void LobbyServer::StartThread()
 {
     if (m_thread)
+    {
         return;
+    }
     m_stop = false;
     m_thread = std::make_unique<Thread>(&LobbyServer::ThreadMain, this, 0, 2);
 }
@@ -275,7 +328,9 @@ void LobbyServer::StartThread()
 void LobbyServer::StopThread()
 {
     if (!m_thread)
+    {
         return;
+    }
     m_stop = true;
     m_thread->Join();
     m_thread.reset();

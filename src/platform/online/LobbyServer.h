@@ -9,16 +9,15 @@
 //
 // Poll and Run belong to one thread; Inspect may be called from any other
 // while the loop runs (it takes the lock the loop holds while serving).
-#include "platform/online/ServiceCore.h"
-
-#include "core/Thread.h"
-
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/Thread.h"
+#include "platform/online/ServiceCore.h"
 
 namespace online
 {

@@ -13,13 +13,17 @@ LobbyService::LobbyService(Hub& hub, User& user) : m_hub(hub), m_user(user) {}
 void LobbyService::AddFilter(LobbyFilter filter)
 {
     if (m_filters.size() < kMaxFilters && LobbyBook::IsValidFilter(filter))
+    {
         m_filters.push_back(std::move(filter));
+    }
 }
 
 void LobbyService::AddStringFilter(const char* key, const char* value, int32_t comparison)
 {
     if (!key || !value)
+    {
         return;
+    }
     LobbyFilter filter;
     filter.kind = LobbyFilter::Kind::String;
     filter.key = key;
@@ -31,7 +35,9 @@ void LobbyService::AddStringFilter(const char* key, const char* value, int32_t c
 void LobbyService::AddNumberFilter(const char* key, int32_t value, int32_t comparison)
 {
     if (!key)
+    {
         return;
+    }
     LobbyFilter filter;
     filter.kind = LobbyFilter::Kind::Number;
     filter.key = key;
@@ -43,7 +49,9 @@ void LobbyService::AddNumberFilter(const char* key, int32_t value, int32_t compa
 void LobbyService::AddNearValueFilter(const char* key, int32_t value)
 {
     if (!key)
+    {
         return;
+    }
     LobbyFilter filter;
     filter.kind = LobbyFilter::Kind::NearValue;
     filter.key = key;
@@ -64,14 +72,18 @@ CallHandle LobbyService::RequestLobbyList()
     std::vector<LobbyFilter> filters;
     filters.swap(m_filters);
     if (!m_user.IsLoggedOn())
+    {
         return kNoCall;
+    }
     return m_hub.GetBackend().QueueSearch(m_user.GetId(), std::move(filters));
 }
 
 uint64_t LobbyService::GetLobbyByIndex(int32_t index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_results.size())
+    {
         return 0;
+    }
     return m_results[static_cast<size_t>(index)];
 }
 
@@ -106,7 +118,9 @@ uint64_t LobbyService::GetMemberByIndex(uint64_t lobbyId, int32_t index) const
 {
     const LobbyMembers members = Members(lobbyId);
     if (index < 0 || static_cast<size_t>(index) >= members.members.size())
+    {
         return 0;
+    }
     return members.members[static_cast<size_t>(index)];
 }
 
@@ -133,7 +147,9 @@ bool LobbyService::SetLobbyData(uint64_t lobbyId, const char* key, const char* v
 bool LobbyService::RequestLobbyData(uint64_t lobbyId)
 {
     if (lobbyId == 0 || !m_user.IsLoggedOn())
+    {
         return false;
+    }
     const bool exists = m_hub.GetBackend().LobbyExists(m_user.GetId(), lobbyId);
     CallbackPump::Instance().PostTo(
         m_user.GetId(), LobbyDataChanged{lobbyId, lobbyId, exists ? uint8_t{1} : uint8_t{0}});

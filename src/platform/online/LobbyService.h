@@ -44,13 +44,13 @@
 // member out closes the lobby.
 //
 // Main thread only.
-#include "platform/online/CallbackPump.h"
-#include "platform/online/LobbyBook.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/online/CallbackPump.h"
+#include "platform/online/LobbyBook.h"
 
 namespace online
 {

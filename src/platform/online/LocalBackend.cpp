@@ -14,7 +14,9 @@ LocalBackend::LocalBackend(Hub& hub) : m_hub(hub), m_lobbies(hub), m_tickets(hub
 bool LocalBackend::Admit(User& user)
 {
     if (user.IsLoggedOn())
+    {
         m_transport.Attach(user.GetId());
+    }
     return true;
 }
 

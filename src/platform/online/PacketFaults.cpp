@@ -10,7 +10,9 @@ namespace
 float ClampRate(float rate)
 {
     if (!(rate > 0.0f))
+    {
         return 0.0f;
+    }
     return std::min(rate, 1.0f);
 }
 } // namespace

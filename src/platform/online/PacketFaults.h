@@ -10,9 +10,9 @@
 // time with the duplication probability, the copy drawing its own jitter.
 // Without jitter, datagrams on one path arrive in the order sent; with it,
 // datagrams sent within the jitter of each other may arrive in either order.
-#include "core/Rng.h"
-
 #include <cstdint>
+
+#include "core/Rng.h"
 
 namespace online
 {

@@ -1,12 +1,12 @@
 #include "platform/online/PeerService.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace online
 {
@@ -16,16 +16,24 @@ PeerService::PeerService(Hub& hub, User& user) : m_hub(hub), m_user(user) {}
 bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size, int32_t sendType)
 {
     if (!bytes || size == 0 || size > kMaxPacketSize)
+    {
         return false;
+    }
     if (sendType != kSendUnreliable && sendType != kSendUnreliableNoDelay)
+    {
         return false;
+    }
     if (remoteId == 0 || remoteId == m_user.GetId() || !m_user.IsLoggedOn())
+    {
         return false;
+    }
 
     ScopedLock lock(m_mutex);
     Session* found = FindOrAddSession(remoteId);
     if (!found)
+    {
         return false;
+    }
     Session& session = *found;
     // Talking to someone is consent to hear from them.
     OpenSession(remoteId, session);
@@ -33,7 +41,9 @@ bool PeerService::SendPacket(uint64_t remoteId, const void* bytes, uint32_t size
     const bool reached = m_hub.GetPeerTransport().Send(m_user.GetId(), remoteId,
                                                        static_cast<const uint8_t*>(bytes), size);
     if (reached)
+    {
         session.failureReported = false;
+    }
     else if (!session.failureReported)
     {
         session.failureReported = true;
@@ -48,7 +58,9 @@ void PeerService::OpenSession(uint64_t remoteId, Session& session)
     session.open = true;
     session.requested = false;
     for (std::vector<uint8_t>& held : session.held)
+    {
         m_readable.push_back(Packet{remoteId, std::move(held)});
+    }
     m_heldCount -= session.held.size();
     session.held.clear();
 }
@@ -57,9 +69,13 @@ PeerService::Session* PeerService::FindOrAddSession(uint64_t remoteId)
 {
     auto it = m_sessions.find(remoteId);
     if (it != m_sessions.end())
+    {
         return &it->second;
+    }
     if (m_sessions.size() >= kMaxSessions)
+    {
         return nullptr;
+    }
     return &m_sessions.emplace(remoteId, Session()).first->second;
 }
 
@@ -103,7 +119,9 @@ bool PeerService::IsPacketAvailable(uint32_t& size)
     ScopedLock lock(m_mutex);
     PollLocked();
     if (m_readable.empty())
+    {
         return false;
+    }
     size = static_cast<uint32_t>(m_readable.front().bytes.size());
     return true;
 }
@@ -113,11 +131,15 @@ bool PeerService::ReadPacket(void* buffer, uint32_t capacity, uint32_t& size, ui
     ScopedLock lock(m_mutex);
     PollLocked();
     if (m_readable.empty())
+    {
         return false;
+    }
     Packet& packet = m_readable.front();
     const uint32_t fullSize = static_cast<uint32_t>(packet.bytes.size());
     if (buffer)
+    {
         std::memcpy(buffer, packet.bytes.data(), std::min(capacity, fullSize));
+    }
     size = fullSize;
     senderId = packet.senderId;
     m_readable.pop_front();
@@ -127,11 +149,15 @@ bool PeerService::ReadPacket(void* buffer, uint32_t capacity, uint32_t& size, ui
 bool PeerService::AcceptSession(uint64_t remoteId)
 {
     if (remoteId == 0 || remoteId == m_user.GetId())
+    {
         return false;
+    }
     ScopedLock lock(m_mutex);
     Session* found = FindOrAddSession(remoteId);
     if (!found)
+    {
         return false;
+    }
     OpenSession(remoteId, *found);
     return true;
 }

@@ -27,15 +27,14 @@
 // Threads: SendPacket, IsPacketAvailable and ReadPacket may be called from a
 // worker thread (the networking code's socket thread) while the main thread
 // accepts and closes sessions; every call takes the service's lock.
-#include "platform/online/PeerTransport.h"
-
-#include "core/Thread.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <vector>
+
+#include "core/Thread.h"
+#include "platform/online/PeerTransport.h"
 
 namespace online
 {

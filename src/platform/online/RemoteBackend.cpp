@@ -1,5 +1,11 @@
 #include "platform/online/RemoteBackend.h"
 
+#include <cstring>
+
+#include <arpa/inet.h>
+
+#include "core/Log.h"
+#include "core/Thread.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
@@ -7,12 +13,6 @@
 #include "platform/online/Settings.h"
 #include "platform/online/TicketBook.h"
 #include "platform/online/User.h"
-
-#include "core/Log.h"
-#include "core/Thread.h"
-
-#include <arpa/inet.h>
-#include <cstring>
 
 namespace online
 {
@@ -38,7 +38,9 @@ bool IsLoopback(uint32_t networkOrder)
 RemoteBackend::RemoteBackend(Hub& hub, const std::string& service) : m_hub(hub), m_service(service)
 {
     if (!ParseServiceAddress(service, m_address, m_port))
+    {
         Log(kLogAlways, kLogSteam, "The online service \"%s\" is no address:port", service.c_str());
+    }
 }
 
 RemoteBackend::~RemoteBackend()
@@ -54,12 +56,15 @@ bool RemoteBackend::Admit(User& user)
 {
     const uint64_t userId = user.GetId();
     if (m_port == 0 || !InitCrypto() || m_links.count(userId) != 0)
+    {
         return false;
+    }
     KeyPair keys;
     NewKeyPair(keys);
     // Peer packets leave from the interface the service is reached on, so
     // the address the service sees is one its other users can reach.
-    const bool opened = m_transport.Open(userId, IsLoopback(m_address) ? m_address : INADDR_ANY, keys);
+    const bool opened =
+        m_transport.Open(userId, IsLoopback(m_address) ? m_address : INADDR_ANY, keys);
     auto link = std::make_unique<ServiceLink>();
     uint8_t refusal = 0;
     uint16_t datagramPort = 0;
@@ -98,9 +103,13 @@ bool RemoteBackend::Register(uint64_t userId, ServiceLink& link, uint16_t datagr
             datagram + kRegisterSize - kMacSize);
         m_transport.SendRaw(userId, m_address, datagramPort, datagram, sizeof(datagram));
         if (!link.Call(kAddressCheck, {}, kAddressState, answer) || answer.size() != 1)
+        {
             return false;
+        }
         if (answer[0] == 1)
+        {
             return true;
+        }
         // Datagrams may be lost; the next one follows shortly.
         Thread::Sleep(10);
     }
@@ -139,7 +148,9 @@ bool RemoteBackend::Ask(uint64_t userId, uint8_t kind, const std::vector<uint8_t
 {
     std::vector<uint8_t> answer;
     if (!Call(userId, kind, body, kAnswer, answer))
+    {
         return false;
+    }
     Reader reader(answer.data(), answer.size());
     const bool yes = reader.U8() == 1;
     return reader.Done() && yes;
@@ -150,12 +161,16 @@ bool RemoteBackend::AskValue(uint64_t userId, uint8_t kind, const std::vector<ui
 {
     std::vector<uint8_t> answer;
     if (!Call(userId, kind, body, kValue, answer))
+    {
         return false;
+    }
     Reader reader(answer.data(), answer.size());
     const bool found = reader.U8() == 1;
     std::string read = reader.Str16(LobbyBook::kMaxValueLength);
     if (!reader.Done() || !found)
+    {
         return false;
+    }
     value = std::move(read);
     return true;
 }
@@ -169,42 +184,54 @@ bool RemoteBackend::OnNotice(uint64_t userId, uint8_t kind, Reader& body)
     {
         LobbyMembersChanged event{body.U64(), body.U64(), body.U64(), body.U32()};
         if (body.Done())
+        {
             pump.PostTo(userId, event);
+        }
         break;
     }
     case kNoteData:
     {
         LobbyDataChanged event{body.U64(), body.U64(), body.U8()};
         if (body.Done())
+        {
             pump.PostTo(userId, event);
+        }
         break;
     }
     case kNoteRemoved:
     {
         RemovedFromLobby event{body.U64(), body.U64()};
         if (body.Done())
+        {
             pump.PostTo(userId, event);
+        }
         break;
     }
     case kNoteInvite:
     {
         LobbyInviteReceived event{body.U64(), body.U64()};
         if (body.Done())
+        {
             pump.PostTo(userId, event);
+        }
         break;
     }
     case kNotePersona:
     {
         PersonaChanged event{body.U64(), body.I32()};
         if (body.Done())
+        {
             pump.PostTo(userId, event);
+        }
         break;
     }
     case kNoteUserGone:
     {
         const uint64_t gone = body.U64();
         if (body.Done())
+        {
             m_transport.Forget(userId, gone);
+        }
         break;
     }
     default:
@@ -231,11 +258,15 @@ CallHandle RemoteBackend::QueueJoin(uint64_t userId, uint64_t lobbyId)
 void RemoteBackend::Serve()
 {
     for (const LobbyRequest& request : m_requests.Take())
+    {
         ServeRequest(request);
+    }
     std::vector<Check> checks;
     checks.swap(m_checks);
     for (const Check& check : checks)
+    {
         ServeCheck(check);
+    }
 
     // Peers asked for since the last Serve.
     std::vector<std::pair<uint64_t, uint64_t>> lookups;
@@ -246,7 +277,9 @@ void RemoteBackend::Serve()
         const uint64_t wanted = lookup.second;
         std::vector<uint8_t> answer;
         if (!Call(owner, kLookUp, Body([&](Writer& w) { w.U64(wanted); }), kPeerEntry, answer))
+        {
             continue;
+        }
         Reader reader(answer.data(), answer.size());
         const uint64_t user = reader.U64();
         const bool found = reader.U8() == 1;
@@ -256,11 +289,17 @@ void RemoteBackend::Serve()
         uint8_t key[kKeySize];
         reader.Bytes(key, kKeySize);
         if (!reader.Done() || user != wanted)
+        {
             continue;
+        }
         if (found)
+        {
             m_transport.SetPeer(owner, wanted, address, port, key);
+        }
         else
+        {
             m_transport.SetMissing(owner, wanted);
+        }
     }
 
     // What the service has for each user. After a call by any user of
@@ -270,30 +309,44 @@ void RemoteBackend::Serve()
     // its user is still there.
     bool busy = false;
     for (const auto& [id, link] : m_links)
+    {
         busy = link->TakeBusy() || busy;
+    }
     std::vector<uint64_t> users;
     for (const auto& [id, link] : m_links)
+    {
         users.push_back(id);
+    }
     for (uint64_t id : users)
     {
         ServiceLink* link = LinkOf(id);
         if (!link)
+        {
             continue;
+        }
         std::vector<uint8_t> answer;
         if (busy || link->IsIdle())
+        {
             link->Call(kSync, {}, kSyncDone, answer);
+        }
         else
+        {
             link->Drain();
+        }
     }
     for (const auto& [id, link] : m_links)
+    {
         link->TakeBusy();
+    }
 }
 
 void RemoteBackend::ServeRequest(const LobbyRequest& request)
 {
     User* user = m_hub.GetUser(request.userId);
     if (!user)
+    {
         return;
+    }
     CallbackPump& pump = CallbackPump::Instance();
     std::vector<uint8_t> answer;
     switch (request.kind)
@@ -325,7 +378,9 @@ void RemoteBackend::ServeRequest(const LobbyRequest& request)
             Reader reader(answer.data(), answer.size());
             const size_t count = reader.U8();
             for (size_t i = 0; i < count && i < LobbyBook::kMaxResults; ++i)
+            {
                 ids.push_back(reader.U64());
+            }
             if (!failed && (!reader.Done() || count > LobbyBook::kMaxResults))
             {
                 failed = true;
@@ -342,12 +397,18 @@ void RemoteBackend::ServeRequest(const LobbyRequest& request)
         int32_t result = kResultOk;
         uint64_t lobbyId = 0;
         if (!user->IsLoggedOn())
+        {
             result = kResultNoConnection;
+        }
         else if (!LobbyBook::IsValidType(request.type) || request.memberLimit < 1 ||
                  request.memberLimit > LobbyBook::kMaxMembers)
+        {
             result = kResultInvalidParam;
+        }
         else if (m_hub.GetScript().createLobbyResult != kResultOk)
+        {
             result = m_hub.GetScript().createLobbyResult;
+        }
         else if (!Call(request.userId, kCreate,
                        Body(
                            [&](Writer& w)
@@ -356,7 +417,9 @@ void RemoteBackend::ServeRequest(const LobbyRequest& request)
                                w.I32(request.memberLimit);
                            }),
                        kCreateResult, answer))
+        {
             result = kResultNoConnection;
+        }
         else
         {
             Reader reader(answer.data(), answer.size());
@@ -380,7 +443,9 @@ void RemoteBackend::ServeRequest(const LobbyRequest& request)
             Reader reader(answer.data(), answer.size());
             response = reader.I32();
             if (!reader.Done())
+            {
                 response = kEnterError;
+            }
         }
         pump.CompleteCall(request.call, LobbyEnterResult{request.lobbyId, response});
         break;
@@ -392,7 +457,9 @@ void RemoteBackend::ServeCheck(const Check& check)
 {
     User* checker = m_hub.GetUser(check.checkerId);
     if (!checker || !checker->GetTickets().IsCheckOpen(check.presentedFor, check.checkId))
+    {
         return;
+    }
     int32_t response = kTicketIssuerOffline;
     uint64_t ownerId = 0;
     std::vector<uint8_t> answer;
@@ -428,19 +495,24 @@ bool RemoteBackend::GetMembers(uint64_t viewerId, uint64_t lobbyId, LobbyMembers
     out = LobbyMembers();
     std::vector<uint8_t> answer;
     if (!Call(viewerId, kGetMembers, Body([&](Writer& w) { w.U64(lobbyId); }), kMembers, answer))
+    {
         return false;
+    }
     Reader reader(answer.data(), answer.size());
     const bool member = reader.U8() == 1;
     LobbyMembers read;
     read.owner = reader.U64();
     read.memberLimit = reader.I32();
     const size_t count = reader.U16();
-    for (size_t i = 0; i < count && i <= static_cast<size_t>(LobbyBook::kMaxMembers) &&
-                       !reader.Failed();
-         ++i)
+    for (size_t i = 0;
+         i < count && i <= static_cast<size_t>(LobbyBook::kMaxMembers) && !reader.Failed(); ++i)
+    {
         read.members.push_back(reader.U64());
+    }
     if (!reader.Done() || !member)
+    {
         return false;
+    }
     out = std::move(read);
     return true;
 }
@@ -477,7 +549,9 @@ bool RemoteBackend::SetLobbyData(uint64_t userId, uint64_t lobbyId, const std::s
 {
     // What the service would refuse is not sent (nor cut to fit the wire).
     if (!LobbyBook::IsValidKey(key) || !LobbyBook::IsValidValue(value))
+    {
         return false;
+    }
     return Ask(userId, kSetLobbyData,
                Body(
                    [&](Writer& w)
@@ -492,7 +566,9 @@ bool RemoteBackend::SetMemberData(uint64_t userId, uint64_t lobbyId, const std::
                                   const std::string& value)
 {
     if (!LobbyBook::IsValidKey(key) || !LobbyBook::IsValidValue(value))
+    {
         return false;
+    }
     return Ask(userId, kSetMemberData,
                Body(
                    [&](Writer& w)
@@ -590,7 +666,9 @@ std::string RemoteBackend::GetPresence(uint64_t viewerId, uint64_t userId, const
 {
     std::string value;
     if (key.empty() || key.size() > 255)
+    {
         return value;
+    }
     AskValue(viewerId, kGetPresence,
              Body(
                  [&](Writer& w)
@@ -606,13 +684,18 @@ TicketHandle RemoteBackend::IssueTicket(uint64_t userId, uint8_t* out)
 {
     std::vector<uint8_t> answer;
     if (!Call(userId, kIssueTicket, {}, kTicket, answer))
+    {
         return kNoTicket;
+    }
     Reader reader(answer.data(), answer.size());
     const TicketHandle handle = reader.U32();
     uint8_t ticket[TicketBook::kTicketSize];
     reader.Bytes(ticket, sizeof(ticket));
-    if (!reader.Done() || handle == kNoTicket || !TicketBook::HasTicketShape(ticket, sizeof(ticket)))
+    if (!reader.Done() || handle == kNoTicket ||
+        !TicketBook::HasTicketShape(ticket, sizeof(ticket)))
+    {
         return kNoTicket;
+    }
     std::memcpy(out, ticket, sizeof(ticket));
     return handle;
 }

@@ -25,16 +25,16 @@
 // kEnterError, checks with kTicketIssuerOffline) and its reads find nothing.
 //
 // Main thread only, apart from the transport.
-#include "platform/online/Backend.h"
-#include "platform/online/LobbyRequests.h"
-#include "platform/online/ServiceLink.h"
-#include "platform/online/UdpTransport.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/online/Backend.h"
+#include "platform/online/LobbyRequests.h"
+#include "platform/online/ServiceLink.h"
+#include "platform/online/UdpTransport.h"
 
 namespace online
 {

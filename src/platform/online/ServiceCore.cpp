@@ -1,12 +1,11 @@
 #include "platform/online/ServiceCore.h"
 
-#include "platform/online/Settings.h"
+#include <algorithm>
+#include <cstring>
 
 #include "core/Log.h"
 #include "core/Timer.h"
-
-#include <algorithm>
-#include <cstring>
+#include "platform/online/Settings.h"
 
 namespace online
 {
@@ -132,7 +131,9 @@ void ServiceCore::Receive(ConnectionId id, const uint8_t* bytes, size_t size)
 {
     Connection* connection = FindConnection(id);
     if (!connection || connection->closing)
+    {
         return;
+    }
     connection->input.Append(bytes, size);
     connection->lastHeard = m_clock();
     ServeFrames(*connection);
@@ -142,7 +143,9 @@ bool ServiceCore::WantsInput(ConnectionId id) const
 {
     const Connection* connection = FindConnection(id);
     if (!connection || connection->closing)
+    {
         return false;
+    }
     // Reading stops while whole requests wait, so one user's backlog stays
     // in its own socket buffer.
     return connection->input.GetBufferedSize() < 2 * (kMaxFrame + 4) &&
@@ -174,13 +177,15 @@ void ServiceCore::ServeFrames(Connection& connection)
             // Over the rate: the requests wait for Tick. A user that sends
             // more before its answers come does not wait for them.
             if (connection.input.CountWholeFrames() > m_limits.maxPendingRequests)
+            {
                 Drop(connection, "too many requests at once");
+            }
             break;
         }
         Opened frame;
-        const OpenResult result = OpenFrame(connection.userId != 0 ? &connection.receive : nullptr,
-                                            connection.input.Frame(),
-                                            connection.input.FrameSize(), frame);
+        const OpenResult result =
+            OpenFrame(connection.userId != 0 ? &connection.receive : nullptr,
+                      connection.input.Frame(), connection.input.FrameSize(), frame);
         if (result != OpenResult::Ok)
         {
             std::string why = std::string("a frame ") + Describe(result);
@@ -199,11 +204,15 @@ void ServiceCore::ServeFrames(Connection& connection)
             keep = member && HandleRequest(connection, *member, frame);
         }
         if (!keep)
+        {
             return;
+        }
         connection.input.Consume();
     }
     if (!connection.closing && connection.output.size() > m_limits.maxOutputBytes)
+    {
         Drop(connection, "answers not taken");
+    }
 }
 
 bool ServiceCore::HandleHello(Connection& connection, const Opened& frame)
@@ -277,10 +286,14 @@ void ServiceCore::Notify(uint64_t userId, uint8_t kind, const std::vector<uint8_
     Member* member = FindMember(userId);
     Connection* connection = member ? FindConnection(member->connection) : nullptr;
     if (!connection || connection->closing)
+    {
         return;
+    }
     Send(*connection, kind, body);
     if (connection->output.size() > m_limits.maxOutputBytes)
+    {
         Drop(*connection, "notices not taken");
+    }
 }
 
 void ServiceCore::Refuse(Connection& connection, uint8_t reason, const char* why)
@@ -301,31 +314,42 @@ void ServiceCore::Drop(Connection& connection, const char* why)
     const uint64_t userId = connection.userId;
     connection.userId = 0;
     if (userId != 0)
+    {
         Dismiss(userId);
+    }
 }
 
 void ServiceCore::Dismiss(uint64_t userId)
 {
     auto it = m_users.find(userId);
     if (it == m_users.end())
+    {
         return;
+    }
     const std::set<uint64_t> watchers = it->second->watchers;
     m_users.erase(it);
     for (auto& [id, member] : m_users)
+    {
         member->watchers.erase(userId);
+    }
     m_lobbies.ForgetUser(userId);
     m_tickets.Retire(userId);
     std::vector<uint8_t> gone = Body([&](Writer& w) { w.U64(userId); });
     for (uint64_t watcher : watchers)
+    {
         Notify(watcher, kNoteUserGone, gone);
-    Log(kLogInfo, kLogSteam, "Lobby service: user %llu left", static_cast<unsigned long long>(userId));
+    }
+    Log(kLogInfo, kLogSteam, "Lobby service: user %llu left",
+        static_cast<unsigned long long>(userId));
 }
 
 void ServiceCore::TakeOutput(ConnectionId id, std::vector<uint8_t>& out)
 {
     Connection* connection = FindConnection(id);
     if (!connection)
+    {
         return;
+    }
     out.insert(out.end(), connection->output.begin(), connection->output.end());
     connection->output.clear();
     // Room again: serve what waited for it.
@@ -348,18 +372,24 @@ void ServiceCore::Closed(ConnectionId id)
 {
     auto it = m_connections.find(id);
     if (it == m_connections.end())
+    {
         return;
+    }
     const uint64_t userId = it->second->userId;
     m_connections.erase(it);
     if (userId != 0)
+    {
         Dismiss(userId);
+    }
 }
 
 std::vector<ServiceCore::ConnectionId> ServiceCore::GetConnections() const
 {
     std::vector<ConnectionId> ids;
     for (const auto& [id, connection] : m_connections)
+    {
         ids.push_back(id);
+    }
     return ids;
 }
 
@@ -367,7 +397,9 @@ void ServiceCore::ReceiveDatagram(uint32_t address, uint16_t port, const uint8_t
                                   size_t size)
 {
     if (size != kRegisterSize || bytes[0] != kDatagramRegister || bytes[1] != kVersion)
+    {
         return;
+    }
     Reader reader(bytes + 2, size - 2);
     const uint64_t userId = reader.U64();
     const uint64_t counter = reader.U64();
@@ -375,7 +407,9 @@ void ServiceCore::ReceiveDatagram(uint32_t address, uint16_t port, const uint8_t
     if (!member || counter <= member->registerCounter ||
         !CheckMac(member->registerKey, bytes, kRegisterSize - kMacSize,
                   bytes + kRegisterSize - kMacSize))
+    {
         return;
+    }
     member->registerCounter = counter;
     member->addressKnown = true;
     member->address = address;
@@ -389,11 +423,15 @@ void ServiceCore::Tick()
     for (auto& [id, connection] : m_connections)
     {
         if (connection->closing)
+        {
             continue;
+        }
         if (connection->userId == 0)
         {
             if (now - connection->openedAt > m_limits.handshakeTimeoutMicroseconds)
+            {
                 due.push_back(connection.get());
+            }
             continue;
         }
         if (now - connection->lastHeard > m_limits.userTimeoutMicroseconds)
@@ -403,13 +441,17 @@ void ServiceCore::Tick()
         }
         const double elapsed = static_cast<double>(now - connection->lastRefill) / 1e6;
         connection->lastRefill = now;
-        connection->tokens = std::min<double>(m_limits.requestBurst,
-                                              connection->tokens + elapsed * m_limits.requestsPerSecond);
+        connection->tokens = std::min<double>(
+            m_limits.requestBurst, connection->tokens + elapsed * m_limits.requestsPerSecond);
         if (connection->tokens >= 1.0)
+        {
             ServeFrames(*connection);
+        }
     }
     for (Connection* connection : due)
+    {
         Drop(*connection, connection->userId == 0 ? "no Hello in time" : "silent for too long");
+    }
 }
 
 bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Opened& frame)
@@ -456,7 +498,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
             filters.push_back(std::move(filter));
         }
         if (!in.Done())
+        {
             break;
+        }
         const std::vector<uint64_t> ids =
             member.loggedOn ? m_lobbies.Search(filters) : std::vector<uint64_t>();
         replyKind = kSearchResult;
@@ -465,7 +509,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
             {
                 w.U8(static_cast<uint8_t>(ids.size()));
                 for (uint64_t id : ids)
+                {
                     w.U64(id);
+                }
             });
         break;
     }
@@ -474,7 +520,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const int32_t type = in.I32();
         const int32_t limit = in.I32();
         if (!in.Done())
+        {
             break;
+        }
         uint64_t lobbyId = 0;
         const int32_t result = m_lobbies.Create(me, type, limit, lobbyId);
         replyKind = kCreateResult;
@@ -490,7 +538,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const uint64_t lobbyId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         const int32_t response = m_lobbies.Join(me, lobbyId);
         replyKind = kJoinResult;
         reply = Body([&](Writer& w) { w.I32(response); });
@@ -500,7 +550,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const uint64_t lobbyId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         m_lobbies.Leave(lobbyId, me, kMemberLeft);
         reply = Answer(true);
         break;
@@ -509,7 +561,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const uint64_t lobbyId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         LobbyMembers members;
         const bool isMember = m_lobbies.GetMembers(me, lobbyId, members);
         replyKind = kMembers;
@@ -521,7 +575,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
                 w.I32(members.memberLimit);
                 w.U16(static_cast<uint16_t>(members.members.size()));
                 for (uint64_t id : members.members)
+                {
                     w.U64(id);
+                }
             });
         break;
     }
@@ -530,7 +586,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t lobbyId = in.U64();
         const std::string key = in.Str8(LobbyBook::kMaxKeyLength);
         if (!in.Done())
+        {
             break;
+        }
         std::string value;
         const bool found = m_lobbies.GetLobbyData(lobbyId, key, value);
         replyKind = kValue;
@@ -543,7 +601,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t memberId = in.U64();
         const std::string key = in.Str8(LobbyBook::kMaxKeyLength);
         if (!in.Done())
+        {
             break;
+        }
         std::string value;
         const bool found = m_lobbies.GetMemberData(lobbyId, memberId, key, value);
         replyKind = kValue;
@@ -557,10 +617,12 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const std::string key = in.Str8(LobbyBook::kMaxKeyLength);
         const std::string value = in.Str16(LobbyBook::kMaxValueLength);
         if (!in.Done())
+        {
             break;
-        reply = Answer(frame.kind == kSetLobbyData
-                           ? m_lobbies.SetLobbyData(me, lobbyId, key, value)
-                           : m_lobbies.SetMemberData(me, lobbyId, key, value));
+        }
+        reply =
+            Answer(frame.kind == kSetLobbyData ? m_lobbies.SetLobbyData(me, lobbyId, key, value)
+                                               : m_lobbies.SetMemberData(me, lobbyId, key, value));
         break;
     }
     case kSetMemberLimit:
@@ -569,7 +631,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t lobbyId = in.U64();
         const int32_t value = in.I32();
         if (!in.Done())
+        {
             break;
+        }
         reply = Answer(frame.kind == kSetMemberLimit ? m_lobbies.SetMemberLimit(me, lobbyId, value)
                                                      : m_lobbies.SetLobbyType(me, lobbyId, value));
         break;
@@ -579,7 +643,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t lobbyId = in.U64();
         const bool joinable = in.U8() != 0;
         if (!in.Done())
+        {
             break;
+        }
         reply = Answer(m_lobbies.SetJoinable(me, lobbyId, joinable));
         break;
     }
@@ -588,7 +654,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t lobbyId = in.U64();
         const uint64_t inviteeId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         reply = Answer(m_lobbies.Invite(me, lobbyId, inviteeId));
         break;
     }
@@ -596,7 +664,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const uint64_t lobbyId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         reply = Answer(m_lobbies.Find(lobbyId) != nullptr);
         break;
     }
@@ -605,7 +675,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t userId = in.U64();
         const uint64_t lobbyId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         reply = Answer(m_lobbies.IsMember(lobbyId, userId));
         break;
     }
@@ -613,7 +685,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const uint64_t userId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         const Member* other = FindMember(userId);
         replyKind = kValue;
         reply = Value(other != nullptr, other ? other->personaName : std::string());
@@ -623,7 +697,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const std::string name = SanitisePersonaName(in.Str8(Settings::kMaxPersonaName));
         if (!in.Done())
+        {
             break;
+        }
         const bool changed = !name.empty() && name != member.personaName;
         if (changed)
         {
@@ -636,9 +712,13 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
                 });
             std::vector<uint64_t> everyone;
             for (const auto& [id, user] : m_users)
+            {
                 everyone.push_back(id);
+            }
             for (uint64_t id : everyone)
+            {
                 Notify(id, kNotePersona, note);
+            }
         }
         reply = Answer(changed);
         break;
@@ -648,15 +728,23 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const std::string key = in.Str8(kMaxPresenceKey);
         const std::string value = in.Str16(kMaxPresenceValue);
         if (!in.Done())
+        {
             break;
+        }
         bool accepted = !key.empty();
         if (accepted && value.empty())
+        {
             member.presence.erase(key);
+        }
         else if (accepted && member.presence.count(key) == 0 &&
                  member.presence.size() >= kMaxPresenceKeys)
+        {
             accepted = false;
+        }
         else if (accepted)
+        {
             member.presence[key] = value;
+        }
         reply = Answer(accepted);
         break;
     }
@@ -665,14 +753,18 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const uint64_t userId = in.U64();
         const std::string key = in.Str8(kMaxPresenceKey);
         if (!in.Done())
+        {
             break;
+        }
         const Member* other = FindMember(userId);
         std::string value;
         if (other)
         {
             auto it = other->presence.find(key);
             if (it != other->presence.end())
+            {
                 value = it->second;
+            }
         }
         replyKind = kValue;
         reply = Value(!value.empty(), value);
@@ -681,7 +773,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     case kIssueTicket:
     {
         if (!in.Done())
+        {
             break;
+        }
         uint8_t ticket[TicketBook::kTicketSize] = {};
         const TicketHandle handle = member.loggedOn ? m_tickets.Issue(me, ticket) : kNoTicket;
         replyKind = kTicket;
@@ -698,7 +792,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const TicketHandle handle = in.U32();
         if (!in.Done())
+        {
             break;
+        }
         m_tickets.Cancel(me, handle);
         reply = Answer(true);
         break;
@@ -709,19 +805,20 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         uint8_t ticket[TicketBook::kTicketSize];
         in.Bytes(ticket, sizeof(ticket));
         if (!in.Done())
+        {
             break;
+        }
         uint64_t ownerId = 0;
-        const int32_t response =
-            TicketBook::HasTicketShape(ticket, sizeof(ticket))
-                ? m_tickets.Judge(
-                      me, ticket, presentedFor,
-                      [this](uint64_t issuerId)
-                      {
-                          const Member* issuer = FindMember(issuerId);
-                          return issuer && issuer->loggedOn;
-                      },
-                      ownerId)
-                : kTicketInvalid;
+        const int32_t response = TicketBook::HasTicketShape(ticket, sizeof(ticket))
+                                     ? m_tickets.Judge(
+                                           me, ticket, presentedFor,
+                                           [this](uint64_t issuerId)
+                                           {
+                                               const Member* issuer = FindMember(issuerId);
+                                               return issuer && issuer->loggedOn;
+                                           },
+                                           ownerId)
+                                     : kTicketInvalid;
         replyKind = kVerdict;
         reply = Body(
             [&](Writer& w)
@@ -735,11 +832,15 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
     {
         const uint64_t userId = in.U64();
         if (!in.Done())
+        {
             break;
+        }
         Member* other = userId != me ? FindMember(userId) : nullptr;
         const bool found = other && other->addressKnown && other->loggedOn;
         if (found)
+        {
             other->watchers.insert(me);
+        }
         replyKind = kPeerEntry;
         reply = Body(
             [&](Writer& w)
@@ -751,7 +852,9 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
                 w.U16(found ? other->port : 0);
                 uint8_t key[kKeySize] = {};
                 if (found)
+                {
                     std::memcpy(key, other->peerKey, kKeySize);
+                }
                 w.Bytes(key, kKeySize);
             });
         break;
@@ -789,45 +892,49 @@ bool ServiceCore::IsKnown(uint64_t userId) const
 
 void ServiceCore::Tell(uint64_t userId, const LobbyMembersChanged& event)
 {
-    Notify(userId, kNoteMembers, Body(
-                                     [&](Writer& w)
-                                     {
-                                         w.U64(event.lobbyId);
-                                         w.U64(event.userChanged);
-                                         w.U64(event.changedBy);
-                                         w.U32(event.changes);
-                                     }));
+    Notify(userId, kNoteMembers,
+           Body(
+               [&](Writer& w)
+               {
+                   w.U64(event.lobbyId);
+                   w.U64(event.userChanged);
+                   w.U64(event.changedBy);
+                   w.U32(event.changes);
+               }));
 }
 
 void ServiceCore::Tell(uint64_t userId, const LobbyDataChanged& event)
 {
-    Notify(userId, kNoteData, Body(
-                                  [&](Writer& w)
-                                  {
-                                      w.U64(event.lobbyId);
-                                      w.U64(event.memberId);
-                                      w.U8(event.success);
-                                  }));
+    Notify(userId, kNoteData,
+           Body(
+               [&](Writer& w)
+               {
+                   w.U64(event.lobbyId);
+                   w.U64(event.memberId);
+                   w.U8(event.success);
+               }));
 }
 
 void ServiceCore::Tell(uint64_t userId, const RemovedFromLobby& event)
 {
-    Notify(userId, kNoteRemoved, Body(
-                                     [&](Writer& w)
-                                     {
-                                         w.U64(event.lobbyId);
-                                         w.U64(event.removedBy);
-                                     }));
+    Notify(userId, kNoteRemoved,
+           Body(
+               [&](Writer& w)
+               {
+                   w.U64(event.lobbyId);
+                   w.U64(event.removedBy);
+               }));
 }
 
 void ServiceCore::Tell(uint64_t userId, const LobbyInviteReceived& event)
 {
-    Notify(userId, kNoteInvite, Body(
-                                    [&](Writer& w)
-                                    {
-                                        w.U64(event.inviterId);
-                                        w.U64(event.lobbyId);
-                                    }));
+    Notify(userId, kNoteInvite,
+           Body(
+               [&](Writer& w)
+               {
+                   w.U64(event.inviterId);
+                   w.U64(event.lobbyId);
+               }));
 }
 
 } // namespace online

@@ -29,11 +29,6 @@
 // Nothing logged carries a key, a ticket or a MAC.
 //
 // One thread at a time (LobbyServer holds a lock around it).
-#include "platform/online/LobbyBook.h"
-#include "platform/online/TicketBook.h"
-#include "platform/online/WireCrypto.h"
-#include "platform/online/WireFormat.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,6 +37,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/online/LobbyBook.h"
+#include "platform/online/TicketBook.h"
+#include "platform/online/WireCrypto.h"
+#include "platform/online/WireFormat.h"
 
 namespace online
 {

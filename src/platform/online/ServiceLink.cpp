@@ -1,16 +1,17 @@
 #include "platform/online/ServiceLink.h"
 
-#include "core/Log.h"
-
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "core/Log.h"
 
 namespace online
 {
@@ -32,7 +33,9 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 ServiceLink::~ServiceLink()
 {
     if (m_socket >= 0)
+    {
         close(m_socket);
+    }
     Wipe(&m_send, sizeof(m_send));
     Wipe(&m_receive, sizeof(m_receive));
     Wipe(m_registerKey, sizeof(m_registerKey));
@@ -41,7 +44,9 @@ ServiceLink::~ServiceLink()
 void ServiceLink::Fail(const char* why)
 {
     if (m_socket < 0)
+    {
         return;
+    }
     Log(kLogAlways, kLogSteam, "Online user %llu: the link to the lobby service ended: %s",
         static_cast<unsigned long long>(m_userId), why);
     close(m_socket);
@@ -55,10 +60,14 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     refusal = 0;
     m_userId = userId;
     if (!InitCrypto())
+    {
         return false;
+    }
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket < 0)
+    {
         return false;
+    }
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_addr.s_addr = address;
@@ -85,7 +94,8 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     writer.Bytes(peerPublicKey, kKeySize);
     std::vector<uint8_t> frame;
     AppendPlainFrame(kHello, hello, frame);
-    if (send(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+    if (send(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(frame.size()))
     {
         Fail("the greeting could not be sent");
         return false;
@@ -97,7 +107,9 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     {
         const FrameCutter::Result cut = m_input.Next();
         if (cut == FrameCutter::Result::Frame)
+        {
             break;
+        }
         if (cut != FrameCutter::Result::NeedMore)
         {
             Fail("a malformed greeting");
@@ -116,7 +128,8 @@ bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool lo
     if (result == OpenResult::Ok && opened.kind == kRefused)
     {
         refusal = reader.U8();
-        Log(kLogAlways, kLogSteam, "Online user %llu: the lobby service refused admission (reason %u)",
+        Log(kLogAlways, kLogSteam,
+            "Online user %llu: the lobby service refused admission (reason %u)",
             static_cast<unsigned long long>(userId), static_cast<unsigned>(refusal));
         close(m_socket);
         m_socket = -1;
@@ -144,7 +157,9 @@ bool ServiceLink::Fill()
     m_chunk.resize(16 * 1024);
     const ssize_t got = recv(m_socket, m_chunk.data(), m_chunk.size(), 0);
     if (got <= 0)
+    {
         return false;
+    }
     m_input.Append(m_chunk.data(), static_cast<size_t>(got));
     return true;
 }
@@ -153,7 +168,9 @@ ServiceLink::Next ServiceLink::OpenNext(Opened& opened)
 {
     const FrameCutter::Result cut = m_input.Next();
     if (cut == FrameCutter::Result::NeedMore)
+    {
         return Next::Nothing;
+    }
     if (cut != FrameCutter::Result::Frame)
     {
         Fail("a frame of a refused length");
@@ -168,7 +185,9 @@ ServiceLink::Next ServiceLink::OpenNext(Opened& opened)
         return Next::Failed;
     }
     if (!IsNotice(opened.kind))
+    {
         return Next::Answer;
+    }
     Reader reader(opened.body, opened.size);
     if (m_onNotice && !m_onNotice(opened.kind, reader))
     {
@@ -198,7 +217,9 @@ bool ServiceLink::ReadAnswer(Opened& opened)
         pollfd watched{m_socket, POLLIN, 0};
         const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR)
+        {
             continue;
+        }
         if (ready <= 0)
         {
             Fail("no answer in time");
@@ -219,17 +240,23 @@ void ServiceLink::Drain()
         Opened opened;
         const Next next = OpenNext(opened);
         if (next == Next::Notice)
+        {
             continue;
+        }
         if (next == Next::Answer)
         {
             Fail("an answer nobody asked for");
             return;
         }
         if (next == Next::Failed)
+        {
             return;
+        }
         pollfd watched{m_socket, POLLIN, 0};
         if (poll(&watched, 1, 0) <= 0)
+        {
             return;
+        }
         if (!Fill())
         {
             Fail("the service closed the connection");
@@ -249,7 +276,9 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
 {
     answer.clear();
     if (m_socket < 0)
+    {
         return false;
+    }
     m_busy = true;
     m_lastSent = std::chrono::steady_clock::now();
     std::vector<uint8_t>& frame = m_out;
@@ -260,7 +289,9 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
     {
         const ssize_t sent = send(m_socket, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
+        {
             continue;
+        }
         if (sent <= 0)
         {
             Fail("a request could not be sent");
@@ -270,7 +301,9 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
     }
     Opened opened;
     if (!ReadAnswer(opened))
+    {
         return false;
+    }
     if (opened.kind != answerKind)
     {
         Fail("an answer of the wrong kind");
@@ -283,11 +316,15 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
 void ServiceLink::Close()
 {
     if (m_socket < 0)
+    {
         return;
+    }
     std::vector<uint8_t> answer;
     Call(kBye, {}, kByeDone, answer);
     if (m_socket >= 0)
+    {
         close(m_socket);
+    }
     m_socket = -1;
 }
 

@@ -10,14 +10,14 @@
 // with one log line, after which every request fails at once.
 //
 // One thread at a time.
-#include "platform/online/WireCrypto.h"
-#include "platform/online/WireFormat.h"
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/online/WireCrypto.h"
+#include "platform/online/WireFormat.h"
 
 namespace online
 {

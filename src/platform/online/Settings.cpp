@@ -1,11 +1,11 @@
 #include "platform/online/Settings.h"
 
-#include "core/Log.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#include "core/Log.h"
 
 #if !defined(_WIN32)
 #include <pwd.h>
@@ -30,7 +30,9 @@ std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
+    {
         return std::string();
+    }
     const size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
@@ -38,26 +40,38 @@ std::string Trim(const std::string& text)
 bool ParseFlag(const std::string& text, bool& out)
 {
     if (text == "1" || text == "true" || text == "yes")
+    {
         out = true;
+    }
     else if (text == "0" || text == "false" || text == "no")
+    {
         out = false;
+    }
     else
+    {
         return false;
+    }
     return true;
 }
 
 bool ParseDecimal(const std::string& text, uint64_t& out)
 {
     if (text.empty() || text.size() > 20)
+    {
         return false;
+    }
     uint64_t value = 0;
     for (char c : text)
     {
         if (c < '0' || c > '9')
+        {
             return false;
+        }
         const uint64_t digit = static_cast<uint64_t>(c - '0');
         if (value > (UINT64_MAX - digit) / 10)
+        {
             return false;
+        }
         value = value * 10 + digit;
     }
     out = value;
@@ -68,7 +82,9 @@ void ReadSettingsFile(Settings& settings, const std::string& path)
 {
     std::ifstream file(path);
     if (!file)
+    {
         return;
+    }
     std::string line;
     int lineNumber = 0;
     while (std::getline(file, line))
@@ -81,10 +97,14 @@ void ReadSettingsFile(Settings& settings, const std::string& path)
         }
         const size_t comment = line.find('#');
         if (comment != std::string::npos)
+        {
             line.resize(comment);
+        }
         line = Trim(line);
         if (line.empty())
+        {
             continue;
+        }
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
         {
@@ -114,7 +134,9 @@ void ReadEnvironment(Settings& settings)
     for (const Variable& variable : variables)
     {
         if (const char* value = std::getenv(variable.name))
+        {
             ApplySetting(settings, variable.key, Trim(value), variable.name);
+        }
     }
 }
 } // namespace
@@ -123,7 +145,9 @@ bool ParseUserId(const std::string& text, uint64_t& out)
 {
     uint64_t value = 0;
     if (!ParseDecimal(text, value) || value == 0)
+    {
         return false;
+    }
     out = value;
     return true;
 }
@@ -132,11 +156,15 @@ bool ParseServiceAddress(const std::string& text, uint32_t& address, uint16_t& p
 {
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos)
+    {
         return false;
+    }
     const std::string host = text.substr(0, colon);
     uint64_t number = 0;
     if (!ParseDecimal(text.substr(colon + 1), number) || number == 0 || number > 65535)
+    {
         return false;
+    }
     uint32_t parts[4] = {};
     if (host == "localhost")
     {
@@ -152,16 +180,18 @@ bool ParseServiceAddress(const std::string& text, uint32_t& address, uint16_t& p
             uint64_t part = 0;
             if (end == std::string::npos || end - at > 3 ||
                 !ParseDecimal(host.substr(at, end - at), part) || part > 255)
+            {
                 return false;
+            }
             parts[i] = static_cast<uint32_t>(part);
             at = end + 1;
         }
     }
     const uint32_t hostOrder = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
     // Network byte order, as a socket address holds it.
-    const uint8_t bytes[4] = {static_cast<uint8_t>(hostOrder >> 24),
-                              static_cast<uint8_t>(hostOrder >> 16),
-                              static_cast<uint8_t>(hostOrder >> 8), static_cast<uint8_t>(hostOrder)};
+    const uint8_t bytes[4] = {
+        static_cast<uint8_t>(hostOrder >> 24), static_cast<uint8_t>(hostOrder >> 16),
+        static_cast<uint8_t>(hostOrder >> 8), static_cast<uint8_t>(hostOrder)};
     std::memcpy(&address, bytes, sizeof(address));
     port = static_cast<uint16_t>(number);
     return true;
@@ -174,9 +204,13 @@ std::string SanitisePersonaName(const std::string& name)
     {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
+        {
             continue;
+        }
         if (out.size() >= Settings::kMaxPersonaName)
+        {
             break;
+        }
         out.push_back(c);
     }
     return out;
@@ -203,14 +237,18 @@ bool ApplySetting(Settings& settings, const std::string& key, const std::string&
         const std::string name = SanitisePersonaName(value);
         accepted = !name.empty();
         if (accepted)
+        {
             settings.personaName = name;
+        }
     }
     else if (key == "app_id")
     {
         uint64_t appId = 0;
         accepted = ParseDecimal(value, appId) && appId <= 0xFFFFFFFFu;
         if (accepted)
+        {
             settings.appId = static_cast<uint32_t>(appId);
+        }
     }
     else if (key == "service")
     {
@@ -218,15 +256,21 @@ bool ApplySetting(Settings& settings, const std::string& key, const std::string&
         uint16_t port = 0;
         accepted = value.empty() || ParseServiceAddress(value, address, port);
         if (accepted)
+        {
             settings.service = value;
+        }
     }
     else
     {
-        Log(kLogAlways, kLogSteam, "%s: unknown online setting \"%s\"; ignored", source, key.c_str());
+        Log(kLogAlways, kLogSteam, "%s: unknown online setting \"%s\"; ignored", source,
+            key.c_str());
         return false;
     }
     if (!accepted)
-        Log(kLogAlways, kLogSteam, "%s: value \"%s\" refused for %s", source, value.c_str(), key.c_str());
+    {
+        Log(kLogAlways, kLogSteam, "%s: value \"%s\" refused for %s", source, value.c_str(),
+            key.c_str());
+    }
     return accepted;
 }
 
@@ -236,13 +280,17 @@ std::string GetOsUserName()
     {
         const char* value = std::getenv(variable);
         if (value && *value)
+        {
             return value;
+        }
     }
 #if !defined(_WIN32)
     if (const passwd* entry = getpwuid(getuid()))
     {
         if (entry->pw_name && *entry->pw_name)
+        {
             return entry->pw_name;
+        }
     }
 #endif
     return "Player";
@@ -260,7 +308,9 @@ uint64_t DeriveUserId(const std::string& osUserName)
     // Fold the high half in, and keep account number 0 (no account) out.
     uint64_t account = (hash ^ (hash >> 32)) & kDerivedIdMask;
     if (account == 0)
+    {
         account = 1;
+    }
     return kDerivedIdBase | account;
 }
 
@@ -269,17 +319,23 @@ Settings LoadSettings(const std::string& preferenceDirectory)
     Settings settings;
     settings.preferenceDirectory = preferenceDirectory;
     if (!preferenceDirectory.empty())
+    {
         ReadSettingsFile(settings, preferenceDirectory + kSettingsFile);
+    }
     ReadEnvironment(settings);
 
     const std::string osUser = GetOsUserName();
     if (settings.userId == 0)
+    {
         settings.userId = DeriveUserId(osUser);
+    }
     if (settings.personaName.empty())
     {
         settings.personaName = SanitisePersonaName(osUser);
         if (settings.personaName.empty())
+        {
             settings.personaName = "Player";
+        }
     }
     return settings;
 }

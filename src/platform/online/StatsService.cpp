@@ -1,14 +1,13 @@
 #include "platform/online/StatsService.h"
 
+#include <cstring>
+#include <string>
+
+#include "core/Log.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
-
-#include "core/Log.h"
 #include "platform/os/Directory.h"
-
-#include <cstring>
-#include <string>
 
 namespace online
 {
@@ -19,7 +18,9 @@ std::string StatsService::GetStatsPath() const
 {
     const std::string& root = m_hub.GetSettings().preferenceDirectory;
     if (root.empty())
+    {
         return std::string();
+    }
     // The id is printed as a number, so the folder name is digits only.
     return root + "online/" + std::to_string(m_hub.GetUserId()) + "/stats.txt";
 }
@@ -27,7 +28,9 @@ std::string StatsService::GetStatsPath() const
 bool StatsService::RequestCurrentStats()
 {
     if (!m_hub.IsLoggedOn() || !m_hub.GetScript().statsRequestGoesOut)
+    {
         return false;
+    }
     int32_t result = m_hub.GetScript().statsReceivedResult;
     if (result == kResultOk)
     {
@@ -41,9 +44,13 @@ bool StatsService::RequestCurrentStats()
         else
         {
             if (values.GetSkippedLines() > 0)
+            {
                 m_hub.Warn(1, "Damaged lines in the statistics file were skipped");
+            }
             if (!m_loaded)
+            {
                 m_values = values;
+            }
             m_loaded = true;
         }
     }
@@ -59,7 +66,9 @@ bool StatsService::Accepts(const char* name) const
 bool StatsService::GetStat(const char* name, int32_t& value) const
 {
     if (!Accepts(name))
+    {
         return false;
+    }
     value = m_values.GetStat(name);
     return true;
 }
@@ -67,7 +76,9 @@ bool StatsService::GetStat(const char* name, int32_t& value) const
 bool StatsService::SetStat(const char* name, int32_t value)
 {
     if (!Accepts(name))
+    {
         return false;
+    }
     m_values.SetStat(name, value);
     return true;
 }
@@ -75,7 +86,9 @@ bool StatsService::SetStat(const char* name, int32_t value)
 bool StatsService::GetAchievement(const char* name, bool& achieved) const
 {
     if (!Accepts(name))
+    {
         return false;
+    }
     achieved = m_values.IsAchieved(name);
     return true;
 }
@@ -83,7 +96,9 @@ bool StatsService::GetAchievement(const char* name, bool& achieved) const
 bool StatsService::SetAchievement(const char* name)
 {
     if (!Accepts(name))
+    {
         return false;
+    }
     if (!m_values.IsAchieved(name))
     {
         m_values.SetAchieved(name, true);
@@ -95,7 +110,9 @@ bool StatsService::SetAchievement(const char* name)
 bool StatsService::StoreStats()
 {
     if (!m_hub.IsLoggedOn() || !m_loaded || !m_hub.GetScript().storeGoesOut)
+    {
         return false;
+    }
     int32_t result = m_hub.GetScript().storeResult;
     if (result == kResultOk || result == kResultInvalidParam)
     {
@@ -105,12 +122,18 @@ bool StatsService::StoreStats()
             const std::string root = m_hub.GetSettings().preferenceDirectory;
             const std::string folder = root + "online";
             if (!os::DirectoryExists(folder))
+            {
                 os::CreateDirectoryLevel(folder);
+            }
             const std::string userFolder = folder + "/" + std::to_string(m_hub.GetUserId());
             if (!os::DirectoryExists(userFolder))
+            {
                 os::CreateDirectoryLevel(userFolder);
+            }
             if (!m_values.Save(path))
+            {
                 result = kResultFail;
+            }
         }
     }
     CallbackPump::Instance().Post(StatsStored{m_hub.GetGameId(), result});

@@ -13,11 +13,11 @@
 // that does not go out, a failed answer).
 //
 // Main thread only.
-#include "platform/online/UserStats.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/online/UserStats.h"
 
 namespace online
 {

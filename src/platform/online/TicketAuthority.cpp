@@ -1,11 +1,11 @@
 #include "platform/online/TicketAuthority.h"
 
+#include <cstring>
+
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
-
-#include <cstring>
 
 namespace online
 {
@@ -28,7 +28,9 @@ void TicketAuthority::Serve()
     {
         User* checker = m_hub.GetUser(check.checkerId);
         if (!checker || !checker->GetTickets().IsCheckOpen(check.presentedFor, check.checkId))
+        {
             continue;
+        }
         uint64_t ownerId = 0;
         const int32_t response = m_book.Judge(
             check.checkerId, check.ticket, check.presentedFor,

@@ -4,11 +4,11 @@
 // bounds) and the queue of checks the hub serves (Hub::Serve).
 //
 // Main thread only.
-#include "platform/online/TicketBook.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/online/TicketBook.h"
 
 namespace online
 {

@@ -22,14 +22,18 @@ uint64_t ReadLittle64(const uint8_t* bytes)
 {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
+    {
         value = (value << 8) | bytes[i];
+    }
     return value;
 }
 
 void WriteLittle64(uint8_t* bytes, uint64_t value)
 {
     for (int i = 0; i < 8; ++i)
+    {
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 uint32_t ReadLittle32(const uint8_t* bytes)
@@ -41,7 +45,9 @@ uint32_t ReadLittle32(const uint8_t* bytes)
 void WriteLittle32(uint8_t* bytes, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+    {
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 struct SipState
@@ -79,7 +85,9 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
 {
     uint8_t difference = 0;
     for (size_t i = 0; i < size; ++i)
+    {
         difference |= static_cast<uint8_t>(a[i] ^ b[i]);
+    }
     return difference == 0;
 }
 
@@ -96,14 +104,20 @@ uint64_t SipHash24(uint64_t k0, uint64_t k1, const uint8_t* bytes, size_t size)
                    0x6c7967656e657261ull ^ k0, 0x7465646279746573ull ^ k1};
     const size_t whole = size - size % 8;
     for (size_t i = 0; i < whole; i += 8)
+    {
         state.Absorb(ReadLittle64(bytes + i));
+    }
     uint64_t last = static_cast<uint64_t>(size & 0xFF) << 56;
     for (size_t i = whole; i < size; ++i)
+    {
         last |= static_cast<uint64_t>(bytes[i]) << (8 * (i - whole));
+    }
     state.Absorb(last);
     state.v2 ^= 0xFF;
     for (int i = 0; i < 4; ++i)
+    {
         state.Round();
+    }
     return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
@@ -111,7 +125,9 @@ TicketBook::TicketBook()
 {
     std::random_device source;
     for (uint64_t& word : m_key)
+    {
         word = RandomWord(source);
+    }
 }
 
 void TicketBook::Seal(const uint8_t* body, uint8_t* seal) const
@@ -124,13 +140,17 @@ TicketHandle TicketBook::Issue(uint64_t userId, uint8_t* out)
 {
     size_t& live = m_live[userId];
     if (live >= kMaxLiveTickets)
+    {
         return kNoTicket;
+    }
 
     // Handles wrap only after four billion tickets; one still on record is
     // skipped rather than reused.
     TicketHandle handle = m_nextHandle;
     while (handle == kNoTicket || m_issued.count(handle) != 0)
+    {
         ++handle;
+    }
     m_nextHandle = handle + 1;
     std::random_device source;
     std::memcpy(out, kHeader, sizeof(kHeader));
@@ -158,11 +178,15 @@ void TicketBook::Cancel(uint64_t userId, TicketHandle handle)
     auto it = m_issued.find(handle);
     if (it == m_issued.end() || it->second.issuerId != userId || it->second.cancelled ||
         it->second.retired)
+    {
         return;
+    }
     it->second.cancelled = true;
     auto live = m_live.find(userId);
     if (live != m_live.end() && --live->second == 0)
+    {
         m_live.erase(live);
+    }
     Keep(handle);
 }
 
@@ -179,7 +203,9 @@ void TicketBook::Retire(uint64_t userId)
     }
     m_live.erase(userId);
     for (TicketHandle handle : handles)
+    {
         Keep(handle);
+    }
 }
 
 bool TicketBook::HasTicketShape(const uint8_t* bytes, uint32_t size)
@@ -195,21 +221,33 @@ int32_t TicketBook::Inspect(uint64_t checkerId, const uint8_t* ticket, uint64_t 
     uint8_t seal[kSealSize];
     Seal(ticket, seal);
     if (!SameBytes(seal, ticket + kBodySize, kSealSize))
+    {
         return kTicketInvalid;
+    }
     const uint64_t issuerId = ReadLittle64(ticket + 4);
     ownerId = issuerId;
     // A genuine ticket handed on by someone else proves nothing about them.
     if (issuerId != presentedFor)
+    {
         return kTicketInvalid;
+    }
     auto it = m_issued.find(ReadLittle32(ticket + 12));
     if (it == m_issued.end() || it->second.issuerId != issuerId)
+    {
         return kTicketInvalid;
+    }
     if (it->second.cancelled)
+    {
         return kTicketCancelled;
+    }
     if (it->second.checkerId != 0 && it->second.checkerId != checkerId)
+    {
         return kTicketAlreadyUsed;
+    }
     if (it->second.retired)
+    {
         return kTicketIssuerOffline;
+    }
     issued = &it->second;
     return -1;
 }

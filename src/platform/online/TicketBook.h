@@ -21,13 +21,13 @@
 // still hears why (older ones are refused as unknown).
 //
 // One thread at a time.
-#include "platform/online/Callbacks.h"
-#include "platform/online/TicketService.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+
+#include "platform/online/Callbacks.h"
+#include "platform/online/TicketService.h"
 
 namespace online
 {
@@ -66,9 +66,13 @@ public:
         Issued* issued = nullptr;
         const int32_t early = Inspect(checkerId, ticket, presentedFor, issued, ownerId);
         if (early >= 0)
+        {
             return early;
+        }
         if (!issuerOnline(ownerId))
+        {
             return kTicketIssuerOffline;
+        }
         issued->checkerId = checkerId;
         return kTicketValid;
     }

@@ -15,11 +15,15 @@ TicketHandle TicketService::IssueTicket(void* buffer, uint32_t capacity, uint32_
 {
     length = 0;
     if (!buffer || capacity < TicketBook::kTicketSize || !m_user.IsLoggedOn())
+    {
         return kNoTicket;
+    }
     const TicketHandle handle =
         m_hub.GetBackend().IssueTicket(m_user.GetId(), static_cast<uint8_t*>(buffer));
     if (handle != kNoTicket)
+    {
         length = TicketBook::kTicketSize;
+    }
     return handle;
 }
 
@@ -32,9 +36,13 @@ int32_t TicketService::BeginCheck(const void* ticket, uint32_t length, uint64_t 
 {
     const auto* bytes = static_cast<const uint8_t*>(ticket);
     if (userId == 0 || !TicketBook::HasTicketShape(bytes, length))
+    {
         return kCheckMalformed;
+    }
     if (m_checking.count(userId) != 0)
+    {
         return kCheckDuplicate;
+    }
     const uint64_t checkId = m_nextCheckId++;
     m_checking[userId] = checkId;
     m_hub.GetBackend().QueueTicketCheck(m_user.GetId(), checkId, bytes, userId);

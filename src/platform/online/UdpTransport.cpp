@@ -1,19 +1,19 @@
 #include "platform/online/UdpTransport.h"
 
-#include "platform/online/WireFormat.h"
-
-#include "core/Log.h"
-#include "core/Timer.h"
-
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "core/Log.h"
+#include "core/Timer.h"
+#include "platform/online/WireFormat.h"
 
 namespace online
 {
@@ -29,14 +29,18 @@ constexpr int kMaxReadsPerTake = 1024;
 void WriteLittle64(uint8_t* at, uint64_t value)
 {
     for (int i = 0; i < 8; ++i)
+    {
         at[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 uint64_t ReadLittle64(const uint8_t* at)
 {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
+    {
         value = (value << 8) | at[i];
+    }
     return value;
 }
 } // namespace
@@ -54,7 +58,9 @@ bool UdpTransport::Open(uint64_t userId, uint32_t address, const KeyPair& keys)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
+    {
         return false;
+    }
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_addr.s_addr = address;
@@ -91,7 +97,9 @@ void UdpTransport::Close(uint64_t userId)
     ScopedLock lock(m_mutex);
     auto it = m_endpoints.find(userId);
     if (it == m_endpoints.end())
+    {
         return;
+    }
     close(it->second.socket);
     Wipe(&it->second.keys, sizeof(it->second.keys));
     m_endpoints.erase(it);
@@ -111,7 +119,9 @@ bool UdpTransport::SendRaw(uint64_t userId, uint32_t address, uint16_t port, con
     ScopedLock lock(m_mutex);
     auto it = m_endpoints.find(userId);
     if (it == m_endpoints.end())
+    {
         return false;
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = address;
@@ -127,7 +137,9 @@ bool UdpTransport::Wait(uint64_t userId, int timeoutMilliseconds)
         ScopedLock lock(m_mutex);
         auto it = m_endpoints.find(userId);
         if (it == m_endpoints.end())
+        {
             return false;
+        }
         fd = it->second.socket;
     }
     pollfd watched{fd, POLLIN, 0};
@@ -145,7 +157,9 @@ UdpTransport::Path* UdpTransport::FindOrAsk(uint64_t owner, Endpoint& endpoint, 
 {
     auto it = endpoint.paths.find(peer);
     if (it != endpoint.paths.end())
+    {
         return &it->second;
+    }
     if (endpoint.paths.size() >= kMaxPeers)
     {
         // Room is made from users that could not be found.
@@ -153,34 +167,43 @@ UdpTransport::Path* UdpTransport::FindOrAsk(uint64_t owner, Endpoint& endpoint, 
                                     [](const auto& entry)
                                     { return entry.second.state == PathState::Missing; });
         if (missing == endpoint.paths.end())
+        {
             return nullptr;
+        }
         endpoint.paths.erase(missing);
     }
     m_lookups.emplace(owner, peer);
     return &endpoint.paths[peer];
 }
 
-bool UdpTransport::Send(uint64_t senderId, uint64_t receiverId, const uint8_t* bytes,
-                        uint32_t size)
+bool UdpTransport::Send(uint64_t senderId, uint64_t receiverId, const uint8_t* bytes, uint32_t size)
 {
     const uint64_t now = GetMicroseconds();
     ScopedLock lock(m_mutex);
     ReleaseDue(now);
     auto endpoint = m_endpoints.find(senderId);
     if (endpoint == m_endpoints.end() || size > kMaxPayload)
+    {
         return false;
+    }
     Path* path = FindOrAsk(senderId, endpoint->second, receiverId);
     if (!path)
+    {
         return false;
+    }
     if (path->state == PathState::Missing)
     {
         if (now < path->retryAt)
+        {
             return false;
+        }
         path->state = PathState::Pending;
         m_lookups.emplace(senderId, receiverId);
     }
     if (path->state != PathState::Known)
+    {
         return true;
+    }
     ++m_sent;
     if (m_dice.Draw(m_dice.Get().lossRate))
     {
@@ -189,7 +212,9 @@ bool UdpTransport::Send(uint64_t senderId, uint64_t receiverId, const uint8_t* b
     }
     const bool twice = m_dice.Draw(m_dice.Get().duplicateRate);
     if (twice)
+    {
         ++m_duplicated;
+    }
     for (int copy = 0; copy < (twice ? 2 : 1); ++copy)
     {
         if (m_dice.IsClear() && m_held.empty())
@@ -203,7 +228,8 @@ bool UdpTransport::Send(uint64_t senderId, uint64_t receiverId, const uint8_t* b
             continue;
         }
         const uint64_t arrival = m_dice.Arrival(now, path->lastArrival);
-        m_held.emplace(arrival, Held{senderId, receiverId, std::vector<uint8_t>(bytes, bytes + size)});
+        m_held.emplace(arrival,
+                       Held{senderId, receiverId, std::vector<uint8_t>(bytes, bytes + size)});
     }
     ReleaseDue(now);
     return true;
@@ -220,7 +246,9 @@ void UdpTransport::Transmit(uint64_t senderId, Endpoint& endpoint, uint64_t rece
     WriteLittle64(out + 10, receiverId);
     WriteLittle64(out + 18, ++path.sendCounter);
     if (size > 0)
+    {
         std::memcpy(out + kPeerHeader, bytes, size);
+    }
     Mac(path.key, out, kPeerHeader + size, out + kPeerHeader + size);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -238,10 +266,14 @@ void UdpTransport::ReleaseDue(uint64_t now)
         m_held.erase(m_held.begin());
         auto endpoint = m_endpoints.find(held.senderId);
         if (endpoint == m_endpoints.end())
+        {
             continue;
+        }
         auto path = endpoint->second.paths.find(held.receiverId);
         if (path == endpoint->second.paths.end() || path->second.state != PathState::Known)
+        {
             continue;
+        }
         Transmit(held.senderId, endpoint->second, held.receiverId, path->second,
                  held.payload.data(), held.payload.size());
     }
@@ -250,7 +282,9 @@ void UdpTransport::ReleaseDue(uint64_t now)
 bool UdpTransport::Admit(Path& path, uint64_t counter)
 {
     if (counter == 0)
+    {
         return false;
+    }
     if (counter > path.newest)
     {
         const uint64_t shift = counter - path.newest;
@@ -261,10 +295,14 @@ bool UdpTransport::Admit(Path& path, uint64_t counter)
     }
     const uint64_t behind = path.newest - counter;
     if (behind >= kReplayWindow)
+    {
         return false;
+    }
     const uint64_t bit = uint64_t{1} << behind;
     if (path.seen & bit)
+    {
         return false;
+    }
     path.seen |= bit;
     return true;
 }
@@ -276,14 +314,18 @@ void UdpTransport::TakeArrived(uint64_t receiverId, std::vector<Datagram>& out)
     ReleaseDue(now);
     auto endpoint = m_endpoints.find(receiverId);
     if (endpoint == m_endpoints.end())
+    {
         return;
+    }
     m_received.resize(kPeerOverhead + kMaxPayload + 1);
     uint8_t* buffer = m_received.data();
     for (int read = 0; read < kMaxReadsPerTake; ++read)
     {
         const ssize_t got = recv(endpoint->second.socket, buffer, m_received.size(), MSG_TRUNC);
         if (got < 0)
+        {
             return;
+        }
         const size_t size = static_cast<size_t>(got);
         if (size < kPeerOverhead || size > m_received.size() - 1 || buffer[0] != kDatagramPeer ||
             buffer[1] != kVersion || ReadLittle64(buffer + 10) != receiverId)
@@ -297,7 +339,9 @@ void UdpTransport::TakeArrived(uint64_t receiverId, std::vector<Datagram>& out)
         // A stranger is looked up, not entered: forged ids cannot fill the
         // directory, and the service answers only for users it admitted.
         if (!path && senderId != receiverId && m_lookups.size() < kMaxLookups)
+        {
             m_lookups.emplace(receiverId, senderId);
+        }
         if (!path || path->state != PathState::Known ||
             !CheckMac(path->key, buffer, size - kMacSize, buffer + size - kMacSize) ||
             !Admit(*path, ReadLittle64(buffer + 18)))
@@ -331,13 +375,17 @@ void UdpTransport::SetPeer(uint64_t owner, uint64_t peer, uint32_t address, uint
     ScopedLock lock(m_mutex);
     auto endpoint = m_endpoints.find(owner);
     if (endpoint == m_endpoints.end())
+    {
         return;
+    }
     Path* path = FindOrAsk(owner, endpoint->second, peer);
     m_lookups.erase({owner, peer});
     if (!path)
+    {
         return;
-    const bool sameKey = path->state == PathState::Known &&
-                         std::memcmp(path->publicKey, publicKey, kKeySize) == 0;
+    }
+    const bool sameKey =
+        path->state == PathState::Known && std::memcmp(path->publicKey, publicKey, kKeySize) == 0;
     if (!sameKey)
     {
         // A new key is a new user behind the id: counters start afresh.
@@ -362,10 +410,14 @@ void UdpTransport::SetMissing(uint64_t owner, uint64_t peer)
     ScopedLock lock(m_mutex);
     auto endpoint = m_endpoints.find(owner);
     if (endpoint == m_endpoints.end())
+    {
         return;
+    }
     auto path = endpoint->second.paths.find(peer);
     if (path == endpoint->second.paths.end())
+    {
         return;
+    }
     path->second.state = PathState::Missing;
     path->second.retryAt = GetMicroseconds() + kRetryMicroseconds;
 }
@@ -375,12 +427,16 @@ void UdpTransport::Forget(uint64_t owner, uint64_t peer)
     ScopedLock lock(m_mutex);
     auto endpoint = m_endpoints.find(owner);
     if (endpoint == m_endpoints.end())
+    {
         return;
+    }
     // Held as missing, so sends report the peer unreachable until it is
     // looked up again.
     auto path = endpoint->second.paths.find(peer);
     if (path == endpoint->second.paths.end())
+    {
         return;
+    }
     Wipe(path->second.key, sizeof(path->second.key));
     path->second = Path();
     path->second.state = PathState::Missing;

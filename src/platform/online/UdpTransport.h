@@ -8,9 +8,9 @@
 // entry for asks the lobby service, through RemoteBackend's next Serve, for
 // that user's address and public peer key; until the answer the datagram is
 // dropped (the networking code resends). Strangers get no entry until the
-// service vouches for them, so forged sender ids cannot fill the directory. A user the service does not know
-// is unreachable: Send answers false for it, and asks again after
-// kRetryMicroseconds. A user the service says has gone is forgotten.
+// service vouches for them, so forged sender ids cannot fill the directory. A user the service does
+// not know is unreachable: Send answers false for it, and asks again after kRetryMicroseconds. A
+// user the service says has gone is forgotten.
 //
 // What is refused, silently and counted: datagrams that are too short or
 // long, of another kind or version, addressed to someone else, from a user
@@ -24,18 +24,17 @@
 // counted. Time is the core clock.
 //
 // Every call takes the transport's lock.
-#include "platform/online/PacketFaults.h"
-#include "platform/online/PeerTransport.h"
-#include "platform/online/WireCrypto.h"
-
-#include "core/Thread.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "core/Thread.h"
+#include "platform/online/PacketFaults.h"
+#include "platform/online/PeerTransport.h"
+#include "platform/online/WireCrypto.h"
 
 namespace online
 {

@@ -1,12 +1,12 @@
 #include "platform/online/UserStats.h"
 
-#include "core/Log.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "core/Log.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -20,12 +20,16 @@ namespace
 bool ParseInt32(const std::string& text, int32_t& out)
 {
     if (text.empty() || text.size() > 11)
+    {
         return false;
+    }
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (errno != 0 || end != text.c_str() + text.size() || value < INT32_MIN || value > INT32_MAX)
+    {
         return false;
+    }
     out = static_cast<int32_t>(value);
     return true;
 }
@@ -50,13 +54,17 @@ void SyncFile(const std::string& path)
 bool UserStats::IsValidName(const std::string& name)
 {
     if (name.empty() || name.size() > kMaxName)
+    {
         return false;
+    }
     for (char c : name)
     {
         const bool ok =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok)
+        {
             return false;
+        }
     }
     return true;
 }
@@ -72,17 +80,25 @@ int UserStats::Parse(const std::string& text)
         std::string kind, name, value, extra;
         fields >> kind;
         if (kind.empty() || kind[0] == '#')
+        {
             continue;
+        }
         fields >> name >> value;
         int32_t number = 0;
         const bool wellFormed =
             !(fields >> extra) && IsValidName(name) && ParseInt32(value, number);
         if (wellFormed && kind == "stat")
+        {
             m_stats[name] = number;
+        }
         else if (wellFormed && kind == "achievement" && (number == 0 || number == 1))
+        {
             m_achievements[name] = number == 1;
+        }
         else
+        {
             ++skipped;
+        }
     }
     return skipped;
 }
@@ -91,9 +107,13 @@ std::string UserStats::Format() const
 {
     std::string text = "# Statistics and achievements kept by the online stand-in\n";
     for (const auto& [name, value] : m_stats)
+    {
         text += "stat " + name + " " + std::to_string(value) + "\n";
+    }
     for (const auto& [name, achieved] : m_achievements)
+    {
         text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
+    }
     return text;
 }
 
@@ -104,12 +124,15 @@ bool UserStats::Load(const std::string& path)
     m_skippedLines = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file)
+    {
         return true; // no file yet: a user who has never stored anything
+    }
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
     if (size < 0 || size > kMaxFileSize)
     {
-        Log(kLogAlways, kLogSteam, "Statistics file %s is unreadable or too large; not read", path.c_str());
+        Log(kLogAlways, kLogSteam, "Statistics file %s is unreadable or too large; not read",
+            path.c_str());
         return false;
     }
     file.seekg(0, std::ios::beg);
@@ -121,8 +144,10 @@ bool UserStats::Load(const std::string& path)
     }
     m_skippedLines = Parse(text);
     if (m_skippedLines > 0)
+    {
         Log(kLogAlways, kLogSteam, "Statistics file %s: %d damaged lines skipped", path.c_str(),
             m_skippedLines);
+    }
     return true;
 }
 
@@ -134,12 +159,15 @@ bool UserStats::Save(const std::string& path) const
         const std::string text = Format();
         if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())))
         {
-            Log(kLogAlways, kLogSteam, "Statistics file %s could not be written", temporary.c_str());
+            Log(kLogAlways, kLogSteam, "Statistics file %s could not be written",
+                temporary.c_str());
             return false;
         }
         file.flush();
         if (!file)
+        {
             return false;
+        }
     }
     SyncFile(temporary);
     if (std::rename(temporary.c_str(), path.c_str()) != 0)

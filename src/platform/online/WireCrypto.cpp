@@ -1,8 +1,8 @@
 #include "platform/online/WireCrypto.h"
 
-#include <sodium.h>
-
 #include <cstring>
+
+#include <sodium.h>
 
 namespace online::wire
 {
@@ -45,7 +45,9 @@ bool PairKey(const KeyPair& own, uint64_t ownId, const uint8_t* otherPublic, uin
 {
     uint8_t shared[crypto_scalarmult_BYTES];
     if (crypto_scalarmult(shared, own.secretKey, otherPublic) != 0)
+    {
         return false;
+    }
     // Both sides hash the same bytes: the lower id and its key first.
     const bool ownFirst = ownId < otherId;
     uint8_t context[8 + 8 + 2 * kKeySize];

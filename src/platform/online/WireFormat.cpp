@@ -1,8 +1,8 @@
 #include "platform/online/WireFormat.h"
 
-#include "platform/online/WireCrypto.h"
-
 #include <cstring>
+
+#include "platform/online/WireCrypto.h"
 
 namespace online::wire
 {
@@ -10,19 +10,25 @@ namespace online::wire
 void Writer::U16(uint16_t value)
 {
     for (int i = 0; i < 2; ++i)
+    {
         m_out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
 }
 
 void Writer::U32(uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+    {
         m_out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
 }
 
 void Writer::U64(uint64_t value)
 {
     for (int i = 0; i < 8; ++i)
+    {
         m_out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
 }
 
 void Writer::Str8(const std::string& text)
@@ -67,10 +73,14 @@ uint32_t Reader::U32()
 {
     const uint8_t* at = Take(4);
     if (!at)
+    {
         return 0;
+    }
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
+    {
         value = (value << 8) | at[i];
+    }
     return value;
 }
 
@@ -78,10 +88,14 @@ uint64_t Reader::U64()
 {
     const uint8_t* at = Take(8);
     if (!at)
+    {
         return 0;
+    }
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
+    {
         value = (value << 8) | at[i];
+    }
     return value;
 }
 
@@ -101,7 +115,9 @@ std::string Reader::Str8(size_t maxSize)
 {
     const size_t size = U8();
     if (size > maxSize)
+    {
         m_failed = true;
+    }
     const uint8_t* at = Take(size);
     return at ? std::string(reinterpret_cast<const char*>(at), size) : std::string();
 }
@@ -110,7 +126,9 @@ std::string Reader::Str16(size_t maxSize)
 {
     const size_t size = U16();
     if (size > maxSize)
+    {
         m_failed = true;
+    }
     const uint8_t* at = Take(size);
     return at ? std::string(reinterpret_cast<const char*>(at), size) : std::string();
 }
@@ -149,17 +167,24 @@ FrameCutter::Result FrameCutter::Next()
 {
     m_frameSize = 0;
     if (m_bytes.size() < 4)
+    {
         return Result::NeedMore;
-    const uint32_t length = static_cast<uint32_t>(m_bytes[0]) |
-                            (static_cast<uint32_t>(m_bytes[1]) << 8) |
-                            (static_cast<uint32_t>(m_bytes[2]) << 16) |
-                            (static_cast<uint32_t>(m_bytes[3]) << 24);
+    }
+    const uint32_t length =
+        static_cast<uint32_t>(m_bytes[0]) | (static_cast<uint32_t>(m_bytes[1]) << 8) |
+        (static_cast<uint32_t>(m_bytes[2]) << 16) | (static_cast<uint32_t>(m_bytes[3]) << 24);
     if (length > kMaxFrame)
+    {
         return Result::TooLong;
+    }
     if (length < kMinFrame)
+    {
         return Result::TooShort;
+    }
     if (m_bytes.size() - 4 < length)
+    {
         return Result::NeedMore;
+    }
     m_frameSize = 4 + static_cast<size_t>(length);
     return Result::Frame;
 }
@@ -175,7 +200,9 @@ size_t FrameCutter::CountWholeFrames() const
                                 (static_cast<uint32_t>(m_bytes[at + 2]) << 16) |
                                 (static_cast<uint32_t>(m_bytes[at + 3]) << 24);
         if (length > kMaxFrame || length < kMinFrame || m_bytes.size() - at - 4 < length)
+        {
             break;
+        }
         at += 4 + length;
         ++count;
     }
@@ -193,18 +220,26 @@ OpenResult OpenFrame(Direction* direction, const uint8_t* frame, size_t size, Op
     opened = Opened();
     const size_t macSize = direction ? kMacSize : 0;
     if (size < kFrameHeader + macSize)
+    {
         return OpenResult::Short;
+    }
     Reader reader(frame + 4, size - 4);
     if (reader.U8() != kVersion)
+    {
         return OpenResult::BadVersion;
+    }
     const uint8_t kind = reader.U8();
     const uint64_t counter = reader.U64();
     if (direction)
     {
         if (!CheckMac(direction->key, frame + 4, size - 4 - kMacSize, frame + size - kMacSize))
+        {
             return OpenResult::BadSeal;
+        }
         if (counter != direction->counter + 1)
+        {
             return OpenResult::BadCounter;
+        }
         direction->counter = counter;
     }
     else if (counter != 0)

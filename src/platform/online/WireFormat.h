@@ -54,25 +54,25 @@ enum Kind : uint8_t
     kRefused = 3, // u8 reason (Refusal)
 
     // Requests, each answered by the reply named after it.
-    kSync = 10,         // -> kSyncDone
-    kSyncDone = 11,     //
-    kBye = 12,          // -> kByeDone; the service then closes
-    kByeDone = 13,      //
-    kAddressCheck = 14, // -> kAddressState
-    kAddressState = 15, // u8 known
-    kSearch = 20,       // u8 count, count x (u8 kind, str8 key, str16 text, i32 number, i32 cmp)
-    kSearchResult = 21, // u8 count, count x u64 lobby
-    kCreate = 22,       // i32 type, i32 limit -> kCreateResult
-    kCreateResult = 23, // i32 result, u64 lobby
-    kJoin = 24,         // u64 lobby -> kJoinResult
-    kJoinResult = 25,   // i32 response
-    kLeave = 26,        // u64 lobby -> kAnswer
-    kGetMembers = 27,   // u64 lobby -> kMembers
-    kMembers = 28,      // u8 member, u64 owner, i32 limit, u16 count, count x u64
-    kGetLobbyData = 29, // u64 lobby, str8 key -> kValue
-    kGetMemberData = 30, // u64 lobby, u64 member, str8 key -> kValue
-    kSetLobbyData = 31,  // u64 lobby, str8 key, str16 value -> kAnswer
-    kSetMemberData = 32, // u64 lobby, str8 key, str16 value -> kAnswer
+    kSync = 10,           // -> kSyncDone
+    kSyncDone = 11,       //
+    kBye = 12,            // -> kByeDone; the service then closes
+    kByeDone = 13,        //
+    kAddressCheck = 14,   // -> kAddressState
+    kAddressState = 15,   // u8 known
+    kSearch = 20,         // u8 count, count x (u8 kind, str8 key, str16 text, i32 number, i32 cmp)
+    kSearchResult = 21,   // u8 count, count x u64 lobby
+    kCreate = 22,         // i32 type, i32 limit -> kCreateResult
+    kCreateResult = 23,   // i32 result, u64 lobby
+    kJoin = 24,           // u64 lobby -> kJoinResult
+    kJoinResult = 25,     // i32 response
+    kLeave = 26,          // u64 lobby -> kAnswer
+    kGetMembers = 27,     // u64 lobby -> kMembers
+    kMembers = 28,        // u8 member, u64 owner, i32 limit, u16 count, count x u64
+    kGetLobbyData = 29,   // u64 lobby, str8 key -> kValue
+    kGetMemberData = 30,  // u64 lobby, u64 member, str8 key -> kValue
+    kSetLobbyData = 31,   // u64 lobby, str8 key, str16 value -> kAnswer
+    kSetMemberData = 32,  // u64 lobby, str8 key, str16 value -> kAnswer
     kSetMemberLimit = 33, // u64 lobby, i32 limit -> kAnswer
     kSetLobbyType = 34,   // u64 lobby, i32 type -> kAnswer
     kSetJoinable = 35,    // u64 lobby, u8 joinable -> kAnswer
@@ -94,11 +94,11 @@ enum Kind : uint8_t
     kPeerEntry = 71,      // u64 user, u8 found, 4 IPv4 address, u16 port, 32 peer key
 
     // Notices from the service, between replies.
-    kNoteMembers = 100, // u64 lobby, u64 changed, u64 by, u32 changes
-    kNoteData = 101,    // u64 lobby, u64 member, u8 success
-    kNoteRemoved = 102, // u64 lobby, u64 by
-    kNoteInvite = 103,  // u64 inviter, u64 lobby
-    kNotePersona = 104, // u64 user, i32 changes
+    kNoteMembers = 100,  // u64 lobby, u64 changed, u64 by, u32 changes
+    kNoteData = 101,     // u64 lobby, u64 member, u8 success
+    kNoteRemoved = 102,  // u64 lobby, u64 by
+    kNoteInvite = 103,   // u64 inviter, u64 lobby
+    kNotePersona = 104,  // u64 user, i32 changes
     kNoteUserGone = 105, // u64 user
 };
 
@@ -124,7 +124,10 @@ public:
     void U32(uint32_t value);
     void U64(uint64_t value);
     void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
-    void Bytes(const uint8_t* bytes, size_t size) { m_out.insert(m_out.end(), bytes, bytes + size); }
+    void Bytes(const uint8_t* bytes, size_t size)
+    {
+        m_out.insert(m_out.end(), bytes, bytes + size);
+    }
     // A string with a one- or two-byte length; the caller keeps it within.
     void Str8(const std::string& text);
     void Str16(const std::string& text);
@@ -192,7 +195,10 @@ public:
     size_t FrameSize() const { return m_frameSize; }
     // Drops the frame Next reported.
     void Consume();
-    void Append(const uint8_t* bytes, size_t size) { m_bytes.insert(m_bytes.end(), bytes, bytes + size); }
+    void Append(const uint8_t* bytes, size_t size)
+    {
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    }
     size_t GetBufferedSize() const { return m_bytes.size(); }
     // Whole frames gathered (a refused length ends the count).
     size_t CountWholeFrames() const;

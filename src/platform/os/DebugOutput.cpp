@@ -23,7 +23,9 @@ void WriteDebugOutput(const char* text)
 {
     std::lock_guard<std::mutex> lock(SinkMutex());
     if (Sink() && text)
+    {
         Sink()(text);
+    }
 }
 
 DebugSink SetDebugSink(DebugSink sink)
@@ -42,7 +44,9 @@ bool IsDebuggerPresent()
     while (std::getline(status, line))
     {
         if (line.rfind("TracerPid:", 0) == 0)
+        {
             return std::stol(line.substr(10)) != 0;
+        }
     }
     return false;
 }

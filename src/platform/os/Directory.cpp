@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -22,9 +23,8 @@ bool WildcardMatch(const char* pattern, const char* name)
             starPattern = ++pattern;
             starName = name;
         }
-        else if (*pattern == '?' ||
-                 std::tolower(static_cast<unsigned char>(*pattern)) ==
-                     std::tolower(static_cast<unsigned char>(*name)))
+        else if (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                        std::tolower(static_cast<unsigned char>(*name)))
         {
             ++pattern;
             ++name;
@@ -40,14 +40,18 @@ bool WildcardMatch(const char* pattern, const char* name)
         }
     }
     while (*pattern == '*')
+    {
         ++pattern;
+    }
     return *pattern == '\0';
 }
 
 std::string StripTrailingSeparators(std::string path)
 {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+    {
         path.pop_back();
+    }
     return path;
 }
 } // namespace
@@ -58,15 +62,21 @@ std::vector<std::string> FindFiles(const std::string& directory, const std::stri
     std::string dir = directory.empty() ? std::string(".") : StripTrailingSeparators(directory);
     DIR* handle = opendir(dir.c_str());
     if (!handle)
+    {
         return names;
+    }
     while (dirent* entry = readdir(handle))
     {
         std::string full = dir + "/" + entry->d_name;
         struct stat info;
         if (stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        {
             continue;
+        }
         if (WildcardMatch(pattern.c_str(), entry->d_name))
+        {
             names.emplace_back(entry->d_name);
+        }
     }
     closedir(handle);
     std::sort(names.begin(), names.end());

@@ -1,16 +1,16 @@
 #include "Packages/FMod/FModSoundManager.h"
 
+#include <memory>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "core/Hash.h"
 #include "platform/audio/SoundSystem.h"
 #include "support/AudioFrames.h"
 #include "support/BankWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace
 {

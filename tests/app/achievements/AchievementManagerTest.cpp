@@ -1,13 +1,12 @@
-#include "app/achievements/AchievementManagerSteam.h"
-
-#include "platform/online/CallbackPump.h"
-#include "platform/online/Hub.h"
-#include "support/TempDir.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "app/achievements/AchievementManagerSteam.h"
+#include "platform/online/CallbackPump.h"
+#include "platform/online/Hub.h"
+#include "support/TempDir.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #pragma once
 // Short descriptions of input events, so tests compare whole sequences.
-#include "app/input/InputEvent.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "app/input/InputEvent.h"
 
 namespace fjtest
 {

@@ -1,14 +1,14 @@
 #include "app/input/InputManager.h"
 
-#include "InputEventMatchers.h"
-#include "ScriptedGamepadBackend.h"
-#include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "InputEventMatchers.h"
+#include "ScriptedGamepadBackend.h"
+#include "support/TestClock.h"
 
 using fjtest::Describe;
 using Strings = std::vector<std::string>;

@@ -1,12 +1,12 @@
 #include "app/input/KeyboardDevice.h"
 
-#include "InputEventMatchers.h"
-#include "support/TestClock.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "InputEventMatchers.h"
+#include "support/TestClock.h"
 
 using fjtest::Describe;
 using Strings = std::vector<std::string>;

@@ -1,15 +1,14 @@
 #include "app/input/SDLInputPoller.h"
 
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "InputEventMatchers.h"
 #include "ScriptedGamepadBackend.h"
 #include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
-#include <string>
-#include <vector>
 
 using fjtest::Describe;
 using Strings = std::vector<std::string>;

@@ -1,15 +1,15 @@
 #pragma once
 // A pad seam for tests: pads are plugged in, pressed, tilted and pulled out
 // by hand, and every open, close and rumble is counted.
-#include "app/input/GamepadBackend.h"
-
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+
+#include "app/input/GamepadBackend.h"
 
 namespace fjtest
 {

@@ -1,15 +1,15 @@
 #include "app/loc/Localization.h"
 
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "core/ConsoleFileSystem.h"
 #include "support/ArchiveWriter.h"
 #include "support/LocFileWriter.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
-#include <string>
 
 namespace
 {

@@ -1,5 +1,10 @@
 #include "app/loc/StringPool.h"
 
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/ConsoleFileSystem.h"
@@ -7,11 +12,6 @@
 #include "support/ArchiveWriter.h"
 #include "support/LocFileWriter.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 using fjtest::LocFileWriter;
 

@@ -1,21 +1,20 @@
 #include "app/saves/KeyValueStore.h"
 
-#include "SaveStoreFixture.h"
-#include "core/Log.h"
-#include "core/MemoryStream.h"
-#include "support/ArchiveWriter.h"
-#include "support/SaveStoreWriter.h"
-
-#include <gtest/gtest.h>
-
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "SaveStoreFixture.h"
+#include "core/Log.h"
+#include "core/MemoryStream.h"
+#include "support/ArchiveWriter.h"
+#include "support/SaveStoreWriter.h"
 
 using fjtest::SaveStoreWriter;
 using Statuses = std::vector<int32_t>;

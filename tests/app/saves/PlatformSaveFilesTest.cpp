@@ -1,14 +1,14 @@
 #include "app/saves/PlatformSaveFiles.h"
 
-#include "SaveStoreFixture.h"
-#include "app/saves/SaveFolderSource.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SaveStoreFixture.h"
+#include "app/saves/SaveFolderSource.h"
 
 namespace
 {

@@ -1,20 +1,20 @@
 #pragma once
 // A temporary preference directory mounted as "SAVEGAME:", and bounded waits
 // for the save stores' workers.
-#include "app/saves/KeyValueStore.h"
-#include "app/saves/PlatformSaveFiles.h"
-#include "core/FileSourceRegistry.h"
-#include "core/Thread.h"
-#include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/saves/KeyValueStore.h"
+#include "app/saves/PlatformSaveFiles.h"
+#include "core/FileSourceRegistry.h"
+#include "core/Thread.h"
+#include "support/TempDir.h"
 
 namespace fjtest
 {

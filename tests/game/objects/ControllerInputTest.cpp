@@ -1,10 +1,10 @@
 #include "game/objects/ControllerInput.h"
 
-#include "app/input/InputEvent.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "app/input/InputEvent.h"
 
 namespace
 {

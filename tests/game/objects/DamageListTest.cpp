@@ -1,13 +1,13 @@
 #include "game/objects/DamageList.h"
 
+#include <limits>
+
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
 #include "support/DamageListWriter.h"
-
-#include <gtest/gtest.h>
-
-#include <limits>
 
 namespace
 {

@@ -1,14 +1,14 @@
 #include "game/objects/EntityExtension.h"
 
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "support/ByteBuilder.h"
 #include "support/GameTestKit.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <set>
 
 namespace
 {

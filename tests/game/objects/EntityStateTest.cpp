@@ -1,12 +1,12 @@
 #include "game/objects/EntityState.h"
 
+#include <gtest/gtest.h>
+
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "game/objects/EntityTemplate.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/Stats.h"
 #include "support/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,5 +1,7 @@
 #include "game/objects/Entity.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -10,8 +12,6 @@
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

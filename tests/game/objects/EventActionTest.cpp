@@ -1,13 +1,12 @@
 #include "game/objects/EventAction.h"
 
+#include <gtest/gtest.h>
+
+#include "ObjectsTestUtil.h"
 #include "core/Hash.h"
 #include "game/objects/EventContainer.h"
 #include "support/EventContainerWriter.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <gtest/gtest.h>
-
-#include "ObjectsTestUtil.h"
 
 namespace
 {

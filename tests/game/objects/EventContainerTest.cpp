@@ -1,15 +1,14 @@
 #include "game/objects/EventContainer.h"
 
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "ObjectsTestUtil.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "support/EventContainerWriter.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <gtest/gtest.h>
-
-#include <limits>
-
-#include "ObjectsTestUtil.h"
 
 namespace
 {

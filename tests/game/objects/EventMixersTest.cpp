@@ -1,8 +1,8 @@
 #include "game/objects/EventMixers.h"
 
-#include "support/RecordingRenderBuffer.h"
-
 #include <gtest/gtest.h>
+
+#include "support/RecordingRenderBuffer.h"
 
 namespace
 {

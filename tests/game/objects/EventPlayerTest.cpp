@@ -1,13 +1,11 @@
 #include "game/objects/EventPlayer.h"
 
-#include "core/ConsoleFileSystem.h"
-
-#include "support/EventContainerWriter.h"
-#include "support/RecordingRenderBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include "ObjectsTestUtil.h"
+#include "core/ConsoleFileSystem.h"
+#include "support/EventContainerWriter.h"
+#include "support/RecordingRenderBuffer.h"
 
 namespace
 {

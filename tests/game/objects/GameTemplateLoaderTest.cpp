@@ -1,5 +1,7 @@
 #include "game/objects/GameTemplateLoader.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
@@ -8,8 +10,6 @@
 #include "support/GameTestKit.h"
 #include "support/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

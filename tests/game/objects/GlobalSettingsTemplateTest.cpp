@@ -1,16 +1,16 @@
 #include "game/objects/GlobalSettingsTemplate.h"
 
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "support/GameTestKit.h"
 #include "support/GlobalSettingsWriter.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <limits>
-#include <map>
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "game/objects/HashedNames.h"
 
-#include "core/Hash.h"
-
 #include <gtest/gtest.h>
+
+#include "core/Hash.h"
 
 namespace
 {

@@ -1,5 +1,7 @@
 #include "game/objects/ResourcePools.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
@@ -7,8 +9,6 @@
 #include "game/objects/EventPlayer.h"
 #include "game/objects/Stats.h"
 #include "support/FakeEntityWorld.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

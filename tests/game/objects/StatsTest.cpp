@@ -1,10 +1,10 @@
 #include "game/objects/Stats.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "support/GlobalSettingsWriter.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

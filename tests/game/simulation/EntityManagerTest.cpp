@@ -1,5 +1,9 @@
 #include "game/simulation/EntityManager.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
@@ -9,10 +13,6 @@
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace
 {

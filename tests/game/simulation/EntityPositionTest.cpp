@@ -1,5 +1,7 @@
 #include "game/simulation/EntityPosition.h"
 
+#include <gtest/gtest.h>
+
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -9,8 +11,6 @@
 #include "support/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

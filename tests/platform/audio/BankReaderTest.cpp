@@ -1,13 +1,13 @@
 #include "platform/audio/BankReader.h"
 
-#include "core/Hash.h"
-#include "support/BankWriter.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/Hash.h"
+#include "support/BankWriter.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "platform/audio/Mixer.h"
 
-#include "SoundSystemFixture.h"
-#include "core/Thread.h"
+#include <atomic>
+#include <cmath>
 
 #include <SDL.h>
 
-#include <atomic>
-#include <cmath>
+#include "SoundSystemFixture.h"
+#include "core/Thread.h"
 
 namespace
 {

@@ -1,16 +1,16 @@
 #pragma once
 // A sound system with manual output over banks written to a temporary
 // folder, and the log captured, for the stand-in's tests.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "platform/audio/SoundSystem.h"
 #include "support/AudioFrames.h"
 #include "support/BankWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace audiotest
 {

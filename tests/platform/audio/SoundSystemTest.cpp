@@ -1,12 +1,12 @@
 #include "platform/audio/SoundSystem.h"
 
-#include "SoundSystemFixture.h"
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+
+#include "SoundSystemFixture.h"
 
 namespace
 {

@@ -1,8 +1,9 @@
 // The setting that picks the render interface's backend.
+#include "platform/gl/BackendChoice.h"
+
 #include <gtest/gtest.h>
 
 #include "core/CommandLine.h"
-#include "platform/gl/BackendChoice.h"
 #include "platform/gl/GlBackend.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "support/gl/GlTestBed.h"

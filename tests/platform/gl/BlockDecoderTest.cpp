@@ -1,11 +1,11 @@
 // The CPU decoder of BC1 and BC3 blocks, on blocks worked out by hand: the
 // reference the GL texture tests hold the driver to.
-#include <gtest/gtest.h>
+#include "platform/gl/BlockDecoder.h"
 
 #include <array>
 #include <vector>
 
-#include "platform/gl/BlockDecoder.h"
+#include <gtest/gtest.h>
 
 namespace
 {

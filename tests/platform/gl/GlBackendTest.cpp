@@ -1,8 +1,8 @@
 // The OpenGL backend drawn through directly: where pixels land, what clears
 // touch, how layouts meet vertex stages, and what the device refuses.
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "GlTestShaders.h"
 #include "ImageCompare.h"

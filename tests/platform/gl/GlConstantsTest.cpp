@@ -2,9 +2,9 @@
 // OpenGL backend where the builder's std140 layout says: a row-major matrix
 // as the engine's row-vector matrix (v * M), an array of vectors element by
 // element.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "GlTestShaders.h"
 #include "ImageCompare.h"

@@ -2,9 +2,9 @@
 // stencil and blend modes on real pixels, render targets with multisampling,
 // the present, and the quad batch drawing quads and distance-field text with
 // the engine's own shader files.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "GlTestShaders.h"
 #include "ImageCompare.h"
@@ -349,7 +349,8 @@ TEST_F(GlRenderTest, BlendModesFollowTheirFormulas)
     const Case cases[] = {
         {kBlendModeAlpha, {over(0), over(1), std::min(over(2), 1.0f), 1.0f}},
         {kBlendModeMultiply, {dst[0] * src[0], dst[1] * src[1], dst[2] * src[2], 1.0f}},
-        {kBlendModeAdditive, {dst[0] + src[0], dst[1] + src[1], std::min(dst[2] + src[2], 1.0f), 1.0f}},
+        {kBlendModeAdditive,
+         {dst[0] + src[0], dst[1] + src[1], std::min(dst[2] + src[2], 1.0f), 1.0f}},
         {kBlendModeOpaque, {src[0], src[1], src[2], src[3]}},
         {kBlendModeDistanceField, {over(0), over(1), std::min(over(2), 1.0f), 1.0f}},
     };

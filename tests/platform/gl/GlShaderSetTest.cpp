@@ -2,12 +2,12 @@
 // vertex elements make a layout for its vertex stage, and the driver puts
 // every value and texture where the file's reflection records say: the
 // std140 offset, the block's binding and size, the texture's unit.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "GlTestShaders.h"
 #include "core/BinaryReader.h"

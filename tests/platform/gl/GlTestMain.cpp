@@ -1,9 +1,9 @@
 // The GL tests' entry point: pins Mesa's modules before anything loads them
 // (so LeakSanitizer sees their memory as still referenced at exit), runs the
 // tests with the log on standard output, and closes the shared context and window before SDL quits.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "core/Log.h"
 #include "support/gl/GlTestBed.h"

@@ -1,10 +1,10 @@
 #pragma once
 // Small shaders and vertex data the GL tests draw with, described like the
 // engine's own so that the shader builder makes them.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/gl/GlTestBed.h"
 #include "tools/ShaderBuilder.h"

@@ -2,10 +2,10 @@
 // mip-range views, BGRA data, block-compressed levels (against the CPU
 // decoder, through the driver and through the CPU fallback), dynamic volume
 // textures, and textures made and dropped on other threads.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "GlTestShaders.h"
 #include "ImageCompare.h"

@@ -7,9 +7,9 @@
 // Reference images live in tests/platform/gl/golden/. They are written only
 // when asked, by running the tests with FJ_UPDATE_GOLDEN=1 (never in CI);
 // otherwise a missing reference fails.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/gl/PngImage.h"
 

@@ -1,8 +1,8 @@
 // The shader container inside shader files' code blobs: what it carries
 // survives a write and a read, and a damaged one is refused.
-#include <gtest/gtest.h>
-
 #include "platform/gl/ShaderContainer.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "platform/gpu/RecordingBackend.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "platform/online/CallbackPump.h"
 
-#include "platform/online/Callbacks.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/online/Callbacks.h"
 
 namespace
 {
@@ -22,7 +22,9 @@ public:
     {
         results.push_back(record.result);
         if (onStored)
+        {
             onStored();
+        }
     }
     void OnCallResult(const online::StatsReceived& record, bool ioFailure)
     {

@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -20,7 +21,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     int fromChild[2];
     // Close-on-exec, so one child does not hold another's pipes open.
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+    {
         return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
@@ -30,11 +33,15 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args)
+    {
         argv.push_back(const_cast<char*>(arg.c_str()));
+    }
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    {
         m_pid = pid;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
@@ -47,17 +54,24 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0)
+    {
         Stop(SIGKILL, std::chrono::milliseconds(5000));
+    }
     if (m_input >= 0)
+    {
         close(m_input);
+    }
     if (m_output >= 0)
+    {
         close(m_output);
+    }
 }
 
 bool ChildProcess::WriteLine(const std::string& line)
 {
     const std::string text = line + "\n";
-    return m_input >= 0 && write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return m_input >= 0 &&
+           write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout)
@@ -75,14 +89,20 @@ bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (m_output < 0 || left.count() <= 0)
+        {
             return false;
+        }
         pollfd watched{m_output, POLLIN, 0};
         if (poll(&watched, 1, static_cast<int>(left.count())) <= 0)
+        {
             continue;
+        }
         char chunk[4096];
         const ssize_t got = read(m_output, chunk, sizeof(chunk));
         if (got <= 0)
+        {
             return false;
+        }
         m_buffer.append(chunk, static_cast<size_t>(got));
     }
 }
@@ -95,7 +115,9 @@ bool ChildProcess::ReadUntil(const std::string& prefix, std::string& line,
                               deadline - std::chrono::steady_clock::now())))
     {
         if (line.compare(0, prefix.size(), prefix) == 0)
+        {
             return true;
+        }
     }
     return false;
 }
@@ -108,7 +130,9 @@ void ChildProcess::Kill()
 int ChildProcess::Stop(int signal, std::chrono::milliseconds timeout)
 {
     if (m_pid <= 0)
+    {
         return -1;
+    }
     kill(m_pid, signal);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;)

@@ -1,10 +1,10 @@
 #include "platform/online/FriendsService.h"
 
-#include "HubFixture.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "HubFixture.h"
 
 namespace
 {
@@ -93,7 +93,9 @@ TEST_P(FriendsServiceTest, RichPresenceKeepsItsBounds)
     EXPECT_FALSE(friends.SetRichPresence(longKey.c_str(), "v"));
     EXPECT_FALSE(friends.SetRichPresence("k", longValue.c_str()));
     for (size_t i = 0; i < FriendsService::kMaxPresenceKeys; ++i)
+    {
         EXPECT_TRUE(friends.SetRichPresence(("k" + std::to_string(i)).c_str(), "v"));
+    }
     EXPECT_FALSE(friends.SetRichPresence("one more", "v"));
     EXPECT_TRUE(friends.SetRichPresence("k0", "changed"));
 }

@@ -6,6 +6,13 @@
 // The hub keeps its state in process, or (Backend::Remote) uses a lobby
 // service that the fixture runs on a thread of its own on a loopback port,
 // so one test body can hold both to the same rules.
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
@@ -13,15 +20,7 @@
 #include "platform/online/LobbyServer.h"
 #include "platform/online/LobbyService.h"
 #include "platform/online/User.h"
-
 #include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <memory>
-#include <ostream>
-#include <vector>
 
 namespace fjtest
 {
@@ -179,14 +178,18 @@ protected:
     size_t LobbyCount()
     {
         if (!service)
+        {
             return hub->GetLobbyDirectory().GetLobbyCount();
+        }
         return service->WithCore([](online::ServiceCore& core) { return core.GetLobbyCount(); });
     }
     // A moderator takes a member out.
     bool RemoveMember(uint64_t lobbyId, uint64_t memberId)
     {
         if (!service)
+        {
             return hub->GetLobbyDirectory().RemoveMember(lobbyId, memberId);
+        }
         const bool removed = service->WithCore([&](online::ServiceCore& core)
                                                { return core.RemoveMember(lobbyId, memberId); });
         // Any call through the hub makes its next pump ask the service for
@@ -213,7 +216,9 @@ protected:
         Pump();
         EXPECT_EQ(inbox.creates.size(), 1u);
         if (inbox.creates.size() != 1 || inbox.creates[0].result != online::kResultOk)
+        {
             return 0;
+        }
         return inbox.creates[0].lobbyId;
     }
     // Joins and answers the enter response (0 when none arrived).

@@ -1,14 +1,14 @@
 #include "platform/online/Hub.h"
 
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/User.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace
 {

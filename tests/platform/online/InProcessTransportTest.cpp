@@ -2,14 +2,14 @@
 // beside loss and lag, all repeatable for one seed.
 #include "platform/online/InProcessTransport.h"
 
-#include "support/TestClock.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TestClock.h"
 
 namespace
 {
@@ -60,7 +60,9 @@ protected:
         auto collect = [&]
         {
             for (uint32_t number : Take())
+            {
                 arrivals.push_back({number, start + number * 1000, clock.Now()});
+            }
         };
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -124,7 +126,9 @@ TEST_F(InProcessTransportTest, DuplicationJitterAndLossAreBoundedAndRepeatable)
     {
         std::vector<uint32_t> out;
         for (const Arrival& a : list)
+        {
             out.push_back(a.number);
+        }
         return out;
     };
     EXPECT_EQ(numbers(Run(faults, kCount)), numbers(arrivals));

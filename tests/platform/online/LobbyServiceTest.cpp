@@ -1,13 +1,13 @@
 #include "platform/online/LobbyService.h"
 
-#include "HubFixture.h"
-#include "platform/online/FriendsService.h"
-#include "platform/online/LobbyDirectory.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "HubFixture.h"
+#include "platform/online/FriendsService.h"
+#include "platform/online/LobbyDirectory.h"
 
 namespace
 {
@@ -26,7 +26,9 @@ protected:
     {
         const uint64_t lobby = Create(owner, inbox, kLobbyPublic, limit);
         for (const auto& [key, value] : data)
+        {
             EXPECT_TRUE(owner.GetLobbies().SetLobbyData(lobby, key.c_str(), value.c_str()));
+        }
         return lobby;
     }
     // Runs the filters `add` sets on C and answers the lobbies found, in order.
@@ -41,7 +43,9 @@ protected:
         EXPECT_EQ(inboxC->lists.size(), 1u);
         std::vector<uint64_t> found;
         for (int32_t i = 0; lobbies.GetLobbyByIndex(i) != 0; ++i)
+        {
             found.push_back(lobbies.GetLobbyByIndex(i));
+        }
         EXPECT_EQ(found.size(), inboxC->lists.empty() ? 0u : inboxC->lists[0].count);
         return found;
     }
@@ -180,7 +184,9 @@ TEST_P(LobbyServiceTest, SearchFiltersCompareTheLobbysValueWithTheFilters)
          {l2, l1, l3, l4, l5}},
     };
     for (const Case& test : cases)
+    {
         EXPECT_EQ(Search(test.add), test.expected) << test.name;
+    }
 
     // Filters are used up by the request they went with.
     EXPECT_EQ(Search([](LobbyService&) {}), (Ids{l1, l2, l3, l4, l5}));
@@ -200,7 +206,9 @@ TEST_P(LobbyServiceTest, SlotsAvailableCountsFreeMemberSlots)
 TEST_P(LobbyServiceTest, SearchResultsAreCappedAndOnlyReadableAfterTheAnswer)
 {
     for (uint32_t i = 0; i < LobbyService::kMaxResults + 5; ++i)
+    {
         Create(*a, *inboxA, kLobbyPublic, 4);
+    }
 
     LobbyService& lobbies = c->GetLobbies();
     inboxC->WatchList(lobbies.RequestLobbyList());
@@ -375,7 +383,9 @@ TEST_P(LobbyServiceTest, LobbyDataIsTheOwnersToWriteAndAnyonesToRead)
     EXPECT_FALSE(owner.SetLobbyData(lobby, "k", longValue.c_str()));
     EXPECT_TRUE(owner.SetLobbyData(lobby, longKey.substr(1).c_str(), maxValue.c_str()));
     for (size_t i = 3; i < LobbyService::kMaxKeys; ++i)
+    {
         EXPECT_TRUE(owner.SetLobbyData(lobby, ("key" + std::to_string(i)).c_str(), "1"));
+    }
     EXPECT_FALSE(owner.SetLobbyData(lobby, "one too many", "1"));
     EXPECT_TRUE(owner.SetLobbyData(lobby, "key3", "2")); // existing keys still change
 }

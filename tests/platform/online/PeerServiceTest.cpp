@@ -1,12 +1,12 @@
 #include "platform/online/PeerService.h"
 
-#include "HubFixture.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HubFixture.h"
 
 namespace
 {
@@ -179,10 +179,14 @@ TEST_F(PeerServiceTest, AFullQueueDropsAndCountsArrivals)
 {
     // Held and readable packets count together.
     for (size_t i = 0; i < PeerService::kMaxQueuedPackets - 1; ++i)
+    {
         ASSERT_TRUE(Send(*a, kB, "a"));
+    }
     b->GetPeers().AcceptSession(kC);
     for (int i = 0; i < 5; ++i)
+    {
         ASSERT_TRUE(Send(*c, kB, "c"));
+    }
     b->GetPeers().Poll();
     EXPECT_EQ(b->GetPeers().GetDroppedCount(), 4u);
     b->GetPeers().AcceptSession(kA);
@@ -219,7 +223,9 @@ TEST_F(PeerServiceTest, LossDropsPacketsRepeatablyForOneSeed)
     {
         hub->SetPacketFaults(PacketFaults{rate, 0, seed});
         for (int i = 0; i < 200; ++i)
+        {
             Send(*a, kB, std::to_string(i));
+        }
         return ReadAll(*b);
     };
     EXPECT_TRUE(run(1.0f, 1).empty());

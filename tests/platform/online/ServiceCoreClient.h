@@ -3,13 +3,13 @@
 // Hello, opens Welcome, seals requests and opens answers and notices, and
 // can send anything else (broken frames) on purpose. Shared by the service
 // tests and the service's fuzz target.
-#include "platform/online/ServiceCore.h"
-#include "platform/online/WireCrypto.h"
-#include "platform/online/WireFormat.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/online/ServiceCore.h"
+#include "platform/online/WireCrypto.h"
+#include "platform/online/WireFormat.h"
 
 namespace fjtest
 {
@@ -43,10 +43,14 @@ public:
         Take();
         FrameCutter::Result cut = m_input.Next();
         if (cut != FrameCutter::Result::Frame)
+        {
             return false;
+        }
         Opened opened;
         if (OpenFrame(nullptr, m_input.Frame(), m_input.FrameSize(), opened) != OpenResult::Ok)
+        {
             return false;
+        }
         Reader reader(opened.body, opened.size);
         if (opened.kind == kRefused)
         {
@@ -64,7 +68,10 @@ public:
     }
 
     // Feeds bytes as they are.
-    void Raw(const std::vector<uint8_t>& bytes) { m_core.Receive(m_id, bytes.data(), bytes.size()); }
+    void Raw(const std::vector<uint8_t>& bytes)
+    {
+        m_core.Receive(m_id, bytes.data(), bytes.size());
+    }
     // Seals a request (the counter moves on) without sending it.
     std::vector<uint8_t> Seal(uint8_t kind, const std::vector<uint8_t>& body)
     {
@@ -90,13 +97,21 @@ public:
         {
             const FrameCutter::Result cut = m_input.Next();
             if (cut == FrameCutter::Result::NeedMore)
+            {
                 return true;
+            }
             if (cut != FrameCutter::Result::Frame)
+            {
                 return false;
+            }
             Opened opened;
-            if (OpenFrame(&m_receive, m_input.Frame(), m_input.FrameSize(), opened) != OpenResult::Ok)
+            if (OpenFrame(&m_receive, m_input.Frame(), m_input.FrameSize(), opened) !=
+                OpenResult::Ok)
+            {
                 return false;
-            frames.push_back(Frame{opened.kind, std::vector<uint8_t>(opened.body, opened.body + opened.size)});
+            }
+            frames.push_back(
+                Frame{opened.kind, std::vector<uint8_t>(opened.body, opened.body + opened.size)});
             m_input.Consume();
         }
     }
@@ -106,9 +121,13 @@ public:
         std::vector<Frame> frames;
         std::vector<uint8_t> kinds;
         if (!Read(frames))
+        {
             kinds.push_back(0);
+        }
         for (const Frame& frame : frames)
+        {
             kinds.push_back(frame.kind);
+        }
         return kinds;
     }
 

@@ -3,14 +3,14 @@
 // lobby rules themselves run against the service in LobbyServiceTest.
 #include "platform/online/ServiceCore.h"
 
-#include "ServiceCoreClient.h"
-#include "platform/online/Callbacks.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ServiceCoreClient.h"
+#include "platform/online/Callbacks.h"
 
 namespace
 {
@@ -52,7 +52,9 @@ protected:
         owner.Request(kCreate, body);
         std::vector<ServiceCoreClient::Frame> frames;
         if (!owner.Read(frames) || frames.size() != 1 || frames[0].kind != kCreateResult)
+        {
             return 0;
+        }
         Reader reader(frames[0].body.data(), frames[0].body.size());
         return reader.I32() == kResultOk ? reader.U64() : 0;
     }
@@ -95,7 +97,9 @@ TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
     };
     const Case cases[] = {
         {"a length beyond the largest frame", false,
-         [](ServiceCoreClient&) { return std::vector<uint8_t>{0x01, 0x00, 0x01, 0x00}; }},
+         [](ServiceCoreClient&) {
+             return std::vector<uint8_t>{0x01, 0x00, 0x01, 0x00};
+         }},
         {"a length shorter than a header", false,
          [](ServiceCoreClient&) { return std::vector<uint8_t>{3, 0, 0, 0, 1, 1, 0}; }},
         {"a first frame that is not Hello", false,
@@ -156,7 +160,9 @@ TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
         {"a request with bytes left over", true,
          [](ServiceCoreClient& client) { return client.Seal(kSync, {0}); }},
         {"a request cut short", true,
-         [](ServiceCoreClient& client) { return client.Seal(kJoin, {1, 2, 3}); }},
+         [](ServiceCoreClient& client) {
+             return client.Seal(kJoin, {1, 2, 3});
+         }},
         {"a string that claims more bytes than follow", true,
          [](ServiceCoreClient& client)
          {
@@ -168,8 +174,8 @@ TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
         {"a search with too many filters", true,
          [](ServiceCoreClient& client)
          {
-             return client.Seal(kSearch, std::vector<uint8_t>{static_cast<uint8_t>(
-                                             LobbyBook::kMaxFilters + 1)});
+             return client.Seal(
+                 kSearch, std::vector<uint8_t>{static_cast<uint8_t>(LobbyBook::kMaxFilters + 1)});
          }},
     };
     for (const Case& test : cases)
@@ -228,7 +234,9 @@ TEST_F(ServiceCoreTest, AUserThatGoesSilentOrAwayLeavesItsLobbies)
     for (const auto& frame : frames)
     {
         if (frame.kind != kNoteMembers)
+        {
             continue;
+        }
         Reader reader(frame.body.data(), frame.body.size());
         EXPECT_EQ(reader.U64(), lobby);
         left.push_back(reader.U64());
@@ -265,7 +273,8 @@ TEST_F(ServiceCoreTest, TheAddressIsLearntOnlyFromASealedNewerRegistration)
         w.U64(kA);
         w.U64(counter);
         bytes.resize(kRegisterSize);
-        Mac(withKey, bytes.data(), kRegisterSize - kMacSize, bytes.data() + kRegisterSize - kMacSize);
+        Mac(withKey, bytes.data(), kRegisterSize - kMacSize,
+            bytes.data() + kRegisterSize - kMacSize);
         return bytes;
     };
     const uint8_t wrongKey[kKeySize] = {7};
@@ -325,7 +334,9 @@ TEST_F(ServiceBoundsTest, UsersConnectionsAndTheRequestRateAreCapped)
 
     // Three requests pass at once; the next waits for the rate.
     for (int i = 0; i < 4; ++i)
+    {
         a->Request(kSync);
+    }
     EXPECT_EQ(a->Kinds().size(), 3u);
     EXPECT_FALSE(core.WantsInput(a->GetId()));
     now += 100'000;
@@ -335,7 +346,9 @@ TEST_F(ServiceBoundsTest, UsersConnectionsAndTheRequestRateAreCapped)
     // A user that heaps up more requests than may wait is closed; the
     // other is not.
     for (size_t i = 0; i < Tight().maxPendingRequests + 4; ++i)
+    {
         a->Request(kSync);
+    }
     EXPECT_TRUE(a->IsClosed());
     b->Request(kSync);
     EXPECT_EQ(b->Kinds(), std::vector<uint8_t>{kSyncDone});

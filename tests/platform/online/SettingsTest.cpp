@@ -1,11 +1,11 @@
 #include "platform/online/Settings.h"
 
-#include "support/TempDir.h"
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include "support/TempDir.h"
 
 namespace
 {
@@ -22,7 +22,9 @@ protected:
     static void ClearEnvironment()
     {
         for (const char* variable : kVariables)
+        {
             unsetenv(variable);
+        }
     }
 
     fjtest::TempDir m_dir;

@@ -3,10 +3,6 @@
 // service (fjlobby). The test steers the peers' simulated clocks in small
 // steps, so minutes of play at 10 % loss and 50 ms jitter pass in seconds,
 // and no peer runs ahead of the others by more than a step.
-#include "ChildProcess.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -14,6 +10,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
 
 namespace
 {
@@ -55,10 +55,10 @@ class PeerProcess
 {
 public:
     PeerProcess(const std::string& service, uint64_t userId, const std::string& name)
-        : m_process(FJ_PEER_TOOL, {"--service", service, "--user-id", std::to_string(userId),
-                                   "--name", name, "--loss", "0.1", "--jitter-ms", "50",
-                                   "--seed", std::to_string(userId % 1000), "--frame-ms",
-                                   std::to_string(kFrameMs), "--steer"}),
+        : m_process(FJ_PEER_TOOL,
+                    {"--service", service, "--user-id", std::to_string(userId), "--name", name,
+                     "--loss", "0.1", "--jitter-ms", "50", "--seed", std::to_string(userId % 1000),
+                     "--frame-ms", std::to_string(kFrameMs), "--steer"}),
           userId(userId)
     {
     }
@@ -68,7 +68,9 @@ public:
     {
         std::string line;
         if (!m_process.ReadUntil("at ", line, kAnswerTime))
+        {
             return false;
+        }
         status = ::Status();
         std::istringstream words(line.substr(3));
         std::string word;
@@ -79,16 +81,24 @@ public:
             const std::string key = word.substr(0, equals);
             const std::string value = word.substr(equals + 1);
             if (key == "state")
+            {
                 status.state = std::stoi(value);
+            }
             else if (key == "id")
+            {
                 status.id = std::stoi(value);
+            }
             else if (key == "clients")
             {
                 std::istringstream ids(value);
                 std::string id;
                 while (std::getline(ids, id, ','))
+                {
                     if (!id.empty())
+                    {
                         status.clients.push_back(std::stoi(id));
+                    }
+                }
             }
         }
         return true;
@@ -102,7 +112,9 @@ public:
         while (m_process.ReadLine(line, kAnswerTime) && line != "end")
         {
             if (line.compare(0, 5, "link ") != 0)
+            {
                 continue;
+            }
             std::istringstream words(line.substr(5));
             int id = -1;
             words >> id;
@@ -110,8 +122,7 @@ public:
             while (words >> word)
             {
                 const size_t equals = word.find('=');
-                links[id].fields[word.substr(0, equals)] =
-                    std::stoull(word.substr(equals + 1));
+                links[id].fields[word.substr(0, equals)] = std::stoull(word.substr(equals + 1));
             }
         }
         return links;
@@ -135,11 +146,15 @@ public:
 bool Step(const std::vector<PeerProcess*>& peers)
 {
     for (PeerProcess* peer : peers)
+    {
         peer->Run(kStep);
+    }
     for (PeerProcess* peer : peers)
     {
         if (!peer->Status(peer->status))
+        {
             return false;
+        }
     }
     return true;
 }
@@ -157,7 +172,9 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
     PeerProcess host(service, kHost, "Astrid");
     ASSERT_TRUE(host.IsStarted());
     for (int i = 0; i < 60 && host.status.state != 2; ++i)
+    {
         ASSERT_TRUE(Step({&host}));
+    }
     ASSERT_EQ(host.status.state, 2);
     ASSERT_EQ(host.status.id, 0);
 
@@ -169,12 +186,18 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
     auto everyoneConnected = [&]
     {
         for (PeerProcess* peer : all)
+        {
             if (peer->status.clients.size() != 2)
+            {
                 return false;
+            }
+        }
         return true;
     };
     for (int i = 0; i < 120 && !everyoneConnected(); ++i)
+    {
         ASSERT_TRUE(Step(all));
+    }
     ASSERT_TRUE(everyoneConnected());
     EXPECT_NE(first.status.id, second.status.id);
 
@@ -182,7 +205,9 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
     // and silence.
     constexpr int kMinutes = 3;
     for (int i = 0; i < kMinutes * 60 * kFramesPerSecond / kStep; ++i)
+    {
         ASSERT_TRUE(Step(all));
+    }
     for (PeerProcess* peer : all)
     {
         SCOPED_TRACE(peer->userId);
@@ -192,11 +217,11 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
         for (const auto& [id, link] : links)
         {
             SCOPED_TRACE(id);
-            EXPECT_EQ(link["state"], 2u);     // connected
-            EXPECT_EQ(link["ticket"], 1u);    // the peer's ticket arrived and holds
-            EXPECT_EQ(link["valid"], 1u);     // the service judged it valid
-            EXPECT_EQ(link["disorder"], 0u);  // reliable messages in order, none lost
-            EXPECT_EQ(link["blobback"], 0u);  // blobs never go back
+            EXPECT_EQ(link["state"], 2u);    // connected
+            EXPECT_EQ(link["ticket"], 1u);   // the peer's ticket arrived and holds
+            EXPECT_EQ(link["valid"], 1u);    // the service judged it valid
+            EXPECT_EQ(link["disorder"], 0u); // reliable messages in order, none lost
+            EXPECT_EQ(link["blobback"], 0u); // blobs never go back
             EXPECT_EQ(link["left"], 0u);
             // One message a frame for three minutes, and the blob every few.
             EXPECT_GT(link["messages"], uint64_t{kMinutes} * 60 * kFramesPerSecond * 9 / 10);
@@ -226,7 +251,9 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
     bool dropped = false;
     const std::string goneLine = "user " + std::to_string(kSecond) + " left";
     while (!dropped && lobby.ReadLine(line, 5s))
+    {
         dropped = line.find(goneLine) != std::string::npos;
+    }
     EXPECT_TRUE(dropped);
 
     // The rest leave cleanly, and the service stops on SIGTERM.

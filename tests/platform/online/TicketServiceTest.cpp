@@ -1,12 +1,12 @@
 #include "platform/online/TicketService.h"
 
-#include "HubFixture.h"
-#include "platform/online/TicketAuthority.h"
+#include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
+#include "HubFixture.h"
+#include "platform/online/TicketAuthority.h"
 
 namespace
 {
@@ -14,7 +14,7 @@ using namespace online;
 
 // Every test runs twice: tickets sealed in process, and by a lobby service.
 class TicketServiceTest : public testing::WithParamInterface<fjtest::Backend>,
-                         public fjtest::HubFixture
+                          public fjtest::HubFixture
 {
 protected:
     TicketServiceTest() : HubFixture(GetParam()) {}
@@ -49,7 +49,9 @@ protected:
         checker.GetTickets().EndCheck(presentedFor);
         EXPECT_LE(inbox.verdicts.size(), 1u);
         if (inbox.verdicts.empty())
+        {
             return -1;
+        }
         EXPECT_EQ(inbox.verdicts[0].userId, presentedFor);
         return inbox.verdicts[0].response;
     }
@@ -99,7 +101,9 @@ TEST_P(TicketServiceTest, ForgedMisusedCancelledAndStaleTicketsAreRefused)
     {
         std::vector<uint8_t> bytes = ticket.bytes;
         if (test.flip != SIZE_MAX)
+        {
             bytes[test.flip] ^= 0x01;
+        }
         EXPECT_EQ(Verdict(*b, *inboxB, bytes, test.presentedFor), test.expected) << test.name;
     }
 
@@ -217,7 +221,9 @@ TEST(SipHash24Test, MatchesThePublishedVectors)
     const uint64_t k1 = 0x0F0E0D0C0B0A0908ull;
     uint8_t message[64];
     for (int i = 0; i < 64; ++i)
+    {
         message[i] = static_cast<uint8_t>(i);
+    }
     EXPECT_EQ(SipHash24(k0, k1, message, 0), 0x726FDB47DD0E0E31ull);
     EXPECT_EQ(SipHash24(k0, k1, message, 8), 0x93F5F5799A932462ull);
     EXPECT_EQ(SipHash24(k0, k1, message, 15), 0xA129CA6149BE45E5ull);

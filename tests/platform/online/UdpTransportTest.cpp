@@ -2,19 +2,17 @@
 // counted against replays, and refused when forged; with the seeded faults.
 #include "platform/online/UdpTransport.h"
 
-#include "platform/online/WireFormat.h"
-
-#include "core/Timer.h"
-
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
+#include "core/Timer.h"
+#include "platform/online/WireFormat.h"
 
 namespace
 {
@@ -98,7 +96,9 @@ protected:
         std::vector<PeerTransport::Datagram> arrived;
         transport.TakeArrived(to, arrived);
         for (const auto& datagram : arrived)
+        {
             texts.push_back(std::string(datagram.bytes.begin(), datagram.bytes.end()));
+        }
         return texts;
     }
     void Advance(uint64_t microseconds)
@@ -163,20 +163,24 @@ TEST_F(UdpTransportTest, ForgedReplayedAndStrayDatagramsAreRefused)
     };
     std::vector<uint8_t> asC = caught; // another user's id, A's seal
     for (int i = 0; i < 8; ++i)
+    {
         asC[2 + i] = static_cast<uint8_t>(kC >> (8 * i));
+    }
     const std::vector<std::vector<uint8_t>> hostile = {
-        caught,                          // replayed
-        altered(wire::kPeerHeader, 1),   // payload changed
-        altered(caught.size() - 1, 1),   // seal changed
-        altered(18, 1),                  // counter changed
-        altered(10, 1),                  // for someone else
-        altered(1, 1),                   // another version
-        asC,                             // a stranger
-        std::vector<uint8_t>(10, 0xAB),  // garbage
-        std::vector<uint8_t>(),          // nothing
+        caught,                         // replayed
+        altered(wire::kPeerHeader, 1),  // payload changed
+        altered(caught.size() - 1, 1),  // seal changed
+        altered(18, 1),                 // counter changed
+        altered(10, 1),                 // for someone else
+        altered(1, 1),                  // another version
+        asC,                            // a stranger
+        std::vector<uint8_t>(10, 0xAB), // garbage
+        std::vector<uint8_t>(),         // nothing
     };
     for (const auto& bytes : hostile)
+    {
         attacker.SendTo(portB, bytes);
+    }
     EXPECT_TRUE(Take(kB).empty());
     EXPECT_EQ(transport.GetRefusedCount(), hostile.size());
     // The stranger is asked about, never entered.

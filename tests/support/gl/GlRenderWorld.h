@@ -4,13 +4,13 @@
 // archive that holds the engine's shader files (data/Shaders) and whatever
 // else the caller adds. The archive becomes the process's file system while
 // the world exists, so only one world lives at a time.
-#include <SDL2/SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gl/GlBackend.h"
 #include "platform/gl/GlContext.h"

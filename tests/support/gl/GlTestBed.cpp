@@ -1,10 +1,10 @@
 #include "support/gl/GlTestBed.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include "platform/gl/GlObjects.h"
 #include "tools/ShaderBuilder.h"

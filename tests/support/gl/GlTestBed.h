@@ -7,11 +7,11 @@
 // Each context costs a fraction of a second to make, so a test binary opens
 // one and shares it: Shared() is made on first use and closed by
 // CloseShared() at the end of main.
-#include <SDL2/SDL.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gl/GlBackend.h"
 #include "platform/gl/GlContext.h"

@@ -1,11 +1,11 @@
 #include "support/gl/PngImage.h"
 
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <zlib.h>
 
 namespace fjtest
 {

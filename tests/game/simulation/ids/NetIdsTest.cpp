@@ -1,11 +1,11 @@
 #include "game/simulation/ids/NetIds.h"
 
-#include "core/BitStream.h"
-#include "core/MemoryStream.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
 
 namespace
 {

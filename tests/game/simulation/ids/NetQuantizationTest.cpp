@@ -1,14 +1,14 @@
 #include "game/simulation/ids/NetQuantization.h"
 
-#include "core/BitStream.h"
-#include "core/MemoryStream.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
 
 namespace
 {
