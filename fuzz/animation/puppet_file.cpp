@@ -21,7 +21,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 } // namespace
@@ -29,7 +31,9 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     static fjtest::RecordingEffectScene scene;
     static fjtest::RecordingSoundManager sound;
     static QuadBatch batch(nullptr, nullptr, false, false);
@@ -59,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++i;
         }
         for (const auto& [selector, skin] : puppet.GetDefaultSkins().GetEntries())
+        {
             instance.SetSkin(selector, skin + 1);
+        }
         const float frames[] = {1.0f / 60.0f, 0.0f, 0.1f, 1.0f / 30.0f, 0.5f};
         for (float dt : frames)
         {

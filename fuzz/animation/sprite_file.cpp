@@ -21,7 +21,9 @@ namespace
 void Check(bool condition)
 {
     if (!condition)
+    {
         std::abort();
+    }
 }
 
 } // namespace
@@ -29,7 +31,9 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
+    {
         return 0;
+    }
     static fjtest::RecordingEffectScene scene;
     static fjtest::RecordingSoundManager sound;
     static QuadBatch batch(nullptr, nullptr, false, false);
@@ -54,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             instance.SetAnimation(hash, 0.25f);
             instance.SetGroupVisible(0, false);
             if (set->GetNodeCount() > 0)
+            {
                 instance.SetNodeTransform(set->GetNode(0)->GetId(),
                                           Transform2D(1.0f, 2.0f, 0.5f, 1.0f, 1.0f));
+            }
             instance.SetNodeTransforms(std::vector<Transform2D>(3, Transform2D()));
             for (float dt : {1.0f / 60.0f, 0.5f, -0.25f, 3.0f})
             {

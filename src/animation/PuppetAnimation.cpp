@@ -193,8 +193,8 @@ bool PuppetAnimation::Read(BinaryReader& reader, PuppetData& puppet)
         if (reader.Failed() ||
             (count > 0 && int64_t{count} * kMinTrackSetBytes > reader.BytesLeft()))
         {
-            Log(kLogAlways, kLogResources, "Puppet animation refused: %d track sets in %lld bytes", count,
-                static_cast<long long>(reader.BytesLeft()));
+            Log(kLogAlways, kLogResources, "Puppet animation refused: %d track sets in %lld bytes",
+                count, static_cast<long long>(reader.BytesLeft()));
             reader.MarkFailed();
             return false;
         }

@@ -54,8 +54,8 @@ bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinM
         (animationCount > 0 &&
          int64_t{animationCount} * PuppetAnimation::kMinRecordBytes > reader.BytesLeft()))
     {
-        Log(kLogAlways, kLogResources, "Puppet refused: %d animations in %lld bytes", animationCount,
-            static_cast<long long>(reader.BytesLeft()));
+        Log(kLogAlways, kLogResources, "Puppet refused: %d animations in %lld bytes",
+            animationCount, static_cast<long long>(reader.BytesLeft()));
         return false;
     }
     for (int32_t i = 0; i < animationCount; ++i)
@@ -106,8 +106,8 @@ bool PuppetData::ReadContent(BinaryReader& reader, EngineModules& modules, SkinM
             const int32_t skinCount = reader.ReadInt32();
             if (reader.Failed() || (skinCount > 0 && skinCount > reader.BytesLeft()))
             {
-                Log(kLogAlways, kLogResources, "Puppet refused: %d skin names in %lld bytes", skinCount,
-                    static_cast<long long>(reader.BytesLeft()));
+                Log(kLogAlways, kLogResources, "Puppet refused: %d skin names in %lld bytes",
+                    skinCount, static_cast<long long>(reader.BytesLeft()));
                 return false;
             }
             for (int32_t j = 0; j < skinCount; ++j)

@@ -212,7 +212,8 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
     }
     if (!node->Read(reader, modules) || reader.Failed())
     {
-        Log(kLogAlways, kLogResources, "Puppet node tree refused: node of type %d cut short", typeId);
+        Log(kLogAlways, kLogResources, "Puppet node tree refused: node of type %d cut short",
+            typeId);
         reader.MarkFailed();
         return nullptr;
     }
@@ -222,8 +223,8 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
         (childCount > 0 &&
          int64_t{childCount} * PuppetNode::kMinNodeRecordBytes > reader.BytesLeft()))
     {
-        Log(kLogAlways, kLogResources, "Puppet node tree refused: %d children in %lld bytes", childCount,
-            static_cast<long long>(reader.BytesLeft()));
+        Log(kLogAlways, kLogResources, "Puppet node tree refused: %d children in %lld bytes",
+            childCount, static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return nullptr;
     }

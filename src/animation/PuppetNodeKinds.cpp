@@ -146,7 +146,8 @@ bool PuppetNodeArc::Read(BinaryReader& reader, EngineModules& modules)
     m_segments = reader.ReadInt32();
     if (m_segments > kMaxSegments)
     {
-        Log(kLogInfo, kLogResources, "Puppet arc of %d segments drawn with %d", m_segments, kMaxSegments);
+        Log(kLogInfo, kLogResources, "Puppet arc of %d segments drawn with %d", m_segments,
+            kMaxSegments);
         m_segments = kMaxSegments;
     }
     static const Vector2 kCorners[4][4] = {

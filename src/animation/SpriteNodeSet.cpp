@@ -143,8 +143,8 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
         const int32_t parent = reader.ReadInt32();
         if (parent >= n)
         {
-            Log(kLogAlways, kLogResources, "Sprite node set refused: node %d has parent %d of %d", i, parent,
-                n);
+            Log(kLogAlways, kLogResources, "Sprite node set refused: node %d has parent %d of %d",
+                i, parent, n);
             reader.MarkFailed();
             return nullptr;
         }
@@ -163,7 +163,8 @@ std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
     }
     if (!set->ChainsAreBounded())
     {
-        Log(kLogAlways, kLogResources, "Sprite node set refused: a parent chain loops or is deeper than %d",
+        Log(kLogAlways, kLogResources,
+            "Sprite node set refused: a parent chain loops or is deeper than %d",
             SpriteNodeSet::kMaxTreeDepth);
         reader.MarkFailed();
         return nullptr;

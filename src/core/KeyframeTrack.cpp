@@ -42,8 +42,9 @@ template <class T> bool KeyframeTrack<T>::ReadKeys(BinaryReader& reader)
     // before room for them is taken.
     if (reader.Failed() || (count > 0 && int64_t{count} * kMinKeyBytes > reader.BytesLeft()))
     {
-        Log(kLogAlways, kLogResources, "Keyframe track refused: %d keys need at least %lld bytes, %lld left",
-            count, static_cast<long long>(int64_t{count} * kMinKeyBytes),
+        Log(kLogAlways, kLogResources,
+            "Keyframe track refused: %d keys need at least %lld bytes, %lld left", count,
+            static_cast<long long>(int64_t{count} * kMinKeyBytes),
             static_cast<long long>(reader.BytesLeft()));
         reader.MarkFailed();
         return false;
@@ -70,8 +71,8 @@ template <class T> bool KeyframeTrack<T>::ReadKeys(BinaryReader& reader)
         }
         if (reader.Failed())
         {
-            Log(kLogAlways, kLogResources, "Keyframe track refused: the data ended inside key %d of %d", i,
-                count);
+            Log(kLogAlways, kLogResources,
+                "Keyframe track refused: the data ended inside key %d of %d", i, count);
             return false;
         }
     }

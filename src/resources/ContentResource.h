@@ -68,7 +68,8 @@ public:
         {
             if (s_contentFactory == nullptr)
             {
-                Log(kLogAlways, kLogResources, "Resource of type %d refused: no reader is registered",
+                Log(kLogAlways, kLogResources,
+                    "Resource of type %d refused: no reader is registered",
                     static_cast<int>(kType));
                 return ReadFileResult::ReadFailed;
             }

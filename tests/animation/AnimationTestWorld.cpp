@@ -17,7 +17,9 @@ AnimationTestWorld::~AnimationTestWorld()
 {
     manager.reset();
     if (m_open)
+    {
         ShutdownFileSystem();
+    }
 }
 
 void AnimationTestWorld::Add(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -49,7 +51,9 @@ void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
         const ResourceLoadState state = resource->GetLoadState();
         if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed ||
             state == ResourceLoadState::Unloaded)
+        {
             return;
+        }
         Thread::Sleep(1);
     }
 }

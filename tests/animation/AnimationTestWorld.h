@@ -38,7 +38,9 @@ public:
     {
         ResourceObject* resource = manager->GetResource(type, IdOf(path));
         if (resource == nullptr)
+        {
             return nullptr;
+        }
         LoadUntilSettled(resource);
         return static_cast<Resource*>(resource);
     }

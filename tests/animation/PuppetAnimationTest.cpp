@@ -159,7 +159,9 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
     {
         std::vector<fjtest::TrackKeySpec<float>> k;
         for (float t : times)
+        {
             k.push_back({t, 1.0f});
+        }
         return k;
     };
     struct Case

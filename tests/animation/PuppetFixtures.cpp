@@ -50,7 +50,9 @@ LoadedPuppet ReadPuppet(const std::vector<uint8_t>& bytes)
     puppet.resource = std::make_unique<PuppetResource>(nullptr, 1, 0);
     if (puppet.resource->Load(bytes.data(), static_cast<int32_t>(bytes.size())) ==
         ReadFileResult::ReadDone)
+    {
         puppet.data = GetPuppetData(puppet.resource.get());
+    }
     return puppet;
 }
 
@@ -69,7 +71,9 @@ std::vector<std::string> NamesOf(const std::vector<PuppetNode*>& nodes,
         for (const std::string& candidate : candidates)
         {
             if (HashName(candidate.c_str()) == node->GetNameHash())
+            {
                 name = candidate;
+            }
         }
         names.push_back(name);
     }

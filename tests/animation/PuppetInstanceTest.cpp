@@ -1,8 +1,8 @@
 #include "animation/PuppetInstance.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "PuppetFixtures.h"
 #include "animation/AnimationModules.h"
@@ -185,7 +185,9 @@ TEST_F(InstanceFixture, PlaysCrossFadeOverTheLayersBlendTime)
             EXPECT_EQ(plays.back().blendState == kPuppetBlendFull,
                       static_cast<int>(i) + 1 >= c.fullFromUpdate);
             if (c.oldWeights[i] >= 0)
+            {
                 EXPECT_FLOAT_EQ(plays.front().weight, c.oldWeights[i]);
+            }
         }
     }
 }

@@ -1,8 +1,8 @@
 #include "animation/PuppetNodeKinds.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "AnimationTestWorld.h"
 #include "PuppetFixtures.h"
@@ -57,7 +57,9 @@ struct DrawWorld
     {
         world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
         for (size_t i = 0; i < specs.size(); ++i)
+        {
             world.Add("Puppets/" + std::to_string(i) + ".puppet", PuppetWriter::File(specs[i]));
+        }
         world.Open();
         for (size_t i = 0; i < specs.size(); ++i)
         {
@@ -98,7 +100,9 @@ TEST(PuppetNodeKindsTest, ImagesGoToTheLayerTheirBlendModeAndAlphaChoose)
     };
     std::vector<PuppetFileSpec> specs;
     for (const Case& c : cases)
+    {
         specs.push_back(WithNodes({Image(1, c.color, c.blend)}));
+    }
     DrawWorld draw(specs);
     for (size_t i = 0; i < std::size(cases); ++i)
     {
@@ -157,7 +161,9 @@ TEST(PuppetNodeKindsTest, ArcsSweepTheirValueInSegmentsAcrossTheTexture)
     fjtest::ExpectNear(q[q.size() - 3].position, Vector3(0.5f, 0.0f, 0.0f));
     fjtest::ExpectNear(q[q.size() - 2].position, Vector3(1.0f, 0.0f, 0.0f));
     for (size_t i = 0; i < q.size(); ++i)
+    {
         EXPECT_EQ(q[i].uv, (i % 4 < 2 ? Vector2(0, 0) : Vector2(1, 1))) << i;
+    }
 
     // Repeats 2 over 8 segments: each half (four quads) spans u 0 to 1.
     auto full = draw.Draw(1);
@@ -186,7 +192,9 @@ TEST(PuppetNodeKindsTest, TextsDrawTheStringOfTheLanguageTheyWereReadIn)
     fjtest::FontWriter font;
     font.pages = {kTexture};
     for (char c : std::string("HeloSalut!"))
+    {
         font.Glyph(static_cast<uint32_t>(c));
+    }
     world.Add("Fonts/Main.font", font.Build());
     PuppetNodeSpec text =
         MakePuppetNode(13, "Label", 1, PuppetKind::Text(0, 1.0f, 100.0f, 10.0f, 0, 0, 7));

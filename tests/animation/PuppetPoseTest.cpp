@@ -1,9 +1,9 @@
 #include "animation/PuppetPose.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "PuppetFixtures.h"
 #include "animation/PuppetNodeKinds.h"
@@ -25,7 +25,9 @@ std::vector<PuppetNode*> NodesOf(const std::vector<NodePoseInfo*>& states)
 {
     std::vector<PuppetNode*> nodes;
     for (const NodePoseInfo* s : states)
+    {
         nodes.push_back(s->node);
+    }
     return nodes;
 }
 
@@ -60,7 +62,9 @@ struct TreeFixture
     void Pose(float dt = 0.0f)
     {
         if (root)
+        {
             puppet.SetTree(std::move(root), {});
+        }
         pose.Build(puppet, nullptr, 1);
         pose.ResetStates();
         pose.Update(dt);
@@ -111,7 +115,9 @@ TEST(PuppetPoseTest, BuildHonoursSkinsContentFiltersAndFolders)
     {
         SkinMap skins;
         if (c.chooseSkin)
+        {
             skins.Set(HashName("Hat"), c.skin);
+        }
         PuppetPose pose;
         pose.Build(*puppet, c.chooseSkin ? &skins : nullptr, c.contentLevel);
         EXPECT_EQ(NamesOf(NodesOf(pose.GetStates()), kNames), c.states) << c.what;
@@ -122,7 +128,9 @@ TEST(PuppetPoseTest, BuildHonoursSkinsContentFiltersAndFolders)
         ASSERT_NE(hum, nullptr);
         EXPECT_EQ(hum->parent->node, puppet->GetRoot()) << c.what;
         if (const NodePoseInfo* gore = pose.FindState(puppet->FindNodeById(9)))
+        {
             EXPECT_EQ(gore->parent->node, puppet->GetRoot()) << c.what;
+        }
         EXPECT_EQ(pose.GetBoneStates().size(), 1u);
         // The bone's state is a bone child of nothing (the root is no bone), and
         // the images hang on the bone.
@@ -279,16 +287,20 @@ TEST(PuppetPoseTest, DynamicBonesSwingDeterministically)
         f->Pose(0.0f);
         const float frames[] = {0.016f, 0.02f, 0.033f, 0.001f, 0.05f};
         for (int i = 0; i < 200; ++i)
+        {
             f->Step(frames[i % 5], 1);
+        }
         return f;
     };
     auto a = run();
     auto b = run();
     for (int i = 1; i <= 3; ++i)
+    {
         EXPECT_EQ(
             std::memcmp(&a->State(i).transform, &b->State(i).transform, sizeof(PuppetTransform2D)),
             0)
             << "bone " << i;
+    }
     for (int i = 1; i < 3; ++i)
     {
         const Vector2 head(a->State(i + 1).transform.x, a->State(i + 1).transform.y);

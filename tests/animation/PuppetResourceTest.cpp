@@ -1,11 +1,11 @@
 #include "resources/PuppetResource.h"
-#include "animation/PuppetData.h"
 
 #include <gtest/gtest.h>
 
 #include "AnimationTestWorld.h"
 #include "PuppetFixtures.h"
 #include "animation/AnimationResourceFactory.h"
+#include "animation/PuppetData.h"
 #include "animation/PuppetNodeKinds.h"
 #include "core/Hash.h"
 #include "resources/TextureResource.h"
@@ -298,9 +298,13 @@ TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
         out.I32(5).Bytes(PuppetWriter::Node(MakePuppetNode(1, "Root", 0)));
         out.I32(animations);
         if (animations == 0)
+        {
             out.I32(drawList);
+        }
         if (animations == 0 && drawList == 0)
+        {
             out.I32(selectors).String("Hat").I32(0).I32(0x7FFFFFFF);
+        }
         return out.Get();
     };
 
@@ -326,7 +330,9 @@ TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
         {"no data", {}},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(ReadPuppet(c.bytes), nullptr) << c.what;
+    }
 
     // The deepest tree allowed still reads.
     EXPECT_NE(ReadPuppet(deep(PuppetNode::kMaxTreeDepth)), nullptr);

@@ -1,10 +1,10 @@
 #include "animation/SpawnedEffectRegistry.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"

@@ -141,7 +141,9 @@ TEST(SpriteInstanceTest, OverridesAndHiddenGroupsLastUntilTheAnimationChanges)
     // By index, as far as the arrays reach.
     instance.SetNodeTransforms(std::vector<Transform2D>(10, Transform2D(7, 0, 0, 1, 1)));
     for (int i = 0; i < 4; ++i)
+    {
         EXPECT_TRUE(instance.GetOverrideBits().IsSet(i));
+    }
     instance.Update(batch);
     EXPECT_FLOAT_EQ(instance.GetTransforms()[3].x, 7.0f);
 
@@ -181,7 +183,9 @@ struct SpriteWorld
     {
         world.Add("Textures/Spark.tex", animtest::UnitSquareTexture());
         for (size_t i = 0; i < files.size(); ++i)
+        {
             world.Add("Sprites/" + std::to_string(i) + ".sprite", SpriteWriter::File(files[i]));
+        }
         world.Open();
         for (size_t i = 0; i < files.size(); ++i)
         {

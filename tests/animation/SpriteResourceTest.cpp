@@ -1,10 +1,10 @@
 #include "resources/SpriteResource.h"
-#include "animation/SpriteData.h"
 
 #include <gtest/gtest.h>
 
 #include "AnimationTestWorld.h"
 #include "animation/AnimationResourceFactory.h"
+#include "animation/SpriteData.h"
 #include "animation/SpriteNodeKinds.h"
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
@@ -57,7 +57,9 @@ LoadedSprite ReadSprite(const std::vector<uint8_t>& bytes)
     sprite.resource = std::make_unique<SpriteResource>(nullptr, 1, 0);
     if (sprite.resource->Load(bytes.data(), static_cast<int32_t>(bytes.size())) ==
         ReadFileResult::ReadDone)
+    {
         sprite.data = GetSpriteData(sprite.resource.get());
+    }
     return sprite;
 }
 
@@ -235,7 +237,9 @@ TEST(SpriteResourceTest, RecordsThatCannotBeReadInStepRefuseTheFileAndKeepNothin
         std::vector<SpriteNodeSpec> nodes(static_cast<size_t>(length), MakeSpriteNode(0, "N"));
         std::vector<int32_t> parents;
         for (int i = 0; i < length; ++i)
+        {
             parents.push_back(i - 1);
+        }
         return withNodes(nodes, parents);
     };
     SpriteNodeSpec future = MakeSpriteNode(0, "N");

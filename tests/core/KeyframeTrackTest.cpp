@@ -1,9 +1,9 @@
 #include "core/KeyframeTrack.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
 #include "core/MathsExpect.h"
@@ -27,7 +27,9 @@ Track ReadTrack(const std::vector<TrackKeySpec<T>>& keys, bool* ok = nullptr)
     const bool read = track.ReadKeys(reader);
     EXPECT_TRUE(reader.AtEnd());
     if (ok != nullptr)
+    {
         *ok = read;
+    }
     return track;
 }
 
@@ -76,7 +78,9 @@ TEST(KeyframeTrackTest, FloatTrackSegmentsByTheEarlierKeysMode)
         {&unknown, 0.5f, 4.0f},    {&unknown, 1.5f, 6.0f}, {&unknownLast, 1.5f, -999.0f},
     };
     for (const Case& c : cases)
+    {
         EXPECT_FLOAT_EQ(At(*c.track, c.time), c.expected) << "time " << c.time;
+    }
 }
 
 TEST(KeyframeTrackTest, SmoothSegmentsUseNeighbourTangentsScaledByTheEarlierKey)

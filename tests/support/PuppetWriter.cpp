@@ -17,11 +17,17 @@ std::vector<uint8_t> PuppetKind::Bone(uint8_t version, float length, float mass,
     ByteBuilder out;
     out.U8(version);
     if (version >= 2)
+    {
         out.F32(length);
+    }
     if (version >= 3)
+    {
         out.F32(mass);
+    }
     if (version >= 4)
+    {
         out.F32(damping);
+    }
     return out.Get();
 }
 
@@ -31,9 +37,13 @@ std::vector<uint8_t> PuppetKind::Image(uint8_t version, const std::string& textu
     ByteBuilder out;
     out.U8(version);
     if (version >= 2)
+    {
         out.String(texture).U8(flip).U8(blendMode).F32(depth);
+    }
     if (version >= 3)
+    {
         out.F32(height).F32(aspect);
+    }
     return out.Get();
 }
 
@@ -57,7 +67,9 @@ std::vector<uint8_t> PuppetKind::VisFX(uint8_t version, bool oneOff, const std::
     ByteBuilder out;
     out.U8(version).U8(oneOff ? 1 : 0).String(effect);
     if (version >= 2)
+    {
         out.F32(depth);
+    }
     return out.Get();
 }
 
@@ -126,30 +138,48 @@ std::vector<uint8_t> PuppetWriter::Node(const PuppetNodeSpec& node)
     ByteBuilder out;
     out.U8(node.version).I32(node.type);
     if (node.version >= 2)
+    {
         out.I32(node.id);
+    }
     out.String(node.name);
     if (node.version >= 3)
+    {
         out.I32((node.visible ? 1 : 0) | (node.dynamic ? 2 : 0) | (node.freeHead ? 4 : 0));
+    }
     else
+    {
         out.U8(node.visible ? 1 : 0);
+    }
     out.I32(node.transformVersion);
     if (node.transformVersion <= 1)
+    {
         out.F32(node.x).F32(node.y).F32(node.angle).F32(node.sx).F32(node.sy);
+    }
     out.U32(node.color);
     if (node.version >= 6)
+    {
         out.U32(node.addColor);
+    }
     out.U32(node.inheritFlags);
     if (node.version >= 4)
+    {
         out.F32(node.value);
+    }
     if (node.version >= 5)
+    {
         out.F32(node.lightParameter1).F32(node.lightParameter2);
+    }
     if (node.version >= 7)
+    {
         out.F32(node.skewX).F32(node.skewY);
+    }
     out.Bytes(node.kind);
     out.I32(node.declaredChildCount >= 0 ? static_cast<int32_t>(node.declaredChildCount)
                                          : static_cast<int32_t>(node.children.size()));
     for (const PuppetNodeSpec& child : node.children)
+    {
         out.Bytes(Node(child));
+    }
     return out.Get();
 }
 
@@ -158,7 +188,9 @@ std::vector<uint8_t> PuppetWriter::Animation(const PuppetAnimationSpec& animatio
     ByteBuilder out;
     out.I32(animation.version);
     if (animation.version <= 2)
+    {
         out.I32(0);
+    }
     if (animation.version >= 2)
     {
         out.I32(static_cast<int32_t>(animation.trackSets.size()));
@@ -166,11 +198,15 @@ std::vector<uint8_t> PuppetWriter::Animation(const PuppetAnimationSpec& animatio
         {
             out.I32(set.nodeId).I32(0).I32(static_cast<int32_t>(set.tracks.size()));
             for (const PuppetTrackSpec& track : set.tracks)
+            {
                 out.I32(track.type).Bytes(track.record);
+            }
         }
     }
     if (animation.version >= 3)
+    {
         out.F32(animation.loopStart);
+    }
     return out.Get();
 }
 
@@ -180,12 +216,16 @@ std::vector<uint8_t> PuppetWriter::File(const PuppetFileSpec& file)
     out.I32(file.version).Bytes(Node(file.root));
     out.I32(static_cast<int32_t>(file.animations.size()));
     for (const PuppetAnimationSpec& animation : file.animations)
+    {
         out.String(animation.name).Bytes(Animation(animation));
+    }
     if (file.version >= 2)
     {
         out.I32(static_cast<int32_t>(file.drawList.size()));
         for (int32_t id : file.drawList)
+        {
             out.I32(id);
+        }
     }
     if (file.version >= 3)
     {
@@ -194,10 +234,14 @@ std::vector<uint8_t> PuppetWriter::File(const PuppetFileSpec& file)
         {
             out.String(selector.name);
             if (file.version >= 5)
+            {
                 out.I32(selector.defaultIndex);
+            }
             out.I32(static_cast<int32_t>(selector.skins.size()));
             for (const std::string& skin : selector.skins)
+            {
                 out.String(skin);
+            }
         }
     }
     if (file.version >= 4)

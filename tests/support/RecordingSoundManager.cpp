@@ -54,7 +54,9 @@ void RecordingSoundManager::Update3DCue(const uint32_t& cueHandle, const Vector3
     calls.push_back(Cue("Update3DCue", cueHandle) + " " + VectorText(position) + " " +
                     VectorText(velocity) + " " + Number(strength));
     if (!playing.count(cueHandle))
+    {
         ++unmatchedCalls;
+    }
 }
 
 void RecordingSoundManager::Set3DCueParameter(const uint32_t& cueHandle, uint32_t parameterHash,
@@ -68,7 +70,9 @@ void RecordingSoundManager::Remove3DCue(const uint32_t& cueHandle)
 {
     calls.push_back(Cue("Remove3DCue", cueHandle));
     if (playing.erase(cueHandle) == 0)
+    {
         ++unmatchedCalls;
+    }
 }
 
 void RecordingSoundManager::SpawnOneOff2DCue(const uint32_t& cueHandle, const uint32_t& eventId,
@@ -102,7 +106,9 @@ void RecordingSoundManager::Remove2DCue(const uint32_t& cueHandle)
 {
     calls.push_back(Cue("Remove2DCue", cueHandle));
     if (playing.erase(cueHandle) == 0)
+    {
         ++unmatchedCalls;
+    }
 }
 
 std::vector<std::string> RecordingSoundManager::Take()

@@ -18,14 +18,22 @@ std::vector<uint8_t> SpriteKind::Quad(const std::vector<SpriteFrameSpec>& frames
     {
         out.I32(frame.version);
         if (frame.version > 4)
+        {
             continue;
+        }
         out.String(frame.texture).F32(frame.size).F32(frame.aspect).I32(frame.layer);
         if (frame.version >= 2)
+        {
             out.F32(frame.offsetX).F32(frame.offsetY);
+        }
         if (frame.version >= 4)
+        {
             out.F32(frame.offsetZ);
+        }
         if (frame.version >= 3)
+        {
             out.I32(frame.flip);
+        }
     }
     out.Bytes(frameIndex);
     return out.Get();
@@ -37,10 +45,14 @@ std::vector<uint8_t> SpriteKind::Polygon(const std::vector<SpritePolygonVertexSp
     ByteBuilder out;
     out.I32(1).I32(static_cast<int32_t>(vertices.size()));
     for (const SpritePolygonVertexSpec& v : vertices)
+    {
         out.F32(v.x).F32(v.y).U32(v.argb);
+    }
     out.I32(static_cast<int32_t>(indices.size() / 3));
     for (uint16_t index : indices)
+    {
         out.U16(index);
+    }
     return out.Get();
 }
 
@@ -51,7 +63,9 @@ std::vector<uint8_t> SpriteKind::VisFX(int32_t version, const std::string& effec
     ByteBuilder out;
     out.I32(version).String(effect);
     if (version >= 2)
+    {
         out.U8(oneOff ? 1 : 0);
+    }
     out.Bytes(active).Bytes(value);
     return out.Get();
 }
@@ -80,7 +94,9 @@ std::vector<uint8_t> SpriteWriter::Node(const SpriteNodeSpec& node)
     out.Bytes(node.position).Bytes(node.angle).Bytes(node.scale).Bytes(node.color);
     out.U32(node.flags);
     if (node.version >= 2)
+    {
         out.U32(node.group);
+    }
     out.Bytes(node.kind);
     return out.Get();
 }
@@ -90,14 +106,20 @@ std::vector<uint8_t> SpriteWriter::NodeSet(const SpriteNodeSetSpec& set)
     ByteBuilder out;
     out.I32(set.version);
     if (set.version > 1)
+    {
         return out.Get();
+    }
     out.F32(set.length).I32(set.playMode);
     out.I32(set.declaredNodeCount >= 0 ? static_cast<int32_t>(set.declaredNodeCount)
                                        : static_cast<int32_t>(set.nodes.size()));
     for (const SpriteNodeSpec& node : set.nodes)
+    {
         out.Bytes(Node(node));
+    }
     for (size_t i = 0; i < set.nodes.size(); ++i)
+    {
         out.I32(i < set.parents.size() ? set.parents[i] : -1);
+    }
     return out.Get();
 }
 
@@ -108,7 +130,9 @@ std::vector<uint8_t> SpriteWriter::File(const SpriteFileSpec& file)
     out.I32(file.declaredSetCount >= 0 ? static_cast<int32_t>(file.declaredSetCount)
                                        : static_cast<int32_t>(file.sets.size()));
     for (const SpriteNodeSetSpec& set : file.sets)
+    {
         out.String(set.name).Bytes(NodeSet(set));
+    }
     return out.Get();
 }
 

@@ -32,7 +32,9 @@ std::vector<uint8_t> CurveRecord(const std::vector<std::pair<float, T>>& keys, i
 {
     std::vector<CurveKey<T>> k;
     for (const auto& [time, value] : keys)
+    {
         k.push_back({time, value, 1.0f});
+    }
     return CurveWriter().Record(k, 2, mode).Bytes();
 }
 
