@@ -4,10 +4,10 @@
 // that only integrates position and age, the least any particle update
 // must do. The two take turns going first, so neither always finds the
 // records warm from the other.
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"

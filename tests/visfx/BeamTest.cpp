@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "visfx/Beam.h"
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "VisFXTestSupport.h"
-#include "visfx/Beam.h"
 #include "visfx/EffectRng.h"
 
 namespace fxtest

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "visfx/Billboard.h"
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "VisFXTestSupport.h"
-#include "visfx/Billboard.h"
 #include "visfx/EffectRng.h"
 
 namespace fxtest

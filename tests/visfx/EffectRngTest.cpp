@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "visfx/EffectRng.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {

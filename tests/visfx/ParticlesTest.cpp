@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "visfx/Particles.h"
 
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "VisFXTestSupport.h"
 #include "render/Camera.h"
 #include "visfx/EffectRng.h"
 #include "visfx/ParticlePool.h"
-#include "visfx/Particles.h"
 #include "visfx/VisFXCollisionRegistry.h"
 
 namespace fxtest

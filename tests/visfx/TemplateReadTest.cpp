@@ -189,8 +189,8 @@ void ExpectEveryCutRefused(const FxTransform& record)
 TEST(TransformTemplateReadTest, EveryCutOfEveryKindIsRefusedCleanly)
 {
     // Each transform kind with a child and a render record under it ...
-    for (const char* tag : {"ROOT", "OBJE", "STAT", "CIRC", "DROP", "NORO", "AIMA", "ATTA",
-                            "RNDT", "SR2T", "ATCO", "ANIT", "CONT"})
+    for (const char* tag : {"ROOT", "OBJE", "STAT", "CIRC", "DROP", "NORO", "AIMA", "ATTA", "RNDT",
+                            "SR2T", "ATCO", "ANIT", "CONT"})
     {
         FxTransform node(tag);
         node.children.push_back(FxTransform("ROOT"));

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "visfx/Trail.h"
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "VisFXTestSupport.h"
-#include "visfx/Trail.h"
 
 namespace fxtest
 {

@@ -1,7 +1,8 @@
+#include "visfx/VisFXCollisionRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include "render/Camera.h"
-#include "visfx/VisFXCollisionRegistry.h"
 
 namespace
 {

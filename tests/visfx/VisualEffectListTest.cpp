@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
+#include "visfx/VisualEffectList.h"
 
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "VisFXTestSupport.h"
 #include "render/Camera.h"
@@ -11,7 +13,6 @@
 #include "visfx/Particles.h"
 #include "visfx/PlacementTransforms.h"
 #include "visfx/VisEffect.h"
-#include "visfx/VisualEffectList.h"
 
 namespace fxtest
 {

@@ -1,7 +1,8 @@
+#include "resources/VisualEffectResource.h"
+
 #include <gtest/gtest.h>
 
 #include "VisFXTestSupport.h"
-#include "resources/VisualEffectResource.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace fxtest
