@@ -17,6 +17,7 @@
 #include "render/QuadBatch.h"
 #include "resources/FontResource.h"
 #include "resources/TextureResource.h"
+#include "resources/VisualEffectResource.h"
 
 namespace
 {
@@ -312,8 +313,8 @@ bool PuppetNodeVisFX::Read(BinaryReader& reader, EngineModules& modules)
 {
     const int32_t version = reader.ReadByte();
     m_oneOff = reader.ReadBoolean();
-    m_effect =
-        RequestResource<ResourceObject>(modules, ResourceType::VisualEffect, ReadPathId(reader));
+    m_effect = RequestResource<VisualEffectResource>(modules, ResourceType::VisualEffect,
+                                                     ReadPathId(reader));
     if (version >= 2)
     {
         m_depth = reader.ReadSingle();
@@ -326,9 +327,13 @@ bool PuppetNodeVisFX::IsReady()
     return HasFinishedLoadingOrAbsent(m_effect);
 }
 
-void PuppetNodeVisFX::Emit(SpawnedEffectRegistry& /*registry*/, const Matrix& /*world*/,
-                           NodePoseInfo& /*state*/)
+void PuppetNodeVisFX::Emit(SpawnedEffectRegistry& registry, const Matrix& world,
+                           NodePoseInfo& state)
 {
+    const Matrix source = Matrix44Multiply(MatrixTranslation(0.0f, 0.0f, m_depth), world);
+    const Matrix target = Matrix44Multiply(MatrixTranslation(10.0f, 0.0f, 0.0f), source);
+    registry.EmitVisualEffect(GetNodeId(), m_effect, source, Vector3(), target, Vector3(),
+                              state.value, m_oneOff);
 }
 
 bool PuppetNodeLight::Read(BinaryReader& reader, EngineModules& /*modules*/)

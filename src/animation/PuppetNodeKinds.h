@@ -24,8 +24,8 @@
 #include "animation/PuppetNode.h"
 
 class FontResource;
-class ResourceObject;
 class TextureResource;
+class VisualEffectResource;
 
 class PuppetNodeRoot : public PuppetNode
 {
@@ -254,11 +254,11 @@ public:
     bool IsReady() override;
     void Emit(SpawnedEffectRegistry& registry, const Matrix& world, NodePoseInfo& state) override;
 
-    ResourceObject* GetEffect() const { return m_effect; }
+    VisualEffectResource* GetEffect() const { return m_effect; }
 
 private:
     bool m_oneOff = true;
-    ResourceObject* m_effect = nullptr;
+    VisualEffectResource* m_effect = nullptr;
     float m_depth = 0.0f;
 };
 

@@ -2,6 +2,8 @@
 
 #include "Packages/FMod/SoundManager.h"
 #include "animation/EffectScene.h"
+#include "resources/VisualEffectResource.h"
+#include "visfx/VisualEffectList.h"
 
 namespace
 {
@@ -135,20 +137,49 @@ void SpawnedEffectRegistry::RemoveAll()
     RemoveEntries(m_lights, true, [this](ObjectId handle) { m_scene->RemoveOmniLight(handle); });
 }
 
-void SpawnedEffectRegistry::RemoveVisualEffect(ObjectId /*handle*/) {}
+void SpawnedEffectRegistry::RemoveVisualEffect(ObjectId handle)
+{
+    m_effectList->Remove(handle);
+}
 
 void SpawnedEffectRegistry::RemoveSound(ObjectId handle)
 {
     m_soundManager->Remove3DCue(handle.GetValue());
 }
 
-void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey /*key*/, VisualEffectResource* /*effect*/,
-                                             const Matrix& /*source*/,
-                                             const Vector3& /*sourceVelocity*/,
-                                             const Matrix& /*target*/,
-                                             const Vector3& /*targetVelocity*/,
-                                             float /*effectParameter*/, bool /*oneOff*/)
+void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey key, VisualEffectResource* effect,
+                                             const Matrix& source, const Vector3& sourceVelocity,
+                                             const Matrix& target, const Vector3& targetVelocity,
+                                             float effectParameter, bool oneOff)
 {
+    if (m_effectList == nullptr || effect == nullptr)
+    {
+        return;
+    }
+    ObjectId handle;
+    if (!Mark(m_visualEffects, key, handle))
+    {
+        if (!oneOff)
+        {
+            m_effectList->UpdateInstance(handle, source, sourceVelocity, target, targetVelocity,
+                                         effectParameter);
+        }
+    }
+    else if (oneOff)
+    {
+        // A looping one-off would never end; the entry still holds the node
+        // back from trying again every frame.
+        if (!effect->IsLooping())
+        {
+            m_effectList->SpawnOneOff(effect, source, sourceVelocity, target, targetVelocity,
+                                      effectParameter, m_layerFlags);
+        }
+    }
+    else
+    {
+        m_effectList->Spawn(handle, effect, source, sourceVelocity, target, targetVelocity,
+                            effectParameter, m_layerFlags);
+    }
 }
 
 void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey key, VisualEffectResource* effect,

@@ -10,6 +10,7 @@
 #include "core/NameHash.h"
 #include "render/QuadBatch.h"
 #include "resources/TextureResource.h"
+#include "resources/VisualEffectResource.h"
 
 namespace
 {
@@ -198,8 +199,8 @@ bool SpritePolygon::Emit(QuadBatch& batch, SpawnedEffectRegistry& /*registry*/, 
 bool VisFXNode::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     const int32_t version = reader.ReadInt32();
-    m_effect =
-        RequestResource<ResourceObject>(requester, ResourceType::VisualEffect, ReadPathId(reader));
+    m_effect = RequestResource<VisualEffectResource>(requester, ResourceType::VisualEffect,
+                                                     ReadPathId(reader));
     if (version >= kOneOffVersion)
     {
         m_oneOff = reader.ReadBoolean();
@@ -207,10 +208,15 @@ bool VisFXNode::Read(BinaryReader& reader, ResourceRequester* requester)
     return m_active.Read(reader) && m_value.Read(reader);
 }
 
-bool VisFXNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& /*registry*/,
-                     const Matrix& /*world*/, const Color& /*color*/, const Color& /*secondColor*/,
-                     float /*vertexValue*/, float /*time*/)
+bool VisFXNode::Emit(QuadBatch& /*batch*/, SpawnedEffectRegistry& registry, const Matrix& world,
+                     const Color& /*color*/, const Color& /*secondColor*/, float /*vertexValue*/,
+                     float time)
 {
+    if (m_active.Evaluate(time))
+    {
+        registry.EmitVisualEffect(EmitterKeyOf(this), m_effect, world, Vector3(),
+                                  m_value.Evaluate(time), m_oneOff);
+    }
     return false;
 }
 

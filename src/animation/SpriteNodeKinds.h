@@ -33,7 +33,7 @@
 #include "core/Curve.h"
 #include "core/Matrix.h"
 
-class ResourceObject;
+class VisualEffectResource;
 class TextureResource;
 
 class QuadFrame
@@ -106,10 +106,10 @@ public:
     bool Read(BinaryReader& reader, ResourceRequester* requester) override;
 
     bool IsOneOff() const { return m_oneOff; }
-    ResourceObject* GetEffect() const { return m_effect; }
+    VisualEffectResource* GetEffect() const { return m_effect; }
 
 private:
-    ResourceObject* m_effect = nullptr;
+    VisualEffectResource* m_effect = nullptr;
     bool m_oneOff = false;
     BoolCurve m_active;
     FloatCurve m_value;

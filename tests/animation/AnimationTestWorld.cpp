@@ -1,15 +1,19 @@
 #include "AnimationTestWorld.h"
 
-#include "animation/AnimationResourceFactory.h"
+#include "animation/AnimationResources.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Thread.h"
 #include "support/TextureWriter.h"
+#include "support/VisualEffectWriter.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace animtest
 {
 
 AnimationTestWorld::AnimationTestWorld()
 {
+    RegisterAnimationResources();
+    InitializeVisualEffects();
     animation.soundManager = &sound;
 }
 
@@ -32,7 +36,7 @@ void AnimationTestWorld::Open()
     const std::string path = m_dir.File("data.torve");
     m_writer.WriteTo(path);
     m_open = InitFileSystemAt(path.c_str());
-    manager = std::make_unique<GameResourceManager>(modules, &CreateAnimationResourceObject);
+    manager = std::make_unique<GameResourceManager>(modules);
 }
 
 uint32_t AnimationTestWorld::IdOf(const std::string& path)
@@ -64,6 +68,16 @@ std::vector<uint8_t> UnitSquareTexture()
     writer.innerVertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
     writer.innerIndices = {0, 1, 2, 0, 2, 3};
     return writer.Build(1, fjtest::TextureWriter::RawRgba(1, 1, 1));
+}
+
+std::vector<uint8_t> BillboardEffect(bool looping)
+{
+    fjtest::FxFile file;
+    fjtest::FxRender billboard("BILL");
+    billboard.common.lifetimeMin = billboard.common.lifetimeMax = 5.0f;
+    billboard.common.looping = looping;
+    file.source.renders.push_back(billboard);
+    return file.Build();
 }
 
 } // namespace animtest

@@ -1,9 +1,9 @@
 #pragma once
 // A small world for the puppet and sprite tests: an archive of fixture files
 // made the process's file system, a resource manager that builds the real
-// puppet, sprite, texture and font classes (no device: textures become Ready
-// without a view), and the recording scene and sound manager that emitters
-// spawn through.
+// puppet, sprite, texture, font and visual-effect classes (no device:
+// textures become Ready without a view), and the recording scene and sound
+// manager that emitters spawn through.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,5 +62,9 @@ private:
 // A texture file whose mesh is the unit square (four vertices, two
 // triangles, all inner) over a 1 x 1 image.
 std::vector<uint8_t> UnitSquareTexture();
+
+// A visual-effect file of one untextured billboard living five seconds,
+// looping or not.
+std::vector<uint8_t> BillboardEffect(bool looping);
 
 } // namespace animtest

@@ -1,6 +1,6 @@
 #include "PuppetFixtures.h"
 
-#include "animation/AnimationResourceFactory.h"
+#include "animation/AnimationResources.h"
 #include "core/Hash.h"
 
 using fjtest::MakePuppetNode;

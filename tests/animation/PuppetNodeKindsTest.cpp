@@ -16,6 +16,9 @@
 #include "resources/PuppetResource.h"
 #include "support/FontWriter.h"
 #include "support/LocFileWriter.h"
+#include "visfx/TransformObjectBase.h"
+#include "visfx/VisEffect.h"
+#include "visfx/VisualEffectList.h"
 
 using fjtest::MakePuppetNode;
 using fjtest::PuppetFileSpec;
@@ -53,9 +56,14 @@ struct DrawWorld
     animtest::AnimationTestWorld world;
     std::vector<PuppetResource*> puppets;
 
-    explicit DrawWorld(const std::vector<PuppetFileSpec>& specs)
+    explicit DrawWorld(const std::vector<PuppetFileSpec>& specs,
+                       const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra = {})
     {
         world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
+        for (const auto& [path, bytes] : extra)
+        {
+            world.Add(path, bytes);
+        }
         for (size_t i = 0; i < specs.size(); ++i)
         {
             world.Add("Puppets/" + std::to_string(i) + ".puppet", PuppetWriter::File(specs[i]));
@@ -277,6 +285,35 @@ TEST(PuppetNodeKindsTest, EmittersPostTheirStateFromTheirNodeWorldMatrix)
                   "RemoveColorGradingOverride 0x40000000",
                   "RemoveOmniLight 0x40000003",
               }));
+}
+
+TEST(PuppetNodeKindsTest, VisualEffectsRunFromTheNodeTowardsItsXAxis)
+{
+    // Turned a quarter, so the node's x axis is the puppet's y axis; the
+    // effect sits at the node's depth and its target 10 units along that axis.
+    PuppetNodeSpec fx =
+        MakePuppetNode(6, "Sparks", 3, PuppetKind::VisFX(2, false, "DATA:Effects/Sparks.fx", 0.5f));
+    fx.x = 2.0f;
+    fx.angle = static_cast<float>(M_PI / 2);
+    fx.value = 0.25f;
+    fx.inheritFlags = 15;
+    DrawWorld draw({WithNodes({fx})}, {{"Effects/Sparks.fx", animtest::BillboardEffect(false)}});
+    SpawnedEffectRegistry::SetHandleCounter(0);
+    VisualEffectList list;
+    {
+        PuppetInstance instance(draw.puppets[0], draw.world.animation, &list, nullptr);
+        instance.worldMatrix = MatrixTranslation(0, 0, 10);
+        instance.Update(0.0f, false);
+        VisEffect* effect = list.Find(ObjectId(0x40000000u));
+        ASSERT_NE(effect, nullptr);
+        const Vector3 source = effect->GetSourceRoot()->GetPosition();
+        fjtest::ExpectNear(source, Vector3(2.0f, 0.0f, 10.5f), 1e-3f);
+        fjtest::ExpectNear(effect->GetTargetRoot()->GetPosition(), source + Vector3(0, 10, 0),
+                           1e-3f);
+        EXPECT_FLOAT_EQ(effect->GetParameter(), 0.25f);
+    }
+    // The instance's end removes what it spawned.
+    EXPECT_EQ(list.GetHandleCount(), 0u);
 }
 
 } // namespace

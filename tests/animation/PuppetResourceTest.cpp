@@ -4,7 +4,7 @@
 
 #include "AnimationTestWorld.h"
 #include "PuppetFixtures.h"
-#include "animation/AnimationResourceFactory.h"
+#include "animation/AnimationResources.h"
 #include "animation/PuppetData.h"
 #include "animation/PuppetNodeKinds.h"
 #include "core/Hash.h"

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "AnimationTestWorld.h"
+#include "core/MathsExpect.h"
+#include "resources/VisualEffectResource.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
+#include "visfx/TransformObjectBase.h"
+#include "visfx/VisEffect.h"
+#include "visfx/VisualEffectList.h"
 
 using fjtest::HandleText;
 using Calls = std::vector<std::string>;
@@ -193,6 +199,98 @@ TEST_F(RegistryFixture, HandlesKeepBit30AndWrapBackToTheFirst)
     const auto& lights = registry->GetLights();
     EXPECT_EQ(HandleText(lights.at(1).handle.GetValue()), "0x7FFFFFFF");
     EXPECT_EQ(HandleText(lights.at(2).handle.GetValue()), "0x40000000");
+}
+
+// Visual effects go to a real effect list, with effect files loaded through
+// the resource manager.
+struct EffectRegistryFixture : ::testing::Test
+{
+    animtest::AnimationTestWorld world;
+    VisualEffectList list;
+    VisualEffectResource* flash = nullptr;
+    VisualEffectResource* looping = nullptr;
+
+    void SetUp() override
+    {
+        SpawnedEffectRegistry::SetHandleCounter(0);
+        world.Add("Effects/Flash.fx", animtest::BillboardEffect(false));
+        world.Add("Effects/Loop.fx", animtest::BillboardEffect(true));
+        world.Open();
+        flash = world.Load<VisualEffectResource>(ResourceType::VisualEffect, "Effects/Flash.fx");
+        looping = world.Load<VisualEffectResource>(ResourceType::VisualEffect, "Effects/Loop.fx");
+        ASSERT_TRUE(flash->IsReady());
+        ASSERT_TRUE(looping->IsReady());
+        ASSERT_TRUE(looping->IsLooping());
+    }
+
+    template <class Emits> static void Frame(SpawnedEffectRegistry& registry, Emits emits)
+    {
+        registry.BeginFrame();
+        emits();
+        registry.Sweep();
+    }
+};
+
+TEST_F(EffectRegistryFixture, AnEffectFollowsItsEmitterAndStopsWhenTheEmitterDoes)
+{
+    // A UI puppet has no scene, yet its effects run.
+    auto registry = std::make_unique<SpawnedEffectRegistry>(nullptr, &list, nullptr);
+    auto emit = [&](float x, float parameter)
+    {
+        registry->EmitVisualEffect(4, flash, At(x, 0), Vector3(1, 0, 0), At(x, 5), Vector3(),
+                                   parameter, false);
+    };
+    const ObjectId first(0x40000000u);
+    Frame(*registry, [&] { emit(1, 0.25f); });
+    VisEffect* effect = list.Find(first);
+    ASSERT_NE(effect, nullptr);
+    fjtest::ExpectNear(effect->GetSourceRoot()->GetPosition(), Vector3(1, 0, 0));
+    fjtest::ExpectNear(effect->GetTargetRoot()->GetPosition(), Vector3(1, 5, 0));
+    EXPECT_FLOAT_EQ(effect->GetParameter(), 0.25f);
+    EXPECT_EQ(effect->GetLayerFlags(), registry->GetLayerFlags());
+
+    Frame(*registry, [&] { emit(2, 0.75f); });
+    EXPECT_EQ(list.Find(first), effect);
+    EXPECT_EQ(list.GetEffects().size(), 1u);
+    fjtest::ExpectNear(effect->GetSourceRoot()->GetPosition(), Vector3(2, 0, 0));
+    EXPECT_FLOAT_EQ(effect->GetParameter(), 0.75f);
+
+    // A frame without the emit removes it from the list's handles.
+    Frame(*registry, [] {});
+    EXPECT_EQ(list.Find(first), nullptr);
+    EXPECT_TRUE(registry->GetVisualEffects().empty());
+
+    Frame(*registry, [&] { emit(3, 1.0f); });
+    EXPECT_NE(list.Find(ObjectId(0x40000001u)), nullptr);
+    registry.reset();
+    EXPECT_EQ(list.GetHandleCount(), 0u);
+}
+
+TEST_F(EffectRegistryFixture, OneOffsSpawnOnceLoopingOneOffsNeverAndNullEffectsLeaveNoEntry)
+{
+    SpawnedEffectRegistry registry(nullptr, &list, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(registry,
+              [&]
+              {
+                  registry.EmitVisualEffect(1, flash, At(0, 0), Vector3(), 0.5f, true);
+                  registry.EmitVisualEffect(2, looping, At(0, 0), Vector3(), 0.5f, true);
+                  registry.EmitVisualEffect(3, nullptr, At(0, 0), Vector3(), 0.5f, false);
+              });
+    }
+    // One effect, without a handle: the flash, spawned on the first frame.
+    ASSERT_EQ(list.GetEffects().size(), 1u);
+    EXPECT_FALSE(list.GetEffects()[0]->GetHandle().IsValid());
+    EXPECT_EQ(list.GetHandleCount(), 0u);
+    // The looping one-off keeps its entry so it is not tried every frame.
+    EXPECT_EQ(registry.GetVisualEffects().size(), 2u);
+    EXPECT_EQ(registry.GetVisualEffects().count(3), 0u);
+
+    // Without an effect list nothing is entered.
+    SpawnedEffectRegistry bare(nullptr, nullptr, nullptr);
+    Frame(bare, [&] { bare.EmitVisualEffect(1, flash, At(0, 0), Vector3(), 0.5f, false); });
+    EXPECT_TRUE(bare.GetVisualEffects().empty());
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "render/QuadBatch.h"
 #include "resources/SpriteResource.h"
 #include "support/SpriteWriter.h"
+#include "visfx/TransformObjectBase.h"
+#include "visfx/VisEffect.h"
+#include "visfx/VisualEffectList.h"
 
 using fjtest::ConstantCurve;
 using fjtest::CurveRecord;
@@ -182,6 +185,7 @@ struct SpriteWorld
     explicit SpriteWorld(const std::vector<SpriteFileSpec>& files)
     {
         world.Add("Textures/Spark.tex", animtest::UnitSquareTexture());
+        world.Add("Effects/Flare.fx", animtest::BillboardEffect(false));
         for (size_t i = 0; i < files.size(); ++i)
         {
             world.Add("Sprites/" + std::to_string(i) + ".sprite", SpriteWriter::File(files[i]));
@@ -274,15 +278,33 @@ TEST(SpriteInstanceTest, TriggerNodesKeepTheirThingAliveWhileTheirCurveSaysSo)
         3, "Bell", SpriteKind::Sound("event:/bell", true, active, ConstantCurve(1.0f)));
     SpriteNodeSpec shake = MakeSpriteNode(
         5, "Shake", SpriteKind::CameraShake(false, active, ConstantCurve(0.75f), 12.0f));
-    SpriteWorld w({File({hum, bell, shake})});
+    SpriteNodeSpec flare = MakeSpriteNode(
+        2, "Flare",
+        SpriteKind::VisFX(2, "DATA:Effects/Flare.fx", false, active, ConstantCurve(0.4f)));
+    flare.position = ConstantCurve(Vector2(3, 0));
+    SpriteWorld w({File({hum, bell, shake, flare})});
+    ASSERT_TRUE(
+        w.world.Load<ResourceObject>(ResourceType::VisualEffect, "Effects/Flare.fx")->IsReady());
     SpawnedEffectRegistry::SetHandleCounter(0);
+    VisualEffectList effects;
+    const ObjectId flareHandle(0x40000003u);
     {
-        SpriteInstance instance(w.sprites[0], w.world.animation, nullptr, &w.world.scene);
+        SpriteInstance instance(w.sprites[0], w.world.animation, &effects, &w.world.scene);
         QuadBatch batch(nullptr, nullptr, false, false);
         for (float t : {0.1f, 0.2f, 0.3f, 0.5f, 0.6f})
         {
             instance.time = t;
             instance.Update(batch);
+            // The effect runs while the curve is true, at the node, with the
+            // value curve as its parameter; source and target are one point.
+            VisEffect* effect = effects.Find(flareHandle);
+            EXPECT_EQ(effect != nullptr, t > 0.2f && t <= 0.5f) << t;
+            if (effect != nullptr)
+            {
+                fjtest::ExpectNear(effect->GetSourceRoot()->GetPosition(), Vector3(3, 0, 0));
+                fjtest::ExpectNear(effect->GetTargetRoot()->GetPosition(), Vector3(3, 0, 0));
+                EXPECT_FLOAT_EQ(effect->GetParameter(), 0.4f);
+            }
         }
     }
     const std::string humHash = fjtest::HandleText(HashNameNoCase("event:/hum"));

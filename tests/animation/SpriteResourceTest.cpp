@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AnimationTestWorld.h"
-#include "animation/AnimationResourceFactory.h"
+#include "animation/AnimationResources.h"
 #include "animation/SpriteData.h"
 #include "animation/SpriteNodeKinds.h"
 #include "core/BinaryReader.h"
