@@ -78,8 +78,9 @@ void SpawnedEffectRegistry::BeginFrame()
 namespace
 {
 
+// Removes every entry not marked, or every entry when `all`.
 template <class Remove>
-void RemoveEntries(SpawnedEffectRegistry::EntryMap& map, bool all, Remove remove)
+void RemoveUnmarked(SpawnedEffectRegistry::EntryMap& map, bool all, Remove remove)
 {
     for (auto it = map.begin(); it != map.end();)
     {
@@ -99,42 +100,33 @@ void RemoveEntries(SpawnedEffectRegistry::EntryMap& map, bool all, Remove remove
 
 void SpawnedEffectRegistry::Sweep()
 {
-    // The order of the kinds is the order of the removals the renderer sees.
-    RemoveEntries(m_visualEffects, false, [this](ObjectId handle) { RemoveVisualEffect(handle); });
-    RemoveEntries(m_sounds, false, [this](ObjectId handle) { RemoveSound(handle); });
-    if (m_scene == nullptr)
-    {
-        return;
-    }
-    RemoveEntries(m_cameraShakes, false,
-                  [this](ObjectId handle) { m_scene->RemoveCameraShake(handle); });
-    RemoveEntries(m_chromaticAberrations, false,
-                  [this](ObjectId handle) { m_scene->RemoveChromaticAberration(handle); });
-    RemoveEntries(m_vignetteOverrides, false,
-                  [this](ObjectId handle) { m_scene->RemoveVignetteOverride(handle); });
-    RemoveEntries(m_colorGradingOverrides, false,
-                  [this](ObjectId handle) { m_scene->RemoveColorGradingOverride(handle); });
-    RemoveEntries(m_lights, false, [this](ObjectId handle) { m_scene->RemoveOmniLight(handle); });
+    RemoveEntries(false);
 }
 
 void SpawnedEffectRegistry::RemoveAll()
 {
-    RemoveEntries(m_visualEffects, true, [this](ObjectId handle) { RemoveVisualEffect(handle); });
-    RemoveEntries(m_sounds, true, [this](ObjectId handle) { RemoveSound(handle); });
+    RemoveEntries(true);
+}
+
+void SpawnedEffectRegistry::RemoveEntries(bool all)
+{
+    // The order of the kinds is the order of the removals the renderer sees.
+    RemoveUnmarked(m_visualEffects, all, [this](ObjectId handle) { RemoveVisualEffect(handle); });
+    RemoveUnmarked(m_sounds, all, [this](ObjectId handle) { RemoveSound(handle); });
     // Scene kinds are only ever entered with a scene.
     if (m_scene == nullptr)
     {
         return;
     }
-    RemoveEntries(m_cameraShakes, true,
-                  [this](ObjectId handle) { m_scene->RemoveCameraShake(handle); });
-    RemoveEntries(m_chromaticAberrations, true,
-                  [this](ObjectId handle) { m_scene->RemoveChromaticAberration(handle); });
-    RemoveEntries(m_vignetteOverrides, true,
-                  [this](ObjectId handle) { m_scene->RemoveVignetteOverride(handle); });
-    RemoveEntries(m_colorGradingOverrides, true,
-                  [this](ObjectId handle) { m_scene->RemoveColorGradingOverride(handle); });
-    RemoveEntries(m_lights, true, [this](ObjectId handle) { m_scene->RemoveOmniLight(handle); });
+    RemoveUnmarked(m_cameraShakes, all,
+                   [this](ObjectId handle) { m_scene->RemoveCameraShake(handle); });
+    RemoveUnmarked(m_chromaticAberrations, all,
+                   [this](ObjectId handle) { m_scene->RemoveChromaticAberration(handle); });
+    RemoveUnmarked(m_vignetteOverrides, all,
+                   [this](ObjectId handle) { m_scene->RemoveVignetteOverride(handle); });
+    RemoveUnmarked(m_colorGradingOverrides, all,
+                   [this](ObjectId handle) { m_scene->RemoveColorGradingOverride(handle); });
+    RemoveUnmarked(m_lights, all, [this](ObjectId handle) { m_scene->RemoveOmniLight(handle); });
 }
 
 void SpawnedEffectRegistry::RemoveVisualEffect(ObjectId handle)
@@ -147,6 +139,33 @@ void SpawnedEffectRegistry::RemoveSound(ObjectId handle)
     m_soundManager->Remove3DCue(handle.GetValue());
 }
 
+namespace
+{
+
+// What every kind does with an emit: a key already entered is updated
+// (unless one-off), a new key spawns, once-only when one-off.
+template <class Update, class SpawnOneOff, class Spawn>
+void Dispatch(bool isNew, bool oneOff, Update update, SpawnOneOff spawnOneOff, Spawn spawn)
+{
+    if (!isNew)
+    {
+        if (!oneOff)
+        {
+            update();
+        }
+    }
+    else if (oneOff)
+    {
+        spawnOneOff();
+    }
+    else
+    {
+        spawn();
+    }
+}
+
+} // namespace
+
 void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey key, VisualEffectResource* effect,
                                              const Matrix& source, const Vector3& sourceVelocity,
                                              const Matrix& target, const Vector3& targetVelocity,
@@ -157,29 +176,28 @@ void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey key, VisualEffectResourc
         return;
     }
     ObjectId handle;
-    if (!Mark(m_visualEffects, key, handle))
-    {
-        if (!oneOff)
+    Dispatch(
+        Mark(m_visualEffects, key, handle), oneOff,
+        [&]
         {
             m_effectList->UpdateInstance(handle, source, sourceVelocity, target, targetVelocity,
                                          effectParameter);
-        }
-    }
-    else if (oneOff)
-    {
-        // A looping one-off would never end; the entry still holds the node
-        // back from trying again every frame.
-        if (!effect->IsLooping())
+        },
+        [&]
         {
-            m_effectList->SpawnOneOff(effect, source, sourceVelocity, target, targetVelocity,
-                                      effectParameter, m_layerFlags);
-        }
-    }
-    else
-    {
-        m_effectList->Spawn(handle, effect, source, sourceVelocity, target, targetVelocity,
-                            effectParameter, m_layerFlags);
-    }
+            // A looping one-off would never end; the entry still holds the
+            // node back from trying again every frame.
+            if (!effect->IsLooping())
+            {
+                m_effectList->SpawnOneOff(effect, source, sourceVelocity, target, targetVelocity,
+                                          effectParameter, m_layerFlags);
+            }
+        },
+        [&]
+        {
+            m_effectList->Spawn(handle, effect, source, sourceVelocity, target, targetVelocity,
+                                effectParameter, m_layerFlags);
+        });
 }
 
 void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey key, VisualEffectResource* effect,
@@ -197,24 +215,13 @@ void SpawnedEffectRegistry::EmitSound(EmitterKey key, uint32_t eventHash, const 
         return;
     }
     ObjectId handle;
-    const bool spawned = Mark(m_sounds, key, handle);
+    const bool isNew = Mark(m_sounds, key, handle);
     const uint32_t cue = handle.GetValue();
     const Vector3 position = Translation(world);
-    if (!spawned)
-    {
-        if (!oneOff)
-        {
-            m_soundManager->Update3DCue(cue, position, kNoVelocity, value);
-        }
-    }
-    else if (oneOff)
-    {
-        m_soundManager->SpawnOneOff3DCue(cue, eventHash, position, kNoVelocity, value);
-    }
-    else
-    {
-        m_soundManager->Spawn3DCue(cue, eventHash, position, kNoVelocity, value);
-    }
+    Dispatch(
+        isNew, oneOff, [&] { m_soundManager->Update3DCue(cue, position, kNoVelocity, value); },
+        [&] { m_soundManager->SpawnOneOff3DCue(cue, eventHash, position, kNoVelocity, value); },
+        [&] { m_soundManager->Spawn3DCue(cue, eventHash, position, kNoVelocity, value); });
 }
 
 void SpawnedEffectRegistry::EmitCameraShake(EmitterKey key, const Matrix& world, float radius,
@@ -226,21 +233,11 @@ void SpawnedEffectRegistry::EmitCameraShake(EmitterKey key, const Matrix& world,
     }
     ObjectId handle;
     const Vector3 position = Translation(world);
-    if (!Mark(m_cameraShakes, key, handle))
-    {
-        if (!oneOff)
-        {
-            m_scene->UpdateCameraShake(handle, position, radius, strength);
-        }
-    }
-    else if (oneOff)
-    {
-        m_scene->SpawnOneOffCameraShake(position, radius, strength);
-    }
-    else
-    {
-        m_scene->SpawnCameraShake(handle, position, radius, strength);
-    }
+    Dispatch(
+        Mark(m_cameraShakes, key, handle), oneOff,
+        [&] { m_scene->UpdateCameraShake(handle, position, radius, strength); },
+        [&] { m_scene->SpawnOneOffCameraShake(position, radius, strength); },
+        [&] { m_scene->SpawnCameraShake(handle, position, radius, strength); });
 }
 
 void SpawnedEffectRegistry::EmitChromaticAberration(EmitterKey key, const Matrix& world,
@@ -252,21 +249,11 @@ void SpawnedEffectRegistry::EmitChromaticAberration(EmitterKey key, const Matrix
     }
     ObjectId handle;
     const Vector3 position = Translation(world);
-    if (!Mark(m_chromaticAberrations, key, handle))
-    {
-        if (!oneOff)
-        {
-            m_scene->UpdateChromaticAberration(handle, position, radius, strength);
-        }
-    }
-    else if (oneOff)
-    {
-        m_scene->SpawnOneOffChromaticAberration(position, radius, strength);
-    }
-    else
-    {
-        m_scene->SpawnChromaticAberration(handle, position, radius, strength);
-    }
+    Dispatch(
+        Mark(m_chromaticAberrations, key, handle), oneOff,
+        [&] { m_scene->UpdateChromaticAberration(handle, position, radius, strength); },
+        [&] { m_scene->SpawnOneOffChromaticAberration(position, radius, strength); },
+        [&] { m_scene->SpawnChromaticAberration(handle, position, radius, strength); });
 }
 
 void SpawnedEffectRegistry::EmitLight(EmitterKey key, const Vector3& position, const Color& color,

@@ -118,6 +118,8 @@ private:
     // Finds the key's entry and marks it, or makes a marked one with a new
     // handle. True when the entry is new.
     bool Mark(EntryMap& map, EmitterKey key, ObjectId& handle);
+    // Sweep (`all` false) or RemoveAll (`all` true).
+    void RemoveEntries(bool all);
     void RemoveVisualEffect(ObjectId handle);
     void RemoveSound(ObjectId handle);
 
