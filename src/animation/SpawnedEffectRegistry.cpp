@@ -171,7 +171,10 @@ void SpawnedEffectRegistry::EmitVisualEffect(EmitterKey key, VisualEffectResourc
                                              const Matrix& target, const Vector3& targetVelocity,
                                              float effectParameter, bool oneOff)
 {
-    if (m_effectList == nullptr || effect == nullptr)
+    // An effect still loading makes no entry either (asking queues its
+    // load): the emitter spawns it in the first frame it can run, where an
+    // entry made now would stand for an effect the list dropped.
+    if (m_effectList == nullptr || effect == nullptr || !effect->IsReady())
     {
         return;
     }

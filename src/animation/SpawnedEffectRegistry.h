@@ -75,8 +75,10 @@ public:
     // Removes every entry.
     void RemoveAll();
 
-    // No entry is made for a null effect. A one-off looping effect is not
-    // spawned at all (it would never end), but its entry is kept.
+    // No entry is made for a null effect or one not yet loaded (asking
+    // queues it; the emit of a later frame spawns it). A one-off looping
+    // effect is not spawned at all (it would never end), but its entry is
+    // kept.
     void EmitVisualEffect(EmitterKey key, VisualEffectResource* effect, const Matrix& source,
                           const Vector3& sourceVelocity, const Matrix& target,
                           const Vector3& targetVelocity, float effectParameter, bool oneOff);

@@ -215,6 +215,7 @@ struct EffectRegistryFixture : ::testing::Test
         SpawnedEffectRegistry::SetHandleCounter(0);
         world.Add("Effects/Flash.fx", animtest::BillboardEffect(false));
         world.Add("Effects/Loop.fx", animtest::BillboardEffect(true));
+        world.Add("Effects/Late.fx", animtest::BillboardEffect(false));
         world.Open();
         flash = world.Load<VisualEffectResource>(ResourceType::VisualEffect, "Effects/Flash.fx");
         looping = world.Load<VisualEffectResource>(ResourceType::VisualEffect, "Effects/Loop.fx");
@@ -291,6 +292,27 @@ TEST_F(EffectRegistryFixture, OneOffsSpawnOnceLoopingOneOffsNeverAndNullEffectsL
     SpawnedEffectRegistry bare(nullptr, nullptr, nullptr);
     Frame(bare, [&] { bare.EmitVisualEffect(1, flash, At(0, 0), Vector3(), 0.5f, false); });
     EXPECT_TRUE(bare.GetVisualEffects().empty());
+}
+
+TEST_F(EffectRegistryFixture, AnEffectStillLoadingSpawnsInTheFirstFrameItCan)
+{
+    // Asked for, not yet loaded.
+    auto* effect = static_cast<VisualEffectResource*>(world.manager->GetResource(
+        ResourceType::VisualEffect, animtest::AnimationTestWorld::IdOf("Effects/Late.fx")));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_FALSE(effect->IsReady());
+
+    SpawnedEffectRegistry registry(nullptr, &list, nullptr);
+    auto emit = [&] { registry.EmitVisualEffect(1, effect, At(0, 0), Vector3(), 1.0f, false); };
+    Frame(registry, emit);
+    EXPECT_TRUE(registry.GetVisualEffects().empty());
+    EXPECT_TRUE(list.GetEffects().empty());
+
+    world.LoadUntilSettled(effect);
+    ASSERT_TRUE(effect->IsReady());
+    Frame(registry, emit);
+    ASSERT_EQ(registry.GetVisualEffects().size(), 1u);
+    EXPECT_NE(list.Find(registry.GetVisualEffects().at(1).handle), nullptr);
 }
 
 } // namespace
