@@ -142,6 +142,72 @@ RenderObjectBase* ParticlesTemplate::CreateKindInstance() const
 namespace
 {
 
+// A curve over the particle's life as one update reads it: most are
+// constants (no lookup at all), and most others are baked over the same key
+// times as the first that is not, so that one index serves them all. Every
+// value is the one SampledCurve::Sample gives.
+template <class T> struct LifeCurve
+{
+    enum Kind : uint8_t
+    {
+        kConstant,
+        kSharedIndex,
+        kOwnIndex,
+    };
+
+    LifeCurve(const SampledCurve<T>& curve, const SampledCurveView<float>& shared)
+        : view(curve.View())
+    {
+        if (curve.IsConstant())
+        {
+            kind = kConstant;
+            value = view.Sample(0.0f);
+        }
+        else
+        {
+            kind = view.SameIndexAs(shared) ? kSharedIndex : kOwnIndex;
+        }
+    }
+
+    T Sample(float life, int32_t sharedIndex) const
+    {
+        if (kind == kConstant)
+        {
+            return value;
+        }
+        if (kind == kSharedIndex)
+        {
+            return view.samples[sharedIndex];
+        }
+        return view.Sample(life);
+    }
+
+    SampledCurveView<T> view;
+    Kind kind = kOwnIndex;
+    T value{};
+};
+
+// The view whose index the life curves share: that of the first of them
+// that is not a constant (none: no index is needed).
+SampledCurveView<float> SharedLifeIndex(const ParticlesSettings& s)
+{
+    for (const SampledFloatCurve* curve :
+         {&s.alphaOverLife, &s.sizeOverLife, &s.valueOverLife, &s.widthOverLife})
+    {
+        if (!curve->IsConstant())
+        {
+            return curve->View();
+        }
+    }
+    if (!s.colourOverLife.IsConstant())
+    {
+        const SampledCurveView<Vector3> colour = s.colourOverLife.View();
+        return SampledCurveView<float>{nullptr, colour.lastIndex, colour.last, colour.start,
+                                       colour.scale};
+    }
+    return SampledCurveView<float>{};
+}
+
 // What every particle of one emitter shares in one update, read once.
 struct ParticleStep
 {
@@ -177,11 +243,13 @@ struct ParticleStep
     float pointSign = 0.0f;
     bool turbulent = false;
     bool alongVelocity = false;
-    SampledCurveView<Vector3> colourOverLife = settings.colourOverLife.View();
-    SampledCurveView<float> alphaOverLife = settings.alphaOverLife.View();
-    SampledCurveView<float> valueOverLife = settings.valueOverLife.View();
-    SampledCurveView<float> sizeOverLife = settings.sizeOverLife.View();
-    SampledCurveView<float> widthOverLife = settings.widthOverLife.View();
+    SampledCurveView<float> lifeIndex = SharedLifeIndex(settings);
+    bool lifeIndexUsed = lifeIndex.lastIndex >= 0;
+    LifeCurve<Vector3> colourOverLife{settings.colourOverLife, lifeIndex};
+    LifeCurve<float> alphaOverLife{settings.alphaOverLife, lifeIndex};
+    LifeCurve<float> valueOverLife{settings.valueOverLife, lifeIndex};
+    LifeCurve<float> sizeOverLife{settings.sizeOverLife, lifeIndex};
+    LifeCurve<float> widthOverLife{settings.widthOverLife, lifeIndex};
 };
 
 // Inlined into the emitter's loop: a call per particle costs as much as a
@@ -251,13 +319,14 @@ struct ParticleStep
 
     const float life = r.age / r.lifetime;
     r.lifeFraction = life;
-    const Vector3 rgb = step.colourOverLife.Sample(life);
+    const int32_t at = step.lifeIndexUsed ? step.lifeIndex.Index(life) : 0;
+    const Vector3 rgb = step.colourOverLife.Sample(life, at);
     r.color = Color(r.launchColor.r * rgb.x, r.launchColor.g * rgb.y, r.launchColor.b * rgb.z,
-                    r.launchColor.a * step.alphaOverLife.Sample(life) * step.alphaFactor);
-    r.quadValue = step.valueOverLife.Sample(life) * r.launchValue;
-    r.halfSize =
-        step.sizeOverLife.Sample(life) * 0.5f * step.sizeFactorNow * r.sizeFactor * r.emitterScale;
-    r.width = step.widthOverLife.Sample(life);
+                    r.launchColor.a * step.alphaOverLife.Sample(life, at) * step.alphaFactor);
+    r.quadValue = step.valueOverLife.Sample(life, at) * r.launchValue;
+    r.halfSize = step.sizeOverLife.Sample(life, at) * 0.5f * step.sizeFactorNow * r.sizeFactor *
+                 r.emitterScale;
+    r.width = step.widthOverLife.Sample(life, at);
     if (step.alongVelocity)
     {
         const float speed = ParticleStep::Length(r.velocity);
