@@ -245,8 +245,8 @@ struct ParticleStep
     LifeCurve<float> sizeOverLife{settings.sizeOverLife, lifeIndex};
     LifeCurve<float> widthOverLife{settings.widthOverLife, lifeIndex};
     // Some curve is baked over other key times than the shared index's.
-    bool ownIndices = colourOverLife.ownIndex || alphaOverLife.ownIndex ||
-                      valueOverLife.ownIndex || sizeOverLife.ownIndex || widthOverLife.ownIndex;
+    bool ownIndices = colourOverLife.ownIndex || alphaOverLife.ownIndex || valueOverLife.ownIndex ||
+                      sizeOverLife.ownIndex || widthOverLife.ownIndex;
 };
 
 // A life curve's value: with kOwnIndices, some curves may need an index of
@@ -343,8 +343,7 @@ template <bool kCollide, bool kOwnIndices>
 
 // The quad layout of a particle that has moved: its direction and stretch
 // along the velocity, or its turned half size.
-[[gnu::always_inline]] inline void LayParticle(ParticleRecord& r, float stretch,
-                                               bool alongVelocity)
+[[gnu::always_inline]] inline void LayParticle(ParticleRecord& r, float stretch, bool alongVelocity)
 {
     if (alongVelocity)
     {

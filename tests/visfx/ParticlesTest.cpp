@@ -352,6 +352,7 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         FxFloatCurve widthOverLife;
         fjtest::FxVector3Curve colourOverLife;
         FxFloatCurve sizeByParameter;
+        FxFloatCurve valueOverLife = FxFloatCurve::Line(1.0f, 3.0f);
     };
     const Case cases[] = {
         // Every curve over the life on the same keys; the default fall.
@@ -365,10 +366,24 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
          FxFloatCurve::Line(2.0f, 0.5f),
          fjtest::FxVector3Curve::Keys({{0.0f, Vector3(1, 0, 0)}, {0.4f, Vector3(0, 1, 0.5f)}}),
          FxFloatCurve::Line(0.5f, 2.0f)},
-        // Pushed from the emitter, laid in its plane, one key curves.
+        // Pushed from the emitter, laid in its plane, a one-key curve and
+        // one whose keys share a time.
         {"points", 5, 2, Vector3(0, 2.0f, 0), FxFloatCurve::Keys(Keys{{0.5f, 0.25f}}),
          FxFloatCurve::Constant(0.2f), FxFloatCurve::Keys(Keys{{0.3f, 1.5f}, {0.3f, 3.0f}}),
          fjtest::FxVector3Curve::Constant(Vector3(0.5f, 0.25f, 2)), FxFloatCurve::Constant(3.0f)},
+        // Every curve over the life on the same keys, the colour too; pulled
+        // to the other end, facing the camera, no turbulence.
+        {"pulled", 1, 1, Vector3(), FxFloatCurve::Line(0.5f, 1.0f), FxFloatCurve::Constant(0.3f),
+         FxFloatCurve::Line(1.0f, 2.0f),
+         fjtest::FxVector3Curve::Line(Vector3(1, 0.5f, 0), Vector3(0, 0.5f, 1)),
+         FxFloatCurve::Constant(1.0f)},
+        // Every curve on the same keys, from some way into the life on;
+        // pushed from the emitter, laid in its plane, with turbulence.
+        {"pushed", 5, 2, Vector3(0, 2.0f, 1.0f),
+         FxFloatCurve::Keys(Keys{{0.3f, 0.5f}, {0.8f, 1.0f}}),
+         FxFloatCurve::Keys(Keys{{0.3f, 0.3f}, {0.8f, 0.1f}}), FxFloatCurve::Constant(1.5f),
+         fjtest::FxVector3Curve::Keys({{0.3f, Vector3(1, 0.5f, 0)}, {0.8f, Vector3(0, 0.5f, 1)}}),
+         FxFloatCurve::Line(2.0f, 1.0f), FxFloatCurve::Keys(Keys{{0.3f, 1.0f}, {0.8f, 3.0f}})},
     };
     for (const Case& c : cases)
     {
@@ -386,7 +401,7 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         p.sizeByParameter = c.sizeByParameter;
         p.sizeOverLife.mode = c.sizeOverLife.keys.size() > 2 ? 1 : 0; // a spline
         p.alphaByParameter = FxFloatCurve::Line(1.0f, 0.5f);
-        p.valueOverLife = FxFloatCurve::Line(1.0f, 3.0f);
+        p.valueOverLife = c.valueOverLife;
         p.drag = 0.7f;
         p.rotationSpeed = 2.0f;
         p.rotationSpeedVariance = 1.5f;
@@ -408,6 +423,11 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         {
             rig.Emitter()->EmitParticle(rig.root->GetWorld(), Vector3(), 3.0f, 1.5f);
         }
+        // One right at the point it is pulled to or pushed from: the
+        // constant force instead.
+        ParticleRecord& centred = ParticlePool::Get(rig.Emitter()->GetFirstParticle());
+        centred.position = c.forceMode == 1 ? Vector3(-4, 5, 6) : Vector3(1, 2, 3);
+        centred.velocity = Vector3();
 
         const auto& settings =
             static_cast<const ParticlesTemplate*>(rig.Emitter()->GetTemplate())->GetSettings();
