@@ -588,6 +588,13 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
     const Vector3 cameraUp = MatrixRow(cameraFrame, 2);
     gpu::SampledView* view = TextureViewOf(*m_template);
     const int32_t blendType = m_template->GetBlendType();
+    // A texture shown whole gives every particle the same corners.
+    const bool framesVary = m_template->FramesVary();
+    FrameUVs whole[2];
+    if (!framesVary)
+    {
+        m_template->GetBlendedFrameUVs(0.0f, 0, whole);
+    }
 
     for (int32_t index = m_firstParticle; index >= 0;)
     {
@@ -603,7 +610,7 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         if (s.orientation == ParticlesSettings::kAlongVelocity)
         {
             const float h = r.halfSize;
-            const float speed = Length3(r.velocity);
+            const float speed = ParticleStep::Length(r.velocity);
             const Vector3 along =
                 speed > 0.0f ? r.velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
             const Vector3 side = NormaliseOrZero(Cross3(along, d));
@@ -663,7 +670,15 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         }
 
         FrameUVs uvs[2];
-        const int sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        int sets = 1;
+        if (framesVary)
+        {
+            sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        }
+        else
+        {
+            uvs[0] = whole[0];
+        }
         const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
         batch.AddQuadWithSecondUV(
             view, corners[0], corners[1], corners[2], corners[3], Vector3::Zero, uvs[0].corner[0],

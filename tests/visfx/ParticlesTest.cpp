@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -592,6 +593,56 @@ TEST_F(ParticlesTest, EveryOrientationLaysItsQuadOut)
         EXPECT_EQ(rig.batch.Vertex(0, 1).uv, Vector2(1, 1));
         EXPECT_EQ(rig.batch.Vertex(0, 2).uv, Vector2(1, 0));
         EXPECT_EQ(rig.batch.Vertex(0, 3).uv, Vector2(0, 0));
+    }
+}
+
+TEST_F(ParticlesTest, EachParticleDrawsItsOwnFrame)
+{
+    // Frames over each particle's own life, by each particle's seed, and the
+    // whole texture (the same corners for every particle).
+    for (int32_t mode : {1, 2, 0})
+    {
+        FxRender record = StillParticles(0.0f);
+        record.common.frameMode = mode;
+        record.common.frameColumns = 2;
+        record.common.frameRows = 2;
+        record.particles.minLifetime = 0.05f;
+        record.particles.maxLifetime = 0.5f;
+        Rig rig(record);
+        rig.Update(0.01f);
+        for (int i = 0; i < 12; ++i)
+        {
+            rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+        }
+        rig.Update(0.04f);
+        ASSERT_EQ(rig.Draw(), 12u) << mode;
+        const RenderObjectBaseTemplate& t = *rig.Emitter()->GetTemplate();
+        std::set<std::pair<float, float>> firstCorners;
+        size_t quad = 0;
+        for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
+             i = ParticlePool::Get(i).next, ++quad)
+        {
+            const ParticleRecord& r = ParticlePool::Get(i);
+            FrameUVs uvs[2];
+            const int sets = t.GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+            const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
+            const int order[4] = {0, 1, 3, 2};
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(rig.batch.Vertex(quad, k).uv, uvs[0].corner[order[k]]) << mode;
+                EXPECT_EQ(rig.batch.Vertex(quad, k).uv1, second.corner[order[k]]) << mode;
+            }
+            firstCorners.emplace(uvs[0].corner[0].x, uvs[0].corner[0].y);
+        }
+        // Several frames among the particles, except for the whole texture.
+        if (mode == 0)
+        {
+            EXPECT_EQ(firstCorners.size(), 1u);
+        }
+        else
+        {
+            EXPECT_GT(firstCorners.size(), 1u) << mode;
+        }
     }
 }
 
