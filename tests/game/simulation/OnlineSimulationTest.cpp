@@ -137,8 +137,9 @@ protected:
 
     void StartSimulations()
     {
-        for (Machine& machine : machines)
+        for (int32_t m = 0; m < machineCount; ++m)
         {
+            Machine& machine = machines[m];
             machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,
                                                               *kit.loader, voyage, kit.Settings());
             machine.forwarder.simulation = machine.simulation.get();
@@ -149,7 +150,7 @@ protected:
     // Every replicated entity of every machine, as each machine sees it.
     void ExpectConverged()
     {
-        for (int32_t owner = 0; owner < 3; ++owner)
+        for (int32_t owner = 0; owner < machineCount; ++owner)
         {
             const uint8_t ownerId = machines[owner].session->GetLocalClientId();
             for (Entity* entity : machines[owner].simulation->GetEntityManager().GetEntities())
@@ -158,7 +159,7 @@ protected:
                 {
                     continue;
                 }
-                for (int32_t viewer = 0; viewer < 3; ++viewer)
+                for (int32_t viewer = 0; viewer < machineCount; ++viewer)
                 {
                     SCOPED_TRACE(testing::Message()
                                  << "entity " << entity->GetId() << " of machine " << owner
@@ -176,6 +177,91 @@ protected:
         }
     }
 
+    // The machines join through the hub under loss, lag and duplication,
+    // move and lose health for 600 steps, rest two seconds, and must then see
+    // every entity as its owner has it.
+    void JoinAndConverge()
+    {
+        kit.Load();
+        online::PacketFaults faults;
+        faults.lossRate = 0.1f;
+        faults.lagMicroseconds = 40'000;
+        faults.duplicateRate = 0.05f;
+        faults.seed = 23;
+        hub->SetPacketFaults(faults);
+        Open(0);
+        ASSERT_TRUE(FrameUntil(
+            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+        for (int32_t m = 1; m < machineCount; ++m)
+        {
+            Open(m);
+        }
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < machineCount; ++m)
+                {
+                    if (machines[m].session->GetConnectedClients().size() !=
+                        static_cast<size_t>(machineCount - 1))
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }));
+        StartSimulations();
+
+        // The host's enemies and everyone's crate.
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            uint16_t id = 0;
+            ASSERT_TRUE(machines[0].simulation->SpawnEntity(
+                id, kit.Template(SimulationKit::kGrunt),
+                Vector3(17.0f + static_cast<float>(i), static_cast<float>(i % 4) * 2.0f, 0.0f)));
+            ids.push_back(id);
+        }
+        for (int32_t m = 0; m < machineCount; ++m)
+        {
+            uint16_t id = 0;
+            ASSERT_TRUE(machines[m].simulation->SpawnEntity(
+                id, kit.Template(SimulationKit::kCrate),
+                Vector3(19.0f + static_cast<float>(m), 2.0f * static_cast<float>(m), 0.0f)));
+            ids.push_back(id);
+        }
+
+        int32_t frame = 0;
+        beforeStep = [&]
+        {
+            ++frame;
+            for (int32_t m = 0; m < machineCount; ++m)
+            {
+                Simulation& simulation = *machines[m].simulation;
+                const uint8_t self = machines[m].session->GetLocalClientId();
+                for (Entity* entity : simulation.GetEntityManager().GetEntities())
+                {
+                    if (!entity->IsOwnedBy(self))
+                    {
+                        continue;
+                    }
+                    const float phase = static_cast<float>(frame) / 40.0f + entity->GetId() * 0.7f;
+                    BodyOf(entity)->SetVelocityX(frame < 600 ? 2.5f * std::sin(phase) : 0.0f);
+                    if (frame == 300 + entity->GetId() % 50)
+                    {
+                        entity->GetPools().Change(PoolId::Health, PoolChangeMode::Add, -7.0f, 0);
+                    }
+                }
+            }
+        };
+        Frame(600);
+        // Still for two seconds: the easing closes what is left.
+        Frame(120);
+        ExpectConverged();
+        for (int32_t m = 0; m < machineCount; ++m)
+        {
+            EXPECT_EQ(machines[m].session->GetError(), 0);
+        }
+    }
+
     TestClock clock;
     TempDir dir;
     online::Hub* hub = nullptr;
@@ -184,82 +270,23 @@ protected:
     KitVoyage voyage;
     KitListener listener;
     Machine machines[3];
+    // How many of the machines join.
+    int32_t machineCount = 3;
     std::function<void()> beforeStep;
+    // The host's enemies, then every machine's crate.
+    std::vector<uint16_t> ids;
 };
 
-TEST_F(OnlineSimulationTest, ThreeMachinesConvergeUnderLossAndLag)
+TEST_F(OnlineSimulationTest, TwoMachinesConvergeUnderLossAndLag)
 {
-    kit.Load();
-    online::PacketFaults faults;
-    faults.lossRate = 0.1f;
-    faults.lagMicroseconds = 40'000;
-    faults.duplicateRate = 0.05f;
-    faults.seed = 23;
-    hub->SetPacketFaults(faults);
-    Open(0);
-    ASSERT_TRUE(
-        FrameUntil([&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-    Open(1);
-    Open(2);
-    ASSERT_TRUE(FrameUntil(
-        [&]
-        {
-            return machines[0].session->GetConnectedClients().size() == 2 &&
-                   machines[1].session->GetConnectedClients().size() == 2 &&
-                   machines[2].session->GetConnectedClients().size() == 2;
-        }));
-    StartSimulations();
+    machineCount = 2;
+    JoinAndConverge();
+}
 
-    // The host's enemies and everyone's player.
-    std::vector<uint16_t> ids;
-    for (int32_t i = 0; i < 6; ++i)
-    {
-        uint16_t id = 0;
-        ASSERT_TRUE(machines[0].simulation->SpawnEntity(
-            id, kit.Template(SimulationKit::kGrunt),
-            Vector3(17.0f + static_cast<float>(i), static_cast<float>(i % 4) * 2.0f, 0.0f)));
-        ids.push_back(id);
-    }
-    for (int32_t m = 0; m < 3; ++m)
-    {
-        uint16_t id = 0;
-        ASSERT_TRUE(machines[m].simulation->SpawnEntity(
-            id, kit.Template(SimulationKit::kCrate),
-            Vector3(19.0f + static_cast<float>(m), 2.0f * static_cast<float>(m), 0.0f)));
-        ids.push_back(id);
-    }
-
-    int32_t frame = 0;
-    beforeStep = [&]
-    {
-        ++frame;
-        for (int32_t m = 0; m < 3; ++m)
-        {
-            Simulation& simulation = *machines[m].simulation;
-            const uint8_t self = machines[m].session->GetLocalClientId();
-            for (Entity* entity : simulation.GetEntityManager().GetEntities())
-            {
-                if (!entity->IsOwnedBy(self))
-                {
-                    continue;
-                }
-                const float phase = static_cast<float>(frame) / 40.0f + entity->GetId() * 0.7f;
-                BodyOf(entity)->SetVelocityX(frame < 600 ? 2.5f * std::sin(phase) : 0.0f);
-                if (frame == 300 + entity->GetId() % 50)
-                {
-                    entity->GetPools().Change(PoolId::Health, PoolChangeMode::Add, -7.0f, 0);
-                }
-            }
-        }
-    };
-    Frame(600);
-    // Still for two seconds: the easing closes what is left.
-    Frame(120);
-    ExpectConverged();
-    for (Machine& machine : machines)
-    {
-        EXPECT_EQ(machine.session->GetError(), 0);
-    }
+TEST_F(OnlineSimulationTest, ThreeMachinesConvergeAndRefuseAHostileOne)
+{
+    JoinAndConverge();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Client 2 turns hostile: its simulation stops and its session publishes
     // a forged block claiming the host's first grunt, far away.
