@@ -1,0 +1,34 @@
+#include "render/scene/RequesterShaderSource.h"
+
+#include "core/ConsoleFileSystem.h"
+#include "resources/ShaderResource.h"
+
+ShaderResource* RequestShaderResource(ResourceRequester* requester, uint32_t filenameId)
+{
+    if (requester == nullptr || filenameId == 0)
+    {
+        return nullptr;
+    }
+    ResourceObject* resource = requester->GetResource(ResourceType::Shader, filenameId);
+    if (resource == nullptr || resource->GetType() != ResourceType::Shader)
+    {
+        return nullptr;
+    }
+    return static_cast<ShaderResource*>(resource);
+}
+
+ShaderResource* RequestShaderResource(ResourceRequester* requester, const char* path)
+{
+    uint32_t id = 0;
+    return RequestShaderResource(requester, GetFilenameId(id, path));
+}
+
+RenderShader* RequesterShaderSource::GetShader(uint32_t filenameId)
+{
+    return GetShaderResource(filenameId);
+}
+
+ShaderResource* RequesterShaderSource::GetShaderResource(uint32_t filenameId)
+{
+    return RequestShaderResource(m_requester, filenameId);
+}
