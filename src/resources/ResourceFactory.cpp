@@ -5,6 +5,7 @@
 #include "resources/ModelResource.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
+#include "resources/VisualEffectResource.h"
 
 // Each kind joins the switch together with its class; a type without one
 // yields null, which GetResource passes on.
@@ -21,7 +22,7 @@ std::unique_ptr<ResourceObject> CreateResourceObject(ResourceType type,
         return std::make_unique<TextureResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::VisualEffect:
-        return nullptr;
+        return std::make_unique<VisualEffectResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::Font:
         return std::make_unique<FontResource>(engineModules, filenameId, stackLevel);

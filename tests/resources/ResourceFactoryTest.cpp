@@ -13,8 +13,9 @@ namespace
 
 TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
 {
-    const ResourceType built[] = {ResourceType::Model, ResourceType::Texture, ResourceType::Font,
-                                  ResourceType::Shader, ResourceType::ColorGradingLUT};
+    const ResourceType built[] = {ResourceType::Model,           ResourceType::Texture,
+                                  ResourceType::VisualEffect,    ResourceType::Font,
+                                  ResourceType::Shader,          ResourceType::ColorGradingLUT};
     for (ResourceType type : built)
     {
         const std::unique_ptr<ResourceObject> object =
@@ -24,8 +25,7 @@ TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
     }
     // Kinds whose subsystems are not built yet answer null, which the
     // manager passes on as "no resource".
-    for (ResourceType type :
-         {ResourceType::VisualEffect, ResourceType::Sprite, ResourceType::Puppet})
+    for (ResourceType type : {ResourceType::Sprite, ResourceType::Puppet})
     {
         EXPECT_EQ(CreateResourceObject(type, nullptr, 1234u, 0), nullptr);
     }

@@ -28,11 +28,11 @@ void APIENTRY OnDebugMessage(GLenum source, GLenum type, GLuint /*id*/, GLenum s
     if (type == GL_DEBUG_TYPE_ERROR)
     {
         shared->CountError();
-        Log(0, kLogGraphics, "OpenGL error: %s", message ? message : "");
+        Log(kLogAlways, kLogGraphics, "OpenGL error: %s", message ? message : "");
     }
     else if (severity == GL_DEBUG_SEVERITY_HIGH)
     {
-        Log(1, kLogGraphics, "OpenGL: %s", message ? message : "");
+        Log(kLogInfo, kLogGraphics, "OpenGL: %s", message ? message : "");
     }
 }
 
@@ -120,7 +120,7 @@ bool GlBackend::OpenDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<
     SDL_GLContext glContext = SDL_GL_CreateContext(m_window);
     if (!glContext)
     {
-        Log(0, kLogGraphics, "OpenGL: no 4.5 core context: %s", SDL_GetError());
+        Log(kLogAlways, kLogGraphics, "OpenGL: no 4.5 core context: %s", SDL_GetError());
         return false;
     }
     auto shared = std::make_shared<GlShared>(m_window, glContext);
@@ -130,10 +130,11 @@ bool GlBackend::OpenDevice(const FeatureLevel* levels, uint32_t levelCount, Ref<
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     if (major < 4 || (major == 4 && minor < 5))
     {
-        Log(0, kLogGraphics, "OpenGL: version %d.%d is below 4.5", major, minor);
+        Log(kLogAlways, kLogGraphics, "OpenGL: version %d.%d is below 4.5", major, minor);
         return false;
     }
-    Log(2, kLogGraphics, "OpenGL: %s on %s", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+    Log(kLogVerbose, kLogGraphics, "OpenGL: %s on %s",
+        reinterpret_cast<const char*>(glGetString(GL_VERSION)),
         reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     glEnable(GL_DEBUG_OUTPUT);

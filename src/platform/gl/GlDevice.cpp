@@ -294,7 +294,8 @@ template <class Base> Ref<Base> GlDevice::NewShader(const void* code, size_t siz
     ShaderContainer container;
     if (!container.Read(code, size) || container.stage != stage)
     {
-        Log(0, kLogGraphics, "OpenGL: shader code that is no shader container of its stage");
+        Log(kLogAlways, kLogGraphics,
+            "OpenGL: shader code that is no shader container of its stage");
         return nullptr;
     }
     auto shader = std::make_shared<GlShader<Base>>(m_shared, code, size, std::move(container));
@@ -357,7 +358,7 @@ Ref<VertexLayout> GlDevice::NewVertexLayout(const VertexElement* elements, uint3
         }
         if (i == count)
         {
-            Log(0, kLogGraphics, "OpenGL: the vertex layout lacks the shader's input %s%u",
+            Log(kLogAlways, kLogGraphics, "OpenGL: the vertex layout lacks the shader's input %s%u",
                 input.semantic.c_str(), static_cast<unsigned>(input.semanticIndex));
             return nullptr;
         }

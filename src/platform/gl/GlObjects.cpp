@@ -396,7 +396,7 @@ GLuint CompileProgram(const ShaderContainer& container)
             glGetProgramInfoLog(program, sizeof(message) - 1, nullptr, message);
             glDeleteProgram(program);
         }
-        Log(0, kLogGraphics, "OpenGL: a shader did not compile: %s", message);
+        Log(kLogAlways, kLogGraphics, "OpenGL: a shader did not compile: %s", message);
         return 0;
     }
     return program;

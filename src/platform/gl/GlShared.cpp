@@ -215,7 +215,8 @@ GLuint GlShared::FramebufferFor(const GlAttachment* colors, uint32_t colorCount,
     const GLenum status = glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
-        Log(0, kLogGraphics, "OpenGL: render targets that cannot be drawn into together (0x%x)",
+        Log(kLogAlways, kLogGraphics,
+            "OpenGL: render targets that cannot be drawn into together (0x%x)",
             static_cast<unsigned>(status));
         glDeleteFramebuffers(1, &framebuffer);
         framebuffer = 0;

@@ -1,0 +1,163 @@
+// Particles: the per-frame update and the drawing of 5,000 live particles
+// (the whole particle pool) of one emitter, each measured per particle.
+// Every iteration also runs the floor on the same records: a plain loop
+// that only integrates position and age, the least any particle update
+// must do. The two take turns going first, so neither always finds the
+// records warm from the other.
+#include <chrono>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "render/QuadBatch.h"
+#include "support/VisualEffectWriter.h"
+#include "visfx/EffectReadContext.h"
+#include "visfx/EffectRng.h"
+#include "visfx/ParticlePool.h"
+#include "visfx/Particles.h"
+#include "visfx/TransformObjectBase.h"
+#include "visfx/TransformObjectBaseTemplate.h"
+
+namespace
+{
+
+constexpr int kParticles = ParticlePool::kCapacity;
+constexpr float kDt = 1.0f / 60.0f;
+
+// A root with one emitter whose particles live for ever, spin and fall
+// under drag and turbulence; it emits nothing by itself.
+std::unique_ptr<TransformObjectBaseTemplate> ReadEmitterTree(int32_t orientation)
+{
+    fjtest::FxRender particles("PART");
+    fjtest::FxParticles& p = particles.particles;
+    p.emissionRate = fjtest::FxFloatCurve::Constant(0.0f);
+    p.minLifetime = p.maxLifetime = 1e9f;
+    p.rotationSpeed = 1.0f;
+    p.turbulence = Vector3(0.5f, 0.5f, 0.5f);
+    p.orientation = orientation;
+    p.sizeOverLife = fjtest::FxFloatCurve::Line(0.1f, 0.3f);
+    p.alphaOverLife = fjtest::FxFloatCurve::Line(1.0f, 0.5f);
+    particles.common.looping = true;
+    particles.common.alpha = fjtest::FxFloatCurve::Constant(1.0f);
+    fjtest::FxTransform root("ROOT");
+    root.renders.push_back(particles);
+    fjtest::BigEndianWriter out;
+    fjtest::WriteFxTransform(out, root, fjtest::kLatestEffectVersion);
+    MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
+    BinaryReaderEndianSwapped reader(stream);
+    EffectReadContext context;
+    context.version = fjtest::kLatestEffectVersion;
+    return CreateTransformObjectTemplate(reader, context);
+}
+
+struct FullEmitter
+{
+    std::unique_ptr<TransformObjectBaseTemplate> tree;
+    std::unique_ptr<TransformObjectBase> root;
+    Particles* particles = nullptr;
+
+    explicit FullEmitter(int32_t orientation) : tree(ReadEmitterTree(orientation))
+    {
+        SeedEffectRng();
+        root.reset(tree->CreateInstanceTree(1));
+        particles = static_cast<Particles*>(root->GetRenderObject(0));
+        // The emitter's colour and alpha, then a full pool.
+        particles->Update(kDt, root.get(), nullptr, 0.0f, nullptr);
+        for (int i = 0; i < kParticles; ++i)
+        {
+            particles->EmitParticle(Matrix::Identity, Vector3(), 2.0f, 1.0f);
+        }
+        particles->Update(kDt, root.get(), nullptr, 0.0f, nullptr);
+    }
+};
+
+// The floor: position and age integrated over the same records.
+void PlainLoop(int32_t first)
+{
+    ParticleRecord* records = ParticlePool::Records();
+    for (int32_t i = first; i >= 0; i = records[i].next)
+    {
+        ParticleRecord& r = records[i];
+        r.age += kDt;
+        r.position = r.position + r.velocity * kDt;
+    }
+    benchmark::ClobberMemory();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+template <class Work>
+void MeasureAgainstFloor(benchmark::State& state, FullEmitter& emitter, Work work)
+{
+    double workSeconds = 0.0;
+    double floorSeconds = 0.0;
+    bool floorFirst = false;
+    for (auto _ : state)
+    {
+        auto runFloor = [&]
+        {
+            const auto start = Clock::now();
+            PlainLoop(emitter.particles->GetFirstParticle());
+            floorSeconds += Seconds(start, Clock::now());
+        };
+        if (floorFirst)
+        {
+            runFloor();
+        }
+        const auto start = Clock::now();
+        work();
+        workSeconds += Seconds(start, Clock::now());
+        if (!floorFirst)
+        {
+            runFloor();
+        }
+        floorFirst = !floorFirst;
+    }
+    const double perParticle = 1e9 / (static_cast<double>(state.iterations()) * kParticles);
+    state.counters["ns_per_particle"] = workSeconds * perParticle;
+    state.counters["floor_ns_per_particle"] = floorSeconds * perParticle;
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+
+void BM_ParticleUpdate(benchmark::State& state)
+{
+    FullEmitter emitter(static_cast<int32_t>(state.range(0)));
+    if (emitter.particles->CountParticles() != kParticles)
+    {
+        state.SkipWithError("the particle pool was not free");
+        return;
+    }
+    MeasureAgainstFloor(
+        state, emitter,
+        [&] { emitter.particles->Update(kDt, emitter.root.get(), nullptr, 0.5f, nullptr); });
+}
+BENCHMARK(BM_ParticleUpdate)->Arg(0)->Arg(1)->ArgName("orientation");
+
+void BM_ParticleDraw(benchmark::State& state)
+{
+    FullEmitter emitter(static_cast<int32_t>(state.range(0)));
+    if (emitter.particles->CountParticles() != kParticles)
+    {
+        state.SkipWithError("the particle pool was not free");
+        return;
+    }
+    // Growable, so that a whole pool's quads fit.
+    QuadBatch batch(nullptr, nullptr, false, true);
+    const Matrix frame(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -20, 0, 1);
+    MeasureAgainstFloor(state, emitter,
+                        [&]
+                        {
+                            batch.Clear();
+                            emitter.particles->DrawParticles(batch, frame, emitter.root.get());
+                        });
+}
+BENCHMARK(BM_ParticleDraw)->Arg(0)->Arg(1)->ArgName("orientation");
+
+} // namespace

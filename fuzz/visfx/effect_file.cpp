@@ -1,0 +1,92 @@
+// Visual-effect files: the header and both template trees read through the
+// effect resource, then, when the file loads, the effect run as a scene
+// runs it (spawned, a second of updates and pruning, drawn every frame with
+// its textures ready) so that whatever values a file can carry also meet
+// the update and drawing code.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "render/Camera.h"
+#include "render/QuadBatch.h"
+#include "resources/VisualEffectResource.h"
+#include "support/TextureRequester.h"
+#include "visfx/VisualEffectList.h"
+#include "visfx/VisualEffectTemplates.h"
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+struct World
+{
+    // Each input starts without the textures of the ones before.
+    fjtest::TextureRequester textures;
+    EngineModules modules;
+    QuadBatch batch{nullptr, nullptr, false, false};
+    Camera camera;
+
+    World()
+    {
+        InitializeVisualEffects();
+        modules.resourceManager = &textures;
+        camera.SetPosition(Vector3(0, -20, 5));
+        camera.SetTarget(Vector3(0, 0, 0));
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static World world;
+    if (size > (1 << 20))
+    {
+        return 0;
+    }
+    world.textures.Clear();
+    VisualEffectResource resource(&world.modules, 0, 0);
+    const ReadFileResult result = resource.Load(data, static_cast<int32_t>(size));
+    Check(result == ReadFileResult::ReadDone || result == ReadFileResult::ReadFailed);
+    Check((result == ReadFileResult::ReadDone) == (resource.GetContent() != nullptr));
+    if (result != ReadFileResult::ReadDone)
+    {
+        return 0;
+    }
+
+    // Textures named by the file count as loaded (without a view).
+    world.textures.MarkAllReady();
+    resource.SetLoadState(ResourceLoadState::Ready);
+
+    VisualEffectList list;
+    auto box = std::make_unique<VisFXBoxShape>();
+    box->SetHalfExtents(Vector3(5, 5, 1));
+    list.GetCollisionRegistry().Add(ObjectId(1), std::move(box), MatrixTranslation(0, 0, -2),
+                                    Vector3(), Vector3());
+    list.Spawn(ObjectId(7), &resource, MatrixTranslation(1, 2, 3), Vector3(1, 0, 0),
+               MatrixTranslation(6, 0, 0), Vector3(), 0.5f, 1);
+    list.SpawnOneOff(&resource, Matrix::Identity, Vector3(), MatrixTranslation(0, 0, 4), Vector3(),
+                     2.0f, 1);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        if (frame == 30)
+        {
+            list.Remove(ObjectId(7));
+        }
+        list.Update(1.0f / 60.0f);
+        list.RemoveFinished();
+        list.Draw(world.camera);
+        list.DrawLayer(world.camera, world.batch, VisualEffectList::kAllLayers);
+        world.batch.Clear();
+        world.batch.ClearDistort();
+    }
+    list.Clear();
+    return 0;
+}

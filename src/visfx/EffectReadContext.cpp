@@ -1,0 +1,45 @@
+#include "visfx/EffectReadContext.h"
+
+#include "core/BinaryReader.h"
+
+bool ReadRecordCount(BinaryReader& reader, EffectReadContext& context, int32_t minRecordBytes,
+                     int32_t& count, const char* what)
+{
+    const int32_t read = reader.ReadInt32();
+    if (reader.Failed())
+    {
+        return context.Fail(std::string("the file ends inside ") + what);
+    }
+    count = read > 0 ? read : 0;
+    if (int64_t{count} * minRecordBytes > reader.BytesLeft())
+    {
+        return context.Fail(std::string(what) + " count " + std::to_string(read) +
+                            " runs past the end of the file");
+    }
+    return true;
+}
+
+bool ReadBoundedCount(BinaryReader& reader, EffectReadContext& context, int32_t& count,
+                      const char* what)
+{
+    count = reader.ReadInt32();
+    if (reader.Failed())
+    {
+        return context.Fail(std::string("the file ends inside ") + what);
+    }
+    if (count > reader.BytesLeft())
+    {
+        return context.Fail(std::string(what) + " " + std::to_string(count) +
+                            " exceeds the bytes left in the file");
+    }
+    return true;
+}
+
+bool CheckNotCutShort(BinaryReader& reader, EffectReadContext& context, const char* what)
+{
+    if (reader.Failed())
+    {
+        return context.Fail(std::string("the file ends inside ") + what);
+    }
+    return true;
+}

@@ -1,0 +1,534 @@
+#include "visfx/Particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/BinaryReader.h"
+#include "core/MathsIO.h"
+#include "render/QuadBatch.h"
+#include "visfx/EffectDrawing.h"
+#include "visfx/EffectReadContext.h"
+#include "visfx/EffectRng.h"
+#include "visfx/ObjectEmitter.h"
+#include "visfx/ParticlePool.h"
+#include "visfx/TransformObjectBase.h"
+#include "visfx/VisFXCollisionRegistry.h"
+
+namespace
+{
+
+constexpr int kSamples = ParticlesSettings::kSamples;
+
+void BakeConstant(SampledFloatCurve& curve, float value)
+{
+    curve.Bake(MakeFloatCurve(value, value), kSamples);
+}
+
+} // namespace
+
+ParticlesSettings::ParticlesSettings()
+{
+    BakeConstant(launchSpeed, 5.0f);
+    BakeConstant(rateByParameter, 1.0f);
+    BakeConstant(speedByParameter, 1.0f);
+    BakeConstant(storedCurve, 0.0f);
+    colourOverLife.Bake(MakeVector3Curve(Vector3(1, 1, 1), Vector3(1, 1, 1)), kSamples);
+    alphaOverLife.Bake(MakeFloatCurve(1.0f, 0.0f), kSamples);
+    BakeConstant(alphaByParameter, 1.0f);
+    BakeConstant(valueOverLife, 1.0f);
+    BakeConstant(sizeOverLife, 0.1f);
+    BakeConstant(sizeByParameter, 1.0f);
+    BakeConstant(widthOverLife, 1.0f);
+}
+
+ParticlesTemplate::ParticlesTemplate()
+{
+    ParticlePool::Initialize();
+}
+
+bool ParticlesTemplate::Read(BinaryReader& reader, EffectReadContext& context)
+{
+    ParticlesSettings& s = m_settings;
+    const int32_t version = context.version;
+    bool curvesFit = true;
+    s.emissionShape.Read(reader);
+    curvesFit = curvesFit && s.emissionRate.Read(reader);
+    curvesFit = curvesFit && s.launchSpeed.ReadAndBake(reader, kSamples);
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
+        curvesFit = curvesFit && s.rateByParameter.ReadAndBake(reader, kSamples);
+        curvesFit = curvesFit && s.speedByParameter.ReadAndBake(reader, kSamples);
+    }
+    s.speedVariance = reader.ReadSingle();
+    curvesFit = curvesFit && s.storedCurve.ReadAndBake(reader, kSamples);
+    s.drag = reader.ReadSingle();
+    s.minLifetime = reader.ReadSingle();
+    s.maxLifetime = reader.ReadSingle();
+    curvesFit = curvesFit && s.colourOverLife.ReadAndBake(reader, kSamples);
+    curvesFit = curvesFit && s.alphaOverLife.ReadAndBake(reader, kSamples);
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
+        curvesFit = curvesFit && s.alphaByParameter.ReadAndBake(reader, kSamples);
+    }
+    if (version >= ParticlesSettings::kValueVersion)
+    {
+        curvesFit = curvesFit && s.valueOverLife.ReadAndBake(reader, kSamples);
+    }
+    if (version >= ParticlesSettings::kOrientationIntVersion)
+    {
+        s.orientation = reader.ReadInt32();
+    }
+    else
+    {
+        s.orientation = reader.ReadBoolean() ? ParticlesSettings::kAlongVelocity
+                                             : ParticlesSettings::kFacingCamera;
+    }
+    s.stretch = reader.ReadSingle();
+    curvesFit = curvesFit && s.sizeOverLife.ReadAndBake(reader, kSamples);
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
+        curvesFit = curvesFit && s.sizeByParameter.ReadAndBake(reader, kSamples);
+    }
+    if (version >= ParticlesSettings::kWidthVersion)
+    {
+        curvesFit = curvesFit && s.widthOverLife.ReadAndBake(reader, kSamples);
+    }
+    if (!curvesFit)
+    {
+        return context.Fail("a particle record's curve does not fit in the file");
+    }
+    s.inheritedVelocity = reader.ReadSingle();
+    s.rotation = reader.ReadSingle();
+    s.rotationVariance = reader.ReadSingle();
+    s.rotationSpeed = reader.ReadSingle();
+    s.rotationSpeedVariance = reader.ReadSingle();
+    if (version >= ParticlesSettings::kSizeVarianceVersion)
+    {
+        s.sizeVariance = reader.ReadSingle();
+    }
+    s.forceMode = reader.ReadInt32();
+    s.force = ReadVector3(reader);
+    s.forceStrength = reader.ReadSingle();
+    if (version >= ParticlesSettings::kParameterCurvesVersion)
+    {
+        s.storedFlag = reader.ReadBoolean();
+    }
+    if (version >= ParticlesSettings::kCollisionVersion)
+    {
+        s.collide = reader.ReadBoolean();
+        s.bounce = reader.ReadSingle();
+        s.bounceVariance = reader.ReadSingle();
+    }
+    if (version >= ParticlesSettings::kLocalSpaceVersion)
+    {
+        s.localSpace = reader.ReadBoolean();
+    }
+    if (version >= ParticlesSettings::kTurbulenceVersion)
+    {
+        s.turbulence = ReadVector3(reader);
+    }
+    if (!CheckNotCutShort(reader, context, "a particle record"))
+    {
+        return false;
+    }
+    return RenderObjectBaseTemplate::Read(reader, context);
+}
+
+RenderObjectBase* ParticlesTemplate::CreateKindInstance() const
+{
+    return new Particles(this);
+}
+
+namespace
+{
+
+// What every particle of one emitter shares in one update, read once.
+struct ParticleStep
+{
+    ParticleStep(float dt_, const ParticlesSettings& s, const TransformObjectBase* emitter,
+                 const TransformObjectBase* otherRoot, float sizeFactorNow_, float alphaFactor_,
+                 const VisFXCollisionRegistry* registry_)
+        : dt(dt_), settings(s), registry(registry_), sizeFactorNow(sizeFactorNow_),
+          alphaFactor(alphaFactor_)
+    {
+        if (s.forceMode == ParticlesSettings::kTowardsOtherEnd && otherRoot != nullptr)
+        {
+            point = otherRoot->GetPosition();
+            pointSign = 1.0f;
+        }
+        else if (s.forceMode == ParticlesSettings::kAwayFromEmitter && emitter != nullptr)
+        {
+            point = emitter->GetPosition();
+            pointSign = -1.0f;
+        }
+        turbulent = s.turbulence != Vector3::Zero;
+        alongVelocity = s.orientation == ParticlesSettings::kAlongVelocity;
+    }
+
+    static float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+    float dt;
+    const ParticlesSettings& settings;
+    const VisFXCollisionRegistry* registry;
+    float sizeFactorNow;
+    float alphaFactor;
+    // The point of attraction (+1) or repulsion (-1); 0: the constant force.
+    Vector3 point;
+    float pointSign = 0.0f;
+    bool turbulent = false;
+    bool alongVelocity = false;
+    SampledCurveView<Vector3> colourOverLife = settings.colourOverLife.View();
+    SampledCurveView<float> alphaOverLife = settings.alphaOverLife.View();
+    SampledCurveView<float> valueOverLife = settings.valueOverLife.View();
+    SampledCurveView<float> sizeOverLife = settings.sizeOverLife.View();
+    SampledCurveView<float> widthOverLife = settings.widthOverLife.View();
+};
+
+// Inlined into the emitter's loop: a call per particle costs as much as a
+// good part of the work.
+[[gnu::always_inline]] inline bool StepParticle(ParticleRecord& r, const ParticleStep& step,
+                                                RngTripleStream& rng)
+{
+    const float dt = step.dt;
+    r.age += dt;
+    if (r.age > r.lifetime)
+    {
+        return false;
+    }
+    const ParticlesSettings& s = step.settings;
+
+    Vector3 a = s.force;
+    if (step.pointSign != 0.0f)
+    {
+        // Towards the other end: point - position; away from the emitter:
+        // position - point.
+        const Vector3 d = (step.point - r.position) * step.pointSign;
+        const float length = ParticleStep::Length(d);
+        if (length != 0.0f)
+        {
+            a = d * s.forceStrength / length;
+        }
+    }
+    a = a - r.velocity * s.drag;
+    // Three numbers are drawn even without turbulence, so that every effect
+    // sees the same sequence whatever the others' settings.
+    if (step.turbulent)
+    {
+        float r1;
+        float r2;
+        float r3;
+        rng.NextFloats(r1, r2, r3);
+        a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
+        a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
+        a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
+    }
+    else
+    {
+        rng.Skip();
+    }
+
+    r.velocity = r.velocity + a * dt;
+    const Vector3 previousPosition = r.position;
+    r.position = r.position + r.velocity * dt;
+    r.rotation += r.rotationSpeed * dt;
+
+    if (step.registry != nullptr)
+    {
+        Vector3 n;
+        float objectBounce = 0.0f;
+        Vector3 objectVelocity;
+        if (step.registry->Collide(previousPosition, r.position, r.velocity, n, objectBounce,
+                                   objectVelocity))
+        {
+            r.velocity = r.velocity - n * (2.0f * Dot3(r.velocity, n));
+            const float k = r.bounce * objectBounce;
+            r.velocity = r.velocity * k;
+            const float c = Clamp(k, 0.0f, 1.0f);
+            r.velocity = objectVelocity * (1.0f - c) + r.velocity * c;
+            r.rotationSpeed *= k;
+        }
+    }
+
+    const float life = r.age / r.lifetime;
+    r.lifeFraction = life;
+    const Vector3 rgb = step.colourOverLife.Sample(life);
+    r.color = Color(r.launchColor.r * rgb.x, r.launchColor.g * rgb.y, r.launchColor.b * rgb.z,
+                    r.launchColor.a * step.alphaOverLife.Sample(life) * step.alphaFactor);
+    r.quadValue = step.valueOverLife.Sample(life) * r.launchValue;
+    r.halfSize =
+        step.sizeOverLife.Sample(life) * 0.5f * step.sizeFactorNow * r.sizeFactor * r.emitterScale;
+    r.width = step.widthOverLife.Sample(life);
+    if (step.alongVelocity)
+    {
+        const float speed = ParticleStep::Length(r.velocity);
+        r.direction = speed > 0.0f ? r.velocity / speed : Vector3(1.0f, 0.0f, 0.0f);
+        r.stretch = s.stretch * speed / (r.emitterScale * 100.0f) + 1.0f;
+    }
+    else
+    {
+        r.cosineTerm = std::cos(r.rotation) * r.halfSize;
+        r.sineTerm = std::sin(r.rotation) * r.halfSize;
+    }
+    return true;
+}
+
+} // namespace
+
+// Particles ----------------------------------------------------------------
+
+Particles::Particles(const ParticlesTemplate* t) : RenderObjectBase(t) {}
+
+Particles::~Particles()
+{
+    while (m_firstParticle >= 0)
+    {
+        const int32_t index = m_firstParticle;
+        m_firstParticle = ParticlePool::Get(index).next;
+        ParticlePool::Release(index);
+    }
+}
+
+bool Particles::IsAlive(const TransformObjectBase* /*parent*/) const
+{
+    return m_firstParticle >= 0 || m_lifetime > m_elapsed;
+}
+
+int32_t Particles::CountParticles() const
+{
+    int32_t count = 0;
+    for (int32_t i = m_firstParticle; i >= 0; i = ParticlePool::Get(i).next)
+    {
+        ++count;
+    }
+    return count;
+}
+
+void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
+                       float parameter, VisFXCollisionRegistry* registry)
+{
+    RenderObjectBase::Update(dt, parent, otherRoot, parameter, registry);
+    const ParticlesSettings& s = Template().GetSettings();
+    const float k = Clamp(parameter, 0.0f, 1.0f);
+    m_clampedParameter = k;
+    const float sizeFactor = s.sizeByParameter.Sample(k);
+    const float alphaFactor = s.alphaByParameter.Sample(k);
+    const VisFXCollisionRegistry* collideWith = s.collide ? registry : nullptr;
+
+    {
+        const ParticleStep step(dt, s, parent, otherRoot, sizeFactor, alphaFactor, collideWith);
+        RngTripleStream rng(GetEffectRng());
+        ParticleRecord* records = ParticlePool::Records();
+        int32_t previous = -1;
+        int32_t index = m_firstParticle;
+        while (index >= 0)
+        {
+            ParticleRecord& record = records[index];
+            const int32_t next = record.next;
+            if (StepParticle(record, step, rng))
+            {
+                previous = index;
+            }
+            else
+            {
+                if (previous < 0)
+                {
+                    m_firstParticle = next;
+                }
+                else
+                {
+                    records[previous].next = next;
+                }
+                ParticlePool::Release(index);
+            }
+            index = next;
+        }
+    }
+
+    if (!(m_lifetime > m_elapsed))
+    {
+        return;
+    }
+    const float t = GetLifeFraction();
+    if (m_previousLifeFraction > t)
+    {
+        m_previousLifeFraction = 0.0f;
+    }
+    if (m_alpha > 0.0f)
+    {
+        float n = s.emissionRate.Integrate(m_previousLifeFraction, t);
+        n *= s.rateByParameter.Sample(parameter);
+        const float x = GetCurrentDuration() * n + m_emissionCarry;
+        const int count = SplitEmitCount(x, ParticlePool::kCapacity, m_emissionCarry);
+        const float speed = s.launchSpeed.Sample(t) * s.speedByParameter.Sample(parameter);
+        const Matrix& parentWorld = parent != nullptr ? parent->GetWorld() : Matrix::Identity;
+        const Matrix& world = s.localSpace ? Matrix::Identity : parentWorld;
+        const Vector3 sourceVelocity =
+            s.localSpace || parent == nullptr ? Vector3::Zero : parent->GetVelocity();
+        const float scale = Length3(MatrixRow(parentWorld, 0));
+        for (int i = 0; i < count; ++i)
+        {
+            // An empty pool stays empty for the rest of this loop.
+            if (!EmitParticle(world, sourceVelocity, speed, scale))
+            {
+                break;
+            }
+        }
+    }
+    m_previousLifeFraction = t;
+}
+
+bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity, float speed,
+                             float emitterScale)
+{
+    const int32_t index = ParticlePool::Allocate();
+    if (index < 0)
+    {
+        return false;
+    }
+    const ParticlesSettings& s = Template().GetSettings();
+    Vector3 p;
+    Vector3 d;
+    s.emissionShape.Sample(p, d);
+    const Vector3 position = TransformCoord(p, world);
+    const Vector3 direction = TransformNormal(d, world);
+
+    Rng& rng = GetEffectRng();
+    const auto r = NextFloats<6>(rng);
+    // Each variance spreads its value either way: (2 r - 1) runs over [-1, 1].
+    auto spread = [](float random) { return 2.0f * random - 1.0f; };
+    const float launchSpeed = speed * (1.0f + spread(r[0]) * s.speedVariance / 100.0f);
+    const Vector3 velocity =
+        direction * launchSpeed + sourceVelocity * s.inheritedVelocity / 100.0f;
+    const float rotation = s.rotation + spread(r[1]) * s.rotationVariance;
+    const float rotationSpeed = s.rotationSpeed + spread(r[2]) * s.rotationSpeedVariance;
+    const float sizeFactor = 1.0f + spread(r[3]) * s.sizeVariance;
+    const float bounce = s.bounce * (1.0f + spread(r[4]) * s.bounceVariance / 100.0f);
+    const float lifetime = s.minLifetime + r[5] * (s.maxLifetime - s.minLifetime);
+    const int32_t seed = rng.Next();
+
+    ParticleRecord& record = ParticlePool::Get(index);
+    record.Init(position, velocity, rotation, rotationSpeed, sizeFactor, emitterScale, lifetime,
+                Color(m_colour.x, m_colour.y, m_colour.z, m_alpha), m_value, seed, bounce);
+    record.next = m_firstParticle;
+    m_firstParticle = index;
+    return true;
+}
+
+bool ParticleRecord::Update(float dt, const ParticlesTemplate& particlesTemplate,
+                            const TransformObjectBase* emitter,
+                            const TransformObjectBase* otherRoot, float sizeFactorNow,
+                            float alphaFactor, const VisFXCollisionRegistry* registry)
+{
+    const ParticleStep step(dt, particlesTemplate.GetSettings(), emitter, otherRoot, sizeFactorNow,
+                            alphaFactor, registry);
+    RngTripleStream rng(GetEffectRng());
+    return StepParticle(*this, step, rng);
+}
+
+void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase* parent,
+                     TransformObjectBase* /*otherRoot*/)
+{
+    if (!m_template->IsTextureReady())
+    {
+        return;
+    }
+    DrawParticles(batch, cameraFrame, parent);
+}
+
+void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
+                              const TransformObjectBase* emitter) const
+{
+    const ParticlesSettings& s = Template().GetSettings();
+    const Matrix& m = emitter != nullptr ? emitter->GetWorld() : Matrix::Identity;
+    const Vector3 axisX = MatrixRow(m, 0);
+    const Vector3 axisY = MatrixRow(m, 1);
+    const Vector3 axisZ = MatrixRow(m, 2);
+    const Vector3 eye = MatrixRow(cameraFrame, 3);
+    const Vector3 cameraRight = MatrixRow(cameraFrame, 0);
+    const Vector3 cameraUp = MatrixRow(cameraFrame, 2);
+    gpu::SampledView* view = TextureViewOf(*m_template);
+    const int32_t blendType = m_template->GetBlendType();
+
+    for (int32_t index = m_firstParticle; index >= 0;)
+    {
+        const ParticleRecord& r = ParticlePool::Get(index);
+        index = r.next;
+        if (!(r.color.a > 0.0f))
+        {
+            continue;
+        }
+        const Vector3 p = s.localSpace ? TransformCoord(r.position, m) : r.position;
+        const Vector3 d = eye - p;
+        Vector3 corners[4];
+        if (s.orientation == ParticlesSettings::kAlongVelocity)
+        {
+            const float h = r.halfSize;
+            const float speed = Length3(r.velocity);
+            const Vector3 along =
+                speed > 0.0f ? r.velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
+            const Vector3 side = NormaliseOrZero(Cross3(along, d));
+            const Vector3 hw = side * h;
+            const Vector3 ha = along * (h * r.stretch);
+            corners[0] = p - hw + ha;
+            corners[1] = p + hw + ha;
+            corners[2] = p + hw - ha;
+            corners[3] = p - hw - ha;
+        }
+        else
+        {
+            Vector3 right;
+            Vector3 up;
+            switch (s.orientation)
+            {
+            case ParticlesSettings::kFacingCamera:
+                right = cameraRight;
+                up = cameraUp;
+                break;
+            case ParticlesSettings::kAroundX:
+                right = axisX;
+                up = NormaliseOrZero(Cross3(right, d));
+                break;
+            case ParticlesSettings::kAroundY:
+                right = axisY;
+                up = NormaliseOrZero(Cross3(right, d));
+                break;
+            case ParticlesSettings::kAroundZ:
+                up = -axisZ;
+                right = NormaliseOrZero(Cross3(d, up));
+                break;
+            case ParticlesSettings::kPlaneXY:
+                right = axisX;
+                up = axisY;
+                break;
+            case ParticlesSettings::kPlaneYZ:
+                right = axisY;
+                up = axisZ;
+                break;
+            case ParticlesSettings::kPlaneXZ:
+                right = axisX;
+                up = axisZ;
+                break;
+            default:
+                right = Vector3(0.0f, 1.0f, 0.0f);
+                up = Vector3(1.0f, 0.0f, 0.0f);
+                break;
+            }
+            const float c = r.cosineTerm;
+            const float sn = r.sineTerm;
+            const Vector3 wr = right * r.width;
+            corners[0] = p - wr * (c + sn) + up * (c - sn);
+            corners[1] = p + wr * (c - sn) + up * (c + sn);
+            corners[2] = p + wr * (c + sn) + up * (sn - c);
+            corners[3] = p + wr * (sn - c) - up * (c + sn);
+        }
+
+        FrameUVs uvs[2];
+        const int sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
+        batch.AddQuadWithSecondUV(
+            view, corners[0], corners[1], corners[2], corners[3], Vector3::Zero, uvs[0].corner[0],
+            uvs[0].corner[1], uvs[0].corner[3], uvs[0].corner[2], second.corner[0],
+            second.corner[1], second.corner[3], second.corner[2], sets == 2 ? uvs[1].weight : 0.0f,
+            r.color, kNoColor, r.quadValue, blendType, 0.5f, 0.0f);
+    }
+}

@@ -1,0 +1,41 @@
+#include "visfx/EffectRng.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(EffectRngTest, TripleStreamsDrawWhatTheGeneratorDraws)
+{
+    for (uint32_t seed : {0u, kEffectRngSeed, 0xFFFFFFFFu, 0x80000000u})
+    {
+        Rng rng(seed);
+        Rng expected = rng;
+        {
+            RngTripleStream stream(rng);
+            for (int i = 0; i < 1000; ++i)
+            {
+                float r[3];
+                if (i % 3 == 2)
+                {
+                    stream.Skip();
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        expected.Next();
+                    }
+                    continue;
+                }
+                stream.NextFloats(r[0], r[1], r[2]);
+                for (float value : r)
+                {
+                    ASSERT_EQ(value, expected.NextFloat()) << seed << " " << i;
+                }
+            }
+        }
+        // Handed back: the generator goes on from where the stream stopped.
+        EXPECT_EQ(rng.GetState(), expected.GetState()) << seed;
+        EXPECT_EQ(rng.Next(), expected.Next());
+    }
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+#include "visfx/Particles.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "VisFXTestSupport.h"
+#include "render/Camera.h"
+#include "visfx/EffectRng.h"
+#include "visfx/ParticlePool.h"
+#include "visfx/VisFXCollisionRegistry.h"
+
+namespace fxtest
+{
+namespace
+{
+
+using fjtest::FxFloatCurve;
+
+// A particle record that lives long, never moves by itself and launches at
+// rest from a point.
+FxRender StillParticles(float rate)
+{
+    FxRender record("PART");
+    fjtest::FxParticles& p = record.particles;
+    p.shape.shapeKind = 0;
+    p.emissionRate = FxFloatCurve::Constant(rate);
+    p.launchSpeed = FxFloatCurve::Constant(0.0f);
+    p.speedVariance = 0.0f;
+    p.force = Vector3();
+    p.drag = 0.0f;
+    p.minLifetime = p.maxLifetime = 100.0f;
+    p.alphaOverLife = FxFloatCurve::Constant(1.0f);
+    p.sizeOverLife = FxFloatCurve::Constant(0.2f);
+    record.common.lifetimeMin = record.common.lifetimeMax = 2.0f;
+    record.common.alpha = FxFloatCurve::Constant(1.0f);
+    record.common.texture = "DATA:Textures\\Particle.tex";
+    return record;
+}
+
+// The rig with the particle emitter as its render object.
+struct Rig : RenderRig
+{
+    using RenderRig::RenderRig;
+    Particles* Emitter() { return As<Particles>(); }
+    const ParticleRecord& First() { return ParticlePool::Get(Emitter()->GetFirstParticle()); }
+};
+
+class ParticlesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SeedEffectRng();
+        ParticlePool::Initialize();
+        ASSERT_EQ(ParticlePool::CountFree(), ParticlePool::kCapacity);
+    }
+    void TearDown() override { EXPECT_EQ(ParticlePool::CountFree(), ParticlePool::kCapacity); }
+};
+
+TEST_F(ParticlesTest, EmissionFollowsTheRateAndRepeatsFromTheSameSeed)
+{
+    FxRender record = StillParticles(100.0f);
+    Rig rig(record);
+    std::vector<int> perFrame;
+    for (int frame = 0; frame < 130; ++frame)
+    {
+        const int32_t before = rig.Emitter()->CountParticles();
+        rig.Update(1.0f / 60.0f);
+        perFrame.push_back(rig.Emitter()->CountParticles() - before);
+    }
+    int total = 0;
+    for (int frame = 0; frame < 130; ++frame)
+    {
+        total += perFrame[frame];
+        if (frame < 119)
+        {
+            EXPECT_TRUE(perFrame[frame] == 1 || perFrame[frame] == 2) << frame;
+        }
+        else if (frame > 119) // the 120th update ends its life, up to float rounding
+        {
+            EXPECT_EQ(perFrame[frame], 0) << frame;
+        }
+    }
+    EXPECT_NEAR(total, 200, 2);
+    // Done emitting, it lives on while its particles do.
+    EXPECT_TRUE(rig.Emitter()->IsAlive(rig.root.get()));
+
+    // From the same seed, the same particles in the same places.
+    auto positions = [](uint32_t seed)
+    {
+        SeedEffectRng(seed);
+        FxRender flying = StillParticles(100.0f);
+        flying.particles.shape.shapeKind = 3;
+        flying.particles.shape.radius = 1.0f;
+        flying.particles.launchSpeed = FxFloatCurve::Constant(2.0f);
+        flying.particles.turbulence = Vector3(1, 1, 1);
+        Rig r(flying);
+        std::vector<int> counts;
+        for (int i = 0; i < 30; ++i)
+        {
+            r.Update(1.0f / 60.0f);
+            counts.push_back(r.Emitter()->CountParticles());
+        }
+        std::vector<float> coordinates;
+        for (int32_t i = r.Emitter()->GetFirstParticle(); i >= 0; i = ParticlePool::Get(i).next)
+        {
+            coordinates.push_back(ParticlePool::Get(i).position.x);
+        }
+        return std::make_pair(counts, coordinates);
+    };
+    EXPECT_EQ(positions(kEffectRngSeed), positions(kEffectRngSeed));
+    EXPECT_NE(positions(kEffectRngSeed).second, positions(99).second);
+}
+
+TEST_F(ParticlesTest, AFullPoolStarvesEveryEmitterUntilParticlesDie)
+{
+    FxRender flood = StillParticles(1e7f);
+    flood.particles.minLifetime = flood.particles.maxLifetime = 0.05f;
+    Rig first(flood);
+    Rig second(StillParticles(100.0f));
+    first.Update(1.0f / 60.0f);
+    EXPECT_EQ(first.Emitter()->CountParticles(), ParticlePool::kCapacity);
+    EXPECT_EQ(ParticlePool::CountFree(), 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        second.Update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(second.Emitter()->CountParticles(), 0);
+    // The flood's particles die after 0.05 s; the pool fills again at once,
+    // but the second emitter, next in line, gets what the flood left.
+    for (int i = 0; i < 4; ++i)
+    {
+        first.Update(1.0f / 60.0f);
+    }
+    EXPECT_LE(first.Emitter()->CountParticles(), ParticlePool::kCapacity);
+    // Destroying an emitter hands all its particles back.
+    first.root.reset();
+    EXPECT_EQ(ParticlePool::CountFree(), ParticlePool::kCapacity);
+    second.Update(1.0f / 60.0f);
+    EXPECT_GE(second.Emitter()->CountParticles(), 1);
+    second.root.reset();
+}
+
+TEST_F(ParticlesTest, NoLaunchesWhileTheEmittersAlphaIsZero)
+{
+    FxRender record = StillParticles(100.0f);
+    record.common.alpha =
+        FxFloatCurve::Keys({{0.0f, 1.0f}, {0.5f, 1.0f}, {0.51f, 0.0f}, {1.0f, 0.0f}});
+    Rig rig(record);
+    for (int i = 0; i < 62; ++i)
+    {
+        rig.Update(1.0f / 60.0f);
+    }
+    const int32_t launched = rig.Emitter()->CountParticles();
+    EXPECT_GT(launched, 90);
+    const float age = rig.First().age;
+    for (int i = 0; i < 38; ++i)
+    {
+        rig.Update(1.0f / 60.0f);
+    }
+    // Its alpha is 0 from just after half its life: it only ages what it has.
+    EXPECT_EQ(rig.Emitter()->CountParticles(), launched);
+    EXPECT_NEAR(rig.First().age, age + 38.0f / 60.0f, 1e-3f);
+}
+
+TEST_F(ParticlesTest, LoopingEmittersRestartTheirIntegrationEachCycle)
+{
+    FxRender record = StillParticles(100.0f);
+    record.common.looping = true;
+    record.common.cycleDuration = 0.5f;
+    record.particles.emissionRate = FxFloatCurve::Keys({{0.0f, 0.0f}, {1.0f, 100.0f}});
+    record.particles.minLifetime = record.particles.maxLifetime = 100.0f;
+    Rig rig(record);
+    std::vector<int32_t> perCycle;
+    int32_t last = 0;
+    for (int frame = 1; frame <= 120; ++frame)
+    {
+        rig.Update(1.0f / 60.0f);
+        if (frame % 30 == 0)
+        {
+            perCycle.push_back(rig.Emitter()->CountParticles() - last);
+            last = rig.Emitter()->CountParticles();
+        }
+    }
+    // Each half-second cycle launches about 0.5 x 50 = 25, without end.
+    ASSERT_EQ(perCycle.size(), 4u);
+    for (int32_t n : perCycle)
+    {
+        EXPECT_NEAR(n, 24, 2);
+    }
+    EXPECT_TRUE(rig.Emitter()->IsAlive(rig.root.get()));
+}
+
+TEST_F(ParticlesTest, ParticlesAreDrawnFromTheirFirstUpdateOn)
+{
+    Rig rig(StillParticles(60.0f));
+    rig.Update(1.0f / 60.0f);
+    EXPECT_EQ(rig.Emitter()->CountParticles(), 1);
+    EXPECT_EQ(rig.Draw(), 0u); // launched this frame: colour still zero
+    rig.Update(1.0f / 60.0f);
+    EXPECT_EQ(rig.Draw(), 1u);
+    // Without a ready texture, nothing is drawn, but particles still move.
+    rig.world.Texture("DATA:Textures\\Particle.tex")->SetLoadState(ResourceLoadState::Queued);
+    rig.Update(1.0f / 60.0f);
+    EXPECT_EQ(rig.Draw(), 0u);
+    EXPECT_EQ(rig.Emitter()->CountParticles(), 3);
+}
+
+TEST_F(ParticlesTest, ForcesDragAndTheDefaultFall)
+{
+    FxRender record = StillParticles(0.0f);
+    record.particles.force = Vector3(0, 0, -3);
+    record.particles.drag = 0.5f;
+    Rig rig(record);
+    rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+    for (int i = 0; i < 1200; ++i)
+    {
+        rig.Update(1.0f / 60.0f);
+    }
+    // Drag balances the force at 3 / 0.5.
+    EXPECT_NEAR(rig.First().velocity.z, -6.0f, 1e-2f);
+    EXPECT_NEAR(rig.First().velocity.x, 0.0f, 1e-6f);
+
+    // Attraction to the other end, repulsion from the emitter.
+    for (int32_t mode : {1, 2})
+    {
+        FxRender pulled = StillParticles(0.0f);
+        pulled.particles.forceMode = mode;
+        pulled.particles.forceStrength = 4.0f;
+        Rig r(pulled);
+        r.other->SetPlacement(MatrixTranslation(10, 0, 0), Vector3());
+        r.root->SetPlacement(MatrixTranslation(0, 0, 0), Vector3());
+        r.Emitter()->EmitParticle(MatrixTranslation(5, 0, 0), Vector3(), 0.0f, 1.0f);
+        r.Update(0.1f);
+        EXPECT_NEAR(r.First().velocity.x, 0.4f, 1e-5f) << mode; // +X in both modes
+    }
+}
+
+TEST_F(ParticlesTest, TurbulenceDrawsThreeNumbersPerParticleEvenWhenZero)
+{
+    Rig rig(StillParticles(0.0f));
+    for (int i = 0; i < 3; ++i)
+    {
+        rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+    }
+    Rng expected = GetEffectRng();
+    for (int i = 0; i < 9; ++i)
+    {
+        expected.Next();
+    }
+    rig.Update(1.0f / 60.0f);
+    EXPECT_EQ(GetEffectRng().GetState(), expected.GetState());
+}
+
+TEST_F(ParticlesTest, BouncingOffCollisionObjects)
+{
+    const struct
+    {
+        float bounce;
+        Vector3 expectedVelocity;
+    } cases[] = {
+        {1.0f, Vector3(0, 0, 2)}, // fully reflected, the object's velocity ignored
+        {0.0f, Vector3(3, 0, 0)}, // moves with the object
+    };
+    for (const auto& c : cases)
+    {
+        VisFXCollisionRegistry registry;
+        auto box = std::make_unique<VisFXBoxShape>();
+        box->SetHalfExtents(Vector3(5, 5, 1));
+        registry.Add(ObjectId(1), std::move(box), MatrixTranslation(0, 0, -1), Vector3(3, 0, 0),
+                     Vector3());
+        Camera camera;
+        camera.SetPosition(Vector3(0, -30, 5));
+        camera.SetTarget(Vector3());
+        registry.UpdateVisible(camera);
+
+        FxRender record = StillParticles(0.0f);
+        record.particles.collide = true;
+        record.particles.bounce = c.bounce;
+        Rig rig(record);
+        // Falling at 2 a second from just above the box's top.
+        rig.Emitter()->EmitParticle(MatrixTranslation(0, 0, 0.01f), Vector3(), 0.0f, 1.0f);
+        ParticlePool::Get(rig.Emitter()->GetFirstParticle()).velocity = Vector3(0, 0, -2);
+        rig.Update(0.1f, &registry);
+        ExpectNear(rig.First().velocity, c.expectedVelocity);
+        EXPECT_NEAR(rig.First().position.z, 0.0f, 1e-6f); // moved out onto the top
+    }
+    // Without the collide flag the box is ignored.
+    VisFXCollisionRegistry registry;
+    Rig ghost(StillParticles(0.0f));
+    ghost.Emitter()->EmitParticle(MatrixTranslation(0, 0, 0.01f), Vector3(), 0.0f, 1.0f);
+    ParticlePool::Get(ghost.Emitter()->GetFirstParticle()).velocity = Vector3(0, 0, -2);
+    ghost.Update(0.1f, &registry);
+    EXPECT_NEAR(ghost.First().position.z, 0.01f - 0.2f, 1e-5f);
+}
+
+TEST_F(ParticlesTest, LocalSpaceParticlesFollowTheirEmitter)
+{
+    for (bool local : {true, false})
+    {
+        FxRender record = StillParticles(0.0f);
+        record.particles.localSpace = local;
+        Rig rig(record);
+        rig.root->SetPlacement(MatrixTranslation(1, 0, 0), Vector3(50, 0, 0));
+        rig.Update(0.01f); // the emitter takes its colour and alpha
+        rig.Emitter()->EmitParticle(local ? Matrix::Identity : rig.root->GetWorld(), Vector3(),
+                                    0.0f, 1.0f);
+        rig.Update(0.01f);
+        rig.root->SetPlacement(MatrixTranslation(4, 0, 0), Vector3());
+        rig.Update(0.01f);
+        ASSERT_EQ(rig.Draw(), 1u);
+        const QuadCorners q = CornersOf(rig.batch, 0);
+        const float centreX = (q.p[0].x + q.p[2].x) * 0.5f;
+        EXPECT_NEAR(centreX, local ? 4.0f : 1.0f, 1e-4f) << local;
+    }
+}
+
+TEST_F(ParticlesTest, EveryOrientationLaysItsQuadOut)
+{
+    // The emitter's X axis is twice as long (which also doubles the particle's
+    // half size to 0.2); the eye is off to the side, the camera's right and
+    // up axes are X and Z.
+    const Matrix frame =
+        CameraFrame(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(10, -10, 0));
+    const float d = 0.2f * std::sqrt(0.5f);
+    const struct
+    {
+        int32_t orientation;
+        Vector3 corners[4];
+    } cases[] = {
+        {0, {{d, d, 0.2f}, {d, d, -0.2f}, {-d, -d, -0.2f}, {-d, -d, 0.2f}}},
+        {1, {{-0.2f, 0, 0.2f}, {0.2f, 0, 0.2f}, {0.2f, 0, -0.2f}, {-0.2f, 0, -0.2f}}},
+        {2, {{-0.4f, 0, -0.2f}, {0.4f, 0, -0.2f}, {0.4f, 0, 0.2f}, {-0.4f, 0, 0.2f}}},
+        {3, {{0, -0.2f, -0.2f}, {0, 0.2f, -0.2f}, {0, 0.2f, 0.2f}, {0, -0.2f, 0.2f}}},
+        {4, {{-d, -d, -0.2f}, {d, d, -0.2f}, {d, d, 0.2f}, {-d, -d, 0.2f}}},
+        {5, {{-0.4f, 0.2f, 0}, {0.4f, 0.2f, 0}, {0.4f, -0.2f, 0}, {-0.4f, -0.2f, 0}}},
+        {6, {{0, -0.2f, 0.2f}, {0, 0.2f, 0.2f}, {0, 0.2f, -0.2f}, {0, -0.2f, -0.2f}}},
+        {7, {{-0.4f, 0, 0.2f}, {0.4f, 0, 0.2f}, {0.4f, 0, -0.2f}, {-0.4f, 0, -0.2f}}},
+        {12, {{0.2f, -0.2f, 0}, {0.2f, 0.2f, 0}, {-0.2f, 0.2f, 0}, {-0.2f, -0.2f, 0}}},
+    };
+    const Matrix emitter = MatrixScaling(2, 1, 1);
+    for (const auto& c : cases)
+    {
+        FxRender record = StillParticles(0.0f);
+        record.particles.orientation = c.orientation;
+        Rig rig(record);
+        rig.root->SetPlacement(emitter, Vector3());
+        rig.Update(0.01f);
+        rig.Emitter()->EmitParticle(emitter, Vector3(), 0.0f, 2.0f);
+        rig.Update(0.01f);
+        ASSERT_EQ(rig.Draw(frame), 1u) << c.orientation;
+        const QuadCorners q = CornersOf(rig.batch, 0);
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " corner " << i);
+            ExpectNear(q.p[i], c.corners[i]);
+        }
+        // The whole texture, upright: c0, c1, c3, c2 on corners 0 to 3.
+        EXPECT_EQ(rig.batch.Vertex(0, 0).uv, Vector2(0, 1));
+        EXPECT_EQ(rig.batch.Vertex(0, 1).uv, Vector2(1, 1));
+        EXPECT_EQ(rig.batch.Vertex(0, 2).uv, Vector2(1, 0));
+        EXPECT_EQ(rig.batch.Vertex(0, 3).uv, Vector2(0, 0));
+    }
+}
+
+TEST_F(ParticlesTest, RotationWidthAndStretchShapeTheQuad)
+{
+    // Facing the camera, turned a quarter: corner 0 goes from the top left
+    // to the bottom left; the width then doubles the horizontal extents.
+    FxRender turned = StillParticles(0.0f);
+    turned.particles.orientation = 1;
+    turned.particles.rotation = kPi / 2;
+    turned.particles.widthOverLife = FxFloatCurve::Constant(2.0f);
+    Rig rig(turned);
+    rig.Update(0.01f);
+    rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+    rig.Update(0.01f);
+    ASSERT_EQ(rig.Draw(), 1u);
+    ExpectNear(CornersOf(rig.batch, 0).p[0], Vector3(-0.2f, 0, -0.1f));
+
+    // Along the velocity: stretched by Stretch x speed / (scale x 100) + 1.
+    FxRender moving = StillParticles(0.0f);
+    moving.particles.orientation = 0;
+    moving.particles.stretch = 50.0f;
+    Rig fast(moving);
+    fast.Update(0.01f);
+    fast.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+    ParticlePool::Get(fast.Emitter()->GetFirstParticle()).velocity = Vector3(0, 0, 4);
+    fast.Update(0.01f);
+    EXPECT_FLOAT_EQ(fast.First().stretch, 50.0f * 4.0f / 100.0f + 1.0f);
+    ASSERT_EQ(fast.Draw(), 1u);
+    const QuadCorners q = CornersOf(fast.batch, 0);
+    EXPECT_NEAR(q.p[0].z - q.p[3].z, 2.0f * 0.1f * 3.0f, 1e-4f);
+}
+
+} // namespace
+} // namespace fxtest
