@@ -61,8 +61,7 @@ public:
     virtual Node FindNodeByNameHash(uint32_t nameHash) const = 0;
     virtual Matrix GetNodeWorldMatrix(Node node) const = 0;
 
-    virtual void SetAnimation(uint32_t nameHash, int32_t mode, float blendTime,
-                              int32_t layer) = 0;
+    virtual void SetAnimation(uint32_t nameHash, int32_t mode, float blendTime, int32_t layer) = 0;
     virtual void SetAnimationSpeedMultiplier(float speed, int32_t layer) = 0;
     virtual void SetTargetTime(float time, int32_t layer) = 0;
     virtual void SetTime(float time, int32_t layer) = 0;
@@ -86,10 +85,8 @@ class SceneInstanceFactory
 {
 public:
     virtual ~SceneInstanceFactory() = default;
-    virtual std::unique_ptr<SceneSpriteInstance> CreateSprite(ResourceObject& resource,
-                                                              VisualEffectList& effects,
-                                                              RenderScene& scene) = 0;
-    virtual std::unique_ptr<ScenePuppetInstance> CreatePuppet(ResourceObject& resource,
-                                                              VisualEffectList& effects,
-                                                              RenderScene& scene) = 0;
+    virtual std::unique_ptr<SceneSpriteInstance>
+    CreateSprite(ResourceObject& resource, VisualEffectList& effects, RenderScene& scene) = 0;
+    virtual std::unique_ptr<ScenePuppetInstance>
+    CreatePuppet(ResourceObject& resource, VisualEffectList& effects, RenderScene& scene) = 0;
 };

@@ -48,8 +48,7 @@ void SpriteInformation::SetGroupVisibility(uint32_t group, bool visible)
 PuppetInformation::PuppetInformation(std::unique_ptr<ScenePuppetInstance> instance,
                                      const Matrix& world, const Color& color,
                                      const Color& overlayColor, float value,
-                                     bool removeWhenFinished, uint32_t renderFlags,
-                                     ObjectId handle)
+                                     bool removeWhenFinished, uint32_t renderFlags, ObjectId handle)
     : VisibleObjectBase(handle), m_instance(std::move(instance)),
       m_removeWhenFinished(removeWhenFinished), m_renderFlags(renderFlags)
 {
@@ -137,13 +136,13 @@ bool PuppetInformation::Update(float dt)
             world.m[13] += attachment.verticalOffset;
             child.SetWorldMatrix(world);
             const uint32_t flags = attachment.inheritFlags;
-            child.SetColors(
-                (flags & PuppetAttachment::kInheritColor) ? m_instance->GetColor()
-                                                          : child.GetColor(),
-                (flags & PuppetAttachment::kInheritOverlayColor) ? m_instance->GetOverlayColor()
-                                                                 : child.GetOverlayColor(),
-                (flags & PuppetAttachment::kInheritValue) ? m_instance->GetValue()
-                                                          : child.GetValue());
+            child.SetColors((flags & PuppetAttachment::kInheritColor) ? m_instance->GetColor()
+                                                                      : child.GetColor(),
+                            (flags & PuppetAttachment::kInheritOverlayColor)
+                                ? m_instance->GetOverlayColor()
+                                : child.GetOverlayColor(),
+                            (flags & PuppetAttachment::kInheritValue) ? m_instance->GetValue()
+                                                                      : child.GetValue());
         }
         attachment.child->Update(dt);
     }

@@ -68,10 +68,12 @@ void SkinVertices(std::span<const uint8_t> source, std::span<uint8_t> target, si
             continue;
         }
         const Matrix& m = palette[bone];
-        WriteVector(target, base + position, TransformCoord(ReadVector(source, base + position), m));
+        WriteVector(target, base + position,
+                    TransformCoord(ReadVector(source, base + position), m));
         if (hasNormal)
         {
-            WriteVector(target, base + normal, TransformNormal(ReadVector(source, base + normal), m));
+            WriteVector(target, base + normal,
+                        TransformNormal(ReadVector(source, base + normal), m));
         }
     }
 }
@@ -204,8 +206,7 @@ void ModelInformation::DrawDepth(RenderInterface& /*device*/, const Camera& came
 {
     PrepareCustomModel();
     ShaderResource* depth = m_model->GetDepthShader();
-    if (!m_model->IsInLoadState(ResourceLoadState::Ready) || depth == nullptr ||
-        !depth->IsReady())
+    if (!m_model->IsInLoadState(ResourceLoadState::Ready) || depth == nullptr || !depth->IsReady())
     {
         return;
     }

@@ -36,7 +36,10 @@ struct RenderModules
     {
         return engine != nullptr ? engine->resourceManager : nullptr;
     }
-    RenderInterface* Device() const { return engine != nullptr ? engine->renderInterface : nullptr; }
+    RenderInterface* Device() const
+    {
+        return engine != nullptr ? engine->renderInterface : nullptr;
+    }
 
     EngineModules* engine;
     RequesterShaderSource shaders;

@@ -27,8 +27,7 @@ Record* Find(const std::map<ObjectId, std::unique_ptr<Record>>& table, ObjectId 
     return it != table.end() ? it->second.get() : nullptr;
 }
 
-template <class Value>
-Value* FindValue(std::map<ObjectId, Value>& table, ObjectId handle)
+template <class Value> Value* FindValue(std::map<ObjectId, Value>& table, ObjectId handle)
 {
     auto it = table.find(handle);
     return it != table.end() ? &it->second : nullptr;
@@ -303,8 +302,7 @@ void RenderScene::RenderToTarget(RenderInterface& device, int32_t x, int32_t y, 
 }
 
 void RenderScene::PostEffectsCallback::RenderPass(RenderInterface& device, int32_t x, int32_t y,
-                                                  int32_t width, int32_t height,
-                                                  uint32_t passMask)
+                                                  int32_t width, int32_t height, uint32_t passMask)
 {
     Camera* camera = m_scene.GetCurrentCamera();
     if (width < 1 || height < 1 || camera == nullptr)
@@ -324,9 +322,9 @@ void RenderScene::PostEffectsCallback::RenderPass(RenderInterface& device, int32
     }
 }
 
-void RenderScene::PostEffectsCallback::RenderDistortion(RenderInterface& /*device*/,
-                                                        int32_t /*x*/, int32_t /*y*/,
-                                                        int32_t /*width*/, int32_t /*height*/)
+void RenderScene::PostEffectsCallback::RenderDistortion(RenderInterface& /*device*/, int32_t /*x*/,
+                                                        int32_t /*y*/, int32_t /*width*/,
+                                                        int32_t /*height*/)
 {
     Camera* camera = m_scene.GetCurrentCamera();
     QuadBatch* layer = m_scene.GetEffectLayerBatch(1);
@@ -662,8 +660,8 @@ void RenderScene::SpawnChromaticAberration(ObjectId handle, const Vector3& posit
     m_aberrations.insert_or_assign(handle, ChromaticAberrationSource(position, radius, strength));
 }
 
-void RenderScene::UpdateChromaticAberration(ObjectId handle, const Vector3& position,
-                                            float radius, float strength)
+void RenderScene::UpdateChromaticAberration(ObjectId handle, const Vector3& position, float radius,
+                                            float strength)
 {
     if (ChromaticAberrationSource* source = FindValue(m_aberrations, handle))
     {
@@ -968,8 +966,8 @@ void RenderScene::SpawnSprite(ObjectId handle, uint32_t spriteId, const Matrix& 
         return;
     }
     Store(m_sprites, handle,
-          std::make_unique<SpriteInformation>(std::move(instance), world, color,
-                                              removeWhenFinished, handle));
+          std::make_unique<SpriteInformation>(std::move(instance), world, color, removeWhenFinished,
+                                              handle));
 }
 
 void RenderScene::UpdateSprite(ObjectId handle, const Matrix& world, const Color& color)
@@ -1123,8 +1121,8 @@ void RenderScene::SpawnText3D(ObjectId handle, uint32_t fontId, const std::strin
         return;
     }
     Store(m_texts, handle,
-          std::make_unique<Text3DInformation>(font, text, world, size, boxWidth, boxHeight,
-                                              hAlign, vAlign, flag, color, value, handle));
+          std::make_unique<Text3DInformation>(font, text, world, size, boxWidth, boxHeight, hAlign,
+                                              vAlign, flag, color, value, handle));
 }
 
 void RenderScene::UpdateText3DPosition(ObjectId handle, const Matrix& world, float boxWidth,
@@ -1347,8 +1345,8 @@ void RenderScene::SpawnDrawBuffer(ObjectId handle, std::unique_ptr<DrawBuffer> b
         return;
     }
     Store(m_drawBuffers, handle,
-          std::make_unique<DrawBufferInformation>(&m_modules, std::move(buffer), world,
-                                                  renderFlags, handle));
+          std::make_unique<DrawBufferInformation>(&m_modules, std::move(buffer), world, renderFlags,
+                                                  handle));
 }
 
 void RenderScene::UpdateDrawBuffer(ObjectId handle, const Matrix& world)

@@ -124,10 +124,8 @@ public:
                                std::vector<VisibleObjectBase*>& out);
     void SetupLighting(const Camera& camera, SceneLighting& lighting);
     void DrawObjectList(RenderInterface& device, const Camera& camera,
-                        const std::vector<VisibleObjectBase*>& list,
-                        const SceneLighting& lighting);
-    void FlushEffectLayers(const Camera& camera, const SceneLighting& lighting,
-                           uint32_t passMask);
+                        const std::vector<VisibleObjectBase*>& list, const SceneLighting& lighting);
+    void FlushEffectLayers(const Camera& camera, const SceneLighting& lighting, uint32_t passMask);
     void DrawIndicators(const Camera& camera);
 
     // Cameras.
@@ -144,8 +142,7 @@ public:
 
     // Shake and aberration sources, vignette and colour-grading overrides.
     void SpawnCameraShake(ObjectId handle, const Vector3& position, float radius, float strength);
-    void UpdateCameraShake(ObjectId handle, const Vector3& position, float radius,
-                           float strength);
+    void UpdateCameraShake(ObjectId handle, const Vector3& position, float radius, float strength);
     void RemoveCameraShake(ObjectId handle);
     // Raises the one-off shake to the source's strength at the current
     // camera's target when larger; nothing without a current camera.
@@ -191,8 +188,7 @@ public:
     void SetModelBoneTransform(ObjectId handle, uint32_t boneNameHash, const Matrix& m);
     void RegisterShaderVariable(ObjectId handle, uint32_t overrideId, const std::string& name);
     void SetModelExtraFloatParameter(ObjectId handle, uint32_t overrideId, float value);
-    void SetModelExtraVector3Parameter(ObjectId handle, uint32_t overrideId,
-                                       const Vector3& value);
+    void SetModelExtraVector3Parameter(ObjectId handle, uint32_t overrideId, const Vector3& value);
     void SetModelExtraColorParameter(ObjectId handle, uint32_t overrideId, const Color& value);
     void SetModelExtraMatrixParameter(ObjectId handle, uint32_t overrideId, const Matrix& value);
     // A texture id the manager has no resource for keeps the previous value.
@@ -226,12 +222,11 @@ public:
     void RemoveSprite3D(ObjectId handle);
 
     // 3D texts. The five layout values go to the font's text drawing.
-    void SpawnText3D(ObjectId handle, uint32_t fontId, const std::string& text,
-                     const Matrix& world, float size, float boxWidth, float boxHeight,
-                     int32_t hAlign, int32_t vAlign, int32_t flag, const Color& color,
-                     float value);
-    void UpdateText3DPosition(ObjectId handle, const Matrix& world, float boxWidth,
-                              float boxHeight, const Color& color, float value);
+    void SpawnText3D(ObjectId handle, uint32_t fontId, const std::string& text, const Matrix& world,
+                     float size, float boxWidth, float boxHeight, int32_t hAlign, int32_t vAlign,
+                     int32_t flag, const Color& color, float value);
+    void UpdateText3DPosition(ObjectId handle, const Matrix& world, float boxWidth, float boxHeight,
+                              const Color& color, float value);
     void UpdateText3DSize(ObjectId handle, float size);
     void UpdateText3DText(ObjectId handle, const std::string& text);
     void SetText3DFlags(ObjectId handle, uint32_t passMask);
@@ -258,8 +253,8 @@ public:
     void SetPuppetSortPriority(ObjectId handle, int32_t priority);
     // Nothing when either is missing, the child already hangs somewhere, or
     // the link would close a loop.
-    void LinkPuppets(ObjectId parent, ObjectId child, uint32_t nodeNameHash,
-                     float verticalOffset, uint32_t inheritFlags);
+    void LinkPuppets(ObjectId parent, ObjectId child, uint32_t nodeNameHash, float verticalOffset,
+                     uint32_t inheritFlags);
     void UnlinkPuppets(ObjectId parent, ObjectId child);
     void RemovePuppet(ObjectId handle);
 
@@ -333,10 +328,7 @@ public:
     {
         return m_aberrations;
     }
-    const std::map<ObjectId, VignetteOverride>& GetVignetteOverrides() const
-    {
-        return m_vignettes;
-    }
+    const std::map<ObjectId, VignetteOverride>& GetVignetteOverrides() const { return m_vignettes; }
     const std::map<ObjectId, ColorGradingOverride>& GetColorGradingOverrides() const
     {
         return m_gradings;
