@@ -153,7 +153,8 @@ public:
     PostEffectChain& operator=(const PostEffectChain&) = delete;
 
     // Draws the scene into the rectangle of the current output through the
-    // current mode. `clearColor` is the scene target's clear colour.
+    // current mode; nothing for an empty rectangle. `clearColor` is the scene
+    // target's clear colour. `device` is what the callbacks receive.
     void Apply(RenderInterface* device, int32_t x, int32_t y, int32_t width, int32_t height,
                const Color& clearColor, ScenePostEffectManagerCallbacks& callbacks);
     // Looks up the parameter indices of every shader loaded since the last
@@ -234,12 +235,13 @@ private:
                       int32_t height);
     bool LayeredScene(int32_t sceneWidth, int32_t sceneHeight);
     void UpdateGrading();
-    void DrawMode5(int32_t sceneWidth, int32_t sceneHeight);
+    void DrawLayered(int32_t sceneWidth, int32_t sceneHeight);
     int32_t SceneSamples() const;
 
     RenderModules* m_modules;
     RenderInterface* m_device;
-    // The current Apply's scene callbacks and rectangle.
+    // The current Apply's device, scene callbacks and rectangle.
+    RenderInterface* m_applyDevice = nullptr;
     ScenePostEffectManagerCallbacks* m_callbacks = nullptr;
     int32_t m_x = 0;
     int32_t m_y = 0;
