@@ -129,9 +129,10 @@ PostEffectChain::PostEffectChain(RenderModules* modules)
     {
         uint32_t id = 0;
         GetFilenameId(id, kPassShaders[pass].path);
-        m_shaders[pass] = m_modules != nullptr ? RequestResourceOf<ShaderResource>(
-                                                     *m_modules, ResourceType::Shader, id)
-                                               : nullptr;
+        m_shaders[pass] =
+            m_modules != nullptr
+                ? RequestResourceOf<ShaderResource>(*m_modules, ResourceType::Shader, id)
+                : nullptr;
     }
 }
 
@@ -196,8 +197,8 @@ void PostEffectChain::SetColorGradingLUT(uint32_t lutFilenameId, float blendRate
 void PostEffectChain::SetColourTint(const Vector3& color, float saturation, float brightness,
                                     float contrast)
 {
-    m_colourTintMatrix = BuildColorAdjustMatrix(Color(color.x, color.y, color.z, 1.0f),
-                                                saturation, brightness, contrast);
+    m_colourTintMatrix = BuildColorAdjustMatrix(Color(color.x, color.y, color.z, 1.0f), saturation,
+                                                brightness, contrast);
 }
 
 void PostEffectChain::SetDistortAmount(float amount)
@@ -238,8 +239,7 @@ void PostEffectChain::SetDistortionDivider(float divider)
     m_distortionDivider = AtLeast(divider, 1.0f, 1.0f);
 }
 
-void PostEffectChain::SetVignetteOverride(float radius, float softness, float opacity,
-                                          float weight)
+void PostEffectChain::SetVignetteOverride(float radius, float softness, float opacity, float weight)
 {
     m_vignetteOverrideRadius = radius;
     m_vignetteOverrideSoftness = softness;
@@ -343,8 +343,7 @@ void PostEffectChain::SetGrainAndAberration(Pass pass)
 template <class SetValues> bool PostEffectChain::DrawFullScreen(Pass pass, SetValues&& setValues)
 {
     ShaderResource* shader = m_shaders[pass];
-    if (m_device == nullptr || shader == nullptr || !shader->IsReady() ||
-        !m_indicesLookedUp[pass])
+    if (m_device == nullptr || shader == nullptr || !shader->IsReady() || !m_indicesLookedUp[pass])
     {
         return false;
     }
@@ -373,8 +372,8 @@ template <class SetValues> bool PostEffectChain::DrawFullScreen(Pass pass, SetVa
     return true;
 }
 
-bool PostEffectChain::ResizeTarget(Target target, int32_t width, int32_t height,
-                                   int32_t formatKind, int32_t samples)
+bool PostEffectChain::ResizeTarget(Target target, int32_t width, int32_t height, int32_t formatKind,
+                                   int32_t samples)
 {
     if (m_targets[target]->Resize(width, height, formatKind, samples))
     {
@@ -410,8 +409,8 @@ bool PostEffectChain::ScenePass(int32_t sceneWidth, int32_t sceneHeight, const C
 bool PostEffectChain::DistortionPass(int32_t sceneWidth, int32_t sceneHeight)
 {
     if (!ResizeTarget(kTargetDistortion, DividedSize(sceneWidth, m_distortionDivider),
-                      DividedSize(sceneHeight, m_distortionDivider),
-                      RenderTarget::kFormatRg16Float, 1))
+                      DividedSize(sceneHeight, m_distortionDivider), RenderTarget::kFormatRg16Float,
+                      1))
     {
         return false;
     }
@@ -517,17 +516,13 @@ bool PostEffectChain::LayeredScene(int32_t sceneWidth, int32_t sceneHeight)
     }
     RenderTarget& scene = *m_targets[kTargetScene];
     scene.Bind(kTransparent);
-    DrawFullScreen(kPassFullScreen,
-                   [&] {
-                       SetTexture(kPassFullScreen, kTextureMap,
-                                  m_targets[kTargetLayer1]->GetTexture());
-                   });
+    DrawFullScreen(
+        kPassFullScreen,
+        [&] { SetTexture(kPassFullScreen, kTextureMap, m_targets[kTargetLayer1]->GetTexture()); });
     m_callbacks->RenderPass(m_applyDevice, m_x, m_y, m_width, m_height, kLayeredSceneMask);
-    DrawFullScreen(kPassFullScreenAlpha,
-                   [&] {
-                       SetTexture(kPassFullScreenAlpha, kTextureMap,
-                                  m_targets[kTargetLayer2]->GetTexture());
-                   });
+    DrawFullScreen(
+        kPassFullScreenAlpha, [&]
+        { SetTexture(kPassFullScreenAlpha, kTextureMap, m_targets[kTargetLayer2]->GetTexture()); });
     scene.Unbind();
     return true;
 }
@@ -567,8 +562,7 @@ void PostEffectChain::UpdateGrading()
     const ColorGradingLUT* current =
         m_currentLut != nullptr && m_currentLut->IsReady() ? &m_currentLut->GetTable() : nullptr;
     const ColorGradingLUT* override =
-        m_overrideLut != nullptr && m_overrideLut->IsReady() ? &m_overrideLut->GetTable()
-                                                             : nullptr;
+        m_overrideLut != nullptr && m_overrideLut->IsReady() ? &m_overrideLut->GetTable() : nullptr;
     m_gradingTextures.Update(m_device, current, m_currentBlendRate, override, m_overrideWeight);
 }
 

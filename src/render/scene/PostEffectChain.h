@@ -231,8 +231,7 @@ private:
     bool ScenePass(int32_t sceneWidth, int32_t sceneHeight, const Color& clearColor);
     bool DistortionPass(int32_t sceneWidth, int32_t sceneHeight);
     bool Bloom(int32_t bloomWidth, int32_t bloomHeight);
-    bool BlurredLayer(Target layer, Target blur, uint32_t passMask, int32_t width,
-                      int32_t height);
+    bool BlurredLayer(Target layer, Target blur, uint32_t passMask, int32_t width, int32_t height);
     bool LayeredScene(int32_t sceneWidth, int32_t sceneHeight);
     void UpdateGrading();
     void DrawLayered(int32_t sceneWidth, int32_t sceneHeight);
