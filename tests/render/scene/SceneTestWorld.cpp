@@ -186,6 +186,7 @@ SceneWorld::SceneWorld(uint32_t sceneFlags)
     archive.Add("Fonts/Small.font", font.Build());
     archive.Add("Models/Box.Model", ModelFile());
     archive.Add("Shaders/Model.Shader", ModelShaderFile());
+    archive.Add("Shaders/ModelDepthShader.Shader", fjtest::WriteShaderFile({{}}));
     archive.Add("Sprites/Hero.sprite", {1, 2, 3, 4});
     archive.Add("Puppets/Hero.puppet", {1, 2, 3, 4});
     archive.Open();
