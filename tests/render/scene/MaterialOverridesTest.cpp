@@ -40,8 +40,7 @@ protected:
     float Gloss() const
     {
         float value = 0.0f;
-        std::memcpy(&value, model->GetParameterTable()->GetBuffers()[0]->GetBytes(),
-                    sizeof(value));
+        std::memcpy(&value, model->GetParameterTable()->GetBuffers()[0]->GetBytes(), sizeof(value));
         return value;
     }
 
