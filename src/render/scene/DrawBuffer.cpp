@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "animation/ResourceRequest.h"
 #include "render/QuadBatch.h"
 #include "render/SplitMesh.h"
 #include "resources/FontResource.h"
@@ -10,25 +11,10 @@
 namespace
 {
 
-template <class Resource>
-Resource* Request(ResourceRequester* requester, ResourceType type, uint32_t id)
-{
-    if (requester == nullptr || id == 0)
-    {
-        return nullptr;
-    }
-    ResourceObject* resource = requester->GetResource(type, id);
-    if (resource == nullptr || resource->GetType() != type)
-    {
-        return nullptr;
-    }
-    return static_cast<Resource*>(resource);
-}
-
 void PrepareResource(ResourceRequester* requester, ResourceType type, uint32_t id,
                      std::set<ResourceObject*>& resources)
 {
-    if (ResourceObject* resource = Request<ResourceObject>(requester, type, id))
+    if (ResourceObject* resource = RequestResource<ResourceObject>(requester, type, id))
     {
         resources.insert(resource);
     }
@@ -37,7 +23,7 @@ void PrepareResource(ResourceRequester* requester, ResourceType type, uint32_t i
 // The texture of an element when it is there and ready.
 TextureResource* ReadyTexture(ResourceRequester* requester, uint32_t id)
 {
-    auto* texture = Request<TextureResource>(requester, ResourceType::Texture, id);
+    auto* texture = RequestResource<TextureResource>(requester, ResourceType::Texture, id);
     return texture != nullptr && texture->IsReady() ? texture : nullptr;
 }
 
@@ -98,7 +84,7 @@ void TextElement::Prepare(ResourceRequester* requester, std::set<ResourceObject*
 
 void TextElement::Build(ResourceRequester* requester, QuadBatch& batch, BoundingBox& bounds)
 {
-    auto* resource = Request<FontResource>(requester, ResourceType::Font, font);
+    auto* resource = RequestResource<FontResource>(requester, ResourceType::Font, font);
     if (resource != nullptr && resource->IsReady())
     {
         resource->DrawText(text.c_str(), transform, size, width, height, hAlign, vAlign, color,

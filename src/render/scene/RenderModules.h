@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "animation/AnimationModules.h"
+#include "animation/ResourceRequest.h"
 #include "render/scene/AnimationInstanceFactory.h"
 #include "render/scene/RequesterShaderSource.h"
 #include "resources/EngineModules.h"
@@ -66,15 +67,5 @@ struct RenderModules
 template <class Resource>
 Resource* RequestResourceOf(const RenderModules& modules, ResourceType type, uint32_t filenameId)
 {
-    ResourceRequester* requester = modules.Resources();
-    if (requester == nullptr || filenameId == 0)
-    {
-        return nullptr;
-    }
-    ResourceObject* resource = requester->GetResource(type, filenameId);
-    if (resource == nullptr || resource->GetType() != type)
-    {
-        return nullptr;
-    }
-    return static_cast<Resource*>(resource);
+    return RequestResource<Resource>(modules.Resources(), type, filenameId);
 }

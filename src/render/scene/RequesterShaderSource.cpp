@@ -1,20 +1,12 @@
 #include "render/scene/RequesterShaderSource.h"
 
+#include "animation/ResourceRequest.h"
 #include "core/ConsoleFileSystem.h"
 #include "resources/ShaderResource.h"
 
 ShaderResource* RequestShaderResource(ResourceRequester* requester, uint32_t filenameId)
 {
-    if (requester == nullptr || filenameId == 0)
-    {
-        return nullptr;
-    }
-    ResourceObject* resource = requester->GetResource(ResourceType::Shader, filenameId);
-    if (resource == nullptr || resource->GetType() != ResourceType::Shader)
-    {
-        return nullptr;
-    }
-    return static_cast<ShaderResource*>(resource);
+    return RequestResource<ShaderResource>(requester, ResourceType::Shader, filenameId);
 }
 
 ShaderResource* RequestShaderResource(ResourceRequester* requester, const char* path)

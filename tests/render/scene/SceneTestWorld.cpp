@@ -74,6 +74,15 @@ std::vector<uint8_t> PuppetFile()
     return fjtest::PuppetWriter::File(file);
 }
 
+// One unit quad at the world matrix's translation.
+void AddUnitQuad(QuadBatch& batch, const Matrix& world, const Color& color)
+{
+    const Vector3 p(world.m[12], world.m[13], world.m[14]);
+    batch.AddQuad(nullptr, p, p + Vector3(1, 0, 0), p + Vector3(1, 1, 0), p + Vector3(0, 1, 0),
+                  Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
+                  color, Color(), 0.0f, kBlendModeAlpha, 0.0f, 0.0f);
+}
+
 } // namespace
 
 bool FakeSprite::Advance(float dt)
@@ -86,10 +95,7 @@ bool FakeSprite::Advance(float dt)
 void FakeSprite::Update(QuadBatch& batch)
 {
     log->push_back("batch " + name);
-    const Vector3 p(world.m[12], world.m[13], world.m[14]);
-    batch.AddQuad(nullptr, p, p + Vector3(1, 0, 0), p + Vector3(1, 1, 0), p + Vector3(0, 1, 0),
-                  Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
-                  color, Color(), 0.0f, kBlendModeAlpha, 0.0f, 0.0f);
+    AddUnitQuad(batch, world, color);
 }
 
 void FakeSprite::SetAnimation(uint32_t nameHash, float startTime)
@@ -118,10 +124,7 @@ bool FakePuppet::Update(float dt, bool /*removeWhenFinished*/)
 void FakePuppet::UpdatePose(QuadBatch& batch)
 {
     log->push_back("batch " + name);
-    const Vector3 p(world.m[12], world.m[13], world.m[14]);
-    batch.AddQuad(nullptr, p, p + Vector3(1, 0, 0), p + Vector3(1, 1, 0), p + Vector3(0, 1, 0),
-                  Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
-                  color, Color(), 0.0f, kBlendModeAlpha, 0.0f, 0.0f);
+    AddUnitQuad(batch, world, color);
 }
 
 BoundingBox FakePuppet::GetWorldBounds() const
