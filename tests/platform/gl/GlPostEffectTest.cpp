@@ -138,8 +138,7 @@ TEST_F(GlPostEffectTest, GradedModeWithNeutralParametersShowsTheSceneAsDrawnDire
     {
         const fjtest::RgbaImage graded = draw();
         EXPECT_EQ(chain.GetMode(), PostEffectChain::kModeDistortGradeAndBloom);
-        EXPECT_TRUE(ImagesMatch(graded, direct, 2, "post_mode4_identity"))
-            << "frame " << frame;
+        EXPECT_TRUE(ImagesMatch(graded, direct, 2, "post_mode4_identity")) << "frame " << frame;
     }
 
     // The comparison can tell: a visible vignette darkens the corners.

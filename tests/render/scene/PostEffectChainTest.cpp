@@ -166,11 +166,18 @@ protected:
     // The pixel shader object of each pass, found by beginning the shader.
     void NameShaders()
     {
-        static const char* const kNames[Chain::kPassCount] = {
-            "FullScreen",          "FullScreenAlpha",       "Distort",
-            "DistortAndTint",      "BlurHAndTint",          "BlurV",
-            "DistortTintAndBloom", "DistortAndColorGrade",  "ColorGrade",
-            "DistortColorGradeAndBloom", "ColorGradeAndBloom", "DownscaleThreshold"};
+        static const char* const kNames[Chain::kPassCount] = {"FullScreen",
+                                                              "FullScreenAlpha",
+                                                              "Distort",
+                                                              "DistortAndTint",
+                                                              "BlurHAndTint",
+                                                              "BlurV",
+                                                              "DistortTintAndBloom",
+                                                              "DistortAndColorGrade",
+                                                              "ColorGrade",
+                                                              "DistortColorGradeAndBloom",
+                                                              "ColorGradeAndBloom",
+                                                              "DownscaleThreshold"};
         for (int32_t pass = 0; pass < Chain::kPassCount; ++pass)
         {
             ShaderResource* shader = chain->GetShader(Chain::Pass(pass));
@@ -227,8 +234,7 @@ protected:
         output->Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
         backend.ClearCalls();
         callbacks = std::make_unique<SceneCallbacks>(backend);
-        chain->Apply(device.get(), x, y, width, height, Color(0.2f, 0.3f, 0.4f, 1.0f),
-                     *callbacks);
+        chain->Apply(device.get(), x, y, width, height, Color(0.2f, 0.3f, 0.4f, 1.0f), *callbacks);
         const std::vector<gpu::Call> calls = backend.Calls();
         output->Unbind();
         NameTargets();
@@ -333,15 +339,10 @@ using Trace = std::vector<std::string>;
 const Trace kScene = {"pass 0x7fffffff -> scene", "distortion -> distortion"};
 const Trace kBloom = {"DownscaleThreshold -> bloomA (scene)", "BlurV -> bloomB (bloomA)",
                       "BlurHAndTint -> bloomA (bloomB)"};
-const Trace kLayers = {"pass 0x1002 -> layer1",
-                       "BlurV -> blur1 (layer1)",
-                       "BlurV -> layer1 (blur1)",
-                       "pass 0x1004 -> layer2",
-                       "BlurV -> blur2 (layer2)",
-                       "BlurV -> layer2 (blur2)",
-                       "FullScreen -> scene (layer1)",
-                       "pass 0x3001 -> scene",
-                       "FullScreenAlpha -> scene (layer2)"};
+const Trace kLayers = {
+    "pass 0x1002 -> layer1",        "BlurV -> blur1 (layer1)", "BlurV -> layer1 (blur1)",
+    "pass 0x1004 -> layer2",        "BlurV -> blur2 (layer2)", "BlurV -> layer2 (blur2)",
+    "FullScreen -> scene (layer1)", "pass 0x3001 -> scene",    "FullScreenAlpha -> scene (layer2)"};
 
 Trace Join(std::initializer_list<Trace> parts)
 {
@@ -368,7 +369,8 @@ TEST_F(PostEffectChainTest, EachModeDrawsItsPassesInOrder)
         {3, 0.0f,
          Join({kScene, kBloom, {"DistortTintAndBloom -> output (scene, distortion, bloomA)"}})},
         {4, 0.0f,
-         Join({kScene, kBloom,
+         Join({kScene,
+               kBloom,
                {"DistortColorGradeAndBloom -> output (scene, distortion, bloomA, grading)"}})},
         {5, 0.0f, Join({kLayers, {"ColorGrade -> output (scene, grading)"}})},
         {5, 0.5f,
@@ -598,8 +600,7 @@ TEST_F(PostEffectChainTest, CompositesReceiveTheChainsValues)
     const Chain::Pass tint = Chain::kPassDistortTintAndBloom;
     EXPECT_FLOAT_EQ(Value(tint, "DistortAmount"), 0.75f);
     EXPECT_FLOAT_EQ(Value(tint, "BloomMixAmount"), 0.6f);
-    const Matrix matrix =
-        BuildColorAdjustMatrix(Color(1.0f, 0.5f, 0.25f, 1.0f), 0.8f, 0.1f, 1.2f);
+    const Matrix matrix = BuildColorAdjustMatrix(Color(1.0f, 0.5f, 0.25f, 1.0f), 0.8f, 0.1f, 1.2f);
     EXPECT_EQ(Values(tint, "ColourTintMatrix"), std::vector<float>(matrix.m, matrix.m + 16));
     // A quarter of the way from the base vignette to the override.
     EXPECT_FLOAT_EQ(Value(tint, "VignetteRadius"), 0.7f);
@@ -729,8 +730,7 @@ TEST_F(PostEffectChainTest, ATargetThatCannotBeMadeFallsBackToDirectDrawing)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", skip " +
-                     std::to_string(c.skipTextures));
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", skip " + std::to_string(c.skipTextures));
         chain = std::make_unique<Chain>(modules.get());
         chain->SetMode(c.mode);
         chain->SetBloomParameters(0.25f, 3.0f, 1.0f, Color(1.0f, 1.0f, 1.0f, 1.0f));
