@@ -138,7 +138,7 @@ protected:
         NameShaders();
 
         output = std::make_unique<RenderTarget>(device.get());
-        ASSERT_TRUE(output->Resize(1280, 720, RenderTarget::kFormatColor, 1));
+        ASSERT_TRUE(output->Resize(320, 180, RenderTarget::kFormatColor, 1));
     }
 
     void TearDown() override
@@ -228,8 +228,8 @@ protected:
     // Draws the scene into (x, y, w, h) of the output and gives what the
     // chain did, one line per callback or draw: "what -> target", a draw
     // followed by the textures bound to the pixel stage, by slot.
-    std::vector<std::string> Draw(int32_t x = 0, int32_t y = 0, int32_t width = 1280,
-                                  int32_t height = 720)
+    std::vector<std::string> Draw(int32_t x = 0, int32_t y = 0, int32_t width = 320,
+                                  int32_t height = 180)
     {
         output->Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
         backend.ClearCalls();
@@ -422,17 +422,18 @@ TEST_F(PostEffectChainTest, TargetSizesFollowTheRectangleMultiplierAndDividers)
     {
         int32_t mode;
         float multiplier;
+        float bloomDivider;
         int32_t width, height;
         std::array<int32_t, 2> scene, distortion, bloom, layer;
     };
     const Case cases[] = {
-        {3, 2.0f, 1000, 500, {2000, 1000}, {500, 250}, {1000, 500}, {0, 0}},
-        {5, 2.0f, 1000, 500, {2000, 1000}, {0, 0}, {1000, 500}, {1280, 666}},
+        {3, 2.0f, 2.0f, 1000, 500, {2000, 1000}, {500, 250}, {1000, 500}, {0, 0}},
+        {5, 2.0f, 2.0f, 1000, 500, {2000, 1000}, {0, 0}, {1000, 500}, {1280, 666}},
         // Mode 5 caps bloom and layers at 1280 x 720.
-        {5, 3.0f, 1280, 720, {3840, 2160}, {0, 0}, {1280, 720}, {1280, 720}},
-        {4, 1.0f, 1280, 720, {1280, 720}, {320, 180}, {640, 360}, {0, 0}},
+        {5, 1.0f, 1.0f, 2000, 1100, {2000, 1100}, {0, 0}, {1280, 720}, {1280, 720}},
+        {4, 1.0f, 4.0f, 640, 360, {640, 360}, {160, 90}, {160, 90}, {0, 0}},
         // Tiny rectangles keep reduced targets of one pixel.
-        {3, 1.0f, 3, 1, {3, 1}, {1, 1}, {1, 1}, {0, 0}},
+        {3, 1.0f, 2.0f, 3, 1, {3, 1}, {1, 1}, {1, 1}, {0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -440,6 +441,7 @@ TEST_F(PostEffectChainTest, TargetSizesFollowTheRectangleMultiplierAndDividers)
         chain = std::make_unique<Chain>(modules.get());
         chain->SetMode(c.mode);
         chain->SetTargetSizeMultiplier(c.multiplier);
+        chain->SetBloomDivider(c.bloomDivider);
         chain->SetBloomParameters(0.25f, 3.0f, 1.0f, Color(1.0f, 1.0f, 1.0f, 1.0f));
         Draw(0, 0, c.width, c.height);
         EXPECT_EQ(chain->GetMode(), c.mode);
@@ -465,7 +467,7 @@ TEST_F(PostEffectChainTest, SceneAndLayerTargetsTakeTheAntiAliasSamples)
         modules->antiAliasLevel = level;
         chain = std::make_unique<Chain>(modules.get());
         chain->SetMode(5);
-        Draw();
+        Draw(0, 0, 64, 32);
         EXPECT_EQ(chain->GetTarget(Chain::kTargetScene).GetSampleCount(), samples) << level;
         EXPECT_EQ(chain->GetTarget(Chain::kTargetLayer2).GetSampleCount(), samples) << level;
         EXPECT_EQ(chain->GetTarget(Chain::kTargetLayerBlur2).GetSampleCount(), 1) << level;
