@@ -22,6 +22,12 @@
 // SetMode, and that frame draws nothing more for the scene. A pass whose
 // shader has not loaded is skipped.
 //
+// The offscreen modes end with a pass over the whole current viewport. The
+// scene's passes place the scene where the rectangle lies within the output
+// (its camera does), so the image lines up with the rectangle, but whatever
+// the output held outside it is replaced: these modes suit a scene that
+// fills its output.
+//
 // Main thread only (the render step); context calls take the device lock.
 #include <array>
 #include <cstdint>

@@ -138,7 +138,7 @@ protected:
         NameShaders();
 
         output = std::make_unique<RenderTarget>(device.get());
-        ASSERT_TRUE(output->Resize(1280, 720, RenderTarget::kFormatColor, 1));
+        ASSERT_TRUE(output->Resize(320, 180, RenderTarget::kFormatColor, 1));
     }
 
     void TearDown() override
@@ -166,11 +166,18 @@ protected:
     // The pixel shader object of each pass, found by beginning the shader.
     void NameShaders()
     {
-        static const char* const kNames[Chain::kPassCount] = {
-            "FullScreen",          "FullScreenAlpha",       "Distort",
-            "DistortAndTint",      "BlurHAndTint",          "BlurV",
-            "DistortTintAndBloom", "DistortAndColorGrade",  "ColorGrade",
-            "DistortColorGradeAndBloom", "ColorGradeAndBloom", "DownscaleThreshold"};
+        static const char* const kNames[Chain::kPassCount] = {"FullScreen",
+                                                              "FullScreenAlpha",
+                                                              "Distort",
+                                                              "DistortAndTint",
+                                                              "BlurHAndTint",
+                                                              "BlurV",
+                                                              "DistortTintAndBloom",
+                                                              "DistortAndColorGrade",
+                                                              "ColorGrade",
+                                                              "DistortColorGradeAndBloom",
+                                                              "ColorGradeAndBloom",
+                                                              "DownscaleThreshold"};
         for (int32_t pass = 0; pass < Chain::kPassCount; ++pass)
         {
             ShaderResource* shader = chain->GetShader(Chain::Pass(pass));
@@ -221,14 +228,13 @@ protected:
     // Draws the scene into (x, y, w, h) of the output and gives what the
     // chain did, one line per callback or draw: "what -> target", a draw
     // followed by the textures bound to the pixel stage, by slot.
-    std::vector<std::string> Draw(int32_t x = 0, int32_t y = 0, int32_t width = 1280,
-                                  int32_t height = 720)
+    std::vector<std::string> Draw(int32_t x = 0, int32_t y = 0, int32_t width = 320,
+                                  int32_t height = 180)
     {
         output->Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
         backend.ClearCalls();
         callbacks = std::make_unique<SceneCallbacks>(backend);
-        chain->Apply(device.get(), x, y, width, height, Color(0.2f, 0.3f, 0.4f, 1.0f),
-                     *callbacks);
+        chain->Apply(device.get(), x, y, width, height, Color(0.2f, 0.3f, 0.4f, 1.0f), *callbacks);
         const std::vector<gpu::Call> calls = backend.Calls();
         output->Unbind();
         NameTargets();
@@ -333,15 +339,10 @@ using Trace = std::vector<std::string>;
 const Trace kScene = {"pass 0x7fffffff -> scene", "distortion -> distortion"};
 const Trace kBloom = {"DownscaleThreshold -> bloomA (scene)", "BlurV -> bloomB (bloomA)",
                       "BlurHAndTint -> bloomA (bloomB)"};
-const Trace kLayers = {"pass 0x1002 -> layer1",
-                       "BlurV -> blur1 (layer1)",
-                       "BlurV -> layer1 (blur1)",
-                       "pass 0x1004 -> layer2",
-                       "BlurV -> blur2 (layer2)",
-                       "BlurV -> layer2 (blur2)",
-                       "FullScreen -> scene (layer1)",
-                       "pass 0x3001 -> scene",
-                       "FullScreenAlpha -> scene (layer2)"};
+const Trace kLayers = {
+    "pass 0x1002 -> layer1",        "BlurV -> blur1 (layer1)", "BlurV -> layer1 (blur1)",
+    "pass 0x1004 -> layer2",        "BlurV -> blur2 (layer2)", "BlurV -> layer2 (blur2)",
+    "FullScreen -> scene (layer1)", "pass 0x3001 -> scene",    "FullScreenAlpha -> scene (layer2)"};
 
 Trace Join(std::initializer_list<Trace> parts)
 {
@@ -368,7 +369,8 @@ TEST_F(PostEffectChainTest, EachModeDrawsItsPassesInOrder)
         {3, 0.0f,
          Join({kScene, kBloom, {"DistortTintAndBloom -> output (scene, distortion, bloomA)"}})},
         {4, 0.0f,
-         Join({kScene, kBloom,
+         Join({kScene,
+               kBloom,
                {"DistortColorGradeAndBloom -> output (scene, distortion, bloomA, grading)"}})},
         {5, 0.0f, Join({kLayers, {"ColorGrade -> output (scene, grading)"}})},
         {5, 0.5f,
@@ -420,17 +422,18 @@ TEST_F(PostEffectChainTest, TargetSizesFollowTheRectangleMultiplierAndDividers)
     {
         int32_t mode;
         float multiplier;
+        float bloomDivider;
         int32_t width, height;
         std::array<int32_t, 2> scene, distortion, bloom, layer;
     };
     const Case cases[] = {
-        {3, 2.0f, 1000, 500, {2000, 1000}, {500, 250}, {1000, 500}, {0, 0}},
-        {5, 2.0f, 1000, 500, {2000, 1000}, {0, 0}, {1000, 500}, {1280, 666}},
+        {3, 2.0f, 2.0f, 1000, 500, {2000, 1000}, {500, 250}, {1000, 500}, {0, 0}},
+        {5, 2.0f, 2.0f, 1000, 500, {2000, 1000}, {0, 0}, {1000, 500}, {1280, 666}},
         // Mode 5 caps bloom and layers at 1280 x 720.
-        {5, 3.0f, 1280, 720, {3840, 2160}, {0, 0}, {1280, 720}, {1280, 720}},
-        {4, 1.0f, 1280, 720, {1280, 720}, {320, 180}, {640, 360}, {0, 0}},
+        {5, 1.0f, 1.0f, 2000, 1100, {2000, 1100}, {0, 0}, {1280, 720}, {1280, 720}},
+        {4, 1.0f, 4.0f, 640, 360, {640, 360}, {160, 90}, {160, 90}, {0, 0}},
         // Tiny rectangles keep reduced targets of one pixel.
-        {3, 1.0f, 3, 1, {3, 1}, {1, 1}, {1, 1}, {0, 0}},
+        {3, 1.0f, 2.0f, 3, 1, {3, 1}, {1, 1}, {1, 1}, {0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -438,6 +441,7 @@ TEST_F(PostEffectChainTest, TargetSizesFollowTheRectangleMultiplierAndDividers)
         chain = std::make_unique<Chain>(modules.get());
         chain->SetMode(c.mode);
         chain->SetTargetSizeMultiplier(c.multiplier);
+        chain->SetBloomDivider(c.bloomDivider);
         chain->SetBloomParameters(0.25f, 3.0f, 1.0f, Color(1.0f, 1.0f, 1.0f, 1.0f));
         Draw(0, 0, c.width, c.height);
         EXPECT_EQ(chain->GetMode(), c.mode);
@@ -463,7 +467,7 @@ TEST_F(PostEffectChainTest, SceneAndLayerTargetsTakeTheAntiAliasSamples)
         modules->antiAliasLevel = level;
         chain = std::make_unique<Chain>(modules.get());
         chain->SetMode(5);
-        Draw();
+        Draw(0, 0, 64, 32);
         EXPECT_EQ(chain->GetTarget(Chain::kTargetScene).GetSampleCount(), samples) << level;
         EXPECT_EQ(chain->GetTarget(Chain::kTargetLayer2).GetSampleCount(), samples) << level;
         EXPECT_EQ(chain->GetTarget(Chain::kTargetLayerBlur2).GetSampleCount(), 1) << level;
@@ -598,8 +602,7 @@ TEST_F(PostEffectChainTest, CompositesReceiveTheChainsValues)
     const Chain::Pass tint = Chain::kPassDistortTintAndBloom;
     EXPECT_FLOAT_EQ(Value(tint, "DistortAmount"), 0.75f);
     EXPECT_FLOAT_EQ(Value(tint, "BloomMixAmount"), 0.6f);
-    const Matrix matrix =
-        BuildColorAdjustMatrix(Color(1.0f, 0.5f, 0.25f, 1.0f), 0.8f, 0.1f, 1.2f);
+    const Matrix matrix = BuildColorAdjustMatrix(Color(1.0f, 0.5f, 0.25f, 1.0f), 0.8f, 0.1f, 1.2f);
     EXPECT_EQ(Values(tint, "ColourTintMatrix"), std::vector<float>(matrix.m, matrix.m + 16));
     // A quarter of the way from the base vignette to the override.
     EXPECT_FLOAT_EQ(Value(tint, "VignetteRadius"), 0.7f);
@@ -729,8 +732,7 @@ TEST_F(PostEffectChainTest, ATargetThatCannotBeMadeFallsBackToDirectDrawing)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", skip " +
-                     std::to_string(c.skipTextures));
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", skip " + std::to_string(c.skipTextures));
         chain = std::make_unique<Chain>(modules.get());
         chain->SetMode(c.mode);
         chain->SetBloomParameters(0.25f, 3.0f, 1.0f, Color(1.0f, 1.0f, 1.0f, 1.0f));
