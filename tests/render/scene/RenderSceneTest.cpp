@@ -689,3 +689,48 @@ TEST(RenderSceneAnimation, RealPuppetsAndSpritesThroughTheModulesFactory)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(RenderSceneDraw, ShadowAndDepthPassesTakeOnlyDepthWritingRecords)
+{
+    SceneWorld world;
+    RenderScene& scene = *world.scene;
+    RenderInterface& device = *world.resources.renderInterface;
+    world.AddCamera();
+    const uint32_t puppet = scenetest::IdOf(scenetest::kPuppet);
+    scene.SpawnPuppet(H(1), puppet, MatrixTranslation(0, 0, 5), Color(1.0f, 1.0f, 1.0f, 1.0f),
+                      Color(), 1.0f, false, kRenderFlagDepthPasses);
+    world.factory.lastPuppet->name = "deep";
+    scene.SpawnPuppet(H(2), puppet, MatrixTranslation(0, 0, 6), Color(1.0f, 1.0f, 1.0f, 1.0f),
+                      Color(), 1.0f, false, 1);
+    world.factory.lastPuppet->name = "flat";
+    // A light above looking down on the scene, its map 64 texels wide.
+    Matrix light;
+    light.m[4] = 0.0f;
+    light.m[6] = 1.0f; // up axis +z
+    light.m[8] = 0.0f;
+    light.m[9] = -1.0f;
+    light.m[10] = 0.0f; // forward -y
+    light.m[12] = 0.0f;
+    light.m[13] = 50.0f;
+    light.m[14] = 5.0f;
+    scene.SpawnDirectionalLight(H(3), light, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 40.0f, 40.0f,
+                                1.0f, 100.0f, 64, 0.001f);
+    world.factory.log.clear();
+    scene.Draw(device);
+    EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch deep"}));
+    ASSERT_NE(scene.GetDirectionalLights().at(H(3))->GetShadowMap(), nullptr);
+
+    world.factory.log.clear();
+    RenderScene::PostEffectsCallback callbacks(scene);
+    callbacks.RenderDepth(&device, 0, 0, 640, 360, 1);
+    EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch deep"}));
+
+    // Removing the light lets go of its map.
+    scene.RemoveDirectionalLight(H(3));
+    EXPECT_TRUE(scene.GetDirectionalLights().empty());
+}
+
+} // namespace
