@@ -29,6 +29,7 @@ void Camera::SetDefaults()
     m_viewportCenter = Vector2(0.0f, 0.0f);
     m_viewportScale = 1.0f;
     m_mirror = false;
+    m_shake = Matrix::Identity;
     Update();
 }
 
@@ -104,6 +105,15 @@ void Camera::SetAspects(float viewportAspect, float projectionAspect)
     m_dirty = true;
 }
 
+void Camera::SetShakeTransform(const Matrix& shake)
+{
+    if (!CompareTransforms(shake, m_shake))
+    {
+        m_shake = shake;
+        m_dirty = true;
+    }
+}
+
 bool Camera::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t screenWidth,
                          int32_t screenHeight)
 {
@@ -134,6 +144,10 @@ void Camera::Update() const
             Matrix shear;
             shear.m[4] = m_skew; // row 1, column 0: x += skew y
             m_view = Matrix44Multiply(shear, m_view);
+        }
+        if (!CompareTransforms(m_shake, Matrix::Identity))
+        {
+            m_view = Matrix44Multiply(m_shake, m_view);
         }
         const Matrix perspective =
             MatrixPerspective(m_fieldOfView, m_projectionAspect, m_near, m_far);

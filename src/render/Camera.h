@@ -45,6 +45,10 @@ public:
     void SetSkew(float skew);
     void SetMirror(bool mirror);
     void SetAspects(float viewportAspect, float projectionAspect);
+    // A transform applied to the world before the perspective view: the
+    // scene's camera shake (a small translation; the identity when still).
+    // Marks the camera dirty only when it changes.
+    void SetShakeTransform(const Matrix& shake);
 
     // Places the camera's viewport (pixels) on a screen of screenWidth x
     // screenHeight. A size below 1 has no aspect: the call changes nothing and
@@ -70,6 +74,7 @@ public:
     const Vector2& GetViewportCenter() const { return m_viewportCenter; }
     float GetViewportScale() const { return m_viewportScale; }
     bool IsMirrored() const { return m_mirror; }
+    const Matrix& GetShakeTransform() const { return m_shake; }
 
     // Derived data (recomputed first when dirty).
     const Vector3& GetUpAxis() const;
@@ -110,6 +115,7 @@ private:
     Vector2 m_viewportCenter;
     float m_viewportScale = 1.0f;
     bool m_mirror = false;
+    Matrix m_shake;
 
     mutable bool m_dirty = true;
     mutable Vector3 m_upAxis;
