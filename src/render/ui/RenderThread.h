@@ -237,8 +237,11 @@ public:
     // anti-alias level: 1 << clamp(level, 0, 3).
     static int32_t SampleCountFor(int32_t antiAliasLevel);
 
-private:
+    // The draw context of the current frame: UI camera, skin, time, quad
+    // batch and effect list (the last two null before the first frame).
     RenderUIDrawContext MakeDrawContext();
+
+private:
     void SetupUICamera();
     void ResolveBlitVariables();
     template <class T> T* Find(ObjectId handle, RenderUIType type) const;
