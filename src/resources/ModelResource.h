@@ -92,6 +92,7 @@ public:
     {
         return m_boneMatrices[static_cast<size_t>(bone)];
     }
+    size_t GetBoneCount() const { return m_boneMatrices.size(); }
     int32_t GetVertexStride() const { return m_vertexStride; }
 
     void SetCustomModelData(const CustomModelData& data);

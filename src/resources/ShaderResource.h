@@ -102,6 +102,11 @@ public:
     void SetVariable(int32_t index, const Vector4& value) { SetValue(index, value); }
     void SetVariable(int32_t index, const Matrix& value) { SetValue(index, value); }
     void SetVariable(int32_t index, int32_t value) { SetValue(index, value); }
+    // An array variable: as many of the `count` values as the shader declares.
+    void SetVariableArray(int32_t index, const Vector4* values, int32_t count)
+    {
+        SetRawValue(index, values, count > 0 ? count * static_cast<int32_t>(sizeof(Vector4)) : 0);
+    }
 
     // Builds the device objects and the table from the first program of kind
     // 1. False when there is none or the device refuses a shader or the

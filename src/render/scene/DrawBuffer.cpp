@@ -111,9 +111,9 @@ void TextElement::Build(ResourceRequester* requester, QuadBatch& batch, Bounding
     }
 }
 
-TextureElement::TextureElement(const Matrix& transform, float width, float height,
-                               uint32_t texture, const Color& color, const Color& color1,
-                               float param, int32_t blendMode, const Matrix& textureMatrix)
+TextureElement::TextureElement(const Matrix& transform, float width, float height, uint32_t texture,
+                               const Color& color, const Color& color1, float param,
+                               int32_t blendMode, const Matrix& textureMatrix)
     : DrawBufferElement(transform, width, height), localScale(MatrixScaling(width, height, 1.0f)),
       texture(texture), color(color), color1(color1), param(param), blendMode(blendMode),
       textureMatrix(textureMatrix)
@@ -171,8 +171,8 @@ void DrawBuffer::AddClippedImage(const Matrix& transform, float width, float hei
                                  float param, int32_t blendMode,
                                  const std::vector<CutLine>& cutLines)
 {
-    m_elements.push_back(std::make_unique<ImageElement>(
-        transform, width, height, texture, color, color1, param, blendMode, cutLines));
+    m_elements.push_back(std::make_unique<ImageElement>(transform, width, height, texture, color,
+                                                        color1, param, blendMode, cutLines));
 }
 
 void DrawBuffer::AddText(const Matrix& transform, float width, float height,
@@ -184,15 +184,14 @@ void DrawBuffer::AddText(const Matrix& transform, float width, float height,
 }
 
 void DrawBuffer::AddTexture(const Matrix& transform, float width, float height, uint32_t texture,
-                            const Color& color, const Color& color1, float param,
-                            int32_t blendMode, const Matrix& textureMatrix)
+                            const Color& color, const Color& color1, float param, int32_t blendMode,
+                            const Matrix& textureMatrix)
 {
-    m_elements.push_back(std::make_unique<TextureElement>(
-        transform, width, height, texture, color, color1, param, blendMode, textureMatrix));
+    m_elements.push_back(std::make_unique<TextureElement>(transform, width, height, texture, color,
+                                                          color1, param, blendMode, textureMatrix));
 }
 
-void DrawBuffer::Build(RenderInterface* device, ResourceRequester* requester,
-                       ShaderSource* shaders)
+void DrawBuffer::Build(RenderInterface* device, ResourceRequester* requester, ShaderSource* shaders)
 {
     if (m_resources.empty() && !m_elements.empty() && !m_quadBatch)
     {

@@ -85,9 +85,8 @@ public:
 class TextElement : public DrawBufferElement
 {
 public:
-    TextElement(const Matrix& transform, float width, float height, std::string text,
-                uint32_t font, float size, int32_t hAlign, int32_t vAlign, const Color& color,
-                float param);
+    TextElement(const Matrix& transform, float width, float height, std::string text, uint32_t font,
+                float size, int32_t hAlign, int32_t vAlign, const Color& color, float param);
 
     void Prepare(ResourceRequester* requester, std::set<ResourceObject*>& resources) override;
     void Build(ResourceRequester* requester, QuadBatch& batch, BoundingBox& bounds) override;

@@ -68,8 +68,7 @@ void MaterialOverride::Apply(ShaderResource& shader)
         index = shader.GetVariableIndex(m_name.c_str());
         if (index == -1)
         {
-            Log(kLogInfo, kLogGraphics, "Warning: Cannot find shader parameter %s",
-                m_name.c_str());
+            Log(kLogInfo, kLogGraphics, "Warning: Cannot find shader parameter %s", m_name.c_str());
         }
         m_indexCache.emplace_back(&shader, index);
     }

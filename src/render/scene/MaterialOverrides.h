@@ -49,6 +49,7 @@ public:
 
     const std::string& GetName() const { return m_name; }
     Type GetType() const { return m_type; }
+    TextureResource* GetTexture() const { return m_texture; }
     const std::vector<std::pair<ShaderResource*, int32_t>>& GetIndexCache() const
     {
         return m_indexCache;

@@ -18,6 +18,7 @@
 #include "resources/ResourceObject.h"
 
 class RenderThread;
+class SceneInstanceFactory;
 
 struct RenderModules
 {
@@ -35,11 +36,17 @@ struct RenderModules
     {
         return engine != nullptr ? engine->resourceManager : nullptr;
     }
-    RenderInterface* Device() const { return engine != nullptr ? engine->renderInterface : nullptr; }
+    RenderInterface* Device() const
+    {
+        return engine != nullptr ? engine->renderInterface : nullptr;
+    }
 
     EngineModules* engine;
     RequesterShaderSource shaders;
     RenderThread* renderThread = nullptr;
+    // Makes the sprite and puppet instances of the scenes; without one a
+    // scene stores no sprite and no puppet.
+    SceneInstanceFactory* instances = nullptr;
     // Written by the anti-alias command; 1 << clamp(level, 0, 3) samples.
     int32_t antiAliasLevel = kDefaultAntiAliasLevel;
     // Which content-filter subtrees of puppets and effects show; 1 until a

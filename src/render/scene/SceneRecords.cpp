@@ -56,9 +56,8 @@ Text3DInformation::Text3DInformation(FontResource* font, std::string text, const
                                      int32_t vAlign, int32_t flag, const Color& color,
                                      float quadValue, ObjectId handle)
     : VisibleObjectBase(handle), m_font(font), m_text(std::move(text)),
-      m_world(WithYAxisNegated(world)), m_size(size), m_boxWidth(boxWidth),
-      m_boxHeight(boxHeight), m_hAlign(hAlign), m_vAlign(vAlign), m_flag(flag), m_color(color),
-      m_quadValue(quadValue)
+      m_world(WithYAxisNegated(world)), m_size(size), m_boxWidth(boxWidth), m_boxHeight(boxHeight),
+      m_hAlign(hAlign), m_vAlign(vAlign), m_flag(flag), m_color(color), m_quadValue(quadValue)
 {
 }
 
@@ -82,9 +81,8 @@ void Text3DInformation::AddToBatch(const Camera& /*camera*/, QuadBatch& batch)
                      m_color, kNoColor, m_quadValue, batch);
 }
 
-Sprite3DInformation::Sprite3DInformation(TextureResource* texture, const Matrix& world,
-                                         float width, float height, const Color& color,
-                                         ObjectId handle)
+Sprite3DInformation::Sprite3DInformation(TextureResource* texture, const Matrix& world, float width,
+                                         float height, const Color& color, ObjectId handle)
     : VisibleObjectBase(handle), m_texture(texture)
 {
     SetTransform(world, width, height, color);
@@ -97,10 +95,10 @@ void Sprite3DInformation::SetTransform(const Matrix& world, float width, float h
     m_width = width;
     m_height = height;
     m_color = color;
-    m_cornerMatrix = Matrix44Multiply(
-        Matrix44Multiply(MatrixScaling(width, height, 1.0f),
-                         MatrixTranslation(-width / 2.0f, -height / 2.0f, 0.0f)),
-        world);
+    m_cornerMatrix =
+        Matrix44Multiply(Matrix44Multiply(MatrixScaling(width, height, 1.0f),
+                                          MatrixTranslation(-width / 2.0f, -height / 2.0f, 0.0f)),
+                         world);
 }
 
 void Sprite3DInformation::AddToBatch(const Camera& /*camera*/, QuadBatch& batch)
@@ -133,8 +131,7 @@ bool DrawBufferInformation::IsVisible(const Frustum& frustum) const
 void DrawBufferInformation::Draw(RenderInterface& device, const Camera& camera,
                                  const SceneLighting& lighting)
 {
-    m_buffer->Draw(&device, m_modules->Resources(), &m_modules->shaders, camera, m_world,
-                   lighting);
+    m_buffer->Draw(&device, m_modules->Resources(), &m_modules->shaders, camera, m_world, lighting);
 }
 
 void DrawBufferInformation::DrawDepth(RenderInterface& device, const Camera& camera)

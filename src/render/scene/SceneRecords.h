@@ -28,8 +28,8 @@ class Text3DInformation : public VisibleObjectBase
 public:
     // `font` is the resource manager's and must outlive the record.
     Text3DInformation(FontResource* font, std::string text, const Matrix& world, float size,
-                      float boxWidth, float boxHeight, int32_t hAlign, int32_t vAlign,
-                      int32_t flag, const Color& color, float quadValue, ObjectId handle);
+                      float boxWidth, float boxHeight, int32_t hAlign, int32_t vAlign, int32_t flag,
+                      const Color& color, float quadValue, ObjectId handle);
 
     bool IsVisible(const Frustum& /*frustum*/) const override { return true; }
     void AddToBatch(const Camera& camera, QuadBatch& batch) override;
@@ -136,8 +136,8 @@ class Indicator3DRecord
 {
 public:
     Indicator3DRecord() = default;
-    Indicator3DRecord(TextureResource* marker, TextureResource* arrow, float size,
-                      float edgeFactor, const Vector3& position, const Color& color)
+    Indicator3DRecord(TextureResource* marker, TextureResource* arrow, float size, float edgeFactor,
+                      const Vector3& position, const Color& color)
         : m_marker(marker), m_arrow(arrow), m_position(position), m_size(size),
           m_edgeFactor(edgeFactor), m_color(color)
     {

@@ -1,0 +1,220 @@
+#include "SceneTestWorld.h"
+
+#include "core/ConsoleFileSystem.h"
+#include "render/QuadBatch.h"
+#include "resources/ResourceFactory.h"
+#include "resources/TextureResource.h"
+#include "support/FontWriter.h"
+#include "support/ModelWriter.h"
+#include "support/ShaderWriter.h"
+#include "support/TextureWriter.h"
+
+namespace scenetest
+{
+
+namespace
+{
+
+// The sprite and puppet kinds have no class in this library: a resource
+// that loads without reading anything stands in for them.
+class StandInResource : public ResourceObject
+{
+public:
+    StandInResource(ResourceType type, EngineModules* modules, uint32_t id, int32_t level)
+        : ResourceObject(modules, id, level), m_type(type)
+    {
+    }
+    ResourceType GetType() const override { return m_type; }
+    bool AreDependenciesReady() override { return true; }
+    void UnloadData() override {}
+    ReadFileResult ReadFile() override { return ReadFileResult::ReadDone; }
+
+private:
+    ResourceType m_type;
+};
+
+std::unique_ptr<ResourceObject> CreateSceneResource(ResourceType type, EngineModules* modules,
+                                                    uint32_t id, int32_t level)
+{
+    if (type == ResourceType::Sprite || type == ResourceType::Puppet)
+    {
+        return std::make_unique<StandInResource>(type, modules, id, level);
+    }
+    return CreateResourceObject(type, modules, id, level);
+}
+
+std::vector<uint8_t> TextureFile(uint16_t width, uint16_t height)
+{
+    fjtest::TextureWriter writer;
+    // The unit square as the inner part of the split mesh.
+    writer.innerVertices = {{0, 0, 0, 0, 1}, {1, 0, 0, 1, 1}, {1, 1, 0, 1, 0}, {0, 1, 0, 0, 0}};
+    writer.innerIndices = {0, 1, 2, 0, 2, 3};
+    return writer.Build(TextureResource::kPayloadRaw, fjtest::TextureWriter::RawRgba(width, height, 1));
+}
+
+std::vector<uint8_t> ModelFile()
+{
+    fjtest::ModelSpec spec;
+    spec.radius = 1.0f;
+    spec.vertexCount = 3;
+    spec.declaration = {{3, 0, 0}, {3, 1, 0}};
+    spec.boneIndices = {0, 1, 7};
+    fjtest::SubMeshSpec part;
+    part.vertexCount = 3;
+    part.triangleCount = 1;
+    part.shaderPath = "DATA:Shaders/Model.Shader";
+    part.material.floats.push_back({"gloss", {0.5f}});
+    spec.subMeshes.push_back(part);
+    fjtest::BoneSpec root;
+    root.name = "Root";
+    fjtest::BoneSpec arm;
+    arm.name = "Arm";
+    arm.matrix[12] = 2.0f; // bind: moved 2 along x
+    spec.bones = {root, arm};
+    return fjtest::WriteModelFile(spec);
+}
+
+std::vector<uint8_t> ModelShaderFile()
+{
+    fjtest::ShaderProgramSpec program;
+    program.buffers.push_back({0, 32, 2, {{"gloss", 0, 4}, {"tint", 16, 16}}});
+    return fjtest::WriteShaderFile({program});
+}
+
+} // namespace
+
+bool FakeSprite::Advance(float dt)
+{
+    advances.push_back(dt);
+    time += dt * speed;
+    return finished;
+}
+
+void FakeSprite::Update(QuadBatch& batch)
+{
+    log->push_back("batch " + name);
+    const Vector3 p(world.m[12], world.m[13], world.m[14]);
+    batch.AddQuad(nullptr, p, p + Vector3(1, 0, 0), p + Vector3(1, 1, 0), p + Vector3(0, 1, 0),
+                  Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
+                  color, Color(), 0.0f, kBlendModeAlpha, 0.0f, 0.0f);
+}
+
+void FakeSprite::SetAnimation(uint32_t nameHash, float startTime)
+{
+    log->push_back("animation " + std::to_string(nameHash));
+    time = startTime;
+}
+
+void FakeSprite::SetTime(float t)
+{
+    time = t;
+}
+
+void FakeSprite::SetGroupVisible(uint32_t group, bool visible)
+{
+    groups[group] = visible;
+}
+
+bool FakePuppet::Update(float dt, bool /*removeWhenFinished*/)
+{
+    log->push_back("update " + name);
+    updates.push_back(dt);
+    return finished;
+}
+
+void FakePuppet::UpdatePose(QuadBatch& batch)
+{
+    log->push_back("batch " + name);
+    const Vector3 p(world.m[12], world.m[13], world.m[14]);
+    batch.AddQuad(nullptr, p, p + Vector3(1, 0, 0), p + Vector3(1, 1, 0), p + Vector3(0, 1, 0),
+                  Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1),
+                  color, Color(), 0.0f, kBlendModeAlpha, 0.0f, 0.0f);
+}
+
+BoundingBox FakePuppet::GetWorldBounds() const
+{
+    BoundingBox box;
+    const Vector3 p(world.m[12], world.m[13], world.m[14]);
+    box.AddPoint(p - Vector3(0.5f, 0.5f, 0.5f));
+    box.AddPoint(p + Vector3(0.5f, 0.5f, 0.5f));
+    return box;
+}
+
+ScenePuppetInstance::Node FakePuppet::FindNodeByNameHash(uint32_t nameHash) const
+{
+    auto it = nodes.find(nameHash);
+    return it != nodes.end() ? &it->second : nullptr;
+}
+
+Matrix FakePuppet::GetNodeWorldMatrix(Node node) const
+{
+    return *static_cast<const Matrix*>(node);
+}
+
+std::unique_ptr<SceneSpriteInstance> FakeInstanceFactory::CreateSprite(
+    ResourceObject& /*resource*/, VisualEffectList& /*effects*/, RenderScene& /*scene*/)
+{
+    auto sprite = std::make_unique<FakeSprite>(&log);
+    lastSprite = sprite.get();
+    return sprite;
+}
+
+std::unique_ptr<ScenePuppetInstance> FakeInstanceFactory::CreatePuppet(
+    ResourceObject& /*resource*/, VisualEffectList& /*effects*/, RenderScene& /*scene*/)
+{
+    auto puppet = std::make_unique<FakePuppet>(&log);
+    lastPuppet = puppet.get();
+    return puppet;
+}
+
+uint32_t IdOf(const char* path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, path);
+}
+
+SceneWorld::SceneWorld(uint32_t sceneFlags)
+{
+    archive.Add("Textures/Marker.tex", TextureFile(64, 64));
+    archive.Add("Textures/Arrow.tex", TextureFile(128, 64));
+    fjtest::FontWriter font;
+    font.pages = {"DATA:Textures/Marker.tex"};
+    font.Glyph('A').Glyph('B');
+    archive.Add("Fonts/Small.font", font.Build());
+    archive.Add("Models/Box.Model", ModelFile());
+    archive.Add("Shaders/Model.Shader", ModelShaderFile());
+    archive.Add("Sprites/Hero.sprite", {1, 2, 3, 4});
+    archive.Add("Puppets/Hero.puppet", {1, 2, 3, 4});
+    archive.Open();
+    resources.renderInterface = std::make_unique<RenderInterface>(
+        &resources.platform, &resources.window, resources.backend);
+    resources.modules.renderInterface = resources.renderInterface.get();
+    resources.manager =
+        std::make_unique<GameResourceManager>(resources.modules, &CreateSceneResource);
+    modules = std::make_unique<RenderModules>(&resources.modules);
+    modules->instances = &factory;
+    scene = std::make_unique<RenderScene>(*modules, sceneFlags);
+}
+
+SceneWorld::~SceneWorld()
+{
+    scene.reset();
+    resources.manager.reset();
+}
+
+ResourceObject* SceneWorld::Load(ResourceType type, const char* path)
+{
+    ResourceObject* resource = resources.manager->GetResource(type, IdOf(path));
+    if (resource != nullptr)
+    {
+        resources.LoadUntilSettled(resource);
+    }
+    return resource;
+}
+
+void SceneWorld::AddCamera(ObjectId handle)
+{
+    scene->SpawnCamera(handle, Vector3(0, 0, -10), Vector3(0, 0, 0), Vector3(0, 1, 0));
+}
+
+} // namespace scenetest
