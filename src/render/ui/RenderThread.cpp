@@ -12,6 +12,8 @@
 #include "render/RenderTarget.h"
 #include "render/SharedDeviceContext.h"
 #include "render/scene/RenderModules.h"
+#include "render/scene/RenderScene.h"
+#include "render/ui/RenderUI3DScene.h"
 #include "render/ui/RenderUILabel.h"
 #include "render/ui/RenderUITexture.h"
 #include "render/ui/RenderUIWidgets.h"
@@ -19,25 +21,6 @@
 
 namespace
 {
-
-// float to int32 as a C cast truncates, but defined for every input: NaN
-// gives 0 and values beyond the range saturate.
-int32_t Truncate(float value)
-{
-    if (!(value == value))
-    {
-        return 0;
-    }
-    if (value >= 2147483520.0f)
-    {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f)
-    {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
-}
 
 float ClampAspect(float aspect, float minimum, float maximum)
 {
@@ -114,13 +97,13 @@ OutputSize RenderThread::ComputeOutputSize(int32_t windowWidth, int32_t windowHe
                              m_minAspectRatio, m_maxAspectRatio);
     int32_t w = std::min(std::max(windowWidth, kMinOutputSize), m_maxTargetWidth);
     int32_t h = std::min(std::max(windowHeight, kMinOutputSize), m_maxTargetHeight);
-    if (w < Truncate(static_cast<float>(h) * out.aspect))
+    if (w < TruncateToInt32(static_cast<float>(h) * out.aspect))
     {
-        h = Truncate(static_cast<float>(w) / out.aspect);
+        h = TruncateToInt32(static_cast<float>(w) / out.aspect);
     }
     else
     {
-        w = Truncate(static_cast<float>(h) * out.aspect);
+        w = TruncateToInt32(static_cast<float>(h) * out.aspect);
     }
     out.width = w;
     out.height = h;
@@ -144,18 +127,18 @@ Vector2 RenderThread::WindowToUIPosition(RenderInterfaceBase& renderInterface,
     {
         aspect = m_maxAspectRatio;
     }
-    const int32_t px = Truncate(position.x * w);
-    const int32_t py = Truncate(position.y * h);
+    const int32_t px = TruncateToInt32(position.x * w);
+    const int32_t py = TruncateToInt32(position.y * h);
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     if (h * aspect > w)
     {
         imageWidth = windowWidth;
-        imageHeight = Truncate(w / aspect);
+        imageHeight = TruncateToInt32(w / aspect);
     }
     else
     {
-        imageWidth = Truncate(h * aspect);
+        imageWidth = TruncateToInt32(h * aspect);
         imageHeight = windowHeight;
     }
     const int32_t mx = (windowWidth - imageWidth) / 2;
@@ -175,9 +158,9 @@ RenderUIDrawContext RenderThread::MakeDrawContext()
 
 void RenderThread::UpdateUIElements(float dt, float elapsed)
 {
-    m_uiTime = static_cast<float>(
-        std::fmod(static_cast<double>(m_uiTime) + static_cast<double>(elapsed),
-                  static_cast<double>(kUITimeWrap)));
+    m_uiTime =
+        static_cast<float>(std::fmod(static_cast<double>(m_uiTime) + static_cast<double>(elapsed),
+                                     static_cast<double>(kUITimeWrap)));
     for (auto& entry : m_elements)
     {
         entry.second->Update(dt);
@@ -441,8 +424,7 @@ RenderUIElement* RenderThread::FindElement(ObjectId handle) const
 
 void RenderThread::ForgetElement(const RenderUIElement* element)
 {
-    m_drawList.erase(std::remove(m_drawList.begin(), m_drawList.end(), element),
-                     m_drawList.end());
+    m_drawList.erase(std::remove(m_drawList.begin(), m_drawList.end(), element), m_drawList.end());
     if (m_sceneCacheElement == element)
     {
         m_sceneCacheHandle = ObjectId();
@@ -499,6 +481,22 @@ void RenderThread::ClearAll()
     m_drawList.clear();
     m_sceneCacheHandle = ObjectId();
     m_sceneCacheElement = nullptr;
+}
+
+RenderScene* RenderThread::FindScene(ObjectId handle)
+{
+    if (m_sceneCacheElement != nullptr && handle == m_sceneCacheHandle)
+    {
+        return &static_cast<RenderUI3DScene*>(m_sceneCacheElement)->GetScene();
+    }
+    auto* element = Find<RenderUI3DScene>(handle, kRenderUI3DScene);
+    if (element == nullptr)
+    {
+        return nullptr;
+    }
+    m_sceneCacheHandle = handle;
+    m_sceneCacheElement = element;
+    return &element->GetScene();
 }
 
 void RenderThread::UpdatePriority(ObjectId handle, int32_t priority)

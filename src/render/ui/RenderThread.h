@@ -34,6 +34,8 @@
 
 class QuadBatch;
 class RenderInterfaceBase;
+class RenderScene;
+class UIInstanceFactory;
 class RenderShader;
 class RenderTarget;
 class ShaderSource;
@@ -116,7 +118,26 @@ public:
     void ClearAll();
     void UpdatePriority(ObjectId handle, int32_t priority);
 
+    // The scene of the 3D scene element under the handle; null when the
+    // handle names nothing or another kind. Runs of commands for one scene
+    // cost one comparison each.
+    RenderScene* FindScene(ObjectId handle);
+
+    // Where UI sprites and puppets get their instances; borrowed, may be
+    // null (they then stay empty).
+    void SetUIInstanceFactory(UIInstanceFactory* factory) { m_instanceFactory = factory; }
+    UIInstanceFactory* GetUIInstanceFactory() const { return m_instanceFactory; }
+
     // Spawn handlers, one per kind.
+    void Spawn3DScene(ObjectId handle, const Matrix& transform, float width, float height,
+                      int32_t sceneFlags, const Color& color);
+    void SpawnUISprite(ObjectId handle, uint32_t spriteId, const Matrix& transform, float width,
+                       float height, const Color& color, uint32_t animation);
+    void SpawnUIPuppet(ObjectId handle, uint32_t puppetId, const Matrix& transform, float width,
+                       float height, const Color& color, const Color& secondColor);
+    void SpawnUIVisualEffect(ObjectId handle, uint32_t effectId, const Matrix& transform,
+                             float width, float height, const Matrix& secondMatrix,
+                             const Color& color);
     void SpawnButton(ObjectId handle, const char* text, const Matrix& transform, float width,
                      float height, const Color& color, bool selected, bool enabled, int32_t style);
     void SpawnForcePostEffects(ObjectId handle);
@@ -155,10 +176,32 @@ public:
                       int32_t extraValue);
     void SpawnTexture(ObjectId handle, uint32_t textureId, const Matrix& transform, float width,
                       float height, const Color& color, int32_t orientation, int32_t blendType,
-                      bool flipbook, int32_t columns, int32_t rows, float period,
-                      int32_t maskMode, float maskAmount);
+                      bool flipbook, int32_t columns, int32_t rows, float period, int32_t maskMode,
+                      float maskAmount);
 
     // Update and set handlers; each replaces the values it carries.
+    void Update3DScene(ObjectId handle, const Matrix& transform, float width, float height,
+                       const Color& color);
+    void UpdateUISprite(ObjectId handle, const Matrix& transform, const Color& color);
+    void UpdateFullUISprite(ObjectId handle, uint32_t spriteId, const Matrix& transform,
+                            float width, float height, const Color& color);
+    void SetUISpriteAnimation(ObjectId handle, uint32_t animation);
+    void SetUISpritePositioning(ObjectId handle, float offsetX, float offsetY, float scale);
+    void UpdateUIPuppet(ObjectId handle, const Matrix& transform, const Color& color,
+                        const Color& secondColor);
+    void UpdateFullUIPuppet(ObjectId handle, uint32_t puppetId, const Matrix& transform,
+                            float width, float height, const Color& color,
+                            const Color& secondColor);
+    void SetUIPuppetAnimation(ObjectId handle, uint32_t animation, int32_t mode, float blendTime);
+    void SetUIPuppetAnimationTargetTime(ObjectId handle, float time);
+    void SetUIPuppetAnimationTime(ObjectId handle, float time);
+    void SetUIPuppetPositioning(ObjectId handle, float offsetX, float offsetY, float scale);
+    void SetUIPuppetSkin(ObjectId handle, uint32_t selectorKey, uint32_t skinValue);
+    void UpdateUIVisualEffect(ObjectId handle, const Matrix& transform, const Matrix& secondMatrix,
+                              const Color& color);
+    void UpdateFullUIVisualEffect(ObjectId handle, uint32_t effectId, const Matrix& transform,
+                                  float width, float height, const Matrix& secondMatrix,
+                                  const Color& color);
     void UpdateButton(ObjectId handle, const Matrix& transform, const Color& color, bool selected,
                       bool enabled);
     void UpdateFullButton(ObjectId handle, const char* text, const Matrix& transform, float width,
@@ -182,8 +225,8 @@ public:
                            const Color& color);
     void UpdateProgressBar(ObjectId handle, float progress, const Matrix& transform, float width,
                            float height, const Color& color, bool selected, bool enabled);
-    void UpdateRenderablePanel(ObjectId handle, const Matrix& transform, float width,
-                               float height, const Color& color);
+    void UpdateRenderablePanel(ObjectId handle, const Matrix& transform, float width, float height,
+                               const Color& color);
     void UpdateScissor(ObjectId handle, const Matrix& transform, float width, float height);
     void UpdateScrollBar(ObjectId handle, const Matrix& transform, float width, float height,
                          const Color& color, float start, float end);
@@ -273,6 +316,7 @@ private:
     float m_gamma = 1.0f;
     gpu::Ref<gpu::Buffer> m_blitVertices;
     uint32_t m_nextUIEffectHandle = kFirstUIEffectHandle;
+    UIInstanceFactory* m_instanceFactory = nullptr;
 };
 
 template <class T> T* RenderThread::Find(ObjectId handle, RenderUIType type) const

@@ -1,7 +1,8 @@
 // The spawn and update handlers of the renderer context's element table,
 // one per render command.
 #include "render/ui/RenderThread.h"
-
+#include "render/ui/RenderUI3DScene.h"
+#include "render/ui/RenderUIAnimated.h"
 #include "render/ui/RenderUILabel.h"
 #include "render/ui/RenderUITexture.h"
 #include "render/ui/RenderUIWidgets.h"
@@ -28,6 +29,36 @@ void SetRect(RenderUIRect& rect, const Matrix& transform, float width, float hei
 } // namespace
 
 // ---- spawns ----
+
+void RenderThread::Spawn3DScene(ObjectId handle, const Matrix& transform, float width, float height,
+                                int32_t sceneFlags, const Color& color)
+{
+    AddUIElement(handle, std::make_unique<RenderUI3DScene>(*m_modules, transform, width, height,
+                                                           sceneFlags, color));
+}
+
+void RenderThread::SpawnUISprite(ObjectId handle, uint32_t spriteId, const Matrix& transform,
+                                 float width, float height, const Color& color, uint32_t animation)
+{
+    AddUIElement(handle, std::make_unique<RenderUISprite>(*this, spriteId, transform, width, height,
+                                                          color, animation));
+}
+
+void RenderThread::SpawnUIPuppet(ObjectId handle, uint32_t puppetId, const Matrix& transform,
+                                 float width, float height, const Color& color,
+                                 const Color& secondColor)
+{
+    AddUIElement(handle, std::make_unique<RenderUIPuppet>(*this, puppetId, transform, width, height,
+                                                          color, secondColor));
+}
+
+void RenderThread::SpawnUIVisualEffect(ObjectId handle, uint32_t effectId, const Matrix& transform,
+                                       float width, float height, const Matrix& secondMatrix,
+                                       const Color& color)
+{
+    AddUIElement(handle, std::make_unique<RenderUIVisualEffect>(*this, effectId, transform, width,
+                                                                height, secondMatrix, color));
+}
 
 void RenderThread::SpawnButton(ObjectId handle, const char* text, const Matrix& transform,
                                float width, float height, const Color& color, bool selected,
@@ -113,16 +144,16 @@ void RenderThread::SpawnProgressBar(ObjectId handle, float progress, const Matri
 void RenderThread::SpawnRenderablePanel(ObjectId handle, const Matrix& transform, float width,
                                         float height, const Color& color, uint32_t textureId,
                                         float splitU, float splitV, float borderWidth,
-                                        float borderHeight, int32_t cornerBlend,
-                                        int32_t edgeBlend, int32_t centreBlend)
+                                        float borderHeight, int32_t cornerBlend, int32_t edgeBlend,
+                                        int32_t centreBlend)
 {
     AddUIElement(handle, std::make_unique<RenderUIRenderablePanel>(
                              transform, width, height, color, textureId, splitU, splitV,
                              borderWidth, borderHeight, cornerBlend, edgeBlend, centreBlend));
 }
 
-void RenderThread::SpawnScissor(ObjectId handle, const Matrix& transform, float width,
-                                float height, bool enabled)
+void RenderThread::SpawnScissor(ObjectId handle, const Matrix& transform, float width, float height,
+                                bool enabled)
 {
     auto element = std::make_unique<RenderUIScissor>();
     element->transform = transform;
@@ -145,8 +176,8 @@ void RenderThread::SpawnScrollBar(ObjectId handle, const Matrix& transform, floa
 }
 
 void RenderThread::SpawnSelectionBox(ObjectId handle, const char* text, const Matrix& transform,
-                                     float width, float height, const Color& color,
-                                     bool selected, bool enabled, int32_t style)
+                                     float width, float height, const Color& color, bool selected,
+                                     bool enabled, int32_t style)
 {
     auto element = std::make_unique<RenderUISelectionBox>();
     element->text = TextOf(text);
@@ -173,8 +204,8 @@ void RenderThread::SpawnSlider(ObjectId handle, const char* text, float value,
 
 void RenderThread::SpawnStatsButton(ObjectId handle, const char* text, const float stats[4],
                                     int32_t fifthValue, const Matrix& transform, float width,
-                                    float height, const Color& color, bool selected,
-                                    bool enabled, int32_t style)
+                                    float height, const Color& color, bool selected, bool enabled,
+                                    int32_t style)
 {
     auto element = std::make_unique<RenderUIStatsButton>();
     element->text = TextOf(text);
@@ -205,10 +236,9 @@ void RenderThread::SpawnTextBox(ObjectId handle, const char* text, const Matrix&
 }
 
 void RenderThread::SpawnTexture(ObjectId handle, uint32_t textureId, const Matrix& transform,
-                                float width, float height, const Color& color,
-                                int32_t orientation, int32_t blendType, bool flipbook,
-                                int32_t columns, int32_t rows, float period, int32_t maskMode,
-                                float maskAmount)
+                                float width, float height, const Color& color, int32_t orientation,
+                                int32_t blendType, bool flipbook, int32_t columns, int32_t rows,
+                                float period, int32_t maskMode, float maskAmount)
 {
     AddUIElement(handle, std::make_unique<RenderUITexture>(
                              textureId, transform, width, height, color, orientation, blendType,
@@ -216,6 +246,129 @@ void RenderThread::SpawnTexture(ObjectId handle, uint32_t textureId, const Matri
 }
 
 // ---- updates ----
+
+void RenderThread::Update3DScene(ObjectId handle, const Matrix& transform, float width,
+                                 float height, const Color& color)
+{
+    if (auto* e = Find<RenderUI3DScene>(handle, kRenderUI3DScene))
+    {
+        e->SetRectangle(transform, width, height, color);
+    }
+}
+
+void RenderThread::UpdateUISprite(ObjectId handle, const Matrix& transform, const Color& color)
+{
+    if (auto* e = Find<RenderUISprite>(handle, kRenderUISprite))
+    {
+        e->SetPlacement(transform, color);
+    }
+}
+
+void RenderThread::UpdateFullUISprite(ObjectId handle, uint32_t spriteId, const Matrix& transform,
+                                      float width, float height, const Color& color)
+{
+    if (auto* e = Find<RenderUISprite>(handle, kRenderUISprite))
+    {
+        e->SetFull(spriteId, transform, width, height, color);
+    }
+}
+
+void RenderThread::SetUISpriteAnimation(ObjectId handle, uint32_t animation)
+{
+    if (auto* e = Find<RenderUISprite>(handle, kRenderUISprite))
+    {
+        e->SetAnimation(animation);
+    }
+}
+
+void RenderThread::SetUISpritePositioning(ObjectId handle, float offsetX, float offsetY,
+                                          float scale)
+{
+    if (auto* e = Find<RenderUISprite>(handle, kRenderUISprite))
+    {
+        e->SetPositioning(offsetX, offsetY, scale);
+    }
+}
+
+void RenderThread::UpdateUIPuppet(ObjectId handle, const Matrix& transform, const Color& color,
+                                  const Color& secondColor)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetPlacement(transform, color, secondColor);
+    }
+}
+
+void RenderThread::UpdateFullUIPuppet(ObjectId handle, uint32_t puppetId, const Matrix& transform,
+                                      float width, float height, const Color& color,
+                                      const Color& secondColor)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetFull(puppetId, transform, width, height, color, secondColor);
+    }
+}
+
+void RenderThread::SetUIPuppetAnimation(ObjectId handle, uint32_t animation, int32_t mode,
+                                        float blendTime)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetAnimation(animation, mode, blendTime);
+    }
+}
+
+void RenderThread::SetUIPuppetAnimationTargetTime(ObjectId handle, float time)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetTargetTime(time);
+    }
+}
+
+void RenderThread::SetUIPuppetAnimationTime(ObjectId handle, float time)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetTime(time);
+    }
+}
+
+void RenderThread::SetUIPuppetPositioning(ObjectId handle, float offsetX, float offsetY,
+                                          float scale)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetPositioning(offsetX, offsetY, scale);
+    }
+}
+
+void RenderThread::SetUIPuppetSkin(ObjectId handle, uint32_t selectorKey, uint32_t skinValue)
+{
+    if (auto* e = Find<RenderUIPuppet>(handle, kRenderUIPuppet))
+    {
+        e->SetSkin(selectorKey, skinValue);
+    }
+}
+
+void RenderThread::UpdateUIVisualEffect(ObjectId handle, const Matrix& transform,
+                                        const Matrix& secondMatrix, const Color& color)
+{
+    if (auto* e = Find<RenderUIVisualEffect>(handle, kRenderUIVisualEffect))
+    {
+        e->SetPlacement(transform, secondMatrix, color);
+    }
+}
+
+void RenderThread::UpdateFullUIVisualEffect(ObjectId handle, uint32_t effectId,
+                                            const Matrix& transform, float width, float height,
+                                            const Matrix& secondMatrix, const Color& color)
+{
+    if (auto* e = Find<RenderUIVisualEffect>(handle, kRenderUIVisualEffect))
+    {
+        e->SetFull(effectId, transform, width, height, secondMatrix, color);
+    }
+}
 
 void RenderThread::UpdateButton(ObjectId handle, const Matrix& transform, const Color& color,
                                 bool selected, bool enabled)
@@ -345,8 +498,8 @@ void RenderThread::UpdateLoadingIcon(ObjectId handle, const Matrix& transform, f
 }
 
 void RenderThread::UpdateProgressBar(ObjectId handle, float progress, const Matrix& transform,
-                                     float width, float height, const Color& color,
-                                     bool selected, bool enabled)
+                                     float width, float height, const Color& color, bool selected,
+                                     bool enabled)
 {
     if (auto* e = Find<RenderUIProgressBar>(handle, kRenderUIProgressBar))
     {
@@ -388,8 +541,8 @@ void RenderThread::UpdateScrollBar(ObjectId handle, const Matrix& transform, flo
     }
 }
 
-void RenderThread::UpdateSelectionBox(ObjectId handle, const Matrix& transform,
-                                      const Color& color, bool selected, bool enabled)
+void RenderThread::UpdateSelectionBox(ObjectId handle, const Matrix& transform, const Color& color,
+                                      bool selected, bool enabled)
 {
     if (auto* e = Find<RenderUISelectionBox>(handle, kRenderUISelectionBox))
     {
@@ -413,9 +566,8 @@ void RenderThread::UpdateFullSelectionBox(ObjectId handle, const char* text,
     }
 }
 
-void RenderThread::UpdateSlider(ObjectId handle, float value, const Matrix& transform,
-                                float width, float height, const Color& color, bool selected,
-                                bool enabled)
+void RenderThread::UpdateSlider(ObjectId handle, float value, const Matrix& transform, float width,
+                                float height, const Color& color, bool selected, bool enabled)
 {
     if (auto* e = Find<RenderUISlider>(handle, kRenderUISlider))
     {
@@ -434,8 +586,8 @@ void RenderThread::UpdateSliderText(ObjectId handle, const char* text)
     }
 }
 
-void RenderThread::UpdateStatsButton(ObjectId handle, const Matrix& transform,
-                                     const Color& color, bool selected, bool enabled)
+void RenderThread::UpdateStatsButton(ObjectId handle, const Matrix& transform, const Color& color,
+                                     bool selected, bool enabled)
 {
     if (auto* e = Find<RenderUIStatsButton>(handle, kRenderUIStatsButton))
     {
@@ -446,10 +598,9 @@ void RenderThread::UpdateStatsButton(ObjectId handle, const Matrix& transform,
     }
 }
 
-void RenderThread::UpdateFullStatsButton(ObjectId handle, const char* text,
-                                         const Matrix& transform, float width, float height,
-                                         const Color& color, bool selected, bool enabled,
-                                         int32_t style)
+void RenderThread::UpdateFullStatsButton(ObjectId handle, const char* text, const Matrix& transform,
+                                         float width, float height, const Color& color,
+                                         bool selected, bool enabled, int32_t style)
 {
     if (auto* e = Find<RenderUIStatsButton>(handle, kRenderUIStatsButton))
     {
@@ -508,9 +659,9 @@ void RenderThread::UpdateTexture(ObjectId handle, const Matrix& transform, const
     }
 }
 
-void RenderThread::UpdateFullTexture(ObjectId handle, uint32_t textureId,
-                                     const Matrix& transform, float width, float height,
-                                     const Color& color, int32_t orientation, int32_t blendType)
+void RenderThread::UpdateFullTexture(ObjectId handle, uint32_t textureId, const Matrix& transform,
+                                     float width, float height, const Color& color,
+                                     int32_t orientation, int32_t blendType)
 {
     if (auto* e = Find<RenderUITexture>(handle, kRenderUITexture))
     {

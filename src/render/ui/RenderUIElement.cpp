@@ -1,5 +1,7 @@
 #include "render/ui/RenderUIElement.h"
 
+#include <cstdint>
+
 #include "render/Camera.h"
 
 void TransformRectCorners(const Matrix& transform, float width, float height, Vector3 out[4])
@@ -21,4 +23,21 @@ const Matrix& UIViewProjection(const Camera& camera)
 {
     // Every read brings a dirty camera up to date first.
     return camera.GetViewProjection();
+}
+
+int32_t TruncateToInt32(float value)
+{
+    if (!(value == value))
+    {
+        return 0;
+    }
+    if (value >= 2147483520.0f)
+    {
+        return INT32_MAX;
+    }
+    if (value <= -2147483648.0f)
+    {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
 }

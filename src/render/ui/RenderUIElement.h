@@ -99,28 +99,27 @@ public:
     // Adds the skin's own resources to the preload batch `batchId` by
     // pushing preload commands into `buffer`. The render UI never calls it.
     virtual void CollectPreloads(ObjectId batchId, RenderBuffer& buffer) = 0;
-    virtual void DrawButton(RenderModules& modules, const Matrix& viewProjection,
-                            QuadBatch& batch, const char* text, const Matrix& transform,
-                            float width, float height, const Color& color, bool selected,
-                            bool enabled, int32_t style) = 0;
+    virtual void DrawButton(RenderModules& modules, const Matrix& viewProjection, QuadBatch& batch,
+                            const char* text, const Matrix& transform, float width, float height,
+                            const Color& color, bool selected, bool enabled, int32_t style) = 0;
     virtual void DrawStatsButton(RenderModules& modules, const Matrix& viewProjection,
                                  QuadBatch& batch, const char* text, const float stats[4],
                                  int32_t fifthValue, const Matrix& transform, float width,
                                  float height, const Color& color, bool selected, bool enabled,
                                  int32_t style) = 0;
-    virtual void DrawTextBox(RenderModules& modules, const Matrix& viewProjection,
-                             QuadBatch& batch, const char* text, const Matrix& transform,
-                             FontResource* font, float textSize, float width, float height,
-                             int32_t horizontalAlignment, int32_t verticalAlignment,
-                             const Color& color, int32_t selected, int32_t extraValue) = 0;
+    virtual void DrawTextBox(RenderModules& modules, const Matrix& viewProjection, QuadBatch& batch,
+                             const char* text, const Matrix& transform, FontResource* font,
+                             float textSize, float width, float height, int32_t horizontalAlignment,
+                             int32_t verticalAlignment, const Color& color, int32_t selected,
+                             int32_t extraValue) = 0;
     virtual void DrawSelectionBox(RenderModules& modules, const Matrix& viewProjection,
                                   QuadBatch& batch, const char* text, const Matrix& transform,
                                   float width, float height, const Color& color, bool selected,
                                   bool enabled, int32_t style) = 0;
-    virtual void DrawSlider(RenderModules& modules, const Matrix& viewProjection,
-                            QuadBatch& batch, const char* text, float value,
-                            const Matrix& transform, float width, float height,
-                            const Color& color, bool selected, bool enabled, int32_t style) = 0;
+    virtual void DrawSlider(RenderModules& modules, const Matrix& viewProjection, QuadBatch& batch,
+                            const char* text, float value, const Matrix& transform, float width,
+                            float height, const Color& color, bool selected, bool enabled,
+                            int32_t style) = 0;
     virtual void DrawProgressBar(RenderModules& modules, const Matrix& viewProjection,
                                  QuadBatch& batch, float progress, const Matrix& transform,
                                  float width, float height, const Color& color, bool selected,
@@ -137,14 +136,13 @@ public:
                                    const std::vector<HelpButtonEntry>& entries) = 0;
     virtual void DrawJoystick(RenderModules& modules, const Matrix& viewProjection,
                               QuadBatch& batch, const Matrix& transform, float width, float height,
-                              const Vector2& center, float radius, float secondValue,
-                              bool touched, const Vector2& touchPosition) = 0;
+                              const Vector2& center, float radius, float secondValue, bool touched,
+                              const Vector2& touchPosition) = 0;
     // The UI time (seconds, wrapped at 1000) that animated parts follow.
     virtual void SetTime(float seconds) = 0;
     virtual void DrawScrollBar(RenderModules& modules, const Matrix& viewProjection,
-                               QuadBatch& batch, const Matrix& transform, float width,
-                               float height, float start, float end, const Color& color,
-                               bool horizontal) = 0;
+                               QuadBatch& batch, const Matrix& transform, float width, float height,
+                               float start, float end, const Color& color, bool horizontal) = 0;
 };
 
 // The skin until the game installs its own: nothing is drawn, nothing is
@@ -252,6 +250,11 @@ bool IsRectOnScreen(const Matrix& transform, float width, float height, const Ca
 // The corners (0, 0), (width, 0), (width, height), (0, height) moved by
 // `transform`.
 void TransformRectCorners(const Matrix& transform, float width, float height, Vector3 out[4]);
+
+// float to int32 as a C cast truncates, but defined for every input: NaN
+// gives 0 and values beyond the range saturate. Positions computed from
+// command values go through it before they become pixels.
+int32_t TruncateToInt32(float value);
 
 // The camera's view-projection, brought up to date first.
 const Matrix& UIViewProjection(const Camera& camera);

@@ -26,12 +26,11 @@ void RenderUILabel::Draw(RenderModules& modules, RenderUIDrawContext& context)
                        verticalAlignment, color, Color(), 1.0f, *context.quadBatch);
 }
 
-RenderUIRenderablePanel::RenderUIRenderablePanel(const Matrix& transform, float width,
-                                                 float height, const Color& color,
-                                                 uint32_t textureId, float splitU, float splitV,
-                                                 float borderWidth, float borderHeight,
-                                                 int32_t cornerBlend, int32_t edgeBlend,
-                                                 int32_t centreBlend)
+RenderUIRenderablePanel::RenderUIRenderablePanel(const Matrix& transform, float width, float height,
+                                                 const Color& color, uint32_t textureId,
+                                                 float splitU, float splitV, float borderWidth,
+                                                 float borderHeight, int32_t cornerBlend,
+                                                 int32_t edgeBlend, int32_t centreBlend)
     : m_transform(transform), m_width(width), m_height(height), m_color(color),
       m_textureId(textureId), m_splitU(splitU), m_splitV(splitV), m_borderWidth(borderWidth),
       m_borderHeight(borderHeight), m_cornerBlend(cornerBlend), m_edgeBlend(edgeBlend),
@@ -72,8 +71,8 @@ void RenderUIRenderablePanel::Draw(RenderModules& modules, RenderUIDrawContext& 
         {
             for (int column = 0; column < 4; ++column)
             {
-                m_sliceCoords[row * 4 + column] = TransformCoord2D(
-                    Vector2(us[column], vs[row]), m_texture->GetUVTransform());
+                m_sliceCoords[row * 4 + column] =
+                    TransformCoord2D(Vector2(us[column], vs[row]), m_texture->GetUVTransform());
             }
         }
         m_sliceCoordsBuilt = true;
@@ -111,11 +110,10 @@ void RenderUIRenderablePanel::Draw(RenderModules& modules, RenderUIDrawContext& 
             {
                 blend = m_edgeBlend;
             }
-            context.quadBatch->AddQuad(view, positions[i], positions[i + 1], positions[i + 5],
-                                       positions[i + 4], normal, m_sliceCoords[i],
-                                       m_sliceCoords[i + 1], m_sliceCoords[i + 5],
-                                       m_sliceCoords[i + 4], m_color, Color(), 1.0f, blend, 0.5f,
-                                       0.0f);
+            context.quadBatch->AddQuad(
+                view, positions[i], positions[i + 1], positions[i + 5], positions[i + 4], normal,
+                m_sliceCoords[i], m_sliceCoords[i + 1], m_sliceCoords[i + 5], m_sliceCoords[i + 4],
+                m_color, Color(), 1.0f, blend, 0.5f, 0.0f);
         }
     }
 }
@@ -150,8 +148,8 @@ void RenderUIScissor::Draw(RenderModules& modules, RenderUIDrawContext& context)
     const float bottom = unit(b.y / b.w);
     const int32_t w = device->GetWidth();
     const int32_t h = device->GetHeight();
-    const auto truncW = [w](float f) { return static_cast<int32_t>(static_cast<float>(w) * f); };
-    const auto truncH = [h](float f) { return static_cast<int32_t>(static_cast<float>(h) * f); };
+    const auto truncW = [w](float f) { return TruncateToInt32(static_cast<float>(w) * f); };
+    const auto truncH = [h](float f) { return TruncateToInt32(static_cast<float>(h) * f); };
     device->PushScissor(truncW(left), h - truncH(top), truncW(right) - truncW(left),
                         truncH(top) - truncH(bottom));
 }

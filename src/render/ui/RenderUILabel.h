@@ -48,10 +48,10 @@ class RenderUIRenderablePanel : public RenderUIElement
 {
 public:
     // Blend types as the quad batch defines them.
-    RenderUIRenderablePanel(const Matrix& transform, float width, float height,
-                            const Color& color, uint32_t textureId, float splitU, float splitV,
-                            float borderWidth, float borderHeight, int32_t cornerBlend,
-                            int32_t edgeBlend, int32_t centreBlend);
+    RenderUIRenderablePanel(const Matrix& transform, float width, float height, const Color& color,
+                            uint32_t textureId, float splitU, float splitV, float borderWidth,
+                            float borderHeight, int32_t cornerBlend, int32_t edgeBlend,
+                            int32_t centreBlend);
 
     RenderUIType GetType() const override { return kRenderUIRenderablePanel; }
     // Without a loaded texture (texture id 0 among the reasons) the skin's

@@ -76,8 +76,8 @@ void RenderUITexture::ApplyUpdate(const Matrix& transform, const Color& color)
 }
 
 void RenderUITexture::ApplyFullUpdate(uint32_t textureId, const Matrix& transform, float width,
-                                 float height, const Color& color, int32_t orientation,
-                                 int32_t blendType)
+                                      float height, const Color& color, int32_t orientation,
+                                      int32_t blendType)
 {
     if (textureId != m_textureId)
     {
@@ -128,10 +128,9 @@ void RenderUITexture::Draw(RenderModules& modules, RenderUIDrawContext& context)
     }
     if (m_worldMatrixChanged)
     {
-        m_worldMatrix = Matrix44Multiply(
-            Matrix44Multiply(GetTextureOrientation(m_orientation),
-                             MatrixScaling(m_width, m_height, 1.0f)),
-            m_transform);
+        m_worldMatrix = Matrix44Multiply(Matrix44Multiply(GetTextureOrientation(m_orientation),
+                                                          MatrixScaling(m_width, m_height, 1.0f)),
+                                         m_transform);
         m_worldMatrixChanged = false;
     }
     if (m_maskMode >= kMaskCutTop && m_maskMode <= kMaskKeepLeft)

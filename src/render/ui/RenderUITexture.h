@@ -48,7 +48,7 @@ public:
     // be rebuilt only when a value really changes.
     void ApplyUpdate(const Matrix& transform, const Color& color);
     void ApplyFullUpdate(uint32_t textureId, const Matrix& transform, float width, float height,
-                    const Color& color, int32_t orientation, int32_t blendType);
+                         const Color& color, int32_t orientation, int32_t blendType);
     void SetMaskAmount(float amount) { m_maskAmount = amount; }
 
     bool IsWorldMatrixChanged() const { return m_worldMatrixChanged; }

@@ -49,10 +49,9 @@ void RenderUIStatsButton::Draw(RenderModules& modules, RenderUIDrawContext& cont
     {
         return;
     }
-    context.skin->DrawStatsButton(modules, UIViewProjection(*context.uiCamera),
-                                  *context.quadBatch, text.c_str(), stats, fifthValue,
-                                  rect.transform, rect.width, rect.height, rect.color, selected,
-                                  enabled, style);
+    context.skin->DrawStatsButton(modules, UIViewProjection(*context.uiCamera), *context.quadBatch,
+                                  text.c_str(), stats, fifthValue, rect.transform, rect.width,
+                                  rect.height, rect.color, selected, enabled, style);
 }
 
 void RenderUISelectionBox::Draw(RenderModules& modules, RenderUIDrawContext& context)
@@ -61,9 +60,9 @@ void RenderUISelectionBox::Draw(RenderModules& modules, RenderUIDrawContext& con
     {
         return;
     }
-    context.skin->DrawSelectionBox(modules, UIViewProjection(*context.uiCamera),
-                                   *context.quadBatch, text.c_str(), rect.transform, rect.width,
-                                   rect.height, rect.color, selected, enabled, style);
+    context.skin->DrawSelectionBox(modules, UIViewProjection(*context.uiCamera), *context.quadBatch,
+                                   text.c_str(), rect.transform, rect.width, rect.height,
+                                   rect.color, selected, enabled, style);
 }
 
 void RenderUISlider::Draw(RenderModules& modules, RenderUIDrawContext& context)
@@ -83,9 +82,9 @@ void RenderUIProgressBar::Draw(RenderModules& modules, RenderUIDrawContext& cont
     {
         return;
     }
-    context.skin->DrawProgressBar(modules, UIViewProjection(*context.uiCamera),
-                                  *context.quadBatch, progress, rect.transform, rect.width,
-                                  rect.height, rect.color, selected, enabled, style);
+    context.skin->DrawProgressBar(modules, UIViewProjection(*context.uiCamera), *context.quadBatch,
+                                  progress, rect.transform, rect.width, rect.height, rect.color,
+                                  selected, enabled, style);
 }
 
 void RenderUILoadingIcon::Draw(RenderModules& modules, RenderUIDrawContext& context)
@@ -94,9 +93,8 @@ void RenderUILoadingIcon::Draw(RenderModules& modules, RenderUIDrawContext& cont
     {
         return;
     }
-    context.skin->DrawLoadingIcon(modules, UIViewProjection(*context.uiCamera),
-                                  *context.quadBatch, rect.transform, rect.width, rect.height,
-                                  rect.color, style);
+    context.skin->DrawLoadingIcon(modules, UIViewProjection(*context.uiCamera), *context.quadBatch,
+                                  rect.transform, rect.width, rect.height, rect.color, style);
 }
 
 void RenderUITextBox::Draw(RenderModules& modules, RenderUIDrawContext& context)

@@ -50,8 +50,8 @@ TEST(GlRenderUITest, AnElementAtTheTopLeftOfUISpaceLandsAtTheTopLeft)
         // single-frame flipbook quad in red.
         thread.SpawnTexture(ObjectId(1), GlRenderWorld::IdOf("Textures\\White.tex"),
                             MatrixTranslation(0.0f, 0.0f, 0.0f), 270.0f, 270.0f,
-                            Color(1.0f, 0.0f, 0.0f, 1.0f), 0, kBlendModeAlpha, true, 1, 1, 1.0f,
-                            0, 0.0f);
+                            Color(1.0f, 0.0f, 0.0f, 1.0f), 0, kBlendModeAlpha, true, 1, 1, 1.0f, 0,
+                            0.0f);
         thread.UpdatePriority(ObjectId(1), 1);
         RenderThreadEventList events;
         for (int frame = 0; frame < 3; ++frame) // the first frames request the resources
@@ -65,8 +65,8 @@ TEST(GlRenderUITest, AnElementAtTheTopLeftOfUISpaceLandsAtTheTopLeft)
         }
 
         gpu::GlContext::Pixels pixels;
-        ASSERT_TRUE(
-            context->ReadTexture(thread.GetOffscreenTarget().GetTexture()->GetResource(), 0, pixels));
+        ASSERT_TRUE(context->ReadTexture(thread.GetOffscreenTarget().GetTexture()->GetResource(), 0,
+                                         pixels));
         const fjtest::RgbaImage ui{pixels.width, pixels.height, std::move(pixels.rgba)};
         ASSERT_EQ(ui.width, 64u);
         EXPECT_TRUE(IsRed(ui, 2, 2)) << "top left";

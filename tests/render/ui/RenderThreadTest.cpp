@@ -57,8 +57,8 @@ TEST(RenderThreadTest, TheAspectEventIsPostedOnChangeAndAfterAResend)
     world.thread->PrepareFrame(world.events);
     ASSERT_EQ(world.events.size(), 1u);
     EXPECT_EQ(world.events[0]->GetType(), RenderThreadEvent::kAspectRatioChanged);
-    EXPECT_FLOAT_EQ(
-        static_cast<RenderThreadAspectRatioChangedEvent&>(*world.events[0]).aspectRatio, k16by9);
+    EXPECT_FLOAT_EQ(static_cast<RenderThreadAspectRatioChangedEvent&>(*world.events[0]).aspectRatio,
+                    k16by9);
     world.thread->PrepareFrame(world.events);
     EXPECT_EQ(world.events.size(), 1u) << "an unchanged aspect posts nothing";
     world.thread->ResendAspectRatioEvent();
@@ -81,7 +81,8 @@ TEST(RenderThreadTest, WindowPositionsMapToUIUnitsAndBarsToTheEdges)
     } plain[] = {{0, 0, 0, 0}, {1, 1, 1920, 1080}, {0.5f, 0.5f, 960, 540}};
     for (const auto& c : plain)
     {
-        const Vector2 p = world.thread->WindowToUIPosition(*world.fixture.device, Vector2(c.x, c.y));
+        const Vector2 p =
+            world.thread->WindowToUIPosition(*world.fixture.device, Vector2(c.x, c.y));
         EXPECT_NEAR(p.x, c.u, 0.01f);
         EXPECT_NEAR(p.y, c.v, 0.01f);
     }
@@ -100,7 +101,8 @@ TEST(RenderThreadTest, WindowPositionsMapToUIUnitsAndBarsToTheEdges)
     // An empty window gives an edge, not a NaN.
     world.fixture.platform.windowWidth = 0;
     world.fixture.platform.windowHeight = 0;
-    const Vector2 empty = world.thread->WindowToUIPosition(*world.fixture.device, Vector2(0.5f, 0.5f));
+    const Vector2 empty =
+        world.thread->WindowToUIPosition(*world.fixture.device, Vector2(0.5f, 0.5f));
     EXPECT_FALSE(std::isnan(empty.x) || std::isnan(empty.y));
 }
 
@@ -253,8 +255,8 @@ TEST(RenderThreadTest, ElementsDrawByPriorityWithFlushesBeforeScenesAndScissors)
             draws.push_back(line.substr(0, line.size() - 5));
         }
     }
-    EXPECT_EQ(draws, (std::vector<std::string>{"first", "second", "scene", "afterScene",
-                                               "scissor", "late"}));
+    EXPECT_EQ(draws, (std::vector<std::string>{"first", "second", "scene", "afterScene", "scissor",
+                                               "late"}));
     EXPECT_EQ(first.quadsBefore, 0u);
     EXPECT_EQ(second.quadsBefore, 1u);
     EXPECT_EQ(scene.quadsBefore, 0u) << "flushed before a scene";
@@ -294,8 +296,8 @@ TEST(RenderThreadTest, RemovalReleasesBeforeDeletingAndForgetsTheElement)
     world.log.clear();
     world.AddLogging(5, "d", 1);
     world.thread->ClearAll();
-    EXPECT_EQ(world.log, (std::vector<std::string>{"c release", "c deleted", "d release",
-                                                   "d deleted"}));
+    EXPECT_EQ(world.log,
+              (std::vector<std::string>{"c release", "c deleted", "d release", "d deleted"}));
     EXPECT_TRUE(world.thread->GetElements().empty());
 }
 

@@ -96,8 +96,8 @@ TEST(RenderUILabelTest, APanelWithoutALoadedTextureFallsBackToTheSkin)
     world.thread->SpawnRenderablePanel(ObjectId(1), At(0, 0), 100, 100, Color(), 0, 0.2f, 0.2f, 10,
                                        10, 0, 0, 0);
     world.thread->SpawnRenderablePanel(ObjectId(2), At(0, 0), 100, 100, Color(),
-                                       uitest::UIResources::IdOf(kPanel), 0.2f, 0.2f, 10, 10, 0,
-                                       0, 0);
+                                       uitest::UIResources::IdOf(kPanel), 0.2f, 0.2f, 10, 10, 0, 0,
+                                       0);
     world.thread->UpdatePriority(ObjectId(1), 1);
     world.thread->UpdatePriority(ObjectId(2), 2);
     world.Frame();

@@ -72,7 +72,7 @@ TEST(RenderUITextureTest, AFlipbookShowsTheFrameOfTheUITimeInTheOrientationsOrde
         int32_t orientation;
         const char* order; // the coordinate (A..D) of P0..P3
     };
-    const Case cases[] = {{0, "ABDC"}, {1, "BACD"}, {2, "CDBA"}, {3, "DCAB"}, {4, "CABD"},
+    const Case cases[] = {{0, "ABDC"}, {1, "BACD"}, {2, "CDBA"}, {3, "DCAB"},  {4, "CABD"},
                           {5, "DCAB"}, {6, "BDCA"}, {7, "ABDC"}, {-1, "ABDC"}, {1000, "ABDC"}};
     const Vector2 corner[4] = {{0.25f, 0.5f}, {0.5f, 0.5f}, {0.25f, 1.0f}, {0.5f, 1.0f}};
     for (const Case& c : cases)
@@ -98,8 +98,13 @@ TEST(RenderUITextureTest, AFlipbookWithoutFramesOrPeriodDrawsNothing)
     {
         int32_t columns, rows;
         float period;
-    } cases[] = {{4, 2, 0.0f}, {4, 2, -1.0f}, {4, 2, nan}, {0, 2, 2.0f},
-                 {4, 0, 2.0f}, {-2, -2, 2.0f}, {4, 2, std::numeric_limits<float>::infinity()}};
+    } cases[] = {{4, 2, 0.0f},
+                 {4, 2, -1.0f},
+                 {4, 2, nan},
+                 {0, 2, 2.0f},
+                 {4, 0, 2.0f},
+                 {-2, -2, 2.0f},
+                 {4, 2, std::numeric_limits<float>::infinity()}};
     for (const auto& c : cases)
     {
         RenderUITexture texture = Flipbook(0, c.columns, c.rows, c.period);
@@ -131,8 +136,8 @@ TEST(RenderUITextureTest, MasksCutOrKeepABandWithoutStretching)
     };
     for (const Case& c : cases)
     {
-        RenderUITexture texture(TextureRig::Id(), At(100, 100), 200, 120, Color(1, 1, 1, 1), 0,
-                                0, false, 0, 0, 0, c.mode, c.amount);
+        RenderUITexture texture(TextureRig::Id(), At(100, 100), 200, 120, Color(1, 1, 1, 1), 0, 0,
+                                false, 0, 0, 0, c.mode, c.amount);
         const auto quad = rig.Draw(texture);
         ASSERT_EQ(quad.size(), 4u) << c.mode;
         const QuadBatchVertex& v = quad[static_cast<size_t>(c.corner)];
@@ -169,8 +174,8 @@ TEST(RenderUITextureTest, TheWorldMatrixIsRebuiltOnlyForRealChanges)
 {
     TextureRig rig;
     const Matrix place = At(40, 60);
-    RenderUITexture texture(TextureRig::Id(), place, 200, 100, Color(1, 1, 1, 1), 9, 0, false, 0,
-                            0, 0, 0, 0);
+    RenderUITexture texture(TextureRig::Id(), place, 200, 100, Color(1, 1, 1, 1), 9, 0, false, 0, 0,
+                            0, 0, 0);
     rig.Draw(texture);
     EXPECT_FALSE(texture.IsWorldMatrixChanged());
     // Orientation 9 is out of range and draws as orientation 0.

@@ -26,8 +26,8 @@ std::vector<std::string> DrawAllAt(UIWorld& world, const Matrix& place)
     t.SpawnSlider(ObjectId(4), "sl", 0.5f, place, 100, 40, Color(), false, true, 0);
     t.SpawnProgressBar(ObjectId(5), 0.25f, place, 100, 40, Color(), false, true, 0);
     t.SpawnLoadingIcon(ObjectId(6), place, 100, 40, Color(), 0);
-    t.SpawnTextBox(ObjectId(7), "t", place, uitest::UIResources::IdOf(kFont), 20, 100, 40,
-                   Color(), 0, 0, 0, 0);
+    t.SpawnTextBox(ObjectId(7), "t", place, uitest::UIResources::IdOf(kFont), 20, 100, 40, Color(),
+                   0, 0, 0, 0);
     t.SpawnHelpButtonBar(ObjectId(8), place, 100, 40, Color());
     t.SpawnJoystick(ObjectId(9), place, 100, 40, Vector2(5, 5), 10, 1);
     t.SpawnScrollBar(ObjectId(10), place, 100, 40, Color(), false, 0.2f, 0.4f);
@@ -45,11 +45,11 @@ TEST(RenderUIWidgetsTest, EachWidgetMakesItsSkinCallAndOnlySomeTestTheScreenFirs
     UIWorld world;
     world.UseRecordingSkin();
     world.resources.Ready(ResourceType::Font, kFont);
-    EXPECT_EQ(DrawAllAt(world, At(100, 100)),
-              (std::vector<std::string>{"Button b", "StatsButton s 7 9", "SelectionBox x",
-                                        "Slider sl", "ProgressBar 0.250000", "LoadingIcon",
-                                        "TextBox t font", "HelpButtonBar", "Joystick",
-                                        "ScrollBar"}));
+    EXPECT_EQ(
+        DrawAllAt(world, At(100, 100)),
+        (std::vector<std::string>{"Button b", "StatsButton s 7 9", "SelectionBox x", "Slider sl",
+                                  "ProgressBar 0.250000", "LoadingIcon", "TextBox t font",
+                                  "HelpButtonBar", "Joystick", "ScrollBar"}));
 
     UIWorld offScreen;
     offScreen.UseRecordingSkin();
@@ -108,8 +108,7 @@ TEST(RenderUIWidgetsTest, ATextBoxWaitsForItsFontAndFollowsAChangedFont)
     world.UseRecordingSkin();
     const uint32_t font = uitest::UIResources::IdOf(kFont);
     const uint32_t other = uitest::UIResources::IdOf(kOtherFont);
-    world.thread->SpawnTextBox(ObjectId(1), "t", At(0, 0), font, 20, 100, 40, Color(), 0, 0, 0,
-                               0);
+    world.thread->SpawnTextBox(ObjectId(1), "t", At(0, 0), font, 20, 100, 40, Color(), 0, 0, 0, 0);
     world.thread->UpdatePriority(ObjectId(1), 1);
     world.Frame();
     EXPECT_TRUE(world.log.empty()) << "the font is still loading";

@@ -104,7 +104,8 @@ LoggingElement& UIWorld::AddLogging(uint32_t handle, const std::string& name, in
 {
     auto element = std::make_unique<LoggingElement>(name, type, &log);
     element->SetPriority(priority);
-    return static_cast<LoggingElement&>(*thread->AddUIElement(ObjectId(handle), std::move(element)));
+    return static_cast<LoggingElement&>(
+        *thread->AddUIElement(ObjectId(handle), std::move(element)));
 }
 
 size_t UIWorld::PendingQuads() const

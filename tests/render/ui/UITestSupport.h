@@ -140,7 +140,10 @@ public:
 
     RenderUIType GetType() const override { return m_type; }
     void Update(float dt) override { m_log->push_back(m_name + " update " + std::to_string(dt)); }
-    void RenderOffscreen(RenderModules&, Camera&) override { m_log->push_back(m_name + " offscreen"); }
+    void RenderOffscreen(RenderModules&, Camera&) override
+    {
+        m_log->push_back(m_name + " offscreen");
+    }
     void Draw(RenderModules& modules, RenderUIDrawContext& context) override;
     void EndFrame(RenderModules&) override { m_log->push_back(m_name + " endframe"); }
     void Release(RenderModules&, RenderUIDrawContext&) override
