@@ -26,6 +26,28 @@ void SetRect(RenderUIRect& rect, const Matrix& transform, float width, float hei
     rect.color = color;
 }
 
+// What the short updates of the captioned widgets carry.
+void SetState(RenderUICaptionedWidget& widget, const Matrix& transform, const Color& color,
+              bool selected, bool enabled)
+{
+    widget.rect.transform = transform;
+    widget.rect.color = color;
+    widget.selected = selected;
+    widget.enabled = enabled;
+}
+
+// What their spawns and full updates carry.
+void SetCaptioned(RenderUICaptionedWidget& widget, const char* text, const Matrix& transform,
+                  float width, float height, const Color& color, bool selected, bool enabled,
+                  int32_t style)
+{
+    widget.text = TextOf(text);
+    SetRect(widget.rect, transform, width, height, color);
+    widget.selected = selected;
+    widget.enabled = enabled;
+    widget.style = style;
+}
+
 } // namespace
 
 // ---- spawns ----
@@ -65,11 +87,7 @@ void RenderThread::SpawnButton(ObjectId handle, const char* text, const Matrix& 
                                bool enabled, int32_t style)
 {
     auto element = std::make_unique<RenderUIButton>();
-    element->text = TextOf(text);
-    SetRect(element->rect, transform, width, height, color);
-    element->selected = selected;
-    element->enabled = enabled;
-    element->style = style;
+    SetCaptioned(*element, text, transform, width, height, color, selected, enabled, style);
     AddUIElement(handle, std::move(element));
 }
 
@@ -180,11 +198,7 @@ void RenderThread::SpawnSelectionBox(ObjectId handle, const char* text, const Ma
                                      bool enabled, int32_t style)
 {
     auto element = std::make_unique<RenderUISelectionBox>();
-    element->text = TextOf(text);
-    SetRect(element->rect, transform, width, height, color);
-    element->selected = selected;
-    element->enabled = enabled;
-    element->style = style;
+    SetCaptioned(*element, text, transform, width, height, color, selected, enabled, style);
     AddUIElement(handle, std::move(element));
 }
 
@@ -193,12 +207,8 @@ void RenderThread::SpawnSlider(ObjectId handle, const char* text, float value,
                                const Color& color, bool selected, bool enabled, int32_t style)
 {
     auto element = std::make_unique<RenderUISlider>();
-    element->text = TextOf(text);
+    SetCaptioned(*element, text, transform, width, height, color, selected, enabled, style);
     element->value = value;
-    SetRect(element->rect, transform, width, height, color);
-    element->selected = selected;
-    element->enabled = enabled;
-    element->style = style;
     AddUIElement(handle, std::move(element));
 }
 
@@ -208,11 +218,7 @@ void RenderThread::SpawnStatsButton(ObjectId handle, const char* text, const flo
                                     int32_t style)
 {
     auto element = std::make_unique<RenderUIStatsButton>();
-    element->text = TextOf(text);
-    SetRect(element->rect, transform, width, height, color);
-    element->selected = selected;
-    element->enabled = enabled;
-    element->style = style;
+    SetCaptioned(*element, text, transform, width, height, color, selected, enabled, style);
     AddUIElement(handle, std::move(element));
     // The values are stored after construction.
     UpdateStatsButtonValues(handle, stats, fifthValue);
@@ -375,10 +381,7 @@ void RenderThread::UpdateButton(ObjectId handle, const Matrix& transform, const 
 {
     if (auto* e = Find<RenderUIButton>(handle, kRenderUIButton))
     {
-        e->rect.transform = transform;
-        e->rect.color = color;
-        e->selected = selected;
-        e->enabled = enabled;
+        SetState(*e, transform, color, selected, enabled);
     }
 }
 
@@ -388,11 +391,7 @@ void RenderThread::UpdateFullButton(ObjectId handle, const char* text, const Mat
 {
     if (auto* e = Find<RenderUIButton>(handle, kRenderUIButton))
     {
-        e->text = TextOf(text);
-        SetRect(e->rect, transform, width, height, color);
-        e->selected = selected;
-        e->enabled = enabled;
-        e->style = style;
+        SetCaptioned(*e, text, transform, width, height, color, selected, enabled, style);
     }
 }
 
@@ -546,10 +545,7 @@ void RenderThread::UpdateSelectionBox(ObjectId handle, const Matrix& transform, 
 {
     if (auto* e = Find<RenderUISelectionBox>(handle, kRenderUISelectionBox))
     {
-        e->rect.transform = transform;
-        e->rect.color = color;
-        e->selected = selected;
-        e->enabled = enabled;
+        SetState(*e, transform, color, selected, enabled);
     }
 }
 
@@ -559,10 +555,8 @@ void RenderThread::UpdateFullSelectionBox(ObjectId handle, const char* text,
 {
     if (auto* e = Find<RenderUISelectionBox>(handle, kRenderUISelectionBox))
     {
-        e->text = TextOf(text);
-        SetRect(e->rect, transform, width, height, color);
-        e->selected = selected;
-        e->enabled = enabled;
+        // The full update keeps the style value.
+        SetCaptioned(*e, text, transform, width, height, color, selected, enabled, e->style);
     }
 }
 
@@ -591,10 +585,7 @@ void RenderThread::UpdateStatsButton(ObjectId handle, const Matrix& transform, c
 {
     if (auto* e = Find<RenderUIStatsButton>(handle, kRenderUIStatsButton))
     {
-        e->rect.transform = transform;
-        e->rect.color = color;
-        e->selected = selected;
-        e->enabled = enabled;
+        SetState(*e, transform, color, selected, enabled);
     }
 }
 
@@ -604,11 +595,7 @@ void RenderThread::UpdateFullStatsButton(ObjectId handle, const char* text, cons
 {
     if (auto* e = Find<RenderUIStatsButton>(handle, kRenderUIStatsButton))
     {
-        e->text = TextOf(text);
-        SetRect(e->rect, transform, width, height, color);
-        e->selected = selected;
-        e->enabled = enabled;
-        e->style = style;
+        SetCaptioned(*e, text, transform, width, height, color, selected, enabled, style);
     }
 }
 

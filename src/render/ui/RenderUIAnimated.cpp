@@ -21,6 +21,21 @@ ResourceObject* ResourceOf(RenderModules& modules, ResourceType type, uint32_t i
     return resource != nullptr && resource->GetType() == type ? resource : nullptr;
 }
 
+// A new instance from the resource of the id, through the context's factory,
+// in place of the old one; the old one stays when either is missing.
+template <class Instance, class Create>
+void RemakeInstance(std::unique_ptr<Instance>& instance, RenderThread& owner,
+                    RenderModules& modules, ResourceType type, uint32_t id, Create create)
+{
+    ResourceObject* resource = ResourceOf(modules, type, id);
+    UIInstanceFactory* factory = owner.GetUIInstanceFactory();
+    if (resource != nullptr && factory != nullptr)
+    {
+        instance.reset();
+        instance = create(*factory, *resource);
+    }
+}
+
 Matrix StretchToRect(float width, float height)
 {
     return Matrix44Multiply(MatrixScaling(width, -height, 1.0f),
@@ -99,13 +114,9 @@ void RenderUISprite::Draw(RenderModules& modules, RenderUIDrawContext& context)
     }
     if (m_resourceChanged)
     {
-        ResourceObject* resource = ResourceOf(modules, ResourceType::Sprite, m_spriteId);
-        UIInstanceFactory* factory = m_owner.GetUIInstanceFactory();
-        if (resource != nullptr && factory != nullptr)
-        {
-            m_instance.reset();
-            m_instance = factory->CreateSprite(*resource, modules, *context.effectList);
-        }
+        RemakeInstance(m_instance, m_owner, modules, ResourceType::Sprite, m_spriteId,
+                       [&](UIInstanceFactory& factory, ResourceObject& resource)
+                       { return factory.CreateSprite(resource, modules, *context.effectList); });
         m_resourceChanged = false;
         m_animationChanged = true;
     }
@@ -210,13 +221,9 @@ void RenderUIPuppet::Draw(RenderModules& modules, RenderUIDrawContext& context)
     }
     if (m_resourceChanged)
     {
-        ResourceObject* resource = ResourceOf(modules, ResourceType::Puppet, m_puppetId);
-        UIInstanceFactory* factory = m_owner.GetUIInstanceFactory();
-        if (resource != nullptr && factory != nullptr)
-        {
-            m_instance.reset();
-            m_instance = factory->CreatePuppet(*resource, modules, *context.effectList);
-        }
+        RemakeInstance(m_instance, m_owner, modules, ResourceType::Puppet, m_puppetId,
+                       [&](UIInstanceFactory& factory, ResourceObject& resource)
+                       { return factory.CreatePuppet(resource, modules, *context.effectList); });
         m_resourceChanged = false;
         m_animationChanged = true;
     }

@@ -29,12 +29,11 @@ struct RenderUIRect
     Color color;
 };
 
-class RenderUIButton : public RenderUIElement
+// The state every captioned, selectable widget hands its skin: caption,
+// placement, selection and enabled flags, and the style value.
+class RenderUICaptionedWidget : public RenderUIElement
 {
 public:
-    RenderUIType GetType() const override { return kRenderUIButton; }
-    void Draw(RenderModules& modules, RenderUIDrawContext& context) override;
-
     std::string text;
     RenderUIRect rect;
     bool selected = false;
@@ -42,46 +41,37 @@ public:
     int32_t style = 0;
 };
 
-class RenderUIStatsButton : public RenderUIElement
+class RenderUIButton : public RenderUICaptionedWidget
+{
+public:
+    RenderUIType GetType() const override { return kRenderUIButton; }
+    void Draw(RenderModules& modules, RenderUIDrawContext& context) override;
+};
+
+class RenderUIStatsButton : public RenderUICaptionedWidget
 {
 public:
     RenderUIType GetType() const override { return kRenderUIStatsButton; }
     void Draw(RenderModules& modules, RenderUIDrawContext& context) override;
 
-    std::string text;
-    RenderUIRect rect;
-    bool selected = false;
-    bool enabled = false;
-    int32_t style = 0;
     float stats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t fifthValue = 0;
 };
 
-class RenderUISelectionBox : public RenderUIElement
+class RenderUISelectionBox : public RenderUICaptionedWidget
 {
 public:
     RenderUIType GetType() const override { return kRenderUISelectionBox; }
     void Draw(RenderModules& modules, RenderUIDrawContext& context) override;
-
-    std::string text;
-    RenderUIRect rect;
-    bool selected = false;
-    bool enabled = false;
-    int32_t style = 0;
 };
 
-class RenderUISlider : public RenderUIElement
+class RenderUISlider : public RenderUICaptionedWidget
 {
 public:
     RenderUIType GetType() const override { return kRenderUISlider; }
     void Draw(RenderModules& modules, RenderUIDrawContext& context) override;
 
-    std::string text;
     float value = 0.0f;
-    RenderUIRect rect;
-    bool selected = false;
-    bool enabled = false;
-    int32_t style = 0;
 };
 
 class RenderUIProgressBar : public RenderUIElement
