@@ -117,6 +117,26 @@ public:
     void RemoveUIElement(ObjectId handle);
     void ClearAll();
     void UpdatePriority(ObjectId handle, int32_t priority);
+    // The remove handlers of the kinds; each removes whatever the handle names.
+    void Remove3DScene(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveButton(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveForcePostEffects(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveHelpButtonBar(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveJoystick(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveLabel(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveLoadingIcon(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveProgressBar(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveRenderablePanel(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveScissor(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveScrollBar(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveSelectionBox(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveSlider(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveStatsButton(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveTextBox(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveTexture(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveUIPuppet(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveUISprite(ObjectId handle) { RemoveUIElement(handle); }
+    void RemoveUIVisualEffect(ObjectId handle) { RemoveUIElement(handle); }
 
     // The scene of the 3D scene element under the handle; null when the
     // handle names nothing or another kind. Runs of commands for one scene
