@@ -3,7 +3,9 @@
 #include "resources/ColorGradingLUTResource.h"
 #include "resources/FontResource.h"
 #include "resources/ModelResource.h"
+#include "resources/PuppetResource.h"
 #include "resources/ShaderResource.h"
+#include "resources/SpriteResource.h"
 #include "resources/TextureResource.h"
 #include "resources/VisualEffectResource.h"
 
@@ -31,10 +33,10 @@ std::unique_ptr<ResourceObject> CreateResourceObject(ResourceType type,
         return std::make_unique<ShaderResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::Sprite:
-        return nullptr;
+        return std::make_unique<SpriteResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::Puppet:
-        return nullptr;
+        return std::make_unique<PuppetResource>(engineModules, filenameId, stackLevel);
 
     case ResourceType::ColorGradingLUT:
         return std::make_unique<ColorGradingLUTResource>(engineModules, filenameId, stackLevel);

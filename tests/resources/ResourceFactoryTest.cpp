@@ -11,11 +11,12 @@
 namespace
 {
 
-TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
+TEST(ResourceFactoryTest, BuildsEachKindAsItsOwnClass)
 {
-    const ResourceType built[] = {ResourceType::Model,           ResourceType::Texture,
-                                  ResourceType::VisualEffect,    ResourceType::Font,
-                                  ResourceType::Shader,          ResourceType::ColorGradingLUT};
+    const ResourceType built[] = {ResourceType::Model,        ResourceType::Texture,
+                                  ResourceType::VisualEffect, ResourceType::Font,
+                                  ResourceType::Shader,       ResourceType::Sprite,
+                                  ResourceType::Puppet,       ResourceType::ColorGradingLUT};
     for (ResourceType type : built)
     {
         const std::unique_ptr<ResourceObject> object =
@@ -23,12 +24,9 @@ TEST(ResourceFactoryTest, BuildsEachKindThatHasAClass)
         ASSERT_NE(object, nullptr) << static_cast<int>(type);
         EXPECT_EQ(object->GetType(), type);
     }
-    // Kinds whose subsystems are not built yet answer null, which the
-    // manager passes on as "no resource".
-    for (ResourceType type : {ResourceType::Sprite, ResourceType::Puppet})
-    {
-        EXPECT_EQ(CreateResourceObject(type, nullptr, 1234u, 0), nullptr);
-    }
+    // Outside the known kinds the manager gets null and passes it on.
+    EXPECT_EQ(CreateResourceObject(static_cast<ResourceType>(8), nullptr, 1234u, 0), nullptr);
+    EXPECT_EQ(CreateResourceObject(static_cast<ResourceType>(-1), nullptr, 1234u, 0), nullptr);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ Override ChooseOverride(const std::map<ObjectId, Override>& overrides, Override 
 } // namespace
 
 RenderScene::RenderScene(RenderModules& modules, uint32_t sceneFlags)
-    : m_modules(modules), m_sceneFlags(sceneFlags), m_rng(0)
+    : m_modules(modules), m_sceneFlags(sceneFlags), m_rng(0), m_postEffects(&modules)
 {
     m_rng.SeedFromTime();
     SetContentFilterLevel(1);
@@ -295,17 +295,21 @@ void RenderScene::RenderToTarget(RenderInterface& device, int32_t x, int32_t y, 
     {
         return;
     }
+    m_postEffects.SetOneOffAberration(m_oneOffAberration);
+    const VignetteOverride vignette = ChooseVignetteOverride();
+    m_postEffects.SetVignetteOverride(vignette.radius, vignette.softness, vignette.opacity,
+                                      vignette.weight);
+    const ColorGradingOverride grading = ChooseColorGradingOverride();
+    m_postEffects.SetColorGradingOverride(grading.lutId, grading.weight);
     PostEffectsCallback callbacks(*this);
-    // Without the post-effect chain the scene draws as the chain does when
-    // it has no post effects: one colour pass of every record.
-    callbacks.RenderPass(device, x, y, width, height, kRenderPassAll);
+    m_postEffects.Apply(&device, x, y, width, height, m_clearColor, callbacks);
 }
 
-void RenderScene::PostEffectsCallback::RenderPass(RenderInterface& device, int32_t x, int32_t y,
+void RenderScene::PostEffectsCallback::RenderPass(RenderInterface* device, int32_t x, int32_t y,
                                                   int32_t width, int32_t height, uint32_t passMask)
 {
     Camera* camera = m_scene.GetCurrentCamera();
-    if (width < 1 || height < 1 || camera == nullptr)
+    if (width < 1 || height < 1 || camera == nullptr || device == nullptr)
     {
         return;
     }
@@ -313,8 +317,8 @@ void RenderScene::PostEffectsCallback::RenderPass(RenderInterface& device, int32
     m_scene.CollectVisibleObjects(*camera, passMask, list);
     SceneLighting lighting;
     m_scene.SetupLighting(*camera, lighting);
-    camera->SetViewport(x, y, width, height, device.GetWidth(), device.GetHeight());
-    m_scene.DrawObjectList(device, *camera, list, lighting);
+    camera->SetViewport(x, y, width, height, device->GetWidth(), device->GetHeight());
+    m_scene.DrawObjectList(*device, *camera, list, lighting);
     if ((passMask & kRenderPassEffectLayers) != 0)
     {
         m_scene.FlushEffectLayers(*camera, lighting, passMask);
@@ -322,7 +326,7 @@ void RenderScene::PostEffectsCallback::RenderPass(RenderInterface& device, int32
     }
 }
 
-void RenderScene::PostEffectsCallback::RenderDistortion(RenderInterface& /*device*/, int32_t /*x*/,
+void RenderScene::PostEffectsCallback::RenderDistortion(RenderInterface* /*device*/, int32_t /*x*/,
                                                         int32_t /*y*/, int32_t /*width*/,
                                                         int32_t /*height*/)
 {
@@ -366,13 +370,22 @@ void RenderScene::PostEffectsCallback::RenderShadowDepth(RenderInterface& device
     DrawDepthOf(device, camera, kRenderPassAll);
 }
 
-void RenderScene::PostEffectsCallback::RenderDepth(RenderInterface& device, int32_t /*x*/,
+void RenderScene::PostEffectsCallback::RenderShadowDepth(RenderInterface* device, Camera& camera)
+{
+    if (device != nullptr)
+    {
+        DrawDepthOf(*device, camera, kRenderPassAll);
+    }
+}
+
+void RenderScene::PostEffectsCallback::RenderDepth(RenderInterface* device, int32_t /*x*/,
                                                    int32_t /*y*/, int32_t /*width*/,
                                                    int32_t /*height*/, uint32_t passMask)
 {
-    if (Camera* camera = m_scene.GetCurrentCamera())
+    Camera* camera = m_scene.GetCurrentCamera();
+    if (camera != nullptr && device != nullptr)
     {
-        DrawDepthOf(device, *camera, passMask);
+        DrawDepthOf(*device, *camera, passMask);
     }
 }
 

@@ -41,6 +41,7 @@
 #include "render/scene/AnimatedRecords.h"
 #include "render/scene/DrawBuffer.h"
 #include "render/scene/ModelInformation.h"
+#include "render/scene/PostEffectChain.h"
 #include "render/scene/SceneRecords.h"
 #include "render/scene/VisibleObjectBase.h"
 #include "visfx/VisualEffectList.h"
@@ -73,22 +74,24 @@ class RenderScene
 public:
     // The passes the post-effect chain asks the scene for, and the depth of
     // the depth-writing records for a light's shadow map.
-    class PostEffectsCallback : public ShadowDepthRenderer
+    class PostEffectsCallback : public ScenePostEffectManagerCallbacks, public ShadowDepthRenderer
     {
     public:
         explicit PostEffectsCallback(RenderScene& scene) : m_scene(scene) {}
 
         // The records of the pass mask into (x, y, width, height) of the
         // bound target; with the effect-layer bit also the effect layers
-        // and the indicators. Nothing below a pixel or without a camera.
-        void RenderPass(RenderInterface& device, int32_t x, int32_t y, int32_t width,
-                        int32_t height, uint32_t passMask);
+        // and the indicators. Nothing below a pixel, without a camera or
+        // without a device.
+        void RenderPass(RenderInterface* device, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t passMask) override;
         // The distortion quads of effect layer 1.
-        void RenderDistortion(RenderInterface& device, int32_t x, int32_t y, int32_t width,
-                              int32_t height);
+        void RenderDistortion(RenderInterface* device, int32_t x, int32_t y, int32_t width,
+                              int32_t height) override;
+        void RenderShadowDepth(RenderInterface* device, Camera& camera) override;
         void RenderShadowDepth(RenderInterface& device, Camera& camera) override;
-        void RenderDepth(RenderInterface& device, int32_t x, int32_t y, int32_t width,
-                         int32_t height, uint32_t passMask);
+        void RenderDepth(RenderInterface* device, int32_t x, int32_t y, int32_t width,
+                         int32_t height, uint32_t passMask) override;
 
     private:
         void DrawDepthOf(RenderInterface& device, const Camera& camera, uint32_t passMask);
@@ -299,6 +302,46 @@ public:
     void SetContentFilterLevel(int32_t level);
     void SetSceneUpdateSpeedMultiplier(float multiplier) { m_updateSpeedMultiplier = multiplier; }
 
+    // Post-effect settings, stored in the scene's chain.
+    void SetPostEffectMode(int32_t mode) { m_postEffects.SetMode(mode); }
+    void SetPostEffectBloomParameters(float threshold, float blurDeviation, float mixAmount,
+                                      const Color& color)
+    {
+        m_postEffects.SetBloomParameters(threshold, blurDeviation, mixAmount, color);
+    }
+    void SetPostEffectBloomDivider(float divider) { m_postEffects.SetBloomDivider(divider); }
+    void SetPostEffectDistortAmount(float amount) { m_postEffects.SetDistortAmount(amount); }
+    void SetPostEffectDistortDivider(float divider) { m_postEffects.SetDistortionDivider(divider); }
+    void SetPostEffectChromaticAberrationParameters(float inner, float outer, float curvePower)
+    {
+        m_postEffects.SetChromaticAberrationParameters(inner, outer, curvePower);
+    }
+    void SetPostEffectColorGradingLUT(uint32_t tableId, float blendRate)
+    {
+        m_postEffects.SetColorGradingLUT(tableId, blendRate);
+    }
+    void SetPostEffectColourTint(const Vector3& color, float saturation, float brightness,
+                                 float contrast)
+    {
+        m_postEffects.SetColourTint(color, saturation, brightness, contrast);
+    }
+    void SetPostEffectFilmGrainParameters(float amount)
+    {
+        m_postEffects.SetFilmGrainAmount(amount);
+    }
+    void SetPostEffectTargetSizeMultiplier(float multiplier)
+    {
+        m_postEffects.SetTargetSizeMultiplier(multiplier);
+    }
+    void SetPostEffectVignetteParameters(float radius, float softness, float opacity)
+    {
+        m_postEffects.SetVignetteParameters(radius, softness, opacity);
+    }
+    void SetPostEffectFjellbrandBlur(float amount, float value)
+    {
+        m_postEffects.SetLayerBlur(amount, value);
+    }
+
     // Inspection.
     RenderModules& GetModules() const { return m_modules; }
     uint32_t GetSceneFlags() const { return m_sceneFlags; }
@@ -349,6 +392,7 @@ public:
     // Null before the first Draw and after ReleaseDeviceObjects.
     QuadBatch* GetQuadBatch() const { return m_quadBatch.get(); }
     QuadBatch* GetEffectLayerBatch(uint32_t key) const;
+    PostEffectChain& GetPostEffectChain() { return m_postEffects; }
     // The override choices RenderToTarget hands the post-effect chain.
     VignetteOverride ChooseVignetteOverride() const;
     ColorGradingOverride ChooseColorGradingOverride() const;
@@ -387,6 +431,7 @@ private:
     std::map<ObjectId, std::unique_ptr<DrawBufferInformation>> m_drawBuffers;
     std::unique_ptr<QuadBatch> m_quadBatch;
     std::map<uint32_t, std::unique_ptr<QuadBatch>> m_effectLayers;
+    PostEffectChain m_postEffects;
     float m_updateSpeedMultiplier = 1.0f;
     // Reused by every collection, so a frame allocates nothing once warm.
     std::vector<VisibleObjectBase*> m_transparent;

@@ -236,11 +236,13 @@ TEST(RenderSceneUpdate, ChildPuppetsFollowTheirParentOnly)
     SceneWorld world;
     RenderScene& scene = *world.scene;
     const uint32_t puppet = scenetest::IdOf(scenetest::kPuppet);
-    scene.SpawnPuppet(H(1), puppet, At(10, 0, 0), Color(1.0f, 0.0f, 0.0f, 1.0f), Color(), 3.0f, false, 1);
+    scene.SpawnPuppet(H(1), puppet, At(10, 0, 0), Color(1.0f, 0.0f, 0.0f, 1.0f), Color(), 3.0f,
+                      false, 1);
     scenetest::FakePuppet* parent = world.factory.lastPuppet;
     parent->name = "parent";
     parent->nodes[77] = At(0, 5, 0);
-    scene.SpawnPuppet(H(2), puppet, kIdentity, Color(0.0f, 1.0f, 0.0f, 1.0f), Color(), 0.0f, false, 1);
+    scene.SpawnPuppet(H(2), puppet, kIdentity, Color(0.0f, 1.0f, 0.0f, 1.0f), Color(), 0.0f, false,
+                      1);
     scenetest::FakePuppet* child = world.factory.lastPuppet;
     child->name = "child";
     scene.LinkPuppets(H(1), H(2), 77, 0.5f, PuppetAttachment::kInheritValue);
@@ -300,8 +302,7 @@ TEST(RenderSceneSpawns, ASpawnOntoAHandleInUseDeletesTheDisplacedRecord)
 {
     SceneWorld world;
     RenderScene& scene = *world.scene;
-    auto* model =
-        static_cast<ModelResource*>(world.Load(ResourceType::Model, scenetest::kModel));
+    auto* model = static_cast<ModelResource*>(world.Load(ResourceType::Model, scenetest::kModel));
     ASSERT_EQ(model->GetLoadState(), ResourceLoadState::Ready);
     const uint32_t modelId = scenetest::IdOf(scenetest::kModel);
     scene.SpawnModel(H(1), modelId, kIdentity, 0);
@@ -360,7 +361,8 @@ TEST(RenderSceneSpawns, ClearKeepsSettingsAndEmptiesTables)
     RenderScene& scene = *world.scene;
     world.AddCamera();
     scene.SpawnAmbientLight(H(2), Color(1.0f, 1.0f, 1.0f, 1.0f), 0.5f);
-    scene.SpawnDirectionalLight(H(3), kIdentity, Color(1.0f, 1.0f, 1.0f, 1.0f), 1, 10, 10, 1, 20, 64, 0.001f);
+    scene.SpawnDirectionalLight(H(3), kIdentity, Color(1.0f, 1.0f, 1.0f, 1.0f), 1, 10, 10, 1, 20,
+                                64, 0.001f);
     scene.SpawnOmniLight(H(4), Vector3(), Color(1.0f, 1.0f, 1.0f, 1.0f), 1, 5, 1);
     scene.SpawnCameraShake(H(5), Vector3(), 1, 1);
     scene.SpawnText3D(H(6), scenetest::IdOf(scenetest::kFont), "AB", kIdentity, 1, 0, 0, 0, 0, 0,
@@ -394,7 +396,8 @@ TEST(RenderSceneSpawns, ModelOverridesNeedARegisteredId)
     SceneWorld world;
     RenderScene& scene = *world.scene;
     world.Load(ResourceType::Model, scenetest::kModel);
-    auto* texture = static_cast<TextureResource*>(world.Load(ResourceType::Texture, scenetest::kTexture));
+    auto* texture =
+        static_cast<TextureResource*>(world.Load(ResourceType::Texture, scenetest::kTexture));
     scene.SpawnModel(H(1), scenetest::IdOf(scenetest::kModel), kIdentity, 0);
     ModelInformation& model = *scene.FindModel(H(1));
     scene.SetModelExtraFloatParameter(H(1), 3, 1.0f);
@@ -436,8 +439,8 @@ protected:
 
     void Sprite3DAt(uint32_t handle, float z)
     {
-        world.scene->SpawnSprite3D(H(handle), scenetest::IdOf(scenetest::kTexture), At(0, 0, z),
-                                   1, 1, Color(1.0f, 1.0f, 1.0f, 1.0f));
+        world.scene->SpawnSprite3D(H(handle), scenetest::IdOf(scenetest::kTexture), At(0, 0, z), 1,
+                                   1, Color(1.0f, 1.0f, 1.0f, 1.0f));
     }
 
     SceneWorld world;
@@ -464,8 +467,8 @@ TEST_F(DrawOrderTest, OpaqueModelsDrawBeforeTransparentRecordsWhateverTheirDepth
     world.Load(ResourceType::Model, scenetest::kModel);
     const uint32_t model = scenetest::IdOf(scenetest::kModel);
     world.scene->SpawnModel(H(1), model, At(0, 0, 50), 0);
-    world.scene->SpawnText3D(H(2), scenetest::IdOf(scenetest::kFont), "A", At(0, 0, 60), 1, 0, 0,
-                             0, 0, 0, Color(), 1);
+    world.scene->SpawnText3D(H(2), scenetest::IdOf(scenetest::kFont), "A", At(0, 0, 60), 1, 0, 0, 0,
+                             0, 0, Color(), 1);
     world.scene->SpawnModel(H(3), model, At(0, 0, 20), kRenderFlagTransparent);
     world.scene->SpawnModel(H(4), model, At(0, 0, -500), 0); // behind the camera
     EXPECT_EQ(Collect(), (std::vector<ObjectId>{H(1), H(2), H(3)}));
@@ -484,12 +487,15 @@ TEST_F(DrawOrderTest, DirectlyDrawnRecordsBreakTheBatch)
     class Direct : public VisibleObjectBase
     {
     public:
-        Direct(QuadBatch& batch, scenetest::CallLog& log) : VisibleObjectBase(H(9)), m_batch(batch), m_log(log) {}
+        Direct(QuadBatch& batch, scenetest::CallLog& log)
+            : VisibleObjectBase(H(9)), m_batch(batch), m_log(log)
+        {
+        }
         bool IsVisible(const Frustum&) const override { return true; }
         void Draw(RenderInterface&, const Camera&, const SceneLighting&) override
         {
             m_log.push_back(m_batch.GetTransparentList().IsEmpty() ? "draw after flush"
-                                                                    : "draw over quads");
+                                                                   : "draw over quads");
         }
         uint32_t GetRenderFlags() const override { return 0; }
         bool IsBatched() const override { return false; }
@@ -500,9 +506,11 @@ TEST_F(DrawOrderTest, DirectlyDrawnRecordsBreakTheBatch)
         scenetest::CallLog& m_log;
     };
 
-    world.scene->SpawnPuppet(H(1), puppet, At(0, 0, 5), Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1, false, 1);
+    world.scene->SpawnPuppet(H(1), puppet, At(0, 0, 5), Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1,
+                             false, 1);
     world.factory.lastPuppet->name = "first";
-    world.scene->SpawnPuppet(H(2), puppet, At(0, 0, 4), Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1, false, 1);
+    world.scene->SpawnPuppet(H(2), puppet, At(0, 0, 4), Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1,
+                             false, 1);
     world.factory.lastPuppet->name = "second";
     Direct direct(batch, world.factory.log);
     std::vector<VisibleObjectBase*> list = {world.scene->FindPuppet(H(1)), &direct,
@@ -565,14 +573,14 @@ TEST(RenderSceneDraw, RenderPassFlushesEffectLayersAndIndicatorsOnlyWhenAsked)
     // The indicators go into the scene batch, which the pass flushes at its
     // end; watch the batch's adds through a pass without the layer bit.
     RenderScene::PostEffectsCallback callbacks(scene);
-    callbacks.RenderPass(device, 0, 0, 1280, 720, 1);
+    callbacks.RenderPass(&device, 0, 0, 1280, 720, 1);
     EXPECT_TRUE(scene.GetQuadBatch()->GetTransparentList().IsEmpty());
     EXPECT_FALSE(scene.FindIndicator(H(2)) == nullptr);
 
     // Nothing below a pixel or without a camera.
-    callbacks.RenderPass(device, 0, 0, 0, 720, kRenderPassAll);
+    callbacks.RenderPass(&device, 0, 0, 0, 720, kRenderPassAll);
     scene.SetCurrentCamera(H(8));
-    callbacks.RenderPass(device, 0, 0, 1280, 720, kRenderPassAll);
+    callbacks.RenderPass(&device, 0, 0, 1280, 720, kRenderPassAll);
     scene.RenderToTarget(device, 0, 0, -1, 10);
 }
 
@@ -584,7 +592,8 @@ TEST(RenderSceneDraw, LightingSumsAmbientAndTakesTheFirstDirectionalLight)
     scene.SpawnAmbientLight(H(1), Color(1.0f, 0.5f, 0.0f, 0.5f), 0.5f);
     scene.SpawnAmbientLight(H(2), Color(0.0f, 1.0f, 1.0f, 0.25f), 1.0f);
     scene.SpawnOmniLight(H(3), Vector3(0, 0, 5), Color(1.0f, 1.0f, 1.0f, 1.0f), 0.5f, 2.0f, 1.0f);
-    scene.SpawnOmniLight(H(4), Vector3(0, 0, -500), Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 2.0f, 1.0f);
+    scene.SpawnOmniLight(H(4), Vector3(0, 0, -500), Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 2.0f,
+                         1.0f);
     scene.SetOmniLightMultiplier(2.0f);
     SceneLighting lighting;
     scene.SetupLighting(*scene.GetCurrentCamera(), lighting);
@@ -603,6 +612,37 @@ TEST(RenderSceneDraw, LightingSumsAmbientAndTakesTheFirstDirectionalLight)
     unlit.scene->SetupLighting(*unlit.scene->GetCurrentCamera(), plain);
     EXPECT_FLOAT_EQ(plain.ambientColor.r, SceneLighting().ambientColor.r);
     EXPECT_EQ(plain.omniCount, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RenderSceneDraw, RenderToTargetHandsTheChainItsOverridesAndDrawsThroughIt)
+{
+    SceneWorld world;
+    RenderScene& scene = *world.scene;
+    RenderInterface& device = *world.resources.renderInterface;
+    world.AddCamera();
+    scene.SpawnOneOffChromaticAberration(Vector3(), 10.0f, 0.5f);
+    scene.SpawnVignetteOverride(H(1), 0.3f, 0.2f, 0.1f, 0.6f);
+    scene.SpawnPuppet(H(2), scenetest::IdOf(scenetest::kPuppet), MatrixTranslation(0, 0, 5),
+                      Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1.0f, false, 1);
+    scene.Draw(device);
+    world.factory.log.clear();
+
+    scene.RenderToTarget(device, 0, 0, 0, 720); // nothing below a pixel
+    EXPECT_TRUE(world.factory.log.empty());
+    scene.RenderToTarget(device, 0, 0, 640, 360);
+    EXPECT_FLOAT_EQ(scene.GetPostEffectChain().GetOneOffAberration(), 5.0f);
+    // Mode 0 draws the scene straight through one pass of every record.
+    EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch puppet"}));
+
+    scene.SetPostEffectMode(9); // outside the modes: direct
+    EXPECT_EQ(scene.GetPostEffectChain().GetMode(), PostEffectChain::kModeDirect);
+    scene.SetPostEffectBloomDivider(0.25f);
+    EXPECT_FLOAT_EQ(scene.GetPostEffectChain().GetBloomDivider(), 1.0f);
 }
 
 } // namespace

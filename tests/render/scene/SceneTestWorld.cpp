@@ -49,7 +49,8 @@ std::vector<uint8_t> TextureFile(uint16_t width, uint16_t height)
     // The unit square as the inner part of the split mesh.
     writer.innerVertices = {{0, 0, 0, 0, 1}, {1, 0, 0, 1, 1}, {1, 1, 0, 1, 0}, {0, 1, 0, 0, 0}};
     writer.innerIndices = {0, 1, 2, 0, 2, 3};
-    return writer.Build(TextureResource::kPayloadRaw, fjtest::TextureWriter::RawRgba(width, height, 1));
+    return writer.Build(TextureResource::kPayloadRaw,
+                        fjtest::TextureWriter::RawRgba(width, height, 1));
 }
 
 std::vector<uint8_t> ModelFile()
@@ -151,16 +152,18 @@ Matrix FakePuppet::GetNodeWorldMatrix(Node node) const
     return *static_cast<const Matrix*>(node);
 }
 
-std::unique_ptr<SceneSpriteInstance> FakeInstanceFactory::CreateSprite(
-    ResourceObject& /*resource*/, VisualEffectList& /*effects*/, RenderScene& /*scene*/)
+std::unique_ptr<SceneSpriteInstance>
+FakeInstanceFactory::CreateSprite(ResourceObject& /*resource*/, VisualEffectList& /*effects*/,
+                                  RenderScene& /*scene*/)
 {
     auto sprite = std::make_unique<FakeSprite>(&log);
     lastSprite = sprite.get();
     return sprite;
 }
 
-std::unique_ptr<ScenePuppetInstance> FakeInstanceFactory::CreatePuppet(
-    ResourceObject& /*resource*/, VisualEffectList& /*effects*/, RenderScene& /*scene*/)
+std::unique_ptr<ScenePuppetInstance>
+FakeInstanceFactory::CreatePuppet(ResourceObject& /*resource*/, VisualEffectList& /*effects*/,
+                                  RenderScene& /*scene*/)
 {
     auto puppet = std::make_unique<FakePuppet>(&log);
     lastPuppet = puppet.get();
@@ -183,6 +186,7 @@ SceneWorld::SceneWorld(uint32_t sceneFlags)
     archive.Add("Fonts/Small.font", font.Build());
     archive.Add("Models/Box.Model", ModelFile());
     archive.Add("Shaders/Model.Shader", ModelShaderFile());
+    archive.Add("Shaders/ModelDepthShader.Shader", fjtest::WriteShaderFile({{}}));
     archive.Add("Sprites/Hero.sprite", {1, 2, 3, 4});
     archive.Add("Puppets/Hero.puppet", {1, 2, 3, 4});
     archive.Open();

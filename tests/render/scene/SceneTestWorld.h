@@ -100,12 +100,10 @@ public:
 class FakeInstanceFactory : public SceneInstanceFactory
 {
 public:
-    std::unique_ptr<SceneSpriteInstance> CreateSprite(ResourceObject& resource,
-                                                      VisualEffectList& effects,
-                                                      RenderScene& scene) override;
-    std::unique_ptr<ScenePuppetInstance> CreatePuppet(ResourceObject& resource,
-                                                      VisualEffectList& effects,
-                                                      RenderScene& scene) override;
+    std::unique_ptr<SceneSpriteInstance>
+    CreateSprite(ResourceObject& resource, VisualEffectList& effects, RenderScene& scene) override;
+    std::unique_ptr<ScenePuppetInstance>
+    CreatePuppet(ResourceObject& resource, VisualEffectList& effects, RenderScene& scene) override;
 
     CallLog log;
     FakeSprite* lastSprite = nullptr;
@@ -113,13 +111,13 @@ public:
 };
 
 // Archive names of the fixture files every world holds.
-inline constexpr const char* kTexture = "DATA:Textures/Marker.tex";  // 64 x 64
-inline constexpr const char* kTexture2 = "DATA:Textures/Arrow.tex";  // 128 x 64
+inline constexpr const char* kTexture = "DATA:Textures/Marker.tex"; // 64 x 64
+inline constexpr const char* kTexture2 = "DATA:Textures/Arrow.tex"; // 128 x 64
 inline constexpr const char* kFont = "DATA:Fonts/Small.font";
-inline constexpr const char* kModel = "DATA:Models/Box.Model";        // radius 1, two bones
-inline constexpr const char* kSprite = "DATA:Sprites/Hero.sprite";    // stand-in
-inline constexpr const char* kPuppet = "DATA:Puppets/Hero.puppet";    // stand-in
-inline constexpr const char* kMissing = "DATA:Textures/Missing.tex";  // not in the archive
+inline constexpr const char* kModel = "DATA:Models/Box.Model";       // radius 1, two bones
+inline constexpr const char* kSprite = "DATA:Sprites/Hero.sprite";   // stand-in
+inline constexpr const char* kPuppet = "DATA:Puppets/Hero.puppet";   // stand-in
+inline constexpr const char* kMissing = "DATA:Textures/Missing.tex"; // not in the archive
 
 uint32_t IdOf(const char* path);
 

@@ -1,0 +1,83 @@
+#include "AnimationTestWorld.h"
+
+#include "animation/AnimationResources.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Thread.h"
+#include "support/TextureWriter.h"
+#include "support/VisualEffectWriter.h"
+#include "visfx/VisualEffectTemplates.h"
+
+namespace animtest
+{
+
+AnimationTestWorld::AnimationTestWorld()
+{
+    RegisterAnimationResources();
+    InitializeVisualEffects();
+    animation.soundManager = &sound;
+}
+
+AnimationTestWorld::~AnimationTestWorld()
+{
+    manager.reset();
+    if (m_open)
+    {
+        ShutdownFileSystem();
+    }
+}
+
+void AnimationTestWorld::Add(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    m_writer.AddStored(path, bytes);
+}
+
+void AnimationTestWorld::Open()
+{
+    const std::string path = m_dir.File("data.torve");
+    m_writer.WriteTo(path);
+    m_open = InitFileSystemAt(path.c_str());
+    manager = std::make_unique<GameResourceManager>(modules);
+}
+
+uint32_t AnimationTestWorld::IdOf(const std::string& path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, ("DATA:" + path).c_str());
+}
+
+void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
+{
+    // Textures finish on the loader thread, so a resource may wait a few
+    // frames for it; every fixture file either loads or fails.
+    for (int i = 0; i < 4000; ++i)
+    {
+        manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
+        const ResourceLoadState state = resource->GetLoadState();
+        if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed ||
+            state == ResourceLoadState::Unloaded)
+        {
+            return;
+        }
+        Thread::Sleep(1);
+    }
+}
+
+std::vector<uint8_t> UnitSquareTexture()
+{
+    fjtest::TextureWriter writer;
+    writer.innerVertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
+    writer.innerIndices = {0, 1, 2, 0, 2, 3};
+    return writer.Build(1, fjtest::TextureWriter::RawRgba(1, 1, 1));
+}
+
+std::vector<uint8_t> BillboardEffect(bool looping)
+{
+    fjtest::FxFile file;
+    fjtest::FxRender billboard("BILL");
+    billboard.common.lifetimeMin = billboard.common.lifetimeMax = 5.0f;
+    billboard.common.looping = looping;
+    file.source.renders.push_back(billboard);
+    return file.Build();
+}
+
+} // namespace animtest
