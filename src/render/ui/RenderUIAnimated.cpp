@@ -243,7 +243,8 @@ void RenderUIPuppet::Draw(RenderModules& modules, RenderUIDrawContext& context)
     }
     m_instance->SetWorldMatrix(
         UIContentPlacement(m_transform, m_width, m_height, m_offsetX, m_offsetY, m_scale));
-    m_instance->SetColors(m_color, m_secondColor, 0.0f);
+    // The UI sets only the two colours; the vertex value stays the instance's own.
+    m_instance->SetColors(m_color, m_secondColor, m_instance->GetValue());
     if (m_animationChanged)
     {
         m_instance->SetAnimation(m_animation, m_animationMode, m_blendTime, 0);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "UITestSupport.h"
+#include "animation/AnimationModules.h"
 #include "render/QuadBatch.h"
+#include "render/ui/UIAnimationInstanceFactory.h"
+#include "resources/PuppetResource.h"
+#include "resources/SpriteResource.h"
 #include "resources/VisualEffectResource.h"
 #include "support/VisualEffectWriter.h"
 #include "visfx/VisualEffectList.h"
@@ -265,6 +269,41 @@ TEST(RenderUIAnimatedTest, AVisualEffectTakesAUIHandleAndGivesItBackOnRemoval)
     ASSERT_NE(world.thread->GetUIEffectList()->Find(effect->GetEffectHandle()), nullptr);
     world.thread->RemoveUIElement(ObjectId(1));
     EXPECT_EQ(world.thread->GetUIEffectList()->GetHandleCount(), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(UIAnimationInstanceFactoryTest, MakesInstancesOnlyFromTheirOwnResourceKinds)
+{
+    AnimationModules animation;
+    UIAnimationInstanceFactory factory(&animation);
+    UIWorld world;
+    VisualEffectList effects;
+    SpriteResource sprite(nullptr, 1, 0);
+    PuppetResource puppet(nullptr, 2, 0);
+    EXPECT_EQ(factory.CreateSprite(puppet, *world.modules, effects), nullptr);
+    EXPECT_EQ(factory.CreatePuppet(sprite, *world.modules, effects), nullptr);
+    EXPECT_EQ(UIAnimationInstanceFactory(nullptr).CreateSprite(sprite, *world.modules, effects),
+              nullptr);
+
+    // Still loading: the instances exist, draw nothing and take commands.
+    QuadBatch batch(nullptr, nullptr, false, false);
+    auto spriteInstance = factory.CreateSprite(sprite, *world.modules, effects);
+    ASSERT_NE(spriteInstance, nullptr);
+    spriteInstance->SetAnimation(7, 0.0f);
+    spriteInstance->Advance(0.1f);
+    spriteInstance->Update(batch);
+    auto puppetInstance = factory.CreatePuppet(puppet, *world.modules, effects);
+    ASSERT_NE(puppetInstance, nullptr);
+    puppetInstance->SetSkin(1, 2);
+    puppetInstance->SetAnimation(3, 0, 0.0f, 0);
+    puppetInstance->Update(0.1f, false);
+    puppetInstance->UpdatePose(batch);
+    EXPECT_EQ(batch.GetTransparentList().GetVertices().size(), 0u);
+    EXPECT_EQ(batch.GetOpaqueList().GetVertices().size(), 0u);
 }
 
 } // namespace
