@@ -13,12 +13,13 @@
 // Main thread only.
 #include <cstdint>
 
+#include "animation/AnimationModules.h"
+#include "render/scene/AnimationInstanceFactory.h"
 #include "render/scene/RequesterShaderSource.h"
 #include "resources/EngineModules.h"
 #include "resources/ResourceObject.h"
 
 class RenderThread;
-class SceneInstanceFactory;
 
 struct RenderModules
 {
@@ -44,9 +45,13 @@ struct RenderModules
     EngineModules* engine;
     RequesterShaderSource shaders;
     RenderThread* renderThread = nullptr;
-    // Makes the sprite and puppet instances of the scenes; without one a
+    // What puppet and sprite instances read (the sound manager, the
+    // content-filter level), and the factory that makes them for the
+    // scenes; tests may point `instances` elsewhere. Without a factory a
     // scene stores no sprite and no puppet.
-    SceneInstanceFactory* instances = nullptr;
+    AnimationModules animation;
+    AnimationInstanceFactory animationInstances{&animation};
+    SceneInstanceFactory* instances = &animationInstances;
     // Written by the anti-alias command; 1 << clamp(level, 0, 3) samples.
     int32_t antiAliasLevel = kDefaultAntiAliasLevel;
     // Which content-filter subtrees of puppets and effects show; 1 until a

@@ -1477,5 +1477,6 @@ void RenderScene::SetContentFilterLevel(int32_t level)
 {
     m_contentFilterLevel = level;
     m_modules.contentFilterLevel = level;
+    m_modules.animation.contentFilterLevel = static_cast<uint32_t>(level);
     m_effects.SetContentLevel(static_cast<uint32_t>(level));
 }

@@ -8,6 +8,9 @@
 //
 // Handlers: a handle missing from its table makes an update, set or remove
 // do nothing; a spawn whose resource the manager cannot give stores nothing.
+// The scene is also where the effects that puppet and sprite nodes spawn
+// (shakes, aberrations, omni lights, overrides) are kept.
+//
 // A spawn onto a handle already in use replaces the entry and deletes the
 // displaced record first, so nothing it owned is left behind.
 //
@@ -29,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/EffectScene.h"
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Rng.h"
@@ -69,7 +73,7 @@ enum RenderPassMask : uint32_t
     kRenderPassEffectLayers = 0x1000,
 };
 
-class RenderScene
+class RenderScene : public EffectScene
 {
 public:
     // The passes the post-effect chain asks the scene for, and the depth of
@@ -102,7 +106,7 @@ public:
     // `modules` must outlive the scene. Sets the modules' content-filter
     // level to 1.
     RenderScene(RenderModules& modules, uint32_t sceneFlags);
-    ~RenderScene();
+    ~RenderScene() override;
     RenderScene(const RenderScene&) = delete;
     RenderScene& operator=(const RenderScene&) = delete;
 
@@ -144,25 +148,28 @@ public:
     void RemoveCamera(ObjectId handle);
 
     // Shake and aberration sources, vignette and colour-grading overrides.
-    void SpawnCameraShake(ObjectId handle, const Vector3& position, float radius, float strength);
-    void UpdateCameraShake(ObjectId handle, const Vector3& position, float radius, float strength);
-    void RemoveCameraShake(ObjectId handle);
+    void SpawnCameraShake(ObjectId handle, const Vector3& position, float radius,
+                          float strength) override;
+    void UpdateCameraShake(ObjectId handle, const Vector3& position, float radius,
+                           float strength) override;
+    void RemoveCameraShake(ObjectId handle) override;
     // Raises the one-off shake to the source's strength at the current
     // camera's target when larger; nothing without a current camera.
-    void SpawnOneOffCameraShake(const Vector3& position, float radius, float strength);
+    void SpawnOneOffCameraShake(const Vector3& position, float radius, float strength) override;
     void SpawnChromaticAberration(ObjectId handle, const Vector3& position, float radius,
-                                  float strength);
+                                  float strength) override;
     void UpdateChromaticAberration(ObjectId handle, const Vector3& position, float radius,
-                                   float strength);
-    void RemoveChromaticAberration(ObjectId handle);
-    void SpawnOneOffChromaticAberration(const Vector3& position, float radius, float strength);
+                                   float strength) override;
+    void RemoveChromaticAberration(ObjectId handle) override;
+    void SpawnOneOffChromaticAberration(const Vector3& position, float radius,
+                                        float strength) override;
     void SpawnVignetteOverride(ObjectId handle, float radius, float softness, float opacity,
-                               float weight);
-    void UpdateVignetteOverride(ObjectId handle, float weight);
-    void RemoveVignetteOverride(ObjectId handle);
-    void SpawnColorGradingOverride(ObjectId handle, uint32_t tableId, float weight);
-    void UpdateColorGradingOverride(ObjectId handle, float weight);
-    void RemoveColorGradingOverride(ObjectId handle);
+                               float weight) override;
+    void UpdateVignetteOverride(ObjectId handle, float weight) override;
+    void RemoveVignetteOverride(ObjectId handle) override;
+    void SpawnColorGradingOverride(ObjectId handle, uint32_t tableId, float weight) override;
+    void UpdateColorGradingOverride(ObjectId handle, float weight) override;
+    void RemoveColorGradingOverride(ObjectId handle) override;
 
     // Lights.
     void SpawnAmbientLight(ObjectId handle, const Color& color, float intensity);
@@ -175,10 +182,10 @@ public:
                                 float intensity);
     void RemoveDirectionalLight(ObjectId handle);
     void SpawnOmniLight(ObjectId handle, const Vector3& position, const Color& color,
-                        float intensity, float radius, float falloff);
+                        float intensity, float radius, float falloff) override;
     void UpdateOmniLight(ObjectId handle, const Vector3& position, const Color& color,
-                         float intensity, float radius, float falloff);
-    void RemoveOmniLight(ObjectId handle);
+                         float intensity, float radius, float falloff) override;
+    void RemoveOmniLight(ObjectId handle) override;
     void SetOmniLightMultiplier(float multiplier) { m_omniLightMultiplier = multiplier; }
 
     // Models.

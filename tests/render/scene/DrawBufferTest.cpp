@@ -125,8 +125,8 @@ TEST_F(DrawBufferTest, ACutLineKeepsOnlyItsSide)
 {
     LoadTextures();
     DrawBuffer buffer;
-    buffer.AddClippedImage(Matrix::Identity, 1, 1, IdOf(scenetest::kTexture), kWhite, Color(), 0,
-                           3, {{-0.5f, 1.0f, 0.0f}});
+    buffer.AddClippedImage(Matrix::Identity, 1, 1, IdOf(scenetest::kTexture), kWhite, Color(), 0, 3,
+                           {{-0.5f, 1.0f, 0.0f}});
     Build(buffer);
     const std::vector<QuadBatchVertex> vertices = Vertices(buffer);
     ASSERT_FALSE(vertices.empty());
@@ -160,8 +160,8 @@ TEST_F(DrawBufferTest, TextureElementStepsInByHalfATexel)
 TEST_F(DrawBufferTest, TextWithAFailedFontStillHasBounds)
 {
     DrawBuffer buffer;
-    buffer.AddText(MatrixTranslation(1, 1, 0), 3, 2, "AB", IdOf("DATA:Fonts/Missing.font"), 1, 0,
-                   0, kWhite, 0);
+    buffer.AddText(MatrixTranslation(1, 1, 0), 3, 2, "AB", IdOf("DATA:Fonts/Missing.font"), 1, 0, 0,
+                   kWhite, 0);
     world.Load(ResourceType::Font, "DATA:Fonts/Missing.font");
     Build(buffer);
     ASSERT_TRUE(buffer.IsBuilt());

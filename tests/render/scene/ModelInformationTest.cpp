@@ -76,9 +76,8 @@ class ModelRecordTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        model = static_cast<ModelResource*>(
-            world.resources.manager->GetResource(ResourceType::Model,
-                                                 scenetest::IdOf(scenetest::kModel)));
+        model = static_cast<ModelResource*>(world.resources.manager->GetResource(
+            ResourceType::Model, scenetest::IdOf(scenetest::kModel)));
     }
 
     scenetest::SceneWorld world;

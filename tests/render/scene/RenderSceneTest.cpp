@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestWorld.h"
+#include "core/Hash.h"
 #include "render/QuadBatch.h"
 #include "render/SceneLighting.h"
 #include "resources/ModelResource.h"
@@ -643,6 +644,48 @@ TEST(RenderSceneDraw, RenderToTargetHandsTheChainItsOverridesAndDrawsThroughIt)
     EXPECT_EQ(scene.GetPostEffectChain().GetMode(), PostEffectChain::kModeDirect);
     scene.SetPostEffectBloomDivider(0.25f);
     EXPECT_FLOAT_EQ(scene.GetPostEffectChain().GetBloomDivider(), 1.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RenderSceneAnimation, RealPuppetsAndSpritesThroughTheModulesFactory)
+{
+    SceneWorld world;
+    RenderScene& scene = *world.scene;
+    world.modules->instances = &world.modules->animationInstances;
+    ASSERT_EQ(world.Load(ResourceType::Puppet, scenetest::kPuppet)->GetLoadState(),
+              ResourceLoadState::Ready);
+    ASSERT_EQ(world.Load(ResourceType::Sprite, scenetest::kSprite)->GetLoadState(),
+              ResourceLoadState::Ready);
+    world.AddCamera();
+    const uint32_t puppet = scenetest::IdOf(scenetest::kPuppet);
+    scene.SpawnPuppet(H(1), puppet, MatrixTranslation(3, 0, 0), Color(1.0f, 1.0f, 1.0f, 1.0f),
+                      Color(), 1.0f, false, 1);
+    scene.SpawnPuppet(H(2), puppet, Matrix::Identity, Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1.0f,
+                      false, 1);
+    scene.LinkPuppets(H(1), H(2), HashName("Body"), 0.0f, 0);
+    scene.SpawnSprite(H(3), scenetest::IdOf(scenetest::kSprite), MatrixTranslation(0, 0, 2),
+                      Color(1.0f, 1.0f, 1.0f, 1.0f), true);
+    ASSERT_NE(scene.FindPuppet(H(2)), nullptr);
+    ASSERT_NE(scene.FindSprite(H(3)), nullptr);
+
+    scene.Update(0.5f);
+    // The child stands on the parent's bone, which the parent's placement
+    // moved 3 along x.
+    EXPECT_FLOAT_EQ(scene.FindPuppet(H(2))->GetWorldMatrix().m[12], 3.0f);
+    std::vector<VisibleObjectBase*> list;
+    scene.CollectVisibleObjects(*scene.GetCurrentCamera(), kRenderPassAll, list);
+    EXPECT_EQ(list.size(), 3u);
+    scene.Draw(*world.resources.renderInterface);
+    scene.RenderToTarget(*world.resources.renderInterface, 0, 0, 640, 360);
+
+    // The sprite plays its second once and removes itself.
+    scene.Update(0.6f);
+    EXPECT_EQ(scene.FindSprite(H(3)), nullptr);
+    scene.Clear();
 }
 
 } // namespace

@@ -56,10 +56,10 @@ class IndicatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        marker = static_cast<TextureResource*>(
-            world.Load(ResourceType::Texture, scenetest::kTexture));
-        arrow = static_cast<TextureResource*>(
-            world.Load(ResourceType::Texture, scenetest::kTexture2));
+        marker =
+            static_cast<TextureResource*>(world.Load(ResourceType::Texture, scenetest::kTexture));
+        arrow =
+            static_cast<TextureResource*>(world.Load(ResourceType::Texture, scenetest::kTexture2));
         ASSERT_TRUE(marker->IsReady() && arrow->IsReady());
         camera.SetPosition(Vector3(0, 0, -10));
         camera.SetTarget(Vector3(0, 0, 0));

@@ -1,12 +1,14 @@
 #include "SceneTestWorld.h"
 
+#include "animation/AnimationResources.h"
 #include "core/ConsoleFileSystem.h"
 #include "render/QuadBatch.h"
-#include "resources/ResourceFactory.h"
 #include "resources/TextureResource.h"
 #include "support/FontWriter.h"
 #include "support/ModelWriter.h"
+#include "support/PuppetWriter.h"
 #include "support/ShaderWriter.h"
+#include "support/SpriteWriter.h"
 #include "support/TextureWriter.h"
 
 namespace scenetest
@@ -14,34 +16,6 @@ namespace scenetest
 
 namespace
 {
-
-// The sprite and puppet kinds have no class in this library: a resource
-// that loads without reading anything stands in for them.
-class StandInResource : public ResourceObject
-{
-public:
-    StandInResource(ResourceType type, EngineModules* modules, uint32_t id, int32_t level)
-        : ResourceObject(modules, id, level), m_type(type)
-    {
-    }
-    ResourceType GetType() const override { return m_type; }
-    bool AreDependenciesReady() override { return true; }
-    void UnloadData() override {}
-    ReadFileResult ReadFile() override { return ReadFileResult::ReadDone; }
-
-private:
-    ResourceType m_type;
-};
-
-std::unique_ptr<ResourceObject> CreateSceneResource(ResourceType type, EngineModules* modules,
-                                                    uint32_t id, int32_t level)
-{
-    if (type == ResourceType::Sprite || type == ResourceType::Puppet)
-    {
-        return std::make_unique<StandInResource>(type, modules, id, level);
-    }
-    return CreateResourceObject(type, modules, id, level);
-}
 
 std::vector<uint8_t> TextureFile(uint16_t width, uint16_t height)
 {
@@ -80,6 +54,24 @@ std::vector<uint8_t> ModelShaderFile()
     fjtest::ShaderProgramSpec program;
     program.buffers.push_back({0, 32, 2, {{"gloss", 0, 4}, {"tint", 16, 16}}});
     return fjtest::WriteShaderFile({program});
+}
+
+std::vector<uint8_t> SpriteFile()
+{
+    // One empty node set that plays once over a second.
+    fjtest::SpriteFileSpec file;
+    file.sets.push_back(fjtest::MakeSpriteNodeSet("Idle", {}, {}, 1.0f, 1));
+    return fjtest::SpriteWriter::File(file);
+}
+
+std::vector<uint8_t> PuppetFile()
+{
+    // A root with one bone, "Body", 2 long.
+    fjtest::PuppetFileSpec file;
+    file.root = fjtest::MakePuppetNode(1, "Root", 0);
+    file.root.children = {
+        fjtest::MakePuppetNode(2, "Body", 1, fjtest::PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f))};
+    return fjtest::PuppetWriter::File(file);
 }
 
 } // namespace
@@ -178,6 +170,7 @@ uint32_t IdOf(const char* path)
 
 SceneWorld::SceneWorld(uint32_t sceneFlags)
 {
+    RegisterAnimationResources();
     archive.Add("Textures/Marker.tex", TextureFile(64, 64));
     archive.Add("Textures/Arrow.tex", TextureFile(128, 64));
     fjtest::FontWriter font;
@@ -187,14 +180,13 @@ SceneWorld::SceneWorld(uint32_t sceneFlags)
     archive.Add("Models/Box.Model", ModelFile());
     archive.Add("Shaders/Model.Shader", ModelShaderFile());
     archive.Add("Shaders/ModelDepthShader.Shader", fjtest::WriteShaderFile({{}}));
-    archive.Add("Sprites/Hero.sprite", {1, 2, 3, 4});
-    archive.Add("Puppets/Hero.puppet", {1, 2, 3, 4});
+    archive.Add("Sprites/Hero.sprite", SpriteFile());
+    archive.Add("Puppets/Hero.puppet", PuppetFile());
     archive.Open();
     resources.renderInterface = std::make_unique<RenderInterface>(
         &resources.platform, &resources.window, resources.backend);
     resources.modules.renderInterface = resources.renderInterface.get();
-    resources.manager =
-        std::make_unique<GameResourceManager>(resources.modules, &CreateSceneResource);
+    resources.manager = std::make_unique<GameResourceManager>(resources.modules);
     modules = std::make_unique<RenderModules>(&resources.modules);
     modules->instances = &factory;
     scene = std::make_unique<RenderScene>(*modules, sceneFlags);

@@ -1,9 +1,9 @@
 #pragma once
 // A render scene over real resources from fixture files: an archive, a
-// resource manager with the real resource classes (and stand-ins for the
-// sprite and puppet kinds), a render interface on the recording backend,
-// and fake sprite and puppet instances that log what the scene asks of them
-// and emit one quad per draw.
+// resource manager with the real resource classes, a render interface on the
+// recording backend, and (unless a test puts the modules' own factory back)
+// fake sprite and puppet instances that log what the scene asks of them and
+// emit one quad per draw.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -108,9 +108,9 @@ TEST(SortByDrawOrder, ATolerantComparisonThatLoopsStillGivesEveryRecordOnce)
         for (uint32_t h = 1; h <= 200; ++h)
         {
             state = state * 1103515245u + 12345u;
-            records.push_back(std::make_unique<Record>(
-                h, static_cast<float>((state >> 16) % 40) * 0.0006f,
-                static_cast<int32_t>((state >> 8) % 5) - 2));
+            records.push_back(
+                std::make_unique<Record>(h, static_cast<float>((state >> 16) % 40) * 0.0006f,
+                                         static_cast<int32_t>((state >> 8) % 5) - 2));
         }
         const std::vector<uint32_t> order = Sorted(records);
         const std::set<uint32_t> unique(order.begin(), order.end());
