@@ -17,6 +17,7 @@
 #include "render/ui/RenderUILabel.h"
 #include "render/ui/RenderUITexture.h"
 #include "render/ui/RenderUIWidgets.h"
+#include "render/ui/UIAnimationInstanceFactory.h"
 #include "visfx/VisualEffectList.h"
 
 namespace
@@ -60,7 +61,9 @@ uint32_t FXAAShaderId()
 RenderThread::RenderThread(RenderModules* modules, ShaderSource* shaders)
     : m_modules(modules), m_shaders(shaders != nullptr ? shaders : &modules->shaders),
       m_skin(std::make_unique<DefaultSkin>()),
-      m_target(std::make_unique<RenderTarget>(modules->Device()))
+      m_target(std::make_unique<RenderTarget>(modules->Device())),
+      m_animationInstances(std::make_unique<UIAnimationInstanceFactory>(&modules->animation)),
+      m_instanceFactory(m_animationInstances.get())
 {
     m_fxaaShader = m_shaders->GetShader(FXAAShaderId());
 }

@@ -143,8 +143,9 @@ public:
     // cost one comparison each.
     RenderScene* FindScene(ObjectId handle);
 
-    // Where UI sprites and puppets get their instances; borrowed, may be
-    // null (they then stay empty).
+    // Where UI sprites and puppets get their instances: by default the
+    // animation library's, over the modules' animation settings. Borrowed;
+    // null leaves them empty.
     void SetUIInstanceFactory(UIInstanceFactory* factory) { m_instanceFactory = factory; }
     UIInstanceFactory* GetUIInstanceFactory() const { return m_instanceFactory; }
 
@@ -336,6 +337,7 @@ private:
     float m_gamma = 1.0f;
     gpu::Ref<gpu::Buffer> m_blitVertices;
     uint32_t m_nextUIEffectHandle = kFirstUIEffectHandle;
+    std::unique_ptr<UIInstanceFactory> m_animationInstances;
     UIInstanceFactory* m_instanceFactory = nullptr;
 };
 

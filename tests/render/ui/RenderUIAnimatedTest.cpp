@@ -307,3 +307,21 @@ TEST(UIAnimationInstanceFactoryTest, MakesInstancesOnlyFromTheirOwnResourceKinds
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(UIAnimationInstanceFactoryTest, TheContextMakesUISpritesWithTheAnimationLibraryByDefault)
+{
+    UIWorld world;
+    world.resources.makers[ResourceType::Sprite] =
+        [](uint32_t id) -> std::unique_ptr<ResourceObject>
+    { return std::make_unique<SpriteResource>(nullptr, id, 0); };
+    world.thread->SpawnUISprite(ObjectId(1), 31, At(0, 0), 100, 100, Color(1, 1, 1, 1), 0);
+    world.thread->UpdatePriority(ObjectId(1), 1);
+    world.Frame();
+    auto* sprite = static_cast<RenderUISprite*>(world.thread->FindElement(ObjectId(1)));
+    EXPECT_NE(sprite->GetInstance(), nullptr);
+}
+
+} // namespace
