@@ -21,13 +21,13 @@ constexpr int32_t kTextureOrientationCount = 7;
 
 // Seven row-vector matrices acting on the unit-square positions of a
 // texture's mesh (a point (x, y, 0, 1) multiplied on the left):
-//   0 (x, 1 - y)      as authored (the mesh's v runs upwards)
-//   1 (1 - x, 1 - y)  mirrored left to right
-//   2 (x, y)          mirrored top to bottom
-//   3 (1 - x, y)      half a turn
-//   4 (y, x)          a quarter turn clockwise
-//   5 (1 - x, y)      half a turn
-//   6 (1 - y, 1 - x)  a quarter turn counter-clockwise
+//   0 (x, 1 - y)      flipped vertically
+//   1 (1 - x, 1 - y)  flipped both ways
+//   2 (x, y)          unchanged
+//   3 (1 - x, y)      flipped horizontally
+//   4 (y, x)          a quarter turn, then flipped vertically
+//   5 (1 - x, y)      half a turn, then flipped vertically
+//   6 (1 - y, 1 - x)  three quarters of a turn, then flipped vertically
 // Entries 4 to 6 are built at start-up from rotations about (0.5, 0.5) in
 // single precision, so their zero elements are only zero to about 1e-7.
 const std::array<Matrix, kTextureOrientationCount>& TextureOrientationTable();

@@ -77,7 +77,10 @@ public:
     {
         m_instance.SetAnimationSpeedMultiplier(speed, layer);
     }
-    void SetTargetTime(float time, int32_t layer) override { m_instance.SetTargetTime(time, layer); }
+    void SetTargetTime(float time, int32_t layer) override
+    {
+        m_instance.SetTargetTime(time, layer);
+    }
     void SetTime(float time, int32_t layer) override { m_instance.SetTime(time, layer); }
     void SetSkin(uint32_t selectorHash, uint32_t skinHash) override
     {
@@ -108,8 +111,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SceneSpriteInstance> AnimationInstanceFactory::CreateSprite(
-    ResourceObject& resource, VisualEffectList& effects, RenderScene& scene)
+std::unique_ptr<SceneSpriteInstance>
+AnimationInstanceFactory::CreateSprite(ResourceObject& resource, VisualEffectList& effects,
+                                       RenderScene& scene)
 {
     if (resource.GetType() != ResourceType::Sprite || m_modules == nullptr)
     {
@@ -119,8 +123,9 @@ std::unique_ptr<SceneSpriteInstance> AnimationInstanceFactory::CreateSprite(
                                            effects, scene);
 }
 
-std::unique_ptr<ScenePuppetInstance> AnimationInstanceFactory::CreatePuppet(
-    ResourceObject& resource, VisualEffectList& effects, RenderScene& scene)
+std::unique_ptr<ScenePuppetInstance>
+AnimationInstanceFactory::CreatePuppet(ResourceObject& resource, VisualEffectList& effects,
+                                       RenderScene& scene)
 {
     if (resource.GetType() != ResourceType::Puppet || m_modules == nullptr)
     {

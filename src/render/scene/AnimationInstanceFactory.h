@@ -16,12 +16,10 @@ public:
     explicit AnimationInstanceFactory(const AnimationModules* modules) : m_modules(modules) {}
 
     // Null unless `resource` is a sprite (or puppet) resource.
-    std::unique_ptr<SceneSpriteInstance> CreateSprite(ResourceObject& resource,
-                                                      VisualEffectList& effects,
-                                                      RenderScene& scene) override;
-    std::unique_ptr<ScenePuppetInstance> CreatePuppet(ResourceObject& resource,
-                                                      VisualEffectList& effects,
-                                                      RenderScene& scene) override;
+    std::unique_ptr<SceneSpriteInstance>
+    CreateSprite(ResourceObject& resource, VisualEffectList& effects, RenderScene& scene) override;
+    std::unique_ptr<ScenePuppetInstance>
+    CreatePuppet(ResourceObject& resource, VisualEffectList& effects, RenderScene& scene) override;
 
 private:
     const AnimationModules* m_modules;

@@ -132,7 +132,7 @@ void ModelInformation::EnsurePalette()
 
 void ModelInformation::SetBoneMatrix(uint32_t boneNameHash, const Matrix& m)
 {
-    if (!m_model->IsReady())
+    if (!IsModelReady())
     {
         return;
     }
@@ -159,6 +159,13 @@ void ModelInformation::RegisterShaderVariable(uint32_t id, const std::string& na
     m_overrides.Register(id, name);
 }
 
+bool ModelInformation::IsModelReady()
+{
+    // A shared model that was released comes back by being asked; a custom
+    // one is built again by PrepareCustomModel instead.
+    return m_owned ? m_model->IsInLoadState(ResourceLoadState::Ready) : m_model->IsReady();
+}
+
 void ModelInformation::PrepareCustomModel()
 {
     if (m_owned && !m_model->IsInLoadState(ResourceLoadState::Ready) &&
@@ -172,7 +179,7 @@ void ModelInformation::Draw(RenderInterface& /*device*/, const Camera& camera,
                             const SceneLighting& lighting)
 {
     PrepareCustomModel();
-    if (!m_model->IsInLoadState(ResourceLoadState::Ready))
+    if (!IsModelReady())
     {
         return;
     }
@@ -206,7 +213,7 @@ void ModelInformation::DrawDepth(RenderInterface& /*device*/, const Camera& came
 {
     PrepareCustomModel();
     ShaderResource* depth = m_model->GetDepthShader();
-    if (!m_model->IsInLoadState(ResourceLoadState::Ready) || depth == nullptr || !depth->IsReady())
+    if (!IsModelReady() || depth == nullptr || !depth->IsReady())
     {
         return;
     }

@@ -81,6 +81,7 @@ public:
     MaterialOverrides& GetOverrides() { return m_overrides; }
 
 private:
+    bool IsModelReady();
     void PrepareCustomModel();
     void EnsurePalette();
     void ApplySkinning();

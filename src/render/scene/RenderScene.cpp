@@ -159,8 +159,8 @@ void RenderScene::Update(float dt)
     {
         if (it->second->GetParent() == nullptr && it->second->Update(s))
         {
-            // Its children become roots; they are later in the table or
-            // earlier, and either way the next update advances them.
+            // Its children become roots: those later in the table are
+            // advanced by this pass, those earlier by the next.
             std::unique_ptr<PuppetInformation> record = std::move(it->second);
             it = m_puppets.erase(it);
         }

@@ -8,6 +8,7 @@
 #include "core/Hash.h"
 #include "render/Camera.h"
 #include "render/scene/RenderScene.h"
+#include "resources/CustomModelData.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderParameterTable.h"
 #include "resources/ShaderResource.h"
@@ -163,6 +164,47 @@ TEST_F(ModelRecordTest, OverridesAreAppliedAfterTheMaterial)
     std::memcpy(&value, shader->GetParameterTable()->GetBuffers()[0]->GetBytes(), sizeof(value));
     EXPECT_FLOAT_EQ(value, 0.75f);
     EXPECT_EQ(record.FindOverride(4)->GetIndexCache().size(), 1u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(CustomModelRecord, BuiltOnFirstDrawReleasedAndBuiltAgain)
+{
+    scenetest::SceneWorld world;
+    RenderScene& scene = *world.scene;
+    world.Load(ResourceType::Shader, "DATA:Shaders/Model.Shader");
+    world.Load(ResourceType::Texture, scenetest::kTexture);
+    CustomModelData data;
+    data.AddPart(scenetest::IdOf("DATA:Shaders/Model.Shader"));
+    for (int i = 0; i < 3; ++i)
+    {
+        data.AddVertex(0, Vector3(static_cast<float>(i), 0, 0));
+    }
+    data.AddTriangle(0, 0, 1, 2);
+    data.SetFloatParameter(0, "gloss", 1.0f);
+    scene.SpawnCustomModel(ObjectId(1), data, MatrixTranslation(0, 0, 5), 0);
+    ModelInformation* record = scene.FindModel(ObjectId(1));
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->IsCustom());
+    EXPECT_FALSE(record->GetModel().IsInLoadState(ResourceLoadState::Ready));
+
+    world.AddCamera();
+    Camera& camera = *scene.GetCurrentCamera();
+    SceneLighting lighting;
+    RenderInterface& device = *world.resources.renderInterface;
+    record->Draw(device, camera, lighting);
+    EXPECT_TRUE(record->GetModel().IsInLoadState(ResourceLoadState::Ready));
+    EXPECT_NE(record->GetModel().GetVertexBuffer(), nullptr);
+
+    scene.ReleaseDeviceObjects();
+    EXPECT_EQ(record->GetModel().GetVertexBuffer(), nullptr);
+    record->Draw(device, camera, lighting);
+    EXPECT_NE(record->GetModel().GetVertexBuffer(), nullptr);
+    scene.RemoveModel(ObjectId(1));
+    EXPECT_EQ(scene.FindModel(ObjectId(1)), nullptr);
 }
 
 } // namespace
