@@ -1,0 +1,350 @@
+#include "render/ui/RenderThread.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "UITestSupport.h"
+#include "render/QuadBatch.h"
+#include "render/RenderInterface.h"
+#include "render/RenderTarget.h"
+
+namespace
+{
+
+using gpu::Op;
+using uitest::UIWorld;
+
+constexpr float k16by9 = 16.0f / 9.0f;
+
+TEST(RenderThreadTest, ComputeOutputSizeKeepsTheLargestRectangleOfTheAllowedAspect)
+{
+    struct Case
+    {
+        const char* name;
+        float minAspect, maxAspect;
+        int32_t maxWidth, maxHeight;
+        int32_t windowWidth, windowHeight;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"default limits", 0.0f, 100.0f, 65536, 65536, 1280, 720, 1280, 720},
+        {"tiny window grows to 8", 0.0f, 100.0f, 65536, 65536, 4, 2, 8, 4},
+        {"too wide: pillarbox", 0.0f, k16by9, 65536, 65536, 2000, 1000, 1777, 1000},
+        {"too tall: letterbox", k16by9, 100.0f, 65536, 65536, 1000, 1000, 1000, 562},
+        {"size limit", 0.0f, 100.0f, 640, 640, 1280, 720, 640, 360},
+    };
+    UIWorld world;
+    for (const Case& c : cases)
+    {
+        world.thread->SetAspectRatioLimits(c.minAspect, c.maxAspect);
+        world.thread->SetTargetSizeLimit(c.maxWidth, c.maxHeight);
+        const OutputSize out = world.thread->ComputeOutputSize(c.windowWidth, c.windowHeight);
+        EXPECT_EQ(out.width, c.width) << c.name;
+        EXPECT_EQ(out.height, c.height) << c.name;
+    }
+    // Limits from a hostile command never make the size arithmetic undefined.
+    world.thread->SetAspectRatioLimits(1e30f, 1e30f);
+    world.thread->SetTargetSizeLimit(65536, 65536);
+    const OutputSize huge = world.thread->ComputeOutputSize(1280, 720);
+    EXPECT_EQ(huge.height, 0);
+}
+
+TEST(RenderThreadTest, TheAspectEventIsPostedOnChangeAndAfterAResend)
+{
+    UIWorld world;
+    world.thread->PrepareFrame(world.events);
+    ASSERT_EQ(world.events.size(), 1u);
+    EXPECT_EQ(world.events[0]->GetType(), RenderThreadEvent::kAspectRatioChanged);
+    EXPECT_FLOAT_EQ(static_cast<RenderThreadAspectRatioChangedEvent&>(*world.events[0]).aspectRatio,
+                    k16by9);
+    world.thread->PrepareFrame(world.events);
+    EXPECT_EQ(world.events.size(), 1u) << "an unchanged aspect posts nothing";
+    world.thread->ResendAspectRatioEvent();
+    world.thread->PrepareFrame(world.events);
+    EXPECT_EQ(world.events.size(), 2u);
+
+    UIWorld square(720, 720);
+    square.thread->ResendAspectRatioEvent();
+    square.thread->PrepareFrame(square.events);
+    EXPECT_TRUE(square.events.empty()) << "an aspect of exactly 1 looks unchanged";
+}
+
+TEST(RenderThreadTest, WindowPositionsMapToUIUnitsAndBarsToTheEdges)
+{
+    UIWorld world;
+    world.thread->PrepareFrame(world.events);
+    const struct
+    {
+        float x, y, u, v;
+    } plain[] = {{0, 0, 0, 0}, {1, 1, 1920, 1080}, {0.5f, 0.5f, 960, 540}};
+    for (const auto& c : plain)
+    {
+        const Vector2 p =
+            world.thread->WindowToUIPosition(*world.fixture.device, Vector2(c.x, c.y));
+        EXPECT_NEAR(p.x, c.u, 0.01f);
+        EXPECT_NEAR(p.y, c.v, 0.01f);
+    }
+
+    // 2000 x 1000 with at most 16:9: the image is 1777 wide, bars of 111.
+    UIWorld wide(2000, 1000);
+    wide.thread->SetAspectRatioLimits(0.0f, k16by9);
+    wide.thread->PrepareFrame(wide.events);
+    auto at = [&](float x, float y)
+    { return wide.thread->WindowToUIPosition(*wide.fixture.device, Vector2(x, y)); };
+    EXPECT_FLOAT_EQ(at(0.02f, 0.5f).x, 0.0f) << "left bar";
+    EXPECT_NEAR(at(0.99f, 0.5f).x, 1920.0f, 0.01f) << "right bar";
+    EXPECT_NEAR(at(0.5f, 0.5f).x, (1000.0f - 111.0f) / 1777.0f * 1920.0f, 0.01f);
+    EXPECT_NEAR(at(0.5f, 0.25f).y, 270.0f, 0.01f);
+
+    // An empty window gives an edge, not a NaN.
+    world.fixture.platform.windowWidth = 0;
+    world.fixture.platform.windowHeight = 0;
+    const Vector2 empty =
+        world.thread->WindowToUIPosition(*world.fixture.device, Vector2(0.5f, 0.5f));
+    EXPECT_FALSE(std::isnan(empty.x) || std::isnan(empty.y));
+}
+
+// The six blit vertices (x, y, z, u, v) of the last frame.
+std::vector<float> BlitVertices(UIWorld& world)
+{
+    const auto binds = world.fixture.backend.CallsOf(Op::BindVertexBuffers);
+    EXPECT_FALSE(binds.empty());
+    if (binds.empty())
+    {
+        return {};
+    }
+    const auto* buffer = static_cast<const gpu::Resource*>(binds.back().objects[0]);
+    const std::vector<uint8_t>* bytes = gpu::RecordingBackend::ContentsOf(buffer);
+    EXPECT_NE(bytes, nullptr);
+    std::vector<float> out(30);
+    if (bytes != nullptr && bytes->size() == 120)
+    {
+        std::memcpy(out.data(), bytes->data(), 120);
+    }
+    return out;
+}
+
+void ExpectBlitRectangle(const std::vector<float>& v, float halfWidth, float halfHeight)
+{
+    ASSERT_EQ(v.size(), 30u);
+    // Corners as (x, y, u, v): bottom-left, top-right, bottom-right;
+    // top-right, bottom-left, top-left.
+    const float expected[6][4] = {
+        {-halfWidth, -halfHeight, 0, 1}, {halfWidth, halfHeight, 1, 0},
+        {halfWidth, -halfHeight, 1, 1},  {halfWidth, halfHeight, 1, 0},
+        {-halfWidth, -halfHeight, 0, 1}, {-halfWidth, halfHeight, 0, 0},
+    };
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_NEAR(v[i * 5 + 0], expected[i][0], 1e-4f) << i;
+        EXPECT_NEAR(v[i * 5 + 1], expected[i][1], 1e-4f) << i;
+        EXPECT_FLOAT_EQ(v[i * 5 + 2], 0.0f);
+        EXPECT_FLOAT_EQ(v[i * 5 + 3], expected[i][2]) << i;
+        EXPECT_FLOAT_EQ(v[i * 5 + 4], expected[i][3]) << i;
+    }
+}
+
+TEST(RenderThreadTest, ThePillarboxedBlitLeavesBarsOnBothSides)
+{
+    UIWorld world(2000, 1000);
+    world.thread->SetAspectRatioLimits(0.0f, k16by9);
+    world.shaders.Find(kFXAAShaderPath)->variables["Gamma"] = 7;
+    world.thread->SetGamma(0.8f);
+    world.Frame();
+    EXPECT_EQ(world.fixture.device->GetOutputWidth(), 1777);
+    EXPECT_EQ(world.fixture.device->GetOutputHeight(), 1000);
+    EXPECT_EQ(world.thread->GetOffscreenTarget().GetWidth(), 1777);
+    // The 1777 x 1000 image on the 2000 x 1000 window: x spans
+    // +-(1 - 223 / 2000), the full height.
+    ExpectBlitRectangle(BlitVertices(world), 1.0f - 223.0f / 2000.0f, 1.0f);
+
+    rendertest::FakeShader& fxaa = *world.shaders.Find(kFXAAShaderPath);
+    EXPECT_EQ(fxaa.textures[0x20000000], world.thread->GetOffscreenTarget().GetTexture());
+    EXPECT_FLOAT_EQ(fxaa.floats[7], 0.8f);
+    EXPECT_EQ(fxaa.CountCalls("Begin"), 1);
+    EXPECT_EQ(fxaa.CountCalls("End"), 1);
+    const auto draws = world.fixture.backend.CallsOf(Op::Draw);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws.back().args, (std::vector<double>{6, 0}));
+
+    // The buffer is made once and refilled by discarding maps.
+    world.Frame();
+    EXPECT_EQ(world.fixture.backend.CallsOf(Op::BindVertexBuffers).back().objects[0],
+              world.fixture.backend.CallsOf(Op::BindVertexBuffers).front().objects[0]);
+}
+
+TEST(RenderThreadTest, ADesktopModeSmallerThanTheWindowIsLetterboxed)
+{
+    UIWorld world(1920, 1200);
+    const auto& modes = world.fixture.device->GetViewModes();
+    int32_t index = -1;
+    for (size_t i = 0; i < modes.size(); ++i)
+    {
+        if (modes[i].kind == kViewModeDesktop && modes[i].width == 1280 && modes[i].height == 720)
+        {
+            index = static_cast<int32_t>(i);
+        }
+    }
+    ASSERT_GE(index, 0);
+    world.fixture.device->SelectViewMode(index);
+    world.Frame();
+    EXPECT_EQ(world.thread->GetOffscreenTarget().GetWidth(), 1280);
+    EXPECT_EQ(world.thread->GetOffscreenTarget().GetHeight(), 720);
+    // Full width, the middle 1080 of 1200 rows: 60 rows of clear colour
+    // above and below.
+    ExpectBlitRectangle(BlitVertices(world), 1.0f, 1080.0f / 1200.0f);
+}
+
+TEST(RenderThreadTest, NothingIsBlittedUntilTheFXAAShaderIsReady)
+{
+    UIWorld world;
+    rendertest::FakeShader& fxaa = *world.shaders.Find(kFXAAShaderPath);
+    fxaa.ready = false;
+    world.Frame();
+    EXPECT_EQ(fxaa.CountCalls("Begin"), 0);
+    EXPECT_TRUE(fxaa.lookups.empty()) << "variables are resolved once the shader is ready";
+    EXPECT_EQ(world.fixture.backend.Count(Op::BindVertexBuffers), 0);
+
+    fxaa.ready = true;
+    world.Frame();
+    EXPECT_EQ(fxaa.CountCalls("Begin"), 1);
+    EXPECT_TRUE(fxaa.floats.empty()) << "a shader without Gamma gets no gamma write";
+}
+
+TEST(RenderThreadTest, TheAntiAliasLevelPicksTheSampleCountWithTheDevicesFallback)
+{
+    const std::pair<int32_t, int32_t> levels[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 4}, {3, 8}, {7, 8}};
+    for (const auto& [level, samples] : levels)
+    {
+        EXPECT_EQ(RenderThread::SampleCountFor(level), samples) << level;
+        UIWorld world;
+        world.modules->antiAliasLevel = level;
+        world.Frame();
+        EXPECT_EQ(world.thread->GetOffscreenTarget().GetSampleCount(), samples) << level;
+    }
+    // A device without 8 samples renders with the most it has below.
+    UIWorld world;
+    world.fixture.backend.SetMultisampleLevels(8, 0);
+    world.modules->antiAliasLevel = 3;
+    world.Frame();
+    EXPECT_EQ(world.thread->GetOffscreenTarget().GetSampleCount(), 4);
+    const int made = world.fixture.backend.Count(Op::NewTexture);
+    world.Frame();
+    EXPECT_EQ(world.fixture.backend.Count(Op::NewTexture), made) << "no re-creation each frame";
+}
+
+TEST(RenderThreadTest, ElementsDrawByPriorityWithFlushesBeforeScenesAndScissors)
+{
+    UIWorld world;
+    auto& hidden = world.AddLogging(1, "hidden", 0);
+    auto& late = world.AddLogging(2, "late", 30);
+    auto& scissor = world.AddLogging(3, "scissor", 20, kRenderUIScissor);
+    auto& afterScene = world.AddLogging(4, "afterScene", 15);
+    auto& scene = world.AddLogging(5, "scene", 10, kRenderUI3DScene);
+    auto& first = world.AddLogging(6, "first", -5);
+    auto& second = world.AddLogging(7, "second", 3);
+    world.Frame(0.25f);
+
+    std::vector<std::string> draws;
+    for (const std::string& line : world.log)
+    {
+        if (line.size() > 5 && line.compare(line.size() - 5, 5, " draw") == 0)
+        {
+            draws.push_back(line.substr(0, line.size() - 5));
+        }
+    }
+    EXPECT_EQ(draws, (std::vector<std::string>{"first", "second", "scene", "afterScene", "scissor",
+                                               "late"}));
+    EXPECT_EQ(first.quadsBefore, 0u);
+    EXPECT_EQ(second.quadsBefore, 1u);
+    EXPECT_EQ(scene.quadsBefore, 0u) << "flushed before a scene";
+    EXPECT_EQ(afterScene.quadsBefore, 1u);
+    EXPECT_EQ(scissor.quadsBefore, 0u) << "flushed before a scissor";
+    EXPECT_EQ(late.quadsBefore, 1u);
+    EXPECT_EQ(world.PendingQuads(), 0u) << "the frame ends flushed";
+
+    // A priority-0 element gets every other call of the frame.
+    for (const char* call : {"hidden update 0.250000", "hidden offscreen", "hidden endframe"})
+    {
+        EXPECT_NE(std::find(world.log.begin(), world.log.end(), call), world.log.end()) << call;
+    }
+    EXPECT_EQ(hidden.quadsBefore, 0u);
+    // Around a scene the depth is cleared twice and scissoring is restored.
+    EXPECT_EQ(world.fixture.device->GetCurrentRasterMode(), kRasterNoScissor);
+}
+
+TEST(RenderThreadTest, RemovalReleasesBeforeDeletingAndForgetsTheElement)
+{
+    UIWorld world;
+    world.AddLogging(1, "a", 1);
+    world.AddLogging(2, "b", 2);
+    world.thread->PrepareFrame(world.events);
+    world.log.clear();
+    world.thread->RemoveUIElement(ObjectId(1));
+    EXPECT_EQ(world.log, (std::vector<std::string>{"a release", "a deleted"}));
+    EXPECT_EQ(world.thread->GetDrawList().size(), 1u) << "no dangling draw entry";
+    world.thread->DrawFrame();
+    world.thread->RemoveUIElement(ObjectId(1)); // gone: nothing
+
+    // A spawn onto a handle in use lets the displaced element go first.
+    world.log.clear();
+    world.AddLogging(2, "c", 2);
+    EXPECT_EQ(world.log, (std::vector<std::string>{"b release", "b deleted"}));
+
+    world.log.clear();
+    world.AddLogging(5, "d", 1);
+    world.thread->ClearAll();
+    EXPECT_EQ(world.log,
+              (std::vector<std::string>{"c release", "c deleted", "d release", "d deleted"}));
+    EXPECT_TRUE(world.thread->GetElements().empty());
+}
+
+TEST(RenderThreadTest, HandlersIgnoreUnknownHandlesAndOtherKinds)
+{
+    UIWorld world;
+    world.UseRecordingSkin();
+    world.thread->SpawnLabel(ObjectId(1), "label", uitest::At(0, 0), 0, 10, 100, 20, Color(), 0, 0);
+    world.thread->SpawnButton(ObjectId(2), "button", uitest::At(10, 10), 100, 40, Color(), true,
+                              true, 0);
+    world.thread->UpdateButton(ObjectId(1), uitest::At(500, 500), Color(), false, false);
+    world.thread->UpdateLabelText(ObjectId(2), "not a label");
+    world.thread->UpdateFullButton(ObjectId(99), "nobody", Matrix(), 1, 1, Color(), 0, 0, 0);
+    world.thread->UpdatePriority(ObjectId(99), 5);
+    world.thread->UpdatePriority(ObjectId(2), 1);
+    world.Frame();
+    EXPECT_EQ(world.log, (std::vector<std::string>{"Button button"}));
+}
+
+TEST(RenderThreadTest, TheUITimeWrapsAtAThousandSecondsAndReachesTheSkin)
+{
+    UIWorld world;
+    auto& skin = world.UseRecordingSkin();
+    world.thread->UpdateUIElements(0.0f, 999.5f);
+    world.thread->UpdateUIElements(0.0f, 999.5f);
+    EXPECT_FLOAT_EQ(world.thread->GetUITime(), 999.0f);
+    world.thread->PrepareFrame(world.events);
+    EXPECT_FLOAT_EQ(skin.time, 999.0f);
+}
+
+TEST(RenderThreadTest, TheUICameraShowsUISpaceUnmirroredWithYDown)
+{
+    UIWorld world;
+    world.thread->PrepareFrame(world.events);
+    const Camera& camera = world.thread->GetUICamera();
+    const Vector2 points[] = {{0, 0}, {100, 200}, {1800, 1000}, {1920, 1080}};
+    for (const Vector2& p : points)
+    {
+        const Vector2 ui = camera.ProjectToUI(p.x, p.y);
+        EXPECT_NEAR(ui.x, p.x, 0.05f);
+        EXPECT_NEAR(ui.y, p.y, 0.05f);
+    }
+    // Its axes describe the screen: right is +x, up is -y.
+    EXPECT_NEAR(camera.GetRight().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(camera.GetUpAxis().y, -1.0f, 1e-5f);
+    // The 1080-high plane fills the 30 degree view.
+    EXPECT_NEAR(std::fabs(camera.GetPosition().z), 2015.3074f, 0.01f);
+}
+
+} // namespace
