@@ -13,8 +13,8 @@ class SpriteAdapter : public SceneSpriteInstance
 {
 public:
     SpriteAdapter(SpriteResource* resource, const AnimationModules& modules,
-                  VisualEffectList& effects, RenderScene& scene)
-        : m_instance(resource, modules, &effects, &scene)
+                  VisualEffectList& effects, EffectScene* scene)
+        : m_instance(resource, modules, &effects, scene)
     {
     }
 
@@ -50,8 +50,8 @@ class PuppetAdapter : public ScenePuppetInstance
 {
 public:
     PuppetAdapter(PuppetResource* resource, const AnimationModules& modules,
-                  VisualEffectList& effects, RenderScene& scene)
-        : m_instance(resource, modules, &effects, &scene)
+                  VisualEffectList& effects, EffectScene* scene)
+        : m_instance(resource, modules, &effects, scene)
     {
     }
 
@@ -90,8 +90,9 @@ public:
     {
         m_instance.GetLocalTransformOverride(nodeNameHash) = transform;
     }
-    // The puppet instance draws every node in every pass; the record's own
-    // pass mask decides which passes it is in.
+    // The puppet instance draws every node in every pass; in a scene the
+    // record's own pass mask decides which passes it is in, and the UI has
+    // only one pass.
     void SetPassMask(uint32_t /*mask*/) override {}
     void SetWorldMatrix(const Matrix& world) override { m_instance.worldMatrix = world; }
     const Matrix& GetWorldMatrix() const override { return m_instance.worldMatrix; }
@@ -111,26 +112,42 @@ private:
 
 } // namespace
 
+std::unique_ptr<SceneSpriteInstance> MakeAnimationSprite(ResourceObject& resource,
+                                                         const AnimationModules* modules,
+                                                         VisualEffectList& effects,
+                                                         EffectScene* scene)
+{
+    if (resource.GetType() != ResourceType::Sprite || modules == nullptr)
+    {
+        return nullptr;
+    }
+    return std::make_unique<SpriteAdapter>(static_cast<SpriteResource*>(&resource), *modules,
+                                           effects, scene);
+}
+
+std::unique_ptr<ScenePuppetInstance> MakeAnimationPuppet(ResourceObject& resource,
+                                                         const AnimationModules* modules,
+                                                         VisualEffectList& effects,
+                                                         EffectScene* scene)
+{
+    if (resource.GetType() != ResourceType::Puppet || modules == nullptr)
+    {
+        return nullptr;
+    }
+    return std::make_unique<PuppetAdapter>(static_cast<PuppetResource*>(&resource), *modules,
+                                           effects, scene);
+}
+
 std::unique_ptr<SceneSpriteInstance>
 AnimationInstanceFactory::CreateSprite(ResourceObject& resource, VisualEffectList& effects,
                                        RenderScene& scene)
 {
-    if (resource.GetType() != ResourceType::Sprite || m_modules == nullptr)
-    {
-        return nullptr;
-    }
-    return std::make_unique<SpriteAdapter>(static_cast<SpriteResource*>(&resource), *m_modules,
-                                           effects, scene);
+    return MakeAnimationSprite(resource, m_modules, effects, &scene);
 }
 
 std::unique_ptr<ScenePuppetInstance>
 AnimationInstanceFactory::CreatePuppet(ResourceObject& resource, VisualEffectList& effects,
                                        RenderScene& scene)
 {
-    if (resource.GetType() != ResourceType::Puppet || m_modules == nullptr)
-    {
-        return nullptr;
-    }
-    return std::make_unique<PuppetAdapter>(static_cast<PuppetResource*>(&resource), *m_modules,
-                                           effects, scene);
+    return MakeAnimationPuppet(resource, m_modules, effects, &scene);
 }

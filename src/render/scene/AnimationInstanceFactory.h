@@ -7,7 +7,21 @@
 // Main thread only.
 #include "render/scene/AnimatedInstances.h"
 
+class EffectScene;
 struct AnimationModules;
+
+// The adapters themselves, for the UI as well: null unless `resource` is a
+// sprite (or puppet) resource and `modules` is set. `scene` takes what the
+// nodes spawn (shakes, lights, overrides) and may be null, as for UI content,
+// which lives in no scene; `modules` must outlive the instance.
+std::unique_ptr<SceneSpriteInstance> MakeAnimationSprite(ResourceObject& resource,
+                                                         const AnimationModules* modules,
+                                                         VisualEffectList& effects,
+                                                         EffectScene* scene);
+std::unique_ptr<ScenePuppetInstance> MakeAnimationPuppet(ResourceObject& resource,
+                                                         const AnimationModules* modules,
+                                                         VisualEffectList& effects,
+                                                         EffectScene* scene);
 
 class AnimationInstanceFactory : public SceneInstanceFactory
 {
