@@ -145,6 +145,7 @@ struct SkinRig
         font.quadValue1 = 0.25f;
         font.Glyph('A');
         archive.AddStored("Fonts/Menu.font", font.Build());
+        archive.AddStored("Fonts/Title.font", font.Build());
         fjtest::TextureWriter texture;
         archive.AddStored("UI/Textures/SliderBar.png",
                           texture.Build(TextureResource::kPayloadAtlasEntry,
@@ -346,6 +347,11 @@ TEST(GameSkinTest, ASelectedEnabled600UnitButtonShowsCapsOf168And264AndAWhiteCap
     EXPECT_EQ(caption.v[0].color, PackColor(kWhite));
     EXPECT_EQ(caption.v[0].color1, PackColor(Color::TransparentBlack));
     EXPECT_EQ(caption.v[0].params, PackColor(1.0f, 0.25f, 0.0f, 0.0f)) << "the value 1";
+    rig.Clear();
+
+    rig.skin->DrawButton(*rig.modules, Matrix(), *rig.batch, nullptr, Matrix(), 600, 100, kWhite,
+                         true, true, 0);
+    EXPECT_EQ(rig.Transparent().size(), 3u) << "no text: the frame alone";
 }
 
 TEST(GameSkinTest, CaptionColourFollowsSelectionAndEnabledWithTheElementsAlpha)
@@ -411,11 +417,13 @@ TEST(GameSkinTest, SelectionBoxesAlwaysShowTheirCaptionAndTextBoxesTheirOwnFont)
                           0, 0, tint, 1, 0);
     EXPECT_EQ(rig.Transparent().size(), 3u);
     rig.Clear();
+    // Released after loading: the glyphs stay, but it must not draw.
     auto* loading = static_cast<FontResource*>(
-        rig.resources.GetResource(ResourceType::Font, IdOf("DATA:Fonts\\Title.font")));
+        rig.resources.Read(ResourceType::Font, "DATA:Fonts\\Title.font"));
+    loading->SetLoadState(ResourceLoadState::Unloaded);
     rig.skin->DrawTextBox(*rig.modules, Matrix(), *rig.batch, "A", Matrix(), loading, 20, 400, 100,
                           0, 0, tint, 1, 0);
-    EXPECT_EQ(rig.Transparent().size(), 3u) << "its own font is still loading";
+    EXPECT_EQ(rig.Transparent().size(), 3u) << "its own font is not loaded";
     rig.Clear();
     own->SetLoadState(ResourceLoadState::Queued);
     rig.skin->DrawTextBox(*rig.modules, Matrix(), *rig.batch, "A", Matrix(), own, 20, 400, 100, 0,
@@ -550,6 +558,17 @@ TEST(GameSkinTest, DegenerateScrollBarsNeitherInvertNorOverflow)
     ExpectRect(quads[0], 0, 0, 40, 10, "top");
     ExpectRect(opaque[0], 0, 10, 40, 10, "middle, empty");
     ExpectRect(quads[1], 0, 10, 40, 20, "bottom");
+    rig.Clear();
+    // The same turned on its side: a horizontal bar narrower than it is tall.
+    rig.skin->DrawScrollBar(*rig.modules, Matrix(), *rig.batch, Matrix(), 20, 40, 0.25f, 0.5f,
+                            Color(1.0f, 1.0f, 1.0f, 0.5f), true);
+    quads = rig.Transparent();
+    opaque = rig.Opaque();
+    ASSERT_EQ(opaque.size(), 1u);
+    ExpectCorner(quads[0].v[2], 10, 40, "first");
+    ExpectCorner(opaque[0].v[0], 10, 0, "middle, empty");
+    ExpectCorner(opaque[0].v[2], 10, 40, "middle, empty");
+    ExpectCorner(quads[1].v[2], 20, 40, "last");
     for (const Quad& q : quads)
     {
         EXPECT_LE(q.v[0].position.y, q.v[3].position.y) << "no part is inside out";
