@@ -104,6 +104,19 @@ void GameSkin::EnsureResources(RenderModules& modules)
     m_resourcesRequested = true;
 }
 
+const Vector2* GameSkin::FullTextureUV(CachedCorners& corners, TextureResource& texture)
+{
+    if (!corners.valid)
+    {
+        corners.uv[0] = TextureUV(texture, 0, 0);
+        corners.uv[1] = TextureUV(texture, 1, 0);
+        corners.uv[2] = TextureUV(texture, 1, 1);
+        corners.uv[3] = TextureUV(texture, 0, 1);
+        corners.valid = true;
+    }
+    return corners.uv;
+}
+
 void GameSkin::DrawSelectionFrame(QuadBatch& batch, const Matrix& transform, float width,
                                   float height, const Color& color, bool selected, bool enabled)
 {
@@ -153,18 +166,6 @@ void GameSkin::DrawBar(QuadBatch& batch, float value, const Matrix& transform, f
     {
         return;
     }
-    auto cache = [](CachedCorners& corners, TextureResource& texture)
-    {
-        if (!corners.valid)
-        {
-            corners.uv[0] = TextureUV(texture, 0, 0);
-            corners.uv[1] = TextureUV(texture, 1, 0);
-            corners.uv[2] = TextureUV(texture, 1, 1);
-            corners.uv[3] = TextureUV(texture, 0, 1);
-            corners.valid = true;
-        }
-        return corners.uv;
-    };
     const Vector3 normal = NormalOf(transform);
 
     // Too small for an inset part: that part is left out rather than drawn
@@ -173,7 +174,7 @@ void GameSkin::DrawBar(QuadBatch& batch, float value, const Matrix& transform, f
     const float backBottom = height - kBarBackgroundInset;
     if (backRight > kBarBackgroundInset && backBottom > kBarBackgroundInset)
     {
-        const Vector2* uv = cache(m_barBackgroundCorners, *m_barBackground);
+        const Vector2* uv = FullTextureUV(m_barBackgroundCorners, *m_barBackground);
         const float l = kBarBackgroundInset;
         const float t = kBarBackgroundInset;
         batch.AddQuad(m_barBackground->GetShaderResourceView(),
@@ -194,7 +195,7 @@ void GameSkin::DrawBar(QuadBatch& batch, float value, const Matrix& transform, f
     }
     // The fill ends at t of the way along the inner edges, and its texture
     // is cut there rather than squeezed.
-    const Vector2* uv = cache(m_barCorners, *m_bar);
+    const Vector2* uv = FullTextureUV(m_barCorners, *m_bar);
     const Vector3 topLeft = TransformCoord(Vector3(kBarFillInset, kBarFillInset, 0), transform);
     const Vector3 topRight = TransformCoord(Vector3(fillRight, kBarFillInset, 0), transform);
     const Vector3 bottomRight = TransformCoord(Vector3(fillRight, fillBottom, 0), transform);
@@ -213,38 +214,27 @@ void GameSkin::DrawLengthwise(QuadBatch& batch, TextureResource& texture, const 
     {
         return;
     }
-    constexpr float s1 = kScrollSplitTop;
-    constexpr float s2 = kScrollSplitBottom;
     const int32_t middleBlend = color.a == 1.0f ? kBlendOpaque : kBlendTransparent;
-    if (!horizontal)
+    // Laid out along the bar and across it. A horizontal bar turns the
+    // texture a quarter, so its top lies along the bar's left end.
+    const float length = horizontal ? w : h;
+    const float across = horizontal ? h : w;
+    auto at = [&](float along, float side)
+    { return horizontal ? Vector2(x + along, y + side) : Vector2(x + side, y + along); };
+    // Caps as long as half the bar's thickness; on a bar shorter than that
+    // they meet in the middle instead of overlapping.
+    const float cap = std::min(length, across) * 0.5f;
+    const float stops[4] = {0.0f, cap, length - cap, length};
+    const float vs[4] = {0.0f, kScrollSplitTop, kScrollSplitBottom, 1.0f};
+    for (int part = 0; part < 3; ++part)
     {
-        // Caps as long as the bar is wide; on a bar shorter than that they
-        // meet in the middle instead of overlapping.
-        const float cap = std::min(w, h) * 0.5f;
-        const float y1 = y + cap;
-        const float y2 = y + h - cap;
-        const float r = x + w;
-        const float b = y + h;
-        AddElementQuad(batch, texture, transform, {{x, y}, {r, y}, {r, y1}, {x, y1}},
-                       {{0, 0}, {1, 0}, {1, s1}, {0, s1}}, color, kBlendTransparent);
-        AddElementQuad(batch, texture, transform, {{x, y1}, {r, y1}, {r, y2}, {x, y2}},
-                       {{0, s1}, {1, s1}, {1, s2}, {0, s2}}, color, middleBlend);
-        AddElementQuad(batch, texture, transform, {{x, y2}, {r, y2}, {r, b}, {x, b}},
-                       {{0, s2}, {1, s2}, {1, 1}, {0, 1}}, color, kBlendTransparent);
-        return;
+        const float a0 = stops[part];
+        const float a1 = stops[part + 1];
+        AddElementQuad(batch, texture, transform,
+                       {at(a0, 0), at(a0, across), at(a1, across), at(a1, 0)},
+                       {{0, vs[part]}, {1, vs[part]}, {1, vs[part + 1]}, {0, vs[part + 1]}}, color,
+                       part == 1 ? middleBlend : kBlendTransparent);
     }
-    // The texture turned a quarter: its top lies along the bar's left end.
-    const float cap = std::min(w, h) * 0.5f;
-    const float x1 = x + cap;
-    const float x2 = x + w - cap;
-    const float r = x + w;
-    const float b = y + h;
-    AddElementQuad(batch, texture, transform, {{x, y}, {x, b}, {x1, b}, {x1, y}},
-                   {{0, 0}, {1, 0}, {1, s1}, {0, s1}}, color, kBlendTransparent);
-    AddElementQuad(batch, texture, transform, {{x1, y}, {x1, b}, {x2, b}, {x2, y}},
-                   {{0, s1}, {1, s1}, {1, s2}, {0, s2}}, color, middleBlend);
-    AddElementQuad(batch, texture, transform, {{x2, y}, {x2, b}, {r, b}, {r, y}},
-                   {{0, s2}, {1, s2}, {1, 1}, {0, 1}}, color, kBlendTransparent);
 }
 
 void GameSkin::DrawButton(RenderModules& modules, const Matrix&, QuadBatch& batch, const char* text,
@@ -315,14 +305,6 @@ void GameSkin::DrawLoadingIcon(RenderModules& modules, const Matrix&, QuadBatch&
     {
         return;
     }
-    if (!m_shieldCorners.valid)
-    {
-        m_shieldCorners.uv[0] = TextureUV(*m_loadingShield, 0, 0);
-        m_shieldCorners.uv[1] = TextureUV(*m_loadingShield, 1, 0);
-        m_shieldCorners.uv[2] = TextureUV(*m_loadingShield, 1, 1);
-        m_shieldCorners.uv[3] = TextureUV(*m_loadingShield, 0, 1);
-        m_shieldCorners.valid = true;
-    }
     // Turned about the rectangle's centre, then placed.
     const float halfW = width * 0.5f;
     const float halfH = height * 0.5f;
@@ -330,7 +312,7 @@ void GameSkin::DrawLoadingIcon(RenderModules& modules, const Matrix&, QuadBatch&
                                    MatrixRotationZ(kLoadingShieldSpin * m_time));
     spin = Matrix44Multiply(spin, MatrixTranslation(halfW, halfH, 0.0f));
     spin = Matrix44Multiply(spin, transform);
-    const Vector2* uv = m_shieldCorners.uv;
+    const Vector2* uv = FullTextureUV(m_shieldCorners, *m_loadingShield);
     batch.AddQuad(
         m_loadingShield->GetShaderResourceView(), TransformCoord(Vector3(0, 0, 0), spin),
         TransformCoord(Vector3(width, 0, 0), spin), TransformCoord(Vector3(width, height, 0), spin),
@@ -359,7 +341,8 @@ void GameSkin::DrawScrollBar(RenderModules& modules, const Matrix&, QuadBatch& b
 
     Matrix lifted = transform;
     lifted.m[14] += kScrollThumbLift;
-    const Color thumbColor(color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, color.a);
+    const Color thumbColor(color.r * kScrollThumbShade, color.g * kScrollThumbShade,
+                           color.b * kScrollThumbShade, color.a);
     constexpr float inset = kScrollThumbInset;
     float x, y, w, h;
     if (horizontal)

@@ -39,6 +39,8 @@ public:
     static constexpr float kScrollSplitBottom = 36.0f / 41.0f;
     // Lifts the scroll thumb just in front of its track.
     static constexpr float kScrollThumbLift = 0.001f;
+    // The thumb is the element's colour darkened to this share (alpha kept).
+    static constexpr float kScrollThumbShade = 0.7f;
 
     static constexpr const char* kSelectionFramePath =
         "DATA:UI\\Textures\\render_panel_thinstone_selection.png";
@@ -129,6 +131,9 @@ private:
         Vector2 uv[4];
     };
 
+    // The texture's corners (0, 0), (1, 0), (1, 1), (0, 1) in its own
+    // coordinates, worked out at the first call; the texture must be ready.
+    static const Vector2* FullTextureUV(CachedCorners& corners, TextureResource& texture);
     void DrawSelectionFrame(QuadBatch& batch, const Matrix& transform, float width, float height,
                             const Color& color, bool selected, bool enabled);
     void DrawCaption(QuadBatch& batch, const char* text, const Matrix& transform, float width,
