@@ -8,7 +8,13 @@
 // The skin requests its textures and its caption font from the resource
 // manager at its first draw and keeps them for its whole life; each part is
 // drawn only once the resource it needs is ready, so a widget fills in as
-// its textures arrive. All sizes are in UI units.
+// its textures arrive. All sizes are in UI units. Sizes too small for a
+// part (no area, or less than its insets) leave that part out rather than
+// drawing it inside out.
+//
+// Once installed, the renderer context owns the skin (RenderThread::SetSkin).
+// The resources it holds are borrowed from the resource manager, which must
+// outlive it; the skin never releases them.
 //
 // Main thread only (created at start-up, then used by the render step).
 #include <cstdint>
