@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "UITestSupport.h"
 #include "app/loc/StringPool.h"
 #include "core/ConsoleFileSystem.h"
 #include "render/QuadBatch.h"
@@ -672,6 +673,33 @@ TEST(GameSkinTest, ALanguageWithoutAFontLeavesCaptionsOut)
     EXPECT_NE(rig.skin->GetFontId(), IdOf(kFontPath));
     rig.Button(600, 100, kWhite, true, true);
     EXPECT_EQ(rig.Transparent().size(), 3u) << "the frame, no caption";
+}
+
+TEST(GameSkinTest, InstalledInTheRendererContextItDrawsSpawnedWidgetsOnTheUIClock)
+{
+    uitest::UIWorld world;
+    StringPool noLanguage; // no caption font: frames and shields only
+    world.thread->SetSkin(std::make_unique<GameSkin>(noLanguage));
+    world.resources.Ready(ResourceType::Texture, GameSkin::kSelectionFramePath);
+    world.resources.Ready(ResourceType::Texture, GameSkin::kLoadingShieldPath);
+    world.thread->SpawnButton(ObjectId(1), "Play", uitest::At(100, 100), 600, 100, kWhite, true,
+                              true, 0);
+    world.thread->SpawnLoadingIcon(ObjectId(2), uitest::At(0, 0), 64, 64, kWhite, 0);
+
+    // Half a turn of the shield: half of pi seconds on the UI clock.
+    world.thread->UpdateUIElements(0.0f, kPi / 2.0f);
+    world.thread->PrepareFrame(world.events);
+    QuadBatch& batch = *world.thread->GetQuadBatch();
+    batch.Clear();
+    RenderUIDrawContext context = world.thread->MakeDrawContext();
+    world.thread->FindElement(ObjectId(1))->Draw(*world.modules, context);
+    world.thread->FindElement(ObjectId(2))->Draw(*world.modules, context);
+    const auto quads = SkinRig::QuadsOf(batch.GetTransparentList());
+    ASSERT_EQ(quads.size(), 4u) << "the button's frame and the shield";
+    ExpectRect(quads[0], 100, 100, 268, 200, "left cap");
+    ExpectRect(quads[1], 268, 100, 532, 200, "middle");
+    ExpectRect(quads[2], 532, 100, 700, 200, "right cap");
+    ExpectCorner(quads[3].v[0], 64, 64, "the shield turned half about its centre");
 }
 
 } // namespace
