@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,72 +38,13 @@ uint32_t IdOf(const char* path)
     return GetFilenameId(id, path);
 }
 
-// Every texture and font the skin asks for, made on first request and never
-// loaded by itself: tests read a file in (Read) or mark it ready (Ready).
-// Each object's engine modules point back here, so a font finds its page and
-// an atlas entry its atlas.
-class SkinResources : public ResourceRequester
+// Reads the archived file into the resource and marks it ready.
+ResourceObject* Read(uitest::UIResources& resources, ResourceType type, const char* path)
 {
-public:
-    ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override
-    {
-        if (filenameId == 0 || (type != ResourceType::Texture && type != ResourceType::Font))
-        {
-            return nullptr;
-        }
-        const auto key = std::make_pair(type, filenameId);
-        ++requests[key];
-        std::unique_ptr<ResourceObject>& object = m_objects[key];
-        if (!object)
-        {
-            if (type == ResourceType::Texture)
-            {
-                object = std::make_unique<TextureResource>(engine, filenameId, 0);
-            }
-            else
-            {
-                object = std::make_unique<FontResource>(engine, filenameId, 0);
-            }
-        }
-        return object.get();
-    }
-    void RequestLoad(ResourceObject*) override {}
-    void ReleaseResource(ResourceObject*, bool) override {}
-    int32_t GetCurrentStackLevel() const override { return 0; }
-
-    ResourceObject* Ready(ResourceType type, const char* path)
-    {
-        ResourceObject* object = Peek(type, path);
-        object->SetLoadState(ResourceLoadState::Ready);
-        return object;
-    }
-    // Reads the archived file into the object, then marks it ready.
-    ResourceObject* Read(ResourceType type, const char* path)
-    {
-        ResourceObject* object = Peek(type, path);
-        EXPECT_EQ(object->ReadFile(), ReadFileResult::ReadDone) << path;
-        object->SetLoadState(ResourceLoadState::Ready);
-        return object;
-    }
-    int Requests(ResourceType type, const char* path) const
-    {
-        const auto found = requests.find(std::make_pair(type, IdOf(path)));
-        return found == requests.end() ? 0 : found->second;
-    }
-
-    EngineModules* engine = nullptr;
-    std::map<std::pair<ResourceType, uint32_t>, int> requests;
-
-private:
-    ResourceObject* Peek(ResourceType type, const char* path)
-    {
-        ResourceObject* object = GetResource(type, IdOf(path));
-        --requests[std::make_pair(type, IdOf(path))]; // the test's own ask does not count
-        return object;
-    }
-
-    std::map<std::pair<ResourceType, uint32_t>, std::unique_ptr<ResourceObject>> m_objects;
-};
+    ResourceObject* object = resources.Ready(type, path);
+    EXPECT_EQ(object->ReadFile(), ReadFileResult::ReadDone) << path;
+    return object;
+}
 
 // A quad as the batch holds it: its four vertices.
 struct Quad
@@ -124,7 +63,7 @@ struct SkinRig
     fjtest::TempDir dir;
     rendertest::DeviceFixture device;
     rendertest::FakeShaderSource shaders;
-    SkinResources resources;
+    uitest::UIResources resources;
     EngineModules engine;
     std::unique_ptr<RenderModules> modules;
     std::unique_ptr<QuadBatch> batch;
@@ -178,8 +117,8 @@ struct SkinRig
         {
             resources.Ready(ResourceType::Texture, path);
         }
-        resources.Read(ResourceType::Texture, GameSkin::kBarPath);
-        resources.Read(ResourceType::Font, kFontPath);
+        Read(resources, ResourceType::Texture, GameSkin::kBarPath);
+        Read(resources, ResourceType::Font, kFontPath);
     }
     FontResource* CaptionFont()
     {
@@ -256,6 +195,20 @@ TEST(GameSkinTest, PreloadsItsCaptionFontAndTheEmptyTexture)
 TEST(GameSkinTest, RequestsEveryResourceOnceAtItsFirstDraw)
 {
     SkinRig rig;
+    // How often each of the skin's eight resources was asked for.
+    auto requests = [&rig]()
+    {
+        std::vector<int> out;
+        for (const char* path :
+             {GameSkin::kSelectionFramePath, GameSkin::kLoadingShieldPath, GameSkin::kEmptyPath,
+              GameSkin::kScrollThumbPath, GameSkin::kScrollTrackPath, GameSkin::kBarPath,
+              GameSkin::kBarBackgroundPath})
+        {
+            out.push_back(rig.resources.Requests(ResourceType::Texture, IdOf(path)));
+        }
+        out.push_back(rig.resources.Requests(ResourceType::Font, IdOf(kFontPath)));
+        return out;
+    };
     RenderModules bare(nullptr);
     rig.skin->DrawButton(bare, Matrix(), *rig.batch, "A", Matrix(), 600, 100, kWhite, true, true,
                          0);
@@ -270,21 +223,13 @@ TEST(GameSkinTest, RequestsEveryResourceOnceAtItsFirstDraw)
                                 {{3, "A"}});
     rig.skin->DrawJoystick(*rig.modules, Matrix(), *rig.batch, Matrix(), 600, 100, Vector2(), 10, 1,
                            true, Vector2());
-    EXPECT_TRUE(rig.resources.requests.empty());
+    EXPECT_EQ(requests(), std::vector<int>(8, 0));
 
     rig.Button(600, 100, kWhite, true, true);
     rig.skin->DrawLoadingIcon(*rig.modules, Matrix(), *rig.batch, Matrix(), 64, 64, kWhite, 0);
     rig.skin->DrawScrollBar(*rig.modules, Matrix(), *rig.batch, Matrix(), 16, 108, 0.5f, 1.0f,
                             kWhite, false);
-    for (const char* path :
-         {GameSkin::kSelectionFramePath, GameSkin::kLoadingShieldPath, GameSkin::kEmptyPath,
-          GameSkin::kScrollThumbPath, GameSkin::kScrollTrackPath, GameSkin::kBarPath,
-          GameSkin::kBarBackgroundPath})
-    {
-        EXPECT_EQ(rig.resources.Requests(ResourceType::Texture, path), 1) << path;
-    }
-    EXPECT_EQ(rig.resources.Requests(ResourceType::Font, kFontPath), 1);
-    EXPECT_EQ(rig.resources.requests.size(), 8u) << "nothing else is asked for";
+    EXPECT_EQ(requests(), std::vector<int>(8, 1)) << "each once, at the first draw";
     EXPECT_TRUE(rig.Transparent().empty()) << "nothing is ready, so nothing is drawn";
 }
 
@@ -420,7 +365,7 @@ TEST(GameSkinTest, SelectionBoxesAlwaysShowTheirCaptionAndTextBoxesTheirOwnFont)
     rig.Clear();
     // Released after loading: the glyphs stay, but it must not draw.
     auto* loading = static_cast<FontResource*>(
-        rig.resources.Read(ResourceType::Font, "DATA:Fonts\\Title.font"));
+        Read(rig.resources, ResourceType::Font, "DATA:Fonts\\Title.font"));
     loading->SetLoadState(ResourceLoadState::Unloaded);
     rig.skin->DrawTextBox(*rig.modules, Matrix(), *rig.batch, "A", Matrix(), loading, 20, 400, 100,
                           0, 0, tint, 1, 0);
