@@ -22,11 +22,11 @@ ResourceObject* UIResources::GetResource(ResourceType type, uint32_t filenameId)
     {
         if (type == ResourceType::Texture)
         {
-            object = std::make_unique<TextureResource>(nullptr, filenameId, 0);
+            object = std::make_unique<TextureResource>(engine, filenameId, 0);
         }
         else if (type == ResourceType::Font)
         {
-            object = std::make_unique<FontResource>(nullptr, filenameId, 0);
+            object = std::make_unique<FontResource>(engine, filenameId, 0);
         }
         else if (auto maker = makers.find(type); maker != makers.end())
         {

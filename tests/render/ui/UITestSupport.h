@@ -41,6 +41,9 @@ public:
     int Requests(ResourceType type, uint32_t filenameId) const;
 
     std::map<ResourceType, Maker> makers;
+    // Given to the textures and fonts it makes (null: none), so that a font
+    // read from a file finds its pages here.
+    EngineModules* engine = nullptr;
 
 private:
     std::map<std::pair<ResourceType, uint32_t>, std::unique_ptr<ResourceObject>> m_objects;
