@@ -18,6 +18,7 @@
 #include "game/simulation/PhysicsBody.h"
 #include "render/commands/RenderBuffer.h"
 #include "support/ArchiveWriter.h"
+#include "support/CountingRenderBuffer.h"
 #include "support/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/MemoryArchive.h"
@@ -25,130 +26,7 @@
 namespace
 {
 
-// Counts the commands and hands out ids, nothing more.
-class CountingBuffer : public RenderBuffer
-{
-public:
-    int64_t commands = 0;
-
-    void PushPreloadResourceMessage(ObjectId, uint32_t, int32_t) override { ++commands; }
-    ObjectId PushSpawnVisFXMessage(ObjectId, uint32_t, const Matrix&, const Vector3&, const Matrix&,
-                                   const Vector3&, float) override
-    {
-        return Next();
-    }
-    void PushSpawnOneOffVisFXMessage(ObjectId, uint32_t, const Matrix&, const Vector3&,
-                                     const Matrix&, const Vector3&, float) override
-    {
-        ++commands;
-    }
-    void PushUpdateVisFXMessage(ObjectId, ObjectId, const Matrix&, const Vector3&, const Matrix&,
-                                const Vector3&, float) override
-    {
-        ++commands;
-    }
-    void PushRemoveVisFXMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawn3DCueMessage(uint32_t, const Vector3&, const Vector3&, float) override
-    {
-        return Next();
-    }
-    ObjectId PushSpawn2DCueMessage(uint32_t, float) override { return Next(); }
-    void PushSpawnOneOff3DCueMessage(uint32_t, const Vector3&, const Vector3&, float) override
-    {
-        Next();
-    }
-    void PushSpawnOneOff2DCueMessage(uint32_t, float) override { Next(); }
-    void PushUpdate3DCueMessage(ObjectId, const Vector3&, const Vector3&, float) override
-    {
-        ++commands;
-    }
-    void PushUpdate2DCueMessage(ObjectId, float) override { ++commands; }
-    void PushRemove3DCueMessage(ObjectId) override { ++commands; }
-    void PushRemove2DCueMessage(ObjectId) override { ++commands; }
-    ObjectId PushSpawnCameraShakeMessage(ObjectId, const Vector3&, float, float) override
-    {
-        return Next();
-    }
-    void PushSpawnOneOffCameraShakeMessage(ObjectId, const Vector3&, float, float) override
-    {
-        ++commands;
-    }
-    void PushUpdateCameraShakeMessage(ObjectId, ObjectId, const Vector3&, float, float) override
-    {
-        ++commands;
-    }
-    void PushRemoveCameraShakeMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawnChromaticAberrationMessage(ObjectId, const Vector3&, float, float) override
-    {
-        return Next();
-    }
-    void PushSpawnOneOffChromaticAberrationMessage(ObjectId, const Vector3&, float, float) override
-    {
-        ++commands;
-    }
-    void PushUpdateChromaticAberrationMessage(ObjectId, ObjectId, const Vector3&, float,
-                                              float) override
-    {
-        ++commands;
-    }
-    void PushRemoveChromaticAberrationMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawnSpriteMessage(ObjectId, uint32_t, const Matrix&, const Color&) override
-    {
-        return Next();
-    }
-    ObjectId PushSpawnOneOffSpriteMessage(ObjectId, uint32_t, const Matrix&, const Color&) override
-    {
-        return Next();
-    }
-    void PushSetSpriteAnimationMessage(ObjectId, ObjectId, uint32_t, float) override { ++commands; }
-    void PushUpdateSpriteMessage(ObjectId, ObjectId, const Matrix&, const Color&) override
-    {
-        ++commands;
-    }
-    void PushSetSpriteTimeMessage(ObjectId, ObjectId, float) override { ++commands; }
-    void PushRemoveSpriteMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawnPuppetMessage(ObjectId, uint32_t, const Matrix&, const Color&, const Color&,
-                                    float, uint32_t) override
-    {
-        return Next();
-    }
-    ObjectId PushSpawnOneOffPuppetMessage(ObjectId, uint32_t, const Matrix&, const Color&,
-                                          const Color&, float, uint32_t) override
-    {
-        return Next();
-    }
-    void PushSetPuppetAnimationMessage(ObjectId, ObjectId, uint32_t, uint32_t, float,
-                                       uint32_t) override
-    {
-        ++commands;
-    }
-    void PushUpdatePuppetMessage(ObjectId, ObjectId, const Matrix&, const Color&, const Color&,
-                                 float) override
-    {
-        ++commands;
-    }
-    void PushSetPuppetTimeMessage(ObjectId, ObjectId, float, uint32_t) override { ++commands; }
-    void PushRemovePuppetMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawnOmniLightMessage(ObjectId, const Vector3&, const Color&, float, float,
-                                       float) override
-    {
-        return Next();
-    }
-    void PushUpdateOmniLightMessage(ObjectId, ObjectId, const Vector3&, const Color&, float, float,
-                                    float) override
-    {
-        ++commands;
-    }
-    void PushRemoveOmniLightMessage(ObjectId, ObjectId) override { ++commands; }
-
-private:
-    ObjectId Next()
-    {
-        ++commands;
-        return ObjectId(++m_nextId);
-    }
-    uint32_t m_nextId = 0;
-};
+using fjtest::CountingBuffer;
 
 // A light extension: it moves its entity a little along x and reads the
 // controller input, as the movement code will.

@@ -1,9 +1,9 @@
 // Particles: the per-frame update and the drawing of 5,000 live particles
 // (the whole particle pool) of one emitter, each measured per particle.
-// Every iteration also runs the floor on the same records: a plain loop
-// that only integrates position and age, the least any particle update
-// must do. The two take turns going first, so neither always finds the
-// records warm from the other.
+// Every iteration also runs the floor on the same records: a plain walk of
+// the list that only ages each record, tests it for death and integrates
+// its position, the least any particle update must do. The two take turns
+// going first, so neither always finds the records warm from the other.
 #include <chrono>
 #include <memory>
 
@@ -73,16 +73,21 @@ struct FullEmitter
     }
 };
 
-// The floor: position and age integrated over the same records.
+// The floor: the least any update must do over the same list of records,
+// walked the same way: age each one, test it for death and integrate its
+// position. (Nothing dies here: the particles live for ever.)
 void PlainLoop(int32_t first)
 {
     ParticleRecord* records = ParticlePool::Records();
+    int32_t dead = 0;
     for (int32_t i = first; i >= 0; i = records[i].next)
     {
         ParticleRecord& r = records[i];
         r.age += kDt;
+        dead += r.age > r.lifetime ? 1 : 0;
         r.position = r.position + r.velocity * kDt;
     }
+    benchmark::DoNotOptimize(dead);
     benchmark::ClobberMemory();
 }
 

@@ -2,6 +2,8 @@
 // Small pieces every drawing kind of the effects uses: rows of the camera
 // frame and of node matrices, safe normalising, and the texture view and
 // colour a render object draws with.
+#include <cmath>
+
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Vector.h"
@@ -24,7 +26,8 @@ inline Vector3 MatrixRow(const Matrix& m, int row)
 // quad of no width rather than not-a-number corners).
 inline Vector3 NormaliseOrZero(const Vector3& v)
 {
-    const float length = Length3(v);
+    // Length3's sum, inline: particles draw call it per quad.
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0f ? v / length : Vector3::Zero;
 }
 

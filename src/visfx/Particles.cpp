@@ -142,6 +142,66 @@ RenderObjectBase* ParticlesTemplate::CreateKindInstance() const
 namespace
 {
 
+// A curve over the particle's life as one update reads it: most are
+// constants (no lookup at all), and most others are baked over the same key
+// times as the first that is not, so that one index serves them all. Every
+// value is the one SampledCurve::Sample gives.
+template <class T> struct LifeCurve
+{
+    LifeCurve(const SampledCurve<T>& curve, const SampledCurveView<float>& shared)
+        : view(curve.View())
+    {
+        if (curve.IsConstant())
+        {
+            // Every index reads the one value.
+            value = view.Sample(0.0f);
+            samples = &value;
+            mask = 0;
+        }
+        else
+        {
+            ownIndex = !view.SameIndexAs(shared);
+        }
+    }
+    // It points into itself.
+    LifeCurve(const LifeCurve&) = delete;
+    LifeCurve& operator=(const LifeCurve&) = delete;
+
+    // The value at the shared index, for a curve without an index of its own.
+    T At(int32_t sharedIndex) const { return samples[sharedIndex & mask]; }
+    T Sample(float life, int32_t sharedIndex) const
+    {
+        return ownIndex ? view.Sample(life) : At(sharedIndex);
+    }
+
+    SampledCurveView<T> view;
+    T value{};
+    const T* samples = view.samples;
+    int32_t mask = -1;
+    bool ownIndex = false;
+};
+
+// The view whose index the life curves share: that of the first of them
+// that is not a constant (none: no index is needed).
+SampledCurveView<float> SharedLifeIndex(const ParticlesSettings& s)
+{
+    for (const SampledFloatCurve* curve :
+         {&s.alphaOverLife, &s.sizeOverLife, &s.valueOverLife, &s.widthOverLife})
+    {
+        if (!curve->IsConstant())
+        {
+            return curve->View();
+        }
+    }
+    if (!s.colourOverLife.IsConstant())
+    {
+        const SampledCurveView<Vector3> colour = s.colourOverLife.View();
+        return SampledCurveView<float>{nullptr, colour.lastIndex, colour.last, colour.start,
+                                       colour.scale};
+    }
+    return SampledCurveView<float>{};
+}
+
 // What every particle of one emitter shares in one update, read once.
 struct ParticleStep
 {
@@ -177,17 +237,35 @@ struct ParticleStep
     float pointSign = 0.0f;
     bool turbulent = false;
     bool alongVelocity = false;
-    SampledCurveView<Vector3> colourOverLife = settings.colourOverLife.View();
-    SampledCurveView<float> alphaOverLife = settings.alphaOverLife.View();
-    SampledCurveView<float> valueOverLife = settings.valueOverLife.View();
-    SampledCurveView<float> sizeOverLife = settings.sizeOverLife.View();
-    SampledCurveView<float> widthOverLife = settings.widthOverLife.View();
+    // Without any curve to look up, every life gives index 0.
+    SampledCurveView<float> lifeIndex = SharedLifeIndex(settings);
+    LifeCurve<Vector3> colourOverLife{settings.colourOverLife, lifeIndex};
+    LifeCurve<float> alphaOverLife{settings.alphaOverLife, lifeIndex};
+    LifeCurve<float> valueOverLife{settings.valueOverLife, lifeIndex};
+    LifeCurve<float> sizeOverLife{settings.sizeOverLife, lifeIndex};
+    LifeCurve<float> widthOverLife{settings.widthOverLife, lifeIndex};
+    // Some curve is baked over other key times than the shared index's.
+    bool ownIndices = colourOverLife.ownIndex || alphaOverLife.ownIndex || valueOverLife.ownIndex ||
+                      sizeOverLife.ownIndex || widthOverLife.ownIndex;
 };
 
-// Inlined into the emitter's loop: a call per particle costs as much as a
-// good part of the work.
-[[gnu::always_inline]] inline bool StepParticle(ParticleRecord& r, const ParticleStep& step,
-                                                RngTripleStream& rng)
+// A life curve's value: with kOwnIndices, some curves may need an index of
+// their own; without, every one reads the shared index.
+template <bool kOwnIndices, class T>
+[[gnu::always_inline]] inline T LifeValue(const LifeCurve<T>& curve, float life, int32_t at)
+{
+    return kOwnIndices ? curve.Sample(life, at) : curve.At(at);
+}
+
+// The motion and the look of one particle, all but its quad layout;
+// false when it has died. Inlined into the emitter's loop: a call per
+// particle costs as much as a good part of the work. The generator's state
+// is a local of the caller's, so that it stays in a register. Without
+// collisions there is no call in it either, which would make every value
+// the loop keeps in a register spill around it.
+template <bool kCollide, bool kOwnIndices>
+[[gnu::always_inline]] inline bool MoveParticle(ParticleRecord& r, const ParticleStep& step,
+                                                uint32_t& rngState)
 {
     const float dt = step.dt;
     r.age += dt;
@@ -217,14 +295,14 @@ struct ParticleStep
         float r1;
         float r2;
         float r3;
-        rng.NextFloats(r1, r2, r3);
+        RngTripleStream::NextFloats(rngState, r1, r2, r3);
         a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
         a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
         a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
     }
     else
     {
-        rng.Skip();
+        RngTripleStream::Skip(rngState);
     }
 
     r.velocity = r.velocity + a * dt;
@@ -232,7 +310,7 @@ struct ParticleStep
     r.position = r.position + r.velocity * dt;
     r.rotation += r.rotationSpeed * dt;
 
-    if (step.registry != nullptr)
+    if (kCollide && step.registry != nullptr)
     {
         Vector3 n;
         float objectBounce = 0.0f;
@@ -251,25 +329,93 @@ struct ParticleStep
 
     const float life = r.age / r.lifetime;
     r.lifeFraction = life;
-    const Vector3 rgb = step.colourOverLife.Sample(life);
+    const int32_t at = step.lifeIndex.Index(life);
+    const Vector3 rgb = LifeValue<kOwnIndices>(step.colourOverLife, life, at);
     r.color = Color(r.launchColor.r * rgb.x, r.launchColor.g * rgb.y, r.launchColor.b * rgb.z,
-                    r.launchColor.a * step.alphaOverLife.Sample(life) * step.alphaFactor);
-    r.quadValue = step.valueOverLife.Sample(life) * r.launchValue;
-    r.halfSize =
-        step.sizeOverLife.Sample(life) * 0.5f * step.sizeFactorNow * r.sizeFactor * r.emitterScale;
-    r.width = step.widthOverLife.Sample(life);
-    if (step.alongVelocity)
+                    r.launchColor.a * LifeValue<kOwnIndices>(step.alphaOverLife, life, at) *
+                        step.alphaFactor);
+    r.quadValue = LifeValue<kOwnIndices>(step.valueOverLife, life, at) * r.launchValue;
+    r.halfSize = LifeValue<kOwnIndices>(step.sizeOverLife, life, at) * 0.5f * step.sizeFactorNow *
+                 r.sizeFactor * r.emitterScale;
+    r.width = LifeValue<kOwnIndices>(step.widthOverLife, life, at);
+    return true;
+}
+
+// The quad layout of a particle that has moved: its direction and stretch
+// along the velocity, or its turned half size.
+[[gnu::always_inline]] inline void LayParticle(ParticleRecord& r, float stretch, bool alongVelocity)
+{
+    if (alongVelocity)
     {
         const float speed = ParticleStep::Length(r.velocity);
         r.direction = speed > 0.0f ? r.velocity / speed : Vector3(1.0f, 0.0f, 0.0f);
-        r.stretch = s.stretch * speed / (r.emitterScale * 100.0f) + 1.0f;
+        r.stretch = stretch * speed / (r.emitterScale * 100.0f) + 1.0f;
     }
     else
     {
         r.cosineTerm = std::cos(r.rotation) * r.halfSize;
         r.sineTerm = std::sin(r.rotation) * r.halfSize;
     }
-    return true;
+}
+
+// Lays out the quads of a run of particles that have moved. A pass of its
+// own, over records still in the cache: the square root and divisions (or
+// the sine and cosine call, which would make the motion's many live values
+// spill around it) then overlap from particle to particle instead of
+// stretching the motion loop's every step.
+void LayParticles(ParticleRecord* records, const int32_t* indices, int count, float stretch,
+                  bool alongVelocity)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        LayParticle(records[indices[i]], stretch, alongVelocity);
+    }
+}
+
+// Moves, ages and lays out every particle of the list that starts at
+// `first`, releasing the dead ones.
+template <bool kCollide, bool kOwnIndices>
+void UpdateParticles(int32_t& first, const ParticleStep& step)
+{
+    RngTripleStream stream(GetEffectRng());
+    uint32_t rngState = stream.GetState();
+    ParticleRecord* records = ParticlePool::Records();
+    const float stretch = step.settings.stretch;
+    constexpr int kRun = 64;
+    int32_t moved[kRun];
+    int count = 0;
+    int32_t previous = -1;
+    int32_t index = first;
+    while (index >= 0)
+    {
+        ParticleRecord& record = records[index];
+        const int32_t next = record.next;
+        if (MoveParticle<kCollide, kOwnIndices>(record, step, rngState))
+        {
+            previous = index;
+            moved[count++] = index;
+            if (count == kRun)
+            {
+                LayParticles(records, moved, count, stretch, step.alongVelocity);
+                count = 0;
+            }
+        }
+        else
+        {
+            if (previous < 0)
+            {
+                first = next;
+            }
+            else
+            {
+                records[previous].next = next;
+            }
+            ParticlePool::Release(index);
+        }
+        index = next;
+    }
+    LayParticles(records, moved, count, stretch, step.alongVelocity);
+    stream.SetState(rngState);
 }
 
 } // namespace
@@ -314,34 +460,21 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
     const float alphaFactor = s.alphaByParameter.Sample(k);
     const VisFXCollisionRegistry* collideWith = s.collide ? registry : nullptr;
 
+    const ParticleStep step(dt, s, parent, otherRoot, sizeFactor, alphaFactor, collideWith);
+    // One loop for each combination, so that the common one (no collisions,
+    // one shared index) has neither the collision call nor the per-curve
+    // index tests in it.
+    if (collideWith != nullptr)
     {
-        const ParticleStep step(dt, s, parent, otherRoot, sizeFactor, alphaFactor, collideWith);
-        RngTripleStream rng(GetEffectRng());
-        ParticleRecord* records = ParticlePool::Records();
-        int32_t previous = -1;
-        int32_t index = m_firstParticle;
-        while (index >= 0)
-        {
-            ParticleRecord& record = records[index];
-            const int32_t next = record.next;
-            if (StepParticle(record, step, rng))
-            {
-                previous = index;
-            }
-            else
-            {
-                if (previous < 0)
-                {
-                    m_firstParticle = next;
-                }
-                else
-                {
-                    records[previous].next = next;
-                }
-                ParticlePool::Release(index);
-            }
-            index = next;
-        }
+        UpdateParticles<true, true>(m_firstParticle, step);
+    }
+    else if (step.ownIndices)
+    {
+        UpdateParticles<false, true>(m_firstParticle, step);
+    }
+    else
+    {
+        UpdateParticles<false, false>(m_firstParticle, step);
     }
 
     if (!(m_lifetime > m_elapsed))
@@ -421,8 +554,15 @@ bool ParticleRecord::Update(float dt, const ParticlesTemplate& particlesTemplate
 {
     const ParticleStep step(dt, particlesTemplate.GetSettings(), emitter, otherRoot, sizeFactorNow,
                             alphaFactor, registry);
-    RngTripleStream rng(GetEffectRng());
-    return StepParticle(*this, step, rng);
+    RngTripleStream stream(GetEffectRng());
+    uint32_t rngState = stream.GetState();
+    const bool alive = MoveParticle<true, true>(*this, step, rngState);
+    stream.SetState(rngState);
+    if (alive)
+    {
+        LayParticle(*this, step.settings.stretch, step.alongVelocity);
+    }
+    return alive;
 }
 
 void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase* parent,
@@ -448,6 +588,13 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
     const Vector3 cameraUp = MatrixRow(cameraFrame, 2);
     gpu::SampledView* view = TextureViewOf(*m_template);
     const int32_t blendType = m_template->GetBlendType();
+    // A texture shown whole gives every particle the same corners.
+    const bool framesVary = m_template->FramesVary();
+    FrameUVs whole[2];
+    if (!framesVary)
+    {
+        m_template->GetBlendedFrameUVs(0.0f, 0, whole);
+    }
 
     for (int32_t index = m_firstParticle; index >= 0;)
     {
@@ -463,7 +610,7 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         if (s.orientation == ParticlesSettings::kAlongVelocity)
         {
             const float h = r.halfSize;
-            const float speed = Length3(r.velocity);
+            const float speed = ParticleStep::Length(r.velocity);
             const Vector3 along =
                 speed > 0.0f ? r.velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
             const Vector3 side = NormaliseOrZero(Cross3(along, d));
@@ -523,7 +670,15 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         }
 
         FrameUVs uvs[2];
-        const int sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        int sets = 1;
+        if (framesVary)
+        {
+            sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        }
+        else
+        {
+            uvs[0] = whole[0];
+        }
         const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
         batch.AddQuadWithSecondUV(
             view, corners[0], corners[1], corners[2], corners[3], Vector3::Zero, uvs[0].corner[0],

@@ -217,6 +217,12 @@ FrameUVs RenderObjectBaseTemplate::GetFrameUVs(float a, float b, float t, int32_
     return uvs;
 }
 
+bool RenderObjectBaseTemplate::FramesVary() const
+{
+    return (m_frameMode == kFrameModeOverLife || m_frameMode == kFrameModeRandom) &&
+           FrameCount() > 0;
+}
+
 int RenderObjectBaseTemplate::GetBlendedFrameUVs(float t, int32_t c, FrameUVs (&out)[2]) const
 {
     const float a = m_texture ? m_texture->GetHalfTexelU() : 0.0f;

@@ -90,6 +90,9 @@ public:
     FrameUVs GetFrameUVs(float a, float b, float t, int32_t c) const;
     // The same with the template texture's own half texels (0 without one).
     int GetBlendedFrameUVs(float t, int32_t c, FrameUVs (&out)[2]) const;
+    // False when every life fraction and seed gives the same frame (the
+    // whole texture), so that a loop over many objects can take it once.
+    bool FramesVary() const;
     FrameUVs GetFrameUVs(float t, int32_t c) const;
 
     float GetLifetimeMin() const { return m_lifetimeMin; }

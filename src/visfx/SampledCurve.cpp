@@ -21,6 +21,7 @@ template <class T> void SampledCurve<T>::Bake(const Curve<T>& curve, int count)
     {
         constant = constant && key.value == keys.front().value;
     }
+    m_constant = constant || n <= 1;
     if (constant)
     {
         std::fill(m_samples.begin(), m_samples.end(), keys.empty() ? T{} : keys.front().value);

@@ -36,6 +36,14 @@ template <class T> struct SampledCurveView
         {
             return T{};
         }
+        return samples[Index(x)];
+    }
+
+    // The sample Sample(x) takes, for a table that is not empty. Tables
+    // baked over the same keys' times share it, so a loop reading several
+    // of them can find it once.
+    int32_t Index(float x) const
+    {
         // Compared as a float before the conversion, so that huge, negative
         // and not-a-number positions never reach it. (Branches, not min and
         // max: the position is inside the table almost always, and a
@@ -43,13 +51,18 @@ template <class T> struct SampledCurveView
         const float f = (x - start) * scale;
         if (!(f > 0.0f))
         {
-            return samples[0];
+            return 0;
         }
         if (f >= last)
         {
-            return samples[lastIndex];
+            return lastIndex;
         }
-        return samples[static_cast<int32_t>(f)];
+        return static_cast<int32_t>(f);
+    }
+    // True when Index gives the same sample for every x as `other` does.
+    template <class U> bool SameIndexAs(const SampledCurveView<U>& other) const
+    {
+        return lastIndex == other.lastIndex && start == other.start && scale == other.scale;
     }
 };
 
@@ -71,6 +84,9 @@ public:
                                    m_start, m_scale};
     }
 
+    // True when every lookup gives one value: the keys all hold it, or the
+    // table has at most one sample.
+    bool IsConstant() const { return m_constant; }
     float GetStart() const { return m_start; }
     float GetRange() const { return m_range; }
     const std::vector<T>& GetSamples() const { return m_samples; }
@@ -81,6 +97,7 @@ private:
     // n / range, or 0 when the curve has no range (every lookup the first
     // sample, which all samples equal then).
     float m_scale = 0.0f;
+    bool m_constant = true;
     std::vector<T> m_samples;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "render/Camera.h"
 #include "render/commands/RenderBuffer.h"
 
 namespace fjtest
@@ -33,7 +34,11 @@ struct RecordedCommand
     Color color;
     Color color2;
     // Strength, intensity, time, blend... in argument order.
-    float values[3] = {0.0f, 0.0f, 0.0f};
+    float values[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    // A 3D text's text.
+    std::string text;
+    // Camera, light and text flags: projection, mode, layout ints...
+    int32_t flags[3] = {0, 0, 0};
     // Play mode, layer, resource type, draw flags... in argument order.
     uint32_t ints[2] = {0, 0};
 };
@@ -291,7 +296,201 @@ public:
         Addressed("RemoveOmniLightMessage", scene, light);
     }
 
+    ObjectId PushSpawnCameraMessage(ObjectId scene, const Camera& camera, const Vector3& target,
+                                    const Vector3& up) override
+    {
+        RecordedCommand& c = CameraRecord("SpawnCameraMessage", scene, camera, target, up);
+        c.id = NextId();
+        return c.id;
+    }
+    void PushUpdateCameraMessage(ObjectId scene, ObjectId camera, const Camera& record,
+                                 const Vector3& target, const Vector3& up) override
+    {
+        CameraRecord("UpdateCameraMessage", scene, record, target, up).id = camera;
+    }
+    void PushRemoveCameraMessage(ObjectId scene, ObjectId camera) override
+    {
+        Addressed("RemoveCameraMessage", scene, camera);
+    }
+    void PushSetCameraParametersMessage(ObjectId scene, ObjectId camera, bool projection,
+                                        float fieldOfViewDegrees, float nearZ, float farZ,
+                                        float skew) override
+    {
+        RecordedCommand& c = Addressed("SetCameraParametersMessage", scene, camera);
+        c.flags[0] = projection ? 1 : 0;
+        c.values[0] = fieldOfViewDegrees;
+        c.values[1] = nearZ;
+        c.values[2] = farZ;
+        c.values[3] = skew;
+    }
+    void PushSet3DListenerMessage(const Matrix& orientation, const Vector3& velocity) override
+    {
+        RecordedCommand& c = Add("Set3DListenerMessage");
+        c.transform = orientation;
+        c.velocity = velocity;
+    }
+    void PushSetPostEffectModeMessage(ObjectId scene, int32_t mode) override
+    {
+        Addressed("SetPostEffectModeMessage", scene, ObjectId()).flags[0] = mode;
+    }
+
+    ObjectId PushSpawnAmbientLightMessage(ObjectId scene, const Color& color,
+                                          float intensity) override
+    {
+        RecordedCommand& c = Addressed("SpawnAmbientLightMessage", scene, NextId());
+        c.color = color;
+        c.values[0] = intensity;
+        return c.id;
+    }
+    void PushUpdateAmbientLightMessage(ObjectId scene, ObjectId light, const Color& color,
+                                       float intensity) override
+    {
+        RecordedCommand& c = Addressed("UpdateAmbientLightMessage", scene, light);
+        c.color = color;
+        c.values[0] = intensity;
+    }
+    void PushRemoveAmbientLightMessage(ObjectId scene, ObjectId light) override
+    {
+        Addressed("RemoveAmbientLightMessage", scene, light);
+    }
+    ObjectId PushSpawnDirectionalLightMessage(ObjectId scene, const Matrix& transform,
+                                              const Color& color, float intensity,
+                                              float shadowWidth, float shadowHeight, float fourth,
+                                              float farDistance, int32_t shadowMapSize,
+                                              float shadowBias) override
+    {
+        RecordedCommand& c = Addressed("SpawnDirectionalLightMessage", scene, NextId());
+        c.transform = transform;
+        c.color = color;
+        c.values[0] = intensity;
+        c.values[1] = shadowWidth;
+        c.values[2] = shadowHeight;
+        c.values[3] = fourth;
+        c.values[4] = farDistance;
+        c.values[5] = shadowBias;
+        c.flags[0] = shadowMapSize;
+        return c.id;
+    }
+    void PushUpdateDirectionalLightMessage(ObjectId scene, ObjectId light, const Matrix& transform,
+                                           const Color& color, float intensity) override
+    {
+        RecordedCommand& c = Addressed("UpdateDirectionalLightMessage", scene, light);
+        c.transform = transform;
+        c.color = color;
+        c.values[0] = intensity;
+    }
+    void PushRemoveDirectionalLightMessage(ObjectId scene, ObjectId light) override
+    {
+        Addressed("RemoveDirectionalLightMessage", scene, light);
+    }
+    void PushSetPostEffectBloomParametersMessage(ObjectId scene, float threshold, float mixAmount,
+                                                 float third, const Color& color) override
+    {
+        RecordedCommand& c =
+            Values("SetPostEffectBloomParametersMessage", scene, threshold, mixAmount, third);
+        c.color = color;
+    }
+    void PushSetPostEffectVignetteParametersMessage(ObjectId scene, float radius, float softness,
+                                                    float opacity) override
+    {
+        Values("SetPostEffectVignetteParametersMessage", scene, radius, softness, opacity);
+    }
+    void PushSetPostEffectChromaticAberrationParametersMessage(ObjectId scene, float inner,
+                                                               float outer, float power) override
+    {
+        Values("SetPostEffectChromaticAberrationParametersMessage", scene, inner, outer, power);
+    }
+    void PushSetPostEffectColorGradingLUTMessage(ObjectId scene, uint32_t tableId,
+                                                 float blendRate) override
+    {
+        Values("SetPostEffectColorGradingLUTMessage", scene, blendRate, 0.0f, 0.0f).resource =
+            tableId;
+    }
+    void PushSetOmniLightMultiplierMessage(ObjectId scene, float multiplier) override
+    {
+        Values("SetOmniLightMultiplierMessage", scene, multiplier, 0.0f, 0.0f);
+    }
+
+    ObjectId PushSpawnText3DMessage(ObjectId scene, uint32_t fontId, const std::string& text,
+                                    const Matrix& transform, float size, float layoutA,
+                                    float layoutB, int32_t layoutC, int32_t layoutD,
+                                    int32_t layoutE, const Color& color, float alpha) override
+    {
+        RecordedCommand& c = Values("SpawnText3DMessage", scene, size, layoutA, layoutB);
+        c.id = NextId();
+        c.resource = fontId;
+        c.text = text;
+        c.transform = transform;
+        c.values[3] = alpha;
+        c.flags[0] = layoutC;
+        c.flags[1] = layoutD;
+        c.flags[2] = layoutE;
+        c.color = color;
+        return c.id;
+    }
+    void PushUpdateText3DPositionMessage(ObjectId scene, ObjectId text, const Matrix& transform,
+                                         float layoutA, float layoutB, const Color& color,
+                                         float alpha) override
+    {
+        RecordedCommand& c = Values("UpdateText3DPositionMessage", scene, layoutA, layoutB, alpha);
+        c.id = text;
+        c.transform = transform;
+        c.color = color;
+    }
+    void PushRemoveText3DMessage(ObjectId scene, ObjectId text) override
+    {
+        Addressed("RemoveText3DMessage", scene, text);
+    }
+
+    ObjectId PushSpawnVisFXCollisionObjectMessage(const Vector3& boxHalfExtents,
+                                                  const Matrix& transform,
+                                                  const Vector3& velocity) override
+    {
+        RecordedCommand& c = Add("SpawnVisFXCollisionObjectMessage");
+        c.id = NextId();
+        c.position = boxHalfExtents;
+        c.transform = transform;
+        c.velocity = velocity;
+        return c.id;
+    }
+    void PushUpdateVisFXCollisionObjectMessage(ObjectId object, const Matrix& transform,
+                                               const Vector3& velocity) override
+    {
+        RecordedCommand& c = Add("UpdateVisFXCollisionObjectMessage");
+        c.id = object;
+        c.transform = transform;
+        c.velocity = velocity;
+    }
+    void PushRemoveVisFXCollisionObjectMessage(ObjectId object) override
+    {
+        Add("RemoveVisFXCollisionObjectMessage").id = object;
+    }
+
 private:
+    RecordedCommand& CameraRecord(const char* name, ObjectId scene, const Camera& camera,
+                                  const Vector3& target, const Vector3& up)
+    {
+        RecordedCommand& c = Add(name);
+        c.scene = scene;
+        c.position = camera.GetPosition();
+        c.velocity = target;
+        c.targetVelocity = up;
+        c.values[0] = camera.GetFieldOfView();
+        c.values[1] = camera.GetNear();
+        c.values[2] = camera.GetFar();
+        c.values[3] = camera.GetSkew();
+        return c;
+    }
+    RecordedCommand& Values(const char* name, ObjectId scene, float a, float b, float c3)
+    {
+        RecordedCommand& c = Add(name);
+        c.scene = scene;
+        c.values[0] = a;
+        c.values[1] = b;
+        c.values[2] = c3;
+        return c;
+    }
+
     ObjectId NextId() { return ObjectId(m_nextId++); }
 
     RecordedCommand& Add(const char* name)

@@ -38,4 +38,14 @@ TEST(EffectRngTest, TripleStreamsDrawWhatTheGeneratorDraws)
     }
 }
 
+TEST(EffectRngTest, TheStreamsFloatIsTheGeneratorsForEveryOutput)
+{
+    // Every 15-bit output, from a state that has it in bits 16 to 30.
+    for (uint32_t bits = 0; bits <= 0x7FFF; ++bits)
+    {
+        const uint32_t state = bits << 16;
+        ASSERT_EQ(RngTripleStream::ToFloat(state), static_cast<float>(bits) / 32767.0f) << bits;
+    }
+}
+
 } // namespace

@@ -1,6 +1,10 @@
 #include "visfx/Particles.h"
 
+#include <bit>
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,234 @@ TEST_F(ParticlesTest, ForcesDragAndTheDefaultFall)
     }
 }
 
+// One particle's step written out the plain way, field by field, for the
+// emitter's update to be held to: same random draws, same lookups, same
+// arithmetic in the same order. False when the particle has died.
+bool ReferenceStep(ParticleRecord& r, const ParticlesSettings& s, float dt,
+                   const Vector3& emitterAt, const Vector3& otherAt, float sizeFactorNow,
+                   float alphaFactor, Rng& rng)
+{
+    r.age += dt;
+    if (r.age > r.lifetime)
+    {
+        return false;
+    }
+    Vector3 a = s.force;
+    if (s.forceMode == 1 || s.forceMode == 2)
+    {
+        const Vector3 d = s.forceMode == 1 ? otherAt - r.position : r.position - emitterAt;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length != 0.0f)
+        {
+            a = Vector3(d.x * s.forceStrength / length, d.y * s.forceStrength / length,
+                        d.z * s.forceStrength / length);
+        }
+    }
+    a = Vector3(a.x - r.velocity.x * s.drag, a.y - r.velocity.y * s.drag,
+                a.z - r.velocity.z * s.drag);
+    const float r1 = rng.NextFloat();
+    const float r2 = rng.NextFloat();
+    const float r3 = rng.NextFloat();
+    a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
+    a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
+    a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
+    r.velocity = Vector3(r.velocity.x + a.x * dt, r.velocity.y + a.y * dt, r.velocity.z + a.z * dt);
+    r.position = Vector3(r.position.x + r.velocity.x * dt, r.position.y + r.velocity.y * dt,
+                         r.position.z + r.velocity.z * dt);
+    r.rotation += r.rotationSpeed * dt;
+    const float life = r.age / r.lifetime;
+    r.lifeFraction = life;
+    const Vector3 rgb = s.colourOverLife.Sample(life);
+    r.color = Color(r.launchColor.r * rgb.x, r.launchColor.g * rgb.y, r.launchColor.b * rgb.z,
+                    r.launchColor.a * s.alphaOverLife.Sample(life) * alphaFactor);
+    r.quadValue = s.valueOverLife.Sample(life) * r.launchValue;
+    r.halfSize = s.sizeOverLife.Sample(life) * 0.5f * sizeFactorNow * r.sizeFactor * r.emitterScale;
+    r.width = s.widthOverLife.Sample(life);
+    if (s.orientation == 0)
+    {
+        const float speed = std::sqrt(r.velocity.x * r.velocity.x + r.velocity.y * r.velocity.y +
+                                      r.velocity.z * r.velocity.z);
+        r.direction =
+            speed > 0.0f ? Vector3(r.velocity.x / speed, r.velocity.y / speed, r.velocity.z / speed)
+                         : Vector3(1.0f, 0.0f, 0.0f);
+        r.stretch = s.stretch * speed / (r.emitterScale * 100.0f) + 1.0f;
+    }
+    else
+    {
+        r.cosineTerm = std::cos(r.rotation) * r.halfSize;
+        r.sineTerm = std::sin(r.rotation) * r.halfSize;
+    }
+    return true;
+}
+
+void ExpectSameRecord(const ParticleRecord& got, const ParticleRecord& want)
+{
+    auto same = [](const char* name, float a, float b)
+    {
+        EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b))
+            << name << " " << a << " " << b;
+    };
+    const std::pair<const char*, std::pair<float, float>> fields[] = {
+        {"position.x", {got.position.x, want.position.x}},
+        {"position.y", {got.position.y, want.position.y}},
+        {"position.z", {got.position.z, want.position.z}},
+        {"velocity.x", {got.velocity.x, want.velocity.x}},
+        {"velocity.y", {got.velocity.y, want.velocity.y}},
+        {"velocity.z", {got.velocity.z, want.velocity.z}},
+        {"rotation", {got.rotation, want.rotation}},
+        {"rotationSpeed", {got.rotationSpeed, want.rotationSpeed}},
+        {"age", {got.age, want.age}},
+        {"lifeFraction", {got.lifeFraction, want.lifeFraction}},
+        {"color.r", {got.color.r, want.color.r}},
+        {"color.g", {got.color.g, want.color.g}},
+        {"color.b", {got.color.b, want.color.b}},
+        {"color.a", {got.color.a, want.color.a}},
+        {"quadValue", {got.quadValue, want.quadValue}},
+        {"halfSize", {got.halfSize, want.halfSize}},
+        {"width", {got.width, want.width}},
+        {"cosineTerm", {got.cosineTerm, want.cosineTerm}},
+        {"sineTerm", {got.sineTerm, want.sineTerm}},
+        {"direction.x", {got.direction.x, want.direction.x}},
+        {"direction.y", {got.direction.y, want.direction.y}},
+        {"direction.z", {got.direction.z, want.direction.z}},
+        {"stretch", {got.stretch, want.stretch}},
+    };
+    for (const auto& [name, values] : fields)
+    {
+        same(name, values.first, values.second);
+    }
+}
+
+TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
+{
+    using Keys = std::vector<std::pair<float, float>>;
+    struct Case
+    {
+        const char* name;
+        int32_t orientation;
+        int32_t forceMode;
+        Vector3 turbulence;
+        FxFloatCurve alphaOverLife;
+        FxFloatCurve sizeOverLife;
+        FxFloatCurve widthOverLife;
+        fjtest::FxVector3Curve colourOverLife;
+        FxFloatCurve sizeByParameter;
+        FxFloatCurve valueOverLife = FxFloatCurve::Line(1.0f, 3.0f);
+    };
+    const Case cases[] = {
+        // Every curve over the life on the same keys; the default fall.
+        {"lines", 0, 0, Vector3(0.5f, 0.5f, 0.5f), FxFloatCurve::Line(1.0f, 0.5f),
+         FxFloatCurve::Line(0.1f, 0.3f), FxFloatCurve::Constant(1.0f),
+         fjtest::FxVector3Curve::Constant(Vector3(1, 1, 1)), FxFloatCurve::Constant(1.0f)},
+        // Curves over different stretches of the life, one of them a spline
+        // with a key far outside it; pulled to the other end, no turbulence.
+        {"ranges", 1, 1, Vector3(), FxFloatCurve::Keys(Keys{{0.2f, 1.0f}, {0.7f, 0.0f}}),
+         FxFloatCurve::Keys(Keys{{-1.0f, 0.5f}, {0.5f, 0.1f}, {3.0f, 2.0f}}),
+         FxFloatCurve::Line(2.0f, 0.5f),
+         fjtest::FxVector3Curve::Keys({{0.0f, Vector3(1, 0, 0)}, {0.4f, Vector3(0, 1, 0.5f)}}),
+         FxFloatCurve::Line(0.5f, 2.0f)},
+        // Pushed from the emitter, laid in its plane, a one-key curve and
+        // one whose keys share a time.
+        {"points", 5, 2, Vector3(0, 2.0f, 0), FxFloatCurve::Keys(Keys{{0.5f, 0.25f}}),
+         FxFloatCurve::Constant(0.2f), FxFloatCurve::Keys(Keys{{0.3f, 1.5f}, {0.3f, 3.0f}}),
+         fjtest::FxVector3Curve::Constant(Vector3(0.5f, 0.25f, 2)), FxFloatCurve::Constant(3.0f)},
+        // Every curve over the life on the same keys, the colour too; pulled
+        // to the other end, facing the camera, no turbulence.
+        {"pulled", 1, 1, Vector3(), FxFloatCurve::Line(0.5f, 1.0f), FxFloatCurve::Constant(0.3f),
+         FxFloatCurve::Line(1.0f, 2.0f),
+         fjtest::FxVector3Curve::Line(Vector3(1, 0.5f, 0), Vector3(0, 0.5f, 1)),
+         FxFloatCurve::Constant(1.0f)},
+        // Every curve on the same keys, from some way into the life on;
+        // pushed from the emitter, laid in its plane, with turbulence.
+        {"pushed", 5, 2, Vector3(0, 2.0f, 1.0f),
+         FxFloatCurve::Keys(Keys{{0.3f, 0.5f}, {0.8f, 1.0f}}),
+         FxFloatCurve::Keys(Keys{{0.3f, 0.3f}, {0.8f, 0.1f}}), FxFloatCurve::Constant(1.5f),
+         fjtest::FxVector3Curve::Keys({{0.3f, Vector3(1, 0.5f, 0)}, {0.8f, Vector3(0, 0.5f, 1)}}),
+         FxFloatCurve::Line(2.0f, 1.0f), FxFloatCurve::Keys(Keys{{0.3f, 1.0f}, {0.8f, 3.0f}})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FxRender record = StillParticles(0.0f);
+        fjtest::FxParticles& p = record.particles;
+        p.orientation = c.orientation;
+        p.forceMode = c.forceMode;
+        p.forceStrength = 3.0f;
+        p.turbulence = c.turbulence;
+        p.alphaOverLife = c.alphaOverLife;
+        p.sizeOverLife = c.sizeOverLife;
+        p.widthOverLife = c.widthOverLife;
+        p.colourOverLife = c.colourOverLife;
+        p.sizeByParameter = c.sizeByParameter;
+        p.sizeOverLife.mode = c.sizeOverLife.keys.size() > 2 ? 1 : 0; // a spline
+        p.alphaByParameter = FxFloatCurve::Line(1.0f, 0.5f);
+        p.valueOverLife = c.valueOverLife;
+        p.drag = 0.7f;
+        p.rotationSpeed = 2.0f;
+        p.rotationSpeedVariance = 1.5f;
+        p.sizeVariance = 0.3f;
+        // Lifetimes from 0.1 to 0.4 s: particles die all along the run,
+        // some at the head of the list, some in its middle.
+        p.minLifetime = 0.1f;
+        p.maxLifetime = 0.4f;
+        p.shape.shapeKind = 3;
+        p.shape.radius = 1.0f;
+        record.common.colour = fjtest::FxVector3Curve::Constant(Vector3(0.8f, 0.6f, 0.4f));
+        record.common.value = FxFloatCurve::Constant(2.0f);
+        Rig rig(record);
+        rig.root->SetPlacement(MatrixTranslation(1, 2, 3), Vector3());
+        rig.other->SetPlacement(MatrixTranslation(-4, 5, 6), Vector3());
+        const float parameter = 0.25f;
+        rig.Update(1.0f / 60.0f, nullptr, parameter);
+        for (int i = 0; i < 40; ++i)
+        {
+            rig.Emitter()->EmitParticle(rig.root->GetWorld(), Vector3(), 3.0f, 1.5f);
+        }
+        // One right at the point it is pulled to or pushed from: the
+        // constant force instead.
+        ParticleRecord& centred = ParticlePool::Get(rig.Emitter()->GetFirstParticle());
+        centred.position = c.forceMode == 1 ? Vector3(-4, 5, 6) : Vector3(1, 2, 3);
+        centred.velocity = Vector3();
+
+        const auto& settings =
+            static_cast<const ParticlesTemplate*>(rig.Emitter()->GetTemplate())->GetSettings();
+        const float sizeFactorNow = settings.sizeByParameter.Sample(parameter);
+        const float alphaFactor = settings.alphaByParameter.Sample(parameter);
+        for (int frame = 0; frame < 30 && rig.Emitter()->GetFirstParticle() >= 0; ++frame)
+        {
+            const float dt = frame % 2 == 0 ? 1.0f / 60.0f : 1.0f / 45.0f;
+            std::vector<std::pair<int32_t, ParticleRecord>> expected;
+            Rng rng = GetEffectRng();
+            for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
+                 i = ParticlePool::Get(i).next)
+            {
+                ParticleRecord r = ParticlePool::Get(i);
+                if (ReferenceStep(r, settings, dt, Vector3(1, 2, 3), Vector3(-4, 5, 6),
+                                  sizeFactorNow, alphaFactor, rng))
+                {
+                    expected.emplace_back(i, r);
+                }
+            }
+            rig.Update(dt, nullptr, parameter);
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            EXPECT_EQ(GetEffectRng().GetState(), rng.GetState());
+            std::vector<int32_t> survivors;
+            for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
+                 i = ParticlePool::Get(i).next)
+            {
+                survivors.push_back(i);
+            }
+            ASSERT_EQ(survivors.size(), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k)
+            {
+                ASSERT_EQ(survivors[k], expected[k].first);
+                ExpectSameRecord(ParticlePool::Get(survivors[k]), expected[k].second);
+            }
+        }
+        EXPECT_EQ(rig.Emitter()->GetFirstParticle(), -1);
+    }
+}
+
 TEST_F(ParticlesTest, TurbulenceDrawsThreeNumbersPerParticleEvenWhenZero)
 {
     Rig rig(StillParticles(0.0f));
@@ -361,6 +593,56 @@ TEST_F(ParticlesTest, EveryOrientationLaysItsQuadOut)
         EXPECT_EQ(rig.batch.Vertex(0, 1).uv, Vector2(1, 1));
         EXPECT_EQ(rig.batch.Vertex(0, 2).uv, Vector2(1, 0));
         EXPECT_EQ(rig.batch.Vertex(0, 3).uv, Vector2(0, 0));
+    }
+}
+
+TEST_F(ParticlesTest, EachParticleDrawsItsOwnFrame)
+{
+    // Frames over each particle's own life, by each particle's seed, and the
+    // whole texture (the same corners for every particle).
+    for (int32_t mode : {1, 2, 0})
+    {
+        FxRender record = StillParticles(0.0f);
+        record.common.frameMode = mode;
+        record.common.frameColumns = 2;
+        record.common.frameRows = 2;
+        record.particles.minLifetime = 0.05f;
+        record.particles.maxLifetime = 0.5f;
+        Rig rig(record);
+        rig.Update(0.01f);
+        for (int i = 0; i < 12; ++i)
+        {
+            rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
+        }
+        rig.Update(0.04f);
+        ASSERT_EQ(rig.Draw(), 12u) << mode;
+        const RenderObjectBaseTemplate& t = *rig.Emitter()->GetTemplate();
+        std::set<std::pair<float, float>> firstCorners;
+        size_t quad = 0;
+        for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
+             i = ParticlePool::Get(i).next, ++quad)
+        {
+            const ParticleRecord& r = ParticlePool::Get(i);
+            FrameUVs uvs[2];
+            const int sets = t.GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+            const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
+            const int order[4] = {0, 1, 3, 2};
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(rig.batch.Vertex(quad, k).uv, uvs[0].corner[order[k]]) << mode;
+                EXPECT_EQ(rig.batch.Vertex(quad, k).uv1, second.corner[order[k]]) << mode;
+            }
+            firstCorners.emplace(uvs[0].corner[0].x, uvs[0].corner[0].y);
+        }
+        // Several frames among the particles, except for the whole texture.
+        if (mode == 0)
+        {
+            EXPECT_EQ(firstCorners.size(), 1u);
+        }
+        else
+        {
+            EXPECT_GT(firstCorners.size(), 1u) << mode;
+        }
     }
 }
 

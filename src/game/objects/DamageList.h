@@ -10,6 +10,7 @@
 
 class BinaryReader;
 class BinaryWriter;
+class Entity;
 
 struct DamageType
 {
@@ -51,6 +52,13 @@ public:
     // and the list left as it was. False when the read stopped early.
     bool Read(BinaryReader& reader);
     void Write(BinaryWriter& writer) const;
+    // Scales a hit's own copy of the list by its attacker: damage types by
+    // the attacker's attack stats, doubled in a player's super mode, a
+    // player's critical roll against its critical chance, the difficulty
+    // factor for every other attacker. A null attacker changes nothing.
+    // Built with the area attacks in the simulation library, which holds
+    // what it reads; callers link that library.
+    void ScaleByAttacker(Entity* attacker, Entity* target);
 
     std::vector<DamageEntry> entries;
     // Horizontal speed given to the target, signed by the hit's facing.

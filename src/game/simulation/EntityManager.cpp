@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/BitStream.h"
 #include "core/Log.h"
+#include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/SimulationContext.h"
+#include "game/simulation/CollisionHistory.h"
+#include "game/simulation/EntityPosition.h"
+#include "game/simulation/NavGraph.h"
 #include "game/simulation/PhysicsBody.h"
+#include "game/simulation/ids/NetIds.h"
 
 namespace
 {
@@ -528,8 +536,10 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
         {
             continue;
         }
-        // The physics step of the bodies joins here, before the type-2
-        // updates, with the physics extension.
+        if (type == ExtensionType::Physics)
+        {
+            StepPhysics(it->second);
+        }
         for (EntityExtension* extension : it->second)
         {
             extension->Update(scene, buffer, view);
@@ -540,6 +550,203 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
         entity->PostUpdate(scene, buffer, view);
     }
     ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::SetCameraLimits(float left, float right)
+{
+    m_cameraLeftLimit = left;
+    m_cameraRightLimit = right;
+}
+
+void EntityManager::StepPhysics(const ExtensionSet& bodies)
+{
+    for (auto& lane : m_laneBodies)
+    {
+        lane.clear();
+    }
+    m_allBodies.clear();
+    for (EntityExtension* extension : bodies)
+    {
+        auto* body = dynamic_cast<PhysicsBodyStep*>(extension);
+        if (body == nullptr)
+        {
+            continue;
+        }
+        m_allBodies.push_back(body);
+        const Vector3& at = body->GetBodyEntity()->GetPosition();
+        int32_t edge = PhysicsBodyStep::kEdgeNone;
+        const float shift = at.y * m_activeSkew;
+        if (body->KeepsInsideCameraView())
+        {
+            if (at.x <= m_activeLeft - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeLeft;
+            }
+            else if (at.x >= m_activeRight - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeRight;
+            }
+        }
+        if (body->KeepsInsideCameraLimits())
+        {
+            if (at.x <= m_cameraLeftLimit - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeLeft;
+            }
+            if (at.x >= m_cameraRightLimit - shift)
+            {
+                edge = PhysicsBodyStep::kEdgeRight;
+            }
+        }
+        body->SetCameraEdge(edge);
+        body->Integrate();
+        const int32_t lane = std::clamp(body->GetBodyLane(), 0, LaneFloor::kLaneCount - 1);
+        m_laneBodies[lane].push_back(body);
+    }
+    for (int32_t lane = 0; lane < LaneFloor::kLaneCount; ++lane)
+    {
+        auto& list = m_laneBodies[lane];
+        std::stable_sort(list.begin(), list.end(),
+                         [](PhysicsBodyStep* a, PhysicsBodyStep* b)
+                         { return a->GetBodyState().minX < b->GetBodyState().minX; });
+        for (PhysicsBodyStep* body : list)
+        {
+            body->ClearContactFlags();
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            for (size_t j = i + 1;
+                 j < list.size() && list[i]->GetBodyState().maxX > list[j]->GetBodyState().minX;
+                 ++j)
+            {
+                const bool owned = list[i]->GetBodyEntity()->IsLocallyOwned() ||
+                                   list[j]->GetBodyEntity()->IsLocallyOwned();
+                if (owned && CollisionGroupsCollide(list[i]->GetBodyState().collisionGroup,
+                                                    list[j]->GetBodyState().collisionGroup))
+                {
+                    PushApart(*list[i], *list[j]);
+                }
+            }
+        }
+        for (PhysicsBodyStep* body : list)
+        {
+            PhysicsBodyState& state = body->GetBodyState();
+            const Vector3 from = body->GetBodyEntity()->GetPosition();
+            Vector3 position;
+            Vector3 velocity;
+            if (m_laneFloor.MoveWithCollision(lane, from, state.position, state.velocity,
+                                              body->GetBodyHalfWidth(), body->AvoidsFloorGaps(),
+                                              position, velocity))
+            {
+                const float oldX = state.position.x;
+                state.velocity = velocity;
+                state.position = position;
+                if (position.x > oldX)
+                {
+                    state.contactFlags |= PhysicsBodyState::kContactRight;
+                }
+                else if (position.x < oldX)
+                {
+                    state.contactFlags |= PhysicsBodyState::kContactLeft;
+                }
+                body->UpdateBounds();
+            }
+        }
+    }
+    for (PhysicsBodyStep* body : m_allBodies)
+    {
+        body->ResolveFloorContact();
+    }
+}
+
+void EntityManager::PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b)
+{
+    Entity* entityA = a.GetBodyEntity();
+    Entity* entityB = b.GetBodyEntity();
+    PhysicsBodyState& sa = a.GetBodyState();
+    PhysicsBodyState& sb = b.GetBodyState();
+    const bool ownsA = entityA->IsLocallyOwned();
+    const bool ownsB = entityB->IsLocallyOwned();
+    if (!(ownsA || ownsB) || !sa.enabled || !sb.enabled)
+    {
+        return;
+    }
+    const float overlap = sb.minX - sa.maxX;
+    if (!(overlap < 0.0f))
+    {
+        return;
+    }
+    const float za = entityA->GetPosition().z;
+    const float zb = entityB->GetPosition().z;
+    const float ha = a.GetBodyHeightValue();
+    const float hb = b.GetBodyHeightValue();
+    if (!(zb + hb > za + ha / 5.0f && za + ha > zb + hb / 5.0f))
+    {
+        return;
+    }
+    sa.contactFlags |= PhysicsBodyState::kContactPushedLeft;
+    sb.contactFlags |= PhysicsBodyState::kContactPushedRight;
+    const float ma = sa.motionFactor;
+    const float mb = sb.motionFactor;
+    const float total = ma + mb;
+    if (!(total > 0.0f))
+    {
+        return;
+    }
+    const GlobalSettingsTemplate* settings =
+        m_context != nullptr ? m_context->globalSettings : nullptr;
+    const float strength = settings != nullptr ? settings->pushStrength : 0.5f;
+    const float f = strength * overlap;
+    if (ownsA && ma > 0.0f)
+    {
+        sa.position.x += mb > 0.0f ? mb / total * f : f;
+        a.UpdateBounds();
+    }
+    if (ownsB && mb > 0.0f)
+    {
+        sb.position.x -= ma > 0.0f ? ma / total * f : f;
+        b.UpdateBounds();
+    }
+}
+
+void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float targetX)
+{
+    const float lo = std::min(mover.GetPosition().x, targetX) - 11.0f;
+    const float hi = std::max(mover.GetPosition().x, targetX) + 11.0f;
+    static std::vector<FloorRange> ranges;
+    ranges.clear();
+    m_laneFloor.CollectRanges(ranges, lo, hi);
+    for (const FloorRange& range : ranges)
+    {
+        graph.AddNode(range.lane, range.start, range.end);
+    }
+    const auto* moverBody =
+        dynamic_cast<const PhysicsBodyStep*>(mover.GetExtension(ExtensionType::Physics));
+    if (moverBody == nullptr)
+    {
+        return;
+    }
+    const int32_t moverGroup =
+        const_cast<PhysicsBodyStep*>(moverBody)->GetBodyState().collisionGroup;
+    for (Entity* other : m_liveView)
+    {
+        if (other == &mover)
+        {
+            continue;
+        }
+        auto* body = dynamic_cast<PhysicsBodyStep*>(other->GetExtension(ExtensionType::Physics));
+        if (body == nullptr ||
+            !CollisionGroupsCollide(moverGroup, body->GetBodyState().collisionGroup))
+        {
+            continue;
+        }
+        const float x = other->GetPosition().x;
+        const float w = body->GetBodyHalfWidth();
+        if (x + w > lo && x - w < hi)
+        {
+            graph.CutObstacle(other->GetLane(), x - w, x + w);
+        }
+    }
 }
 
 void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
@@ -572,6 +779,253 @@ void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const Gam
             RemoveEntityNow(id);
         }
     }
+    ProcessPending(scene, buffer, view);
+}
+
+namespace
+{
+constexpr int32_t kRecordCountBits = 6;
+constexpr int32_t kLengthBits = 8;
+constexpr int32_t kSequenceBits = 16;
+// A record is built in a buffer of this size before its length is known.
+constexpr int32_t kRecordScratch = 1204;
+constexpr int32_t kStateScratch = 256;
+
+// The bytes a stream holds.
+void TakeBytes(MemoryStream& stream, std::vector<uint8_t>& out)
+{
+    const uint8_t* data = stream.GetBuffer();
+    out.assign(data, data + stream.GetLength());
+}
+} // namespace
+
+int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
+{
+    static MemoryStream recordStream(kRecordScratch);
+    static MemoryStream stateStream(kStateScratch);
+    recordStream.SetLength(0);
+    recordStream.SetPosition(0);
+    BitStreamWriter writer(recordStream);
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    WriteEntityId(writer, entity.GetId());
+    WriteUInt32(writer, entityTemplate->GetFilenameId());
+    WriteEntityPosition(writer, entity);
+    if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
+    {
+        stateStream.SetLength(0);
+        stateStream.SetPosition(0);
+        {
+            BitStreamWriter stateWriter(stateStream);
+            entity.WriteNetState(stateWriter);
+            stateWriter.Flush();
+        }
+        const int32_t stateLength = stateStream.GetLength();
+        if (stateLength > kMaxRecordBytes)
+        {
+            return -1;
+        }
+        writer.WriteUInt(entity.GetOwnershipSequence(), kSequenceBits);
+        writer.WriteUInt(static_cast<uint32_t>(stateLength), kLengthBits);
+        writer.WriteBytes(stateStream.GetBuffer(), stateLength);
+    }
+    else
+    {
+        entity.WriteNetState(writer);
+    }
+    writer.Flush();
+    if (recordStream.GetLength() > kMaxRecordBytes)
+    {
+        return -1;
+    }
+    TakeBytes(recordStream, out);
+    return static_cast<int32_t>(out.size());
+}
+
+void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient,
+                                     float left, float right)
+{
+    m_replicatedCount = 0;
+    m_writtenCount = 0;
+    for (Entity* entity : m_liveView)
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
+            !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+        {
+            continue;
+        }
+        if (m_written.size() <= m_writtenCount)
+        {
+            m_written.emplace_back();
+        }
+        WrittenRecord& record = m_written[m_writtenCount];
+        ++m_replicatedCount;
+        if (WriteEntityRecord(*entity, record.bytes) < 0)
+        {
+            Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
+                entity->GetId(), entityTemplate->GetFileName());
+            continue;
+        }
+        record.entity = entity;
+        record.priority = entityTemplate->GetReplicationPriority();
+        ++m_writtenCount;
+    }
+    std::sort(m_written.begin(), m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount),
+              [](const WrittenRecord& a, const WrittenRecord& b)
+              {
+                  if (a.priority != b.priority)
+                  {
+                      return a.priority > b.priority;
+                  }
+                  return a.entity->GetId() < b.entity->GetId();
+              });
+    // The budget pays for the framing too (the count's byte, each record's
+    // length byte): counting the records' own bytes alone let a full block
+    // outgrow the largest blob, and a cut block is discarded whole.
+    size_t kept = 0;
+    int32_t left_ = budget - 1;
+    while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
+    {
+        left_ -= static_cast<int32_t>(m_written[kept].bytes.size()) + 1;
+        if (left_ < 0)
+        {
+            break;
+        }
+        ++kept;
+    }
+    writer.WriteUInt(static_cast<uint32_t>(kept), kRecordCountBits);
+    for (size_t i = 0; i < kept; ++i)
+    {
+        const std::vector<uint8_t>& bytes = m_written[i].bytes;
+        writer.Flush();
+        writer.WriteUInt(static_cast<uint32_t>(bytes.size()), kLengthBits);
+        writer.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+}
+
+bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
+                                     std::set<uint16_t>& owned)
+{
+    MemoryStream stream(record.data, record.length);
+    BitStreamReader reader(stream);
+    const uint16_t id = ReadEntityId(reader);
+    const uint32_t templateId = ReadUInt32(reader);
+    if (reader.Failed())
+    {
+        return false;
+    }
+    const auto* loader = m_context != nullptr
+                             ? dynamic_cast<const GameTemplateLoader*>(m_context->templateLoader)
+                             : nullptr;
+    const auto* entityTemplate = loader != nullptr
+                                     ? dynamic_cast<const EntityTemplate*>(
+                                           loader->FindTemplate(TemplateType::Entity, templateId))
+                                     : nullptr;
+    if (entityTemplate == nullptr || id == 0)
+    {
+        return true;
+    }
+    const int32_t mode = entityTemplate->GetReplicationMode();
+    if (mode == ReplicationMode::Local || (mode == ReplicationMode::HostOwned && sender != 0))
+    {
+        return true;
+    }
+    Vector3 position;
+    int32_t chunk = -1;
+    ReadEntityPosition(reader, *entityTemplate, m_context, position, chunk);
+    uint16_t sequence = 0;
+    int32_t stateLength = 0;
+    if (mode == ReplicationMode::Shared)
+    {
+        sequence = static_cast<uint16_t>(reader.ReadUInt32(kSequenceBits));
+        stateLength = static_cast<int32_t>(reader.ReadUInt32(kLengthBits));
+    }
+    if (reader.Failed())
+    {
+        return false;
+    }
+    const Vector3 world = ChunkToWorld(m_world, position, chunk);
+    Entity* entity = FindEntity(id);
+    if (entity != nullptr)
+    {
+        const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
+                            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared;
+        // Another peer's entity is never overwritten; only a shared one can
+        // change hands, by its ownership sequence.
+        if (entity->GetOwner() != sender && !shared)
+        {
+            return true;
+        }
+        owned.erase(id);
+        if (entity->GetTemplate() != entityTemplate)
+        {
+            entity = ReplaceEntity(entity->GetOwner(), id, entityTemplate, true);
+            if (entity == nullptr)
+            {
+                return true;
+            }
+        }
+        if (shared)
+        {
+            entity->SetOwner(sender, sequence);
+        }
+    }
+    else
+    {
+        // A peer names new entities only under its own ids.
+        if ((id >> 14) != sender)
+        {
+            return true;
+        }
+        entity = CreateEntity(sender, id, entityTemplate, world, sequence);
+        if (entity == nullptr)
+        {
+            return true;
+        }
+    }
+    if (entity->GetOwner() != sender)
+    {
+        return true;
+    }
+    if (mode == ReplicationMode::Shared)
+    {
+        uint8_t state[kStateScratch] = {};
+        reader.ReadBytes(state, stateLength);
+        if (reader.Failed())
+        {
+            return false;
+        }
+        MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
+        BitStreamReader stateReader(stateStream);
+        entity->ReadNetState(stateReader, position, chunk, sender);
+        return !stateReader.Failed();
+    }
+    entity->ReadNetState(reader, position, chunk, sender);
+    return !reader.Failed();
+}
+
+void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                                    const std::vector<RecordSpan>& records, uint8_t sender)
+{
+    ProcessPending(scene, buffer, view);
+    m_ownedScratch.clear();
+    CollectOwnedIds(sender, m_ownedScratch);
+    bool complete = true;
+    for (const RecordSpan& record : records)
+    {
+        if (!ReadEntityRecord(record, sender, m_ownedScratch))
+        {
+            complete = false;
+        }
+    }
+    if (complete)
+    {
+        for (const uint16_t id : m_ownedScratch)
+        {
+            RemoveEntityNow(id);
+        }
+    }
+    m_ownedScratch.clear();
     ProcessPending(scene, buffer, view);
 }
 

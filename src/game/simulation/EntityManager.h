@@ -24,14 +24,19 @@
 #include <vector>
 
 #include "core/Vector.h"
+#include "game/simulation/LaneFloor.h"
 #include "render/ObjectId.h"
 
+class BitStreamReader;
+class BitStreamWriter;
 class Entity;
 class EntityExtension;
 class EntityExtensionTemplate;
 class EntityTemplate;
 class EntityWorld;
 class GameCamera;
+class NavGraph;
+class PhysicsBodyStep;
 class RenderBuffer;
 struct SimulationContext;
 
@@ -106,6 +111,17 @@ public:
     float GetActiveLeft() const { return m_activeLeft; }
     float GetActiveRight() const { return m_activeRight; }
     float GetActiveSkew() const { return m_activeSkew; }
+    // The camera's scroll limits, which bodies that keep inside them stop at;
+    // set every step by the simulation.
+    void SetCameraLimits(float left, float right);
+    float GetCameraLeftLimit() const { return m_cameraLeftLimit; }
+    float GetCameraRightLimit() const { return m_cameraRightLimit; }
+
+    LaneFloor& GetLaneFloor() { return m_laneFloor; }
+    const LaneFloor& GetLaneFloor() const { return m_laneFloor; }
+    // Nodes for the floor segments within 11 of the mover and the target x,
+    // cut where other bodies that collide with the mover stand.
+    void AddNavSegments(NavGraph& graph, const Entity& mover, float targetX);
 
     // Pending pass; every entity's pre-update; the extension updates type by
     // type in the fixed order; every entity's post-update; pending pass.
@@ -115,6 +131,40 @@ public:
     void ProcessPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     // A peer left: the host takes over its shared entities; the others go.
     void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
+
+    // One entity record of blob 3, framed by its length in the block.
+    struct RecordSpan
+    {
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+    };
+    // Records longer than this, or shared states longer than this, are not
+    // sent (the 8-bit lengths could not frame them).
+    static constexpr int32_t kMaxRecordBytes = 255;
+    // The 6-bit record count.
+    static constexpr int32_t kMaxRecords = 63;
+
+    // This peer's replicated entities that meet [left, right] (widened by
+    // each template's relevance margin), highest replication priority first
+    // and then by id, as many as fit the byte budget and the 63-record count:
+    // the count, then per record a pad, its 8-bit length and its bytes.
+    void WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
+                          float right);
+    // The record of one entity into `out`; its length, or -1 when it does not
+    // fit the 255 bytes its length field can frame.
+    int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
+    // Applies one peer's records (already framed and bounds-checked by the
+    // block reader), then removes the sender's entities that no record named.
+    // A record whose own read fails is dropped; the removal pass is then
+    // skipped, since the block cannot be trusted to be complete.
+    void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                         const std::vector<RecordSpan>& records, uint8_t sender);
+    // One record from `sender`. It never touches an entity another peer owns
+    // (apart from the ownership hand-over of shared entities), never creates
+    // a local-only entity, creates host-only entities only from the host and
+    // new entities only under the sender's own ids, and looks the template up
+    // among the loaded ones only. False when the record is damaged.
+    bool ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned);
 
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;
@@ -134,6 +184,8 @@ public:
     static const std::array<int32_t, kExtensionUpdateOrderLength>& GetExtensionUpdateOrder();
 
 private:
+    // Integrates every body, keeps the bodies of each lane apart, moves them
+    // against the lane floor and resolves their floor contact.
     // Orders a type's extensions by their entity's id, so that every run
     // updates them in the same order.
     struct ByEntityId
@@ -143,6 +195,10 @@ private:
     using ExtensionSet = std::set<EntityExtension*, ByEntityId>;
 
     bool IsPlayer(const Entity& entity) const;
+    // Integrates every body, keeps the bodies of each lane apart, moves them
+    // against the lane floor and resolves their floor contact.
+    void StepPhysics(const ExtensionSet& bodies);
+    void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
     void RebuildLiveView();
@@ -166,12 +222,28 @@ private:
     float m_activeLeft = 0.0f;
     float m_activeRight = 0.0f;
     float m_activeSkew = 0.0f;
+    float m_cameraLeftLimit = -200.0f;
+    float m_cameraRightLimit = 200.0f;
+    LaneFloor m_laneFloor;
+    // The bodies of each lane in the physics step, reused every step.
+    std::vector<PhysicsBodyStep*> m_laneBodies[LaneFloor::kLaneCount];
+    std::vector<PhysicsBodyStep*> m_allBodies;
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
     // The live entities as plain pointers, in spawn order.
     std::vector<Entity*> m_liveView;
     // The entities an update walks, copied at its start.
     std::vector<Entity*> m_updateList;
+    // The replication writer's records and the reader's owned ids, reused.
+    struct WrittenRecord
+    {
+        Entity* entity = nullptr;
+        uint8_t priority = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<WrittenRecord> m_written;
+    size_t m_writtenCount = 0;
+    std::set<uint16_t> m_ownedScratch;
 };
 
 // The next free id of the client: (client << 14) | a 14-bit counter that

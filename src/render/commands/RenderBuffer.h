@@ -17,11 +17,14 @@
 // - PushPreloadResourceMessage with filename id 0 sends nothing.
 // - No send operation fails. Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Vector.h"
 #include "render/ObjectId.h"
+
+class Camera;
 
 // Resource types of PushPreloadResourceMessage.
 struct PreloadResourceType
@@ -129,4 +132,74 @@ public:
                                             const Color& color, float intensity, float radius,
                                             float falloff) = 0;
     virtual void PushRemoveOmniLightMessage(ObjectId scene, ObjectId light) = 0;
+
+    // The game camera: a render camera placed from a camera record (eye,
+    // target, up, field of view, aspects, clip planes, skew), its projection
+    // parameters (field of view in degrees) and the 3D sound listener, whose
+    // orientation rows are right, forward and up and whose translation row is
+    // its position.
+    virtual ObjectId PushSpawnCameraMessage(ObjectId scene, const Camera& camera,
+                                            const Vector3& target, const Vector3& up) = 0;
+    virtual void PushUpdateCameraMessage(ObjectId scene, ObjectId camera, const Camera& record,
+                                         const Vector3& target, const Vector3& up) = 0;
+    virtual void PushRemoveCameraMessage(ObjectId scene, ObjectId camera) = 0;
+    virtual void PushSetCameraParametersMessage(ObjectId scene, ObjectId camera, bool projection,
+                                                float fieldOfViewDegrees, float nearZ, float farZ,
+                                                float skew) = 0;
+    virtual void PushSet3DListenerMessage(const Matrix& orientation, const Vector3& velocity) = 0;
+    // 5 while a level runs, 0 after it.
+    virtual void PushSetPostEffectModeMessage(ObjectId scene, int32_t mode) = 0;
+
+    // A level's lighting: the ambient and the directional light, the post
+    // effects' amounts, the colour-grading table and the omni-light
+    // multiplier.
+    virtual ObjectId PushSpawnAmbientLightMessage(ObjectId scene, const Color& color,
+                                                  float intensity) = 0;
+    virtual void PushUpdateAmbientLightMessage(ObjectId scene, ObjectId light, const Color& color,
+                                               float intensity) = 0;
+    virtual void PushRemoveAmbientLightMessage(ObjectId scene, ObjectId light) = 0;
+    // intensity, shadow width and height, a fourth value, the far distance,
+    // the shadow map size and the shadow bias.
+    virtual ObjectId PushSpawnDirectionalLightMessage(ObjectId scene, const Matrix& transform,
+                                                      const Color& color, float intensity,
+                                                      float shadowWidth, float shadowHeight,
+                                                      float fourth, float farDistance,
+                                                      int32_t shadowMapSize, float shadowBias) = 0;
+    virtual void PushUpdateDirectionalLightMessage(ObjectId scene, ObjectId light,
+                                                   const Matrix& transform, const Color& color,
+                                                   float intensity) = 0;
+    virtual void PushRemoveDirectionalLightMessage(ObjectId scene, ObjectId light) = 0;
+    virtual void PushSetPostEffectBloomParametersMessage(ObjectId scene, float threshold,
+                                                         float mixAmount, float third,
+                                                         const Color& color) = 0;
+    virtual void PushSetPostEffectVignetteParametersMessage(ObjectId scene, float radius,
+                                                            float softness, float opacity) = 0;
+    virtual void PushSetPostEffectChromaticAberrationParametersMessage(ObjectId scene, float inner,
+                                                                       float outer,
+                                                                       float power) = 0;
+    virtual void PushSetPostEffectColorGradingLUTMessage(ObjectId scene, uint32_t tableId,
+                                                         float blendRate) = 0;
+    virtual void PushSetOmniLightMultiplierMessage(ObjectId scene, float multiplier) = 0;
+
+    // 3D texts: the font, the text, its placement and size, two layout floats
+    // and three layout ints, the colour and a final alpha value.
+    virtual ObjectId PushSpawnText3DMessage(ObjectId scene, uint32_t fontId,
+                                            const std::string& text, const Matrix& transform,
+                                            float size, float layoutA, float layoutB,
+                                            int32_t layoutC, int32_t layoutD, int32_t layoutE,
+                                            const Color& color, float alpha) = 0;
+    virtual void PushUpdateText3DPositionMessage(ObjectId scene, ObjectId text,
+                                                 const Matrix& transform, float layoutA,
+                                                 float layoutB, const Color& color,
+                                                 float alpha) = 0;
+    virtual void PushRemoveText3DMessage(ObjectId scene, ObjectId text) = 0;
+
+    // Collision objects for effect particles. The game sends boxes only, so
+    // the shape travels as the box's half extents (its bounds are +- them).
+    virtual ObjectId PushSpawnVisFXCollisionObjectMessage(const Vector3& boxHalfExtents,
+                                                          const Matrix& transform,
+                                                          const Vector3& velocity) = 0;
+    virtual void PushUpdateVisFXCollisionObjectMessage(ObjectId object, const Matrix& transform,
+                                                       const Vector3& velocity) = 0;
+    virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId object) = 0;
 };

@@ -1,0 +1,19 @@
+// Blob 3 from a peer, over arbitrary bytes: read as the host's (client 0)
+// and as another client's (2) block, then a step runs over what it left.
+#include <cstdint>
+
+#include "BlobFuzzWorld.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    BlobFuzzWorld& world = BlobFuzzWorld::Get();
+    const int32_t length = world.Frame(data, size);
+    if (length == 0)
+    {
+        return 0;
+    }
+    world.run->ReadEntityState(ObjectId(1), world.run.buffer, world.block, length, 0);
+    world.run->ReadEntityState(ObjectId(1), world.run.buffer, world.block, length, 2);
+    world.StepAndClear();
+    return 0;
+}

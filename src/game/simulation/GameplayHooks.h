@@ -1,0 +1,116 @@
+#pragma once
+// What the simulation asks of extensions that the subsystems above it build
+// (characters, enemies, interactive objects): each such extension or
+// extension template implements the matching interface, and the simulation
+// finds it by type id and tests for it, so an entity without it is simply
+// skipped. Main thread only.
+#include <cstdint>
+
+class Entity;
+class EntityTemplate;
+class Simulation;
+class SpawnGroup;
+
+// The playable character (extension type 80).
+class PlayableCharacterHooks
+{
+public:
+    virtual ~PlayableCharacterHooks() = default;
+    // Damage doubles while it holds.
+    virtual bool IsSuperModeActive() const = 0;
+    // One more hit of the running combo.
+    virtual void AddComboHit() = 0;
+};
+
+// The visuals (extension type 1): the entity's facing.
+class VisualsHooks
+{
+public:
+    virtual ~VisualsHooks() = default;
+    virtual bool IsFacingLeft() const = 0;
+};
+
+// A context target (extension type 103): chests, doors, switches.
+class ContextTargetHooks
+{
+public:
+    virtual ~ContextTargetHooks() = default;
+    virtual bool CanActivate(uint16_t actorId) const = 0;
+    virtual bool IsLocked() const = 0;
+    virtual void Unlock() = 0;
+    // Queues the activation by the actor, handled in the target's next
+    // pre-update.
+    virtual void QueueActivation(uint16_t actorId) = 0;
+};
+
+// A pickup's settings (extension template type 22).
+class PickupTemplateHooks
+{
+public:
+    virtual ~PickupTemplateHooks() = default;
+    virtual void ApplyPickup(Simulation& simulation, const EntityTemplate& pickup,
+                             uint16_t pickerId) const = 0;
+};
+
+// The values the end of a level reads of the objects carried over.
+class TreasureInfoHooks // type 107
+{
+public:
+    virtual ~TreasureInfoHooks() = default;
+    virtual bool IsCollected() const = 0;
+};
+
+class GrabObjectHooks // type 17
+{
+public:
+    virtual ~GrabObjectHooks() = default;
+    virtual uint16_t GetHolderId() const = 0;
+};
+
+class MountableObjectHooks // type 20
+{
+public:
+    virtual ~MountableObjectHooks() = default;
+    virtual uint16_t GetRider() const = 0;
+};
+
+// A valk stone (extension type 5).
+class ValkStoneHooks
+{
+public:
+    virtual ~ValkStoneHooks() = default;
+    virtual bool AllowsRespawn() const = 0;
+};
+
+// The melee AI's settings (extension template type 211).
+class MeleeAITemplateHooks
+{
+public:
+    virtual ~MeleeAITemplateHooks() = default;
+    virtual float GetApproachDistance() const = 0;
+};
+
+// A melee target (extension type 14): the enemy holding its melee slot.
+class MeleeTargetHooks
+{
+public:
+    virtual ~MeleeTargetHooks() = default;
+    virtual uint16_t GetSlotHolder() const = 0;
+};
+
+// Extension templates that hold spawn groups: the health template (type 6:
+// index 0 the death group, 1 the second) and the treasure chest template
+// (type 101: index 0).
+class SpawnGroupSource
+{
+public:
+    virtual ~SpawnGroupSource() = default;
+    // Null when it holds no such group.
+    virtual const SpawnGroup* GetSpawnGroup(int32_t index) const = 0;
+};
+
+// The extension (or extension template) of that type cast to the hook
+// interface, or null.
+template <class Hooks> Hooks* FindHooks(const Entity* entity, int32_t type);
+template <class Hooks>
+const Hooks* FindTemplateHooks(const EntityTemplate* entityTemplate, int32_t type);

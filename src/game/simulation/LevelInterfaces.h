@@ -1,0 +1,101 @@
+#pragma once
+// What the simulation needs of the level code: the voyage description, the
+// destination it plays and the attack-pattern manager. The level code
+// implements these interfaces and registers a factory for the last two
+// (SetSimulationLevelFactory) before any simulation is built; without one a
+// simulation plays an empty level (no chunks, no floor, no attack patterns).
+// Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "render/ObjectId.h"
+
+class BitStreamReader;
+class BitStreamWriter;
+class Camera;
+class DestinationTemplate;
+class GameTemplate;
+class ITemplateLoader;
+class LightingSetup;
+class RenderBuffer;
+class Simulation;
+struct SimulationContext;
+struct Vector3;
+
+class IVoyageDescription
+{
+public:
+    virtual ~IVoyageDescription() = default;
+    // Becomes the simulation id.
+    virtual uint16_t GetId() const = 0;
+    virtual bool StartsOnLongboat() const = 0;
+    // The 4-bit difficulty level.
+    virtual int32_t GetDifficulty() const = 0;
+    // The OR of the joined players' progress masks of that index.
+    virtual uint64_t GetProgressMask(int32_t index) const = 0;
+};
+
+class IDestination
+{
+public:
+    virtual ~IDestination() = default;
+    // The chunk's index, or -1 when it cannot be added.
+    virtual int32_t AddChunk(uint32_t chunkId, float xOffset) = 0;
+    virtual void Update(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
+    virtual void SpawnVisuals(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
+    virtual void RemoveVisuals(ObjectId scene, RenderBuffer& buffer) = 0;
+    // The host's share of blob 3, and the clients' reading of it. A reader
+    // must read exactly what the writer wrote, or fail the stream: the block
+    // goes on behind it. ReadState keeps what it read aside and acts on
+    // nothing: the block may still turn out damaged further on.
+    // ApplyReadState then acts on it, once the whole block has read.
+    virtual void WriteState(BitStreamWriter& writer) = 0;
+    virtual void ReadState(BitStreamReader& reader) = 0;
+    virtual void ApplyReadState() = 0;
+    virtual bool GetCameraStart(float& x, float& y) const = 0;
+    // 0 for an invalid index.
+    virtual float GetChunkCenterX(int32_t chunk) const = 0;
+    // False when there is no such chunk.
+    virtual bool GetChunkX(int32_t chunk, float& x) const = 0;
+    virtual bool GetChunkVelocity(int32_t chunk, Vector3& velocity) const = 0;
+    virtual int32_t GetChunkCount() const = 0;
+    virtual float GetLevelWidthInChunks() const = 0;
+    virtual float GetXOriginShift() const = 0;
+    virtual float GetCameraZoom() const = 0;
+    virtual float GetCameraHeight() const = 0;
+    virtual bool IsCompleted() const = 0;
+    virtual uint32_t GetSeed() const = 0;
+    virtual bool AllowsRespawn() const = 0;
+    // Subtracted from health when a body falls below the kill height.
+    virtual float GetFallDamage() const = 0;
+    virtual void SetBlackAndWhite() = 0;
+    virtual void GetDebugText(std::string& text) const = 0;
+};
+
+class IAttackPatternManager
+{
+public:
+    virtual ~IAttackPatternManager() = default;
+    virtual void Update(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
+    virtual void StopAll(ObjectId scene, RenderBuffer& buffer) = 0;
+    // Its share of blob 4; the reader must read exactly what the writer
+    // wrote, or fail the stream. Read keeps what it read aside and acts on
+    // nothing; ApplyRead acts on it once the whole block has read.
+    virtual void Write(BitStreamWriter& writer) = 0;
+    virtual void Read(BitStreamReader& reader, uint8_t client) = 0;
+    virtual void ApplyRead(uint8_t client) = 0;
+    virtual void RemovePeer(uint8_t client) = 0;
+    // A running pattern whose template blocks the game.
+    virtual bool IsBlocking() const = 0;
+};
+
+struct SimulationLevelFactory
+{
+    IDestination* (*createDestination)(ITemplateLoader& loader, const IVoyageDescription& voyage,
+                                       SimulationContext& context) = nullptr;
+    IAttackPatternManager* (*createAttackPatternManager)(Simulation& simulation) = nullptr;
+};
+
+// Process-wide; null restores the empty level.
+void SetSimulationLevelFactory(const SimulationLevelFactory* factory);
+const SimulationLevelFactory* GetSimulationLevelFactory();

@@ -1,0 +1,126 @@
+#include "game/simulation/EnemyTargetAssignment.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+#include "game/simulation/EntityManager.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+const ObjectId kScene(1);
+constexpr int32_t kMeleeAI = 211;
+
+class EnemyTargetAssignmentTest : public ::testing::Test, protected KitSimulation
+{
+protected:
+    void SetUp() override
+    {
+        SetSharedEntityIdCounterForTesting(1);
+        PhysicsBodyRecord body;
+        body.collisionGroup = 5;
+        EntityRecord hunter =
+            BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 20.0f, false);
+        hunter.extensions.push_back({kMeleeAI, TestExtensionBody(0)});
+        kit.Add("Entities/Hunter.entity", BuildEntityFile(hunter));
+        body.collisionGroup = 1;
+        EntityRecord hero =
+            BodyRecord(EntityKind::Player, ReplicationMode::Shared, body, 20.0f, true);
+        hero.extensions.push_back({ExtensionType::MeleeTarget, TestExtensionBody(0)});
+        kit.Add("Entities/Hero.entity", BuildEntityFile(hero));
+        kit.Load();
+        aspect = 1.0f;
+        Open(kit);
+    }
+    void TearDown() override { Close(); }
+
+    ScopedExtensionTemplate m_ai{kMeleeAI, &CreateTestExtensionTemplate<kMeleeAI>};
+    ScopedExtensionTemplate m_target{ExtensionType::MeleeTarget,
+                                     &CreateTestExtensionTemplate<ExtensionType::MeleeTarget>};
+    SimulationKit kit;
+};
+
+TEST_F(EnemyTargetAssignmentTest, TwoPlayersShareThreeEnemiesTwoAndOne)
+{
+    Entity* a = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 0.0f, 0.0f));
+    Entity* b = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 4.0f, 0.0f));
+    std::vector<Entity*> hunters;
+    for (int i = 0; i < 3; ++i)
+    {
+        hunters.push_back(Spawn("DATA:Entities\\Hunter.entity",
+                                Vector3(22.0f + static_cast<float>(i) * 1.5f, 2.0f, 0.0f)));
+    }
+    Entity* dead = Spawn("DATA:Entities\\Hunter.entity", Vector3(23.0f, 6.0f, 0.0f));
+    simulation->Update(kScene, buffer, 1.0f);
+    EnemyTargetAssignment& assignment = simulation->GetTargetAssignment();
+    assignment.AddTarget(a->GetId());
+    assignment.AddTarget(b->GetId());
+    for (Entity* hunter : hunters)
+    {
+        assignment.AddEnemy(hunter->GetId(), 1);
+    }
+    assignment.AddEnemy(dead->GetId(), 1);
+    dead->GetPools().Set(PoolId::Health, 0.0f);
+    assignment.Recompute();
+    std::map<uint16_t, int32_t> load;
+    for (Entity* hunter : hunters)
+    {
+        ++load[assignment.GetTarget(hunter->GetId())];
+    }
+    EXPECT_EQ(load.count(0), 0u);
+    EXPECT_EQ(load[a->GetId()] + load[b->GetId()], 3);
+    EXPECT_EQ(std::abs(load[a->GetId()] - load[b->GetId()]), 1);
+    EXPECT_EQ(assignment.GetTarget(dead->GetId()), 0);
+
+    // The table travels and, read, hands each enemy its target.
+    MemoryStream stream(64);
+    {
+        BitStreamWriter writer(stream);
+        assignment.Write(writer);
+    }
+    MemoryStream in(stream.GetBuffer(), stream.GetLength());
+    BitStreamReader reader(in);
+    EnemyTargetAssignment copy(simulation.get());
+    copy.Read(reader);
+    EXPECT_EQ(copy.GetAssignments(), assignment.GetAssignments());
+    // Within 16 steps the host recomputes and hands every enemy its target.
+    for (int i = 0; i < 17; ++i)
+    {
+        simulation->Update(kScene, buffer, 1.0f);
+    }
+    EXPECT_NE(HealthOf(hunters[0])->target, 0);
+    EXPECT_EQ(HealthOf(hunters[0])->target, assignment.GetTarget(hunters[0]->GetId()));
+}
+
+TEST_F(EnemyTargetAssignmentTest, AnUnreachablePlayerDropsOut)
+{
+    simulation->End(kScene, buffer);
+    simulation.reset();
+    // Lane 3 is cut off from the rest.
+    KitLayout() = {{0, 0.0f, 40.0f}, {1, 0.0f, 40.0f}, {3, 0.0f, 40.0f}};
+    simulation =
+        std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
+    simulation->Begin(kScene, buffer, 1.0f);
+    Entity* near = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 0.0f, 0.0f));
+    Entity* away = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 6.0f, 0.0f));
+    Entity* h1 = Spawn("DATA:Entities\\Hunter.entity", Vector3(22.0f, 2.0f, 0.0f));
+    Entity* h2 = Spawn("DATA:Entities\\Hunter.entity", Vector3(24.0f, 2.0f, 0.0f));
+    simulation->Update(kScene, buffer, 1.0f);
+    EnemyTargetAssignment& assignment = simulation->GetTargetAssignment();
+    assignment.AddTarget(away->GetId());
+    assignment.AddTarget(near->GetId());
+    assignment.AddEnemy(h1->GetId(), 1);
+    assignment.AddEnemy(h2->GetId(), 1);
+    assignment.Recompute();
+    EXPECT_EQ(assignment.GetTarget(h1->GetId()), near->GetId());
+    EXPECT_EQ(assignment.GetTarget(h2->GetId()), near->GetId());
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "game/simulation/NavGraph.h"
+
+#include <gtest/gtest.h>
+
+#include "game/simulation/EntityManager.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+TEST(NavGraphTest, NeighboursJoinAcrossSmallGapsAndKeepTheirSharedEnds)
+{
+    NavGraph graph;
+    graph.AddNode(0, 0.0f, 4.0f);
+    graph.AddNode(0, 4.005f, 8.0f);
+    graph.Build(0.5f, 0.0f);
+    ASSERT_EQ(graph.GetLane(0).size(), 2u);
+    const Lane* a = graph.GetLane(0)[0];
+    const Lane* b = graph.GetLane(0)[1];
+    EXPECT_EQ(a->rightNeighbour, b);
+    EXPECT_EQ(b->leftNeighbour, a);
+    EXPECT_FLOAT_EQ(a->start, 0.5f);
+    EXPECT_FLOAT_EQ(a->end, 4.0f);
+    EXPECT_FLOAT_EQ(b->end, 7.5f);
+    graph.Clear();
+    EXPECT_EQ(GetNavNodesInUse(), 0);
+    EXPECT_EQ(GetNavLinksInUse(), 0);
+}
+
+TEST(NavGraphTest, ObstaclesRemoveOrSplitNodes)
+{
+    NavGraph graph;
+    graph.AddNode(1, 0.0f, 10.0f);
+    graph.AddNode(1, 12.0f, 14.0f);
+    graph.CutObstacle(1, 4.0f, 6.0f);
+    graph.CutObstacle(1, 11.0f, 15.0f);
+    graph.CutObstacle(7, 0.0f, 100.0f);
+    ASSERT_EQ(graph.GetLane(1).size(), 2u);
+    EXPECT_FLOAT_EQ(graph.GetLane(1)[0]->end, 4.0f);
+    EXPECT_FLOAT_EQ(graph.GetLane(1)[1]->start, 6.0f);
+    graph.Clear();
+}
+
+TEST(NavGraphTest, FindsAPathAcrossLanesAndToleratesAStartOffTheFloor)
+{
+    NavGraph graph;
+    graph.AddNode(0, 0.0f, 10.0f);
+    graph.AddNode(1, 8.0f, 12.0f);
+    graph.AddNode(2, 10.0f, 20.0f);
+    graph.Build(0.0f, 0.0f);
+    NavPath path;
+    ASSERT_TRUE(graph.FindPath(0, 2.0f, 2, 15.0f, path));
+    ASSERT_EQ(path.GetWaypoints().size(), 3u);
+    EXPECT_EQ(path.GetWaypoints()[1].lane, 1);
+    EXPECT_FLOAT_EQ(path.GetLength(), 13.0f + 4.0f);
+    // 0.3 off the floor still starts; a goal off the floor never ends.
+    EXPECT_TRUE(graph.FindPath(0, -0.3f, 0, 5.0f, path));
+    EXPECT_FALSE(graph.FindPath(0, -0.5f, 0, 5.0f, path));
+    EXPECT_FALSE(graph.FindPath(0, 2.0f, 0, 10.5f, path));
+    // Start and goal in one node.
+    ASSERT_TRUE(graph.FindPath(0, 2.0f, 0, 5.0f, path));
+    EXPECT_EQ(path.GetWaypoints().size(), 2u);
+    graph.Clear();
+}
+
+TEST(NavGraphTest, ThePathGoesAroundABodyStandingInTheWay)
+{
+    SimulationKit kit;
+    kit.Load();
+    KitLayout() = FlatLanes();
+    KitVoyage voyage;
+    RecordingRenderBuffer buffer;
+    Simulation simulation(nullptr, nullptr, *kit.loader, voyage, kit.Settings());
+    simulation.Begin(ObjectId(1), buffer, 1.0f);
+    uint16_t id = 0;
+    Entity* mover = nullptr;
+    ASSERT_TRUE(simulation.SpawnEntityGet(id, kit.Template(SimulationKit::kGrunt),
+                                          Vector3(16.0f, 2.0f, 0.0f), mover));
+    // A wide post stands in lane 1 between the mover and its goal.
+    ASSERT_TRUE(
+        simulation.SpawnEntity(id, kit.Template(SimulationKit::kPost), Vector3(20.0f, 2.0f, 0.0f)));
+    simulation.Update(ObjectId(1), buffer, 1.0f);
+    NavGraph graph;
+    simulation.BuildNavGraph(*mover, 0.3f, 24.0f, graph);
+    NavPath path;
+    ASSERT_TRUE(graph.FindPath(1, mover->GetPosition().x, 1, 24.0f, path));
+    bool leftTheLane = false;
+    for (const NavWaypoint& waypoint : path.GetWaypoints())
+    {
+        leftTheLane = leftTheLane || waypoint.lane != 1;
+    }
+    EXPECT_TRUE(leftTheLane);
+    EXPECT_GT(path.GetLength(), 8.0f + 4.0f - 0.01f);
+    graph.Clear();
+    simulation.End(ObjectId(1), buffer);
+}
+
+} // namespace

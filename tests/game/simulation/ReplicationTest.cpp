@@ -1,0 +1,408 @@
+// What a client simulation accepts of the blocks its peers send: the blocks
+// are forged here field by field, as a hostile peer would send them.
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+#include "game/simulation/AreaAttack.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "game/simulation/ids/NetIds.h"
+#include "game/simulation/ids/NetQuantization.h"
+#include "net/NetworkSession.h"
+#include "support/FakeConnectionManager.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+const ObjectId kScene(1);
+constexpr uint16_t kHostGrunt = 5;
+constexpr uint16_t kPeerCrate = 0x8005;
+
+// Writes bit fields into bytes.
+std::vector<uint8_t> Bits(const std::function<void(BitStreamWriter&)>& write)
+{
+    MemoryStream stream(256);
+    {
+        BitStreamWriter writer(stream);
+        write(writer);
+        writer.Flush();
+    }
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
+
+// An entity record of a template with a body: id, template, a free world
+// position, then for shared templates the sequence and the framed state,
+// else the state: Idle, no pools, no extensions.
+std::vector<uint8_t> Record(uint16_t id, uint32_t templateId, float x, bool shared,
+                            uint16_t sequence = 0)
+{
+    const std::vector<uint8_t> state = Bits(
+        [](BitStreamWriter& w)
+        {
+            w.WriteUInt(0, 6);
+            w.WriteUInt(0, 2);
+            w.WriteUInt(0, 3);
+        });
+    return Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteEntityId(w, id);
+            WriteUInt32(w, templateId);
+            w.WriteBool(false);
+            WriteQuantized(w, x, kFreeEntityXRange);
+            WriteQuantized(w, 2.0f, kWorldYRange);
+            WriteQuantized(w, 0.0f, kWorldZRange);
+            if (shared)
+            {
+                w.WriteUInt(sequence, 16);
+                w.WriteUInt(static_cast<uint32_t>(state.size()), 8);
+                w.WriteBytes(state.data(), static_cast<int32_t>(state.size()));
+            }
+            else
+            {
+                w.WriteUInt(0, 6);
+                w.WriteUInt(0, 2);
+                w.WriteUInt(0, 3);
+            }
+        });
+}
+
+// A client's entity block: simulation id, pad, the records.
+std::vector<uint8_t> Block(uint16_t simulationId, const std::vector<std::vector<uint8_t>>& records,
+                           int32_t countOverride = -1)
+{
+    return Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteContextId(w, simulationId);
+            w.Flush();
+            w.WriteUInt(countOverride >= 0 ? static_cast<uint32_t>(countOverride)
+                                           : static_cast<uint32_t>(records.size()),
+                        6);
+            for (const auto& record : records)
+            {
+                w.Flush();
+                w.WriteUInt(static_cast<uint32_t>(record.size()), 8);
+                w.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
+            }
+        });
+}
+
+class ReplicationTest : public ::testing::Test, protected KitSimulation
+{
+protected:
+    void SetUp() override
+    {
+        SetSharedEntityIdCounterForTesting(1);
+        kit.Load();
+        aspect = 1.0f;
+        Open(kit, 1);
+        EntityManager& entities = simulation->GetEntityManager();
+        entities.CreateEntity(0, kHostGrunt, kit.Template(SimulationKit::kGrunt),
+                              Vector3(20.0f, 2.0f, 0.0f), 0);
+        entities.CreateEntity(2, kPeerCrate, kit.Template(SimulationKit::kCrate),
+                              Vector3(21.0f, 2.0f, 0.0f), 0);
+        Step();
+    }
+    void TearDown() override { Close(); }
+    bool Read(const std::vector<uint8_t>& block, uint8_t client)
+    {
+        return simulation->ReadEntityState(kScene, buffer, block.data(),
+                                           static_cast<int32_t>(block.size()), client);
+    }
+    uint32_t Id(const char* path) const { return FileIdOfPath(path); }
+
+    SimulationKit kit;
+};
+
+TEST_F(ReplicationTest, AClientsForgedRecordsAreRefused)
+{
+    const uint32_t grunt = Id(SimulationKit::kGrunt);
+    const uint32_t crate = Id(SimulationKit::kCrate);
+    const std::vector<uint8_t> block =
+        Block(voyage.id, {
+                             // The host's grunt, moved by client 2.
+                             Record(kHostGrunt, grunt, 35.0f, false),
+                             // A local-only template.
+                             Record(0x8006, Id(SimulationKit::kLocal), 22.0f, false),
+                             // A host-only template from a client.
+                             Record(0x8007, grunt, 22.0f, false),
+                             // A new id in the host's range.
+                             Record(0x0009, crate, 22.0f, true),
+                             // A template nobody loaded.
+                             Record(0x8008, 0x12345678, 22.0f, false),
+                             // A new shared entity of its own: accepted.
+                             Record(0x8009, crate, 23.0f, true),
+                             // Its existing crate, still named.
+                             Record(kPeerCrate, crate, 21.0f, true),
+                         });
+    ASSERT_TRUE(Read(block, 2));
+    simulation->Update(kScene, buffer, 1.0f);
+
+    const Entity* hostGrunt = simulation->GetEntity(kHostGrunt);
+    ASSERT_NE(hostGrunt, nullptr);
+    EXPECT_EQ(hostGrunt->GetOwner(), 0);
+    EXPECT_LT(hostGrunt->GetRemotePosition().x, 25.0f);
+    EXPECT_EQ(simulation->GetEntity(0x8006), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x8007), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x0009), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x8008), nullptr);
+    ASSERT_NE(simulation->GetEntity(0x8009), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x8009)->GetOwner(), 2);
+    EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
+}
+
+TEST_F(ReplicationTest, ASenderNoLongerNamingItsEntityRemovesIt)
+{
+    ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
+    simulation->Update(kScene, buffer, 1.0f);
+    EXPECT_EQ(simulation->GetEntity(kPeerCrate), nullptr);
+    // The host's grunt is not client 2's to remove.
+    EXPECT_NE(simulation->GetEntity(kHostGrunt), nullptr);
+}
+
+TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
+{
+    const uint32_t crate = Id(SimulationKit::kCrate);
+    const std::vector<uint8_t> whole =
+        Block(voyage.id, {Record(0x8009, crate, 23.0f, true), Record(0x800A, crate, 24.0f, true)});
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"cut inside the second record", std::vector<uint8_t>(whole.begin(), whole.end() - 3)});
+    cases.push_back({"more records announced than sent",
+                     Block(voyage.id, {Record(0x8009, crate, 23.0f, true)}, 5)});
+    std::vector<uint8_t> longer = whole;
+    longer[3] = 0xFF; // the first record's length runs past the block
+    cases.push_back({"a length past the end", longer});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Read(c.bytes, 2));
+        simulation->Update(kScene, buffer, 1.0f);
+        // Nothing of it applied, and "remove every entity not seen" did not
+        // run: the crate client 2 already had is still there.
+        EXPECT_EQ(simulation->GetEntity(0x8009), nullptr);
+        EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
+    }
+}
+
+TEST_F(ReplicationTest, TheHostsPartOfADamagedBlockChangesNothing)
+{
+    auto& destination = static_cast<KitDestination&>(simulation->GetDestination());
+    std::vector<uint8_t> whole;
+    {
+        // The host: a finished destination and a camera lock, no records.
+        KitSimulation host(kit);
+        static_cast<KitDestination&>(host->GetDestination()).completedFlag = 1;
+        host->AddCameraLock(12.0f, 30.0f);
+        whole = Bits([&](BitStreamWriter& w) { host->WriteEntityState(w); });
+        whole.push_back(0);
+    }
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+    EXPECT_FALSE(Read(cut, 0));
+    EXPECT_EQ(destination.completedFlag, 0u);
+    EXPECT_TRUE(simulation->GetCameraLocks().empty());
+
+    EXPECT_TRUE(Read(whole, 0));
+    EXPECT_EQ(destination.completedFlag, 1u);
+    ASSERT_EQ(simulation->GetCameraLocks().size(), 1u);
+    EXPECT_NEAR(simulation->GetCameraLocks().begin()->second.first, 12.0f, 0.05f);
+}
+
+TEST_F(ReplicationTest, TheWriterKeepsToItsBudgetAndSixtyThreeRecords)
+{
+    KitSimulation host(kit);
+    std::vector<uint16_t> ids;
+    for (int32_t i = 0; i < 70; ++i)
+    {
+        const Entity* grunt =
+            host.Spawn(SimulationKit::kGrunt, Vector3(10.0f + 0.2f * static_cast<float>(i),
+                                                      2.0f * static_cast<float>(i % 4), 0.0f));
+        ASSERT_NE(grunt, nullptr);
+        ids.push_back(grunt->GetId());
+    }
+    std::sort(ids.begin(), ids.end());
+    host.Step();
+    for (const int32_t budget : {1000, 4000})
+    {
+        SCOPED_TRACE(budget);
+        MemoryStream stream(8192);
+        {
+            BitStreamWriter writer(stream);
+            host->GetEntityManager().WriteReplication(writer, budget, 0, 0.0f, 40.0f);
+            writer.Flush();
+        }
+        // Framing included: a block never grows past what it was given.
+        EXPECT_LE(stream.GetLength(), budget);
+        MemoryStream in(stream.GetBuffer(), stream.GetLength());
+        BitStreamReader reader(in);
+        const uint32_t count = reader.ReadUInt32(6);
+        EXPECT_EQ(count == 63, budget == 4000);
+        // Equal priorities: the lowest ids are the ones kept.
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            reader.AlignToByte();
+            std::vector<uint8_t> record(reader.ReadUInt32(8));
+            reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
+            ASSERT_FALSE(reader.Failed()) << "record " << i;
+            MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
+            BitStreamReader recordReader(recordStream);
+            EXPECT_EQ(ReadEntityId(recordReader), ids[i]);
+        }
+    }
+}
+
+TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
+{
+    EXPECT_FALSE(Read(Block(static_cast<uint16_t>(voyage.id + 1), {}), 2));
+    simulation->Update(kScene, buffer, 1.0f);
+    EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
+}
+
+// A start-event block of one area-attack record and nothing else.
+std::vector<uint8_t> EventBlock(uint16_t simulationId, uint16_t counter,
+                                const std::vector<AreaAttackStartRecord>& records)
+{
+    return Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteContextId(w, simulationId);
+            w.WriteUInt(counter, 16);
+            w.WriteUInt(static_cast<uint32_t>(records.size()), 4);
+            for (const AreaAttackStartRecord& record : records)
+            {
+                w.Flush();
+                record.Write(w);
+            }
+            // No spawn groups.
+            w.WriteUInt(0, 16);
+            w.WriteUInt(0, 4);
+        });
+}
+
+TEST_F(ReplicationTest, AreaAttacksStartOnlyForTheSendersOwnAttackers)
+{
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord foreign;
+    foreign.descriptionCrc = description.crc;
+    foreign.position = Vector3(20.0f, 2.0f, 0.0f);
+    foreign.attackerId = kHostGrunt;
+    foreign.side = 1;
+    const std::vector<uint8_t> forged = EventBlock(voyage.id, 1, {foreign});
+    EXPECT_TRUE(simulation->ReadEventState(forged.data(), static_cast<int32_t>(forged.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
+
+    AreaAttackStartRecord own = foreign;
+    own.attackerId = kPeerCrate;
+    const std::vector<uint8_t> block = EventBlock(voyage.id, 2, {own});
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+    // The same counter again starts nothing more.
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+}
+
+TEST_F(ReplicationTest, AnUnknownOwnerTemplateLeavesTheBlockInStep)
+{
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord unknown;
+    unknown.descriptionCrc = description.crc;
+    unknown.position = Vector3(20.0f, 2.0f, 0.0f);
+    unknown.attackerId = kPeerCrate;
+    unknown.side = 1;
+    // A template the writer had and this peer does not: its owner fields are
+    // still on the wire.
+    EntityTemplate stranger;
+    stranger.SetFilenameId(0x7777);
+    unknown.ownerTemplate = &stranger;
+    unknown.ownerPosition = Vector3(20.0f, 2.0f, 0.0f);
+    AreaAttackStartRecord next = unknown;
+    next.ownerTemplate = nullptr;
+    next.position = Vector3(22.0f, 2.0f, 0.0f);
+    const std::vector<uint8_t> block = EventBlock(voyage.id, 2, {next, unknown});
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    // The stranger's attack is discarded; the record before it still starts.
+    ASSERT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+    EXPECT_NEAR(simulation->GetAreaAttacks().GetLive()[0]->GetPosition().x, 22.0f, 0.05f);
+    // Cut short: nothing of it starts.
+    const std::vector<uint8_t> cut(block.begin(), block.end() - 6);
+    simulation->GetAreaAttacks().RemovePeer(2);
+    EXPECT_FALSE(simulation->ReadEventState(cut.data(), static_cast<int32_t>(cut.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+}
+
+TEST_F(ReplicationTest, ARoundTripRewindsItsStepsUpToSixty)
+{
+    struct Case
+    {
+        float roundTrip;
+        int32_t steps;
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{0.01f, 1}, Case{0.2f, 12}, Case{1.0f, 60},
+                          Case{3.0f, 60}, Case{-1.0f, 0}})
+    {
+        manager->stats[2].roundTripTime = c.roundTrip;
+        EXPECT_EQ(simulation->GetHistoryFramesFor(2), c.steps) << c.roundTrip;
+    }
+}
+
+TEST_F(ReplicationTest, StartCountersCountAcrossTheWrap)
+{
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord own;
+    own.descriptionCrc = description.crc;
+    own.position = Vector3(20.0f, 2.0f, 0.0f);
+    own.attackerId = kPeerCrate;
+    own.side = 1;
+    struct Exchange
+    {
+        uint16_t counter;
+        int32_t records;
+        int32_t started;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Exchange> exchanges;
+    } cases[] = {
+        // The first block from a peer is new whole, whatever its counter.
+        {"late join", {{40000, 1, 1}, {40001, 2, 1}}},
+        // Records 1, 0 and 0xFFFF are new after 0xFFFE; the fourth, 0xFFFE
+        // itself, was started before.
+        {"across the wrap", {{0xFFFE, 2, 2}, {1, 4, 3}, {1, 4, 0}}},
+        {"older than the last", {{9, 1, 1}, {5, 3, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        simulation->GetAreaAttacks().RemovePeer(2);
+        for (const Exchange& exchange : c.exchanges)
+        {
+            const int32_t before = simulation->GetAreaAttacks().GetLiveCount();
+            const std::vector<uint8_t> block = EventBlock(
+                voyage.id, exchange.counter,
+                std::vector<AreaAttackStartRecord>(static_cast<size_t>(exchange.records), own));
+            EXPECT_TRUE(
+                simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+            EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount() - before, exchange.started)
+                << c.name << ", counter " << exchange.counter;
+        }
+    }
+}
+
+} // namespace

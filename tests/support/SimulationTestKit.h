@@ -1,0 +1,570 @@
+#pragma once
+// A small level for tests and benchmarks of the simulation: an archive of
+// fixture templates (global settings, lane templates, a player, a grunt, a
+// wall post and a shared crate, all with physics bodies), a destination made
+// of fixture lanes behind the level interfaces, a voyage, a listener, and a
+// stand-in health extension that adds the health pool and applies every hit
+// it receives.
+//
+// Registration is process-wide (the physics extension, the stand-ins for
+// types 6 and 80, the lane and lighting kinds, the level factory); a
+// SimulationKit registers on construction and takes it back on
+// destruction. Header-only; links the game libraries through the test that
+// includes it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/BinaryReader.h"
+#include "core/BitStream.h"
+#include "core/ConsoleFileSystem.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/simulation/GameplayHooks.h"
+#include "game/simulation/LaneFloor.h"
+#include "game/simulation/LaneGeometry.h"
+#include "game/simulation/LevelInterfaces.h"
+#include "game/simulation/LightingSetup.h"
+#include "game/simulation/Simulation.h"
+#include "game/simulation/SimulationListener.h"
+#include "game/simulation/SpawnGroup.h"
+#include "net/ConnectionSettings.h"
+#include "net/NetworkSession.h"
+#include "support/ArchiveWriter.h"
+#include "support/ByteBuilder.h"
+#include "support/EntityFileWriter.h"
+#include "support/FakeConnectionManager.h"
+#include "support/GameTestKit.h"
+#include "support/GlobalSettingsWriter.h"
+#include "support/MemoryArchive.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationWriters.h"
+
+namespace fjtest
+{
+
+inline uint32_t FileIdOfPath(const char* path)
+{
+    uint32_t id = 0;
+    GetFilenameId(id, path);
+    return id;
+}
+
+// The health stand-in (type 6): pool 1 from the body's int value, every hit
+// applied and counted; also a source of one spawn group (the death group).
+class KitHealthTemplate;
+
+class KitHealth : public EntityExtension
+{
+public:
+    KitHealth(Entity* entity, const EntityExtensionTemplate* extensionTemplate, float health)
+        : EntityExtension(ExtensionType::Health, entity, extensionTemplate)
+    {
+        entity->GetStats().Add(StatId::MaxHealth, health);
+        entity->GetPools().AddPool(PoolId::Health, 0.0f, health, health);
+    }
+    bool ListensToEvents() const override { return true; }
+    void HandleEvent(const EntityEvent& event) override
+    {
+        if (event.GetKind() == EntityEventKind::Hit)
+        {
+            const auto& hit = static_cast<const EntityEventHit&>(event);
+            ++hits;
+            lastAttacker = hit.entityId;
+            lastCritical = hit.damage.critical;
+            if (IsLocallyOwned())
+            {
+                GetEntity()->ApplyDamageList(hit.damage);
+            }
+        }
+        else if (event.GetKind() == EntityEventKind::Target)
+        {
+            target = static_cast<const EntityEventTarget&>(event).targetId;
+        }
+    }
+
+    int32_t hits = 0;
+    uint16_t lastAttacker = 0;
+    bool lastCritical = false;
+    uint16_t target = 0;
+};
+
+class KitHealthTemplate : public EntityExtensionTemplate, public SpawnGroupSource
+{
+public:
+    KitHealthTemplate() : EntityExtensionTemplate(ExtensionType::Health) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<KitHealth>(&entity, this, health));
+    }
+    // float health, then a spawn-group record.
+    void Load(BinaryReader& reader, ITemplateLoader& loader) override
+    {
+        health = reader.ReadSingle();
+        deathGroup.Load(reader, loader);
+    }
+    const SpawnGroup* GetSpawnGroup(int32_t index) const override
+    {
+        return index == 0 ? &deathGroup : nullptr;
+    }
+
+    float health = 100.0f;
+    SpawnGroup deathGroup;
+};
+
+inline std::unique_ptr<EntityExtensionTemplate> CreateKitHealthTemplate()
+{
+    return std::make_unique<KitHealthTemplate>();
+}
+
+inline std::vector<uint8_t> KitHealthBody(float health, const std::vector<uint8_t>& group = {})
+{
+    ByteBuilder out;
+    out.F32(health);
+    out.Bytes(group.empty() ? SpawnGroupRecord({}, 0) : group);
+    return out.Get();
+}
+
+// The playable character stand-in (type 80): a player by its kind and this
+// extension; counts combo hits and can be put in super mode.
+class KitPlayer : public EntityExtension, public PlayableCharacterHooks
+{
+public:
+    using EntityExtension::EntityExtension;
+    bool IsSuperModeActive() const override { return super; }
+    void AddComboHit() override { ++comboHits; }
+
+    bool super = false;
+    int32_t comboHits = 0;
+};
+
+class KitPlayerTemplate : public EntityExtensionTemplate
+{
+public:
+    KitPlayerTemplate() : EntityExtensionTemplate(ExtensionType::PlayableCharacter) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(
+            std::make_unique<KitPlayer>(ExtensionType::PlayableCharacter, &entity, this));
+    }
+    void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadInt32(); }
+};
+
+inline std::unique_ptr<EntityExtensionTemplate> CreateKitPlayerTemplate()
+{
+    return std::make_unique<KitPlayerTemplate>();
+}
+
+struct KitVoyage : public IVoyageDescription
+{
+    uint16_t GetId() const override { return id; }
+    bool StartsOnLongboat() const override { return false; }
+    int32_t GetDifficulty() const override { return difficulty; }
+    uint64_t GetProgressMask(int32_t) const override { return progress; }
+
+    uint16_t id = 7;
+    int32_t difficulty = 0;
+    uint64_t progress = 0;
+};
+
+struct KitListener : public SimulationListener
+{
+    int32_t GetPlayerSlot(uint16_t) override { return kNoPlayerSlot; }
+    int32_t GetUpgradeLevel(uint16_t, int32_t) override { return 0; }
+    int32_t GetCharacterLevel(uint16_t) override { return 0; }
+    bool ShowsRemotePlayerIndicator(uint16_t) override { return false; }
+    int32_t GetPlayersInPlay() override { return playersInPlay; }
+    int32_t GetConsumableCount(uint16_t, uint32_t) override { return keys; }
+    void RemoveConsumable(uint16_t, uint32_t, int32_t count) override { keys -= count; }
+    void AddCoins(uint16_t, int32_t) override {}
+    void OnEnemyKilled(uint16_t) override {}
+    int32_t GetCoins(uint16_t) override { return 0; }
+    void ShowBossHealth(float, float) override {}
+    bool TestProgressFlags(uint32_t low, uint32_t high, int32_t) override
+    {
+        return ((low & static_cast<uint32_t>(progress)) |
+                (high & static_cast<uint32_t>(progress >> 32))) != 0;
+    }
+    bool AwardEquipment(const GameTemplate*) override
+    {
+        ++awards;
+        return true;
+    }
+    bool IgnoresPlayerHits() override { return false; }
+
+    int32_t playersInPlay = 1;
+    int32_t keys = 0;
+    int32_t awards = 0;
+    uint64_t progress = 0;
+};
+
+// One lane piece of the fixture destination, in chunk 0's coordinates.
+struct KitPiece
+{
+    int32_t lane = 0;
+    float xStart = 0.0f;
+    float xEnd = 0.0f;
+    const char* laneTemplate = "DATA:Lanes\\Floor.lane";
+};
+
+// A destination of one chunk at x 0 whose lanes are the given pieces.
+class KitDestination : public IDestination
+{
+public:
+    KitDestination(ITemplateLoader& loader, SimulationContext& context,
+                   const std::vector<KitPiece>& pieces)
+    {
+        Simulation* simulation = context.simulation;
+        for (const KitPiece& piece : pieces)
+        {
+            const auto* laneTemplate = static_cast<const LaneTemplate*>(
+                loader.GetTemplate(TemplateType::Lane, FileIdOfPath(piece.laneTemplate)));
+            auto geometry = std::make_unique<LaneGeometry>();
+            geometry->Build(&context, &simulation->GetPhysicsWorld(), 0, piece.lane, 0.0f,
+                            piece.xStart, piece.xEnd, 0, laneTemplate, nullptr,
+                            &simulation->GetLanes(), 1);
+            m_pieces.push_back(std::move(geometry));
+        }
+    }
+    int32_t AddChunk(uint32_t, float) override { return -1; }
+    void Update(ObjectId, RenderBuffer& buffer, const Camera&) override
+    {
+        for (auto& piece : m_pieces)
+        {
+            piece->SetX(0.0f);
+            piece->UpdateMoving(buffer, 0);
+        }
+        ++updates;
+    }
+    void SpawnVisuals(ObjectId, RenderBuffer& buffer, const Camera&) override
+    {
+        for (auto& piece : m_pieces)
+        {
+            piece->BuildMesh(buffer);
+        }
+    }
+    void RemoveVisuals(ObjectId, RenderBuffer& buffer) override
+    {
+        for (auto& piece : m_pieces)
+        {
+            piece->RemoveMesh(buffer);
+        }
+    }
+    void WriteState(BitStreamWriter& writer) override { writer.WriteUInt(completedFlag, 1); }
+    void ReadState(BitStreamReader& reader) override { readFlag = reader.ReadUInt32(1); }
+    void ApplyReadState() override { completedFlag = readFlag; }
+    bool GetCameraStart(float&, float&) const override { return false; }
+    float GetChunkCenterX(int32_t chunk) const override { return chunk == 0 ? 20.0f : 0.0f; }
+    bool GetChunkX(int32_t chunk, float& x) const override
+    {
+        if (chunk != 0)
+        {
+            return false;
+        }
+        x = 0.0f;
+        return true;
+    }
+    bool GetChunkVelocity(int32_t chunk, Vector3& velocity) const override
+    {
+        velocity = Vector3();
+        return chunk == 0;
+    }
+    int32_t GetChunkCount() const override { return 1; }
+    float GetLevelWidthInChunks() const override { return 20.0f; }
+    // The camera starts at x 20, the middle of the floor.
+    float GetXOriginShift() const override { return -20.0f; }
+    float GetCameraZoom() const override { return 1.0f; }
+    float GetCameraHeight() const override { return 0.0f; }
+    bool IsCompleted() const override { return completedFlag != 0; }
+    uint32_t GetSeed() const override { return 5; }
+    bool AllowsRespawn() const override { return false; }
+    float GetFallDamage() const override { return fallDamage; }
+    void SetBlackAndWhite() override { ++blackAndWhiteCalls; }
+    void GetDebugText(std::string& text) const override { text += "Kit destination\n"; }
+
+    uint32_t completedFlag = 0;
+    uint32_t readFlag = 0;
+    float fallDamage = 10.0f;
+    int32_t updates = 0;
+    int32_t blackAndWhiteCalls = 0;
+    std::vector<std::unique_ptr<LaneGeometry>> m_pieces;
+};
+
+// The pieces the next destination is built from, and the last one built.
+inline std::vector<KitPiece>& KitLayout()
+{
+    static std::vector<KitPiece> layout;
+    return layout;
+}
+
+inline KitDestination*& LastKitDestination()
+{
+    static KitDestination* last = nullptr;
+    return last;
+}
+
+inline IDestination* CreateKitDestination(ITemplateLoader& loader, const IVoyageDescription&,
+                                          SimulationContext& context)
+{
+    auto* destination = new KitDestination(loader, context, KitLayout());
+    LastKitDestination() = destination;
+    return destination;
+}
+
+// Four lanes of flat floor from x 0 to 40.
+inline std::vector<KitPiece> FlatLanes(float xEnd = 40.0f)
+{
+    std::vector<KitPiece> pieces;
+    for (int32_t lane = 0; lane < 4; ++lane)
+    {
+        pieces.push_back({lane, 0.0f, xEnd, "DATA:Lanes\\Floor.lane"});
+    }
+    return pieces;
+}
+
+inline std::unique_ptr<GameTemplate> CreateLaneTemplateKind()
+{
+    return std::make_unique<LaneTemplate>();
+}
+
+inline std::unique_ptr<GameTemplate> CreateLightingTemplateKind()
+{
+    return std::make_unique<LightingSetupTemplate>();
+}
+
+inline EntityRecord BodyRecord(int32_t kind, uint8_t mode, const PhysicsBodyRecord& body,
+                               float health, bool player)
+{
+    EntityRecord record;
+    record.kind = kind;
+    record.replicationMode = mode;
+    record.relevanceMargin = 2.0f;
+    record.extensions.push_back({2, BuildPhysicsBody(body)});
+    if (health > 0.0f)
+    {
+        record.extensions.push_back({6, KitHealthBody(health)});
+    }
+    if (player)
+    {
+        record.extensions.push_back({80, ByteBuilder().I32(0).Get()});
+    }
+    return record;
+}
+
+// The fixture archive, its loader and the registrations a simulation needs.
+class SimulationKit
+{
+public:
+    static constexpr const char* kPlayer = "DATA:Entities\\Player.entity";
+    static constexpr const char* kGrunt = "DATA:Entities\\Grunt.entity";
+    static constexpr const char* kPost = "DATA:Entities\\Post.entity";
+    static constexpr const char* kCrate = "DATA:Entities\\Crate.entity";
+    static constexpr const char* kLocal = "DATA:Entities\\Spark.entity";
+    // An enemy that falls back to its last safe floor point.
+    static constexpr const char* kWalker = "DATA:Entities\\Walker.entity";
+
+    SimulationKit()
+        : m_physics(ExtensionType::Physics, GetPhysicsExtensionTemplateCreator()),
+          m_health(ExtensionType::Health, &CreateKitHealthTemplate),
+          m_player(ExtensionType::PlayableCharacter, &CreateKitPlayerTemplate),
+          m_lanes(TemplateType::Lane, &CreateLaneTemplateKind),
+          m_lighting(TemplateType::LightingSetup, &CreateLightingTemplateKind)
+    {
+        m_factory.createDestination = &CreateKitDestination;
+        SetSimulationLevelFactory(&m_factory);
+        KitLayout() = FlatLanes();
+    }
+    ~SimulationKit()
+    {
+        SetSimulationLevelFactory(nullptr);
+        loader.reset();
+        archive.reset();
+    }
+    SimulationKit(const SimulationKit&) = delete;
+    SimulationKit& operator=(const SimulationKit&) = delete;
+
+    // Adds a file to the archive built by Load.
+    void Add(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        m_writer.AddStored(name, bytes);
+    }
+
+    // The standard fixtures, then the archive and the loader.
+    void Load()
+    {
+        GlobalSettingsRecord settings;
+        Add("GlobalSettings/Default.globalsettings", BuildGlobalSettingsFile(settings));
+        Add("Lanes/Floor.lane", BuildLaneFile({}));
+        LaneRecord wall;
+        wall.kind = LaneTemplate::kKindBlocked;
+        Add("Lanes/Wall.lane", BuildLaneFile(wall));
+        PhysicsBodyRecord playerBody;
+        playerBody.collisionGroup = 1;
+        Add("Entities/Player.entity",
+            BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, playerBody,
+                                       100.0f, true)));
+        PhysicsBodyRecord gruntBody;
+        gruntBody.collisionGroup = 5;
+        Add("Entities/Grunt.entity",
+            BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
+                                       50.0f, false)));
+        PhysicsBodyRecord walkerBody;
+        walkerBody.collisionGroup = 5;
+        walkerBody.tracksSafePoint = true;
+        Add("Entities/Walker.entity",
+            BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
+                                       40.0f, false)));
+        PhysicsBodyRecord postBody;
+        postBody.halfWidth = 1.6f;
+        postBody.motionFactor = 0.0f;
+        postBody.collisionGroup = 5;
+        Add("Entities/Post.entity",
+            BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::HostOwned, postBody, 0.0f, false)));
+        PhysicsBodyRecord crateBody;
+        crateBody.collisionGroup = 7;
+        Add("Entities/Crate.entity",
+            BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::Shared, crateBody, 30.0f, false)));
+        Add("Entities/Spark.entity",
+            BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::Local, crateBody, 0.0f, false)));
+        archive = std::make_unique<MemoryArchive>(m_writer.Build());
+        archive->Init();
+        loader = std::make_unique<GameTemplateLoader>(archive.get());
+    }
+
+    const EntityTemplate* Template(const char* path) const
+    {
+        return GetEntityTemplate(*loader, FileIdOfPath(path));
+    }
+    const GlobalSettingsTemplate* Settings() const { return loader->GetGlobalSettings(); }
+
+    std::unique_ptr<MemoryArchive> archive;
+    std::unique_ptr<GameTemplateLoader> loader;
+
+private:
+    ScopedExtensionTemplate m_physics;
+    ScopedExtensionTemplate m_health;
+    ScopedExtensionTemplate m_player;
+    ScopedTemplateKind m_lanes;
+    ScopedTemplateKind m_lighting;
+    SimulationLevelFactory m_factory;
+    ArchiveWriter m_writer;
+};
+
+// One simulation over a loaded kit, begun, with a recording buffer; ended by
+// Close or on destruction. Without a client id it runs with no session
+// (local, the host); with one, on a session over a fake connection manager
+// that answers as that client (0 the host). Test fixtures derive from it and
+// Open it once their kit is loaded.
+class KitSimulation
+{
+public:
+    static constexpr int32_t kNoSession = -1;
+
+    KitSimulation() = default;
+    explicit KitSimulation(SimulationKit& kit, int32_t client = kNoSession) { Open(kit, client); }
+    ~KitSimulation() { Close(); }
+    KitSimulation(const KitSimulation&) = delete;
+    KitSimulation& operator=(const KitSimulation&) = delete;
+
+    // The kit must stay loaded until Close.
+    void Open(SimulationKit& kit, int32_t client = kNoSession)
+    {
+        Close();
+        m_kit = &kit;
+        if (client != kNoSession)
+        {
+            auto fake = std::make_unique<FakeConnectionManager>();
+            fake->host = client == 0;
+            fake->localClientId = static_cast<uint8_t>(client);
+            manager = fake.get();
+            ConnectionSettings settings;
+            settings.connectionMode = ConnectionSettings::kPublic;
+            session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
+        }
+        Start();
+    }
+    void Close()
+    {
+        Stop();
+        session.reset();
+        manager = nullptr;
+        m_kit = nullptr;
+    }
+    // A new simulation on the given lanes.
+    void Rebuild(const std::vector<KitPiece>& layout)
+    {
+        Stop();
+        KitLayout() = layout;
+        Start();
+    }
+    // Null when the template is not loaded or no id is free.
+    Entity* Spawn(const char* path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        simulation->SpawnEntityGet(id, GetEntityTemplate(*m_kit->loader, FileIdOfPath(path)), at,
+                                   entity);
+        return entity;
+    }
+    void Step(int32_t steps = 1)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            simulation->Update(ObjectId(1), buffer, aspect);
+        }
+    }
+    Simulation* operator->() const { return simulation.get(); }
+
+    // The view's aspect from the next Open or Rebuild on.
+    float aspect = 16.0f / 9.0f;
+    KitVoyage voyage;
+    KitListener listener;
+    RecordingRenderBuffer buffer;
+    FakeConnectionManager* manager = nullptr;
+    std::unique_ptr<NetworkSession> session;
+    std::unique_ptr<Simulation> simulation;
+
+private:
+    void Start()
+    {
+        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit->loader, voyage,
+                                                  m_kit->Settings());
+        simulation->Begin(ObjectId(1), buffer, aspect);
+    }
+    void Stop()
+    {
+        if (simulation)
+        {
+            simulation->End(ObjectId(1), buffer);
+            simulation.reset();
+        }
+    }
+
+    SimulationKit* m_kit = nullptr;
+};
+
+inline PhysicsExtension* BodyOf(const Entity* entity)
+{
+    return entity != nullptr
+               ? dynamic_cast<PhysicsExtension*>(entity->GetExtension(ExtensionType::Physics))
+               : nullptr;
+}
+
+inline KitHealth* HealthOf(const Entity* entity)
+{
+    return entity != nullptr ? dynamic_cast<KitHealth*>(entity->GetExtension(ExtensionType::Health))
+                             : nullptr;
+}
+
+} // namespace fjtest
