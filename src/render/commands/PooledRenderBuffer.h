@@ -86,6 +86,19 @@ public:
                                          farZ, skew);
     }
 
+    // Without a scene handle: the UI pass's clear colour.
+    void PushSetClearColorMessage(const Color& color)
+    {
+        PushSetClearColorMessage(ObjectId(), color);
+    }
+    void PushSetClearColorMessage(ObjectId scene, const Color& color)
+    {
+        Send<SetClearColorMessage>(scene, color);
+    }
+    // Without a scene handle: every element of the UI and every cue.
+    void PushClearAllMessage() { PushClearAllMessage(ObjectId()); }
+    void PushClearAllMessage(ObjectId scene) { Send<ClearAllMessage>(scene); }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

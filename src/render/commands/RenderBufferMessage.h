@@ -152,10 +152,11 @@ template <auto Function> struct CallFunction
 
 // Turns one table line into a class of that name.
 #define FJ_DEFINE_RENDER_COMMAND(Name, SendKind, Call, ...)                                        \
-    class Name final : public TableMessage<Call, FJ_ID_INDEX_##SendKind, __VA_ARGS__>              \
+    class Name final                                                                               \
+        : public TableMessage<Call, FJ_ID_INDEX_##SendKind __VA_OPT__(, ) __VA_ARGS__>             \
     {                                                                                              \
     public:                                                                                        \
-        using TableMessage<Call, FJ_ID_INDEX_##SendKind, __VA_ARGS__>::TableMessage;               \
+        using TableMessage<Call, FJ_ID_INDEX_##SendKind __VA_OPT__(, ) __VA_ARGS__>::TableMessage; \
     };
 
 // The largest command of a table line, for the pool's block size.
