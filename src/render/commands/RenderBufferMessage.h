@@ -130,6 +130,36 @@ template <auto Method> struct OnScene
     }
 };
 
+// An id field handed to a handler that keys the id as a plain number (the
+// shader-variable entries of a model).
+struct IdValue
+{
+    const ObjectId& id;
+    operator ObjectId() const { return id; }
+    operator uint32_t() const { return id.GetValue(); }
+};
+template <class T> const T& AsIdValue(const T& field)
+{
+    return field;
+}
+inline IdValue AsIdValue(const ObjectId& field)
+{
+    return IdValue{field};
+}
+
+// Like OnScene, for handlers that take some of the ids as numbers.
+template <auto Method> struct OnSceneByIdValue
+{
+    template <class... Rest>
+    static void Run(EngineModules& modules, const ObjectId& scene, const Rest&... rest)
+    {
+        if (RenderScene* found = FindCommandScene(modules, scene))
+        {
+            (found->*Method)(AsIdValue(rest)...);
+        }
+    }
+};
+
 // A free function `void F(EngineModules&, const Fields&...)` as a call.
 template <auto Function> struct CallFunction
 {
