@@ -99,6 +99,22 @@ public:
     void PushClearAllMessage() { PushClearAllMessage(ObjectId()); }
     void PushClearAllMessage(ObjectId scene) { Send<ClearAllMessage>(scene); }
 
+    // Filename id 0 sends nothing.
+    void PushPreloadResourceMessage(ObjectId batch, uint32_t filenameId, int32_t resourceType)
+    {
+        if (filenameId != 0)
+        {
+            Send<PreloadResourceMessage>(batch, filenameId, static_cast<uint32_t>(resourceType));
+        }
+    }
+    void PushUnloadResourceMessage(uint32_t filenameId)
+    {
+        if (filenameId != 0)
+        {
+            Send<UnloadResourceMessage>(filenameId);
+        }
+    }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

@@ -160,6 +160,19 @@ template <auto Method> struct OnSceneByIdValue
     }
 };
 
+// A call on an engine module (`Get` gives it from the modules, null when
+// missing), with ids handed over as numbers where the module keys them so.
+template <auto Get, auto Method> struct OnModule
+{
+    template <class... Fields> static void Run(EngineModules& modules, const Fields&... fields)
+    {
+        if (auto* module = Get(modules))
+        {
+            (module->*Method)(AsIdValue(fields)...);
+        }
+    }
+};
+
 // A free function `void F(EngineModules&, const Fields&...)` as a call.
 template <auto Function> struct CallFunction
 {

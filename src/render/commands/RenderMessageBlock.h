@@ -9,6 +9,7 @@
 #include "render/commands/CameraCommands.h"
 #include "render/commands/LightCommands.h"
 #include "render/commands/ModelCommands.h"
+#include "render/commands/ResourceCommands.h"
 #include "render/commands/ViewCommands.h"
 
 // clang-format off
@@ -16,7 +17,8 @@
     FJ_CAMERA_COMMANDS(X) \
     FJ_VIEW_COMMANDS(X) \
     FJ_LIGHT_COMMANDS(X) \
-    FJ_MODEL_COMMANDS(X)
+    FJ_MODEL_COMMANDS(X) \
+    FJ_RESOURCE_COMMANDS(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
