@@ -10,6 +10,7 @@
 #include "render/commands/LightCommands.h"
 #include "render/commands/ModelCommands.h"
 #include "render/commands/ResourceCommands.h"
+#include "render/commands/SoundCueCommands.h"
 #include "render/commands/ViewCommands.h"
 
 // clang-format off
@@ -18,7 +19,8 @@
     FJ_VIEW_COMMANDS(X) \
     FJ_LIGHT_COMMANDS(X) \
     FJ_MODEL_COMMANDS(X) \
-    FJ_RESOURCE_COMMANDS(X)
+    FJ_RESOURCE_COMMANDS(X) \
+    FJ_SOUND_CUE_COMMANDS(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
