@@ -9,6 +9,7 @@
 #include "render/commands/CameraCommands.h"
 #include "render/commands/LightCommands.h"
 #include "render/commands/ModelCommands.h"
+#include "render/commands/PostEffectCommands.h"
 #include "render/commands/ResourceCommands.h"
 #include "render/commands/SoundCueCommands.h"
 #include "render/commands/ViewCommands.h"
@@ -20,6 +21,7 @@
     FJ_LIGHT_COMMANDS(X) \
     FJ_MODEL_COMMANDS(X) \
     FJ_RESOURCE_COMMANDS(X) \
+    FJ_POST_EFFECT_COMMANDS(X) \
     FJ_SOUND_CUE_COMMANDS(X)
 // clang-format on
 
