@@ -12,6 +12,7 @@
 #include "render/commands/PostEffectCommands.h"
 #include "render/commands/ResourceCommands.h"
 #include "render/commands/SoundCueCommands.h"
+#include "render/commands/Sprite3DCommands.h"
 #include "render/commands/ViewCommands.h"
 
 // clang-format off
@@ -22,7 +23,8 @@
     FJ_MODEL_COMMANDS(X) \
     FJ_RESOURCE_COMMANDS(X) \
     FJ_POST_EFFECT_COMMANDS(X) \
-    FJ_SOUND_CUE_COMMANDS(X)
+    FJ_SOUND_CUE_COMMANDS(X) \
+    FJ_SPRITE3D_COMMANDS(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
