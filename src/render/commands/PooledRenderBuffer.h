@@ -115,6 +115,18 @@ public:
         }
     }
 
+    // The plain and the one-off spawn differ only in the one-off flag.
+    ObjectId PushSpawnSpriteMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
+                                    const Color& color)
+    {
+        return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 0u);
+    }
+    ObjectId PushSpawnOneOffSpriteMessage(ObjectId scene, uint32_t spriteId,
+                                          const Matrix& transform, const Color& color)
+    {
+        return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 1u);
+    }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

@@ -185,13 +185,15 @@ template <auto Function> struct CallFunction
 // The send column of a table line: Send, Spawn<n> and OneOff<n> give the
 // operation generated from the line (see kNoId and its siblings); Own means
 // the line's operation is written by hand in PooledRenderBuffer.h because its
-// arguments differ from the payload (order, overloads, a flag it sets).
+// arguments differ from the payload (order, overloads, a flag it sets);
+// OwnSpawn<n> is a spawn whose operation is written by hand.
 #define FJ_ID_INDEX_Send kNoId
 #define FJ_ID_INDEX_Own kNoId
 #define FJ_ID_INDEX_Spawn0 kSpawnAt0
 #define FJ_ID_INDEX_Spawn1 kSpawnAt1
 #define FJ_ID_INDEX_Spawn2 kSpawnAt2
 #define FJ_ID_INDEX_OneOff0 kOneOffAt0
+#define FJ_ID_INDEX_OwnSpawn1 kSpawnAt1
 
 // Turns one table line into a class of that name.
 #define FJ_DEFINE_RENDER_COMMAND(Name, SendKind, Call, ...)                                        \
@@ -218,3 +220,4 @@ template <auto Function> struct CallFunction
 #define FJ_SEND_OPERATION_Spawn2(Name) FJ_GENERATED_SEND_OPERATION(Name)
 #define FJ_SEND_OPERATION_OneOff0(Name) FJ_GENERATED_SEND_OPERATION(Name)
 #define FJ_SEND_OPERATION_Own(Name)
+#define FJ_SEND_OPERATION_OwnSpawn1(Name)

@@ -13,6 +13,7 @@
 #include "render/commands/ResourceCommands.h"
 #include "render/commands/SoundCueCommands.h"
 #include "render/commands/Sprite3DCommands.h"
+#include "render/commands/SpriteCommands.h"
 #include "render/commands/ViewCommands.h"
 
 // clang-format off
@@ -24,7 +25,8 @@
     FJ_RESOURCE_COMMANDS(X) \
     FJ_POST_EFFECT_COMMANDS(X) \
     FJ_SOUND_CUE_COMMANDS(X) \
-    FJ_SPRITE3D_COMMANDS(X)
+    FJ_SPRITE3D_COMMANDS(X) \
+    FJ_SPRITE_COMMANDS(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
