@@ -127,6 +127,23 @@ public:
         return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 1u);
     }
 
+    // The plain and the one-off spawn differ only in the one-off flag.
+    ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId, const Matrix& transform,
+                                    const Color& tint, const Color& interpolation,
+                                    float selfIllumination, uint32_t drawFlags)
+    {
+        return Send<SpawnPuppetMessage>(scene, puppetId, transform, tint, interpolation,
+                                        selfIllumination, 0u, drawFlags);
+    }
+    ObjectId PushSpawnOneOffPuppetMessage(ObjectId scene, uint32_t puppetId,
+                                          const Matrix& transform, const Color& tint,
+                                          const Color& interpolation, float selfIllumination,
+                                          uint32_t drawFlags)
+    {
+        return Send<SpawnPuppetMessage>(scene, puppetId, transform, tint, interpolation,
+                                        selfIllumination, 1u, drawFlags);
+    }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

@@ -10,6 +10,7 @@
 #include "render/commands/LightCommands.h"
 #include "render/commands/ModelCommands.h"
 #include "render/commands/PostEffectCommands.h"
+#include "render/commands/PuppetCommands.h"
 #include "render/commands/ResourceCommands.h"
 #include "render/commands/SoundCueCommands.h"
 #include "render/commands/Sprite3DCommands.h"
@@ -26,7 +27,8 @@
     FJ_POST_EFFECT_COMMANDS(X) \
     FJ_SOUND_CUE_COMMANDS(X) \
     FJ_SPRITE3D_COMMANDS(X) \
-    FJ_SPRITE_COMMANDS(X)
+    FJ_SPRITE_COMMANDS(X) \
+    FJ_PUPPET_COMMANDS(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
