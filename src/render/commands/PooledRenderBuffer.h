@@ -160,6 +160,16 @@ public:
                                              edgeFraction, color);
     }
 
+    // The shape is the command's until the scene takes it.
+    ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId scene,
+                                                  std::unique_ptr<VisFXCollisionShape> shape,
+                                                  const Matrix& world, const Vector3& velocity,
+                                                  const Vector3& extra)
+    {
+        return Send<SpawnVisFXCollisionObjectMessage>(scene, std::move(shape), world, velocity,
+                                                      extra);
+    }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

@@ -17,6 +17,7 @@
 #include "render/commands/Sprite3DCommands.h"
 #include "render/commands/SpriteCommands.h"
 #include "render/commands/ViewCommands.h"
+#include "render/commands/VisFXCommands.h"
 
 // clang-format off
 #define FJ_ALL_RENDER_COMMAND_TABLES(X) \
@@ -30,14 +31,16 @@
     FJ_SPRITE3D_COMMANDS(X) \
     FJ_SPRITE_COMMANDS(X) \
     FJ_PUPPET_COMMANDS(X) \
-    FJ_DRAW_BUFFER_COMMANDS(X)
+    FJ_DRAW_BUFFER_COMMANDS(X) \
+    FJ_VISFX_COMMANDS(X)
 // clang-format on
 
 // Commands written by hand (they own what they hand over); they count for
 // the block size and get the same check, but define their own classes.
 // clang-format off
 #define FJ_ALL_HAND_WRITTEN_RENDER_COMMANDS(X) \
-    FJ_DRAW_BUFFER_HAND_WRITTEN_COMMANDS(X)
+    FJ_DRAW_BUFFER_HAND_WRITTEN_COMMANDS(X) \
+    FJ_VISFX_HAND_WRITTEN_COMMANDS(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(
