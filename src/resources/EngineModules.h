@@ -10,8 +10,12 @@
 // loading requests without a manager, unmapped button characters).
 #include <cstdint>
 
+class GameResourceManager;
 class RenderInterface;
+class RenderThread;
 class ResourceRequester;
+class SoundManager;
+class StringPool;
 
 // Maps a character of a button escape in displayed text to the code point of
 // its icon glyph (U+FFF0 and up). The render command side owns the table and
@@ -29,4 +33,10 @@ struct EngineModules
     ResourceRequester* resourceManager = nullptr;
     RenderInterface* renderInterface = nullptr;
     const ButtonGlyphLookup* buttonAssignmentMap = nullptr;
+    // What the executed render commands reach besides the above; the module
+    // holder fills them once its modules exist. Null in tests that need none.
+    RenderThread* renderThread = nullptr;
+    GameResourceManager* gameResourceManager = nullptr;
+    SoundManager* soundManager = nullptr;
+    StringPool* stringPool = nullptr;
 };

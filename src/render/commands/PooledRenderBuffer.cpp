@@ -1,0 +1,51 @@
+#include "render/commands/PooledRenderBuffer.h"
+
+PooledRenderBuffer::PooledRenderBuffer()
+{
+    m_messages.reserve(kInitialCapacity);
+}
+
+PooledRenderBuffer::~PooledRenderBuffer()
+{
+    Clear();
+}
+
+void PooledRenderBuffer::Push(RenderBufferMessage* message)
+{
+    if (message == nullptr)
+    {
+        return;
+    }
+    // Owned from here even if the array cannot grow.
+    std::unique_ptr<RenderBufferMessage> owned(message);
+    m_messages.push_back(message);
+    owned.release();
+}
+
+void PooledRenderBuffer::Execute(EngineModules& modules)
+{
+    for (RenderBufferMessage* message : m_messages)
+    {
+        message->Execute(modules);
+    }
+}
+
+void PooledRenderBuffer::Clear()
+{
+    for (RenderBufferMessage* message : m_messages)
+    {
+        delete message;
+    }
+    m_messages.clear();
+    m_submitted = false;
+}
+
+PooledRenderBuffer* CreateRenderBuffer()
+{
+    return new PooledRenderBuffer();
+}
+
+void DestroyRenderBuffer(PooledRenderBuffer* buffer)
+{
+    delete buffer;
+}

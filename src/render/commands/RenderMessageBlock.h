@@ -1,0 +1,25 @@
+#pragma once
+// The block size of the message pool: the size of the largest command of
+// every table, rounded up for alignment. A new table joins the lists below;
+// a command missing from them cannot be sent (see PooledRenderBuffer::Send).
+#include <algorithm>
+#include <cstddef>
+
+#include "core/MemoryPool.h"
+#include "render/commands/CameraCommands.h"
+#include "render/commands/ViewCommands.h"
+
+// clang-format off
+#define FJ_ALL_RENDER_COMMAND_TABLES(X) \
+    FJ_CAMERA_COMMANDS(X) \
+    FJ_VIEW_COMMANDS(X)
+// clang-format on
+
+inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
+    std::max({sizeof(RenderBufferMessage), FJ_ALL_RENDER_COMMAND_TABLES(FJ_RENDER_COMMAND_SIZE)})));
+
+#define FJ_ASSERT_FITS_BLOCK(Name, SendKind, Call, ...)                                            \
+    static_assert(sizeof(Name) <= kRenderMessageBlockSize &&                                       \
+                      alignof(Name) <= MemoryPool::kBlockAlignment,                                \
+                  #Name " does not fit a message block");
+FJ_ALL_RENDER_COMMAND_TABLES(FJ_ASSERT_FITS_BLOCK)

@@ -1,0 +1,116 @@
+#include "render/commands/SystemModules.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UITestSupport.h"
+#include "core/MemoryPool.h"
+#include "render/ui/RenderThread.h"
+#include "support/RecordingSoundManager.h"
+
+namespace
+{
+
+std::vector<std::string> g_executed;
+
+void Note(EngineModules& modules, const CommandText& text)
+{
+    // The render side the command runs against must be the holder's.
+    g_executed.push_back(text.str() + (modules.renderThread != nullptr ? "" : " (no context)"));
+}
+
+FJ_DEFINE_RENDER_COMMAND(StepNoteMessage, Send, CallFunction<&Note>, CommandText)
+
+class SystemModulesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_executed.clear();
+        auto sound = std::make_unique<fjtest::RecordingSoundManager>();
+        modules = SystemModules::Create(60, nullptr, nullptr, std::move(sound));
+        ASSERT_NE(modules, nullptr);
+    }
+
+    // One fixed step that sends the notes.
+    void Step(const std::vector<std::string>& notes, float time = 1.0f / 60.0f)
+    {
+        PooledRenderBuffer* buffer = modules->GetRenderBuffer();
+        for (const std::string& note : notes)
+        {
+            buffer->Send<StepNoteMessage>(note.c_str());
+        }
+        modules->SubmitRenderBuffer(buffer, time);
+    }
+
+    // Before the modules, so that elements deleted with them can still log.
+    std::vector<std::string> log;
+    std::unique_ptr<SystemModules> modules;
+};
+
+TEST_F(SystemModulesTest, ThreeStepsInOneFrameExecuteInSubmissionOrder)
+{
+    modules->GetRenderThread().AddUIElement(
+        ObjectId(900), std::make_unique<uitest::LoggingElement>("e", kRenderUIButton, &log));
+
+    Step({"1a", "1b"});
+    Step({"2a"});
+    Step({"3a", "3b"});
+    EXPECT_TRUE(g_executed.empty()) << "nothing runs before the render step";
+    EXPECT_EQ(modules->GetSubmittedCount(), 3u);
+    EXPECT_EQ(modules->GetBuffersOut(), 0);
+
+    modules->RenderStep();
+    EXPECT_EQ(g_executed, (std::vector<std::string>{"1a", "1b", "2a", "3a", "3b"}));
+    EXPECT_FLOAT_EQ(modules->GetLastStepTime(), 3.0f / 60.0f);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "e update " + std::to_string(3.0f / 60.0f));
+    EXPECT_EQ(modules->GetSpareCount(), 3u);
+    EXPECT_EQ(modules->GetRenderStepCount(), 1);
+
+    // The executed commands hold their blocks until the next hand-out.
+    const int inUse = RenderMessagePool().InUse();
+    EXPECT_GE(inUse, 5);
+    PooledRenderBuffer* buffer = modules->GetRenderBuffer();
+    EXPECT_EQ(RenderMessagePool().InUse(), inUse - 5);
+    EXPECT_EQ(buffer->GetMessageCount(), 0u);
+    EXPECT_FALSE(buffer->IsSubmitted());
+    modules->SubmitRenderBuffer(buffer, 0.0f);
+}
+
+TEST_F(SystemModulesTest, AFrameWithoutStepsExecutesNothingWithTimeZero)
+{
+    Step({"once"});
+    modules->RenderStep();
+    g_executed.clear();
+    modules->RenderStep();
+    EXPECT_TRUE(g_executed.empty());
+    EXPECT_FLOAT_EQ(modules->GetLastStepTime(), 0.0f);
+    EXPECT_EQ(modules->GetRenderStepCount(), 2);
+}
+
+TEST_F(SystemModulesTest, NegativeAndNullSubmissionsOnlyAddTimeThatCounts)
+{
+    PooledRenderBuffer* buffer = modules->GetRenderBuffer();
+    modules->SubmitRenderBuffer(buffer, -5.0f);
+    PooledRenderBuffer* second = modules->GetRenderBuffer();
+    modules->SubmitRenderBuffer(nullptr, 0.25f);
+    DestroyRenderBuffer(second);
+    EXPECT_EQ(modules->GetSubmittedCount(), 1u);
+    modules->RenderStep();
+    EXPECT_FLOAT_EQ(modules->GetLastStepTime(), 0.25f);
+}
+
+TEST_F(SystemModulesTest, SubmittedBuffersDieUnexecutedWithTheModules)
+{
+    const int inUse = RenderMessagePool().InUse();
+    Step({"never"});
+    modules.reset();
+    EXPECT_TRUE(g_executed.empty());
+    EXPECT_EQ(RenderMessagePool().InUse(), inUse);
+}
+
+} // namespace
