@@ -30,3 +30,12 @@ uint32_t ButtonAssignmentMap::GetButtonGlyph(uint32_t character) const
     }
     return Lookup(static_cast<int8_t>(character));
 }
+
+void ExecuteSetButtonAssignment(EngineModules& modules, const int8_t& character,
+                                const uint32_t& glyph)
+{
+    if (modules.buttonAssignments != nullptr)
+    {
+        (*modules.buttonAssignments)[character] = glyph;
+    }
+}

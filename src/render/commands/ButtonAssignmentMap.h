@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 
+#include "render/commands/RenderBufferMessage.h"
 #include "resources/EngineModules.h"
 
 class ButtonAssignmentMap : public ButtonGlyphLookup
@@ -43,3 +44,15 @@ public:
 private:
     std::map<int8_t, uint32_t> m_entries;
 };
+
+// Sets the entry of the modules' map for a character (adding it when it has
+// none); nothing without a map.
+void ExecuteSetButtonAssignment(EngineModules& modules, const int8_t& character,
+                                const uint32_t& glyph);
+
+// clang-format off
+#define FJ_BUTTON_ASSIGNMENT_COMMANDS(X) \
+    X(SetButtonAssignmentMessage, Send, CallFunction<&ExecuteSetButtonAssignment>, int8_t, uint32_t)
+// clang-format on
+
+FJ_BUTTON_ASSIGNMENT_COMMANDS(FJ_DEFINE_RENDER_COMMAND)

@@ -7,12 +7,14 @@
 
 #include "core/MemoryPool.h"
 #include "render/commands/CameraCommands.h"
+#include "render/commands/UICommandTables.h"
 #include "render/commands/ViewCommands.h"
 
 // clang-format off
 #define FJ_ALL_RENDER_COMMAND_TABLES(X) \
     FJ_CAMERA_COMMANDS(X) \
-    FJ_VIEW_COMMANDS(X)
+    FJ_VIEW_COMMANDS(X) \
+    FJ_UI_COMMAND_TABLES(X)
 // clang-format on
 
 inline constexpr size_t kRenderMessageBlockSize = MemoryPool::RoundBlockSize(static_cast<int>(
