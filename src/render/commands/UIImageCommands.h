@@ -7,8 +7,8 @@
 //
 // The texture values come from screen files, so the texture commands clamp
 // them before they reach the element: the orientation to 0..6, columns and
-// rows to at least 1, the flip-book period and the mask value to above 0 and
-// at least 0, the mask mode to 0..4.
+// rows to at least 1, the flip-book period to above 0, the mask mode to 0..4
+// and the mask value to at least 0.
 //
 // The visual effect's payload keeps the send operation's order (the size
 // before the second placement).
