@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/commands/PooledRenderBuffer.h"
+
 namespace
 {
 
@@ -57,6 +59,19 @@ TEST(ButtonAssignmentMapTest, SettingAnEntryAddsOrReplacesIt)
     map[static_cast<int8_t>(0x80)] = 0xFFE7;
     EXPECT_EQ(map.Lookup(static_cast<int8_t>(0x80)), 0xFFE7u);
     EXPECT_EQ(map.GetEntries().begin()->first, static_cast<int8_t>(0x80));
+}
+
+TEST(ButtonAssignmentMapTest, TheCommandSetsTheModulesMap)
+{
+    ButtonAssignmentMap map;
+    EngineModules modules;
+    modules.buttonAssignments = &map;
+    PooledRenderBuffer buffer;
+    buffer.PushSetButtonAssignmentMessage('A', 0xFFE0u);
+    buffer.PushSetButtonAssignmentMessage('Q', 0xFFEEu);
+    buffer.Execute(modules);
+    EXPECT_EQ(map.Lookup('A'), 0xFFE0u);
+    EXPECT_EQ(map.Lookup('Q'), 0xFFEEu);
 }
 
 } // namespace
