@@ -99,6 +99,51 @@ public:
     void PushClearAllMessage() { PushClearAllMessage(ObjectId()); }
     void PushClearAllMessage(ObjectId scene) { Send<ClearAllMessage>(scene); }
 
+    // Filename id 0 sends nothing.
+    void PushPreloadResourceMessage(ObjectId batch, uint32_t filenameId, int32_t resourceType)
+    {
+        if (filenameId != 0)
+        {
+            Send<PreloadResourceMessage>(batch, filenameId, static_cast<uint32_t>(resourceType));
+        }
+    }
+    void PushUnloadResourceMessage(uint32_t filenameId)
+    {
+        if (filenameId != 0)
+        {
+            Send<UnloadResourceMessage>(filenameId);
+        }
+    }
+
+    // The plain and the one-off spawn differ only in the one-off flag.
+    ObjectId PushSpawnSpriteMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
+                                    const Color& color)
+    {
+        return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 0u);
+    }
+    ObjectId PushSpawnOneOffSpriteMessage(ObjectId scene, uint32_t spriteId,
+                                          const Matrix& transform, const Color& color)
+    {
+        return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 1u);
+    }
+
+    // The plain and the one-off spawn differ only in the one-off flag.
+    ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId, const Matrix& transform,
+                                    const Color& tint, const Color& interpolation,
+                                    float selfIllumination, uint32_t drawFlags)
+    {
+        return Send<SpawnPuppetMessage>(scene, puppetId, transform, tint, interpolation,
+                                        selfIllumination, 0u, drawFlags);
+    }
+    ObjectId PushSpawnOneOffPuppetMessage(ObjectId scene, uint32_t puppetId,
+                                          const Matrix& transform, const Color& tint,
+                                          const Color& interpolation, float selfIllumination,
+                                          uint32_t drawFlags)
+    {
+        return Send<SpawnPuppetMessage>(scene, puppetId, transform, tint, interpolation,
+                                        selfIllumination, 1u, drawFlags);
+    }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

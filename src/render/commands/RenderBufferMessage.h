@@ -130,6 +130,49 @@ template <auto Method> struct OnScene
     }
 };
 
+// An id field handed to a handler that keys the id as a plain number (the
+// shader-variable entries of a model).
+struct IdValue
+{
+    const ObjectId& id;
+    operator ObjectId() const { return id; }
+    operator uint32_t() const { return id.GetValue(); }
+};
+template <class T> const T& AsIdValue(const T& field)
+{
+    return field;
+}
+inline IdValue AsIdValue(const ObjectId& field)
+{
+    return IdValue{field};
+}
+
+// Like OnScene, for handlers that take some of the ids as numbers.
+template <auto Method> struct OnSceneByIdValue
+{
+    template <class... Rest>
+    static void Run(EngineModules& modules, const ObjectId& scene, const Rest&... rest)
+    {
+        if (RenderScene* found = FindCommandScene(modules, scene))
+        {
+            (found->*Method)(AsIdValue(rest)...);
+        }
+    }
+};
+
+// A call on an engine module (`Get` gives it from the modules, null when
+// missing), with ids handed over as numbers where the module keys them so.
+template <auto Get, auto Method> struct OnModule
+{
+    template <class... Fields> static void Run(EngineModules& modules, const Fields&... fields)
+    {
+        if (auto* module = Get(modules))
+        {
+            (module->*Method)(AsIdValue(fields)...);
+        }
+    }
+};
+
 // A free function `void F(EngineModules&, const Fields&...)` as a call.
 template <auto Function> struct CallFunction
 {
@@ -142,13 +185,15 @@ template <auto Function> struct CallFunction
 // The send column of a table line: Send, Spawn<n> and OneOff<n> give the
 // operation generated from the line (see kNoId and its siblings); Own means
 // the line's operation is written by hand in PooledRenderBuffer.h because its
-// arguments differ from the payload (order, overloads, a flag it sets).
+// arguments differ from the payload (order, overloads, a flag it sets);
+// OwnSpawn<n> is a spawn whose operation is written by hand.
 #define FJ_ID_INDEX_Send kNoId
 #define FJ_ID_INDEX_Own kNoId
 #define FJ_ID_INDEX_Spawn0 kSpawnAt0
 #define FJ_ID_INDEX_Spawn1 kSpawnAt1
 #define FJ_ID_INDEX_Spawn2 kSpawnAt2
 #define FJ_ID_INDEX_OneOff0 kOneOffAt0
+#define FJ_ID_INDEX_OwnSpawn1 kSpawnAt1
 
 // Turns one table line into a class of that name.
 #define FJ_DEFINE_RENDER_COMMAND(Name, SendKind, Call, ...)                                        \
@@ -175,3 +220,4 @@ template <auto Function> struct CallFunction
 #define FJ_SEND_OPERATION_Spawn2(Name) FJ_GENERATED_SEND_OPERATION(Name)
 #define FJ_SEND_OPERATION_OneOff0(Name) FJ_GENERATED_SEND_OPERATION(Name)
 #define FJ_SEND_OPERATION_Own(Name)
+#define FJ_SEND_OPERATION_OwnSpawn1(Name)

@@ -7,6 +7,14 @@
 
 #include "core/MemoryPool.h"
 #include "render/commands/CameraCommands.h"
+#include "render/commands/LightCommands.h"
+#include "render/commands/ModelCommands.h"
+#include "render/commands/PostEffectCommands.h"
+#include "render/commands/PuppetCommands.h"
+#include "render/commands/ResourceCommands.h"
+#include "render/commands/SoundCueCommands.h"
+#include "render/commands/Sprite3DCommands.h"
+#include "render/commands/SpriteCommands.h"
 #include "render/commands/UICommandTables.h"
 #include "render/commands/ViewCommands.h"
 
@@ -14,6 +22,14 @@
 #define FJ_ALL_RENDER_COMMAND_TABLES(X) \
     FJ_CAMERA_COMMANDS(X) \
     FJ_VIEW_COMMANDS(X) \
+    FJ_LIGHT_COMMANDS(X) \
+    FJ_MODEL_COMMANDS(X) \
+    FJ_RESOURCE_COMMANDS(X) \
+    FJ_POST_EFFECT_COMMANDS(X) \
+    FJ_SOUND_CUE_COMMANDS(X) \
+    FJ_SPRITE3D_COMMANDS(X) \
+    FJ_SPRITE_COMMANDS(X) \
+    FJ_PUPPET_COMMANDS(X) \
     FJ_UI_COMMAND_TABLES(X)
 // clang-format on
 

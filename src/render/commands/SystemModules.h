@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Timer.h"
+#include "render/RenderInterface.h"
 #include "render/RenderThreadEvent.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/scene/RenderModules.h"
