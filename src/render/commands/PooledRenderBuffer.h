@@ -144,6 +144,32 @@ public:
                                         selfIllumination, 1u, drawFlags);
     }
 
+    // The buffer is the command's until the scene takes it; a null buffer
+    // spawns nothing but still takes an id.
+    ObjectId PushSpawnDrawBufferMessage(ObjectId scene, std::unique_ptr<DrawBuffer> buffer,
+                                        const Matrix& world, uint32_t drawFlags)
+    {
+        return Send<SpawnDrawBufferMessage>(scene, std::move(buffer), world, drawFlags);
+    }
+    // The size and edge fraction come before the marked position.
+    ObjectId PushSpawnIndicator3DMessage(ObjectId scene, uint32_t firstTexture,
+                                         uint32_t secondTexture, float size, float edgeFraction,
+                                         const Vector3& position, const Color& color)
+    {
+        return Send<SpawnIndicator3DMessage>(scene, firstTexture, secondTexture, position, size,
+                                             edgeFraction, color);
+    }
+
+    // The shape is the command's until the scene takes it.
+    ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId scene,
+                                                  std::unique_ptr<VisFXCollisionShape> shape,
+                                                  const Matrix& world, const Vector3& velocity,
+                                                  const Vector3& extra)
+    {
+        return Send<SpawnVisFXCollisionObjectMessage>(scene, std::move(shape), world, velocity,
+                                                      extra);
+    }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,
