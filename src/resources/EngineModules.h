@@ -10,6 +10,7 @@
 // loading requests without a manager, unmapped button characters).
 #include <cstdint>
 
+class ButtonAssignmentMap;
 class GameResourceManager;
 class RenderInterface;
 class RenderThread;
@@ -24,7 +25,9 @@ class ButtonGlyphLookup
 {
 public:
     virtual ~ButtonGlyphLookup() = default;
-    // The icon's code point, or `character` itself when it is not mapped.
+    // The icon's code point, or `character` itself when it is not mapped (a
+    // character that cannot be a key may give a value above 0xFFFF, which
+    // draws nothing).
     virtual uint32_t GetButtonGlyph(uint32_t character) const = 0;
 };
 
@@ -39,4 +42,7 @@ struct EngineModules
     GameResourceManager* gameResourceManager = nullptr;
     SoundManager* soundManager = nullptr;
     StringPool* stringPool = nullptr;
+    // The same table as buttonAssignmentMap, writable, for the command that
+    // sets its entries.
+    ButtonAssignmentMap* buttonAssignments = nullptr;
 };

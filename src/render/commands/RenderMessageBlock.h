@@ -16,6 +16,7 @@
 #include "render/commands/SoundCueCommands.h"
 #include "render/commands/Sprite3DCommands.h"
 #include "render/commands/SpriteCommands.h"
+#include "render/commands/UICommandTables.h"
 #include "render/commands/ViewCommands.h"
 #include "render/commands/VisFXCommands.h"
 
@@ -32,7 +33,8 @@
     FJ_SPRITE_COMMANDS(X) \
     FJ_PUPPET_COMMANDS(X) \
     FJ_DRAW_BUFFER_COMMANDS(X) \
-    FJ_VISFX_COMMANDS(X)
+    FJ_VISFX_COMMANDS(X) \
+    FJ_UI_COMMAND_TABLES(X)
 // clang-format on
 
 // Commands written by hand (they own what they hand over); they count for
