@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "animation/ColorModulate.h"
 #include "animation/PuppetAnimation.h"
 #include "animation/PuppetData.h"
 #include "animation/PuppetNode.h"
@@ -285,8 +286,7 @@ void PuppetPose::ComposeStates(const std::vector<NodePoseInfo*>& states)
                                      (s->node->GetKindFlags() & kPuppetKindUniformScale) != 0);
         if ((s->inheritFlags & kPuppetInheritColor) != 0)
         {
-            s->color = {s->color.r * p->color.r, s->color.g * p->color.g, s->color.b * p->color.b,
-                        s->color.a * p->color.a};
+            s->color = ModulateColor(s->color, p->color);
         }
         if ((s->inheritFlags & kPuppetInheritAddColor) != 0)
         {

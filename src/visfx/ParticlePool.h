@@ -47,11 +47,6 @@ struct ParticleRecord
     void Init(const Vector3& position, const Vector3& velocity, float rotation, float rotationSpeed,
               float sizeFactor, float emitterScale, float lifetime, const Color& launchColor,
               float launchValue, int32_t seed, float bounce);
-    // Ages, moves and bounces the particle and samples its look over its
-    // life; false once its age has passed its lifetime (it is then dead).
-    bool Update(float dt, const ParticlesTemplate& particlesTemplate,
-                const TransformObjectBase* emitter, const TransformObjectBase* otherRoot,
-                float sizeFactorNow, float alphaFactor, const VisFXCollisionRegistry* registry);
 };
 
 class ParticlePool

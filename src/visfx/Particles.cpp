@@ -547,24 +547,6 @@ bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity,
     return true;
 }
 
-bool ParticleRecord::Update(float dt, const ParticlesTemplate& particlesTemplate,
-                            const TransformObjectBase* emitter,
-                            const TransformObjectBase* otherRoot, float sizeFactorNow,
-                            float alphaFactor, const VisFXCollisionRegistry* registry)
-{
-    const ParticleStep step(dt, particlesTemplate.GetSettings(), emitter, otherRoot, sizeFactorNow,
-                            alphaFactor, registry);
-    RngTripleStream stream(GetEffectRng());
-    uint32_t rngState = stream.GetState();
-    const bool alive = MoveParticle<true, true>(*this, step, rngState);
-    stream.SetState(rngState);
-    if (alive)
-    {
-        LayParticle(*this, step.settings.stretch, step.alongVelocity);
-    }
-    return alive;
-}
-
 void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBase* parent,
                      TransformObjectBase* /*otherRoot*/)
 {

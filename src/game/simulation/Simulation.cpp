@@ -255,16 +255,7 @@ void Simulation::CheckResult()
     {
         return;
     }
-    bool allDead = true;
-    for (const uint16_t id : m_entityManager->GetPlayerIds())
-    {
-        const Entity* player = m_entityManager->FindEntity(id);
-        if (player != nullptr && !player->IsDead())
-        {
-            allDead = false;
-        }
-    }
-    if (m_frame > kGraceFrames && allDead)
+    if (m_frame > kGraceFrames && !IsAnyPlayerAlive())
     {
         m_deathTimer -= kStep;
         if (m_deathTimer <= 0.0f)

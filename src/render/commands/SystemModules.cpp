@@ -23,8 +23,7 @@ SystemModules::Create(int32_t rate, std::unique_ptr<RenderInterface> renderInter
 }
 
 SystemModules::SystemModules(int32_t rate, std::unique_ptr<RenderInterface> renderInterface)
-    : m_rate(rate), m_rateReciprocal(rate > 0 ? 1.0f / static_cast<float>(rate) : 0.0f),
-      m_renderInterface(std::move(renderInterface))
+    : m_rate(rate), m_renderInterface(std::move(renderInterface))
 {
     m_engine.renderInterface = m_renderInterface.get();
 }

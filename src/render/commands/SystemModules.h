@@ -98,7 +98,6 @@ private:
     RenderThreadEventList m_gameEvents;
     float m_accumulatedTime = 0.0f;
     int32_t m_rate;
-    float m_rateReciprocal;
     float m_lastStepTime = 0.0f;
     std::unique_ptr<Timer> m_stopwatch;
 

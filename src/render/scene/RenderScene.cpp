@@ -265,15 +265,16 @@ void RenderScene::Draw(RenderInterface& device)
     {
         return;
     }
-    if (camera->IsDirty())
+    if (m_effectLayers.empty())
     {
-        camera->Update();
+        return;
     }
+    // Sorting the effects for the camera does not depend on the layer.
+    m_effects.Draw(*camera);
     for (auto& [key, batch] : m_effectLayers)
     {
         batch->Clear();
         batch->ClearDistort();
-        m_effects.Draw(*camera);
         m_effects.DrawLayer(*camera, *batch, key);
     }
 }
@@ -394,10 +395,6 @@ void RenderScene::CollectVisibleObjects(const Camera& camera, uint32_t passMask,
 {
     out.clear();
     m_transparent.clear();
-    if (camera.IsDirty())
-    {
-        camera.Update();
-    }
     const Frustum& frustum = camera.GetFrustum();
     auto shown = [&](const VisibleObjectBase& record)
     { return (passMask & record.GetPassMask()) != 0 && record.IsVisible(frustum); };
@@ -496,10 +493,6 @@ void RenderScene::DrawIndicators(const Camera& camera)
 
 void RenderScene::SetupLighting(const Camera& camera, SceneLighting& lighting)
 {
-    if (camera.IsDirty())
-    {
-        camera.Update();
-    }
     std::vector<const AmbientLight*> ambient;
     std::vector<const SceneLight*> directional;
     std::vector<const OmniLight*> omni;

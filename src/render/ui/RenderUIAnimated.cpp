@@ -8,26 +8,13 @@
 namespace
 {
 
-// The resource of the id whatever its load state (the instance waits for it);
-// null for id 0, without a manager, or for an id cached under another type.
-ResourceObject* ResourceOf(RenderModules& modules, ResourceType type, uint32_t id)
-{
-    ResourceRequester* requester = modules.Resources();
-    if (requester == nullptr || id == 0)
-    {
-        return nullptr;
-    }
-    ResourceObject* resource = requester->GetResource(type, id);
-    return resource != nullptr && resource->GetType() == type ? resource : nullptr;
-}
-
 // A new instance from the resource of the id, through the context's factory,
 // in place of the old one; the old one stays when either is missing.
 template <class Instance, class Create>
 void RemakeInstance(std::unique_ptr<Instance>& instance, RenderThread& owner,
                     RenderModules& modules, ResourceType type, uint32_t id, Create create)
 {
-    ResourceObject* resource = ResourceOf(modules, type, id);
+    ResourceObject* resource = RequestResourceOf<ResourceObject>(modules, type, id);
     UIInstanceFactory* factory = owner.GetUIInstanceFactory();
     if (resource != nullptr && factory != nullptr)
     {

@@ -348,3 +348,12 @@ TEST(RenderThreadTest, TheUICameraShowsUISpaceUnmirroredWithYDown)
 }
 
 } // namespace
+
+TEST(TruncateToInt32Test, SaturatesAndMapsNaNToZero)
+{
+    EXPECT_EQ(TruncateToInt32(std::nanf("")), 0);
+    EXPECT_EQ(TruncateToInt32(3e9f), INT32_MAX);
+    EXPECT_EQ(TruncateToInt32(-3e9f), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(1.9f), 1);
+    EXPECT_EQ(TruncateToInt32(-1.9f), -1);
+}
