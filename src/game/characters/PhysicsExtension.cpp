@@ -613,8 +613,3 @@ ExtensionTemplateCreator GetPhysicsExtensionTemplateCreator()
 {
     return &CreatePhysicsTemplate;
 }
-
-void RegisterCharacterExtensions()
-{
-    RegisterExtensionTemplate(ExtensionType::Physics, &CreatePhysicsTemplate);
-}

@@ -197,7 +197,4 @@ private:
     float m_lastLaneChangeY = 0.0f;
 };
 
-// Registers the extension templates built here with the factory; called
-// once at start-up (and by tests through a guard).
-void RegisterCharacterExtensions();
 ExtensionTemplateCreator GetPhysicsExtensionTemplateCreator();
