@@ -42,7 +42,7 @@ bool PuppetNodeTracks::Read(BinaryReader& reader)
 {
     reader.ReadInt32(); // unused
     const int32_t count = reader.ReadInt32();
-    if (reader.Failed() || (count > 0 && int64_t{count} * kMinTrackBytes > reader.BytesLeft()))
+    if (reader.Failed() || (count > 0 && !reader.CountFits(count, kMinTrackBytes)))
     {
         Log(kLogAlways, kLogResources, "Puppet track set refused: %d tracks in %lld bytes", count,
             static_cast<long long>(reader.BytesLeft()));

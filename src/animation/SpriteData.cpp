@@ -35,7 +35,7 @@ bool SpriteData::Read(BinaryReader& reader, EngineModules* modules)
         return false;
     }
     const int32_t count = reader.ReadInt32();
-    if (reader.Failed() || (count > 0 && int64_t{count} * kMinSetBytes > reader.BytesLeft()))
+    if (reader.Failed() || (count > 0 && !reader.CountFits(count, kMinSetBytes)))
     {
         Log(kLogAlways, kLogResources, "Sprite file refused: %d node sets in %lld bytes", count,
             static_cast<long long>(reader.BytesLeft()));

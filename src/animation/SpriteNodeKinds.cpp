@@ -25,7 +25,7 @@ uint32_t ReadPathId(BinaryReader& reader)
 // many records of at least `recordBytes`.
 bool CountFits(BinaryReader& reader, int32_t count, int64_t recordBytes, const char* what)
 {
-    if (reader.Failed() || (count > 0 && int64_t{count} * recordBytes > reader.BytesLeft()))
+    if (reader.Failed() || (count > 0 && !reader.CountFits(count, recordBytes)))
     {
         Log(kLogAlways, kLogResources, "Sprite node refused: %d %s in %lld bytes", count, what,
             static_cast<long long>(reader.BytesLeft()));

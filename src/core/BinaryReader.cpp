@@ -168,6 +168,11 @@ int64_t BinaryReader::BytesLeft()
     return left > 0 ? left : 0;
 }
 
+bool BinaryReader::CountFits(int64_t count, int64_t minBytes)
+{
+    return !m_failed && count >= 0 && count <= BytesLeft() / std::max<int64_t>(minBytes, 1);
+}
+
 int32_t BinaryReader::Read7BitEncodedInt()
 {
     uint32_t result = 0;

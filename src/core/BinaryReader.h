@@ -47,6 +47,10 @@ public:
     // Bytes between the position and the end (0 past the end): what a count
     // read from the input is checked against before anything is allocated.
     int64_t BytesLeft();
+    // Whether `count` records of at least `minBytes` each (at least 1) can
+    // still be in the data: false for a failed reader or a negative count.
+    // Leaves the reader as it is; the caller decides whether to fail it.
+    bool CountFits(int64_t count, int64_t minBytes);
     int32_t Read7BitEncodedInt();
 
     // True once any read has run past the end of the stream.

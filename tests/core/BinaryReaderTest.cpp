@@ -241,4 +241,33 @@ TEST(BinaryReaderTest, LittleAndBigEndianNumbers)
     EXPECT_FALSE(br.Failed());
 }
 
+TEST(BinaryReaderTest, CountFitsChecksRecordsAgainstTheBytesLeft)
+{
+    const uint8_t data[12] = {};
+    struct Case
+    {
+        int64_t count;
+        int64_t minBytes;
+        bool fits;
+    };
+    const Case cases[] =
+        {
+            {0, 4, true},          {3, 4, true},          {4, 4, false},
+            {12, 1, true},         {13, 1, false},        {-1, 4, false},
+            {12, 0, true},         {13, 0, false}, // a record is at least one byte
+            {INT64_MAX, 2, false}, {2, INT64_MAX, false},
+        };
+    for (const Case& c : cases)
+    {
+        MemoryStream s(data, 12);
+        BinaryReader r(s);
+        EXPECT_EQ(r.CountFits(c.count, c.minBytes), c.fits) << c.count << " x " << c.minBytes;
+        EXPECT_FALSE(r.Failed());
+    }
+    MemoryStream s(data, 12);
+    BinaryReader r(s);
+    r.MarkFailed();
+    EXPECT_FALSE(r.CountFits(0, 1));
+}
+
 } // namespace

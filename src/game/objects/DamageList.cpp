@@ -35,8 +35,7 @@ bool DamageList::Read(BinaryReader& reader)
         return false;
     }
     const int32_t count = reader.ReadInt32();
-    if (reader.Failed() || count < 0 ||
-        int64_t{count} * DamageEntry::kMinRecordBytes > reader.BytesLeft())
+    if (!reader.CountFits(count, DamageEntry::kMinRecordBytes))
     {
         Log(kLogAlways, kLogGame,
             "Damage list refused: %d entries do not fit in the %lld bytes left", count,

@@ -5,11 +5,6 @@
 
 namespace
 {
-// A count that the bytes left cannot hold at `minBytes` a record.
-bool CountFits(BinaryReader& reader, int32_t count, int32_t minBytes)
-{
-    return int64_t{count} * minBytes <= reader.BytesLeft();
-}
 } // namespace
 
 bool EventContainer::Read(BinaryReader& reader)
@@ -26,7 +21,7 @@ bool EventContainer::Read(BinaryReader& reader)
     m_version = version;
 
     const int32_t eventCount = reader.ReadInt32();
-    if (reader.Failed() || !CountFits(reader, eventCount, kMinEventBytes))
+    if (!reader.CountFits(eventCount, kMinEventBytes))
     {
         Log(kLogAlways, kLogGame,
             "Event container refused: %d events do not fit in the %lld bytes left", eventCount,
@@ -47,7 +42,7 @@ bool EventContainer::Read(BinaryReader& reader)
         {
             continue;
         }
-        if (!CountFits(reader, actionCount, kMinActionBytes))
+        if (!reader.CountFits(actionCount, kMinActionBytes))
         {
             Log(kLogAlways, kLogGame,
                 "Event container: event %d refused, %d actions do not fit in the %lld bytes left",

@@ -17,11 +17,6 @@ constexpr int32_t kLastMilestone = 25;
 constexpr int32_t kMinTrackEntryBytes = 5;
 // A modifier is at least its version byte.
 constexpr int32_t kMinModifierBytes = 1;
-
-bool CountFits(BinaryReader& reader, int32_t count, int32_t minBytes)
-{
-    return count >= 0 && int64_t{count} * minBytes <= reader.BytesLeft();
-}
 } // namespace
 
 bool UpgradeTrack::Read(BinaryReader& reader)
@@ -34,7 +29,7 @@ bool UpgradeTrack::Read(BinaryReader& reader)
     for (std::vector<StatModifier>& list : m_lists)
     {
         const int32_t count = reader.ReadInt32();
-        if (reader.Failed() || !CountFits(reader, count, kMinModifierBytes))
+        if (!reader.CountFits(count, kMinModifierBytes))
         {
             Log(kLogAlways, kLogGame,
                 "Upgrade track refused: %d modifiers do not fit in the %lld bytes left", count,
@@ -129,7 +124,7 @@ void GlobalSettingsTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     rightMargin = reader.ReadSingle();
 
     const int32_t trackCount = reader.ReadInt32();
-    if (reader.Failed() || !CountFits(reader, trackCount, kMinTrackEntryBytes))
+    if (!reader.CountFits(trackCount, kMinTrackEntryBytes))
     {
         Log(kLogAlways, kLogGame,
             "Global settings %s: %d upgrade tracks do not fit in the %lld bytes left",

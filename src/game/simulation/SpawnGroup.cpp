@@ -39,7 +39,7 @@ Simulation* SimulationOf(SimulationContext& context)
 // negative or the bytes left cannot hold that many records.
 bool CountFits(BinaryReader& reader, int32_t count, int64_t minBytes)
 {
-    if (reader.Failed() || count < 0 || int64_t{count} * minBytes > reader.BytesLeft())
+    if (!reader.CountFits(count, minBytes))
     {
         reader.MarkFailed();
         return false;
