@@ -1,9 +1,12 @@
 // Puppet physics definition records through the definition reader, then
 // every element asked for what the builders and updating bodies ask of it:
-// animated poses, push strengths, animation mappings and look-at transforms.
-// A refused record must keep nothing.
+// animated poses, push strengths, animation mappings, look-at transforms,
+// and every shape made into a fixture on a Box2D world (whose assertions
+// abort on what it cannot take). A refused record must keep nothing.
 #include <cstdint>
 #include <cstdlib>
+
+#include <box2d/box2d.h>
 
 #include "animation/physics/PhysicsBodyElements.h"
 #include "animation/physics/PuppetLinkElements.h"
@@ -21,6 +24,29 @@ void Check(bool condition)
     {
         std::abort();
     }
+}
+
+void MakeFixtures(const PhysicsRigidBody& element)
+{
+    b2World world(b2Vec2(0.0f, -25.0f));
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b2Body* body = world.CreateBody(&def);
+    for (const auto& shape : element.GetShapes())
+    {
+        for (const bool mirror : {false, true})
+        {
+            b2PolygonShape polygon;
+            b2CircleShape circle;
+            const b2Shape* made = nullptr;
+            if (shape->MakeShape(1.5f, mirror, polygon, circle, made))
+            {
+                Check(made == &polygon || made == &circle);
+                body->CreateFixture(made, 1.0f);
+            }
+        }
+    }
+    world.Step(1.0f / 60.0f, 4, 4);
 }
 
 } // namespace
@@ -52,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         element.GetLocalPose(1.5f, true);
         switch (element.GetType())
         {
+        case TwoDElementType::RigidBody:
+            MakeFixtures(static_cast<const PhysicsRigidBody&>(element));
+            break;
         case TwoDElementType::Push:
             static_cast<const PhysicsPush&>(element).Evaluate(animations[1], 0.5f);
             break;

@@ -118,6 +118,23 @@ bool IsBuildablePolygon(const b2Vec2* points, int32_t count)
     return area > b2_epsilon;
 }
 
+bool InReach(float value)
+{
+    return std::isfinite(value) && std::fabs(value) <= PhysicsRigidBodyShape::kMaxExtent;
+}
+
+bool PlacementInReach(const Pose2D& offset)
+{
+    return InReach(offset.x) && InReach(offset.y) && std::isfinite(offset.angle);
+}
+
+void LogOutOfReach(const char* kind)
+{
+    Log(kLogAlways, kLogResources,
+        "Puppet physics: %s reaches beyond %g units of its body; fixture skipped", kind,
+        static_cast<double>(PhysicsRigidBodyShape::kMaxExtent));
+}
+
 } // namespace
 
 bool PhysicsRigidBodyShape::Load(BinaryReader& reader, int32_t /*elementVersion*/)
@@ -155,8 +172,15 @@ bool PhysicsRigidBodyShapeBox::MakeShape(float scale, bool mirror, b2PolygonShap
     const float hx = m_width * 0.5f * scale;
     const float hy = m_height * 0.5f * scale;
     const Pose2D offset = LocalOffset(scale, mirror);
+    if (!InReach(hx) || !InReach(hy) || !PlacementInReach(offset))
+    {
+        LogOutOfReach("box");
+        return false;
+    }
+    // SetAsBox keeps its corners' order, so negative sizes would turn the
+    // box inside out.
     const b2Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-    if (!IsBuildablePolygon(corners, 4))
+    if (!(hx > 0.0f) || !(hy > 0.0f) || !IsBuildablePolygon(corners, 4))
     {
         Log(kLogAlways, kLogResources,
             "Puppet physics: box of %g x %g at scale %g has no area; fixture skipped",
@@ -178,13 +202,18 @@ bool PhysicsRigidBodyShapeSphere::ReadShape(BinaryReader& reader)
 bool PhysicsRigidBodyShapeSphere::MakeShape(float scale, bool mirror, b2PolygonShape& /*polygon*/,
                                             b2CircleShape& circle, const b2Shape*& shape) const
 {
-    if (!(m_radius > 0.0f) || !std::isfinite(m_radius))
+    const Pose2D offset = LocalOffset(scale, mirror);
+    if (!InReach(m_radius) || !PlacementInReach(offset))
     {
-        Log(kLogAlways, kLogResources, "Puppet physics: circle of radius %g skipped",
+        LogOutOfReach("circle");
+        return false;
+    }
+    if (!(m_radius > 0.0f))
+    {
+        Log(kLogAlways, kLogResources, "Puppet physics: circle of radius %g; fixture skipped",
             static_cast<double>(m_radius));
         return false;
     }
-    const Pose2D offset = LocalOffset(scale, mirror);
     circle.m_p.Set(offset.x, offset.y);
     circle.m_radius = m_radius;
     shape = &circle;
@@ -224,6 +253,11 @@ bool PhysicsRigidBodyShapePolygon::MakeShape(float scale, bool mirror, b2Polygon
     {
         const Vector2& v = m_vertices[static_cast<size_t>(i)];
         const Vector2 p = pose.LocalToWorld({mirror ? -scale * v.x : scale * v.x, scale * v.y});
+        if (!InReach(p.x) || !InReach(p.y))
+        {
+            LogOutOfReach("polygon");
+            return false;
+        }
         const int32_t slot = mirror ? i : count - 1 - i;
         points[slot].Set(p.x, p.y);
     }

@@ -44,6 +44,10 @@ enum class PhysicsBodyType : int32_t
 class PhysicsRigidBodyShape
 {
 public:
+    // How far from its body a built shape may reach. Box2D's mass and
+    // inertia overflow (and assert) long before float coordinates do.
+    static constexpr float kMaxExtent = 10000.0f;
+
     virtual ~PhysicsRigidBodyShape() = default;
 
     virtual PhysicsShapeKind GetKind() const = 0;
@@ -54,8 +58,9 @@ public:
 
     // The Box2D shape of this fixture on a body built at `scale`, mirrored
     // left to right when `mirror` is set. False, with one log line, for a
-    // shape Box2D cannot take (a polygon of more than 8 vertices or a
-    // degenerate one); the caller then makes no fixture for it.
+    // shape Box2D cannot take (a polygon of more than 8 vertices, a
+    // degenerate polygon or box, a circle without a radius, anything reaching
+    // beyond kMaxExtent); the caller then makes no fixture for it.
     virtual bool MakeShape(float scale, bool mirror, b2PolygonShape& polygon, b2CircleShape& circle,
                            const b2Shape*& shape) const = 0;
 

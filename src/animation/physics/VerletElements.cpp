@@ -31,7 +31,7 @@ bool VerletStick::Read(BinaryReader& reader)
     m_length = reader.ReadSingle();
     m_iterations = reader.ReadInt32();
     m_stiffness = reader.ReadSingle();
-    m_mode = static_cast<VerletStickMode>(reader.ReadInt32());
+    m_mode = static_cast<Verlet::StickMode>(reader.ReadInt32());
     return !reader.Failed();
 }
 

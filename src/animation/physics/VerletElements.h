@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "animation/physics/TwoDElement.h"
+#include "animation/physics/VerletParticleSystem.h"
 
 class VerletParticle : public TwoDElement
 {
@@ -48,14 +49,6 @@ private:
     float m_gravityScale = 1.0f;
 };
 
-// Which way a stick holds its length.
-enum class VerletStickMode : int32_t
-{
-    Both = 0,
-    OnlyLonger = 1,
-    OnlyShorter = 2,
-};
-
 class VerletStick : public TwoDElement
 {
 public:
@@ -69,7 +62,7 @@ public:
     float GetLength() const { return m_length; }
     int32_t GetIterations() const { return m_iterations; }
     float GetStiffness() const { return m_stiffness; }
-    VerletStickMode GetMode() const { return m_mode; }
+    Verlet::StickMode GetMode() const { return m_mode; }
 
 private:
     int32_t m_particleA = -1;
@@ -77,7 +70,7 @@ private:
     float m_length = 0.0f;
     int32_t m_iterations = 2;
     float m_stiffness = 1.0f;
-    VerletStickMode m_mode = VerletStickMode::Both;
+    Verlet::StickMode m_mode = Verlet::StickMode::Both;
 };
 
 class VerletSpring : public TwoDElement
