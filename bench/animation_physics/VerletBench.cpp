@@ -5,7 +5,6 @@
 // step must do); for the record, a walk of the same bytes as int32s through
 // the same reader. Work and floor take turns going first, so neither always
 // finds the data warm from the other.
-#include <chrono>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -14,50 +13,11 @@
 #include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "support/BenchFloor.h"
 #include "support/PuppetPhysicsWriter.h"
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-template <class Work, class Floor>
-void MeasureAgainstFloor(benchmark::State& state, int64_t items, Work work, Floor floor)
-{
-    double workSeconds = 0.0;
-    double floorSeconds = 0.0;
-    bool floorFirst = false;
-    for (auto _ : state)
-    {
-        auto runFloor = [&]
-        {
-            const auto start = Clock::now();
-            floor();
-            floorSeconds += Seconds(start, Clock::now());
-        };
-        if (floorFirst)
-        {
-            runFloor();
-        }
-        const auto start = Clock::now();
-        work();
-        workSeconds += Seconds(start, Clock::now());
-        if (!floorFirst)
-        {
-            runFloor();
-        }
-        floorFirst = !floorFirst;
-    }
-    const double perItem = 1e9 / (static_cast<double>(state.iterations()) * items);
-    state.counters["ns_per_item"] = workSeconds * perItem;
-    state.counters["floor_ns_per_item"] = floorSeconds * perItem;
-    state.SetItemsProcessed(state.iterations() * items);
-}
 
 // A cloth of width x height particles with sticks along both directions,
 // its top row pinned, under the world's gravity.
@@ -116,8 +76,8 @@ void PlainIntegration(Verlet::ParticleSystem& system)
 void BM_VerletClothStep(benchmark::State& state)
 {
     Cloth cloth(16, 16, static_cast<int32_t>(state.range(0)));
-    MeasureAgainstFloor(
-        state, cloth.system.GetParticleCount(), [&] { cloth.system.Step(); },
+    fjtest::MeasureAgainstFloor(
+        state, cloth.system.GetParticleCount(), "particle", [&] { cloth.system.Step(); },
         [&] { PlainIntegration(cloth.system); });
 }
 BENCHMARK(BM_VerletClothStep)->Arg(2)->Arg(8)->ArgName("iterations");
@@ -155,8 +115,8 @@ void BM_DefinitionRead(benchmark::State& state)
 {
     const std::vector<uint8_t> bytes = RagdollRecord();
     const int32_t size = static_cast<int32_t>(bytes.size());
-    MeasureAgainstFloor(
-        state, size,
+    fjtest::MeasureAgainstFloor(
+        state, size, "byte",
         [&]
         {
             MemoryStream stream(bytes.data(), size);
