@@ -4,7 +4,6 @@
 // the list that only ages each record, tests it for death and integrates
 // its position, the least any particle update must do. The two take turns
 // going first, so neither always finds the records warm from the other.
-#include <chrono>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +11,7 @@
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/QuadBatch.h"
+#include "support/BenchFloor.h"
 #include "support/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/EffectRng.h"
@@ -91,44 +91,11 @@ void PlainLoop(int32_t first)
     benchmark::ClobberMemory();
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
 template <class Work>
 void MeasureAgainstFloor(benchmark::State& state, FullEmitter& emitter, Work work)
 {
-    double workSeconds = 0.0;
-    double floorSeconds = 0.0;
-    bool floorFirst = false;
-    for (auto _ : state)
-    {
-        auto runFloor = [&]
-        {
-            const auto start = Clock::now();
-            PlainLoop(emitter.particles->GetFirstParticle());
-            floorSeconds += Seconds(start, Clock::now());
-        };
-        if (floorFirst)
-        {
-            runFloor();
-        }
-        const auto start = Clock::now();
-        work();
-        workSeconds += Seconds(start, Clock::now());
-        if (!floorFirst)
-        {
-            runFloor();
-        }
-        floorFirst = !floorFirst;
-    }
-    const double perParticle = 1e9 / (static_cast<double>(state.iterations()) * kParticles);
-    state.counters["ns_per_particle"] = workSeconds * perParticle;
-    state.counters["floor_ns_per_particle"] = floorSeconds * perParticle;
-    state.SetItemsProcessed(state.iterations() * kParticles);
+    fjtest::MeasureAgainstFloor(state, kParticles, "particle", work,
+                                [&] { PlainLoop(emitter.particles->GetFirstParticle()); });
 }
 
 void BM_ParticleUpdate(benchmark::State& state)
