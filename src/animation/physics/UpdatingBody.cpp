@@ -67,8 +67,8 @@ void AnimatedRigidBody::Update(PhysicsPuppet& puppet, ObjectId, RenderBuffer&)
     {
         return;
     }
-    const Pose2D frame = TransformPoint(m_element->GetPose(), puppet.GetPose());
-    SetBodyPose(m_body, AnimatedPose(*m_element, puppet, frame));
+    SetBodyPose(m_body, TransformPoint(AnimatedPose(*m_element, puppet, m_element->GetPose()),
+                                       puppet.GetPose()));
 }
 
 void AnimatedBone::Update(PhysicsPuppet& puppet, ObjectId, RenderBuffer&)
@@ -77,8 +77,8 @@ void AnimatedBone::Update(PhysicsPuppet& puppet, ObjectId, RenderBuffer&)
     {
         return;
     }
-    const Pose2D frame = TransformPoint(m_element->GetPose(), puppet.GetPose());
-    puppet.SetBonePose(m_bone, AnimatedPose(*m_element, puppet, frame));
+    puppet.SetBonePose(m_bone, TransformPoint(AnimatedPose(*m_element, puppet, m_element->GetPose()),
+                                              puppet.GetPose()));
 }
 
 template <class Parent>
@@ -140,9 +140,9 @@ void AnimatedVerletPositionConstraint::Update(PhysicsPuppet& puppet, ObjectId, R
     {
         return;
     }
-    const Pose2D frame = TransformPoint(m_frame, puppet.GetPose());
     puppet.GetParticleSystem()->SetConstraintAnchor(
-        m_constraint, Position(AnimatedPose(*m_element, puppet, frame)));
+        m_constraint,
+        Position(TransformPoint(AnimatedPose(*m_element, puppet, m_frame), puppet.GetPose())));
 }
 
 void AnimatedVerletRigidBodyConstraint::Update(PhysicsPuppet& puppet, ObjectId, RenderBuffer&)

@@ -59,8 +59,9 @@ struct BoneSource
 // The element's animated pose over `frame` for the current animation.
 Pose2D AnimatedPose(TwoDElement& element, const PhysicsPuppet& puppet, const Pose2D& frame);
 
-// Animated bodies and bones: the element's animated pose over its own pose
-// in the puppet's pose.
+// Animated bodies and bones: the element's animated pose over its own pose,
+// placed in the puppet's pose; without a track for the animation, the
+// puppet's pose itself.
 class AnimatedRigidBody : public UpdatingBody
 {
 public:
