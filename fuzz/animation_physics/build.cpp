@@ -13,6 +13,7 @@
 #include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "core/Rng.h"
 #include "support/CountingRenderBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

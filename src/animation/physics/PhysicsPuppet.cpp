@@ -53,19 +53,21 @@ void PhysicsPuppet::DestroyJoints()
 {
     // A gear joint keeps pointers to the two joints it couples and Box2D
     // does not look after them: it must go first.
+    std::vector<b2Joint*> others;
     for (b2Joint* joint : m_joints)
     {
         if (joint->GetType() == e_gearJoint)
         {
             m_world->DestroyJoint(joint);
         }
-    }
-    for (b2Joint* joint : m_joints)
-    {
-        if (joint->GetType() != e_gearJoint)
+        else
         {
-            m_world->DestroyJoint(joint);
+            others.push_back(joint);
         }
+    }
+    for (b2Joint* joint : others)
+    {
+        m_world->DestroyJoint(joint);
     }
     m_joints.clear();
     m_jointsByElement.clear();

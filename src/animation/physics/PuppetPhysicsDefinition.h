@@ -29,8 +29,17 @@
 #include <vector>
 
 #include "animation/physics/TwoDElement.h"
+#include "core/Vector.h"
 
 class BinaryReader;
+class PhysicsPuppet;
+class b2Body;
+class b2World;
+
+namespace Verlet
+{
+class Actuator;
+}
 
 struct PhysicsMaterial
 {
@@ -77,6 +86,19 @@ public:
 
     // The length of the first animation with that name hash, or -1.
     float GetAnimationLength(uint32_t nameHash) const;
+
+    // Builds a physics puppet of this definition in `world`, placed at
+    // `position`, scaled and optionally mirrored left to right; velocity is
+    // (vx, vy, angular). Only the elements whose group bit is set in
+    // `groupMask` are built. The actuators (either may be null) are the
+    // world's and are not owned. The definition must outlive the puppet.
+    std::unique_ptr<PhysicsPuppet> CreatePhysicsPuppet(b2World* world, b2Body* groundBody,
+                                                       const Pose2D& position,
+                                                       const Vector3& velocity, float depth,
+                                                       float scale, bool mirror, float timeStep,
+                                                       Verlet::Actuator* actuator1,
+                                                       Verlet::Actuator* actuator2,
+                                                       uint32_t groupMask) const;
 
     const TwoDElementList& GetElements() const { return m_elements; }
     // Mutable for the builder and the updating bodies, whose animated poses

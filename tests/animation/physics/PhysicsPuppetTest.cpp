@@ -91,9 +91,13 @@ TEST(PhysicsPuppet, SpawnThenStepsMoveBodiesAndSendPuppetTransforms)
     const b2Body* torso = puppet->GetBodyOfElement(Ragdoll::kTorso);
     const b2Body* head = puppet->GetBodyOfElement(Ragdoll::kHead);
     const float startY = torso->GetPosition().y;
+    // The particles step before the drivers move their anchors: the hair
+    // reaches where the pin was one update earlier.
+    Vector2 previousPin;
     for (int i = 0; i < 30; ++i)
     {
         buffer.Clear();
+        previousPin = PoseOf(head).LocalToWorld({0.0f, 0.7f});
         test.Step();
         puppet->Update(kScene, buffer);
     }
@@ -126,9 +130,8 @@ TEST(PhysicsPuppet, SpawnThenStepsMoveBodiesAndSendPuppetTransforms)
 
     // The hair hangs pinned to the head.
     const Vector2 hair = puppet->GetParticleSystem()->GetParticle(0).GetPosition();
-    const Vector2 pin = PoseOf(head).LocalToWorld({0.0f, 0.7f});
-    EXPECT_NEAR(hair.x, pin.x, 1e-3f);
-    EXPECT_NEAR(hair.y, pin.y, 1e-3f);
+    EXPECT_NEAR(hair.x, previousPin.x, 1e-3f);
+    EXPECT_NEAR(hair.y, previousPin.y, 1e-3f);
 
     buffer.Clear();
     puppet->RemoveFromScene(kScene, buffer);

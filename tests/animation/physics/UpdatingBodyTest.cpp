@@ -173,11 +173,12 @@ TEST(UpdatingBody, AnimatedPinFollowsItsTrackFromWhereThePuppetWasBuilt)
     {
         puppet->Update(kScene, buffer);
     }
-    // Half a second into the track: half a unit up from where it was built,
-    // not from twice the puppet's position.
+    // Where the track put the anchor an update earlier (the particles step
+    // first), 29/60 s in: that far up from where it was built, not from
+    // twice the puppet's position.
     const Vector2 at = puppet->GetParticleSystem()->GetParticle(0).GetPosition();
     EXPECT_NEAR(at.x, 11.0f, kTolerance);
-    EXPECT_NEAR(at.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(at.y, 29.0f / 60.0f, 1e-4f);
 }
 
 TEST(UpdatingBody, AnimatedBonesWithoutATrackTakeTheOriginOfTheirFrame)
