@@ -10,6 +10,7 @@
 
 #include "animation/physics/PhysicsPuppet.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
+#include "animation/physics/UpdatingBody.h"
 #include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
@@ -39,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PhysicsLaunchRng().Seed(1);
         auto puppet = definition.CreatePhysicsPuppet(&world, ground, {2.0f, 1.0f, 0.0f},
                                                      {1.0f, 2.0f, 0.5f}, 0.05f, 1.5f, mirror,
-                                                     1.0f / 60.0f, &gravity, nullptr,
-                                                     0xFFFFFFFFu);
+                                                     1.0f / 60.0f, &gravity, nullptr, 0xFFFFFFFFu);
         fjtest::CountingBuffer buffer;
         const ObjectId scene(1);
         puppet->Spawn(scene, buffer, 0);
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             world.Step(1.0f / 60.0f, 4, 4);
             world.ClearForces();
-            puppet->MoveGrab({2.0f + 0.1f * static_cast<float>(i), 2.0f, 5.0f},
-                             {0.0f, 0.0f, -1.0f}, 1);
+            puppet->MoveGrab({2.0f + 0.1f * static_cast<float>(i), 2.0f, 5.0f}, {0.0f, 0.0f, -1.0f},
+                             1);
             puppet->Update(scene, buffer);
         }
         puppet->EndGrab(1);

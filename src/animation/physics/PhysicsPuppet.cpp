@@ -149,9 +149,9 @@ void PhysicsPuppet::Spawn(ObjectId scene, RenderBuffer& buffer, int32_t sortPrio
         local.m[14] = puppetElement.GetDepthOffset() + m_depth;
         Matrix m = Matrix44Multiply(local, worldMatrix);
         m = Matrix44Multiply(MatrixScaling(m_mirrored ? -m_scale : m_scale, m_scale, 1.0f), m);
-        const ObjectId id = buffer.PushSpawnPuppetMessage(scene, puppetElement.GetPuppetFileId(), m,
-                                                          m_color0, m_color1, colorValue,
-                                                          kSpawnDrawFlags);
+        const ObjectId id =
+            buffer.PushSpawnPuppetMessage(scene, puppetElement.GetPuppetFileId(), m, m_color0,
+                                          m_color1, colorValue, kSpawnDrawFlags);
         buffer.PushSetPuppetSortPriorityMessage(scene, id, sortPriority);
         PhysicsRenderNode node;
         node.elementIndex = static_cast<int32_t>(i);
@@ -276,12 +276,12 @@ void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
         case PhysicsAnimationMode::Loop:
             // An animation without length has nowhere to loop to: it holds
             // at its start rather than turning the time into NaN.
-            m_animationTime = animation->length > 0.0f ? std::fmod(advanced, animation->length)
-                                                       : 0.0f;
+            m_animationTime =
+                animation->length > 0.0f ? std::fmod(advanced, animation->length) : 0.0f;
             break;
         case PhysicsAnimationMode::OnceHold:
-            m_animationTime = animation->length > 0.0f ? std::min(advanced, animation->length)
-                                                       : 0.0f;
+            m_animationTime =
+                animation->length > 0.0f ? std::min(advanced, animation->length) : 0.0f;
             break;
         default:
             break;
@@ -340,7 +340,8 @@ void PhysicsPuppet::DriveLineJointMotors()
     {
         b2Body* a = motor.joint->GetBodyA();
         b2Body* b = motor.joint->GetBodyB();
-        const auto inverse = [](const b2Body* body) {
+        const auto inverse = [](const b2Body* body)
+        {
             return body->GetType() == b2_dynamicBody && body->GetMass() > 0.0f
                        ? 1.0f / body->GetMass()
                        : 0.0f;
@@ -477,8 +478,8 @@ bool PhysicsPuppet::BeginGrab(const Vector3& origin, const Vector3& direction, i
     {
         for (int32_t i = 0; i < m_particles->GetParticleCount(); ++i)
         {
-            const auto* info = static_cast<const VerletParticleInfo*>(
-                m_particles->GetParticleUserData(i));
+            const auto* info =
+                static_cast<const VerletParticleInfo*>(m_particles->GetParticleUserData(i));
             if (info == nullptr || !info->grabbable)
             {
                 continue;
@@ -561,9 +562,8 @@ bool PhysicsPuppet::IsTouchingCategory(uint16_t category) const
 void PhysicsPuppet::CollectTouchingFixtures(std::vector<b2Fixture*>& list, uint16_t category) const
 {
     list.clear();
-    const auto listed = [&list](const b2Fixture* fixture) {
-        return std::find(list.begin(), list.end(), fixture) != list.end();
-    };
+    const auto listed = [&list](const b2Fixture* fixture)
+    { return std::find(list.begin(), list.end(), fixture) != list.end(); };
     for (b2Body* body : m_bodies)
     {
         for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next)

@@ -30,7 +30,6 @@
 #include "core/Vector.h"
 #include "render/ObjectId.h"
 
-class Rng;
 class b2Body;
 class b2Fixture;
 class b2Joint;
@@ -86,10 +85,6 @@ struct LineJointMotor
     float maxForce = 0.0f;
     float speed = 0.0f;
 };
-
-// The generator of the bodies' random launches, seeded from the clock on
-// first use (tests seed it).
-Rng& PhysicsLaunchRng();
 
 class PhysicsPuppet
 {

@@ -56,23 +56,13 @@ float Distance(const Vector2& a, const Vector2& b)
 
 } // namespace
 
-Rng& PhysicsLaunchRng()
-{
-    static Rng rng = [] {
-        Rng seeded(0);
-        seeded.SeedFromTime();
-        return seeded;
-    }();
-    return rng;
-}
-
 class PhysicsPuppetBuilder
 {
 public:
     PhysicsPuppetBuilder(const PuppetPhysicsDefinition& definition, PhysicsPuppet& puppet,
                          const Vector3& velocity)
-        : m_definition(definition), m_puppet(puppet), m_velocity(velocity),
-          m_scale(puppet.m_scale), m_mirror(puppet.m_mirrored), m_position(puppet.m_pose)
+        : m_definition(definition), m_puppet(puppet), m_velocity(velocity), m_scale(puppet.m_scale),
+          m_mirror(puppet.m_mirrored), m_position(puppet.m_pose)
     {
     }
 
@@ -159,7 +149,8 @@ Pose2D PhysicsPuppetBuilder::ScaledOffset(const Pose2D& frame, const Pose2D& pos
 void PhysicsPuppetBuilder::Build(Verlet::Actuator* actuator1, Verlet::Actuator* actuator2)
 {
     const uint32_t mask = m_puppet.m_groupMask;
-    const auto each = [&](auto&& visit) {
+    const auto each = [&](auto&& visit)
+    {
         for (int32_t i = 0; i < Count(); ++i)
         {
             TwoDElement* element = Element(i);
@@ -170,79 +161,92 @@ void PhysicsPuppetBuilder::Build(Verlet::Actuator* actuator1, Verlet::Actuator* 
         }
     };
 
-    each([&](TwoDElement& e, int32_t i) {
-        switch (e.GetType())
+    each(
+        [&](TwoDElement& e, int32_t i)
         {
-        case TwoDElementType::RigidBody:
-            BuildRigidBody(static_cast<PhysicsRigidBody&>(e), i);
-            break;
-        case TwoDElementType::Bone:
-            BuildBone(e, i);
-            break;
-        case TwoDElementType::Push:
-            Append(std::make_unique<Push>(static_cast<PhysicsPush*>(&e), PushStrengthRng()));
-            break;
-        default:
-            break;
-        }
-    });
-    each([&](TwoDElement& e, int32_t i) { BuildJoint(e, i); });
-    each([&](TwoDElement& e, int32_t i) {
-        if (e.GetType() == TwoDElementType::GearJoint)
-        {
-            BuildGearJoint(static_cast<const PhysicsGearJoint&>(e), i);
-        }
-    });
-    each([&](TwoDElement& e, int32_t i) {
-        if (e.GetType() != TwoDElementType::VerletParticle)
-        {
-            return;
-        }
-        if (!m_puppet.m_particles)
-        {
-            m_puppet.m_particles = std::make_unique<Verlet::ParticleSystem>();
-            for (Verlet::Actuator* actuator : {actuator1, actuator2})
+            switch (e.GetType())
             {
-                if (actuator != nullptr)
+            case TwoDElementType::RigidBody:
+                BuildRigidBody(static_cast<PhysicsRigidBody&>(e), i);
+                break;
+            case TwoDElementType::Bone:
+                BuildBone(e, i);
+                break;
+            case TwoDElementType::Push:
+                Append(std::make_unique<Push>(static_cast<PhysicsPush*>(&e), PushStrengthRng()));
+                break;
+            default:
+                break;
+            }
+        });
+    each([&](TwoDElement& e, int32_t i) { BuildJoint(e, i); });
+    each(
+        [&](TwoDElement& e, int32_t i)
+        {
+            if (e.GetType() == TwoDElementType::GearJoint)
+            {
+                BuildGearJoint(static_cast<const PhysicsGearJoint&>(e), i);
+            }
+        });
+    each(
+        [&](TwoDElement& e, int32_t i)
+        {
+            if (e.GetType() != TwoDElementType::VerletParticle)
+            {
+                return;
+            }
+            if (!m_puppet.m_particles)
+            {
+                m_puppet.m_particles = std::make_unique<Verlet::ParticleSystem>();
+                for (Verlet::Actuator* actuator : {actuator1, actuator2})
                 {
-                    m_puppet.m_particles->AddExternalActuator(actuator);
+                    if (actuator != nullptr)
+                    {
+                        m_puppet.m_particles->AddExternalActuator(actuator);
+                    }
                 }
             }
-        }
-        BuildVerletParticle(static_cast<const VerletParticle&>(e), i);
-    });
+            BuildVerletParticle(static_cast<const VerletParticle&>(e), i);
+        });
     if (m_puppet.m_particles)
     {
         each([&](TwoDElement& e, int32_t) { BuildVerletConstraint(e); });
     }
-    each([&](TwoDElement& e, int32_t i) {
-        if (e.GetType() == TwoDElementType::RigidBody)
+    each(
+        [&](TwoDElement& e, int32_t i)
         {
-            LinkRigidBody(static_cast<PhysicsRigidBody&>(e), i);
-        }
-    });
-    each([&](TwoDElement& e, int32_t i) {
-        if (e.GetType() == TwoDElementType::Bone)
+            if (e.GetType() == TwoDElementType::RigidBody)
+            {
+                LinkRigidBody(static_cast<PhysicsRigidBody&>(e), i);
+            }
+        });
+    each(
+        [&](TwoDElement& e, int32_t i)
         {
-            LinkBone(static_cast<BoneElement&>(e), i);
-        }
-        else if (e.GetType() == TwoDElementType::BoneTwoVerletLink)
+            if (e.GetType() == TwoDElementType::Bone)
+            {
+                LinkBone(static_cast<BoneElement&>(e), i);
+            }
+            else if (e.GetType() == TwoDElementType::BoneTwoVerletLink)
+            {
+                LinkBoneToParticles(static_cast<const BoneTwoVerletLinkElement&>(e));
+            }
+        });
+    each(
+        [&](TwoDElement& e, int32_t)
         {
-            LinkBoneToParticles(static_cast<const BoneTwoVerletLinkElement&>(e));
-        }
-    });
-    each([&](TwoDElement& e, int32_t) {
-        if (e.GetType() == TwoDElementType::PuppetNodeLink)
-        {
-            LinkPuppetNode(static_cast<PuppetNodeLink&>(e));
-        }
-    });
+            if (e.GetType() == TwoDElementType::PuppetNodeLink)
+            {
+                LinkPuppetNode(static_cast<PuppetNodeLink&>(e));
+            }
+        });
 }
 
 void PhysicsPuppetBuilder::BuildRigidBody(PhysicsRigidBody& e, int32_t index)
 {
     const PhysicsMaterialList& materials = m_definition.GetMaterials();
-    const auto hasFixture = [&materials](const PhysicsRigidBodyShape& shape) {
+    const auto hasFixture = [&materials](const PhysicsRigidBodyShape& shape)
+    {
         const int32_t material = shape.GetMaterialIndex();
         return material >= 0 && material < static_cast<int32_t>(materials.size()) &&
                (shape.GetCategoryBits() != 0 || shape.GetMaskBits() != 0);
@@ -260,7 +264,8 @@ void PhysicsPuppetBuilder::BuildRigidBody(PhysicsRigidBody& e, int32_t index)
     const float r1 = rng.NextFloat();
     const float r2 = rng.NextFloat();
     const float r3 = rng.NextFloat();
-    const float speed = e.GetLaunchSpeedMin() + r1 * (e.GetLaunchSpeedMax() - e.GetLaunchSpeedMin());
+    const float speed =
+        e.GetLaunchSpeedMin() + r1 * (e.GetLaunchSpeedMax() - e.GetLaunchSpeedMin());
     const float angle =
         (e.GetLaunchAngleMin() + r2 * (e.GetLaunchAngleMax() - e.GetLaunchAngleMin())) *
         kDegreesToRadians;
@@ -314,7 +319,8 @@ void PhysicsPuppetBuilder::BuildRigidBody(PhysicsRigidBody& e, int32_t index)
         {
             continue;
         }
-        const PhysicsMaterial& material = *materials[static_cast<size_t>(shape->GetMaterialIndex())];
+        const PhysicsMaterial& material =
+            *materials[static_cast<size_t>(shape->GetMaterialIndex())];
         b2FixtureDef fixture;
         fixture.shape = made;
         fixture.density = material.density;
@@ -399,8 +405,8 @@ void PhysicsPuppetBuilder::AddJoint(const b2JointDef& def, int32_t index)
     m_puppet.m_joints.push_back(joint);
 }
 
-void PhysicsPuppetBuilder::BuildDistanceJoint(const PhysicsDistanceJoint& e, b2Body* a,
-                                              b2Body* b, int32_t index)
+void PhysicsPuppetBuilder::BuildDistanceJoint(const PhysicsDistanceJoint& e, b2Body* a, b2Body* b,
+                                              int32_t index)
 {
     b2DistanceJointDef def;
     def.bodyA = a;
@@ -426,8 +432,8 @@ void PhysicsPuppetBuilder::BuildDistanceJoint(const PhysicsDistanceJoint& e, b2B
     AddJoint(def, index);
 }
 
-void PhysicsPuppetBuilder::BuildFrictionJoint(const PhysicsFrictionJoint& e, b2Body* a,
-                                              b2Body* b, int32_t index)
+void PhysicsPuppetBuilder::BuildFrictionJoint(const PhysicsFrictionJoint& e, b2Body* a, b2Body* b,
+                                              int32_t index)
 {
     b2FrictionJointDef def;
     def.bodyA = a;
@@ -472,12 +478,12 @@ void PhysicsPuppetBuilder::BuildWeldJoint(const PhysicsWeldJoint& e, b2Body* a, 
     AddJoint(def, index);
 }
 
-void PhysicsPuppetBuilder::BuildPrismaticJoint(const PhysicsPrismaticJoint& e, b2Body* a,
-                                               b2Body* b, int32_t index)
+void PhysicsPuppetBuilder::BuildPrismaticJoint(const PhysicsPrismaticJoint& e, b2Body* a, b2Body* b,
+                                               int32_t index)
 {
     const Vector2 storedAxis = e.GetAxis();
-    const Vector2 turned = m_position.LocalToWorldDirection(
-        {m_mirror ? -storedAxis.x : storedAxis.x, storedAxis.y});
+    const Vector2 turned =
+        m_position.LocalToWorldDirection({m_mirror ? -storedAxis.x : storedAxis.x, storedAxis.y});
     const float length = std::sqrt(Dot2(turned, turned));
     if (!(length > FLT_EPSILON) || !IsFinite(length))
     {
@@ -549,11 +555,11 @@ void PhysicsPuppetBuilder::BuildPulleyJoint(const PhysicsPulleyJoint& e, b2Body*
     const Pose2D& poseA = Element(e.GetBodyA())->GetPose();
     const Pose2D& poseB = Element(e.GetBodyB())->GetPose();
     b2PulleyJointDef def;
-    def.Initialize(a, b, ToB2(WorldPoint(e.GetGroundAnchorA())),
-                   ToB2(WorldPoint(e.GetGroundAnchorB())),
-                   ToB2(m_position.LocalToWorld(poseA.LocalToWorld(ScaledMirrored(e.GetAnchorA())))),
-                   ToB2(m_position.LocalToWorld(poseB.LocalToWorld(ScaledMirrored(e.GetAnchorB())))),
-                   e.GetRatio());
+    def.Initialize(
+        a, b, ToB2(WorldPoint(e.GetGroundAnchorA())), ToB2(WorldPoint(e.GetGroundAnchorB())),
+        ToB2(m_position.LocalToWorld(poseA.LocalToWorld(ScaledMirrored(e.GetAnchorA())))),
+        ToB2(m_position.LocalToWorld(poseB.LocalToWorld(ScaledMirrored(e.GetAnchorB())))),
+        e.GetRatio());
     def.collideConnected = e.GetCollideConnected();
     AddJoint(def, index);
 }
@@ -570,9 +576,8 @@ bool PhysicsPuppetBuilder::IsGearableJoint(int32_t jointElement) const
         return false;
     }
     const auto& joint = static_cast<const PhysicsJointElement&>(*element);
-    const auto bodyType = [this](int32_t body) {
-        return static_cast<const PhysicsRigidBody*>(Element(body))->GetBodyType();
-    };
+    const auto bodyType = [this](int32_t body)
+    { return static_cast<const PhysicsRigidBody*>(Element(body))->GetBodyType(); };
     return InRange(joint.GetBodyA()) && BodyOf(joint.GetBodyA()) != nullptr &&
            bodyType(joint.GetBodyA()) == PhysicsBodyType::Static && InRange(joint.GetBodyB()) &&
            BodyOf(joint.GetBodyB()) != nullptr &&
@@ -601,8 +606,8 @@ void PhysicsPuppetBuilder::BuildGearJoint(const PhysicsGearJoint& e, int32_t ind
     def.collideConnected = false;
     if (def.bodyA == def.bodyB || joint1 == joint2 || !IsFinite(def.ratio))
     {
-        Log(kLogAlways, kLogGame, "Puppet physics: gear joint element %d couples one body to itself",
-            index);
+        Log(kLogAlways, kLogGame,
+            "Puppet physics: gear joint element %d couples one body to itself", index);
         return;
     }
     AddJoint(def, index);
@@ -637,9 +642,11 @@ void PhysicsPuppetBuilder::BuildVerletConstraint(TwoDElement& e)
 {
     Verlet::ParticleSystem& particles = *m_puppet.m_particles;
     // A length of 0 stands for the distance as placed.
-    const auto length = [&](float stored, int32_t a, int32_t b) {
+    const auto length = [&](float stored, int32_t a, int32_t b)
+    {
         const float scaled = stored * m_scale;
-        return scaled != 0.0f ? scaled : Distance(ParticlePosition(a), ParticlePosition(b)) * m_scale;
+        return scaled != 0.0f ? scaled
+                              : Distance(ParticlePosition(a), ParticlePosition(b)) * m_scale;
     };
     switch (e.GetType())
     {
@@ -744,8 +751,8 @@ void PhysicsPuppetBuilder::LinkRigidBody(PhysicsRigidBody& e, int32_t index)
     const Pose2D offset = Element(target)->GetPose().Relative(e.GetPose());
     if (b2Body* parent = BodyOf(target))
     {
-        Append(std::make_unique<AnimatedRigidBodyRigidBodyLink>(&e, body, BodySource{parent},
-                                                                offset));
+        Append(
+            std::make_unique<AnimatedRigidBodyRigidBodyLink>(&e, body, BodySource{parent}, offset));
     }
     else if (const int32_t particle = ParticleOf(target); particle != -1)
     {
@@ -778,7 +785,8 @@ void PhysicsPuppetBuilder::LinkBone(BoneElement& e, int32_t index)
     }
     else if (const int32_t particle = ParticleOf(target); particle != -1)
     {
-        Append(std::make_unique<BoneVerletParticleLink>(&e, bone, ParticleSource{particle}, offset));
+        Append(
+            std::make_unique<BoneVerletParticleLink>(&e, bone, ParticleSource{particle}, offset));
     }
     else if (const int32_t source = BoneOf(target); source != -1)
     {
@@ -812,9 +820,8 @@ void PhysicsPuppetBuilder::AddPuppetLink(PuppetNodeLink& e, Source source, const
                                          const Pose2D& offset, const Pose2D& node)
 {
     const int32_t target = e.GetLookAtTarget();
-    const auto angleOffset = [&node](const Vector2& at) {
-        return node.angle - std::atan2(at.y - node.y, at.x - node.x);
-    };
+    const auto angleOffset = [&node](const Vector2& at)
+    { return node.angle - std::atan2(at.y - node.y, at.x - node.x); };
     if (b2Body* body = BodyOf(target))
     {
         const Vector2 at(body->GetPosition().x, body->GetPosition().y);

@@ -77,8 +77,9 @@ void AnimatedBone::Update(PhysicsPuppet& puppet, ObjectId, RenderBuffer&)
     {
         return;
     }
-    puppet.SetBonePose(m_bone, TransformPoint(AnimatedPose(*m_element, puppet, m_element->GetPose()),
-                                              puppet.GetPose()));
+    puppet.SetBonePose(
+        m_bone,
+        TransformPoint(AnimatedPose(*m_element, puppet, m_element->GetPose()), puppet.GetPose()));
 }
 
 template <class Parent>
@@ -157,8 +158,7 @@ void AnimatedVerletBoneConstraint::Update(PhysicsPuppet& puppet, ObjectId, Rende
         m_constraint, Position(TransformPoint(m_offset, m_bone.Get(puppet))));
 }
 
-int32_t FindLinkRenderNode(const PuppetNodeLink& link, const PhysicsPuppet& puppet,
-                           int32_t& cached)
+int32_t FindLinkRenderNode(const PuppetNodeLink& link, const PhysicsPuppet& puppet, int32_t& cached)
 {
     if (cached == -1)
     {
@@ -202,8 +202,8 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
     }
     m.m[14] = renderNode.depth + puppet.GetDepth();
     m = Matrix44Multiply(m, puppet.worldMatrix);
-    buffer.PushUpdatePuppetMessage(scene, renderNode.id, m, puppet.GetColor0(),
-                                   puppet.GetColor1(), puppet.colorValue);
+    buffer.PushUpdatePuppetMessage(scene, renderNode.id, m, puppet.GetColor0(), puppet.GetColor1(),
+                                   puppet.colorValue);
 }
 
 template <class Source>
@@ -291,13 +291,27 @@ template class PuppetLookAtLink<BodySource, ParticleSource>;
 template class PuppetLookAtLink<ParticleSource, BodySource>;
 template class PuppetLookAtLink<ParticleSource, ParticleSource>;
 
+namespace
+{
+
+Rng SeededFromTime()
+{
+    Rng rng(0);
+    rng.SeedFromTime();
+    return rng;
+}
+
+} // namespace
+
 Rng& PushStrengthRng()
 {
-    static Rng rng = [] {
-        Rng seeded(0);
-        seeded.SeedFromTime();
-        return seeded;
-    }();
+    static Rng rng = SeededFromTime();
+    return rng;
+}
+
+Rng& PhysicsLaunchRng()
+{
+    static Rng rng = SeededFromTime();
     return rng;
 }
 

@@ -276,6 +276,8 @@ private:
     float m_strengthFactor;
 };
 
-// The generator of the push strength factors, seeded from the clock on first
-// use.
+// The physics puppets' two generators, each seeded from the clock on first
+// use (tests seed them): the push strength factors, and the random launches
+// of the bodies as they are built.
 Rng& PushStrengthRng();
+Rng& PhysicsLaunchRng();

@@ -125,11 +125,9 @@ public:
                                           uint32_t layer) = 0;
     virtual void PushRemovePuppetMessage(ObjectId scene, ObjectId puppet) = 0;
     virtual void PushSetPuppetColorMessage(ObjectId scene, ObjectId puppet, const Color& tint,
-                                           const Color& interpolation,
-                                           float selfIllumination) = 0;
+                                           const Color& interpolation, float selfIllumination) = 0;
     virtual void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
-                                                              float multiplier,
-                                                              uint32_t layer) = 0;
+                                                              float multiplier, uint32_t layer) = 0;
     virtual void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
                                           uint32_t skin) = 0;
     // A node's transform relative to its parent, replacing the animated one.

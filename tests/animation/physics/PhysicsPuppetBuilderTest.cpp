@@ -125,8 +125,8 @@ TEST(PhysicsPuppetBuilder, MirroredBuildMirrorsBodiesShapesAnchorsAndLaunch)
             .Element(Element(0, PhysicsKind::RigidBody(launched), 1.0f, 2.0f, 0.4f))
             .Element(Element(0, DynamicBody({triangle}), -1.0f, 0.0f))
             .Element(Element(4, PhysicsKind::RevoluteJoint(0, 1, {0.5f, 1.0f}, 0)))
-            .Element(Element(1, PhysicsKind::DistanceJoint(0, 1, {0.25f, 0.0f}, {0.0f, 0.5f},
-                                                           2.0f, 0.5f, 0)))
+            .Element(Element(
+                1, PhysicsKind::DistanceJoint(0, 1, {0.25f, 0.0f}, {0.0f, 0.5f}, 2.0f, 0.5f, 0)))
             .Build());
 
     for (const float scale : {1.0f, 2.0f})
@@ -258,8 +258,8 @@ TEST(PhysicsPuppetBuilder, VerletLengthsAsPlacedTimesScale)
     const auto definition = ReadDefinition(
         PuppetPhysicsWriter()
             .Element(Element(100, PhysicsKind::Particle(0, 0, 1, 0, 1, 1, false, 0, 1)))
-            .Element(Element(100, PhysicsKind::Particle(0, 0, 1, 0, 1, 1, false, 0, 1),
-                             2.0f / 1.5f))
+            .Element(
+                Element(100, PhysicsKind::Particle(0, 0, 1, 0, 1, 1, false, 0, 1), 2.0f / 1.5f))
             .Element(Element(101, PhysicsKind::Stick(0, 1, 0.0f, 1, 1.0f, 0)))
             .Element(Element(101, PhysicsKind::Stick(0, 1, 0.5f, 1, 1.0f, 0)))
             // Refers to a missing particle: skipped.
@@ -319,7 +319,8 @@ TEST(PhysicsPuppetBuilder, BrokenJointsAreSkippedWithALogLine)
 
 TEST(PhysicsPuppetBuilder, GearJointsCoupleOnlyStaticToDynamicRevoluteAndPrismaticJoints)
 {
-    const auto build = [](uint8_t prismaticFlags) {
+    const auto build = [](uint8_t prismaticFlags)
+    {
         return ReadDefinition(
             PuppetPhysicsWriter()
                 .Material("m", 1.0f, 0.0f, 0.5f)
@@ -327,8 +328,8 @@ TEST(PhysicsPuppetBuilder, GearJointsCoupleOnlyStaticToDynamicRevoluteAndPrismat
                 .Element(Element(0, DynamicBody({Box(1, 1)}), 2.0f))
                 .Element(Element(0, DynamicBody({Box(1, 1)}), -2.0f))
                 .Element(Element(4, PhysicsKind::RevoluteJoint(0, 1, {2.0f, 0.0f}, 0)))
-                .Element(Element(3, PhysicsKind::PrismaticJoint(0, 2, {-2.0f, 0.0f},
-                                                                {0.0f, 1.0f}, prismaticFlags)))
+                .Element(Element(3, PhysicsKind::PrismaticJoint(0, 2, {-2.0f, 0.0f}, {0.0f, 1.0f},
+                                                                prismaticFlags)))
                 .Element(Element(7, PhysicsKind::GearJoint(3, 4, 2.0f)))
                 .Build());
     };
@@ -357,7 +358,8 @@ TEST(PhysicsPuppetBuilder, LineJointSlidesFreelyAndItsMotorDrivesAlongTheAxis)
 {
     // A dynamic block on a static one, free to slide along x; with the
     // motor, it is driven at 2 units per second.
-    const auto build = [](uint8_t flags) {
+    const auto build = [](uint8_t flags)
+    {
         return ReadDefinition(
             PuppetPhysicsWriter()
                 .Material("m", 1.0f, 0.0f, 0.5f)

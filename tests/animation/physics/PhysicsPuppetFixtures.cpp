@@ -28,8 +28,8 @@ std::unique_ptr<PhysicsPuppet> TestWorld::Build(const PuppetPhysicsDefinition& d
                                                 const Pose2D& position, float scale, bool mirror,
                                                 uint32_t groupMask, const Vector3& velocity)
 {
-    return definition.CreatePhysicsPuppet(&world, ground, position, velocity, kDepth, scale,
-                                          mirror, kStep, &gravity, nullptr, groupMask);
+    return definition.CreatePhysicsPuppet(&world, ground, position, velocity, kDepth, scale, mirror,
+                                          kStep, &gravity, nullptr, groupMask);
 }
 
 std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_t>& bytes)
@@ -101,20 +101,20 @@ std::vector<uint8_t> Ragdoll::Record()
         .Element(Element(0, DynamicBody({Circle(0.5f)}), 0.0f, 3.5f, 0.0f, 0, "head"))
         .Element(Element(4, PhysicsKind::RevoluteJoint(kTorso, kHead, {0.0f, 3.0f}, 0)))
         .Element(Element(0, DynamicBody({arm}), 1.0f, 2.5f, 0.0f, 0, "arm"))
-        .Element(Element(1, PhysicsKind::DistanceJoint(kTorso, kArm, {0.5f, 0.5f}, {0.0f, 0.5f},
-                                                       0.0f, 1.0f, 0)))
-        .Element(Element(300, PhysicsKind::Bone(3, kTorso, false, true, false), 0.0f, 2.5f, 0.0f,
-                         0, "spine"))
-        .Element(Element(100, PhysicsKind::Particle(0.0f, 0.0f, 1.0f, 0.0f, 0.3f, 0.0f, true, 7,
-                                                    1.0f),
+        .Element(Element(
+            1, PhysicsKind::DistanceJoint(kTorso, kArm, {0.5f, 0.5f}, {0.0f, 0.5f}, 0.0f, 1.0f, 0)))
+        .Element(Element(300, PhysicsKind::Bone(3, kTorso, false, true, false), 0.0f, 2.5f, 0.0f, 0,
+                         "spine"))
+        .Element(Element(100,
+                         PhysicsKind::Particle(0.0f, 0.0f, 1.0f, 0.0f, 0.3f, 0.0f, true, 7, 1.0f),
                          0.0f, 4.2f))
-        .Element(Element(100, PhysicsKind::Particle(0.0f, 0.0f, 1.0f, 0.0f, 0.3f, 0.0f, false,
-                                                    0, 1.0f),
+        .Element(Element(100,
+                         PhysicsKind::Particle(0.0f, 0.0f, 1.0f, 0.0f, 0.3f, 0.0f, false, 0, 1.0f),
                          0.5f, 4.2f))
         .Element(Element(101, PhysicsKind::Stick(kHair, kHairTip, 0.0f, 2, 1.0f, 0)))
         .Element(Element(105, PhysicsKind::BodyConstraint(kHair, kHead)))
-        .Element(Element(250, PhysicsKind::Puppet(4, "Puppets/Hero.pup", 0.01f,
-                                                  {{"Idle", "Slump", 1}})))
+        .Element(
+            Element(250, PhysicsKind::Puppet(4, "Puppets/Hero.pup", 0.01f, {{"Idle", "Slump", 1}})))
         .Element(Element(251, PhysicsKind::NodeLink(3, kPuppet, "ROOT", kTorso, false, 1, -1, 0),
                          0.0f, 2.0f))
         .Element(Element(251, PhysicsKind::NodeLink(3, kPuppet, "Head", kHead, false, 1, -1, 0),

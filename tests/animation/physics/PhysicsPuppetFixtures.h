@@ -56,17 +56,17 @@ struct Ragdoll
 {
     static constexpr int32_t kTorso = 0;
     static constexpr int32_t kHead = 1;
-    static constexpr int32_t kNeck = 2;       // revolute, torso to head
-    static constexpr int32_t kArm = 3;        // polygon body
-    static constexpr int32_t kShoulder = 4;   // rigid distance joint, torso to arm
-    static constexpr int32_t kSpine = 5;      // bone following the torso
-    static constexpr int32_t kHair = 6;       // grabbable particle
-    static constexpr int32_t kHairTip = 7;    // particle
-    static constexpr int32_t kHairStick = 8;  // stick of length 0 (as placed)
-    static constexpr int32_t kHairPin = 9;    // hair pinned to the head
-    static constexpr int32_t kPuppet = 10;    // "Puppets/Hero.pup"
-    static constexpr int32_t kRootLink = 11;  // ROOT follows the torso
-    static constexpr int32_t kHeadLink = 12;  // node "Head" follows the head
+    static constexpr int32_t kNeck = 2;      // revolute, torso to head
+    static constexpr int32_t kArm = 3;       // polygon body
+    static constexpr int32_t kShoulder = 4;  // rigid distance joint, torso to arm
+    static constexpr int32_t kSpine = 5;     // bone following the torso
+    static constexpr int32_t kHair = 6;      // grabbable particle
+    static constexpr int32_t kHairTip = 7;   // particle
+    static constexpr int32_t kHairStick = 8; // stick of length 0 (as placed)
+    static constexpr int32_t kHairPin = 9;   // hair pinned to the head
+    static constexpr int32_t kPuppet = 10;   // "Puppets/Hero.pup"
+    static constexpr int32_t kRootLink = 11; // ROOT follows the torso
+    static constexpr int32_t kHeadLink = 12; // node "Head" follows the head
     static constexpr int32_t kCount = 13;
 
     static std::vector<uint8_t> Record();

@@ -188,12 +188,9 @@ TEST(PhysicsPuppet, AnimationTimeLoopsHoldsAndStandsStillWithoutLength)
         float expected;
     };
     const Case cases[] = {
-        {"Loop", 0.49f, 1, 0.0066667f},
-        {"Hold", 0.49f, 1, 0.5f},
-        {"Hold", 0.49f, 5, 0.5f},
-        {"EmptyLoop", 0.0f, 3, 0.0f},
-        {"EmptyHold", 0.0f, 3, 0.0f},
-        {"Twice", 1.99f, 2, 2.0f}, // the later entry: held at 2
+        {"Loop", 0.49f, 1, 0.0066667f}, {"Hold", 0.49f, 1, 0.5f},
+        {"Hold", 0.49f, 5, 0.5f},       {"EmptyLoop", 0.0f, 3, 0.0f},
+        {"EmptyHold", 0.0f, 3, 0.0f},   {"Twice", 1.99f, 2, 2.0f}, // the later entry: held at 2
     };
     for (const Case& c : cases)
     {
@@ -295,10 +292,10 @@ TEST(PhysicsPuppet, GrabThroughAMouseJoint)
     EXPECT_EQ(test.world.GetJointCount(), joints);
 
     // Deleted while grabbed: the grab joint goes with the rest.
-    ASSERT_TRUE(puppet->BeginGrab(
-        {puppet->GetBodyOfElement(Ragdoll::kTorso)->GetPosition().x,
-         puppet->GetBodyOfElement(Ragdoll::kTorso)->GetPosition().y, 5.0f},
-        down, 3));
+    ASSERT_TRUE(
+        puppet->BeginGrab({puppet->GetBodyOfElement(Ragdoll::kTorso)->GetPosition().x,
+                           puppet->GetBodyOfElement(Ragdoll::kTorso)->GetPosition().y, 5.0f},
+                          down, 3));
     puppet.reset();
     EXPECT_EQ(test.world.GetJointCount(), 0);
     EXPECT_EQ(test.world.GetBodyCount(), 1);
@@ -341,8 +338,8 @@ TEST(PhysicsPuppet, GrabRayAlongThePlaneGrabsNothing)
     TestWorld test;
     auto puppet = test.Build(*definition, {10.0f, 1.0f, 0.0f});
     const int32_t joints = test.world.GetJointCount();
-    for (const Vector3& direction : {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f),
-                                     Vector3(0.0f, 1.0f, 1e-9f)})
+    for (const Vector3& direction :
+         {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 1e-9f)})
     {
         // The origin lies in the plane, on the torso: a division by the
         // direction's z would still find it (0 / 0) or fling it far away.
@@ -402,11 +399,72 @@ TEST(PhysicsPuppet, CollisionFilterAndTouchingFixtures)
     EXPECT_EQ(none->GetCollisionFilter(), (std::pair<uint16_t, uint16_t>(0, 0)));
 }
 
+TEST(PhysicsPuppet, VelocityActivityPreloadsAndAnimationSpeedAndTime)
+{
+    const auto definition = ReadDefinition(
+        PuppetPhysicsWriter()
+            .Material("m", 1.0f, 0.0f, 0.5f)
+            .Element(Element(0, DynamicBody({Box(1, 1)})))
+            .Element(Element(0, DynamicBody({Box(1, 1)}, false, 0), 3.0f))
+            .Element(Element(100, PhysicsKind::Particle(0, 0, 1, 0, 1, 1, false, 0, 1)))
+            .Element(Element(250, PhysicsKind::Puppet(4, "Puppets/A.pup", 0.0f, {})))
+            // Left out by the mask below, but still preloaded.
+            .Element(Element(250, PhysicsKind::Puppet(4, "Puppets/B.pup", 0.0f, {}), 0.0f, 0.0f,
+                             0.0f, 3))
+            .Element(Element(300, PhysicsKind::Bone(3, -1, false, false, false), 0.0f, 0.0f, 0.0f,
+                             0, "hip"))
+            .Animation("Idle", 2.0f, 0)
+            .Build());
+    TestWorld test;
+    auto puppet = test.Build(*definition, {}, 1.0f, false, 1u);
+    RecordingRenderBuffer buffer;
+    puppet->CollectPreloads(ObjectId(4), buffer);
+    const auto preloads = buffer.Named("PreloadResourceMessage");
+    ASSERT_EQ(preloads.size(), 2u);
+    EXPECT_EQ(preloads[1].resource, FileId("Puppets/B.pup"));
+    EXPECT_EQ(preloads[1].ints[0], static_cast<uint32_t>(PreloadResourceType::Puppet));
+
+    puppet->SetVelocity(3.0f, -1.0f, 0.5f);
+    EXPECT_EQ(puppet->GetBodyOfElement(0)->GetLinearVelocity(), b2Vec2(3.0f, -1.0f));
+    EXPECT_FLOAT_EQ(puppet->GetBodyOfElement(0)->GetAngularVelocity(), 0.5f);
+    EXPECT_EQ(puppet->GetBodyOfElement(1)->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
+    const Verlet::Particle& particle = puppet->GetParticleSystem()->GetParticle(0);
+    EXPECT_NEAR(particle.GetPosition().x - particle.GetPreviousPosition().x, 3.0f / 60.0f,
+                kTolerance);
+    puppet->SetBodiesActive(false);
+    EXPECT_FALSE(puppet->GetBodyOfElement(0)->IsEnabled());
+    puppet->SetBodiesActive(true);
+    EXPECT_TRUE(puppet->GetBodyOfElement(1)->IsEnabled());
+
+    EXPECT_EQ(puppet->FindBoneByName(HashName("hip")), 0);
+    EXPECT_EQ(puppet->FindBoneByName(HashName("knee")), -1);
+    // No root bone: the puppet's pose itself.
+    puppet->SetRootPose({1.0f, 2.0f, 0.5f});
+    EXPECT_FLOAT_EQ(puppet->GetPose().y, 2.0f);
+    EXPECT_FLOAT_EQ(puppet->GetBone(0).pose.y, 0.0f);
+
+    puppet->Spawn(kScene, buffer, 0);
+    buffer.Clear();
+    puppet->SetAnimationSpeed(1.0f); // unchanged: nothing to send
+    puppet->Update(kScene, buffer);
+    EXPECT_TRUE(buffer.Commands().empty());
+    puppet->SetAnimationSpeed(0.5f);
+    puppet->SetAnimationTime(1.5f);
+    puppet->Update(kScene, buffer);
+    const std::vector<std::string> sent = {"SetPuppetAnimationSpeedMultiplierMessage",
+                                           "SetPuppetTimeMessage"};
+    EXPECT_EQ(buffer.Names(), sent);
+    EXPECT_FLOAT_EQ(buffer.Named("SetPuppetAnimationSpeedMultiplierMessage")[0].values[0], 0.5f);
+    // The time advanced before it was sent.
+    EXPECT_NEAR(buffer.Named("SetPuppetTimeMessage")[0].values[0], 1.5f + 0.5f / 60.0f, 1e-5f);
+}
+
 // The world's bodies and the puppet's particles, bit for bit.
 uint64_t HashState(const PhysicsPuppet& puppet)
 {
     uint64_t hash = 1469598103934665603ull;
-    const auto mix = [&hash](float value) {
+    const auto mix = [&hash](float value)
+    {
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         for (int i = 0; i < 4; ++i)

@@ -43,10 +43,10 @@ TEST(UpdatingBody, LookAtLinksStretchFromTheirRestDistanceAndMirrorTheRootByTheS
             .Element(Element(0, DynamicBody({Box(1, 1)}, false, 0)))
             .Element(Element(100, Particle(0.0f)))
             .Element(Element(250, PhysicsKind::Puppet(4, "Puppets/Rope.pup", 0.0f, {})))
-            .Element(Element(251, PhysicsKind::NodeLink(3, 2, "ROOT", 0, false, 1, 1, 2, -1.0f,
-                                                        0.5f, 2.0f)))
-            .Element(Element(251, PhysicsKind::NodeLink(3, 2, "Arm", 0, false, 1, 1, 2, 1.0f,
-                                                        0.5f, 2.0f)))
+            .Element(Element(
+                251, PhysicsKind::NodeLink(3, 2, "ROOT", 0, false, 1, 1, 2, -1.0f, 0.5f, 2.0f)))
+            .Element(Element(
+                251, PhysicsKind::NodeLink(3, 2, "Arm", 0, false, 1, 1, 2, 1.0f, 0.5f, 2.0f)))
             .Build());
     TestWorld test;
     auto puppet = test.Build(*definition, {});
@@ -92,7 +92,8 @@ TEST(UpdatingBody, DirectionOfTravelTurnsAPlainLinkOnlyWhenItsSourceMoves)
     RecordingRenderBuffer buffer;
     puppet->Spawn(kScene, buffer, 0);
     b2Body* body = puppet->GetBodyOfElement(0);
-    const auto rootAngle = [&] {
+    const auto rootAngle = [&]
+    {
         const Matrix m = buffer.Named("UpdatePuppetMessage").back().transform;
         return std::atan2(m.m[1], m.m[0]);
     };
@@ -109,14 +110,15 @@ TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
 {
     const std::vector<uint8_t> strength =
         fjtest::CurveWriter().Record<float>({{0.0f, 10.0f, 1.0f}}, 2, 0).Bytes();
-    const auto build = [&strength](float radius) {
+    const auto build = [&strength](float radius)
+    {
         return ReadDefinition(
             PuppetPhysicsWriter()
                 .Material("m", 1.0f, 0.0f, 0.5f)
                 .Element(Element(8, PhysicsKind::Push(radius, 0, {{"Idle", strength}})))
-                .Element(Element(0, DynamicBody({Box(1, 1)})))                // at the centre
-                .Element(Element(0, DynamicBody({Box(1, 1)}), 1.0f))          // half the radius
-                .Element(Element(0, DynamicBody({Box(1, 1)}), 3.0f))          // outside
+                .Element(Element(0, DynamicBody({Box(1, 1)})))                  // at the centre
+                .Element(Element(0, DynamicBody({Box(1, 1)}), 1.0f))            // half the radius
+                .Element(Element(0, DynamicBody({Box(1, 1)}), 3.0f))            // outside
                 .Element(Element(0, DynamicBody({Box(1, 1)}, false, 0), -1.0f)) // static
                 .Animation("Idle", 1.0f, 0)
                 .Build());
