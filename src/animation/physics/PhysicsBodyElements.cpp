@@ -148,17 +148,6 @@ bool PhysicsRigidBodyShape::Load(BinaryReader& reader, int32_t /*elementVersion*
     return ReadShape(reader) && !reader.Failed();
 }
 
-Pose2D PhysicsRigidBodyShape::LocalOffset(float scale, bool mirror) const
-{
-    Pose2D offset(m_pose.x * scale, m_pose.y * scale, m_pose.angle);
-    if (mirror)
-    {
-        offset.x = -offset.x;
-        offset.angle = -offset.angle;
-    }
-    return offset;
-}
-
 bool PhysicsRigidBodyShapeBox::ReadShape(BinaryReader& reader)
 {
     m_width = reader.ReadSingle();
@@ -171,7 +160,7 @@ bool PhysicsRigidBodyShapeBox::MakeShape(float scale, bool mirror, b2PolygonShap
 {
     const float hx = m_width * 0.5f * scale;
     const float hy = m_height * 0.5f * scale;
-    const Pose2D offset = LocalOffset(scale, mirror);
+    const Pose2D offset = ScaleAndMirror(GetPose(), scale, mirror);
     if (!InReach(hx) || !InReach(hy) || !PlacementInReach(offset))
     {
         LogOutOfReach("box");
@@ -202,7 +191,7 @@ bool PhysicsRigidBodyShapeSphere::ReadShape(BinaryReader& reader)
 bool PhysicsRigidBodyShapeSphere::MakeShape(float scale, bool mirror, b2PolygonShape& /*polygon*/,
                                             b2CircleShape& circle, const b2Shape*& shape) const
 {
-    const Pose2D offset = LocalOffset(scale, mirror);
+    const Pose2D offset = ScaleAndMirror(GetPose(), scale, mirror);
     if (!InReach(m_radius) || !PlacementInReach(offset))
     {
         LogOutOfReach("circle");

@@ -71,11 +71,6 @@ public:
     int16_t GetGroupIndex() const { return m_groupIndex; }
     bool IsSensor() const { return m_sensor; }
 
-protected:
-    // The offset on the body: (s x, s y) and the angle, x and angle negated
-    // when mirrored.
-    Pose2D LocalOffset(float scale, bool mirror) const;
-
 private:
     int32_t m_materialIndex = 0;
     Pose2D m_pose;

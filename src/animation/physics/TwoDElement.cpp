@@ -99,7 +99,12 @@ Pose2D TwoDElement::GetAnimatedPose(const Pose2D& frame, uint32_t animationHash,
 
 Pose2D TwoDElement::GetLocalPose(float scale, bool mirror) const
 {
-    Pose2D local(m_pose.x * scale, m_pose.y * scale, m_pose.angle);
+    return ScaleAndMirror(m_pose, scale, mirror);
+}
+
+Pose2D ScaleAndMirror(const Pose2D& pose, float scale, bool mirror)
+{
+    Pose2D local(pose.x * scale, pose.y * scale, pose.angle);
     if (mirror)
     {
         local.x = -local.x;

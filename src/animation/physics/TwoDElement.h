@@ -120,6 +120,10 @@ private:
 bool ReadPhysicsRecordCount(BinaryReader& reader, int64_t minBytesEach, const char* what,
                             int32_t& count);
 
+// A pose in a built puppet's own frame: x and y times `scale`, and when
+// mirrored left to right, x and the angle negated.
+Pose2D ScaleAndMirror(const Pose2D& pose, float scale, bool mirror);
+
 // Reads a kind's version byte: the version, or -1 when it is above
 // `maxVersion` or past the end of the record.
 int32_t ReadKindVersion(BinaryReader& reader, int32_t maxVersion);

@@ -1,0 +1,181 @@
+// Verlet particles: one step of a hanging cloth (forces, integration and
+// the stick relaxation) and the reading of a ragdoll's definition record,
+// each measured against a floor on the same data in the same iteration: for
+// the step, a plain integration of the same particle records (the least any
+// step must do); for the record, a walk of the same bytes as int32s through
+// the same reader. Work and floor take turns going first, so neither always
+// finds the data warm from the other.
+#include <chrono>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "animation/physics/PuppetPhysicsDefinition.h"
+#include "animation/physics/VerletParticleSystem.h"
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "support/PuppetPhysicsWriter.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+template <class Work, class Floor>
+void MeasureAgainstFloor(benchmark::State& state, int64_t items, Work work, Floor floor)
+{
+    double workSeconds = 0.0;
+    double floorSeconds = 0.0;
+    bool floorFirst = false;
+    for (auto _ : state)
+    {
+        auto runFloor = [&]
+        {
+            const auto start = Clock::now();
+            floor();
+            floorSeconds += Seconds(start, Clock::now());
+        };
+        if (floorFirst)
+        {
+            runFloor();
+        }
+        const auto start = Clock::now();
+        work();
+        workSeconds += Seconds(start, Clock::now());
+        if (!floorFirst)
+        {
+            runFloor();
+        }
+        floorFirst = !floorFirst;
+    }
+    const double perItem = 1e9 / (static_cast<double>(state.iterations()) * items);
+    state.counters["ns_per_item"] = workSeconds * perItem;
+    state.counters["floor_ns_per_item"] = floorSeconds * perItem;
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// A cloth of width x height particles with sticks along both directions,
+// its top row pinned, under the world's gravity.
+struct Cloth
+{
+    Cloth(int32_t width, int32_t height, int32_t iterations) : gravity({0.0f, -25.0f})
+    {
+        system.AddExternalActuator(&gravity);
+        for (int32_t y = 0; y < height; ++y)
+        {
+            for (int32_t x = 0; x < width; ++x)
+            {
+                system.AddParticle({0.25f * x, -0.25f * y}, 0.01f, 0.02f, 1.0f);
+            }
+        }
+        for (int32_t y = 0; y < height; ++y)
+        {
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const int32_t i = y * width + x;
+                if (x + 1 < width)
+                {
+                    system.AddStickConstraint(i, i + 1, 0.25f, iterations, 1.0f,
+                                              Verlet::StickMode::Both);
+                }
+                if (y + 1 < height)
+                {
+                    system.AddStickConstraint(i, i + width, 0.25f, iterations, 1.0f,
+                                              Verlet::StickMode::Both);
+                }
+            }
+        }
+        for (int32_t x = 0; x < width; ++x)
+        {
+            system.AddPositionConstraint(x, system.GetParticle(x).GetPosition());
+        }
+    }
+
+    Verlet::Gravity gravity;
+    Verlet::ParticleSystem system;
+};
+
+// The floor of a step: integrate every particle of the same system.
+void PlainIntegration(Verlet::ParticleSystem& system)
+{
+    for (int32_t i = 0; i < system.GetParticleCount(); ++i)
+    {
+        Verlet::Particle& p = system.GetParticle(i);
+        const Vector2 old = p.GetPosition();
+        p.SetPosition(old + (old - p.GetPreviousPosition()) * (1.0f - p.GetDamping()));
+        p.SetPreviousPosition(old);
+    }
+    benchmark::ClobberMemory();
+}
+
+void BM_VerletClothStep(benchmark::State& state)
+{
+    Cloth cloth(16, 16, static_cast<int32_t>(state.range(0)));
+    MeasureAgainstFloor(
+        state, cloth.system.GetParticleCount(), [&] { cloth.system.Step(); },
+        [&] { PlainIntegration(cloth.system); });
+}
+BENCHMARK(BM_VerletClothStep)->Arg(2)->Arg(8)->ArgName("iterations");
+
+// A ragdoll's worth of elements: bodies with boxes, joints between them,
+// particles with sticks, each with one animation track.
+std::vector<uint8_t> RagdollRecord()
+{
+    fjtest::PuppetPhysicsWriter writer;
+    writer.Material("flesh", 1000.0f, 0.2f, 0.8f);
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        fjtest::PhysicsRigidBodySpec body;
+        body.shapes.push_back({});
+        fjtest::PhysicsElementSpec spec;
+        spec.typeId = 0;
+        spec.name = "Body";
+        spec.kind = fjtest::PhysicsKind::RigidBody(body);
+        spec.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f, 1.0f, 1.0f});
+        writer.Element(spec);
+        spec.typeId = 4;
+        spec.kind = fjtest::PhysicsKind::RevoluteJoint(i, i + 1, {0.5f, 0.0f}, 3, -1.0f, 1.0f);
+        writer.Element(spec);
+        spec.typeId = 100;
+        spec.kind = fjtest::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
+        writer.Element(spec);
+        spec.typeId = 101;
+        spec.kind = fjtest::PhysicsKind::Stick(i, i + 1, 0.0f, 2, 1.0f, 0);
+        writer.Element(spec);
+    }
+    return writer.Animation("Fall", 2.0f, 1).Build();
+}
+
+void BM_DefinitionRead(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = RagdollRecord();
+    const int32_t size = static_cast<int32_t>(bytes.size());
+    MeasureAgainstFloor(
+        state, size,
+        [&]
+        {
+            MemoryStream stream(bytes.data(), size);
+            BinaryReader reader(stream);
+            PuppetPhysicsDefinition definition;
+            benchmark::DoNotOptimize(definition.Read(reader));
+        },
+        [&]
+        {
+            MemoryStream stream(bytes.data(), size);
+            BinaryReader reader(stream);
+            uint32_t sum = 0;
+            for (int32_t i = 0; i + 4 <= size; i += 4)
+            {
+                sum += static_cast<uint32_t>(reader.ReadInt32());
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+}
+BENCHMARK(BM_DefinitionRead);
+
+} // namespace
