@@ -131,7 +131,7 @@ int32_t PhysicsPuppetBuilder::ParticleOf(int32_t index) const
 
 Vector2 PhysicsPuppetBuilder::ScaledMirrored(const Vector2& point) const
 {
-    return {m_mirror ? -m_scale * point.x : m_scale * point.x, m_scale * point.y};
+    return Position(ScaleAndMirror({point.x, point.y, 0.0f}, m_scale, m_mirror));
 }
 
 Vector2 PhysicsPuppetBuilder::WorldPoint(const Vector2& point) const
@@ -141,9 +141,7 @@ Vector2 PhysicsPuppetBuilder::WorldPoint(const Vector2& point) const
 
 Pose2D PhysicsPuppetBuilder::ScaledOffset(const Pose2D& frame, const Pose2D& pose) const
 {
-    const Pose2D relative = frame.Relative(pose);
-    const Vector2 p = ScaledMirrored(Position(relative));
-    return {p.x, p.y, m_mirror ? -relative.angle : relative.angle};
+    return ScaleAndMirror(frame.Relative(pose), m_scale, m_mirror);
 }
 
 void PhysicsPuppetBuilder::Build(Verlet::Actuator* actuator1, Verlet::Actuator* actuator2)
