@@ -113,6 +113,21 @@ public:
     }
     void PushSetPuppetTimeMessage(ObjectId, ObjectId, float, uint32_t) override { ++commands; }
     void PushRemovePuppetMessage(ObjectId, ObjectId) override { ++commands; }
+    void PushSetPuppetColorMessage(ObjectId, ObjectId, const Color&, const Color&, float) override
+    {
+        ++commands;
+    }
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float, uint32_t) override
+    {
+        ++commands;
+    }
+    void PushSetPuppetSkinMessage(ObjectId, ObjectId, uint32_t, uint32_t) override { ++commands; }
+    void PushSetPuppetNodeLocalTransformMessage(ObjectId, ObjectId, uint32_t,
+                                                const PuppetTransform2D&) override
+    {
+        ++commands;
+    }
+    void PushSetPuppetSortPriorityMessage(ObjectId, ObjectId, int32_t) override { ++commands; }
     ObjectId PushSpawnOmniLightMessage(ObjectId, const Vector3&, const Color&, float, float,
                                        float) override
     {

@@ -276,6 +276,46 @@ public:
     {
         Addressed("RemovePuppetMessage", scene, puppet);
     }
+    void PushSetPuppetColorMessage(ObjectId scene, ObjectId puppet, const Color& tint,
+                                   const Color& interpolation, float selfIllumination) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetColorMessage", scene, puppet);
+        c.color = tint;
+        c.color2 = interpolation;
+        c.values[0] = selfIllumination;
+    }
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
+                                                      float multiplier, uint32_t layer) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetAnimationSpeedMultiplierMessage", scene, puppet);
+        c.values[0] = multiplier;
+        c.ints[1] = layer;
+    }
+    void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
+                                  uint32_t skin) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetSkinMessage", scene, puppet);
+        c.resource = selector;
+        c.ints[0] = skin;
+    }
+    // The node's hash goes in `resource`, the transform's x, y, angle, sx, sy
+    // in `values`.
+    void PushSetPuppetNodeLocalTransformMessage(ObjectId scene, ObjectId puppet, uint32_t node,
+                                                const PuppetTransform2D& transform) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetNodeLocalTransformMessage", scene, puppet);
+        c.resource = node;
+        c.values[0] = transform.x;
+        c.values[1] = transform.y;
+        c.values[2] = transform.angle;
+        c.values[3] = transform.sx;
+        c.values[4] = transform.sy;
+    }
+    void PushSetPuppetSortPriorityMessage(ObjectId scene, ObjectId puppet,
+                                          int32_t priority) override
+    {
+        Addressed("SetPuppetSortPriorityMessage", scene, puppet).flags[0] = priority;
+    }
 
     ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position, const Color& color,
                                        float intensity, float radius, float falloff) override

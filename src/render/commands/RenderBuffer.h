@@ -21,6 +21,7 @@
 
 #include "core/Color.h"
 #include "core/Matrix.h"
+#include "core/Transform2D.h"
 #include "core/Vector.h"
 #include "render/ObjectId.h"
 
@@ -123,6 +124,18 @@ public:
     virtual void PushSetPuppetTimeMessage(ObjectId scene, ObjectId puppet, float time,
                                           uint32_t layer) = 0;
     virtual void PushRemovePuppetMessage(ObjectId scene, ObjectId puppet) = 0;
+    virtual void PushSetPuppetColorMessage(ObjectId scene, ObjectId puppet, const Color& tint,
+                                           const Color& interpolation, float selfIllumination) = 0;
+    virtual void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
+                                                              float multiplier, uint32_t layer) = 0;
+    virtual void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
+                                          uint32_t skin) = 0;
+    // A node's transform relative to its parent, replacing the animated one.
+    virtual void PushSetPuppetNodeLocalTransformMessage(ObjectId scene, ObjectId puppet,
+                                                        uint32_t node,
+                                                        const PuppetTransform2D& transform) = 0;
+    virtual void PushSetPuppetSortPriorityMessage(ObjectId scene, ObjectId puppet,
+                                                  int32_t priority) = 0;
 
     // Omni lights.
     virtual ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position,
