@@ -92,13 +92,11 @@ public:
     // (vx, vy, angular). Only the elements whose group bit is set in
     // `groupMask` are built. The actuators (either may be null) are the
     // world's and are not owned. The definition must outlive the puppet.
-    std::unique_ptr<PhysicsPuppet> CreatePhysicsPuppet(b2World* world, b2Body* groundBody,
-                                                       const Pose2D& position,
-                                                       const Vector3& velocity, float depth,
-                                                       float scale, bool mirror, float timeStep,
-                                                       Verlet::Actuator* actuator1,
-                                                       Verlet::Actuator* actuator2,
-                                                       uint32_t groupMask) const;
+    std::unique_ptr<PhysicsPuppet>
+    CreatePhysicsPuppet(b2World* world, b2Body* groundBody, const Pose2D& position,
+                        const Vector3& velocity, float depth, float scale, bool mirror,
+                        float timeStep, Verlet::Actuator* actuator1, Verlet::Actuator* actuator2,
+                        uint32_t groupMask) const;
 
     const TwoDElementList& GetElements() const { return m_elements; }
     // Mutable for the builder and the updating bodies, whose animated poses

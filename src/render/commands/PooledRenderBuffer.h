@@ -317,6 +317,31 @@ public:
     {
         Send<RemovePuppetMessage>(scene, puppet);
     }
+    void PushSetPuppetColorMessage(ObjectId scene, ObjectId puppet, const Color& tint,
+                                   const Color& interpolation, float selfIllumination) override
+    {
+        Send<SetPuppetColorMessage>(scene, puppet, tint, interpolation, selfIllumination);
+    }
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
+                                                      float multiplier, uint32_t layer) override
+    {
+        Send<SetPuppetAnimationSpeedMultiplierMessage>(scene, puppet, multiplier, layer);
+    }
+    void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
+                                  uint32_t skin) override
+    {
+        Send<SetPuppetSkinMessage>(scene, puppet, selector, skin);
+    }
+    void PushSetPuppetNodeLocalTransformMessage(ObjectId scene, ObjectId puppet, uint32_t node,
+                                                const PuppetTransform2D& transform) override
+    {
+        Send<SetPuppetNodeLocalTransformMessage>(scene, puppet, node, transform);
+    }
+    void PushSetPuppetSortPriorityMessage(ObjectId scene, ObjectId puppet,
+                                          int32_t priority) override
+    {
+        Send<SetPuppetSortPriorityMessage>(scene, puppet, priority);
+    }
 
     ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position, const Color& color,
                                        float intensity, float radius, float falloff) override
