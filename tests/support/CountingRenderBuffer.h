@@ -117,8 +117,7 @@ public:
     {
         ++commands;
     }
-    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float,
-                                                      uint32_t) override
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float, uint32_t) override
     {
         ++commands;
     }

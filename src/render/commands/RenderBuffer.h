@@ -127,24 +127,21 @@ public:
     virtual void PushSetPuppetTargetTimeMessage(ObjectId scene, ObjectId puppet, float time,
                                                 uint32_t layer) = 0;
     virtual void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
-                                                              float multiplier,
-                                                              uint32_t layer) = 0;
+                                                              float multiplier, uint32_t layer) = 0;
     virtual void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
                                           uint32_t skin) = 0;
     // Hangs `attached` on the bone of `holder`; the unlink names the two in
     // the same order.
     virtual void PushLinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached,
                                         uint32_t bone, float value, uint32_t mode) = 0;
-    virtual void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder,
-                                          ObjectId attached) = 0;
+    virtual void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached) = 0;
 
     // Flat textured quads (drop shadows, ground markers).
     virtual ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId,
                                               const Matrix& transform, float width, float height,
                                               const Color& color) = 0;
-    virtual void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite,
-                                           const Matrix& transform, float width, float height,
-                                           const Color& color) = 0;
+    virtual void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                           float width, float height, const Color& color) = 0;
     virtual void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) = 0;
 
     // Omni lights.
