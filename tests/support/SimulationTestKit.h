@@ -244,11 +244,11 @@ public:
         }
         ++updates;
     }
-    void SpawnVisuals(ObjectId, RenderBuffer& buffer, const Camera&) override
+    void SpawnVisuals(ObjectId scene, RenderBuffer& buffer, const Camera&) override
     {
         for (auto& piece : m_pieces)
         {
-            piece->BuildMesh(buffer);
+            piece->BuildMesh(scene, buffer);
         }
     }
     void RemoveVisuals(ObjectId, RenderBuffer& buffer) override

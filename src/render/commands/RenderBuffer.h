@@ -214,12 +214,15 @@ public:
                                                  float alpha) = 0;
     virtual void PushRemoveText3DMessage(ObjectId scene, ObjectId text) = 0;
 
-    // Collision objects for effect particles. The game sends boxes only, so
-    // the shape travels as the box's half extents (its bounds are +- them).
-    virtual ObjectId PushSpawnVisFXCollisionObjectMessage(const Vector3& boxHalfExtents,
+    // Collision objects for effect particles in a scene. The game sends boxes
+    // only, so the shape travels as the box's half extents (its bounds are
+    // +- them); the object's second vector is always zero.
+    virtual ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId scene,
+                                                          const Vector3& boxHalfExtents,
                                                           const Matrix& transform,
                                                           const Vector3& velocity) = 0;
-    virtual void PushUpdateVisFXCollisionObjectMessage(ObjectId object, const Matrix& transform,
+    virtual void PushUpdateVisFXCollisionObjectMessage(ObjectId scene, ObjectId object,
+                                                       const Matrix& transform,
                                                        const Vector3& velocity) = 0;
-    virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId object) = 0;
+    virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId scene, ObjectId object) = 0;
 };
