@@ -10,8 +10,10 @@
 #include "core/BitStream.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "core/NameHash.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/EntityManager.h"
+#include "support/EventContainerWriter.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
@@ -792,6 +794,83 @@ TEST_F(VisualsExtensionTest, NetStateRestartsAnimationsAndCarriesTimeAndLink)
     sent->PlayAnimation(swing, 0, 0.0f);
     transfer();
     EXPECT_EQ(shown->GetAnimationCount(), sent->GetAnimationCount());
+}
+
+// The Frozen state stand-in: the struggle count is the test's.
+class TestFrozen : public EntityState, public FrozenStateHooks
+{
+public:
+    using EntityState::EntityState;
+    int32_t GetId() const override { return VisualsExtension::kFrozenStateId; }
+    int32_t GetEscapeCount() const override { return escapes; }
+    int32_t escapes = 0;
+};
+
+TEST_F(VisualsExtensionTest, FrozenEffectsLoopBurstPerStruggleAndBreakOnce)
+{
+    ScopedCoreStates coreStates;
+    const char* loop = "event:/frozen/loop";
+    const char* struggle = "event:/frozen/struggle";
+    const char* shatter = "event:/frozen/break";
+    EntityRecord record;
+    record.kind = EntityKind::Enemy;
+    record.extensions.push_back({1, BuildVisualsTemplate(HeroVisuals())});
+    record.extensions.push_back({6, KitHealthBody(10.0f)});
+    record.events = EventContainerWriter()
+                        .Event(55, {SoundAction(0, loop, true)})
+                        .Event(56, {SoundAction(0, struggle, true)})
+                        .Event(57, {SoundAction(0, shatter, true)})
+                        .Build();
+    const std::unique_ptr<EntityTemplate> entityTemplate =
+        LoadEntityTemplate(BuildEntityFile(record));
+    uint16_t id = 0;
+    Entity* entity = nullptr;
+    ASSERT_TRUE(
+        simulation->SpawnEntityGet(id, entityTemplate.get(), Vector3(20.0f, 2.0f, 0.0f), entity));
+    Step(1);
+    auto frozenState = std::make_unique<TestFrozen>(entity);
+    TestFrozen* frozen = frozenState.get();
+    entity->GetStateMachine().AddState(std::move(frozenState));
+    VisualsExtension* visuals = VisualsOf(entity);
+
+    auto cues = [&](const char* path)
+    {
+        int32_t count = 0;
+        for (const RecordedCommand& c : buffer.Commands())
+        {
+            count += c.name.find("Spawn") == 0 && c.name.find("Cue") != std::string::npos &&
+                     c.resource == HashNameNoCase(path);
+        }
+        return count;
+    };
+
+    buffer.Clear();
+    entity->RequestState(VisualsExtension::kFrozenStateId, 0.0f);
+    Step(4);
+    EXPECT_TRUE(visuals->IsFrozen());
+    EXPECT_EQ(cues(loop), 1);
+    EXPECT_EQ(cues(struggle), 0);
+    EXPECT_TRUE(entity->GetEventPlayer().IsEventRunning(55, 0));
+
+    // One burst per struggle, not per step.
+    frozen->escapes = 1;
+    Step(3);
+    frozen->escapes = 2;
+    Step(3);
+    EXPECT_EQ(cues(struggle), 2);
+    // Only the low four bits count: 18 shows as 2, no new burst.
+    frozen->escapes = 18;
+    Step(2);
+    EXPECT_EQ(cues(struggle), 2);
+
+    entity->RequestState(EntityStateId::kIdle, 0.0f);
+    Step(3);
+    EXPECT_FALSE(visuals->IsFrozen());
+    EXPECT_EQ(cues(shatter), 1);
+    EXPECT_FALSE(entity->GetEventPlayer().IsEventRunning(55, 0));
+    EXPECT_EQ(cues(loop), 1);
+    simulation->RemoveEntity(id);
+    Step(1);
 }
 
 TEST_F(VisualsExtensionTest, CopyStateCarriesColoursScaleAndTheSkinsTheReplacementHas)
