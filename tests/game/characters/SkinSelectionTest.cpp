@@ -84,7 +84,8 @@ TEST(SkinSelectionTest, UnknownVersionConsumesOnlyItsByteAndKeepsDefaults)
 
 TEST(SkinSelectionTest, SkinCountBeyondTheDataFailsWithoutAllocating)
 {
-    for (int32_t count : {-1, 5, 0x7FFFFFFF})
+    // Six bytes follow the count: more than six names cannot be there.
+    for (int32_t count : {-1, 7, 0x7FFFFFFF})
     {
         RandomSkinSelectionRecord record;
         record.selector = "Helmet";
@@ -95,6 +96,8 @@ TEST(SkinSelectionTest, SkinCountBeyondTheDataFailsWithoutAllocating)
         selection.Read(in.reader);
         EXPECT_TRUE(in.reader.Failed()) << count;
         EXPECT_TRUE(selection.skins.empty()) << count;
+        // Refused at the count, before any name is read.
+        EXPECT_EQ(in.Position(), static_cast<int32_t>(in.bytes.size()) - 6) << count;
     }
 }
 

@@ -49,6 +49,7 @@ struct RagdollJournal
     Color color1;
     // The next definition makes no ragdoll.
     bool refuse = false;
+    int32_t attempts = 0;
 };
 
 RagdollJournal& Journal()
@@ -89,6 +90,7 @@ class JournalRagdollDefinition : public EmptyRagdollDefinition
 public:
     std::unique_ptr<Ragdoll> CreatePhysicsPuppet(const RagdollStart& start) const override
     {
+        ++Journal().attempts;
         if (Journal().refuse)
         {
             return nullptr;
@@ -711,6 +713,7 @@ TEST_F(VisualsExtensionTest, DefinitionThatMakesNoRagdollKeepsThePuppet)
     buffer.Clear();
     Step(3);
     EXPECT_EQ(visuals->GetRagdoll(), nullptr);
+    EXPECT_EQ(Journal().attempts, 1);
     EXPECT_TRUE(visuals->GetPuppetId().IsValid());
     EXPECT_EQ(buffer.Count("RemovePuppetMessage"), 0);
     EXPECT_EQ(To(visuals->GetPuppetId(), "UpdatePuppetMessage").size(), 3u);
