@@ -28,6 +28,14 @@ void SetRow(Matrix& m, int row, const Vector3& v)
 
 } // namespace
 
+Vector3 VisualSideAxis(const Vector3& up)
+{
+    const Vector3 side = Cross3(kDepthAxis, up);
+    const float length = Length3(side);
+    // Stand the visual along x rather than collapse it.
+    return length > 1e-6f ? side / length : Vector3(1.0f, 0.0f, 0.0f);
+}
+
 Matrix& ComputeVisualTransform(Matrix& out, const Camera* camera, const Vector3& position,
                                const Vector3& up, float scale, bool mirrored, float viewAngle,
                                float roll, float pivotHeight)
@@ -41,11 +49,7 @@ Matrix& ComputeVisualTransform(Matrix& out, const Camera* camera, const Vector3&
     }
     else
     {
-        Vector3 side = Cross3(kDepthAxis, up);
-        // An up axis along the depth axis has no side: stand the visual
-        // along x rather than collapse it.
-        const float sideLength = Length3(side);
-        side = sideLength > 1e-6f ? side / sideLength : Vector3(1.0f, 0.0f, 0.0f);
+        const Vector3 side = VisualSideAxis(up);
         const float stretch = 1.0f / std::max(std::sin(viewAngle), kMinViewAngleSine);
         SetRow(m, 0, side * scale);
         SetRow(m, 1, up * (stretch * scale));

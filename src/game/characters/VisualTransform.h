@@ -17,6 +17,10 @@ inline constexpr float kMinViewAngleSine = 0.001f;
 // A camera whose forward axis points this far down sees a billboard instead.
 inline constexpr float kStraightDownForwardZ = -0.999f;
 
+// The visual's side axis for an up axis: normalise(depth axis x up), or the
+// x axis when the up axis lies along the depth axis and has no side.
+Vector3 VisualSideAxis(const Vector3& up);
+
 // `camera` may be null (no view: treated as not looking straight down).
 // `up` must be a unit vector; `viewAngle` and `roll` are radians; the roll
 // turns about a point `pivotHeight` world units above the origin. A scale of

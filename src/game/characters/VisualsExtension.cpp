@@ -56,12 +56,6 @@ Color Modulate(const Color& a, const Color& b)
     return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
 
-Color LerpColor(const Color& a, const Color& b, float t)
-{
-    return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-                 a.a + (b.a - a.a) * t);
-}
-
 void SetRow(Matrix& m, int row, const Vector3& v)
 {
     m.m[row * 4 + 0] = v.x;
@@ -198,8 +192,7 @@ VisualsExtension::VisualsExtension(Entity* entity, const VisualsExtensionTemplat
         const size_t index = static_cast<size_t>(rng.Next()) % selection.skins.size();
         SetSkin(selection.selector, selection.skins[index]);
     }
-    const float tintBlend = std::clamp(rng.NextFloat(), 0.0f, 1.0f);
-    m_randomTint = Color(LerpColor(m_template->tintA, m_template->tintB, tintBlend), 1.0f);
+    m_randomTint = Color(LerpVector4(m_template->tintA, m_template->tintB, rng.NextFloat()), 1.0f);
     m_visualScale =
         ((rng.NextFloat() - 0.5f) * m_template->scaleVariation / 100.0f + 1.0f) * m_template->scale;
     m_upFilter = (kUp - m_upFilter) * (2.0f / (kUpFilterCount + 1));
@@ -394,16 +387,9 @@ void VisualsExtension::ReadNetState(BitStreamReader& reader)
     const float blend = ReadQuantized(reader, kBlendRange);
     if (animation != m_animation || mode != m_animationMode || count != (m_animationCount & 3))
     {
-        m_animation = animation;
-        m_animationMode = mode;
         // The first animation after a spawn (or after this peer owned the
         // entity) shows at once instead of blending from Idle.
-        m_blendTime = m_firstNetRead ? 0.0f : blend;
-        m_animationPending = true;
-        m_timePending = false;
-        m_targetTimePending = false;
-        m_speed = 1.0f;
-        m_speedPending = false;
+        RestartAnimation(animation, mode, m_firstNetRead ? 0.0f : blend);
         m_animationCount = count;
         m_firstNetRead = false;
     }
@@ -437,7 +423,7 @@ void VisualsExtension::ReadNetState(BitStreamReader& reader)
     }
 }
 
-void VisualsExtension::PlayAnimation(uint32_t animation, int32_t mode, float blendTime)
+void VisualsExtension::RestartAnimation(uint32_t animation, int32_t mode, float blendTime)
 {
     m_animation = animation;
     m_animationMode = mode;
@@ -447,6 +433,11 @@ void VisualsExtension::PlayAnimation(uint32_t animation, int32_t mode, float ble
     m_targetTimePending = false;
     m_speed = 1.0f;
     m_speedPending = false;
+}
+
+void VisualsExtension::PlayAnimation(uint32_t animation, int32_t mode, float blendTime)
+{
+    RestartAnimation(animation, mode, blendTime);
     if (IsLocallyOwned())
     {
         // Only the count's low two bits travel.
@@ -522,10 +513,7 @@ VisualsExtension::ShadowPlacement VisualsExtension::ComputeShadowPlacement() con
     ShadowPlacement placement;
     placement.colour = Color(kWhite, std::min(1.5f * k, 1.0f));
     placement.transform = MatrixTranslation(position.x, position.y, height + kShadowLift);
-    Vector3 side = Cross3(kDepthAxis, normal);
-    const float sideLength = Length3(side);
-    side = sideLength > 1e-6f ? side / sideLength : Vector3(1.0f, 0.0f, 0.0f);
-    SetRow(placement.transform, 0, side);
+    SetRow(placement.transform, 0, VisualSideAxis(normal));
     SetRow(placement.transform, 1, kDepthAxis);
     SetRow(placement.transform, 2, normal);
     placement.width = m_template->shadowWidth * k;

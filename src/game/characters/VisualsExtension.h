@@ -158,6 +158,8 @@ public:
     static uint32_t GetSplashPuppet(int32_t floorPlaneKind, float size);
 
 private:
+    // Layer 0 starts this animation at the next update, at speed 1.
+    void RestartAnimation(uint32_t animation, int32_t mode, float blendTime);
     void UpdateTransform(const Camera* camera);
     void UpdateHealthSkins();
     void UpdateFrozenEffects();
