@@ -117,6 +117,10 @@ public:
     {
         ++commands;
     }
+    void PushSetPuppetTargetTimeMessage(ObjectId, ObjectId, float, uint32_t) override
+    {
+        ++commands;
+    }
     void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float, uint32_t) override
     {
         ++commands;
@@ -128,6 +132,22 @@ public:
         ++commands;
     }
     void PushSetPuppetSortPriorityMessage(ObjectId, ObjectId, int32_t) override { ++commands; }
+    void PushLinkPuppetsMessage(ObjectId, ObjectId, ObjectId, uint32_t, float, uint32_t) override
+    {
+        ++commands;
+    }
+    void PushUnlinkPuppetsMessage(ObjectId, ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnSprite3DMessage(ObjectId, uint32_t, const Matrix&, float, float,
+                                      const Color&) override
+    {
+        return Next();
+    }
+    void PushUpdateSprite3DMessage(ObjectId, ObjectId, const Matrix&, float, float,
+                                   const Color&) override
+    {
+        ++commands;
+    }
+    void PushRemoveSprite3DMessage(ObjectId, ObjectId) override { ++commands; }
     ObjectId PushSpawnOmniLightMessage(ObjectId, const Vector3&, const Color&, float, float,
                                        float) override
     {

@@ -322,6 +322,11 @@ public:
     {
         Send<SetPuppetColorMessage>(scene, puppet, tint, interpolation, selfIllumination);
     }
+    void PushSetPuppetTargetTimeMessage(ObjectId scene, ObjectId puppet, float time,
+                                        uint32_t layer) override
+    {
+        Send<SetPuppetTargetTimeMessage>(scene, puppet, time, layer);
+    }
     void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
                                                       float multiplier, uint32_t layer) override
     {
@@ -341,6 +346,29 @@ public:
                                           int32_t priority) override
     {
         Send<SetPuppetSortPriorityMessage>(scene, puppet, priority);
+    }
+    void PushLinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached, uint32_t bone,
+                                float value, uint32_t mode) override
+    {
+        Send<LinkPuppetsMessage>(scene, holder, attached, bone, value, mode);
+    }
+    void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached) override
+    {
+        Send<UnlinkPuppetsMessage>(scene, holder, attached);
+    }
+    ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
+                                      float width, float height, const Color& color) override
+    {
+        return Send<SpawnSprite3DMessage>(scene, spriteId, transform, width, height, color);
+    }
+    void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                   float width, float height, const Color& color) override
+    {
+        Send<UpdateSprite3DMessage>(scene, sprite, transform, width, height, color);
+    }
+    void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) override
+    {
+        Send<RemoveSprite3DMessage>(scene, sprite);
     }
 
     ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position, const Color& color,
