@@ -4,6 +4,8 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/ValkStoneExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/EntityExtension.h"
 
 void RegisterCharacterExtensions()
@@ -13,4 +15,6 @@ void RegisterCharacterExtensions()
     RegisterExtensionTemplate(ExtensionType::CharacterController,
                               GetCharacterControllerExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::MeleeTarget, GetMeleeTargetExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::ValkStone, GetValkStoneExtensionTemplateCreator());
 }
