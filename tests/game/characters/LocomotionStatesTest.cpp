@@ -13,7 +13,9 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/HashedNames.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 
@@ -395,6 +397,67 @@ TEST_F(LocomotionStatesTest, RevivingLastsWhileTheButtonIsHeldAndBrieflyAfter)
     StandInOf<KitRevive>(&downed, ExtensionType::Revive)->reviveState = 0;
     sim.Step();
     EXPECT_EQ(StateOf(reviver), CharacterStateId::Idle);
+}
+
+TEST_F(LocomotionStatesTest, EachStatePlaysItsAnimationWithTheBlendThatEnteredIt)
+{
+    Entity& fighter = Standing();
+    const VisualsExtension* visuals = VisualsOf(fighter);
+    ASSERT_NE(visuals, nullptr);
+    const auto expectPlaying = [&](uint32_t animation, int32_t mode, float blend)
+    {
+        EXPECT_EQ(visuals->GetAnimation(), animation);
+        EXPECT_EQ(visuals->GetAnimationMode(), mode);
+        EXPECT_FLOAT_EQ(visuals->GetBlendTime(), blend);
+    };
+    // Spawned into Idle: the state's own default blend.
+    expectPlaying(kAnimIdle, AnimationMode::Loop, 0.05f);
+
+    HoldStick(fighter, 0.6f);
+    sim.Step();
+    expectPlaying(kAnimRun, AnimationMode::Loop, 0.05f);
+    // The run's speed follows the stick.
+    sim.Step();
+    EXPECT_FLOAT_EQ(visuals->GetAnimationSpeed(), 0.6f);
+    ReleaseStick(fighter);
+    sim.Step(2);
+    HoldStick(fighter, 1.0f);
+    sim.Step();
+    expectPlaying(kAnimSprint, AnimationMode::Loop, 0.05f);
+    ReleaseStick(fighter);
+    sim.Step(20);
+
+    fighter.RequestState(CharacterStateId::HitBlock, 0.3f);
+    sim.Step();
+    expectPlaying(kAnimHitBlock, AnimationMode::Once, 0.0f);
+    sim.Step(20);
+
+    HoldStick(fighter, 0.0f, 1.0f);
+    sim.Step();
+    expectPlaying(kAnimChangeLane, AnimationMode::Once, 0.05f);
+    ReleaseStick(fighter);
+    ASSERT_TRUE(sim.StepUntilState(fighter, CharacterStateId::Idle, 60));
+
+    // Up, then over the top, then down into the landing.
+    ASSERT_TRUE(BodyOf(&fighter)->LaunchToward(fighter.GetPosition(), 0.8f));
+    sim.Step();
+    expectPlaying(kAnimFallUp, AnimationMode::Loop, 0.05f);
+    for (int32_t i = 0; i < 40 && BodyOf(&fighter)->GetVelocity().z > 0.0f; ++i)
+    {
+        sim.Step();
+    }
+    sim.Step();
+    expectPlaying(kAnimFallDown, AnimationMode::Loop, 0.1f);
+    ASSERT_TRUE(sim.StepUntilState(fighter, CharacterStateId::Land));
+    expectPlaying(kAnimLand, AnimationMode::Once, 0.05f);
+    ASSERT_TRUE(sim.StepUntilState(fighter, CharacterStateId::Idle));
+    expectPlaying(kAnimIdle, AnimationMode::Loop, 0.1f);
+
+    Entity& downed = Standing(kDowned, fighter.GetPosition().x + 1.0f, fighter.GetPosition().y);
+    sim.listener.playerSlots[downed.GetId()] = 1;
+    HoldButton(fighter, kReviveButton);
+    sim.Step();
+    expectPlaying(kAnimRevivingPlayer, AnimationMode::Loop, 0.25f);
 }
 
 TEST_F(LocomotionStatesTest, ALaunchWithNoTimeLeftMovesNothing)
