@@ -7,14 +7,18 @@
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
-#include "game/characters/CharacterSeams.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/CharacterSupport.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/HitReactionStates.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ReviveExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/HashedNames.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
@@ -260,14 +264,14 @@ bool HealthExtension::IsBossClass() const
     return entityTemplate != nullptr && entityTemplate->GetThreatClass() == kBossThreatClass;
 }
 
-void HealthExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* /*view*/)
+void HealthExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     const Entity& entity = *GetEntity();
     const float health = entity.GetPools().Get(PoolId::Health, m_displayedHealth);
     const float maximum = entity.GetStats().Get(StatId::MaxHealth, kDefaultMaxStat);
     if ((health < kWoundedFraction * maximum && health > 0.0f) || IsBossClass())
     {
-        SpawnHealthBar(scene, buffer);
+        SpawnHealthBar(scene, buffer, view);
     }
 }
 
@@ -296,7 +300,10 @@ void HealthExtension::HandleEvent(const EntityEvent& event)
 
 void HealthExtension::PlayNextHitOverlay()
 {
-    PlayOverlayAnimation(m_visuals, (m_hitAnimationCounter % 2) == 0 ? kAnimHit01 : kAnimHit02);
+    if (m_visuals != nullptr)
+    {
+        m_visuals->PlayOverlayAnimation((m_hitAnimationCounter % 2) == 0 ? kAnimHit01 : kAnimHit02);
+    }
     ++m_hitAnimationCounter;
 }
 
@@ -318,7 +325,7 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
     }
     const DamageList& damage = hit.damage;
     const float knock = hit.facing != 0 ? damage.knockbackSpeed : -damage.knockbackSpeed;
-    if (auto* ragdoll = dynamic_cast<Ragdoll*>(entity.FindState(kStateRagdoll)))
+    if (auto* ragdoll = dynamic_cast<RagdollState*>(entity.FindState(kStateRagdoll)))
     {
         ragdoll->SetKnock(knock);
     }
@@ -358,7 +365,7 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
         else if (player || m_blocking)
         {
             damaging = false;
-            PlayOverlayAnimation(m_visuals, kAnimHitBlock);
+            m_visuals->PlayOverlayAnimation(kAnimHitBlock);
             entity.GetEventPlayer().FireEvent(kEventHitBlocked, VisualsTransform(), Vector3(), 1.0f,
                                               0);
         }
@@ -516,7 +523,7 @@ void HealthExtension::BreakBlock(const EntityEventHit& hit)
     {
         return;
     }
-    const bool facingLeft = IsFacingLeft(m_visuals);
+    const bool facingLeft = m_visuals != nullptr && m_visuals->IsFacingLeft();
     Entity* replacement = nullptr;
     if (!simulation->ReplaceEntityGet(GetEntity()->GetId(), replacementTemplate, true,
                                       replacement) ||
@@ -524,7 +531,10 @@ void HealthExtension::BreakBlock(const EntityEventHit& hit)
     {
         return;
     }
-    SetFacingLeft(FindVisuals(replacement), facingLeft);
+    if (VisualsExtension* visuals = FindVisuals(replacement))
+    {
+        visuals->SetFacingLeft(facingLeft);
+    }
     replacement->QueueEvent(
         MakeEntityEvent<EntityEventHit>(hit.entityId, hit.facing, hit.damage, hit.hitTag));
 }
@@ -535,7 +545,7 @@ void HealthExtension::SetInvulnerable(float seconds, bool blink)
     m_blinkCounter = blink ? 0 : -1;
 }
 
-void HealthExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* /*view*/)
+void HealthExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     Entity& entity = *GetEntity();
     if (m_invulnerableTime > 0.0f)
@@ -544,14 +554,14 @@ void HealthExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
         if (m_visuals != nullptr && m_blinkCounter >= 0)
         {
             m_blinkCounter = (m_blinkCounter + 1) % 5;
-            SetAlpha(m_visuals, m_blinkCounter < 3 ? 1.0f : 0.0f);
+            m_visuals->SetAlpha(m_blinkCounter < 3 ? 1.0f : 0.0f);
         }
     }
     if (m_pendingEvent > 0)
     {
         const Vector3& at = entity.GetPosition();
-        const Matrix transform = ComputeEntityVisualTransform(
-            entity, m_visuals, Vector3(at.x, at.y - 0.1f, at.z + 0.5f * m_height));
+        const Matrix transform = EntityVisualTransform(
+            entity, m_visuals, view, Vector3(at.x, at.y - 0.1f, at.z + 0.5f * m_height));
         entity.GetEventPlayer().FireEvent(m_pendingEvent, transform, Vector3(), 1.0f, 0);
         m_pendingEvent = 0;
     }
@@ -565,8 +575,8 @@ void HealthExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
     const bool showBars = simulation != nullptr && simulation->GetShowHealthBars();
     if ((health < kWoundedFraction * maximum && health > 0.0f && showBars) || IsBossClass())
     {
-        SpawnHealthBar(scene, buffer);
-        UpdateHealthBar(scene, buffer, health, maximum);
+        SpawnHealthBar(scene, buffer, view);
+        UpdateHealthBar(scene, buffer, view, health, maximum);
     }
     else
     {
@@ -706,10 +716,8 @@ void HealthExtension::UpdateLowHealthWarning(float health, float maximum)
     if (maximum > 0.0f && health / maximum < m_template->lowHealthFraction && !entity.IsDead())
     {
         const Vector3& at = entity.GetPosition();
-        Matrix transform = VisualsTransform();
-        transform.m[12] = at.x;
-        transform.m[13] = at.y + 0.05f;
-        transform.m[14] = at.z + 0.6f * m_height;
+        const Matrix transform = VisualsTransformAt(
+            entity, m_visuals, Vector3(at.x, at.y + 0.05f, at.z + 0.6f * m_height));
         if (running)
         {
             events.UpdateEvent(kEventLowHealth, transform, Vector3(), 1.0f, 0);
@@ -745,16 +753,16 @@ void HealthExtension::UpdateLowHealthWarning(float health, float maximum)
 
 // ---- Health bar ----
 
-void HealthExtension::BarTransforms(Matrix& bar, Matrix& background) const
+void HealthExtension::BarTransforms(const GameCamera* view, Matrix& bar, Matrix& background) const
 {
     const Entity& entity = *GetEntity();
     const Vector3& at = entity.GetPosition();
     const float z = at.z + m_height + 0.5f;
-    bar = ComputeEntityVisualTransform(entity, m_visuals, Vector3(at.x, at.y - 0.104f, z));
-    background = ComputeEntityVisualTransform(entity, m_visuals, Vector3(at.x, at.y - 0.098f, z));
+    bar = EntityVisualTransform(entity, m_visuals, view, Vector3(at.x, at.y - 0.104f, z));
+    background = EntityVisualTransform(entity, m_visuals, view, Vector3(at.x, at.y - 0.098f, z));
 }
 
-void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer)
+void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     const Entity& entity = *GetEntity();
     if (IsBossClass())
@@ -772,7 +780,7 @@ void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer)
     m_displayedHealthDelay = 0.0f;
     Matrix bar;
     Matrix background;
-    BarTransforms(bar, background);
+    BarTransforms(view, bar, background);
     m_barPuppet = buffer.PushSpawnPuppetMessage(scene, HealthExtensionTemplate::GetHealthBarPuppetId(),
                                                 bar, kWhite, kNoInterpolation, 0.0f, 0);
     m_barBackgroundPuppet = buffer.PushSpawnPuppetMessage(
@@ -782,8 +790,8 @@ void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer)
     buffer.PushSetPuppetAnimationMessage(scene, m_barBackgroundPuppet, kAnimIdle, 2, 0.0f, 0);
 }
 
-void HealthExtension::UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, float health,
-                                      float maximum)
+void HealthExtension::UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                                      float health, float maximum)
 {
     if (IsBossClass())
     {
@@ -802,7 +810,7 @@ void HealthExtension::UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, floa
     }
     Matrix bar;
     Matrix background;
-    BarTransforms(bar, background);
+    BarTransforms(view, bar, background);
     buffer.PushUpdatePuppetMessage(scene, m_barPuppet, bar, kWhite, kNoInterpolation, 1.0f);
     buffer.PushUpdatePuppetMessage(scene, m_barBackgroundPuppet, background, kWhite,
                                    kNoInterpolation, 1.0f);

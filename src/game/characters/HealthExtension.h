@@ -25,7 +25,7 @@
 #include "render/ObjectId.h"
 
 class EntityEventHit;
-class InventoryExtension;
+class InventoryHooks;
 class VisualsExtension;
 
 class HealthExtensionTemplate : public EntityExtensionTemplate,
@@ -159,8 +159,9 @@ private:
     void UpdateOwned();
     void UpdateDeath();
     void UpdateLowHealthWarning(float health, float maximum);
-    void SpawnHealthBar(ObjectId scene, RenderBuffer& buffer);
-    void UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, float health, float maximum);
+    void SpawnHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    void UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                         float health, float maximum);
     void RemoveHealthBar(ObjectId scene, RenderBuffer& buffer);
     // Alternates "Hit01" and "Hit02".
     void PlayNextHitOverlay();
@@ -168,7 +169,7 @@ private:
     // visuals.
     Matrix VisualsTransform() const;
     // The two bar positions over the entity.
-    void BarTransforms(Matrix& bar, Matrix& background) const;
+    void BarTransforms(const GameCamera* view, Matrix& bar, Matrix& background) const;
     bool IsBossClass() const;
 
     const HealthExtensionTemplate* m_template;
@@ -176,7 +177,7 @@ private:
     float m_invulnerableTime = 0.0f;
     int32_t m_blinkCounter = -1;
     VisualsExtension* m_visuals = nullptr;
-    InventoryExtension* m_inventory = nullptr;
+    InventoryHooks* m_inventory = nullptr;
     float m_height = 0.0f;
     ObjectId m_barPuppet;
     ObjectId m_barBackgroundPuppet;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/characters/CharacterSeams.h"
+#include "game/characters/CharacterSupport.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ReviveExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
@@ -38,31 +40,6 @@ int32_t KindOf(const Entity& entity)
 } // namespace
 
 // ---- Shared pieces ----
-
-ReactionState::ReactionState(Entity* entity)
-    : EntityState(entity),
-      m_physics(static_cast<PhysicsExtension*>(entity->GetExtension(ExtensionType::Physics))),
-      m_visuals(FindVisuals(entity))
-{
-}
-
-void ReactionState::Decelerate(float rate) const
-{
-    if (m_physics != nullptr)
-    {
-        m_physics->ApproachVelocity(0.0f, 0.0f, rate * kStep);
-    }
-}
-
-void ReactionState::PlayAnimation(uint32_t animation, int32_t mode, float blend) const
-{
-    ::PlayAnimation(m_visuals, animation, mode, blend);
-}
-
-bool ReactionState::OnGround() const
-{
-    return m_physics != nullptr && m_physics->IsOnGround();
-}
 
 bool ReactionState::TouchesWall() const
 {
@@ -109,12 +86,18 @@ void ReactionState::RestoreCollisionGroup() const
 
 void ReactionState::SetFacingLeft(bool left) const
 {
-    ::SetFacingLeft(m_visuals, left);
+    if (m_visuals != nullptr)
+    {
+        m_visuals->SetFacingLeft(left);
+    }
 }
 
 void ReactionState::SetAlpha(float alpha) const
 {
-    ::SetAlpha(m_visuals, alpha);
+    if (m_visuals != nullptr)
+    {
+        m_visuals->SetAlpha(alpha);
+    }
 }
 
 const HealthExtensionTemplate* ReactionState::HealthTemplate() const
@@ -163,7 +146,7 @@ void Stagger::OnEnter()
     if (m_physics != nullptr)
     {
         const float speed = health != nullptr ? health->staggerSpeed : 7.0f;
-        m_physics->SetVelocityX(IsFacingLeft(m_visuals) ? speed : -speed);
+        m_physics->SetVelocityX((m_visuals != nullptr && m_visuals->IsFacingLeft()) ? speed : -speed);
         m_physics->SetVelocityZ(health != nullptr ? health->staggerLift : 1.0f);
     }
     GetEntity()->RequestState(kStateIdle, 0.0f);
@@ -274,7 +257,7 @@ void KnockDownGetUp::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
                             const GameCamera* /*view*/)
 {
     m_time += kStep;
-    if (!OnGround())
+    if (!IsOnGround())
     {
         return;
     }
@@ -291,11 +274,11 @@ void KnockDownGetUp::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
 
 // ---- Stunned ----
 
-Matrix Stunned::EffectTransform() const
+Matrix Stunned::EffectTransform(const GameCamera* view) const
 {
     const Vector3& at = GetEntity()->GetPosition();
-    return ComputeEntityVisualTransform(*GetEntity(), m_visuals,
-                                        Vector3(at.x, at.y, at.z + BodyHeight()));
+    return EntityVisualTransform(*GetEntity(), m_visuals, view,
+                                 Vector3(at.x, at.y, at.z + BodyHeight()));
 }
 
 void Stunned::OnEnter()
@@ -309,17 +292,18 @@ void Stunned::OnExit()
     GetEntity()->GetEventPlayer().StopEvent(kEventStars, 0);
 }
 
-void Stunned::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+void Stunned::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* view)
 {
-    GetEntity()->GetEventPlayer().StartEvent(kEventStars, EffectTransform(), Vector3(), 1.0f, 0);
+    GetEntity()->GetEventPlayer().StartEvent(kEventStars, EffectTransform(view), Vector3(), 1.0f,
+                                             0);
     PlayAnimation(kAnimStunned, kModeLoop, GetParam());
 }
 
-void Stunned::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+void Stunned::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* view)
 {
     m_timeLeft -= kStep;
     Decelerate(GroundAcceleration());
-    GetEntity()->GetEventPlayer().UpdateEvent(kEventStars, EffectTransform(), Vector3(), 1.0f, 0);
+    GetEntity()->GetEventPlayer().UpdateEvent(kEventStars, EffectTransform(view), Vector3(), 1.0f, 0);
     if (m_timeLeft <= 0.0f)
     {
         GetEntity()->Kill();
@@ -396,7 +380,7 @@ void Frozen::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCame
 
 // ---- Ragdoll ----
 
-void Ragdoll::OnEnter()
+void RagdollState::OnEnter()
 {
     Entity& entity = *GetEntity();
     SetCollisionGroup(kGroupDown);
@@ -424,18 +408,18 @@ void Ragdoll::OnEnter()
     m_phaseTime = 0.0f;
 }
 
-void Ragdoll::OnExit()
+void RagdollState::OnExit()
 {
     RestoreCollisionGroup();
     SetAlpha(1.0f);
 }
 
-void Ragdoll::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+void RagdollState::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
     PlayAnimation(kAnimRagdoll, kModeHold, GetParam());
 }
 
-void Ragdoll::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+void RagdollState::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
     Entity& entity = *GetEntity();
     if (m_physics == nullptr)
@@ -467,7 +451,7 @@ void Ragdoll::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCam
             m_phase = 1;
             return;
         }
-        SetAnimationTime(m_visuals, std::clamp(m_phaseTime / m_flightDuration, 0.0f, 1.0f));
+        SetAnimationTime(std::clamp(m_phaseTime / m_flightDuration, 0.0f, 1.0f));
         return;
     }
     m_phaseTime += kStep;
@@ -512,12 +496,6 @@ void Death::OnEnter()
         m_duration = health->deathTime;
         m_fadeTime = std::min(health->deathTime, 0.75f);
     }
-    float idleLength = 0.0f;
-    if (GetPhysicsPuppetIdleLength(entity, idleLength))
-    {
-        m_duration = std::max(0.0f, idleLength);
-        m_fadeTime = std::min(m_duration, 0.75f);
-    }
     m_time = 0.0f;
     SetCollisionGroup(kGroupDown);
 }
@@ -557,4 +535,9 @@ void Death::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamer
         const float fade = (m_time - (m_duration - m_fadeTime)) / m_fadeTime;
         SetAlpha(std::clamp(1.0f - fade, 0.0f, 1.0f));
     }
+}
+
+std::unique_ptr<EntityState> CreateRagdollState(Entity& entity)
+{
+    return std::make_unique<RagdollState>(&entity);
 }

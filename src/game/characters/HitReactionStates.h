@@ -10,27 +10,21 @@
 // that part without one. Main thread only.
 #include <cstdint>
 
+#include <memory>
+
 #include "core/Matrix.h"
-#include "game/objects/EntityState.h"
+#include "game/characters/CharacterState.h"
 
-class HealthExtension;
 class HealthExtensionTemplate;
-class PhysicsExtension;
-class ReviveExtension;
-class VisualsExtension;
 
-// The pieces every reaction state reads: the entity's physics, visuals and
-// health, taken when the state is built (null when missing).
-class ReactionState : public EntityState
+// What every reaction state reads besides the physics and visuals of a
+// character state: the tuning of the entity's health template.
+class ReactionState : public CharacterState
 {
 public:
-    explicit ReactionState(Entity* entity);
+    using CharacterState::CharacterState;
 
 protected:
-    // Both ground velocities toward 0 by at most `rate` per second.
-    void Decelerate(float rate) const;
-    void PlayAnimation(uint32_t animation, int32_t mode, float blend) const;
-    bool OnGround() const;
     // The body touches a wall or an edge on either side.
     bool TouchesWall() const;
     float GroundAcceleration() const;
@@ -41,9 +35,6 @@ protected:
     void SetFacingLeft(bool left) const;
     void SetAlpha(float alpha) const;
     const HealthExtensionTemplate* HealthTemplate() const;
-
-    PhysicsExtension* m_physics = nullptr;
-    VisualsExtension* m_visuals = nullptr;
 };
 
 class Hit : public ReactionState
@@ -136,7 +127,7 @@ public:
     float GetTimeLeft() const { return m_timeLeft; }
 
 private:
-    Matrix EffectTransform() const;
+    Matrix EffectTransform(const GameCamera* view) const;
 
     float m_timeLeft = 0.0f;
 };
@@ -164,9 +155,9 @@ private:
     uint8_t m_escapeCount = 0;
 };
 
-// The flung body of an entity killed by a hit. Its bounce budget lasts for
-// the life of the entity.
-class Ragdoll : public ReactionState
+// The flung body of an entity killed by a hit (the Ragdoll state). Its bounce
+// budget lasts for the life of the entity.
+class RagdollState : public ReactionState
 {
 public:
     static constexpr int32_t kId = 9;
@@ -218,3 +209,6 @@ private:
     float m_duration = 0.2f;
     float m_fadeTime = 0.0f;
 };
+
+// The Ragdoll state, for the templates that register it.
+std::unique_ptr<EntityState> CreateRagdollState(Entity& entity);

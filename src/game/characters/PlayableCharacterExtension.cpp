@@ -6,8 +6,9 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
-#include "game/characters/CharacterSeams.h"
+#include "game/characters/CharacterSupport.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
@@ -90,7 +91,7 @@ void PlayableCharacterExtension::OnActivate()
 void PlayableCharacterExtension::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
                                          const GameCamera* /*view*/)
 {
-    SetSkin(m_visuals, kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
+    SetSkin(kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
 }
 
 void PlayableCharacterExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
@@ -126,9 +127,12 @@ float PlayableCharacterExtension::BodyHeight() const
     return m_physics != nullptr ? m_physics->GetPhysicsTemplate().bodyHeight : 0.0f;
 }
 
-Matrix PlayableCharacterExtension::VisualsTransform() const
+void PlayableCharacterExtension::SetSkin(uint32_t selector, uint32_t skin)
 {
-    return VisualsTransformOf(*GetEntity(), m_visuals);
+    if (m_visuals != nullptr)
+    {
+        m_visuals->SetSkin(selector, skin);
+    }
 }
 
 void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
@@ -141,7 +145,10 @@ void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
         Simulation* simulation = GetSimulation();
         if (simulation != nullptr && IsStartChunkSettled(*simulation))
         {
-            PlayOverlayAnimation(m_visuals, kAnimWarcryBlend);
+            if (m_visuals != nullptr)
+            {
+                m_visuals->PlayOverlayAnimation(kAnimWarcryBlend);
+            }
             m_warCryPlayed = true;
         }
     }
@@ -150,7 +157,7 @@ void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
         m_carrying = ::IsCarrying(m_inventory) && !::IsCarryingEnemy(m_inventory);
         UpdateCombo();
     }
-    SetSkin(m_visuals, kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
+    SetSkin(kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
     UpdateReadyText(scene, buffer);
     UpdateMarker(scene, buffer);
 }
@@ -162,11 +169,9 @@ void PlayableCharacterExtension::UpdateCoinText()
     const int32_t coins = listener != nullptr ? listener->GetCoins(GetEntity()->GetId()) : -1;
     if (coins != m_shownCoins && coins != -1 && m_shownCoins != -1)
     {
-        Matrix transform = VisualsTransform();
         const Vector3& at = GetEntity()->GetPosition();
-        transform.m[12] = at.x;
-        transform.m[13] = at.y;
-        transform.m[14] = at.z + 0.75f * BodyHeight();
+        const Matrix transform = VisualsTransformAt(*GetEntity(), m_visuals,
+                                                    Vector3(at.x, at.y, at.z + 0.75f * BodyHeight()));
         simulation->GetFloatingTexts().AddDrift(LocalizedInt(kStringCoins, coins - m_shownCoins),
                                                 transform, kCoinTextScale, kWhite);
     }
@@ -193,7 +198,7 @@ void PlayableCharacterExtension::UpdateSuper()
         {
             m_superEffectRunning = true;
             events.StartEvent(kEventSuper, at, Vector3(), 1.0f, 0);
-            SetSkin(m_visuals, kSkinSelectorHead, kSkinBerserk);
+            SetSkin(kSkinSelectorHead, kSkinBerserk);
         }
         else
         {
@@ -204,7 +209,7 @@ void PlayableCharacterExtension::UpdateSuper()
     {
         m_superEffectRunning = false;
         events.StopEvent(kEventSuper, 0);
-        SetSkin(m_visuals, kSkinSelectorHead, kSkinNormal);
+        SetSkin(kSkinSelectorHead, kSkinNormal);
     }
 }
 
@@ -244,11 +249,9 @@ void PlayableCharacterExtension::UpdateReadyText(ObjectId scene, RenderBuffer& b
         }
         return;
     }
-    Matrix transform = VisualsTransform();
     const Vector3& at = GetEntity()->GetPosition();
-    transform.m[12] = at.x - 0.25f;
-    transform.m[13] = at.y - 0.05f;
-    transform.m[14] = at.z + BodyHeight() + 0.78f;
+    const Matrix transform = VisualsTransformAt(
+        *GetEntity(), m_visuals, Vector3(at.x - 0.25f, at.y - 0.05f, at.z + BodyHeight() + 0.78f));
     if (!m_readyText.IsValid())
     {
         const Localization* localization = Localization::Instance();

@@ -17,7 +17,7 @@
 #include "game/simulation/GameplayHooks.h"
 #include "render/ObjectId.h"
 
-class InventoryExtension;
+class InventoryHooks;
 class PhysicsExtension;
 class VisualsExtension;
 
@@ -83,7 +83,7 @@ private:
     void UpdateReadyText(ObjectId scene, RenderBuffer& buffer);
     void UpdateMarker(ObjectId scene, RenderBuffer& buffer);
     Matrix MarkerTransform() const;
-    Matrix VisualsTransform() const;
+    void SetSkin(uint32_t selector, uint32_t skin);
     float BodyHeight() const;
 
     const PlayableCharacterExtensionTemplate* m_template;
@@ -98,7 +98,7 @@ private:
     ObjectId m_readyText;
     VisualsExtension* m_visuals = nullptr;
     PhysicsExtension* m_physics = nullptr;
-    InventoryExtension* m_inventory = nullptr;
+    InventoryHooks* m_inventory = nullptr;
 };
 
 ExtensionTemplateCreator GetPlayableCharacterExtensionTemplateCreator();

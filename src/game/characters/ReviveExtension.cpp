@@ -5,9 +5,12 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
-#include "game/characters/CharacterSeams.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/CharacterSupport.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/HitReactionStates.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/Simulation.h"
@@ -30,6 +33,7 @@ constexpr uint32_t kModeHold = 2;
 constexpr uint32_t kModeTarget = 4;
 constexpr uint32_t kModeLoop = 0;
 constexpr int32_t kMaxSlot = 2;
+constexpr uint32_t kMaskAll = 7;
 
 const char* const kTimerPuppetPath = "DATA:Puppets\\Enemies\\Valkyrie\\RUNDAKREVIVETIMER.PUPPET";
 const char* const kButtonPuppetPath = "DATA:Puppets\\UI\\REVIVEBUTTON_PS.PUPPET";
@@ -145,16 +149,11 @@ void ReviveExtension::SetReviveState(int32_t state)
 Vector3 ReviveExtension::MarkerPosition() const
 {
     Vector3 at = GetEntity()->GetPosition();
-    at.x += IsFacingLeft(m_visuals) ? -m_template->markerOffset : m_template->markerOffset;
+    at.x += (m_visuals != nullptr && m_visuals->IsFacingLeft()) ? -m_template->markerOffset : m_template->markerOffset;
     return at;
 }
 
-Matrix ReviveExtension::VisualsTransform() const
-{
-    return VisualsTransformOf(*GetEntity(), m_visuals);
-}
-
-void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* /*view*/)
+void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     Entity& entity = *GetEntity();
     bool showButton = false;
@@ -167,11 +166,13 @@ void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
         bool buttonHeld = false;
         showButton = IsBeingRevived(entity, buttonHeld) || IsLivingPlayerNear(entity);
     }
-    UpdateTimerPuppet(scene, buffer);
+    UpdateTimerPuppet(scene, buffer, view);
     UpdateButtonPuppet(scene, buffer, showButton);
     if (IsLocallyOwned())
     {
-        m_revivingMask = entity.IsInState(kStateRevivingPlayer) ? FindPlayersInLane(entity) : 0;
+        m_revivingMask = entity.IsInState(kStateRevivingPlayer)
+                         ? static_cast<uint8_t>(FindPlayersInLane(entity) & kMaskAll)
+                         : 0;
     }
 }
 
@@ -278,7 +279,8 @@ void ReviveExtension::UpdateOwned(bool& showButton)
     }
 }
 
-void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer)
+void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
+                                        const GameCamera* view)
 {
     uint32_t animation = 0;
     uint32_t mode = kModeOnce;
@@ -299,7 +301,7 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer)
         return;
     }
     const Matrix transform =
-        ComputeEntityVisualTransform(*GetEntity(), m_visuals, MarkerPosition());
+        EntityVisualTransform(*GetEntity(), m_visuals, view, MarkerPosition());
     if (!m_timerPuppet.IsValid())
     {
         m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform, kWhite,
@@ -332,11 +334,9 @@ void ReviveExtension::UpdateButtonPuppet(ObjectId scene, RenderBuffer& buffer, b
         RemoveButtonPuppet(scene, buffer);
         return;
     }
-    Matrix transform = VisualsTransform();
     const Vector3 at = MarkerPosition();
-    transform.m[12] = at.x;
-    transform.m[13] = at.y - 0.25f;
-    transform.m[14] = at.z + 1.0f;
+    const Matrix transform =
+        VisualsTransformAt(*GetEntity(), m_visuals, Vector3(at.x, at.y - 0.25f, at.z + 1.0f));
     if (!m_buttonPuppet.IsValid())
     {
         m_buttonPuppet = buffer.PushSpawnPuppetMessage(scene, GetButtonPuppetId(), transform,

@@ -17,6 +17,7 @@
 
 #include "core/Matrix.h"
 #include "game/objects/EntityExtension.h"
+#include "game/simulation/GameplayHooks.h"
 #include "render/ObjectId.h"
 
 class VisualsExtension;
@@ -53,7 +54,7 @@ struct ReviveState
     };
 };
 
-class ReviveExtension : public EntityExtension
+class ReviveExtension : public EntityExtension, public ReviveHooks
 {
 public:
     static constexpr float kDownedTime = 1.25f;
@@ -80,10 +81,10 @@ public:
 
     // The window left while inside it, else -1.
     float GetDeathClock() const;
-    // The player slot of that entity is 0 to 2 and its bit is in the mask.
-    bool IsRevivingSlot(uint16_t entityId) const;
-
-    int32_t GetReviveState() const { return m_reviveState; }
+    // ReviveHooks. The player slot of that entity is 0 to 2 and its bit is
+    // in the mask.
+    bool IsRevivingSlot(uint16_t entityId) const override;
+    int32_t GetReviveState() const override { return m_reviveState; }
     float GetStateTime() const { return m_stateTime; }
     float GetElapsed() const { return m_elapsed; }
     float GetProgress() const { return m_progress; }
@@ -100,13 +101,12 @@ public:
 private:
     void UpdateOwned(bool& showButton);
     void SetReviveState(int32_t state);
-    void UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer);
+    void UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     void UpdateButtonPuppet(ObjectId scene, RenderBuffer& buffer, bool showButton);
     void RemoveTimerPuppet(ObjectId scene, RenderBuffer& buffer);
     void RemoveButtonPuppet(ObjectId scene, RenderBuffer& buffer);
     // The entity position moved by the marker offset toward the facing.
     Vector3 MarkerPosition() const;
-    Matrix VisualsTransform() const;
 
     const ReviveExtensionTemplate* m_template;
     VisualsExtension* m_visuals = nullptr;
