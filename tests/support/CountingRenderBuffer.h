@@ -117,8 +117,7 @@ public:
     {
         ++commands;
     }
-    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float,
-                                                      uint32_t) override
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float, uint32_t) override
     {
         ++commands;
     }
@@ -213,16 +212,17 @@ public:
         ++commands;
     }
     void PushRemoveText3DMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawnVisFXCollisionObjectMessage(const Vector3&, const Matrix&,
+    ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId, const Vector3&, const Matrix&,
                                                   const Vector3&) override
     {
         return Next();
     }
-    void PushUpdateVisFXCollisionObjectMessage(ObjectId, const Matrix&, const Vector3&) override
+    void PushUpdateVisFXCollisionObjectMessage(ObjectId, ObjectId, const Matrix&,
+                                               const Vector3&) override
     {
         ++commands;
     }
-    void PushRemoveVisFXCollisionObjectMessage(ObjectId) override { ++commands; }
+    void PushRemoveVisFXCollisionObjectMessage(ObjectId, ObjectId) override { ++commands; }
 
 private:
     ObjectId Next()

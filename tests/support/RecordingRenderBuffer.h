@@ -501,28 +501,29 @@ public:
         Addressed("RemoveText3DMessage", scene, text);
     }
 
-    ObjectId PushSpawnVisFXCollisionObjectMessage(const Vector3& boxHalfExtents,
+    ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId scene, const Vector3& boxHalfExtents,
                                                   const Matrix& transform,
                                                   const Vector3& velocity) override
     {
         RecordedCommand& c = Add("SpawnVisFXCollisionObjectMessage");
+        c.scene = scene;
         c.id = NextId();
         c.position = boxHalfExtents;
         c.transform = transform;
         c.velocity = velocity;
         return c.id;
     }
-    void PushUpdateVisFXCollisionObjectMessage(ObjectId object, const Matrix& transform,
+    void PushUpdateVisFXCollisionObjectMessage(ObjectId scene, ObjectId object,
+                                               const Matrix& transform,
                                                const Vector3& velocity) override
     {
-        RecordedCommand& c = Add("UpdateVisFXCollisionObjectMessage");
-        c.id = object;
+        RecordedCommand& c = Addressed("UpdateVisFXCollisionObjectMessage", scene, object);
         c.transform = transform;
         c.velocity = velocity;
     }
-    void PushRemoveVisFXCollisionObjectMessage(ObjectId object) override
+    void PushRemoveVisFXCollisionObjectMessage(ObjectId scene, ObjectId object) override
     {
-        Add("RemoveVisFXCollisionObjectMessage").id = object;
+        Addressed("RemoveVisFXCollisionObjectMessage", scene, object);
     }
 
 private:

@@ -260,11 +260,11 @@ public:
         }
         ++updates;
     }
-    void SpawnVisuals(ObjectId, RenderBuffer& buffer, const Camera&) override
+    void SpawnVisuals(ObjectId scene, RenderBuffer& buffer, const Camera&) override
     {
         for (auto& piece : m_pieces)
         {
-            piece->BuildMesh(buffer);
+            piece->BuildMesh(scene, buffer);
         }
     }
     void RemoveVisuals(ObjectId, RenderBuffer& buffer) override
@@ -304,11 +304,14 @@ public:
     bool AllowsRespawn() const override { return false; }
     float GetFallDamage() const override { return fallDamage; }
     void SetBlackAndWhite() override { ++blackAndWhiteCalls; }
+    int32_t GetFloorPlaneKind() const override { return floorPlaneKind; }
     void GetDebugText(std::string& text) const override { text += "Kit destination\n"; }
 
     uint32_t completedFlag = 0;
     uint32_t readFlag = 0;
     float fallDamage = 10.0f;
+    // 1 water, 2 lava under the lanes.
+    int32_t floorPlaneKind = 0;
     int32_t updates = 0;
     int32_t blackAndWhiteCalls = 0;
     std::vector<std::unique_ptr<LaneGeometry>> m_pieces;

@@ -45,8 +45,8 @@ void EmptyRagdollDefinition::Read(BinaryReader& reader)
         if (count != 0)
         {
             Log(kLogAlways, kLogResources,
-                "Ragdoll record holds %d %s, and no puppet physics is built in to read them",
-                count, part);
+                "Ragdoll record holds %d %s, and no puppet physics is built in to read them", count,
+                part);
             reader.MarkFailed();
             return;
         }

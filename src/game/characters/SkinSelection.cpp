@@ -42,6 +42,11 @@ int32_t RandomSkinSelection::Read(BinaryReader& reader)
     {
         skins.push_back(ReadNameHash(reader));
     }
+    if (reader.Failed())
+    {
+        // Nothing half-read stays behind.
+        skins.clear();
+    }
     return version;
 }
 

@@ -36,7 +36,8 @@ Matrix& ComputeVisualTransform(Matrix& out, const Camera* camera, const Vector3&
     // The camera's getters bring its axes up to date when it is dirty.
     if (camera != nullptr && camera->GetForward().z <= kStraightDownForwardZ)
     {
-        m = Matrix44Multiply(MatrixScaling(scale, scale, 1.0f), camera->GetBillboardMatrix(position));
+        m = Matrix44Multiply(MatrixScaling(scale, scale, 1.0f),
+                             camera->GetBillboardMatrix(position));
     }
     else
     {
@@ -62,10 +63,10 @@ Matrix& ComputeVisualTransform(Matrix& out, const Camera* camera, const Vector3&
     if (roll != 0.0f)
     {
         const float h = scale != 0.0f ? pivotHeight / scale : 0.0f;
-        const Matrix turn = Matrix44Multiply(
-            Matrix44Multiply(MatrixTranslation(0.0f, -h, 0.0f),
-                             MatrixRotationZ(mirrored ? roll : -roll)),
-            MatrixTranslation(0.0f, h, 0.0f));
+        const Matrix turn =
+            Matrix44Multiply(Matrix44Multiply(MatrixTranslation(0.0f, -h, 0.0f),
+                                              MatrixRotationZ(mirrored ? roll : -roll)),
+                             MatrixTranslation(0.0f, h, 0.0f));
         m = Matrix44Multiply(turn, m);
     }
     out = m;

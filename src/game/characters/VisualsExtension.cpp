@@ -247,9 +247,8 @@ void VisualsExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameC
         m_puppetId = buffer.PushSpawnPuppetMessage(scene, m_template->puppet, m_transform,
                                                    Modulate(m_tint, m_randomTint), m_fadeColour,
                                                    m_template->drawValue, kDrawGroup);
-        buffer.PushSetPuppetAnimationMessage(scene, m_puppetId, m_animation,
-                                             static_cast<uint32_t>(m_animationMode), m_blendTime,
-                                             0);
+        buffer.PushSetPuppetAnimationMessage(
+            scene, m_puppetId, m_animation, static_cast<uint32_t>(m_animationMode), m_blendTime, 0);
         SendPendingSkins(scene, buffer);
     }
     if (m_shadowVisible)
@@ -517,9 +516,8 @@ VisualsExtension::ShadowPlacement VisualsExtension::ComputeShadowPlacement() con
     }
     // A fade height of 0 or less shows the shadow only on the floor.
     const float fadeHeight = m_template->shadowFadeHeight;
-    const float t =
-        fadeHeight > 0.0f ? std::clamp((position.z - height) / fadeHeight, 0.0f, 1.0f)
-                          : (position.z > height ? 1.0f : 0.0f);
+    const float t = fadeHeight > 0.0f ? std::clamp((position.z - height) / fadeHeight, 0.0f, 1.0f)
+                                      : (position.z > height ? 1.0f : 0.0f);
     const float k = 1.0f - t;
     ShadowPlacement placement;
     placement.colour = Color(kWhite, std::min(1.5f * k, 1.0f));
@@ -559,10 +557,10 @@ uint32_t VisualsExtension::GetSplashPuppet(int32_t floorPlaneKind, float size)
 
 void VisualsExtension::UpdateTransform(const Camera* camera)
 {
-    const Vector3 sample = m_template->alignToFloor && m_physics != nullptr &&
-                                   m_physics->IsOnGround()
-                               ? m_physics->GetFloorNormal()
-                               : kUp;
+    const Vector3 sample =
+        m_template->alignToFloor && m_physics != nullptr && m_physics->IsOnGround()
+            ? m_physics->GetFloorNormal()
+            : kUp;
     m_upFilter = m_upFilter + (sample - m_upFilter) * (2.0f / (kUpFilterCount + 1));
     const float upLength = Length3(m_upFilter);
     const Vector3 up = upLength > 1e-6f ? m_upFilter / upLength : kUp;
@@ -600,8 +598,7 @@ void VisualsExtension::UpdateHealthSkins()
     m_healthSkinIndex = index;
     if (index >= 0)
     {
-        SetSkin(skins[static_cast<size_t>(index)].selector,
-                skins[static_cast<size_t>(index)].skin);
+        SetSkin(skins[static_cast<size_t>(index)].selector, skins[static_cast<size_t>(index)].skin);
     }
 }
 
@@ -611,7 +608,8 @@ void VisualsExtension::UpdateFrozenEffects()
     if (IsLocallyOwned())
     {
         m_frozen = entity->IsInState(kFrozenStateId);
-        const auto* frozen = dynamic_cast<const FrozenStateHooks*>(entity->FindState(kFrozenStateId));
+        const auto* frozen =
+            dynamic_cast<const FrozenStateHooks*>(entity->FindState(kFrozenStateId));
         m_frozenEscapeCount =
             frozen != nullptr ? static_cast<uint8_t>(frozen->GetEscapeCount() & 0xF) : 0;
     }
@@ -662,9 +660,9 @@ void VisualsExtension::SpawnShadow(ObjectId scene, RenderBuffer& buffer)
         return;
     }
     const ShadowPlacement placement = ComputeShadowPlacement();
-    m_shadowId = buffer.PushSpawnSprite3DMessage(scene, m_template->shadowSprite,
-                                                 placement.transform, placement.width,
-                                                 placement.depth, placement.colour);
+    m_shadowId =
+        buffer.PushSpawnSprite3DMessage(scene, m_template->shadowSprite, placement.transform,
+                                        placement.width, placement.depth, placement.colour);
 }
 
 void VisualsExtension::UpdateShadow(ObjectId scene, RenderBuffer& buffer)
@@ -715,9 +713,10 @@ void VisualsExtension::UpdateLink(ObjectId scene, RenderBuffer& buffer)
     }
     Simulation* simulation = GetSimulation();
     const Entity* target = simulation != nullptr ? simulation->GetEntity(m_linkTarget) : nullptr;
-    const auto* holder = target != nullptr ? dynamic_cast<const VisualsExtension*>(
-                                                 target->GetExtension(ExtensionType::Visuals))
-                                           : nullptr;
+    const auto* holder =
+        target != nullptr
+            ? dynamic_cast<const VisualsExtension*>(target->GetExtension(ExtensionType::Visuals))
+            : nullptr;
     if (holder == nullptr)
     {
         return;
@@ -780,8 +779,8 @@ void VisualsExtension::StartRagdoll(ObjectId scene, RenderBuffer& buffer, const 
     RagdollStart start;
     start.context = GetSimulationContext();
     start.startPoint = Vector3(entity->GetPosition().x, entity->GetPosition().z, 0.0f);
-    start.startVelocity =
-        Vector3(m_template->ragdollVelocityScaleX * vx, m_template->ragdollVelocityScaleZ * vz, 0.0f);
+    start.startVelocity = Vector3(m_template->ragdollVelocityScaleX * vx,
+                                  m_template->ragdollVelocityScaleZ * vz, 0.0f);
     start.scale = m_visualScale;
     start.mirrored = m_template->mirrorWithFacing && m_facingLeft;
     start.step = kStep;

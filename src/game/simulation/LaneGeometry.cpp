@@ -176,7 +176,7 @@ void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t own
     m_body->CreateFixture(&fixtureDef);
 }
 
-void LaneGeometry::BuildMesh(RenderBuffer& buffer)
+void LaneGeometry::BuildMesh(ObjectId scene, RenderBuffer& buffer)
 {
     // The procedural dressing joins here with the procedural builder; until
     // then a piece has its effect collision box only.
@@ -197,8 +197,9 @@ void LaneGeometry::BuildMesh(RenderBuffer& buffer)
         Matrix44Multiply(MatrixTranslation(0.0f, 0.0f, -h), MatrixRotationY(-slope)),
         MatrixTranslation((m_xStart + m_xEnd) * 0.5f, static_cast<float>(m_lane) * kLaneSpacing,
                           (hs + he) * 0.5f));
+    m_scene = scene;
     m_effectCollider = buffer.PushSpawnVisFXCollisionObjectMessage(
-        Vector3(length * 0.5f, 1.0f, h), Matrix44Multiply(m_effectLocal, m_transform),
+        scene, Vector3(length * 0.5f, 1.0f, h), Matrix44Multiply(m_effectLocal, m_transform),
         Vector3(m_speedX, 0.0f, 0.0f));
 }
 
@@ -243,7 +244,7 @@ void LaneGeometry::UpdateMoving(RenderBuffer& buffer, uint8_t surfaceType)
     }
     if (m_effectCollider.IsValid())
     {
-        buffer.PushUpdateVisFXCollisionObjectMessage(m_effectCollider,
+        buffer.PushUpdateVisFXCollisionObjectMessage(m_scene, m_effectCollider,
                                                      Matrix44Multiply(m_effectLocal, m_transform),
                                                      Vector3(m_speedX, 0.0f, 0.0f));
     }
@@ -253,7 +254,7 @@ void LaneGeometry::RemoveMesh(RenderBuffer& buffer)
 {
     if (m_effectCollider.IsValid())
     {
-        buffer.PushRemoveVisFXCollisionObjectMessage(m_effectCollider);
+        buffer.PushRemoveVisFXCollisionObjectMessage(m_scene, m_effectCollider);
     }
     m_effectCollider = ObjectId();
 }

@@ -69,8 +69,9 @@ public:
                float xStart, float xEnd, int32_t flags, const LaneTemplate* laneTemplate,
                void* dressingTarget, LaneFloor* floor, uint32_t seed);
     // The effect collision box (and, once the procedural builder exists, the
-    // dressing).
-    void BuildMesh(RenderBuffer& buffer);
+    // dressing) in the level's scene, which later updates and the removal
+    // address too.
+    void BuildMesh(ObjectId scene, RenderBuffer& buffer);
     void SetX(float x);
     void SetVelocityX(float speedX);
     void SetTransform(const Matrix& transform);
@@ -110,6 +111,7 @@ private:
     LaneFloor* m_floor = nullptr;
     void* m_dressingTarget = nullptr;
     b2Body* m_body = nullptr;
+    ObjectId m_scene;
     ObjectId m_effectCollider;
     Matrix m_effectLocal;
     bool m_dirty = false;

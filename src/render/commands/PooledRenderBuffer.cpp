@@ -40,6 +40,17 @@ void PooledRenderBuffer::Clear()
     m_submitted = false;
 }
 
+ObjectId PooledRenderBuffer::PushSpawnVisFXCollisionObjectMessage(ObjectId scene,
+                                                                  const Vector3& boxHalfExtents,
+                                                                  const Matrix& transform,
+                                                                  const Vector3& velocity)
+{
+    auto box = std::make_unique<VisFXBoxShape>();
+    box->SetHalfExtents(boxHalfExtents);
+    return PushSpawnVisFXCollisionObjectMessage(scene, std::move(box), transform, velocity,
+                                                Vector3{});
+}
+
 PooledRenderBuffer* CreateRenderBuffer()
 {
     return new PooledRenderBuffer();

@@ -9,24 +9,31 @@
 // render object id at send time and returns it, so later commands of the
 // same step may address the object. Send operations never fail.
 //
+// It is also the RenderBuffer that game code sends through: those operations
+// forward to the same commands (see the overrides below for the few whose
+// arguments differ from the command's payload).
+//
 // Main thread only.
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "render/Camera.h"
 #include "render/RenderObjectId.h"
+#include "render/commands/RenderBuffer.h"
 #include "render/commands/RenderMessageBlock.h"
 
-class PooledRenderBuffer
+class PooledRenderBuffer final : public RenderBuffer
 {
 public:
     static constexpr size_t kInitialCapacity = 200;
 
     PooledRenderBuffer();
     // Deletes every command unexecuted; what a command owns goes with it.
-    ~PooledRenderBuffer();
+    ~PooledRenderBuffer() override;
     PooledRenderBuffer(const PooledRenderBuffer&) = delete;
     PooledRenderBuffer& operator=(const PooledRenderBuffer&) = delete;
 
@@ -80,7 +87,7 @@ public:
     // The perspective flag comes before the field of view (degrees).
     void PushSetCameraParametersMessage(ObjectId scene, ObjectId camera, bool perspective,
                                         float fieldOfViewDegrees, float nearZ, float farZ,
-                                        float skew)
+                                        float skew) override
     {
         Send<SetCameraParametersMessage>(scene, camera, fieldOfViewDegrees, perspective, nearZ,
                                          farZ, skew);
@@ -100,7 +107,8 @@ public:
     void PushClearAllMessage(ObjectId scene) { Send<ClearAllMessage>(scene); }
 
     // Filename id 0 sends nothing.
-    void PushPreloadResourceMessage(ObjectId batch, uint32_t filenameId, int32_t resourceType)
+    void PushPreloadResourceMessage(ObjectId batch, uint32_t filenameId,
+                                    int32_t resourceType) override
     {
         if (filenameId != 0)
         {
@@ -117,12 +125,12 @@ public:
 
     // The plain and the one-off spawn differ only in the one-off flag.
     ObjectId PushSpawnSpriteMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
-                                    const Color& color)
+                                    const Color& color) override
     {
         return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 0u);
     }
     ObjectId PushSpawnOneOffSpriteMessage(ObjectId scene, uint32_t spriteId,
-                                          const Matrix& transform, const Color& color)
+                                          const Matrix& transform, const Color& color) override
     {
         return Send<SpawnSpriteMessage>(scene, spriteId, transform, color, 1u);
     }
@@ -130,7 +138,7 @@ public:
     // The plain and the one-off spawn differ only in the one-off flag.
     ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId, const Matrix& transform,
                                     const Color& tint, const Color& interpolation,
-                                    float selfIllumination, uint32_t drawFlags)
+                                    float selfIllumination, uint32_t drawFlags) override
     {
         return Send<SpawnPuppetMessage>(scene, puppetId, transform, tint, interpolation,
                                         selfIllumination, 0u, drawFlags);
@@ -138,7 +146,7 @@ public:
     ObjectId PushSpawnOneOffPuppetMessage(ObjectId scene, uint32_t puppetId,
                                           const Matrix& transform, const Color& tint,
                                           const Color& interpolation, float selfIllumination,
-                                          uint32_t drawFlags)
+                                          uint32_t drawFlags) override
     {
         return Send<SpawnPuppetMessage>(scene, puppetId, transform, tint, interpolation,
                                         selfIllumination, 1u, drawFlags);
@@ -168,6 +176,318 @@ public:
     {
         return Send<SpawnVisFXCollisionObjectMessage>(scene, std::move(shape), world, velocity,
                                                       extra);
+    }
+
+    // The game's send operations (RenderBuffer.h) whose arguments are the
+    // command's payload: each builds that command. The generated operations
+    // above take the same arguments; these make them reachable through the
+    // interface.
+    ObjectId PushSpawnVisFXMessage(ObjectId scene, uint32_t effectId, const Matrix& source,
+                                   const Vector3& sourceVelocity, const Matrix& target,
+                                   const Vector3& targetVelocity, float strength) override
+    {
+        return Send<SpawnVisFXMessage>(scene, effectId, source, sourceVelocity, target,
+                                       targetVelocity, strength);
+    }
+    void PushSpawnOneOffVisFXMessage(ObjectId scene, uint32_t effectId, const Matrix& source,
+                                     const Vector3& sourceVelocity, const Matrix& target,
+                                     const Vector3& targetVelocity, float strength) override
+    {
+        Send<SpawnOneOffVisFXMessage>(scene, effectId, source, sourceVelocity, target,
+                                      targetVelocity, strength);
+    }
+    void PushUpdateVisFXMessage(ObjectId scene, ObjectId effect, const Matrix& source,
+                                const Vector3& sourceVelocity, const Matrix& target,
+                                const Vector3& targetVelocity, float strength) override
+    {
+        Send<UpdateVisFXMessage>(scene, effect, source, sourceVelocity, target, targetVelocity,
+                                 strength);
+    }
+    void PushRemoveVisFXMessage(ObjectId scene, ObjectId effect) override
+    {
+        Send<RemoveVisFXMessage>(scene, effect);
+    }
+
+    ObjectId PushSpawn3DCueMessage(uint32_t eventId, const Vector3& position,
+                                   const Vector3& velocity, float strength) override
+    {
+        return Send<Spawn3DCueMessage>(eventId, position, velocity, strength);
+    }
+    ObjectId PushSpawn2DCueMessage(uint32_t eventId, float strength) override
+    {
+        return Send<Spawn2DCueMessage>(eventId, strength);
+    }
+    void PushSpawnOneOff3DCueMessage(uint32_t eventId, const Vector3& position,
+                                     const Vector3& velocity, float strength) override
+    {
+        Send<SpawnOneOff3DCueMessage>(eventId, position, velocity, strength);
+    }
+    void PushSpawnOneOff2DCueMessage(uint32_t eventId, float strength) override
+    {
+        Send<SpawnOneOff2DCueMessage>(eventId, strength);
+    }
+    void PushUpdate3DCueMessage(ObjectId cue, const Vector3& position, const Vector3& velocity,
+                                float strength) override
+    {
+        Send<Update3DCueMessage>(cue, position, velocity, strength);
+    }
+    void PushUpdate2DCueMessage(ObjectId cue, float strength) override
+    {
+        Send<Update2DCueMessage>(cue, strength);
+    }
+    void PushRemove3DCueMessage(ObjectId cue) override { Send<Remove3DCueMessage>(cue); }
+    void PushRemove2DCueMessage(ObjectId cue) override { Send<Remove2DCueMessage>(cue); }
+
+    ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
+                                         float strength) override
+    {
+        return Send<SpawnCameraShakeMessage>(scene, position, radius, strength);
+    }
+    void PushSpawnOneOffCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
+                                           float strength) override
+    {
+        Send<SpawnOneOffCameraShakeMessage>(scene, position, radius, strength);
+    }
+    void PushUpdateCameraShakeMessage(ObjectId scene, ObjectId shake, const Vector3& position,
+                                      float radius, float strength) override
+    {
+        Send<UpdateCameraShakeMessage>(scene, shake, position, radius, strength);
+    }
+    void PushRemoveCameraShakeMessage(ObjectId scene, ObjectId shake) override
+    {
+        Send<RemoveCameraShakeMessage>(scene, shake);
+    }
+    ObjectId PushSpawnChromaticAberrationMessage(ObjectId scene, const Vector3& position,
+                                                 float radius, float strength) override
+    {
+        return Send<SpawnChromaticAberrationMessage>(scene, position, radius, strength);
+    }
+    void PushSpawnOneOffChromaticAberrationMessage(ObjectId scene, const Vector3& position,
+                                                   float radius, float strength) override
+    {
+        Send<SpawnOneOffChromaticAberrationMessage>(scene, position, radius, strength);
+    }
+    void PushUpdateChromaticAberrationMessage(ObjectId scene, ObjectId source,
+                                              const Vector3& position, float radius,
+                                              float strength) override
+    {
+        Send<UpdateChromaticAberrationMessage>(scene, source, position, radius, strength);
+    }
+    void PushRemoveChromaticAberrationMessage(ObjectId scene, ObjectId source) override
+    {
+        Send<RemoveChromaticAberrationMessage>(scene, source);
+    }
+
+    void PushSetSpriteAnimationMessage(ObjectId scene, ObjectId sprite, uint32_t animation,
+                                       float startTime) override
+    {
+        Send<SetSpriteAnimationMessage>(scene, sprite, animation, startTime);
+    }
+    void PushUpdateSpriteMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                 const Color& color) override
+    {
+        Send<UpdateSpriteMessage>(scene, sprite, transform, color);
+    }
+    void PushSetSpriteTimeMessage(ObjectId scene, ObjectId sprite, float time) override
+    {
+        Send<SetSpriteTimeMessage>(scene, sprite, time);
+    }
+    void PushRemoveSpriteMessage(ObjectId scene, ObjectId sprite) override
+    {
+        Send<RemoveSpriteMessage>(scene, sprite);
+    }
+
+    void PushSetPuppetAnimationMessage(ObjectId scene, ObjectId puppet, uint32_t animation,
+                                       uint32_t playMode, float blendTime, uint32_t layer) override
+    {
+        Send<SetPuppetAnimationMessage>(scene, puppet, animation, playMode, blendTime, layer);
+    }
+    void PushUpdatePuppetMessage(ObjectId scene, ObjectId puppet, const Matrix& transform,
+                                 const Color& tint, const Color& interpolation,
+                                 float selfIllumination) override
+    {
+        Send<UpdatePuppetMessage>(scene, puppet, transform, tint, interpolation, selfIllumination);
+    }
+    void PushSetPuppetTimeMessage(ObjectId scene, ObjectId puppet, float time,
+                                  uint32_t layer) override
+    {
+        Send<SetPuppetTimeMessage>(scene, puppet, time, layer);
+    }
+    void PushRemovePuppetMessage(ObjectId scene, ObjectId puppet) override
+    {
+        Send<RemovePuppetMessage>(scene, puppet);
+    }
+    void PushSetPuppetTargetTimeMessage(ObjectId scene, ObjectId puppet, float time,
+                                        uint32_t layer) override
+    {
+        Send<SetPuppetTargetTimeMessage>(scene, puppet, time, layer);
+    }
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
+                                                      float multiplier, uint32_t layer) override
+    {
+        Send<SetPuppetAnimationSpeedMultiplierMessage>(scene, puppet, multiplier, layer);
+    }
+    void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
+                                  uint32_t skin) override
+    {
+        Send<SetPuppetSkinMessage>(scene, puppet, selector, skin);
+    }
+    void PushLinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached, uint32_t bone,
+                                float value, uint32_t mode) override
+    {
+        Send<LinkPuppetsMessage>(scene, holder, attached, bone, value, mode);
+    }
+    void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached) override
+    {
+        Send<UnlinkPuppetsMessage>(scene, holder, attached);
+    }
+    ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
+                                      float width, float height, const Color& color) override
+    {
+        return Send<SpawnSprite3DMessage>(scene, spriteId, transform, width, height, color);
+    }
+    void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                   float width, float height, const Color& color) override
+    {
+        Send<UpdateSprite3DMessage>(scene, sprite, transform, width, height, color);
+    }
+    void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) override
+    {
+        Send<RemoveSprite3DMessage>(scene, sprite);
+    }
+
+    ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position, const Color& color,
+                                       float intensity, float radius, float falloff) override
+    {
+        return Send<SpawnOmniLightMessage>(scene, position, color, intensity, radius, falloff);
+    }
+    void PushUpdateOmniLightMessage(ObjectId scene, ObjectId light, const Vector3& position,
+                                    const Color& color, float intensity, float radius,
+                                    float falloff) override
+    {
+        Send<UpdateOmniLightMessage>(scene, light, position, color, intensity, radius, falloff);
+    }
+    void PushRemoveOmniLightMessage(ObjectId scene, ObjectId light) override
+    {
+        Send<RemoveOmniLightMessage>(scene, light);
+    }
+
+    // The camera commands carry the eye position of the record; its other
+    // values travel with PushSetCameraParametersMessage.
+    ObjectId PushSpawnCameraMessage(ObjectId scene, const Camera& camera, const Vector3& target,
+                                    const Vector3& up) override
+    {
+        return Send<SpawnCameraMessage>(scene, camera.GetPosition(), target, up);
+    }
+    void PushUpdateCameraMessage(ObjectId scene, ObjectId camera, const Camera& record,
+                                 const Vector3& target, const Vector3& up) override
+    {
+        Send<UpdateCameraMessage>(scene, camera, record.GetPosition(), target, up);
+    }
+    void PushRemoveCameraMessage(ObjectId scene, ObjectId camera) override
+    {
+        Send<RemoveCameraMessage>(scene, camera);
+    }
+    void PushSet3DListenerMessage(const Matrix& orientation, const Vector3& velocity) override
+    {
+        Send<Set3DListenerMessage>(orientation, velocity);
+    }
+    void PushSetPostEffectModeMessage(ObjectId scene, int32_t mode) override
+    {
+        Send<SetPostEffectModeMessage>(scene, static_cast<uint32_t>(mode));
+    }
+
+    ObjectId PushSpawnAmbientLightMessage(ObjectId scene, const Color& color,
+                                          float intensity) override
+    {
+        return Send<SpawnAmbientLightMessage>(scene, color, intensity);
+    }
+    void PushUpdateAmbientLightMessage(ObjectId scene, ObjectId light, const Color& color,
+                                       float intensity) override
+    {
+        Send<UpdateAmbientLightMessage>(scene, light, color, intensity);
+    }
+    void PushRemoveAmbientLightMessage(ObjectId scene, ObjectId light) override
+    {
+        Send<RemoveAmbientLightMessage>(scene, light);
+    }
+    ObjectId PushSpawnDirectionalLightMessage(ObjectId scene, const Matrix& transform,
+                                              const Color& color, float intensity,
+                                              float shadowWidth, float shadowHeight, float fourth,
+                                              float farDistance, int32_t shadowMapSize,
+                                              float shadowBias) override
+    {
+        return Send<SpawnDirectionalLightMessage>(scene, transform, color, intensity, shadowWidth,
+                                                  shadowHeight, fourth, farDistance, shadowMapSize,
+                                                  shadowBias);
+    }
+    void PushUpdateDirectionalLightMessage(ObjectId scene, ObjectId light, const Matrix& transform,
+                                           const Color& color, float intensity) override
+    {
+        Send<UpdateDirectionalLightMessage>(scene, light, transform, color, intensity);
+    }
+    void PushRemoveDirectionalLightMessage(ObjectId scene, ObjectId light) override
+    {
+        Send<RemoveDirectionalLightMessage>(scene, light);
+    }
+    void PushSetPostEffectBloomParametersMessage(ObjectId scene, float threshold, float mixAmount,
+                                                 float third, const Color& color) override
+    {
+        Send<SetPostEffectBloomParametersMessage>(scene, threshold, mixAmount, third, color);
+    }
+    void PushSetPostEffectVignetteParametersMessage(ObjectId scene, float radius, float softness,
+                                                    float opacity) override
+    {
+        Send<SetPostEffectVignetteParametersMessage>(scene, radius, softness, opacity);
+    }
+    void PushSetPostEffectChromaticAberrationParametersMessage(ObjectId scene, float inner,
+                                                               float outer, float power) override
+    {
+        Send<SetPostEffectChromaticAberrationParametersMessage>(scene, inner, outer, power);
+    }
+    void PushSetPostEffectColorGradingLUTMessage(ObjectId scene, uint32_t tableId,
+                                                 float blendRate) override
+    {
+        Send<SetPostEffectColorGradingLUTMessage>(scene, tableId, blendRate);
+    }
+    void PushSetOmniLightMultiplierMessage(ObjectId scene, float multiplier) override
+    {
+        Send<SetOmniLightMultiplierMessage>(scene, multiplier);
+    }
+
+    ObjectId PushSpawnText3DMessage(ObjectId scene, uint32_t fontId, const std::string& text,
+                                    const Matrix& transform, float size, float layoutA,
+                                    float layoutB, int32_t layoutC, int32_t layoutD,
+                                    int32_t layoutE, const Color& color, float alpha) override
+    {
+        return Send<SpawnText3DMessage>(scene, fontId, CommandText(text), transform, size, layoutA,
+                                        layoutB, layoutC, layoutD, layoutE, color, alpha);
+    }
+    void PushUpdateText3DPositionMessage(ObjectId scene, ObjectId text, const Matrix& transform,
+                                         float layoutA, float layoutB, const Color& color,
+                                         float alpha) override
+    {
+        Send<UpdateText3DPositionMessage>(scene, text, transform, layoutA, layoutB, color, alpha);
+    }
+    void PushRemoveText3DMessage(ObjectId scene, ObjectId text) override
+    {
+        Send<RemoveText3DMessage>(scene, text);
+    }
+
+    // The game's boxes: the shape is built here from the half extents, and
+    // the object's second vector is zero.
+    ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId scene, const Vector3& boxHalfExtents,
+                                                  const Matrix& transform,
+                                                  const Vector3& velocity) override;
+    void PushUpdateVisFXCollisionObjectMessage(ObjectId scene, ObjectId object,
+                                               const Matrix& transform,
+                                               const Vector3& velocity) override
+    {
+        Send<UpdateVisFXCollisionObjectMessage>(scene, object, transform, velocity, Vector3{});
+    }
+    void PushRemoveVisFXCollisionObjectMessage(ObjectId scene, ObjectId object) override
+    {
+        Send<RemoveVisFXCollisionObjectMessage>(scene, object);
     }
 
 private:

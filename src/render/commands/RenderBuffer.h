@@ -127,24 +127,21 @@ public:
     virtual void PushSetPuppetTargetTimeMessage(ObjectId scene, ObjectId puppet, float time,
                                                 uint32_t layer) = 0;
     virtual void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
-                                                              float multiplier,
-                                                              uint32_t layer) = 0;
+                                                              float multiplier, uint32_t layer) = 0;
     virtual void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
                                           uint32_t skin) = 0;
     // Hangs `attached` on the bone of `holder`; the unlink names the two in
     // the same order.
     virtual void PushLinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached,
                                         uint32_t bone, float value, uint32_t mode) = 0;
-    virtual void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder,
-                                          ObjectId attached) = 0;
+    virtual void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached) = 0;
 
     // Flat textured quads (drop shadows, ground markers).
     virtual ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId,
                                               const Matrix& transform, float width, float height,
                                               const Color& color) = 0;
-    virtual void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite,
-                                           const Matrix& transform, float width, float height,
-                                           const Color& color) = 0;
+    virtual void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                           float width, float height, const Color& color) = 0;
     virtual void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) = 0;
 
     // Omni lights.
@@ -217,12 +214,15 @@ public:
                                                  float alpha) = 0;
     virtual void PushRemoveText3DMessage(ObjectId scene, ObjectId text) = 0;
 
-    // Collision objects for effect particles. The game sends boxes only, so
-    // the shape travels as the box's half extents (its bounds are +- them).
-    virtual ObjectId PushSpawnVisFXCollisionObjectMessage(const Vector3& boxHalfExtents,
+    // Collision objects for effect particles in a scene. The game sends boxes
+    // only, so the shape travels as the box's half extents (its bounds are
+    // +- them); the object's second vector is always zero.
+    virtual ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId scene,
+                                                          const Vector3& boxHalfExtents,
                                                           const Matrix& transform,
                                                           const Vector3& velocity) = 0;
-    virtual void PushUpdateVisFXCollisionObjectMessage(ObjectId object, const Matrix& transform,
+    virtual void PushUpdateVisFXCollisionObjectMessage(ObjectId scene, ObjectId object,
+                                                       const Matrix& transform,
                                                        const Vector3& velocity) = 0;
-    virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId object) = 0;
+    virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId scene, ObjectId object) = 0;
 };

@@ -26,6 +26,8 @@ SystemModules::SystemModules(int32_t rate, std::unique_ptr<RenderInterface> rend
     : m_rate(rate), m_renderInterface(std::move(renderInterface))
 {
     m_engine.renderInterface = m_renderInterface.get();
+    m_engine.buttonAssignmentMap = &m_buttonAssignments;
+    m_engine.buttonAssignments = &m_buttonAssignments;
 }
 
 bool SystemModules::CreateModules(StringPool* stringPool,

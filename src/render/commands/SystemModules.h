@@ -19,6 +19,7 @@
 #include "core/Timer.h"
 #include "render/RenderInterface.h"
 #include "render/RenderThreadEvent.h"
+#include "render/commands/ButtonAssignmentMap.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/scene/RenderModules.h"
 #include "resources/EngineModules.h"
@@ -102,6 +103,9 @@ private:
     std::unique_ptr<Timer> m_stopwatch;
 
     std::unique_ptr<RenderInterface> m_renderInterface;
+    // The button glyph map of the whole run: the engine modules point at it
+    // for the commands that set it and the text layout that reads it.
+    ButtonAssignmentMap m_buttonAssignments;
     EngineModules m_engine;
     std::unique_ptr<RenderModules> m_renderModules;
     std::unique_ptr<SoundManager> m_sound;

@@ -26,6 +26,8 @@ LaneTemplate Load(const LaneRecord& record)
     return lane;
 }
 
+constexpr ObjectId kScene{7u};
+
 class LaneGeometryTest : public ::testing::Test
 {
 protected:
@@ -76,7 +78,7 @@ TEST_F(LaneGeometryTest, AWallIsSixHighInBox2DButKeepsItsFloorHeights)
     ASSERT_NE(segment, nullptr);
     EXPECT_TRUE(segment->IsBlocked());
     EXPECT_FLOAT_EQ(floor.FloorHeight(2, 12.0f), 0.25f);
-    piece.BuildMesh(buffer);
+    piece.BuildMesh(kScene, buffer);
     ASSERT_EQ(buffer.Count("SpawnVisFXCollisionObjectMessage"), 1);
     EXPECT_FLOAT_EQ(buffer.Named("SpawnVisFXCollisionObjectMessage")[0].position.z, 3.5f);
     piece.Release();
@@ -94,6 +96,30 @@ TEST_F(LaneGeometryTest, AMovedPieceDrivesItsKinematicBodyThere)
     piece.UpdateMoving(buffer, 0);
     EXPECT_NEAR(piece.GetBody()->GetLinearVelocity().x, 1.5f, 1e-4f);
     EXPECT_EQ(floor.FindSegment(0, 14.05f), piece.GetSegment());
+}
+
+TEST_F(LaneGeometryTest, TheCollisionBoxIsMovedAndRemovedInTheSceneItWasBuiltIn)
+{
+    const LaneTemplate lane = Load({});
+    LaneGeometry piece;
+    piece.Build(nullptr, &world, 3, 1, 10.0f, 0.0f, 4.0f, 0, &lane, nullptr, &floor, 1);
+    piece.BuildMesh(kScene, buffer);
+    piece.SetVelocityX(2.0f);
+    piece.UpdateMoving(buffer, 0);
+    piece.RemoveMesh(buffer);
+    piece.RemoveMesh(buffer);
+    const std::vector<RecordedCommand>& sent = buffer.Commands();
+    ASSERT_EQ(sent.size(), 3u);
+    const char* names[] = {"SpawnVisFXCollisionObjectMessage", "UpdateVisFXCollisionObjectMessage",
+                           "RemoveVisFXCollisionObjectMessage"};
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        EXPECT_EQ(sent[i].name, names[i]);
+        EXPECT_EQ(sent[i].scene, kScene) << names[i];
+        EXPECT_EQ(sent[i].id, sent[0].id) << names[i];
+    }
+    EXPECT_FLOAT_EQ(sent[1].velocity.x, 2.0f);
+    EXPECT_FALSE(piece.GetEffectCollider().IsValid());
 }
 
 TEST_F(LaneGeometryTest, PiecesWithoutFloorOrAreaBuildNothing)
@@ -120,7 +146,7 @@ TEST_F(LaneGeometryTest, PiecesWithoutFloorOrAreaBuildNothing)
         EXPECT_EQ(piece.GetBody(), nullptr) << c.kind << " " << c.lane << " " << c.xEnd;
         EXPECT_EQ(piece.GetSegment(), -1);
         piece.UpdateMoving(buffer, 0);
-        piece.BuildMesh(buffer);
+        piece.BuildMesh(kScene, buffer);
     }
     EXPECT_EQ(world.GetBodyCount(), 0);
 }

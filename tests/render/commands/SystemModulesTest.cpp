@@ -8,6 +8,7 @@
 
 #include "UITestSupport.h"
 #include "core/MemoryPool.h"
+#include "render/commands/ButtonGlyphSetSender.h"
 #include "render/ui/RenderThread.h"
 #include "support/RecordingSoundManager.h"
 
@@ -102,6 +103,27 @@ TEST_F(SystemModulesTest, NegativeAndNullSubmissionsOnlyAddTimeThatCounts)
     EXPECT_EQ(modules->GetSubmittedCount(), 1u);
     modules->RenderStep();
     EXPECT_FLOAT_EQ(modules->GetLastStepTime(), 0.25f);
+}
+
+// The map that text layout reads through the modules starts with the first
+// icon set and is the one the commands change.
+TEST_F(SystemModulesTest, TheButtonGlyphMapIsTheOneTheCommandsSet)
+{
+    const ButtonGlyphLookup* lookup = modules->GetEngineModules().buttonAssignmentMap;
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->GetButtonGlyph('A'), 0xFFF0u);
+    EXPECT_EQ(lookup->GetButtonGlyph('Q'), static_cast<uint32_t>('Q'));
+
+    ButtonGlyphSetSender sender;
+    PooledRenderBuffer* buffer = modules->GetRenderBuffer();
+    sender.Update(*buffer, 1);
+    buffer->PushSetButtonAssignmentMessage(static_cast<int8_t>('Q'), 0xFFEFu);
+    modules->SubmitRenderBuffer(buffer, 0.0f);
+    EXPECT_EQ(lookup->GetButtonGlyph('A'), 0xFFF0u) << "nothing changes before the render step";
+    modules->RenderStep();
+    EXPECT_EQ(lookup->GetButtonGlyph('A'), 0xFFE0u);
+    EXPECT_EQ(lookup->GetButtonGlyph('s'), 0xFFE6u);
+    EXPECT_EQ(lookup->GetButtonGlyph('Q'), 0xFFEFu);
 }
 
 TEST_F(SystemModulesTest, SubmittedBuffersDieUnexecutedWithTheModules)

@@ -1,0 +1,1026 @@
+#include "game/characters/VisualsExtension.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/BinaryReader.h"
+#include "core/BitStream.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "core/NameHash.h"
+#include "game/objects/HashedNames.h"
+#include "game/simulation/EntityManager.h"
+#include "support/EventContainerWriter.h"
+#include "support/GameTestKit.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/SimulationTestKit.h"
+#include "support/VisualsTemplateWriter.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+const ObjectId kScene(1);
+constexpr const char* kHero = "DATA:Entities\\Hero.entity";
+constexpr const char* kWounded = "DATA:Entities\\Wounded.entity";
+constexpr const char* kWisp = "DATA:Entities\\Wisp.entity";
+constexpr const char* kFallen = "DATA:Entities\\Fallen.entity";
+constexpr const char* kBroken = "DATA:Entities\\Broken.entity";
+constexpr const char* kKeeper = "DATA:Entities\\Keeper.entity";
+constexpr const char* kHeroPuppet = "DATA:Puppets\\Hero.puppet";
+constexpr const char* kShadow = "DATA:Sprites\\Shadow.sprite";
+
+// What the stand-in ragdoll was told, in order.
+struct RagdollJournal
+{
+    std::vector<std::string> calls;
+    RagdollStart start;
+    Matrix transform;
+    uint16_t category = 0;
+    uint16_t mask = 0;
+    float drawValue = 0.0f;
+    const void* owner = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> skins;
+    Color color0;
+    Color color1;
+    // The next definition makes no ragdoll.
+    bool refuse = false;
+    int32_t attempts = 0;
+};
+
+RagdollJournal& Journal()
+{
+    static RagdollJournal journal;
+    return journal;
+}
+
+class JournalRagdoll : public Ragdoll
+{
+public:
+    ~JournalRagdoll() override { Journal().calls.push_back("Delete"); }
+    void SetOwner(const void* owner) override { Journal().owner = owner; }
+    void PlayAnimation(uint32_t animation) override
+    {
+        Journal().calls.push_back(animation == kAnimIdle ? "PlayIdle" : "Play");
+    }
+    void UpdateBodies(ObjectId, RenderBuffer&) override { Journal().calls.push_back("Bodies"); }
+    void CollectRenderNodes(ObjectId, RenderBuffer&, uint32_t selector, uint32_t skin) override
+    {
+        Journal().skins.emplace_back(selector, skin);
+    }
+    void SetCollisionFilter(uint16_t category, uint16_t mask) override
+    {
+        Journal().category = category;
+        Journal().mask = mask;
+    }
+    void SetColor0(const Color& color) override { Journal().color0 = color; }
+    void SetColor1(const Color& color) override { Journal().color1 = color; }
+    void Update(ObjectId, RenderBuffer&) override { Journal().calls.push_back("Update"); }
+    void RemoveFromScene(ObjectId, RenderBuffer&) override { Journal().calls.push_back("Remove"); }
+    void SetTransform(const Matrix& transform) override { Journal().transform = transform; }
+    void SetDrawValue(float value) override { Journal().drawValue = value; }
+};
+
+class JournalRagdollDefinition : public EmptyRagdollDefinition
+{
+public:
+    std::unique_ptr<Ragdoll> CreatePhysicsPuppet(const RagdollStart& start) const override
+    {
+        ++Journal().attempts;
+        if (Journal().refuse)
+        {
+            return nullptr;
+        }
+        Journal().start = start;
+        Journal().calls.push_back("Create");
+        return std::make_unique<JournalRagdoll>();
+    }
+};
+
+std::unique_ptr<RagdollDefinition> MakeJournalRagdoll()
+{
+    return std::make_unique<JournalRagdollDefinition>();
+}
+
+// A character controller stand-in: its template alone keeps a dead entity's
+// shadow.
+class ControllerTemplate : public EntityExtensionTemplate
+{
+public:
+    ControllerTemplate() : EntityExtensionTemplate(ExtensionType::CharacterController) {}
+    void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadByte(); }
+};
+
+std::unique_ptr<EntityExtensionTemplate> CreateControllerTemplate()
+{
+    return std::make_unique<ControllerTemplate>();
+}
+
+VisualsTemplateRecord HeroVisuals()
+{
+    VisualsTemplateRecord visuals;
+    visuals.puppet = kHeroPuppet;
+    visuals.shadowSprite = kShadow;
+    visuals.drawValue = 0.5f;
+    // Tint grey to white: the random tint lies between.
+    visuals.tintA = 0xFF808080u;
+    RandomSkinSelectionRecord helmet;
+    helmet.selector = "Helmet";
+    helmet.skins = {"Horned"};
+    visuals.randomSkins.push_back(helmet);
+    return visuals;
+}
+
+EntityRecord WithVisuals(EntityRecord record, const VisualsTemplateRecord& visuals)
+{
+    record.extensions.insert(record.extensions.begin(), {1, BuildVisualsTemplate(visuals)});
+    return record;
+}
+
+Bytes Body(float halfWidth = 0.4f)
+{
+    PhysicsBodyRecord body;
+    body.halfWidth = halfWidth;
+    body.collisionGroup = 5;
+    return BuildPhysicsBody(body);
+}
+
+class VisualsExtensionTest : public ::testing::Test, protected KitSimulation
+{
+protected:
+    void SetUp() override
+    {
+        Journal() = RagdollJournal();
+        SetRagdollDefinitionMaker(&MakeJournalRagdoll);
+        SetSharedEntityIdCounterForTesting(1);
+        PhysicsBodyRecord body;
+        body.collisionGroup = 1;
+        kit.Add("Entities/Hero.entity",
+                BuildEntityFile(WithVisuals(
+                    BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, body, 100.0f, true),
+                    HeroVisuals())));
+        VisualsTemplateRecord wounded = HeroVisuals();
+        wounded.randomSkins.clear();
+        for (const auto& [fraction, skin] : std::vector<std::pair<float, const char*>>{
+                 {0.25f, "Broken"}, {0.5f, "Cracked"}, {1.0f, "Whole"}})
+        {
+            wounded.healthSkins.push_back({1, "Body", skin, fraction});
+        }
+        kit.Add("Entities/Wounded.entity",
+                BuildEntityFile(WithVisuals(
+                    BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 100.0f, false),
+                    wounded)));
+        // No body: its position is only what the test sets.
+        EntityRecord wisp;
+        wisp.kind = EntityKind::Object;
+        wisp.extensions.push_back({1, BuildVisualsTemplate(HeroVisuals())});
+        kit.Add("Entities/Wisp.entity", BuildEntityFile(wisp));
+        // Dies into a ragdoll that replaces the puppet (Fallen) or joins it
+        // (Broken); neither has a body.
+        for (const auto& [name, mode] :
+             std::vector<std::pair<const char*, uint8_t>>{{"Fallen", 1}, {"Broken", 2}})
+        {
+            VisualsTemplateRecord visuals = HeroVisuals();
+            visuals.ragdollMode = mode;
+            EntityRecord record;
+            record.kind = EntityKind::Enemy;
+            record.extensions.push_back({1, BuildVisualsTemplate(visuals)});
+            record.extensions.push_back({6, KitHealthBody(10.0f)});
+            kit.Add(std::string("Entities/") + name + ".entity", BuildEntityFile(record));
+        }
+        EntityRecord keeper = WithVisuals(
+            BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, body, 100.0f, true),
+            HeroVisuals());
+        keeper.extensions.push_back({3, {0}});
+        kit.Add("Entities/Keeper.entity", BuildEntityFile(keeper));
+        kit.Load();
+        aspect = 1.0f;
+        Open(kit);
+    }
+    void TearDown() override
+    {
+        Close();
+        SetRagdollDefinitionMaker(nullptr);
+    }
+
+    // Spawned and stepped once, so that its puppet is out.
+    Entity* Spawn(const char* path, const Vector3& at)
+    {
+        Entity* entity = KitSimulation::Spawn(path, at);
+        EXPECT_NE(entity, nullptr);
+        Step(1);
+        return entity;
+    }
+    static VisualsExtension* VisualsOf(const Entity* entity)
+    {
+        return dynamic_cast<VisualsExtension*>(entity->GetExtension(ExtensionType::Visuals));
+    }
+    // The commands of one name that address the object.
+    std::vector<RecordedCommand> To(ObjectId id, const std::string& name) const
+    {
+        std::vector<RecordedCommand> out;
+        for (const RecordedCommand& c : buffer.Named(name))
+        {
+            if (c.id.GetValue() == id.GetValue())
+            {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+    // Names of the commands addressing the puppet, in order.
+    std::vector<std::string> PuppetCommands(ObjectId puppet) const
+    {
+        std::vector<std::string> out;
+        for (const RecordedCommand& c : buffer.Commands())
+        {
+            if (c.id.GetValue() == puppet.GetValue() && c.name.find("Puppet") != std::string::npos)
+            {
+                out.push_back(c.name);
+            }
+        }
+        return out;
+    }
+
+    SimulationKit kit;
+    ScopedExtensionTemplate m_visuals{ExtensionType::Visuals, GetVisualsExtensionTemplateCreator()};
+    ScopedExtensionTemplate m_controller{ExtensionType::CharacterController,
+                                         &CreateControllerTemplate};
+};
+
+TEST_F(VisualsExtensionTest, SpawnSendsThePuppetItsAnimationSkinsAndShadow)
+{
+    buffer.Clear();
+    Entity* hero = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(hero);
+    ASSERT_NE(visuals, nullptr);
+    const std::vector<RecordedCommand> spawns = buffer.Named("SpawnPuppetMessage");
+    ASSERT_EQ(spawns.size(), 1u);
+    const RecordedCommand& spawn = spawns[0];
+    EXPECT_EQ(spawn.id.GetValue(), visuals->GetPuppetId().GetValue());
+    EXPECT_EQ(spawn.resource, FileIdOfPath(kHeroPuppet));
+    EXPECT_EQ(spawn.ints[0], 6u);
+    EXPECT_FLOAT_EQ(spawn.values[0], 0.5f);
+    // Event colour (white) times the entity's random tint.
+    const Color tint = visuals->GetRandomTint();
+    EXPECT_FLOAT_EQ(spawn.color.r, tint.r);
+    EXPECT_GE(tint.r, 128.0f / 255.0f - 1e-6f);
+    EXPECT_LE(tint.r, 1.0f);
+    EXPECT_FLOAT_EQ(tint.a, 1.0f);
+
+    const std::vector<std::string> expected = {
+        "SpawnPuppetMessage", "SetPuppetAnimationMessage", "SetPuppetSkinMessage",
+        // The first update of the same step.
+        "UpdatePuppetMessage", "SetPuppetAnimationSpeedMultiplierMessage"};
+    EXPECT_EQ(PuppetCommands(visuals->GetPuppetId()), expected);
+    const RecordedCommand animation = To(visuals->GetPuppetId(), "SetPuppetAnimationMessage").at(0);
+    EXPECT_EQ(animation.resource, kAnimIdle);
+    EXPECT_EQ(animation.ints[0], 0u);
+    EXPECT_EQ(animation.ints[1], 0u);
+    const RecordedCommand skin = To(visuals->GetPuppetId(), "SetPuppetSkinMessage").at(0);
+    EXPECT_EQ(skin.resource, HashName("Helmet"));
+    EXPECT_EQ(skin.ints[0], HashName("Horned"));
+
+    const std::vector<RecordedCommand> shadows = buffer.Named("SpawnSprite3DMessage");
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_EQ(shadows[0].resource, FileIdOfPath(kShadow));
+    EXPECT_EQ(shadows[0].id.GetValue(), visuals->GetShadowId().GetValue());
+}
+
+TEST_F(VisualsExtensionTest, RequestsGoOutOnceInTheNextUpdate)
+{
+    Entity* hero = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(hero);
+    const ObjectId puppet = visuals->GetPuppetId();
+    const uint32_t run = HashName("Run");
+
+    buffer.Clear();
+    visuals->PlayAnimation(run, 0, 0.2f);
+    visuals->PlayOverlayAnimation(HashName("Blink"));
+    Step(1);
+    EXPECT_EQ(PuppetCommands(puppet),
+              (std::vector<std::string>{"UpdatePuppetMessage", "SetPuppetAnimationMessage",
+                                        "SetPuppetAnimationMessage"}));
+    const std::vector<RecordedCommand> animations = To(puppet, "SetPuppetAnimationMessage");
+    EXPECT_EQ(animations[0].resource, run);
+    EXPECT_FLOAT_EQ(animations[0].values[0], 0.2f);
+    EXPECT_EQ(animations[0].ints[1], 0u);
+    // The overlay plays once on layer 1.
+    EXPECT_EQ(animations[1].resource, HashName("Blink"));
+    EXPECT_EQ(animations[1].ints[0], 3u);
+    EXPECT_EQ(animations[1].ints[1], 1u);
+
+    // From then on every step sends the placement and the speed, nothing else.
+    buffer.Clear();
+    Step(2);
+    EXPECT_EQ(PuppetCommands(puppet),
+              (std::vector<std::string>{
+                  "UpdatePuppetMessage", "SetPuppetAnimationSpeedMultiplierMessage",
+                  "UpdatePuppetMessage", "SetPuppetAnimationSpeedMultiplierMessage"}));
+
+    // A time stops the animation, sets the time, then restores the speed.
+    buffer.Clear();
+    visuals->SetAnimationSpeed(0.5f);
+    visuals->SetAnimationTime(1.25f);
+    visuals->SetAnimationTargetTime(2.0f);
+    Step(1);
+    EXPECT_EQ(
+        PuppetCommands(puppet),
+        (std::vector<std::string>{"UpdatePuppetMessage", "SetPuppetAnimationSpeedMultiplierMessage",
+                                  "SetPuppetTimeMessage", "SetPuppetTargetTimeMessage",
+                                  "SetPuppetAnimationSpeedMultiplierMessage"}));
+    const std::vector<RecordedCommand> speeds =
+        To(puppet, "SetPuppetAnimationSpeedMultiplierMessage");
+    EXPECT_FLOAT_EQ(speeds[0].values[0], 0.0f);
+    EXPECT_FLOAT_EQ(speeds[1].values[0], 0.5f);
+    EXPECT_FLOAT_EQ(To(puppet, "SetPuppetTimeMessage")[0].values[0], 1.25f);
+    EXPECT_FLOAT_EQ(To(puppet, "SetPuppetTargetTimeMessage")[0].values[0], 2.0f);
+
+    // Playing the same animation again restarts it; the count moves on.
+    const int32_t count = visuals->GetAnimationCount();
+    buffer.Clear();
+    visuals->PlayAnimation(run, 0, 0.2f);
+    Step(1);
+    EXPECT_EQ(To(puppet, "SetPuppetAnimationMessage").size(), 1u);
+    EXPECT_EQ(visuals->GetAnimationCount(), (count + 1) & 3);
+    // A new animation resets the speed to 1 and sends it with the next step.
+    EXPECT_FLOAT_EQ(visuals->GetAnimationSpeed(), 1.0f);
+}
+
+TEST_F(VisualsExtensionTest, SkinsAreSentOnlyWhenTheyChange)
+{
+    Entity* wounded = Spawn(kWounded, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(wounded);
+    const ObjectId puppet = visuals->GetPuppetId();
+    // At full health the third threshold (1.0) applies.
+    EXPECT_EQ(visuals->GetHealthSkinIndex(), 2);
+    EXPECT_EQ(visuals->GetCurrentSkins().at(HashName("Body")), HashName("Whole"));
+
+    struct Case
+    {
+        float health;
+        int32_t index;
+        const char* skin;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {40.0f, 1, "Cracked", 1},
+        {45.0f, 1, "Cracked", 0},
+        {10.0f, 0, "Broken", 1},
+        {100.0f, 2, "Whole", 1},
+    };
+    for (const Case& c : cases)
+    {
+        wounded->GetPools().Set(PoolId::Health, c.health);
+        buffer.Clear();
+        Step(1);
+        EXPECT_EQ(visuals->GetHealthSkinIndex(), c.index) << c.health;
+        const std::vector<RecordedCommand> sent = To(puppet, "SetPuppetSkinMessage");
+        ASSERT_EQ(sent.size(), c.sent) << c.health;
+        if (c.sent != 0)
+        {
+            EXPECT_EQ(sent[0].resource, HashName("Body"));
+            EXPECT_EQ(sent[0].ints[0], HashName(c.skin));
+        }
+    }
+
+    // Pending skins go out in ascending selector order, each once.
+    buffer.Clear();
+    visuals->SetSkin(HashName("Shield"), HashName("Round"));
+    visuals->SetSkin(HashName("Axe"), HashName("Rusty"));
+    visuals->SetSkin(HashName("Axe"), HashName("Rusty"));
+    Step(1);
+    std::vector<RecordedCommand> sent = To(puppet, "SetPuppetSkinMessage");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_LT(sent[0].resource, sent[1].resource);
+    buffer.Clear();
+    visuals->SetSkin(HashName("Axe"), HashName("Rusty"));
+    Step(1);
+    EXPECT_TRUE(To(puppet, "SetPuppetSkinMessage").empty());
+}
+
+TEST_F(VisualsExtensionTest, RandomChoicesDependOnlyOnTheEntityIdAndDestination)
+{
+    VisualsTemplateRecord record = HeroVisuals();
+    record.scale = 2.0f;
+    record.scaleVariation = 20.0f;
+    record.tintA = 0xFF000000u;
+    record.randomSkins[0].chance = 0.25f;
+    record.randomSkins[0].skins = {"A", "B", "C"};
+    EntityRecord entityRecord;
+    entityRecord.extensions.push_back({1, BuildVisualsTemplate(record)});
+    const std::unique_ptr<EntityTemplate> entityTemplate =
+        LoadEntityTemplate(BuildEntityFile(entityRecord));
+    ASSERT_NE(entityTemplate->GetExtensionTemplate(ExtensionType::Visuals), nullptr);
+
+    int32_t withSkin = 0;
+    std::set<uint32_t> skinsSeen;
+    float low = 10.0f;
+    float high = 0.0f;
+    constexpr int32_t kEntities = 2000;
+    for (int32_t id = 1; id <= kEntities; ++id)
+    {
+        Entity a(&simulation->GetContext(), entityTemplate.get(), Vector3(), uint16_t(id), 0, 0);
+        Entity b(&simulation->GetContext(), entityTemplate.get(), Vector3(), uint16_t(id), 0, 0);
+        const VisualsExtension* va = VisualsOf(&a);
+        const VisualsExtension* vb = VisualsOf(&b);
+        ASSERT_EQ(va->GetVisualScale(), vb->GetVisualScale());
+        ASSERT_EQ(va->GetCurrentSkins(), vb->GetCurrentSkins());
+        ASSERT_EQ(va->GetRandomTint().r, vb->GetRandomTint().r);
+        low = std::min(low, va->GetVisualScale());
+        high = std::max(high, va->GetVisualScale());
+        const auto skin = va->GetCurrentSkins().find(HashName("Helmet"));
+        if (skin != va->GetCurrentSkins().end())
+        {
+            ++withSkin;
+            skinsSeen.insert(skin->second);
+        }
+        EXPECT_FLOAT_EQ(va->GetRandomTint().a, 1.0f);
+    }
+    EXPECT_GE(low, 1.8f);
+    EXPECT_LE(high, 2.2f);
+    EXPECT_LT(low, 1.82f);
+    EXPECT_GT(high, 2.18f);
+    EXPECT_NEAR(withSkin / float(kEntities), 0.25f, 0.04f);
+    EXPECT_EQ(skinsSeen.size(), 3u);
+}
+
+TEST_F(VisualsExtensionTest, FacingLeftMirrorsOnlyWhenTheTemplateSaysSo)
+{
+    VisualsTemplateRecord record = HeroVisuals();
+    for (bool mirrorWithFacing : {true, false})
+    {
+        record.mirrorWithFacing = mirrorWithFacing;
+        EntityRecord entityRecord;
+        entityRecord.extensions.push_back({1, BuildVisualsTemplate(record)});
+        const std::unique_ptr<EntityTemplate> entityTemplate =
+            LoadEntityTemplate(BuildEntityFile(entityRecord));
+        Entity entity(&simulation->GetContext(), entityTemplate.get(), Vector3(5.0f, 2.0f, 0.0f), 9,
+                      0, 0);
+        VisualsExtension* visuals = VisualsOf(&entity);
+        visuals->OnSpawn(kScene, buffer, simulation->GetCamera());
+        const float right = visuals->GetTransform().m[0];
+        visuals->SetFacingLeft(true);
+        visuals->Update(kScene, buffer, simulation->GetCamera());
+        EXPECT_GT(right, 0.0f);
+        EXPECT_EQ(visuals->GetTransform().m[0] < 0.0f, mirrorWithFacing);
+        visuals->OnDespawn(kScene, buffer);
+    }
+}
+
+TEST_F(VisualsExtensionTest, ShadowFadesWithHeightAndGoesWithADeadEnemy)
+{
+    Entity* wisp = Spawn(kWisp, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(wisp);
+    struct Case
+    {
+        float z;
+        float alpha;
+        float width;
+    };
+    for (const Case& c : {Case{5.0f, 0.0f, 0.0f}, Case{1.0f, 1.0f, 0.8f}, Case{4.0f, 0.3f, 0.2f},
+                          Case{0.0f, 1.0f, 1.0f}})
+    {
+        wisp->SetPosition(Vector3(20.0f, 2.0f, c.z));
+        const VisualsExtension::ShadowPlacement placement = visuals->ComputeShadowPlacement();
+        EXPECT_NEAR(placement.colour.a, c.alpha, 1e-5f) << c.z;
+        EXPECT_NEAR(placement.width, c.width, 1e-5f) << c.z;
+        EXPECT_NEAR(placement.depth, c.width * 2.0f / 7.848485f, 1e-5f) << c.z;
+        EXPECT_NEAR(placement.transform.m[14], 0.01f, 1e-5f);
+        EXPECT_FLOAT_EQ(placement.transform.m[10], 1.0f);
+    }
+
+    // A dead player keeps the shadow for its revive; a dead enemy loses it.
+    Entity* wounded = Spawn(kWounded, Vector3(22.0f, 2.0f, 0.0f));
+    Entity* keeper = Spawn(kKeeper, Vector3(24.0f, 4.0f, 0.0f));
+    const ObjectId enemyShadow = VisualsOf(wounded)->GetShadowId();
+    ASSERT_TRUE(enemyShadow.IsValid());
+    ASSERT_TRUE(VisualsOf(keeper)->GetShadowId().IsValid());
+    wounded->GetPools().Set(PoolId::Health, 0.0f);
+    keeper->GetPools().Set(PoolId::Health, 0.0f);
+    buffer.Clear();
+    Step(2);
+    EXPECT_FALSE(VisualsOf(wounded)->IsShadowVisible());
+    EXPECT_FALSE(VisualsOf(wounded)->GetShadowId().IsValid());
+    EXPECT_EQ(To(enemyShadow, "RemoveSprite3DMessage").size(), 1u);
+    EXPECT_TRUE(VisualsOf(keeper)->GetShadowId().IsValid());
+    EXPECT_EQ(To(VisualsOf(keeper)->GetShadowId(), "UpdateSprite3DMessage").size(), 2u);
+}
+
+TEST_F(VisualsExtensionTest, LinkHangsThePuppetOnTheHoldersBoneAndUnlinksInTheSameOrder)
+{
+    Entity* holder = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* held = Spawn(kWisp, Vector3(21.0f, 2.0f, 0.0f));
+    VisualsExtension* heldVisuals = VisualsOf(held);
+    const ObjectId holderPuppet = VisualsOf(holder)->GetPuppetId();
+    const ObjectId heldPuppet = heldVisuals->GetPuppetId();
+
+    buffer.Clear();
+    heldVisuals->SetLink(holder->GetId(), HashName("GrabRootBone"), -0.1f);
+    Step(2);
+    const std::vector<RecordedCommand> links = buffer.Named("LinkPuppetsMessage");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].id.GetValue(), holderPuppet.GetValue());
+    EXPECT_EQ(links[0].other.GetValue(), heldPuppet.GetValue());
+    EXPECT_EQ(links[0].resource, HashName("GrabRootBone"));
+    EXPECT_FLOAT_EQ(links[0].values[0], -0.1f);
+    EXPECT_EQ(links[0].ints[0], 3u);
+
+    buffer.Clear();
+    heldVisuals->SetLink(0, 0, 0.0f);
+    Step(1);
+    const std::vector<RecordedCommand> unlinks = buffer.Named("UnlinkPuppetsMessage");
+    ASSERT_EQ(unlinks.size(), 1u);
+    EXPECT_EQ(unlinks[0].id.GetValue(), holderPuppet.GetValue());
+    EXPECT_EQ(unlinks[0].other.GetValue(), heldPuppet.GetValue());
+
+    // A target that does not exist, or the entity itself, links nothing.
+    buffer.Clear();
+    heldVisuals->SetLink(0x3FF0, HashName("GrabRootBone"), -0.1f);
+    Step(1);
+    heldVisuals->SetLink(held->GetId(), HashName("GrabRootBone"), -0.1f);
+    Step(1);
+    EXPECT_EQ(buffer.Count("LinkPuppetsMessage"), 0);
+    EXPECT_EQ(buffer.Count("UnlinkPuppetsMessage"), 0);
+
+    // Despawning while linked unlinks before the puppet goes.
+    heldVisuals->SetLink(holder->GetId(), HashName("MountRootBone"), 2.0f);
+    Step(1);
+    EXPECT_FLOAT_EQ(buffer.Named("LinkPuppetsMessage").back().values[0], 1.0f);
+    buffer.Clear();
+    heldVisuals->OnDespawn(kScene, buffer);
+    EXPECT_EQ(buffer.Names(),
+              (std::vector<std::string>{"UnlinkPuppetsMessage", "RemovePuppetMessage",
+                                        "RemoveSprite3DMessage"}));
+    EXPECT_FALSE(heldVisuals->GetPuppetId().IsValid());
+    EXPECT_FALSE(heldVisuals->GetShadowId().IsValid());
+}
+
+TEST_F(VisualsExtensionTest, FallingIntoLavaSplashesOnceUntilOutOfIt)
+{
+    LastKitDestination()->floorPlaneKind = 2;
+    Entity* wisp = Spawn(kWisp, Vector3(20.0f, 2.0f, 0.0f));
+    const uint32_t lava = FileIdOfPath("DATA:Puppets\\Players\\SLIMESPLASH.PUPPET");
+    EXPECT_EQ(VisualsExtension::GetSplashPuppet(2, 0.0f), lava);
+    buffer.Clear();
+    for (float z : {-1.2f, -1.6f, -1.2f, -1.4f, -1.2f, -1.4f})
+    {
+        wisp->SetPosition(Vector3(20.0f, 2.0f, z));
+        Step(1);
+    }
+    std::vector<RecordedCommand> splashes = buffer.Named("SpawnOneOffPuppetMessage");
+    ASSERT_EQ(splashes.size(), 1u);
+    EXPECT_EQ(splashes[0].resource, lava);
+    EXPECT_EQ(splashes[0].ints[0], 1u);
+    EXPECT_FLOAT_EQ(splashes[0].values[0], 1.0f);
+    EXPECT_FLOAT_EQ(splashes[0].color.a, 1.0f);
+    EXPECT_FLOAT_EQ(splashes[0].color2.a, 0.0f);
+    // Out above -1.0, then in again: a second splash.
+    for (float z : {-0.5f, -1.6f})
+    {
+        wisp->SetPosition(Vector3(20.0f, 2.0f, z));
+        Step(1);
+    }
+    EXPECT_EQ(buffer.Count("SpawnOneOffPuppetMessage"), 2);
+    // No liquid plane, no splash.
+    LastKitDestination()->floorPlaneKind = 0;
+    for (float z : {-0.5f, -1.6f})
+    {
+        wisp->SetPosition(Vector3(20.0f, 2.0f, z));
+        Step(1);
+    }
+    EXPECT_EQ(buffer.Count("SpawnOneOffPuppetMessage"), 2);
+}
+
+TEST_F(VisualsExtensionTest, SplashPuppetFollowsTheLiquidAndTheBodySize)
+{
+    const struct
+    {
+        int32_t kind;
+        float size;
+        const char* path;
+    } cases[] = {
+        {1, 1.5f, "DATA:Puppets/Players/WaterSplashLarge.puppet"},
+        {1, 1.0f, "DATA:Puppets/Players/WaterSplashMedium.puppet"},
+        {1, 0.31f, "DATA:Puppets/Players/WaterSplashMedium.puppet"},
+        {1, 0.3f, "DATA:Puppets/Players/WaterSplashSmall.puppet"},
+        {2, 5.0f, "DATA:Puppets\\Players\\SLIMESPLASH.PUPPET"},
+        {0, 1.0f, nullptr},
+        {3, 1.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(VisualsExtension::GetSplashPuppet(c.kind, c.size),
+                  c.path != nullptr ? FileIdOfPath(c.path) : 0u)
+            << c.kind << " " << c.size;
+    }
+}
+
+TEST_F(VisualsExtensionTest, DeathHandsTheVisualsToARagdollOnce)
+{
+    for (const char* path : {kFallen, kBroken})
+    {
+        Journal() = RagdollJournal();
+        Entity* entity = Spawn(path, Vector3(20.0f, 6.0f, 0.0f));
+        VisualsExtension* visuals = VisualsOf(entity);
+        const ObjectId puppet = visuals->GetPuppetId();
+        // Moving 40 along x and 30 up per second: faster than a ragdoll may
+        // start, so it starts at 30 in the same direction.
+        entity->SetPosition(Vector3(20.0f + 40.0f / 60.0f, 6.0f, 0.5f));
+        Step(1);
+        entity->Kill();
+        buffer.Clear();
+        Step(1);
+        ASSERT_NE(visuals->GetRagdoll(), nullptr) << path;
+        const RagdollStart& start = Journal().start;
+        EXPECT_NEAR(start.startVelocity.x, 16.8f, 1e-3f);
+        EXPECT_NEAR(start.startVelocity.y, 12.6f, 1e-3f);
+        EXPECT_FLOAT_EQ(start.startPoint.x, 20.0f + 40.0f / 60.0f);
+        EXPECT_FLOAT_EQ(start.startPoint.y, 0.5f);
+        EXPECT_FLOAT_EQ(start.scale, visuals->GetVisualScale());
+        EXPECT_EQ(start.groupMask, -1);
+        EXPECT_EQ(start.context, &simulation->GetContext());
+        // Lane 3: category bit 11, and the ground bit in the mask.
+        EXPECT_EQ(Journal().category, 1u << 11);
+        EXPECT_EQ(Journal().mask, (1u << 11) | 1u);
+        EXPECT_EQ(Journal().owner, visuals);
+        EXPECT_FLOAT_EQ(Journal().drawValue, 0.5f);
+        // Placed at the entity's depth only.
+        EXPECT_FLOAT_EQ(Journal().transform.m[13], 6.0f);
+        EXPECT_FLOAT_EQ(Journal().transform.m[12], 0.0f);
+        EXPECT_EQ(Journal().skins, (std::vector<std::pair<uint32_t, uint32_t>>{
+                                       {HashName("Helmet"), HashName("Horned")}}));
+        EXPECT_EQ(Journal().calls,
+                  (std::vector<std::string>{"Create", "PlayIdle", "Bodies", "Update"}));
+        EXPECT_FALSE(visuals->IsShadowVisible());
+        // Mode 1 replaces the puppet; other modes keep it.
+        const bool replaces = std::string(path) == kFallen;
+        EXPECT_EQ(To(puppet, "RemovePuppetMessage").size(), replaces ? 1u : 0u);
+        EXPECT_EQ(visuals->GetPuppetId().IsValid(), !replaces);
+
+        // Created once, updated every step, removed with the entity.
+        Step(2);
+        EXPECT_EQ(std::count(Journal().calls.begin(), Journal().calls.end(), "Create"), 1);
+        EXPECT_EQ(std::count(Journal().calls.begin(), Journal().calls.end(), "Update"), 3);
+        visuals->OnDespawn(kScene, buffer);
+        EXPECT_EQ(visuals->GetRagdoll(), nullptr);
+        EXPECT_EQ(Journal().calls.back(), "Delete");
+        EXPECT_EQ(Journal().calls[Journal().calls.size() - 2], "Remove");
+    }
+}
+
+TEST_F(VisualsExtensionTest, BodyVelocityStartsTheRagdollAndTheBodyLeavesTheWorld)
+{
+    VisualsTemplateRecord record = HeroVisuals();
+    record.ragdollMode = 1;
+    record.ragdollVelocityScaleX = 0.5f;
+    record.ragdollVelocityScaleZ = 1.0f;
+    EntityRecord entityRecord;
+    entityRecord.kind = EntityKind::Enemy;
+    entityRecord.extensions.push_back({1, BuildVisualsTemplate(record)});
+    entityRecord.extensions.push_back({2, Body()});
+    entityRecord.extensions.push_back({6, KitHealthBody(10.0f)});
+    const std::unique_ptr<EntityTemplate> entityTemplate =
+        LoadEntityTemplate(BuildEntityFile(entityRecord));
+    uint16_t id = 0;
+    Entity* entity = nullptr;
+    ASSERT_TRUE(
+        simulation->SpawnEntityGet(id, entityTemplate.get(), Vector3(20.0f, 2.0f, 3.0f), entity));
+    Step(1);
+    PhysicsExtension* body = BodyOf(entity);
+    body->SetGravityFactor(0.0f);
+    body->SetVelocity(Vector3(2.0f, 0.0f, 1.0f));
+    entity->Kill();
+    Step(1);
+    ASSERT_NE(VisualsOf(entity)->GetRagdoll(), nullptr);
+    EXPECT_NEAR(Journal().start.startVelocity.x, 1.0f, 0.05f);
+    EXPECT_NEAR(Journal().start.startVelocity.y, 1.0f, 0.05f);
+    EXPECT_EQ(body->GetHistoryBody(), 0);
+    simulation->RemoveEntity(id);
+    Step(1);
+}
+
+TEST_F(VisualsExtensionTest, DefinitionThatMakesNoRagdollKeepsThePuppet)
+{
+    Journal().refuse = true;
+    Entity* entity = Spawn(kFallen, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(entity);
+    entity->Kill();
+    buffer.Clear();
+    Step(3);
+    EXPECT_EQ(visuals->GetRagdoll(), nullptr);
+    EXPECT_EQ(Journal().attempts, 1);
+    EXPECT_TRUE(visuals->GetPuppetId().IsValid());
+    EXPECT_EQ(buffer.Count("RemovePuppetMessage"), 0);
+    EXPECT_EQ(To(visuals->GetPuppetId(), "UpdatePuppetMessage").size(), 3u);
+}
+
+TEST_F(VisualsExtensionTest, NetStateRestartsAnimationsAndCarriesTimeAndLink)
+{
+    Entity* owner = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* copy = Spawn(kWisp, Vector3(22.0f, 2.0f, 0.0f));
+    VisualsExtension* sent = VisualsOf(owner);
+    VisualsExtension* shown = VisualsOf(copy);
+    // The copy belongs to another peer: only what it receives moves it.
+    copy->SetOwner(2, 5);
+    ASSERT_FALSE(copy->IsLocallyOwned());
+
+    auto transfer = [&]
+    {
+        std::vector<uint8_t> bytes(256);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamWriter writer(out);
+        sent->WriteNetState(writer);
+        writer.Flush();
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamReader reader(in);
+        shown->ReadNetState(reader);
+        EXPECT_FALSE(reader.Failed());
+    };
+
+    const uint32_t swing = HashName("Swing");
+    sent->PlayAnimation(swing, VisualsExtension::kHoldTimeMode, 0.3f);
+    sent->SetAnimationTime(7.5f);
+    sent->SetAnimationSpeed(-2.0f);
+    sent->SetFacingLeft(true);
+    sent->SetLink(owner->GetId(), HashName("GrabRootBone"), -0.1f);
+    transfer();
+    EXPECT_EQ(shown->GetAnimation(), swing);
+    EXPECT_EQ(shown->GetAnimationMode(), 2);
+    EXPECT_TRUE(shown->GetFacingLeft());
+    // The first animation received after a spawn is not blended.
+    EXPECT_FLOAT_EQ(shown->GetBlendTime(), 0.0f);
+    EXPECT_NEAR(shown->GetAnimationSpeed(), -2.0f, 10.0f / 65535.0f);
+    EXPECT_EQ(shown->GetLinkTarget(), owner->GetId());
+
+    buffer.Clear();
+    Step(1);
+    const ObjectId puppet = shown->GetPuppetId();
+    const std::vector<RecordedCommand> links = buffer.Named("LinkPuppetsMessage");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].id.GetValue(), sent->GetPuppetId().GetValue());
+    EXPECT_EQ(links[0].other.GetValue(), puppet.GetValue());
+    EXPECT_NEAR(links[0].values[0], -0.1f, 2.0f / 255.0f);
+    EXPECT_EQ(PuppetCommands(puppet),
+              (std::vector<std::string>{"UpdatePuppetMessage", "SetPuppetAnimationMessage",
+                                        "SetPuppetAnimationSpeedMultiplierMessage",
+                                        "SetPuppetTimeMessage",
+                                        "SetPuppetAnimationSpeedMultiplierMessage"}));
+    EXPECT_NEAR(To(puppet, "SetPuppetTimeMessage")[0].values[0], 7.5f, 20.0f / 65535.0f);
+
+    // Same animation, same state: no restart, but the owner's time still
+    // drives the puppet.
+    buffer.Clear();
+    transfer();
+    Step(1);
+    EXPECT_TRUE(To(puppet, "SetPuppetAnimationMessage").empty());
+    EXPECT_EQ(To(puppet, "SetPuppetTimeMessage").size(), 1u);
+
+    // Replaying the same animation restarts it on the copy, now blended.
+    sent->PlayAnimation(swing, 0, 0.3f);
+    sent->SetLink(0, 0, 0.0f);
+    buffer.Clear();
+    transfer();
+    Step(1);
+    const std::vector<RecordedCommand> restarted = To(puppet, "SetPuppetAnimationMessage");
+    ASSERT_EQ(restarted.size(), 1u);
+    EXPECT_NEAR(restarted[0].values[0], 0.3f, 0.5f / 15.0f);
+    EXPECT_EQ(buffer.Count("UnlinkPuppetsMessage"), 1);
+    EXPECT_TRUE(To(puppet, "SetPuppetTimeMessage").empty());
+
+    // Four plays wrap the 2-bit count back: still a restart, since the
+    // count is compared after every play that reaches the copy.
+    sent->PlayAnimation(swing, 0, 0.0f);
+    transfer();
+    EXPECT_EQ(shown->GetAnimationCount(), sent->GetAnimationCount());
+}
+
+// The Frozen state stand-in: the struggle count is the test's.
+class TestFrozen : public EntityState, public FrozenStateHooks
+{
+public:
+    using EntityState::EntityState;
+    int32_t GetId() const override { return VisualsExtension::kFrozenStateId; }
+    int32_t GetEscapeCount() const override { return escapes; }
+    int32_t escapes = 0;
+};
+
+TEST_F(VisualsExtensionTest, FrozenEffectsLoopBurstPerStruggleAndBreakOnce)
+{
+    ScopedCoreStates coreStates;
+    const char* loop = "event:/frozen/loop";
+    const char* struggle = "event:/frozen/struggle";
+    const char* shatter = "event:/frozen/break";
+    EntityRecord record;
+    record.kind = EntityKind::Enemy;
+    record.extensions.push_back({1, BuildVisualsTemplate(HeroVisuals())});
+    record.extensions.push_back({6, KitHealthBody(10.0f)});
+    record.events = EventContainerWriter()
+                        .Event(55, {SoundAction(0, loop, true)})
+                        .Event(56, {SoundAction(0, struggle, true)})
+                        .Event(57, {SoundAction(0, shatter, true)})
+                        .Build();
+    const std::unique_ptr<EntityTemplate> entityTemplate =
+        LoadEntityTemplate(BuildEntityFile(record));
+    uint16_t id = 0;
+    Entity* entity = nullptr;
+    ASSERT_TRUE(
+        simulation->SpawnEntityGet(id, entityTemplate.get(), Vector3(20.0f, 2.0f, 0.0f), entity));
+    Step(1);
+    auto frozenState = std::make_unique<TestFrozen>(entity);
+    TestFrozen* frozen = frozenState.get();
+    entity->GetStateMachine().AddState(std::move(frozenState));
+    VisualsExtension* visuals = VisualsOf(entity);
+
+    auto cues = [&](const char* path)
+    {
+        int32_t count = 0;
+        for (const RecordedCommand& c : buffer.Commands())
+        {
+            count += c.name.find("Spawn") == 0 && c.name.find("Cue") != std::string::npos &&
+                     c.resource == HashNameNoCase(path);
+        }
+        return count;
+    };
+
+    buffer.Clear();
+    entity->RequestState(VisualsExtension::kFrozenStateId, 0.0f);
+    Step(4);
+    EXPECT_TRUE(visuals->IsFrozen());
+    EXPECT_EQ(cues(loop), 1);
+    EXPECT_EQ(cues(struggle), 0);
+    EXPECT_TRUE(entity->GetEventPlayer().IsEventRunning(55, 0));
+
+    // One burst per struggle, not per step.
+    frozen->escapes = 1;
+    Step(3);
+    frozen->escapes = 2;
+    Step(3);
+    EXPECT_EQ(cues(struggle), 2);
+    // Only the low four bits count: 18 shows as 2, no new burst.
+    frozen->escapes = 18;
+    Step(2);
+    EXPECT_EQ(cues(struggle), 2);
+
+    entity->RequestState(EntityStateId::kIdle, 0.0f);
+    Step(3);
+    EXPECT_FALSE(visuals->IsFrozen());
+    EXPECT_EQ(cues(shatter), 1);
+    EXPECT_FALSE(entity->GetEventPlayer().IsEventRunning(55, 0));
+    EXPECT_EQ(cues(loop), 1);
+    simulation->RemoveEntity(id);
+    Step(1);
+}
+
+TEST_F(VisualsExtensionTest, CopyStateCarriesColoursScaleAndTheSkinsTheReplacementHas)
+{
+    VisualsTemplateRecord record = HeroVisuals();
+    record.randomSkins[0].skins = {"Horned", "Winged"};
+    RandomSkinSelectionRecord cloak;
+    cloak.selector = "Cloak";
+    cloak.skins = {"Red"};
+    record.randomSkins.push_back(cloak);
+    EntityRecord entityRecord;
+    entityRecord.extensions.push_back({1, BuildVisualsTemplate(record)});
+    const std::unique_ptr<EntityTemplate> entityTemplate =
+        LoadEntityTemplate(BuildEntityFile(entityRecord));
+    Entity hero(&simulation->GetContext(), kit.Template(kHero), Vector3(), 3, 0, 0);
+    Entity other(&simulation->GetContext(), entityTemplate.get(), Vector3(), 4, 0, 0);
+    VisualsExtension* from = VisualsOf(&hero);
+    VisualsExtension* to = VisualsOf(&other);
+    from->SetAlpha(0.25f);
+    from->SetSkin(HashName("Helmet"), HashName("Winged"));
+    from->SetSkin(HashName("Cloak"), HashName("Blue"));
+    from->CopyStateTo(*to);
+    EXPECT_FLOAT_EQ(to->GetAlpha(), 0.25f);
+    EXPECT_FLOAT_EQ(to->GetVisualScale(), from->GetVisualScale());
+    EXPECT_FLOAT_EQ(to->GetRandomTint().r, from->GetRandomTint().r);
+    EXPECT_EQ(to->GetCurrentSkins().at(HashName("Helmet")), HashName("Winged"));
+    // Blue is not among the replacement's cloaks: its own choice stays.
+    EXPECT_EQ(to->GetCurrentSkins().at(HashName("Cloak")), HashName("Red"));
+}
+
+TEST_F(VisualsExtensionTest, TemplatePreloadsItsPuppet)
+{
+    const auto* visualsTemplate = dynamic_cast<const VisualsExtensionTemplate*>(
+        kit.Template(kHero)->GetExtensionTemplate(ExtensionType::Visuals));
+    ASSERT_NE(visualsTemplate, nullptr);
+    RecordingRenderBuffer preloads;
+    visualsTemplate->CollectPreloads(ObjectId(77), preloads, nullptr);
+    ASSERT_EQ(preloads.Commands().size(), 1u);
+    EXPECT_EQ(preloads.Commands()[0].resource, FileIdOfPath(kHeroPuppet));
+    EXPECT_EQ(preloads.Commands()[0].ints[0], 6u);
+}
+
+// Template records, read directly.
+struct TemplateRead
+{
+    explicit TemplateRead(const std::vector<uint8_t>& data) : bytes(data)
+    {
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        NullTemplateLoader loader;
+        visuals.Load(reader, loader);
+        position = stream.GetPosition();
+        failed = reader.Failed();
+    }
+    std::vector<uint8_t> bytes;
+    VisualsExtensionTemplate visuals;
+    int32_t position = 0;
+    bool failed = false;
+};
+
+TEST(VisualsTemplateTest, EveryVersionReadsItsFieldsAndNoMore)
+{
+    for (uint8_t version = 11; version <= 15; ++version)
+    {
+        VisualsTemplateRecord record;
+        record.version = version;
+        record.scale = 1.5f;
+        record.tintA = 0xFF0000FFu;
+        record.tintB = 0x80FF0000u;
+        record.scaleVariation = 10.0f;
+        record.randomSkins.push_back({1, 0.5f, "Hat", {"Tall"}});
+        record.randomSkins.push_back({2});
+        record.shadowWidth = 2.0f;
+        record.shadowAspect = 4.0f;
+        record.shadowFadeHeight = 3.0f;
+        record.drawValue = 0.25f;
+        record.ragdollMode = 2;
+        record.alignToFloor = false;
+        record.healthSkins.push_back({1, "Body", "Broken", 1.5f});
+        record.ragdollVelocityScaleX = 0.1f;
+        record.ragdollVelocityScaleZ = 0.2f;
+        record.depthOffset = -0.3f;
+        record.mirrorWithFacing = false;
+        TemplateRead read(BuildVisualsTemplate(record));
+        const VisualsExtensionTemplate& v = read.visuals;
+        EXPECT_EQ(read.position, static_cast<int32_t>(read.bytes.size())) << int(version);
+        EXPECT_FALSE(read.failed);
+        EXPECT_EQ(v.puppet, FileIdOfPath(record.puppet.c_str()));
+        EXPECT_FLOAT_EQ(v.scale, 1.5f);
+        EXPECT_FLOAT_EQ(v.tintA.b, 1.0f);
+        EXPECT_FLOAT_EQ(v.tintA.r, 0.0f);
+        EXPECT_NEAR(v.tintB.a, 128.0f / 255.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(v.tintB.r, 1.0f);
+        ASSERT_EQ(v.randomSkins.size(), 2u);
+        EXPECT_FLOAT_EQ(v.randomSkins[0].chance, 0.5f);
+        EXPECT_TRUE(v.randomSkins[1].skins.empty());
+        EXPECT_EQ(v.shadowSprite, FileIdOfPath(record.shadowSprite.c_str()));
+        EXPECT_FLOAT_EQ(v.shadowAspect, 4.0f);
+        EXPECT_FLOAT_EQ(v.drawValue, 0.25f);
+        // Version 11 stores the mode as a bool.
+        EXPECT_EQ(v.ragdollMode, version == 11 ? 1 : 2);
+        EXPECT_FALSE(v.alignToFloor);
+        ASSERT_EQ(v.healthSkins.size(), 1u);
+        EXPECT_FLOAT_EQ(v.healthSkins[0].healthFraction, 1.0f);
+        EXPECT_FLOAT_EQ(v.ragdollVelocityScaleX, version >= 13 ? 0.1f : 0.7f);
+        EXPECT_FLOAT_EQ(v.depthOffset, version >= 14 ? -0.3f : 0.0f);
+        EXPECT_EQ(v.mirrorWithFacing, version < 15);
+    }
+}
+
+TEST(VisualsTemplateTest, UnknownVersionsKeepEveryDefault)
+{
+    for (uint8_t version : {10, 16, 255})
+    {
+        std::vector<uint8_t> bytes = BuildVisualsTemplate(VisualsTemplateRecord());
+        bytes[0] = version;
+        TemplateRead read(bytes);
+        EXPECT_EQ(read.position, 1);
+        EXPECT_EQ(read.visuals.puppet, 0u);
+        EXPECT_FLOAT_EQ(read.visuals.shadowAspect, 7.848485f);
+        EXPECT_TRUE(read.visuals.mirrorWithFacing);
+    }
+}
+
+TEST(VisualsTemplateTest, CountsBeyondTheDataAndUnreadableRagdollsFailTheRead)
+{
+    VisualsTemplateRecord skins;
+    skins.randomSkinCount = 1 << 30;
+    VisualsTemplateRecord health;
+    health.healthSkinCount = -1;
+    VisualsTemplateRecord ragdoll;
+    // One element the stand-in cannot step over.
+    ragdoll.physics = {0, 1, 0, 0, 0, 0, 0, 0, 0};
+    for (const VisualsTemplateRecord& record : {skins, health, ragdoll})
+    {
+        TemplateRead read(BuildVisualsTemplate(record));
+        EXPECT_TRUE(read.failed);
+        EXPECT_TRUE(read.visuals.randomSkins.empty());
+        EXPECT_TRUE(read.visuals.healthSkins.empty());
+    }
+    // A ragdoll record of an unknown version is only its byte.
+    VisualsTemplateRecord later;
+    later.physics = {7};
+    later.depthOffset = 0.5f;
+    TemplateRead read(BuildVisualsTemplate(later));
+    EXPECT_FALSE(read.failed);
+    EXPECT_FLOAT_EQ(read.visuals.depthOffset, 0.5f);
+}
+
+} // namespace
