@@ -113,6 +113,32 @@ public:
     }
     void PushSetPuppetTimeMessage(ObjectId, ObjectId, float, uint32_t) override { ++commands; }
     void PushRemovePuppetMessage(ObjectId, ObjectId) override { ++commands; }
+    void PushSetPuppetTargetTimeMessage(ObjectId, ObjectId, float, uint32_t) override
+    {
+        ++commands;
+    }
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId, ObjectId, float,
+                                                      uint32_t) override
+    {
+        ++commands;
+    }
+    void PushSetPuppetSkinMessage(ObjectId, ObjectId, uint32_t, uint32_t) override { ++commands; }
+    void PushLinkPuppetsMessage(ObjectId, ObjectId, ObjectId, uint32_t, float, uint32_t) override
+    {
+        ++commands;
+    }
+    void PushUnlinkPuppetsMessage(ObjectId, ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnSprite3DMessage(ObjectId, uint32_t, const Matrix&, float, float,
+                                      const Color&) override
+    {
+        return Next();
+    }
+    void PushUpdateSprite3DMessage(ObjectId, ObjectId, const Matrix&, float, float,
+                                   const Color&) override
+    {
+        ++commands;
+    }
+    void PushRemoveSprite3DMessage(ObjectId, ObjectId) override { ++commands; }
     ObjectId PushSpawnOmniLightMessage(ObjectId, const Vector3&, const Color&, float, float,
                                        float) override
     {

@@ -24,6 +24,8 @@ struct RecordedCommand
     ObjectId scene;
     // The object the command addresses, or the id a spawn received.
     ObjectId id;
+    // The second object of a link or unlink (the attached puppet).
+    ObjectId other;
     // A filename id or sound event id.
     uint32_t resource = 0;
     Matrix transform;
@@ -39,7 +41,8 @@ struct RecordedCommand
     std::string text;
     // Camera, light and text flags: projection, mode, layout ints...
     int32_t flags[3] = {0, 0, 0};
-    // Play mode, layer, resource type, draw flags... in argument order.
+    // Play mode, layer, resource type, draw flags, skin, link mode... in
+    // argument order (a skin's selector is in `resource`, a link's bone too).
     uint32_t ints[2] = {0, 0};
 };
 
@@ -275,6 +278,62 @@ public:
     void PushRemovePuppetMessage(ObjectId scene, ObjectId puppet) override
     {
         Addressed("RemovePuppetMessage", scene, puppet);
+    }
+    void PushSetPuppetTargetTimeMessage(ObjectId scene, ObjectId puppet, float time,
+                                        uint32_t layer) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetTargetTimeMessage", scene, puppet);
+        c.values[0] = time;
+        c.ints[1] = layer;
+    }
+    void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
+                                                      float multiplier, uint32_t layer) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetAnimationSpeedMultiplierMessage", scene, puppet);
+        c.values[0] = multiplier;
+        c.ints[1] = layer;
+    }
+    void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
+                                  uint32_t skin) override
+    {
+        RecordedCommand& c = Addressed("SetPuppetSkinMessage", scene, puppet);
+        c.resource = selector;
+        c.ints[0] = skin;
+    }
+    void PushLinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached, uint32_t bone,
+                                float value, uint32_t mode) override
+    {
+        RecordedCommand& c = Addressed("LinkPuppetsMessage", scene, holder);
+        c.other = attached;
+        c.resource = bone;
+        c.values[0] = value;
+        c.ints[0] = mode;
+    }
+    void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached) override
+    {
+        Addressed("UnlinkPuppetsMessage", scene, holder).other = attached;
+    }
+
+    ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
+                                      float width, float height, const Color& color) override
+    {
+        RecordedCommand& c =
+            Visual("SpawnSprite3DMessage", scene, spriteId, transform, color, {}, width, 0);
+        c.values[1] = height;
+        return c.id;
+    }
+    void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
+                                   float width, float height, const Color& color) override
+    {
+        RecordedCommand& c = Addressed("UpdateSprite3DMessage", scene, sprite);
+        c.transform = transform;
+        c.color = color;
+        c.values[0] = width;
+        c.values[1] = height;
+    }
+    void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) override
+    {
+        Addressed("RemoveSprite3DMessage", scene, sprite);
     }
 
     ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position, const Color& color,

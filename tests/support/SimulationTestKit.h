@@ -12,6 +12,7 @@
 // destruction. Header-only; links the game libraries through the test that
 // includes it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,10 +178,14 @@ struct KitVoyage : public IVoyageDescription
 
 struct KitListener : public SimulationListener
 {
-    int32_t GetPlayerSlot(uint16_t) override { return kNoPlayerSlot; }
+    int32_t GetPlayerSlot(uint16_t id) override
+    {
+        const auto found = playerSlots.find(id);
+        return found != playerSlots.end() ? found->second : kNoPlayerSlot;
+    }
     int32_t GetUpgradeLevel(uint16_t, int32_t) override { return 0; }
     int32_t GetCharacterLevel(uint16_t) override { return 0; }
-    bool ShowsRemotePlayerIndicator(uint16_t) override { return false; }
+    bool ShowsRemotePlayerIndicator(uint16_t) override { return remoteIndicator; }
     int32_t GetPlayersInPlay() override { return playersInPlay; }
     int32_t GetConsumableCount(uint16_t, uint32_t) override { return keys; }
     void RemoveConsumable(uint16_t, uint32_t, int32_t count) override { keys -= count; }
@@ -201,6 +206,9 @@ struct KitListener : public SimulationListener
     bool IgnoresPlayerHits() override { return false; }
 
     int32_t playersInPlay = 1;
+    // Entity id -> player slot 0-2; others have none.
+    std::map<uint16_t, int32_t> playerSlots;
+    bool remoteIndicator = false;
     int32_t keys = 0;
     int32_t awards = 0;
     uint64_t progress = 0;

@@ -1,9 +1,20 @@
 #include "game/characters/CharacterRegistration.h"
 
+#include "game/characters/CharacterControllerExtension.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/ValkStoneExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/EntityExtension.h"
 
 void RegisterCharacterExtensions()
 {
     RegisterExtensionTemplate(ExtensionType::Physics, GetPhysicsExtensionTemplateCreator());
+    SetCoreStateFactory(&CreateCoreState);
+    RegisterExtensionTemplate(ExtensionType::CharacterController,
+                              GetCharacterControllerExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::MeleeTarget, GetMeleeTargetExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::ValkStone, GetValkStoneExtensionTemplateCreator());
 }

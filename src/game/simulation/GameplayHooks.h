@@ -81,6 +81,8 @@ class MountableObjectHooks // type 20
 public:
     virtual ~MountableObjectHooks() = default;
     virtual uint16_t GetRider() const = 0;
+    // No rider, and the mount neither dead nor fleeing.
+    virtual bool CanBeMounted() const { return GetRider() == 0; }
     virtual bool IsRiddenBy(uint16_t riderId) const
     {
         return riderId != 0 && GetRider() == riderId;
@@ -107,6 +109,8 @@ class MeleeAITemplateHooks
 public:
     virtual ~MeleeAITemplateHooks() = default;
     virtual float GetApproachDistance() const = 0;
+    // Orders the attackers of a melee target: the lowest engages first.
+    virtual int32_t GetAttackPriority() const { return 0; }
 };
 
 // A melee target (extension type 14): the enemy holding its melee slot.
@@ -126,6 +130,47 @@ public:
     virtual ~SpawnGroupSource() = default;
     // Null when it holds no such group.
     virtual const SpawnGroup* GetSpawnGroup(int32_t index) const = 0;
+};
+
+// The inventory (extension type 9): the one object an entity carries.
+class InventoryHooks
+{
+public:
+    virtual ~InventoryHooks() = default;
+    // 0 when nothing is carried.
+    virtual uint16_t GetCarriedId() const = 0;
+    virtual bool GetThrowOnRelease() const = 0;
+    virtual void SetThrowOnRelease(bool value) = 0;
+};
+
+// The revive extension (type 7) of a player.
+class ReviveHooks
+{
+public:
+    // The revive state of a downed player inside the revive window.
+    static constexpr int32_t kDowned = 2;
+
+    virtual ~ReviveHooks() = default;
+    virtual int32_t GetReviveState() const = 0;
+    // This player is reviving the player that owns `entityId`.
+    virtual bool IsRevivingSlot(uint16_t entityId) const = 0;
+};
+
+// The context action extension (type 10) of a player: the target it faces.
+class ContextActionHooks
+{
+public:
+    virtual ~ContextActionHooks() = default;
+    // 0 when it faces none.
+    virtual uint16_t GetTargetId() const = 0;
+};
+
+// A thrown spear (extension type 201): remembers who threw it.
+class SpearItemHooks
+{
+public:
+    virtual ~SpearItemHooks() = default;
+    virtual void SetThrower(uint16_t entityId) = 0;
 };
 
 // The extension (or extension template) of that type cast to the hook

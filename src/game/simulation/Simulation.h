@@ -183,6 +183,11 @@ public:
     // The consumable that unlocks context targets (the gameplay helpers name
     // it); 0 until set, and no player holds that.
     void SetKeyConsumable(uint32_t consumableId) { m_keyConsumable = consumableId; }
+    // Damage numbers as stamps and as drifting texts; both on at the start.
+    bool ShowsDamageStamps() const { return m_showDamageStamps; }
+    void SetShowsDamageStamps(bool value) { m_showDamageStamps = value; }
+    bool ShowsDamageDrift() const { return m_showDamageDrift; }
+    void SetShowsDamageDrift(bool value) { m_showDamageDrift = value; }
 
     // Camera control; locks and pans are the host's.
     void SetCameraFollowEntity(uint16_t id, float xOffset);
@@ -290,4 +295,6 @@ private:
     bool m_switchDestination = false;
     float m_aspect = 1.0f;
     uint32_t m_keyConsumable = 0;
+    bool m_showDamageStamps = true;
+    bool m_showDamageDrift = true;
 };

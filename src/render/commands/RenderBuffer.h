@@ -105,7 +105,7 @@ public:
     virtual void PushRemoveSpriteMessage(ObjectId scene, ObjectId sprite) = 0;
 
     // Puppets. Play modes: 0 loops, 2 holds the time set by
-    // PushSetPuppetTimeMessage, 3 plays once.
+    // PushSetPuppetTimeMessage, 3 plays once, 4 moves toward the target time.
     virtual ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId,
                                             const Matrix& transform, const Color& tint,
                                             const Color& interpolation, float selfIllumination,
@@ -123,6 +123,29 @@ public:
     virtual void PushSetPuppetTimeMessage(ObjectId scene, ObjectId puppet, float time,
                                           uint32_t layer) = 0;
     virtual void PushRemovePuppetMessage(ObjectId scene, ObjectId puppet) = 0;
+    // Mode 4 moves toward the time set here.
+    virtual void PushSetPuppetTargetTimeMessage(ObjectId scene, ObjectId puppet, float time,
+                                                uint32_t layer) = 0;
+    virtual void PushSetPuppetAnimationSpeedMultiplierMessage(ObjectId scene, ObjectId puppet,
+                                                              float multiplier,
+                                                              uint32_t layer) = 0;
+    virtual void PushSetPuppetSkinMessage(ObjectId scene, ObjectId puppet, uint32_t selector,
+                                          uint32_t skin) = 0;
+    // Hangs `attached` on the bone of `holder`; the unlink names the two in
+    // the same order.
+    virtual void PushLinkPuppetsMessage(ObjectId scene, ObjectId holder, ObjectId attached,
+                                        uint32_t bone, float value, uint32_t mode) = 0;
+    virtual void PushUnlinkPuppetsMessage(ObjectId scene, ObjectId holder,
+                                          ObjectId attached) = 0;
+
+    // Flat textured quads (drop shadows, ground markers).
+    virtual ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId,
+                                              const Matrix& transform, float width, float height,
+                                              const Color& color) = 0;
+    virtual void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite,
+                                           const Matrix& transform, float width, float height,
+                                           const Color& color) = 0;
+    virtual void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) = 0;
 
     // Omni lights.
     virtual ObjectId PushSpawnOmniLightMessage(ObjectId scene, const Vector3& position,
