@@ -1,7 +1,13 @@
 #include "game/characters/ValkStoneExtension.h"
 
 #include "core/BinaryReader.h"
+#include "core/BitStream.h"
 #include "game/objects/Entity.h"
+
+namespace
+{
+constexpr float kStep = 1.0f / 60.0f;
+} // namespace
 
 ValkStoneExtensionTemplate::ValkStoneExtensionTemplate()
     : EntityExtensionTemplate(ExtensionType::ValkStone)
@@ -25,10 +31,38 @@ ValkStoneExtension::ValkStoneExtension(Entity* entity,
 {
 }
 
-void ValkStoneExtension::OnActivate() {}
-void ValkStoneExtension::Update(ObjectId, RenderBuffer&, const GameCamera*) {}
-void ValkStoneExtension::WriteNetState(BitStreamWriter&) {}
-void ValkStoneExtension::ReadNetState(BitStreamReader&) {}
+void ValkStoneExtension::OnActivate()
+{
+    m_reactiveProp = FindHooks<ReactivePropHooks>(GetEntity(), kReactivePropType);
+}
+
+void ValkStoneExtension::Update(ObjectId, RenderBuffer&, const GameCamera*)
+{
+    // Other peers show what the owner sends.
+    if (!IsLocallyOwned())
+    {
+        return;
+    }
+    if (m_reactiveProp != nullptr && m_reactiveProp->IsActivated())
+    {
+        m_activeTimer = kActiveTime;
+    }
+    if (m_activeTimer > 0.0f)
+    {
+        m_activeTimer -= kStep;
+    }
+    m_active = m_activeTimer > 0.0f;
+}
+
+void ValkStoneExtension::WriteNetState(BitStreamWriter& writer)
+{
+    writer.WriteBool(m_active);
+}
+
+void ValkStoneExtension::ReadNetState(BitStreamReader& reader)
+{
+    m_active = reader.ReadBool();
+}
 
 namespace
 {

@@ -45,7 +45,7 @@ private:
     bool m_active = false;
     float m_activeTimer = 0.0f;
     // The entity's reactive prop, or null; borrowed for the entity's life.
-    EntityExtension* m_reactiveProp = nullptr;
+    const ReactivePropHooks* m_reactiveProp = nullptr;
 };
 
 ExtensionTemplateCreator GetValkStoneExtensionTemplateCreator();

@@ -1,15 +1,107 @@
 #include "game/characters/VisualsExtension.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/BinaryReader.h"
+#include "core/BitStream.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Log.h"
+#include "core/MathsIO.h"
+#include "core/Rng.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualTransform.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/ResourcePools.h"
+#include "game/objects/SimulationContext.h"
+#include "game/objects/Stats.h"
+#include "game/simulation/GameCamera.h"
+#include "game/simulation/LaneFloor.h"
+#include "game/simulation/LevelInterfaces.h"
+#include "game/simulation/Simulation.h"
+#include "game/simulation/ids/NetIds.h"
+#include "game/simulation/ids/NetQuantization.h"
+#include "render/Camera.h"
+#include "render/commands/RenderBuffer.h"
+
+namespace
+{
+
+constexpr Vector3 kUp{0.0f, 0.0f, 1.0f};
+constexpr Vector3 kDepthAxis{0.0f, 1.0f, 0.0f};
+constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color kTransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kStep = 1.0f / 60.0f;
+// The pitch the camera is set up with when there are no global settings.
+constexpr float kDefaultViewAngle = 1.0471976f;
+// The shadow sits just above the floor so that it does not fight with it.
+constexpr float kShadowLift = 0.01f;
+// The frozen effects play a little in front of the puppet.
+constexpr float kFrozenEventDepth = 0.1f;
+// Below this squared speed the body's velocity is taken as no velocity and
+// the ragdoll starts with the speed of the last step's motion.
+constexpr float kMinRagdollSpeedSquared = 0.01f;
+constexpr int32_t kMaxLane = 3;
+
+constexpr NetRange kBlendRange{4, 0.0f, 0.5f};
+constexpr NetRange kSpeedRange{16, -5.0f, 5.0f};
+constexpr NetRange kTimeRange{16, 0.0f, 20.0f};
+constexpr NetRange kLinkOffsetRange{8, -1.0f, 1.0f};
+
+Color Modulate(const Color& a, const Color& b)
+{
+    return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
+
+Color LerpColor(const Color& a, const Color& b, float t)
+{
+    return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                 a.a + (b.a - a.a) * t);
+}
+
+void SetRow(Matrix& m, int row, const Vector3& v)
+{
+    m.m[row * 4 + 0] = v.x;
+    m.m[row * 4 + 1] = v.y;
+    m.m[row * 4 + 2] = v.z;
+}
+
+uint32_t FileId(const char* path)
+{
+    uint32_t id = 0;
+    GetFilenameId(id, path);
+    return id;
+}
+
+// Counts in the record are checked against the bytes left: every entry
+// takes at least its version byte.
+bool CountFits(BinaryReader& reader, int32_t count, const char* what)
+{
+    if (!reader.Failed() && count >= 0 && int64_t{count} <= reader.BytesLeft())
+    {
+        return true;
+    }
+    Log(kLogAlways, kLogResources, "Visuals template: %d %s with %lld bytes left", count, what,
+        static_cast<long long>(reader.BytesLeft()));
+    reader.MarkFailed();
+    return false;
+}
+
+} // namespace
 
 VisualsExtensionTemplate::VisualsExtensionTemplate()
     : EntityExtensionTemplate(ExtensionType::Visuals), physics(CreateRagdollDefinition())
 {
 }
 
-void VisualsExtensionTemplate::CollectPreloads(ObjectId, RenderBuffer&, ITemplateLoader*) const {}
+void VisualsExtensionTemplate::CollectPreloads(ObjectId batch, RenderBuffer& buffer,
+                                               ITemplateLoader*) const
+{
+    buffer.PushPreloadResourceMessage(batch, puppet, PreloadResourceType::Puppet);
+}
 
 void VisualsExtensionTemplate::CreateExtension(
     Entity& entity, std::vector<std::unique_ptr<EntityExtension>>& list) const
@@ -17,57 +109,729 @@ void VisualsExtensionTemplate::CreateExtension(
     list.push_back(std::make_unique<VisualsExtension>(&entity, this));
 }
 
-void VisualsExtensionTemplate::Load(BinaryReader&, ITemplateLoader&) {}
+void VisualsExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader&)
+{
+    const int32_t version = reader.ReadByte();
+    if (version < kMinVersion || version > kMaxVersion)
+    {
+        return;
+    }
+    ReadFilenameId(puppet, reader);
+    scale = reader.ReadSingle();
+    tintA = ReadColor(reader);
+    tintB = ReadColor(reader);
+    scaleVariation = reader.ReadSingle();
+    const int32_t skinCount = reader.ReadInt32();
+    if (!CountFits(reader, skinCount, "random skin selections"))
+    {
+        return;
+    }
+    randomSkins.assign(static_cast<size_t>(skinCount), RandomSkinSelection());
+    for (RandomSkinSelection& selection : randomSkins)
+    {
+        selection.Read(reader);
+        if (reader.Failed())
+        {
+            return;
+        }
+    }
+    ReadFilenameId(shadowSprite, reader);
+    shadowWidth = reader.ReadSingle();
+    shadowAspect = reader.ReadSingle();
+    shadowFadeHeight = reader.ReadSingle();
+    drawValue = reader.ReadSingle();
+    if (version >= 12)
+    {
+        ragdollMode = reader.ReadByte();
+    }
+    else
+    {
+        ragdollMode = reader.ReadBoolean() ? 1 : 0;
+    }
+    physics->Read(reader);
+    alignToFloor = reader.ReadBoolean();
+    const int32_t healthCount = reader.ReadInt32();
+    if (!CountFits(reader, healthCount, "health skins"))
+    {
+        return;
+    }
+    healthSkins.assign(static_cast<size_t>(healthCount), HealthSkinThreshold());
+    for (HealthSkinThreshold& threshold : healthSkins)
+    {
+        threshold.Read(reader);
+    }
+    if (version >= 13)
+    {
+        ragdollVelocityScaleX = reader.ReadSingle();
+        ragdollVelocityScaleZ = reader.ReadSingle();
+    }
+    if (version >= 14)
+    {
+        depthOffset = reader.ReadSingle();
+    }
+    if (version >= 15)
+    {
+        mirrorWithFacing = reader.ReadBoolean();
+    }
+}
 
 VisualsExtension::VisualsExtension(Entity* entity, const VisualsExtensionTemplate* visualsTemplate)
     : EntityExtension(ExtensionType::Visuals, entity, visualsTemplate), m_template(visualsTemplate),
       m_animation(kAnimIdle)
 {
+    // Seeded from the entity id and the destination, so that every peer
+    // makes the same choices for the same entity.
+    const Simulation* simulation = GetSimulation();
+    const uint32_t seed =
+        uint32_t{entity->GetId()} + (simulation != nullptr ? simulation->GetDestinationSeed() : 0u);
+    Rng rng(seed);
+    for (const RandomSkinSelection& selection : m_template->randomSkins)
+    {
+        if (selection.skins.empty())
+        {
+            continue;
+        }
+        if (selection.chance < 1.0f && rng.NextFloat() > selection.chance)
+        {
+            continue;
+        }
+        const size_t index = static_cast<size_t>(rng.Next()) % selection.skins.size();
+        SetSkin(selection.selector, selection.skins[index]);
+    }
+    const float tintBlend = std::clamp(rng.NextFloat(), 0.0f, 1.0f);
+    m_randomTint = Color(LerpColor(m_template->tintA, m_template->tintB, tintBlend), 1.0f);
+    m_visualScale =
+        ((rng.NextFloat() - 0.5f) * m_template->scaleVariation / 100.0f + 1.0f) * m_template->scale;
+    m_upFilter = (kUp - m_upFilter) * (2.0f / (kUpFilterCount + 1));
 }
 
 VisualsExtension::~VisualsExtension() = default;
 
-void VisualsExtension::CopyStateTo(EntityExtension&) const {}
-void VisualsExtension::OnActivate() {}
-void VisualsExtension::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*) {}
-void VisualsExtension::OnDespawn(ObjectId, RenderBuffer&) {}
-void VisualsExtension::Update(ObjectId, RenderBuffer&, const GameCamera*) {}
-void VisualsExtension::WriteNetState(BitStreamWriter&) {}
-void VisualsExtension::ReadNetState(BitStreamReader&) {}
+void VisualsExtension::CopyStateTo(EntityExtension& other) const
+{
+    auto* visuals = dynamic_cast<VisualsExtension*>(&other);
+    if (visuals == nullptr)
+    {
+        return;
+    }
+    visuals->m_tint = m_tint;
+    visuals->m_alpha = m_alpha;
+    visuals->m_fadeColour = m_fadeColour;
+    visuals->m_randomTint = m_randomTint;
+    visuals->m_visualScale = m_visualScale;
+    // A replacement keeps the skins it can show.
+    for (const RandomSkinSelection& selection : visuals->m_template->randomSkins)
+    {
+        const auto mine = m_currentSkins.find(selection.selector);
+        if (mine != m_currentSkins.end() &&
+            std::find(selection.skins.begin(), selection.skins.end(), mine->second) !=
+                selection.skins.end())
+        {
+            visuals->SetSkin(selection.selector, mine->second);
+        }
+    }
+}
+
+void VisualsExtension::OnActivate()
+{
+    m_physics = dynamic_cast<PhysicsExtension*>(GetEntity()->GetExtension(ExtensionType::Physics));
+}
+
+void VisualsExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    UpdateHealthSkins();
+    UpdateTransform(view != nullptr ? &view->GetRecord() : nullptr);
+    if (m_template->puppet != 0)
+    {
+        TakeEventColours();
+        m_puppetId = buffer.PushSpawnPuppetMessage(scene, m_template->puppet, m_transform,
+                                                   Modulate(m_tint, m_randomTint), m_fadeColour,
+                                                   m_template->drawValue, kDrawGroup);
+        buffer.PushSetPuppetAnimationMessage(scene, m_puppetId, m_animation,
+                                             static_cast<uint32_t>(m_animationMode), m_blendTime,
+                                             0);
+        SendPendingSkins(scene, buffer);
+    }
+    if (m_shadowVisible)
+    {
+        SpawnShadow(scene, buffer);
+    }
+    const Vector3& position = GetEntity()->GetPosition();
+    m_currentX = m_previousX = position.x;
+    m_currentZ = m_previousZ = position.z;
+}
+
+void VisualsExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_linkedPuppetId.IsValid())
+    {
+        buffer.PushUnlinkPuppetsMessage(scene, m_linkedPuppetId, m_puppetId);
+        m_linkedPuppetId = ObjectId();
+    }
+    if (m_puppetId.IsValid())
+    {
+        buffer.PushRemovePuppetMessage(scene, m_puppetId);
+        m_puppetId = ObjectId();
+    }
+    if (m_shadowId.IsValid())
+    {
+        buffer.PushRemoveSprite3DMessage(scene, m_shadowId);
+        m_shadowId = ObjectId();
+    }
+    if (m_ragdoll)
+    {
+        m_ragdoll->RemoveFromScene(scene, buffer);
+        m_ragdoll.reset();
+    }
+}
+
+void VisualsExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    const Camera* camera = view != nullptr ? &view->GetRecord() : nullptr;
+    Entity* entity = GetEntity();
+    UpdateHealthSkins();
+    UpdateFrozenEffects();
+    if (!m_pendingSkins.empty())
+    {
+        SendPendingSkins(scene, buffer);
+    }
+    UpdateLink(scene, buffer);
+    TakeEventColours();
+    UpdateTransform(camera);
+    if (m_puppetId.IsValid())
+    {
+        buffer.PushUpdatePuppetMessage(scene, m_puppetId, m_transform,
+                                       Modulate(m_tint, m_randomTint), m_fadeColour,
+                                       m_template->drawValue);
+        if (m_animationPending)
+        {
+            buffer.PushSetPuppetAnimationMessage(scene, m_puppetId, m_animation,
+                                                 static_cast<uint32_t>(m_animationMode),
+                                                 m_blendTime, 0);
+        }
+        if (m_timePending)
+        {
+            // Stopped first, so the time set holds until the speed below.
+            buffer.PushSetPuppetAnimationSpeedMultiplierMessage(scene, m_puppetId, 0.0f, 0);
+            buffer.PushSetPuppetTimeMessage(scene, m_puppetId, m_time, 0);
+        }
+        if (m_targetTimePending)
+        {
+            buffer.PushSetPuppetTargetTimeMessage(scene, m_puppetId, m_targetTime, 0);
+        }
+        if (m_speedPending)
+        {
+            buffer.PushSetPuppetAnimationSpeedMultiplierMessage(scene, m_puppetId, m_speed, 0);
+        }
+        if (m_overlayAnimation != 0)
+        {
+            buffer.PushSetPuppetAnimationMessage(scene, m_puppetId, m_overlayAnimation,
+                                                 kOverlayPlayMode, 0.0f, 1);
+            m_overlayAnimation = 0;
+        }
+        UpdateSplash(scene, buffer);
+    }
+    m_animationPending = false;
+    m_timePending = false;
+    m_targetTimePending = false;
+    // The speed goes out every step, so a lost or late command heals.
+    m_speedPending = true;
+    UpdateShadow(scene, buffer);
+    if (entity->IsDead() && m_template->ragdollMode != 0 && !m_ragdoll && !m_ragdollTried)
+    {
+        StartRagdoll(scene, buffer, camera);
+    }
+    m_previousX = m_currentX;
+    m_previousZ = m_currentZ;
+    m_currentX = entity->GetPosition().x;
+    m_currentZ = entity->GetPosition().z;
+    if (m_ragdoll)
+    {
+        m_ragdoll->SetColor0(m_tint);
+        m_ragdoll->SetColor1(m_fadeColour);
+        m_ragdoll->Update(scene, buffer);
+    }
+}
+
+void VisualsExtension::WriteNetState(BitStreamWriter& writer)
+{
+    WriteUInt3(writer, static_cast<uint32_t>(m_animationMode));
+    writer.WriteBool(m_facingLeft);
+    writer.WriteUInt(static_cast<uint32_t>(m_animationCount) & 3u, 2);
+    WriteAnimationHash(writer, m_animation);
+    WriteQuantized(writer, m_blendTime, kBlendRange);
+    WriteQuantized(writer, m_speed, kSpeedRange);
+    writer.WriteBool(m_shadowVisible);
+    if (m_animationMode == kHoldTimeMode)
+    {
+        WriteQuantized(writer, m_time, kTimeRange);
+    }
+    else if (m_animationMode == kTargetTimeMode)
+    {
+        WriteQuantized(writer, m_targetTime, kTimeRange);
+    }
+    const bool linked = m_linkTarget != 0;
+    writer.WriteBool(linked);
+    if (linked)
+    {
+        WriteEntityId(writer, m_linkTarget);
+        WriteAttachBoneHash(writer, m_linkBone);
+        WriteQuantized(writer, m_linkOffset, kLinkOffsetRange);
+    }
+    writer.WriteBool(m_frozen);
+    if (m_frozen)
+    {
+        writer.WriteUInt(m_frozenEscapeCount & 0xFu, 4);
+    }
+    m_firstNetRead = true;
+}
+
+void VisualsExtension::ReadNetState(BitStreamReader& reader)
+{
+    const int32_t mode = ReadUInt3(reader);
+    m_facingLeft = reader.ReadBool();
+    const int32_t count = static_cast<int32_t>(reader.ReadUInt32(2));
+    const uint32_t animation = ReadAnimationHash(reader);
+    const float blend = ReadQuantized(reader, kBlendRange);
+    if (animation != m_animation || mode != m_animationMode || count != (m_animationCount & 3))
+    {
+        m_animation = animation;
+        m_animationMode = mode;
+        // The first animation after a spawn (or after this peer owned the
+        // entity) shows at once instead of blending from Idle.
+        m_blendTime = m_firstNetRead ? 0.0f : blend;
+        m_animationPending = true;
+        m_timePending = false;
+        m_targetTimePending = false;
+        m_speed = 1.0f;
+        m_speedPending = false;
+        m_animationCount = count;
+        m_firstNetRead = false;
+    }
+    m_speed = ReadQuantized(reader, kSpeedRange);
+    m_speedPending = true;
+    m_shadowVisible = reader.ReadBool();
+    if (mode == kHoldTimeMode)
+    {
+        m_time = ReadQuantized(reader, kTimeRange);
+        m_timePending = true;
+    }
+    else if (mode == kTargetTimeMode)
+    {
+        m_targetTime = ReadQuantized(reader, kTimeRange);
+        m_targetTimePending = true;
+    }
+    if (reader.ReadBool())
+    {
+        m_linkTarget = ReadEntityId(reader);
+        m_linkBone = ReadAttachBoneHash(reader);
+        m_linkOffset = ReadQuantized(reader, kLinkOffsetRange);
+    }
+    else
+    {
+        m_linkTarget = 0;
+    }
+    m_frozen = reader.ReadBool();
+    if (m_frozen)
+    {
+        m_frozenEscapeCount = static_cast<uint8_t>(reader.ReadUInt32(4));
+    }
+}
 
 void VisualsExtension::PlayAnimation(uint32_t animation, int32_t mode, float blendTime)
 {
     m_animation = animation;
     m_animationMode = mode;
     m_blendTime = blendTime;
+    m_animationPending = true;
+    m_timePending = false;
+    m_targetTimePending = false;
+    m_speed = 1.0f;
+    m_speedPending = false;
+    if (IsLocallyOwned())
+    {
+        // Only the count's low two bits travel.
+        m_animationCount = (m_animationCount + 1) & 3;
+    }
 }
-void VisualsExtension::PlayOverlayAnimation(uint32_t animation) { m_overlayAnimation = animation; }
-void VisualsExtension::SetAnimationSpeed(float multiplier) { m_speed = multiplier; }
-void VisualsExtension::SetAnimationTime(float seconds) { m_time = seconds; }
-void VisualsExtension::SetAnimationTargetTime(float seconds) { m_targetTime = seconds; }
-void VisualsExtension::SetSkin(uint32_t selector, uint32_t skin) { m_currentSkins[selector] = skin; }
+
+void VisualsExtension::PlayOverlayAnimation(uint32_t animation)
+{
+    m_overlayAnimation = animation;
+}
+
+void VisualsExtension::SetAnimationSpeed(float multiplier)
+{
+    m_speed = multiplier;
+    m_speedPending = true;
+}
+
+void VisualsExtension::SetAnimationTime(float seconds)
+{
+    m_time = seconds;
+    m_timePending = true;
+}
+
+void VisualsExtension::SetAnimationTargetTime(float seconds)
+{
+    m_targetTime = seconds;
+    m_targetTimePending = true;
+}
+
+void VisualsExtension::SetSkin(uint32_t selector, uint32_t skin)
+{
+    const auto it = m_currentSkins.find(selector);
+    if (it != m_currentSkins.end() && it->second == skin)
+    {
+        return;
+    }
+    m_currentSkins[selector] = skin;
+    m_pendingSkins[selector] = skin;
+}
+
 void VisualsExtension::SetLink(uint16_t target, uint32_t bone, float offset)
 {
     m_linkTarget = target;
     m_linkBone = bone;
-    m_linkOffset = offset;
+    m_linkOffset = std::clamp(offset, -1.0f, 1.0f);
 }
-void VisualsExtension::RemoveShadow(ObjectId, RenderBuffer&) {}
 
-VisualsExtension::ShadowPlacement VisualsExtension::ComputeShadowPlacement() const { return {}; }
-uint32_t VisualsExtension::GetSplashPuppet(int32_t, float) { return 0; }
+void VisualsExtension::RemoveShadow(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_shadowId.IsValid())
+    {
+        buffer.PushRemoveSprite3DMessage(scene, m_shadowId);
+        m_shadowId = ObjectId();
+    }
+}
 
-void VisualsExtension::UpdateTransform(const Camera*) {}
-void VisualsExtension::UpdateHealthSkins() {}
-void VisualsExtension::UpdateFrozenEffects() {}
-void VisualsExtension::SendPendingSkins(ObjectId, RenderBuffer&) {}
-void VisualsExtension::SpawnShadow(ObjectId, RenderBuffer&) {}
-void VisualsExtension::UpdateShadow(ObjectId, RenderBuffer&) {}
-void VisualsExtension::UpdateLink(ObjectId, RenderBuffer&) {}
-void VisualsExtension::UpdateSplash(ObjectId, RenderBuffer&) {}
-void VisualsExtension::StartRagdoll(ObjectId, RenderBuffer&, const Camera*) {}
-void VisualsExtension::TakeEventColours() {}
-float VisualsExtension::ViewAngle() const { return 0.0f; }
+VisualsExtension::ShadowPlacement VisualsExtension::ComputeShadowPlacement() const
+{
+    const Entity* entity = GetEntity();
+    const Vector3& position = entity->GetPosition();
+    float height = 0.0f;
+    Vector3 normal = kUp;
+    if (Simulation* simulation = GetSimulation())
+    {
+        simulation->GetLanes().FloorHeightAndNormal(entity->GetLane(), position.x, height, normal);
+    }
+    // A fade height of 0 or less shows the shadow only on the floor.
+    const float fadeHeight = m_template->shadowFadeHeight;
+    const float t =
+        fadeHeight > 0.0f ? std::clamp((position.z - height) / fadeHeight, 0.0f, 1.0f)
+                          : (position.z > height ? 1.0f : 0.0f);
+    const float k = 1.0f - t;
+    ShadowPlacement placement;
+    placement.colour = Color(kWhite, std::min(1.5f * k, 1.0f));
+    placement.transform = MatrixTranslation(position.x, position.y, height + kShadowLift);
+    Vector3 side = Cross3(kDepthAxis, normal);
+    const float sideLength = Length3(side);
+    side = sideLength > 1e-6f ? side / sideLength : Vector3(1.0f, 0.0f, 0.0f);
+    SetRow(placement.transform, 0, side);
+    SetRow(placement.transform, 1, kDepthAxis);
+    SetRow(placement.transform, 2, normal);
+    placement.width = m_template->shadowWidth * k;
+    placement.depth =
+        m_template->shadowAspect != 0.0f ? placement.width * 2.0f / m_template->shadowAspect : 0.0f;
+    return placement;
+}
+
+uint32_t VisualsExtension::GetSplashPuppet(int32_t floorPlaneKind, float size)
+{
+    struct SplashIds
+    {
+        uint32_t large = FileId("DATA:Puppets/Players/WaterSplashLarge.puppet");
+        uint32_t medium = FileId("DATA:Puppets/Players/WaterSplashMedium.puppet");
+        uint32_t small = FileId("DATA:Puppets/Players/WaterSplashSmall.puppet");
+        uint32_t lava = FileId("DATA:Puppets\\Players\\SLIMESPLASH.PUPPET");
+    };
+    static const SplashIds ids;
+    switch (floorPlaneKind)
+    {
+    case 1:
+        return size > 1.0f ? ids.large : (size > 0.3f ? ids.medium : ids.small);
+    case 2:
+        return ids.lava;
+    default:
+        return 0;
+    }
+}
+
+void VisualsExtension::UpdateTransform(const Camera* camera)
+{
+    const Vector3 sample = m_template->alignToFloor && m_physics != nullptr &&
+                                   m_physics->IsOnGround()
+                               ? m_physics->GetFloorNormal()
+                               : kUp;
+    m_upFilter = m_upFilter + (sample - m_upFilter) * (2.0f / (kUpFilterCount + 1));
+    const float upLength = Length3(m_upFilter);
+    const Vector3 up = upLength > 1e-6f ? m_upFilter / upLength : kUp;
+    Vector3 position = GetEntity()->GetPosition();
+    position.y += m_template->depthOffset;
+    const float roll = m_physics != nullptr ? m_physics->GetAngle() : 0.0f;
+    const float pivot = m_physics != nullptr ? m_physics->GetPhysicsTemplate().rollRadius : 0.0f;
+    ComputeVisualTransform(m_transform, camera, position, up, m_visualScale,
+                           m_template->mirrorWithFacing && m_facingLeft, ViewAngle(), roll, pivot);
+}
+
+void VisualsExtension::UpdateHealthSkins()
+{
+    const std::vector<HealthSkinThreshold>& skins = m_template->healthSkins;
+    if (skins.empty())
+    {
+        return;
+    }
+    const Entity* entity = GetEntity();
+    const float fraction = entity->GetPools().Get(PoolId::Health, 3.0f) /
+                           entity->GetStats().Get(StatId::MaxHealth, 3.0f);
+    int32_t index = -1;
+    for (size_t i = 0; i < skins.size(); ++i)
+    {
+        if (skins[i].healthFraction >= fraction)
+        {
+            index = static_cast<int32_t>(i);
+            break;
+        }
+    }
+    if (index == m_healthSkinIndex)
+    {
+        return;
+    }
+    m_healthSkinIndex = index;
+    if (index >= 0)
+    {
+        SetSkin(skins[static_cast<size_t>(index)].selector,
+                skins[static_cast<size_t>(index)].skin);
+    }
+}
+
+void VisualsExtension::UpdateFrozenEffects()
+{
+    Entity* entity = GetEntity();
+    if (IsLocallyOwned())
+    {
+        m_frozen = entity->IsInState(kFrozenStateId);
+        const auto* frozen = dynamic_cast<const FrozenStateHooks*>(entity->FindState(kFrozenStateId));
+        m_frozenEscapeCount =
+            frozen != nullptr ? static_cast<uint8_t>(frozen->GetEscapeCount() & 0xF) : 0;
+    }
+    Matrix at = m_transform;
+    at.m[13] -= kFrozenEventDepth;
+    EventPlayer& events = entity->GetEventPlayer();
+    if (m_frozen)
+    {
+        if (events.IsEventRunning(kFrozenEvent, 0))
+        {
+            events.UpdateEvent(kFrozenEvent, at, Vector3(), 1.0f, 0);
+        }
+        else
+        {
+            events.StartEvent(kFrozenEvent, at, Vector3(), 1.0f, 0);
+        }
+        if (m_frozenEscapeCount != m_shownEscapeCount)
+        {
+            m_shownEscapeCount = m_frozenEscapeCount;
+            events.FireEvent(kFrozenStruggleEvent, at, Vector3(), 1.0f, 0);
+        }
+    }
+    else
+    {
+        if (events.IsEventRunning(kFrozenEvent, 0))
+        {
+            events.StopEvent(kFrozenEvent, 0);
+            events.FireEvent(kFrozenBreakEvent, at, Vector3(), 1.0f, 0);
+        }
+        m_shownEscapeCount = 0;
+    }
+}
+
+void VisualsExtension::SendPendingSkins(ObjectId scene, RenderBuffer& buffer)
+{
+    for (const auto& [selector, skin] : m_pendingSkins)
+    {
+        buffer.PushSetPuppetSkinMessage(scene, m_puppetId, selector, skin);
+    }
+    m_pendingSkins.clear();
+}
+
+void VisualsExtension::SpawnShadow(ObjectId scene, RenderBuffer& buffer)
+{
+    RemoveShadow(scene, buffer);
+    if (m_template->shadowSprite == 0)
+    {
+        return;
+    }
+    const ShadowPlacement placement = ComputeShadowPlacement();
+    m_shadowId = buffer.PushSpawnSprite3DMessage(scene, m_template->shadowSprite,
+                                                 placement.transform, placement.width,
+                                                 placement.depth, placement.colour);
+}
+
+void VisualsExtension::UpdateShadow(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_shadowVisible && !m_shadowId.IsValid())
+    {
+        SpawnShadow(scene, buffer);
+        return;
+    }
+    if (!m_shadowVisible && m_shadowId.IsValid())
+    {
+        RemoveShadow(scene, buffer);
+        return;
+    }
+    if (!m_shadowId.IsValid())
+    {
+        return;
+    }
+    const ShadowPlacement placement = ComputeShadowPlacement();
+    buffer.PushUpdateSprite3DMessage(scene, m_shadowId, placement.transform, placement.width,
+                                     placement.depth, placement.colour);
+    // A dead enemy's shadow goes; a dead player's stays for the revive.
+    const Entity* entity = GetEntity();
+    if (entity->IsDead() &&
+        entity->GetTemplate()->GetExtensionTemplate(ExtensionType::CharacterController) == nullptr)
+    {
+        m_shadowVisible = false;
+        RemoveShadow(scene, buffer);
+    }
+}
+
+void VisualsExtension::UpdateLink(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_linkedEntity == m_linkTarget)
+    {
+        return;
+    }
+    if (m_linkedPuppetId.IsValid())
+    {
+        buffer.PushUnlinkPuppetsMessage(scene, m_linkedPuppetId, m_puppetId);
+        m_linkedPuppetId = ObjectId();
+    }
+    m_linkedEntity = m_linkTarget;
+    // A puppet never hangs on itself, whatever a peer sent.
+    if (m_linkTarget == 0 || m_linkTarget == GetEntity()->GetId())
+    {
+        return;
+    }
+    Simulation* simulation = GetSimulation();
+    const Entity* target = simulation != nullptr ? simulation->GetEntity(m_linkTarget) : nullptr;
+    const auto* holder = target != nullptr ? dynamic_cast<const VisualsExtension*>(
+                                                 target->GetExtension(ExtensionType::Visuals))
+                                           : nullptr;
+    if (holder == nullptr)
+    {
+        return;
+    }
+    m_linkedPuppetId = holder->GetPuppetId();
+    buffer.PushLinkPuppetsMessage(scene, m_linkedPuppetId, m_puppetId, m_linkBone, m_linkOffset,
+                                  kLinkMode);
+}
+
+void VisualsExtension::UpdateSplash(ObjectId scene, RenderBuffer& buffer)
+{
+    const float z = GetEntity()->GetPosition().z;
+    if (!m_inLiquid && z < kLiquidEnterZ)
+    {
+        m_inLiquid = true;
+        Simulation* simulation = GetSimulation();
+        const int32_t kind =
+            simulation != nullptr ? simulation->GetDestination().GetFloorPlaneKind() : 0;
+        const float size = m_physics != nullptr ? m_physics->GetPhysicsTemplate().halfWidth : 0.0f;
+        if (const uint32_t splash = GetSplashPuppet(kind, size))
+        {
+            buffer.PushSpawnOneOffPuppetMessage(scene, splash, m_transform, kWhite,
+                                                kTransparentBlack, 1.0f, kSplashDrawGroup);
+        }
+    }
+    else if (m_inLiquid && z > kLiquidLeaveZ)
+    {
+        // Still in the air above the surface counts as in the liquid, so a
+        // bounce out of it makes no second splash.
+        if (m_physics == nullptr || m_physics->IsOnGround())
+        {
+            m_inLiquid = false;
+        }
+    }
+}
+
+void VisualsExtension::StartRagdoll(ObjectId scene, RenderBuffer& buffer, const Camera* camera)
+{
+    // One attempt only: a definition that makes no ragdoll keeps the puppet.
+    m_ragdollTried = true;
+    const Entity* entity = GetEntity();
+    float vx = 0.0f;
+    float vz = 0.0f;
+    if (m_physics != nullptr)
+    {
+        vx = m_physics->GetVelocity().x;
+        vz = m_physics->GetVelocity().z;
+    }
+    if (vx * vx + vz * vz < kMinRagdollSpeedSquared)
+    {
+        vx = (m_currentX - m_previousX) * 60.0f;
+        vz = (m_currentZ - m_previousZ) * 60.0f;
+    }
+    const float speed = std::sqrt(vx * vx + vz * vz);
+    if (speed > kMaxRagdollSpeed)
+    {
+        vx *= kMaxRagdollSpeed / speed;
+        vz *= kMaxRagdollSpeed / speed;
+    }
+    RagdollStart start;
+    start.context = GetSimulationContext();
+    start.startPoint = Vector3(entity->GetPosition().x, entity->GetPosition().z, 0.0f);
+    start.startVelocity =
+        Vector3(m_template->ragdollVelocityScaleX * vx, m_template->ragdollVelocityScaleZ * vz, 0.0f);
+    start.scale = m_visualScale;
+    start.mirrored = m_template->mirrorWithFacing && m_facingLeft;
+    start.step = kStep;
+    start.groupMask = -1;
+    m_ragdoll = m_template->physics ? m_template->physics->CreatePhysicsPuppet(start) : nullptr;
+    if (!m_ragdoll)
+    {
+        return;
+    }
+    if (m_template->ragdollMode == 1 && m_puppetId.IsValid())
+    {
+        buffer.PushRemovePuppetMessage(scene, m_puppetId);
+        m_puppetId = ObjectId();
+    }
+    // The ragdoll moves in the x-z plane; this only places it at the
+    // entity's depth.
+    Matrix placement;
+    ComputeVisualTransform(placement, camera, Vector3(0.0f, entity->GetPosition().y, 0.0f), kUp,
+                           1.0f, false, ViewAngle(), 0.0f, 0.0f);
+    m_ragdoll->SetTransform(placement);
+    m_ragdoll->SetOwner(this);
+    m_ragdoll->PlayAnimation(kAnimIdle);
+    m_ragdoll->SetDrawValue(m_template->drawValue);
+    m_ragdoll->UpdateBodies(scene, buffer);
+    for (const auto& [selector, skin] : m_currentSkins)
+    {
+        m_ragdoll->CollectRenderNodes(scene, buffer, selector, skin);
+    }
+    m_shadowVisible = false;
+    const int32_t lane = std::clamp(entity->GetLane(), 0, kMaxLane);
+    const auto category = static_cast<uint16_t>(1u << (8 + lane));
+    m_ragdoll->SetCollisionFilter(category, static_cast<uint16_t>(category | 1u));
+    if (m_physics != nullptr)
+    {
+        m_physics->RemoveCollisionBody();
+    }
+}
+
+void VisualsExtension::TakeEventColours()
+{
+    const ColorFadeMixer& mixer = GetEntity()->GetEventPlayer().GetMixers().GetColorFade();
+    m_tint = Color(mixer.GetColor(), m_alpha);
+    m_fadeColour = mixer.GetFade();
+}
+
+float VisualsExtension::ViewAngle() const
+{
+    const GlobalSettingsTemplate* settings = GetGlobalSettings();
+    return settings != nullptr ? settings->cameraPitch : kDefaultViewAngle;
+}
 
 namespace
 {

@@ -174,6 +174,9 @@ private:
     ObjectId m_puppetId;
     ObjectId m_shadowId;
     std::unique_ptr<Ragdoll> m_ragdoll;
+    // The ragdoll is asked for once; a definition that makes none leaves
+    // the puppet in place.
+    bool m_ragdollTried = false;
     PhysicsExtension* m_physics = nullptr;
     uint32_t m_animation;
     int32_t m_animationMode = 0;

@@ -28,6 +28,7 @@ template InventoryHooks* FindHooks<InventoryHooks>(const Entity*, int32_t);
 template ReviveHooks* FindHooks<ReviveHooks>(const Entity*, int32_t);
 template SpearItemHooks* FindHooks<SpearItemHooks>(const Entity*, int32_t);
 template ContextActionHooks* FindHooks<ContextActionHooks>(const Entity*, int32_t);
+template ReactivePropHooks* FindHooks<ReactivePropHooks>(const Entity*, int32_t);
 template const PickupTemplateHooks* FindTemplateHooks<PickupTemplateHooks>(const EntityTemplate*,
                                                                            int32_t);
 template const MeleeAITemplateHooks* FindTemplateHooks<MeleeAITemplateHooks>(const EntityTemplate*,

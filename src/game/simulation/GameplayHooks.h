@@ -103,6 +103,24 @@ public:
     virtual bool AllowsRespawn() const = 0;
 };
 
+// A reactive prop (extension type 106): activated while its entity is in the
+// prop's activated state.
+class ReactivePropHooks
+{
+public:
+    virtual ~ReactivePropHooks() = default;
+    virtual bool IsActivated() const = 0;
+};
+
+// The Frozen state (state id 18): how often the frozen entity has struggled,
+// which the visuals show as one burst per struggle.
+class FrozenStateHooks
+{
+public:
+    virtual ~FrozenStateHooks() = default;
+    virtual int32_t GetEscapeCount() const = 0;
+};
+
 // The melee AI's settings (extension template type 211).
 class MeleeAITemplateHooks
 {

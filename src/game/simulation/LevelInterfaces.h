@@ -69,6 +69,9 @@ public:
     // Subtracted from health when a body falls below the kill height.
     virtual float GetFallDamage() const = 0;
     virtual void SetBlackAndWhite() = 0;
+    // The liquid under the lanes, from the background's template: 1 water,
+    // 2 lava, 0 when there is no background or no such plane.
+    virtual int32_t GetFloorPlaneKind() const { return 0; }
     virtual void GetDebugText(std::string& text) const = 0;
 };
 
