@@ -158,6 +158,7 @@ public:
     bool IsEnabled() const { return m_body.enabled; }
     void SetEnabled(bool enabled) { m_body.enabled = enabled; }
     float GetAngle() const { return m_angle; }
+    void SetAngle(float angle) { m_angle = angle; }
     float GetAngularSpeed() const { return m_angularSpeed; }
     void SetAngularSpeed(float speed) { m_angularSpeed = speed; }
     float GetLaneYOffset() const { return m_laneYOffset; }

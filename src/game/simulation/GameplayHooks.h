@@ -37,7 +37,8 @@ public:
     virtual ~ContextTargetHooks() = default;
     virtual bool CanActivate(uint16_t actorId) const = 0;
     virtual bool IsLocked() const = 0;
-    virtual void Unlock() = 0;
+    // Unlocking counts as an activation by the player who held the key.
+    virtual void Unlock(uint16_t actorId) = 0;
     // Queues the activation by the actor, handled in the target's next
     // pre-update.
     virtual void QueueActivation(uint16_t actorId) = 0;
@@ -65,6 +66,14 @@ class GrabObjectHooks // type 17
 public:
     virtual ~GrabObjectHooks() = default;
     virtual uint16_t GetHolderId() const = 0;
+    // When the object can be grabbed and is not held: the holder becomes
+    // `holder`, the thrown flag is cleared, and true. A stand-in object that
+    // does not say otherwise cannot be grabbed.
+    virtual bool TryGrab(Entity& /*holder*/) { return false; }
+    virtual void SetThrown(bool /*thrown*/) {}
+    // Let go by the holder: at the throw speed when the thrown flag is set,
+    // else at the drop speed.
+    virtual void Throw() {}
 };
 
 class MountableObjectHooks // type 20
@@ -74,6 +83,16 @@ public:
     virtual uint16_t GetRider() const = 0;
     // No rider, and the mount neither dead nor fleeing.
     virtual bool CanBeMounted() const { return GetRider() == 0; }
+    virtual bool IsRiddenBy(uint16_t riderId) const
+    {
+        return riderId != 0 && GetRider() == riderId;
+    }
+    // With no rider and the mount alive: the rider is set and true.
+    virtual bool TryMount(uint16_t /*riderId*/) { return false; }
+    // The mount lets its rider go on its next update.
+    virtual void RequestDismount() {}
+    // The rider has left: counted in the mount's replicated release counter.
+    virtual void DetachRider() {}
 };
 
 // A valk stone (extension type 5).
