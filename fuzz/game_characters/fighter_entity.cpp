@@ -1,5 +1,6 @@
-// A fighter's ".entity" file with the character extension templates and the
-// core states registered: the input is one entity file, read through the
+// A fighter's ".entity" file with the character extension templates (health,
+// revive and playable character among them) and the core and reaction states
+// registered: the input is one entity file, read through the
 // template loader over an archive in memory; every template that loads is
 // built into a locally owned and a remote entity, spawned and stepped with
 // the controller input the last input bytes spell, then taken down.
@@ -10,8 +11,12 @@
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/HealthExtension.h"
+#include "game/characters/HitReactionStates.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/ReviveExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -76,6 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ExtensionType::CharacterController, GetCharacterControllerExtensionTemplateCreator());
     static fjtest::ScopedExtensionTemplate meleeTarget(ExtensionType::MeleeTarget,
                                                        GetMeleeTargetExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate health(ExtensionType::Health,
+                                                  GetHealthExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate revive(ExtensionType::Revive,
+                                                  GetReviveExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate playable(
+        ExtensionType::PlayableCharacter, GetPlayableCharacterExtensionTemplateCreator());
+    static const bool ragdoll = []
+    {
+        SetCharacterStateCreator(CharacterStateId::Ragdoll, &CreateRagdollState);
+        return true;
+    }();
+    (void)ragdoll;
     static const CoreStateFactory previous = []
     {
         const CoreStateFactory old = GetCoreStateFactory();

@@ -207,4 +207,26 @@ int32_t StateOf(const Entity& fighter)
     return fighter.GetStateMachine().GetCurrentId();
 }
 
+void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count)
+{
+    for (int32_t from = 0; from < count; ++from)
+    {
+        const auto& published = machines[from].manager->published;
+        const auto blob = published.find(Simulation::kEntityBlob);
+        if (blob == published.end())
+        {
+            continue;
+        }
+        const PacketBuffer& bytes = blob->second.first;
+        for (int32_t to = 0; to < count; ++to)
+        {
+            if (to != from)
+            {
+                machines[to]->ReadEntityState(ObjectId(1), machines[to].buffer, bytes.data.data(),
+                                              bytes.length, static_cast<uint8_t>(from));
+            }
+        }
+    }
+}
+
 } // namespace fjtest

@@ -126,6 +126,10 @@ private:
     std::vector<uint16_t> m_fighters;
 };
 
+// Every machine reads the entity block each other machine published, as the
+// session would hand it over (machine i is client i).
+void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count);
+
 // Controller input shorthands (a player's panel would do the same).
 void HoldStick(Entity& fighter, float x, float y = 0.0f);
 void ReleaseStick(Entity& fighter);

@@ -160,28 +160,6 @@ protected:
             machines[m].Open(kit.kit, m);
         }
     }
-    void Exchange()
-    {
-        for (int32_t from = 0; from < kMachines; ++from)
-        {
-            const auto& published = machines[from].manager->published;
-            const auto blob = published.find(Simulation::kEntityBlob);
-            if (blob == published.end())
-            {
-                continue;
-            }
-            const PacketBuffer& bytes = blob->second.first;
-            for (int32_t to = 0; to < kMachines; ++to)
-            {
-                if (to != from)
-                {
-                    machines[to]->ReadEntityState(ObjectId(1), machines[to].buffer,
-                                                  bytes.data.data(), bytes.length,
-                                                  static_cast<uint8_t>(from));
-                }
-            }
-        }
-    }
     void Step(int32_t steps = 1)
     {
         for (int32_t i = 0; i < steps; ++i)
@@ -190,7 +168,7 @@ protected:
             {
                 machine.Step();
             }
-            Exchange();
+            ExchangeEntityBlocks(machines, kMachines);
         }
     }
     // The revive extension of the entity's copy on machine m.
