@@ -29,7 +29,7 @@ constexpr float kDefaultMaxHealth = 3.0f;
 constexpr float kMaxInvulnerability = 5.0f;
 constexpr uint32_t kModeOnce = 1;
 constexpr uint32_t kModeHold = 2;
-// Plays toward the time set with the puppet time message.
+// Plays toward the target time.
 constexpr uint32_t kModeTarget = 4;
 constexpr uint32_t kModeLoop = 0;
 constexpr int32_t kMaxSlot = 2;
@@ -322,7 +322,7 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
     {
         const float window = m_template->reviveWindow;
         const float time = window > 0.0f ? std::clamp(m_elapsed / window, 0.0f, 1.0f) : 1.0f;
-        buffer.PushSetPuppetTimeMessage(scene, m_timerPuppet, time, 0);
+        buffer.PushSetPuppetTargetTimeMessage(scene, m_timerPuppet, time, 0);
     }
 }
 
@@ -365,7 +365,7 @@ void ReviveExtension::UpdateButtonPuppet(ObjectId scene, RenderBuffer& buffer, b
     }
     if (filling)
     {
-        buffer.PushSetPuppetTimeMessage(scene, m_buttonPuppet, m_displayedProgress, 0);
+        buffer.PushSetPuppetTargetTimeMessage(scene, m_buttonPuppet, m_displayedProgress, 0);
     }
 }
 

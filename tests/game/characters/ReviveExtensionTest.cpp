@@ -56,8 +56,15 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
     EXPECT_NEAR(revive->GetDeathClock(), 15.0f, 0.05f);
     EXPECT_TRUE(revive->GetTimerPuppet().IsValid());
+    // The timer runs toward the share of the window used.
+    sim.buffer.Clear();
+    sim.Step(60);
+    const auto targets = sim.buffer.Named("SetPuppetTargetTimeMessage");
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back().id, revive->GetTimerPuppet());
+    EXPECT_NEAR(targets.back().values[0], 1.0f / 15.0f, 0.01f);
 
-    // Let 10 s of the window pass, then revive: the window clock runs at half
+    // Let 11 s of the window pass, then revive: the window clock runs at half
     // speed while the helper holds on, and a second is enough.
     sim.Step(600);
     HoldButton(*helper, kReviveButton);
