@@ -12,8 +12,10 @@
 // destruction. Header-only; links the game libraries through the test that
 // includes it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BinaryReader.h"
@@ -177,16 +179,23 @@ struct KitVoyage : public IVoyageDescription
 
 struct KitListener : public SimulationListener
 {
-    int32_t GetPlayerSlot(uint16_t) override { return kNoPlayerSlot; }
+    int32_t GetPlayerSlot(uint16_t id) override
+    {
+        const auto found = playerSlots.find(id);
+        return found != playerSlots.end() ? found->second : kNoPlayerSlot;
+    }
     int32_t GetUpgradeLevel(uint16_t, int32_t) override { return 0; }
     int32_t GetCharacterLevel(uint16_t) override { return 0; }
-    bool ShowsRemotePlayerIndicator(uint16_t) override { return false; }
+    bool ShowsRemotePlayerIndicator(uint16_t) override { return remoteIndicator; }
     int32_t GetPlayersInPlay() override { return playersInPlay; }
     int32_t GetConsumableCount(uint16_t, uint32_t) override { return keys; }
     void RemoveConsumable(uint16_t, uint32_t, int32_t count) override { keys -= count; }
-    void AddCoins(uint16_t, int32_t) override {}
-    void OnEnemyKilled(uint16_t) override {}
-    int32_t GetCoins(uint16_t) override { return 0; }
+    void AddCoins(uint16_t entityId, int32_t amount) override
+    {
+        coinAwards.emplace_back(entityId, amount);
+    }
+    void OnEnemyKilled(uint16_t killerId) override { kills.push_back(killerId); }
+    int32_t GetCoins(uint16_t) override { return coins; }
     void ShowBossHealth(float, float) override {}
     bool TestProgressFlags(uint32_t low, uint32_t high, int32_t) override
     {
@@ -201,8 +210,15 @@ struct KitListener : public SimulationListener
     bool IgnoresPlayerHits() override { return false; }
 
     int32_t playersInPlay = 1;
+    // Entity id -> player slot 0-2; others have none.
+    std::map<uint16_t, int32_t> playerSlots;
+    bool remoteIndicator = false;
+    // Every consumable count (keys, flasks, revives) reads this.
     int32_t keys = 0;
     int32_t awards = 0;
+    std::vector<uint16_t> kills;
+    std::vector<std::pair<uint16_t, int32_t>> coinAwards;
+    int32_t coins = 0;
     uint64_t progress = 0;
 };
 

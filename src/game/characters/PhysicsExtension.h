@@ -33,6 +33,8 @@ public:
 
     void CreateExtension(Entity& entity,
                          std::vector<std::unique_ptr<EntityExtension>>& list) const override;
+    // A body falls and lands: Fall and Land.
+    void RegisterStates(EntityStateMachine& machine, Entity& entity) const override;
     // Version byte 21 and the fields in record order; another version keeps
     // the defaults.
     void Load(BinaryReader& reader, ITemplateLoader& loader) override;
@@ -149,9 +151,14 @@ public:
     int32_t GetTargetLane() const { return m_targetLane; }
     int32_t GetCameraEdge() const { return m_cameraEdge; }
     uint8_t GetContactFlags() const { return m_body.contactFlags; }
+    // A body that falls through the floor finds no floor under it (a dead
+    // entity sinking out of the level).
+    void SetFallsThroughFloor(bool falls) { m_fallsThroughFloor = falls; }
+    bool FallsThroughFloor() const { return m_fallsThroughFloor; }
     bool IsEnabled() const { return m_body.enabled; }
     void SetEnabled(bool enabled) { m_body.enabled = enabled; }
     float GetAngle() const { return m_angle; }
+    void SetAngle(float angle) { m_angle = angle; }
     float GetAngularSpeed() const { return m_angularSpeed; }
     void SetAngularSpeed(float speed) { m_angularSpeed = speed; }
     float GetLaneYOffset() const { return m_laneYOffset; }
@@ -195,6 +202,7 @@ private:
     float m_angularSpeed = 0.0f;
     float m_receivedAngle = 0.0f;
     float m_lastLaneChangeY = 0.0f;
+    bool m_fallsThroughFloor = false;
 };
 
 ExtensionTemplateCreator GetPhysicsExtensionTemplateCreator();

@@ -137,6 +137,8 @@ struct ExtensionType
         ContextTarget = 103,
         TreasureInfo = 107,
         PersistentObject = 113,
+        // An enemy fighter: grabbed or carried, it counts as an enemy.
+        MeleeAI = 211,
     };
 };
 

@@ -4,8 +4,11 @@
 
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
+#include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/GroupTemplate.h"
 
 namespace
 {
@@ -21,7 +24,9 @@ bool IsTemplateType(int32_t type)
 
 bool IsBuiltInKind(int32_t type)
 {
-    return type == TemplateType::Entity || type == TemplateType::GlobalSettings;
+    return type == TemplateType::Entity || type == TemplateType::GlobalSettings ||
+           type == TemplateType::Equipment || type == TemplateType::Group ||
+           type == TemplateType::Consumable;
 }
 
 std::array<GameTemplateCreator, TemplateType::Count>& RegisteredKinds()
@@ -71,6 +76,18 @@ std::unique_ptr<GameTemplate> CreateGameTemplate(int32_t type)
     if (type == TemplateType::GlobalSettings)
     {
         return std::make_unique<GlobalSettingsTemplate>();
+    }
+    if (type == TemplateType::Equipment)
+    {
+        return std::make_unique<EquipmentTemplate>();
+    }
+    if (type == TemplateType::Group)
+    {
+        return std::make_unique<GroupTemplate>();
+    }
+    if (type == TemplateType::Consumable)
+    {
+        return std::make_unique<ConsumableTemplate>();
     }
     if (!IsTemplateType(type))
     {

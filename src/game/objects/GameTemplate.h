@@ -79,7 +79,8 @@ public:
     virtual void GetAll(int32_t type, std::vector<GameTemplate*>& list) = 0;
 };
 
-// The kinds built in this library (entity and global settings) are always
+// The kinds built in this library (entity, global settings, equipment,
+// group and consumable) are always
 // known. The others are built by the subsystems above, which register how to
 // create them at start-up, before the loader exists; until a kind is
 // registered its files load as nothing. Registration is process-wide.

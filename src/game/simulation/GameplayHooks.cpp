@@ -24,6 +24,10 @@ template GrabObjectHooks* FindHooks<GrabObjectHooks>(const Entity*, int32_t);
 template MountableObjectHooks* FindHooks<MountableObjectHooks>(const Entity*, int32_t);
 template ValkStoneHooks* FindHooks<ValkStoneHooks>(const Entity*, int32_t);
 template MeleeTargetHooks* FindHooks<MeleeTargetHooks>(const Entity*, int32_t);
+template InventoryHooks* FindHooks<InventoryHooks>(const Entity*, int32_t);
+template ReviveHooks* FindHooks<ReviveHooks>(const Entity*, int32_t);
+template SpearItemHooks* FindHooks<SpearItemHooks>(const Entity*, int32_t);
+template ContextActionHooks* FindHooks<ContextActionHooks>(const Entity*, int32_t);
 template ReactivePropHooks* FindHooks<ReactivePropHooks>(const Entity*, int32_t);
 template const PickupTemplateHooks* FindTemplateHooks<PickupTemplateHooks>(const EntityTemplate*,
                                                                            int32_t);

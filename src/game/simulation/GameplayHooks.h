@@ -37,7 +37,8 @@ public:
     virtual ~ContextTargetHooks() = default;
     virtual bool CanActivate(uint16_t actorId) const = 0;
     virtual bool IsLocked() const = 0;
-    virtual void Unlock() = 0;
+    // Unlocking counts as an activation by the player who held the key.
+    virtual void Unlock(uint16_t actorId) = 0;
     // Queues the activation by the actor, handled in the target's next
     // pre-update.
     virtual void QueueActivation(uint16_t actorId) = 0;
@@ -65,6 +66,14 @@ class GrabObjectHooks // type 17
 public:
     virtual ~GrabObjectHooks() = default;
     virtual uint16_t GetHolderId() const = 0;
+    // When the object can be grabbed and is not held: the holder becomes
+    // `holder`, the thrown flag is cleared, and true. A stand-in object that
+    // does not say otherwise cannot be grabbed.
+    virtual bool TryGrab(Entity& /*holder*/) { return false; }
+    virtual void SetThrown(bool /*thrown*/) {}
+    // Let go by the holder: at the throw speed when the thrown flag is set,
+    // else at the drop speed.
+    virtual void Throw() {}
 };
 
 class MountableObjectHooks // type 20
@@ -72,6 +81,18 @@ class MountableObjectHooks // type 20
 public:
     virtual ~MountableObjectHooks() = default;
     virtual uint16_t GetRider() const = 0;
+    // No rider, and the mount neither dead nor fleeing.
+    virtual bool CanBeMounted() const { return GetRider() == 0; }
+    virtual bool IsRiddenBy(uint16_t riderId) const
+    {
+        return riderId != 0 && GetRider() == riderId;
+    }
+    // With no rider and the mount alive: the rider is set and true.
+    virtual bool TryMount(uint16_t /*riderId*/) { return false; }
+    // The mount lets its rider go on its next update.
+    virtual void RequestDismount() {}
+    // The rider has left: counted in the mount's replicated release counter.
+    virtual void DetachRider() {}
 };
 
 // A valk stone (extension type 5).
@@ -106,6 +127,8 @@ class MeleeAITemplateHooks
 public:
     virtual ~MeleeAITemplateHooks() = default;
     virtual float GetApproachDistance() const = 0;
+    // Orders the attackers of a melee target: the lowest engages first.
+    virtual int32_t GetAttackPriority() const { return 0; }
 };
 
 // A melee target (extension type 14): the enemy holding its melee slot.
@@ -125,6 +148,51 @@ public:
     virtual ~SpawnGroupSource() = default;
     // Null when it holds no such group.
     virtual const SpawnGroup* GetSpawnGroup(int32_t index) const = 0;
+};
+
+// The inventory (extension type 9): the one object an entity carries.
+class InventoryHooks
+{
+public:
+    virtual ~InventoryHooks() = default;
+    // 0 when nothing is carried.
+    virtual uint16_t GetCarriedId() const = 0;
+    virtual bool GetThrowOnRelease() const = 0;
+    virtual void SetThrowOnRelease(bool value) = 0;
+    // The carried object is an enemy fighter.
+    virtual bool IsCarryingEnemy() const = 0;
+    // Lets go of the carried object (thrown when throw-on-release is set).
+    virtual void ReleaseCarried() = 0;
+};
+
+// The revive extension (type 7) of a player.
+class ReviveHooks
+{
+public:
+    // The revive state of a downed player inside the revive window.
+    static constexpr int32_t kDowned = 2;
+
+    virtual ~ReviveHooks() = default;
+    virtual int32_t GetReviveState() const = 0;
+    // This player is reviving the player that owns `entityId`.
+    virtual bool IsRevivingSlot(uint16_t entityId) const = 0;
+};
+
+// The context action extension (type 10) of a player: the target it faces.
+class ContextActionHooks
+{
+public:
+    virtual ~ContextActionHooks() = default;
+    // 0 when it faces none.
+    virtual uint16_t GetTargetId() const = 0;
+};
+
+// A thrown spear (extension type 201): remembers who threw it.
+class SpearItemHooks
+{
+public:
+    virtual ~SpearItemHooks() = default;
+    virtual void SetThrower(uint16_t entityId) = 0;
 };
 
 // The extension (or extension template) of that type cast to the hook

@@ -940,7 +940,7 @@ void Simulation::HandleMessage(const NetEvent& event)
             m_listener != nullptr ? m_listener->GetConsumableCount(actor, m_keyConsumable) : 0;
         if (keys >= 1)
         {
-            target->Unlock();
+            target->Unlock(actor);
             m_session->SendMessage(client, std::make_shared<HostSimulationUseKey>(actor), 0);
         }
         break;

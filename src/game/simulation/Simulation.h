@@ -177,12 +177,23 @@ public:
         return m_persistentObjects;
     }
     void SetSwitchDestination(bool value) { m_switchDestination = value; }
+    // User settings that the in-game state copies in: the health bars over
+    // wounded enemies and the ground markers under the players.
+    void SetShowHealthBars(bool show) { m_showHealthBars = show; }
+    bool GetShowHealthBars() const { return m_showHealthBars; }
+    void SetShowPlayerMarkers(bool show) { m_showPlayerMarkers = show; }
+    bool GetShowPlayerMarkers() const { return m_showPlayerMarkers; }
     // Called when a peer's key use is confirmed: takes one key and shows the
     // key message.
     void OnKeyUsed(uint16_t actorId);
     // The consumable that unlocks context targets (the gameplay helpers name
     // it); 0 until set, and no player holds that.
     void SetKeyConsumable(uint32_t consumableId) { m_keyConsumable = consumableId; }
+    // Damage numbers as stamps and as drifting texts; both on at the start.
+    bool ShowsDamageStamps() const { return m_showDamageStamps; }
+    void SetShowsDamageStamps(bool value) { m_showDamageStamps = value; }
+    bool ShowsDamageDrift() const { return m_showDamageDrift; }
+    void SetShowsDamageDrift(bool value) { m_showDamageDrift = value; }
 
     // Camera control; locks and pans are the host's.
     void SetCameraFollowEntity(uint16_t id, float xOffset);
@@ -290,4 +301,8 @@ private:
     bool m_switchDestination = false;
     float m_aspect = 1.0f;
     uint32_t m_keyConsumable = 0;
+    bool m_showHealthBars = true;
+    bool m_showPlayerMarkers = true;
+    bool m_showDamageStamps = true;
+    bool m_showDamageDrift = true;
 };

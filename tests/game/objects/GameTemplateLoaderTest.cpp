@@ -161,24 +161,24 @@ TEST_F(GameTemplateLoaderTest, ReferenceChainsHaveADepthLimit)
 TEST_F(GameTemplateLoaderTest, KindsNotYetBuiltLoadAsNothing)
 {
     writer.AddStored("Chunks/Start.chunk", {1, 2, 3});
-    writer.AddStored("Items/Axe.equipment", {7, 0, 0, 0});
+    writer.AddStored("Levels/Cave.procedural", {7, 0, 0, 0});
     const uint32_t chunk = FileIdOf("DATA:Chunks\\Start.chunk");
-    const uint32_t axe = FileIdOf("DATA:Items\\Axe.equipment");
+    const uint32_t cave = FileIdOf("DATA:Levels\\Cave.procedural");
     {
         auto archive = Open();
         GameTemplateLoader loader(archive.get());
         EXPECT_EQ(loader.GetTemplate(TemplateType::Chunk, chunk), nullptr);
-        EXPECT_EQ(loader.GetTemplate(TemplateType::Equipment, axe), nullptr);
+        EXPECT_EQ(loader.GetTemplate(TemplateType::Procedural, cave), nullptr);
         EXPECT_EQ(archive->GetTotalReads(), 0); // not even read
         EXPECT_EQ(CreateGameTemplate(TemplateType::Destination), nullptr);
     }
     // A kind that registers is read through the same loader.
-    ScopedTemplateKind equipment(TemplateType::Equipment, &CreateCountTemplate);
+    ScopedTemplateKind procedural(TemplateType::Procedural, &CreateCountTemplate);
     EXPECT_FALSE(RegisterGameTemplateKind(TemplateType::Entity, &CreateCountTemplate));
     EXPECT_FALSE(RegisterGameTemplateKind(12, &CreateCountTemplate));
     auto archive = Open();
     GameTemplateLoader loader(archive.get());
-    auto* loaded = static_cast<CountTemplate*>(loader.GetTemplate(TemplateType::Equipment, axe));
+    auto* loaded = static_cast<CountTemplate*>(loader.GetTemplate(TemplateType::Procedural, cave));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->count, 7);
 }

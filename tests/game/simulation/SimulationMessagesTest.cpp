@@ -24,7 +24,7 @@ public:
     using EntityExtension::EntityExtension;
     bool CanActivate(uint16_t) const override { return true; }
     bool IsLocked() const override { return locked; }
-    void Unlock() override { locked = false; }
+    void Unlock(uint16_t) override { locked = false; }
     void QueueActivation(uint16_t actor) override { activatedBy.push_back(actor); }
 
     bool locked = true;

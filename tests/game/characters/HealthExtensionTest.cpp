@@ -1,0 +1,347 @@
+// The health extension and the reaction states it sends a fighter to: hits
+// blocked, knocking back, knocking down, freezing, stunning and killing, the
+// damage numbers, kill credit, poise, the template record and the
+// replicated flags.
+#include "game/characters/HealthExtension.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/HitReactionStates.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/characters/ReviveExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/simulation/Simulation.h"
+#include "support/CharacterTestKit.h"
+#include "support/HealthRecordWriter.h"
+#include "support/HealthTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+DamageList Strike(float amount, float knockback = 0.0f)
+{
+    DamageList list;
+    DamageEntry entry;
+    entry.type = DamageType::kFirst;
+    entry.amount = amount;
+    list.entries.push_back(entry);
+    list.knockbackSpeed = knockback;
+    return list;
+}
+
+class HealthExtensionTest : public HealthFixture
+{
+};
+
+TEST_F(HealthExtensionTest, EachHitEndsInItsReactionState)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        // Prepares the target before the hit.
+        void (*prepare)(Entity& target);
+        DamageList damage;
+        int32_t reaction;
+        float health;
+    };
+    const Case cases[] = {
+        {"knock-back", kFoe, nullptr, Strike(0.5f, 5.0f), CharacterStateId::Hit, 1.5f},
+        {"knock-down", kFoe, nullptr,
+         [] {
+             DamageList list = Strike(0.5f, 5.0f);
+             list.knocksDown = true;
+             list.launchSpeed = 6.0f;
+             return list;
+         }(),
+         CharacterStateId::KnockDown, 1.5f},
+        {"freeze", kFoe, [](Entity& target) { target.GetPools().Set(PoolId::Freeze, 1.0f); },
+         Strike(0.5f), CharacterStateId::Frozen, 1.5f},
+        {"kill", kFoe, nullptr, Strike(5.0f, 5.0f), CharacterStateId::Ragdoll, -3.0f},
+        {"player hit", kHero, nullptr, Strike(0.5f, 5.0f), CharacterStateId::Hit, 2.5f},
+        {"blocked", kHero,
+         [](Entity& target) { target.RequestState(CharacterStateId::HitBlock, 0.05f); },
+         Strike(0.5f, 5.0f), CharacterStateId::HitBlock, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& target = Standing(c.path, 20.0f);
+        if (c.prepare != nullptr)
+        {
+            c.prepare(target);
+            sim.Step();
+        }
+        const float startX = target.GetPosition().x;
+        HitWith(target, attacker, c.damage, true);
+        sim.Step();
+        EXPECT_EQ(StateOf(target), c.reaction);
+        EXPECT_NEAR(target.GetPools().Get(PoolId::Health, 0.0f), c.health, 1e-4f);
+        sim.Step(3);
+        if (c.reaction == CharacterStateId::HitBlock)
+        {
+            // No knock-back through a block.
+            EXPECT_NEAR(target.GetPosition().x, startX, 1e-3f);
+        }
+        else if (c.damage.knockbackSpeed > 0.0f && c.reaction != CharacterStateId::Frozen)
+        {
+            EXPECT_GT(target.GetPosition().x, startX + 0.05f);
+        }
+        Clear();
+    }
+}
+
+TEST_F(HealthExtensionTest, ReactionsRunTheirCourseBackToIdle)
+{
+    struct Case
+    {
+        const char* name;
+        DamageList damage;
+        std::vector<int32_t> path;
+    };
+    DamageList knockDown = Strike(0.2f, 3.0f);
+    knockDown.knocksDown = true;
+    knockDown.launchSpeed = 6.0f;
+    const Case cases[] = {
+        {"hit", Strike(0.2f, 3.0f), {CharacterStateId::Hit, CharacterStateId::Idle}},
+        {"knock-down",
+         knockDown,
+         {CharacterStateId::KnockDown, CharacterStateId::KnockDownGetUp, CharacterStateId::Idle}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& target = Standing(kFoe, 20.0f);
+        HitWith(target, attacker, c.damage, true);
+        for (const int32_t state : c.path)
+        {
+            EXPECT_TRUE(sim.StepUntilState(target, state, 240)) << state;
+        }
+        Clear();
+    }
+}
+
+TEST_F(HealthExtensionTest, AFrozenPlayerStrugglesFree)
+{
+    Entity& attacker = Standing(kFoe, 18.0f, 2.0f);
+    Entity& hero = Standing(kHero, 20.0f);
+    hero.GetPools().Set(PoolId::Freeze, 1.0f);
+    HitWith(hero, attacker, Strike(0.1f), true);
+    ASSERT_TRUE(sim.StepUntilState(hero, CharacterStateId::Frozen, 2));
+    // Four presses of button 5 take a second's freeze down in a few steps.
+    int32_t steps = 0;
+    for (int32_t press = 0; press < 4 && StateOf(hero) == CharacterStateId::Frozen; ++press)
+    {
+        HoldButton(hero, 5);
+        sim.Step();
+        ReleaseButton(hero, 5);
+        sim.Step();
+        steps += 2;
+    }
+    sim.Step();
+    EXPECT_EQ(StateOf(hero), CharacterStateId::Idle);
+    EXPECT_LT(steps, 20);
+    EXPECT_EQ(hero.GetPools().Get(PoolId::Freeze, -1.0f), 0.0f);
+}
+
+TEST_F(HealthExtensionTest, AKillIsCreditedOnceAndTheBodyIsRemoved)
+{
+    Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+    Entity& foe = Standing(kFoe, 20.0f);
+    const uint16_t foeId = foe.GetId();
+    HitWith(foe, attacker, Strike(5.0f, 4.0f), true);
+    sim.Step();
+    // A second blow at the body credits nothing more.
+    HitWith(foe, attacker, Strike(5.0f, 4.0f), true);
+    ASSERT_TRUE(sim.StepUntilState(foe, CharacterStateId::Death, 240));
+    ASSERT_EQ(sim.listener.kills.size(), 1u);
+    EXPECT_EQ(sim.listener.kills[0], attacker.GetId());
+    // An enemy's Death lasts 0.25 s, then the body goes.
+    sim.Step(30);
+    EXPECT_EQ(sim->GetEntity(foeId), nullptr);
+}
+
+TEST_F(HealthExtensionTest, DamageNumbersShowTenthsOfEnemyHealthOnly)
+{
+    struct Case
+    {
+        const char* path;
+        float amount;
+        const char* text; // null: no number
+    };
+    const Case cases[] = {
+        {kFoe, 0.5f, "5"},
+        {kFoe, 0.06f, nullptr}, // below one tenth
+        {kHero, 0.5f, nullptr}, // players show none
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& target = Standing(c.path, 20.0f);
+        sim.buffer.Clear();
+        HitWith(target, attacker, Strike(c.amount), true);
+        sim.Step(2);
+        std::vector<std::string> texts;
+        for (const RecordedCommand& command : sim.buffer.Named("SpawnText3DMessage"))
+        {
+            texts.push_back(command.text);
+        }
+        if (c.text != nullptr)
+        {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0], c.text);
+        }
+        else
+        {
+            EXPECT_TRUE(texts.empty());
+        }
+        Clear();
+    }
+}
+
+TEST_F(HealthExtensionTest, PoiseHoldsUntilEmptiedThenRefills)
+{
+    Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+    Entity& tough = Standing(kTough, 20.0f);
+    HitWith(tough, attacker, Strike(0.5f), true);
+    sim.Step(2);
+    EXPECT_EQ(StateOf(tough), CharacterStateId::Idle);
+    EXPECT_NEAR(tough.GetPools().Get(PoolId::Stamina, 0.0f), 1.5f, 1e-4f);
+    HitWith(tough, attacker, Strike(1.5f), true);
+    sim.Step();
+    EXPECT_EQ(StateOf(tough), CharacterStateId::Hit);
+    EXPECT_NEAR(tough.GetPools().Get(PoolId::Stamina, 0.0f), 2.0f, 1e-4f);
+}
+
+TEST_F(HealthExtensionTest, StunInsteadOfDeathHoldsAtATenthThenKills)
+{
+    Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+    Entity& stunner = Standing(kStunner, 20.0f);
+    HitWith(stunner, attacker, Strike(9.0f), true);
+    sim.Step();
+    EXPECT_EQ(StateOf(stunner), CharacterStateId::Stunned);
+    EXPECT_NEAR(stunner.GetPools().Get(PoolId::Health, 0.0f), 0.1f, 1e-5f);
+    HitWith(stunner, attacker, Strike(9.0f), true);
+    sim.Step();
+    EXPECT_EQ(StateOf(stunner), CharacterStateId::Stunned);
+    EXPECT_NEAR(stunner.GetPools().Get(PoolId::Health, 0.0f), 0.1f, 1e-5f);
+    // The stun time is 1 s in this fixture; then the entity dies.
+    sim.Step(61);
+    EXPECT_TRUE(stunner.IsDead());
+}
+
+TEST_F(HealthExtensionTest, APlayerBlinksThroughHalfASecondOfInvulnerability)
+{
+    Entity& attacker = Standing(kFoe, 18.0f, 2.0f);
+    Entity& hero = Standing(kHero, 20.0f);
+    HitWith(hero, attacker, Strike(0.5f), true);
+    sim.Step();
+    auto* health = HealthExtOf(hero);
+    ASSERT_NE(health, nullptr);
+    EXPECT_TRUE(health->IsInvulnerable());
+    HitWith(hero, attacker, Strike(0.5f), true);
+    sim.Step();
+    EXPECT_NEAR(hero.GetPools().Get(PoolId::Health, 0.0f), 2.5f, 1e-4f);
+    sim.Step(30);
+    EXPECT_FALSE(health->IsInvulnerable());
+    HitWith(hero, attacker, Strike(0.5f), true);
+    sim.Step();
+    EXPECT_NEAR(hero.GetPools().Get(PoolId::Health, 0.0f), 2.0f, 1e-4f);
+}
+
+TEST_F(HealthExtensionTest, StaggerPushesBackwardForOneStep)
+{
+    Entity& foe = Standing(kFoe, 20.0f);
+    VisualsOf(foe)->SetFacingLeft(false);
+    foe.RequestState(CharacterStateId::Stagger, 0.05f);
+    sim.Step();
+    // Facing right, the push goes left and up.
+    EXPECT_LT(BodyOf(&foe)->GetVelocity().x, -6.0f);
+    EXPECT_GT(BodyOf(&foe)->GetVelocity().z, 0.0f);
+    sim.Step();
+    EXPECT_NE(StateOf(foe), CharacterStateId::Stagger);
+}
+
+TEST_F(HealthExtensionTest, TheTemplateRecordReadsItsFieldsAndRefusesOthers)
+{
+    HealthRecord record;
+    record.baseHealth = 4.0f;
+    record.weightClass = 3;
+    record.stunTime = 2.5f;
+    record.lifetime = 7.0f;
+    record.areaAttack.length = 1.25f;
+    {
+        const auto bytes = BuildHealthRecord(record);
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        HealthExtensionTemplate loaded;
+        loaded.Load(reader, *kit.kit.loader);
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_TRUE(reader.AtEnd());
+        EXPECT_EQ(loaded.baseHealth, 4.0f);
+        EXPECT_EQ(loaded.weightClass, 3);
+        EXPECT_EQ(loaded.stunTime, 2.5f);
+        EXPECT_EQ(loaded.lifetime, 7.0f);
+        EXPECT_EQ(loaded.areaAttack.length, 1.25f);
+    }
+    {
+        record.version = 24;
+        const auto bytes = BuildHealthRecord(record);
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        HealthExtensionTemplate loaded;
+        loaded.Load(reader, *kit.kit.loader);
+        EXPECT_EQ(loaded.baseHealth, 1.0f);
+        EXPECT_EQ(loaded.weightClass, 1);
+        // The default hit of the template knocks down.
+        EXPECT_TRUE(loaded.areaAttack.damage.knocksDown);
+        EXPECT_EQ(loaded.areaAttack.damage.knockbackSpeed, 4.0f);
+    }
+    {
+        record.version = 25;
+        auto bytes = BuildHealthRecord(record);
+        bytes.resize(bytes.size() / 2);
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        HealthExtensionTemplate loaded;
+        loaded.Load(reader, *kit.kit.loader);
+        EXPECT_TRUE(reader.Failed());
+    }
+}
+
+TEST_F(HealthExtensionTest, ThreeFlagsTravelAndInvulnerabilityShowsASecond)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    auto* health = HealthExtOf(hero);
+    health->SetInvulnerable(0.2f, true);
+    MemoryStream stream(16);
+    BitStreamWriter writer(stream);
+    health->WriteNetState(writer);
+    writer.Flush();
+    Entity& other = Standing(kHero, 22.0f);
+    auto* copy = HealthExtOf(other);
+    MemoryStream in(stream.GetBuffer(), stream.GetLength());
+    BitStreamReader reader(in);
+    copy->ReadNetState(reader);
+    EXPECT_FALSE(copy->IsBlocking());
+    EXPECT_FALSE(copy->IsBlockingAlt());
+    EXPECT_EQ(copy->GetInvulnerableTime(), HealthExtension::kRemoteInvulnerability);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// A downed player revived inside its window, one whose window runs out, one
+// with no revive to spend, and the revive state as every peer sees it.
+#include "game/characters/ReviveExtension.h"
+
+#include <gtest/gtest.h>
+
+#include "core/BinaryReader.h"
+#include "core/MemoryStream.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/HealthExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/objects/Entity.h"
+#include "game/simulation/Simulation.h"
+#include "support/CharacterTestKit.h"
+#include "support/HealthTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+constexpr int32_t kReviveButton = 3;
+constexpr const char* kSharedHero = "DATA:Entities\\SharedHero.entity";
+// Downed for 1.25 s before the window opens.
+constexpr int32_t kDownedSteps = 76;
+
+class ReviveExtensionTest : public HealthFixture
+{
+protected:
+    // Two players in lane 0, the downed one at x 20 and its helper at 21.
+    void Pair(Entity*& downed, Entity*& helper)
+    {
+        downed = &Standing(kHero, 20.0f);
+        helper = &Standing(kHero, 21.0f);
+        sim.listener.playerSlots[downed->GetId()] = 0;
+        sim.listener.playerSlots[helper->GetId()] = 1;
+    }
+};
+
+TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    Pair(downed, helper);
+    sim.listener.keys = 1;
+    ReviveExtension* revive = ReviveOf(*downed);
+    ASSERT_NE(revive, nullptr);
+    EXPECT_EQ(revive->GetDeathClock(), -1.0f);
+
+    downed->Kill();
+    sim.Step();
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::Downed);
+    EXPECT_EQ(sim.listener.keys, 0);
+    EXPECT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Death, 5));
+    sim.Step(kDownedSteps);
+    ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
+    EXPECT_NEAR(revive->GetDeathClock(), 15.0f, 0.05f);
+    EXPECT_TRUE(revive->GetTimerPuppet().IsValid());
+    // The timer runs toward the share of the window used.
+    sim.buffer.Clear();
+    sim.Step(60);
+    const auto targets = sim.buffer.Named("SetPuppetTargetTimeMessage");
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back().id, revive->GetTimerPuppet());
+    EXPECT_NEAR(targets.back().values[0], 1.0f / 15.0f, 0.01f);
+
+    // Let 11 s of the window pass, then revive: the window clock runs at half
+    // speed while the helper holds on, and a second is enough.
+    sim.Step(600);
+    HoldButton(*helper, kReviveButton);
+    ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
+    const float clock = revive->GetDeathClock();
+    sim.Step(30);
+    EXPECT_NEAR(revive->GetDeathClock(), clock - 0.25f, 0.05f);
+    EXPECT_TRUE(revive->GetButtonPuppet().IsValid());
+    ASSERT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Idle, 60));
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::Revived);
+    // Full progress gives the full fraction of the maximum (3).
+    EXPECT_NEAR(downed->GetPools().Get(PoolId::Health, 0.0f), 3.0f, 1e-4f);
+    EXPECT_TRUE(HealthExtOf(*downed)->IsInvulnerable());
+    EXPECT_EQ(HealthExtOf(*downed)->GetBlinkCounter() >= 0, true);
+    ReleaseButton(*helper, kReviveButton);
+    sim.Step(60);
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::Alive);
+    EXPECT_FALSE(revive->GetTimerPuppet().IsValid());
+    EXPECT_FALSE(downed->IsDead());
+}
+
+TEST_F(ReviveExtensionTest, AnUnattendedWindowRunsOutAndTheBodyGoes)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    Pair(downed, helper);
+    // Far away: nobody near enough to show the button.
+    helper->SetPosition(Vector3(28.0f, 0.0f, 0.0f));
+    sim.listener.keys = 1;
+    ReviveExtension* revive = ReviveOf(*downed);
+    const uint16_t id = downed->GetId();
+    downed->Kill();
+    sim.Step(kDownedSteps + 1);
+    ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
+    // The body waits in Death without fading for the whole window.
+    sim.Step(15 * 60 - 2);
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::Window);
+    EXPECT_EQ(VisualsOf(*downed)->GetAlpha(), 1.0f);
+    sim.Step(3);
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::WindowOver);
+    EXPECT_EQ(revive->GetDeathClock(), -1.0f);
+    sim.Step(121);
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::DeadForGood);
+    // A player's Death lasts 2.5 s once the window is over.
+    sim.Step(160);
+    EXPECT_EQ(sim->GetEntity(id), nullptr);
+}
+
+TEST_F(ReviveExtensionTest, WithoutARevivePlayersDieForGoodAtOnce)
+{
+    Entity* first = nullptr;
+    Entity* second = nullptr;
+    Pair(first, second);
+    sim.listener.keys = 1;
+    first->Kill();
+    sim.Step();
+    EXPECT_EQ(ReviveOf(*first)->GetReviveState(), ReviveState::Downed);
+    // The one revive is spent: the second death is final.
+    second->Kill();
+    sim.Step();
+    EXPECT_EQ(ReviveOf(*second)->GetReviveState(), ReviveState::DeadForGood);
+}
+
+TEST_F(ReviveExtensionTest, TheRecordClampsItsFractionsAndInvulnerability)
+{
+    ReviveRecord record;
+    record.reviveHealthLow = -1.0f;
+    record.reviveHealthHigh = 3.0f;
+    record.reviveInvulnerability = 9.0f;
+    const auto bytes = BuildReviveRecord(record);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    ReviveExtensionTemplate loaded;
+    loaded.Load(reader, *kit.kit.loader);
+    EXPECT_EQ(loaded.reviveHealthLow, 0.0f);
+    EXPECT_EQ(loaded.reviveHealthHigh, 1.0f);
+    EXPECT_EQ(loaded.reviveInvulnerability, 5.0f);
+}
+
+// Three machines pass their entity blocks to each other every step: the
+// downed player belongs to client 1, its helper to the host.
+class ReviveReplicationTest : public HealthFixture
+{
+protected:
+    void AddFixtures() override
+    {
+        HealthFixture::AddFixtures();
+        HealthRecord hero;
+        hero.baseHealth = 3.0f;
+        kit.Add("Entities/SharedHero.entity",
+                BuildEntityFile(HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared,
+                                                    hero)));
+    }
+    void SetUp() override
+    {
+        AddFixtures();
+        kit.Load();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            machines[m].Open(kit.kit, m);
+        }
+    }
+    void Step(int32_t steps = 1)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            for (CharacterSimulation& machine : machines)
+            {
+                machine.Step();
+            }
+            ExchangeEntityBlocks(machines, kMachines);
+        }
+    }
+    // The revive extension of the entity's copy on machine m.
+    ReviveExtension* On(int32_t m, uint16_t id)
+    {
+        Entity* copy = machines[m]->GetEntity(id);
+        return copy != nullptr ? ReviveOf(*copy) : nullptr;
+    }
+
+    static constexpr int32_t kMachines = 3;
+    CharacterSimulation machines[kMachines];
+};
+
+TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
+{
+    Entity* downed = machines[1].SpawnFighter(kSharedHero, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* helper = machines[0].SpawnFighter(kHero, Vector3(21.0f, 0.0f, 0.0f));
+    ASSERT_NE(downed, nullptr);
+    ASSERT_NE(helper, nullptr);
+    const uint16_t downedId = downed->GetId();
+    for (CharacterSimulation& machine : machines)
+    {
+        machine.listener.playerSlots[downedId] = 0;
+        machine.listener.playerSlots[helper->GetId()] = 1;
+        machine.listener.keys = 1;
+    }
+    Step(60);
+    downed->Kill();
+    Step(kDownedSteps + 3);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ReviveExtension* revive = On(m, downedId);
+        ASSERT_NE(revive, nullptr);
+        EXPECT_EQ(revive->GetReviveState(), ReviveState::Window);
+        EXPECT_NEAR(revive->GetDeathClock(), On(1, downedId)->GetDeathClock(), 0.1f);
+        EXPECT_TRUE(revive->GetTimerPuppet().IsValid());
+    }
+
+    // The host's player holds the button: the owner counts the revive, the
+    // others smooth the bar toward what it sends.
+    HoldButton(*helper, kReviveButton);
+    Step(30);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_GT(On(m, downedId)->GetDisplayedProgress(), 0.2f);
+        EXPECT_TRUE(On(m, downedId)->GetButtonPuppet().IsValid());
+    }
+    // Released before the bar fills: the progress is lost everywhere.
+    ReleaseButton(*helper, kReviveButton);
+    Step(40);
+    EXPECT_EQ(On(1, downedId)->GetProgress(), 0.0f);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, downedId)->GetReviveState(), ReviveState::Window);
+        // The copies ease toward the owner's zero.
+        EXPECT_LT(On(m, downedId)->GetDisplayedProgress(), 0.1f);
+    }
+
+    // Past the 10 s the clock can travel, and past the window's end.
+    Step(15 * 60);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ReviveExtension* revive = On(m, downedId);
+        ASSERT_NE(revive, nullptr);
+        EXPECT_EQ(revive->GetReviveState(), ReviveState::WindowOver);
+        EXPECT_EQ(revive->GetDeathClock(), -1.0f);
+    }
+    Step(125);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ReviveExtension* revive = On(m, downedId);
+        if (revive != nullptr)
+        {
+            EXPECT_EQ(revive->GetReviveState(), ReviveState::DeadForGood);
+            EXPECT_FALSE(revive->GetTimerPuppet().IsValid());
+        }
+    }
+}
+
+} // namespace

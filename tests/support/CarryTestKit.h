@@ -1,0 +1,132 @@
+#pragma once
+// Stand-ins for the grabbable and mountable objects of the interactive
+// objects, as far as the carrying and riding states use them: a grab object
+// (type 17) that enters Held when it gets a holder and records how it was
+// let go, and a mount (type 20) that takes a rider, lets it go on a request
+// and counts releases. Both templates read one int32 (unused) and register
+// the states the real objects register (Held; SleepState), plus a stand-in
+// KnockDown (13) for grabbed fighters.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/BinaryReader.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityExtension.h"
+#include "game/simulation/GameplayHooks.h"
+#include "support/GameTestKit.h"
+
+namespace fjtest
+{
+
+class KitGrabbable : public EntityExtension, public GrabObjectHooks
+{
+public:
+    static constexpr float kDropSpeed = 3.0f;
+    static constexpr float kThrowSpeed = 9.0f;
+
+    KitGrabbable(Entity* entity, const EntityExtensionTemplate* t)
+        : EntityExtension(ExtensionType::GrabObject, entity, t)
+    {
+    }
+    uint16_t GetHolderId() const override { return holderId; }
+    bool TryGrab(Entity& holder) override
+    {
+        if (holderId != 0)
+        {
+            return false;
+        }
+        holderId = holder.GetId();
+        thrown = false;
+        GetEntity()->RequestState(CharacterStateId::Held, EntityState::kDefaultParam);
+        return true;
+    }
+    void SetThrown(bool value) override { thrown = value; }
+    void Throw() override
+    {
+        holderId = 0;
+        throws.push_back(thrown);
+        if (auto* body =
+                dynamic_cast<PhysicsExtension*>(GetEntity()->GetExtension(ExtensionType::Physics)))
+        {
+            body->SetVelocityX(thrown ? kThrowSpeed : kDropSpeed);
+        }
+    }
+
+    uint16_t holderId = 0;
+    bool thrown = false;
+    // The thrown flag of every release, in order.
+    std::vector<bool> throws;
+};
+
+class KitMount : public EntityExtension, public MountableObjectHooks
+{
+public:
+    KitMount(Entity* entity, const EntityExtensionTemplate* t)
+        : EntityExtension(ExtensionType::MountableObject, entity, t)
+    {
+    }
+    uint16_t GetRider() const override { return GetEntity()->IsDead() ? 0 : riderId; }
+    bool CanBeMounted() const override { return riderId == 0 && !GetEntity()->IsDead(); }
+    bool TryMount(uint16_t rider) override
+    {
+        if (riderId != 0 || GetEntity()->IsDead())
+        {
+            return false;
+        }
+        riderId = rider;
+        release = false;
+        return true;
+    }
+    void RequestDismount() override { release = true; }
+    void DetachRider() override
+    {
+        ++releases;
+        release = true;
+    }
+    void Update(ObjectId, RenderBuffer&, const GameCamera*) override
+    {
+        if (release)
+        {
+            riderId = 0;
+            release = false;
+        }
+    }
+
+    uint16_t riderId = 0;
+    bool release = false;
+    int32_t releases = 0;
+};
+
+template <int32_t Type, class Extension> class KitObjectTemplate : public EntityExtensionTemplate
+{
+public:
+    KitObjectTemplate() : EntityExtensionTemplate(Type) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<Extension>(&entity, this));
+    }
+    void RegisterStates(EntityStateMachine& machine, Entity& entity) const override
+    {
+        const int32_t state = Type == ExtensionType::GrabObject ? CharacterStateId::Held
+                                                                : CharacterStateId::SleepState;
+        machine.AddState(CreateCharacterState(state, entity));
+        if (!entity.HasState(CharacterStateId::KnockDown))
+        {
+            machine.AddState(std::make_unique<TestState>(&entity, CharacterStateId::KnockDown));
+        }
+    }
+    void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadInt32(); }
+    static std::unique_ptr<EntityExtensionTemplate> Create()
+    {
+        return std::make_unique<KitObjectTemplate>();
+    }
+};
+
+using KitGrabbableTemplate = KitObjectTemplate<ExtensionType::GrabObject, KitGrabbable>;
+using KitMountTemplate = KitObjectTemplate<ExtensionType::MountableObject, KitMount>;
+
+} // namespace fjtest

@@ -1,0 +1,232 @@
+#include "support/CharacterTestKit.h"
+
+#include "game/characters/CharacterControllerExtension.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/LocomotionStates.h"
+#include "game/characters/MeleeTargetExtension.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/objects/Entity.h"
+#include "game/simulation/Simulation.h"
+#include "support/ByteBuilder.h"
+#include "support/VisualsTemplateWriter.h"
+
+namespace fjtest
+{
+
+Bytes StandInBody(int32_t value)
+{
+    return ByteBuilder().I32(value).Get();
+}
+
+ScopedCharacterStandIns::ScopedCharacterStandIns()
+    : m_inventory(ExtensionType::Inventory,
+                  &KitStandInTemplate<ExtensionType::Inventory, KitInventory>::Create),
+      m_revive(ExtensionType::Revive,
+               &KitStandInTemplate<ExtensionType::Revive, KitRevive>::Create),
+      m_contextAction(ExtensionType::ContextAction, &KitContextActionTemplate::Create),
+      m_grabObject(ExtensionType::GrabObject,
+                   &KitStandInTemplate<ExtensionType::GrabObject, KitGrabObject>::Create),
+      m_mountable(ExtensionType::MountableObject,
+                  &KitStandInTemplate<ExtensionType::MountableObject, KitMountable>::Create),
+      m_meleeAI(KitMeleeAITemplate::kType, &KitMeleeAITemplate::Create)
+{
+}
+
+void KitContextActionTemplate::RegisterStates(EntityStateMachine& machine, Entity& entity) const
+{
+    machine.AddState(std::make_unique<Ready>(&entity));
+}
+
+Bytes VersionOnlyBody(uint8_t version)
+{
+    return ByteBuilder().U8(version).Get();
+}
+
+VisualsTemplateRecord FighterVisuals()
+{
+    VisualsTemplateRecord visuals;
+    visuals.puppet = "";
+    visuals.shadowSprite = "";
+    return visuals;
+}
+
+PhysicsBodyRecord FighterBody(int32_t kind)
+{
+    PhysicsBodyRecord body;
+    body.halfWidth = 0.4f;
+    body.bodyHeight = 1.5f;
+    body.collisionGroup = kind == EntityKind::Player ? 1 : 5;
+    // Landings stay down: no bounce back into the air.
+    body.bounce = 0.0f;
+    body.keepInsideCameraView = false;
+    body.keepInsideCameraLimits = false;
+    return body;
+}
+
+EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const PhysicsBodyRecord& body,
+                           float health)
+{
+    EntityRecord record = BodyRecord(kind, replicationMode, body, health, false);
+    record.extensions.insert(record.extensions.begin(),
+                             {ExtensionType::Visuals, BuildVisualsTemplate(FighterVisuals())});
+    record.extensions.push_back({ExtensionType::CharacterController, VersionOnlyBody()});
+    if (kind == EntityKind::Player)
+    {
+        record.extensions.push_back({ExtensionType::MeleeTarget, VersionOnlyBody()});
+        record.extensions.push_back({ExtensionType::PlayableCharacter, ByteBuilder().I32(0).Get()});
+    }
+    return record;
+}
+
+ScopedCharacterCoreStates::ScopedCharacterCoreStates() : m_previous(GetCoreStateFactory())
+{
+    SetCoreStateFactory(&CreateCoreState);
+}
+
+ScopedCharacterCoreStates::~ScopedCharacterCoreStates()
+{
+    SetCoreStateFactory(m_previous);
+}
+
+CharacterKit::CharacterKit()
+    : m_visuals(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator()),
+      m_controller(ExtensionType::CharacterController,
+                   GetCharacterControllerExtensionTemplateCreator()),
+      m_meleeTarget(ExtensionType::MeleeTarget, GetMeleeTargetExtensionTemplateCreator())
+{
+}
+
+void CharacterKit::Load()
+{
+    Add("Entities/Fighter.entity",
+        BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                      FighterBody(EntityKind::Player), 100.0f)));
+    Add("Entities/SharedFighter.entity",
+        BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::Shared,
+                                      FighterBody(EntityKind::Player), 100.0f)));
+    Add("Entities/Brute.entity",
+        BuildEntityFile(FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                      FighterBody(EntityKind::Enemy), 50.0f)));
+    kit.Load();
+}
+
+void CharacterSimulation::Open(SimulationKit& kit, int32_t client)
+{
+    m_fighters.clear();
+    KitSimulation::Open(kit, client);
+}
+
+void CharacterSimulation::Rebuild(const std::vector<KitPiece>& layout)
+{
+    m_fighters.clear();
+    KitSimulation::Rebuild(layout);
+}
+
+Entity* CharacterSimulation::SpawnFighter(const char* path, const Vector3& at)
+{
+    Entity* fighter = Spawn(path, at);
+    if (fighter == nullptr)
+    {
+        return nullptr;
+    }
+    m_fighters.push_back(fighter->GetId());
+    Step();
+    return fighter;
+}
+
+void CharacterSimulation::Step(int32_t steps)
+{
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        KitSimulation::Step();
+        for (uint16_t id : m_fighters)
+        {
+            if (Entity* fighter = simulation->GetEntity(id))
+            {
+                fighter->GetInput().Update();
+            }
+        }
+    }
+}
+
+bool CharacterSimulation::Settle(Entity& fighter, int32_t limit)
+{
+    for (int32_t i = 0; i < limit; ++i)
+    {
+        const PhysicsExtension* body = BodyOf(&fighter);
+        if (body != nullptr && body->IsOnGround())
+        {
+            return true;
+        }
+        Step();
+    }
+    return false;
+}
+
+bool CharacterSimulation::StepUntilState(Entity& fighter, int32_t state, int32_t limit)
+{
+    for (int32_t i = 0; i < limit; ++i)
+    {
+        if (StateOf(fighter) == state)
+        {
+            return true;
+        }
+        Step();
+    }
+    return StateOf(fighter) == state;
+}
+
+void HoldStick(Entity& fighter, float x, float y)
+{
+    fighter.GetInput().SetStick(Vector2(x, y));
+}
+
+void ReleaseStick(Entity& fighter)
+{
+    fighter.GetInput().SetStick(Vector2(0.0f, 0.0f));
+}
+
+void HoldButton(Entity& fighter, int32_t button)
+{
+    fighter.GetInput().SetButton(button, true);
+}
+
+void ReleaseButton(Entity& fighter, int32_t button)
+{
+    fighter.GetInput().SetButton(button, false);
+}
+
+VisualsExtension* VisualsOf(const Entity& fighter)
+{
+    return dynamic_cast<VisualsExtension*>(fighter.GetExtension(ExtensionType::Visuals));
+}
+
+int32_t StateOf(const Entity& fighter)
+{
+    return fighter.GetStateMachine().GetCurrentId();
+}
+
+void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count)
+{
+    for (int32_t from = 0; from < count; ++from)
+    {
+        const auto& published = machines[from].manager->published;
+        const auto blob = published.find(Simulation::kEntityBlob);
+        if (blob == published.end())
+        {
+            continue;
+        }
+        const PacketBuffer& bytes = blob->second.first;
+        for (int32_t to = 0; to < count; ++to)
+        {
+            if (to != from)
+            {
+                machines[to]->ReadEntityState(ObjectId(1), machines[to].buffer, bytes.data.data(),
+                                              bytes.length, static_cast<uint8_t>(from));
+            }
+        }
+    }
+}
+
+} // namespace fjtest

@@ -1,0 +1,120 @@
+#include "support/HealthTestKit.h"
+
+#include "game/characters/CharacterState.h"
+#include "game/characters/HealthExtension.h"
+#include "game/characters/HitReactionStates.h"
+#include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/ReviveExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/simulation/Simulation.h"
+
+namespace fjtest
+{
+
+EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const HealthRecord& health,
+                                 const ReviveRecord& revive)
+{
+    EntityRecord record = FighterRecord(kind, replicationMode, FighterBody(kind), 0.0f);
+    for (ExtensionRecord& extension : record.extensions)
+    {
+        if (extension.type == ExtensionType::PlayableCharacter)
+        {
+            extension.body = BuildPlayableCharacterRecord({});
+        }
+    }
+    record.extensions.push_back({ExtensionType::Health, BuildHealthRecord(health)});
+    if (kind == EntityKind::Player)
+    {
+        record.extensions.push_back({ExtensionType::Revive, BuildReviveRecord(revive)});
+    }
+    return record;
+}
+
+ScopedRagdollState::ScopedRagdollState()
+    : m_previous(GetCharacterStateCreator(CharacterStateId::Ragdoll))
+{
+    SetCharacterStateCreator(CharacterStateId::Ragdoll, &CreateRagdollState);
+}
+
+ScopedRagdollState::~ScopedRagdollState()
+{
+    SetCharacterStateCreator(CharacterStateId::Ragdoll, m_previous);
+}
+
+HealthFixture::HealthFixture()
+    : health(ExtensionType::Health, GetHealthExtensionTemplateCreator()),
+      revive(ExtensionType::Revive, GetReviveExtensionTemplateCreator()),
+      playable(ExtensionType::PlayableCharacter, GetPlayableCharacterExtensionTemplateCreator())
+{
+}
+
+void HealthFixture::AddFixtures()
+{
+    HealthRecord hero;
+    hero.baseHealth = 3.0f;
+    kit.Add("Entities/Hero.entity",
+            BuildEntityFile(HealthFighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                                hero)));
+    HealthRecord foe;
+    foe.baseHealth = 2.0f;
+    foe.baseStamina = 0.0f;
+    kit.Add("Entities/Foe.entity",
+            BuildEntityFile(HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, foe)));
+    HealthRecord tough = foe;
+    tough.baseHealth = 5.0f;
+    tough.baseStamina = 2.0f;
+    kit.Add("Entities/Tough.entity", BuildEntityFile(HealthFighterRecord(
+                                         EntityKind::Enemy, ReplicationMode::HostOwned, tough)));
+    HealthRecord stunner = foe;
+    stunner.stunInsteadOfDeath = true;
+    stunner.stunTime = 1.0f;
+    kit.Add("Entities/Stunner.entity", BuildEntityFile(HealthFighterRecord(
+                                           EntityKind::Enemy, ReplicationMode::HostOwned, stunner)));
+}
+
+void HealthFixture::SetUp()
+{
+    AddFixtures();
+    kit.Load();
+    sim.Open(kit.kit);
+}
+
+Entity& HealthFixture::Standing(const char* path, float x, float y)
+{
+    Entity* fighter = sim.SpawnFighter(path, Vector3(x, y, 0.0f));
+    EXPECT_NE(fighter, nullptr) << path;
+    EXPECT_TRUE(sim.Settle(*fighter));
+    sim.Step(2);
+    return *fighter;
+}
+
+void HealthFixture::HitWith(Entity& target, const Entity& attacker, const DamageList& damage,
+                            bool facing)
+{
+    target.QueueEvent(
+        MakeEntityEvent<EntityEventHit>(attacker.GetId(), facing ? 1 : 0, damage, 0));
+}
+
+void HealthFixture::Clear()
+{
+    sim.Open(kit.kit);
+}
+
+HealthExtension* HealthExtOf(const Entity& entity)
+{
+    return dynamic_cast<HealthExtension*>(entity.GetExtension(ExtensionType::Health));
+}
+
+ReviveExtension* ReviveOf(const Entity& entity)
+{
+    return dynamic_cast<ReviveExtension*>(entity.GetExtension(ExtensionType::Revive));
+}
+
+PlayableCharacterExtension* PlayableOf(const Entity& entity)
+{
+    return dynamic_cast<PlayableCharacterExtension*>(
+        entity.GetExtension(ExtensionType::PlayableCharacter));
+}
+
+} // namespace fjtest
