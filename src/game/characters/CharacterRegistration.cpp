@@ -2,6 +2,7 @@
 
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/ComboExtension.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ValkStoneExtension.h"
@@ -17,4 +18,5 @@ void RegisterCharacterExtensions()
     RegisterExtensionTemplate(ExtensionType::MeleeTarget, GetMeleeTargetExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::ValkStone, GetValkStoneExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::Combo, GetComboExtensionTemplateCreator());
 }
