@@ -2,11 +2,14 @@
 
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/LocomotionStates.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/Simulation.h"
 #include "support/ByteBuilder.h"
+#include "support/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -19,9 +22,9 @@ Bytes StandInBody(int32_t value)
 ScopedCharacterStandIns::ScopedCharacterStandIns()
     : m_inventory(ExtensionType::Inventory,
                   &KitStandInTemplate<ExtensionType::Inventory, KitInventory>::Create),
-      m_revive(ExtensionType::Revive, &KitStandInTemplate<ExtensionType::Revive, KitRevive>::Create),
-      m_contextAction(ExtensionType::ContextAction,
-                      &KitStandInTemplate<ExtensionType::ContextAction, KitContextAction>::Create),
+      m_revive(ExtensionType::Revive,
+               &KitStandInTemplate<ExtensionType::Revive, KitRevive>::Create),
+      m_contextAction(ExtensionType::ContextAction, &KitContextActionTemplate::Create),
       m_grabObject(ExtensionType::GrabObject,
                    &KitStandInTemplate<ExtensionType::GrabObject, KitGrabObject>::Create),
       m_mountable(ExtensionType::MountableObject,
@@ -30,9 +33,22 @@ ScopedCharacterStandIns::ScopedCharacterStandIns()
 {
 }
 
+void KitContextActionTemplate::RegisterStates(EntityStateMachine& machine, Entity& entity) const
+{
+    machine.AddState(std::make_unique<Ready>(&entity));
+}
+
 Bytes VersionOnlyBody(uint8_t version)
 {
     return ByteBuilder().U8(version).Get();
+}
+
+VisualsTemplateRecord FighterVisuals()
+{
+    VisualsTemplateRecord visuals;
+    visuals.puppet = "";
+    visuals.shadowSprite = "";
+    return visuals;
 }
 
 PhysicsBodyRecord FighterBody(int32_t kind)
@@ -41,6 +57,10 @@ PhysicsBodyRecord FighterBody(int32_t kind)
     body.halfWidth = 0.4f;
     body.bodyHeight = 1.5f;
     body.collisionGroup = kind == EntityKind::Player ? 1 : 5;
+    // Landings stay down: no bounce back into the air.
+    body.bounce = 0.0f;
+    body.keepInsideCameraView = false;
+    body.keepInsideCameraLimits = false;
     return body;
 }
 
@@ -48,10 +68,12 @@ EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const PhysicsB
                            float health)
 {
     EntityRecord record = BodyRecord(kind, replicationMode, body, health, false);
+    record.extensions.insert(record.extensions.begin(),
+                             {ExtensionType::Visuals, BuildVisualsTemplate(FighterVisuals())});
     record.extensions.push_back({ExtensionType::CharacterController, VersionOnlyBody()});
-    record.extensions.push_back({ExtensionType::MeleeTarget, VersionOnlyBody()});
     if (kind == EntityKind::Player)
     {
+        record.extensions.push_back({ExtensionType::MeleeTarget, VersionOnlyBody()});
         record.extensions.push_back({ExtensionType::PlayableCharacter, ByteBuilder().I32(0).Get()});
     }
     return record;
@@ -68,7 +90,8 @@ ScopedCharacterCoreStates::~ScopedCharacterCoreStates()
 }
 
 CharacterKit::CharacterKit()
-    : m_controller(ExtensionType::CharacterController,
+    : m_visuals(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator()),
+      m_controller(ExtensionType::CharacterController,
                    GetCharacterControllerExtensionTemplateCreator()),
       m_meleeTarget(ExtensionType::MeleeTarget, GetMeleeTargetExtensionTemplateCreator())
 {
@@ -86,6 +109,18 @@ void CharacterKit::Load()
         BuildEntityFile(FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                       FighterBody(EntityKind::Enemy), 50.0f)));
     kit.Load();
+}
+
+void CharacterSimulation::Open(SimulationKit& kit, int32_t client)
+{
+    m_fighters.clear();
+    KitSimulation::Open(kit, client);
+}
+
+void CharacterSimulation::Rebuild(const std::vector<KitPiece>& layout)
+{
+    m_fighters.clear();
+    KitSimulation::Rebuild(layout);
 }
 
 Entity* CharacterSimulation::SpawnFighter(const char* path, const Vector3& at)
@@ -160,6 +195,11 @@ void HoldButton(Entity& fighter, int32_t button)
 void ReleaseButton(Entity& fighter, int32_t button)
 {
     fighter.GetInput().SetButton(button, false);
+}
+
+VisualsExtension* VisualsOf(const Entity& fighter)
+{
+    return dynamic_cast<VisualsExtension*>(fighter.GetExtension(ExtensionType::Visuals));
 }
 
 int32_t StateOf(const Entity& fighter)

@@ -26,8 +26,10 @@
 #include "support/GameTestKit.h"
 #include "support/SimulationTestKit.h"
 #include "support/SimulationWriters.h"
+#include "support/VisualsTemplateWriter.h"
 
 class Entity;
+class VisualsExtension;
 
 namespace fjtest
 {
@@ -36,14 +38,20 @@ namespace fjtest
 // byte.
 Bytes VersionOnlyBody(uint8_t version = 1);
 
-// A fighter's record: the body, the character controller and a melee target;
-// a player (kind 2) also gets the playable-character stand-in. `health`
-// above 0 adds the health stand-in.
+// A fighter's record: visuals with their defaults, the body and the
+// character controller; a player (kind 2) also gets a melee target and the
+// playable-character stand-in. `health` above 0 adds the health stand-in.
 EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const PhysicsBodyRecord& body,
                            float health);
 
+// Fighter visuals: every default, but no puppet and no shadow to load.
+VisualsTemplateRecord FighterVisuals();
+
 // Fighter bodies: half width 0.4, body height 1.5, run speed 3, ground
-// acceleration 50, friction 15; players in collision group 1, enemies 5.
+// acceleration 50, friction 15, no bounce; players in collision group 1,
+// enemies 5;
+// free of the camera edges, so that tests place them anywhere in the
+// active range (x 16 to 24 around the starting camera).
 PhysicsBodyRecord FighterBody(int32_t kind);
 
 // Idle and Ghost from the character code for the guard's lifetime.
@@ -81,6 +89,7 @@ public:
 
 private:
     ScopedCharacterCoreStates m_coreStates;
+    ScopedExtensionTemplate m_visuals;
     ScopedExtensionTemplate m_controller;
     ScopedExtensionTemplate m_meleeTarget;
 };
@@ -96,6 +105,10 @@ public:
     {
         Open(kit.kit, client);
     }
+
+    // As the kit simulation's, forgetting the fighters of the old one.
+    void Open(SimulationKit& kit, int32_t client = kNoSession);
+    void Rebuild(const std::vector<KitPiece>& layout);
 
     // Spawns and runs one step so that the fighter is active; null when the
     // spawn failed.
@@ -118,6 +131,9 @@ void HoldStick(Entity& fighter, float x, float y = 0.0f);
 void ReleaseStick(Entity& fighter);
 void HoldButton(Entity& fighter, int32_t button);
 void ReleaseButton(Entity& fighter, int32_t button);
+
+// The fighter's visuals extension, or null.
+VisualsExtension* VisualsOf(const Entity& fighter);
 
 // The id of the fighter's current state.
 int32_t StateOf(const Entity& fighter);
@@ -224,14 +240,31 @@ public:
     int32_t value = 0;
 };
 
-// The melee AI's template (type 211): the value is the attack priority. It
-// builds no extension; its presence marks a melee enemy.
+// The context action's template registers Ready, as the real one does.
+class KitContextActionTemplate
+    : public KitStandInTemplate<ExtensionType::ContextAction, KitContextAction>
+{
+public:
+    void RegisterStates(EntityStateMachine& machine, Entity& entity) const override;
+    static std::unique_ptr<EntityExtensionTemplate> Create()
+    {
+        return std::make_unique<KitContextActionTemplate>();
+    }
+};
+
+// The melee AI (type 211): an extension that does nothing, and a template
+// whose value is the attack priority; their presence marks a melee enemy.
 class KitMeleeAITemplate : public EntityExtensionTemplate, public MeleeAITemplateHooks
 {
 public:
     static constexpr int32_t kType = 211;
 
     KitMeleeAITemplate() : EntityExtensionTemplate(kType) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<EntityExtension>(kType, &entity, this));
+    }
     void Load(BinaryReader& reader, ITemplateLoader&) override { priority = reader.ReadInt32(); }
     float GetApproachDistance() const override { return 1.0f; }
     int32_t GetAttackPriority() const override { return priority; }

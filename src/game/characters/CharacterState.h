@@ -75,7 +75,10 @@ public:
 protected:
     // Plays on the visuals extension, when there is one.
     void PlayAnimation(uint32_t animation, int32_t mode, float blend);
-    void PlayAnimation(uint32_t animation, int32_t mode) { PlayAnimation(animation, mode, GetParam()); }
+    void PlayAnimation(uint32_t animation, int32_t mode)
+    {
+        PlayAnimation(animation, mode, GetParam());
+    }
     void SetAnimationSpeed(float speed);
     void SetAnimationTime(float seconds);
     // Entity::RequestState: acts only on a locally owned entity.

@@ -15,6 +15,9 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+// GetDifficultyFactor, the damage factor of non-players for a difficulty,
+// lives with the damage it scales.
+#include "game/simulation/AreaAttackDescription.h"
 
 class Entity;
 class EntityTemplate;
@@ -103,11 +106,9 @@ bool ClampToCameraView(const Entity& entity, float& x, bool useMargins);
 
 // Numbers.
 
-// Health and stamina scale for a difficulty (a negative one counts as the
-// hardest) and a player count (clamped to 0..3).
+// Health and stamina scale: the difficulty factor (levels 0..4, beyond
+// clamped) times 1, 1, 1.5, 2 for the player count (clamped to 0..3).
 float GetDifficultyScale(int32_t playerCount, int32_t difficulty);
-// Damage factor of non-players for a difficulty.
-float GetDifficultyFactor(int32_t difficulty);
 // Health pool over maximum health (3.0 each when absent); 0 for a zero
 // maximum.
 float GetHealthFraction(const Entity& entity);

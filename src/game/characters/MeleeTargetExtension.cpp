@@ -79,7 +79,8 @@ void MeleeTargetExtension::AddAttacker(uint16_t attackerId)
     }
     // The key wraps like the 32-bit signed value it is: priority in the top
     // half, id in the bottom.
-    const uint32_t key = static_cast<uint32_t>(attackerId) | (static_cast<uint32_t>(priority) << 16);
+    const uint32_t key =
+        static_cast<uint32_t>(attackerId) | (static_cast<uint32_t>(priority) << 16);
     attackers.push_back({attackerId, static_cast<int32_t>(key)});
 }
 

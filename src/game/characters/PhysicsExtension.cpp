@@ -5,6 +5,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
+#include "game/characters/LocomotionStates.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
@@ -50,6 +51,12 @@ void PhysicsExtensionTemplate::CreateExtension(
     Entity& entity, std::vector<std::unique_ptr<EntityExtension>>& list) const
 {
     list.push_back(std::make_unique<PhysicsExtension>(&entity, this));
+}
+
+void PhysicsExtensionTemplate::RegisterStates(EntityStateMachine& machine, Entity& entity) const
+{
+    machine.AddState(std::make_unique<Fall>(&entity));
+    machine.AddState(std::make_unique<Land>(&entity));
 }
 
 void PhysicsExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& /*loader*/)

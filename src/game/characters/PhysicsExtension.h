@@ -33,6 +33,8 @@ public:
 
     void CreateExtension(Entity& entity,
                          std::vector<std::unique_ptr<EntityExtension>>& list) const override;
+    // A body falls and lands: Fall and Land.
+    void RegisterStates(EntityStateMachine& machine, Entity& entity) const override;
     // Version byte 21 and the fields in record order; another version keeps
     // the defaults.
     void Load(BinaryReader& reader, ITemplateLoader& loader) override;

@@ -1,0 +1,106 @@
+// A fighter's ".entity" file with the character extension templates and the
+// core states registered: the input is one entity file, read through the
+// template loader over an archive in memory; every template that loads is
+// built into a locally owned and a remote entity, spawned and stepped with
+// the controller input the last input bytes spell, then taken down.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterControllerExtension.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/MeleeTargetExtension.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "support/ArchiveWriter.h"
+#include "support/FakeEntityWorld.h"
+#include "support/GameTestKit.h"
+#include "support/MemoryArchive.h"
+#include "support/RecordingRenderBuffer.h"
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+// Steps an entity while pushing the stick and buttons the bytes name.
+void Live(const EntityTemplate& entityTemplate, SimulationContext& context, const uint8_t* data,
+          size_t size)
+{
+    fjtest::RecordingRenderBuffer buffer;
+    for (uint8_t owner : {0, 1})
+    {
+        Entity entity(&context, &entityTemplate, {1.0f, 2.0f, 0.5f}, 7, owner, 0);
+        entity.Activate();
+        entity.Spawn(ObjectId(1), buffer, nullptr);
+        for (size_t step = 0; step < 8; ++step)
+        {
+            const uint8_t byte = size > 0 ? data[size - 1 - step % size] : 0;
+            ControllerInput& input = entity.GetInput();
+            input.SetStick(Vector2(static_cast<float>(byte & 3) - 1.0f,
+                                   static_cast<float>((byte >> 2) & 3) - 1.0f));
+            input.SetButton(byte >> 3, (byte & 1) != 0);
+            entity.RequestState(byte % 64, 0.05f);
+            entity.PreUpdate(ObjectId(1), buffer, nullptr);
+            entity.PostUpdate(ObjectId(1), buffer, nullptr);
+            input.Update();
+        }
+        entity.Despawn(ObjectId(1), buffer);
+        entity.Deactivate();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+    {
+        return 0;
+    }
+    static fjtest::ScopedExtensionTemplate visuals(ExtensionType::Visuals,
+                                                   GetVisualsExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate body(ExtensionType::Physics,
+                                                GetPhysicsExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate controller(
+        ExtensionType::CharacterController, GetCharacterControllerExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate meleeTarget(ExtensionType::MeleeTarget,
+                                                       GetMeleeTargetExtensionTemplateCreator());
+    static const CoreStateFactory previous = []
+    {
+        const CoreStateFactory old = GetCoreStateFactory();
+        SetCoreStateFactory(&CreateCoreState);
+        return old;
+    }();
+    (void)previous;
+
+    fjtest::ArchiveWriter writer;
+    writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
+    {
+        fjtest::MemoryArchive archive(writer.Build());
+        Check(archive.Init());
+        GameTemplateLoader loader(&archive);
+        std::vector<GameTemplate*> all;
+        loader.GetAll(TemplateType::Entity, all);
+        fjtest::FakeEntityWorld world;
+        SimulationContext context;
+        context.world = &world;
+        context.templateLoader = &loader;
+        for (const GameTemplate* loaded : all)
+        {
+            Live(static_cast<const EntityTemplate&>(*loaded), context, data, size);
+        }
+    }
+    ShutdownFileSystem();
+    return 0;
+}
