@@ -3,8 +3,11 @@
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
+#include "game/characters/HealthExtension.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/ReviveExtension.h"
 #include "game/characters/ValkStoneExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/EntityExtension.h"
@@ -19,4 +22,8 @@ void RegisterCharacterExtensions()
     RegisterExtensionTemplate(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::ValkStone, GetValkStoneExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::Combo, GetComboExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::Health, GetHealthExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::Revive, GetReviveExtensionTemplateCreator());
+    RegisterExtensionTemplate(ExtensionType::PlayableCharacter,
+                              GetPlayableCharacterExtensionTemplateCreator());
 }

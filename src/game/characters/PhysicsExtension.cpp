@@ -493,7 +493,7 @@ void PhysicsExtension::ResolveFloorContact()
         float height = LaneFloor::kNoFloorHeight;
         Vector3 normal(0.0f, 0.0f, 1.0f);
         int32_t owner = -1;
-        const bool found = lanes != nullptr &&
+        const bool found = !m_fallsThroughFloor && lanes != nullptr &&
                            lanes->Query(lane, p.x, queryValue, bounceFactor, height, normal, owner);
         if (local)
         {

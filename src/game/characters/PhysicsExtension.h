@@ -151,6 +151,10 @@ public:
     int32_t GetTargetLane() const { return m_targetLane; }
     int32_t GetCameraEdge() const { return m_cameraEdge; }
     uint8_t GetContactFlags() const { return m_body.contactFlags; }
+    // A body that falls through the floor finds no floor under it (a dead
+    // entity sinking out of the level).
+    void SetFallsThroughFloor(bool falls) { m_fallsThroughFloor = falls; }
+    bool FallsThroughFloor() const { return m_fallsThroughFloor; }
     bool IsEnabled() const { return m_body.enabled; }
     void SetEnabled(bool enabled) { m_body.enabled = enabled; }
     float GetAngle() const { return m_angle; }
@@ -197,6 +201,7 @@ private:
     float m_angularSpeed = 0.0f;
     float m_receivedAngle = 0.0f;
     float m_lastLaneChangeY = 0.0f;
+    bool m_fallsThroughFloor = false;
 };
 
 ExtensionTemplateCreator GetPhysicsExtensionTemplateCreator();

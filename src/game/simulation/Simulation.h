@@ -177,6 +177,12 @@ public:
         return m_persistentObjects;
     }
     void SetSwitchDestination(bool value) { m_switchDestination = value; }
+    // User settings that the in-game state copies in: the health bars over
+    // wounded enemies and the ground markers under the players.
+    void SetShowHealthBars(bool show) { m_showHealthBars = show; }
+    bool GetShowHealthBars() const { return m_showHealthBars; }
+    void SetShowPlayerMarkers(bool show) { m_showPlayerMarkers = show; }
+    bool GetShowPlayerMarkers() const { return m_showPlayerMarkers; }
     // Called when a peer's key use is confirmed: takes one key and shows the
     // key message.
     void OnKeyUsed(uint16_t actorId);
@@ -297,4 +303,6 @@ private:
     uint32_t m_keyConsumable = 0;
     bool m_showDamageStamps = true;
     bool m_showDamageDrift = true;
+    bool m_showHealthBars = true;
+    bool m_showPlayerMarkers = true;
 };

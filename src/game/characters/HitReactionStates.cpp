@@ -1,0 +1,560 @@
+#include "game/characters/HitReactionStates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/characters/CharacterSeams.h"
+#include "game/characters/HealthExtension.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/ReviveExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/HashedNames.h"
+#include "game/simulation/Simulation.h"
+
+namespace
+{
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kBlend = 0.05f;
+constexpr float kLayBlend = 0.1f;
+constexpr float kGetUpBlend = 0.2f;
+constexpr int32_t kStateIdle = 0;
+// Bodies of dying and knocked-down characters pass through the living.
+constexpr int32_t kGroupDown = 3;
+constexpr int32_t kGroupPlayerDown = 4;
+constexpr int32_t kButtonStruggleA = 3;
+constexpr int32_t kButtonStruggleB = 5;
+constexpr int32_t kModeLoop = 0;
+constexpr int32_t kModeOnce = 1;
+constexpr int32_t kModeHold = 2;
+constexpr float kNoMotion = 0.001f;
+constexpr float kMinRagdollFlight = 0.3f;
+constexpr float kRagdollFlightScale = 0.5f / 6.0f;
+
+int32_t KindOf(const Entity& entity)
+{
+    return entity.GetTemplate() != nullptr ? entity.GetTemplate()->GetKind() : 0;
+}
+} // namespace
+
+// ---- Shared pieces ----
+
+ReactionState::ReactionState(Entity* entity)
+    : EntityState(entity),
+      m_physics(static_cast<PhysicsExtension*>(entity->GetExtension(ExtensionType::Physics))),
+      m_visuals(FindVisuals(entity))
+{
+}
+
+void ReactionState::Decelerate(float rate) const
+{
+    if (m_physics != nullptr)
+    {
+        m_physics->ApproachVelocity(0.0f, 0.0f, rate * kStep);
+    }
+}
+
+void ReactionState::PlayAnimation(uint32_t animation, int32_t mode, float blend) const
+{
+    ::PlayAnimation(m_visuals, animation, mode, blend);
+}
+
+bool ReactionState::OnGround() const
+{
+    return m_physics != nullptr && m_physics->IsOnGround();
+}
+
+bool ReactionState::TouchesWall() const
+{
+    if (m_physics == nullptr)
+    {
+        return false;
+    }
+    const int32_t edge = m_physics->GetCameraEdge();
+    return edge == PhysicsBodyStep::kEdgeLeft || edge == PhysicsBodyStep::kEdgeRight ||
+           (m_physics->GetContactFlags() &
+            (PhysicsBodyState::kContactRight | PhysicsBodyState::kContactLeft)) != 0;
+}
+
+float ReactionState::GroundAcceleration() const
+{
+    return m_physics != nullptr ? m_physics->GetPhysicsTemplate().groundAcceleration : 0.0f;
+}
+
+float ReactionState::GroundFriction() const
+{
+    return m_physics != nullptr ? m_physics->GetPhysicsTemplate().groundFriction : 0.0f;
+}
+
+float ReactionState::BodyHeight() const
+{
+    return m_physics != nullptr ? m_physics->GetPhysicsTemplate().bodyHeight : 0.0f;
+}
+
+void ReactionState::SetCollisionGroup(int32_t group) const
+{
+    if (m_physics != nullptr)
+    {
+        m_physics->SetCollisionGroup(group);
+    }
+}
+
+void ReactionState::RestoreCollisionGroup() const
+{
+    if (m_physics != nullptr)
+    {
+        m_physics->SetCollisionGroup(m_physics->GetPhysicsTemplate().collisionGroup);
+    }
+}
+
+void ReactionState::SetFacingLeft(bool left) const
+{
+    ::SetFacingLeft(m_visuals, left);
+}
+
+void ReactionState::SetAlpha(float alpha) const
+{
+    ::SetAlpha(m_visuals, alpha);
+}
+
+const HealthExtensionTemplate* ReactionState::HealthTemplate() const
+{
+    const EntityTemplate* entityTemplate = GetEntity()->GetTemplate();
+    return entityTemplate != nullptr
+               ? dynamic_cast<const HealthExtensionTemplate*>(
+                     entityTemplate->GetExtensionTemplate(ExtensionType::Health))
+               : nullptr;
+}
+
+// ---- Hit ----
+
+void Hit::OnEnter()
+{
+    m_time = 0.0f;
+    if (KindOf(*GetEntity()) != 1)
+    {
+        FaceVelocity(*GetEntity(), true);
+    }
+    m_animationIndex = 0;
+}
+
+void Hit::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    static constexpr uint32_t kAnimations[] = {kAnimHitState01};
+    PlayAnimation(kAnimations[m_animationIndex], kModeOnce, 0.0f);
+}
+
+void Hit::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    m_time += kStep;
+    Decelerate(GroundAcceleration());
+    const HealthExtensionTemplate* health = HealthTemplate();
+    if (m_time >= (health != nullptr ? health->hitReactionTime : 0.3f))
+    {
+        GetEntity()->RequestState(kStateIdle, kBlend);
+    }
+}
+
+// ---- Stagger ----
+
+void Stagger::OnEnter()
+{
+    const HealthExtensionTemplate* health = HealthTemplate();
+    if (m_physics != nullptr)
+    {
+        const float speed = health != nullptr ? health->staggerSpeed : 7.0f;
+        m_physics->SetVelocityX(IsFacingLeft(m_visuals) ? speed : -speed);
+        m_physics->SetVelocityZ(health != nullptr ? health->staggerLift : 1.0f);
+    }
+    GetEntity()->RequestState(kStateIdle, 0.0f);
+}
+
+// ---- KnockDown ----
+
+void KnockDown::OnEnter()
+{
+    m_phase = 0;
+    m_phaseTime = 0.0f;
+    m_layTime = 0.0f;
+    m_flightTime = 0.0f;
+    m_hovering = false;
+    SetFacingLeft(m_knock > 0.0f);
+    SetCollisionGroup(KindOf(*GetEntity()) == EntityKind::Player ? kGroupPlayerDown : kGroupDown);
+}
+
+void KnockDown::OnExit()
+{
+    RestoreCollisionGroup();
+    if (m_physics != nullptr)
+    {
+        m_physics->SetGravityFactor(1.0f);
+    }
+}
+
+void KnockDown::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    PlayAnimation(kAnimKnockDown, kModeHold, GetParam());
+}
+
+void KnockDown::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    if (m_physics == nullptr)
+    {
+        return;
+    }
+    const bool wall = TouchesWall();
+    m_phaseTime += kStep;
+    if (m_phase == 1)
+    {
+        m_layTime += kStep;
+        const HealthExtensionTemplate* health = HealthTemplate();
+        if (m_layTime > (health != nullptr ? health->knockDownLayTime : 0.3f))
+        {
+            if (!TryStartComboOrContextAction(*GetEntity(), 0))
+            {
+                GetEntity()->RequestState(KnockDownGetUp::kId, kBlend);
+            }
+            return;
+        }
+        if (!m_physics->IsOnGround())
+        {
+            --m_bounces;
+            m_phaseTime = 0.0f;
+            PlayAnimation(kAnimKnockDown, kModeHold, kLayBlend);
+            m_phase = 0;
+            return;
+        }
+        Decelerate(wall ? kWallDeceleration : GroundAcceleration() * 0.5f);
+        return;
+    }
+    if ((m_physics->IsOnGround() || wall) && m_phaseTime > kMinFlightTime)
+    {
+        m_physics->SetGravityFactor(1.0f);
+        PlayAnimation(kAnimKnockDownLay, kModeHold, kLayBlend);
+        if (m_bounces > 0)
+        {
+            if (wall)
+            {
+                m_physics->SetVelocityX(-0.5f * m_physics->GetVelocity().x);
+            }
+            m_physics->SetVelocityZ(kBounceSpeed);
+        }
+        m_phase = 1;
+        return;
+    }
+    const Vector3& velocity = m_physics->GetVelocity();
+    if (!m_hovering && velocity.z <= 0.0f && std::fabs(velocity.x) <= kNoMotion)
+    {
+        m_hovering = true;
+        m_physics->SetGravityFactor(0.0f);
+        m_physics->SetVelocityZ(0.0f);
+        return;
+    }
+    m_flightTime += kStep;
+    if (m_hovering && m_flightTime >= kHoverTime)
+    {
+        m_physics->SetGravityFactor(1.0f);
+    }
+}
+
+// ---- KnockDownGetUp ----
+
+void KnockDownGetUp::OnEnter()
+{
+    m_time = 0.0f;
+}
+
+void KnockDownGetUp::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
+                             const GameCamera* /*view*/)
+{
+    PlayAnimation(kAnimKnockDownGetUp, kModeOnce, GetParam());
+}
+
+void KnockDownGetUp::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
+                            const GameCamera* /*view*/)
+{
+    m_time += kStep;
+    if (!OnGround())
+    {
+        return;
+    }
+    Decelerate(GroundFriction());
+    if (m_time > kDuration)
+    {
+        GetEntity()->RequestState(kStateIdle, kGetUpBlend);
+    }
+    else
+    {
+        TryStartComboOrContextAction(*GetEntity(), 0);
+    }
+}
+
+// ---- Stunned ----
+
+Matrix Stunned::EffectTransform() const
+{
+    const Vector3& at = GetEntity()->GetPosition();
+    return ComputeEntityVisualTransform(*GetEntity(), m_visuals,
+                                        Vector3(at.x, at.y, at.z + BodyHeight()));
+}
+
+void Stunned::OnEnter()
+{
+    const HealthExtensionTemplate* health = HealthTemplate();
+    m_timeLeft = health != nullptr ? health->stunTime : kDefaultStunTime;
+}
+
+void Stunned::OnExit()
+{
+    GetEntity()->GetEventPlayer().StopEvent(kEventStars, 0);
+}
+
+void Stunned::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    GetEntity()->GetEventPlayer().StartEvent(kEventStars, EffectTransform(), Vector3(), 1.0f, 0);
+    PlayAnimation(kAnimStunned, kModeLoop, GetParam());
+}
+
+void Stunned::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    m_timeLeft -= kStep;
+    Decelerate(GroundAcceleration());
+    GetEntity()->GetEventPlayer().UpdateEvent(kEventStars, EffectTransform(), Vector3(), 1.0f, 0);
+    if (m_timeLeft <= 0.0f)
+    {
+        GetEntity()->Kill();
+    }
+}
+
+// ---- Frozen ----
+
+bool Frozen::DetectWiggle(float stickX)
+{
+    if (stickX > 0.0f && !m_wiggleRight)
+    {
+        m_wiggleRight = true;
+        m_wiggleLeft = false;
+        return true;
+    }
+    if (stickX < 0.0f && !m_wiggleLeft)
+    {
+        m_wiggleLeft = true;
+        m_wiggleRight = false;
+        return true;
+    }
+    if (stickX == 0.0f)
+    {
+        m_wiggleLeft = false;
+        m_wiggleRight = false;
+    }
+    return false;
+}
+
+void Frozen::OnExit()
+{
+    GetEntity()->GetPools().Set(PoolId::Freeze, 0.0f);
+}
+
+void Frozen::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    m_escapeCount = 0;
+    PlayAnimation(kAnimHitState01, kModeOnce, GetParam());
+}
+
+void Frozen::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    Entity& entity = *GetEntity();
+    float freeze = entity.GetPools().Get(PoolId::Freeze, 1.0f) - kStep;
+    if (m_physics != nullptr)
+    {
+        m_physics->SetVelocityX(0.0f);
+    }
+    if (freeze <= 0.0f)
+    {
+        entity.RequestState(kStateIdle, kBlend);
+        entity.GetPools().Set(PoolId::Freeze, freeze);
+        return;
+    }
+    if (KindOf(entity) == EntityKind::Player)
+    {
+        const ControllerInput& input = entity.GetInput();
+        const bool struggled = input.IsPressedEdge(kButtonStruggleA) ||
+                               input.IsPressedEdge(kButtonStruggleB) ||
+                               DetectWiggle(input.GetMoveVector(true).x);
+        if (struggled)
+        {
+            ++m_escapeCount;
+            freeze -= kStruggleTime;
+            Vector3 at = entity.GetPosition();
+            at.x += m_shakeToggle ? -kShake : kShake;
+            m_shakeToggle = !m_shakeToggle;
+            entity.SetPosition(at);
+        }
+    }
+    entity.GetPools().Set(PoolId::Freeze, freeze);
+}
+
+// ---- Ragdoll ----
+
+void Ragdoll::OnEnter()
+{
+    Entity& entity = *GetEntity();
+    SetCollisionGroup(kGroupDown);
+    m_phase = 0;
+    m_flightDuration = std::max(kMinRagdollFlight, std::fabs(m_knock) * kRagdollFlightScale);
+    SetFacingLeft(m_knock >= 0.0f);
+    if (m_maxBounces == kStartMaxBounces)
+    {
+        Matrix transform = VisualsTransformOf(entity, m_visuals);
+        const Vector3& at = entity.GetPosition();
+        transform.m[12] = at.x;
+        transform.m[13] = at.y;
+        transform.m[14] = at.z + 0.5f * BodyHeight();
+        entity.GetEventPlayer().FireEvent(kEventFirstRagdoll, transform, Vector3(), 1.0f, 0);
+    }
+    const int32_t kind = KindOf(entity);
+    if (kind == EntityKind::Player || kind == EntityKind::Enemy)
+    {
+        --m_maxBounces;
+    }
+    else
+    {
+        m_maxBounces = 0;
+    }
+    m_phaseTime = 0.0f;
+}
+
+void Ragdoll::OnExit()
+{
+    RestoreCollisionGroup();
+    SetAlpha(1.0f);
+}
+
+void Ragdoll::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    PlayAnimation(kAnimRagdoll, kModeHold, GetParam());
+}
+
+void Ragdoll::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    Entity& entity = *GetEntity();
+    if (m_physics == nullptr)
+    {
+        // Nothing flings the body: it lies down at once.
+        entity.RequestState(Death::kId, 0.0f);
+        return;
+    }
+    if (m_phase == 0)
+    {
+        const bool wall = TouchesWall();
+        if (m_physics->IsOnGround() || wall)
+        {
+            if (m_bounces > 0)
+            {
+                if (wall)
+                {
+                    m_physics->SetVelocityX(-0.5f * m_physics->GetVelocity().x);
+                }
+                m_physics->SetVelocityZ(kBounceSpeed);
+            }
+            if (m_bounces >= 0)
+            {
+                entity.GetEventPlayer().FireEvent(kEventLanded,
+                                                  VisualsTransformOf(entity, m_visuals), Vector3(),
+                                                  1.0f, 0);
+            }
+            PlayAnimation(kAnimRagdollLay, kModeHold, kLayBlend);
+            m_phase = 1;
+            return;
+        }
+        SetAnimationTime(m_visuals, std::clamp(m_phaseTime / m_flightDuration, 0.0f, 1.0f));
+        return;
+    }
+    m_phaseTime += kStep;
+    if (m_phaseTime >= kLyingTime || m_maxBounces <= 0)
+    {
+        m_physics->SetVelocityZ(kBounceSpeed);
+        entity.RequestState(Death::kId, 0.0f);
+        return;
+    }
+    Decelerate(GroundFriction());
+    if (!m_physics->IsOnGround())
+    {
+        --m_bounces;
+        PlayAnimation(kAnimRagdoll, kModeHold, kLayBlend);
+        m_phase = 0;
+    }
+}
+
+// ---- Death ----
+
+void Death::OnEnter()
+{
+    Entity& entity = *GetEntity();
+    switch (KindOf(entity))
+    {
+    case EntityKind::Player:
+        m_duration = 2.5f;
+        m_fadeTime = 0.75f;
+        break;
+    case EntityKind::Enemy:
+        m_duration = 0.25f;
+        m_fadeTime = 0.25f;
+        break;
+    default:
+        m_duration = 0.2f;
+        m_fadeTime = 0.0f;
+        break;
+    }
+    const HealthExtensionTemplate* health = HealthTemplate();
+    if (health != nullptr && health->deathTime > 0.0f)
+    {
+        m_duration = health->deathTime;
+        m_fadeTime = std::min(health->deathTime, 0.75f);
+    }
+    float idleLength = 0.0f;
+    if (GetPhysicsPuppetIdleLength(entity, idleLength))
+    {
+        m_duration = std::max(0.0f, idleLength);
+        m_fadeTime = std::min(m_duration, 0.75f);
+    }
+    m_time = 0.0f;
+    SetCollisionGroup(kGroupDown);
+}
+
+void Death::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    PlayAnimation(kAnimDeath, kModeOnce, 0.15f);
+}
+
+void Death::OnDespawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/)
+{
+    SetAlpha(1.0f);
+}
+
+void Death::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
+{
+    Entity& entity = *GetEntity();
+    Decelerate(GroundAcceleration());
+    const auto* revive = static_cast<const ReviveExtension*>(entity.GetExtension(ExtensionType::Revive));
+    if (revive == nullptr || revive->GetReviveState() == ReviveState::DeadForGood)
+    {
+        m_time += kStep;
+    }
+    if (m_time > m_duration)
+    {
+        if (entity.IsLocallyOwned())
+        {
+            if (Simulation* simulation = GetSimulation())
+            {
+                simulation->RemoveEntity(entity.GetId());
+            }
+        }
+        return;
+    }
+    if (m_time > m_duration - m_fadeTime && m_fadeTime > 0.0f)
+    {
+        const float fade = (m_time - (m_duration - m_fadeTime)) / m_fadeTime;
+        SetAlpha(std::clamp(1.0f - fade, 0.0f, 1.0f));
+    }
+}

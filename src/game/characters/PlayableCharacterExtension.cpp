@@ -1,0 +1,324 @@
+#include "game/characters/PlayableCharacterExtension.h"
+
+#include <algorithm>
+
+#include "app/loc/Localization.h"
+#include "core/BinaryReader.h"
+#include "core/BitStream.h"
+#include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterSeams.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/HashedNames.h"
+#include "game/simulation/FloatingText.h"
+#include "game/simulation/LaneFloor.h"
+#include "game/simulation/Simulation.h"
+#include "game/simulation/SimulationListener.h"
+#include "render/commands/RenderBuffer.h"
+
+namespace
+{
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int32_t kStateReady = 46;
+constexpr float kMarkerLift = 0.01f;
+constexpr float kReadyTextSize = 0.25f;
+constexpr float kReadyLayoutA = 0.5f;
+constexpr float kReadyLayoutB = 0.48f;
+constexpr int32_t kReadyFontSlot = 1;
+const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+std::unique_ptr<EntityExtensionTemplate> CreatePlayableTemplate()
+{
+    return std::make_unique<PlayableCharacterExtensionTemplate>();
+}
+} // namespace
+
+PlayableCharacterExtensionTemplate::PlayableCharacterExtensionTemplate()
+    : EntityExtensionTemplate(ExtensionType::PlayableCharacter)
+{
+}
+
+void PlayableCharacterExtensionTemplate::CreateExtension(
+    Entity& entity, std::vector<std::unique_ptr<EntityExtension>>& list) const
+{
+    list.push_back(std::make_unique<PlayableCharacterExtension>(&entity, this));
+}
+
+void PlayableCharacterExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& /*loader*/)
+{
+    if (reader.ReadByte() != kVersion)
+    {
+        return;
+    }
+    ReadFilenameId(resource, reader);
+    colour.r = reader.ReadSingle();
+    colour.g = reader.ReadSingle();
+    colour.b = reader.ReadSingle();
+    colour.a = reader.ReadSingle();
+    ReadFilenameId(markerSprite, reader);
+    markerSize = reader.ReadSingle();
+    markerAspect = reader.ReadSingle();
+}
+
+float PlayableCharacterExtensionTemplate::MarkerHeight() const
+{
+    // An aspect of zero or less would divide by zero: the marker is square.
+    return markerAspect > 0.0f ? markerSize * 2.0f / markerAspect : markerSize;
+}
+
+ExtensionTemplateCreator GetPlayableCharacterExtensionTemplateCreator()
+{
+    return &CreatePlayableTemplate;
+}
+
+PlayableCharacterExtension::PlayableCharacterExtension(
+    Entity* entity, const PlayableCharacterExtensionTemplate* pcTemplate)
+    : EntityExtension(ExtensionType::PlayableCharacter, entity, pcTemplate), m_template(pcTemplate)
+{
+    entity->GetPools().AddPool(PoolId::TimedEffect, 0.0f, kSuperTimeMax, 0.0f);
+}
+
+void PlayableCharacterExtension::OnActivate()
+{
+    m_superEffectRunning = false;
+    m_visuals = FindVisuals(GetEntity());
+    m_physics = static_cast<PhysicsExtension*>(GetEntity()->GetExtension(ExtensionType::Physics));
+    m_inventory = FindInventory(GetEntity());
+}
+
+void PlayableCharacterExtension::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
+                                         const GameCamera* /*view*/)
+{
+    SetSkin(m_visuals, kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
+}
+
+void PlayableCharacterExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_markerSprite.IsValid())
+    {
+        buffer.PushRemoveSprite3DMessage(scene, m_markerSprite);
+        m_markerSprite = ObjectId();
+    }
+    if (m_readyText.IsValid())
+    {
+        buffer.PushRemoveText3DMessage(scene, m_readyText);
+        m_readyText = ObjectId();
+    }
+}
+
+void PlayableCharacterExtension::AddComboHit()
+{
+    const GlobalSettingsTemplate* settings = GetGlobalSettings();
+    ++m_comboCount;
+    m_comboTime = settings != nullptr ? settings->comboHitTime : 0.0f;
+}
+
+int32_t PlayableCharacterExtension::GetComboCount() const
+{
+    const GlobalSettingsTemplate* settings = GetGlobalSettings();
+    const int32_t minimum = settings != nullptr ? settings->comboMinimumHits : 0;
+    return m_comboCount >= minimum ? m_comboCount : 0;
+}
+
+float PlayableCharacterExtension::BodyHeight() const
+{
+    return m_physics != nullptr ? m_physics->GetPhysicsTemplate().bodyHeight : 0.0f;
+}
+
+Matrix PlayableCharacterExtension::VisualsTransform() const
+{
+    return VisualsTransformOf(*GetEntity(), m_visuals);
+}
+
+void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
+                                        const GameCamera* /*view*/)
+{
+    UpdateCoinText();
+    UpdateSuper();
+    if (!m_warCryPlayed)
+    {
+        Simulation* simulation = GetSimulation();
+        if (simulation != nullptr && IsStartChunkSettled(*simulation))
+        {
+            PlayOverlayAnimation(m_visuals, kAnimWarcryBlend);
+            m_warCryPlayed = true;
+        }
+    }
+    if (IsLocallyOwned())
+    {
+        m_carrying = ::IsCarrying(m_inventory) && !::IsCarryingEnemy(m_inventory);
+        UpdateCombo();
+    }
+    SetSkin(m_visuals, kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
+    UpdateReadyText(scene, buffer);
+    UpdateMarker(scene, buffer);
+}
+
+void PlayableCharacterExtension::UpdateCoinText()
+{
+    Simulation* simulation = GetSimulation();
+    SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
+    const int32_t coins = listener != nullptr ? listener->GetCoins(GetEntity()->GetId()) : -1;
+    if (coins != m_shownCoins && coins != -1 && m_shownCoins != -1)
+    {
+        Matrix transform = VisualsTransform();
+        const Vector3& at = GetEntity()->GetPosition();
+        transform.m[12] = at.x;
+        transform.m[13] = at.y;
+        transform.m[14] = at.z + 0.75f * BodyHeight();
+        simulation->GetFloatingTexts().AddDrift(LocalizedInt(kStringCoins, coins - m_shownCoins),
+                                                transform, kCoinTextScale, kWhite);
+    }
+    m_shownCoins = coins;
+}
+
+void PlayableCharacterExtension::UpdateSuper()
+{
+    Entity& entity = *GetEntity();
+    if (IsLocallyOwned())
+    {
+        const float time = entity.GetPools().Get(PoolId::TimedEffect, 0.0f);
+        m_superActive = time > 0.0f;
+        if (m_superActive)
+        {
+            entity.GetPools().Set(PoolId::TimedEffect, std::max(0.0f, time - kStep));
+        }
+    }
+    EventPlayer& events = entity.GetEventPlayer();
+    const Matrix at = MatrixTranslationVector(entity.GetPosition());
+    if (m_superActive)
+    {
+        if (!m_superEffectRunning)
+        {
+            m_superEffectRunning = true;
+            events.StartEvent(kEventSuper, at, Vector3(), 1.0f, 0);
+            SetSkin(m_visuals, kSkinSelectorHead, kSkinBerserk);
+        }
+        else
+        {
+            events.UpdateEvent(kEventSuper, at, Vector3(), 1.0f, 0);
+        }
+    }
+    else if (m_superEffectRunning)
+    {
+        m_superEffectRunning = false;
+        events.StopEvent(kEventSuper, 0);
+        SetSkin(m_visuals, kSkinSelectorHead, kSkinNormal);
+    }
+}
+
+void PlayableCharacterExtension::UpdateCombo()
+{
+    if (m_comboCount <= 0)
+    {
+        return;
+    }
+    m_comboTime -= kStep;
+    if (m_comboTime > 0.0f)
+    {
+        return;
+    }
+    const GlobalSettingsTemplate* settings = GetGlobalSettings();
+    Simulation* simulation = GetSimulation();
+    SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
+    if (settings != nullptr && listener != nullptr && m_comboCount >= settings->comboMinimumHits)
+    {
+        // A reward step of zero or less pays nothing rather than dividing
+        // by zero.
+        const int32_t step = settings->comboRewardStep;
+        const int32_t coins = step > 0 ? (m_comboCount / step) * settings->comboReward : 0;
+        listener->AddCoins(GetEntity()->GetId(), coins);
+    }
+    m_comboCount = 0;
+}
+
+void PlayableCharacterExtension::UpdateReadyText(ObjectId scene, RenderBuffer& buffer)
+{
+    if (!GetEntity()->IsInState(kStateReady))
+    {
+        if (m_readyText.IsValid())
+        {
+            buffer.PushRemoveText3DMessage(scene, m_readyText);
+            m_readyText = ObjectId();
+        }
+        return;
+    }
+    Matrix transform = VisualsTransform();
+    const Vector3& at = GetEntity()->GetPosition();
+    transform.m[12] = at.x - 0.25f;
+    transform.m[13] = at.y - 0.05f;
+    transform.m[14] = at.z + BodyHeight() + 0.78f;
+    if (!m_readyText.IsValid())
+    {
+        const Localization* localization = Localization::Instance();
+        const uint32_t font = localization != nullptr ? localization->GetFont(kReadyFontSlot) : 0;
+        m_readyText = buffer.PushSpawnText3DMessage(scene, font, LocalizedString(kStringReady),
+                                                    transform, kReadyTextSize, kReadyLayoutA,
+                                                    kReadyLayoutB, 1, 1, 0, kWhite, 1.0f);
+    }
+    else
+    {
+        buffer.PushUpdateText3DPositionMessage(scene, m_readyText, transform, kReadyLayoutA,
+                                               kReadyLayoutB, kWhite, 1.0f);
+    }
+}
+
+Matrix PlayableCharacterExtension::MarkerTransform() const
+{
+    const Entity& entity = *GetEntity();
+    Vector3 at = entity.GetPosition();
+    float floor = at.z;
+    Vector3 up(0.0f, 0.0f, 1.0f);
+    if (Simulation* simulation = GetSimulation())
+    {
+        simulation->GetLanes().FloorHeightAndNormal(entity.GetLane(), at.x, floor, up);
+    }
+    at.z = floor + kMarkerLift;
+    // Rows: right, forward, up (the floor normal), position.
+    Vector3 forward = NormalizeVector3(Cross3(up, Vector3(1.0f, 0.0f, 0.0f)));
+    const Vector3 right = NormalizeVector3(Cross3(forward, up));
+    return Matrix(right.x, right.y, right.z, 0.0f, forward.x, forward.y, forward.z, 0.0f, up.x,
+                  up.y, up.z, 0.0f, at.x, at.y, at.z, 1.0f);
+}
+
+void PlayableCharacterExtension::UpdateMarker(ObjectId scene, RenderBuffer& buffer)
+{
+    const Simulation* simulation = GetSimulation();
+    const bool show = simulation != nullptr && simulation->GetShowPlayerMarkers();
+    if (!show)
+    {
+        if (m_markerSprite.IsValid())
+        {
+            buffer.PushRemoveSprite3DMessage(scene, m_markerSprite);
+            m_markerSprite = ObjectId();
+        }
+        return;
+    }
+    if (m_template->markerSprite == 0)
+    {
+        return;
+    }
+    const float width = m_template->markerSize;
+    const float height = m_template->MarkerHeight();
+    if (!m_markerSprite.IsValid())
+    {
+        m_markerSprite = buffer.PushSpawnSprite3DMessage(scene, m_template->markerSprite,
+                                                         MarkerTransform(), width, height, kWhite);
+        return;
+    }
+    buffer.PushUpdateSprite3DMessage(scene, m_markerSprite, MarkerTransform(), width, height,
+                                     kWhite);
+}
+
+void PlayableCharacterExtension::WriteNetState(BitStreamWriter& writer)
+{
+    writer.WriteBool(m_carrying);
+    writer.WriteBool(m_superActive);
+}
+
+void PlayableCharacterExtension::ReadNetState(BitStreamReader& reader)
+{
+    m_carrying = reader.ReadBool();
+    m_superActive = reader.ReadBool();
+}

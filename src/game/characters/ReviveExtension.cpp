@@ -1,0 +1,425 @@
+#include "game/characters/ReviveExtension.h"
+
+#include <algorithm>
+
+#include "core/BinaryReader.h"
+#include "core/BitStream.h"
+#include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterSeams.h"
+#include "game/characters/HealthExtension.h"
+#include "game/characters/HitReactionStates.h"
+#include "game/objects/Entity.h"
+#include "game/objects/HashedNames.h"
+#include "game/simulation/Simulation.h"
+#include "game/simulation/SimulationListener.h"
+#include "game/simulation/ids/NetQuantization.h"
+#include "render/commands/RenderBuffer.h"
+
+namespace
+{
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int32_t kStateIdle = 0;
+constexpr int32_t kStateRagdoll = 9;
+constexpr int32_t kStateRevivingPlayer = 21;
+constexpr float kBlend = 0.05f;
+constexpr float kDefaultMaxHealth = 3.0f;
+constexpr float kMaxInvulnerability = 5.0f;
+constexpr uint32_t kModeOnce = 1;
+constexpr uint32_t kModeHold = 2;
+// Plays toward the time set with the puppet time message.
+constexpr uint32_t kModeTarget = 4;
+constexpr uint32_t kModeLoop = 0;
+constexpr int32_t kMaxSlot = 2;
+
+const char* const kTimerPuppetPath = "DATA:Puppets\\Enemies\\Valkyrie\\RUNDAKREVIVETIMER.PUPPET";
+const char* const kButtonPuppetPath = "DATA:Puppets\\UI\\REVIVEBUTTON_PS.PUPPET";
+const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kNoInterpolation(0.0f, 0.0f, 0.0f, 0.0f);
+
+std::unique_ptr<EntityExtensionTemplate> CreateReviveTemplate()
+{
+    return std::make_unique<ReviveExtensionTemplate>();
+}
+
+uint32_t FileIdOf(const char* path)
+{
+    uint32_t id = 0;
+    GetFilenameId(id, path);
+    return id;
+}
+} // namespace
+
+ReviveExtensionTemplate::ReviveExtensionTemplate() : EntityExtensionTemplate(ExtensionType::Revive)
+{
+}
+
+void ReviveExtensionTemplate::CreateExtension(
+    Entity& entity, std::vector<std::unique_ptr<EntityExtension>>& list) const
+{
+    list.push_back(std::make_unique<ReviveExtension>(&entity, this));
+}
+
+void ReviveExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& /*loader*/)
+{
+    if (reader.ReadByte() != kVersion)
+    {
+        return;
+    }
+    reviveWindow = reader.ReadSingle();
+    reviveHealthLow = std::clamp(reader.ReadSingle(), 0.0f, 1.0f);
+    reviveHealthHigh = std::clamp(reader.ReadSingle(), 0.0f, 1.0f);
+    markerOffset = reader.ReadSingle();
+    reviveInvulnerability = std::clamp(reader.ReadSingle(), 0.0f, kMaxInvulnerability);
+}
+
+ExtensionTemplateCreator GetReviveExtensionTemplateCreator()
+{
+    return &CreateReviveTemplate;
+}
+
+ReviveExtension::ReviveExtension(Entity* entity, const ReviveExtensionTemplate* reviveTemplate)
+    : EntityExtension(ExtensionType::Revive, entity, reviveTemplate), m_template(reviveTemplate)
+{
+}
+
+uint32_t ReviveExtension::GetTimerPuppetId()
+{
+    static const uint32_t id = FileIdOf(kTimerPuppetPath);
+    return id;
+}
+
+uint32_t ReviveExtension::GetButtonPuppetId()
+{
+    static const uint32_t id = FileIdOf(kButtonPuppetPath);
+    return id;
+}
+
+void ReviveExtension::OnActivate()
+{
+    m_reviveState = ReviveState::Alive;
+    m_stateTime = 0.0f;
+    m_elapsed = 0.0f;
+    m_progress = 0.0f;
+    m_displayedProgress = 0.0f;
+    m_receivedProgress = 0.0f;
+    m_timerAnimation = 0;
+    m_visuals = FindVisuals(GetEntity());
+}
+
+void ReviveExtension::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
+                              const GameCamera* /*view*/)
+{
+    m_buttonAnimation = 0;
+}
+
+void ReviveExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
+{
+    RemoveTimerPuppet(scene, buffer);
+    RemoveButtonPuppet(scene, buffer);
+}
+
+float ReviveExtension::GetDeathClock() const
+{
+    return m_reviveState == ReviveState::Window ? m_template->reviveWindow - m_elapsed : -1.0f;
+}
+
+bool ReviveExtension::IsRevivingSlot(uint16_t entityId) const
+{
+    const Simulation* simulation = GetSimulation();
+    SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
+    if (listener == nullptr)
+    {
+        return false;
+    }
+    const int32_t slot = listener->GetPlayerSlot(entityId);
+    return slot >= 0 && slot <= kMaxSlot && (m_revivingMask & (1u << slot)) != 0;
+}
+
+void ReviveExtension::SetReviveState(int32_t state)
+{
+    m_reviveState = state;
+    m_stateTime = 0.0f;
+    m_elapsed = 0.0f;
+}
+
+Vector3 ReviveExtension::MarkerPosition() const
+{
+    Vector3 at = GetEntity()->GetPosition();
+    at.x += IsFacingLeft(m_visuals) ? -m_template->markerOffset : m_template->markerOffset;
+    return at;
+}
+
+Matrix ReviveExtension::VisualsTransform() const
+{
+    return VisualsTransformOf(*GetEntity(), m_visuals);
+}
+
+void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* /*view*/)
+{
+    Entity& entity = *GetEntity();
+    bool showButton = false;
+    if (IsLocallyOwned())
+    {
+        UpdateOwned(showButton);
+    }
+    else if (m_reviveState == ReviveState::Window)
+    {
+        bool buttonHeld = false;
+        showButton = IsBeingRevived(entity, buttonHeld) || IsLivingPlayerNear(entity);
+    }
+    UpdateTimerPuppet(scene, buffer);
+    UpdateButtonPuppet(scene, buffer, showButton);
+    if (IsLocallyOwned())
+    {
+        m_revivingMask = entity.IsInState(kStateRevivingPlayer) ? FindPlayersInLane(entity) : 0;
+    }
+}
+
+void ReviveExtension::UpdateOwned(bool& showButton)
+{
+    Entity& entity = *GetEntity();
+    Simulation* simulation = GetSimulation();
+    SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
+    switch (m_reviveState)
+    {
+    case ReviveState::Alive:
+        if (entity.IsDead())
+        {
+            const uint32_t consumable = GetReviveConsumable();
+            if (simulation != nullptr && simulation->IsAnyPlayerAlive() && listener != nullptr &&
+                listener->GetConsumableCount(entity.GetId(), consumable) > 0)
+            {
+                listener->RemoveConsumable(entity.GetId(), consumable, 1);
+                SetReviveState(ReviveState::Downed);
+            }
+            else
+            {
+                SetReviveState(ReviveState::DeadForGood);
+            }
+        }
+        break;
+    case ReviveState::Downed:
+        m_stateTime += kStep;
+        if (m_stateTime >= kDownedTime)
+        {
+            m_progress = 0.0f;
+            m_displayedProgress = 0.0f;
+            SetReviveState(ReviveState::Window);
+        }
+        break;
+    case ReviveState::Window:
+    {
+        bool buttonHeld = false;
+        const bool beingRevived = IsBeingRevived(entity, buttonHeld);
+        showButton = beingRevived || IsLivingPlayerNear(entity);
+        m_stateTime += kStep;
+        if (beingRevived)
+        {
+            m_progress = std::clamp(m_progress + kStep, 0.0f, 1.0f);
+            if (buttonHeld)
+            {
+                m_displayedProgress = std::max(m_progress, kMinShownProgress);
+            }
+            // The window runs at half speed while someone revives.
+            m_elapsed += 0.5f * kStep;
+        }
+        else
+        {
+            m_progress = 0.0f;
+            m_displayedProgress = 0.0f;
+            m_elapsed += kStep;
+        }
+        if (m_progress >= 1.0f)
+        {
+            const float maximum = entity.GetStats().Get(StatId::MaxHealth, kDefaultMaxHealth);
+            const float fraction = std::clamp(
+                m_template->reviveHealthLow +
+                    m_progress * (m_template->reviveHealthHigh - m_template->reviveHealthLow),
+                0.0f, 1.0f);
+            entity.GetPools().Set(PoolId::Health, maximum * fraction);
+            if (auto* health =
+                    static_cast<HealthExtension*>(entity.GetExtension(ExtensionType::Health)))
+            {
+                health->SetInvulnerable(m_template->reviveInvulnerability, true);
+            }
+            if (entity.IsInState(Death::kId) || entity.IsInState(kStateRagdoll))
+            {
+                entity.RequestState(kStateIdle, kBlend);
+            }
+            SetReviveState(ReviveState::Revived);
+        }
+        else if (m_elapsed >= m_template->reviveWindow)
+        {
+            m_elapsed = m_template->reviveWindow;
+            // A revive in progress holds the window open.
+            if (!beingRevived)
+            {
+                SetReviveState(ReviveState::WindowOver);
+            }
+        }
+        break;
+    }
+    case ReviveState::Revived:
+        m_stateTime += kStep;
+        if (m_stateTime >= kRevivedTime)
+        {
+            SetReviveState(ReviveState::Alive);
+        }
+        break;
+    case ReviveState::WindowOver:
+        m_stateTime += kStep;
+        if (m_stateTime >= kWindowOverTime)
+        {
+            SetReviveState(ReviveState::DeadForGood);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer)
+{
+    uint32_t animation = 0;
+    uint32_t mode = kModeOnce;
+    switch (m_reviveState)
+    {
+    case ReviveState::Window:
+        animation = kAnimIdle;
+        mode = kModeTarget;
+        break;
+    case ReviveState::Revived:
+        animation = kAnimSuccess;
+        break;
+    case ReviveState::WindowOver:
+        animation = kAnimFail;
+        break;
+    default:
+        RemoveTimerPuppet(scene, buffer);
+        return;
+    }
+    const Matrix transform =
+        ComputeEntityVisualTransform(*GetEntity(), m_visuals, MarkerPosition());
+    if (!m_timerPuppet.IsValid())
+    {
+        m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform, kWhite,
+                                                      kNoInterpolation, 0.0f, 0);
+        m_timerAnimation = 0;
+    }
+    else
+    {
+        buffer.PushUpdatePuppetMessage(scene, m_timerPuppet, transform, kWhite, kNoInterpolation,
+                                       1.0f);
+    }
+    if (animation != m_timerAnimation)
+    {
+        buffer.PushSetPuppetAnimationMessage(scene, m_timerPuppet, animation, mode, 0.0f, 0);
+        m_timerAnimation = animation;
+    }
+    if (m_reviveState == ReviveState::Window)
+    {
+        const float window = m_template->reviveWindow;
+        const float time = window > 0.0f ? std::clamp(m_elapsed / window, 0.0f, 1.0f) : 1.0f;
+        buffer.PushSetPuppetTimeMessage(scene, m_timerPuppet, time, 0);
+    }
+}
+
+void ReviveExtension::UpdateButtonPuppet(ObjectId scene, RenderBuffer& buffer, bool showButton)
+{
+    m_showButton = showButton;
+    if (!showButton)
+    {
+        RemoveButtonPuppet(scene, buffer);
+        return;
+    }
+    Matrix transform = VisualsTransform();
+    const Vector3 at = MarkerPosition();
+    transform.m[12] = at.x;
+    transform.m[13] = at.y - 0.25f;
+    transform.m[14] = at.z + 1.0f;
+    if (!m_buttonPuppet.IsValid())
+    {
+        m_buttonPuppet = buffer.PushSpawnPuppetMessage(scene, GetButtonPuppetId(), transform,
+                                                       kWhite, kNoInterpolation, 0.0f, 0);
+        buffer.PushSetPuppetAnimationMessage(scene, m_buttonPuppet, kAnimAttract, kModeHold, 0.0f,
+                                             0);
+        m_buttonAnimation = kAnimAttract;
+    }
+    else
+    {
+        buffer.PushUpdatePuppetMessage(scene, m_buttonPuppet, transform, kWhite, kNoInterpolation,
+                                       1.0f);
+    }
+    if (!IsLocallyOwned())
+    {
+        m_displayedProgress =
+            SmoothTowardValue(m_receivedProgress, m_displayedProgress, kProgressSmoothing);
+    }
+    const bool filling = m_displayedProgress > 0.0f;
+    const uint32_t animation = filling ? kAnimIdle : kAnimAttract;
+    if (animation != m_buttonAnimation)
+    {
+        buffer.PushSetPuppetAnimationMessage(scene, m_buttonPuppet, animation,
+                                             filling ? kModeTarget : kModeLoop, 0.0f, 0);
+        m_buttonAnimation = animation;
+    }
+    if (filling)
+    {
+        buffer.PushSetPuppetTimeMessage(scene, m_buttonPuppet, m_displayedProgress, 0);
+    }
+}
+
+void ReviveExtension::RemoveTimerPuppet(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_timerPuppet.IsValid())
+    {
+        buffer.PushRemovePuppetMessage(scene, m_timerPuppet);
+        m_timerPuppet = ObjectId();
+        m_timerAnimation = 0;
+    }
+}
+
+void ReviveExtension::RemoveButtonPuppet(ObjectId scene, RenderBuffer& buffer)
+{
+    if (m_buttonPuppet.IsValid())
+    {
+        buffer.PushRemovePuppetMessage(scene, m_buttonPuppet);
+        m_buttonPuppet = ObjectId();
+        m_buttonAnimation = 0;
+    }
+}
+
+void ReviveExtension::WriteNetState(BitStreamWriter& writer)
+{
+    writer.WriteUInt(static_cast<uint32_t>(m_reviveState), kStateBits);
+    if (m_reviveState == ReviveState::Window)
+    {
+        writer.WriteQuantizedFloat(std::clamp(m_elapsed, 0.0f, kMaxSentElapsed), kElapsedBits,
+                                   0.0f, kMaxSentElapsed);
+        writer.WriteQuantizedFloat(std::clamp(m_displayedProgress, 0.0f, 1.0f), kProgressBits,
+                                   0.0f, 1.0f);
+    }
+    writer.WriteUInt(m_revivingMask, kMaskBits);
+}
+
+void ReviveExtension::ReadNetState(BitStreamReader& reader)
+{
+    const auto state = static_cast<int32_t>(reader.ReadBits(kStateBits));
+    if (state == ReviveState::Window)
+    {
+        m_elapsed = reader.ReadQuantizedFloat(kElapsedBits, 0.0f, kMaxSentElapsed);
+        m_receivedProgress = reader.ReadQuantizedFloat(kProgressBits, 0.0f, 1.0f);
+    }
+    else
+    {
+        m_receivedProgress = 0.0f;
+        m_displayedProgress = 0.0f;
+    }
+    // The field has room for 6 and 7, which no peer sends: such a value
+    // keeps the state shown.
+    if (state <= ReviveState::DeadForGood)
+    {
+        m_reviveState = state;
+    }
+    m_revivingMask = static_cast<uint8_t>(reader.ReadBits(kMaskBits));
+}
