@@ -91,17 +91,6 @@ public:
     }
     void PushSetSpriteTimeMessage(ObjectId, ObjectId, float) override { ++commands; }
     void PushRemoveSpriteMessage(ObjectId, ObjectId) override { ++commands; }
-    ObjectId PushSpawnSprite3DMessage(ObjectId, uint32_t, const Matrix&, float, float,
-                                      const Color&) override
-    {
-        return Next();
-    }
-    void PushUpdateSprite3DMessage(ObjectId, ObjectId, const Matrix&, float, float,
-                                   const Color&) override
-    {
-        ++commands;
-    }
-    void PushRemoveSprite3DMessage(ObjectId, ObjectId) override { ++commands; }
     ObjectId PushSpawnPuppetMessage(ObjectId, uint32_t, const Matrix&, const Color&, const Color&,
                                     float, uint32_t) override
     {

@@ -231,27 +231,6 @@ public:
     {
         Addressed("RemoveSpriteMessage", scene, sprite);
     }
-    ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId, const Matrix& transform,
-                                      float width, float height, const Color& color) override
-    {
-        RecordedCommand& c = Visual("SpawnSprite3DMessage", scene, spriteId, transform, color, {},
-                                    width, 0);
-        c.values[1] = height;
-        return c.id;
-    }
-    void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite, const Matrix& transform,
-                                   float width, float height, const Color& color) override
-    {
-        RecordedCommand& c = Addressed("UpdateSprite3DMessage", scene, sprite);
-        c.transform = transform;
-        c.values[0] = width;
-        c.values[1] = height;
-        c.color = color;
-    }
-    void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) override
-    {
-        Addressed("RemoveSprite3DMessage", scene, sprite);
-    }
 
     ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId, const Matrix& transform,
                                     const Color& tint, const Color& interpolation,

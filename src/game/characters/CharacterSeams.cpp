@@ -1,20 +1,31 @@
 #include "game/characters/CharacterSeams.h"
 
 #include "app/loc/Localization.h"
+#include "game/characters/ComboState.h"
+#include "game/characters/ComboStateSettings.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/Simulation.h"
 
 // Placeholders until the neighbouring units land: no visuals, no inventory,
 // no combo, unscaled difficulty.
 
-VisualsExtension* FindVisuals(const Entity* /*entity*/) { return nullptr; }
-InventoryExtension* FindInventory(const Entity* /*entity*/) { return nullptr; }
+VisualsExtension* FindVisuals(const Entity* /*entity*/)
+{
+    return nullptr;
+}
+InventoryExtension* FindInventory(const Entity* /*entity*/)
+{
+    return nullptr;
+}
 void PlayAnimation(VisualsExtension*, uint32_t, int32_t, float) {}
 void PlayOverlayAnimation(VisualsExtension*, uint32_t) {}
 void SetAnimationTime(VisualsExtension*, float) {}
 void SetSkin(VisualsExtension*, uint32_t, uint32_t) {}
 void SetAlpha(VisualsExtension*, float) {}
-bool IsFacingLeft(const VisualsExtension*) { return false; }
+bool IsFacingLeft(const VisualsExtension*)
+{
+    return false;
+}
 void SetFacingLeft(VisualsExtension*, bool) {}
 Matrix VisualsTransformOf(const Entity& entity, const VisualsExtension*)
 {
@@ -24,25 +35,25 @@ Matrix ComputeEntityVisualTransform(const Entity&, const VisualsExtension*, cons
 {
     return MatrixTranslationVector(position);
 }
-bool IsCarrying(const InventoryExtension*) { return false; }
-bool IsCarryingEnemy(const InventoryExtension*) { return false; }
-void ReleaseCarried(InventoryExtension*) {}
-bool IsInBlockCombo(const Entity&) { return false; }
-float GetDifficultyScale(int32_t, int32_t) { return 1.0f; }
-void SpawnFloatingNumber(Entity&, int32_t, float, const Matrix&, bool) {}
-uint32_t GetFlaskConsumable() { return 0; }
-uint32_t GetReviveConsumable() { return 0; }
-bool IsBeingRevived(const Entity&, bool& buttonHeld)
+bool IsCarrying(const InventoryExtension*)
 {
-    buttonHeld = false;
     return false;
 }
-bool IsLivingPlayerNear(const Entity&) { return false; }
-uint8_t FindPlayersInLane(const Entity&) { return 0; }
-bool TryStartComboOrContextAction(Entity&, int32_t) { return false; }
-void FaceVelocity(Entity&, bool) {}
+bool IsCarryingEnemy(const InventoryExtension*)
+{
+    return false;
+}
+void ReleaseCarried(InventoryExtension*) {}
+bool IsInBlockCombo(const Entity& entity)
+{
+    const Combo* combo = FindComboState(entity);
+    return combo != nullptr && combo->IsInComboState(static_cast<int32_t>(ComboStateKind::Block));
+}
 
-bool GetPhysicsPuppetIdleLength(const Entity&, float&) { return false; }
+bool GetPhysicsPuppetIdleLength(const Entity&, float&)
+{
+    return false;
+}
 
 bool IsStartChunkSettled(Simulation& simulation)
 {

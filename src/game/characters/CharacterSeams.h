@@ -8,6 +8,7 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/objects/HashedNames.h"
 
 class Entity;
@@ -37,17 +38,6 @@ void ReleaseCarried(InventoryExtension* inventory);
 
 // The entity runs a combo node of the Block kind.
 bool IsInBlockCombo(const Entity& entity);
-
-float GetDifficultyScale(int32_t players, int32_t difficulty);
-void SpawnFloatingNumber(Entity& entity, int32_t value, float height, const Matrix& transform,
-                         bool stamp);
-uint32_t GetFlaskConsumable();
-uint32_t GetReviveConsumable();
-bool IsBeingRevived(const Entity& entity, bool& buttonHeld);
-bool IsLivingPlayerNear(const Entity& entity);
-uint8_t FindPlayersInLane(const Entity& entity);
-bool TryStartComboOrContextAction(Entity& entity, int32_t flags);
-void FaceVelocity(Entity& entity, bool away);
 
 // The length of the "Idle" animation of a physics-puppet visuals template;
 // false for other visuals.

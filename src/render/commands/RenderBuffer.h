@@ -104,16 +104,6 @@ public:
     virtual void PushSetSpriteTimeMessage(ObjectId scene, ObjectId sprite, float time) = 0;
     virtual void PushRemoveSpriteMessage(ObjectId scene, ObjectId sprite) = 0;
 
-    // Sprite3D: one textured quad of the given width and height placed by a
-    // world transform (its up axis is the quad's normal).
-    virtual ObjectId PushSpawnSprite3DMessage(ObjectId scene, uint32_t spriteId,
-                                              const Matrix& transform, float width, float height,
-                                              const Color& color) = 0;
-    virtual void PushUpdateSprite3DMessage(ObjectId scene, ObjectId sprite,
-                                           const Matrix& transform, float width, float height,
-                                           const Color& color) = 0;
-    virtual void PushRemoveSprite3DMessage(ObjectId scene, ObjectId sprite) = 0;
-
     // Puppets. Play modes: 0 loops, 2 holds the time set by
     // PushSetPuppetTimeMessage, 3 plays once, 4 moves toward the target time.
     virtual ObjectId PushSpawnPuppetMessage(ObjectId scene, uint32_t puppetId,
