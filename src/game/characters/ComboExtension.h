@@ -103,6 +103,10 @@ public:
 
     ComboExtensionTemplate();
 
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override;
+    // Adds the Combo state (4).
+    void RegisterStates(EntityStateMachine& machine, Entity& entity) const override;
     // Version byte (at most 1), int32 node count, the root nodes. A count
     // that cannot fit in the bytes left, or any refused subtree, leaves the
     // tree empty and the reader failed.
@@ -113,5 +117,67 @@ public:
 private:
     std::vector<std::unique_ptr<ComboNode>> m_roots;
 };
+
+// What a player's situation allows; every other entity passes all zeros.
+struct ComboSituation
+{
+    int32_t upgradeLevel = 0;
+    int32_t characterLevel = 0;
+    bool running = false;
+    int32_t stamina = 0;
+    int32_t maxStamina = 0;
+    int32_t superConsumables = 0;
+    bool knockedDownTargetInReach = false;
+    bool grounded = false;
+    bool somethingInReach = false;
+    bool changingLane = false;
+    bool missingHealth = false;
+};
+
+class ComboExtension : public EntityExtension
+{
+public:
+    // The entity event fired when a player lacks the stamina for a node.
+    static constexpr int32_t kNoStaminaEvent = 13;
+
+    ComboExtension(Entity* entity, const ComboExtensionTemplate* comboTemplate);
+
+    // The node the situation and the entity's input choose, or null. Does
+    // not change currentNode.
+    const ComboNode* FindNextCombo(const ComboSituation& situation);
+
+    const ComboExtensionTemplate* GetComboTemplate() const { return m_comboTemplate; }
+    // The node started last (points into the shared tree); null at first.
+    const ComboNode* GetCurrentNode() const { return m_currentNode; }
+    void SetCurrentNode(const ComboNode* node) { m_currentNode = node; }
+    // The entity the combo is aimed at; 0 for none.
+    uint16_t GetComboTarget() const { return m_comboTarget; }
+    void SetComboTarget(uint16_t id) { m_comboTarget = id; }
+
+private:
+    const ComboNode* MatchInput(const ComboNode* start, const ComboSituation& situation) const;
+    const ComboNode* ChooseAtRandom(const ComboNode* start) const;
+
+    const ComboExtensionTemplate* m_comboTemplate;
+    const ComboNode* m_currentNode = nullptr;
+    uint16_t m_comboTarget = 0;
+};
+
+// The button test of an input kind: newly pressed for kinds 1-5, 7 and
+// 9-12, down for 8 and for 6 with `hold`; false for any other kind.
+bool ComboInputMatches(const ControllerInput& input, int32_t inputKind, bool hold);
+// The direction test of a node; false for an unknown kind.
+bool ComboDirectionMatches(const ControllerInput& input, int32_t directionKind);
+// Whether the button of an input kind (1-12) is down; false for any other.
+bool IsInputKindDown(const ControllerInput& input, int32_t inputKind);
+// The entity's current combo node has an input kind of 1-8 whose button is
+// down. Kinds 9-12 answer false.
+bool IsComboButtonDown(const Entity& entity);
+// The combo start query of the idle, move, attack, column and jump states:
+// hands a new press of button 3 to the context target the entity stands at,
+// else finds the next node. A found node becomes the current node and,
+// unless `chainOnly`, the Combo state is requested. True when a node was
+// found. Only a locally owned entity starts anything.
+bool TryStartComboOrContextAction(Entity& entity, bool chainOnly);
 
 ExtensionTemplateCreator GetComboExtensionTemplateCreator();
