@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                   GetHealthExtensionTemplateCreator());
     static fjtest::ScopedExtensionTemplate revive(ExtensionType::Revive,
                                                   GetReviveExtensionTemplateCreator());
-    static fjtest::ScopedExtensionTemplate playable(
-        ExtensionType::PlayableCharacter, GetPlayableCharacterExtensionTemplateCreator());
+    static fjtest::ScopedExtensionTemplate playable(ExtensionType::PlayableCharacter,
+                                                    GetPlayableCharacterExtensionTemplateCreator());
     static const bool ragdoll = []
     {
         SetCharacterStateCreator(CharacterStateId::Ragdoll, &CreateRagdollState);

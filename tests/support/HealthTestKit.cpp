@@ -53,14 +53,13 @@ void HealthFixture::AddFixtures()
 {
     HealthRecord hero;
     hero.baseHealth = 3.0f;
-    kit.Add("Entities/Hero.entity",
-            BuildEntityFile(HealthFighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
-                                                hero)));
+    kit.Add("Entities/Hero.entity", BuildEntityFile(HealthFighterRecord(
+                                        EntityKind::Player, ReplicationMode::HostOwned, hero)));
     HealthRecord foe;
     foe.baseHealth = 2.0f;
     foe.baseStamina = 0.0f;
-    kit.Add("Entities/Foe.entity",
-            BuildEntityFile(HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, foe)));
+    kit.Add("Entities/Foe.entity", BuildEntityFile(HealthFighterRecord(
+                                       EntityKind::Enemy, ReplicationMode::HostOwned, foe)));
     HealthRecord tough = foe;
     tough.baseHealth = 5.0f;
     tough.baseStamina = 2.0f;
@@ -69,8 +68,9 @@ void HealthFixture::AddFixtures()
     HealthRecord stunner = foe;
     stunner.stunInsteadOfDeath = true;
     stunner.stunTime = 1.0f;
-    kit.Add("Entities/Stunner.entity", BuildEntityFile(HealthFighterRecord(
-                                           EntityKind::Enemy, ReplicationMode::HostOwned, stunner)));
+    kit.Add("Entities/Stunner.entity",
+            BuildEntityFile(
+                HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, stunner)));
 }
 
 void HealthFixture::SetUp()
@@ -92,8 +92,7 @@ Entity& HealthFixture::Standing(const char* path, float x, float y)
 void HealthFixture::HitWith(Entity& target, const Entity& attacker, const DamageList& damage,
                             bool facing)
 {
-    target.QueueEvent(
-        MakeEntityEvent<EntityEventHit>(attacker.GetId(), facing ? 1 : 0, damage, 0));
+    target.QueueEvent(MakeEntityEvent<EntityEventHit>(attacker.GetId(), facing ? 1 : 0, damage, 0));
 }
 
 void HealthFixture::Clear()

@@ -3,6 +3,7 @@
 #include "game/characters/CarryStates.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/ComboExtension.h"
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/CreatureStates.h"
 #include "game/characters/HealthExtension.h"
@@ -27,6 +28,7 @@ void RegisterCharacterExtensions()
     RegisterExtensionTemplate(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::ValkStone, GetValkStoneExtensionTemplateCreator());
     SetCharacterStateCreator(CharacterStateId::Ragdoll, &CreateRagdollState);
+    RegisterExtensionTemplate(ExtensionType::Combo, GetComboExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::Health, GetHealthExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::Revive, GetReviveExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::PlayableCharacter,

@@ -2,6 +2,8 @@
 
 #include "app/loc/Localization.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/ComboState.h"
+#include "game/characters/ComboStateSettings.h"
 #include "game/characters/VisualTransform.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
@@ -76,9 +78,8 @@ void ReleaseCarried(InventoryHooks* inventory)
 
 bool IsInBlockCombo(const Entity& entity)
 {
-    // The combo state answers IsBlocking while it runs a Block node.
-    const EntityState* state = entity.GetCurrentState();
-    return entity.IsInState(CharacterStateId::Combo) && state != nullptr && state->IsBlocking();
+    const Combo* combo = FindComboState(entity);
+    return combo != nullptr && combo->IsInComboState(static_cast<int32_t>(ComboStateKind::Block));
 }
 
 bool IsStartChunkSettled(Simulation& simulation)

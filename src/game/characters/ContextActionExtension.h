@@ -102,7 +102,7 @@ public:
     // What the action button does at this target: unlock with a key, wait
     // in Ready for the others, or activate (at once for a local-only target,
     // through the host for a replicated one).
-    void Activate(Entity& player);
+    void Activate(Entity& player) override;
     void CountPlayersInReach(int32_t& count, int32_t& inReach, int32_t& localInReach,
                              int32_t& readyInReach);
     // Queues an activate event by the player on this target.

@@ -205,8 +205,8 @@ const SpawnGroup* HealthExtensionTemplate::GetSpawnGroup(int32_t index) const
     }
 }
 
-const EntityTemplate* HealthExtensionTemplate::GetBlockBreakReplacement(
-    ITemplateLoader& loader) const
+const EntityTemplate*
+HealthExtensionTemplate::GetBlockBreakReplacement(ITemplateLoader& loader) const
 {
     return blockBreakReplacement != 0 ? GetEntityTemplate(loader, blockBreakReplacement) : nullptr;
 }
@@ -349,8 +349,8 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
         {
             if (IsEnemy(entity))
             {
-                entity.GetEventPlayer().FireEvent(kEventBlockBroken, VisualsTransform(),
-                                                  Vector3(), 1.0f, 0);
+                entity.GetEventPlayer().FireEvent(kEventBlockBroken, VisualsTransform(), Vector3(),
+                                                  1.0f, 0);
                 if (owned)
                 {
                     BreakBlock(hit);
@@ -396,8 +396,9 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
     // Ownership may just have arrived.
     const bool owner = IsLocallyOwned();
 
-    const bool downed = m_template->invulnerableWhileDown &&
-                        (entity.IsInState(kStateKnockDown) || entity.IsInState(kStateKnockDownGetUp));
+    const bool downed =
+        m_template->invulnerableWhileDown &&
+        (entity.IsInState(kStateKnockDown) || entity.IsInState(kStateKnockDownGetUp));
     if (m_invulnerableTime <= 0.0f && !downed)
     {
         const float before = entity.GetPools().Get(PoolId::Health, m_displayedHealth);
@@ -427,8 +428,8 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
                 if (before > 0.0f && after <= 0.0f && attacker != nullptr && listener != nullptr)
                 {
                     uint16_t killer = attacker->GetId();
-                    const auto* mount = FindHooks<MountableObjectHooks>(
-                        attacker, ExtensionType::MountableObject);
+                    const auto* mount =
+                        FindHooks<MountableObjectHooks>(attacker, ExtensionType::MountableObject);
                     if (mount != nullptr && mount->GetRider() != 0)
                     {
                         killer = mount->GetRider();
@@ -601,9 +602,9 @@ void HealthExtension::UpdateOwned()
     float health = pools.Get(PoolId::Health, m_displayedHealth);
     if (health > 0.0f)
     {
-        health = std::min(stats.Get(StatId::MaxHealth, kDefaultMaxStat),
-                          std::max(0.0f, health + stats.Get(StatId::HealthRegeneration, 0.0f) *
-                                                      kStep));
+        health =
+            std::min(stats.Get(StatId::MaxHealth, kDefaultMaxStat),
+                     std::max(0.0f, health + stats.Get(StatId::HealthRegeneration, 0.0f) * kStep));
         pools.Set(PoolId::Health, health);
     }
     if (!IsPlayer(entity))
@@ -732,9 +733,9 @@ void HealthExtension::UpdateLowHealthWarning(float health, float maximum)
             Simulation* simulation = GetSimulation();
             SimulationListener* listener =
                 simulation != nullptr ? simulation->GetListener() : nullptr;
-            const bool hasFlask = listener != nullptr &&
-                                  listener->GetConsumableCount(entity.GetId(),
-                                                               GetFlaskConsumable()) > 0;
+            const bool hasFlask =
+                listener != nullptr &&
+                listener->GetConsumableCount(entity.GetId(), GetFlaskConsumable()) > 0;
             if (simulation != nullptr)
             {
                 simulation->GetFloatingTexts().AddDrift(
@@ -781,8 +782,9 @@ void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer, const
     Matrix bar;
     Matrix background;
     BarTransforms(view, bar, background);
-    m_barPuppet = buffer.PushSpawnPuppetMessage(scene, HealthExtensionTemplate::GetHealthBarPuppetId(),
-                                                bar, kWhite, kNoInterpolation, 0.0f, 0);
+    m_barPuppet =
+        buffer.PushSpawnPuppetMessage(scene, HealthExtensionTemplate::GetHealthBarPuppetId(), bar,
+                                      kWhite, kNoInterpolation, 0.0f, 0);
     m_barBackgroundPuppet = buffer.PushSpawnPuppetMessage(
         scene, HealthExtensionTemplate::GetHealthBarBackgroundPuppetId(), background, kWhite,
         kNoInterpolation, 0.0f, 0);
@@ -799,8 +801,7 @@ void HealthExtension::UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, cons
         SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
         if (listener != nullptr)
         {
-            listener->ShowBossHealth(health,
-                                     GetEntity()->GetStats().Get(StatId::MaxHealth, 1.0f));
+            listener->ShowBossHealth(health, GetEntity()->GetStats().Get(StatId::MaxHealth, 1.0f));
         }
         return;
     }

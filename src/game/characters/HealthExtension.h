@@ -160,8 +160,8 @@ private:
     void UpdateDeath();
     void UpdateLowHealthWarning(float health, float maximum);
     void SpawnHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
-    void UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
-                         float health, float maximum);
+    void UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, float health,
+                         float maximum);
     void RemoveHealthBar(ObjectId scene, RenderBuffer& buffer);
     // Alternates "Hit01" and "Hit02".
     void PlayNextHitOverlay();

@@ -146,7 +146,8 @@ void Stagger::OnEnter()
     if (m_physics != nullptr)
     {
         const float speed = health != nullptr ? health->staggerSpeed : 7.0f;
-        m_physics->SetVelocityX((m_visuals != nullptr && m_visuals->IsFacingLeft()) ? speed : -speed);
+        m_physics->SetVelocityX((m_visuals != nullptr && m_visuals->IsFacingLeft()) ? speed
+                                                                                    : -speed);
         m_physics->SetVelocityZ(health != nullptr ? health->staggerLift : 1.0f);
     }
     GetEntity()->RequestState(kStateIdle, 0.0f);
@@ -303,7 +304,8 @@ void Stunned::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCam
 {
     m_timeLeft -= kStep;
     Decelerate(GroundAcceleration());
-    GetEntity()->GetEventPlayer().UpdateEvent(kEventStars, EffectTransform(view), Vector3(), 1.0f, 0);
+    GetEntity()->GetEventPlayer().UpdateEvent(kEventStars, EffectTransform(view), Vector3(), 1.0f,
+                                              0);
     if (m_timeLeft <= 0.0f)
     {
         GetEntity()->Kill();
@@ -443,9 +445,8 @@ void RagdollState::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const Ga
             }
             if (m_bounces >= 0)
             {
-                entity.GetEventPlayer().FireEvent(kEventLanded,
-                                                  VisualsTransformOf(entity, m_visuals), Vector3(),
-                                                  1.0f, 0);
+                entity.GetEventPlayer().FireEvent(
+                    kEventLanded, VisualsTransformOf(entity, m_visuals), Vector3(), 1.0f, 0);
             }
             PlayAnimation(kAnimRagdollLay, kModeHold, kLayBlend);
             m_phase = 1;
@@ -514,7 +515,8 @@ void Death::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamer
 {
     Entity& entity = *GetEntity();
     Decelerate(GroundAcceleration());
-    const auto* revive = static_cast<const ReviveExtension*>(entity.GetExtension(ExtensionType::Revive));
+    const auto* revive =
+        static_cast<const ReviveExtension*>(entity.GetExtension(ExtensionType::Revive));
     if (revive == nullptr || revive->GetReviveState() == ReviveState::DeadForGood)
     {
         m_time += kStep;

@@ -9,7 +9,6 @@
 // alpha; every state that moves the body needs a physics extension and skips
 // that part without one. Main thread only.
 #include <cstdint>
-
 #include <memory>
 
 #include "core/Matrix.h"

@@ -170,8 +170,8 @@ void PlayableCharacterExtension::UpdateCoinText()
     if (coins != m_shownCoins && coins != -1 && m_shownCoins != -1)
     {
         const Vector3& at = GetEntity()->GetPosition();
-        const Matrix transform = VisualsTransformAt(*GetEntity(), m_visuals,
-                                                    Vector3(at.x, at.y, at.z + 0.75f * BodyHeight()));
+        const Matrix transform = VisualsTransformAt(
+            *GetEntity(), m_visuals, Vector3(at.x, at.y, at.z + 0.75f * BodyHeight()));
         simulation->GetFloatingTexts().AddDrift(LocalizedInt(kStringCoins, coins - m_shownCoins),
                                                 transform, kCoinTextScale, kWhite);
     }

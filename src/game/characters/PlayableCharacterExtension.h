@@ -50,7 +50,8 @@ public:
     static constexpr float kSuperTimeMax = 60.0f;
     static constexpr float kCoinTextScale = 0.2774f;
 
-    PlayableCharacterExtension(Entity* entity, const PlayableCharacterExtensionTemplate* pcTemplate);
+    PlayableCharacterExtension(Entity* entity,
+                               const PlayableCharacterExtensionTemplate* pcTemplate);
 
     void OnActivate() override;
     void OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;

@@ -149,7 +149,8 @@ void ReviveExtension::SetReviveState(int32_t state)
 Vector3 ReviveExtension::MarkerPosition() const
 {
     Vector3 at = GetEntity()->GetPosition();
-    at.x += (m_visuals != nullptr && m_visuals->IsFacingLeft()) ? -m_template->markerOffset : m_template->markerOffset;
+    at.x += (m_visuals != nullptr && m_visuals->IsFacingLeft()) ? -m_template->markerOffset
+                                                                : m_template->markerOffset;
     return at;
 }
 
@@ -171,8 +172,8 @@ void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
     if (IsLocallyOwned())
     {
         m_revivingMask = entity.IsInState(kStateRevivingPlayer)
-                         ? static_cast<uint8_t>(FindPlayersInLane(entity) & kMaskAll)
-                         : 0;
+                             ? static_cast<uint8_t>(FindPlayersInLane(entity) & kMaskAll)
+                             : 0;
     }
 }
 
@@ -300,8 +301,7 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
         RemoveTimerPuppet(scene, buffer);
         return;
     }
-    const Matrix transform =
-        EntityVisualTransform(*GetEntity(), m_visuals, view, MarkerPosition());
+    const Matrix transform = EntityVisualTransform(*GetEntity(), m_visuals, view, MarkerPosition());
     if (!m_timerPuppet.IsValid())
     {
         m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform, kWhite,
@@ -394,10 +394,10 @@ void ReviveExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteUInt(static_cast<uint32_t>(m_reviveState), kStateBits);
     if (m_reviveState == ReviveState::Window)
     {
-        writer.WriteQuantizedFloat(std::clamp(m_elapsed, 0.0f, kMaxSentElapsed), kElapsedBits,
-                                   0.0f, kMaxSentElapsed);
-        writer.WriteQuantizedFloat(std::clamp(m_displayedProgress, 0.0f, 1.0f), kProgressBits,
-                                   0.0f, 1.0f);
+        writer.WriteQuantizedFloat(std::clamp(m_elapsed, 0.0f, kMaxSentElapsed), kElapsedBits, 0.0f,
+                                   kMaxSentElapsed);
+        writer.WriteQuantizedFloat(std::clamp(m_displayedProgress, 0.0f, 1.0f), kProgressBits, 0.0f,
+                                   1.0f);
     }
     writer.WriteUInt(m_revivingMask, kMaskBits);
 }

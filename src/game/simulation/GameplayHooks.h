@@ -42,6 +42,9 @@ public:
     // Queues the activation by the actor, handled in the target's next
     // pre-update.
     virtual void QueueActivation(uint16_t actorId) = 0;
+    // What the action button does at the target: called by the combo start
+    // query on a new press of button 3 by the player standing at it.
+    virtual void Activate(Entity& /*player*/) {}
 };
 
 // A pickup's settings (extension template type 22).

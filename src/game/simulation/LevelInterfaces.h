@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Vector.h"
 #include "render/ObjectId.h"
 
 class BitStreamReader;
@@ -79,6 +80,14 @@ class IAttackPatternManager
 {
 public:
     virtual ~IAttackPatternManager() = default;
+    // Starts the pattern (an attack-pattern template) at the position for
+    // that owner and side, and records the start for the peers. A level
+    // without attack patterns ignores it.
+    virtual void StartAttackPattern(const GameTemplate* /*pattern*/, uint32_t /*name*/,
+                                    const Vector3& /*position*/, bool /*facingRight*/,
+                                    uint16_t /*ownerId*/, int32_t /*side*/)
+    {
+    }
     virtual void Update(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
     virtual void StopAll(ObjectId scene, RenderBuffer& buffer) = 0;
     // Its share of blob 4; the reader must read exactly what the writer

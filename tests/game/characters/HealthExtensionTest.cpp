@@ -17,8 +17,8 @@
 #include "game/characters/HitReactionStates.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
-#include "game/characters/VisualsExtension.h"
 #include "game/characters/ReviveExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/Simulation.h"
@@ -61,7 +61,8 @@ TEST_F(HealthExtensionTest, EachHitEndsInItsReactionState)
     const Case cases[] = {
         {"knock-back", kFoe, nullptr, Strike(0.5f, 5.0f), CharacterStateId::Hit, 1.5f},
         {"knock-down", kFoe, nullptr,
-         [] {
+         []
+         {
              DamageList list = Strike(0.5f, 5.0f);
              list.knocksDown = true;
              list.launchSpeed = 6.0f;

@@ -37,8 +37,8 @@ TEST_F(PlayableCharacterTest, AComboPaysItsRewardWhenTheWindowCloses)
         int32_t minimum;
         int32_t step;
         int32_t reward;
-        int32_t shown;         // GetComboCount during the run
-        int32_t paid;          // -1: no call
+        int32_t shown; // GetComboCount during the run
+        int32_t paid;  // -1: no call
     };
     const Case cases[] = {
         {4, 5, 10, 2, 0, -1}, // too short: nothing

@@ -155,8 +155,8 @@ protected:
         HealthRecord hero;
         hero.baseHealth = 3.0f;
         kit.Add("Entities/SharedHero.entity",
-                BuildEntityFile(HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared,
-                                                    hero)));
+                BuildEntityFile(
+                    HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared, hero)));
     }
     void SetUp() override
     {

@@ -1,0 +1,287 @@
+#include "game/characters/ComboAttack.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Hash.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/simulation/AreaAttack.h"
+#include "game/simulation/AreaAttackDescription.h"
+#include "game/simulation/EntityManager.h"
+#include "support/ComboTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+constexpr int32_t kButtonA = 3;
+constexpr float kStep = 1.0f / 60.0f;
+
+ComboTreeRecord AttackTree(const AttackSettingsRecord& attack)
+{
+    return ComboRoots({ComboMoveNode(1, 0, BuildAttackSettings(attack))});
+}
+
+class ComboAttackTest : public ::testing::Test
+{
+protected:
+    bool Open(const AttackSettingsRecord& attack)
+    {
+        return arena.Open(AttackTree(attack)) != nullptr;
+    }
+    const Attack* RunningAttack() const { return dynamic_cast<const Attack*>(arena.Move()); }
+    const VisualsExtension& Visuals() const
+    {
+        return *static_cast<const VisualsExtension*>(
+            arena.hero->GetExtension(ExtensionType::Visuals));
+    }
+    const AreaAttackDescription& LastHit()
+    {
+        return FindAreaAttackDescription(
+            arena.sim->GetAreaAttacks().GetStartRecords().front().descriptionCrc);
+    }
+
+    ComboArena arena;
+};
+
+TEST_F(ComboAttackTest, ATimedAttackWindsUpSwingsHitsOncePausesAndRecovers)
+{
+    AttackSettingsRecord attack;
+    attack.hit.length = 2.0f;
+    attack.hitForward = 0.75f;
+    ASSERT_TRUE(Open(attack));
+    const float startX = arena.hero->GetPosition().x;
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->GetPhase(), Attack::Phase::Windup);
+    EXPECT_EQ(Visuals().GetAnimation(), kAnimAction01);
+    EXPECT_EQ(Visuals().GetAnimationMode(), Attack::kAnimationMode);
+    EXPECT_NEAR(Visuals().GetAnimationSpeed(), 0.2f / (0.2f + kStep), 1e-5f);
+
+    // Phases in order 1, 3, 2; exactly one hit, when the swing ends.
+    std::vector<Attack::Phase> phases = {move->GetPhase()};
+    const uint32_t before = arena.AttacksStarted();
+    int32_t hitStep = -1;
+    float hitX = 0.0f;
+    int32_t steps = 0;
+    std::vector<float> speedsAfterHit;
+    std::vector<float> timersAfterHit;
+    while (RunningAttack() != nullptr && steps < 120)
+    {
+        arena.sim.Step();
+        ++steps;
+        if (const Attack* a = RunningAttack())
+        {
+            if (a->GetPhase() != phases.back())
+            {
+                phases.push_back(a->GetPhase());
+            }
+            if (hitStep < 0 && arena.AttacksStarted() != before)
+            {
+                hitStep = steps;
+                hitX = arena.hero->GetPosition().x;
+                EXPECT_GT(a->GetTimer(), 0.4f);
+            }
+            if (hitStep >= 0 && speedsAfterHit.size() < 5)
+            {
+                speedsAfterHit.push_back(Visuals().GetAnimationSpeed());
+                timersAfterHit.push_back(a->GetTimer());
+            }
+        }
+    }
+    EXPECT_EQ(phases, (std::vector<Attack::Phase>{Attack::Phase::Windup, Attack::Phase::Active,
+                                                  Attack::Phase::Recovery}));
+    EXPECT_EQ(arena.AttacksStarted(), before + 1);
+    ASSERT_GT(hitStep, 0);
+    const AreaAttackStartRecord& record = arena.sim->GetAreaAttacks().GetStartRecords().front();
+    EXPECT_EQ(record.attackerId, arena.hero->GetId());
+    EXPECT_TRUE(record.facingRight);
+    // Ahead of where the lunge had taken it.
+    EXPECT_GT(hitX, startX);
+    EXPECT_NEAR(record.position.x, hitX + 0.75f, 0.01f);
+    EXPECT_FLOAT_EQ(LastHit().length, 2.0f);
+
+    // The hit pause: frozen for three steps, resumed on the fourth, and the
+    // attack's own time stands still through all four.
+    ASSERT_EQ(speedsAfterHit.size(), 5u);
+    EXPECT_EQ(speedsAfterHit[1], 0.0f);
+    EXPECT_EQ(speedsAfterHit[2], 0.0f);
+    EXPECT_EQ(speedsAfterHit[3], 0.0f);
+    EXPECT_EQ(speedsAfterHit[4], 1.0f);
+    EXPECT_EQ(timersAfterHit[1], timersAfterHit[4]);
+    EXPECT_EQ(StateOf(*arena.hero), EntityStateId::kIdle);
+    // 0.6 s of attack plus the four paused steps.
+    EXPECT_NEAR(steps, 36 + 4, 2);
+}
+
+TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t heldSteps;
+        bool holdAtFullCharge;
+        Attack::ChargeResult result;
+    };
+    // A charge of one second: 51 steps is 0.85, 30 is 0.5, 3 is 0.05.
+    const Case cases[] = {
+        {"strong", 51, false, Attack::ChargeResult::Strong},
+        {"normal", 30, false, Attack::ChargeResult::Normal},
+        {"too early", 3, false, Attack::ChargeResult::Failed},
+        {"full charge releases itself", 200, false, Attack::ChargeResult::Normal},
+        {"held at full charge", 200, true, Attack::ChargeResult::None},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ComboArena local;
+        AttackSettingsRecord attack;
+        attack.chargeTime = 1.0f;
+        attack.holdAtFullCharge = c.holdAtFullCharge;
+        attack.hit.length = 2.0f;
+        attack.strongHit.length = 3.0f;
+        ASSERT_NE(local.Open(AttackTree(attack)), nullptr);
+        HoldButton(*local.hero, kButtonA);
+        local.sim.Step();
+        const auto* move = dynamic_cast<const Attack*>(local.Move());
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->GetPhase(), Attack::Phase::Charge);
+        Attack::ChargeResult result = Attack::ChargeResult::None;
+        for (int32_t i = 1; i <= c.heldSteps && local.Move() == move; ++i)
+        {
+            result = move->GetChargeResult();
+            if (move->GetPhase() != Attack::Phase::Charge)
+            {
+                break;
+            }
+            local.sim.Step();
+        }
+        if (c.holdAtFullCharge)
+        {
+            EXPECT_EQ(local.Move(), move);
+            EXPECT_EQ(move->GetPhase(), Attack::Phase::Charge);
+            EXPECT_EQ(result, c.result);
+            continue;
+        }
+        ReleaseButton(*local.hero, kButtonA);
+        const uint32_t before = local.AttacksStarted();
+        local.sim.Step();
+        if (local.Move() == move)
+        {
+            result = move->GetChargeResult();
+        }
+        else if (result == Attack::ChargeResult::None)
+        {
+            result = Attack::ChargeResult::Failed;
+        }
+        EXPECT_EQ(result, c.result);
+        if (c.result == Attack::ChargeResult::Failed)
+        {
+            // Released outside both windows: no swing at all.
+            EXPECT_EQ(local.Move(), nullptr);
+            local.sim.Step(60);
+            EXPECT_EQ(local.AttacksStarted(), before);
+            continue;
+        }
+        for (int32_t i = 0; i < 60 && local.AttacksStarted() == before; ++i)
+        {
+            local.sim.Step();
+        }
+        ASSERT_EQ(local.AttacksStarted(), before + 1);
+        const float length =
+            FindAreaAttackDescription(
+                local.sim->GetAreaAttacks().GetStartRecords().front().descriptionCrc)
+                .length;
+        EXPECT_FLOAT_EQ(length, c.result == Attack::ChargeResult::Strong ? 3.0f : 2.0f);
+    }
+}
+
+TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        // Struck by a player's attacks, but no obstacle to a travelling one.
+        PhysicsBodyRecord body = FighterBody(EntityKind::Enemy);
+        body.collisionGroup = 6;
+        arena.kit.AddFighter(
+            "Dummy" + std::to_string(i),
+            FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 50.0f));
+    }
+    AttackSettingsRecord attack;
+    attack.travelDistance = 7.0f;
+    attack.lungeSpeed = 6.0f;
+    attack.hit.length = 0.5f;
+    attack.hitForward = 0.2f;
+    attack.stopOnHit = false;
+    attack.endTime = 3.0f;
+    ASSERT_TRUE(Open(attack));
+    std::vector<uint16_t> dummies;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Entity* dummy =
+            arena.sim.SpawnFighter(("DATA:Entities\\Dummy" + std::to_string(i) + ".entity").c_str(),
+                                   Vector3(22.0f + 1.5f * static_cast<float>(i), 0.0f, 0.0f));
+        ASSERT_NE(dummy, nullptr);
+        dummies.push_back(dummy->GetId());
+    }
+    arena.sim.Step(10);
+    const uint32_t before = arena.AttacksStarted();
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    int32_t pausedSteps = 0;
+    for (int32_t i = 0; i < 240 && RunningAttack() != nullptr; ++i)
+    {
+        arena.sim.Step();
+        if (RunningAttack() != nullptr && Visuals().GetAnimationSpeed() == 0.0f)
+        {
+            ++pausedSteps;
+        }
+        if (move->GetPhase() == Attack::Phase::Recovery)
+        {
+            break;
+        }
+    }
+    EXPECT_EQ(arena.AttacksStarted(), before + 3);
+    std::vector<uint16_t> struck = move->GetHitList();
+    std::sort(struck.begin(), struck.end());
+    EXPECT_EQ(struck, dummies);
+    EXPECT_EQ(pausedSteps, 3 * 3);
+}
+
+TEST_F(ComboAttackTest, AProjectileAttackThrowsAndNeverStartsAQueuedChain)
+{
+    AttackSettingsRecord attack;
+    attack.projectile = CharacterKit::kBrute;
+    attack.projectileForward = 1.5f;
+    attack.chainTime = 0.0f;
+    ComboNodeRecord node = ComboMoveNode(1, 0, BuildAttackSettings(attack));
+    node.chainsWithoutTarget = true;
+    node.children = {ComboMoveNode(1, 0, BuildAttackSettings({}))};
+    ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
+    const size_t entities = arena.sim->GetEntityManager().GetEntities().size();
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    arena.sim.Step(2);
+    arena.Tap(kButtonA);
+    EXPECT_TRUE(move->IsChainQueued());
+    const uint32_t before = arena.AttacksStarted();
+    int32_t steps = 0;
+    while (arena.hero->IsInState(Combo::kId) && steps < 120)
+    {
+        arena.sim.Step();
+        ++steps;
+    }
+    EXPECT_FALSE(move->HasSpawnedHit());
+    EXPECT_EQ(arena.AttacksStarted(), before);
+    EXPECT_EQ(arena.sim->GetEntityManager().GetEntities().size(), entities + 1);
+    // The whole attack ran to its end; the queued child never started.
+    EXPECT_NEAR(steps, 36, 3);
+    EXPECT_EQ(arena.ComboOf(*arena.hero)->GetCurrentNode(),
+              arena.ComboOf(*arena.hero)->GetComboTemplate()->GetRoots()[0]->children[0].get());
+}
+
+} // namespace
