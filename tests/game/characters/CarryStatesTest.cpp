@@ -100,6 +100,16 @@ protected:
         return target;
     }
 
+    // Knocks the enemy down and grabs it with the trigger held: true once
+    // the carrier holds it in Grapple.
+    bool Grapple(Entity& enemy)
+    {
+        Request(enemy, CharacterStateId::KnockDown);
+        HoldButton(*carrier, kHoldButton);
+        Request(*carrier, CharacterStateId::Grab);
+        return sim.StepUntilState(*carrier, CharacterStateId::Grapple, 10);
+    }
+
     void Request(Entity& entity, int32_t state)
     {
         entity.RequestState(state, EntityState::kDefaultParam);
@@ -181,10 +191,7 @@ TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTi
     EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
     EXPECT_EQ(StateOf(*carrier), CharacterStateId::Idle);
 
-    Request(*thug, CharacterStateId::KnockDown);
-    HoldButton(*carrier, kHoldButton);
-    Request(*carrier, CharacterStateId::Grab);
-    ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grapple, 10));
+    ASSERT_TRUE(Grapple(*thug));
     EXPECT_EQ(StateOf(*thug), CharacterStateId::Held);
     EXPECT_TRUE(InventoryOf(*carrier).IsCarryingEnemy());
     // Beside the holder, facing it.
@@ -206,10 +213,7 @@ TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
 {
     Entity* thug = Setup(kThug);
     ASSERT_NE(thug, nullptr);
-    Request(*thug, CharacterStateId::KnockDown);
-    HoldButton(*carrier, kHoldButton);
-    Request(*carrier, CharacterStateId::Grab);
-    ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grapple, 10));
+    ASSERT_TRUE(Grapple(*thug));
 
     // X without the stick strikes after the wind-up; X again inside the
     // chain window strikes again.
@@ -251,10 +255,7 @@ TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
 {
     Entity* thug = Setup(kThug);
     ASSERT_NE(thug, nullptr);
-    Request(*thug, CharacterStateId::KnockDown);
-    HoldButton(*carrier, kHoldButton);
-    Request(*carrier, CharacterStateId::Grab);
-    ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grapple, 10));
+    ASSERT_TRUE(Grapple(*thug));
     ReleaseButton(*carrier, kHoldButton);
     sim.Step(2);
     EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{false});
@@ -311,6 +312,30 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
     EXPECT_NE(StateOf(*carrier), CharacterStateId::Mount);
     EXPECT_TRUE(BodyOf(carrier)->IsEnabled());
     EXPECT_EQ(VisualsOf(*carrier).GetLinkTarget(), 0);
+}
+
+TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)
+{
+    Entity* thug = Setup(kThug);
+    ASSERT_NE(thug, nullptr);
+    ASSERT_TRUE(Grapple(*thug));
+    const AreaAttackManager& attacks = sim->GetAreaAttacks();
+    HoldButton(*carrier, CarryButton::Special);
+    sim.Step();
+    ReleaseButton(*carrier, CarryButton::Special);
+    EXPECT_EQ(StateOf(*carrier), CharacterStateId::GrappleSlam);
+    EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), kAnimAttackGrappleSlam);
+    sim.Step(22);
+    EXPECT_EQ(attacks.GetStartCounter(), 0u);
+    EXPECT_EQ(InventoryOf(*carrier).carriedId, thug->GetId());
+    sim.Step(2);
+    ASSERT_EQ(attacks.GetStartCounter(), 1u);
+    EXPECT_EQ(attacks.GetStartRecords().front().descriptionCrc,
+              InventoryOf(*carrier).GetInventoryTemplate().grappleSlamHit.GetCrc());
+    EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
+    EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{false});
+    EXPECT_GT(BodyOf(carrier)->GetVelocity().x, 4.0f);
+    EXPECT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 25));
 }
 
 } // namespace
