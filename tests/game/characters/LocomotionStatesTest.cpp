@@ -6,6 +6,7 @@
 #include "game/characters/LocomotionStates.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,13 +50,15 @@ protected:
     }
 
     // A fighter standing on the floor at x.
+    // Aborts the test when the fighter never stands.
     Entity& Standing(const char* path = CharacterKit::kFighter, float x = 20.0f, float y = 0.0f)
     {
-        Entity* fighter = sim.SpawnFighter(path, Vector3(x, y, 0.0f));
-        EXPECT_NE(fighter, nullptr);
-        EXPECT_TRUE(sim.Settle(*fighter));
-        sim.Step(2);
-        return *fighter;
+        Entity* standing = sim.SpawnStanding(path, Vector3(x, y, 0.0f));
+        if (standing == nullptr)
+        {
+            throw std::runtime_error("the fighter never stood");
+        }
+        return *standing;
     }
 
     static float SpeedOf(const Entity& fighter) { return BodyOf(&fighter)->GetVelocity().x; }
