@@ -135,6 +135,17 @@ Entity* CharacterSimulation::SpawnFighter(const char* path, const Vector3& at)
     return fighter;
 }
 
+Entity* CharacterSimulation::SpawnStanding(const char* path, const Vector3& at)
+{
+    Entity* fighter = SpawnFighter(path, at);
+    if (fighter == nullptr || !Settle(*fighter))
+    {
+        return nullptr;
+    }
+    Step(2);
+    return fighter;
+}
+
 void CharacterSimulation::Step(int32_t steps)
 {
     for (int32_t i = 0; i < steps; ++i)

@@ -114,6 +114,9 @@ public:
     // spawn failed.
     Entity* SpawnFighter(const char* path = CharacterKit::kFighter,
                          const Vector3& at = Vector3(20.0f, 0.0f, 0.0f));
+    // Spawns, lets the fighter settle on the floor and steps twice more, so
+    // that it stands in Idle; null when the spawn failed or it never landed.
+    Entity* SpawnStanding(const char* path, const Vector3& at);
     // Steps the simulation, then the inputs of the spawned fighters.
     void Step(int32_t steps = 1);
     // Steps until the fighter stands on the ground (at most `limit` steps);

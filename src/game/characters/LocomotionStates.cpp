@@ -296,11 +296,7 @@ void Land::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
         Request(CharacterStateId::Idle, kLandingBlend);
         return;
     }
-    if (!TryStartRevive(entity) && !TryStartMount(entity) &&
-        !TryStartGrab(entity, BodyHeight(*m_physics)))
-    {
-        TryStartComboOrContextAction(entity, false);
-    }
+    TryStartAction(entity, *m_physics);
 }
 
 void ChangeLane::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)

@@ -5,6 +5,7 @@
 #include "game/characters/GameplayHelpers.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,15 @@ protected:
         sim.Open(kit.kit);
     }
 
+    // Aborts the test when the fighter never stands.
     Entity& Standing(const char* path = CharacterKit::kFighter, float x = 20.0f, float y = 0.0f)
     {
-        Entity* entity = sim.SpawnFighter(path, Vector3(x, y, 0.0f));
-        EXPECT_NE(entity, nullptr);
-        EXPECT_TRUE(sim.Settle(*entity));
-        sim.Step();
-        return *entity;
+        Entity* standing = sim.SpawnStanding(path, Vector3(x, y, 0.0f));
+        if (standing == nullptr)
+        {
+            throw std::runtime_error("the fighter never stood");
+        }
+        return *standing;
     }
 
     const GlobalSettingsTemplate& Settings() const { return *kit.kit.Settings(); }

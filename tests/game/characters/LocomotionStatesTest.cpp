@@ -6,6 +6,7 @@
 #include "game/characters/LocomotionStates.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,13 +50,15 @@ protected:
     }
 
     // A fighter standing on the floor at x.
+    // Aborts the test when the fighter never stands.
     Entity& Standing(const char* path = CharacterKit::kFighter, float x = 20.0f, float y = 0.0f)
     {
-        Entity* fighter = sim.SpawnFighter(path, Vector3(x, y, 0.0f));
-        EXPECT_NE(fighter, nullptr);
-        EXPECT_TRUE(sim.Settle(*fighter));
-        sim.Step(2);
-        return *fighter;
+        Entity* standing = sim.SpawnStanding(path, Vector3(x, y, 0.0f));
+        if (standing == nullptr)
+        {
+            throw std::runtime_error("the fighter never stood");
+        }
+        return *standing;
     }
 
     static float SpeedOf(const Entity& fighter) { return BodyOf(&fighter)->GetVelocity().x; }
@@ -523,6 +526,15 @@ class RemoteFighterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A player whose template holds the remote-player indicator event.
+        EntityRecord flagged = FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                             FighterBody(EntityKind::Player), 100.0f);
+        // A quiet rumble stands for the indicator's effects.
+        const Bytes rumble =
+            RumbleAction(1, 1.0f, ConstantFloatCurve(0.0f), ConstantFloatCurve(0.0f),
+                         ConstantFloatCurve(0.0f), false, 6);
+        flagged.events = EventContainerWriter().Event(Ghost::kIndicatorEvent, {rumble}).Build();
+        kit.Add("Entities/Flagged.entity", BuildEntityFile(flagged));
         kit.Load();
         for (int32_t m = 0; m < kMachines; ++m)
         {
@@ -618,6 +630,29 @@ TEST_F(RemoteFighterTest, CopiesShowTheOwnersStateAndIgnoreLocalInput)
             EXPECT_NEAR(copy->GetPosition().x, owned[f]->GetPosition().x, 0.5f);
         }
     }
+}
+
+TEST_F(RemoteFighterTest, ARemotePlayerShowsItsIndicatorWhileTheSessionAsks)
+{
+    Entity* owner =
+        machines[0].SpawnFighter("DATA:Entities\\Flagged.entity", Vector3(20.0f, 0.0f, 0.0f));
+    ASSERT_NE(owner, nullptr);
+    Step(10);
+    Entity* copy = machines[1]->GetEntity(owner->GetId());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(StateOf(*copy), CharacterStateId::Ghost);
+    EXPECT_FALSE(copy->GetEventPlayer().IsEventRunning(Ghost::kIndicatorEvent, 0));
+
+    machines[0].listener.remoteIndicator = true;
+    machines[1].listener.remoteIndicator = true;
+    Step(3);
+    EXPECT_TRUE(copy->GetEventPlayer().IsEventRunning(Ghost::kIndicatorEvent, 0));
+    // Only the copy: the owner's own entity never shows it.
+    EXPECT_FALSE(owner->GetEventPlayer().IsEventRunning(Ghost::kIndicatorEvent, 0));
+
+    machines[1].listener.remoteIndicator = false;
+    Step(3);
+    EXPECT_FALSE(copy->GetEventPlayer().IsEventRunning(Ghost::kIndicatorEvent, 0));
 }
 
 } // namespace
