@@ -2,13 +2,9 @@
 
 ButtonAssignmentMap::ButtonAssignmentMap()
 {
-    // The icon font's order: note 's' before 'S', while 'T' and 'U' come
-    // before their lower-case letters.
-    const char characters[] = {'A', 'B', 'X', 'Y', 'T', 't', 's', 'S', 'U', 'u', '>', '<'};
-    uint32_t code = kFirstIconSetBase;
-    for (char character : characters)
+    for (const ButtonIcon& icon : kButtonIcons)
     {
-        m_entries[static_cast<int8_t>(character)] = code++;
+        m_entries[static_cast<int8_t>(icon.character)] = kFirstIconSetBase + icon.place;
     }
 }
 

@@ -13,6 +13,22 @@
 #include "render/commands/RenderBufferMessage.h"
 #include "resources/EngineModules.h"
 
+// One button icon: the escape character that shows it and its place in an
+// icon set (the glyph code is the set's first code plus the place).
+struct ButtonIcon
+{
+    char character;
+    uint32_t place;
+};
+
+// Every button icon, in the order the front end sends a set. The icon font's
+// order differs: 's' comes before 'S', while 'T' and 'U' come before their
+// lower-case letters.
+inline constexpr ButtonIcon kButtonIcons[] = {
+    {'A', 0}, {'B', 1}, {'X', 2}, {'Y', 3}, {'T', 4},  {'t', 5},
+    {'U', 8}, {'u', 9}, {'S', 7}, {'s', 6}, {'>', 10}, {'<', 11},
+};
+
 class ButtonAssignmentMap : public ButtonGlyphLookup
 {
 public:

@@ -3,24 +3,6 @@
 #include "render/commands/ButtonAssignmentMap.h"
 #include "render/commands/PooledRenderBuffer.h"
 
-namespace
-{
-
-struct Assignment
-{
-    char character;
-    uint32_t offset;
-};
-
-// The order the icon sets are sent in; the offsets are each icon's place in
-// its set.
-constexpr Assignment kAssignments[] = {
-    {'A', 0}, {'B', 1}, {'X', 2}, {'Y', 3}, {'T', 4},  {'t', 5},
-    {'U', 8}, {'u', 9}, {'S', 7}, {'s', 6}, {'>', 10}, {'<', 11},
-};
-
-} // namespace
-
 void ButtonGlyphSetSender::Update(PooledRenderBuffer& buffer, int32_t settingValue)
 {
     if (settingValue == m_lastValue)
@@ -41,9 +23,9 @@ void ButtonGlyphSetSender::Update(PooledRenderBuffer& buffer, int32_t settingVal
     {
         return;
     }
-    for (const Assignment& assignment : kAssignments)
+    for (const ButtonIcon& icon : kButtonIcons)
     {
-        buffer.PushSetButtonAssignmentMessage(static_cast<int8_t>(assignment.character),
-                                              base + assignment.offset);
+        buffer.PushSetButtonAssignmentMessage(static_cast<int8_t>(icon.character),
+                                              base + icon.place);
     }
 }

@@ -36,6 +36,7 @@
 
 class RenderScene;
 class MemoryPool;
+class RenderThread;
 
 class RenderBufferMessage
 {
@@ -172,6 +173,13 @@ template <auto Get, auto Method> struct OnModule
         }
     }
 };
+
+// A call on the modules' renderer context; nothing without a context.
+inline RenderThread* RenderThreadOf(EngineModules& modules)
+{
+    return modules.renderThread;
+}
+template <auto Method> using OnRenderThread = OnModule<&RenderThreadOf, Method>;
 
 // A free function `void F(EngineModules&, const Fields&...)` as a call.
 template <auto Function> struct CallFunction

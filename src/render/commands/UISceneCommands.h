@@ -19,19 +19,6 @@
 #include "render/scene/RenderScene.h"
 #include "render/ui/RenderThread.h"
 
-// A call on the modules' renderer context with the payload fields as they
-// stand; nothing without a context.
-template <auto Method> struct OnRenderThread
-{
-    template <class... Fields> static void Run(EngineModules& modules, const Fields&... fields)
-    {
-        if (modules.renderThread != nullptr)
-        {
-            (modules.renderThread->*Method)(fields...);
-        }
-    }
-};
-
 // The payload keeps the send operation's order (the scene flags after the
 // size), which is also the order the context's spawn handler takes.
 // clang-format off

@@ -5,44 +5,9 @@
 #include "render/scene/RenderModules.h"
 #include "render/ui/RenderThread.h"
 
-void ExecuteRequestViewModes(EngineModules& modules)
+RenderInterfaceBase* RenderInterfaceOf(EngineModules& modules)
 {
-    if (modules.renderInterface != nullptr)
-    {
-        modules.renderInterface->RequestViewModes();
-    }
-}
-
-void ExecuteRequestCurrentViewMode(EngineModules& modules)
-{
-    if (modules.renderInterface != nullptr)
-    {
-        modules.renderInterface->RequestCurrentViewMode();
-    }
-}
-
-void ExecuteSetViewMode(EngineModules& modules, const int32_t& mode)
-{
-    if (modules.renderInterface != nullptr)
-    {
-        modules.renderInterface->SelectViewMode(mode);
-    }
-}
-
-void ExecuteSetVSync(EngineModules& modules, const bool& enabled)
-{
-    if (modules.renderInterface != nullptr)
-    {
-        modules.renderInterface->SetVSync(enabled);
-    }
-}
-
-void ExecuteSetGamma(EngineModules& modules, const float& gamma)
-{
-    if (modules.renderThread != nullptr)
-    {
-        modules.renderThread->SetGamma(gamma);
-    }
+    return modules.renderInterface;
 }
 
 void ExecuteSetMaxAntiAliasLevel(EngineModules& modules, const int32_t& level)
@@ -98,12 +63,4 @@ void ExecuteSceneHookWithMode(EngineModules& modules, const ObjectId& scene,
                               const int32_t& /*mode*/)
 {
     FindCommandScene(modules, scene);
-}
-
-void ExecuteResendAspectRatioEvent(EngineModules& modules)
-{
-    if (modules.renderThread != nullptr)
-    {
-        modules.renderThread->ResendAspectRatioEvent();
-    }
 }

@@ -8,14 +8,15 @@
 
 #include "core/Color.h"
 #include "render/ObjectId.h"
+#include "render/RenderInterfaceBase.h"
 #include "render/commands/RenderBufferMessage.h"
 #include "render/scene/RenderScene.h"
+#include "render/ui/RenderThread.h"
 
-void ExecuteRequestViewModes(EngineModules& modules);
-void ExecuteRequestCurrentViewMode(EngineModules& modules);
-void ExecuteSetViewMode(EngineModules& modules, const int32_t& mode);
-void ExecuteSetVSync(EngineModules& modules, const bool& enabled);
-void ExecuteSetGamma(EngineModules& modules, const float& gamma);
+// The modules' render interface; null without one.
+RenderInterfaceBase* RenderInterfaceOf(EngineModules& modules);
+template <auto Method> using OnRenderInterface = OnModule<&RenderInterfaceOf, Method>;
+
 void ExecuteSetMaxAntiAliasLevel(EngineModules& modules, const int32_t& level);
 // Handle 0: the UI pass's clear colour; otherwise that scene's.
 void ExecuteSetClearColor(EngineModules& modules, const ObjectId& scene, const Color& color);
@@ -26,22 +27,21 @@ void ExecuteClearAll(EngineModules& modules, const ObjectId& scene);
 // look the scene up.
 void ExecuteSceneHook(EngineModules& modules, const ObjectId& scene);
 void ExecuteSceneHookWithMode(EngineModules& modules, const ObjectId& scene, const int32_t& mode);
-void ExecuteResendAspectRatioEvent(EngineModules& modules);
 
 // clang-format off
 #define FJ_VIEW_COMMANDS(X) \
-    X(RequestViewModesMessage, Send, CallFunction<&ExecuteRequestViewModes>) \
-    X(RequestCurrentViewModeMessage, Send, CallFunction<&ExecuteRequestCurrentViewMode>) \
-    X(SetViewModeMessage, Send, CallFunction<&ExecuteSetViewMode>, int32_t) \
-    X(SetVSyncMessage, Send, CallFunction<&ExecuteSetVSync>, bool) \
-    X(SetGammaMessage, Send, CallFunction<&ExecuteSetGamma>, float) \
+    X(RequestViewModesMessage, Send, OnRenderInterface<&RenderInterfaceBase::RequestViewModes>) \
+    X(RequestCurrentViewModeMessage, Send, OnRenderInterface<&RenderInterfaceBase::RequestCurrentViewMode>) \
+    X(SetViewModeMessage, Send, OnRenderInterface<&RenderInterfaceBase::SelectViewMode>, int32_t) \
+    X(SetVSyncMessage, Send, OnRenderInterface<&RenderInterfaceBase::SetVSync>, bool) \
+    X(SetGammaMessage, Send, OnRenderThread<&RenderThread::SetGamma>, float) \
     X(SetMaxAntiAliasLevelMessage, Send, CallFunction<&ExecuteSetMaxAntiAliasLevel>, int32_t) \
     X(SetClearColorMessage, Own, CallFunction<&ExecuteSetClearColor>, ObjectId, Color) \
     X(SetContentFilterLevelMessage, Send, OnScene<&RenderScene::SetContentFilterLevel>, ObjectId, int32_t) \
     X(SetDebuggingModeMessage, Send, CallFunction<&ExecuteSceneHookWithMode>, ObjectId, int32_t) \
     X(ClearAllMessage, Own, CallFunction<&ExecuteClearAll>, ObjectId) \
     X(CheckAllClearedMessage, Send, CallFunction<&ExecuteSceneHook>, ObjectId) \
-    X(ResendAspectRatioEventMessage, Send, CallFunction<&ExecuteResendAspectRatioEvent>)
+    X(ResendAspectRatioEventMessage, Send, OnRenderThread<&RenderThread::ResendAspectRatioEvent>)
 // clang-format on
 
 FJ_VIEW_COMMANDS(FJ_DEFINE_RENDER_COMMAND)

@@ -93,4 +93,43 @@ TEST(ViewCommandsTest, RequestsAreStoredAndAnsweredOncePerRenderStep)
     EXPECT_EQ(viewModeEvents, 1);
 }
 
+TEST(ViewCommandsTest, ViewModeSelectionAndAspectResendReachTheirModules)
+{
+    CommandTestWorld w;
+    w.world.thread->PrepareFrame(w.world.events);
+    const size_t settled = w.world.events.size();
+    w.buffer.PushSetViewModeMessage(-5);
+    w.buffer.PushRequestCurrentViewModeMessage();
+    w.buffer.PushResendAspectRatioEventMessage();
+    w.Run();
+    RenderInterface& device = *w.world.fixture.device;
+    EXPECT_EQ(device.GetSelectedViewMode(), -5) << "any index is stored as sent";
+    w.world.thread->PrepareFrame(w.world.events);
+    EXPECT_EQ(w.world.events.size(), settled + 1) << "the aspect notice is posted again";
+
+    RenderThreadEventList events;
+    device.PostViewModes(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->GetType(), RenderThreadEvent::kCurrentViewMode);
+}
+
+TEST(ViewCommandsTest, WithoutRendererContextOrDeviceTheSettingsDoNothing)
+{
+    CommandTestWorld w;
+    EngineModules bare;
+    w.buffer.PushRequestViewModesMessage();
+    w.buffer.PushRequestCurrentViewModeMessage();
+    w.buffer.PushSetViewModeMessage(2);
+    w.buffer.PushSetVSyncMessage(false);
+    w.buffer.PushSetGammaMessage(2.2f);
+    w.buffer.PushSetMaxAntiAliasLevelMessage(3);
+    w.buffer.PushResendAspectRatioEventMessage();
+    w.buffer.PushSetClearColorMessage(kRed);
+    w.buffer.PushClearAllMessage();
+    w.buffer.Execute(bare);
+    w.buffer.Clear();
+    EXPECT_EQ(w.world.fixture.device->GetVSync(), 1);
+    EXPECT_NE(w.world.thread->GetGamma(), 2.2f);
+}
+
 } // namespace
