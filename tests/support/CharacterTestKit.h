@@ -11,13 +11,16 @@
 // process-wide; a CharacterKit registers on construction and takes it back
 // on destruction.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BinaryReader.h"
 #include "core/Vector.h"
+#include "game/characters/CharacterState.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
@@ -311,5 +314,31 @@ template <class Extension> Extension* StandInOf(const Entity* entity, int32_t ty
 {
     return entity != nullptr ? dynamic_cast<Extension*>(entity->GetExtension(type)) : nullptr;
 }
+
+// Keeps the state creators of the given ids and puts them back when the test
+// ends, so a test that registers creators leaves the next one as it found it.
+class ScopedCharacterStateCreators
+{
+public:
+    explicit ScopedCharacterStateCreators(std::initializer_list<int32_t> ids)
+    {
+        for (int32_t id : ids)
+        {
+            m_saved.push_back({id, GetCharacterStateCreator(id)});
+        }
+    }
+    ~ScopedCharacterStateCreators()
+    {
+        for (const auto& [id, creator] : m_saved)
+        {
+            SetCharacterStateCreator(id, creator);
+        }
+    }
+    ScopedCharacterStateCreators(const ScopedCharacterStateCreators&) = delete;
+    ScopedCharacterStateCreators& operator=(const ScopedCharacterStateCreators&) = delete;
+
+private:
+    std::vector<std::pair<int32_t, CharacterStateCreator>> m_saved;
+};
 
 } // namespace fjtest

@@ -46,6 +46,10 @@ KitMount& MountOf(const Entity& entity)
 class CarryStatesTest : public ::testing::Test
 {
 protected:
+    // Registered by the constructor, put back after the test.
+    ScopedCharacterStateCreators m_creators{CharacterStateId::Held, CharacterStateId::Mount,
+                                            CharacterStateId::SleepState, CharacterStateId::Flee,
+                                            CharacterStateId::PickedUp};
     CarryStatesTest()
     {
         RegisterCarryStateCreators();

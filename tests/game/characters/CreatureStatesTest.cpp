@@ -76,6 +76,9 @@ VisualsExtension& VisualsOf(const Entity& entity)
 class CreatureStatesTest : public ::testing::Test
 {
 protected:
+    // Registered by the constructor, put back after the test.
+    ScopedCharacterStateCreators m_creators{CharacterStateId::Teleport, CharacterStateId::BatFly,
+                                            CharacterStateId::BatAttack};
     CreatureStatesTest()
     {
         RegisterCreatureStateCreators();
