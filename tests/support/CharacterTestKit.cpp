@@ -1,5 +1,7 @@
 #include "support/CharacterTestKit.h"
 
+#include <stdexcept>
+
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/LocomotionStates.h"
@@ -238,6 +240,16 @@ void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count)
             }
         }
     }
+}
+
+Entity& CharacterSimulation::RequireStanding(const char* path, const Vector3& at)
+{
+    Entity* standing = SpawnStanding(path, at);
+    if (standing == nullptr)
+    {
+        throw std::runtime_error("the fighter never stood");
+    }
+    return *standing;
 }
 
 } // namespace fjtest

@@ -120,6 +120,8 @@ public:
     // Spawns, lets the fighter settle on the floor and steps twice more, so
     // that it stands in Idle; null when the spawn failed or it never landed.
     Entity* SpawnStanding(const char* path, const Vector3& at);
+    // The same, throwing (which ends the test) when the fighter never stands.
+    Entity& RequireStanding(const char* path, const Vector3& at);
     // Steps the simulation, then the inputs of the spawned fighters.
     void Step(int32_t steps = 1);
     // Steps until the fighter stands on the ground (at most `limit` steps);

@@ -5,7 +5,6 @@
 #include "game/characters/GameplayHelpers.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,12 +75,7 @@ protected:
     // Aborts the test when the fighter never stands.
     Entity& Standing(const char* path = CharacterKit::kFighter, float x = 20.0f, float y = 0.0f)
     {
-        Entity* standing = sim.SpawnStanding(path, Vector3(x, y, 0.0f));
-        if (standing == nullptr)
-        {
-            throw std::runtime_error("the fighter never stood");
-        }
-        return *standing;
+        return sim.RequireStanding(path, Vector3(x, y, 0.0f));
     }
 
     const GlobalSettingsTemplate& Settings() const { return *kit.kit.Settings(); }

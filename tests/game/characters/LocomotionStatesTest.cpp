@@ -6,7 +6,6 @@
 #include "game/characters/LocomotionStates.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,12 +52,7 @@ protected:
     // Aborts the test when the fighter never stands.
     Entity& Standing(const char* path = CharacterKit::kFighter, float x = 20.0f, float y = 0.0f)
     {
-        Entity* standing = sim.SpawnStanding(path, Vector3(x, y, 0.0f));
-        if (standing == nullptr)
-        {
-            throw std::runtime_error("the fighter never stood");
-        }
-        return *standing;
+        return sim.RequireStanding(path, Vector3(x, y, 0.0f));
     }
 
     static float SpeedOf(const Entity& fighter) { return BodyOf(&fighter)->GetVelocity().x; }
