@@ -84,6 +84,19 @@ bool CountFits(BinaryReader& reader, int32_t count, const char* what)
     return false;
 }
 
+// A scale, its variation or the depth offset that is not a finite number of
+// sensible size would put NaN into every transform the puppet is drawn with.
+constexpr float kMaxVisualScale = 10000.0f;
+constexpr float kMaxDepthOffset = 1000000.0f;
+
+bool SizesCanBeDrawn(const VisualsExtensionTemplate& visuals)
+{
+    return std::isfinite(visuals.scale) && std::fabs(visuals.scale) <= kMaxVisualScale &&
+           std::isfinite(visuals.scaleVariation) &&
+           std::fabs(visuals.scaleVariation) <= kMaxVisualScale &&
+           std::isfinite(visuals.depthOffset) && std::fabs(visuals.depthOffset) <= kMaxDepthOffset;
+}
+
 } // namespace
 
 VisualsExtensionTemplate::VisualsExtensionTemplate()
@@ -166,6 +179,13 @@ void VisualsExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader&)
     if (version >= 15)
     {
         mirrorWithFacing = reader.ReadBoolean();
+    }
+    if (!reader.Failed() && !SizesCanBeDrawn(*this))
+    {
+        Log(kLogAlways, kLogResources,
+            "Visuals template: scale %g, scale variation %g%% or depth offset %g cannot be drawn",
+            scale, scaleVariation, depthOffset);
+        reader.MarkFailed();
     }
 }
 

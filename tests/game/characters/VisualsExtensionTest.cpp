@@ -1,6 +1,7 @@
 #include "game/characters/VisualsExtension.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -995,6 +996,35 @@ TEST(VisualsTemplateTest, UnknownVersionsKeepEveryDefault)
         EXPECT_EQ(read.visuals.puppet, 0u);
         EXPECT_FLOAT_EQ(read.visuals.shadowAspect, 7.848485f);
         EXPECT_TRUE(read.visuals.mirrorWithFacing);
+    }
+}
+
+TEST(VisualsTemplateTest, SizesThatCannotBeDrawnFailTheRead)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float scale;
+        float scaleVariation;
+        float depthOffset;
+        bool fails;
+    };
+    const Case cases[] = {
+        {1.0f, 10.0f, 0.0f, false},  {-2.0f, 50.0f, 3.0f, false},  {nan, 10.0f, 0.0f, true},
+        {inf, 10.0f, 0.0f, true},    {1.7e31f, 10.0f, 0.0f, true}, {1.0f, nan, 0.0f, true},
+        {1.0f, -inf, 0.0f, true},    {1.0f, 7e31f, 0.0f, true},    {1.0f, 10.0f, nan, true},
+        {1.0f, 10.0f, -1e20f, true},
+    };
+    for (const Case& c : cases)
+    {
+        VisualsTemplateRecord record;
+        record.scale = c.scale;
+        record.scaleVariation = c.scaleVariation;
+        record.depthOffset = c.depthOffset;
+        TemplateRead read(BuildVisualsTemplate(record));
+        EXPECT_EQ(read.failed, c.fails)
+            << c.scale << " " << c.scaleVariation << " " << c.depthOffset;
     }
 }
 
