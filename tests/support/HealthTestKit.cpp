@@ -31,6 +31,12 @@ EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const He
     return record;
 }
 
+EntityRecord WithComboTree(EntityRecord record, const ComboTreeRecord& tree)
+{
+    record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
+    return record;
+}
+
 ScopedRagdollState::ScopedRagdollState()
     : m_previous(GetCharacterStateCreator(CharacterStateId::Ragdoll))
 {

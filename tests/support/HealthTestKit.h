@@ -14,6 +14,7 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityState.h"
 #include "support/CharacterTestKit.h"
+#include "support/ComboTreeWriter.h"
 #include "support/HealthRecordWriter.h"
 
 class HealthExtension;
@@ -32,6 +33,10 @@ inline constexpr const char* kStunner = "DATA:Entities\\Stunner.entity";
 // playable-character and revive records).
 EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const HealthRecord& health,
                                  const ReviveRecord& revive = {});
+
+// The record with a combo extension running the tree (the combo extension
+// template must be registered by the test).
+EntityRecord WithComboTree(EntityRecord record, const ComboTreeRecord& tree);
 
 // The Ragdoll state for the guard's lifetime.
 class ScopedRagdollState
