@@ -167,17 +167,7 @@ protected:
             machines[m].Open(kit.kit, m);
         }
     }
-    void Step(int32_t steps = 1)
-    {
-        for (int32_t i = 0; i < steps; ++i)
-        {
-            for (CharacterSimulation& machine : machines)
-            {
-                machine.Step();
-            }
-            ExchangeEntityBlocks(machines, kMachines);
-        }
-    }
+    void Step(int32_t steps = 1) { StepMachines(machines, kMachines, steps); }
     // The revive extension of the entity's copy on machine m.
     ReviveExtension* On(int32_t m, uint16_t id)
     {
