@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
+#include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
@@ -144,6 +145,35 @@ TEST_F(ReviveExtensionTest, TheRecordClampsItsFractionsAndInvulnerability)
     EXPECT_EQ(loaded.reviveInvulnerability, 5.0f);
 }
 
+TEST_F(ReviveExtensionTest, AStateNoPeerSendsKeepsTheStateShown)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    ReviveExtension* revive = ReviveOf(hero);
+    // The state field has room for 6 and 7; the mask behind it still reads.
+    struct Case
+    {
+        uint32_t sent;
+        int32_t shown;
+    };
+    for (const Case& c : {Case{4, ReviveState::WindowOver}, Case{6, ReviveState::WindowOver},
+                          Case{7, ReviveState::WindowOver}, Case{0, ReviveState::Alive}})
+    {
+        SCOPED_TRACE(c.sent);
+        std::vector<uint8_t> bytes(8);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamWriter writer(out);
+        writer.WriteUInt(c.sent, ReviveExtension::kStateBits);
+        writer.WriteUInt(5, ReviveExtension::kMaskBits);
+        writer.Flush();
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamReader reader(in);
+        revive->ReadNetState(reader);
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_EQ(revive->GetReviveState(), c.shown);
+        EXPECT_EQ(revive->GetRevivingMask(), 5);
+    }
+}
+
 // Three machines pass their entity blocks to each other every step: the
 // downed player belongs to client 1, its helper to the host.
 class ReviveReplicationTest : public HealthFixture
@@ -248,6 +278,63 @@ TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
             EXPECT_FALSE(revive->GetTimerPuppet().IsValid());
         }
     }
+}
+
+TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClientRevives)
+{
+    // Client 1's player goes down; client 2's player revives it.
+    Entity* downed = machines[1].SpawnFighter(kSharedHero, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* helper = machines[2].SpawnFighter(kSharedHero, Vector3(21.0f, 0.0f, 0.0f));
+    ASSERT_NE(downed, nullptr);
+    ASSERT_NE(helper, nullptr);
+    const uint16_t downedId = downed->GetId();
+    for (CharacterSimulation& machine : machines)
+    {
+        machine.listener.playerSlots[downedId] = 0;
+        machine.listener.playerSlots[helper->GetId()] = 1;
+        machine.listener.keys = 1;
+    }
+    Step(60);
+    downed->Kill();
+    Step(kDownedSteps + 3);
+    // The copies show the window but spend nothing of their own.
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    EXPECT_EQ(machines[1].listener.keys, 0);
+    EXPECT_EQ(machines[2].listener.keys, 1);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ASSERT_NE(On(m, downedId), nullptr);
+        EXPECT_EQ(On(m, downedId)->GetReviveState(), ReviveState::Window);
+    }
+
+    HoldButton(*helper, kReviveButton);
+    for (int32_t i = 0; i < 120 && On(1, downedId)->GetReviveState() == ReviveState::Window; ++i)
+    {
+        Step();
+    }
+    ASSERT_EQ(On(1, downedId)->GetReviveState(), ReviveState::Revived);
+    Step(5);
+    ReleaseButton(*helper, kReviveButton);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        Entity& copy = *machines[m]->GetEntity(downedId);
+        EXPECT_EQ(ReviveOf(copy)->GetReviveState(), ReviveState::Revived);
+        EXPECT_FALSE(copy.IsDead());
+        EXPECT_FALSE(copy.IsInState(CharacterStateId::Death));
+        EXPECT_NEAR(copy.GetPools().Get(PoolId::Health, 0.0f), 3.0f, 0.05f);
+        EXPECT_TRUE(HealthExtOf(copy)->IsInvulnerable());
+    }
+    Step(60);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, downedId)->GetReviveState(), ReviveState::Alive);
+        EXPECT_FALSE(On(m, downedId)->GetTimerPuppet().IsValid());
+    }
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    EXPECT_EQ(machines[2].listener.keys, 1);
 }
 
 } // namespace
