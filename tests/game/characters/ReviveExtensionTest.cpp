@@ -295,6 +295,20 @@ TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClie
         machine.listener.keys = 1;
     }
     Step(60);
+    // A copy that takes its player for dead before the owner says so decides
+    // nothing of its own: no revive spent, no revive state.
+    Entity& hostCopy = *machines[0]->GetEntity(downedId);
+    ASSERT_FALSE(hostCopy.IsLocallyOwned());
+    const uint16_t sequence = hostCopy.GetOwnershipSequence();
+    hostCopy.GetPools().Set(PoolId::Health, -1.0f);
+    machines[0].Step(3);
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    // The death work (drops, the ownership sequence) is the owner's too.
+    EXPECT_EQ(hostCopy.GetOwnershipSequence(), sequence);
+    EXPECT_EQ(ReviveOf(hostCopy)->GetReviveState(), ReviveState::Alive);
+    Step(2);
+    EXPECT_FALSE(hostCopy.IsDead());
+
     downed->Kill();
     Step(kDownedSteps + 3);
     // The copies show the window but spend nothing of their own.
