@@ -585,4 +585,123 @@ TEST_F(HealthExtensionTest, ALifetimeKillsTheEntityWhenItRunsOut)
     EXPECT_FALSE(lasting.IsDead());
 }
 
+// Three machines (0 the host) hand each other their entity blocks every
+// step. A hit reaches a copy as the replayed area attack would deliver it.
+class HealthReplicationTest : public HealthFixture
+{
+protected:
+    static constexpr const char* kSharedHero = "DATA:Entities\\SharedHero.entity";
+    static constexpr const char* kSharedFoe = "DATA:Entities\\SharedFoe.entity";
+    static constexpr int32_t kMachines = 3;
+
+    void AddFixtures() override
+    {
+        HealthFixture::AddFixtures();
+        HealthRecord hero;
+        hero.baseHealth = 3.0f;
+        kit.Add("Entities/SharedHero.entity",
+                BuildEntityFile(
+                    HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared, hero)));
+        HealthRecord foe;
+        foe.baseHealth = 2.0f;
+        foe.baseStamina = 0.0f;
+        kit.Add("Entities/SharedFoe.entity",
+                BuildEntityFile(
+                    HealthFighterRecord(EntityKind::Enemy, ReplicationMode::Shared, foe)));
+    }
+    void SetUp() override
+    {
+        AddFixtures();
+        kit.Load();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            machines[m].Open(kit.kit, m);
+        }
+    }
+    // Client 1's hero and the host's enemy (of that template), known to
+    // every machine.
+    bool Setup(const char* enemy)
+    {
+        Entity* hero = machines[1].SpawnFighter(kSharedHero, Vector3(18.0f, 2.0f, 0.0f));
+        Entity* foe = machines[0].SpawnFighter(enemy, Vector3(20.0f, 0.0f, 0.0f));
+        if (hero == nullptr || foe == nullptr)
+        {
+            return false;
+        }
+        heroId = hero->GetId();
+        foeId = foe->GetId();
+        StepMachines(machines, kMachines, 60);
+        return On(0, heroId) != nullptr && On(2, heroId) != nullptr && On(1, foeId) != nullptr &&
+               On(2, foeId) != nullptr;
+    }
+    Entity* On(int32_t m, uint16_t id) { return machines[m]->GetEntity(id); }
+    void HitOn(int32_t m, const DamageList& damage)
+    {
+        On(m, foeId)->QueueEvent(MakeEntityEvent<EntityEventHit>(heroId, 1, damage, 0));
+    }
+
+    CharacterSimulation machines[kMachines];
+    uint16_t heroId = 0;
+    uint16_t foeId = 0;
+};
+
+TEST_F(HealthReplicationTest, ACopyShowsTheBlowButOnlyTheOwnerTakesIt)
+{
+    ASSERT_TRUE(Setup(kFoe));
+    // Client 1 strikes its copy of the host's enemy: it shows the number it
+    // expects, and changes nothing it does not own.
+    machines[1].buffer.Clear();
+    HitOn(1, Strike(0.5f));
+    machines[1].Step();
+    Entity& copy = *On(1, foeId);
+    EXPECT_NEAR(copy.GetPools().Get(PoolId::Health, 0.0f), 2.0f, 0.01f);
+    EXPECT_EQ(copy.GetRemoteStateId(), CharacterStateId::Idle);
+    const auto texts = machines[1].buffer.Named("SpawnText3DMessage");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "5");
+    // A killing blow on the copy credits nothing there.
+    HitOn(1, Strike(5.0f));
+    machines[1].Step();
+    EXPECT_TRUE(machines[1].listener.kills.empty());
+    EXPECT_FALSE(copy.IsDead());
+
+    // The owner takes the blow, and every copy shows what it sends.
+    HitOn(0, Strike(0.5f));
+    StepMachines(machines, kMachines, 3);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_NEAR(On(m, foeId)->GetPools().Get(PoolId::Health, 0.0f), 1.5f, 0.03f);
+        EXPECT_TRUE(On(m, foeId)->IsInState(CharacterStateId::Hit));
+    }
+}
+
+TEST_F(HealthReplicationTest, AKnockDownTakesTheTargetOverOnlyForTheAttackersPeer)
+{
+    ASSERT_TRUE(Setup(kSharedFoe));
+    DamageList knockDown = Strike(0.5f, 3.0f);
+    knockDown.knocksDown = true;
+    knockDown.launchSpeed = 6.0f;
+    // Client 2 sees client 1's hero strike: the attacker is not its own, so
+    // its copy stays a copy.
+    HitOn(2, knockDown);
+    machines[2].Step();
+    EXPECT_FALSE(On(2, foeId)->IsLocallyOwned());
+    EXPECT_NEAR(On(2, foeId)->GetPools().Get(PoolId::Health, 0.0f), 2.0f, 0.01f);
+
+    // Client 1's own hero strikes: client 1 takes the enemy over to knock it
+    // down, and every peer follows.
+    HitOn(1, knockDown);
+    StepMachines(machines, kMachines, 3);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        Entity& foe = *On(m, foeId);
+        EXPECT_EQ(foe.IsLocallyOwned(), m == 1);
+        EXPECT_TRUE(foe.IsInState(CharacterStateId::KnockDown));
+        // Within what the health's quantisation keeps of 2.0 - 0.5.
+        EXPECT_NEAR(foe.GetPools().Get(PoolId::Health, 0.0f), 1.5f, 0.03f);
+    }
+}
+
 } // namespace
