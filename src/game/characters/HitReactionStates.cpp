@@ -12,6 +12,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/simulation/GameplayHooks.h"
 #include "game/simulation/Simulation.h"
 
 namespace
@@ -24,6 +25,7 @@ constexpr int32_t kStateIdle = 0;
 // Bodies of dying and knocked-down characters pass through the living.
 constexpr int32_t kGroupDown = 3;
 constexpr int32_t kGroupPlayerDown = 4;
+constexpr int32_t kSpearItemType = 201;
 constexpr int32_t kButtonStruggleA = 3;
 constexpr int32_t kButtonStruggleB = 5;
 constexpr int32_t kModeLoop = 0;
@@ -490,6 +492,12 @@ void Death::OnEnter()
         m_duration = 0.2f;
         m_fadeTime = 0.0f;
         break;
+    }
+    const auto* spear =
+        FindTemplateHooks<SpearItemTemplateHooks>(entity.GetTemplate(), kSpearItemType);
+    if (spear != nullptr && spear->GetDeathTime() > 0.0f)
+    {
+        m_duration = spear->GetDeathTime();
     }
     const HealthExtensionTemplate* health = HealthTemplate();
     if (health != nullptr && health->deathTime > 0.0f)

@@ -5,7 +5,9 @@
 #include "game/characters/HitReactionStates.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,13 @@
 #include "game/characters/ComboState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "core/BinaryReader.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityExtension.h"
 #include "game/simulation/AreaAttack.h"
+#include "game/simulation/GameplayHooks.h"
 #include "game/simulation/Simulation.h"
+#include "support/ByteBuilder.h"
 #include "support/CharacterTestKit.h"
 #include "support/ComboStateSettingsWriter.h"
 #include "support/ComboTestKit.h"
@@ -38,6 +44,29 @@ constexpr const char* kBreaker = "DATA:Entities\\Breaker.entity";
 constexpr const char* kBlocker = "DATA:Entities\\Blocker.entity";
 constexpr const char* kSinker = "DATA:Entities\\Sinker.entity";
 constexpr const char* kLingerer = "DATA:Entities\\Lingerer.entity";
+constexpr const char* kSpearman = "DATA:Entities\\Spearman.entity";
+
+// A spear item's settings (type 201): its record is the death time.
+class KitSpearTemplate : public EntityExtensionTemplate, public SpearItemTemplateHooks
+{
+public:
+    static constexpr int32_t kType = 201;
+
+    KitSpearTemplate() : EntityExtensionTemplate(kType) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<EntityExtension>(kType, &entity, this));
+    }
+    void Load(BinaryReader& reader, ITemplateLoader&) override { deathTime = reader.ReadSingle(); }
+    float GetDeathTime() const override { return deathTime; }
+    static std::unique_ptr<EntityExtensionTemplate> Create()
+    {
+        return std::make_unique<KitSpearTemplate>();
+    }
+
+    float deathTime = 0.0f;
+};
 
 DamageList Strike(float amount)
 {
@@ -105,6 +134,13 @@ protected:
         kit.Add("Entities/Sinker.entity",
                 BuildEntityFile(
                     HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, sinker)));
+        // An enemy carrying a spear that keeps it 0.5 s in Death.
+        HealthRecord spearman = sinker;
+        spearman.fallThroughFloorOnDeath = false;
+        EntityRecord withSpear =
+            HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, spearman);
+        withSpear.extensions.push_back({KitSpearTemplate::kType, ByteBuilder().F32(0.5f).Get()});
+        kit.Add("Entities/Spearman.entity", BuildEntityFile(withSpear));
         HealthRecord lingerer = sinker;
         lingerer.fallThroughFloorOnDeath = false;
         lingerer.deathTime = 1.0f;
@@ -114,6 +150,7 @@ protected:
     }
 
     ScopedExtensionTemplate combo{ExtensionType::Combo, GetComboExtensionTemplateCreator()};
+    ScopedExtensionTemplate spear{KitSpearTemplate::kType, &KitSpearTemplate::Create};
 };
 
 TEST_F(HitReactionStatesTest, ALighterAttackerBouncesOffABlockThatFacesIt)
@@ -229,9 +266,10 @@ TEST_F(HitReactionStatesTest, DeathFadesTheBodyOverItsLastMomentsThenRemovesIt)
         int32_t solid;
         int32_t fading;
     };
-    // An enemy lasts 0.25 s and fades all of it; a death time of 1 s fades
-    // over the last 0.75 s.
-    for (const Case& c : {Case{kFoe, 0, 15}, Case{kLingerer, 15, 45}})
+    // An enemy lasts 0.25 s and fades all of it; its spear's death time of
+    // 0.5 s keeps the enemy's fade; a death time of 1 s in its health
+    // settings fades over the last 0.75 s.
+    for (const Case& c : {Case{kFoe, 0, 15}, Case{kSpearman, 15, 15}, Case{kLingerer, 15, 45}})
     {
         SCOPED_TRACE(c.path);
         Entity& attacker = Standing(kHero, 18.0f, 2.0f);
