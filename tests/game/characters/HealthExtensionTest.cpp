@@ -585,6 +585,47 @@ TEST_F(HealthExtensionTest, ALifetimeKillsTheEntityWhenItRunsOut)
     EXPECT_FALSE(lasting.IsDead());
 }
 
+TEST_F(HealthExtensionTest, AHitOnAFrozenOrFlungFighterGoesOnToItsNextReaction)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        int32_t first;
+        float amount;
+        int32_t reaction;
+    };
+    const Case cases[] = {
+        // The ice is not frozen again: the next blow breaks it.
+        {"frozen", kFoe, CharacterStateId::Frozen, 0.5f, CharacterStateId::Hit},
+        // Flung as a ragdoll, a body that would be stunned dies instead.
+        {"flung", kStunner, CharacterStateId::Ragdoll, 9.0f, CharacterStateId::Ragdoll},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& target = Standing(c.path, 20.0f);
+        if (c.first == CharacterStateId::Frozen)
+        {
+            target.GetPools().Set(PoolId::Freeze, 1.0f);
+            HitWith(target, attacker, Strike(0.1f), true);
+        }
+        else
+        {
+            target.RequestState(c.first, 0.05f);
+        }
+        sim.Step();
+        ASSERT_EQ(StateOf(target), c.first);
+        HitWith(target, attacker, Strike(c.amount), true);
+        sim.Step();
+        EXPECT_EQ(StateOf(target), c.reaction);
+        EXPECT_EQ(target.GetPools().Get(PoolId::Freeze, -1.0f), 0.0f);
+        EXPECT_EQ(target.IsDead(), c.first == CharacterStateId::Ragdoll);
+        Clear();
+    }
+}
+
 // Three machines (0 the host) hand each other their entity blocks every
 // step. A hit reaches a copy as the replayed area attack would deliver it.
 class HealthReplicationTest : public HealthFixture
