@@ -33,17 +33,6 @@ namespace
 
 using namespace fjtest;
 
-DamageList Strike(float amount, float knockback = 0.0f)
-{
-    DamageList list;
-    DamageEntry entry;
-    entry.type = DamageType::kFirst;
-    entry.amount = amount;
-    list.entries.push_back(entry);
-    list.knockbackSpeed = knockback;
-    return list;
-}
-
 constexpr const char* kTireless = "DATA:Entities\\Tireless.entity";
 constexpr const char* kBarless = "DATA:Entities\\Barless.entity";
 constexpr const char* kFleeting = "DATA:Entities\\Fleeting.entity";
@@ -628,36 +617,20 @@ TEST_F(HealthExtensionTest, AHitOnAFrozenOrFlungFighterGoesOnToItsNextReaction)
 
 // Three machines (0 the host) hand each other their entity blocks every
 // step. A hit reaches a copy as the replayed area attack would deliver it.
-class HealthReplicationTest : public HealthFixture
+class HealthReplicationTest : public HealthMachinesFixture
 {
 protected:
-    static constexpr const char* kSharedHero = "DATA:Entities\\SharedHero.entity";
     static constexpr const char* kSharedFoe = "DATA:Entities\\SharedFoe.entity";
-    static constexpr int32_t kMachines = 3;
 
     void AddFixtures() override
     {
-        HealthFixture::AddFixtures();
-        HealthRecord hero;
-        hero.baseHealth = 3.0f;
-        kit.Add("Entities/SharedHero.entity",
-                BuildEntityFile(
-                    HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared, hero)));
+        HealthMachinesFixture::AddFixtures();
         HealthRecord foe;
         foe.baseHealth = 2.0f;
         foe.baseStamina = 0.0f;
         kit.Add("Entities/SharedFoe.entity",
                 BuildEntityFile(
                     HealthFighterRecord(EntityKind::Enemy, ReplicationMode::Shared, foe)));
-    }
-    void SetUp() override
-    {
-        AddFixtures();
-        kit.Load();
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            machines[m].Open(kit.kit, m);
-        }
     }
     // Client 1's hero and the host's enemy (of that template), known to
     // every machine.
@@ -671,17 +644,15 @@ protected:
         }
         heroId = hero->GetId();
         foeId = foe->GetId();
-        StepMachines(machines, kMachines, 60);
+        Step(60);
         return On(0, heroId) != nullptr && On(2, heroId) != nullptr && On(1, foeId) != nullptr &&
                On(2, foeId) != nullptr;
     }
-    Entity* On(int32_t m, uint16_t id) { return machines[m]->GetEntity(id); }
     void HitOn(int32_t m, const DamageList& damage)
     {
         On(m, foeId)->QueueEvent(MakeEntityEvent<EntityEventHit>(heroId, 1, damage, 0));
     }
 
-    CharacterSimulation machines[kMachines];
     uint16_t heroId = 0;
     uint16_t foeId = 0;
 };
@@ -708,7 +679,7 @@ TEST_F(HealthReplicationTest, ACopyShowsTheBlowButOnlyTheOwnerTakesIt)
 
     // The owner takes the blow, and every copy shows what it sends.
     HitOn(0, Strike(0.5f));
-    StepMachines(machines, kMachines, 3);
+    Step(3);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
@@ -733,7 +704,7 @@ TEST_F(HealthReplicationTest, AKnockDownTakesTheTargetOverOnlyForTheAttackersPee
     // Client 1's own hero strikes: client 1 takes the enemy over to knock it
     // down, and every peer follows.
     HitOn(1, knockDown);
-    StepMachines(machines, kMachines, 3);
+    Step(3);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);

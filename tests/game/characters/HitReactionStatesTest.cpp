@@ -68,16 +68,6 @@ public:
     float deathTime = 0.0f;
 };
 
-DamageList Strike(float amount)
-{
-    DamageList list;
-    DamageEntry entry;
-    entry.type = DamageType::kFirst;
-    entry.amount = amount;
-    list.entries.push_back(entry);
-    return list;
-}
-
 class HitReactionStatesTest : public HealthFixture
 {
 protected:
