@@ -54,7 +54,7 @@ protected:
     }
 
     // The carrier standing at x = 20 facing right, and `other` in front.
-    Entity* Setup(const char* other, float otherX = 20.6f)
+    Entity* Stage(const char* other, float otherX = 20.6f)
     {
         carrier = sim.SpawnFighter(kCarrier, Vector3(20.0f, 0.0f, 0.0f));
         target = sim.SpawnFighter(other, Vector3(otherX, 0.0f, 0.0f));
@@ -98,7 +98,7 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
     for (const bool throwIt : {true, false})
     {
         SCOPED_TRACE(throwIt ? "throw" : "drop");
-        Entity* barrel = Setup(kBarrel);
+        Entity* barrel = Stage(kBarrel);
         ASSERT_NE(barrel, nullptr);
         // The trigger grabs, and carries while it is held.
         HoldButton(*carrier, kHoldButton);
@@ -147,7 +147,7 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
 
 TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTime)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     Request(*carrier, CharacterStateId::Grab);
     sim.Step(3);
@@ -175,7 +175,7 @@ TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTi
 
 TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     ASSERT_TRUE(Grapple(*thug));
 
@@ -217,7 +217,7 @@ TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
 
 TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     ASSERT_TRUE(Grapple(*thug));
     ReleaseButton(*carrier, kHoldButton);
@@ -241,7 +241,7 @@ TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
 
 TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
 {
-    Entity* goat = Setup(kGoat, 20.5f);
+    Entity* goat = Stage(kGoat, 20.5f);
     ASSERT_NE(goat, nullptr);
     VisualsOf(*goat).SetFacingLeft(true);
     auto* mount = static_cast<Mount*>(carrier->FindState(CharacterStateId::Mount));
@@ -280,7 +280,7 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
 
 TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     ASSERT_TRUE(Grapple(*thug));
     const AreaAttackManager& attacks = sim->GetAreaAttacks();
@@ -327,7 +327,7 @@ protected:
 
     // The carrier of machine `owner` at x = 20 facing right and the host's
     // object in front of it, known to every machine.
-    bool Setup(int32_t owner, const char* object)
+    bool Place(int32_t owner, const char* object)
     {
         Entity* spawned = machines[owner].SpawnFighter(kSharedCarrier, Vector3(20.0f, 0.0f, 0.0f));
         Entity* thing = machines[0].SpawnFighter(object, Vector3(20.6f, 0.0f, 0.0f));
@@ -363,7 +363,7 @@ TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
     for (const int32_t owner : {0, 1})
     {
         SCOPED_TRACE(owner == 0 ? "the host carries" : "client 1 carries");
-        ASSERT_TRUE(Setup(owner, kSharedBarrel));
+        ASSERT_TRUE(Place(owner, kSharedBarrel));
         Entity& carrier = *On(owner, carrierId);
         HoldButton(carrier, kHoldButton);
         carrier.RequestState(CharacterStateId::Grab, EntityState::kDefaultParam);
@@ -403,7 +403,7 @@ TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
 
 TEST_F(CarryReplicationTest, AnObjectThePeerCannotTakeOrACopysGrabTakesNothing)
 {
-    ASSERT_TRUE(Setup(1, kBarrel));
+    ASSERT_TRUE(Place(1, kBarrel));
     Entity& carrier = *On(1, carrierId);
     carrier.RequestState(CharacterStateId::Grab, EntityState::kDefaultParam);
     Step(10);
@@ -447,7 +447,7 @@ TEST_F(CarryReplicationTest, ARideReachesEveryPeerAndOnlyTheRidersOwnerCanStartI
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Setup(1, c.goat));
+        ASSERT_TRUE(Place(1, c.goat));
         Entity& rider = *On(c.asked, carrierId);
         static_cast<Mount*>(rider.FindState(CharacterStateId::Mount))->SetMountEntity(objectId);
         rider.RequestState(CharacterStateId::Mount, EntityState::kDefaultParam);

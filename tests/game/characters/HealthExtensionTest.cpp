@@ -634,7 +634,7 @@ protected:
     }
     // Client 1's hero and the host's enemy (of that template), known to
     // every machine.
-    bool Setup(const char* enemy)
+    bool SpawnPair(const char* enemy)
     {
         Entity* hero = machines[1].SpawnFighter(kSharedHero, Vector3(18.0f, 2.0f, 0.0f));
         Entity* foe = machines[0].SpawnFighter(enemy, Vector3(20.0f, 0.0f, 0.0f));
@@ -659,7 +659,7 @@ protected:
 
 TEST_F(HealthReplicationTest, ACopyShowsTheBlowButOnlyTheOwnerTakesIt)
 {
-    ASSERT_TRUE(Setup(kFoe));
+    ASSERT_TRUE(SpawnPair(kFoe));
     // Client 1 strikes its copy of the host's enemy: it shows the number it
     // expects, and changes nothing it does not own.
     machines[1].buffer.Clear();
@@ -690,7 +690,7 @@ TEST_F(HealthReplicationTest, ACopyShowsTheBlowButOnlyTheOwnerTakesIt)
 
 TEST_F(HealthReplicationTest, AKnockDownTakesTheTargetOverOnlyForTheAttackersPeer)
 {
-    ASSERT_TRUE(Setup(kSharedFoe));
+    ASSERT_TRUE(SpawnPair(kSharedFoe));
     DamageList knockDown = Strike(0.5f, 3.0f);
     knockDown.knocksDown = true;
     knockDown.launchSpeed = 6.0f;

@@ -86,6 +86,25 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     EXPECT_FALSE(downed->IsDead());
 }
 
+TEST_F(ReviveExtensionTest, AHelperStruckWhileRevivingKeepsAtIt)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    Pair(downed, helper);
+    sim.listener.keys = 1;
+    Entity& foe = Standing(kFoe, 24.0f, 2.0f);
+    downed->Kill();
+    sim.Step(kDownedSteps + 3);
+    HoldButton(*helper, kReviveButton);
+    ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
+    HitWith(*helper, foe, Strike(0.5f), true);
+    sim.Step();
+    // The blow hurts but does not stop the revive.
+    EXPECT_NEAR(helper->GetPools().Get(PoolId::Health, 0.0f), 2.5f, 1e-4f);
+    EXPECT_EQ(StateOf(*helper), CharacterStateId::RevivingPlayer);
+    EXPECT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Idle, 90));
+}
+
 TEST_F(ReviveExtensionTest, AnUnattendedWindowRunsOutAndTheBodyGoes)
 {
     Entity* downed = nullptr;
