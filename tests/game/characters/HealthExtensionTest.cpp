@@ -716,4 +716,24 @@ TEST_F(HealthReplicationTest, AKnockDownTakesTheTargetOverOnlyForTheAttackersPee
     }
 }
 
+TEST_F(HealthReplicationTest, DeathMovesTheOwnershipSequenceOnceEverywhere)
+{
+    ASSERT_TRUE(SpawnPair(kSharedFoe));
+    Entity& foe = *On(0, foeId);
+    const uint16_t before = foe.GetOwnershipSequence();
+    foe.Kill();
+    Step(2);
+    const uint16_t after = foe.GetOwnershipSequence();
+    EXPECT_NE(after, before);
+    // The death work is done once, however long the body lies.
+    Step(10);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ASSERT_NE(On(m, foeId), nullptr);
+        EXPECT_EQ(On(m, foeId)->GetOwnershipSequence(), after);
+        EXPECT_EQ(On(m, foeId)->IsLocallyOwned(), m == 0);
+    }
+}
+
 } // namespace
