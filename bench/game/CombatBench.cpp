@@ -417,9 +417,12 @@ void BM_BrawlStep(benchmark::State& state)
     const int32_t playerHits = brawl.HitsTaken(EntityKind::Player);
     int64_t calmSteps = 0;
     MeasureAgainstFloor(
-        state, 1, "step", [&] { calmSteps += !brawl.Step().IsCombat(); }, [&] { idle.Step(); });
+        state, 1, "step", [&] { calmSteps += !brawl.Step().IsCombat(); }, [&] { idle.Step(); },
+        true);
     state.counters["ms_per_step"] = state.counters["ns_per_step"] / 1.0e6;
     state.counters["idle_ms_per_step"] = state.counters["floor_ns_per_step"] / 1.0e6;
+    state.counters["cpu_ms_per_step"] = state.counters["cpu_ns_per_step"] / 1.0e6;
+    state.counters["idle_cpu_ms_per_step"] = state.counters["floor_cpu_ns_per_step"] / 1.0e6;
     state.counters["calm_steps"] = static_cast<double>(calmSteps);
     state.counters["hits_per_step"] =
         static_cast<double>(brawl.HitsTaken(EntityKind::Enemy) - enemyHits +
