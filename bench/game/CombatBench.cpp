@@ -428,6 +428,8 @@ void BM_BrawlStep(benchmark::State& state)
         static_cast<double>(brawl.HitsTaken(EntityKind::Enemy) - enemyHits +
                             brawl.HitsTaken(EntityKind::Player) - playerHits) /
         static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    // The same on every run: the scene is seeded and steps the same way.
+    state.counters["warm_up_hits"] = enemyHits + playerHits;
     state.counters["fighters"] = brawl.Standing();
     if (brawl.Standing() != kPlayers + kEnemies)
     {
