@@ -1,13 +1,14 @@
 // One full simulation step of a brawl: 4 player fighters, one on each lane,
 // and 30 enemy fighters around them, all built from fixture templates with
-// the real combo, health, revive and playable-character extensions. Every
-// fighter walks up to its nearest foe on its lane and presses its attack
-// button on a rhythm of its own, so attacks wind up, strike, pause on the
-// hit and recover, and the struck flinch, are knocked back or knocked down
-// and get up, on every step. Nobody dies: the level fills every fighter's
-// health again before each step. Fighters have a puppet and a shadow, so
-// their visuals send what they would in a level into the engine's render
-// buffer, which is cleared after each step as the render step would.
+// the real combo, health, revive and playable-character extensions. Enemies
+// queue up to the player of their lane, players hold their post, and every
+// fighter in reach presses its attack button on a rhythm of its own, so
+// attacks wind up, strike, pause on the hit and recover, and the struck
+// flinch, are knocked back or knocked down and get up, on every step.
+// Nobody dies: the level fills every fighter's health again before each
+// step. Fighters have a puppet and a shadow, so their visuals send what
+// they would in a level into the engine's render buffer, which is cleared
+// after each step as the render step would.
 //
 // The floor is the same scene with the 34 fighters standing idle, stepped in
 // the same iterations. The set-up checks once, over a warm-up, that hits
