@@ -32,6 +32,7 @@
 #include "game/objects/ControllerInput.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/AreaAttack.h"
+#include "game/simulation/AreaAttackDescription.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
@@ -49,6 +50,7 @@ namespace
 using namespace fjtest;
 
 const ObjectId kScene(1);
+constexpr uint32_t kSeed = 20;
 constexpr const char* kHero = "DATA:Entities\\BrawlHero.entity";
 constexpr const char* kRaider = "DATA:Entities\\BrawlRaider.entity";
 constexpr int32_t kButtonA = 3;
@@ -175,6 +177,9 @@ public:
         SimulationKit& level = kit.combo.characters.kit;
         simulation = std::make_unique<Simulation>(m_session.get(), &m_listener, *level.loader,
                                                   m_voyage, level.Settings());
+        // The same knock-backs, picks and critical rolls on every run.
+        simulation->GetContext().rng.Seed(kSeed);
+        SeedCriticalRoll(kSeed);
         simulation->Begin(kScene, m_buffer, kAspect);
         for (int32_t i = 0; i < kPlayers; ++i)
         {
