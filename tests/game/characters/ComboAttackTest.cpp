@@ -142,6 +142,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
         attack.holdAtFullCharge = c.holdAtFullCharge;
         attack.hit.length = 2.0f;
         attack.strongHit.length = 3.0f;
+        attack.strongPattern = local.kit.AddPattern("Burst");
         ASSERT_NE(local.Open(AttackTree(attack)), nullptr);
         HoldButton(*local.hero, kButtonA);
         local.sim.Step();
@@ -166,6 +167,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
             continue;
         }
         ReleaseButton(*local.hero, kButtonA);
+        const float releasedAt = local.hero->GetPosition().x;
         const uint32_t before = local.AttacksStarted();
         local.sim.Step();
         if (local.Move() == move)
@@ -183,6 +185,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
             EXPECT_EQ(local.Move(), nullptr);
             local.sim.Step(60);
             EXPECT_EQ(local.AttacksStarted(), before);
+            EXPECT_TRUE(PatternStarts().empty());
             continue;
         }
         for (int32_t i = 0; i < 60 && local.AttacksStarted() == before; ++i)
@@ -195,6 +198,21 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
                 local.sim->GetAreaAttacks().GetStartRecords().front().descriptionCrc)
                 .length;
         EXPECT_FLOAT_EQ(length, c.result == Attack::ChargeResult::Strong ? 3.0f : 2.0f);
+        // Only a strong swing starts the strong pattern, once, where it swung.
+        if (c.result != Attack::ChargeResult::Strong)
+        {
+            EXPECT_TRUE(PatternStarts().empty());
+            continue;
+        }
+        ASSERT_EQ(PatternStarts().size(), 1u);
+        const PatternStart& start = PatternStarts()[0];
+        EXPECT_EQ(start.pattern, local.kit.Pattern(attack.strongPattern));
+        EXPECT_NE(start.pattern, nullptr);
+        EXPECT_EQ(start.name, kAnimIdle);
+        EXPECT_NEAR(start.position.x, releasedAt, 0.01f);
+        EXPECT_TRUE(start.facingRight);
+        EXPECT_EQ(start.ownerId, local.hero->GetId());
+        EXPECT_EQ(start.side, EntityKind::Player);
     }
 }
 
