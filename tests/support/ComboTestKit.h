@@ -170,6 +170,27 @@ public:
     }
 };
 
+// A breakable prop's extension (one of the interactive-object types that a
+// melee sweep strikes without health): its presence is all that counts. The
+// record is one version byte.
+class KitBreakableTemplate : public EntityExtensionTemplate
+{
+public:
+    static constexpr int32_t kType = 212;
+
+    KitBreakableTemplate() : EntityExtensionTemplate(kType) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<EntityExtension>(kType, &entity, this));
+    }
+    void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadByte(); }
+    static std::unique_ptr<EntityExtensionTemplate> Create()
+    {
+        return std::make_unique<KitBreakableTemplate>();
+    }
+};
+
 // The character kit with the combo extension registered.
 class ComboKit
 {
@@ -177,7 +198,8 @@ public:
     ComboKit()
         : m_combo(ExtensionType::Combo, GetComboExtensionTemplateCreator()),
           m_contextTarget(ExtensionType::ContextTarget, &KitContextTargetTemplate::Create),
-          m_patterns(TemplateType::AttackPattern, &KitAttackPatternTemplate::Create)
+          m_patterns(TemplateType::AttackPattern, &KitAttackPatternTemplate::Create),
+          m_breakable(KitBreakableTemplate::kType, &KitBreakableTemplate::Create)
     {
     }
     // Adds "Entities/<name>.entity".
@@ -202,6 +224,7 @@ private:
     ScopedExtensionTemplate m_combo;
     ScopedExtensionTemplate m_contextTarget;
     ScopedTemplateKind m_patterns;
+    ScopedExtensionTemplate m_breakable;
 
 public:
     CharacterKit characters;

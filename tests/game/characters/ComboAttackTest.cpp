@@ -1,5 +1,9 @@
 #include "game/characters/ComboAttack.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/Hash.h"
@@ -267,6 +271,89 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
     std::sort(struck.begin(), struck.end());
     EXPECT_EQ(struck, dummies);
     EXPECT_EQ(pausedSteps, 3 * 3);
+}
+
+TEST_F(ComboAttackTest, ATravellingAttackPassesTheDeadAndItsOwnKindAndStrikesAPropOnce)
+{
+    // All struck by a player's attacks, none an obstacle to a travelling one.
+    PhysicsBodyRecord enemyBody = FighterBody(EntityKind::Enemy);
+    enemyBody.collisionGroup = 6;
+    arena.kit.AddFighter("Corpse", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                 enemyBody, 50.0f));
+    arena.kit.AddFighter("Live", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                               enemyBody, 50.0f));
+    PhysicsBodyRecord friendBody = FighterBody(EntityKind::Player);
+    friendBody.collisionGroup = 6;
+    arena.kit.AddFighter("Friend", FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                                 friendBody, 50.0f));
+    EntityRecord prop =
+        FighterRecord(EntityKind::Object, ReplicationMode::HostOwned, enemyBody, 0.0f);
+    prop.extensions.push_back({KitBreakableTemplate::kType, VersionOnlyBody()});
+    arena.kit.AddFighter("Prop", prop);
+    AttackSettingsRecord attack;
+    attack.travelDistance = 6.0f;
+    attack.lungeSpeed = 6.0f;
+    attack.hit.length = 0.5f;
+    attack.hitForward = 0.2f;
+    attack.stopOnHit = false;
+    attack.endTime = 3.0f;
+    ASSERT_TRUE(Open(attack));
+    std::vector<Entity*> path;
+    float x = 21.5f;
+    for (const char* name : {"Corpse", "Friend", "Prop", "Live"})
+    {
+        path.push_back(arena.sim.SpawnFighter(
+            (std::string("DATA:Entities\\") + name + ".entity").c_str(), Vector3(x, 0.0f, 0.0f)));
+        ASSERT_NE(path.back(), nullptr) << name;
+        x += 1.0f;
+    }
+    Entity& corpse = *path[0];
+    corpse.GetStateMachine().AddState(std::make_unique<TestState>(&corpse, EntityStateId::kDeath));
+    corpse.RequestState(EntityStateId::kDeath, 0.0f);
+    arena.sim.Step(10);
+    ASSERT_TRUE(corpse.IsInState(EntityStateId::kDeath));
+    const uint32_t before = arena.AttacksStarted();
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    for (int32_t i = 0; i < 240 && RunningAttack() != nullptr; ++i)
+    {
+        arena.sim.Step();
+        if (move->GetPhase() == Attack::Phase::Recovery)
+        {
+            break;
+        }
+    }
+    ASSERT_GT(arena.hero->GetPosition().x, path[3]->GetPosition().x);
+    // The prop once, however long the sweep stays on it, and the live enemy.
+    EXPECT_EQ(arena.AttacksStarted(), before + 2);
+    EXPECT_EQ(move->GetHitList(), (std::vector<uint16_t>{path[2]->GetId(), path[3]->GetId()}));
+}
+
+TEST_F(ComboAttackTest, TimesThatRunBackwardsPlayTheAnimationForwardAtSpeedOne)
+{
+    // The hit comes before the end of the wind-up, the end before the hit.
+    AttackSettingsRecord attack;
+    attack.windupTime = 0.4f;
+    attack.hitTime = 0.2f;
+    attack.endTime = 0.1f;
+    ASSERT_TRUE(Open(attack));
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    std::vector<Attack::Phase> phases;
+    for (int32_t i = 0; i < 60 && RunningAttack() != nullptr; ++i)
+    {
+        const Attack::Phase phase = move->GetPhase();
+        arena.sim.Step();
+        if (RunningAttack() != nullptr && move->GetPhase() != phase)
+        {
+            phases.push_back(move->GetPhase());
+            EXPECT_FLOAT_EQ(Visuals().GetAnimationSpeed(), 1.0f);
+        }
+    }
+    EXPECT_EQ(phases, (std::vector<Attack::Phase>{Attack::Phase::Active, Attack::Phase::Recovery}));
+    EXPECT_EQ(arena.AttacksStarted(), 1u);
 }
 
 TEST_F(ComboAttackTest, AProjectileAttackThrowsAndNeverStartsAQueuedChain)

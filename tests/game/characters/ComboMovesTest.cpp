@@ -52,15 +52,16 @@ TEST(ComboMovesTest, AStandingBlockLastsWhileItsButtonIsHeld)
     EXPECT_NE(StateOf(hero), Combo::kId);
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetMotionFactor(), 1.0f);
 
-    // A block started from the right stick has no button to hold.
+    // A block started from the right stick has no button to hold: it ends
+    // on its first update even with the stick still pushed.
     arena.sim.Step(2);
     HoldButton(hero, 25);
     arena.sim.Step();
-    ReleaseButton(hero, 25);
     EXPECT_EQ(arena.ComboOf(hero)->GetCurrentNode(),
               arena.ComboOf(hero)->GetComboTemplate()->GetRoots()[1].get());
     arena.sim.Step();
     EXPECT_NE(StateOf(hero), Combo::kId);
+    ReleaseButton(hero, 25);
 }
 
 TEST(ComboMovesTest, ADashingBlockBlocksOnlyWhileDashingAndBlendsIntoItsEnd)
@@ -390,6 +391,21 @@ TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone
     arena.sim->RemoveEntity(target->GetId());
     arena.sim.Step(2);
     aimAndFire("at the last point");
+}
+
+TEST(ComboMovesTest, AnInvulnerableTauntWithoutTheHealthExtensionOnlyTaunts)
+{
+    // The kit's fighters carry a stand-in health extension of their own kind.
+    TauntSettingsRecord taunt;
+    taunt.invulnerable = true;
+    taunt.duration = 0.25f;
+    ComboArena arena;
+    ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 8, BuildTauntSettings(taunt))})), nullptr);
+    arena.Tap(kButtonA);
+    ASSERT_NE(dynamic_cast<const Taunt*>(arena.Move()), nullptr);
+    EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Taunt"));
+    arena.sim.Step(16);
+    EXPECT_EQ(StateOf(*arena.hero), EntityStateId::kIdle);
 }
 
 // A player with the real health extension whose A taunts invulnerably and
