@@ -330,6 +330,70 @@ TEST_F(ComboAttackTest, ATravellingAttackPassesTheDeadAndItsOwnKindAndStrikesAPr
     EXPECT_EQ(move->GetHitList(), (std::vector<uint16_t>{path[2]->GetId(), path[3]->GetId()}));
 }
 
+TEST_F(ComboAttackTest, AnAirAttackHangsAndKeepsItsLungeThroughTheHit)
+{
+    AttackSettingsRecord attack;
+    attack.lungeSpeed = 4.0f;
+    ComboNodeRecord node = ComboMoveNode(1, 0, BuildAttackSettings(attack));
+    node.needsGround = false;
+    ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
+    Entity& hero = *arena.hero;
+    PhysicsExtension& body = *BodyOf(&hero);
+    const float gravity = body.GetGravity();
+    body.SetVelocityZ(12.0f);
+    arena.sim.Step(8);
+    ASSERT_FALSE(body.IsOnGround());
+    HoldStick(hero, 1.0f);
+    arena.Tap(kButtonA);
+    ASSERT_NE(RunningAttack(), nullptr);
+    EXPECT_FLOAT_EQ(body.GetGravity(), 0.0f);
+    const float height = hero.GetPosition().z;
+    const uint32_t before = arena.AttacksStarted();
+    for (int32_t i = 0; i < 60 && arena.AttacksStarted() == before; ++i)
+    {
+        arena.sim.Step();
+        EXPECT_NEAR(hero.GetPosition().z, height, 1e-4f);
+    }
+    ASSERT_EQ(arena.AttacksStarted(), before + 1);
+    // Airborne, the hit does not stop the lunge.
+    EXPECT_FLOAT_EQ(body.GetVelocity().x, 4.0f);
+    ReleaseStick(hero);
+    arena.sim.Step(60);
+    EXPECT_FLOAT_EQ(body.GetGravity(), gravity);
+    EXPECT_TRUE(body.IsOnGround());
+}
+
+TEST_F(ComboAttackTest, APressDuringTheChargeQueuesNothing)
+{
+    AttackSettingsRecord charged;
+    charged.chargeTime = 1.0f;
+    charged.chainTime = 0.0f;
+    ComboNodeRecord node = ComboMoveNode(1, 0, BuildAttackSettings(charged));
+    node.chainsWithoutTarget = true;
+    node.children = {ComboMoveNode(2, 0, BuildAttackSettings({}))};
+    ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
+    HoldButton(*arena.hero, kButtonA);
+    arena.sim.Step();
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    arena.sim.Step(5);
+    arena.Tap(4);
+    arena.sim.Step(24);
+    ASSERT_EQ(move->GetPhase(), Attack::Phase::Charge);
+    EXPECT_FALSE(move->IsChainQueued());
+    ReleaseButton(*arena.hero, kButtonA);
+    int32_t steps = 0;
+    while (arena.hero->IsInState(Combo::kId) && steps < 120)
+    {
+        arena.sim.Step();
+        ++steps;
+    }
+    // The normal swing ran to its end; the child never started.
+    EXPECT_EQ(arena.ComboOf(*arena.hero)->GetCurrentNode(),
+              arena.ComboOf(*arena.hero)->GetComboTemplate()->GetRoots()[0].get());
+    EXPECT_EQ(StateOf(*arena.hero), EntityStateId::kIdle);
+}
+
 TEST_F(ComboAttackTest, TimesThatRunBackwardsPlayTheAnimationForwardAtSpeedOne)
 {
     // The hit comes before the end of the wind-up, the end before the hit.
