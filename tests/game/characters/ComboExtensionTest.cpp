@@ -612,6 +612,54 @@ TEST(ComboReachTest, TheReachBoxSeesFightersNotPropsAndOnlyLivingKnockedDownTarg
     }
 }
 
+TEST(ComboGroundTest, APressJustAfterRunningOffALedgeStillCountsAsOnTheGround)
+{
+    struct Case
+    {
+        const char* what;
+        bool ledge;
+        int32_t button;
+        int32_t airborneSteps;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"A just off the ledge", true, kButtonA, 0, true},
+        {"A a quarter second late", true, kButtonA, 15, false},
+        {"A in a hop over the floor", false, kButtonA, 0, false},
+        {"the trigger just off the ledge", true, 14, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ComboArena arena;
+        if (c.ledge)
+        {
+            // Lane 0 ends at x 21.
+            KitLayout() = {{0, 0.0f, 21.0f, "DATA:Lanes\\Floor.lane"}};
+        }
+        ASSERT_NE(arena.Open(ComboRoots({TauntNode(1), TauntNode(8)})), nullptr);
+        Entity& hero = *arena.hero;
+        if (c.ledge)
+        {
+            HoldStick(hero, 1.0f);
+        }
+        else
+        {
+            BodyOf(&hero)->SetVelocityZ(5.0f);
+        }
+        for (int32_t i = 0; i < 120 && BodyOf(&hero)->IsOnGround(); ++i)
+        {
+            arena.sim.Step();
+        }
+        ASSERT_FALSE(BodyOf(&hero)->IsOnGround());
+        arena.sim.Step(1 + c.airborneSteps);
+        ASSERT_EQ(StateOf(hero), CharacterStateId::Fall);
+        arena.Press(c.button);
+        EXPECT_EQ(StateOf(hero) == Combo::kId, c.starts);
+        ReleaseButton(hero, c.button);
+    }
+}
+
 TEST_F(ComboQueryTest, AContextTargetOrACarriedObjectTakesThePress)
 {
     ComboNodeRecord a = AttackNode(1);
