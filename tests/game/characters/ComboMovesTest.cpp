@@ -93,6 +93,37 @@ TEST(ComboMovesTest, ADashingBlockBlocksOnlyWhileDashingAndBlendsIntoItsEnd)
     EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), 1);
 }
 
+TEST(ComboMovesTest, ADashIntoABodyGoesOnForItsLeastTimeThenEnds)
+{
+    for (float minDashTime : {0.05f, 0.3f})
+    {
+        SCOPED_TRACE(minDashTime);
+        BlockSettingsRecord dash;
+        dash.dashSpeed = 10.0f;
+        dash.dashDistance = 5.0f;
+        dash.minDashTime = minDashTime;
+        ComboArena arena;
+        ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(2, 1, BuildBlockSettings(dash))})),
+                  nullptr);
+        ASSERT_NE(arena.sim.SpawnFighter(CharacterKit::kBrute, Vector3(21.0f, 0.0f, 0.0f)),
+                  nullptr);
+        arena.sim.Step(20);
+        const float startX = arena.hero->GetPosition().x;
+        arena.Tap(kButtonB);
+        const auto* block = dynamic_cast<const Block*>(arena.Move());
+        ASSERT_NE(block, nullptr);
+        int32_t steps = 0;
+        while (block->GetPhase() == Block::Phase::Dash && steps < 60)
+        {
+            arena.sim.Step();
+            ++steps;
+        }
+        // Held up by the body: ended long before the dash's length.
+        EXPECT_LT(arena.hero->GetPosition().x - startX, 2.5f);
+        EXPECT_NEAR(steps, static_cast<int32_t>(minDashTime * 60.0f + 0.5f), 1);
+    }
+}
+
 TEST(ComboMovesTest, ASlamPausesOnEachBodyItPassesAndStartsItsLandingPatternOnce)
 {
     for (bool hitsOnTheWay : {true, false})
@@ -275,12 +306,15 @@ TEST(ComboMovesTest, AColumnSpawnsItsAttacksAtItsIntervalsThenWaits)
     ComboArena arena;
     ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 3, BuildColumnSettings(column))})), nullptr);
     const float x = arena.hero->GetPosition().x;
+    const float gravity = BodyOf(arena.hero)->GetGravity();
     const uint32_t before = arena.AttacksStarted();
     arena.Tap(kButtonA);
     std::vector<int32_t> spawnSteps;
     int32_t step = 0;
     while (arena.hero->IsInState(Combo::kId) && step < 200)
     {
+        // Only a hovering column switches gravity off.
+        EXPECT_FLOAT_EQ(BodyOf(arena.hero)->GetGravity(), gravity);
         arena.sim.Step();
         ++step;
         if (arena.AttacksStarted() - before > spawnSteps.size())
