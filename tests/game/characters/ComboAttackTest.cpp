@@ -27,6 +27,28 @@ ComboTreeRecord AttackTree(const AttackSettingsRecord& attack)
     return ComboRoots({ComboMoveNode(1, 0, BuildAttackSettings(attack))});
 }
 
+// A travelling attack that strikes on contact and goes on through bodies.
+AttackSettingsRecord TravellingAttack(float distance)
+{
+    AttackSettingsRecord attack;
+    attack.travelDistance = distance;
+    attack.lungeSpeed = 6.0f;
+    attack.hit.length = 0.5f;
+    attack.hitForward = 0.2f;
+    attack.stopOnHit = false;
+    attack.endTime = 3.0f;
+    return attack;
+}
+
+// A fighter's body struck by a player's attacks, but no obstacle to a
+// travelling one.
+PhysicsBodyRecord PassThroughBody(int32_t kind)
+{
+    PhysicsBodyRecord body = FighterBody(kind);
+    body.collisionGroup = 6;
+    return body;
+}
+
 class ComboAttackTest : public ::testing::Test
 {
 protected:
@@ -224,21 +246,11 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
 {
     for (int32_t i = 0; i < 3; ++i)
     {
-        // Struck by a player's attacks, but no obstacle to a travelling one.
-        PhysicsBodyRecord body = FighterBody(EntityKind::Enemy);
-        body.collisionGroup = 6;
-        arena.kit.AddFighter(
-            "Dummy" + std::to_string(i),
-            FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 50.0f));
+        arena.kit.AddFighter("Dummy" + std::to_string(i),
+                             FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                           PassThroughBody(EntityKind::Enemy), 50.0f));
     }
-    AttackSettingsRecord attack;
-    attack.travelDistance = 7.0f;
-    attack.lungeSpeed = 6.0f;
-    attack.hit.length = 0.5f;
-    attack.hitForward = 0.2f;
-    attack.stopOnHit = false;
-    attack.endTime = 3.0f;
-    ASSERT_TRUE(Open(attack));
+    ASSERT_TRUE(Open(TravellingAttack(7.0f)));
     std::vector<uint16_t> dummies;
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -275,29 +287,18 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
 
 TEST_F(ComboAttackTest, ATravellingAttackPassesTheDeadAndItsOwnKindAndStrikesAPropOnce)
 {
-    // All struck by a player's attacks, none an obstacle to a travelling one.
-    PhysicsBodyRecord enemyBody = FighterBody(EntityKind::Enemy);
-    enemyBody.collisionGroup = 6;
+    const PhysicsBodyRecord enemyBody = PassThroughBody(EntityKind::Enemy);
     arena.kit.AddFighter("Corpse", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                                  enemyBody, 50.0f));
     arena.kit.AddFighter("Live", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                                enemyBody, 50.0f));
-    PhysicsBodyRecord friendBody = FighterBody(EntityKind::Player);
-    friendBody.collisionGroup = 6;
     arena.kit.AddFighter("Friend", FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
-                                                 friendBody, 50.0f));
+                                                 PassThroughBody(EntityKind::Player), 50.0f));
     EntityRecord prop =
         FighterRecord(EntityKind::Object, ReplicationMode::HostOwned, enemyBody, 0.0f);
     prop.extensions.push_back({KitBreakableTemplate::kType, VersionOnlyBody()});
     arena.kit.AddFighter("Prop", prop);
-    AttackSettingsRecord attack;
-    attack.travelDistance = 6.0f;
-    attack.lungeSpeed = 6.0f;
-    attack.hit.length = 0.5f;
-    attack.hitForward = 0.2f;
-    attack.stopOnHit = false;
-    attack.endTime = 3.0f;
-    ASSERT_TRUE(Open(attack));
+    ASSERT_TRUE(Open(TravellingAttack(6.0f)));
     std::vector<Entity*> path;
     float x = 21.5f;
     for (const char* name : {"Corpse", "Friend", "Prop", "Live"})
