@@ -335,6 +335,8 @@ TEST_F(ComboAttackTest, AnAirAttackHangsAndKeepsItsLungeThroughTheHit)
 {
     AttackSettingsRecord attack;
     attack.lungeSpeed = 4.0f;
+    // Only a lift above 0 lifts; this one does nothing.
+    attack.liftSpeed = -3.0f;
     ComboNodeRecord node = ComboMoveNode(1, 0, BuildAttackSettings(attack));
     node.needsGround = false;
     ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
@@ -358,6 +360,7 @@ TEST_F(ComboAttackTest, AnAirAttackHangsAndKeepsItsLungeThroughTheHit)
     ASSERT_EQ(arena.AttacksStarted(), before + 1);
     // Airborne, the hit does not stop the lunge.
     EXPECT_FLOAT_EQ(body.GetVelocity().x, 4.0f);
+    EXPECT_FLOAT_EQ(body.GetVelocity().z, 0.0f);
     ReleaseStick(hero);
     arena.sim.Step(60);
     EXPECT_FLOAT_EQ(body.GetGravity(), gravity);
