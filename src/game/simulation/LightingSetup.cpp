@@ -24,13 +24,6 @@ Color LerpColor(const Color& a, const Color& b, float t)
 {
     return Color(Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t));
 }
-
-uint32_t FileId(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
 } // namespace
 
 LightingValues LightingSetupBlend(const LightingValues& from, const LightingValues& to, float t)
@@ -63,7 +56,7 @@ LightingValues LightingSetupBlend(const LightingValues& from, const LightingValu
 
 LightingSetupTemplate::LightingSetupTemplate()
 {
-    m_values.colorGradingTable = FileId(kIdentityTable);
+    m_values.colorGradingTable = FilenameIdOf(kIdentityTable);
     m_values.ambientColor = Color(0.12f, 0.14f, 0.23f, 0.0f);
     m_values.directionalColor = Color(0.48f, 0.47f, 0.37f, 0.34f);
     m_values.lightAngleX = 150.0f;
@@ -175,7 +168,7 @@ void LightingSetup::Step(ObjectId scene, RenderBuffer& buffer, const Camera& cam
     float rate = kBlendRate;
     if (m_blackAndWhite)
     {
-        static const uint32_t blackAndWhite = FileId(kBlackAndWhiteTable);
+        static const uint32_t blackAndWhite = FilenameIdOf(kBlackAndWhiteTable);
         rate = kBlackAndWhiteRate;
         m_target.colorGradingTable = blackAndWhite;
         m_target.bloomMixAmount = 0.0f;

@@ -61,13 +61,6 @@ const NetRange kFollowOffsetRange{8, 0.0f, 14.0f};
 const NetRange kPanWeightRange{16, 0.0f, 1.0f};
 const NetRange kPanZoomRange{8, 0.5f, 2.0f};
 
-uint32_t FileId(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
-
 // The host part of blob 3 as read, applied only once the whole block read.
 struct HostPart
 {
@@ -126,7 +119,7 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
     }
     if (voyage.StartsOnLongboat())
     {
-        m_startChunk = m_destination->AddChunk(FileId(kLongboatChunk), kLongboatOffset);
+        m_startChunk = m_destination->AddChunk(FilenameIdOf(kLongboatChunk), kLongboatOffset);
     }
     if (m_session != nullptr)
     {
