@@ -14,16 +14,6 @@ namespace
 {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr int32_t kShadowMapSize = 2048;
-
-float Lerp(float a, float b, float t)
-{
-    return a * (1.0f - t) + b * t;
-}
-
-Color LerpColor(const Color& a, const Color& b, float t)
-{
-    return Color(Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t));
-}
 } // namespace
 
 LightingValues LightingSetupBlend(const LightingValues& from, const LightingValues& to, float t)
@@ -32,7 +22,7 @@ LightingValues LightingSetupBlend(const LightingValues& from, const LightingValu
     out.bloomThreshold = Lerp(from.bloomThreshold, to.bloomThreshold, t);
     out.bloomMixAmount = Lerp(from.bloomMixAmount, to.bloomMixAmount, t);
     out.bloomThird = Lerp(from.bloomThird, to.bloomThird, t);
-    out.bloomColor = LerpColor(from.bloomColor, to.bloomColor, t);
+    out.bloomColor = Lerp(from.bloomColor, to.bloomColor, t);
     out.vignetteRadius = Lerp(from.vignetteRadius, to.vignetteRadius, t);
     out.vignetteSoftness = Lerp(from.vignetteSoftness, to.vignetteSoftness, t);
     out.vignetteOpacity = Lerp(from.vignetteOpacity, to.vignetteOpacity, t);
@@ -41,8 +31,8 @@ LightingValues LightingSetupBlend(const LightingValues& from, const LightingValu
     out.aberrationOuter = Lerp(from.aberrationOuter, to.aberrationOuter, t);
     out.aberrationPower = Lerp(from.aberrationPower, to.aberrationPower, t);
     out.colorGradingTable = to.colorGradingTable;
-    out.ambientColor = LerpColor(from.ambientColor, to.ambientColor, t);
-    out.directionalColor = LerpColor(from.directionalColor, to.directionalColor, t);
+    out.ambientColor = Lerp(from.ambientColor, to.ambientColor, t);
+    out.directionalColor = Lerp(from.directionalColor, to.directionalColor, t);
     out.lightAngleX = Lerp(from.lightAngleX, to.lightAngleX, t);
     out.lightAngleZ = Lerp(from.lightAngleZ, to.lightAngleZ, t);
     out.shadowWidth = Lerp(from.shadowWidth, to.shadowWidth, t);
