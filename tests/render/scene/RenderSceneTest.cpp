@@ -688,6 +688,27 @@ TEST(RenderSceneAnimation, RealPuppetsAndSpritesThroughTheModulesFactory)
     scene.Clear();
 }
 
+TEST(RenderSceneAnimation, AChildOnANodeWithoutAPoseStandsAtItsParentsOrigin)
+{
+    // A folder node has no pose; its child must be placed by the parent's
+    // world matrix once, not twice.
+    SceneWorld world;
+    RenderScene& scene = *world.scene;
+    world.modules->instances = &world.modules->animationInstances;
+    ASSERT_EQ(world.Load(ResourceType::Puppet, scenetest::kPuppet)->GetLoadState(),
+              ResourceLoadState::Ready);
+    const uint32_t puppet = scenetest::IdOf(scenetest::kPuppet);
+    scene.SpawnPuppet(H(1), puppet, MatrixTranslation(3, 4, 0), Color(1.0f, 1.0f, 1.0f, 1.0f),
+                      Color(), 1.0f, false, 1);
+    scene.SpawnPuppet(H(2), puppet, MatrixTranslation(50, 50, 50), Color(1.0f, 1.0f, 1.0f, 1.0f),
+                      Color(), 1.0f, false, 1);
+    scene.LinkPuppets(H(1), H(2), HashName("Bag"), 0.5f, 0);
+    scene.Update(0.5f);
+    ASSERT_NE(scene.FindPuppet(H(2)), nullptr);
+    EXPECT_EQ(TranslationOf(scene.FindPuppet(H(2))->GetWorldMatrix()), Vector3(3.0f, 4.5f, 0.0f));
+    scene.Clear();
+}
+
 } // namespace
 
 namespace
