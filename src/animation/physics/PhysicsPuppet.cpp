@@ -147,11 +147,11 @@ void PhysicsPuppet::Spawn(ObjectId scene, RenderBuffer& buffer, int32_t sortPrio
         const Pose2D world = TransformPoint(element.GetLocalPose(m_scale, m_mirrored), m_pose);
         Matrix local = world.ToMatrix();
         local.m[14] = puppetElement.GetDepthOffset() + m_depth;
-        Matrix m = Matrix44Multiply(local, worldMatrix);
+        Matrix m = Matrix44Multiply(local, m_worldMatrix);
         m = Matrix44Multiply(MatrixScaling(m_mirrored ? -m_scale : m_scale, m_scale, 1.0f), m);
         const ObjectId id =
             buffer.PushSpawnPuppetMessage(scene, puppetElement.GetPuppetFileId(), m, m_color0,
-                                          m_color1, colorValue, kSpawnDrawFlags);
+                                          m_color1, m_drawValue, kSpawnDrawFlags);
         buffer.PushSetPuppetSortPriorityMessage(scene, id, sortPriority);
         PhysicsRenderNode node;
         node.elementIndex = static_cast<int32_t>(i);
@@ -319,7 +319,7 @@ void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
         m_colorChanged = false;
         for (const PhysicsRenderNode& node : m_renderNodes)
         {
-            buffer.PushSetPuppetColorMessage(scene, node.id, m_color0, m_color1, colorValue);
+            buffer.PushSetPuppetColorMessage(scene, node.id, m_color0, m_color1, m_drawValue);
         }
     }
 }

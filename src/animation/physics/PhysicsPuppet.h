@@ -202,10 +202,13 @@ public:
     int32_t GetRootBoneIndex() const { return m_rootBone; }
     size_t GetUpdatingBodyCount() const { return m_updatingBodies.size(); }
 
-    // Set by the owner directly: the visual transform the render puppets are
-    // placed in, and the colour value sent with both colours.
-    Matrix worldMatrix;
-    float colorValue = 0.0f;
+    // Set by the owner: the visual transform the render puppets are placed
+    // in, and the draw value sent with both colours. Both take effect with
+    // the next command that places or colours a render puppet.
+    void SetWorldMatrix(const Matrix& matrix) { m_worldMatrix = matrix; }
+    const Matrix& GetWorldMatrix() const { return m_worldMatrix; }
+    void SetDrawValue(float value) { m_drawValue = value; }
+    float GetDrawValue() const { return m_drawValue; }
 
 private:
     friend class PhysicsPuppetBuilder;
@@ -252,4 +255,6 @@ private:
     Color m_color0{1.0f, 1.0f, 1.0f, 1.0f};
     Color m_color1;
     bool m_colorChanged = false;
+    Matrix m_worldMatrix;
+    float m_drawValue = 0.0f;
 };

@@ -201,9 +201,9 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
         m.m[2] = -m.m[2];
     }
     m.m[14] = renderNode.depth + puppet.GetDepth();
-    m = Matrix44Multiply(m, puppet.worldMatrix);
+    m = Matrix44Multiply(m, puppet.GetWorldMatrix());
     buffer.PushUpdatePuppetMessage(scene, renderNode.id, m, puppet.GetColor0(), puppet.GetColor1(),
-                                   puppet.colorValue);
+                                   puppet.GetDrawValue());
 }
 
 template <class Source>

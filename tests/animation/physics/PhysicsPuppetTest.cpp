@@ -56,8 +56,8 @@ TEST(PhysicsPuppet, SpawnThenStepsMoveBodiesAndSendPuppetTransforms)
     const auto definition = ReadDefinition(Ragdoll::Record());
     TestWorld test;
     auto puppet = test.Build(*definition, {10.0f, 1.0f, 0.0f});
-    puppet->worldMatrix = MatrixTranslation(0.0f, 0.0f, 3.0f);
-    puppet->colorValue = 0.5f;
+    puppet->SetWorldMatrix(MatrixTranslation(0.0f, 0.0f, 3.0f));
+    puppet->SetDrawValue(0.5f);
     RecordingRenderBuffer buffer;
     puppet->Spawn(kScene, buffer, 4);
 
