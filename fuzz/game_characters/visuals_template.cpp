@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PhysicsLaunchRng().Seed(1);
     fjtest::RecordingRenderBuffer buffer;
     Entity entity(&context, entityTemplate.get(), {1.0f, 2.0f, 0.0f}, 7, 0, 0);
+    // What Kill empties: without a health pool the entity cannot die.
+    entity.GetPools().AddPool(PoolId::Health, 0.0f, 1.0f, 1.0f);
     auto* extension = dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
     Check(extension != nullptr);
     entity.Activate();
@@ -100,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (step == 3)
         {
             entity.Kill();
+            Check(entity.IsDead());
         }
         physicsWorld.Step(1.0f / 60.0f, 4, 4);
         physicsWorld.ClearForces();

@@ -292,11 +292,13 @@ TEST(PhysicsPuppetRagdoll, WithoutAPhysicsWorldTheEntityKeepsItsPuppet)
     context.world = &world;
     RecordingRenderBuffer buffer;
     Entity entity(&context, entityTemplate.get(), {1.0f, 2.0f, 0.0f}, 7, 0, 0);
+    entity.GetPools().AddPool(PoolId::Health, 0.0f, 1.0f, 1.0f);
     entity.Activate();
     entity.Spawn(ObjectId(1), buffer, nullptr);
     auto* visuals = dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
     ASSERT_NE(visuals, nullptr);
     entity.Kill();
+    ASSERT_TRUE(entity.IsDead());
     for (int32_t step = 0; step < 3; ++step)
     {
         visuals->Update(ObjectId(1), buffer, nullptr);
