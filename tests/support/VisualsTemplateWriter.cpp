@@ -11,7 +11,7 @@ std::vector<uint8_t> EmptyRagdollRecord()
     return ByteBuilder().U8(0).I32(0).I32(0).I32(0).Get();
 }
 
-std::vector<uint8_t> OneBoxRagdollRecord(float idleLength)
+std::vector<uint8_t> OneBoxRagdollRecord(float idleLength, float density)
 {
     PhysicsShapeSpec box;
     box.kind = 1;
@@ -32,7 +32,7 @@ std::vector<uint8_t> OneBoxRagdollRecord(float idleLength)
     root.y = 2.0f;
     root.kind = PhysicsKind::NodeLink(3, 1, "ROOT", 0, false, 1, -1, 0);
     PuppetPhysicsWriter writer;
-    writer.Material("flesh", 1.0f, 0.0f, 0.5f).Element(torso).Element(puppet).Element(root);
+    writer.Material("flesh", density, 0.0f, 0.5f).Element(torso).Element(puppet).Element(root);
     if (idleLength >= 0.0f)
     {
         writer.Animation("Idle", idleLength, 1);

@@ -22,9 +22,10 @@ std::vector<uint8_t> EmptyRagdollRecord();
 // the ragdoll's plane, and the puppet kRagdollPuppet (element 1, depth
 // offset 0.01, its "Idle" shown as "Slump") whose ROOT node follows the
 // torso (element 2). With `idleLength` at 0 or above it has a physics
-// animation "Idle" of that length, played once and held.
+// animation "Idle" of that length, played once and held. Its one material
+// has the given density.
 inline constexpr const char* kRagdollPuppet = "Puppets/Ragdoll.pup";
-std::vector<uint8_t> OneBoxRagdollRecord(float idleLength);
+std::vector<uint8_t> OneBoxRagdollRecord(float idleLength, float density = 1.0f);
 
 struct VisualsTemplateRecord
 {

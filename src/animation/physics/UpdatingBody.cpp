@@ -192,7 +192,6 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
         return;
     }
     const Pose2D pose(position.x, position.y, angle);
-    puppet.SetRenderNodePose(node, pose);
     Matrix m = pose.ToMatrix();
     if (scale.x < 0.0f)
     {
@@ -202,6 +201,12 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
     }
     m.m[14] = renderNode.depth + puppet.GetDepth();
     m = Matrix44Multiply(m, puppet.GetWorldMatrix());
+    if (!IsFiniteMatrix(m))
+    {
+        // A link offset that is not a number: the puppet stays where it was.
+        return;
+    }
+    puppet.SetRenderNodePose(node, pose);
     buffer.PushUpdatePuppetMessage(scene, renderNode.id, m, puppet.GetColor0(), puppet.GetColor1(),
                                    puppet.GetDrawValue());
 }

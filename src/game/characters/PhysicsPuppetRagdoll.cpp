@@ -39,22 +39,44 @@ void PhysicsPuppetRagdoll::SetCollisionFilter(uint16_t category, uint16_t mask)
 
 void PhysicsPuppetRagdoll::SetColor0(const Color& color)
 {
-    m_puppet->SetColor0(color);
+    if (m_puppet)
+    {
+        m_puppet->SetColor0(color);
+    }
 }
 
 void PhysicsPuppetRagdoll::SetColor1(const Color& color)
 {
-    m_puppet->SetColor1(color);
+    if (m_puppet)
+    {
+        m_puppet->SetColor1(color);
+    }
 }
 
 void PhysicsPuppetRagdoll::Update(ObjectId scene, RenderBuffer& buffer)
 {
+    if (!m_puppet)
+    {
+        return;
+    }
     m_puppet->Update(scene, buffer);
+    if (!m_puppet->IsSound())
+    {
+        // Its bodies would drag NaN through the world's contacts.
+        Log(kLogAlways, kLogGame,
+            "Ragdoll: its bodies or particles left any level (the record's values are out of "
+            "range); it is taken away");
+        m_puppet->RemoveFromScene(scene, buffer);
+        m_puppet.reset();
+    }
 }
 
 void PhysicsPuppetRagdoll::RemoveFromScene(ObjectId scene, RenderBuffer& buffer)
 {
-    m_puppet->RemoveFromScene(scene, buffer);
+    if (m_puppet)
+    {
+        m_puppet->RemoveFromScene(scene, buffer);
+    }
 }
 
 void PhysicsPuppetRagdoll::SetTransform(const Matrix& transform)

@@ -15,6 +15,10 @@
 #include "animation/physics/PuppetPhysicsDefinition.h"
 #include "game/characters/Ragdoll.h"
 
+// Forwards to the physics puppet. The calls of the hand-over (owner,
+// animation, bodies, render nodes, filter, transform, draw value) come right
+// after it is built; the colours, Update and RemoveFromScene then go on
+// every step and do nothing once the puppet has been taken away.
 class PhysicsPuppetRagdoll : public Ragdoll
 {
 public:
@@ -33,7 +37,9 @@ public:
     void SetTransform(const Matrix& transform) override;
     void SetDrawValue(float value) override;
 
-    PhysicsPuppet& GetPuppet() const { return *m_puppet; }
+    // Null once the puppet blew up (it stops being sound): it is taken out
+    // of the scene and the world then, and the ragdoll shows nothing more.
+    PhysicsPuppet* GetPuppet() const { return m_puppet.get(); }
 
 private:
     std::unique_ptr<PhysicsPuppet> m_puppet;

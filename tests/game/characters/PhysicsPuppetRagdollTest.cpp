@@ -40,6 +40,7 @@ constexpr const char* kSlumper = "DATA:Entities\\Slumper.entity";
 constexpr const char* kShort = "DATA:Entities\\Short.entity";
 constexpr const char* kNoIdle = "DATA:Entities\\NoIdle.entity";
 constexpr const char* kBeside = "DATA:Entities\\Beside.entity";
+constexpr const char* kFeather = "DATA:Entities\\Feather.entity";
 constexpr const char* kSlumperPuppet = "DATA:Puppets\\Slumper.puppet";
 constexpr float kDrawValue = 0.5f;
 constexpr float kGravity = -25.0f;
@@ -50,13 +51,13 @@ uint32_t FileId(const char* path)
     return ConsoleFileSystem::GetFilenameId(id, path);
 }
 
-VisualsTemplateRecord RagdollVisuals(uint8_t mode, float idleLength)
+VisualsTemplateRecord RagdollVisuals(uint8_t mode, float idleLength, float density = 1.0f)
 {
     VisualsTemplateRecord visuals = FighterVisuals();
     visuals.puppet = kSlumperPuppet;
     visuals.drawValue = kDrawValue;
     visuals.ragdollMode = mode;
-    visuals.physics = OneBoxRagdollRecord(idleLength);
+    visuals.physics = OneBoxRagdollRecord(idleLength, density);
     return visuals;
 }
 
@@ -93,11 +94,13 @@ protected:
         AddRagdollFoe("Short", 1, 0.4f);
         AddRagdollFoe("NoIdle", 1, -1.0f);
         AddRagdollFoe("Beside", 2, 1.5f);
+        // A body of next to no mass: the first contact flings it to infinity.
+        AddRagdollFoe("Feather", 1, 1.5f, 1e-38f);
     }
 
     // An enemy with the foe's health whose visuals die into the one-box
     // ragdoll (mode 1 replaces the puppet, 2 keeps it).
-    void AddRagdollFoe(const char* name, uint8_t mode, float idleLength)
+    void AddRagdollFoe(const char* name, uint8_t mode, float idleLength, float density = 1.0f)
     {
         HealthRecord health;
         health.baseHealth = 2.0f;
@@ -108,7 +111,7 @@ protected:
         {
             if (extension.type == ExtensionType::Visuals)
             {
-                extension.body = BuildVisualsTemplate(RagdollVisuals(mode, idleLength));
+                extension.body = BuildVisualsTemplate(RagdollVisuals(mode, idleLength, density));
             }
         }
         kit.Add(std::string("Entities/") + name + ".entity", BuildEntityFile(record));
@@ -158,7 +161,8 @@ TEST_F(PhysicsPuppetRagdollTest, AKilledFighterFallsAsARagdollThatGoesWithTheBod
 
     PhysicsPuppetRagdoll* ragdoll = KillIntoRagdoll(foe);
     ASSERT_NE(ragdoll, nullptr);
-    PhysicsPuppet& physics = ragdoll->GetPuppet();
+    ASSERT_NE(ragdoll->GetPuppet(), nullptr);
+    PhysicsPuppet& physics = *ragdoll->GetPuppet();
     EXPECT_EQ(physics.GetWorld(), &world);
     EXPECT_EQ(world.GetBodyCount(), bodiesBefore + 1);
     b2Body* torso = physics.GetBodyOfElement(0);
@@ -223,6 +227,45 @@ TEST_F(PhysicsPuppetRagdollTest, AKilledFighterFallsAsARagdollThatGoesWithTheBod
     EXPECT_EQ(sim->GetEntity(foeId), nullptr);
     EXPECT_EQ(To(node, "RemovePuppetMessage").size(), 1u);
     EXPECT_EQ(world.GetBodyCount(), bodiesBefore);
+}
+
+TEST_F(PhysicsPuppetRagdollTest, ARagdollThatBlowsUpIsTakenAwayBeforeItDrawsNaN)
+{
+    Entity& foe = Standing(kFeather, 20.0f);
+    b2World& world = sim->GetPhysicsWorld();
+    const int32_t bodiesBefore = world.GetBodyCount();
+    sim.buffer.Clear();
+    PhysicsPuppetRagdoll* ragdoll = KillIntoRagdoll(foe);
+    ASSERT_NE(ragdoll, nullptr);
+    LogCapture log;
+    for (int32_t i = 0; i < 120 && ragdoll->GetPuppet() != nullptr; ++i)
+    {
+        sim.Step();
+    }
+    ASSERT_EQ(ragdoll->GetPuppet(), nullptr);
+    EXPECT_NE(log.Text().find("Ragdoll: its bodies or particles left any level"),
+              std::string::npos);
+    EXPECT_EQ(world.GetBodyCount(), bodiesBefore);
+    ObjectId node;
+    for (const RecordedCommand& spawn : sim.buffer.Named("SpawnPuppetMessage"))
+    {
+        if (spawn.resource == FileId(kRagdollPuppet))
+        {
+            node = spawn.id;
+        }
+    }
+    EXPECT_EQ(To(node, "RemovePuppetMessage").size(), 1u);
+    for (const RecordedCommand& update : To(node, "UpdatePuppetMessage"))
+    {
+        EXPECT_TRUE(Finite(update.transform));
+    }
+    // The body goes on to its end as usual.
+    const uint16_t foeId = foe.GetId();
+    for (int32_t i = 0; i < 240 && sim->GetEntity(foeId) != nullptr; ++i)
+    {
+        sim.Step();
+    }
+    EXPECT_EQ(sim->GetEntity(foeId), nullptr);
 }
 
 TEST_F(PhysicsPuppetRagdollTest, AModeTwoRagdollJoinsThePuppet)
