@@ -126,6 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(std::isfinite(value));
             }
         }
+        if (command.name == "SetPuppetNodeLocalTransformMessage")
+        {
+            for (float value : command.values)
+            {
+                Check(std::isfinite(value));
+            }
+        }
     }
     return 0;
 }
