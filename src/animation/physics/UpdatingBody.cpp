@@ -186,6 +186,13 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
             x = -x;
             localAngle = -localAngle;
         }
+        // A puppet of no size (or a link offset that is not a number) gives
+        // its nodes no place: they stay where they were.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(localAngle) ||
+            !std::isfinite(scale.x) || !std::isfinite(scale.y))
+        {
+            return;
+        }
         buffer.PushSetPuppetNodeLocalTransformMessage(
             scene, renderNode.id, link.GetNodeHash(),
             PuppetTransform2D(x, y, localAngle, scale.x, scale.y));
