@@ -14,6 +14,7 @@
 #include "animation/physics/UpdatingBody.h"
 #include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
+#include "core/Matrix.h"
 #include "core/MemoryStream.h"
 #include "game/characters/PhysicsPuppetRagdoll.h"
 #include "game/characters/Ragdoll.h"
@@ -121,10 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (command.name == "UpdatePuppetMessage" || command.name == "SpawnPuppetMessage")
         {
-            for (float value : command.transform.m)
-            {
-                Check(std::isfinite(value));
-            }
+            Check(IsFiniteMatrix(command.transform));
         }
         if (command.name == "SetPuppetNodeLocalTransformMessage")
         {

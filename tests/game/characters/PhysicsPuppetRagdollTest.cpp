@@ -15,6 +15,7 @@
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
+#include "core/Matrix.h"
 #include "core/MemoryStream.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitReactionStates.h"
@@ -70,18 +71,6 @@ DamageList Lethal()
     list.entries.push_back(entry);
     list.knockbackSpeed = 4.0f;
     return list;
-}
-
-bool Finite(const Matrix& m)
-{
-    for (float value : m.m)
-    {
-        if (!std::isfinite(value))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 class PhysicsPuppetRagdollTest : public HealthFixture
@@ -188,7 +177,7 @@ TEST_F(PhysicsPuppetRagdollTest, AKilledFighterFallsAsARagdollThatGoesWithTheBod
     ASSERT_EQ(spawns.size(), 1u);
     const ObjectId node = spawns[0].id;
     EXPECT_FLOAT_EQ(spawns[0].values[0], kDrawValue);
-    EXPECT_TRUE(Finite(spawns[0].transform));
+    EXPECT_TRUE(IsFiniteMatrix(spawns[0].transform));
 
     // It falls under the world's gravity, the puppet following the torso:
     // at its x, drawn at the entity's depth (less the puppet's 0.05 and the
@@ -202,7 +191,7 @@ TEST_F(PhysicsPuppetRagdollTest, AKilledFighterFallsAsARagdollThatGoesWithTheBod
     ASSERT_EQ(updates.size(), static_cast<size_t>(kSteps));
     for (const RecordedCommand& update : updates)
     {
-        EXPECT_TRUE(Finite(update.transform));
+        EXPECT_TRUE(IsFiniteMatrix(update.transform));
         EXPECT_FLOAT_EQ(update.values[0], kDrawValue);
     }
     const GlobalSettingsTemplate defaults;
@@ -257,7 +246,7 @@ TEST_F(PhysicsPuppetRagdollTest, ARagdollThatBlowsUpIsTakenAwayBeforeItDrawsNaN)
     EXPECT_EQ(To(node, "RemovePuppetMessage").size(), 1u);
     for (const RecordedCommand& update : To(node, "UpdatePuppetMessage"))
     {
-        EXPECT_TRUE(Finite(update.transform));
+        EXPECT_TRUE(IsFiniteMatrix(update.transform));
     }
     // The body goes on to its end as usual.
     const uint16_t foeId = foe.GetId();
