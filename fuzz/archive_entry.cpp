@@ -39,12 +39,6 @@ const std::string& ScratchPath()
     return path;
 }
 
-uint32_t Id(const char* path)
-{
-    uint32_t id = 0;
-    return ConsoleFileSystem::GetFilenameId(id, path);
-}
-
 void ReadEveryEntry(FreadFileSystem& fileSystem)
 {
     for (const auto& [id, entry] : fileSystem.GetEntries())
@@ -72,7 +66,7 @@ void ReadEveryEntry(FreadFileSystem& fileSystem)
 bool ReadsBackAs(FreadFileSystem& fileSystem, const char* path, const std::vector<uint8_t>& bytes)
 {
     FileData file;
-    if (!fileSystem.ReadFile(Id(path), file))
+    if (!fileSystem.ReadFile(FilenameIdOf(path), file))
     {
         return false;
     }

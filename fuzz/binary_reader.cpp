@@ -3,21 +3,13 @@
 // The readers must stay inside the stream, keep strings within their limit
 // and never move backwards.
 #include <cstdint>
-#include <cstdlib>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 template <typename Reader> void Drive(const uint8_t* data, int32_t size)
 {
@@ -34,7 +26,7 @@ template <typename Reader> void Drive(const uint8_t* data, int32_t size)
         case 0:
         case 1:
         case 2:
-            Check(reader.ReadString().size() <= BinaryReader::kMaxStringLength);
+            fjtest::FuzzCheck(reader.ReadString().size() <= BinaryReader::kMaxStringLength);
             break;
         case 3:
         case 4:
@@ -49,7 +41,7 @@ template <typename Reader> void Drive(const uint8_t* data, int32_t size)
             uint8_t buffer[32];
             int32_t count = (selector >> 3) & 31;
             int32_t got = reader.ReadBytes(buffer, count);
-            Check(got <= count);
+            fjtest::FuzzCheck(got <= count);
             break;
         }
         default:
@@ -57,10 +49,10 @@ template <typename Reader> void Drive(const uint8_t* data, int32_t size)
             break;
         }
         int32_t position = stream.GetPosition();
-        Check(position >= lastPosition && position <= stream.GetLength());
+        fjtest::FuzzCheck(position >= lastPosition && position <= stream.GetLength());
         lastPosition = position;
     }
-    Check(reader.AtEnd());
+    fjtest::FuzzCheck(reader.AtEnd());
 }
 
 } // namespace

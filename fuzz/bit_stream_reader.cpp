@@ -5,23 +5,15 @@
 // are then written back with BitStreamWriter and read again: the writer and
 // the reader must agree bit for bit, whatever the width.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 struct Field
 {
@@ -58,19 +50,19 @@ void Replay(const std::vector<Field>& fields)
     {
         if (f.kind == 0)
         {
-            Check(reader.ReadBits(f.bits) == f.value);
+            fjtest::FuzzCheck(reader.ReadBits(f.bits) == f.value);
         }
         else if (f.kind == 1)
         {
-            Check(static_cast<uint64_t>(reader.ReadSignedBits(f.bits)) == f.value);
+            fjtest::FuzzCheck(static_cast<uint64_t>(reader.ReadSignedBits(f.bits)) == f.value);
         }
         else
         {
-            Check(reader.ReadString() == f.text);
+            fjtest::FuzzCheck(reader.ReadString() == f.text);
         }
     }
-    Check(!reader.Failed());
-    Check(!reader.HasBitsLeft(8));
+    fjtest::FuzzCheck(!reader.Failed());
+    fjtest::FuzzCheck(!reader.HasBitsLeft(8));
 }
 
 } // namespace
@@ -99,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0:
         {
             uint64_t v = reader.ReadBits(n);
-            Check(width == 64 || v >> width == 0);
+            fjtest::FuzzCheck(width == 64 || v >> width == 0);
             fields.push_back({0, n, v, {}});
             break;
         }
@@ -108,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int64_t v = reader.ReadSignedBits(n);
             if (width > 0 && width < 64)
             {
-                Check(v >= -(int64_t{1} << (width - 1)) && v < (int64_t{1} << (width - 1)));
+                fjtest::FuzzCheck(v >= -(int64_t{1} << (width - 1)) &&
+                                  v < (int64_t{1} << (width - 1)));
             }
             if (width > 0)
             {
@@ -120,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reader.ReadBool();
             break;
         case 3:
-            Check(width >= 8 || reader.ReadUInt8(n) >> width == 0);
+            fjtest::FuzzCheck(width >= 8 || reader.ReadUInt8(n) >> width == 0);
             reader.ReadUInt16(n);
             reader.ReadUInt32(n);
             break;
@@ -163,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 9:
         {
             std::string text = reader.ReadString();
-            Check(text.size() <= BitStreamReader::kMaxStringLength);
+            fjtest::FuzzCheck(text.size() <= BitStreamReader::kMaxStringLength);
             if (!reader.Failed())
             {
                 fields.push_back({2, 0, 0, text});
@@ -176,16 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
         {
             bool more = reader.HasBitsLeft(n);
-            Check(!more || reader.HasBitsLeft(n - 1));
-            Check(reader.IsStreamAtEnd() || reader.HasBitsLeft(9));
+            fjtest::FuzzCheck(!more || reader.HasBitsLeft(n - 1));
+            fjtest::FuzzCheck(reader.IsStreamAtEnd() || reader.HasBitsLeft(9));
             break;
         }
         }
         // Failing is for good, and a reader that ran out has nothing left.
-        Check(!failedBefore || reader.Failed());
+        fjtest::FuzzCheck(!failedBefore || reader.Failed());
         if (reader.Failed() && !refused)
         {
-            Check(!reader.HasBitsLeft(1));
+            fjtest::FuzzCheck(!reader.HasBitsLeft(1));
         }
         if (fields.size() > 256)
         {
@@ -193,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fields.clear();
         }
     }
-    Check(!reader.HasBitsLeft(1));
+    fjtest::FuzzCheck(!reader.HasBitsLeft(1));
     Replay(fields);
     return 0;
 }

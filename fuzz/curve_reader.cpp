@@ -4,23 +4,15 @@
 // empty and evaluates anywhere; a refused one keeps what it held and leaves
 // the reader failed.
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 #include "core/BinaryReader.h"
 #include "core/Curve.h"
 #include "core/MemoryStream.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 template <class T> void ReadAll(BinaryReader& reader, MemoryStream& stream)
 {
@@ -38,12 +30,13 @@ template <class T> void ReadAll(BinaryReader& reader, MemoryStream& stream)
         const int keysBefore = curve.GetKeyCount();
         if (!curve.Read(reader))
         {
-            Check(reader.Failed());
-            Check(curve.GetKeyCount() == keysBefore);
+            fjtest::FuzzCheck(reader.Failed());
+            fjtest::FuzzCheck(curve.GetKeyCount() == keysBefore);
             return;
         }
-        Check(curve.GetKeyCount() >= 1);
-        Check(stream.GetPosition() > before && stream.GetPosition() <= stream.GetLength());
+        fjtest::FuzzCheck(curve.GetKeyCount() >= 1);
+        fjtest::FuzzCheck(stream.GetPosition() > before &&
+                          stream.GetPosition() <= stream.GetLength());
         for (float t : kTimes)
         {
             curve.Evaluate(t);

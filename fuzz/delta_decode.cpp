@@ -5,25 +5,17 @@
 // the new buffer exactly.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/MemoryStream.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
 
 constexpr int32_t kMaxBlob = 1204;
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 } // namespace
 
@@ -46,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BitStreamReader reader(delta);
         MemoryStream output;
         DeltaDecode(reference, referenceLength, output, reader, limit);
-        Check(output.GetLength() <= std::max(limit, 0));
+        fjtest::FuzzCheck(output.GetLength() <= std::max(limit, 0));
     }
 
     {
@@ -59,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         packet.SetPosition(0);
         BitStreamReader reader(packet);
         MemoryStream output;
-        Check(DeltaDecode(reference, referenceLength, output, reader, newLength));
-        Check(output.GetLength() == newLength);
-        Check(newLength == 0 || std::memcmp(output.GetBuffer(), tail, newLength) == 0);
-        Check(!reader.HasBitsLeft(8));
+        fjtest::FuzzCheck(DeltaDecode(reference, referenceLength, output, reader, newLength));
+        fjtest::FuzzCheck(output.GetLength() == newLength);
+        fjtest::FuzzCheck(newLength == 0 || std::memcmp(output.GetBuffer(), tail, newLength) == 0);
+        fjtest::FuzzCheck(!reader.HasBitsLeft(8));
     }
     return 0;
 }

@@ -37,12 +37,6 @@ constexpr int kQuadsPerPuppet = 10;
 constexpr int kTextures = 4;
 constexpr float kDt = 1.0f / 60.0f;
 
-uint32_t IdOf(const char* path)
-{
-    uint32_t id = 0;
-    return GetFilenameId(id, path);
-}
-
 // A puppet's worth of quads at its world position.
 class QuadPuppet : public ScenePuppetInstance
 {
@@ -177,7 +171,7 @@ struct SceneBenchWorld
         {
             const std::string path = "DATA:Textures/Part" + std::to_string(i) + ".tex";
             auto* texture = static_cast<TextureResource*>(
-                resources.manager->GetResource(ResourceType::Texture, IdOf(path.c_str())));
+                resources.manager->GetResource(ResourceType::Texture, FilenameIdOf(path.c_str())));
             resources.LoadUntilSettled(texture);
             factory.views.push_back(texture->GetShaderResourceView());
         }
@@ -185,9 +179,9 @@ struct SceneBenchWorld
         {
             const std::string full = std::string("DATA:") + path;
             resources.LoadUntilSettled(
-                resources.manager->GetResource(ResourceType::Shader, IdOf(full.c_str())));
+                resources.manager->GetResource(ResourceType::Shader, FilenameIdOf(full.c_str())));
         }
-        const uint32_t effect = IdOf("DATA:Effects/Sparks.fx");
+        const uint32_t effect = FilenameIdOf("DATA:Effects/Sparks.fx");
         resources.LoadUntilSettled(
             resources.manager->GetResource(ResourceType::VisualEffect, effect));
         modules->instances = &factory;
@@ -195,7 +189,7 @@ struct SceneBenchWorld
         scene = std::make_unique<RenderScene>(*modules, kRenderSceneLit);
         scene->SpawnCamera(ObjectId(1), Vector3(0, 0, -40), Vector3(0, 0, 0), Vector3(0, 1, 0));
         scene->SpawnAmbientLight(ObjectId(2), Color(0.5f, 0.5f, 0.5f, 1.0f), 1.0f);
-        const uint32_t puppet = IdOf("DATA:Puppets/Crowd.puppet");
+        const uint32_t puppet = FilenameIdOf("DATA:Puppets/Crowd.puppet");
         for (int i = 0; i < kPuppets; ++i)
         {
             const float x = static_cast<float>(i % 25) * 1.6f - 20.0f;

@@ -58,12 +58,6 @@ Archive& GetArchive()
     return archive;
 }
 
-uint32_t IdOf(const char* path)
-{
-    uint32_t id = 0;
-    return GetFilenameId(id, path);
-}
-
 void LoadTexture(benchmark::State& state, const char* path, int64_t bytes)
 {
     gpu::RecordingBackend backend;
@@ -75,7 +69,7 @@ void LoadTexture(benchmark::State& state, const char* path, int64_t bytes)
     modules.renderInterface = &renderInterface;
     GameResourceManager manager(modules);
     RenderThreadEventList events;
-    const uint32_t id = IdOf(path);
+    const uint32_t id = FilenameIdOf(path);
     for (auto _ : state)
     {
         ResourceObject* texture = manager.GetResource(ResourceType::Texture, id);
@@ -108,7 +102,7 @@ BENCHMARK(BM_LoadBc3Texture4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ArchiveReadAlone4MiB(benchmark::State& state)
 {
     const int64_t bytes = GetArchive().rgbaSize;
-    const uint32_t id = IdOf("DATA:rgba.tex");
+    const uint32_t id = FilenameIdOf("DATA:rgba.tex");
     for (auto _ : state)
     {
         FileData data;

@@ -3,7 +3,6 @@
 // every default skin, frames of uneven length. A refused file must keep
 // nothing.
 #include <cstdint>
-#include <cstdlib>
 
 #include "animation/AnimationModules.h"
 #include "animation/PuppetData.h"
@@ -12,21 +11,9 @@
 #include "core/MemoryStream.h"
 #include "render/QuadBatch.h"
 #include "resources/PuppetResource.h"
+#include "support/FuzzCheck.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BinaryReader reader(stream);
     if (!puppet.Read(reader, nullptr))
     {
-        Check(puppet.GetRoot() == nullptr && puppet.GetAnimations().empty() &&
-              puppet.GetDrawList().empty() && puppet.GetDefaultSkins().IsEmpty());
+        fjtest::FuzzCheck(puppet.GetRoot() == nullptr && puppet.GetAnimations().empty() &&
+                          puppet.GetDrawList().empty() && puppet.GetDefaultSkins().IsEmpty());
         return 0;
     }
-    Check(puppet.GetRoot() != nullptr);
+    fjtest::FuzzCheck(puppet.GetRoot() != nullptr);
     PuppetResource resource(nullptr, 1, 0);
     resource.SetContent(std::move(content));
     resource.SetLoadState(ResourceLoadState::Ready);

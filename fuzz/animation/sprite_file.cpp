@@ -2,7 +2,6 @@
 // instance would: advanced in each direction, evaluated with groups hidden
 // and nodes overridden, and drawn. A refused file must keep nothing.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "animation/AnimationModules.h"
@@ -12,21 +11,9 @@
 #include "core/MemoryStream.h"
 #include "render/QuadBatch.h"
 #include "resources/SpriteResource.h"
+#include "support/FuzzCheck.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BinaryReader reader(stream);
     if (!sprite.Read(reader, nullptr))
     {
-        Check(sprite.GetNodeSets().empty());
+        fjtest::FuzzCheck(sprite.GetNodeSets().empty());
         return 0;
     }
     SpriteResource resource(nullptr, 1, 0);

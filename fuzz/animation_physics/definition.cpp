@@ -14,17 +14,10 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 void MakeFixtures(const PhysicsRigidBody& element)
 {
@@ -41,7 +34,7 @@ void MakeFixtures(const PhysicsRigidBody& element)
             const b2Shape* made = nullptr;
             if (shape->MakeShape(1.5f, mirror, polygon, circle, made))
             {
-                Check(made == &polygon || made == &circle);
+                fjtest::FuzzCheck(made == &polygon || made == &circle);
                 body->CreateFixture(made, 1.0f);
             }
         }
@@ -62,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PuppetPhysicsDefinition definition;
     if (!definition.Read(reader))
     {
-        Check(reader.Failed());
-        Check(definition.GetElements().empty() && definition.GetMaterials().empty() &&
-              definition.GetAnimations().empty());
+        fjtest::FuzzCheck(reader.Failed());
+        fjtest::FuzzCheck(definition.GetElements().empty() && definition.GetMaterials().empty() &&
+                          definition.GetAnimations().empty());
         return 0;
     }
     const uint32_t animations[] = {0, HashName("Idle"), HashName("Fall")};

@@ -5,7 +5,6 @@
 // records of those types read their bodies. Every template that loads is
 // then built into an entity and taken through its whole life.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "core/ConsoleFileSystem.h"
@@ -15,20 +14,13 @@
 #include "support/ArchiveWriter.h"
 #include "support/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
+#include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 std::vector<uint8_t> Neighbour()
 {
@@ -52,7 +44,7 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context)
         }
         entity.Despawn(ObjectId(1), buffer);
         entity.Deactivate();
-        Check(entity.GetEventPlayer().GetRunningCount() == 0);
+        fjtest::FuzzCheck(entity.GetEventPlayer().GetRunningCount() == 0);
     }
 }
 
@@ -75,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writer.AddStored("Entities/Neighbour.entity", Neighbour());
     {
         fjtest::MemoryArchive archive(writer.Build());
-        Check(archive.Init());
+        fjtest::FuzzCheck(archive.Init());
         GameTemplateLoader loader(&archive);
         // Each file is read at most once, whatever its references say.
-        Check(archive.GetTotalReads() <= 2);
+        fjtest::FuzzCheck(archive.GetTotalReads() <= 2);
         std::vector<GameTemplate*> all;
         loader.GetAll(TemplateType::Entity, all);
         fjtest::FakeEntityWorld world;

@@ -2,26 +2,13 @@
 // through an event player: fired, started with a lifetime, updated and
 // stopped, until nothing runs and every pool record is back.
 #include <cstdint>
-#include <cstdlib>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/EventContainer.h"
 #include "game/objects/EventPlayer.h"
+#include "support/FuzzCheck.h"
 #include "support/RecordingRenderBuffer.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BinaryReader reader(stream);
     EventContainer container;
     container.Read(reader);
-    Check(stream.GetPosition() <= stream.GetLength());
+    fjtest::FuzzCheck(stream.GetPosition() <= stream.GetLength());
     for (const auto& entry : container.GetEvents())
     {
-        Check(!entry.actions.empty());
+        fjtest::FuzzCheck(!entry.actions.empty());
         for (const auto& action : entry.actions)
         {
-            Check(action != nullptr);
+            fjtest::FuzzCheck(action != nullptr);
         }
     }
 
@@ -74,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         player.StopAllEvents();
         player.Update(at, Vector3::Zero, ObjectId(1), buffer, 1.0f / 60.0f);
-        Check(player.GetRunningCount() == 0);
+        fjtest::FuzzCheck(player.GetRunningCount() == 0);
     }
-    Check(pool.InUse() == before);
+    fjtest::FuzzCheck(pool.InUse() == before);
     return 0;
 }

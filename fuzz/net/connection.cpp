@@ -10,7 +10,6 @@
 // connection's queues stay within their bounds; a packet it builds fits the
 // 1199-byte body and reads back as itself.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,29 +20,22 @@
 #include "net/NetLimits.h"
 #include "net/NetProtocol.h"
 #include "net/P2PConnection.h"
+#include "support/FuzzCheck.h"
 #include "support/TestClock.h"
 
 namespace
 {
 
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
 void CheckEvents(const std::vector<NetEvent>& events, bool system)
 {
     for (const NetEvent& event : events)
     {
-        Check(event.type == NetEventType::MessageReceived);
-        Check(event.message != nullptr);
-        Check(CreateNetMessage(event.message->GetTypeId()) != nullptr);
+        fjtest::FuzzCheck(event.type == NetEventType::MessageReceived);
+        fjtest::FuzzCheck(event.message != nullptr);
+        fjtest::FuzzCheck(CreateNetMessage(event.message->GetTypeId()) != nullptr);
         const int32_t channel = event.message->GetChannel();
-        Check(channel >= 0 && channel < netprotocol::kChannelCount);
-        Check(system == (channel >= 4));
+        fjtest::FuzzCheck(channel >= 0 && channel < netprotocol::kChannelCount);
+        fjtest::FuzzCheck(system == (channel >= 4));
     }
 }
 
@@ -51,12 +43,12 @@ void CheckOwnPacket(const DataPacket& packet)
 {
     MemoryStream body;
     packet.Write(body);
-    Check(body.GetLength() == static_cast<int32_t>(packet.GetSize()));
-    Check(body.GetLength() < static_cast<int32_t>(DataPacket::kSizeLimit));
+    fjtest::FuzzCheck(body.GetLength() == static_cast<int32_t>(packet.GetSize()));
+    fjtest::FuzzCheck(body.GetLength() < static_cast<int32_t>(DataPacket::kSizeLimit));
     body.SetPosition(0);
     std::unique_ptr<DataPacket> read = DataPacket::Read(body);
-    Check(read != nullptr);
-    Check(read->GetMessages().size() == packet.GetMessages().size());
+    fjtest::FuzzCheck(read != nullptr);
+    fjtest::FuzzCheck(read->GetMessages().size() == packet.GetMessages().size());
 }
 
 } // namespace
@@ -99,15 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<DataPacket> packet = DataPacket::Read(stream);
         if (take < DataPacket::kHeaderSize)
         {
-            Check(packet == nullptr);
+            fjtest::FuzzCheck(packet == nullptr);
         }
         if (packet)
         {
             for (const auto& record : packet->GetMessages())
             {
-                Check(record->GetChannel() >= 0 &&
-                      record->GetChannel() < netprotocol::kChannelCount);
-                Check(record->GetLength() <= MessagePacket::kMaxDataLength);
+                fjtest::FuzzCheck(record->GetChannel() >= 0 &&
+                                  record->GetChannel() < netprotocol::kChannelCount);
+                fjtest::FuzzCheck(record->GetLength() <= MessagePacket::kMaxDataLength);
             }
             connection.ReceivePacket(std::move(packet));
         }
@@ -124,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             CheckOwnPacket(*own);
         }
-        Check(connection.GetSendQueueLength() <= 6 * netlimits::kMaxQueuedMessages);
-        Check(connection.GetSentRecordCount() <= netlimits::kMaxSentRecords + 1);
-        Check(connection.GetBuilder().GetUnconfirmedCount() <=
-              netlimits::kMaxInFlightMessages + 255);
+        fjtest::FuzzCheck(connection.GetSendQueueLength() <= 6 * netlimits::kMaxQueuedMessages);
+        fjtest::FuzzCheck(connection.GetSentRecordCount() <= netlimits::kMaxSentRecords + 1);
+        fjtest::FuzzCheck(connection.GetBuilder().GetUnconfirmedCount() <=
+                          netlimits::kMaxInFlightMessages + 255);
     }
     return 0;
 }

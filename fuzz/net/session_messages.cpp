@@ -8,7 +8,6 @@
 // receiver's data never exceeds 1204 bytes; blob ids stay within 0 to 7.
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -19,19 +18,7 @@
 #include "net/BlobSender.h"
 #include "net/NetProtocol.h"
 #include "net/SessionMessages.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -66,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const auto& update = static_cast<const BlobUpdateMessage&>(*message);
             const int32_t blobId = update.GetBlobId();
-            Check(blobId >= 0 && blobId < netprotocol::kBlobCount);
-            Check(update.GetDelta().length >= 0 && update.GetDelta().length < 1204);
+            fjtest::FuzzCheck(blobId >= 0 && blobId < netprotocol::kBlobCount);
+            fjtest::FuzzCheck(update.GetDelta().length >= 0 && update.GetDelta().length < 1204);
             if (!receivers[blobId])
             {
                 receivers[blobId] = std::make_unique<BlobReceiver>();
@@ -75,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             MemoryStream delta(update.GetDelta().data.data(), update.GetDelta().length);
             BitStreamReader deltaReader(delta);
             receivers[blobId]->Apply(update.GetBase(), update.GetTarget(), deltaReader);
-            Check(receivers[blobId]->GetData().length >= 0 &&
-                  receivers[blobId]->GetData().length <= 1204);
+            fjtest::FuzzCheck(receivers[blobId]->GetData().length >= 0 &&
+                              receivers[blobId]->GetData().length <= 1204);
         }
         else if (message->GetTypeId() == BlobAckMessage::kTypeId)
         {
@@ -92,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (message->GetTypeId() == ClientSendAuthenticationTicket::kTypeId)
         {
             const auto& ticket = static_cast<const ClientSendAuthenticationTicket&>(*message);
-            Check(ticket.GetTicket().length >= 0 && ticket.GetTicket().length < 1204);
+            fjtest::FuzzCheck(ticket.GetTicket().length >= 0 && ticket.GetTicket().length < 1204);
         }
     }
     return 0;

@@ -6,30 +6,23 @@
 // must hold together: every index in range, every sound's sample count
 // matching its frames and channels.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/Hash.h"
 #include "platform/audio/BankReader.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
 
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
 void CheckSound(const audio::SoundData& sound)
 {
-    Check(sound.channels == 1 || sound.channels == 2);
-    Check(sound.sampleRate >= audio::kMinSampleRate && sound.sampleRate <= audio::kMaxSampleRate);
-    Check(sound.samples.size() == static_cast<size_t>(sound.frames) * sound.channels);
+    fjtest::FuzzCheck(sound.channels == 1 || sound.channels == 2);
+    fjtest::FuzzCheck(sound.sampleRate >= audio::kMinSampleRate &&
+                      sound.sampleRate <= audio::kMaxSampleRate);
+    fjtest::FuzzCheck(sound.samples.size() == static_cast<size_t>(sound.frames) * sound.channels);
 }
 
 void Read(const uint8_t* data, size_t size)
@@ -38,8 +31,8 @@ void Read(const uint8_t* data, size_t size)
     std::string reason;
     if (!audio::ReadBank(data, size, bank, reason))
     {
-        Check(!reason.empty());
-        Check(bank.buses.empty() && bank.sounds.empty() && bank.events.empty());
+        fjtest::FuzzCheck(!reason.empty());
+        fjtest::FuzzCheck(bank.buses.empty() && bank.sounds.empty() && bank.events.empty());
         return;
     }
     for (const audio::SoundData& sound : bank.sounds)
@@ -48,14 +41,15 @@ void Read(const uint8_t* data, size_t size)
     }
     for (const audio::BankEvent& event : bank.events)
     {
-        Check(event.id == HashLowerCase(event.path.c_str()));
-        Check(event.bus >= -1 && event.bus < static_cast<int32_t>(bank.buses.size()));
-        Check(event.sound >= -1 && event.sound < static_cast<int32_t>(bank.sounds.size()));
-        Check(event.minDistance >= 0.0f && event.maxDistance > event.minDistance);
+        fjtest::FuzzCheck(event.id == HashLowerCase(event.path.c_str()));
+        fjtest::FuzzCheck(event.bus >= -1 && event.bus < static_cast<int32_t>(bank.buses.size()));
+        fjtest::FuzzCheck(event.sound >= -1 &&
+                          event.sound < static_cast<int32_t>(bank.sounds.size()));
+        fjtest::FuzzCheck(event.minDistance >= 0.0f && event.maxDistance > event.minDistance);
         for (const audio::BankParameter& parameter : event.parameters)
         {
-            Check(parameter.minimum <= parameter.defaultValue);
-            Check(parameter.defaultValue <= parameter.maximum);
+            fjtest::FuzzCheck(parameter.minimum <= parameter.defaultValue);
+            fjtest::FuzzCheck(parameter.defaultValue <= parameter.maximum);
         }
     }
 }

@@ -3,7 +3,6 @@
 // genuine datagram of a known peer; the input is sent as it is, and XORed
 // into a genuine datagram caught on its way.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -13,19 +12,12 @@
 
 #include "platform/online/UdpTransport.h"
 #include "platform/online/WireFormat.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
 constexpr uint64_t kA = 0x0110000100000101ull;
 constexpr uint64_t kB = 0x0110000100000202ull;
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 struct World
 {
@@ -35,7 +27,8 @@ struct World
         online::wire::NewKeyPair(keysA);
         online::wire::NewKeyPair(keysB);
         const uint32_t loopback = htonl(INADDR_LOOPBACK);
-        Check(transport.Open(kA, loopback, keysA) && transport.Open(kB, loopback, keysB));
+        fjtest::FuzzCheck(transport.Open(kA, loopback, keysA) &&
+                          transport.Open(kB, loopback, keysB));
         raw = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in where{};
         where.sin_family = AF_INET;
@@ -52,7 +45,7 @@ struct World
         transport.Send(kA, kB, text, sizeof(text));
         genuine.resize(9000);
         const ssize_t got = recv(raw, genuine.data(), genuine.size(), 0);
-        Check(got > 0);
+        fjtest::FuzzCheck(got > 0);
         genuine.resize(static_cast<size_t>(got));
         portB = transport.GetPort(kB);
     }
@@ -92,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& datagram : arrived)
     {
         // Only the genuine datagram, once ever, from A.
-        Check(datagram.senderId == kA && !world.genuineTaken);
-        Check(datagram.bytes.size() == 8);
+        fjtest::FuzzCheck(datagram.senderId == kA && !world.genuineTaken);
+        fjtest::FuzzCheck(datagram.bytes.size() == 8);
         world.genuineTaken = true;
     }
     std::vector<std::pair<uint64_t, uint64_t>> lookups;

@@ -7,22 +7,11 @@
 // reach every request's reader. Whatever happens to the attacker's
 // connection, a second user must still be served afterwards.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/online/ServiceCore.h"
 #include "platform/online/ServiceCoreClient.h"
-
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-} // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint64_t now = 1'000'000;
     online::ServiceCore core(online::ServiceLimits(), [&now] { return now; });
     fjtest::ServiceCoreClient bystander(core, 1);
-    Check(bystander.Admit(0x0110000100000101ull));
+    fjtest::FuzzCheck(bystander.Admit(0x0110000100000101ull));
     fjtest::ServiceCoreClient attacker(core, 2);
     const uint8_t* at = data + 1;
     const uint8_t* end = data + size;
@@ -59,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.Tick();
     bystander.Request(online::wire::kSync);
     const std::vector<uint8_t> kinds = bystander.Kinds();
-    Check(!bystander.IsClosed());
-    Check(!kinds.empty() && kinds.back() == online::wire::kSyncDone);
+    fjtest::FuzzCheck(!bystander.IsClosed());
+    fjtest::FuzzCheck(!kinds.empty() && kinds.back() == online::wire::kSyncDone);
     return 0;
 }

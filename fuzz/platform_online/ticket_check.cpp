@@ -4,7 +4,6 @@
 // the user it is presented for. Without the hub's key no input may pass,
 // except the genuine ticket itself (an all-zero XOR).
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/online/CallbackPump.h"
@@ -13,20 +12,13 @@
 #include "platform/online/TicketAuthority.h"
 #include "platform/online/TicketService.h"
 #include "platform/online/User.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
 
 constexpr uint64_t kIssuer = 0x0110000100000101ull;
 constexpr uint64_t kChecker = 0x0110000100000202ull;
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 class Verdicts
 {
@@ -49,10 +41,10 @@ int32_t Judge(online::User& checker, Verdicts& verdicts, const std::vector<uint8
     checker.GetTickets().EndCheck(kIssuer);
     if (begin != online::kCheckAccepted)
     {
-        Check(verdicts.responses.empty());
+        fjtest::FuzzCheck(verdicts.responses.empty());
         return -1;
     }
-    Check(verdicts.responses.size() == 1);
+    fjtest::FuzzCheck(verdicts.responses.size() == 1);
     return verdicts.responses[0];
 }
 
@@ -72,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Verdicts verdicts;
         const std::vector<uint8_t> raw(data, data + size);
-        Check(Judge(*checker, verdicts, raw) != online::kTicketValid);
+        fjtest::FuzzCheck(Judge(*checker, verdicts, raw) != online::kTicketValid);
 
         std::vector<uint8_t> ticket(online::TicketAuthority::kTicketSize);
         uint32_t length = 0;
         hub->GetLocalUser().GetTickets().IssueTicket(ticket.data(),
                                                      static_cast<uint32_t>(ticket.size()), length);
-        Check(length == ticket.size());
+        fjtest::FuzzCheck(length == ticket.size());
         bool altered = false;
         for (size_t i = 0; i < size && i < ticket.size(); ++i)
         {
@@ -89,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A change that keeps the shape and the seal must be no change at all.
         if (verdict == online::kTicketValid)
         {
-            Check(!altered);
+            fjtest::FuzzCheck(!altered);
         }
     }
     online::Hub::Stop();

@@ -3,25 +3,12 @@
 // every channel within [0, 1]; it then resamples to the grading texture's
 // edge, and its texels convert and blend without leaving their buffers.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/ColorGradingLUT.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,29 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Color before = table.GetColors()[17];
     if (!table.Read(reader))
     {
-        Check(table.GetSize() == ColorGradingLUT::kGradingSize);
-        Check(table.GetColors()[17] == before);
+        fjtest::FuzzCheck(table.GetSize() == ColorGradingLUT::kGradingSize);
+        fjtest::FuzzCheck(table.GetColors()[17] == before);
         return 0;
     }
     const size_t edge = static_cast<size_t>(table.GetSize());
-    Check(edge >= 1);
-    Check(table.GetColors().size() == edge * edge * edge);
-    Check(table.GetColors().size() * 4 + 5 <= size);
+    fjtest::FuzzCheck(edge >= 1);
+    fjtest::FuzzCheck(table.GetColors().size() == edge * edge * edge);
+    fjtest::FuzzCheck(table.GetColors().size() * 4 + 5 <= size);
     for (const Color& c : table.GetColors())
     {
-        Check(c.r >= 0.0f && c.r <= 1.0f && c.a >= 0.0f && c.a <= 1.0f);
+        fjtest::FuzzCheck(c.r >= 0.0f && c.r <= 1.0f && c.a >= 0.0f && c.a <= 1.0f);
     }
     ColorGradingLUT resampled(ColorGradingLUT::kGradingSize);
     resampled.ResampleFrom(table);
     for (const Color& c : resampled.GetColors())
     {
-        Check(c.r >= -1e-5f && c.r <= 1.0f + 1e-5f);
+        fjtest::FuzzCheck(c.r >= -1e-5f && c.r <= 1.0f + 1e-5f);
     }
     ColorGradingLUT working(ColorGradingLUT::kGradingSize);
     working.SetIdentity();
     working.BlendToward(resampled, 0.3f);
     std::vector<uint8_t> bytes(4096 * 4);
     working.ToBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 4);
-    Check(bytes[3] == 255);
+    fjtest::FuzzCheck(bytes[3] == 255);
     return 0;
 }

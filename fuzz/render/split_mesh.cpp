@@ -2,23 +2,15 @@
 // by a line taken from the input. Every triangle kept must index its own
 // part, before and after clipping, and a refused mesh is left empty.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/SplitMesh.h"
+#include "support/FuzzCheck.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 void CheckPart(const std::vector<SplitMeshVertex>& vertices,
                const std::vector<SplitMeshTriangle>& triangles)
@@ -27,7 +19,7 @@ void CheckPart(const std::vector<SplitMeshVertex>& vertices,
     {
         for (uint16_t index : t.index)
         {
-            Check(index < vertices.size());
+            fjtest::FuzzCheck(index < vertices.size());
         }
     }
 }
@@ -49,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SplitMesh mesh;
     if (!mesh.Read(reader))
     {
-        Check(mesh.innerVertices.empty() && mesh.edgeVertices.empty());
-        Check(mesh.innerTriangles.empty() && mesh.edgeTriangles.empty());
+        fjtest::FuzzCheck(mesh.innerVertices.empty() && mesh.edgeVertices.empty());
+        fjtest::FuzzCheck(mesh.innerTriangles.empty() && mesh.edgeTriangles.empty());
         return 0;
     }
     CheckPart(mesh.innerVertices, mesh.innerTriangles);
@@ -58,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SplitMesh cut = mesh.SplitByPlane(Vector2(line[0], line[1]), line[2]);
     CheckPart(cut.innerVertices, cut.innerTriangles);
     CheckPart(cut.edgeVertices, cut.edgeTriangles);
-    Check(!cut.skipTexelCorrection);
+    fjtest::FuzzCheck(!cut.skipTexelCorrection);
     return 0;
 }

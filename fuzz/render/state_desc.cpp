@@ -2,24 +2,11 @@
 // refused record keeps its values; a read one, once normalised, must name a
 // slot inside every state cache of the render interface.
 #include <cstdint>
-#include <cstdlib>
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/RenderStateDesc.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,16 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RenderStateDesc desc;
     if (!desc.Read(reader))
     {
-        Check(desc == RenderStateDesc());
+        fjtest::FuzzCheck(desc == RenderStateDesc());
         return 0;
     }
     const RenderStateDesc n = desc.Normalized();
-    Check(n.blendEnable >= 0 && n.blendEnable <= 2);
-    Check(n.depthTest >= 0 && n.depthTest <= 2);
-    Check(n.depthWrite >= 0 && n.depthWrite <= 2);
-    Check(n.srcBlend >= -1 && n.srcBlend <= 14);
-    Check(n.destBlend >= -1 && n.destBlend <= 14);
-    Check(n.cullMode >= 0 && n.cullMode <= 3);
-    Check(n.Normalized() == n);
+    fjtest::FuzzCheck(n.blendEnable >= 0 && n.blendEnable <= 2);
+    fjtest::FuzzCheck(n.depthTest >= 0 && n.depthTest <= 2);
+    fjtest::FuzzCheck(n.depthWrite >= 0 && n.depthWrite <= 2);
+    fjtest::FuzzCheck(n.srcBlend >= -1 && n.srcBlend <= 14);
+    fjtest::FuzzCheck(n.destBlend >= -1 && n.destBlend <= 14);
+    fjtest::FuzzCheck(n.cullMode >= 0 && n.cullMode <= 3);
+    fjtest::FuzzCheck(n.Normalized() == n);
     return 0;
 }

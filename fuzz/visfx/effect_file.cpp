@@ -4,26 +4,18 @@
 // its textures ready) so that whatever values a file can carry also meet
 // the update and drawing code.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
 #include "resources/VisualEffectResource.h"
+#include "support/FuzzCheck.h"
 #include "support/TextureRequester.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 struct World
 {
@@ -54,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.textures.Clear();
     VisualEffectResource resource(&world.modules, 0, 0);
     const ReadFileResult result = resource.Load(data, static_cast<int32_t>(size));
-    Check(result == ReadFileResult::ReadDone || result == ReadFileResult::ReadFailed);
-    Check((result == ReadFileResult::ReadDone) == (resource.GetContent() != nullptr));
+    fjtest::FuzzCheck(result == ReadFileResult::ReadDone || result == ReadFileResult::ReadFailed);
+    fjtest::FuzzCheck((result == ReadFileResult::ReadDone) == (resource.GetContent() != nullptr));
     if (result != ReadFileResult::ReadDone)
     {
         return 0;

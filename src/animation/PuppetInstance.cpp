@@ -281,12 +281,15 @@ void PuppetInstance::Draw(QuadBatch& batch)
 
 Matrix PuppetInstance::GetNodeWorldMatrix(const PuppetNode* node) const
 {
+    // Callers place things with this matrix times the world matrix, so a node
+    // without a state answers the puppet's own origin: the world matrix here
+    // would be applied twice.
     Matrix matrix;
     if (m_pose.GetNodeMatrix(node, matrix))
     {
         return matrix;
     }
-    return worldMatrix;
+    return Matrix::Identity;
 }
 
 BoundingBox PuppetInstance::GetWorldBounds() const

@@ -121,8 +121,10 @@ public:
     bool Update(float dt, bool stopEmittingWhenFinished);
     void Draw(QuadBatch& batch);
 
-    // The node's puppet-space matrix when it is posed, else the instance's
-    // world matrix.
+    // The node's puppet-space matrix when it is posed; the identity (the
+    // puppet's origin) for a null node or one without a state (a folder, a
+    // skin selector, a hidden subtree). The caller multiplies the result by
+    // the world matrix.
     Matrix GetNodeWorldMatrix(const PuppetNode* node) const;
     // The resource's bounds moved by the world matrix; empty while not Ready.
     BoundingBox GetWorldBounds() const;

@@ -55,11 +55,6 @@ Color AddColor(const NodePoseInfo& state, const Color& overlayColor)
     return LerpVector4(state.addColor, overlayColor, overlayColor.a);
 }
 
-Vector3 Translation(const Matrix& m)
-{
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
 } // namespace
 
 bool PuppetNodeBone::Read(BinaryReader& reader, EngineModules& /*modules*/)
@@ -350,7 +345,7 @@ void PuppetNodeLight::Emit(SpawnedEffectRegistry& registry, const Matrix& world,
     {
         return;
     }
-    registry.EmitLight(GetNodeId(), Translation(world), state.color, state.value,
+    registry.EmitLight(GetNodeId(), TranslationOf(world), state.color, state.value,
                        state.lightParameter1, state.lightParameter2);
 }
 

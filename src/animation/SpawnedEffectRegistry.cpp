@@ -11,11 +11,6 @@ namespace
 // Spawns counted from 0; the handle is this plus bit 30.
 uint32_t g_handleCounter = 0;
 
-Vector3 Translation(const Matrix& m)
-{
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
 const Vector3 kNoVelocity{};
 
 } // namespace
@@ -220,7 +215,7 @@ void SpawnedEffectRegistry::EmitSound(EmitterKey key, uint32_t eventHash, const 
     ObjectId handle;
     const bool isNew = Mark(m_sounds, key, handle);
     const uint32_t cue = handle.GetValue();
-    const Vector3 position = Translation(world);
+    const Vector3 position = TranslationOf(world);
     Dispatch(
         isNew, oneOff, [&] { m_soundManager->Update3DCue(cue, position, kNoVelocity, value); },
         [&] { m_soundManager->SpawnOneOff3DCue(cue, eventHash, position, kNoVelocity, value); },
@@ -235,7 +230,7 @@ void SpawnedEffectRegistry::EmitCameraShake(EmitterKey key, const Matrix& world,
         return;
     }
     ObjectId handle;
-    const Vector3 position = Translation(world);
+    const Vector3 position = TranslationOf(world);
     Dispatch(
         Mark(m_cameraShakes, key, handle), oneOff,
         [&] { m_scene->UpdateCameraShake(handle, position, radius, strength); },
@@ -251,7 +246,7 @@ void SpawnedEffectRegistry::EmitChromaticAberration(EmitterKey key, const Matrix
         return;
     }
     ObjectId handle;
-    const Vector3 position = Translation(world);
+    const Vector3 position = TranslationOf(world);
     Dispatch(
         Mark(m_chromaticAberrations, key, handle), oneOff,
         [&] { m_scene->UpdateChromaticAberration(handle, position, radius, strength); },

@@ -333,6 +333,12 @@ uint32_t& GetFilenameIdOfString(uint32_t& id, const std::string& path)
     return ConsoleFileSystem::GetFilenameId(id, path.c_str());
 }
 
+uint32_t FilenameIdOf(const char* path)
+{
+    uint32_t id = 0;
+    return ConsoleFileSystem::GetFilenameId(id, path);
+}
+
 uint32_t& ReadFilenameId(uint32_t& id, BinaryReader& reader)
 {
     std::string path = reader.ReadString();

@@ -150,6 +150,8 @@ bool ShutdownFileSystem();
 
 uint32_t& GetFilenameId(uint32_t& id, const char* path);
 uint32_t& GetFilenameIdOfString(uint32_t& id, const std::string& path);
+// The same id returned by value, for paths named in code.
+uint32_t FilenameIdOf(const char* path);
 // A string (7-bit length and bytes) turned into an id; "" gives 0.
 uint32_t& ReadFilenameId(uint32_t& id, BinaryReader& reader);
 uint32_t& ReadRawFilenameId(uint32_t& id, BinaryReader& reader);

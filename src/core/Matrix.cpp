@@ -294,6 +294,20 @@ Vector2 InverseTransformNormal2D(const Vector2& d, const Matrix& m)
     return {d.x * e[0] + d.y * e[1], d.x * e[4] + d.y * e[5]};
 }
 
+Vector3 TranslationOf(const Matrix& m)
+{
+    return Row(m, 3);
+}
+
+Matrix WithTranslation(const Matrix& m, const Vector3& translation)
+{
+    Matrix out = m;
+    out.m[12] = translation.x;
+    out.m[13] = translation.y;
+    out.m[14] = translation.z;
+    return out;
+}
+
 Matrix MatrixTranslation(float x, float y, float z)
 {
     Matrix out;

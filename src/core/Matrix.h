@@ -73,6 +73,11 @@ Vector2 TransformNormal2D(const Vector2& direction, const Matrix& m);
 Vector2 InverseTransformCoord2D(const Vector2& point, const Matrix& m);
 Vector2 InverseTransformNormal2D(const Vector2& direction, const Matrix& m);
 
+// Row 3: where the matrix puts the origin.
+Vector3 TranslationOf(const Matrix& m);
+// m with row 3 replaced by `translation`; the other rows as they were.
+Matrix WithTranslation(const Matrix& m, const Vector3& translation);
+
 // Builders.
 Matrix MatrixTranslation(float x, float y, float z);
 Matrix MatrixTranslationVector(const Vector3& v);

@@ -7,6 +7,8 @@
 // the two numbers are fewer than 32768 apart. Never compare the raw values.
 #include <cstdint>
 
+#include "core/SerialNumber.h"
+
 class BinaryReader;
 class BinaryWriter;
 class BitStreamReader;
@@ -21,7 +23,7 @@ public:
     // (a - b) modulo 65536 as a signed 16-bit number: positive when a is newer.
     static int32_t Difference(SequenceNumber a, SequenceNumber b)
     {
-        return static_cast<int16_t>(static_cast<uint16_t>(a.m_value - b.m_value));
+        return SerialDifference(a.m_value, b.m_value);
     }
 
     // n may be negative.

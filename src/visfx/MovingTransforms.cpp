@@ -219,7 +219,7 @@ void SourceToTargetMovement::Update(float dt, TransformObjectBase* parent,
     const Matrix& b = WorldOr(otherRoot, Matrix::Identity);
     if (s.straightLine)
     {
-        m_world = WithTranslation(a, LerpVector3(PositionOf(a), PositionOf(b), progress));
+        m_world = WithTranslation(a, LerpVector3(TranslationOf(a), TranslationOf(b), progress));
     }
     else
     {
@@ -271,7 +271,7 @@ void AttachToCollisionObject::Update(float /*dt*/, TransformObjectBase* parent,
         float distance = VisFXCollisionRegistry::kNoHitDistance;
         if (registry != nullptr)
         {
-            const Vector3 origin = PositionOf(placement) + Vector3(0.0f, 0.0f, kRayLift);
+            const Vector3 origin = TranslationOf(placement) + Vector3(0.0f, 0.0f, kRayLift);
             registry->RayCast(hit, origin, Vector3(0.0f, 0.0f, -1.0f), hitWorld, distance);
         }
         m_attachedObject = hit;

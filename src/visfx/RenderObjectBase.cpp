@@ -26,11 +26,6 @@ constexpr int kCornerOrder[6][4] = {
 
 } // namespace
 
-Vector3 PositionOf(const Matrix& world)
-{
-    return Vector3(world.m[12], world.m[13], world.m[14]);
-}
-
 RenderObjectBaseTemplate::RenderObjectBaseTemplate()
 {
     m_colourCurve.Bake(MakeVector3Curve(Vector3(1, 1, 1), Vector3(1, 1, 1)), kCommonSamples);

@@ -203,6 +203,3 @@ protected:
     int32_t m_seed;
     bool m_started = false;
 };
-
-// The position of a transform object: the translation row of its world.
-Vector3 PositionOf(const Matrix& world);

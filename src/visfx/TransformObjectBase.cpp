@@ -154,12 +154,3 @@ void TransformObjectBase::StopTree()
         m_renderObjects[i]->Stop();
     }
 }
-
-Matrix WithTranslation(const Matrix& m, const Vector3& position)
-{
-    Matrix out = m;
-    out.m[12] = position.x;
-    out.m[13] = position.y;
-    out.m[14] = position.z;
-    return out;
-}

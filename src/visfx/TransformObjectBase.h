@@ -87,6 +87,3 @@ protected:
     int m_renderCount = 0;
     uint32_t m_contentLevel = 0;
 };
-
-// The matrix with row 3 replaced by the translation `position`.
-Matrix WithTranslation(const Matrix& m, const Vector3& position);

@@ -205,12 +205,16 @@ TEST_F(InstanceFixture, AnimationsPoseTheTreeInPuppetSpaceByTimeAndWeight)
     EXPECT_NEAR(State(1).transform.angle, kQuarterTurn / 2.0f, 1e-5f);
     fjtest::ExpectNear(Vector2(State(2).transform.x, State(2).transform.y),
                        Vector2(1.0f + c, 1.0f + s));
-    // The node matrix is the state's in puppet space; a node without a state
-    // (the folder) gives the world matrix.
+    // The node matrix is the state's in puppet space, whatever the world
+    // matrix; a node without a state (the folder) or no node at all gives
+    // the puppet's origin, so that the caller's product with the world matrix
+    // is the world matrix and not its square.
     instance->worldMatrix = MatrixTranslation(100, 0, 0);
     const Matrix head = instance->GetNodeWorldMatrix(puppet->FindNodeById(2));
     EXPECT_NEAR(head.m[12], 1.0f + c, 1e-5f);
-    EXPECT_EQ(instance->GetNodeWorldMatrix(puppet->FindNodeById(3)).m[12], 100.0f);
+    EXPECT_TRUE(
+        CompareTransforms(instance->GetNodeWorldMatrix(puppet->FindNodeById(3)), Matrix::Identity));
+    EXPECT_TRUE(CompareTransforms(instance->GetNodeWorldMatrix(nullptr), Matrix::Identity));
 
     // At and after the end the hold keeps the full turn; the lift is in full.
     instance->Update(1.0f, false);

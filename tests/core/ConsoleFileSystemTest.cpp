@@ -118,6 +118,9 @@ TEST_F(FileSystemTest, IdsIgnoreCaseAndSlashKindAndWorkWithoutAFileSystem)
     uint32_t viaString = 0;
     EXPECT_EQ(GetFilenameIdOfString(viaString, std::string("data:ui/textures/loading_shield.png")),
               id);
+    EXPECT_EQ(FilenameIdOf("Data:UI/Textures\\Loading_Shield.png"), id);
+    EXPECT_EQ(FilenameIdOf(""), 0u);
+    EXPECT_EQ(FilenameIdOf(nullptr), 0u);
 }
 
 TEST_F(FileSystemTest, OnlyTheFirst256CharactersCount)

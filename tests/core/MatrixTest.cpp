@@ -69,6 +69,24 @@ TEST(MatrixTest, IdentityAndElementLayout)
     EXPECT_TRUE(CompareTransforms(MatrixTranslationVector({10, 20, 30}), t));
 }
 
+TEST(MatrixTest, TranslationRowIsReadAndReplacedAlone)
+{
+    // A frame whose rows are all different, so a read or write of the wrong
+    // row, or of the w column, shows.
+    const Matrix frame = Rigid(0.3f, -0.7f, 1.1f, {4, -5, 6});
+    EXPECT_EQ(TranslationOf(frame), Vector3(4, -5, 6));
+    const Matrix moved = WithTranslation(frame, {-1, 2, -3});
+    EXPECT_EQ(TranslationOf(moved), Vector3(-1, 2, -3));
+    for (int i = 0; i < 16; ++i)
+    {
+        if (i < 12 || i == 15)
+        {
+            EXPECT_EQ(moved.m[i], frame.m[i]) << "element " << i;
+        }
+    }
+    EXPECT_TRUE(CompareTransforms(WithTranslation(moved, TranslationOf(frame)), frame));
+}
+
 TEST(MatrixTest, CompareTransformsNeedsEveryElementEqual)
 {
     const Matrix a = Rigid(0.3f, -0.2f, 1.1f, {4, 5, 6});

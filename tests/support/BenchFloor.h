@@ -2,10 +2,15 @@
 // Measures a benchmark's work against its floor (the least any such work
 // must do, on the same data) in the same iterations. Work and floor take
 // turns going first, so neither always finds the data warm from the other.
-// Reports "ns_per_<unit>" and "floor_ns_per_<unit>" over `items` items an
-// iteration. Header-only: only the benchmarks include it.
+// Reports "ns_per_<unit>" and "floor_ns_per_<unit>" (wall clock) over
+// `items` items an iteration. With `threadCpu`, also the same in the
+// thread's CPU time ("cpu_ns_per_<unit>", "floor_cpu_ns_per_<unit>"), which
+// a loaded machine inflates less; reading it may cost a system call, so it
+// suits work of many microseconds an iteration. Header-only: only the
+// benchmarks include it.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -13,31 +18,46 @@
 namespace fjtest
 {
 
+// Seconds of CPU time the calling thread has used.
+inline double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <class Work, class Floor>
 void MeasureAgainstFloor(benchmark::State& state, int64_t items, const std::string& unit, Work work,
-                         Floor floor)
+                         Floor floor, bool threadCpu = false)
 {
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::time_point a, Clock::time_point b)
     { return std::chrono::duration<double>(b - a).count(); };
     double workSeconds = 0.0;
     double floorSeconds = 0.0;
+    double workCpu = 0.0;
+    double floorCpu = 0.0;
+    const auto cpuNow = [threadCpu] { return threadCpu ? ThreadCpuSeconds() : 0.0; };
     bool floorFirst = false;
     for (auto _ : state)
     {
         auto runFloor = [&]
         {
+            const double cpu = cpuNow();
             const auto start = Clock::now();
             floor();
             floorSeconds += seconds(start, Clock::now());
+            floorCpu += cpuNow() - cpu;
         };
         if (floorFirst)
         {
             runFloor();
         }
+        const double cpu = cpuNow();
         const auto start = Clock::now();
         work();
         workSeconds += seconds(start, Clock::now());
+        workCpu += cpuNow() - cpu;
         if (!floorFirst)
         {
             runFloor();
@@ -47,6 +67,11 @@ void MeasureAgainstFloor(benchmark::State& state, int64_t items, const std::stri
     const double perItem = 1e9 / (static_cast<double>(state.iterations()) * items);
     state.counters["ns_per_" + unit] = workSeconds * perItem;
     state.counters["floor_ns_per_" + unit] = floorSeconds * perItem;
+    if (threadCpu)
+    {
+        state.counters["cpu_ns_per_" + unit] = workCpu * perItem;
+        state.counters["floor_cpu_ns_per_" + unit] = floorCpu * perItem;
+    }
     state.SetItemsProcessed(state.iterations() * items);
 }
 

@@ -1,7 +1,9 @@
 #include "support/CharacterTestKit.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "core/NameHash.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/LocomotionStates.h"
@@ -9,8 +11,10 @@
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EventAction.h"
 #include "game/simulation/Simulation.h"
 #include "support/ByteBuilder.h"
+#include "support/EventContainerWriter.h"
 #include "support/VisualsTemplateWriter.h"
 
 namespace fjtest
@@ -240,6 +244,29 @@ void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count)
             }
         }
     }
+}
+
+namespace
+{
+std::string CuePath(int32_t eventId)
+{
+    return "event:/test/cue" + std::to_string(eventId);
+}
+} // namespace
+
+Bytes CueEvents(std::initializer_list<int32_t> eventIds)
+{
+    EventContainerWriter container;
+    for (int32_t id : eventIds)
+    {
+        container.Event(id, {SoundAction(EventPlayMode::FireAtStart, CuePath(id), true)});
+    }
+    return container.Build();
+}
+
+uint32_t CueOfEvent(int32_t eventId)
+{
+    return HashNameNoCase(CuePath(eventId).c_str());
 }
 
 Entity& CharacterSimulation::RequireStanding(const char* path, const Vector3& at)

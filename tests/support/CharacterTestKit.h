@@ -151,6 +151,13 @@ VisualsExtension* VisualsOf(const Entity& fighter);
 // The id of the fighter's current state.
 int32_t StateOf(const Entity& fighter);
 
+// An event container in which every given event id plays a one-off 3D sound
+// cue of its own, so that a test sees which ids fired, and where, in the
+// simulation's recorded commands.
+Bytes CueEvents(std::initializer_list<int32_t> eventIds);
+// The sound event id of that event's cue.
+uint32_t CueOfEvent(int32_t eventId);
+
 // Stand-ins for the extensions of the other character units and of the
 // enemies, through the interfaces the gameplay helpers ask of them. Each
 // record body is one int32, the stand-in's starting value (StandInBody).

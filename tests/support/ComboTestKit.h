@@ -4,8 +4,8 @@
 // every pattern started, and a context target stand-in that records who
 // activated it.
 //
-// A ComboKit registers the combo extension template next to a character
-// kit; ScopedRecordingPatterns swaps the level factory's attack-pattern
+// A ComboKit registers the combo extension template and an attack-pattern
+// template stand-in next to a character kit; ScopedRecordingPatterns swaps the level factory's attack-pattern
 // manager for the recording one while it lives (construct it after the
 // kit, so that it restores the kit's factory first). Header-only; links the
 // game libraries through the test that includes it.
@@ -18,6 +18,7 @@
 #include "game/characters/ComboState.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplate.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/EmptyLevel.h"
 #include "game/simulation/GameplayHooks.h"
@@ -25,6 +26,8 @@
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 #include "support/ComboTreeWriter.h"
+#include "support/GameTestKit.h"
+#include "support/HealthTestKit.h"
 
 namespace fjtest
 {
@@ -35,6 +38,16 @@ inline EntityRecord ComboFighterRecord(int32_t kind, const ComboTreeRecord& tree
                                        uint8_t mode = ReplicationMode::HostOwned)
 {
     EntityRecord record = FighterRecord(kind, mode, FighterBody(kind), health);
+    record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
+    return record;
+}
+
+// A fighter with the real health records (HealthFighterRecord) carrying the
+// tree, for the health kit's fixtures with the combo template registered.
+inline EntityRecord ComboHealthFighterRecord(int32_t kind, const ComboTreeRecord& tree,
+                                             const HealthRecord& health)
+{
+    EntityRecord record = HealthFighterRecord(kind, ReplicationMode::HostOwned, health);
     record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
     return record;
 }
@@ -144,13 +157,49 @@ public:
     }
 };
 
+// An attack-pattern template (type 10) that reads only the base part; the
+// patterns themselves belong to the level code, the combo moves only start
+// them.
+class KitAttackPatternTemplate : public GameTemplate
+{
+public:
+    int32_t GetType() const override { return TemplateType::AttackPattern; }
+    static std::unique_ptr<GameTemplate> Create()
+    {
+        return std::make_unique<KitAttackPatternTemplate>();
+    }
+};
+
+// A breakable prop's extension (one of the interactive-object types that a
+// melee sweep strikes without health): its presence is all that counts. The
+// record is one version byte.
+class KitBreakableTemplate : public EntityExtensionTemplate
+{
+public:
+    static constexpr int32_t kType = 212;
+
+    KitBreakableTemplate() : EntityExtensionTemplate(kType) {}
+    void CreateExtension(Entity& entity,
+                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
+    {
+        list.push_back(std::make_unique<EntityExtension>(kType, &entity, this));
+    }
+    void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadByte(); }
+    static std::unique_ptr<EntityExtensionTemplate> Create()
+    {
+        return std::make_unique<KitBreakableTemplate>();
+    }
+};
+
 // The character kit with the combo extension registered.
 class ComboKit
 {
 public:
     ComboKit()
         : m_combo(ExtensionType::Combo, GetComboExtensionTemplateCreator()),
-          m_contextTarget(ExtensionType::ContextTarget, &KitContextTargetTemplate::Create)
+          m_contextTarget(ExtensionType::ContextTarget, &KitContextTargetTemplate::Create),
+          m_patterns(TemplateType::AttackPattern, &KitAttackPatternTemplate::Create),
+          m_breakable(KitBreakableTemplate::kType, &KitBreakableTemplate::Create)
     {
     }
     // Adds "Entities/<name>.entity".
@@ -158,10 +207,24 @@ public:
     {
         characters.Add("Entities/" + name + ".entity", BuildEntityFile(record));
     }
+    // Adds "Patterns/<name>.attackpattern" and returns its "DATA:" path.
+    std::string AddPattern(const std::string& name)
+    {
+        characters.Add("Patterns/" + name + ".attackpattern", {0, 0, 0, 0});
+        return "DATA:Patterns\\" + name + ".attackpattern";
+    }
+    // The loaded pattern of that path, or null.
+    const GameTemplate* Pattern(const std::string& path)
+    {
+        return characters.kit.loader->GetTemplate(TemplateType::AttackPattern,
+                                                  FileIdOfPath(path.c_str()));
+    }
 
 private:
     ScopedExtensionTemplate m_combo;
     ScopedExtensionTemplate m_contextTarget;
+    ScopedTemplateKind m_patterns;
+    ScopedExtensionTemplate m_breakable;
 
 public:
     CharacterKit characters;

@@ -65,8 +65,7 @@ int32_t MemoryArchive::GetReadCount(uint32_t id) const
 
 uint32_t FileIdOf(const char* path)
 {
-    uint32_t id = 0;
-    return ConsoleFileSystem::GetFilenameId(id, path);
+    return FilenameIdOf(path);
 }
 
 } // namespace fjtest

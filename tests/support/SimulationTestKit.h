@@ -53,9 +53,7 @@ namespace fjtest
 
 inline uint32_t FileIdOfPath(const char* path)
 {
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
+    return FilenameIdOf(path);
 }
 
 // The health stand-in (type 6): pool 1 from the body's int value, every hit

@@ -8,11 +8,6 @@ namespace Verlet
 namespace
 {
 
-float Length(const Vector2& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
 // Lowers an index above the removed one; true when it is the removed one.
 bool Renumber(int32_t& particle, int32_t removed)
 {
@@ -57,7 +52,7 @@ void Spring::Apply(std::vector<Particle>& particles, ParticleSystem& /*system*/)
     Particle& a = particles[static_cast<size_t>(m_a)];
     Particle& b = particles[static_cast<size_t>(m_b)];
     const Vector2 d = b.GetPosition() - a.GetPosition();
-    const float length = Length(d);
+    const float length = Length2(d);
     if (length > 0.0001f)
     {
         const float f = (length - m_restLength) * m_stiffness / length;
@@ -100,7 +95,7 @@ bool StickConstraint::Satisfy(ParticleSystem& system, int32_t iteration)
     Particle& a = system.GetParticle(m_a);
     Particle& b = system.GetParticle(m_b);
     const Vector2 d = b.GetPosition() - a.GetPosition();
-    const float length = Length(d);
+    const float length = Length2(d);
     const bool applies = m_mode == StickMode::Both ||
                          (m_mode == StickMode::OnlyLonger && length > m_length) ||
                          (m_mode == StickMode::OnlyShorter && length < m_length);
@@ -375,7 +370,7 @@ void ParticleSystem::SatisfyConstraints()
         {
             Vector2 target = m_grabPoint + m_grabOffset;
             const Vector2 fromAnchor = target - m_grabAnchor;
-            const float distance = Length(fromAnchor);
+            const float distance = Length2(fromAnchor);
             if (m_grabMaxDistance > 0.0f && distance > m_grabMaxDistance)
             {
                 target = m_grabAnchor + fromAnchor / distance * m_grabMaxDistance;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/BitStream.h"
+#include "core/SerialNumber.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
@@ -20,12 +21,6 @@ constexpr uint16_t kDeathSequenceStep = 60;
 constexpr size_t kScratchExtensions = 5;
 // No level has lanes this far out.
 constexpr float kFarLane = 1.0e6f;
-
-// The wrap-around difference of two 16-bit sequence numbers.
-int32_t SequenceDifference(uint16_t a, uint16_t b)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(a - b));
-}
 } // namespace
 
 Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
@@ -246,7 +241,7 @@ bool Entity::IsOwnedBy(uint8_t peer) const
 
 void Entity::SetOwner(uint8_t peer, uint16_t sequence)
 {
-    const int32_t difference = SequenceDifference(sequence, m_ownershipSequence);
+    const int32_t difference = SerialDifference(sequence, m_ownershipSequence);
     if (!(difference > 0 || (difference == 0 && peer < m_owner)))
     {
         return;

@@ -19,11 +19,6 @@ constexpr int32_t kOldVersion = 12;
 constexpr int32_t kOldTrailingInts = 5;
 constexpr int32_t kSecondPriceVersion = 14;
 
-bool CountFits(BinaryReader& reader, int32_t count, int64_t minBytes)
-{
-    return !reader.Failed() && count >= 0 && int64_t{count} * minBytes <= reader.BytesLeft();
-}
-
 void RefuseCount(BinaryReader& reader, const char* what, const char* source, int32_t count)
 {
     Log(kLogAlways, kLogGame, "%s: %d %s do not fit in the %lld bytes left", source, count, what,
@@ -36,7 +31,7 @@ bool ReadStatModifierList(BinaryReader& reader, std::vector<StatModifier>& out, 
                           const char* source)
 {
     const int32_t count = reader.ReadInt32();
-    if (!CountFits(reader, count, kMinModifierBytes))
+    if (!reader.CountFits(count, kMinModifierBytes))
     {
         RefuseCount(reader, what, source, count);
         return false;
@@ -82,7 +77,7 @@ void EquipmentTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     }
 
     const int32_t skinCount = reader.ReadInt32();
-    if (!CountFits(reader, skinCount, kMinNamePairBytes))
+    if (!reader.CountFits(skinCount, kMinNamePairBytes))
     {
         RefuseCount(reader, "skins", GetFileName(), skinCount);
         return;

@@ -27,11 +27,6 @@ constexpr uint32_t kPlayOnce = 3;
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Color kTransparentBlack(0.0f, 0.0f, 0.0f, 0.0f);
 
-Vector3 TranslationOf(const Matrix& m)
-{
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
 template <class T> std::unique_ptr<EventAction> Make()
 {
     return std::make_unique<T>();

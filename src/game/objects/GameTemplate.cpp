@@ -17,11 +17,6 @@ constexpr const char* kExtensions[TemplateType::Count] = {
     ".procedural", ".equipment", ".lightingsetup",  ".group",       ".attackpattern", ".consumable",
 };
 
-bool IsTemplateType(int32_t type)
-{
-    return type >= 0 && type < TemplateType::Count;
-}
-
 bool IsBuiltInKind(int32_t type)
 {
     return type == TemplateType::Entity || type == TemplateType::GlobalSettings ||

@@ -37,6 +37,12 @@ struct TemplateType
     };
 };
 
+// True for the twelve kinds, 0-11.
+constexpr bool IsTemplateType(int32_t type)
+{
+    return type >= 0 && type < TemplateType::Count;
+}
+
 // The file extension of a kind (".entity" ...), or null outside 0-11.
 const char* GetTemplateExtension(int32_t type);
 

@@ -10,11 +10,6 @@
 
 namespace
 {
-bool IsTemplateType(int32_t type)
-{
-    return type >= 0 && type < TemplateType::Count;
-}
-
 const char* NameOf(uint32_t filenameId)
 {
     const char* name = ConsoleFileSystem::GetFilenameById(filenameId);

@@ -17,16 +17,11 @@ constexpr int64_t kMinEntryBytes = 1;
 // Level records of a later version are skipped after their version byte.
 constexpr int32_t kMaxLevelVersion = 1;
 
-bool CountFits(BinaryReader& reader, int32_t count, int64_t minBytes)
-{
-    return !reader.Failed() && count >= 0 && int64_t{count} * minBytes <= reader.BytesLeft();
-}
-
 bool ReadEntityList(BinaryReader& reader, ITemplateLoader& loader, const char* source,
                     std::vector<const EntityTemplate*>& out)
 {
     const int32_t count = reader.ReadInt32();
-    if (!CountFits(reader, count, kMinPathBytes))
+    if (!reader.CountFits(count, kMinPathBytes))
     {
         Log(kLogAlways, kLogGame, "Group %s: %d spawn paths do not fit in the %lld bytes left",
             source, count, static_cast<long long>(reader.BytesLeft()));
@@ -83,7 +78,7 @@ void GroupTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
             continue;
         }
         const int32_t entryCount = reader.ReadInt32();
-        if (!CountFits(reader, entryCount, kMinEntryBytes))
+        if (!reader.CountFits(entryCount, kMinEntryBytes))
         {
             Log(kLogAlways, kLogGame,
                 "Group %s: %d entries of level %d do not fit in the %lld bytes left", GetFileName(),

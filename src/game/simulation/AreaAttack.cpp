@@ -48,15 +48,6 @@ Vector3 NormalizeOrKeep(const Vector3& v)
     const float length = Length3(v);
     return length > 0.0f ? v / length : v;
 }
-
-Matrix WithTranslation(const Matrix& frame, float x, float y, float z)
-{
-    Matrix m = frame;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
 } // namespace
 
 AreaAttackSweepSegment::AreaAttackSweepSegment(Simulation* simulation, std::set<uint16_t>* hitSet,
@@ -159,9 +150,9 @@ void AreaAttackSweepSegment::UpdateEffects(AreaAttackObject& attack)
         int32_t guard = static_cast<int32_t>(std::fabs(m_end - m_start) / m_trailSpacing) + 2;
         while (behind() && guard-- > 0)
         {
-            Matrix source = WithTranslation(frame, m_trailNext, laneY, m_bottom);
+            Matrix source = WithTranslation(frame, Vector3(m_trailNext, laneY, m_bottom));
             const Matrix target =
-                WithTranslation(frame, m_trailNext + (m_end - m_start), laneY, m_bottom);
+                WithTranslation(frame, Vector3(m_trailNext + (m_end - m_start), laneY, m_bottom));
             if (m_facing == 0)
             {
                 source = Matrix44Multiply(kMirror, source);
@@ -175,7 +166,7 @@ void AreaAttackSweepSegment::UpdateEffects(AreaAttackObject& attack)
     {
         if (m_finished == 0)
         {
-            const Matrix target = WithTranslation(frame, m_front, laneY, m_bottom);
+            const Matrix target = WithTranslation(frame, Vector3(m_front, laneY, m_bottom));
             const Matrix source = m_facing == 0 ? Matrix44Multiply(kMirror, target) : target;
             if (m_loopStarted == 0)
             {

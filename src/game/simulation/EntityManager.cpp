@@ -784,8 +784,6 @@ void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const Gam
 
 namespace
 {
-constexpr int32_t kRecordCountBits = 6;
-constexpr int32_t kLengthBits = 8;
 constexpr int32_t kSequenceBits = 16;
 // A record is built in a buffer of this size before its length is known.
 constexpr int32_t kRecordScratch = 1204;
@@ -825,7 +823,7 @@ int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& o
             return -1;
         }
         writer.WriteUInt(entity.GetOwnershipSequence(), kSequenceBits);
-        writer.WriteUInt(static_cast<uint32_t>(stateLength), kLengthBits);
+        writer.WriteUInt(static_cast<uint32_t>(stateLength), kRecordLengthBits);
         writer.WriteBytes(stateStream.GetBuffer(), stateLength);
     }
     else
@@ -898,7 +896,7 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
     {
         const std::vector<uint8_t>& bytes = m_written[i].bytes;
         writer.Flush();
-        writer.WriteUInt(static_cast<uint32_t>(bytes.size()), kLengthBits);
+        writer.WriteUInt(static_cast<uint32_t>(bytes.size()), kRecordLengthBits);
         writer.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
 }
@@ -938,7 +936,7 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
     if (mode == ReplicationMode::Shared)
     {
         sequence = static_cast<uint16_t>(reader.ReadUInt32(kSequenceBits));
-        stateLength = static_cast<int32_t>(reader.ReadUInt32(kLengthBits));
+        stateLength = static_cast<int32_t>(reader.ReadUInt32(kRecordLengthBits));
     }
     if (reader.Failed())
     {

@@ -138,11 +138,15 @@ public:
         const uint8_t* data = nullptr;
         int32_t length = 0;
     };
+    // The widths of the block's record count and of each record's length (and
+    // of a shared state's length inside it), which the block writer here and
+    // the block reader of the simulation share.
+    static constexpr int32_t kRecordCountBits = 6;
+    static constexpr int32_t kRecordLengthBits = 8;
     // Records longer than this, or shared states longer than this, are not
     // sent (the 8-bit lengths could not frame them).
-    static constexpr int32_t kMaxRecordBytes = 255;
-    // The 6-bit record count.
-    static constexpr int32_t kMaxRecords = 63;
+    static constexpr int32_t kMaxRecordBytes = (1 << kRecordLengthBits) - 1;
+    static constexpr int32_t kMaxRecords = (1 << kRecordCountBits) - 1;
 
     // This peer's replicated entities that meet [left, right] (widened by
     // each template's relevance margin), highest replication priority first

@@ -14,23 +14,6 @@ namespace
 {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr int32_t kShadowMapSize = 2048;
-
-float Lerp(float a, float b, float t)
-{
-    return a * (1.0f - t) + b * t;
-}
-
-Color LerpColor(const Color& a, const Color& b, float t)
-{
-    return Color(Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t));
-}
-
-uint32_t FileId(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
 } // namespace
 
 LightingValues LightingSetupBlend(const LightingValues& from, const LightingValues& to, float t)
@@ -39,7 +22,7 @@ LightingValues LightingSetupBlend(const LightingValues& from, const LightingValu
     out.bloomThreshold = Lerp(from.bloomThreshold, to.bloomThreshold, t);
     out.bloomMixAmount = Lerp(from.bloomMixAmount, to.bloomMixAmount, t);
     out.bloomThird = Lerp(from.bloomThird, to.bloomThird, t);
-    out.bloomColor = LerpColor(from.bloomColor, to.bloomColor, t);
+    out.bloomColor = Lerp(from.bloomColor, to.bloomColor, t);
     out.vignetteRadius = Lerp(from.vignetteRadius, to.vignetteRadius, t);
     out.vignetteSoftness = Lerp(from.vignetteSoftness, to.vignetteSoftness, t);
     out.vignetteOpacity = Lerp(from.vignetteOpacity, to.vignetteOpacity, t);
@@ -48,8 +31,8 @@ LightingValues LightingSetupBlend(const LightingValues& from, const LightingValu
     out.aberrationOuter = Lerp(from.aberrationOuter, to.aberrationOuter, t);
     out.aberrationPower = Lerp(from.aberrationPower, to.aberrationPower, t);
     out.colorGradingTable = to.colorGradingTable;
-    out.ambientColor = LerpColor(from.ambientColor, to.ambientColor, t);
-    out.directionalColor = LerpColor(from.directionalColor, to.directionalColor, t);
+    out.ambientColor = Lerp(from.ambientColor, to.ambientColor, t);
+    out.directionalColor = Lerp(from.directionalColor, to.directionalColor, t);
     out.lightAngleX = Lerp(from.lightAngleX, to.lightAngleX, t);
     out.lightAngleZ = Lerp(from.lightAngleZ, to.lightAngleZ, t);
     out.shadowWidth = Lerp(from.shadowWidth, to.shadowWidth, t);
@@ -63,7 +46,7 @@ LightingValues LightingSetupBlend(const LightingValues& from, const LightingValu
 
 LightingSetupTemplate::LightingSetupTemplate()
 {
-    m_values.colorGradingTable = FileId(kIdentityTable);
+    m_values.colorGradingTable = FilenameIdOf(kIdentityTable);
     m_values.ambientColor = Color(0.12f, 0.14f, 0.23f, 0.0f);
     m_values.directionalColor = Color(0.48f, 0.47f, 0.37f, 0.34f);
     m_values.lightAngleX = 150.0f;
@@ -175,7 +158,7 @@ void LightingSetup::Step(ObjectId scene, RenderBuffer& buffer, const Camera& cam
     float rate = kBlendRate;
     if (m_blackAndWhite)
     {
-        static const uint32_t blackAndWhite = FileId(kBlackAndWhiteTable);
+        static const uint32_t blackAndWhite = FilenameIdOf(kBlackAndWhiteTable);
         rate = kBlackAndWhiteRate;
         m_target.colorGradingTable = blackAndWhite;
         m_target.bloomMixAmount = 0.0f;

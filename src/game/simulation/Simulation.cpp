@@ -44,8 +44,6 @@ constexpr const char* kLongboatChunk = "DATA:Chunks\\Lobby_Longboat_start.chunk"
 constexpr float kLongboatOffset = -7.0f;
 constexpr int32_t kLockCountBits = 2;
 constexpr int32_t kMaxSentLocks = 3;
-constexpr int32_t kRecordCountBits = 6;
-constexpr int32_t kLengthBits = 8;
 // Records of blob 3 fit a budget of this many bytes less the host part.
 constexpr int32_t kEntityBudget = 1000;
 constexpr float kReplicationMargin = 8.0f;
@@ -61,13 +59,6 @@ constexpr int32_t kPersistentObjectType = 113;
 const NetRange kFollowOffsetRange{8, 0.0f, 14.0f};
 const NetRange kPanWeightRange{16, 0.0f, 1.0f};
 const NetRange kPanZoomRange{8, 0.5f, 2.0f};
-
-uint32_t FileId(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
 
 // The host part of blob 3 as read, applied only once the whole block read.
 struct HostPart
@@ -131,7 +122,7 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
     }
     if (voyage.StartsOnLongboat())
     {
-        m_startChunk = m_destination->AddChunk(FileId(kLongboatChunk), kLongboatOffset);
+        m_startChunk = m_destination->AddChunk(FilenameIdOf(kLongboatChunk), kLongboatOffset);
     }
     if (m_session != nullptr)
     {
@@ -1105,13 +1096,14 @@ bool Simulation::ReadEntityState(ObjectId scene, RenderBuffer& buffer, const uin
     // the spans point into it (a block holds fewer bytes than this).
     static std::vector<uint8_t> recordBytes(PacketBuffer::kCapacity);
     records.clear();
-    const uint32_t count = reader.ReadUInt32(kRecordCountBits);
+    const uint32_t count = reader.ReadUInt32(EntityManager::kRecordCountBits);
     bool damaged = reader.Failed();
     int32_t used = 0;
     for (uint32_t i = 0; i < count && !damaged; ++i)
     {
         reader.AlignToByte();
-        const int32_t recordLength = static_cast<int32_t>(reader.ReadUInt32(kLengthBits));
+        const int32_t recordLength =
+            static_cast<int32_t>(reader.ReadUInt32(EntityManager::kRecordLengthBits));
         if (reader.Failed() || used + recordLength > PacketBuffer::kCapacity)
         {
             damaged = true;

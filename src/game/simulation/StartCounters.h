@@ -4,13 +4,12 @@
 #include <map>
 #include <vector>
 
+#include "core/SerialNumber.h"
+
 // The start counters that peers send ahead of their start records (area
 // attacks, spawn groups): a block carries its sender's newest records, newest
 // first, the newest numbered with the 16-bit counter and each older one less
 // by one. The counters wrap, so they are compared as serial numbers.
-
-// The 16-bit wrap-around difference a - b.
-int32_t SerialDifference(uint16_t a, uint16_t b);
 
 class PeerStartCounters
 {

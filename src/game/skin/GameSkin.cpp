@@ -26,12 +26,6 @@ bool IsReady(ResourceObject* resource)
     return resource != nullptr && resource->IsReady();
 }
 
-uint32_t IdOfPath(const char* path)
-{
-    uint32_t id = 0;
-    return GetFilenameId(id, path);
-}
-
 Color WithAlpha(const Color& color, float alpha)
 {
     return Color(color.r, color.g, color.b, alpha);
@@ -81,7 +75,7 @@ GameSkin::GameSkin(const StringPool& strings) : m_fontId(strings.GetFont(1)) {}
 void GameSkin::CollectPreloads(ObjectId batchId, RenderBuffer& buffer)
 {
     buffer.PushPreloadResourceMessage(batchId, m_fontId, static_cast<int32_t>(ResourceType::Font));
-    buffer.PushPreloadResourceMessage(batchId, IdOfPath(kEmptyPath),
+    buffer.PushPreloadResourceMessage(batchId, FilenameIdOf(kEmptyPath),
                                       static_cast<int32_t>(ResourceType::Texture));
 }
 
@@ -91,8 +85,10 @@ void GameSkin::EnsureResources(RenderModules& modules)
     {
         return;
     }
-    auto texture = [&modules](const char* path)
-    { return RequestResourceOf<TextureResource>(modules, ResourceType::Texture, IdOfPath(path)); };
+    auto texture = [&modules](const char* path) {
+        return RequestResourceOf<TextureResource>(modules, ResourceType::Texture,
+                                                  FilenameIdOf(path));
+    };
     m_selectionFrame = texture(kSelectionFramePath);
     m_loadingShield = texture(kLoadingShieldPath);
     m_empty = texture(kEmptyPath);

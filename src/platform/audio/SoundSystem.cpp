@@ -39,26 +39,6 @@ bool IsFinite(const SpatialAttributes& a)
     return IsFinite(a.position) && IsFinite(a.velocity) && IsFinite(a.forward) && IsFinite(a.up);
 }
 
-Vector3 Minus(const Vector3& a, const Vector3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(const Vector3& a, const Vector3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float Length(const Vector3& v)
-{
-    return std::sqrt(Dot(v, v));
-}
-
 } // namespace
 
 struct SoundSystem::Bus
@@ -712,8 +692,8 @@ void SoundSystem::GainsOf(const Instance& instance, float masterLevel, float& le
         return;
     }
 
-    Vector3 offset = Minus(instance.spatial.position, m_listener.position);
-    float distance = Length(offset);
+    Vector3 offset = instance.spatial.position - m_listener.position;
+    float distance = Length3(offset);
     float minDistance = event.data->minDistance;
     float maxDistance = event.data->maxDistance;
     float attenuation = 1.0f;
@@ -729,13 +709,13 @@ void SoundSystem::GainsOf(const Instance& instance, float masterLevel, float& le
     // The listener's right: forward x up in a right-handed frame, up x
     // forward in a left-handed one. A sound on the listener, or a listener
     // without a usable frame, is centred.
-    Vector3 rightAxis = m_rightHanded ? Cross(m_listener.forward, m_listener.up)
-                                      : Cross(m_listener.up, m_listener.forward);
-    float axisLength = Length(rightAxis);
+    Vector3 rightAxis = m_rightHanded ? Cross3(m_listener.forward, m_listener.up)
+                                      : Cross3(m_listener.up, m_listener.forward);
+    float axisLength = Length3(rightAxis);
     float pan = 0.0f;
     if (distance > kMinDirectionLength && axisLength > kMinDirectionLength)
     {
-        pan = std::clamp(Dot(offset, rightAxis) / (distance * axisLength), -1.0f, 1.0f);
+        pan = std::clamp(Dot3(offset, rightAxis) / (distance * axisLength), -1.0f, 1.0f);
     }
     left = gain * attenuation * std::min(1.0f, 1.0f - pan);
     right = gain * attenuation * std::min(1.0f, 1.0f + pan);

@@ -62,11 +62,6 @@ float DepthAlong(const Vector3& point, const Camera& camera)
     return Dot3(point - camera.GetPosition(), camera.GetForward());
 }
 
-Vector3 TranslationOf(const Matrix& m)
-{
-    return Vector3(m.m[12], m.m[13], m.m[14]);
-}
-
 // The entry with the largest weight, ties to the lowest handle; one of
 // weight 0 never wins.
 template <class Override>

@@ -1,5 +1,9 @@
 #include "game/characters/ComboAttack.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/Hash.h"
@@ -21,6 +25,28 @@ constexpr float kStep = 1.0f / 60.0f;
 ComboTreeRecord AttackTree(const AttackSettingsRecord& attack)
 {
     return ComboRoots({ComboMoveNode(1, 0, BuildAttackSettings(attack))});
+}
+
+// A travelling attack that strikes on contact and goes on through bodies.
+AttackSettingsRecord TravellingAttack(float distance)
+{
+    AttackSettingsRecord attack;
+    attack.travelDistance = distance;
+    attack.lungeSpeed = 6.0f;
+    attack.hit.length = 0.5f;
+    attack.hitForward = 0.2f;
+    attack.stopOnHit = false;
+    attack.endTime = 3.0f;
+    return attack;
+}
+
+// A fighter's body struck by a player's attacks, but no obstacle to a
+// travelling one.
+PhysicsBodyRecord PassThroughBody(int32_t kind)
+{
+    PhysicsBodyRecord body = FighterBody(kind);
+    body.collisionGroup = 6;
+    return body;
 }
 
 class ComboAttackTest : public ::testing::Test
@@ -142,6 +168,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
         attack.holdAtFullCharge = c.holdAtFullCharge;
         attack.hit.length = 2.0f;
         attack.strongHit.length = 3.0f;
+        attack.strongPattern = local.kit.AddPattern("Burst");
         ASSERT_NE(local.Open(AttackTree(attack)), nullptr);
         HoldButton(*local.hero, kButtonA);
         local.sim.Step();
@@ -166,6 +193,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
             continue;
         }
         ReleaseButton(*local.hero, kButtonA);
+        const float releasedAt = local.hero->GetPosition().x;
         const uint32_t before = local.AttacksStarted();
         local.sim.Step();
         if (local.Move() == move)
@@ -183,6 +211,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
             EXPECT_EQ(local.Move(), nullptr);
             local.sim.Step(60);
             EXPECT_EQ(local.AttacksStarted(), before);
+            EXPECT_TRUE(PatternStarts().empty());
             continue;
         }
         for (int32_t i = 0; i < 60 && local.AttacksStarted() == before; ++i)
@@ -195,6 +224,21 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
                 local.sim->GetAreaAttacks().GetStartRecords().front().descriptionCrc)
                 .length;
         EXPECT_FLOAT_EQ(length, c.result == Attack::ChargeResult::Strong ? 3.0f : 2.0f);
+        // Only a strong swing starts the strong pattern, once, where it swung.
+        if (c.result != Attack::ChargeResult::Strong)
+        {
+            EXPECT_TRUE(PatternStarts().empty());
+            continue;
+        }
+        ASSERT_EQ(PatternStarts().size(), 1u);
+        const PatternStart& start = PatternStarts()[0];
+        EXPECT_EQ(start.pattern, local.kit.Pattern(attack.strongPattern));
+        EXPECT_NE(start.pattern, nullptr);
+        EXPECT_EQ(start.name, kAnimIdle);
+        EXPECT_NEAR(start.position.x, releasedAt, 0.01f);
+        EXPECT_TRUE(start.facingRight);
+        EXPECT_EQ(start.ownerId, local.hero->GetId());
+        EXPECT_EQ(start.side, EntityKind::Player);
     }
 }
 
@@ -202,21 +246,11 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
 {
     for (int32_t i = 0; i < 3; ++i)
     {
-        // Struck by a player's attacks, but no obstacle to a travelling one.
-        PhysicsBodyRecord body = FighterBody(EntityKind::Enemy);
-        body.collisionGroup = 6;
-        arena.kit.AddFighter(
-            "Dummy" + std::to_string(i),
-            FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 50.0f));
+        arena.kit.AddFighter("Dummy" + std::to_string(i),
+                             FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                           PassThroughBody(EntityKind::Enemy), 50.0f));
     }
-    AttackSettingsRecord attack;
-    attack.travelDistance = 7.0f;
-    attack.lungeSpeed = 6.0f;
-    attack.hit.length = 0.5f;
-    attack.hitForward = 0.2f;
-    attack.stopOnHit = false;
-    attack.endTime = 3.0f;
-    ASSERT_TRUE(Open(attack));
+    ASSERT_TRUE(Open(TravellingAttack(7.0f)));
     std::vector<uint16_t> dummies;
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -249,6 +283,145 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
     std::sort(struck.begin(), struck.end());
     EXPECT_EQ(struck, dummies);
     EXPECT_EQ(pausedSteps, 3 * 3);
+}
+
+TEST_F(ComboAttackTest, ATravellingAttackPassesTheDeadAndItsOwnKindAndStrikesAPropOnce)
+{
+    const PhysicsBodyRecord enemyBody = PassThroughBody(EntityKind::Enemy);
+    arena.kit.AddFighter("Corpse", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                 enemyBody, 50.0f));
+    arena.kit.AddFighter("Live", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                               enemyBody, 50.0f));
+    arena.kit.AddFighter("Friend", FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                                 PassThroughBody(EntityKind::Player), 50.0f));
+    EntityRecord prop =
+        FighterRecord(EntityKind::Object, ReplicationMode::HostOwned, enemyBody, 0.0f);
+    prop.extensions.push_back({KitBreakableTemplate::kType, VersionOnlyBody()});
+    arena.kit.AddFighter("Prop", prop);
+    ASSERT_TRUE(Open(TravellingAttack(6.0f)));
+    std::vector<Entity*> path;
+    float x = 21.5f;
+    for (const char* name : {"Corpse", "Friend", "Prop", "Live"})
+    {
+        path.push_back(arena.sim.SpawnFighter(
+            (std::string("DATA:Entities\\") + name + ".entity").c_str(), Vector3(x, 0.0f, 0.0f)));
+        ASSERT_NE(path.back(), nullptr) << name;
+        x += 1.0f;
+    }
+    Entity& corpse = *path[0];
+    corpse.GetStateMachine().AddState(std::make_unique<TestState>(&corpse, EntityStateId::kDeath));
+    corpse.RequestState(EntityStateId::kDeath, 0.0f);
+    arena.sim.Step(10);
+    ASSERT_TRUE(corpse.IsInState(EntityStateId::kDeath));
+    const uint32_t before = arena.AttacksStarted();
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    for (int32_t i = 0; i < 240 && RunningAttack() != nullptr; ++i)
+    {
+        arena.sim.Step();
+        if (move->GetPhase() == Attack::Phase::Recovery)
+        {
+            break;
+        }
+    }
+    ASSERT_GT(arena.hero->GetPosition().x, path[3]->GetPosition().x);
+    // The prop once, however long the sweep stays on it, and the live enemy.
+    EXPECT_EQ(arena.AttacksStarted(), before + 2);
+    EXPECT_EQ(move->GetHitList(), (std::vector<uint16_t>{path[2]->GetId(), path[3]->GetId()}));
+}
+
+TEST_F(ComboAttackTest, AnAirAttackHangsAndKeepsItsLungeThroughTheHit)
+{
+    AttackSettingsRecord attack;
+    attack.lungeSpeed = 4.0f;
+    // Only a lift above 0 lifts; this one does nothing.
+    attack.liftSpeed = -3.0f;
+    ComboNodeRecord node = ComboMoveNode(1, 0, BuildAttackSettings(attack));
+    node.needsGround = false;
+    ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
+    Entity& hero = *arena.hero;
+    PhysicsExtension& body = *BodyOf(&hero);
+    const float gravity = body.GetGravity();
+    body.SetVelocityZ(12.0f);
+    arena.sim.Step(8);
+    ASSERT_FALSE(body.IsOnGround());
+    HoldStick(hero, 1.0f);
+    arena.Tap(kButtonA);
+    ASSERT_NE(RunningAttack(), nullptr);
+    EXPECT_FLOAT_EQ(body.GetGravity(), 0.0f);
+    const float height = hero.GetPosition().z;
+    const uint32_t before = arena.AttacksStarted();
+    for (int32_t i = 0; i < 60 && arena.AttacksStarted() == before; ++i)
+    {
+        arena.sim.Step();
+        EXPECT_NEAR(hero.GetPosition().z, height, 1e-4f);
+    }
+    ASSERT_EQ(arena.AttacksStarted(), before + 1);
+    // Airborne, the hit does not stop the lunge.
+    EXPECT_FLOAT_EQ(body.GetVelocity().x, 4.0f);
+    EXPECT_FLOAT_EQ(body.GetVelocity().z, 0.0f);
+    ReleaseStick(hero);
+    arena.sim.Step(60);
+    EXPECT_FLOAT_EQ(body.GetGravity(), gravity);
+    EXPECT_TRUE(body.IsOnGround());
+}
+
+TEST_F(ComboAttackTest, APressDuringTheChargeQueuesNothing)
+{
+    AttackSettingsRecord charged;
+    charged.chargeTime = 1.0f;
+    charged.chainTime = 0.0f;
+    ComboNodeRecord node = ComboMoveNode(1, 0, BuildAttackSettings(charged));
+    node.chainsWithoutTarget = true;
+    node.children = {ComboMoveNode(2, 0, BuildAttackSettings({}))};
+    ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
+    HoldButton(*arena.hero, kButtonA);
+    arena.sim.Step();
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    arena.sim.Step(5);
+    arena.Tap(4);
+    arena.sim.Step(24);
+    ASSERT_EQ(move->GetPhase(), Attack::Phase::Charge);
+    EXPECT_FALSE(move->IsChainQueued());
+    ReleaseButton(*arena.hero, kButtonA);
+    int32_t steps = 0;
+    while (arena.hero->IsInState(Combo::kId) && steps < 120)
+    {
+        arena.sim.Step();
+        ++steps;
+    }
+    // The normal swing ran to its end; the child never started.
+    EXPECT_EQ(arena.ComboOf(*arena.hero)->GetCurrentNode(),
+              arena.ComboOf(*arena.hero)->GetComboTemplate()->GetRoots()[0].get());
+    EXPECT_EQ(StateOf(*arena.hero), EntityStateId::kIdle);
+}
+
+TEST_F(ComboAttackTest, TimesThatRunBackwardsPlayTheAnimationForwardAtSpeedOne)
+{
+    // The hit comes before the end of the wind-up, the end before the hit.
+    AttackSettingsRecord attack;
+    attack.windupTime = 0.4f;
+    attack.hitTime = 0.2f;
+    attack.endTime = 0.1f;
+    ASSERT_TRUE(Open(attack));
+    arena.Tap(kButtonA);
+    const Attack* move = RunningAttack();
+    ASSERT_NE(move, nullptr);
+    std::vector<Attack::Phase> phases;
+    for (int32_t i = 0; i < 60 && RunningAttack() != nullptr; ++i)
+    {
+        const Attack::Phase phase = move->GetPhase();
+        arena.sim.Step();
+        if (RunningAttack() != nullptr && move->GetPhase() != phase)
+        {
+            phases.push_back(move->GetPhase());
+            EXPECT_FLOAT_EQ(Visuals().GetAnimationSpeed(), 1.0f);
+        }
+    }
+    EXPECT_EQ(phases, (std::vector<Attack::Phase>{Attack::Phase::Active, Attack::Phase::Recovery}));
+    EXPECT_EQ(arena.AttacksStarted(), 1u);
 }
 
 TEST_F(ComboAttackTest, AProjectileAttackThrowsAndNeverStartsAQueuedChain)

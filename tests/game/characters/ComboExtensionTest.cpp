@@ -1,10 +1,14 @@
 #include "game/characters/ComboExtension.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ComboAttack.h"
 #include "game/characters/ComboState.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/ResourcePools.h"
@@ -536,6 +540,124 @@ TEST_F(ComboQueryTest, AFollowUpNeedsSomethingInReachAndAChildlessNodeGoesBackTo
     Press(hero->GetInput(), kButtonB);
     EXPECT_EQ(combo->FindNextCombo(situation), Root(1));
     hero->GetInput().Reset(true);
+}
+
+TEST(ComboReachTest, TheReachBoxSeesFightersNotPropsAndOnlyLivingKnockedDownTargets)
+{
+    struct Case
+    {
+        const char* what;
+        const char* ahead;
+        bool knockedDown;
+        bool dead;
+        // The second press of B queues the follow-up.
+        bool chains;
+        // A starts the node that needs a knocked-down target.
+        bool finisher;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, false, false, false, false},
+        {"an enemy", CharacterKit::kBrute, false, false, true, false},
+        {"a prop", "DATA:Entities\\Prop.entity", false, false, false, false},
+        {"a knocked-down enemy", CharacterKit::kBrute, true, false, true, true},
+        {"a dead knocked-down enemy", CharacterKit::kBrute, true, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AttackSettingsRecord slow;
+        slow.windupTime = 1.0f;
+        slow.hitTime = 1.5f;
+        slow.endTime = 2.0f;
+        ComboNodeRecord opener = AttackNode(2, slow);
+        opener.children = {AttackNode(2)};
+        ComboNodeRecord finisher = AttackNode(1);
+        finisher.needsKnockedDownTarget = true;
+        ComboArena arena;
+        arena.kit.AddFighter("Prop", FighterRecord(EntityKind::Object, ReplicationMode::HostOwned,
+                                                   FighterBody(EntityKind::Enemy), 0.0f));
+        ASSERT_NE(arena.Open(ComboRoots({opener, finisher, TauntNode(1)})), nullptr);
+        Entity& hero = *arena.hero;
+        if (c.ahead != nullptr)
+        {
+            Entity* other = arena.sim.SpawnFighter(c.ahead, Vector3(21.0f, 0.0f, 0.0f));
+            ASSERT_NE(other, nullptr);
+            if (c.knockedDown)
+            {
+                other->GetStateMachine().AddState(
+                    std::make_unique<TestState>(other, CharacterStateId::KnockDown));
+                other->RequestState(CharacterStateId::KnockDown, 0.0f);
+            }
+            if (c.dead)
+            {
+                other->GetPools().Set(PoolId::Health, 0.0f);
+            }
+        }
+        arena.sim.Step(10);
+        const auto& tree = arena.ComboOf(hero)->GetComboTemplate()->GetRoots();
+
+        arena.Tap(kButtonB);
+        const auto* opening = dynamic_cast<const Attack*>(arena.Move());
+        ASSERT_NE(opening, nullptr);
+        arena.sim.Step();
+        arena.Tap(kButtonB);
+        arena.sim.Step();
+        EXPECT_EQ(opening->IsChainQueued(), c.chains);
+
+        arena.sim.Step(150);
+        ASSERT_EQ(StateOf(hero), EntityStateId::kIdle);
+        arena.Tap(kButtonA);
+        EXPECT_EQ(arena.ComboOf(hero)->GetCurrentNode(),
+                  (c.finisher ? tree[1] : tree[2]).get());
+    }
+}
+
+TEST(ComboGroundTest, APressJustAfterRunningOffALedgeStillCountsAsOnTheGround)
+{
+    struct Case
+    {
+        const char* what;
+        bool ledge;
+        int32_t button;
+        int32_t airborneSteps;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"A just off the ledge", true, kButtonA, 0, true},
+        {"A a quarter second late", true, kButtonA, 15, false},
+        {"A in a hop over the floor", false, kButtonA, 0, false},
+        {"the trigger just off the ledge", true, 14, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ComboArena arena;
+        if (c.ledge)
+        {
+            // Lane 0 ends at x 21.
+            KitLayout() = {{0, 0.0f, 21.0f, "DATA:Lanes\\Floor.lane"}};
+        }
+        ASSERT_NE(arena.Open(ComboRoots({TauntNode(1), TauntNode(8)})), nullptr);
+        Entity& hero = *arena.hero;
+        if (c.ledge)
+        {
+            HoldStick(hero, 1.0f);
+        }
+        else
+        {
+            BodyOf(&hero)->SetVelocityZ(5.0f);
+        }
+        for (int32_t i = 0; i < 120 && BodyOf(&hero)->IsOnGround(); ++i)
+        {
+            arena.sim.Step();
+        }
+        ASSERT_FALSE(BodyOf(&hero)->IsOnGround());
+        arena.sim.Step(1 + c.airborneSteps);
+        ASSERT_EQ(StateOf(hero), CharacterStateId::Fall);
+        arena.Press(c.button);
+        EXPECT_EQ(StateOf(hero) == Combo::kId, c.starts);
+        ReleaseButton(hero, c.button);
+    }
 }
 
 TEST_F(ComboQueryTest, AContextTargetOrACarriedObjectTakesThePress)

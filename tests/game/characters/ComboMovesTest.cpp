@@ -1,14 +1,20 @@
 #include "game/characters/ComboMoves.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/Hash.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/HealthExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
 #include "support/ComboTestKit.h"
+#include "support/HealthTestKit.h"
 
 namespace
 {
@@ -17,6 +23,7 @@ using namespace fjtest;
 
 constexpr int32_t kButtonA = 3;
 constexpr int32_t kButtonB = 4;
+constexpr int32_t kButtonX = 5;
 
 const VisualsExtension& VisualsOf(const Entity& entity)
 {
@@ -45,15 +52,16 @@ TEST(ComboMovesTest, AStandingBlockLastsWhileItsButtonIsHeld)
     EXPECT_NE(StateOf(hero), Combo::kId);
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetMotionFactor(), 1.0f);
 
-    // A block started from the right stick has no button to hold.
+    // A block started from the right stick has no button to hold: it ends
+    // on its first update even with the stick still pushed.
     arena.sim.Step(2);
     HoldButton(hero, 25);
     arena.sim.Step();
-    ReleaseButton(hero, 25);
     EXPECT_EQ(arena.ComboOf(hero)->GetCurrentNode(),
               arena.ComboOf(hero)->GetComboTemplate()->GetRoots()[1].get());
     arena.sim.Step();
     EXPECT_NE(StateOf(hero), Combo::kId);
+    ReleaseButton(hero, 25);
 }
 
 TEST(ComboMovesTest, ADashingBlockBlocksOnlyWhileDashingAndBlendsIntoItsEnd)
@@ -85,6 +93,208 @@ TEST(ComboMovesTest, ADashingBlockBlocksOnlyWhileDashingAndBlendsIntoItsEnd)
     EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), 1);
 }
 
+TEST(ComboMovesTest, ADashIntoABodyGoesOnForItsLeastTimeThenEnds)
+{
+    for (float minDashTime : {0.05f, 0.3f})
+    {
+        SCOPED_TRACE(minDashTime);
+        BlockSettingsRecord dash;
+        dash.dashSpeed = 10.0f;
+        dash.dashDistance = 5.0f;
+        dash.minDashTime = minDashTime;
+        ComboArena arena;
+        ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(2, 1, BuildBlockSettings(dash))})),
+                  nullptr);
+        ASSERT_NE(arena.sim.SpawnFighter(CharacterKit::kBrute, Vector3(21.0f, 0.0f, 0.0f)),
+                  nullptr);
+        arena.sim.Step(20);
+        const float startX = arena.hero->GetPosition().x;
+        arena.Tap(kButtonB);
+        const auto* block = dynamic_cast<const Block*>(arena.Move());
+        ASSERT_NE(block, nullptr);
+        int32_t steps = 0;
+        while (block->GetPhase() == Block::Phase::Dash && steps < 60)
+        {
+            arena.sim.Step();
+            ++steps;
+        }
+        // Held up by the body: ended long before the dash's length.
+        EXPECT_LT(arena.hero->GetPosition().x - startX, 2.5f);
+        EXPECT_NEAR(steps, static_cast<int32_t>(minDashTime * 60.0f + 0.5f), 1);
+    }
+}
+
+TEST(ComboMovesTest, ASlamPausesOnEachBodyItPassesAndStartsItsLandingPatternOnce)
+{
+    for (bool hitsOnTheWay : {true, false})
+    {
+        SCOPED_TRACE(hitsOnTheWay);
+        ComboArena arena;
+        SlamSettingsRecord slam;
+        slam.hangTime = 0.1f;
+        slam.hit.length = 3.0f;
+        slam.hitHeight = 0.25f;
+        slam.landingPattern = arena.kit.AddPattern("Quake");
+        slam.hitsOnTheWay = hitsOnTheWay;
+        ComboNodeRecord node = ComboMoveNode(3, 2, BuildSlamSettings(slam));
+        node.needsGround = false;
+        ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
+        Entity& hero = *arena.hero;
+        // Two bodies to pass on the way down, inside the sweep ahead.
+        for (float x : {21.2f, 22.2f})
+        {
+            ASSERT_NE(arena.sim.SpawnFighter(CharacterKit::kBrute, Vector3(x, 0.0f, 0.0f)),
+                      nullptr);
+        }
+        arena.sim.Step(30);
+        // Up to the top of a jump, then the slam.
+        BodyOf(&hero)->SetVelocityZ(14.0f);
+        arena.sim.Step();
+        while (BodyOf(&hero)->GetVelocity().z > 0.0f)
+        {
+            arena.sim.Step();
+        }
+        ASSERT_GT(hero.GetPosition().z, 1.5f);
+        const float gravity = BodyOf(&hero)->GetGravity();
+        const uint32_t before = arena.AttacksStarted();
+        arena.Tap(kButtonX);
+        const auto* move = dynamic_cast<const Slam*>(arena.Move());
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Slam"));
+
+        int32_t hangSteps = 0;
+        while (move->GetPhase() == Slam::Phase::Hang && hangSteps < 60)
+        {
+            EXPECT_FLOAT_EQ(BodyOf(&hero)->GetVelocity().z, 0.0f);
+            EXPECT_FLOAT_EQ(BodyOf(&hero)->GetGravity(), 0.0f);
+            arena.sim.Step();
+            ++hangSteps;
+        }
+        EXPECT_NEAR(hangSteps, 6, 1);
+        EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), Slam::kFallGroup);
+        EXPECT_FLOAT_EQ(VisualsOf(hero).GetAnimationSpeed(), 0.0f);
+
+        // Each step of the fall: 'F' falling, 'P' held in a pause, 'H' a hit.
+        std::string fall;
+        std::vector<float> hitHeights;
+        for (int32_t i = 0; i < 120 && move->GetPhase() == Slam::Phase::Fall; ++i)
+        {
+            const uint32_t started = arena.AttacksStarted();
+            arena.sim.Step();
+            if (move->GetPhase() != Slam::Phase::Fall)
+            {
+                break;
+            }
+            if (arena.AttacksStarted() != started)
+            {
+                fall += 'H';
+                const AreaAttackStartRecord& record =
+                    arena.sim->GetAreaAttacks().GetStartRecords().front();
+                EXPECT_NEAR(record.position.z, hero.GetPosition().z + 0.25f, 1e-4f);
+                EXPECT_EQ(record.attackerId, hero.GetId());
+                EXPECT_EQ(record.side, EntityKind::Player);
+                hitHeights.push_back(record.position.z);
+            }
+            else
+            {
+                fall += BodyOf(&hero)->GetVelocity().z == 0.0f ? 'P' : 'F';
+            }
+        }
+        ASSERT_NE(move->GetPhase(), Slam::Phase::Fall);
+        if (hitsOnTheWay)
+        {
+            // Two bodies, two hits, each followed by two steps standing still.
+            EXPECT_EQ(arena.AttacksStarted() - before, 2u);
+            EXPECT_NE(fall.find("HPPF"), std::string::npos) << fall;
+            EXPECT_EQ(std::count(fall.begin(), fall.end(), 'P'), 4) << fall;
+            ASSERT_EQ(hitHeights.size(), 2u);
+            EXPECT_GT(hitHeights[0], hitHeights[1]);
+        }
+        else
+        {
+            EXPECT_EQ(arena.AttacksStarted(), before);
+            EXPECT_EQ(fall.find('P'), std::string::npos) << fall;
+        }
+
+        // Landed: the pattern starts once, where it landed, facing right.
+        EXPECT_TRUE(BodyOf(&hero)->IsOnGround());
+        EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), 1);
+        EXPECT_FLOAT_EQ(VisualsOf(hero).GetAnimationSpeed(), 1.0f);
+        ASSERT_EQ(PatternStarts().size(), 1u);
+        const PatternStart& start = PatternStarts()[0];
+        EXPECT_EQ(start.pattern, arena.kit.Pattern(slam.landingPattern));
+        EXPECT_NE(start.pattern, nullptr);
+        EXPECT_EQ(start.name, kAnimIdle);
+        EXPECT_NEAR(start.position.x, hero.GetPosition().x, 1e-4f);
+        EXPECT_NEAR(start.position.z, hero.GetPosition().z, 1e-4f);
+        EXPECT_TRUE(start.facingRight);
+        EXPECT_EQ(start.ownerId, hero.GetId());
+        EXPECT_EQ(start.side, EntityKind::Player);
+
+        // The recovery, then back on its feet with gravity.
+        int32_t recoverSteps = 0;
+        while (hero.IsInState(Combo::kId) && recoverSteps < 60)
+        {
+            arena.sim.Step();
+            ++recoverSteps;
+        }
+        EXPECT_NEAR(recoverSteps, 12, 1);
+        EXPECT_EQ(StateOf(hero), CharacterStateId::Idle);
+        EXPECT_FLOAT_EQ(BodyOf(&hero)->GetGravity(), gravity);
+        EXPECT_EQ(PatternStarts().size(), 1u);
+    }
+}
+
+TEST(ComboMovesTest, AnAttackPatternMoveStartsItsPatternOnceAfterItsStartTime)
+{
+    ComboArena arena;
+    AttackPatternSettingsRecord settings;
+    settings.startTime = 0.5f;
+    settings.endTime = 1.0f;
+    settings.pattern = arena.kit.AddPattern("Rain");
+    settings.patternName = "Rain";
+    settings.animationMode = 2;
+    ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 10, BuildAttackPatternSettings(settings))})),
+              nullptr);
+    Entity& hero = *arena.hero;
+    // Facing left: the pattern still starts facing right.
+    HoldStick(hero, -1.0f);
+    arena.sim.Step(10);
+    ReleaseStick(hero);
+    HoldButton(hero, kButtonA);
+    arena.sim.Step();
+    ReleaseButton(hero, kButtonA);
+    ASSERT_NE(dynamic_cast<const AttackPattern*>(arena.Move()), nullptr);
+    EXPECT_TRUE(VisualsOf(hero).GetFacingLeft());
+    EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Summon"));
+    EXPECT_EQ(VisualsOf(hero).GetAnimationMode(), 2);
+    EXPECT_FLOAT_EQ(VisualsOf(hero).GetBlendTime(), 0.1f);
+    EXPECT_FLOAT_EQ(BodyOf(&hero)->GetVelocity().x, 0.0f);
+
+    int32_t startStep = -1;
+    int32_t steps = 1;
+    while (hero.IsInState(Combo::kId) && steps < 200)
+    {
+        arena.sim.Step();
+        ++steps;
+        if (startStep < 0 && !PatternStarts().empty())
+        {
+            startStep = steps;
+        }
+    }
+    EXPECT_NEAR(startStep, 31, 1);
+    EXPECT_NEAR(steps, 61, 1);
+    ASSERT_EQ(PatternStarts().size(), 1u);
+    const PatternStart& start = PatternStarts()[0];
+    EXPECT_EQ(start.pattern, arena.kit.Pattern(settings.pattern));
+    EXPECT_NE(start.pattern, nullptr);
+    EXPECT_EQ(start.name, HashName("Rain"));
+    EXPECT_NEAR(start.position.x, hero.GetPosition().x, 0.05f);
+    EXPECT_TRUE(start.facingRight);
+    EXPECT_EQ(start.ownerId, hero.GetId());
+    EXPECT_EQ(start.side, EntityKind::Player);
+}
+
 TEST(ComboMovesTest, AColumnSpawnsItsAttacksAtItsIntervalsThenWaits)
 {
     ColumnSettingsRecord column;
@@ -96,12 +306,15 @@ TEST(ComboMovesTest, AColumnSpawnsItsAttacksAtItsIntervalsThenWaits)
     ComboArena arena;
     ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 3, BuildColumnSettings(column))})), nullptr);
     const float x = arena.hero->GetPosition().x;
+    const float gravity = BodyOf(arena.hero)->GetGravity();
     const uint32_t before = arena.AttacksStarted();
     arena.Tap(kButtonA);
     std::vector<int32_t> spawnSteps;
     int32_t step = 0;
     while (arena.hero->IsInState(Combo::kId) && step < 200)
     {
+        // Only a hovering column switches gravity off.
+        EXPECT_FLOAT_EQ(BodyOf(arena.hero)->GetGravity(), gravity);
         arena.sim.Step();
         ++step;
         if (arena.AttacksStarted() - before > spawnSteps.size())
@@ -173,8 +386,8 @@ TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone
 {
     AreaAttackSettingsRecord area;
     area.windupTime = 0.2f;
-    area.pattern = "DATA:Entities\\Brute.entity";
     ComboArena arena;
+    area.pattern = arena.kit.AddPattern("Meteor");
     arena.kit.AddFighter("Target", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                                  FighterBody(EntityKind::Enemy), 50.0f));
     ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 4, BuildAreaAttackSettings(area))})),
@@ -184,24 +397,126 @@ TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone
     ASSERT_NE(target, nullptr);
     arena.sim.Step(10);
     arena.ComboOf(*arena.hero)->SetComboTarget(target->GetId());
-    arena.Tap(kButtonA);
-    const auto* move = dynamic_cast<const AreaAttack*>(arena.Move());
-    ASSERT_NE(move, nullptr);
-    EXPECT_FLOAT_EQ(move->GetTargetPoint().x, 26.0f);
-    EXPECT_FLOAT_EQ(move->GetTargetLaneDepth(), 4.0f);
-    EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Aim"));
-    arena.sim.Step(20);
-    EXPECT_NE(StateOf(*arena.hero), Combo::kId);
-    // The pattern names a file that is no attack pattern: nothing starts.
-    EXPECT_TRUE(PatternStarts().empty());
-
+    // Each aim fires its pattern once, at the point aimed at, facing right.
+    const auto aimAndFire = [&](const char* what)
+    {
+        SCOPED_TRACE(what);
+        PatternStarts().clear();
+        arena.Tap(kButtonA);
+        const auto* move = dynamic_cast<const AreaAttack*>(arena.Move());
+        ASSERT_NE(move, nullptr);
+        EXPECT_FLOAT_EQ(move->GetTargetPoint().x, 26.0f);
+        EXPECT_FLOAT_EQ(move->GetTargetLaneDepth(), 4.0f);
+        EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Aim"));
+        arena.sim.Step(20);
+        EXPECT_NE(StateOf(*arena.hero), Combo::kId);
+        ASSERT_EQ(PatternStarts().size(), 1u);
+        const PatternStart& start = PatternStarts()[0];
+        EXPECT_EQ(start.pattern, arena.kit.Pattern(area.pattern));
+        EXPECT_EQ(start.name, kAnimIdle);
+        EXPECT_FLOAT_EQ(start.position.x, move->GetTargetPoint().x);
+        EXPECT_FLOAT_EQ(start.position.y, move->GetTargetPoint().y);
+        EXPECT_FLOAT_EQ(start.position.z, move->GetTargetPoint().z);
+        EXPECT_TRUE(start.facingRight);
+        EXPECT_EQ(start.ownerId, arena.hero->GetId());
+    };
+    aimAndFire("at the target");
     // The target is gone: the next aim keeps the last point.
     arena.sim->RemoveEntity(target->GetId());
     arena.sim.Step(2);
+    aimAndFire("at the last point");
+}
+
+TEST(ComboMovesTest, AnInvulnerableTauntWithoutTheHealthExtensionOnlyTaunts)
+{
+    // The kit's fighters carry a stand-in health extension of their own kind.
+    TauntSettingsRecord taunt;
+    taunt.invulnerable = true;
+    taunt.duration = 0.25f;
+    ComboArena arena;
+    ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 8, BuildTauntSettings(taunt))})), nullptr);
     arena.Tap(kButtonA);
-    move = dynamic_cast<const AreaAttack*>(arena.Move());
-    ASSERT_NE(move, nullptr);
-    EXPECT_FLOAT_EQ(move->GetTargetPoint().x, 26.0f);
+    ASSERT_NE(dynamic_cast<const Taunt*>(arena.Move()), nullptr);
+    EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Taunt"));
+    arena.sim.Step(16);
+    EXPECT_EQ(StateOf(*arena.hero), EntityStateId::kIdle);
+}
+
+// A player with the real health extension whose A taunts invulnerably and
+// whose B taunts without it.
+class TauntTest : public HealthFixture
+{
+protected:
+    static constexpr const char* kTaunter = "DATA:Entities\\Taunter.entity";
+
+    void AddFixtures() override
+    {
+        HealthFixture::AddFixtures();
+        TauntSettingsRecord guarded;
+        guarded.invulnerable = true;
+        guarded.duration = 0.5f;
+        TauntSettingsRecord open = guarded;
+        open.invulnerable = false;
+        HealthRecord health;
+        health.baseHealth = 3.0f;
+        kit.Add("Entities/Taunter.entity",
+                BuildEntityFile(ComboHealthFighterRecord(
+                    EntityKind::Player,
+                    ComboRoots({ComboMoveNode(1, 8, BuildTauntSettings(guarded)),
+                                ComboMoveNode(2, 8, BuildTauntSettings(open))}),
+                    health)));
+    }
+
+    static DamageList Strike(float amount)
+    {
+        DamageList list;
+        DamageEntry entry;
+        entry.type = DamageType::kFirst;
+        entry.amount = amount;
+        list.entries.push_back(entry);
+        return list;
+    }
+
+    ScopedExtensionTemplate combo{ExtensionType::Combo, GetComboExtensionTemplateCreator()};
+};
+
+TEST_F(TauntTest, AnInvulnerableTauntTakesNoDamageForItsDurationAndDoesNotBlink)
+{
+    for (int32_t button : {kButtonA, kButtonB})
+    {
+        const bool invulnerable = button == kButtonA;
+        SCOPED_TRACE(invulnerable);
+        Clear();
+        Entity& hero = Standing(kTaunter, 20.0f);
+        Entity& foe = Standing(kFoe, 23.0f);
+        HealthExtension* health = HealthExtOf(hero);
+        ASSERT_NE(health, nullptr);
+        HoldButton(hero, button);
+        sim.Step();
+        ReleaseButton(hero, button);
+        ASSERT_EQ(StateOf(hero), Combo::kId);
+        EXPECT_EQ(health->IsInvulnerable(), invulnerable);
+        // No blinking: the taunting fighter stays in sight all along.
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            EXPECT_EQ(health->GetBlinkCounter(), -1);
+            EXPECT_FLOAT_EQ(VisualsOf(hero).GetAlpha(), 1.0f);
+            sim.Step();
+        }
+        HitWith(hero, foe, Strike(1.0f), false);
+        sim.Step();
+        EXPECT_FLOAT_EQ(hero.GetPools().Get(PoolId::Health, 0.0f), invulnerable ? 3.0f : 2.0f);
+        if (!invulnerable)
+        {
+            continue;
+        }
+        // Half a second after the taunt began it is over.
+        sim.Step(19);
+        EXPECT_FALSE(health->IsInvulnerable());
+        HitWith(hero, foe, Strike(1.0f), false);
+        sim.Step();
+        EXPECT_FLOAT_EQ(hero.GetPools().Get(PoolId::Health, 0.0f), 2.0f);
+    }
 }
 
 } // namespace

@@ -60,13 +60,15 @@ TEST(ComboStateMachineTest, HandOversStopAfterTenPassesAStep)
     EXPECT_EQ(machine.GetCurrent(), nullptr);
 }
 
-TEST(ComboStateTest, EnteringSpendsTheCostsEvenWhenTheMoveEndsAtOnce)
+// Enters a node that costs 3 stamina and `superCost` super consumables with
+// 5 held, and checks what is left.
+void SpendCosts(int32_t superCost, int32_t keysLeft)
 {
     TauntSettingsRecord instant;
     instant.duration = 0.0f;
     ComboNodeRecord node = ComboMoveNode(1, 8, BuildTauntSettings(instant));
     node.staminaCost = 3;
-    node.superConsumableCost = 2;
+    node.superConsumableCost = superCost;
     ComboArena arena;
     ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
     Entity& hero = *arena.hero;
@@ -85,10 +87,25 @@ TEST(ComboStateTest, EnteringSpendsTheCostsEvenWhenTheMoveEndsAtOnce)
     ReleaseButton(hero, kButtonA);
     arena.sim.Step();
     EXPECT_FLOAT_EQ(hero.GetPools().Get(PoolId::Stamina, 0.0f), 7.0f);
-    EXPECT_EQ(arena.sim.listener.keys, 3);
+    EXPECT_EQ(arena.sim.listener.keys, keysLeft);
     arena.sim.Step(2);
     EXPECT_EQ(StateOf(hero), EntityStateId::kIdle);
     EXPECT_FLOAT_EQ(hero.GetPools().Get(PoolId::Stamina, 0.0f), 7.0f);
+}
+
+TEST(ComboStateTest, EnteringSpendsTheCostsEvenWhenTheMoveEndsAtOnce)
+{
+    struct Case
+    {
+        int32_t superCost;
+        int32_t keysLeft;
+    };
+    // A super cost below 1 takes nothing, and a negative one gives nothing.
+    for (const Case& c : {Case{2, 3}, Case{0, 5}, Case{-2, 5}})
+    {
+        SCOPED_TRACE(c.superCost);
+        SpendCosts(c.superCost, c.keysLeft);
+    }
 }
 
 TEST(ComboStateTest, ANodeWithoutAMoveOrWithoutANodeEndsInIdle)

@@ -30,6 +30,7 @@ constexpr int32_t kTrigger = 14;
 constexpr int32_t kDPadDown = 17;
 constexpr const char* kDowned = "DATA:Entities\\Downed.entity";
 constexpr const char* kActor = "DATA:Entities\\Actor.entity";
+constexpr const char* kLander = "DATA:Entities\\Lander.entity";
 
 class LocomotionStatesTest : public ::testing::Test
 {
@@ -44,6 +45,11 @@ protected:
                                            FighterBody(EntityKind::Player), 100.0f);
         actor.extensions.push_back({ExtensionType::ContextAction, StandInBody(77)});
         kit.Add("Entities/Actor.entity", BuildEntityFile(actor));
+        // A player whose landings make themselves heard.
+        EntityRecord lander = FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                            FighterBody(EntityKind::Player), 100.0f);
+        lander.events = CueEvents({Fall::kHardLandingEvent, Fall::kSoftLandingEvent});
+        kit.Add("Entities/Lander.entity", BuildEntityFile(lander));
         kit.Load();
         sim.Open(kit.kit);
     }
@@ -186,17 +192,19 @@ TEST_F(LocomotionStatesTest, FallsEndInLandIdleOrMoveByHowTheyEnd)
         float stickX;
         int32_t afterTouchdown;
         float landDuration;
+        // The event that the touchdown fires.
+        int32_t landingEvent;
     };
     const Case cases[] = {
-        {"a soft landing", 2.0f, 0.0f, CharacterStateId::Land, 0.125f},
-        {"a hard landing", 8.0f, 0.0f, CharacterStateId::Land, 0.5f},
-        {"landing while pushing", 2.0f, 1.0f, CharacterStateId::Move, -1.0f},
+        {"a soft landing", 2.0f, 0.0f, CharacterStateId::Land, 0.125f, 3},
+        {"a hard landing", 8.0f, 0.0f, CharacterStateId::Land, 0.5f, 2},
+        {"landing while pushing", 2.0f, 1.0f, CharacterStateId::Move, -1.0f, 3},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         sim.Rebuild(FlatLanes());
-        Entity* fighter = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 0.0f, c.height));
+        Entity* fighter = sim.SpawnFighter(kLander, Vector3(20.0f, 0.0f, c.height));
         ASSERT_NE(fighter, nullptr);
         sim.Step();
         EXPECT_EQ(StateOf(*fighter), CharacterStateId::Fall);
@@ -204,9 +212,16 @@ TEST_F(LocomotionStatesTest, FallsEndInLandIdleOrMoveByHowTheyEnd)
         {
             HoldStick(*fighter, c.stickX);
         }
+        sim.buffer.Clear();
         // The fall sees the touchdown in the step the body lands.
         ASSERT_TRUE(sim.Settle(*fighter));
         EXPECT_EQ(StateOf(*fighter), c.afterTouchdown);
+        // The event plays in the owner's next update.
+        sim.Step();
+        const std::vector<RecordedCommand> cues = sim.buffer.Named("SpawnOneOff3DCueMessage");
+        ASSERT_EQ(cues.size(), 1u);
+        EXPECT_EQ(cues[0].resource, CueOfEvent(c.landingEvent));
+        EXPECT_NEAR(cues[0].position.x, fighter->GetPosition().x, 0.1f);
         if (c.landDuration < 0.0f)
         {
             continue;
@@ -214,7 +229,7 @@ TEST_F(LocomotionStatesTest, FallsEndInLandIdleOrMoveByHowTheyEnd)
         const auto* land = dynamic_cast<Land*>(fighter->FindState(CharacterStateId::Land));
         ASSERT_NE(land, nullptr);
         EXPECT_FLOAT_EQ(land->GetDuration(), c.landDuration);
-        int32_t landSteps = 0;
+        int32_t landSteps = 1;
         while (StateOf(*fighter) == CharacterStateId::Land && landSteps < 200)
         {
             sim.Step();

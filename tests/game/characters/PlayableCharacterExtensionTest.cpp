@@ -45,6 +45,7 @@ TEST_F(PlayableCharacterTest, AComboPaysItsRewardWhenTheWindowCloses)
         {5, 5, 10, 2, 5, 0},  // long enough, below one step: paid 0
         {12, 5, 5, 3, 12, 6}, // two steps of 3
         {6, 5, 0, 3, 6, 0},   // a step of 0 pays nothing instead of dividing by it
+        {6, 5, -2, 3, 6, 0},  // nor does a negative one take coins away
     };
     const GlobalSettingsTemplate saved = Settings();
     for (const Case& c : cases)

@@ -14,8 +14,6 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
-
 AreaAttackDescription Describe(const AreaAttackRecord& record)
 {
     const std::vector<uint8_t> bytes = BuildAreaAttackDescription(record);

@@ -12,8 +12,6 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
-
 class GameCameraTest : public ::testing::Test, protected KitSimulation
 {
 protected:

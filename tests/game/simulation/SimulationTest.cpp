@@ -13,8 +13,6 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
-
 class SimulationTest : public ::testing::Test, protected KitSimulation
 {
 protected:

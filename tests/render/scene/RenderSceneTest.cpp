@@ -651,21 +651,35 @@ TEST(RenderSceneDraw, RenderToTargetHandsTheChainItsOverridesAndDrawsThroughIt)
 namespace
 {
 
-TEST(RenderSceneAnimation, RealPuppetsAndSpritesThroughTheModulesFactory)
+// Puppets and sprites made by the real modules factory from the fixture files.
+class RenderSceneAnimation : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        world.modules->instances = &world.modules->animationInstances;
+        ASSERT_EQ(world.Load(ResourceType::Puppet, scenetest::kPuppet)->GetLoadState(),
+                  ResourceLoadState::Ready);
+        ASSERT_EQ(world.Load(ResourceType::Sprite, scenetest::kSprite)->GetLoadState(),
+                  ResourceLoadState::Ready);
+    }
+    void TearDown() override { scene.Clear(); }
+
+    void SpawnPuppet(ObjectId handle, const Matrix& world)
+    {
+        scene.SpawnPuppet(handle, scenetest::IdOf(scenetest::kPuppet), world,
+                          Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1.0f, false, 1);
+    }
+
     SceneWorld world;
     RenderScene& scene = *world.scene;
-    world.modules->instances = &world.modules->animationInstances;
-    ASSERT_EQ(world.Load(ResourceType::Puppet, scenetest::kPuppet)->GetLoadState(),
-              ResourceLoadState::Ready);
-    ASSERT_EQ(world.Load(ResourceType::Sprite, scenetest::kSprite)->GetLoadState(),
-              ResourceLoadState::Ready);
+};
+
+TEST_F(RenderSceneAnimation, RealPuppetsAndSpritesThroughTheModulesFactory)
+{
     world.AddCamera();
-    const uint32_t puppet = scenetest::IdOf(scenetest::kPuppet);
-    scene.SpawnPuppet(H(1), puppet, MatrixTranslation(3, 0, 0), Color(1.0f, 1.0f, 1.0f, 1.0f),
-                      Color(), 1.0f, false, 1);
-    scene.SpawnPuppet(H(2), puppet, Matrix::Identity, Color(1.0f, 1.0f, 1.0f, 1.0f), Color(), 1.0f,
-                      false, 1);
+    SpawnPuppet(H(1), MatrixTranslation(3, 0, 0));
+    SpawnPuppet(H(2), Matrix::Identity);
     scene.LinkPuppets(H(1), H(2), HashName("Body"), 0.0f, 0);
     scene.SpawnSprite(H(3), scenetest::IdOf(scenetest::kSprite), MatrixTranslation(0, 0, 2),
                       Color(1.0f, 1.0f, 1.0f, 1.0f), true);
@@ -685,7 +699,18 @@ TEST(RenderSceneAnimation, RealPuppetsAndSpritesThroughTheModulesFactory)
     // The sprite plays its second once and removes itself.
     scene.Update(0.6f);
     EXPECT_EQ(scene.FindSprite(H(3)), nullptr);
-    scene.Clear();
+}
+
+TEST_F(RenderSceneAnimation, AChildOnANodeWithoutAPoseStandsAtItsParentsOrigin)
+{
+    // A folder node has no pose; its child must be placed by the parent's
+    // world matrix once, not twice.
+    SpawnPuppet(H(1), MatrixTranslation(3, 4, 0));
+    SpawnPuppet(H(2), MatrixTranslation(50, 50, 50));
+    scene.LinkPuppets(H(1), H(2), HashName("Bag"), 0.5f, 0);
+    scene.Update(0.5f);
+    ASSERT_NE(scene.FindPuppet(H(2)), nullptr);
+    EXPECT_EQ(TranslationOf(scene.FindPuppet(H(2))->GetWorldMatrix()), Vector3(3.0f, 4.5f, 0.0f));
 }
 
 } // namespace

@@ -66,11 +66,13 @@ std::vector<uint8_t> SpriteFile()
 
 std::vector<uint8_t> PuppetFile()
 {
-    // A root with one bone, "Body", 2 long.
+    // A root with one bone, "Body", 2 long, and an empty folder, "Bag", which
+    // has no pose of its own.
     fjtest::PuppetFileSpec file;
     file.root = fjtest::MakePuppetNode(1, "Root", 0);
     file.root.children = {
-        fjtest::MakePuppetNode(2, "Body", 1, fjtest::PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f))};
+        fjtest::MakePuppetNode(2, "Body", 1, fjtest::PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f)),
+        fjtest::MakePuppetNode(9, "Bag", 2)};
     return fjtest::PuppetWriter::File(file);
 }
 
