@@ -505,6 +505,16 @@ void Death::OnEnter()
         m_duration = health->deathTime;
         m_fadeTime = std::min(health->deathTime, 0.75f);
     }
+    // A body shown as a physics puppet lies as long as its puppet's Idle runs.
+    const auto* visuals = dynamic_cast<const VisualsExtensionTemplate*>(
+        entity.GetTemplate()->GetExtensionTemplate(ExtensionType::Visuals));
+    if (visuals != nullptr &&
+        visuals->ragdollMode == VisualsExtensionTemplate::kRagdollReplacesPuppet &&
+        visuals->physics)
+    {
+        m_duration = std::max(visuals->physics->GetAnimationLength(kAnimIdle), 0.0f);
+        m_fadeTime = std::min(m_duration, 0.75f);
+    }
     m_time = 0.0f;
     SetCollisionGroup(kGroupDown);
 }

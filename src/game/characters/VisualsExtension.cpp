@@ -349,7 +349,8 @@ void VisualsExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCa
     // The speed goes out every step, so a lost or late command heals.
     m_speedPending = true;
     UpdateShadow(scene, buffer);
-    if (entity->IsDead() && m_template->ragdollMode != 0 && !m_ragdoll && !m_ragdollTried)
+    if (entity->IsDead() && m_template->ragdollMode != VisualsExtensionTemplate::kNoRagdoll &&
+        !m_ragdoll && !m_ragdollTried)
     {
         StartRagdoll(scene, buffer, camera);
     }
@@ -798,7 +799,8 @@ void VisualsExtension::StartRagdoll(ObjectId scene, RenderBuffer& buffer, const 
     {
         return;
     }
-    if (m_template->ragdollMode == 1 && m_puppetId.IsValid())
+    if (m_template->ragdollMode == VisualsExtensionTemplate::kRagdollReplacesPuppet &&
+        m_puppetId.IsValid())
     {
         buffer.PushRemovePuppetMessage(scene, m_puppetId);
         m_puppetId = ObjectId();

@@ -172,6 +172,7 @@ protected:
     void SetUp() override
     {
         Journal() = RagdollJournal();
+        m_previousMaker = GetRagdollDefinitionMaker();
         SetRagdollDefinitionMaker(&MakeJournalRagdoll);
         SetSharedEntityIdCounterForTesting(1);
         PhysicsBodyRecord body;
@@ -221,8 +222,10 @@ protected:
     void TearDown() override
     {
         Close();
-        SetRagdollDefinitionMaker(nullptr);
+        SetRagdollDefinitionMaker(m_previousMaker);
     }
+
+    RagdollDefinitionMaker m_previousMaker = nullptr;
 
     // Spawned and stepped once, so that its puppet is out.
     Entity* Spawn(const char* path, const Vector3& at)
