@@ -24,21 +24,9 @@
 #include "game/objects/HashedNames.h"
 #include "support/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
+#include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -61,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fjtest::NullTemplateLoader loader;
         VisualsExtensionTemplate visualsTemplate;
         visualsTemplate.Load(reader, loader);
-        Check(stream.GetPosition() <= static_cast<int32_t>(size));
+        fjtest::FuzzCheck(stream.GetPosition() <= static_cast<int32_t>(size));
         if (reader.Failed())
         {
             return 0;
@@ -93,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What Kill empties: without a health pool the entity cannot die.
     entity.GetPools().AddPool(PoolId::Health, 0.0f, 1.0f, 1.0f);
     auto* extension = dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
-    Check(extension != nullptr);
+    fjtest::FuzzCheck(extension != nullptr);
     entity.Activate();
     entity.Spawn(ObjectId(1), buffer, nullptr);
     extension->PlayAnimation(kAnimIdle, 2, 0.1f);
@@ -103,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (step == 3)
         {
             entity.Kill();
-            Check(entity.IsDead());
+            fjtest::FuzzCheck(entity.IsDead());
         }
         physicsWorld.Step(1.0f / 60.0f, 4, 4);
         physicsWorld.ClearForces();
@@ -112,23 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         entity.PostUpdate(ObjectId(1), buffer, nullptr);
     }
     const bool ragdoll = extension->GetRagdoll() != nullptr;
-    Check(ragdoll == (entity.IsDead() && extension->GetVisualsTemplate().ragdollMode != 0));
+    fjtest::FuzzCheck(ragdoll ==
+                      (entity.IsDead() && extension->GetVisualsTemplate().ragdollMode != 0));
     entity.Despawn(ObjectId(1), buffer);
     entity.Deactivate();
-    Check(extension->GetRagdoll() == nullptr);
+    fjtest::FuzzCheck(extension->GetRagdoll() == nullptr);
     // Only the ground is left.
-    Check(physicsWorld.GetBodyCount() == 1 && physicsWorld.GetJointCount() == 0);
+    fjtest::FuzzCheck(physicsWorld.GetBodyCount() == 1 && physicsWorld.GetJointCount() == 0);
     for (const fjtest::RecordedCommand& command : buffer.Commands())
     {
         if (command.name == "UpdatePuppetMessage" || command.name == "SpawnPuppetMessage")
         {
-            Check(IsFiniteMatrix(command.transform));
+            fjtest::FuzzCheck(IsFiniteMatrix(command.transform));
         }
         if (command.name == "SetPuppetNodeLocalTransformMessage")
         {
             for (float value : command.values)
             {
-                Check(std::isfinite(value));
+                fjtest::FuzzCheck(std::isfinite(value));
             }
         }
     }

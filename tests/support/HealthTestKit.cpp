@@ -111,8 +111,8 @@ void HealthMachinesFixture::AddFixtures()
     HealthFixture::AddFixtures();
     HealthRecord hero;
     hero.baseHealth = 3.0f;
-    kit.Add("Entities/SharedHero.entity",
-            BuildEntityFile(HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared, hero)));
+    kit.Add("Entities/SharedHero.entity", BuildEntityFile(HealthFighterRecord(
+                                              EntityKind::Player, ReplicationMode::Shared, hero)));
 }
 
 void HealthMachinesFixture::SetUp()

@@ -63,18 +63,11 @@ void SetRow(Matrix& m, int row, const Vector3& v)
     m.m[row * 4 + 2] = v.z;
 }
 
-uint32_t FileId(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
-
 // Counts in the record are checked against the bytes left: every entry
 // takes at least its version byte.
 bool CountFits(BinaryReader& reader, int32_t count, const char* what)
 {
-    if (!reader.Failed() && count >= 0 && int64_t{count} <= reader.BytesLeft())
+    if (reader.CountFits(count, 1))
     {
         return true;
     }
@@ -547,10 +540,10 @@ uint32_t VisualsExtension::GetSplashPuppet(int32_t floorPlaneKind, float size)
 {
     struct SplashIds
     {
-        uint32_t large = FileId("DATA:Puppets/Players/WaterSplashLarge.puppet");
-        uint32_t medium = FileId("DATA:Puppets/Players/WaterSplashMedium.puppet");
-        uint32_t small = FileId("DATA:Puppets/Players/WaterSplashSmall.puppet");
-        uint32_t lava = FileId("DATA:Puppets\\Players\\SLIMESPLASH.PUPPET");
+        uint32_t large = FilenameIdOf("DATA:Puppets/Players/WaterSplashLarge.puppet");
+        uint32_t medium = FilenameIdOf("DATA:Puppets/Players/WaterSplashMedium.puppet");
+        uint32_t small = FilenameIdOf("DATA:Puppets/Players/WaterSplashSmall.puppet");
+        uint32_t lava = FilenameIdOf("DATA:Puppets\\Players\\SLIMESPLASH.PUPPET");
     };
     static const SplashIds ids;
     switch (floorPlaneKind)

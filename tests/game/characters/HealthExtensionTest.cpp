@@ -512,12 +512,12 @@ TEST_F(HealthExtensionTest, AWoundedEnemyShowsItsHealthBarUntilItDies)
         HitWith(target, attacker, Strike(0.5f), true);
         sim.Step(2);
         const auto spawns = sim.buffer.Named("SpawnPuppetMessage");
-        const auto bar = std::find_if(spawns.begin(), spawns.end(),
-                                      [&](const RecordedCommand& s)
-                                      { return s.resource == barPuppet; });
-        const auto background = std::find_if(spawns.begin(), spawns.end(),
-                                             [&](const RecordedCommand& s)
-                                             { return s.resource == backgroundPuppet; });
+        const auto bar =
+            std::find_if(spawns.begin(), spawns.end(),
+                         [&](const RecordedCommand& s) { return s.resource == barPuppet; });
+        const auto background =
+            std::find_if(spawns.begin(), spawns.end(),
+                         [&](const RecordedCommand& s) { return s.resource == backgroundPuppet; });
         EXPECT_EQ(bar != spawns.end(), c.shown);
         EXPECT_EQ(background != spawns.end(), c.shown);
         if (c.shown && bar != spawns.end() && background != spawns.end())
@@ -628,9 +628,8 @@ protected:
         HealthRecord foe;
         foe.baseHealth = 2.0f;
         foe.baseStamina = 0.0f;
-        kit.Add("Entities/SharedFoe.entity",
-                BuildEntityFile(
-                    HealthFighterRecord(EntityKind::Enemy, ReplicationMode::Shared, foe)));
+        kit.Add("Entities/SharedFoe.entity", BuildEntityFile(HealthFighterRecord(
+                                                 EntityKind::Enemy, ReplicationMode::Shared, foe)));
     }
     // Client 1's hero and the host's enemy (of that template), known to
     // every machine.

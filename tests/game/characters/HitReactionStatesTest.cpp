@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/BinaryReader.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
-#include "core/BinaryReader.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/AreaAttack.h"
@@ -93,10 +93,8 @@ protected:
             const char* name;
             int32_t weight;
             const AttackSettingsRecord& attack;
-        } strikers[] = {{"Light", 1, lunge},
-                        {"Even", 2, lunge},
-                        {"Heavy", 3, lunge},
-                        {"Breaker", 1, breaking}};
+        } strikers[] = {
+            {"Light", 1, lunge}, {"Even", 2, lunge}, {"Heavy", 3, lunge}, {"Breaker", 1, breaking}};
         for (const auto& striker : strikers)
         {
             HealthRecord health;

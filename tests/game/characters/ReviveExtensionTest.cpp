@@ -200,8 +200,8 @@ protected:
     // The downed player of one machine and its helper (of that template) of
     // another, in lane 0 at x 20 and 21, in player slots 0 and 1 on every
     // machine, with one revive to spend each.
-    void Pair(int32_t downedMachine, int32_t helperMachine, const char* helperPath,
-              Entity*& downed, Entity*& helper)
+    void Pair(int32_t downedMachine, int32_t helperMachine, const char* helperPath, Entity*& downed,
+              Entity*& helper)
     {
         downed = machines[downedMachine].SpawnFighter(kSharedHero, Vector3(20.0f, 0.0f, 0.0f));
         helper = machines[helperMachine].SpawnFighter(helperPath, Vector3(21.0f, 0.0f, 0.0f));
@@ -322,7 +322,8 @@ TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClie
     }
 
     HoldButton(*helper, kReviveButton);
-    for (int32_t i = 0; i < 120 && ReviveOn(1, downedId)->GetReviveState() == ReviveState::Window; ++i)
+    for (int32_t i = 0; i < 120 && ReviveOn(1, downedId)->GetReviveState() == ReviveState::Window;
+         ++i)
     {
         Step();
     }
