@@ -7,27 +7,20 @@
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/characters/ComboExtension.h"
+#include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
 
 namespace
 {
 
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
 void CheckNodes(const std::vector<std::unique_ptr<ComboNode>>& nodes, int32_t depth)
 {
-    Check(depth <= kMaxComboTreeDepth);
+    fjtest::FuzzCheck(depth <= kMaxComboTreeDepth);
     for (const std::unique_ptr<ComboNode>& node : nodes)
     {
-        Check(node != nullptr);
-        Check(node->settings == nullptr ||
-              static_cast<int32_t>(node->settings->GetType()) == node->stateKind);
+        fjtest::FuzzCheck(node != nullptr);
+        fjtest::FuzzCheck(node->settings == nullptr ||
+                          static_cast<int32_t>(node->settings->GetType()) == node->stateKind);
         CheckNodes(node->children, depth + 1);
     }
 }
@@ -47,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tree.Load(reader, loader);
     if (reader.Failed())
     {
-        Check(tree.GetRoots().empty());
+        fjtest::FuzzCheck(tree.GetRoots().empty());
     }
     CheckNodes(tree.GetRoots(), 1);
     return 0;

@@ -23,20 +23,13 @@
 #include "game/objects/GameTemplateLoader.h"
 #include "support/ArchiveWriter.h"
 #include "support/FakeEntityWorld.h"
+#include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 // Steps an entity while pushing the stick and buttons the bytes name.
 void Live(const EntityTemplate& entityTemplate, SimulationContext& context, const uint8_t* data,
@@ -105,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
     {
         fjtest::MemoryArchive archive(writer.Build());
-        Check(archive.Init());
+        fjtest::FuzzCheck(archive.Init());
         GameTemplateLoader loader(&archive);
         std::vector<GameTemplate*> all;
         loader.GetAll(TemplateType::Entity, all);

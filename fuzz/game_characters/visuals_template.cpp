@@ -1,36 +1,32 @@
 // The visuals extension-template record over arbitrary bytes (the body after
 // the extension record's version and type bytes). A record that reads is
-// built into an entity that spawns, steps, dies into its ragdoll (if the
-// record asks for one) and despawns, with its requests and every command it
-// sends checked for finite placements.
+// built into an entity that spawns, steps, dies into its ragdoll (a real
+// physics puppet in a world set up like the simulation's, if the record asks
+// for one), steps on and despawns, with its requests and every command it
+// sends checked for finite placements, and the world left as it was found.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include <box2d/box2d.h>
+
+#include "animation/physics/UpdatingBody.h"
+#include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
+#include "core/Matrix.h"
 #include "core/MemoryStream.h"
+#include "game/characters/PhysicsPuppetRagdoll.h"
+#include "game/characters/Ragdoll.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
 #include "support/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
+#include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-
-namespace
-{
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static fjtest::ScopedExtensionTemplate visuals(ExtensionType::Visuals,
                                                    GetVisualsExtensionTemplateCreator());
     static fjtest::ScopedCoreStates coreStates;
+    static const bool maker =
+        (SetRagdollDefinitionMaker(&CreatePhysicsPuppetRagdollDefinition), true);
+    (void)maker;
 
     // Read on its own first: the reader must stop inside the bytes.
     {
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fjtest::NullTemplateLoader loader;
         VisualsExtensionTemplate visualsTemplate;
         visualsTemplate.Load(reader, loader);
-        Check(stream.GetPosition() <= static_cast<int32_t>(size));
+        fjtest::FuzzCheck(stream.GetPosition() <= static_cast<int32_t>(size));
         if (reader.Failed())
         {
             return 0;
@@ -68,27 +67,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FakeEntityWorld world;
     SimulationContext context;
     context.world = &world;
+    // Declared before the entity, so that they outlive its ragdoll.
+    b2World physicsWorld(b2Vec2(0.0f, -25.0f));
+    physicsWorld.SetAllowSleeping(true);
+    b2BodyDef groundDef;
+    context.physicsWorld = &physicsWorld;
+    context.groundBody = physicsWorld.CreateBody(&groundDef);
+    Verlet::Gravity gravity(Vector2(0.0f, -25.0f));
+    context.particleGravity = &gravity;
+    PhysicsLaunchRng().Seed(1);
     fjtest::RecordingRenderBuffer buffer;
     Entity entity(&context, entityTemplate.get(), {1.0f, 2.0f, 0.0f}, 7, 0, 0);
+    // What Kill empties: without a health pool the entity cannot die.
+    entity.GetPools().AddPool(PoolId::Health, 0.0f, 1.0f, 1.0f);
     auto* extension = dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
-    Check(extension != nullptr);
+    fjtest::FuzzCheck(extension != nullptr);
     entity.Activate();
     entity.Spawn(ObjectId(1), buffer, nullptr);
     extension->PlayAnimation(kAnimIdle, 2, 0.1f);
     extension->PlayOverlayAnimation(kAnimHit);
-    for (int step = 0; step < 3; ++step)
+    for (int step = 0; step < 8; ++step)
     {
+        if (step == 3)
+        {
+            entity.Kill();
+            fjtest::FuzzCheck(entity.IsDead());
+        }
+        physicsWorld.Step(1.0f / 60.0f, 4, 4);
+        physicsWorld.ClearForces();
         entity.PreUpdate(ObjectId(1), buffer, nullptr);
         extension->Update(ObjectId(1), buffer, nullptr);
         entity.PostUpdate(ObjectId(1), buffer, nullptr);
     }
+    const bool ragdoll = extension->GetRagdoll() != nullptr;
+    fjtest::FuzzCheck(ragdoll ==
+                      (entity.IsDead() && extension->GetVisualsTemplate().ragdollMode != 0));
     entity.Despawn(ObjectId(1), buffer);
     entity.Deactivate();
+    fjtest::FuzzCheck(extension->GetRagdoll() == nullptr);
+    // Only the ground is left.
+    fjtest::FuzzCheck(physicsWorld.GetBodyCount() == 1 && physicsWorld.GetJointCount() == 0);
     for (const fjtest::RecordedCommand& command : buffer.Commands())
     {
         if (command.name == "UpdatePuppetMessage" || command.name == "SpawnPuppetMessage")
         {
-            Check(std::isfinite(command.transform.m[12]));
+            fjtest::FuzzCheck(IsFiniteMatrix(command.transform));
+        }
+        if (command.name == "SetPuppetNodeLocalTransformMessage")
+        {
+            for (float value : command.values)
+            {
+                fjtest::FuzzCheck(std::isfinite(value));
+            }
         }
     }
     return 0;

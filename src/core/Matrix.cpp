@@ -102,6 +102,18 @@ bool CompareTransforms(const Matrix& a, const Matrix& b)
     return true;
 }
 
+bool IsFiniteMatrix(const Matrix& m)
+{
+    for (float value : m.m)
+    {
+        if (!std::isfinite(value))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 Matrix Matrix44Multiply(const Matrix& a, const Matrix& b)
 {
     Matrix out;

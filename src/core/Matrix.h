@@ -46,6 +46,8 @@ struct Quaternion
 // first and then the diagonal, where moving transforms usually differ, so
 // that unequal matrices are told apart early.
 bool CompareTransforms(const Matrix& a, const Matrix& b);
+// True when none of the sixteen floats is infinite or not a number.
+bool IsFiniteMatrix(const Matrix& m);
 
 // a b: a applied first, then b.
 Matrix Matrix44Multiply(const Matrix& a, const Matrix& b);

@@ -8,15 +8,22 @@
 // KnockDown (13) for grabbed fighters.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "game/characters/CarryStates.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/InventoryExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/GameplayHooks.h"
+#include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
+#include "support/InteractionWriters.h"
+#include "support/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -128,5 +135,64 @@ public:
 
 using KitGrabbableTemplate = KitObjectTemplate<ExtensionType::GrabObject, KitGrabbable>;
 using KitMountTemplate = KitObjectTemplate<ExtensionType::MountableObject, KitMount>;
+
+// The carrying states, the real visuals and inventory, and the stand-ins
+// above (with the melee AI) registered for the guard's lifetime. Construct
+// it before the character kit loads.
+class ScopedCarryKinds
+{
+public:
+    ScopedCarryKinds() { RegisterCarryStateCreators(); }
+
+private:
+    ScopedCharacterStateCreators m_creators{CharacterStateId::Held, CharacterStateId::Mount,
+                                            CharacterStateId::SleepState, CharacterStateId::Flee,
+                                            CharacterStateId::PickedUp};
+    ScopedExtensionTemplate m_visuals{ExtensionType::Visuals, GetVisualsExtensionTemplateCreator()};
+    ScopedExtensionTemplate m_inventory{ExtensionType::Inventory,
+                                        &CreateInventoryExtensionTemplate};
+    ScopedExtensionTemplate m_grab{ExtensionType::GrabObject, &KitGrabbableTemplate::Create};
+    ScopedExtensionTemplate m_mount{ExtensionType::MountableObject, &KitMountTemplate::Create};
+    ScopedExtensionTemplate m_melee{ExtensionType::MeleeAI, &KitMeleeAITemplate::Create};
+};
+
+// Adds the carrying fixtures to the kit, each of that replication mode and
+// named "Entities/<Name><suffix>.entity": a player Carrier with an inventory
+// (grapple strike 2.0 long, slam 3.0), a grabbable Barrel, a grabbable
+// melee enemy Thug and a mountable Goat.
+inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string& suffix = "")
+{
+    const Bytes visuals = BuildVisualsTemplate(VisualsTemplateRecord{});
+    auto add = [&](const char* name, const EntityRecord& record)
+    { kit.Add(std::string("Entities/") + name + suffix + ".entity", BuildEntityFile(record)); };
+
+    EntityRecord carrier =
+        FighterRecord(EntityKind::Player, mode, FighterBody(EntityKind::Player), 100.0f);
+    carrier.extensions.push_back({ExtensionType::Visuals, visuals});
+    InventoryRecord inventory;
+    inventory.grappleHit.length = 2.0f;
+    inventory.grappleSlamHit.length = 3.0f;
+    carrier.extensions.push_back({ExtensionType::Inventory, BuildInventoryBody(inventory)});
+    add("Carrier", carrier);
+
+    PhysicsBodyRecord objectBody;
+    objectBody.collisionGroup = 7;
+    EntityRecord barrel = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
+    barrel.extensions.push_back({ExtensionType::Visuals, visuals});
+    barrel.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
+    add("Barrel", barrel);
+
+    EntityRecord thug =
+        FighterRecord(EntityKind::Enemy, mode, FighterBody(EntityKind::Enemy), 50.0f);
+    thug.extensions.push_back({ExtensionType::Visuals, visuals});
+    thug.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
+    thug.extensions.push_back({ExtensionType::MeleeAI, StandInBody(0)});
+    add("Thug", thug);
+
+    EntityRecord goat = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
+    goat.extensions.push_back({ExtensionType::Visuals, visuals});
+    goat.extensions.push_back({ExtensionType::MountableObject, StandInBody(0)});
+    add("Goat", goat);
+}
 
 } // namespace fjtest

@@ -246,6 +246,18 @@ void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count)
     }
 }
 
+void StepMachines(CharacterSimulation* machines, int32_t count, int32_t steps)
+{
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        for (int32_t m = 0; m < count; ++m)
+        {
+            machines[m].Step();
+        }
+        ExchangeEntityBlocks(machines, count);
+    }
+}
+
 namespace
 {
 std::string CuePath(int32_t eventId)

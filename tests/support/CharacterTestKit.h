@@ -21,6 +21,7 @@
 #include "core/BinaryReader.h"
 #include "core/Vector.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/Ragdoll.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
@@ -137,6 +138,8 @@ private:
 // Every machine reads the entity block each other machine published, as the
 // session would hand it over (machine i is client i).
 void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count);
+// `steps` times: every machine steps once, then the blocks are exchanged.
+void StepMachines(CharacterSimulation* machines, int32_t count, int32_t steps = 1);
 
 // Controller input shorthands (a player's panel would do the same).
 void HoldStick(Entity& fighter, float x, float y = 0.0f);
@@ -348,6 +351,25 @@ public:
 
 private:
     std::vector<std::pair<int32_t, CharacterStateCreator>> m_saved;
+};
+
+// Sets the ragdoll definition maker (null: the stand-in) for the guard's
+// lifetime and puts the previous one back. Templates read while it holds
+// keep the definitions it made.
+class ScopedRagdollDefinitionMaker
+{
+public:
+    explicit ScopedRagdollDefinitionMaker(RagdollDefinitionMaker maker)
+        : m_previous(GetRagdollDefinitionMaker())
+    {
+        SetRagdollDefinitionMaker(maker);
+    }
+    ~ScopedRagdollDefinitionMaker() { SetRagdollDefinitionMaker(m_previous); }
+    ScopedRagdollDefinitionMaker(const ScopedRagdollDefinitionMaker&) = delete;
+    ScopedRagdollDefinitionMaker& operator=(const ScopedRagdollDefinitionMaker&) = delete;
+
+private:
+    RagdollDefinitionMaker m_previous;
 };
 
 } // namespace fjtest

@@ -5,10 +5,10 @@
 // activated it.
 //
 // A ComboKit registers the combo extension template and an attack-pattern
-// template stand-in next to a character kit; ScopedRecordingPatterns swaps the level factory's attack-pattern
-// manager for the recording one while it lives (construct it after the
-// kit, so that it restores the kit's factory first). Header-only; links the
-// game libraries through the test that includes it.
+// template stand-in next to a character kit; ScopedRecordingPatterns swaps the level factory's
+// attack-pattern manager for the recording one while it lives (construct it after the kit, so that
+// it restores the kit's factory first). Header-only; links the game libraries through the test that
+// includes it.
 #include <cstdint>
 #include <memory>
 #include <string>

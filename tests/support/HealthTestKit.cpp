@@ -31,6 +31,12 @@ EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const He
     return record;
 }
 
+EntityRecord WithComboTree(EntityRecord record, const ComboTreeRecord& tree)
+{
+    record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
+    return record;
+}
+
 ScopedRagdollState::ScopedRagdollState()
     : m_previous(GetCharacterStateCreator(CharacterStateId::Ragdoll))
 {
@@ -98,6 +104,41 @@ void HealthFixture::HitWith(Entity& target, const Entity& attacker, const Damage
 void HealthFixture::Clear()
 {
     sim.Open(kit.kit);
+}
+
+void HealthMachinesFixture::AddFixtures()
+{
+    HealthFixture::AddFixtures();
+    HealthRecord hero;
+    hero.baseHealth = 3.0f;
+    kit.Add("Entities/SharedHero.entity", BuildEntityFile(HealthFighterRecord(
+                                              EntityKind::Player, ReplicationMode::Shared, hero)));
+}
+
+void HealthMachinesFixture::SetUp()
+{
+    AddFixtures();
+    kit.Load();
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        machines[m].Open(kit.kit, m);
+    }
+}
+
+Entity* HealthMachinesFixture::On(int32_t m, uint16_t id)
+{
+    return machines[m]->GetEntity(id);
+}
+
+DamageList Strike(float amount, float knockback)
+{
+    DamageList list;
+    DamageEntry entry;
+    entry.type = DamageType::kFirst;
+    entry.amount = amount;
+    list.entries.push_back(entry);
+    list.knockbackSpeed = knockback;
+    return list;
 }
 
 HealthExtension* HealthExtOf(const Entity& entity)

@@ -14,6 +14,7 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityState.h"
 #include "support/CharacterTestKit.h"
+#include "support/ComboTreeWriter.h"
 #include "support/HealthRecordWriter.h"
 
 class HealthExtension;
@@ -32,6 +33,10 @@ inline constexpr const char* kStunner = "DATA:Entities\\Stunner.entity";
 // playable-character and revive records).
 EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const HealthRecord& health,
                                  const ReviveRecord& revive = {});
+
+// The record with a combo extension running the tree (the combo extension
+// template must be registered by the test).
+EntityRecord WithComboTree(EntityRecord record, const ComboTreeRecord& tree);
 
 // The Ragdoll state for the guard's lifetime.
 class ScopedRagdollState
@@ -69,6 +74,27 @@ protected:
     ScopedRagdollState ragdoll;
     CharacterSimulation sim;
 };
+
+// Three machines (0 the host, 1 and 2 clients) over the fixture kit, with a
+// player fighter of shared ownership (SharedHero); Step hands each machine's
+// entity block to the others after every step.
+class HealthMachinesFixture : public HealthFixture
+{
+protected:
+    static constexpr const char* kSharedHero = "DATA:Entities\\SharedHero.entity";
+    static constexpr int32_t kMachines = 3;
+
+    void AddFixtures() override;
+    void SetUp() override;
+    void Step(int32_t steps = 1) { StepMachines(machines, kMachines, steps); }
+    // The entity's copy on machine m, or null.
+    Entity* On(int32_t m, uint16_t id);
+
+    CharacterSimulation machines[kMachines];
+};
+
+// One damage entry of the first damage type, with that knock-back.
+DamageList Strike(float amount, float knockback = 0.0f);
 
 HealthExtension* HealthExtOf(const Entity& entity);
 ReviveExtension* ReviveOf(const Entity& entity);

@@ -205,8 +205,10 @@ struct KitListener : public SimulationListener
         ++awards;
         return true;
     }
-    bool IgnoresPlayerHits() override { return false; }
+    bool IgnoresPlayerHits() override { return ignoresPlayerHits; }
 
+    // The game flow's answer: player hits count for nothing.
+    bool ignoresPlayerHits = false;
     int32_t playersInPlay = 1;
     // Entity id -> player slot 0-2; others have none.
     std::map<uint16_t, int32_t> playerSlots;

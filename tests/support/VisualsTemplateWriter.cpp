@@ -1,6 +1,7 @@
 #include "support/VisualsTemplateWriter.h"
 
 #include "support/ByteBuilder.h"
+#include "support/PuppetPhysicsWriter.h"
 
 namespace fjtest
 {
@@ -8,6 +9,35 @@ namespace fjtest
 std::vector<uint8_t> EmptyRagdollRecord()
 {
     return ByteBuilder().U8(0).I32(0).I32(0).I32(0).Get();
+}
+
+std::vector<uint8_t> OneBoxRagdollRecord(float idleLength, float density)
+{
+    PhysicsShapeSpec box;
+    box.kind = 1;
+    PhysicsRigidBodySpec body;
+    body.shapes = {box};
+    PhysicsElementSpec torso;
+    torso.typeId = 0;
+    torso.name = "torso";
+    torso.y = 2.0f;
+    torso.kind = PhysicsKind::RigidBody(body);
+    PhysicsElementSpec puppet;
+    puppet.typeId = 250;
+    puppet.name = "puppet";
+    puppet.kind = PhysicsKind::Puppet(4, kRagdollPuppet, 0.01f, {{"Idle", "Slump", 1}});
+    PhysicsElementSpec root;
+    root.typeId = 251;
+    root.name = "root";
+    root.y = 2.0f;
+    root.kind = PhysicsKind::NodeLink(3, 1, "ROOT", 0, false, 1, -1, 0);
+    PuppetPhysicsWriter writer;
+    writer.Material("flesh", density, 0.0f, 0.5f).Element(torso).Element(puppet).Element(root);
+    if (idleLength >= 0.0f)
+    {
+        writer.Animation("Idle", idleLength, 1);
+    }
+    return writer.Build();
 }
 
 std::vector<uint8_t> BuildVisualsTemplate(const VisualsTemplateRecord& record)

@@ -18,6 +18,15 @@ namespace fjtest
 // counts (elements, materials, animations).
 std::vector<uint8_t> EmptyRagdollRecord();
 
+// A ragdoll of one dynamic 1 x 1 box, the "torso" (element 0) at (0, 2) in
+// the ragdoll's plane, and the puppet kRagdollPuppet (element 1, depth
+// offset 0.01, its "Idle" shown as "Slump") whose ROOT node follows the
+// torso (element 2). With `idleLength` at 0 or above it has a physics
+// animation "Idle" of that length, played once and held. Its one material
+// has the given density.
+inline constexpr const char* kRagdollPuppet = "Puppets/Ragdoll.pup";
+std::vector<uint8_t> OneBoxRagdollRecord(float idleLength, float density = 1.0f);
+
 struct VisualsTemplateRecord
 {
     uint8_t version = 15;

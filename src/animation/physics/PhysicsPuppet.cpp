@@ -147,11 +147,17 @@ void PhysicsPuppet::Spawn(ObjectId scene, RenderBuffer& buffer, int32_t sortPrio
         const Pose2D world = TransformPoint(element.GetLocalPose(m_scale, m_mirrored), m_pose);
         Matrix local = world.ToMatrix();
         local.m[14] = puppetElement.GetDepthOffset() + m_depth;
-        Matrix m = Matrix44Multiply(local, worldMatrix);
+        Matrix m = Matrix44Multiply(local, m_worldMatrix);
         m = Matrix44Multiply(MatrixScaling(m_mirrored ? -m_scale : m_scale, m_scale, 1.0f), m);
+        if (!IsFiniteMatrix(m))
+        {
+            // A pose or depth in the record that is not a number: the
+            // element has nowhere to be drawn, and is left out.
+            continue;
+        }
         const ObjectId id =
             buffer.PushSpawnPuppetMessage(scene, puppetElement.GetPuppetFileId(), m, m_color0,
-                                          m_color1, colorValue, kSpawnDrawFlags);
+                                          m_color1, m_drawValue, kSpawnDrawFlags);
         buffer.PushSetPuppetSortPriorityMessage(scene, id, sortPriority);
         PhysicsRenderNode node;
         node.elementIndex = static_cast<int32_t>(i);
@@ -262,11 +268,53 @@ void PhysicsPuppet::SetColor1(const Color& color)
     }
 }
 
+namespace
+{
+
+bool Placeable(float x, float y)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= PhysicsPuppet::kMaxCoordinate &&
+           std::fabs(y) <= PhysicsPuppet::kMaxCoordinate;
+}
+
+} // namespace
+
+bool PhysicsPuppet::IsSound() const
+{
+    for (const b2Body* body : m_bodies)
+    {
+        const b2Vec2& position = body->GetPosition();
+        const b2Vec2& velocity = body->GetLinearVelocity();
+        if (!Placeable(position.x, position.y) || !std::isfinite(body->GetAngle()) ||
+            !std::isfinite(velocity.x) || !std::isfinite(velocity.y) ||
+            !std::isfinite(body->GetAngularVelocity()))
+        {
+            return false;
+        }
+    }
+    if (m_particles)
+    {
+        for (int32_t i = 0; i < m_particles->GetParticleCount(); ++i)
+        {
+            const Vector2& position = m_particles->GetParticle(i).GetPosition();
+            if (!Placeable(position.x, position.y))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
 {
     if (m_particles)
     {
         m_particles->Step();
+    }
+    if (!IsSound())
+    {
+        return;
     }
     if (const PhysicsAnimation* animation = CurrentAnimation())
     {
@@ -319,7 +367,7 @@ void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
         m_colorChanged = false;
         for (const PhysicsRenderNode& node : m_renderNodes)
         {
-            buffer.PushSetPuppetColorMessage(scene, node.id, m_color0, m_color1, colorValue);
+            buffer.PushSetPuppetColorMessage(scene, node.id, m_color0, m_color1, m_drawValue);
         }
     }
 }

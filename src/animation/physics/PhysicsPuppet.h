@@ -96,6 +96,9 @@ public:
     static constexpr float kGrabMaxForce = 1000000.0f;
     static constexpr float kGrabFrequency = 10.0f;
     static constexpr float kGrabDampingRatio = 0.05f;
+    // Further than this from the origin a body or particle has left any
+    // level: the puppet is no longer sound.
+    static constexpr float kMaxCoordinate = 1000000.0f;
 
     PhysicsPuppet(const PuppetPhysicsDefinition* definition, b2World* world, b2Body* groundBody,
                   const Pose2D& pose, float depth, float scale, bool mirrored, float timeStep,
@@ -129,7 +132,15 @@ public:
 
     void SetColor0(const Color& color);
     void SetColor1(const Color& color);
+    // Steps the particles, advances the animation and runs the updating
+    // bodies. A puppet that is no longer sound after its particles stepped
+    // (see IsSound) sends nothing more.
     void Update(ObjectId scene, RenderBuffer& buffer);
+    // Every body's place, angle and velocities and every particle's place
+    // are finite and within kMaxCoordinate of the origin. A record with
+    // absurd values (a near-zero mass, a boundless launch) can blow a
+    // puppet up in a few steps; its owner should then take it away.
+    bool IsSound() const;
     // Removes the render puppets and drops the updating bodies; the bodies
     // stay in the world until the puppet is deleted.
     void RemoveFromScene(ObjectId scene, RenderBuffer& buffer);
@@ -202,10 +213,13 @@ public:
     int32_t GetRootBoneIndex() const { return m_rootBone; }
     size_t GetUpdatingBodyCount() const { return m_updatingBodies.size(); }
 
-    // Set by the owner directly: the visual transform the render puppets are
-    // placed in, and the colour value sent with both colours.
-    Matrix worldMatrix;
-    float colorValue = 0.0f;
+    // Set by the owner: the visual transform the render puppets are placed
+    // in, and the draw value sent with both colours. Both take effect with
+    // the next command that places or colours a render puppet.
+    void SetWorldMatrix(const Matrix& matrix) { m_worldMatrix = matrix; }
+    const Matrix& GetWorldMatrix() const { return m_worldMatrix; }
+    void SetDrawValue(float value) { m_drawValue = value; }
+    float GetDrawValue() const { return m_drawValue; }
 
 private:
     friend class PhysicsPuppetBuilder;
@@ -252,4 +266,6 @@ private:
     Color m_color0{1.0f, 1.0f, 1.0f, 1.0f};
     Color m_color1;
     bool m_colorChanged = false;
+    Matrix m_worldMatrix;
+    float m_drawValue = 0.0f;
 };

@@ -186,13 +186,19 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
             x = -x;
             localAngle = -localAngle;
         }
+        // A puppet of no size (or a link offset that is not a number) gives
+        // its nodes no place: they stay where they were.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(localAngle) ||
+            !std::isfinite(scale.x) || !std::isfinite(scale.y))
+        {
+            return;
+        }
         buffer.PushSetPuppetNodeLocalTransformMessage(
             scene, renderNode.id, link.GetNodeHash(),
             PuppetTransform2D(x, y, localAngle, scale.x, scale.y));
         return;
     }
     const Pose2D pose(position.x, position.y, angle);
-    puppet.SetRenderNodePose(node, pose);
     Matrix m = pose.ToMatrix();
     if (scale.x < 0.0f)
     {
@@ -201,9 +207,15 @@ void ResolvePuppetLinkTransform(const PuppetNodeLink& link, PhysicsPuppet& puppe
         m.m[2] = -m.m[2];
     }
     m.m[14] = renderNode.depth + puppet.GetDepth();
-    m = Matrix44Multiply(m, puppet.worldMatrix);
+    m = Matrix44Multiply(m, puppet.GetWorldMatrix());
+    if (!IsFiniteMatrix(m))
+    {
+        // A link offset that is not a number: the puppet stays where it was.
+        return;
+    }
+    puppet.SetRenderNodePose(node, pose);
     buffer.PushUpdatePuppetMessage(scene, renderNode.id, m, puppet.GetColor0(), puppet.GetColor1(),
-                                   puppet.colorValue);
+                                   puppet.GetDrawValue());
 }
 
 template <class Source>

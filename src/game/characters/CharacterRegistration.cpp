@@ -11,6 +11,7 @@
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/PhysicsPuppetRagdoll.h"
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/characters/ReviveExtension.h"
 #include "game/characters/ValkStoneExtension.h"
@@ -25,6 +26,9 @@ void RegisterCharacterExtensions()
     RegisterExtensionTemplate(ExtensionType::CharacterController,
                               GetCharacterControllerExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::MeleeTarget, GetMeleeTargetExtensionTemplateCreator());
+    // Before any visuals template is read: the template builds its physics
+    // record from the maker.
+    SetRagdollDefinitionMaker(&CreatePhysicsPuppetRagdollDefinition);
     RegisterExtensionTemplate(ExtensionType::Visuals, GetVisualsExtensionTemplateCreator());
     RegisterExtensionTemplate(ExtensionType::ValkStone, GetValkStoneExtensionTemplateCreator());
     SetCharacterStateCreator(CharacterStateId::Ragdoll, &CreateRagdollState);

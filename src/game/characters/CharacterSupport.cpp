@@ -63,6 +63,11 @@ bool IsCarrying(const InventoryHooks* inventory)
     return inventory != nullptr && inventory->GetCarriedId() != 0;
 }
 
+bool IsCarrying(const Entity& entity)
+{
+    return IsCarrying(FindHooks<InventoryHooks>(&entity, ExtensionType::Inventory));
+}
+
 bool IsCarryingEnemy(const InventoryHooks* inventory)
 {
     return inventory != nullptr && inventory->IsCarryingEnemy();

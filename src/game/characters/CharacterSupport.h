@@ -30,6 +30,8 @@ Matrix VisualsTransformAt(const Entity& entity, const VisualsExtension* visuals,
                           const Vector3& position);
 
 bool IsCarrying(const InventoryHooks* inventory);
+// Whether the entity's inventory holds something it carries.
+bool IsCarrying(const Entity& entity);
 bool IsCarryingEnemy(const InventoryHooks* inventory);
 void ReleaseCarried(InventoryHooks* inventory);
 

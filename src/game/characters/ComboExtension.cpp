@@ -5,6 +5,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/Log.h"
+#include "game/characters/CharacterSupport.h"
 #include "game/characters/ComboState.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/LocomotionStates.h"
@@ -404,12 +405,6 @@ bool HandToContextTarget(Entity& entity)
     }
     targetHooks->Activate(entity);
     return true;
-}
-
-bool IsCarrying(const Entity& entity)
-{
-    const auto* inventory = FindHooks<InventoryHooks>(&entity, ExtensionType::Inventory);
-    return inventory != nullptr && inventory->GetCarriedId() != 0;
 }
 
 void GatherPlayerSituation(Entity& entity, ComboSituation& s)

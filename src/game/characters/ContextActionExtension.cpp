@@ -7,6 +7,7 @@
 #include "core/BitStream.h"
 #include "core/Matrix.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/CharacterSupport.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/LocomotionStates.h"
 #include "game/characters/PhysicsExtension.h"
@@ -41,13 +42,6 @@ constexpr float kNoKeyTextSize = 0.2774f;
 constexpr float kNoKeyHeightFactor = 0.75f;
 // A stored mode 1 means the same as 2.
 constexpr int32_t kStoredAllPlayersMode = 1;
-
-const char* LocalisedString(int32_t id)
-{
-    const Localization* localization = Localization::Instance();
-    const char* text = localization != nullptr ? localization->GetString(id) : nullptr;
-    return text != nullptr ? text : "";
-}
 
 ContextActionExtension* ActionOf(const Entity* entity)
 {
@@ -228,7 +222,7 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
             usable = true;
             if (localInReach > 0)
             {
-                m_promptText = LocalisedString(kPromptString);
+                m_promptText = LocalizedString(kPromptString);
             }
         }
     }
@@ -236,7 +230,7 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
     {
         if (readyInReach < count)
         {
-            m_promptText = LocalisedString(kPromptString);
+            m_promptText = LocalizedString(kPromptString);
         }
         else
         {
@@ -355,7 +349,7 @@ void ContextTargetExtension::ShowNoKey(Entity& player)
         kNoKeyHeightFactor * (body != nullptr ? body->GetPhysicsTemplate().bodyHeight : 0.0f);
     if (simulation != nullptr)
     {
-        simulation->GetFloatingTexts().AddDrift(LocalisedString(kNoKeyString),
+        simulation->GetFloatingTexts().AddDrift(LocalizedString(kNoKeyString),
                                                 MatrixTranslationVector(above), kNoKeyTextSize,
                                                 Color(1.0f, 1.0f, 1.0f, 1.0f));
     }

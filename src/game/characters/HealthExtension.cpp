@@ -66,13 +66,6 @@ std::unique_ptr<EntityExtensionTemplate> CreateHealthTemplate()
     return std::make_unique<HealthExtensionTemplate>();
 }
 
-uint32_t FileIdOf(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
-
 bool IsPlayer(const Entity& entity)
 {
     return entity.GetTemplate() != nullptr && entity.GetTemplate()->GetKind() == EntityKind::Player;
@@ -106,13 +99,13 @@ HealthExtensionTemplate::~HealthExtensionTemplate() = default;
 
 uint32_t HealthExtensionTemplate::GetHealthBarPuppetId()
 {
-    static const uint32_t id = FileIdOf(kBarPuppetPath);
+    static const uint32_t id = FilenameIdOf(kBarPuppetPath);
     return id;
 }
 
 uint32_t HealthExtensionTemplate::GetHealthBarBackgroundPuppetId()
 {
-    static const uint32_t id = FileIdOf(kBarBackgroundPuppetPath);
+    static const uint32_t id = FilenameIdOf(kBarBackgroundPuppetPath);
     return id;
 }
 

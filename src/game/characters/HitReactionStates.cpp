@@ -12,6 +12,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/simulation/GameplayHooks.h"
 #include "game/simulation/Simulation.h"
 
 namespace
@@ -24,6 +25,7 @@ constexpr int32_t kStateIdle = 0;
 // Bodies of dying and knocked-down characters pass through the living.
 constexpr int32_t kGroupDown = 3;
 constexpr int32_t kGroupPlayerDown = 4;
+constexpr int32_t kSpearItemType = 201;
 constexpr int32_t kButtonStruggleA = 3;
 constexpr int32_t kButtonStruggleB = 5;
 constexpr int32_t kModeLoop = 0;
@@ -491,11 +493,27 @@ void Death::OnEnter()
         m_fadeTime = 0.0f;
         break;
     }
+    const auto* spear =
+        FindTemplateHooks<SpearItemTemplateHooks>(entity.GetTemplate(), kSpearItemType);
+    if (spear != nullptr && spear->GetDeathTime() > 0.0f)
+    {
+        m_duration = spear->GetDeathTime();
+    }
     const HealthExtensionTemplate* health = HealthTemplate();
     if (health != nullptr && health->deathTime > 0.0f)
     {
         m_duration = health->deathTime;
         m_fadeTime = std::min(health->deathTime, 0.75f);
+    }
+    // A body shown as a physics puppet lies as long as its puppet's Idle runs.
+    const auto* visuals = dynamic_cast<const VisualsExtensionTemplate*>(
+        entity.GetTemplate()->GetExtensionTemplate(ExtensionType::Visuals));
+    if (visuals != nullptr &&
+        visuals->ragdollMode == VisualsExtensionTemplate::kRagdollReplacesPuppet &&
+        visuals->physics)
+    {
+        m_duration = std::max(visuals->physics->GetAnimationLength(kAnimIdle), 0.0f);
+        m_fadeTime = std::min(m_duration, 0.75f);
     }
     m_time = 0.0f;
     SetCollisionGroup(kGroupDown);

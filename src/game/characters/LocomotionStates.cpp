@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/characters/CharacterSupport.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualTransform.h"
@@ -24,12 +25,6 @@ constexpr float kStandingBrake = 3.2f;
 constexpr float kLandingBlend = 0.1f;
 constexpr float kFallBlend = 0.1f;
 constexpr int32_t kSprintButton = 14;
-
-bool IsCarrying(const Entity& entity)
-{
-    const auto* inventory = FindHooks<InventoryHooks>(&entity, ExtensionType::Inventory);
-    return inventory != nullptr && inventory->GetCarriedId() != 0;
-}
 
 float Sign(float value)
 {

@@ -13,6 +13,11 @@ void SetRagdollDefinitionMaker(RagdollDefinitionMaker maker)
     g_maker = maker;
 }
 
+RagdollDefinitionMaker GetRagdollDefinitionMaker()
+{
+    return g_maker;
+}
+
 std::unique_ptr<RagdollDefinition> CreateRagdollDefinition()
 {
     if (g_maker != nullptr)

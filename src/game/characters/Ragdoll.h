@@ -2,11 +2,11 @@
 // The ragdoll that takes over an entity's visuals when it dies: a physics
 // puppet built from the puppet physics record inside the visuals template.
 //
-// The puppet physics code lives with the puppet animation; the visuals reach
-// it only through these two small interfaces, and that code registers its
-// definition maker at start-up (SetRagdollDefinitionMaker). Without one, the
-// stand-in definition reads only an empty physics record and makes no
-// ragdoll. Main thread only.
+// The visuals reach the puppet physics only through these two small
+// interfaces; the physics puppet adapter (PhysicsPuppetRagdoll.h) is
+// registered as the definition maker at start-up (SetRagdollDefinitionMaker,
+// by RegisterCharacterExtensions). Without one, the stand-in definition reads
+// only an empty physics record and makes no ragdoll. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -45,10 +45,11 @@ struct RagdollStart
 {
     // The simulation's physics world and gravity live behind it.
     SimulationContext* context = nullptr;
+    // (x, height, 0) and (vx, vz, angular) in the ragdoll's plane.
     Vector3 startPoint;
     Vector3 startVelocity;
     // Passed through unchanged to the physics puppet.
-    float spread = 0.05f;
+    float depth = 0.05f;
     float scale = 1.0f;
     bool mirrored = false;
     float step = 1.0f / 60.0f;
@@ -65,6 +66,9 @@ public:
     virtual void Read(BinaryReader& reader) = 0;
     // A new ragdoll, or null when the definition cannot make one.
     virtual std::unique_ptr<Ragdoll> CreatePhysicsPuppet(const RagdollStart& start) const = 0;
+    // The length of the first physics animation of that name, or -1 when
+    // there is none.
+    virtual float GetAnimationLength(uint32_t nameHash) const = 0;
 };
 
 using RagdollDefinitionMaker = std::unique_ptr<RagdollDefinition> (*)();
@@ -72,6 +76,7 @@ using RagdollDefinitionMaker = std::unique_ptr<RagdollDefinition> (*)();
 // Process-wide, set at start-up before templates load; null restores the
 // stand-in.
 void SetRagdollDefinitionMaker(RagdollDefinitionMaker maker);
+RagdollDefinitionMaker GetRagdollDefinitionMaker();
 // A new definition from the registered maker, or the stand-in.
 std::unique_ptr<RagdollDefinition> CreateRagdollDefinition();
 
@@ -86,4 +91,5 @@ public:
 
     void Read(BinaryReader& reader) override;
     std::unique_ptr<Ragdoll> CreatePhysicsPuppet(const RagdollStart& start) const override;
+    float GetAnimationLength(uint32_t /*nameHash*/) const override { return -1.0f; }
 };

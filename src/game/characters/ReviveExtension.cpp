@@ -45,12 +45,6 @@ std::unique_ptr<EntityExtensionTemplate> CreateReviveTemplate()
     return std::make_unique<ReviveExtensionTemplate>();
 }
 
-uint32_t FileIdOf(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
 } // namespace
 
 ReviveExtensionTemplate::ReviveExtensionTemplate() : EntityExtensionTemplate(ExtensionType::Revive)
@@ -88,13 +82,13 @@ ReviveExtension::ReviveExtension(Entity* entity, const ReviveExtensionTemplate* 
 
 uint32_t ReviveExtension::GetTimerPuppetId()
 {
-    static const uint32_t id = FileIdOf(kTimerPuppetPath);
+    static const uint32_t id = FilenameIdOf(kTimerPuppetPath);
     return id;
 }
 
 uint32_t ReviveExtension::GetButtonPuppetId()
 {
-    static const uint32_t id = FileIdOf(kButtonPuppetPath);
+    static const uint32_t id = FilenameIdOf(kButtonPuppetPath);
     return id;
 }
 

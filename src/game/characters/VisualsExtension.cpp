@@ -63,18 +63,11 @@ void SetRow(Matrix& m, int row, const Vector3& v)
     m.m[row * 4 + 2] = v.z;
 }
 
-uint32_t FileId(const char* path)
-{
-    uint32_t id = 0;
-    GetFilenameId(id, path);
-    return id;
-}
-
 // Counts in the record are checked against the bytes left: every entry
 // takes at least its version byte.
 bool CountFits(BinaryReader& reader, int32_t count, const char* what)
 {
-    if (!reader.Failed() && count >= 0 && int64_t{count} <= reader.BytesLeft())
+    if (reader.CountFits(count, 1))
     {
         return true;
     }
@@ -349,7 +342,8 @@ void VisualsExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCa
     // The speed goes out every step, so a lost or late command heals.
     m_speedPending = true;
     UpdateShadow(scene, buffer);
-    if (entity->IsDead() && m_template->ragdollMode != 0 && !m_ragdoll && !m_ragdollTried)
+    if (entity->IsDead() && m_template->ragdollMode != VisualsExtensionTemplate::kNoRagdoll &&
+        !m_ragdoll && !m_ragdollTried)
     {
         StartRagdoll(scene, buffer, camera);
     }
@@ -546,10 +540,10 @@ uint32_t VisualsExtension::GetSplashPuppet(int32_t floorPlaneKind, float size)
 {
     struct SplashIds
     {
-        uint32_t large = FileId("DATA:Puppets/Players/WaterSplashLarge.puppet");
-        uint32_t medium = FileId("DATA:Puppets/Players/WaterSplashMedium.puppet");
-        uint32_t small = FileId("DATA:Puppets/Players/WaterSplashSmall.puppet");
-        uint32_t lava = FileId("DATA:Puppets\\Players\\SLIMESPLASH.PUPPET");
+        uint32_t large = FilenameIdOf("DATA:Puppets/Players/WaterSplashLarge.puppet");
+        uint32_t medium = FilenameIdOf("DATA:Puppets/Players/WaterSplashMedium.puppet");
+        uint32_t small = FilenameIdOf("DATA:Puppets/Players/WaterSplashSmall.puppet");
+        uint32_t lava = FilenameIdOf("DATA:Puppets\\Players\\SLIMESPLASH.PUPPET");
     };
     static const SplashIds ids;
     switch (floorPlaneKind)
@@ -798,7 +792,8 @@ void VisualsExtension::StartRagdoll(ObjectId scene, RenderBuffer& buffer, const 
     {
         return;
     }
-    if (m_template->ragdollMode == 1 && m_puppetId.IsValid())
+    if (m_template->ragdollMode == VisualsExtensionTemplate::kRagdollReplacesPuppet &&
+        m_puppetId.IsValid())
     {
         buffer.PushRemovePuppetMessage(scene, m_puppetId);
         m_puppetId = ObjectId();

@@ -62,8 +62,11 @@ public:
     std::unique_ptr<RagdollDefinition> physics;
     float ragdollVelocityScaleX = 0.7f;
     float ragdollVelocityScaleZ = 0.7f;
-    // 0 no ragdoll, 1 the ragdoll replaces the puppet, else both are shown.
-    int32_t ragdollMode = 0;
+    // 0 no ragdoll, 1 the ragdoll replaces the puppet (the entity is shown
+    // as a physics puppet once dead), else both are shown.
+    static constexpr int32_t kNoRagdoll = 0;
+    static constexpr int32_t kRagdollReplacesPuppet = 1;
+    int32_t ragdollMode = kNoRagdoll;
     bool alignToFloor = true;
     bool mirrorWithFacing = true;
     std::vector<HealthSkinThreshold> healthSkins;

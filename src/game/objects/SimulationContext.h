@@ -13,6 +13,13 @@ class GlobalSettingsTemplate;
 class ITemplateLoader;
 class RumbleMixer;
 class Simulation;
+class b2Body;
+class b2World;
+
+namespace Verlet
+{
+class Actuator;
+}
 
 // What entities and the entity manager need to know of the session and the
 // level without reaching up into the simulation: the simulation implements
@@ -48,4 +55,13 @@ struct SimulationContext
     EntityWorld* world = nullptr;
     // The simulation's rumble mixer, shared by every event player.
     RumbleMixer* sharedRumble = nullptr;
+    // The simulation's physics, for what builds bodies of its own in it (the
+    // ragdolls): the Box2D world, its static ground body, and the actuators
+    // that move physics puppets' particles (the Verlet gravity; the second
+    // slot stays empty). Null without a simulation; the simulation keeps all
+    // of them alive until every entity is gone.
+    b2World* physicsWorld = nullptr;
+    b2Body* groundBody = nullptr;
+    Verlet::Actuator* particleGravity = nullptr;
+    Verlet::Actuator* particleActuator2 = nullptr;
 };

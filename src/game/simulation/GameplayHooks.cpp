@@ -33,5 +33,7 @@ template const PickupTemplateHooks* FindTemplateHooks<PickupTemplateHooks>(const
                                                                            int32_t);
 template const MeleeAITemplateHooks* FindTemplateHooks<MeleeAITemplateHooks>(const EntityTemplate*,
                                                                              int32_t);
+template const SpearItemTemplateHooks*
+FindTemplateHooks<SpearItemTemplateHooks>(const EntityTemplate*, int32_t);
 template const SpawnGroupSource* FindTemplateHooks<SpawnGroupSource>(const EntityTemplate*,
                                                                      int32_t);

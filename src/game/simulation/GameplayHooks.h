@@ -198,6 +198,16 @@ public:
     virtual void SetThrower(uint16_t entityId) = 0;
 };
 
+// The spear item's settings (extension template type 201): how long an
+// entity carrying it lies in Death; 0 or less leaves the Death state's own
+// duration.
+class SpearItemTemplateHooks
+{
+public:
+    virtual ~SpearItemTemplateHooks() = default;
+    virtual float GetDeathTime() const = 0;
+};
+
 // The extension (or extension template) of that type cast to the hook
 // interface, or null.
 template <class Hooks> Hooks* FindHooks(const Entity* entity, int32_t type);

@@ -5,6 +5,7 @@
 
 #include <box2d/box2d.h>
 
+#include "animation/physics/VerletParticleSystem.h"
 #include "app/loc/Localization.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
@@ -90,6 +91,10 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
     m_physicsWorld->SetAllowSleeping(true);
     b2BodyDef groundDef;
     m_groundBody = m_physicsWorld->CreateBody(&groundDef);
+    m_particleGravity = std::make_unique<Verlet::Gravity>(Vector2(0.0f, kWorldGravity));
+    m_context.physicsWorld = m_physicsWorld.get();
+    m_context.groundBody = m_groundBody;
+    m_context.particleGravity = m_particleGravity.get();
     Log(kLogVerbose, kLogGame, "Simulation Started (ID:%d)", static_cast<int>(m_simulationId));
 
     m_collisionHistory = std::make_unique<CollisionHistoryWorld>();
@@ -147,8 +152,14 @@ Simulation::~Simulation()
     // The destination's lane pieces hold segments of the entity manager's
     // floor and bodies of the physics world.
     m_destination.reset();
+    // The entities' ragdolls hold bodies of the world and particles that
+    // point to the gravity: the entities go first.
     m_entityManager.reset();
+    m_context.physicsWorld = nullptr;
+    m_context.groundBody = nullptr;
+    m_context.particleGravity = nullptr;
     m_physicsWorld.reset();
+    m_particleGravity.reset();
 }
 
 bool Simulation::IsHost() const

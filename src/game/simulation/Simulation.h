@@ -56,6 +56,11 @@ class b2Body;
 class b2World;
 struct NetEvent;
 
+namespace Verlet
+{
+class Gravity;
+}
+
 struct PersistentObject
 {
     const EntityTemplate* entityTemplate = nullptr;
@@ -284,6 +289,7 @@ private:
     SimulationContext m_context;
     std::unique_ptr<b2World> m_physicsWorld;
     b2Body* m_groundBody = nullptr;
+    std::unique_ptr<Verlet::Gravity> m_particleGravity;
     RumbleMixer m_rumble;
     std::unique_ptr<CollisionHistoryWorld> m_collisionHistory;
     std::unique_ptr<FloatingTextList> m_floatingTexts;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,54 @@ TEST(PhysicsPuppetBuilder, BrokenJointsAreSkippedWithALogLine)
         EXPECT_EQ(test.world.GetJointCount(), 0);
         EXPECT_EQ(Occurrences(log.Text(), "Puppet physics:"), 1);
         EXPECT_EQ(puppet->GetBodies().size(), 2u);
+    }
+}
+
+// Box2D asserts on a density below 0 and on a dynamic body left without
+// a turning inertia (a speck far from its origin, where the inertia about
+// the centre loses every digit); such shapes are left out of their body.
+TEST(PhysicsPuppetBuilder, ShapesBox2DWouldRefuseAreLeftOut)
+{
+    struct Case
+    {
+        const char* name;
+        float density;
+        fjtest::PhysicsShapeSpec shape;
+        bool fixedRotation;
+        int32_t fixtures;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"negative density", -1.0f, Box(1.0f, 1.0f), false, 0},
+        {"density not a number", nan, Box(1.0f, 1.0f), false, 0},
+        {"zero density", 0.0f, Box(1.0f, 1.0f), false, 1},
+        {"speck far away", 1.0f, Circle(0.001f, 5000.0f, 0.0f), false, 0},
+        {"speck far away, not turning", 1.0f, Circle(0.001f, 5000.0f, 0.0f), true, 1},
+        {"box near", 1.0f, Box(1.0f, 1.0f, 3.0f, 0.0f), false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fjtest::PhysicsRigidBodySpec body;
+        body.shapes = {c.shape};
+        body.fixedRotation = c.fixedRotation;
+        const auto definition =
+            ReadDefinition(PuppetPhysicsWriter()
+                               .Material("m", c.density, 0.0f, 0.5f)
+                               .Element(Element(0, PhysicsKind::RigidBody(body)))
+                               .Build());
+        fjtest::LogCapture log;
+        TestWorld test;
+        const auto puppet = test.Build(*definition, {});
+        ASSERT_EQ(puppet->GetBodies().size(), 1u);
+        int32_t fixtures = 0;
+        for (const b2Fixture* f = puppet->GetBodies()[0]->GetFixtureList(); f != nullptr;
+             f = f->GetNext())
+        {
+            ++fixtures;
+        }
+        EXPECT_EQ(fixtures, c.fixtures);
+        EXPECT_EQ(Occurrences(log.Text(), "Puppet physics:"), 1 - c.fixtures);
     }
 }
 

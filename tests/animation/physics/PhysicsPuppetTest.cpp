@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ TEST(PhysicsPuppet, SpawnThenStepsMoveBodiesAndSendPuppetTransforms)
     const auto definition = ReadDefinition(Ragdoll::Record());
     TestWorld test;
     auto puppet = test.Build(*definition, {10.0f, 1.0f, 0.0f});
-    puppet->worldMatrix = MatrixTranslation(0.0f, 0.0f, 3.0f);
-    puppet->colorValue = 0.5f;
+    puppet->SetWorldMatrix(MatrixTranslation(0.0f, 0.0f, 3.0f));
+    puppet->SetDrawValue(0.5f);
     RecordingRenderBuffer buffer;
     puppet->Spawn(kScene, buffer, 4);
 
@@ -166,6 +167,39 @@ TEST(PhysicsPuppet, MirroredScaledSpawnAndNodeTransformsUndoTheSpawnScale)
     EXPECT_NEAR(node.values[0], 0.5f, kTolerance);
     EXPECT_NEAR(node.values[1], 0.25f, kTolerance);
     EXPECT_NEAR(node.values[2], 0.3f, kTolerance);
+}
+
+// A depth or link offset in the record that is not a number leaves that
+// puppet or link out; the rest is drawn, and nothing is sent as NaN.
+TEST(PhysicsPuppet, PlacementsThatAreNotNumbersAreLeftOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PuppetPhysicsWriter writer;
+    writer.Material("flesh", 1.0f, 0.0f, 0.5f)
+        .Element(Element(0, DynamicBody({Box(1.0f, 1.0f)}), 0.0f, 2.0f))
+        .Element(Element(250, PhysicsKind::Puppet(4, "Puppets/Lost.pup", nan, {})))
+        .Element(Element(250, PhysicsKind::Puppet(4, "Puppets/Kept.pup", 0.0f, {})))
+        // ROOT of the kept puppet from an offset that is not a number, its
+        // head from a sound one.
+        .Element(Element(251, PhysicsKind::NodeLink(3, 2, "ROOT", 0, false, 1, -1, 0), nan, 2.0f))
+        .Element(Element(251, PhysicsKind::NodeLink(3, 2, "Head", 0, false, 1, -1, 0), 0.0f, 2.5f));
+    const auto definition = ReadDefinition(writer.Build());
+    TestWorld test;
+    auto puppet = test.Build(*definition, {1.0f, 0.0f, 0.0f});
+    RecordingRenderBuffer buffer;
+    puppet->Spawn(kScene, buffer, 0);
+    const std::vector<RecordedCommand> spawns = buffer.Named("SpawnPuppetMessage");
+    ASSERT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(spawns[0].resource, FileId("Puppets/Kept.pup"));
+    EXPECT_EQ(puppet->GetRenderNodeCount(), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        test.Step();
+        puppet->Update(kScene, buffer);
+    }
+    EXPECT_TRUE(puppet->IsSound());
+    EXPECT_EQ(buffer.Count("UpdatePuppetMessage"), 0);
+    EXPECT_GE(buffer.Count("SetPuppetNodeLocalTransformMessage"), 3);
 }
 
 TEST(PhysicsPuppet, AnimationTimeLoopsHoldsAndStandsStillWithoutLength)

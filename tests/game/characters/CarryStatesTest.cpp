@@ -46,49 +46,15 @@ KitMount& MountOf(const Entity& entity)
 class CarryStatesTest : public ::testing::Test
 {
 protected:
-    // Registered by the constructor, put back after the test.
-    ScopedCharacterStateCreators m_creators{CharacterStateId::Held, CharacterStateId::Mount,
-                                            CharacterStateId::SleepState, CharacterStateId::Flee,
-                                            CharacterStateId::PickedUp};
     CarryStatesTest()
     {
-        RegisterCarryStateCreators();
-        const Bytes visuals = BuildVisualsTemplate(VisualsTemplateRecord{});
-        EntityRecord carrier = FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
-                                             FighterBody(EntityKind::Player), 100.0f);
-        carrier.extensions.push_back({ExtensionType::Visuals, visuals});
-        InventoryRecord inventory;
-        inventory.grappleHit.length = 2.0f;
-        inventory.grappleSlamHit.length = 3.0f;
-        carrier.extensions.push_back({ExtensionType::Inventory, BuildInventoryBody(inventory)});
-        kit.Add("Entities/Carrier.entity", BuildEntityFile(carrier));
-
-        PhysicsBodyRecord barrelBody;
-        barrelBody.collisionGroup = 7;
-        EntityRecord barrel =
-            BodyRecord(EntityKind::Object, ReplicationMode::HostOwned, barrelBody, 0.0f, false);
-        barrel.extensions.push_back({ExtensionType::Visuals, visuals});
-        barrel.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
-        kit.Add("Entities/Barrel.entity", BuildEntityFile(barrel));
-
-        EntityRecord thug = FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
-                                          FighterBody(EntityKind::Enemy), 50.0f);
-        thug.extensions.push_back({ExtensionType::Visuals, visuals});
-        thug.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
-        thug.extensions.push_back({ExtensionType::MeleeAI, StandInBody(0)});
-        kit.Add("Entities/Thug.entity", BuildEntityFile(thug));
-
-        EntityRecord goat =
-            BodyRecord(EntityKind::Object, ReplicationMode::HostOwned, barrelBody, 0.0f, false);
-        goat.extensions.push_back({ExtensionType::Visuals, visuals});
-        goat.extensions.push_back({ExtensionType::MountableObject, StandInBody(0)});
-        kit.Add("Entities/Goat.entity", BuildEntityFile(goat));
+        AddCarryFixtures(kit, ReplicationMode::HostOwned);
         kit.Load();
         sim.Open(kit.kit);
     }
 
     // The carrier standing at x = 20 facing right, and `other` in front.
-    Entity* Setup(const char* other, float otherX = 20.6f)
+    Entity* Stage(const char* other, float otherX = 20.6f)
     {
         carrier = sim.SpawnFighter(kCarrier, Vector3(20.0f, 0.0f, 0.0f));
         target = sim.SpawnFighter(other, Vector3(otherX, 0.0f, 0.0f));
@@ -120,13 +86,7 @@ protected:
         sim.Step();
     }
 
-    ScopedExtensionTemplate visualsKind{ExtensionType::Visuals,
-                                        GetVisualsExtensionTemplateCreator()};
-    ScopedExtensionTemplate inventoryKind{ExtensionType::Inventory,
-                                          &CreateInventoryExtensionTemplate};
-    ScopedExtensionTemplate grabKind{ExtensionType::GrabObject, &KitGrabbableTemplate::Create};
-    ScopedExtensionTemplate mountKind{ExtensionType::MountableObject, &KitMountTemplate::Create};
-    ScopedExtensionTemplate meleeKind{ExtensionType::MeleeAI, &KitMeleeAITemplate::Create};
+    ScopedCarryKinds kinds;
     CharacterKit kit;
     CharacterSimulation sim;
     Entity* carrier = nullptr;
@@ -138,7 +98,7 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
     for (const bool throwIt : {true, false})
     {
         SCOPED_TRACE(throwIt ? "throw" : "drop");
-        Entity* barrel = Setup(kBarrel);
+        Entity* barrel = Stage(kBarrel);
         ASSERT_NE(barrel, nullptr);
         // The trigger grabs, and carries while it is held.
         HoldButton(*carrier, kHoldButton);
@@ -187,7 +147,7 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
 
 TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTime)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     Request(*carrier, CharacterStateId::Grab);
     sim.Step(3);
@@ -215,7 +175,7 @@ TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTi
 
 TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     ASSERT_TRUE(Grapple(*thug));
 
@@ -257,7 +217,7 @@ TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
 
 TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     ASSERT_TRUE(Grapple(*thug));
     ReleaseButton(*carrier, kHoldButton);
@@ -281,7 +241,7 @@ TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
 
 TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
 {
-    Entity* goat = Setup(kGoat, 20.5f);
+    Entity* goat = Stage(kGoat, 20.5f);
     ASSERT_NE(goat, nullptr);
     VisualsOf(*goat).SetFacingLeft(true);
     auto* mount = static_cast<Mount*>(carrier->FindState(CharacterStateId::Mount));
@@ -320,7 +280,7 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
 
 TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)
 {
-    Entity* thug = Setup(kThug);
+    Entity* thug = Stage(kThug);
     ASSERT_NE(thug, nullptr);
     ASSERT_TRUE(Grapple(*thug));
     const AreaAttackManager& attacks = sim->GetAreaAttacks();
@@ -340,6 +300,173 @@ TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)
     EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{false});
     EXPECT_GT(BodyOf(carrier)->GetVelocity().x, 4.0f);
     EXPECT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 25));
+}
+
+// Three machines hand each other their entity blocks every step: what the
+// owner of a grab or a ride does reaches every other peer's copy, and a
+// peer that cannot take the object over, or holds only a copy of the
+// carrier, changes nothing.
+class CarryReplicationTest : public ::testing::Test
+{
+protected:
+    static constexpr const char* kSharedCarrier = "DATA:Entities\\CarrierShared.entity";
+    static constexpr const char* kSharedBarrel = "DATA:Entities\\BarrelShared.entity";
+    static constexpr const char* kSharedGoat = "DATA:Entities\\GoatShared.entity";
+    static constexpr int32_t kMachines = 3;
+
+    CarryReplicationTest()
+    {
+        AddCarryFixtures(kit, ReplicationMode::HostOwned);
+        AddCarryFixtures(kit, ReplicationMode::Shared, "Shared");
+        kit.Load();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            machines[m].Open(kit.kit, m);
+        }
+    }
+
+    // The carrier of machine `owner` at x = 20 facing right and the host's
+    // object in front of it, known to every machine.
+    bool Place(int32_t owner, const char* object)
+    {
+        Entity* spawned = machines[owner].SpawnFighter(kSharedCarrier, Vector3(20.0f, 0.0f, 0.0f));
+        Entity* thing = machines[0].SpawnFighter(object, Vector3(20.6f, 0.0f, 0.0f));
+        if (spawned == nullptr || thing == nullptr)
+        {
+            return false;
+        }
+        carrierId = spawned->GetId();
+        objectId = thing->GetId();
+        VisualsOf(*spawned).SetFacingLeft(false);
+        Step(60);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (On(m, carrierId) == nullptr || On(m, objectId) == nullptr)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    void Step(int32_t steps = 1) { StepMachines(machines, kMachines, steps); }
+    Entity* On(int32_t m, uint16_t id) { return machines[m]->GetEntity(id); }
+
+    ScopedCarryKinds kinds;
+    CharacterKit kit;
+    CharacterSimulation machines[kMachines];
+    uint16_t carrierId = 0;
+    uint16_t objectId = 0;
+};
+
+TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
+{
+    for (const int32_t owner : {0, 1})
+    {
+        SCOPED_TRACE(owner == 0 ? "the host carries" : "client 1 carries");
+        ASSERT_TRUE(Place(owner, kSharedBarrel));
+        Entity& carrier = *On(owner, carrierId);
+        HoldButton(carrier, kHoldButton);
+        carrier.RequestState(CharacterStateId::Grab, EntityState::kDefaultParam);
+        Step(10);
+        // The carrier's peer took the barrel over.
+        EXPECT_EQ(InventoryOf(carrier).carriedId, objectId);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            SCOPED_TRACE(m);
+            Entity& barrel = *On(m, objectId);
+            EXPECT_EQ(barrel.IsLocallyOwned(), m == owner);
+            EXPECT_TRUE(barrel.IsInState(CharacterStateId::Held));
+            EXPECT_EQ(VisualsOf(barrel).GetLinkTarget(), carrierId);
+            EXPECT_EQ(VisualsOf(barrel).GetAnimation(), kAnimCarry);
+            // Held above the carrier, wherever it is seen.
+            EXPECT_NEAR(barrel.GetPosition().z, On(m, carrierId)->GetPosition().z + 0.25f * 1.5f,
+                        0.05f);
+        }
+
+        // Letting go of the trigger drops it, and every copy lets go.
+        ReleaseButton(carrier, kHoldButton);
+        Step(10);
+        EXPECT_EQ(InventoryOf(carrier).carriedId, 0);
+        EXPECT_EQ(GrabOf(*On(owner, objectId)).throws, std::vector<bool>{false});
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            SCOPED_TRACE(m);
+            EXPECT_FALSE(On(m, objectId)->IsInState(CharacterStateId::Held));
+            EXPECT_EQ(VisualsOf(*On(m, objectId)).GetLinkTarget(), 0);
+        }
+        for (CharacterSimulation& machine : machines)
+        {
+            machine.Open(kit.kit, static_cast<int32_t>(&machine - machines));
+        }
+    }
+}
+
+TEST_F(CarryReplicationTest, AnObjectThePeerCannotTakeOrACopysGrabTakesNothing)
+{
+    ASSERT_TRUE(Place(1, kBarrel));
+    Entity& carrier = *On(1, carrierId);
+    carrier.RequestState(CharacterStateId::Grab, EntityState::kDefaultParam);
+    Step(10);
+    EXPECT_EQ(InventoryOf(carrier).carriedId, 0);
+    EXPECT_EQ(StateOf(carrier), CharacterStateId::Idle);
+
+    // The host's copy of client 1's carrier stands next to a barrel the
+    // host could hand over; asked to grab, it still does nothing.
+    Entity& copy = *On(0, carrierId);
+    ASSERT_FALSE(copy.IsLocallyOwned());
+    copy.RequestState(CharacterStateId::Grab, EntityState::kDefaultParam);
+    Step(10);
+    EXPECT_NE(StateOf(copy), CharacterStateId::Grab);
+    EXPECT_EQ(InventoryOf(copy).carriedId, 0);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        Entity& barrel = *On(m, objectId);
+        EXPECT_EQ(barrel.IsLocallyOwned(), m == 0);
+        EXPECT_FALSE(barrel.IsInState(CharacterStateId::Held));
+        EXPECT_EQ(GrabOf(barrel).holderId, 0);
+        EXPECT_FALSE(On(m, carrierId)->IsInState(CharacterStateId::Grab));
+    }
+}
+
+TEST_F(CarryReplicationTest, ARideReachesEveryPeerAndOnlyTheRidersOwnerCanStartIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* goat;
+        // The machine whose carrier is asked to mount: client 1 owns it.
+        int32_t asked;
+        bool rides;
+    };
+    const Case cases[] = {
+        {"a goat client 1 can take", kSharedGoat, 1, true},
+        {"the host's own goat", kGoat, 1, false},
+        {"asked of the host's copy of the rider", kGoat, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Place(1, c.goat));
+        Entity& rider = *On(c.asked, carrierId);
+        static_cast<Mount*>(rider.FindState(CharacterStateId::Mount))->SetMountEntity(objectId);
+        rider.RequestState(CharacterStateId::Mount, EntityState::kDefaultParam);
+        Step(10);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            SCOPED_TRACE(m);
+            EXPECT_EQ(On(m, carrierId)->IsInState(CharacterStateId::Mount), c.rides);
+            EXPECT_EQ(VisualsOf(*On(m, carrierId)).GetLinkTarget(), c.rides ? objectId : 0);
+            EXPECT_EQ(On(m, objectId)->IsLocallyOwned(), m == (c.rides ? 1 : 0));
+        }
+        // Only the machine that owns the goat knows its rider.
+        const int32_t goatOwner = c.rides ? 1 : 0;
+        EXPECT_EQ(MountOf(*On(goatOwner, objectId)).riderId, c.rides ? carrierId : 0);
+        for (CharacterSimulation& machine : machines)
+        {
+            machine.Open(kit.kit, static_cast<int32_t>(&machine - machines));
+        }
+    }
 }
 
 } // namespace

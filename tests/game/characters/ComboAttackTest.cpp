@@ -288,10 +288,10 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
 TEST_F(ComboAttackTest, ATravellingAttackPassesTheDeadAndItsOwnKindAndStrikesAPropOnce)
 {
     const PhysicsBodyRecord enemyBody = PassThroughBody(EntityKind::Enemy);
-    arena.kit.AddFighter("Corpse", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
-                                                 enemyBody, 50.0f));
-    arena.kit.AddFighter("Live", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
-                                               enemyBody, 50.0f));
+    arena.kit.AddFighter(
+        "Corpse", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, enemyBody, 50.0f));
+    arena.kit.AddFighter(
+        "Live", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, enemyBody, 50.0f));
     arena.kit.AddFighter("Friend", FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
                                                  PassThroughBody(EntityKind::Player), 50.0f));
     EntityRecord prop =

@@ -607,8 +607,7 @@ TEST(ComboReachTest, TheReachBoxSeesFightersNotPropsAndOnlyLivingKnockedDownTarg
         arena.sim.Step(150);
         ASSERT_EQ(StateOf(hero), EntityStateId::kIdle);
         arena.Tap(kButtonA);
-        EXPECT_EQ(arena.ComboOf(hero)->GetCurrentNode(),
-                  (c.finisher ? tree[1] : tree[2]).get());
+        EXPECT_EQ(arena.ComboOf(hero)->GetCurrentNode(), (c.finisher ? tree[1] : tree[2]).get());
     }
 }
 

@@ -103,8 +103,7 @@ TEST(ComboMovesTest, ADashIntoABodyGoesOnForItsLeastTimeThenEnds)
         dash.dashDistance = 5.0f;
         dash.minDashTime = minDashTime;
         ComboArena arena;
-        ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(2, 1, BuildBlockSettings(dash))})),
-                  nullptr);
+        ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(2, 1, BuildBlockSettings(dash))})), nullptr);
         ASSERT_NE(arena.sim.SpawnFighter(CharacterKit::kBrute, Vector3(21.0f, 0.0f, 0.0f)),
                   nullptr);
         arena.sim.Step(20);

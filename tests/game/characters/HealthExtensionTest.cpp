@@ -4,6 +4,7 @@
 // replicated flags.
 #include "game/characters/HealthExtension.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
+#include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 #include "support/HealthRecordWriter.h"
@@ -31,19 +33,36 @@ namespace
 
 using namespace fjtest;
 
-DamageList Strike(float amount, float knockback = 0.0f)
-{
-    DamageList list;
-    DamageEntry entry;
-    entry.type = DamageType::kFirst;
-    entry.amount = amount;
-    list.entries.push_back(entry);
-    list.knockbackSpeed = knockback;
-    return list;
-}
+constexpr const char* kTireless = "DATA:Entities\\Tireless.entity";
+constexpr const char* kBarless = "DATA:Entities\\Barless.entity";
+constexpr const char* kFleeting = "DATA:Entities\\Fleeting.entity";
 
 class HealthExtensionTest : public HealthFixture
 {
+protected:
+    void AddFixtures() override
+    {
+        HealthFixture::AddFixtures();
+        // A player whose stamina comes back with no time per point.
+        HealthRecord tireless;
+        tireless.baseHealth = 3.0f;
+        tireless.staminaRegenerationTime = 0.0f;
+        kit.Add("Entities/Tireless.entity",
+                BuildEntityFile(
+                    HealthFighterRecord(EntityKind::Player, ReplicationMode::HostOwned, tireless)));
+        HealthRecord barless;
+        barless.baseHealth = 2.0f;
+        barless.baseStamina = 0.0f;
+        barless.showHealthBar = false;
+        kit.Add("Entities/Barless.entity",
+                BuildEntityFile(
+                    HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, barless)));
+        HealthRecord fleeting = barless;
+        fleeting.lifetime = 0.5f;
+        kit.Add("Entities/Fleeting.entity",
+                BuildEntityFile(
+                    HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, fleeting)));
+    }
 };
 
 TEST_F(HealthExtensionTest, EachHitEndsInItsReactionState)
@@ -343,6 +362,377 @@ TEST_F(HealthExtensionTest, ThreeFlagsTravelAndInvulnerabilityShowsASecond)
     EXPECT_FALSE(copy->IsBlocking());
     EXPECT_FALSE(copy->IsBlockingAlt());
     EXPECT_EQ(copy->GetInvulnerableTime(), HealthExtension::kRemoteInvulnerability);
+}
+
+TEST_F(HealthExtensionTest, HitsThatMustNotHurt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        // Puts the target where the hit must not hurt.
+        void (*prepare)(CharacterSimulation& sim, Entity& target);
+    };
+    const Case cases[] = {
+        {"a body in Death", kFoe,
+         [](CharacterSimulation& sim, Entity& target)
+         {
+             target.Kill();
+             EXPECT_TRUE(sim.StepUntilState(target, CharacterStateId::Death, 240));
+         }},
+        {"a player while the game ignores player hits", kHero,
+         [](CharacterSimulation& sim, Entity&) { sim.listener.ignoresPlayerHits = true; }},
+        {"an enemy lying knocked down", kFoe,
+         [](CharacterSimulation& sim, Entity& target)
+         {
+             target.RequestState(CharacterStateId::KnockDown, 0.05f);
+             sim.Step();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& target = Standing(c.path, 20.0f);
+        c.prepare(sim, target);
+        const float before = target.GetPools().Get(PoolId::Health, 0.0f);
+        const int32_t state = StateOf(target);
+        HitWith(target, attacker, Strike(0.5f), true);
+        sim.Step();
+        EXPECT_EQ(target.GetPools().Get(PoolId::Health, 0.0f), before);
+        EXPECT_EQ(StateOf(target), state);
+        sim.listener.ignoresPlayerHits = false;
+        Clear();
+    }
+}
+
+TEST_F(HealthExtensionTest, AKilledPlayerGoesDownWithoutBlinkingOrFlying)
+{
+    Entity& attacker = Standing(kFoe, 18.0f, 2.0f);
+    Entity& hero = Standing(kHero, 20.0f);
+    HitWith(hero, attacker, Strike(5.0f, 5.0f), true);
+    bool flew = false;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        sim.Step();
+        flew = flew || StateOf(hero) == CharacterStateId::Ragdoll;
+    }
+    EXPECT_FALSE(flew);
+    EXPECT_EQ(StateOf(hero), CharacterStateId::Death);
+    EXPECT_FALSE(HealthExtOf(hero)->IsInvulnerable());
+    EXPECT_EQ(VisualsOf(hero)->GetAlpha(), 1.0f);
+}
+
+TEST_F(HealthExtensionTest, StaminaComesBackAfterItsDelay)
+{
+    struct Case
+    {
+        const char* path;
+        // Steps after the delay until the pool is full again.
+        int32_t refill;
+    };
+    // Stat 6 (0.1) times one second per point: 0.1 s a point; with no time
+    // per point it fills at once.
+    for (const Case& c : {Case{kHero, 7}, Case{kTireless, 1}})
+    {
+        SCOPED_TRACE(c.path);
+        Entity& hero = Standing(c.path, 20.0f);
+        EXPECT_EQ(hero.GetPools().Get(PoolId::Stamina, 0.0f), 2.0f);
+        hero.GetPools().Set(PoolId::Stamina, 1.0f);
+        // The delay is a second.
+        sim.Step(58);
+        EXPECT_EQ(hero.GetPools().Get(PoolId::Stamina, 0.0f), 1.0f);
+        sim.Step(3 + c.refill);
+        EXPECT_NEAR(hero.GetPools().Get(PoolId::Stamina, 0.0f), 2.0f, 1e-4f);
+        Clear();
+    }
+    // Enemies' stamina is poise: it does not come back by itself.
+    Entity& tough = Standing(kTough, 20.0f);
+    tough.GetPools().Set(PoolId::Stamina, 1.0f);
+    sim.Step(120);
+    EXPECT_EQ(tough.GetPools().Get(PoolId::Stamina, 0.0f), 1.0f);
+}
+
+TEST_F(HealthExtensionTest, ALowHealthWarningShowsOnceUntilThePlayerRecovers)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    const FloatingTextList& texts = sim->GetFloatingTexts();
+    int32_t shown = 0;
+    int32_t last = texts.GetCount();
+    auto step = [&](int32_t steps)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            sim.Step();
+            shown += std::max(0, texts.GetCount() - last);
+            last = texts.GetCount();
+        }
+    };
+    // Below 0.3 of the maximum 3.
+    hero.GetPools().Set(PoolId::Health, 0.8f);
+    step(30);
+    EXPECT_EQ(shown, 1);
+    hero.GetPools().Set(PoolId::Health, 3.0f);
+    step(2);
+    hero.GetPools().Set(PoolId::Health, 0.8f);
+    step(2);
+    EXPECT_EQ(shown, 2);
+    // A dead player is past warning.
+    hero.GetPools().Set(PoolId::Health, 3.0f);
+    step(2);
+    hero.Kill();
+    step(30);
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(HealthExtensionTest, AWoundedEnemyShowsItsHealthBarUntilItDies)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        bool barsOn;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"wounded enemy", kFoe, true, true},
+        {"a template without a bar", kBarless, true, false},
+        {"bars switched off", kFoe, false, false},
+        {"players have none", kHero, true, false},
+    };
+    const uint32_t barPuppet = HealthExtensionTemplate::GetHealthBarPuppetId();
+    const uint32_t backgroundPuppet = HealthExtensionTemplate::GetHealthBarBackgroundPuppetId();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sim->SetShowHealthBars(c.barsOn);
+        Entity& attacker = Standing(c.path == kHero ? kFoe : kHero, 18.0f, 2.0f);
+        Entity& target = Standing(c.path, 20.0f);
+        sim.buffer.Clear();
+        HitWith(target, attacker, Strike(0.5f), true);
+        sim.Step(2);
+        const auto spawns = sim.buffer.Named("SpawnPuppetMessage");
+        const auto bar =
+            std::find_if(spawns.begin(), spawns.end(),
+                         [&](const RecordedCommand& s) { return s.resource == barPuppet; });
+        const auto background =
+            std::find_if(spawns.begin(), spawns.end(),
+                         [&](const RecordedCommand& s) { return s.resource == backgroundPuppet; });
+        EXPECT_EQ(bar != spawns.end(), c.shown);
+        EXPECT_EQ(background != spawns.end(), c.shown);
+        if (c.shown && bar != spawns.end() && background != spawns.end())
+        {
+            // The time each bar puppet was last set to in this step.
+            auto shownTime = [&](ObjectId puppet)
+            {
+                float time = -1.0f;
+                for (const RecordedCommand& sent : sim.buffer.Named("SetPuppetTimeMessage"))
+                {
+                    time = sent.id == puppet ? sent.values[0] : time;
+                }
+                return time;
+            };
+            // It starts at what is left (1.5 of 2).
+            EXPECT_NEAR(shownTime(bar->id), 0.75f, 1e-4f);
+            EXPECT_NEAR(shownTime(background->id), 0.75f, 1e-4f);
+            // A second blow: the bar drops at once, its background holds for
+            // 0.7 s, then falls at 2 a second.
+            HitWith(target, attacker, Strike(0.5f), true);
+            sim.Step();
+            sim.Step(40);
+            sim.buffer.Clear();
+            sim.Step();
+            EXPECT_NEAR(shownTime(bar->id), 0.5f, 1e-4f);
+            EXPECT_NEAR(shownTime(background->id), 0.75f, 1e-4f);
+            sim.Step(20);
+            sim.buffer.Clear();
+            sim.Step();
+            EXPECT_NEAR(shownTime(background->id), 0.5f, 1e-4f);
+            sim.buffer.Clear();
+            target.Kill();
+            sim.Step(2);
+            int32_t removed = 0;
+            for (const RecordedCommand& removal : sim.buffer.Named("RemovePuppetMessage"))
+            {
+                removed += removal.id == bar->id || removal.id == background->id;
+            }
+            EXPECT_EQ(removed, 2);
+        }
+        Clear();
+    }
+}
+
+TEST_F(HealthExtensionTest, ALifetimeKillsTheEntityWhenItRunsOut)
+{
+    Entity& fleeting = Standing(kFleeting, 20.0f);
+    Entity& lasting = Standing(kBarless, 22.0f);
+    // Four steps of its half second went while it settled.
+    sim.Step(20);
+    EXPECT_FALSE(fleeting.IsDead());
+    sim.Step(10);
+    EXPECT_TRUE(fleeting.IsDead());
+    EXPECT_FALSE(lasting.IsDead());
+}
+
+TEST_F(HealthExtensionTest, AHitOnAFrozenOrFlungFighterGoesOnToItsNextReaction)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        int32_t first;
+        float amount;
+        int32_t reaction;
+    };
+    const Case cases[] = {
+        // The ice is not frozen again: the next blow breaks it.
+        {"frozen", kFoe, CharacterStateId::Frozen, 0.5f, CharacterStateId::Hit},
+        // Flung as a ragdoll, a body that would be stunned dies instead.
+        {"flung", kStunner, CharacterStateId::Ragdoll, 9.0f, CharacterStateId::Ragdoll},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& target = Standing(c.path, 20.0f);
+        if (c.first == CharacterStateId::Frozen)
+        {
+            target.GetPools().Set(PoolId::Freeze, 1.0f);
+            HitWith(target, attacker, Strike(0.1f), true);
+        }
+        else
+        {
+            target.RequestState(c.first, 0.05f);
+        }
+        sim.Step();
+        ASSERT_EQ(StateOf(target), c.first);
+        HitWith(target, attacker, Strike(c.amount), true);
+        sim.Step();
+        EXPECT_EQ(StateOf(target), c.reaction);
+        EXPECT_EQ(target.GetPools().Get(PoolId::Freeze, -1.0f), 0.0f);
+        EXPECT_EQ(target.IsDead(), c.first == CharacterStateId::Ragdoll);
+        Clear();
+    }
+}
+
+// Three machines (0 the host) hand each other their entity blocks every
+// step. A hit reaches a copy as the replayed area attack would deliver it.
+class HealthReplicationTest : public HealthMachinesFixture
+{
+protected:
+    static constexpr const char* kSharedFoe = "DATA:Entities\\SharedFoe.entity";
+
+    void AddFixtures() override
+    {
+        HealthMachinesFixture::AddFixtures();
+        HealthRecord foe;
+        foe.baseHealth = 2.0f;
+        foe.baseStamina = 0.0f;
+        kit.Add("Entities/SharedFoe.entity", BuildEntityFile(HealthFighterRecord(
+                                                 EntityKind::Enemy, ReplicationMode::Shared, foe)));
+    }
+    // Client 1's hero and the host's enemy (of that template), known to
+    // every machine.
+    bool SpawnPair(const char* enemy)
+    {
+        Entity* hero = machines[1].SpawnFighter(kSharedHero, Vector3(18.0f, 2.0f, 0.0f));
+        Entity* foe = machines[0].SpawnFighter(enemy, Vector3(20.0f, 0.0f, 0.0f));
+        if (hero == nullptr || foe == nullptr)
+        {
+            return false;
+        }
+        heroId = hero->GetId();
+        foeId = foe->GetId();
+        Step(60);
+        return On(0, heroId) != nullptr && On(2, heroId) != nullptr && On(1, foeId) != nullptr &&
+               On(2, foeId) != nullptr;
+    }
+    void HitOn(int32_t m, const DamageList& damage)
+    {
+        On(m, foeId)->QueueEvent(MakeEntityEvent<EntityEventHit>(heroId, 1, damage, 0));
+    }
+
+    uint16_t heroId = 0;
+    uint16_t foeId = 0;
+};
+
+TEST_F(HealthReplicationTest, ACopyShowsTheBlowButOnlyTheOwnerTakesIt)
+{
+    ASSERT_TRUE(SpawnPair(kFoe));
+    // Client 1 strikes its copy of the host's enemy: it shows the number it
+    // expects, and changes nothing it does not own.
+    machines[1].buffer.Clear();
+    HitOn(1, Strike(0.5f));
+    machines[1].Step();
+    Entity& copy = *On(1, foeId);
+    EXPECT_NEAR(copy.GetPools().Get(PoolId::Health, 0.0f), 2.0f, 0.01f);
+    EXPECT_EQ(copy.GetRemoteStateId(), CharacterStateId::Idle);
+    const auto texts = machines[1].buffer.Named("SpawnText3DMessage");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "5");
+    // A killing blow on the copy credits nothing there.
+    HitOn(1, Strike(5.0f));
+    machines[1].Step();
+    EXPECT_TRUE(machines[1].listener.kills.empty());
+    EXPECT_FALSE(copy.IsDead());
+
+    // The owner takes the blow, and every copy shows what it sends.
+    HitOn(0, Strike(0.5f));
+    Step(3);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_NEAR(On(m, foeId)->GetPools().Get(PoolId::Health, 0.0f), 1.5f, 0.03f);
+        EXPECT_TRUE(On(m, foeId)->IsInState(CharacterStateId::Hit));
+    }
+}
+
+TEST_F(HealthReplicationTest, AKnockDownTakesTheTargetOverOnlyForTheAttackersPeer)
+{
+    ASSERT_TRUE(SpawnPair(kSharedFoe));
+    DamageList knockDown = Strike(0.5f, 3.0f);
+    knockDown.knocksDown = true;
+    knockDown.launchSpeed = 6.0f;
+    // Client 2 sees client 1's hero strike: the attacker is not its own, so
+    // its copy stays a copy.
+    HitOn(2, knockDown);
+    machines[2].Step();
+    EXPECT_FALSE(On(2, foeId)->IsLocallyOwned());
+    EXPECT_NEAR(On(2, foeId)->GetPools().Get(PoolId::Health, 0.0f), 2.0f, 0.01f);
+
+    // Client 1's own hero strikes: client 1 takes the enemy over to knock it
+    // down, and every peer follows.
+    HitOn(1, knockDown);
+    Step(3);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        Entity& foe = *On(m, foeId);
+        EXPECT_EQ(foe.IsLocallyOwned(), m == 1);
+        EXPECT_TRUE(foe.IsInState(CharacterStateId::KnockDown));
+        // Within what the health's quantisation keeps of 2.0 - 0.5.
+        EXPECT_NEAR(foe.GetPools().Get(PoolId::Health, 0.0f), 1.5f, 0.03f);
+    }
+}
+
+TEST_F(HealthReplicationTest, DeathMovesTheOwnershipSequenceOnceEverywhere)
+{
+    ASSERT_TRUE(SpawnPair(kSharedFoe));
+    Entity& foe = *On(0, foeId);
+    const uint16_t before = foe.GetOwnershipSequence();
+    foe.Kill();
+    Step(2);
+    const uint16_t after = foe.GetOwnershipSequence();
+    EXPECT_NE(after, before);
+    // The death work is done once, however long the body lies.
+    Step(10);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ASSERT_NE(On(m, foeId), nullptr);
+        EXPECT_EQ(On(m, foeId)->GetOwnershipSequence(), after);
+        EXPECT_EQ(On(m, foeId)->IsLocallyOwned(), m == 0);
+    }
 }
 
 } // namespace

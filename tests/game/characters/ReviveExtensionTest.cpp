@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
+#include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
@@ -20,7 +21,6 @@ namespace
 using namespace fjtest;
 
 constexpr int32_t kReviveButton = 3;
-constexpr const char* kSharedHero = "DATA:Entities\\SharedHero.entity";
 // Downed for 1.25 s before the window opens.
 constexpr int32_t kDownedSteps = 76;
 
@@ -86,6 +86,25 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     EXPECT_FALSE(downed->IsDead());
 }
 
+TEST_F(ReviveExtensionTest, AHelperStruckWhileRevivingKeepsAtIt)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    Pair(downed, helper);
+    sim.listener.keys = 1;
+    Entity& foe = Standing(kFoe, 24.0f, 2.0f);
+    downed->Kill();
+    sim.Step(kDownedSteps + 3);
+    HoldButton(*helper, kReviveButton);
+    ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
+    HitWith(*helper, foe, Strike(0.5f), true);
+    sim.Step();
+    // The blow hurts but does not stop the revive.
+    EXPECT_NEAR(helper->GetPools().Get(PoolId::Health, 0.0f), 2.5f, 1e-4f);
+    EXPECT_EQ(StateOf(*helper), CharacterStateId::RevivingPlayer);
+    EXPECT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Idle, 90));
+}
+
 TEST_F(ReviveExtensionTest, AnUnattendedWindowRunsOutAndTheBodyGoes)
 {
     Entity* downed = nullptr;
@@ -144,74 +163,81 @@ TEST_F(ReviveExtensionTest, TheRecordClampsItsFractionsAndInvulnerability)
     EXPECT_EQ(loaded.reviveInvulnerability, 5.0f);
 }
 
+TEST_F(ReviveExtensionTest, AStateNoPeerSendsKeepsTheStateShown)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    ReviveExtension* revive = ReviveOf(hero);
+    // The state field has room for 6 and 7; the mask behind it still reads.
+    struct Case
+    {
+        uint32_t sent;
+        int32_t shown;
+    };
+    for (const Case& c : {Case{4, ReviveState::WindowOver}, Case{6, ReviveState::WindowOver},
+                          Case{7, ReviveState::WindowOver}, Case{0, ReviveState::Alive}})
+    {
+        SCOPED_TRACE(c.sent);
+        std::vector<uint8_t> bytes(8);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamWriter writer(out);
+        writer.WriteUInt(c.sent, ReviveExtension::kStateBits);
+        writer.WriteUInt(5, ReviveExtension::kMaskBits);
+        writer.Flush();
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamReader reader(in);
+        revive->ReadNetState(reader);
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_EQ(revive->GetReviveState(), c.shown);
+        EXPECT_EQ(revive->GetRevivingMask(), 5);
+    }
+}
+
 // Three machines pass their entity blocks to each other every step: the
 // downed player belongs to client 1, its helper to the host.
-class ReviveReplicationTest : public HealthFixture
+class ReviveReplicationTest : public HealthMachinesFixture
 {
 protected:
-    void AddFixtures() override
+    // The downed player of one machine and its helper (of that template) of
+    // another, in lane 0 at x 20 and 21, in player slots 0 and 1 on every
+    // machine, with one revive to spend each.
+    void Pair(int32_t downedMachine, int32_t helperMachine, const char* helperPath, Entity*& downed,
+              Entity*& helper)
     {
-        HealthFixture::AddFixtures();
-        HealthRecord hero;
-        hero.baseHealth = 3.0f;
-        kit.Add("Entities/SharedHero.entity",
-                BuildEntityFile(
-                    HealthFighterRecord(EntityKind::Player, ReplicationMode::Shared, hero)));
-    }
-    void SetUp() override
-    {
-        AddFixtures();
-        kit.Load();
-        for (int32_t m = 0; m < kMachines; ++m)
+        downed = machines[downedMachine].SpawnFighter(kSharedHero, Vector3(20.0f, 0.0f, 0.0f));
+        helper = machines[helperMachine].SpawnFighter(helperPath, Vector3(21.0f, 0.0f, 0.0f));
+        ASSERT_NE(downed, nullptr);
+        ASSERT_NE(helper, nullptr);
+        for (CharacterSimulation& machine : machines)
         {
-            machines[m].Open(kit.kit, m);
-        }
-    }
-    void Step(int32_t steps = 1)
-    {
-        for (int32_t i = 0; i < steps; ++i)
-        {
-            for (CharacterSimulation& machine : machines)
-            {
-                machine.Step();
-            }
-            ExchangeEntityBlocks(machines, kMachines);
+            machine.listener.playerSlots[downed->GetId()] = 0;
+            machine.listener.playerSlots[helper->GetId()] = 1;
+            machine.listener.keys = 1;
         }
     }
     // The revive extension of the entity's copy on machine m.
-    ReviveExtension* On(int32_t m, uint16_t id)
+    ReviveExtension* ReviveOn(int32_t m, uint16_t id)
     {
-        Entity* copy = machines[m]->GetEntity(id);
+        Entity* copy = On(m, id);
         return copy != nullptr ? ReviveOf(*copy) : nullptr;
     }
-
-    static constexpr int32_t kMachines = 3;
-    CharacterSimulation machines[kMachines];
 };
 
 TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
 {
-    Entity* downed = machines[1].SpawnFighter(kSharedHero, Vector3(20.0f, 0.0f, 0.0f));
-    Entity* helper = machines[0].SpawnFighter(kHero, Vector3(21.0f, 0.0f, 0.0f));
-    ASSERT_NE(downed, nullptr);
-    ASSERT_NE(helper, nullptr);
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Pair(1, 0, kHero, downed, helper));
     const uint16_t downedId = downed->GetId();
-    for (CharacterSimulation& machine : machines)
-    {
-        machine.listener.playerSlots[downedId] = 0;
-        machine.listener.playerSlots[helper->GetId()] = 1;
-        machine.listener.keys = 1;
-    }
     Step(60);
     downed->Kill();
     Step(kDownedSteps + 3);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
-        ReviveExtension* revive = On(m, downedId);
+        ReviveExtension* revive = ReviveOn(m, downedId);
         ASSERT_NE(revive, nullptr);
         EXPECT_EQ(revive->GetReviveState(), ReviveState::Window);
-        EXPECT_NEAR(revive->GetDeathClock(), On(1, downedId)->GetDeathClock(), 0.1f);
+        EXPECT_NEAR(revive->GetDeathClock(), ReviveOn(1, downedId)->GetDeathClock(), 0.1f);
         EXPECT_TRUE(revive->GetTimerPuppet().IsValid());
     }
 
@@ -222,19 +248,19 @@ TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
-        EXPECT_GT(On(m, downedId)->GetDisplayedProgress(), 0.2f);
-        EXPECT_TRUE(On(m, downedId)->GetButtonPuppet().IsValid());
+        EXPECT_GT(ReviveOn(m, downedId)->GetDisplayedProgress(), 0.2f);
+        EXPECT_TRUE(ReviveOn(m, downedId)->GetButtonPuppet().IsValid());
     }
     // Released before the bar fills: the progress is lost everywhere.
     ReleaseButton(*helper, kReviveButton);
     Step(40);
-    EXPECT_EQ(On(1, downedId)->GetProgress(), 0.0f);
+    EXPECT_EQ(ReviveOn(1, downedId)->GetProgress(), 0.0f);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
-        EXPECT_EQ(On(m, downedId)->GetReviveState(), ReviveState::Window);
+        EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Window);
         // The copies ease toward the owner's zero.
-        EXPECT_LT(On(m, downedId)->GetDisplayedProgress(), 0.1f);
+        EXPECT_LT(ReviveOn(m, downedId)->GetDisplayedProgress(), 0.1f);
     }
 
     // Past the 10 s the clock can travel, and past the window's end.
@@ -242,7 +268,7 @@ TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
-        ReviveExtension* revive = On(m, downedId);
+        ReviveExtension* revive = ReviveOn(m, downedId);
         ASSERT_NE(revive, nullptr);
         EXPECT_EQ(revive->GetReviveState(), ReviveState::WindowOver);
         EXPECT_EQ(revive->GetDeathClock(), -1.0f);
@@ -251,13 +277,78 @@ TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
-        ReviveExtension* revive = On(m, downedId);
+        ReviveExtension* revive = ReviveOn(m, downedId);
         if (revive != nullptr)
         {
             EXPECT_EQ(revive->GetReviveState(), ReviveState::DeadForGood);
             EXPECT_FALSE(revive->GetTimerPuppet().IsValid());
         }
     }
+}
+
+TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClientRevives)
+{
+    // Client 1's player goes down; client 2's player revives it.
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Pair(1, 2, kSharedHero, downed, helper));
+    const uint16_t downedId = downed->GetId();
+    Step(60);
+    // A copy that takes its player for dead before the owner says so decides
+    // nothing of its own: no revive spent, no revive state.
+    Entity& hostCopy = *machines[0]->GetEntity(downedId);
+    ASSERT_FALSE(hostCopy.IsLocallyOwned());
+    const uint16_t sequence = hostCopy.GetOwnershipSequence();
+    hostCopy.GetPools().Set(PoolId::Health, -1.0f);
+    machines[0].Step(3);
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    // The death work (drops, the ownership sequence) is the owner's too.
+    EXPECT_EQ(hostCopy.GetOwnershipSequence(), sequence);
+    EXPECT_EQ(ReviveOf(hostCopy)->GetReviveState(), ReviveState::Alive);
+    Step(2);
+    EXPECT_FALSE(hostCopy.IsDead());
+
+    downed->Kill();
+    Step(kDownedSteps + 3);
+    // The copies show the window but spend nothing of their own.
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    EXPECT_EQ(machines[1].listener.keys, 0);
+    EXPECT_EQ(machines[2].listener.keys, 1);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        ASSERT_NE(ReviveOn(m, downedId), nullptr);
+        EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Window);
+    }
+
+    HoldButton(*helper, kReviveButton);
+    for (int32_t i = 0; i < 120 && ReviveOn(1, downedId)->GetReviveState() == ReviveState::Window;
+         ++i)
+    {
+        Step();
+    }
+    ASSERT_EQ(ReviveOn(1, downedId)->GetReviveState(), ReviveState::Revived);
+    Step(5);
+    ReleaseButton(*helper, kReviveButton);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        Entity& copy = *On(m, downedId);
+        EXPECT_EQ(ReviveOf(copy)->GetReviveState(), ReviveState::Revived);
+        EXPECT_FALSE(copy.IsDead());
+        EXPECT_FALSE(copy.IsInState(CharacterStateId::Death));
+        EXPECT_NEAR(copy.GetPools().Get(PoolId::Health, 0.0f), 3.0f, 0.05f);
+        EXPECT_TRUE(HealthExtOf(copy)->IsInvulnerable());
+    }
+    Step(60);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Alive);
+        EXPECT_FALSE(ReviveOn(m, downedId)->GetTimerPuppet().IsValid());
+    }
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    EXPECT_EQ(machines[2].listener.keys, 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/NameHash.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/EntityManager.h"
+#include "support/CharacterTestKit.h"
 #include "support/EventContainerWriter.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
@@ -150,12 +151,28 @@ Bytes Body(float halfWidth = 0.4f)
     return BuildPhysicsBody(body);
 }
 
+// The commands of one name in the buffer that address the object.
+std::vector<RecordedCommand> CommandsTo(const RecordingRenderBuffer& buffer, ObjectId id,
+                                        const std::string& name)
+{
+    std::vector<RecordedCommand> out;
+    for (const RecordedCommand& c : buffer.Named(name))
+    {
+        if (c.id.GetValue() == id.GetValue())
+        {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 class VisualsExtensionTest : public ::testing::Test, protected KitSimulation
 {
 protected:
     void SetUp() override
     {
         Journal() = RagdollJournal();
+        m_previousMaker = GetRagdollDefinitionMaker();
         SetRagdollDefinitionMaker(&MakeJournalRagdoll);
         SetSharedEntityIdCounterForTesting(1);
         PhysicsBodyRecord body;
@@ -205,8 +222,10 @@ protected:
     void TearDown() override
     {
         Close();
-        SetRagdollDefinitionMaker(nullptr);
+        SetRagdollDefinitionMaker(m_previousMaker);
     }
+
+    RagdollDefinitionMaker m_previousMaker = nullptr;
 
     // Spawned and stepped once, so that its puppet is out.
     Entity* Spawn(const char* path, const Vector3& at)
@@ -223,15 +242,7 @@ protected:
     // The commands of one name that address the object.
     std::vector<RecordedCommand> To(ObjectId id, const std::string& name) const
     {
-        std::vector<RecordedCommand> out;
-        for (const RecordedCommand& c : buffer.Named(name))
-        {
-            if (c.id.GetValue() == id.GetValue())
-            {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return CommandsTo(buffer, id, name);
     }
     // Names of the commands addressing the puppet, in order.
     std::vector<std::string> PuppetCommands(ObjectId puppet) const
@@ -798,6 +809,140 @@ TEST_F(VisualsExtensionTest, NetStateRestartsAnimationsAndCarriesTimeAndLink)
     sent->PlayAnimation(swing, 0, 0.0f);
     transfer();
     EXPECT_EQ(shown->GetAnimationCount(), sent->GetAnimationCount());
+}
+
+// Three machines (0 the host) hand each other their entity blocks every
+// step. The fighters choose a cloak at random and change their body skin
+// with their health.
+class VisualsReplicationTest : public ::testing::Test
+{
+protected:
+    static constexpr const char* kShown = "DATA:Entities\\Shown.entity";
+    static constexpr int32_t kMachines = 3;
+
+    VisualsReplicationTest()
+    {
+        VisualsTemplateRecord visuals = HeroVisuals();
+        RandomSkinSelectionRecord cloak;
+        cloak.selector = "Cloak";
+        cloak.skins = {"Red", "Green", "Blue", "Grey", "Gold"};
+        visuals.randomSkins.push_back(cloak);
+        visuals.healthSkins.push_back({1, "Body", "Cracked", 0.5f});
+        visuals.healthSkins.push_back({1, "Body", "Whole", 1.0f});
+        EntityRecord record = FighterRecord(EntityKind::Player, ReplicationMode::Shared,
+                                            FighterBody(EntityKind::Player), 100.0f);
+        record.extensions.front().body = BuildVisualsTemplate(visuals);
+        kit.Add("Entities/Shown.entity", BuildEntityFile(record));
+        kit.Load();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            machines[m].Open(kit.kit, m);
+        }
+    }
+    static VisualsExtension& Of(Entity& entity)
+    {
+        return *dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
+    }
+
+    CharacterKit kit;
+    CharacterSimulation machines[kMachines];
+};
+
+TEST_F(VisualsReplicationTest, EveryPeersCopyShowsWhatItsOwnerPlays)
+{
+    Entity* hostFighter = machines[0].SpawnFighter(kShown, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* clientFighter = machines[1].SpawnFighter(kShown, Vector3(22.0f, 2.0f, 0.0f));
+    ASSERT_NE(hostFighter, nullptr);
+    ASSERT_NE(clientFighter, nullptr);
+    const uint16_t hostId = hostFighter->GetId();
+    const uint16_t clientId = clientFighter->GetId();
+    StepMachines(machines, kMachines, 30);
+
+    const uint32_t swing = HashName("Swing");
+    const uint32_t bone = HashName("GrabRootBone");
+    struct Case
+    {
+        const char* name;
+        int32_t owner;
+        uint16_t id;
+        // The fighter whose puppet it hangs on.
+        uint16_t holder;
+    };
+    const Case cases[] = {
+        {"the host's fighter", 0, hostId, clientId},
+        {"client 1's fighter", 1, clientId, hostId},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entity& entity = *machines[c.owner]->GetEntity(c.id);
+        VisualsExtension& sent = Of(entity);
+        // Wounded below half: the body skin changes with the health.
+        entity.GetPools().Set(PoolId::Health, 30.0f);
+        sent.PlayAnimation(swing, VisualsExtension::kHoldTimeMode, 0.3f);
+        sent.SetAnimationTime(7.5f);
+        sent.SetFacingLeft(true);
+        sent.SetLink(c.holder, bone, -0.1f);
+        for (CharacterSimulation& machine : machines)
+        {
+            machine.buffer.Clear();
+        }
+        StepMachines(machines, kMachines, 2);
+        ASSERT_EQ(sent.GetAnimation(), swing);
+        EXPECT_EQ(sent.GetCurrentSkins().at(HashName("Body")), HashName("Cracked"));
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (m == c.owner)
+            {
+                continue;
+            }
+            SCOPED_TRACE(m);
+            Entity* copy = machines[m]->GetEntity(c.id);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_FALSE(copy->IsLocallyOwned());
+            VisualsExtension& shown = Of(*copy);
+            EXPECT_EQ(shown.GetAnimation(), swing);
+            EXPECT_EQ(shown.GetAnimationMode(), VisualsExtension::kHoldTimeMode);
+            EXPECT_TRUE(shown.GetFacingLeft());
+            EXPECT_EQ(shown.GetLinkTarget(), c.holder);
+            // Cloak from the shared seed, body from the replicated health.
+            EXPECT_EQ(shown.GetCurrentSkins(), sent.GetCurrentSkins());
+
+            const RecordingRenderBuffer& buffer = machines[m].buffer;
+            const ObjectId puppet = shown.GetPuppetId();
+            ASSERT_TRUE(puppet.IsValid());
+            const auto animations = CommandsTo(buffer, puppet, "SetPuppetAnimationMessage");
+            ASSERT_EQ(animations.size(), 1u);
+            EXPECT_EQ(animations[0].resource, swing);
+            EXPECT_EQ(animations[0].ints[0], 2u);
+            const auto times = CommandsTo(buffer, puppet, "SetPuppetTimeMessage");
+            ASSERT_FALSE(times.empty());
+            EXPECT_NEAR(times.back().values[0], 7.5f, 20.0f / 65535.0f);
+            const auto skins = CommandsTo(buffer, puppet, "SetPuppetSkinMessage");
+            ASSERT_EQ(skins.size(), 1u);
+            EXPECT_EQ(skins[0].resource, HashName("Body"));
+            EXPECT_EQ(skins[0].ints[0], HashName("Cracked"));
+            const auto links = buffer.Named("LinkPuppetsMessage");
+            ASSERT_EQ(links.size(), 1u);
+            EXPECT_EQ(links[0].id, Of(*machines[m]->GetEntity(c.holder)).GetPuppetId());
+            EXPECT_EQ(links[0].other, puppet);
+            EXPECT_EQ(links[0].resource, bone);
+            EXPECT_NEAR(links[0].values[0], -0.1f, 2.0f / 255.0f);
+        }
+        // The link ends everywhere with the owner's.
+        sent.SetLink(0, 0, 0.0f);
+        for (CharacterSimulation& machine : machines)
+        {
+            machine.buffer.Clear();
+        }
+        StepMachines(machines, kMachines, 2);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            SCOPED_TRACE(m);
+            EXPECT_EQ(machines[m].buffer.Count("UnlinkPuppetsMessage"), 1);
+            EXPECT_EQ(Of(*machines[m]->GetEntity(c.id)).GetLinkTarget(), 0);
+        }
+    }
 }
 
 // The Frozen state stand-in: the struggle count is the test's.
