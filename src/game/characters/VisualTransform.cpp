@@ -19,14 +19,14 @@ const Matrix& Tilt()
     return tilt;
 }
 
-void SetRow(Matrix& m, int row, const Vector3& v)
+} // namespace
+
+void SetMatrixRow(Matrix& m, int row, const Vector3& v)
 {
     m.m[row * 4 + 0] = v.x;
     m.m[row * 4 + 1] = v.y;
     m.m[row * 4 + 2] = v.z;
 }
-
-} // namespace
 
 Vector3 VisualSideAxis(const Vector3& up)
 {
@@ -51,10 +51,10 @@ Matrix& ComputeVisualTransform(Matrix& out, const Camera* camera, const Vector3&
     {
         const Vector3 side = VisualSideAxis(up);
         const float stretch = 1.0f / std::max(std::sin(viewAngle), kMinViewAngleSine);
-        SetRow(m, 0, side * scale);
-        SetRow(m, 1, up * (stretch * scale));
-        SetRow(m, 2, -kDepthAxis);
-        SetRow(m, 3, position);
+        SetMatrixRow(m, 0, side * scale);
+        SetMatrixRow(m, 1, up * (stretch * scale));
+        SetMatrixRow(m, 2, -kDepthAxis);
+        SetMatrixRow(m, 3, position);
         m = Matrix44Multiply(Tilt(), m);
     }
     if (mirrored)

@@ -17,6 +17,9 @@ inline constexpr float kMinViewAngleSine = 0.001f;
 // A camera whose forward axis points this far down sees a billboard instead.
 inline constexpr float kStraightDownForwardZ = -0.999f;
 
+// Sets the first three columns of row `row` (0 to 3) to `v`.
+void SetMatrixRow(Matrix& m, int row, const Vector3& v);
+
 // The visual's side axis for an up axis: normalise(depth axis x up), or the
 // x axis when the up axis lies along the depth axis and has no side.
 Vector3 VisualSideAxis(const Vector3& up);

@@ -56,13 +56,6 @@ Color Modulate(const Color& a, const Color& b)
     return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
 
-void SetRow(Matrix& m, int row, const Vector3& v)
-{
-    m.m[row * 4 + 0] = v.x;
-    m.m[row * 4 + 1] = v.y;
-    m.m[row * 4 + 2] = v.z;
-}
-
 // Counts in the record are checked against the bytes left: every entry
 // takes at least its version byte.
 bool CountFits(BinaryReader& reader, int32_t count, const char* what)
@@ -527,9 +520,9 @@ VisualsExtension::ShadowPlacement VisualsExtension::ComputeShadowPlacement() con
     ShadowPlacement placement;
     placement.colour = Color(kWhite, std::min(1.5f * k, 1.0f));
     placement.transform = MatrixTranslation(position.x, position.y, height + kShadowLift);
-    SetRow(placement.transform, 0, VisualSideAxis(normal));
-    SetRow(placement.transform, 1, kDepthAxis);
-    SetRow(placement.transform, 2, normal);
+    SetMatrixRow(placement.transform, 0, VisualSideAxis(normal));
+    SetMatrixRow(placement.transform, 1, kDepthAxis);
+    SetMatrixRow(placement.transform, 2, normal);
     placement.width = m_template->shadowWidth * k;
     placement.depth =
         m_template->shadowAspect != 0.0f ? placement.width * 2.0f / m_template->shadowAspect : 0.0f;
