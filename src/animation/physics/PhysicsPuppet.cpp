@@ -306,7 +306,7 @@ bool PhysicsPuppet::IsSound() const
     return true;
 }
 
-void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
+bool PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
 {
     if (m_particles)
     {
@@ -314,7 +314,7 @@ void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
     }
     if (!IsSound())
     {
-        return;
+        return false;
     }
     if (const PhysicsAnimation* animation = CurrentAnimation())
     {
@@ -370,6 +370,7 @@ void PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
             buffer.PushSetPuppetColorMessage(scene, node.id, m_color0, m_color1, m_drawValue);
         }
     }
+    return true;
 }
 
 void PhysicsPuppet::RunUpdatingBodies(ObjectId scene, RenderBuffer& buffer)

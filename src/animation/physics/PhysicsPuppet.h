@@ -134,8 +134,8 @@ public:
     void SetColor1(const Color& color);
     // Steps the particles, advances the animation and runs the updating
     // bodies. A puppet that is no longer sound after its particles stepped
-    // (see IsSound) sends nothing more.
-    void Update(ObjectId scene, RenderBuffer& buffer);
+    // (see IsSound) sends nothing more, and the answer is false.
+    bool Update(ObjectId scene, RenderBuffer& buffer);
     // Every body's place, angle and velocities and every particle's place
     // are finite and within kMaxCoordinate of the origin. A record with
     // absurd values (a near-zero mass, a boundless launch) can blow a

@@ -59,8 +59,7 @@ void PhysicsPuppetRagdoll::Update(ObjectId scene, RenderBuffer& buffer)
     {
         return;
     }
-    m_puppet->Update(scene, buffer);
-    if (!m_puppet->IsSound())
+    if (!m_puppet->Update(scene, buffer))
     {
         // Its bodies would drag NaN through the world's contacts.
         Log(kLogAlways, kLogGame,
