@@ -16,7 +16,7 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 namespace
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> rest(data + 1, data + size);
     if ((data[0] & 1) == 0)
     {
-        if (!fjtest::WriteFile(ScratchPath(), rest))
+        if (!formats::WriteFile(ScratchPath(), rest))
         {
             return 0;
         }
@@ -102,12 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             return 0;
         }
-        fjtest::ArchiveWriter::RawRecord raw;
+        formats::ArchiveWriter::RawRecord raw;
         raw.name = "raw.bin";
         raw.compression = rest[0] % 3;
         raw.uncompressedSize = rest[1] | rest[2] << 8 | rest[3] << 16;
         raw.payload.assign(rest.begin() + 4, rest.end());
-        fjtest::ArchiveWriter writer;
+        formats::ArchiveWriter writer;
         writer.AddStored("stored.bin", raw.payload);
         writer.AddCompressed("packed.bin", raw.payload);
         writer.AddRaw(raw);

@@ -8,7 +8,7 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "tools/ToolCommon.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
     }
     std::sort(files.begin(), files.end());
 
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     // The game finds an entry by the id of its name; two files with one id
     // would leave one of them unreachable.
     std::map<uint32_t, std::string> names;
@@ -89,7 +89,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
         {
             return Fail(err, "the files do not fit in one archive (2 GiB at most)");
         }
-        if (writer.AddSmallest(name, bytes) == fjtest::ArchiveWriter::kZlib)
+        if (writer.AddSmallest(name, bytes) == formats::ArchiveWriter::kZlib)
         {
             ++compressed;
         }

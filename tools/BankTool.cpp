@@ -8,7 +8,7 @@
 
 #include "core/Hash.h"
 #include "platform/audio/BankReader.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 #include "tools/ToolCommon.h"
 
 namespace fs = std::filesystem;
@@ -79,14 +79,14 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return parts;
 }
 
-fjtest::BankParameterSpec ParseParameter(const std::string& text)
+formats::BankParameterSpec ParseParameter(const std::string& text)
 {
     std::vector<std::string> parts = Split(text, ':');
     if (parts.size() < 4 || parts.size() > 5 || (parts.size() == 5 && parts[4] != "volume"))
     {
         throw ListError{"bad parameter " + Quoted(text) + " (name:min:max:default[:volume])"};
     }
-    fjtest::BankParameterSpec parameter;
+    formats::BankParameterSpec parameter;
     parameter.name = parts[0];
     if (parameter.name.empty())
     {
@@ -104,14 +104,14 @@ fjtest::BankParameterSpec ParseParameter(const std::string& text)
     {
         throw ListError{"parameter " + Quoted(parameter.name) + ": " + why};
     }
-    parameter.role = parts.size() == 5 ? fjtest::BankWriter::kRoleVolume : 0;
+    parameter.role = parts.size() == 5 ? formats::BankWriter::kRoleVolume : 0;
     return parameter;
 }
 
 class EventListReader
 {
 public:
-    EventListReader(const fs::path& folder, fjtest::BankWriter& writer)
+    EventListReader(const fs::path& folder, formats::BankWriter& writer)
         : m_folder(folder.empty() ? fs::path(".") : folder), m_writer(writer)
     {
     }
@@ -125,7 +125,7 @@ private:
     int32_t Sound(const std::string& wave);
 
     fs::path m_folder;
-    fjtest::BankWriter& m_writer;
+    formats::BankWriter& m_writer;
     // Canonical WAV path -> sound index.
     std::map<fs::path, int32_t> m_sounds;
     // The game finds an event by this id; two events with one id would leave
@@ -218,7 +218,7 @@ void EventListReader::ReadLine(const std::string& line)
                         " get the same id, so the game could play only one; rename one"};
     }
 
-    fjtest::BankEventSpec event;
+    formats::BankEventSpec event;
     event.path = path;
     if (wave != "-")
     {
@@ -290,7 +290,7 @@ int Fail(std::ostream& err, const std::string& message)
 } // namespace
 
 std::string ReadEventList(const std::string& text, const fs::path& folder,
-                          fjtest::BankWriter& writer, EventListSummary& summary)
+                          formats::BankWriter& writer, EventListSummary& summary)
 {
     EventListReader reader(folder, writer);
     std::istringstream list(text);
@@ -326,7 +326,7 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, "cannot read " + Quoted(listPath) + ": " + problem);
     }
 
-    fjtest::BankWriter writer;
+    formats::BankWriter writer;
     EventListSummary summary;
     std::string error = ReadEventList(std::string(listBytes.begin(), listBytes.end()),
                                       fs::path(listPath).parent_path(), writer, summary);

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace fjtest
+namespace formats
 {
 class BankWriter;
 }
@@ -49,7 +49,7 @@ struct EventListSummary
 // whole list is good, else the first error ("line 3: ..."); `writer` then
 // holds a part of the list and must not be written. Never throws.
 std::string ReadEventList(const std::string& text, const std::filesystem::path& folder,
-                          fjtest::BankWriter& writer, EventListSummary& summary);
+                          formats::BankWriter& writer, EventListSummary& summary);
 
 // `args` are the words after the program name. Returns the exit status
 // (kToolOk, kToolFailed or kToolUsage).

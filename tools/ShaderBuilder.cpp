@@ -368,9 +368,9 @@ std::vector<uint8_t> BuildStageCode(const ShaderDescription& d, gpu::Stage stage
     return container.Write();
 }
 
-fjtest::ShaderProgramSpec BuildProgram(const ShaderDescription& d)
+formats::ShaderProgramSpec BuildProgram(const ShaderDescription& d)
 {
-    fjtest::ShaderProgramSpec program;
+    formats::ShaderProgramSpec program;
     program.kind = 1;
     program.stateVersion = 1;
     program.blendEnable = d.state.blendEnable;
@@ -395,7 +395,7 @@ fjtest::ShaderProgramSpec BuildProgram(const ShaderDescription& d)
             continue;
         }
         const ShaderBlockLayout layout = LayoutStd140(block.values);
-        fjtest::ShaderBufferSpec buffer;
+        formats::ShaderBufferSpec buffer;
         buffer.registerIndex = static_cast<int32_t>(block.registerIndex);
         buffer.size = static_cast<int32_t>(layout.size);
         buffer.stage = static_cast<uint8_t>(block.stage);
@@ -417,7 +417,7 @@ fjtest::ShaderProgramSpec BuildProgram(const ShaderDescription& d)
 
 std::vector<uint8_t> BuildShaderFile(const ShaderDescription& d)
 {
-    return fjtest::WriteShaderFile({BuildProgram(d)});
+    return formats::WriteShaderFile({BuildProgram(d)});
 }
 
 } // namespace tools

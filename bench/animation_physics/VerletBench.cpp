@@ -14,7 +14,7 @@
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "support/BenchFloor.h"
-#include "support/PuppetPhysicsWriter.h"
+#include "formats/PuppetPhysicsWriter.h"
 
 namespace
 {
@@ -86,26 +86,26 @@ BENCHMARK(BM_VerletClothStep)->Arg(2)->Arg(8)->ArgName("iterations");
 // particles with sticks, each with one animation track.
 std::vector<uint8_t> RagdollRecord()
 {
-    fjtest::PuppetPhysicsWriter writer;
+    formats::PuppetPhysicsWriter writer;
     writer.Material("flesh", 1000.0f, 0.2f, 0.8f);
     for (int32_t i = 0; i < 12; ++i)
     {
-        fjtest::PhysicsRigidBodySpec body;
+        formats::PhysicsRigidBodySpec body;
         body.shapes.push_back({});
-        fjtest::PhysicsElementSpec spec;
+        formats::PhysicsElementSpec spec;
         spec.typeId = 0;
         spec.name = "Body";
-        spec.kind = fjtest::PhysicsKind::RigidBody(body);
+        spec.kind = formats::PhysicsKind::RigidBody(body);
         spec.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f, 1.0f, 1.0f});
         writer.Element(spec);
         spec.typeId = 4;
-        spec.kind = fjtest::PhysicsKind::RevoluteJoint(i, i + 1, {0.5f, 0.0f}, 3, -1.0f, 1.0f);
+        spec.kind = formats::PhysicsKind::RevoluteJoint(i, i + 1, {0.5f, 0.0f}, 3, -1.0f, 1.0f);
         writer.Element(spec);
         spec.typeId = 100;
-        spec.kind = fjtest::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
+        spec.kind = formats::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
         writer.Element(spec);
         spec.typeId = 101;
-        spec.kind = fjtest::PhysicsKind::Stick(i, i + 1, 0.0f, 2, 1.0f, 0);
+        spec.kind = formats::PhysicsKind::Stick(i, i + 1, 0.0f, 2, 1.0f, 0);
         writer.Element(spec);
     }
     return writer.Animation("Fall", 2.0f, 1).Build();

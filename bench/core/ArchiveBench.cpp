@@ -12,7 +12,7 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 namespace
@@ -47,8 +47,8 @@ struct Setup
     Setup()
     {
         std::vector<uint8_t> content = MakeContent();
-        packed = fjtest::ZlibCompress(content);
-        fjtest::ArchiveWriter writer;
+        packed = formats::ZlibCompress(content);
+        formats::ArchiveWriter writer;
         writer.AddCompressed("Bench\\entry.bin", content);
         std::string path = dir.File("data.torve");
         writer.WriteTo(path);

@@ -41,13 +41,14 @@
 #include "support/BenchFloor.h"
 #include "support/ComboTestKit.h"
 #include "support/FakeConnectionManager.h"
-#include "support/HealthRecordWriter.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/HealthRecordWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 constexpr uint32_t kSeed = 20;

@@ -17,9 +17,9 @@
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/PhysicsBody.h"
 #include "render/commands/RenderBuffer.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/CountingRenderBuffer.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/MemoryArchive.h"
 
@@ -71,14 +71,14 @@ template <int32_t Type> std::unique_ptr<EntityExtensionTemplate> CreateBench()
 
 std::vector<uint8_t> Float(float value)
 {
-    fjtest::ByteBuilder out;
+    formats::ByteBuilder out;
     out.F32(value);
     return out.Get();
 }
 
 std::vector<uint8_t> EntityFile(int32_t kind)
 {
-    fjtest::EntityRecord record;
+    formats::EntityRecord record;
     record.kind = kind;
     record.extensions = {{1, Float(0)}, {2, Float(0.5f)}, {6, Float(0)}};
     if (kind == EntityKind::Player)
@@ -86,13 +86,13 @@ std::vector<uint8_t> EntityFile(int32_t kind)
         record.extensions.push_back({80, Float(0)});
     }
     record.events =
-        fjtest::EventContainerWriter(6)
-            .Event(1, {fjtest::VisFXAction(1, "DATA:VisFX\\Aura.visfx"),
-                       fjtest::ColorAction("COLO", 1, 0.5f, fjtest::ConstantFloatCurve(0.3f),
-                                           fjtest::ConstantColorCurve(1, 0.5f, 0.5f, 1)),
-                       fjtest::SoundAction(1, "event:/enemies/shared/idle_loop", true)})
+        formats::EventContainerWriter(6)
+            .Event(1, {formats::VisFXAction(1, "DATA:VisFX\\Aura.visfx"),
+                       formats::ColorAction("COLO", 1, 0.5f, formats::ConstantFloatCurve(0.3f),
+                                           formats::ConstantColorCurve(1, 0.5f, 0.5f, 1)),
+                       formats::SoundAction(1, "event:/enemies/shared/idle_loop", true)})
             .Build();
-    return fjtest::BuildEntityFile(record);
+    return formats::BuildEntityFile(record);
 }
 
 // One level's worth: the fixture templates through the loader, then the
@@ -105,7 +105,7 @@ struct Level
         {
             RegisterExtensionTemplate(type, CreatorOf(type));
         }
-        fjtest::ArchiveWriter writer;
+        formats::ArchiveWriter writer;
         writer.AddStored("Entities/Player.entity", EntityFile(EntityKind::Player));
         writer.AddStored("Entities/Grunt.entity", EntityFile(EntityKind::Enemy));
         archive = std::make_unique<fjtest::MemoryArchive>(writer.Build());

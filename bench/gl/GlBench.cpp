@@ -21,8 +21,8 @@
 #include "render/RenderTarget.h"
 #include "render/SceneLighting.h"
 #include "resources/TextureResource.h"
-#include "support/ByteBuilder.h"
-#include "support/TextureWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/TextureWriter.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
 
@@ -53,9 +53,9 @@ std::vector<uint8_t> DiscTexture(uint16_t size)
             texel[3] = static_cast<uint8_t>(alpha * 255.0f);
         }
     }
-    fjtest::ByteBuilder payload;
+    formats::ByteBuilder payload;
     payload.U16(size).U16(size).U16(1).Bytes(texels);
-    return fjtest::TextureWriter().Build(1, payload.Get());
+    return formats::TextureWriter().Build(1, payload.Get());
 }
 
 struct Quad

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/audio/SoundSystem.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 #include "support/TempDir.h"
 
 namespace
@@ -36,23 +36,23 @@ void BM_MixVoices(benchmark::State& state)
 {
     const int voices = static_cast<int>(state.range(0));
     fjtest::TempDir dir;
-    fjtest::BankWriter writer;
+    formats::BankWriter writer;
     const int sounds[] = {
-        writer.AddSound(fjtest::MakeWave(Tone(44100, 1, 220.0f, 44100), 1, 44100)),
-        writer.AddSound(fjtest::MakeWave(Tone(48000, 2, 330.0f, 48000), 2, 48000)),
-        writer.AddSound(fjtest::MakeWave(Tone(48000, 1, 440.0f, 48000), 1, 48000)),
-        writer.AddSound(fjtest::MakeWave(Tone(44100, 2, 550.0f, 44100), 2, 44100)),
+        writer.AddSound(formats::MakeWave(Tone(44100, 1, 220.0f, 44100), 1, 44100)),
+        writer.AddSound(formats::MakeWave(Tone(48000, 2, 330.0f, 48000), 2, 48000)),
+        writer.AddSound(formats::MakeWave(Tone(48000, 1, 440.0f, 48000), 1, 48000)),
+        writer.AddSound(formats::MakeWave(Tone(44100, 2, 550.0f, 44100), 2, 44100)),
     };
     for (int i = 0; i < 4; ++i)
     {
-        fjtest::BankEventSpec event;
+        formats::BankEventSpec event;
         event.path = "event:/bench/" + std::to_string(i);
         event.oneShot = false;
         event.is3D = i % 2 == 1;
         event.bus = i < 2 ? "bus:/SFX" : "bus:/MUSIC";
         event.sound = sounds[i];
         event.maxDistance = 40.0f;
-        event.parameters = {{"strength", 0.0f, 1.0f, 1.0f, fjtest::BankWriter::kRoleVolume}};
+        event.parameters = {{"strength", 0.0f, 1.0f, 1.0f, formats::BankWriter::kRoleVolume}};
         writer.AddEvent(event);
     }
     writer.WriteTo(dir.File("bench.bank"));

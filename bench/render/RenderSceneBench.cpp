@@ -24,9 +24,9 @@
 #include "render/scene/RenderModules.h"
 #include "render/scene/RenderScene.h"
 #include "resources/TextureResource.h"
-#include "support/ShaderWriter.h"
-#include "support/TextureWriter.h"
-#include "support/VisualEffectWriter.h"
+#include "formats/ShaderWriter.h"
+#include "formats/TextureWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace
@@ -116,23 +116,23 @@ public:
 
 std::vector<uint8_t> Texture(uint8_t seed)
 {
-    fjtest::TextureWriter writer;
+    formats::TextureWriter writer;
     return writer.Build(TextureResource::kPayloadRaw,
-                        fjtest::TextureWriter::RawRgba(4, 4, 1, seed));
+                        formats::TextureWriter::RawRgba(4, 4, 1, seed));
 }
 
 // A looping emitter of 1,000 particles a second living 2 seconds each.
 std::vector<uint8_t> ParticleEffect()
 {
-    fjtest::FxFile file;
-    fjtest::FxRender particles("PART");
-    particles.particles.emissionRate = fjtest::FxFloatCurve::Constant(1000.0f);
+    formats::FxFile file;
+    formats::FxRender particles("PART");
+    particles.particles.emissionRate = formats::FxFloatCurve::Constant(1000.0f);
     particles.particles.minLifetime = particles.particles.maxLifetime = 2.0f;
-    particles.particles.sizeOverLife = fjtest::FxFloatCurve::Constant(0.2f);
+    particles.particles.sizeOverLife = formats::FxFloatCurve::Constant(0.2f);
     particles.common.texture = "DATA:Textures/Part0.tex";
     particles.common.looping = true;
     particles.common.lifetimeMin = particles.common.lifetimeMax = 1000.0f;
-    particles.common.alpha = fjtest::FxFloatCurve::Constant(1.0f);
+    particles.common.alpha = formats::FxFloatCurve::Constant(1.0f);
     file.source.renders.push_back(particles);
     return file.Build();
 }
@@ -150,12 +150,12 @@ struct SceneBenchWorld
     {
         factory.interleaved = interleaved;
         InitializeVisualEffects();
-        fjtest::ShaderProgramSpec program;
+        formats::ShaderProgramSpec program;
         program.buffers.push_back({0, 16, 2, {{"interpolationColor", 0, 16}}});
         program.textures.push_back({"TextureMap", 0, 2, 0});
         for (const char* path : kShaderFiles)
         {
-            archive.Add(path, fjtest::WriteShaderFile({program}));
+            archive.Add(path, formats::WriteShaderFile({program}));
         }
         for (int i = 0; i < kTextures; ++i)
         {

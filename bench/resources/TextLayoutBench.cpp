@@ -8,8 +8,8 @@
 #include "core/ConsoleFileSystem.h"
 #include "resources/FontResource.h"
 #include "resources/GameResourceManager.h"
-#include "support/ArchiveWriter.h"
-#include "support/FontWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/FontWriter.h"
 #include "support/TempDir.h"
 
 namespace
@@ -18,12 +18,12 @@ namespace
 void BM_TextLayout(benchmark::State& state)
 {
     fjtest::TempDir dir;
-    fjtest::FontWriter font;
+    formats::FontWriter font;
     for (uint32_t c = 32; c < 127; ++c)
     {
         font.Glyph(c, 8.0f + static_cast<float>(c % 5));
     }
-    fjtest::ArchiveWriter archive;
+    formats::ArchiveWriter archive;
     archive.AddStored("bench.fnt", font.Build());
     const std::string path = dir.File("data.torve");
     archive.WriteTo(path);

@@ -12,9 +12,9 @@
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
-#include "support/TextureWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace
 {
@@ -38,10 +38,10 @@ struct Archive
 
     Archive()
     {
-        fjtest::TextureWriter writer;
-        fjtest::ArchiveWriter archive;
-        const auto rgba = writer.Build(1, fjtest::TextureWriter::RawRgba(1024, 1024, 1));
-        const auto bc3 = writer.Build(5, fjtest::TextureWriter::Dds("DXT5", 2048, 2048, 1, 1));
+        formats::TextureWriter writer;
+        formats::ArchiveWriter archive;
+        const auto rgba = writer.Build(1, formats::TextureWriter::RawRgba(1024, 1024, 1));
+        const auto bc3 = writer.Build(5, formats::TextureWriter::Dds("DXT5", 2048, 2048, 1, 1));
         rgbaSize = static_cast<int64_t>(rgba.size());
         bc3Size = static_cast<int64_t>(bc3.size());
         archive.AddStored("rgba.tex", rgba);

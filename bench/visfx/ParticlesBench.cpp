@@ -12,7 +12,7 @@
 #include "core/MemoryStream.h"
 #include "render/QuadBatch.h"
 #include "support/BenchFloor.h"
-#include "support/VisualEffectWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/EffectRng.h"
 #include "visfx/ParticlePool.h"
@@ -30,25 +30,25 @@ constexpr float kDt = 1.0f / 60.0f;
 // under drag and turbulence; it emits nothing by itself.
 std::unique_ptr<TransformObjectBaseTemplate> ReadEmitterTree(int32_t orientation)
 {
-    fjtest::FxRender particles("PART");
-    fjtest::FxParticles& p = particles.particles;
-    p.emissionRate = fjtest::FxFloatCurve::Constant(0.0f);
+    formats::FxRender particles("PART");
+    formats::FxParticles& p = particles.particles;
+    p.emissionRate = formats::FxFloatCurve::Constant(0.0f);
     p.minLifetime = p.maxLifetime = 1e9f;
     p.rotationSpeed = 1.0f;
     p.turbulence = Vector3(0.5f, 0.5f, 0.5f);
     p.orientation = orientation;
-    p.sizeOverLife = fjtest::FxFloatCurve::Line(0.1f, 0.3f);
-    p.alphaOverLife = fjtest::FxFloatCurve::Line(1.0f, 0.5f);
+    p.sizeOverLife = formats::FxFloatCurve::Line(0.1f, 0.3f);
+    p.alphaOverLife = formats::FxFloatCurve::Line(1.0f, 0.5f);
     particles.common.looping = true;
-    particles.common.alpha = fjtest::FxFloatCurve::Constant(1.0f);
-    fjtest::FxTransform root("ROOT");
+    particles.common.alpha = formats::FxFloatCurve::Constant(1.0f);
+    formats::FxTransform root("ROOT");
     root.renders.push_back(particles);
-    fjtest::BigEndianWriter out;
-    fjtest::WriteFxTransform(out, root, fjtest::kLatestEffectVersion);
+    formats::BigEndianWriter out;
+    formats::WriteFxTransform(out, root, formats::kLatestEffectVersion);
     MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
     BinaryReaderEndianSwapped reader(stream);
     EffectReadContext context;
-    context.version = fjtest::kLatestEffectVersion;
+    context.version = formats::kLatestEffectVersion;
     return CreateTransformObjectTemplate(reader, context);
 }
 

@@ -21,7 +21,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)previous;
 
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
     {
         fjtest::MemoryArchive archive(writer.Build());

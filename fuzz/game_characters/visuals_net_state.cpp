@@ -8,9 +8,9 @@
 #include "core/MemoryStream.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/simulation/EntityManager.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/SimulationTestKit.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
@@ -21,11 +21,11 @@ struct VisualsFuzzWorld
 {
     VisualsFuzzWorld()
     {
-        fjtest::EntityRecord record;
+        formats::EntityRecord record;
         record.kind = EntityKind::Enemy;
-        record.extensions.push_back({1, fjtest::BuildVisualsTemplate({})});
+        record.extensions.push_back({1, formats::BuildVisualsTemplate({})});
         record.extensions.push_back({6, fjtest::KitHealthBody(10.0f)});
-        kit.Add("Entities/Hero.entity", fjtest::BuildEntityFile(record));
+        kit.Add("Entities/Hero.entity", formats::BuildEntityFile(record));
         kit.Load();
         run.aspect = 1.0f;
         run.Open(kit);

@@ -22,7 +22,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    fjtest::EntityRecord record;
+    formats::EntityRecord record;
     record.extensions.push_back({1, std::vector<uint8_t>(data, data + size)});
     const std::unique_ptr<EntityTemplate> entityTemplate =
-        fjtest::LoadEntityTemplate(fjtest::BuildEntityFile(record));
+        fjtest::LoadEntityTemplate(formats::BuildEntityFile(record));
     if (entityTemplate->GetExtensionTemplate(ExtensionType::Visuals) == nullptr)
     {
         return 0;

@@ -11,8 +11,8 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "support/ArchiveWriter.h"
-#include "support/EntityFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
@@ -24,9 +24,9 @@ namespace
 
 std::vector<uint8_t> Neighbour()
 {
-    fjtest::EntityRecord record;
+    formats::EntityRecord record;
     record.extensions = {{5, fjtest::TestExtensionBody(1, "DATA:Entities\\Fuzz.entity", true, 3)}};
-    return fjtest::BuildEntityFile(record);
+    return formats::BuildEntityFile(record);
 }
 
 void Live(const EntityTemplate& entityTemplate, SimulationContext& context)
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static fjtest::ScopedExtensionTemplate health(6, &fjtest::CreateTestHealthTemplate);
     static fjtest::ScopedCoreStates coreStates;
 
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
     writer.AddStored("Entities/Neighbour.entity", Neighbour());
     {

@@ -5,13 +5,13 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "resources/ColorGradingLUTResource.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fjtest::TempDir dir;
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     writer.AddStored("fuzz.lut", std::vector<uint8_t>(data, data + size));
     const std::string path = dir.File("data.torve");
     writer.WriteTo(path);

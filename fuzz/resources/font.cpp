@@ -8,14 +8,14 @@
 #include "core/ConsoleFileSystem.h"
 #include "resources/FontResource.h"
 #include "resources/GameResourceManager.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fjtest::TempDir dir;
 
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     writer.AddStored("fuzz.fnt", std::vector<uint8_t>(data, data + size));
     const std::string path = dir.File("data.torve");
     writer.WriteTo(path);

@@ -10,7 +10,7 @@
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 namespace
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static RenderInterface renderInterface(&platform, &window, backend);
     backend.SetCallLogEnabled(false);
 
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     writer.AddStored("fuzz.tex", std::vector<uint8_t>(data, data + size));
     const std::string path = dir.File("data.torve");
     writer.WriteTo(path);

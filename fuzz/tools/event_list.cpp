@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/audio/BankReader.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 #include "support/TempDir.h"
 #include "tools/BankTool.h"
 
@@ -21,13 +21,13 @@ struct Scratch
 {
     Scratch()
     {
-        std::vector<uint8_t> good = fjtest::MakeWave({1, -2, 3, -4}, 2, 22050);
+        std::vector<uint8_t> good = formats::MakeWave({1, -2, 3, -4}, 2, 22050);
         std::vector<uint8_t> badAlign = good;
         badAlign[32] = 0;
-        fjtest::WriteFile(root.File("list/a.wav"), good);
-        fjtest::WriteFile(root.File("list/sub/b.wav"), badAlign);
-        fjtest::WriteFile(root.File("list/c.wav"), {'R', 'I', 'F', 'F'});
-        fjtest::WriteFile(root.File("out.wav"), good);
+        formats::WriteFile(root.File("list/a.wav"), good);
+        formats::WriteFile(root.File("list/sub/b.wav"), badAlign);
+        formats::WriteFile(root.File("list/c.wav"), {'R', 'I', 'F', 'F'});
+        formats::WriteFile(root.File("out.wav"), good);
     }
     fjtest::TempDir root;
 };
@@ -37,7 +37,7 @@ struct Scratch
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Scratch scratch;
-    fjtest::BankWriter writer;
+    formats::BankWriter writer;
     tools::EventListSummary summary;
     std::string error = tools::ReadEventList(std::string(reinterpret_cast<const char*>(data), size),
                                              scratch.root.File("list"), writer, summary);

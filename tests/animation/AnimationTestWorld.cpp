@@ -3,8 +3,8 @@
 #include "animation/AnimationResources.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Thread.h"
-#include "support/TextureWriter.h"
-#include "support/VisualEffectWriter.h"
+#include "formats/TextureWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace animtest
@@ -64,16 +64,16 @@ void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
 
 std::vector<uint8_t> UnitSquareTexture()
 {
-    fjtest::TextureWriter writer;
+    formats::TextureWriter writer;
     writer.innerVertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
     writer.innerIndices = {0, 1, 2, 0, 2, 3};
-    return writer.Build(1, fjtest::TextureWriter::RawRgba(1, 1, 1));
+    return writer.Build(1, formats::TextureWriter::RawRgba(1, 1, 1));
 }
 
 std::vector<uint8_t> BillboardEffect(bool looping)
 {
-    fjtest::FxFile file;
-    fjtest::FxRender billboard("BILL");
+    formats::FxFile file;
+    formats::FxRender billboard("BILL");
     billboard.common.lifetimeMin = billboard.common.lifetimeMax = 5.0f;
     billboard.common.looping = looping;
     file.source.renders.push_back(billboard);

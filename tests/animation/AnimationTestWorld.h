@@ -11,7 +11,7 @@
 
 #include "animation/AnimationModules.h"
 #include "resources/GameResourceManager.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TempDir.h"
@@ -55,7 +55,7 @@ public:
 
 private:
     fjtest::TempDir m_dir;
-    fjtest::ArchiveWriter m_writer;
+    formats::ArchiveWriter m_writer;
     bool m_open = false;
 };
 

@@ -9,10 +9,10 @@
 #include "core/MathsExpect.h"
 
 using animtest::ReadPuppet;
-using fjtest::MakePuppetNode;
-using fjtest::PuppetAnimationSpec;
-using fjtest::PuppetFileSpec;
-using fjtest::PuppetTrackSpec;
+using formats::MakePuppetNode;
+using formats::PuppetAnimationSpec;
+using formats::PuppetFileSpec;
+using formats::PuppetTrackSpec;
 
 namespace
 {
@@ -148,7 +148,7 @@ PuppetFileSpec OneNode(std::vector<PuppetAnimationSpec> animations)
 {
     PuppetFileSpec spec;
     spec.root = MakePuppetNode(1, "Root", 0);
-    spec.root.children = {MakePuppetNode(2, "Bone", 1, fjtest::PuppetKind::Bone(2, 1, 1, 0))};
+    spec.root.children = {MakePuppetNode(2, "Bone", 1, formats::PuppetKind::Bone(2, 1, 1, 0))};
     spec.animations = std::move(animations);
     return spec;
 }
@@ -157,7 +157,7 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
 {
     auto keys = [](std::vector<float> times)
     {
-        std::vector<fjtest::TrackKeySpec<float>> k;
+        std::vector<formats::TrackKeySpec<float>> k;
         for (float t : times)
         {
             k.push_back({t, 1.0f});
@@ -240,7 +240,7 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
 
 TEST(PuppetAnimationTest, EveryTrackTypeReadsIntoItsSlot)
 {
-    using fjtest::PackedColor;
+    using formats::PackedColor;
     PuppetAnimationSpec all{"All", 3, {{1, {}}}, 0};
     auto& tracks = all.trackSets[0].tracks;
     tracks.push_back(PuppetTrackSpec::Of<bool>(0, {{1.0f, false}}));

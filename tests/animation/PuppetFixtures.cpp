@@ -3,14 +3,14 @@
 #include "animation/AnimationResources.h"
 #include "core/Hash.h"
 
-using fjtest::MakePuppetNode;
-using fjtest::PuppetKind;
-using fjtest::PuppetNodeSpec;
+using formats::MakePuppetNode;
+using formats::PuppetKind;
+using formats::PuppetNodeSpec;
 
 namespace animtest
 {
 
-fjtest::PuppetFileSpec StandardPuppet()
+formats::PuppetFileSpec StandardPuppet()
 {
     auto image = [](const std::string& name, int32_t id)
     {
@@ -29,12 +29,12 @@ fjtest::PuppetFileSpec StandardPuppet()
     PuppetNodeSpec effects = MakePuppetNode(9, "Effects", 10);
     effects.children = {MakePuppetNode(5, "Hum", 11, PuppetKind::Sound(false, "event:/hum"))};
 
-    fjtest::PuppetFileSpec file;
+    formats::PuppetFileSpec file;
     file.root = MakePuppetNode(1, "Root", 0);
     file.root.children = {body, red, blue, extra, effects};
-    fjtest::PuppetAnimationSpec idle;
+    formats::PuppetAnimationSpec idle;
     idle.name = "Idle";
-    idle.trackSets = {{1, {fjtest::PuppetTrackSpec::Of<float>(2, {{0.0f, 0.0f}, {1.0f, 0.5f}})}}};
+    idle.trackSets = {{1, {formats::PuppetTrackSpec::Of<float>(2, {{0.0f, 0.0f}, {1.0f, 0.5f}})}}};
     file.animations = {idle};
     file.drawList = {3, 2};
     file.skinSelectors = {{"Hat", 1, {"Red", "Blue"}}};
@@ -56,9 +56,9 @@ LoadedPuppet ReadPuppet(const std::vector<uint8_t>& bytes)
     return puppet;
 }
 
-LoadedPuppet ReadPuppet(const fjtest::PuppetFileSpec& spec)
+LoadedPuppet ReadPuppet(const formats::PuppetFileSpec& spec)
 {
-    return ReadPuppet(fjtest::PuppetWriter::File(spec));
+    return ReadPuppet(formats::PuppetWriter::File(spec));
 }
 
 std::vector<std::string> NamesOf(const std::vector<PuppetNode*>& nodes,

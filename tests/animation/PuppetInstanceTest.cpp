@@ -16,11 +16,11 @@
 #include "support/RecordingSoundManager.h"
 
 using animtest::ReadPuppet;
-using fjtest::MakePuppetNode;
-using fjtest::PuppetAnimationSpec;
-using fjtest::PuppetFileSpec;
-using fjtest::PuppetKind;
-using fjtest::PuppetTrackSpec;
+using formats::MakePuppetNode;
+using formats::PuppetAnimationSpec;
+using formats::PuppetFileSpec;
+using formats::PuppetKind;
+using formats::PuppetTrackSpec;
 using Calls = std::vector<std::string>;
 
 namespace
@@ -272,7 +272,7 @@ TEST_F(InstanceFixture, OverridesLiveUntilTheBaseLayerChangesAnimation)
 
 TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
 {
-    fjtest::PuppetFileSpec spec = InstancePuppet();
+    formats::PuppetFileSpec spec = InstancePuppet();
     spec.animations[0].name = "Idle";
     spec.skinSelectors = {{"Hat", 0, {"Red"}}};
     auto puppet = ReadPuppet(spec);
@@ -304,7 +304,7 @@ TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
 
 TEST(PuppetInstanceTest, ChangingASkinRebuildsThePose)
 {
-    fjtest::PuppetFileSpec spec = animtest::StandardPuppet();
+    formats::PuppetFileSpec spec = animtest::StandardPuppet();
     auto puppet = ReadPuppet(spec);
     puppet.resource->SetLoadState(ResourceLoadState::Ready);
     AnimationModules modules;

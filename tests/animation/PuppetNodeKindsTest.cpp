@@ -14,17 +14,17 @@
 #include "render/QuadBatch.h"
 #include "resources/FontResource.h"
 #include "resources/PuppetResource.h"
-#include "support/FontWriter.h"
-#include "support/LocFileWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/LocFileWriter.h"
 #include "visfx/TransformObjectBase.h"
 #include "visfx/VisEffect.h"
 #include "visfx/VisualEffectList.h"
 
-using fjtest::MakePuppetNode;
-using fjtest::PuppetFileSpec;
-using fjtest::PuppetKind;
-using fjtest::PuppetNodeSpec;
-using fjtest::PuppetWriter;
+using formats::MakePuppetNode;
+using formats::PuppetFileSpec;
+using formats::PuppetKind;
+using formats::PuppetNodeSpec;
+using formats::PuppetWriter;
 using Calls = std::vector<std::string>;
 
 namespace
@@ -194,10 +194,10 @@ TEST(PuppetNodeKindsTest, TextsDrawTheStringOfTheLanguageTheyWereReadIn)
     animtest::AnimationTestWorld world;
     world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
     world.Add("Loc/English/localize.dat",
-              fjtest::LocFileWriter().Add(2, "Main").Add(7, "Hello").Build());
+              formats::LocFileWriter().Add(2, "Main").Add(7, "Hello").Build());
     world.Add("Loc/French/localize.dat",
-              fjtest::LocFileWriter().Add(2, "Main").Add(7, "Salut!").Build());
-    fjtest::FontWriter font;
+              formats::LocFileWriter().Add(2, "Main").Add(7, "Salut!").Build());
+    formats::FontWriter font;
     font.pages = {kTexture};
     for (char c : std::string("HeloSalut!"))
     {

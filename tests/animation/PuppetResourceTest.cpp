@@ -13,11 +13,11 @@
 using animtest::NamesOf;
 using animtest::ReadPuppet;
 using animtest::StandardPuppet;
-using fjtest::MakePuppetNode;
-using fjtest::PuppetFileSpec;
-using fjtest::PuppetKind;
-using fjtest::PuppetNodeSpec;
-using fjtest::PuppetWriter;
+using formats::MakePuppetNode;
+using formats::PuppetFileSpec;
+using formats::PuppetKind;
+using formats::PuppetNodeSpec;
+using formats::PuppetWriter;
 
 namespace
 {
@@ -249,9 +249,9 @@ TEST(PuppetResourceTest, TwoNodesWithOneIdAreFoundByTheFirstInPreOrder)
     PuppetNodeSpec a = MakePuppetNode(9, "A", 5);
     a.children = {MakePuppetNode(9, "Deep", 5)};
     spec.root.children = {a, MakePuppetNode(9, "B", 5)};
-    fjtest::PuppetAnimationSpec move;
+    formats::PuppetAnimationSpec move;
     move.name = "Move";
-    move.trackSets = {{5, {fjtest::PuppetTrackSpec::Of<float>(2, {{0.0f, 1.0f}})}}};
+    move.trackSets = {{5, {formats::PuppetTrackSpec::Of<float>(2, {{0.0f, 1.0f}})}}};
     spec.animations = {move};
     auto puppet = ReadPuppet(spec);
     ASSERT_NE(puppet, nullptr);
@@ -273,7 +273,7 @@ TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
     {
         PuppetFileSpec spec = StandardPuppet();
         spec.animations[0].trackSets[0].tracks.push_back(
-            fjtest::PuppetTrackSpec::Of<float>(type, {{0.0f, 1.0f}}));
+            formats::PuppetTrackSpec::Of<float>(type, {{0.0f, 1.0f}}));
         return PuppetWriter::File(spec);
     };
     auto deep = [](int depth)
@@ -294,7 +294,7 @@ TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
     auto withCount = [](int32_t animations, int32_t drawList, int32_t selectors)
     {
         // A file whose counts are stated falsely after an empty root.
-        fjtest::ByteBuilder out;
+        formats::ByteBuilder out;
         out.I32(5).Bytes(PuppetWriter::Node(MakePuppetNode(1, "Root", 0)));
         out.I32(animations);
         if (animations == 0)
@@ -325,8 +325,8 @@ TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
         {"an animation count beyond the data", withCount(0x7FFFFFFF, 0, 0)},
         {"a draw list beyond the data", withCount(0, 0x7FFFFFFF, 0)},
         {"skin names beyond the data", withCount(0, 0, 1)},
-        {"a file cut inside its bounds", fjtest::Truncated(whole, whole.size() - 4)},
-        {"a file cut inside its tree", fjtest::Truncated(whole, 40)},
+        {"a file cut inside its bounds", formats::Truncated(whole, whole.size() - 4)},
+        {"a file cut inside its tree", formats::Truncated(whole, 40)},
         {"no data", {}},
     };
     for (const Case& c : cases)
@@ -342,7 +342,7 @@ TEST(PuppetResourceTest, ARefusedFileKeepsNothingAndFailsTheResource)
 {
     PuppetFileSpec spec = StandardPuppet();
     spec.animations[0].trackSets[0].tracks.push_back(
-        fjtest::PuppetTrackSpec::Of<float>(12, {{0.0f, 1.0f}}));
+        formats::PuppetTrackSpec::Of<float>(12, {{0.0f, 1.0f}}));
     animtest::AnimationTestWorld world;
     world.Add("Puppets/Bad.puppet", PuppetWriter::File(spec));
     world.Open();

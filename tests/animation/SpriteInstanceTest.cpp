@@ -11,20 +11,20 @@
 #include "core/NameHash.h"
 #include "render/QuadBatch.h"
 #include "resources/SpriteResource.h"
-#include "support/SpriteWriter.h"
+#include "formats/SpriteWriter.h"
 #include "visfx/TransformObjectBase.h"
 #include "visfx/VisEffect.h"
 #include "visfx/VisualEffectList.h"
 
-using fjtest::ConstantCurve;
-using fjtest::CurveRecord;
-using fjtest::MakeSpriteNode;
-using fjtest::MakeSpriteNodeSet;
-using fjtest::SpriteFileSpec;
-using fjtest::SpriteFrameSpec;
-using fjtest::SpriteKind;
-using fjtest::SpriteNodeSpec;
-using fjtest::SpriteWriter;
+using formats::ConstantCurve;
+using formats::CurveRecord;
+using formats::MakeSpriteNode;
+using formats::MakeSpriteNodeSet;
+using formats::SpriteFileSpec;
+using formats::SpriteFrameSpec;
+using formats::SpriteKind;
+using formats::SpriteNodeSpec;
+using formats::SpriteWriter;
 using Calls = std::vector<std::string>;
 
 namespace

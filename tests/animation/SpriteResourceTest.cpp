@@ -10,17 +10,17 @@
 #include "core/Hash.h"
 #include "core/MathsExpect.h"
 #include "core/MemoryStream.h"
-#include "support/SpriteWriter.h"
+#include "formats/SpriteWriter.h"
 
-using fjtest::ConstantCurve;
-using fjtest::MakeSpriteNode;
-using fjtest::MakeSpriteNodeSet;
-using fjtest::SpriteFileSpec;
-using fjtest::SpriteFrameSpec;
-using fjtest::SpriteKind;
-using fjtest::SpriteNodeSetSpec;
-using fjtest::SpriteNodeSpec;
-using fjtest::SpriteWriter;
+using formats::ConstantCurve;
+using formats::MakeSpriteNode;
+using formats::MakeSpriteNodeSet;
+using formats::SpriteFileSpec;
+using formats::SpriteFrameSpec;
+using formats::SpriteKind;
+using formats::SpriteNodeSetSpec;
+using formats::SpriteNodeSpec;
+using formats::SpriteWriter;
 
 namespace
 {
@@ -276,7 +276,7 @@ TEST(SpriteResourceTest, RecordsThatCannotBeReadInStepRefuseTheFileAndKeepNothin
              {MakeSpriteNode(4, "P", SpriteKind::Polygon({{0, 0}, {1, 0}, {0, 1}}, {0, 1, 3}))})},
         {"a frame count beyond the data",
          withNodes({MakeSpriteNode(1, "Q", SpriteKind::Quad({}, ConstantCurve(0), 0x40000000))})},
-        {"a file cut inside its parent indices", fjtest::Truncated(whole, whole.size() - 2)},
+        {"a file cut inside its parent indices", formats::Truncated(whole, whole.size() - 2)},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,6 @@
 // The big-endian fixture writer must agree with the swapped reader, or every
 // visual-effect fixture built on it would test nothing.
-#include "support/BigEndianWriter.h"
+#include "formats/BigEndianWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace
 
 TEST(BigEndianWriterTest, ReadsBackThroughTheSwappedReader)
 {
-    fjtest::BigEndianWriter w;
+    formats::BigEndianWriter w;
     w.WriteU16(0x0102);
     w.WriteU32(0x01020304);
     w.WriteI64(-5);

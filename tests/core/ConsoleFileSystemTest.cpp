@@ -16,15 +16,15 @@
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-#include "support/ArchiveWriter.h"
-#include "support/ByteBuilder.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ByteBuilder.h"
 #include "support/TempDir.h"
 
 namespace
 {
 
-using fjtest::ArchiveWriter;
-using fjtest::BytesOf;
+using formats::ArchiveWriter;
+using formats::BytesOf;
 
 uint32_t Id(const char* path)
 {
@@ -74,7 +74,7 @@ protected:
     bool InitBytes(const std::vector<uint8_t>& bytes)
     {
         std::string path = m_dir.File("data.torve");
-        EXPECT_TRUE(fjtest::WriteFile(path, bytes));
+        EXPECT_TRUE(formats::WriteFile(path, bytes));
         return InitFileSystemAt(path.c_str());
     }
     // Reads a file by path; "" when it cannot be read.
@@ -92,7 +92,7 @@ protected:
     }
     std::string LogText() const
     {
-        auto bytes = fjtest::ReadFile(m_logPath);
+        auto bytes = formats::ReadFile(m_logPath);
         return std::string(bytes.begin(), bytes.end());
     }
 
@@ -235,7 +235,7 @@ TEST_F(FileSystemTest, AWrongMagicIsReportedOnceAndInitFails)
         ArchiveWriter writer;
         writer.SetMagic(magic);
         writer.AddStored("a", BytesOf("x"));
-        fjtest::WriteFile(m_logPath, {});
+        formats::WriteFile(m_logPath, {});
         EXPECT_FALSE(Init(writer));
         std::string log = LogText();
         EXPECT_EQ(CountOccurrences(log, "L0-FileSystem: Unrecognized File Header\n"), 1) << log;
@@ -244,7 +244,7 @@ TEST_F(FileSystemTest, AWrongMagicIsReportedOnceAndInitFails)
         EXPECT_NE(GetFileSystem(), nullptr);
     }
     // A file shorter than the magic.
-    fjtest::WriteFile(m_logPath, {});
+    formats::WriteFile(m_logPath, {});
     EXPECT_FALSE(InitBytes(BytesOf("TV")));
     EXPECT_EQ(CountOccurrences(LogText(), "Unrecognized File Header"), 1);
 }
@@ -262,7 +262,7 @@ TEST_F(FileSystemTest, InitFileSystemLooksNextToTheExecutable)
     ASSERT_NE(base, nullptr);
     std::string beside = std::string(base) + "data.torve";
     SDL_free(base);
-    if (fjtest::FileExists(beside))
+    if (formats::FileExists(beside))
     {
         GTEST_SKIP() << "an archive lies beside the test executable";
     }
@@ -346,7 +346,7 @@ TEST_F(FileSystemTest, AStreamThatEndsEarlyReadsWithTheDirectorySizeZeroFilled)
 {
     ArchiveWriter::RawRecord record;
     record.name = "short.bin";
-    record.payload = fjtest::ZlibCompress(BytesOf("hello"));
+    record.payload = formats::ZlibCompress(BytesOf("hello"));
     record.compression = ArchiveWriter::kZlib;
     record.uncompressedSize = 4096;
     ArchiveWriter writer;
@@ -397,15 +397,15 @@ TEST_F(FileSystemTest, ADirectoryThatDoesNotFitTheFileRefusesTheArchive)
         {"a huge name length", withNameLength(0x7FFFFFFF)},
         {"a negative name length", withNameLength(0xFFFFFFFFu)},
         {"a name longer than the rest of the file", withNameLength(40)},
-        {"no entry count", fjtest::Truncated(full, 6)},
-        {"a record cut in its offset", fjtest::Truncated(full, 8 + 1 + 5 + 2)},
-        {"a zlib record cut before its size", fjtest::Truncated(full, 8 + 15 + 1 + 6 + 9)},
+        {"no entry count", formats::Truncated(full, 6)},
+        {"a record cut in its offset", formats::Truncated(full, 8 + 1 + 5 + 2)},
+        {"a zlib record cut before its size", formats::Truncated(full, 8 + 15 + 1 + 6 + 9)},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         ShutdownFileSystem();
-        fjtest::WriteFile(m_logPath, {});
+        formats::WriteFile(m_logPath, {});
         EXPECT_FALSE(InitBytes(c.bytes));
         EXPECT_EQ(CountOccurrences(LogText(), "Damaged archive directory"), 1) << LogText();
         // Nothing of a refused archive is kept.
@@ -444,7 +444,7 @@ TEST_F(FileSystemTest, ARecordOutsideTheFileOrBeyondBoundsIsAbsent)
         writer.AddStored("good.txt", BytesOf("good"));
         ArchiveWriter::RawRecord record;
         record.name = "bad.bin";
-        record.payload = c.compression ? fjtest::ZlibCompress(BytesOf("bad")) : BytesOf("bad");
+        record.payload = c.compression ? formats::ZlibCompress(BytesOf("bad")) : BytesOf("bad");
         record.payload.resize(std::max<size_t>(record.payload.size(), 60), 0);
         record.compression = c.compression;
         record.offset = c.offset;
@@ -466,7 +466,7 @@ TEST_F(FileSystemTest, ARecordOutsideTheFileOrBeyondBoundsIsAbsent)
 TEST_F(FileSystemTest, ADamagedZlibStreamFailsTheRead)
 {
     std::vector<uint8_t> content = BytesOf(std::string(2000, 'q') + "tail of the content");
-    std::vector<uint8_t> packed = fjtest::ZlibCompress(content);
+    std::vector<uint8_t> packed = formats::ZlibCompress(content);
     std::vector<uint8_t> flipped = packed;
     flipped[flipped.size() / 2] ^= 0x55;
     std::vector<uint8_t> badChecksum = packed;
@@ -484,11 +484,11 @@ TEST_F(FileSystemTest, ADamagedZlibStreamFailsTheRead)
         {"not a zlib stream", BytesOf("this is not zlib data at all"), 100, 1},
         {"a byte flipped inside", flipped, size, 1},
         {"a wrong checksum", badChecksum, size, 1},
-        {"cut before its checksum", fjtest::Truncated(packed, packed.size() - 4), size, 1},
-        {"cut in half", fjtest::Truncated(packed, packed.size() / 2), size, 1},
+        {"cut before its checksum", formats::Truncated(packed, packed.size() - 4), size, 1},
+        {"cut in half", formats::Truncated(packed, packed.size() / 2), size, 1},
         {"more bytes than the directory says", packed, size - 1, 1},
-        {"junk after the stream", fjtest::ByteBuilder().Bytes(packed).Text("junk").Get(), size, 1},
-        {"a second stream after the first", fjtest::ByteBuilder().Bytes(packed).Bytes(packed).Get(),
+        {"junk after the stream", formats::ByteBuilder().Bytes(packed).Text("junk").Get(), size, 1},
+        {"a second stream after the first", formats::ByteBuilder().Bytes(packed).Bytes(packed).Get(),
          size * 2, 1},
         {"an unknown compression", packed, size, 2},
     };

@@ -11,13 +11,13 @@
 #include "core/BinaryReader.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-#include "support/CurveWriter.h"
+#include "formats/CurveWriter.h"
 
 namespace
 {
 
-using fjtest::ByteOrder;
-using fjtest::CurveWriter;
+using formats::ByteOrder;
+using formats::CurveWriter;
 
 template <class T> Curve<T> MakeCurve(const std::vector<CurveKey<T>>& keys, CurveMode mode)
 {

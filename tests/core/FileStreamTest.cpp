@@ -70,7 +70,7 @@ TEST(FileStreamTest, SeekingPastTheEndThenWritingLeavesZeros)
         w.WriteByte(2);
     }
     std::vector<uint8_t> expected = {1, 0, 0, 0, 2};
-    EXPECT_EQ(fjtest::ReadFile(path), expected);
+    EXPECT_EQ(formats::ReadFile(path), expected);
 }
 
 } // namespace

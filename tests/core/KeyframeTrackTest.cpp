@@ -8,11 +8,11 @@
 #include "core/BinaryReader.h"
 #include "core/MathsExpect.h"
 #include "core/MemoryStream.h"
-#include "support/KeyframeTrackWriter.h"
+#include "formats/KeyframeTrackWriter.h"
 
-using fjtest::KeyframeTrackWriter;
-using fjtest::PackedColor;
-using fjtest::TrackKeySpec;
+using formats::KeyframeTrackWriter;
+using formats::PackedColor;
+using formats::TrackKeySpec;
 
 namespace
 {

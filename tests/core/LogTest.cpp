@@ -14,7 +14,7 @@ namespace
 
 std::string ReadText(const std::string& path)
 {
-    auto bytes = fjtest::ReadFile(path);
+    auto bytes = formats::ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -36,7 +36,7 @@ protected:
     void Open(int level, LogCategory mask = kLogAll)
     {
         OpenLogFile(m_path.c_str(), level, mask);
-        fjtest::WriteFile(m_path, {});
+        formats::WriteFile(m_path, {});
         m_debugger.clear();
     }
 
@@ -52,7 +52,7 @@ TEST_F(LogTest, NothingIsWrittenBeforeTheFileIsOpen)
     Log(kLogAlways, kLogGeneral, "early");
     EXPECT_TRUE(m_debugger.empty());
     EXPECT_EQ(GetLogLineCount(), 0);
-    EXPECT_FALSE(fjtest::FileExists(m_path));
+    EXPECT_FALSE(formats::FileExists(m_path));
 }
 
 TEST_F(LogTest, OpeningWritesItsOwnLineWithTheTimePrefix)

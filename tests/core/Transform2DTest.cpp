@@ -8,7 +8,7 @@
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
-#include "support/BigEndianWriter.h"
+#include "formats/BigEndianWriter.h"
 
 namespace
 {
@@ -194,7 +194,7 @@ TEST(Transform2DTest, Record)
     EXPECT_FALSE(reader.Failed());
 
     // The same fields in a big-endian file.
-    fjtest::BigEndianWriter big;
+    formats::BigEndianWriter big;
     big.WriteI32(1);
     for (float f : {1.5f, -2.0f, 0.7f, 2.0f, 0.5f})
     {

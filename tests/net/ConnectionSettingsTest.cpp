@@ -18,16 +18,16 @@ protected:
         ResetLogForTesting();
         m_path = m_dir.File("Log.txt");
         OpenLogFile(m_path.c_str(), kLogVerbose, kLogAll);
-        fjtest::WriteFile(m_path, {});
+        formats::WriteFile(m_path, {});
     }
     void TearDown() override { ResetLogForTesting(); }
 
     // The text after the "hh:mm.ss-L2-Steam: " prefix of each line.
     std::string Logged(const MatchMakingVariable& filter)
     {
-        fjtest::WriteFile(m_path, {});
+        formats::WriteFile(m_path, {});
         filter.WriteToLog();
-        auto bytes = fjtest::ReadFile(m_path);
+        auto bytes = formats::ReadFile(m_path);
         std::string text(bytes.begin(), bytes.end());
         const size_t prefix = text.find("Steam: ");
         return prefix == std::string::npos ? text : text.substr(prefix + 7);

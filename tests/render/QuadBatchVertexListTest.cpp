@@ -49,7 +49,7 @@ public:
     ~LogCapture() { ResetLogForTesting(); }
     std::string Text() const
     {
-        const std::vector<uint8_t> bytes = fjtest::ReadFile(m_dir.File("log.txt"));
+        const std::vector<uint8_t> bytes = formats::ReadFile(m_dir.File("log.txt"));
         return std::string(bytes.begin(), bytes.end());
     }
 

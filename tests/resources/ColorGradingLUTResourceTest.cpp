@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "ResourceTestSupport.h"
-#include "support/ColorGradingWriter.h"
+#include "formats/ColorGradingWriter.h"
 
 namespace restest
 {
 namespace
 {
 
-using fjtest::ColorGradingWriter;
+using formats::ColorGradingWriter;
 using State = ResourceLoadState;
 
 TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepingTheOldTable)

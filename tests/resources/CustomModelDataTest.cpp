@@ -10,7 +10,7 @@
 #include "core/MemoryStream.h"
 #include "resources/Material.h"
 #include "resources/ModelResource.h"
-#include "support/CustomModelWriter.h"
+#include "formats/CustomModelWriter.h"
 
 namespace restest
 {
@@ -201,10 +201,10 @@ TEST(CustomModelData, WriteAndReadRoundTripEveryStreamAndParameter)
 
 TEST(CustomModelData, ReadTakesTheFormatFromTheTagsAndSkipsUnknownOnes)
 {
-    fjtest::CustomPartSpec part;
+    formats::CustomPartSpec part;
     part.vertexCount = 1;
     part.streams = {{1, {1, 2, 3}}, {77, {}}, {64, {4, 5, 6}}};
-    const std::vector<uint8_t> bytes = fjtest::WriteCustomModel({part});
+    const std::vector<uint8_t> bytes = formats::WriteCustomModel({part});
     MemoryStream in(bytes.data(), int32_t(bytes.size()));
     BinaryReader reader(in);
     CustomModelData data;
@@ -215,20 +215,20 @@ TEST(CustomModelData, ReadTakesTheFormatFromTheTagsAndSkipsUnknownOnes)
 
 TEST(CustomModelData, ReadRefusesDamagedStreamsAndKeepsNothing)
 {
-    fjtest::CustomPartSpec good;
+    formats::CustomPartSpec good;
     good.vertexCount = 3;
     good.streams = {{1, {0, 0, 0, 1, 0, 0, 0, 1, 0}}};
     good.indices = {0, 1, 2};
-    fjtest::CustomPartSpec badIndex = good;
+    formats::CustomPartSpec badIndex = good;
     badIndex.indices = {0, 1, 3};
-    fjtest::CustomPartSpec hugeIndexCount = good;
+    formats::CustomPartSpec hugeIndexCount = good;
     hugeIndexCount.overrideIndexCount = true;
     hugeIndexCount.indexCount = 0x40000000;
-    fjtest::CustomPartSpec negativeVertices = good;
+    formats::CustomPartSpec negativeVertices = good;
     negativeVertices.vertexCount = -1;
-    fjtest::CustomPartSpec noPositions = good;
+    formats::CustomPartSpec noPositions = good;
     noPositions.streams = {{16, {0, 0, 1, 0, 0, 1, 0, 0, 1}}};
-    fjtest::CustomPartSpec streamTooLong = good;
+    formats::CustomPartSpec streamTooLong = good;
     streamTooLong.vertexCount = 1000;
 
     struct Case
@@ -236,17 +236,17 @@ TEST(CustomModelData, ReadRefusesDamagedStreamsAndKeepsNothing)
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> truncated = fjtest::WriteCustomModel({good});
+    std::vector<uint8_t> truncated = formats::WriteCustomModel({good});
     truncated.resize(truncated.size() - 3);
     const Case cases[] = {
-        {"version 2", fjtest::WriteCustomModel({good}, 2)},
-        {"negative part count", fjtest::WriteCustomModel({}, 1, -1)},
-        {"part count beyond the bytes", fjtest::WriteCustomModel({good}, 1, 100000)},
-        {"index past the vertices", fjtest::WriteCustomModel({good, badIndex})},
-        {"index count beyond the bytes", fjtest::WriteCustomModel({hugeIndexCount})},
-        {"negative vertex count", fjtest::WriteCustomModel({negativeVertices})},
-        {"no positions", fjtest::WriteCustomModel({noPositions})},
-        {"stream beyond the bytes", fjtest::WriteCustomModel({streamTooLong})},
+        {"version 2", formats::WriteCustomModel({good}, 2)},
+        {"negative part count", formats::WriteCustomModel({}, 1, -1)},
+        {"part count beyond the bytes", formats::WriteCustomModel({good}, 1, 100000)},
+        {"index past the vertices", formats::WriteCustomModel({good, badIndex})},
+        {"index count beyond the bytes", formats::WriteCustomModel({hugeIndexCount})},
+        {"negative vertex count", formats::WriteCustomModel({negativeVertices})},
+        {"no positions", formats::WriteCustomModel({noPositions})},
+        {"stream beyond the bytes", formats::WriteCustomModel({streamTooLong})},
         {"cut short", truncated},
     };
     for (const Case& c : cases)

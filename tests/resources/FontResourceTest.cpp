@@ -7,16 +7,16 @@
 
 #include "ResourceTestSupport.h"
 #include "resources/TextureResource.h"
-#include "support/FontWriter.h"
-#include "support/TextureWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace restest
 {
 namespace
 {
 
-using fjtest::FontWriter;
-using fjtest::TextureWriter;
+using formats::FontWriter;
+using formats::TextureWriter;
 using State = ResourceLoadState;
 
 std::vector<uint8_t> PageTexture()

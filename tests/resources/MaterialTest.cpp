@@ -7,27 +7,27 @@
 #include "core/MemoryStream.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderResource.h"
-#include "support/ModelWriter.h"
-#include "support/ShaderWriter.h"
+#include "formats/ModelWriter.h"
+#include "formats/ShaderWriter.h"
 
 namespace restest
 {
 namespace
 {
 
-using fjtest::ModelSpec;
+using formats::ModelSpec;
 
 TEST(MaterialTest, AppliesOnceTheShaderAndTextureAreReady)
 {
     ModelSpec spec;
     spec.subMeshes = {TexturedSubMeshSpec()};
-    fjtest::MaterialSpec& m = spec.subMeshes[0].material;
+    formats::MaterialSpec& m = spec.subMeshes[0].material;
     m.colors.push_back({"tint", {0.1f, 0.2f, 0.3f, 0.4f}});
     m.vector2s.push_back({"missing", {1, 2}});
     m.textures.push_back({"diffuse", ""}); // names no texture
     ResourceTestWorld world(
-        {{"Models/Test.Model", fjtest::WriteModelFile(spec)},
-         {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelShaderSpec()})}});
+        {{"Models/Test.Model", formats::WriteModelFile(spec)},
+         {"Shaders/Model.Shader", formats::WriteShaderFile({ModelShaderSpec()})}});
     SetTextureAccess({&FakeView, nullptr});
     auto* model = static_cast<ModelResource*>(
         world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));
@@ -61,7 +61,7 @@ TEST(MaterialTest, AppliesOnceTheShaderAndTextureAreReady)
 TEST(MaterialTest, EmptyRecordAndVertexInputNames)
 {
     Material material;
-    const std::vector<uint8_t> record = fjtest::WriteMaterialRecord({});
+    const std::vector<uint8_t> record = formats::WriteMaterialRecord({});
     MemoryStream in(record.data(), int32_t(record.size()));
     BinaryReader reader(in);
     EXPECT_TRUE(material.Read(reader, nullptr, nullptr));

@@ -10,21 +10,21 @@
 #include "resources/Material.h"
 #include "resources/ModelInstance.h"
 #include "resources/ShaderResource.h"
-#include "support/ModelWriter.h"
-#include "support/ShaderWriter.h"
+#include "formats/ModelWriter.h"
+#include "formats/ShaderWriter.h"
 
 namespace restest
 {
 namespace
 {
 
-using fjtest::ModelSpec;
+using formats::ModelSpec;
 
 struct ModelWorld
 {
     explicit ModelWorld(const ModelSpec& spec)
-        : world({{"Models/Test.Model", fjtest::WriteModelFile(spec)},
-                 {"Shaders/Model.Shader", fjtest::WriteShaderFile({ModelShaderSpec()})}})
+        : world({{"Models/Test.Model", formats::WriteModelFile(spec)},
+                 {"Shaders/Model.Shader", formats::WriteShaderFile({ModelShaderSpec()})}})
     {
         model = static_cast<ModelResource*>(world.manager->GetResource(
             ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));
@@ -110,17 +110,17 @@ TEST(ModelResource, MalformedFilesAreRefusedWholly)
     badUsageIndex.declaration = {{2, 2, 2}};
     ModelSpec manyBones;
     manyBones.bones = {{"a", {}}};
-    std::vector<uint8_t> bytes = fjtest::WriteModelFile(manyBones);
+    std::vector<uint8_t> bytes = formats::WriteModelFile(manyBones);
     bytes[bytes.size() - 1 - 64 - 2 - 4 + 3] = 0x40; // bone count high byte
     ModelSpec subMeshes;
     subMeshes.subMeshes = {TexturedSubMeshSpec()};
-    std::vector<uint8_t> cut = fjtest::WriteModelFile(subMeshes);
+    std::vector<uint8_t> cut = formats::WriteModelFile(subMeshes);
     cut.resize(cut.size() - 10);
 
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"element type", fjtest::WriteModelFile(badType)},
-        {"usage", fjtest::WriteModelFile(badUsage)},
-        {"usage index", fjtest::WriteModelFile(badUsageIndex)},
+        {"element type", formats::WriteModelFile(badType)},
+        {"usage", formats::WriteModelFile(badUsage)},
+        {"usage index", formats::WriteModelFile(badUsageIndex)},
         {"bone count", bytes},
         {"cut short", cut},
     };

@@ -11,7 +11,7 @@
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 namespace restest
@@ -48,7 +48,7 @@ public:
 
 private:
     fjtest::TempDir m_dir;
-    fjtest::ArchiveWriter m_writer;
+    formats::ArchiveWriter m_writer;
     bool m_open = false;
 };
 

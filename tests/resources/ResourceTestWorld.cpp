@@ -7,17 +7,17 @@
 namespace restest
 {
 
-fjtest::ShaderProgramSpec ModelShaderSpec()
+formats::ShaderProgramSpec ModelShaderSpec()
 {
-    fjtest::ShaderProgramSpec p;
+    formats::ShaderProgramSpec p;
     p.buffers.push_back({0, 16, 2, {{"gloss", 0, 4}, {"tint", 4, 12}}});
     p.textures.push_back({"diffuse", 0, 2, 0});
     return p;
 }
 
-fjtest::SubMeshSpec TexturedSubMeshSpec()
+formats::SubMeshSpec TexturedSubMeshSpec()
 {
-    fjtest::SubMeshSpec s;
+    formats::SubMeshSpec s;
     s.vertexCount = 3;
     s.triangleCount = 1;
     s.shaderPath = "DATA:Shaders/Model.Shader";

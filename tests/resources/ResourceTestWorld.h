@@ -10,8 +10,8 @@
 
 #include "FakeResource.h"
 #include "ResourceTestSupport.h"
-#include "support/ModelWriter.h"
-#include "support/ShaderWriter.h"
+#include "formats/ModelWriter.h"
+#include "formats/ShaderWriter.h"
 
 namespace restest
 {
@@ -21,8 +21,8 @@ namespace restest
 // "diffuse") and a sub-mesh of one triangle drawn with that shader, with a
 // gloss value and the texture "DATA:Textures/Rock.png".
 inline constexpr const char* kTestModelPath = "DATA:Models/Test.Model";
-fjtest::ShaderProgramSpec ModelShaderSpec();
-fjtest::SubMeshSpec TexturedSubMeshSpec();
+formats::ShaderProgramSpec ModelShaderSpec();
+formats::SubMeshSpec TexturedSubMeshSpec();
 
 // A texture view stand-in for the texture access of materials: a fixed,
 // never dereferenced pointer.

@@ -11,7 +11,7 @@
 #include "render/SceneLighting.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderProgram.h"
-#include "support/ShaderWriter.h"
+#include "formats/ShaderWriter.h"
 #include "support/TestClock.h"
 
 namespace restest
@@ -19,8 +19,8 @@ namespace restest
 namespace
 {
 
-using fjtest::ShaderBufferSpec;
-using fjtest::ShaderProgramSpec;
+using formats::ShaderBufferSpec;
+using formats::ShaderProgramSpec;
 
 const char* const kShaderPath = "DATA:Shaders/Test.Shader";
 
@@ -47,7 +47,7 @@ ShaderProgramSpec ModelProgram()
 struct ShaderWorld
 {
     explicit ShaderWorld(const std::vector<ShaderProgramSpec>& programs, int32_t count = -1)
-        : world({{"Shaders/Test.Shader", fjtest::WriteShaderFile(programs, count)}})
+        : world({{"Shaders/Test.Shader", formats::WriteShaderFile(programs, count)}})
     {
         shader = static_cast<ShaderResource*>(
             world.manager->GetResource(ResourceType::Shader, ResourceTestWorld::IdOf(kShaderPath)));
@@ -283,7 +283,7 @@ TEST(ShaderResource, DeviceRefusalFailsTheLoad)
     for (gpu::Op op : {gpu::Op::NewVertexShader, gpu::Op::NewVertexLayout, gpu::Op::NewPixelShader})
     {
         ResourceTestWorld world(
-            {{"Shaders/Test.Shader", fjtest::WriteShaderFile({ModelProgram()})}});
+            {{"Shaders/Test.Shader", formats::WriteShaderFile({ModelProgram()})}});
         world.backend.FailNext(op);
         auto* shader =
             world.manager->GetResource(ResourceType::Shader, ResourceTestWorld::IdOf(kShaderPath));

@@ -7,15 +7,15 @@
 #include "render/QuadBatch.h"
 #include "resources/FontResource.h"
 #include "resources/TextureResource.h"
-#include "support/FontWriter.h"
-#include "support/TextureWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace restest
 {
 namespace
 {
 
-using fjtest::FontWriter;
+using formats::FontWriter;
 
 constexpr uint32_t kIcon = 0xFFF1;
 
@@ -55,9 +55,9 @@ struct TextLayoutFixture : ::testing::Test
         }
         writer.Glyph('Q').glyphs.back().page = 3; // on a page the font lacks
         archive.Add("font.fnt", writer.Build());
-        fjtest::TextureWriter texture;
+        formats::TextureWriter texture;
         archive.Add("page0.tex", texture.Build(TextureResource::kPayloadRaw,
-                                               fjtest::TextureWriter::RawRgba(4, 4, 1)));
+                                               formats::TextureWriter::RawRgba(4, 4, 1)));
         archive.Open();
         world.modules.buttonAssignmentMap = &buttons;
         world.Create();

@@ -9,14 +9,14 @@
 #include "ResourceTestSupport.h"
 #include "core/Log.h"
 #include "resources/GameResourceAsyncLoader.h"
-#include "support/TextureWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace restest
 {
 namespace
 {
 
-using fjtest::TextureWriter;
+using formats::TextureWriter;
 using State = ResourceLoadState;
 
 struct TextureFixture : ::testing::Test

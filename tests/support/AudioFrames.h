@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/Mixer.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 
 namespace fjtest
 {

@@ -22,8 +22,8 @@
 #include "game/simulation/GameplayHooks.h"
 #include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
-#include "support/InteractionWriters.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {

@@ -13,9 +13,9 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EventAction.h"
 #include "game/simulation/Simulation.h"
-#include "support/ByteBuilder.h"
-#include "support/EventContainerWriter.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EventContainerWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {

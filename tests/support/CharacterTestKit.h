@@ -26,11 +26,11 @@
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
 #include "game/simulation/GameplayHooks.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/SimulationTestKit.h"
-#include "support/SimulationWriters.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/SimulationWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 
 class Entity;
 class VisualsExtension;

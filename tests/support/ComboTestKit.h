@@ -25,7 +25,7 @@
 #include "game/simulation/LevelInterfaces.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
-#include "support/ComboTreeWriter.h"
+#include "formats/ComboTreeWriter.h"
 #include "support/GameTestKit.h"
 #include "support/HealthTestKit.h"
 

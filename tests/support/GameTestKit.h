@@ -29,7 +29,7 @@
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
-#include "support/ByteBuilder.h"
+#include "formats/ByteBuilder.h"
 
 namespace fjtest
 {

@@ -14,8 +14,8 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityState.h"
 #include "support/CharacterTestKit.h"
-#include "support/ComboTreeWriter.h"
-#include "support/HealthRecordWriter.h"
+#include "formats/ComboTreeWriter.h"
+#include "formats/HealthRecordWriter.h"
 
 class HealthExtension;
 class PlayableCharacterExtension;

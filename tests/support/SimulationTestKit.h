@@ -38,15 +38,15 @@
 #include "game/simulation/SpawnGroup.h"
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
-#include "support/ArchiveWriter.h"
-#include "support/ByteBuilder.h"
-#include "support/EntityFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeConnectionManager.h"
 #include "support/GameTestKit.h"
-#include "support/GlobalSettingsWriter.h"
+#include "formats/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
-#include "support/SimulationWriters.h"
+#include "formats/SimulationWriters.h"
 
 namespace fjtest
 {

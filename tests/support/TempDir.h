@@ -1,9 +1,9 @@
 #pragma once
 // Temporary directories for tests: created fresh, removed with everything in
 // them when the object goes out of scope.
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "formats/FileBytes.h"
 
 namespace fjtest
 {
@@ -24,11 +24,5 @@ public:
 private:
     std::string m_path;
 };
-
-// Whole-file helpers. WriteFile creates missing parent folders.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-bool WriteTextFile(const std::string& path, const std::string& text);
-std::vector<uint8_t> ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
 
 } // namespace fjtest

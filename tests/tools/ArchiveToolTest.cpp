@@ -8,8 +8,8 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
-#include "support/ArchiveWriter.h"
-#include "support/ByteBuilder.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ByteBuilder.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "tools/ToolCommon.h"
@@ -17,7 +17,7 @@
 namespace
 {
 
-using fjtest::BytesOf;
+using formats::BytesOf;
 
 using fjtest::ToolRun;
 
@@ -51,9 +51,9 @@ TEST_F(ArchiveToolTest, PackListAndExtractRoundTrip)
     }
     std::vector<uint8_t> text = BytesOf(std::string(4000, 'a') + "end");
     std::string folder = m_dir.File("data/");
-    fjtest::WriteFile(folder + "UI/Textures/a.png", noise);
-    fjtest::WriteFile(folder + "Templates/b.tpl", text);
-    fjtest::WriteFile(folder + "empty.txt", {});
+    formats::WriteFile(folder + "UI/Textures/a.png", noise);
+    formats::WriteFile(folder + "Templates/b.tpl", text);
+    formats::WriteFile(folder + "empty.txt", {});
     std::string archive = folder + "data.torve"; // inside the folder: never packs itself
 
     for (int pass = 0; pass < 2; ++pass)
@@ -63,7 +63,7 @@ TEST_F(ArchiveToolTest, PackListAndExtractRoundTrip)
         EXPECT_EQ(pack.out, "packed 3 files (1 compressed) into " + archive + "\n");
     }
     // Names are stored after "DATA:" with backslashes.
-    std::vector<uint8_t> bytes = fjtest::ReadFile(archive);
+    std::vector<uint8_t> bytes = formats::ReadFile(archive);
     EXPECT_TRUE(Contains(bytes, "UI\\Textures\\a.png"));
     EXPECT_FALSE(Contains(bytes, "DATA:"));
 
@@ -90,37 +90,37 @@ TEST_F(ArchiveToolTest, PackListAndExtractRoundTrip)
         std::string output = m_dir.File("out.bin");
         ToolRun extract = RunTool({"extract", archive, entry.path, output});
         ASSERT_EQ(extract.status, tools::kToolOk) << extract.err;
-        EXPECT_EQ(fjtest::ReadFile(output), *entry.content);
+        EXPECT_EQ(formats::ReadFile(output), *entry.content);
     }
 }
 
 TEST_F(ArchiveToolTest, ErrorsPrintOneLineAndFail)
 {
     std::string good = m_dir.File("good.torve");
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     writer.AddStored("a.txt", BytesOf("a"));
-    fjtest::ArchiveWriter::RawRecord broken;
+    formats::ArchiveWriter::RawRecord broken;
     broken.name = "broken.z";
     broken.payload = BytesOf("not a zlib stream");
-    broken.compression = fjtest::ArchiveWriter::kZlib;
+    broken.compression = formats::ArchiveWriter::kZlib;
     broken.uncompressedSize = 50;
     writer.AddRaw(broken);
     // Complete streams with more stored bytes after them than the stream
     // holds: the entry is damaged even though it inflates.
-    std::vector<uint8_t> packed = fjtest::ZlibCompress(BytesOf("payload"));
-    fjtest::ArchiveWriter::RawRecord junk = broken;
+    std::vector<uint8_t> packed = formats::ZlibCompress(BytesOf("payload"));
+    formats::ArchiveWriter::RawRecord junk = broken;
     junk.name = "junk.z";
-    junk.payload = fjtest::ByteBuilder().Bytes(packed).Text("junk").Get();
+    junk.payload = formats::ByteBuilder().Bytes(packed).Text("junk").Get();
     junk.uncompressedSize = 7;
     writer.AddRaw(junk);
-    fjtest::ArchiveWriter::RawRecord twice = junk;
+    formats::ArchiveWriter::RawRecord twice = junk;
     twice.name = "twice.z";
-    twice.payload = fjtest::ByteBuilder().Bytes(packed).Bytes(packed).Get();
+    twice.payload = formats::ByteBuilder().Bytes(packed).Bytes(packed).Get();
     twice.uncompressedSize = 14;
     writer.AddRaw(twice);
     ASSERT_TRUE(writer.WriteTo(good));
     std::string wrongMagic = m_dir.File("wrong.torve");
-    fjtest::WriteFile(wrongMagic, BytesOf("ZZZZ\0\0\0\0"));
+    formats::WriteFile(wrongMagic, BytesOf("ZZZZ\0\0\0\0"));
     std::string out = m_dir.File("out.bin");
 
     struct Case
@@ -160,7 +160,7 @@ TEST_F(ArchiveToolTest, ErrorsPrintOneLineAndFail)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.back(), '\n');
     }
-    EXPECT_FALSE(fjtest::FileExists(out));
+    EXPECT_FALSE(formats::FileExists(out));
 }
 
 TEST_F(ArchiveToolTest, ListPrintsNamesEscaped)
@@ -186,7 +186,7 @@ TEST_F(ArchiveToolTest, ListPrintsNamesEscaped)
          "DATA:\xc3\xa6"
          "BLE\xe2\x82\xac.TXT"},
     };
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     for (const Case& c : cases)
     {
         writer.AddStored(c.name, BytesOf("x"));
@@ -223,13 +223,13 @@ TEST_F(ArchiveToolTest, PackRefusesTwoFilesTheGameWouldTakeForOne)
     {
         SCOPED_TRACE(c.what);
         fjtest::TempDir dir;
-        fjtest::WriteFile(dir.File(std::string("data/") + c.first), BytesOf("first"));
-        fjtest::WriteFile(dir.File(std::string("data/") + c.second), BytesOf("second"));
+        formats::WriteFile(dir.File(std::string("data/") + c.first), BytesOf("first"));
+        formats::WriteFile(dir.File(std::string("data/") + c.second), BytesOf("second"));
         std::string archive = dir.File("data.torve");
         ToolRun pack = RunTool({"pack", dir.File("data"), archive});
         EXPECT_EQ(pack.status, tools::kToolFailed);
         EXPECT_NE(pack.err.find("the same id"), std::string::npos) << pack.err;
-        EXPECT_FALSE(fjtest::FileExists(archive));
+        EXPECT_FALSE(formats::FileExists(archive));
     }
 }
 

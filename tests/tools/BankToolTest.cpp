@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/BankReader.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "tools/ToolCommon.h"
@@ -27,22 +27,22 @@ class BankToolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fjtest::WriteFile(m_dir.File("sounds/tone.wav"), fjtest::MakeWave({1, 2, 3, 4}, 1, 44100));
-        fjtest::WriteFile(m_dir.File("sounds/wide.wav"), fjtest::MakeWave({5, 6, 7, 8}, 2, 48000));
-        fjtest::WriteFile(m_dir.File("sounds/eight.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+        formats::WriteFile(m_dir.File("sounds/tone.wav"), formats::MakeWave({1, 2, 3, 4}, 1, 44100));
+        formats::WriteFile(m_dir.File("sounds/wide.wav"), formats::MakeWave({5, 6, 7, 8}, 2, 48000));
+        formats::WriteFile(m_dir.File("sounds/eight.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0});
         // Block alignment (bytes 32-33) that the game's reader refuses.
-        fjtest::WriteFile(m_dir.File("sounds/align0.wav"), WithBlockAlign(MakeMono(), 0));
-        fjtest::WriteFile(m_dir.File("sounds/align2.wav"),
-                          WithBlockAlign(fjtest::MakeWave({1, 2}, 2, 48000), 2));
+        formats::WriteFile(m_dir.File("sounds/align0.wav"), WithBlockAlign(MakeMono(), 0));
+        formats::WriteFile(m_dir.File("sounds/align2.wav"),
+                          WithBlockAlign(formats::MakeWave({1, 2}, 2, 48000), 2));
         // A good WAV file outside the list's folder, and a link to it inside.
-        fjtest::WriteFile(m_outside.File("away.wav"), MakeMono());
+        formats::WriteFile(m_outside.File("away.wav"), MakeMono());
         std::error_code error;
         std::filesystem::create_symlink(m_outside.File("away.wav"), m_dir.File("sounds/link.wav"),
                                         error);
         ASSERT_FALSE(error) << error.message();
     }
 
-    static std::vector<uint8_t> MakeMono() { return fjtest::MakeWave({1, 2, 3, 4}, 1, 44100); }
+    static std::vector<uint8_t> MakeMono() { return formats::MakeWave({1, 2, 3, 4}, 1, 44100); }
 
     static std::vector<uint8_t> WithBlockAlign(std::vector<uint8_t> wave, uint16_t blockAlign)
     {
@@ -54,7 +54,7 @@ protected:
     std::string List(const std::string& text)
     {
         std::string path = m_dir.File("events.txt");
-        fjtest::WriteTextFile(path, text);
+        formats::WriteTextFile(path, text);
         return path;
     }
 
@@ -78,7 +78,7 @@ TEST_F(BankToolTest, PacksAnEventListIntoABankTheGameReads)
     EXPECT_EQ(run.out, "packed 4 events (2 sounds) into " + bank + "\n");
     EXPECT_TRUE(run.err.empty());
 
-    std::vector<uint8_t> bytes = fjtest::ReadFile(bank);
+    std::vector<uint8_t> bytes = formats::ReadFile(bank);
     audio::BankContents contents;
     std::string reason;
     ASSERT_TRUE(audio::ReadBank(bytes.data(), bytes.size(), contents, reason)) << reason;
@@ -174,7 +174,7 @@ TEST_F(BankToolTest, ErrorsPrintOneLineAndWriteNoBank)
         EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end() - 1,
                                  [](char ch) { return ch >= 0 && ch < 0x20; }))
             << run.err;
-        EXPECT_FALSE(fjtest::FileExists(bank));
+        EXPECT_FALSE(formats::FileExists(bank));
     }
 
     for (const std::vector<std::string>& args :

@@ -46,8 +46,8 @@ TEST(ToolCommonTest, WholeFileReadsAndWritesReportFailures)
     fjtest::TempDir dir;
     std::vector<uint8_t> bytes{1, 2, 3};
     ASSERT_TRUE(tools::WriteWholeFile(dir.File("a.bin"), bytes));
-    ASSERT_TRUE(fjtest::WriteFile(dir.File("empty.bin"), {}));
-    ASSERT_TRUE(fjtest::WriteFile(dir.File("sub/b.bin"), bytes));
+    ASSERT_TRUE(formats::WriteFile(dir.File("empty.bin"), {}));
+    ASSERT_TRUE(formats::WriteFile(dir.File("sub/b.bin"), bytes));
 
     std::vector<uint8_t> read{9};
     std::string error;
@@ -79,7 +79,7 @@ TEST(ToolCommonTest, WholeFileReadsAndWritesReportFailures)
 
     // A folder or a missing folder is no place to write, and is left alone.
     EXPECT_FALSE(tools::WriteWholeFile(dir.File("sub"), bytes));
-    EXPECT_EQ(fjtest::ReadFile(dir.File("sub/b.bin")), bytes);
+    EXPECT_EQ(formats::ReadFile(dir.File("sub/b.bin")), bytes);
     EXPECT_FALSE(tools::WriteWholeFile(dir.File("missing/c.bin"), bytes));
 }
 
@@ -98,7 +98,7 @@ TEST(ToolCommonTest, AWriteThatFailsPartWayLeavesNoFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
-    EXPECT_FALSE(fjtest::FileExists(dir.File("big.bin")));
+    EXPECT_FALSE(formats::FileExists(dir.File("big.bin")));
 }
 
 } // namespace

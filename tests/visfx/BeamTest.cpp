@@ -12,7 +12,7 @@ namespace fxtest
 namespace
 {
 
-using fjtest::FxFloatCurve;
+using formats::FxFloatCurve;
 
 TEST(BeamTest, TheDefaultBeamIsOneCameraFacingQuad)
 {

@@ -43,9 +43,9 @@ struct Rig
     {
         FxTransform record("ROOT");
         record.children.push_back(node);
-        rootTemplate = ReadTransform(record, fjtest::kLatestEffectVersion);
+        rootTemplate = ReadTransform(record, formats::kLatestEffectVersion);
         root.reset(rootTemplate->CreateInstanceTree(1));
-        otherTemplate = ReadTransform(FxTransform("ROOT"), fjtest::kLatestEffectVersion);
+        otherTemplate = ReadTransform(FxTransform("ROOT"), formats::kLatestEffectVersion);
         other.reset(otherTemplate->CreateInstanceTree(1));
     }
     TransformObjectBase& Node() { return *root->GetChild(0); }
@@ -220,7 +220,7 @@ TEST(SourceToTargetTest, TravelsFromTheParentToTheOtherRoot)
 TEST(AnimatedTransformTest, PlayModesRunOverTheDuration)
 {
     FxTransform animated("ANIT");
-    animated.positionCurve = fjtest::FxVector3Curve::Line(Vector3(0, 0, 0), Vector3(10, 0, 0));
+    animated.positionCurve = formats::FxVector3Curve::Line(Vector3(0, 0, 0), Vector3(10, 0, 0));
     animated.animationDuration = 2.0f;
     animated.playMode = 1; // back and forth
     Rig rig(animated);
@@ -237,7 +237,7 @@ TEST(AnimatedTransformTest, PlayModesRunOverTheDuration)
     EXPECT_NEAR(xs[3], 0.0f, 1e-4f);
 
     animated.playMode = 2; // once
-    animated.rotationCurve = fjtest::FxVector3Curve::Constant(Vector3(0, 0, 90));
+    animated.rotationCurve = formats::FxVector3Curve::Constant(Vector3(0, 0, 90));
     Rig once(animated);
     for (int i = 0; i < 5; ++i)
     {

@@ -19,14 +19,14 @@ namespace fxtest
 namespace
 {
 
-using fjtest::FxFloatCurve;
+using formats::FxFloatCurve;
 
 // A particle record that lives long, never moves by itself and launches at
 // rest from a point.
 FxRender StillParticles(float rate)
 {
     FxRender record("PART");
-    fjtest::FxParticles& p = record.particles;
+    formats::FxParticles& p = record.particles;
     p.shape.shapeKind = 0;
     p.emissionRate = FxFloatCurve::Constant(rate);
     p.launchSpeed = FxFloatCurve::Constant(0.0f);
@@ -351,7 +351,7 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         FxFloatCurve alphaOverLife;
         FxFloatCurve sizeOverLife;
         FxFloatCurve widthOverLife;
-        fjtest::FxVector3Curve colourOverLife;
+        formats::FxVector3Curve colourOverLife;
         FxFloatCurve sizeByParameter;
         FxFloatCurve valueOverLife = FxFloatCurve::Line(1.0f, 3.0f);
     };
@@ -359,38 +359,38 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         // Every curve over the life on the same keys; the default fall.
         {"lines", 0, 0, Vector3(0.5f, 0.5f, 0.5f), FxFloatCurve::Line(1.0f, 0.5f),
          FxFloatCurve::Line(0.1f, 0.3f), FxFloatCurve::Constant(1.0f),
-         fjtest::FxVector3Curve::Constant(Vector3(1, 1, 1)), FxFloatCurve::Constant(1.0f)},
+         formats::FxVector3Curve::Constant(Vector3(1, 1, 1)), FxFloatCurve::Constant(1.0f)},
         // Curves over different stretches of the life, one of them a spline
         // with a key far outside it; pulled to the other end, no turbulence.
         {"ranges", 1, 1, Vector3(), FxFloatCurve::Keys(Keys{{0.2f, 1.0f}, {0.7f, 0.0f}}),
          FxFloatCurve::Keys(Keys{{-1.0f, 0.5f}, {0.5f, 0.1f}, {3.0f, 2.0f}}),
          FxFloatCurve::Line(2.0f, 0.5f),
-         fjtest::FxVector3Curve::Keys({{0.0f, Vector3(1, 0, 0)}, {0.4f, Vector3(0, 1, 0.5f)}}),
+         formats::FxVector3Curve::Keys({{0.0f, Vector3(1, 0, 0)}, {0.4f, Vector3(0, 1, 0.5f)}}),
          FxFloatCurve::Line(0.5f, 2.0f)},
         // Pushed from the emitter, laid in its plane, a one-key curve and
         // one whose keys share a time.
         {"points", 5, 2, Vector3(0, 2.0f, 0), FxFloatCurve::Keys(Keys{{0.5f, 0.25f}}),
          FxFloatCurve::Constant(0.2f), FxFloatCurve::Keys(Keys{{0.3f, 1.5f}, {0.3f, 3.0f}}),
-         fjtest::FxVector3Curve::Constant(Vector3(0.5f, 0.25f, 2)), FxFloatCurve::Constant(3.0f)},
+         formats::FxVector3Curve::Constant(Vector3(0.5f, 0.25f, 2)), FxFloatCurve::Constant(3.0f)},
         // Every curve over the life on the same keys, the colour too; pulled
         // to the other end, facing the camera, no turbulence.
         {"pulled", 1, 1, Vector3(), FxFloatCurve::Line(0.5f, 1.0f), FxFloatCurve::Constant(0.3f),
          FxFloatCurve::Line(1.0f, 2.0f),
-         fjtest::FxVector3Curve::Line(Vector3(1, 0.5f, 0), Vector3(0, 0.5f, 1)),
+         formats::FxVector3Curve::Line(Vector3(1, 0.5f, 0), Vector3(0, 0.5f, 1)),
          FxFloatCurve::Constant(1.0f)},
         // Every curve on the same keys, from some way into the life on;
         // pushed from the emitter, laid in its plane, with turbulence.
         {"pushed", 5, 2, Vector3(0, 2.0f, 1.0f),
          FxFloatCurve::Keys(Keys{{0.3f, 0.5f}, {0.8f, 1.0f}}),
          FxFloatCurve::Keys(Keys{{0.3f, 0.3f}, {0.8f, 0.1f}}), FxFloatCurve::Constant(1.5f),
-         fjtest::FxVector3Curve::Keys({{0.3f, Vector3(1, 0.5f, 0)}, {0.8f, Vector3(0, 0.5f, 1)}}),
+         formats::FxVector3Curve::Keys({{0.3f, Vector3(1, 0.5f, 0)}, {0.8f, Vector3(0, 0.5f, 1)}}),
          FxFloatCurve::Line(2.0f, 1.0f), FxFloatCurve::Keys(Keys{{0.3f, 1.0f}, {0.8f, 3.0f}})},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         FxRender record = StillParticles(0.0f);
-        fjtest::FxParticles& p = record.particles;
+        formats::FxParticles& p = record.particles;
         p.orientation = c.orientation;
         p.forceMode = c.forceMode;
         p.forceStrength = 3.0f;
@@ -413,7 +413,7 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         p.maxLifetime = 0.4f;
         p.shape.shapeKind = 3;
         p.shape.radius = 1.0f;
-        record.common.colour = fjtest::FxVector3Curve::Constant(Vector3(0.8f, 0.6f, 0.4f));
+        record.common.colour = formats::FxVector3Curve::Constant(Vector3(0.8f, 0.6f, 0.4f));
         record.common.value = FxFloatCurve::Constant(2.0f);
         Rig rig(record);
         rig.root->SetPlacement(MatrixTranslation(1, 2, 3), Vector3());

@@ -62,7 +62,7 @@ std::unique_ptr<RenderObjectBaseTemplate> GridTemplate(int32_t mode, int32_t col
     record.common.frameColumns = columns;
     record.common.frameRows = rows;
     record.common.uvOrientation = uvOrientation;
-    return ReadRender(record, fjtest::kLatestEffectVersion);
+    return ReadRender(record, formats::kLatestEffectVersion);
 }
 
 void ExpectCorners(const FrameUVs& uvs, Vector2 c0, Vector2 c1, Vector2 c2, Vector2 c3)
@@ -157,7 +157,7 @@ TEST(RenderObjectTemplateTest, CommonFieldsAndTheirVersionGates)
     FxRender record("BILL");
     record.common.lifetimeMin = 2.0f;
     record.common.lifetimeMax = 2.0f;
-    record.common.value = fjtest::FxFloatCurve::Constant(5.0f);
+    record.common.value = formats::FxFloatCurve::Constant(5.0f);
     record.common.looping = true;
     record.common.overLifetime = true;
     record.common.blendType = 2;
@@ -174,8 +174,8 @@ TEST(RenderObjectTemplateTest, CommonFieldsAndTheirVersionGates)
     EXPECT_EQ(v1026->GetBlendType(), 2);
     EXPECT_FLOAT_EQ(v1026->GetStartDelay(), 0.25f);
     // A 1025 record read as 1026 runs out of bytes inside the missing curve.
-    fjtest::BigEndianWriter out;
-    fjtest::WriteFxRender(out, record, 1025);
+    formats::BigEndianWriter out;
+    formats::WriteFxRender(out, record, 1025);
     MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
     BinaryReaderEndianSwapped reader(stream);
     EffectReadContext context;

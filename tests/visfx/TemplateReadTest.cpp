@@ -16,15 +16,15 @@ namespace fxtest
 namespace
 {
 
-using fjtest::FxFloatCurve;
+using formats::FxFloatCurve;
 
 // The record's bytes as written for `writtenVersion`, read back as
 // `readVersion`: a version gate the reader got wrong reads out of step.
 std::unique_ptr<TransformObjectBaseTemplate> ReadAs(const FxTransform& record,
                                                     int32_t writtenVersion, int32_t readVersion)
 {
-    fjtest::BigEndianWriter out;
-    fjtest::WriteFxTransform(out, record, writtenVersion);
+    formats::BigEndianWriter out;
+    formats::WriteFxTransform(out, record, writtenVersion);
     MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
     BinaryReaderEndianSwapped reader(stream);
     EffectReadContext context;
@@ -166,8 +166,8 @@ TEST(TransformTemplateReadTest, NestingIsLimited)
 // with a reason) and then the whole record (which must be read).
 void ExpectEveryCutRefused(const FxTransform& record)
 {
-    fjtest::BigEndianWriter out;
-    fjtest::WriteFxTransform(out, record, 1028);
+    formats::BigEndianWriter out;
+    formats::WriteFxTransform(out, record, 1028);
     const std::vector<uint8_t>& bytes = out.Bytes();
     for (size_t size = 0; size < bytes.size(); ++size)
     {
@@ -228,7 +228,7 @@ TEST(TransformTemplateReadTest, LoopingAnywhereInTheTreeSetsTheFlags)
 TEST(RenderTemplateReadTest, ParticleFieldsOfAnOldFileKeepTheirDefaults)
 {
     FxRender record("PART");
-    fjtest::FxParticles& p = record.particles;
+    formats::FxParticles& p = record.particles;
     p.rateByParameter = FxFloatCurve::Constant(2.0f);
     p.alphaByParameter = FxFloatCurve::Constant(3.0f);
     p.valueOverLife = FxFloatCurve::Constant(4.0f);
@@ -279,8 +279,8 @@ TEST(RenderTemplateReadTest, ParticleFieldsOfAnOldFileKeepTheirDefaults)
     // the next goes out of step.
     for (int32_t version : {1002, 1013, 1018, 1020, 1021, 1026, 1027, 1028})
     {
-        fjtest::BigEndianWriter out;
-        fjtest::WriteFxRender(out, record, version - 1);
+        formats::BigEndianWriter out;
+        formats::WriteFxRender(out, record, version - 1);
         MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
         BinaryReaderEndianSwapped reader(stream);
         EffectReadContext context;

@@ -11,7 +11,7 @@ namespace fxtest
 namespace
 {
 
-using fjtest::FxFloatCurve;
+using formats::FxFloatCurve;
 
 FxRender TrailRecord(int32_t length = 10, int32_t facing = 0)
 {

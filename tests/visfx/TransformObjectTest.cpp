@@ -14,7 +14,7 @@ namespace fxtest
 namespace
 {
 
-using fjtest::FxFloatCurve;
+using formats::FxFloatCurve;
 
 struct Tree
 {
@@ -22,7 +22,7 @@ struct Tree
     std::unique_ptr<TransformObjectBase> instance;
 
     Tree(const FxTransform& record, uint32_t contentLevel = 1)
-        : root(ReadTransform(record, fjtest::kLatestEffectVersion)),
+        : root(ReadTransform(record, formats::kLatestEffectVersion)),
           instance(root->CreateInstanceTree(contentLevel))
     {
     }

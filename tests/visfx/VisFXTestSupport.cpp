@@ -8,7 +8,7 @@
 #include "core/Thread.h"
 #include "resources/ResourceFactory.h"
 #include "resources/VisualEffectResource.h"
-#include "support/TextureWriter.h"
+#include "formats/TextureWriter.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace fxtest
@@ -22,7 +22,7 @@ std::unique_ptr<Result> ReadRecord(const Record& record, int32_t version,
                                    ResourceRequester* requester, std::string* error, Writer write,
                                    Reader read)
 {
-    fjtest::BigEndianWriter out;
+    formats::BigEndianWriter out;
     write(out, record, version);
     MemoryStream stream(out.Bytes().data(), static_cast<int32_t>(out.Size()));
     BinaryReaderEndianSwapped reader(stream);
@@ -45,7 +45,7 @@ std::unique_ptr<TransformObjectBaseTemplate> ReadTransform(const FxTransform& re
                                                            std::string* error)
 {
     return ReadRecord<TransformObjectBaseTemplate>(record, version, requester, error,
-                                                   &fjtest::WriteFxTransform,
+                                                   &formats::WriteFxTransform,
                                                    &CreateTransformObjectTemplate);
 }
 
@@ -54,7 +54,7 @@ std::unique_ptr<RenderObjectBaseTemplate> ReadRender(const FxRender& record, int
                                                      std::string* error)
 {
     return ReadRecord<RenderObjectBaseTemplate>(
-        record, version, requester, error, &fjtest::WriteFxRender, &CreateRenderObjectTemplate);
+        record, version, requester, error, &formats::WriteFxRender, &CreateRenderObjectTemplate);
 }
 
 Matrix CameraFrame(const Vector3& right, const Vector3& forward, const Vector3& up,
@@ -89,7 +89,7 @@ void ExpectNear(const Vector3& a, const Vector3& b, float tolerance)
 FxRender Textured(FxRender record)
 {
     record.common.lifetimeMin = record.common.lifetimeMax = 100.0f;
-    record.common.alpha = fjtest::FxFloatCurve::Constant(1.0f);
+    record.common.alpha = formats::FxFloatCurve::Constant(1.0f);
     record.common.texture = "DATA:Textures\\Quad.tex";
     return record;
 }
@@ -148,10 +148,10 @@ void EffectWorld::Add(const std::string& path, const std::vector<uint8_t>& bytes
 
 void EffectWorld::AddTexture(const std::string& path, uint16_t size)
 {
-    fjtest::TextureWriter texture;
+    formats::TextureWriter texture;
     texture.innerVertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}};
     texture.innerIndices = {0, 1, 2};
-    Add(path, texture.Build(1, fjtest::TextureWriter::RawRgba(size, size, 1)));
+    Add(path, texture.Build(1, formats::TextureWriter::RawRgba(size, size, 1)));
 }
 
 void EffectWorld::Open()

@@ -13,10 +13,10 @@
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
 #include "resources/VisualEffectResource.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 #include "support/TextureRequester.h"
-#include "support/VisualEffectWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/RenderObjectBase.h"
 #include "visfx/TransformObjectBase.h"
@@ -25,9 +25,9 @@
 namespace fxtest
 {
 
-using fjtest::FxFile;
-using fjtest::FxRender;
-using fjtest::FxTransform;
+using formats::FxFile;
+using formats::FxRender;
+using formats::FxTransform;
 
 // Textures for templates read without an archive.
 using TextureWorld = fjtest::TextureRequester;
@@ -105,7 +105,7 @@ struct RenderRig
     std::unique_ptr<TransformObjectBase> other;
     Batch batch;
 
-    explicit RenderRig(const FxRender& record, int32_t version = fjtest::kLatestEffectVersion);
+    explicit RenderRig(const FxRender& record, int32_t version = formats::kLatestEffectVersion);
     // The render object, or null once pruned away.
     RenderObjectBase* Object()
     {
@@ -126,7 +126,7 @@ struct RenderRig
 struct EffectWorld
 {
     fjtest::TempDir dir;
-    fjtest::ArchiveWriter writer;
+    formats::ArchiveWriter writer;
     EngineModules modules;
     std::unique_ptr<GameResourceManager> manager;
     RenderThreadEventList events;

@@ -19,7 +19,7 @@ namespace fxtest
 namespace
 {
 
-using fjtest::FxFloatCurve;
+using formats::FxFloatCurve;
 
 // Source tree: a root, a static node 1 unit up, a billboard on it showing
 // one random frame of a 2 x 2 grid. Target tree: a bare root.

@@ -31,15 +31,15 @@ TEST(VisualEffectResourceTest, TheHeaderIsCheckedExactly)
         int32_t version;
         State state;
     } cases[] = {
-        {"Exact.fx", fjtest::kVisualEffectSignature, 1028, State::Ready},
-        {"Longer.fx", std::string(fjtest::kVisualEffectSignature) + "!", 1028, State::Failed},
-        {"Shorter.fx", std::string(fjtest::kVisualEffectSignature).substr(0, 37), 1028,
+        {"Exact.fx", formats::kVisualEffectSignature, 1028, State::Ready},
+        {"Longer.fx", std::string(formats::kVisualEffectSignature) + "!", 1028, State::Failed},
+        {"Shorter.fx", std::string(formats::kVisualEffectSignature).substr(0, 37), 1028,
          State::Failed},
         {"Lower.fx", "torvemarkenhallsverkstad Visual Effect", 1028, State::Failed},
-        {"Newer.fx", fjtest::kVisualEffectSignature, 1029, State::Failed},
-        {"Zero.fx", fjtest::kVisualEffectSignature, 0, State::Ready},
-        {"Negative.fx", fjtest::kVisualEffectSignature, -5, State::Ready},
-        {"First.fx", fjtest::kVisualEffectSignature, 1001, State::Ready},
+        {"Newer.fx", formats::kVisualEffectSignature, 1029, State::Failed},
+        {"Zero.fx", formats::kVisualEffectSignature, 0, State::Ready},
+        {"Negative.fx", formats::kVisualEffectSignature, -5, State::Ready},
+        {"First.fx", formats::kVisualEffectSignature, 1001, State::Ready},
     };
     EffectWorld world;
     for (const auto& c : cases)
@@ -69,7 +69,7 @@ TEST(VisualEffectResourceTest, BrokenTreesRefuseTheFileAndKeepNothing)
     unknownTarget.target.tag = "ROOX";
     world.Add("Effects\\UnknownTarget.fx", unknownTarget.Build());
     std::vector<uint8_t> bytes = SimpleEffect().Build();
-    world.Add("Effects\\Cut.fx", fjtest::Truncated(bytes, bytes.size() - 1));
+    world.Add("Effects\\Cut.fx", formats::Truncated(bytes, bytes.size() - 1));
     std::vector<uint8_t> longer = bytes;
     longer.insert(longer.end(), {1, 2, 3, 4, 5});
     world.Add("Effects\\Trailing.fx", longer);

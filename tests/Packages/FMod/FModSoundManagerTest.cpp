@@ -8,7 +8,7 @@
 #include "core/Hash.h"
 #include "platform/audio/SoundSystem.h"
 #include "support/AudioFrames.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -16,8 +16,8 @@ namespace
 {
 
 using audio::Result;
-using fjtest::BankEventSpec;
-using fjtest::BankWriter;
+using formats::BankEventSpec;
+using formats::BankWriter;
 using fjtest::ConstantWave;
 using fjtest::Steady;
 using fjtest::StereoFrames;
@@ -37,7 +37,7 @@ BankWriter GameBank(int16_t rowLevel = kHalf)
     BankWriter writer;
     int32_t half = writer.AddSound(ConstantWave(kHalf, 2000));
     int32_t row = writer.AddSound(ConstantWave(rowLevel, 100));
-    const fjtest::BankParameterSpec strength{"strength", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume};
+    const formats::BankParameterSpec strength{"strength", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume};
 
     BankEventSpec select;
     select.path = "event:/ui/ui_main_select";
@@ -86,7 +86,7 @@ protected:
 
     void WriteBank(const std::string& name, const BankWriter& writer)
     {
-        ASSERT_TRUE(fjtest::WriteFile(m_dir.File("fmod/desktop/" + name), writer.Build()));
+        ASSERT_TRUE(formats::WriteFile(m_dir.File("fmod/desktop/" + name), writer.Build()));
     }
 
     FModSoundManager& Start()
@@ -186,7 +186,7 @@ TEST_F(FModSoundManagerTest, TheFirstBankInDirectoryOrderKeepsAnEventBothHold)
 {
     WriteBank("a.bank", GameBank(8192));
     WriteBank("b.bank", GameBank(kHalf));
-    fjtest::WriteFile(m_dir.File("fmod/desktop/notes.txt"), {1, 2, 3});
+    formats::WriteFile(m_dir.File("fmod/desktop/notes.txt"), {1, 2, 3});
     m_manager = std::make_unique<FModSoundManager>(m_dir.Path(), audio::OutputKind::kManual);
     std::string log = LogText();
 
@@ -236,7 +236,7 @@ TEST_F(FModSoundManagerTest, ADamagedBankIsLoggedAndSkipped)
 {
     std::vector<uint8_t> broken = GameBank().Build();
     broken[broken.size() - 5] ^= 0xFF;
-    ASSERT_TRUE(fjtest::WriteFile(m_dir.File("fmod/desktop/a_broken.bank"), broken));
+    ASSERT_TRUE(formats::WriteFile(m_dir.File("fmod/desktop/a_broken.bank"), broken));
     BankWriter other;
     BankEventSpec event;
     event.path = "event:/other";

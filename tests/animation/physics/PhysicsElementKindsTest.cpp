@@ -19,19 +19,19 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-#include "support/CurveWriter.h"
+#include "formats/CurveWriter.h"
 #include "support/LogCapture.h"
-#include "support/PuppetPhysicsWriter.h"
+#include "formats/PuppetPhysicsWriter.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
 
-using fjtest::PhysicsElementSpec;
-using fjtest::PhysicsKind;
-using fjtest::PhysicsRigidBodySpec;
-using fjtest::PhysicsShapeSpec;
-using fjtest::PuppetPhysicsWriter;
+using formats::PhysicsElementSpec;
+using formats::PhysicsKind;
+using formats::PhysicsRigidBodySpec;
+using formats::PhysicsShapeSpec;
+using formats::PuppetPhysicsWriter;
 
 constexpr float kPi = 3.14159265f;
 
@@ -348,7 +348,7 @@ TEST(PhysicsElementKindsTest, LookAtTransformsStretchTowardsTheTarget)
 
 TEST(PhysicsElementKindsTest, PuppetElementsMapAnimationsAndPreloadTheirPuppet)
 {
-    const std::vector<fjtest::PhysicsMappingSpec> mappings = {
+    const std::vector<formats::PhysicsMappingSpec> mappings = {
         {"Fall", "Tumble", 1}, {"Rise", "Stand", 3}, {"Fall", "Crumple", 4}};
     struct Case
     {
@@ -403,11 +403,11 @@ TEST(PhysicsElementKindsTest, PuppetElementsMapAnimationsAndPreloadTheirPuppet)
 
 TEST(PhysicsElementKindsTest, PushesEvaluateTheCurveOfTheirAnimation)
 {
-    fjtest::CurveWriter first;
+    formats::CurveWriter first;
     first.Record<float>({{0.0f, 0.0f, 1.0f}, {1.0f, 4.0f, 1.0f}}, 2, 0);
-    fjtest::CurveWriter replaced;
+    formats::CurveWriter replaced;
     replaced.Record<float>({{0.0f, 10.0f, 1.0f}}, 2, 0);
-    fjtest::CurveWriter other;
+    formats::CurveWriter other;
     other.Record<float>({{0.0f, 3.0f, 1.0f}}, 2, 0);
     auto definition = ReadOne(
         8, PhysicsKind::Push(

@@ -8,8 +8,8 @@
 namespace physicstest
 {
 
-using fjtest::PhysicsKind;
-using fjtest::PhysicsShapeSpec;
+using formats::PhysicsKind;
+using formats::PhysicsShapeSpec;
 
 TestWorld::TestWorld() : world(b2Vec2(0.0f, -25.0f)), gravity(Vector2(0.0f, -25.0f))
 {
@@ -42,10 +42,10 @@ std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_
     return definition;
 }
 
-fjtest::PhysicsElementSpec Element(int32_t typeId, std::vector<uint8_t> kind, float x, float y,
+formats::PhysicsElementSpec Element(int32_t typeId, std::vector<uint8_t> kind, float x, float y,
                                    float angle, int32_t group, const char* name)
 {
-    fjtest::PhysicsElementSpec spec;
+    formats::PhysicsElementSpec spec;
     spec.typeId = typeId;
     spec.name = name;
     spec.group = group;
@@ -81,7 +81,7 @@ PhysicsShapeSpec Circle(float radius, float x, float y)
 std::vector<uint8_t> DynamicBody(std::vector<PhysicsShapeSpec> shapes, bool grabbable,
                                  int32_t bodyType, int32_t linkTarget)
 {
-    fjtest::PhysicsRigidBodySpec body;
+    formats::PhysicsRigidBodySpec body;
     body.bodyType = bodyType;
     body.grabbable = grabbable;
     body.shapes = std::move(shapes);
@@ -95,7 +95,7 @@ std::vector<uint8_t> Ragdoll::Record()
     arm.kind = 3;
     // Clockwise, as files store them.
     arm.vertices = {{-0.2f, -0.5f}, {0.0f, 0.5f}, {0.2f, -0.5f}};
-    fjtest::PuppetPhysicsWriter writer;
+    formats::PuppetPhysicsWriter writer;
     writer.Material("flesh", 1.0f, 0.0f, 0.5f)
         .Element(Element(0, DynamicBody({Box(1.0f, 2.0f)}, true), 0.0f, 2.0f, 0.0f, 0, "torso"))
         .Element(Element(0, DynamicBody({Circle(0.5f)}), 0.0f, 3.5f, 0.0f, 0, "head"))

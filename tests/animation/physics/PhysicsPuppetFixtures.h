@@ -13,7 +13,7 @@
 #include "animation/physics/PhysicsPuppet.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
 #include "animation/physics/VerletParticleSystem.h"
-#include "support/PuppetPhysicsWriter.h"
+#include "formats/PuppetPhysicsWriter.h"
 
 namespace physicstest
 {
@@ -41,13 +41,13 @@ struct TestWorld
 // Reads a definition record; fails the test when the reader refuses it.
 std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_t>& bytes);
 
-fjtest::PhysicsElementSpec Element(int32_t typeId, std::vector<uint8_t> kind, float x = 0.0f,
+formats::PhysicsElementSpec Element(int32_t typeId, std::vector<uint8_t> kind, float x = 0.0f,
                                    float y = 0.0f, float angle = 0.0f, int32_t group = 0,
                                    const char* name = "element");
-fjtest::PhysicsShapeSpec Box(float width, float height, float x = 0.0f, float y = 0.0f,
+formats::PhysicsShapeSpec Box(float width, float height, float x = 0.0f, float y = 0.0f,
                              float angle = 0.0f);
-fjtest::PhysicsShapeSpec Circle(float radius, float x = 0.0f, float y = 0.0f);
-std::vector<uint8_t> DynamicBody(std::vector<fjtest::PhysicsShapeSpec> shapes,
+formats::PhysicsShapeSpec Circle(float radius, float x = 0.0f, float y = 0.0f);
+std::vector<uint8_t> DynamicBody(std::vector<formats::PhysicsShapeSpec> shapes,
                                  bool grabbable = false, int32_t bodyType = 1,
                                  int32_t linkTarget = -1);
 

@@ -18,8 +18,8 @@
 namespace
 {
 
-using fjtest::PhysicsKind;
-using fjtest::PuppetPhysicsWriter;
+using formats::PhysicsKind;
+using formats::PuppetPhysicsWriter;
 using fjtest::RecordedCommand;
 using fjtest::RecordingRenderBuffer;
 using physicstest::Box;
@@ -389,7 +389,7 @@ TEST(PhysicsPuppet, GrabRayAlongThePlaneGrabsNothing)
 
 TEST(PhysicsPuppet, CollisionFilterAndTouchingFixtures)
 {
-    fjtest::PhysicsShapeSpec grouped = Box(1.0f, 1.0f);
+    formats::PhysicsShapeSpec grouped = Box(1.0f, 1.0f);
     grouped.group = -3;
     const auto definition = ReadDefinition(PuppetPhysicsWriter()
                                                .Material("m", 1.0f, 0.0f, 0.5f)

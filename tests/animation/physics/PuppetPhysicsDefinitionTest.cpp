@@ -12,14 +12,14 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "support/LogCapture.h"
-#include "support/PuppetPhysicsWriter.h"
+#include "formats/PuppetPhysicsWriter.h"
 
 namespace
 {
 
-using fjtest::PhysicsElementSpec;
-using fjtest::PhysicsKind;
-using fjtest::PuppetPhysicsWriter;
+using formats::PhysicsElementSpec;
+using formats::PhysicsKind;
+using formats::PuppetPhysicsWriter;
 
 constexpr uint8_t kTrailer = 0xA5;
 
@@ -62,7 +62,7 @@ std::vector<uint8_t> Weld()
 // A record that uses every part of the format once.
 PuppetPhysicsWriter FullRecord()
 {
-    fjtest::PhysicsRigidBodySpec body;
+    formats::PhysicsRigidBodySpec body;
     body.shapes.push_back({});
     PhysicsElementSpec bodySpec = Spec(0, PhysicsKind::RigidBody(body));
     bodySpec.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 2.0f}, 0.0f, 1.0f, 2.0f});
@@ -195,7 +195,7 @@ TEST(PuppetPhysicsDefinitionTest, AFailedElementEndsTheElementRecords)
 {
     // Each case fails element 0; element 1 keeps its defaults and the
     // animation count is read right where element 0 stopped.
-    fjtest::PhysicsRigidBodySpec badShape;
+    formats::PhysicsRigidBodySpec badShape;
     badShape.version = 2; // no link target after the shapes
     badShape.shapes.push_back({});
     badShape.shapes.push_back({});
@@ -304,9 +304,9 @@ TEST(PuppetPhysicsDefinitionTest, CountsTheBytesCannotHoldRefuseTheRecord)
 {
     PhysicsElementSpec manyTracks = Spec(5, Weld());
     manyTracks.trackCount = 1 << 28;
-    fjtest::PhysicsRigidBodySpec manyShapes;
+    formats::PhysicsRigidBodySpec manyShapes;
     manyShapes.shapeCount = 0x7FFFFFFF;
-    fjtest::PhysicsRigidBodySpec manyVertices;
+    formats::PhysicsRigidBodySpec manyVertices;
     manyVertices.shapes.push_back({});
     manyVertices.shapes[0].kind = 3;
     manyVertices.shapes[0].vertexCount = 1 << 27;

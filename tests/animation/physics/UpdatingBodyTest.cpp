@@ -9,14 +9,14 @@
 #include "PhysicsPuppetFixtures.h"
 #include "core/Hash.h"
 #include "core/Rng.h"
-#include "support/CurveWriter.h"
+#include "formats/CurveWriter.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
 
-using fjtest::PhysicsKind;
-using fjtest::PuppetPhysicsWriter;
+using formats::PhysicsKind;
+using formats::PuppetPhysicsWriter;
 using fjtest::RecordedCommand;
 using fjtest::RecordingRenderBuffer;
 using physicstest::Box;
@@ -109,7 +109,7 @@ TEST(UpdatingBody, DirectionOfTravelTurnsAPlainLinkOnlyWhenItsSourceMoves)
 TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
 {
     const std::vector<uint8_t> strength =
-        fjtest::CurveWriter().Record<float>({{0.0f, 10.0f, 1.0f}}, 2, 0).Bytes();
+        formats::CurveWriter().Record<float>({{0.0f, 10.0f, 1.0f}}, 2, 0).Bytes();
     const auto build = [&strength](float radius)
     {
         return ReadDefinition(
@@ -157,8 +157,8 @@ TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
 
 TEST(UpdatingBody, AnimatedPinFollowsItsTrackFromWhereThePuppetWasBuilt)
 {
-    fjtest::PhysicsElementSpec pin = Element(104, PhysicsKind::PositionConstraint(0, true));
-    fjtest::PhysicsTrackSpec track;
+    formats::PhysicsElementSpec pin = Element(104, PhysicsKind::PositionConstraint(0, true));
+    formats::PhysicsTrackSpec track;
     track.animation = "Idle";
     track.positionEnd = {0.0f, 1.0f};
     pin.tracks = {track};

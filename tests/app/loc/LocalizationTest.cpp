@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ConsoleFileSystem.h"
-#include "support/ArchiveWriter.h"
-#include "support/LocFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/LocFileWriter.h"
 #include "support/TempDir.h"
 
 namespace
@@ -19,8 +19,8 @@ class LocalizationTest : public testing::Test
 protected:
     LocalizationTest()
     {
-        fjtest::ArchiveWriter archive;
-        archive.AddStored("Loc/English/localize.dat", fjtest::LocFileWriter()
+        formats::ArchiveWriter archive;
+        archive.AddStored("Loc/English/localize.dat", formats::LocFileWriter()
                                                           .Add(2, "Main")
                                                           .Add(10, "Level %d")
                                                           .Add(20, "Level %d of %d")

@@ -9,11 +9,11 @@
 #include "core/BinaryWriter.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
-#include "support/ArchiveWriter.h"
-#include "support/LocFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/LocFileWriter.h"
 #include "support/TempDir.h"
 
-using fjtest::LocFileWriter;
+using formats::LocFileWriter;
 
 namespace
 {
@@ -109,7 +109,7 @@ protected:
 
     void Mount(const std::vector<uint8_t>& locFile)
     {
-        fjtest::ArchiveWriter archive;
+        formats::ArchiveWriter archive;
         archive.AddStored("Loc/English/localize.dat", locFile);
         const std::string path = m_dir.File("data.torve");
         ASSERT_TRUE(archive.WriteTo(path));

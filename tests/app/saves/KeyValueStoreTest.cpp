@@ -13,10 +13,10 @@
 #include "SaveStoreFixture.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
-#include "support/ArchiveWriter.h"
-#include "support/SaveStoreWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/SaveStoreWriter.h"
 
-using fjtest::SaveStoreWriter;
+using formats::SaveStoreWriter;
 using Statuses = std::vector<int32_t>;
 
 namespace
@@ -47,7 +47,7 @@ protected:
     KeyValueData OnDisk()
     {
         int32_t status = 0;
-        KeyValueData data = Decode(fjtest::ReadFile(SavePath(kFile)), status);
+        KeyValueData data = Decode(formats::ReadFile(SavePath(kFile)), status);
         EXPECT_EQ(status, KeyValueStore::kStatusLoaded);
         return data;
     }
@@ -88,7 +88,7 @@ TEST(KeyValueFileTest, AnEmptyStoreIsThirteenBytesOfBody)
     EXPECT_EQ(encoded[0], 13);
     EXPECT_EQ(encoded[1] | encoded[2] | encoded[3], 0);
     EXPECT_EQ(std::vector<uint8_t>(encoded.begin() + 4, encoded.end()),
-              fjtest::ZlibCompress(SaveStoreWriter(kFile).BuildBody()));
+              formats::ZlibCompress(SaveStoreWriter(kFile).BuildBody()));
 }
 
 TEST(KeyValueFileTest, ABodyAboveTheCapIsNotWritten)
@@ -222,7 +222,7 @@ TEST_F(KeyValueStoreTest, ValuesSurviveARestart)
         EXPECT_EQ(StatusesOf(WaitForResults(*store, 1)), Statuses{KeyValueStore::kStatusSaved});
         EXPECT_FALSE(store->IsSaving());
     }
-    EXPECT_FALSE(fjtest::FileExists(SavePath(kFile + ".tmp")));
+    EXPECT_FALSE(formats::FileExists(SavePath(kFile + ".tmp")));
     auto store = OpenLoaded(KeyValueStore::kStatusLoaded);
     int32_t value = 0;
     EXPECT_TRUE(store->GetInt(kUser, 100, value));
@@ -252,8 +252,8 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
     };
     const Case cases[] = {
         {"empty", {}},
-        {"shorter than the size field", fjtest::Truncated(good.Build(), 3)},
-        {"truncated stream", fjtest::Truncated(good.Build(), 12)},
+        {"shorter than the size field", formats::Truncated(good.Build(), 3)},
+        {"truncated stream", formats::Truncated(good.Build(), 12)},
         {"damaged stream", brokenStream},
         {"bad checksum", SaveStoreWriter(good).SetCrc(0x12345678).Build()},
         {"wrong scrambler", SaveStoreWriter(good).SetScramblerName("other.dat").Build()},
@@ -270,18 +270,18 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
     {
         SCOPED_TRACE(c.name);
         std::remove(SavePath(kFile + ".damaged").c_str());
-        ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), c.file));
+        ASSERT_TRUE(formats::WriteFile(SavePath(kFile), c.file));
 
         auto store = OpenLoaded(KeyValueStore::kStatusLoadFailed);
         int32_t value = -1;
         EXPECT_FALSE(store->GetInt(kUser, 1, value));
         // The original is kept aside, and the first save cannot destroy it.
-        EXPECT_FALSE(fjtest::FileExists(SavePath(kFile)));
-        EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged")), c.file);
+        EXPECT_FALSE(formats::FileExists(SavePath(kFile)));
+        EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged")), c.file);
         store->SetInt(kUser, 9, 9);
         store->SaveChanges();
         EXPECT_EQ(Settle(*store), Statuses{KeyValueStore::kStatusSaved});
-        EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged")), c.file);
+        EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged")), c.file);
         EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{9, 9}}));
     }
 }
@@ -295,18 +295,18 @@ TEST_F(KeyValueStoreTest, EveryDamagedFileIsKeptUnderItsOwnName)
     const std::vector<uint8_t> third = {1, 2, 3};
     for (const std::vector<uint8_t>* file : {&first, &second, &third})
     {
-        ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), *file));
+        ASSERT_TRUE(formats::WriteFile(SavePath(kFile), *file));
         OpenLoaded(KeyValueStore::kStatusLoadFailed);
     }
-    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged")), first);
-    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged.2")), second);
-    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile + ".damaged.3")), third);
+    EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged")), first);
+    EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged.2")), second);
+    EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged.3")), third);
 }
 
 TEST_F(KeyValueStoreTest, AnOversizedFileFailsToLoadWithoutBeingRead)
 {
     // Sparse: the size is real, the disk space is not.
-    ASSERT_TRUE(fjtest::WriteFile(SavePath(kFile), {}));
+    ASSERT_TRUE(formats::WriteFile(SavePath(kFile), {}));
     std::filesystem::resize_file(SavePath(kFile),
                                  static_cast<uintmax_t>(Platform::kMaxSaveFileSize) + 1);
     auto store = OpenLoaded(KeyValueStore::kStatusLoadFailed);
@@ -324,15 +324,15 @@ TEST_F(KeyValueStoreTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
     store->SetInt(kUser, 1, 1);
     store->SaveChanges();
     ASSERT_EQ(Settle(*store), Statuses{KeyValueStore::kStatusSaved});
-    const std::vector<uint8_t> before = fjtest::ReadFile(SavePath(kFile));
+    const std::vector<uint8_t> before = formats::ReadFile(SavePath(kFile));
 
     Platform::InterruptSavesForTesting(true);
     store->SetInt(kUser, 1, 2);
     store->SaveChanges();
     EXPECT_EQ(Settle(*store), Statuses{KeyValueStore::kStatusSaveFailed});
     EXPECT_TRUE(store->HasUnsavedChanges()); // a failed save is changed again
-    EXPECT_TRUE(fjtest::FileExists(SavePath(kFile + ".tmp")));
-    EXPECT_EQ(fjtest::ReadFile(SavePath(kFile)), before);
+    EXPECT_TRUE(formats::FileExists(SavePath(kFile + ".tmp")));
+    EXPECT_EQ(formats::ReadFile(SavePath(kFile)), before);
     Platform::InterruptSavesForTesting(false);
     store.reset();
 
@@ -385,7 +385,7 @@ TEST_F(KeyValueStoreTest, NoSaveIsQueuedWhileTheUsersLoadIsRunningOrUncollected)
     {
         SCOPED_TRACE(state == LoadState::Running ? "running" : "finished, not collected");
         ASSERT_TRUE(
-            fjtest::WriteFile(SavePath(kFile), SaveStoreWriter(kFile).SetInt(1, 100).Build()));
+            formats::WriteFile(SavePath(kFile), SaveStoreWriter(kFile).SetInt(1, 100).Build()));
         fjtest::DiskGate& gate = MountGate();
         KeyValueStore store(PlatformHandle{}, kFile);
         if (state == LoadState::Running)

@@ -8,13 +8,14 @@
 #include "game/simulation/AreaAttack.h"
 #include "support/CarryTestKit.h"
 #include "support/CharacterTestKit.h"
-#include "support/InteractionWriters.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr const char* kCarrier = "DATA:Entities\\Carrier.entity";
 constexpr const char* kBarrel = "DATA:Entities\\Barrel.entity";

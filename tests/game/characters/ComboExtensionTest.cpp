@@ -14,8 +14,8 @@
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/ComboTestKit.h"
-#include "support/ComboTreeWriter.h"
-#include "support/EntityFileWriter.h"
+#include "formats/ComboTreeWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/LogCapture.h"
 
@@ -23,6 +23,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 struct TreeRead
 {

@@ -5,13 +5,14 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-#include "support/ComboStateSettingsWriter.h"
+#include "formats/ComboStateSettingsWriter.h"
 #include "support/GameTestKit.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 struct ReadResult
 {

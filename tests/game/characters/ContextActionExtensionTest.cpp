@@ -15,15 +15,16 @@
 #include "net/GameMessages.h"
 #include "net/NetProtocol.h"
 #include "support/CharacterTestKit.h"
-#include "support/InteractionWriters.h"
-#include "support/LocFileWriter.h"
+#include "formats/InteractionWriters.h"
+#include "formats/LocFileWriter.h"
 #include "support/TempDir.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr const char* kVisitor = "DATA:Entities\\Visitor.entity";
 constexpr const char* kChest = "DATA:Entities\\Chest.entity";

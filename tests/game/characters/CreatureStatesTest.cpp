@@ -10,13 +10,14 @@
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CharacterTestKit.h"
-#include "support/InteractionWriters.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr const char* kRiser = "DATA:Entities\\Riser.entity";
 constexpr const char* kQuickRiser = "DATA:Entities\\QuickRiser.entity";

@@ -25,13 +25,14 @@
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
-#include "support/HealthRecordWriter.h"
+#include "formats/HealthRecordWriter.h"
 #include "support/HealthTestKit.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr const char* kTireless = "DATA:Entities\\Tireless.entity";
 constexpr const char* kBarless = "DATA:Entities\\Barless.entity";

@@ -22,17 +22,18 @@
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/Simulation.h"
-#include "support/ByteBuilder.h"
+#include "formats/ByteBuilder.h"
 #include "support/CharacterTestKit.h"
-#include "support/ComboStateSettingsWriter.h"
+#include "formats/ComboStateSettingsWriter.h"
 #include "support/ComboTestKit.h"
-#include "support/HealthRecordWriter.h"
+#include "formats/HealthRecordWriter.h"
 #include "support/HealthTestKit.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kAttackButton = 3;
 constexpr int32_t kBlockButton = 4;

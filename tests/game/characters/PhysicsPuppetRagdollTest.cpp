@@ -30,12 +30,13 @@
 #include "support/HealthTestKit.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderBuffer.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr const char* kSlumper = "DATA:Entities\\Slumper.entity";
 constexpr const char* kShort = "DATA:Entities\\Short.entity";

@@ -5,12 +5,13 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-#include "support/SkinSelectionWriter.h"
+#include "formats/SkinSelectionWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 struct Read
 {

@@ -15,16 +15,17 @@
 #include "game/objects/HashedNames.h"
 #include "game/simulation/EntityManager.h"
 #include "support/CharacterTestKit.h"
-#include "support/EventContainerWriter.h"
+#include "formats/EventContainerWriter.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
-#include "support/VisualsTemplateWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 constexpr const char* kHero = "DATA:Entities\\Hero.entity";

@@ -8,16 +8,17 @@
 #include "core/Rng.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "support/ArchiveWriter.h"
-#include "support/EntityFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
-#include "support/InteractionWriters.h"
+#include "formats/InteractionWriters.h"
 #include "support/MemoryArchive.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 template <class Template> int32_t Load(Template& loaded, const Bytes& bytes, bool* failed = nullptr)
 {

@@ -6,9 +6,9 @@
 #include "core/MemoryStream.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "support/ArchiveWriter.h"
-#include "support/ConsumableWriter.h"
-#include "support/EquipmentWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ConsumableWriter.h"
+#include "formats/EquipmentWriter.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 
@@ -16,6 +16,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 bool Load(ConsumableTemplate& consumable, const std::vector<uint8_t>& bytes,
           int32_t* position = nullptr)

@@ -7,13 +7,13 @@
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
-#include "support/DamageListWriter.h"
+#include "formats/DamageListWriter.h"
 
 namespace
 {
 
-using fjtest::BuildDamageList;
-using fjtest::DamageListRecord;
+using formats::BuildDamageList;
+using formats::DamageListRecord;
 
 TEST(DamageListTest, ReadsEveryFieldAndWritesTheSameBytes)
 {

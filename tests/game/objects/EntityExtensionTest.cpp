@@ -7,7 +7,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "support/ByteBuilder.h"
+#include "formats/ByteBuilder.h"
 #include "support/GameTestKit.h"
 
 namespace
@@ -92,14 +92,14 @@ TEST(EntityExtensionTest, RecordHeaders)
     fjtest::ScopedExtensionTemplate health(6, &fjtest::CreateTestExtensionTemplate<6>);
     const auto body = fjtest::TestExtensionBody(3);
 
-    fjtest::ByteBuilder good;
+    formats::ByteBuilder good;
     good.U8(2).U8(6).Bytes(body);
     RecordRead read = ReadRecord(good.Get());
     EXPECT_TRUE(read.created);
     EXPECT_EQ(read.position, static_cast<int32_t>(good.Get().size()));
 
     // Another version: exactly one byte is read.
-    fjtest::ByteBuilder version3;
+    formats::ByteBuilder version3;
     version3.U8(3).U8(6).Bytes(body);
     read = ReadRecord(version3.Get());
     EXPECT_FALSE(read.created);
@@ -109,7 +109,7 @@ TEST(EntityExtensionTest, RecordHeaders)
     // A known type nobody registered, and an unknown one: the body is left.
     for (uint8_t type : {7, 4})
     {
-        fjtest::ByteBuilder unbuilt;
+        formats::ByteBuilder unbuilt;
         unbuilt.U8(2).U8(type).Bytes(body);
         read = ReadRecord(unbuilt.Get());
         EXPECT_FALSE(read.created);
@@ -118,7 +118,7 @@ TEST(EntityExtensionTest, RecordHeaders)
     }
 
     // A body cut short drops the half-read template.
-    fjtest::ByteBuilder cut;
+    formats::ByteBuilder cut;
     cut.U8(2).U8(6).Bytes({1, 0});
     EXPECT_FALSE(ReadRecord(cut.Get()).created);
 }

@@ -5,7 +5,7 @@
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/Stats.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 
@@ -13,6 +13,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 class EntityTemplateTest : public ::testing::Test
 {

@@ -7,8 +7,8 @@
 #include "core/MemoryStream.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
-#include "support/DamageListWriter.h"
-#include "support/EntityFileWriter.h"
+#include "formats/DamageListWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
@@ -17,6 +17,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 

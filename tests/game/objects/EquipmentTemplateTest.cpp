@@ -6,8 +6,8 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "support/ArchiveWriter.h"
-#include "support/EquipmentWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EquipmentWriter.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 
@@ -15,6 +15,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 struct Loaded
 {

@@ -5,13 +5,14 @@
 #include "ObjectsTestUtil.h"
 #include "core/Hash.h"
 #include "game/objects/EventContainer.h"
-#include "support/EventContainerWriter.h"
+#include "formats/EventContainerWriter.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 using objtest::ActionOf;
 using objtest::ReadContainer;
 

@@ -7,13 +7,14 @@
 #include "ObjectsTestUtil.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
-#include "support/EventContainerWriter.h"
+#include "formats/EventContainerWriter.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 using objtest::ActionOf;
 using objtest::ReadContainer;
 

@@ -4,13 +4,14 @@
 
 #include "ObjectsTestUtil.h"
 #include "core/ConsoleFileSystem.h"
-#include "support/EventContainerWriter.h"
+#include "formats/EventContainerWriter.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 using objtest::ReadContainer;
 
 constexpr float kStep = 1.0f / 60.0f;

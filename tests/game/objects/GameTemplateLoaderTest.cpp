@@ -5,16 +5,17 @@
 #include "core/BinaryReader.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
-#include "support/ArchiveWriter.h"
-#include "support/EntityFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
-#include "support/GlobalSettingsWriter.h"
+#include "formats/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 // An entity file whose one extension (type 5) refers to another template.
 Bytes EntityReferring(const std::string& reference, int32_t value = 0)

@@ -10,12 +10,13 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "support/GameTestKit.h"
-#include "support/GlobalSettingsWriter.h"
+#include "formats/GlobalSettingsWriter.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 int32_t Load(GlobalSettingsTemplate& settings, const std::vector<uint8_t>& bytes)
 {

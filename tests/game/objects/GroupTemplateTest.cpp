@@ -7,16 +7,17 @@
 #include "core/Rng.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "support/ArchiveWriter.h"
-#include "support/EntityFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
-#include "support/GroupWriter.h"
+#include "formats/GroupWriter.h"
 #include "support/MemoryArchive.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const char* const kNames[] = {"Grunt", "Archer", "Brute", "Shaman", "Wolf", "Bear"};
 

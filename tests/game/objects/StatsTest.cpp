@@ -4,7 +4,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "support/GlobalSettingsWriter.h"
+#include "formats/GlobalSettingsWriter.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ TEST(StatsTest, ModifierRecordVersions)
 {
     for (uint8_t version : {0, 1})
     {
-        const auto bytes = fjtest::BuildStatModifier({41, 1, 12.5f, version});
+        const auto bytes = formats::BuildStatModifier({41, 1, 12.5f, version});
         MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
         BinaryReader reader(stream);
         StatModifier modifier;
@@ -56,7 +56,7 @@ TEST(StatsTest, ModifierRecordVersions)
         EXPECT_FLOAT_EQ(modifier.amount, 12.5f);
     }
     // A later version ends the read after its byte; the entry keeps its values.
-    const auto bytes = fjtest::BuildStatModifier({41, 1, 12.5f, 2});
+    const auto bytes = formats::BuildStatModifier({41, 1, 12.5f, 2});
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
     StatModifier modifier{7, 0, 3.0f};

@@ -9,7 +9,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/PhysicsBody.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
@@ -18,6 +18,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 

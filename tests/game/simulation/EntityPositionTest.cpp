@@ -8,7 +8,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/PhysicsBody.h"
-#include "support/EntityFileWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 
@@ -16,6 +16,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 // A body whose chunk is its template's value.
 class ChunkBody : public TestExtension, public PhysicsBodyChunk

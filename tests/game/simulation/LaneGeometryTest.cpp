@@ -8,12 +8,13 @@
 #include "game/simulation/LaneFloor.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-#include "support/SimulationWriters.h"
+#include "formats/SimulationWriters.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 LaneTemplate Load(const LaneRecord& record)
 {

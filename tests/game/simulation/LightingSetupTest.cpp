@@ -8,12 +8,13 @@
 #include "render/Camera.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-#include "support/SimulationWriters.h"
+#include "formats/SimulationWriters.h"
 
 namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 

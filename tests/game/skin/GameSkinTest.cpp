@@ -16,12 +16,12 @@
 #include "render/scene/RenderModules.h"
 #include "resources/FontResource.h"
 #include "resources/TextureResource.h"
-#include "support/ArchiveWriter.h"
-#include "support/FontWriter.h"
-#include "support/LocFileWriter.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/LocFileWriter.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
-#include "support/TextureWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace
 {
@@ -72,24 +72,24 @@ struct SkinRig
 
     explicit SkinRig(const std::string& fontName = "Menu")
     {
-        fjtest::ArchiveWriter archive;
-        fjtest::LocFileWriter language;
+        formats::ArchiveWriter archive;
+        formats::LocFileWriter language;
         if (!fontName.empty())
         {
             language.Add(2, fontName);
         }
         archive.AddStored("Loc/English.loc", language.Build());
-        fjtest::FontWriter font;
+        formats::FontWriter font;
         font.pages = {kFontPage};
         font.lineHeight = 10.0f;
         font.quadValue1 = 0.25f;
         font.Glyph('A');
         archive.AddStored("Fonts/Menu.font", font.Build());
         archive.AddStored("Fonts/Title.font", font.Build());
-        fjtest::TextureWriter texture;
+        formats::TextureWriter texture;
         archive.AddStored("UI/Textures/SliderBar.png",
                           texture.Build(TextureResource::kPayloadAtlasEntry,
-                                        fjtest::TextureWriter::AtlasEntry(kAtlas, 0.5f, 0.25f, 0.5f,
+                                        formats::TextureWriter::AtlasEntry(kAtlas, 0.5f, 0.25f, 0.5f,
                                                                           0.5f, 64, 16)));
         const std::string path = dir.File("data.torve");
         EXPECT_TRUE(archive.WriteTo(path));

@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/Hash.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 
 namespace
 {
 
 using audio::BankContents;
-using fjtest::BankEventSpec;
-using fjtest::BankWriter;
+using formats::BankEventSpec;
+using formats::BankWriter;
 
 std::vector<int16_t> Ramp(int count, int16_t start, int16_t step)
 {
@@ -31,8 +31,8 @@ BankWriter SampleBank()
 {
     BankWriter writer;
     writer.AddBus("bus:/MUSIC");
-    int32_t mono = writer.AddSound(fjtest::MakeWave(Ramp(8, -400, 100), 1, 48000));
-    int32_t stereo = writer.AddSound(fjtest::MakeWave(Ramp(6, 1000, -1), 2, 22050));
+    int32_t mono = writer.AddSound(formats::MakeWave(Ramp(8, -400, 100), 1, 48000));
+    int32_t stereo = writer.AddSound(formats::MakeWave(Ramp(6, 1000, -1), 2, 22050));
 
     BankEventSpec select;
     select.path = "event:/ui/ui_main_select";
@@ -190,7 +190,7 @@ TEST(BankReaderTest, RefusesDamagedBanksWithAReason)
          "guid"},
         {"bad sound",
          [](BankWriter& w, BankEventSpec&) {
-             w.AddSound(fjtest::MakeWave({1, 2}, 1, 100));
+             w.AddSound(formats::MakeWave({1, 2}, 1, 100));
          },
          "sample rate"},
     };
@@ -198,7 +198,7 @@ TEST(BankReaderTest, RefusesDamagedBanksWithAReason)
     {
         SCOPED_TRACE(c.name);
         BankWriter writer;
-        writer.AddSound(fjtest::MakeWave({1, 2, 3}, 1, 48000));
+        writer.AddSound(formats::MakeWave({1, 2, 3}, 1, 48000));
         BankEventSpec event;
         event.path = "event:/sfx/hit";
         event.sound = 0;

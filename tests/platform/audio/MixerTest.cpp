@@ -15,8 +15,8 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::PlayState;
 using audio::Result;
-using fjtest::BankEventSpec;
-using fjtest::BankWriter;
+using formats::BankEventSpec;
+using formats::BankWriter;
 using fjtest::ConstantWave;
 using fjtest::Steady;
 using fjtest::StereoFrames;
@@ -247,7 +247,7 @@ TEST_F(MixerTest, SoundsAreResampledToTheOutputRate)
     BankWriter writer;
     BankEventSpec event;
     event.path = "event:/ramp";
-    event.sound = writer.AddSound(fjtest::MakeWave(ramp, 1, 24000));
+    event.sound = writer.AddSound(formats::MakeWave(ramp, 1, 24000));
     writer.AddEvent(event);
     Play(Events(Load(writer))[0]);
     StereoFrames frames = Render(256);
@@ -267,7 +267,7 @@ TEST_F(MixerTest, StereoSoundsKeepTheirSidesAndTheSumIsClamped)
     BankEventSpec event;
     event.path = "event:/stereo";
     event.oneShot = false;
-    event.sound = writer.AddSound(fjtest::MakeWave({8192, -16384, 8192, -16384}, 2, 48000));
+    event.sound = writer.AddSound(formats::MakeWave({8192, -16384, 8192, -16384}, 2, 48000));
     writer.AddEvent(event);
     EventHandle stereo = Events(Load(writer))[0];
     Play(stereo);

@@ -8,7 +8,7 @@
 
 #include "platform/audio/SoundSystem.h"
 #include "support/AudioFrames.h"
-#include "support/BankWriter.h"
+#include "formats/BankWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -52,14 +52,14 @@ protected:
         return system;
     }
 
-    std::string WriteBank(const fjtest::BankWriter& writer, const std::string& name)
+    std::string WriteBank(const formats::BankWriter& writer, const std::string& name)
     {
         std::string path = m_dir.File(name);
         EXPECT_TRUE(writer.WriteTo(path));
         return path;
     }
 
-    audio::BankHandle Load(const fjtest::BankWriter& writer, const std::string& name = "a.bank")
+    audio::BankHandle Load(const formats::BankWriter& writer, const std::string& name = "a.bank")
     {
         audio::BankHandle bank;
         EXPECT_EQ(m_system->LoadBank(WriteBank(writer, name).c_str(), 0, &bank),

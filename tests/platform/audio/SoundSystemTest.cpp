@@ -16,8 +16,8 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::Result;
 using audio::SoundSystem;
-using fjtest::BankEventSpec;
-using fjtest::BankWriter;
+using formats::BankEventSpec;
+using formats::BankWriter;
 using fjtest::ConstantWave;
 
 class SoundSystemTest : public audiotest::SoundSystemFixture
@@ -121,7 +121,7 @@ TEST_F(SoundSystemTest, MissingAndDamagedBanksAreLoggedAndRefused)
 
     std::vector<uint8_t> bytes = TwoEventBank().Build();
     bytes.resize(bytes.size() - 3);
-    fjtest::WriteFile(m_dir.File("cut.bank"), bytes);
+    formats::WriteFile(m_dir.File("cut.bank"), bytes);
     EXPECT_EQ(m_system->LoadBank(m_dir.File("cut.bank").c_str(), 0, &bank), Result::kBadBank);
     EXPECT_FALSE(bank);
     EXPECT_EQ(m_system->LoadBank(m_dir.File("good.bank").c_str(), 1, &bank),

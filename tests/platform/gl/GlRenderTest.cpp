@@ -18,9 +18,9 @@
 #include "resources/FontResource.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
-#include "support/ByteBuilder.h"
-#include "support/FontWriter.h"
-#include "support/TextureWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/FontWriter.h"
+#include "formats/TextureWriter.h"
 #include "support/gl/GlRenderWorld.h"
 
 namespace gltest
@@ -102,28 +102,28 @@ std::vector<uint8_t> GlyphPage()
             }
         }
     }
-    fjtest::ByteBuilder payload;
+    formats::ByteBuilder payload;
     payload.U16(width).U16(kCell).U16(1).Bytes(texels);
-    return fjtest::TextureWriter().Build(1, payload.Get());
+    return formats::TextureWriter().Build(1, payload.Get());
 }
 
 std::vector<uint8_t> WhiteTexture()
 {
-    fjtest::ByteBuilder payload;
+    formats::ByteBuilder payload;
     payload.U16(1).U16(1).U16(1).Bytes({255, 255, 255, 255});
-    return fjtest::TextureWriter().Build(1, payload.Get());
+    return formats::TextureWriter().Build(1, payload.Get());
 }
 
 std::vector<uint8_t> GlyphFont()
 {
-    fjtest::FontWriter font;
+    formats::FontWriter font;
     font.blendFlag = 1; // distance-field text
     font.pages = {"DATA:Textures\\Glyphs.tex"};
     font.nominalSize = 16.0f;
     font.lineHeight = 16.0f;
     for (uint32_t i = 0; i < 4; ++i)
     {
-        fjtest::FontWriterGlyph glyph;
+        formats::FontWriterGlyph glyph;
         glyph.codePoint = static_cast<uint32_t>(kLetterCodes[i]);
         glyph.leftU = float(i) / 4.0f;
         glyph.rightU = float(i + 1) / 4.0f;

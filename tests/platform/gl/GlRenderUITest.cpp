@@ -10,8 +10,8 @@
 #include "render/scene/RenderModules.h"
 #include "render/ui/RenderThread.h"
 #include "render/ui/RenderUITexture.h"
-#include "support/ByteBuilder.h"
-#include "support/TextureWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/TextureWriter.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
 
@@ -22,9 +22,9 @@ namespace
 
 std::vector<uint8_t> WhiteTexture()
 {
-    fjtest::ByteBuilder payload;
+    formats::ByteBuilder payload;
     payload.U16(1).U16(1).U16(1).Bytes({255, 255, 255, 255});
-    return fjtest::TextureWriter().Build(1, payload.Get());
+    return formats::TextureWriter().Build(1, payload.Get());
 }
 
 bool IsRed(const fjtest::RgbaImage& image, uint32_t x, uint32_t y)

@@ -11,7 +11,7 @@
 #include "ImageCompare.h"
 #include "platform/gl/BlockDecoder.h"
 #include "platform/gl/GlObjects.h"
-#include "support/TextureWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace gltest
 {
@@ -110,7 +110,7 @@ gpu::Ref<gpu::Texture> MakeTexture(gpu::Device& device, gpu::Format format, uint
 TEST_F(GlTextureTest, RawMipLevelsAndMipRangeViewsSampleTheirOwnTexels)
 {
     // The raw image of a texture file: counts, then the levels.
-    const std::vector<uint8_t> payload = fjtest::TextureWriter::RawRgba(8, 4, 3, 11);
+    const std::vector<uint8_t> payload = formats::TextureWriter::RawRgba(8, 4, 3, 11);
     const uint8_t* levels = payload.data() + 6;
     auto texture = MakeTexture(bed->Device(), gpu::Format::Rgba8Unorm, 8, 4, 3, levels);
     ASSERT_TRUE(texture);
@@ -181,7 +181,7 @@ TEST_F(GlTextureTest, BlockCompressedLevelsMatchTheCpuDecoder)
         {
             const uint32_t levels = 2;
             const std::vector<uint8_t> dds =
-                fjtest::TextureWriter::Dds(c.code, c.width, c.height, levels, levels, 3);
+                formats::TextureWriter::Dds(c.code, c.width, c.height, levels, levels, 3);
             const uint8_t* blocks = dds.data() + 128;
             auto texture = MakeTexture(bed->Device(), c.format, c.width, c.height, levels, blocks);
             ASSERT_TRUE(texture);

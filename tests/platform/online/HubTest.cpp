@@ -132,7 +132,7 @@ TEST_F(HubTest, StoredStatisticsSurviveARestart)
         EXPECT_TRUE(stats.StoreStats());
         EXPECT_EQ(Pump(), std::vector<std::string>{"stored 1"});
     }
-    EXPECT_TRUE(fjtest::FileExists(m_dir.File("online/76543/stats.txt")));
+    EXPECT_TRUE(formats::FileExists(m_dir.File("online/76543/stats.txt")));
     Hub::Stop();
 
     online::StatsService& stats = Start().GetStats();
@@ -173,7 +173,7 @@ TEST_F(HubTest, ScriptedFailures)
     hub.GetScript().storeResult = online::kResultFail;
     EXPECT_TRUE(stats.StoreStats());
     EXPECT_EQ(Pump(), std::vector<std::string>{"stored 2"});
-    EXPECT_FALSE(fjtest::FileExists(m_dir.File("online/76543/stats.txt")));
+    EXPECT_FALSE(formats::FileExists(m_dir.File("online/76543/stats.txt")));
     hub.GetScript().storeResult = online::kResultOk;
     EXPECT_TRUE(stats.StoreStats());
     EXPECT_EQ(Pump(), (std::vector<std::string>{"stored 1", "achievement ACH_X"}));
@@ -190,7 +190,7 @@ TEST_F(HubTest, NoLogonMeansNoStatistics)
 
 TEST_F(HubTest, DamagedStatisticsLinesAreSkippedWithAWarning)
 {
-    fjtest::WriteTextFile(m_dir.File("online/76543/stats.txt"), "stat good 5\n"
+    formats::WriteTextFile(m_dir.File("online/76543/stats.txt"), "stat good 5\n"
                                                                 "stat bad/name 1\n"
                                                                 "stat toolarge 99999999999\n"
                                                                 "achievement ACH_A 2\n"

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(SettingsTest, EnvironmentOverridesTheFileWhichOverridesDefaults)
 {
-    fjtest::WriteTextFile(m_dir.File("online_user.cfg"), "# who plays here\n"
+    formats::WriteTextFile(m_dir.File("online_user.cfg"), "# who plays here\n"
                                                          "user_id = 123\n"
                                                          "persona_name = Ann Shield\n"
                                                          "logged_on = 0\n"

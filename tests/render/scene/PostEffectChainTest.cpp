@@ -26,7 +26,7 @@
 #include "render/scene/RenderModules.h"
 #include "resources/GameResourceManager.h"
 #include "resources/ShaderResource.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 
@@ -114,7 +114,7 @@ protected:
     void SetUp() override
     {
         clock.SetCalendarSeconds(kCalendarSeconds);
-        fjtest::ArchiveWriter archive;
+        formats::ArchiveWriter archive;
         for (const auto& entry : std::filesystem::directory_iterator(FJ_SHADER_DIR))
         {
             std::ifstream in(entry.path(), std::ios::binary);

@@ -4,12 +4,12 @@
 #include "core/ConsoleFileSystem.h"
 #include "render/QuadBatch.h"
 #include "resources/TextureResource.h"
-#include "support/FontWriter.h"
-#include "support/ModelWriter.h"
-#include "support/PuppetWriter.h"
-#include "support/ShaderWriter.h"
-#include "support/SpriteWriter.h"
-#include "support/TextureWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/ModelWriter.h"
+#include "formats/PuppetWriter.h"
+#include "formats/ShaderWriter.h"
+#include "formats/SpriteWriter.h"
+#include "formats/TextureWriter.h"
 
 namespace scenetest
 {
@@ -19,61 +19,61 @@ namespace
 
 std::vector<uint8_t> TextureFile(uint16_t width, uint16_t height)
 {
-    fjtest::TextureWriter writer;
+    formats::TextureWriter writer;
     // The unit square as the inner part of the split mesh.
     writer.innerVertices = {{0, 0, 0, 0, 1}, {1, 0, 0, 1, 1}, {1, 1, 0, 1, 0}, {0, 1, 0, 0, 0}};
     writer.innerIndices = {0, 1, 2, 0, 2, 3};
     return writer.Build(TextureResource::kPayloadRaw,
-                        fjtest::TextureWriter::RawRgba(width, height, 1));
+                        formats::TextureWriter::RawRgba(width, height, 1));
 }
 
 std::vector<uint8_t> ModelFile()
 {
-    fjtest::ModelSpec spec;
+    formats::ModelSpec spec;
     spec.radius = 1.0f;
     spec.vertexCount = 3;
     spec.declaration = {{3, 0, 0}, {3, 1, 0}};
     spec.boneIndices = {0, 1, 7};
-    fjtest::SubMeshSpec part;
+    formats::SubMeshSpec part;
     part.vertexCount = 3;
     part.triangleCount = 1;
     part.shaderPath = "DATA:Shaders/Model.Shader";
     part.material.floats.push_back({"gloss", {0.5f}});
     spec.subMeshes.push_back(part);
-    fjtest::BoneSpec root;
+    formats::BoneSpec root;
     root.name = "Root";
-    fjtest::BoneSpec arm;
+    formats::BoneSpec arm;
     arm.name = "Arm";
     arm.matrix[12] = 2.0f; // bind: moved 2 along x
     spec.bones = {root, arm};
-    return fjtest::WriteModelFile(spec);
+    return formats::WriteModelFile(spec);
 }
 
 std::vector<uint8_t> ModelShaderFile()
 {
-    fjtest::ShaderProgramSpec program;
+    formats::ShaderProgramSpec program;
     program.buffers.push_back({0, 32, 2, {{"gloss", 0, 4}, {"tint", 16, 16}}});
-    return fjtest::WriteShaderFile({program});
+    return formats::WriteShaderFile({program});
 }
 
 std::vector<uint8_t> SpriteFile()
 {
     // One empty node set that plays once over a second.
-    fjtest::SpriteFileSpec file;
-    file.sets.push_back(fjtest::MakeSpriteNodeSet("Idle", {}, {}, 1.0f, 1));
-    return fjtest::SpriteWriter::File(file);
+    formats::SpriteFileSpec file;
+    file.sets.push_back(formats::MakeSpriteNodeSet("Idle", {}, {}, 1.0f, 1));
+    return formats::SpriteWriter::File(file);
 }
 
 std::vector<uint8_t> PuppetFile()
 {
     // A root with one bone, "Body", 2 long, and an empty folder, "Bag", which
     // has no pose of its own.
-    fjtest::PuppetFileSpec file;
-    file.root = fjtest::MakePuppetNode(1, "Root", 0);
+    formats::PuppetFileSpec file;
+    file.root = formats::MakePuppetNode(1, "Root", 0);
     file.root.children = {
-        fjtest::MakePuppetNode(2, "Body", 1, fjtest::PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f)),
-        fjtest::MakePuppetNode(9, "Bag", 2)};
-    return fjtest::PuppetWriter::File(file);
+        formats::MakePuppetNode(2, "Body", 1, formats::PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f)),
+        formats::MakePuppetNode(9, "Bag", 2)};
+    return formats::PuppetWriter::File(file);
 }
 
 // One unit quad at the world matrix's translation.
@@ -178,13 +178,13 @@ SceneWorld::SceneWorld(uint32_t sceneFlags)
     RegisterAnimationResources();
     archive.Add("Textures/Marker.tex", TextureFile(64, 64));
     archive.Add("Textures/Arrow.tex", TextureFile(128, 64));
-    fjtest::FontWriter font;
+    formats::FontWriter font;
     font.pages = {"DATA:Textures/Marker.tex"};
     font.Glyph('A').Glyph('B');
     archive.Add("Fonts/Small.font", font.Build());
     archive.Add("Models/Box.Model", ModelFile());
     archive.Add("Shaders/Model.Shader", ModelShaderFile());
-    archive.Add("Shaders/ModelDepthShader.Shader", fjtest::WriteShaderFile({{}}));
+    archive.Add("Shaders/ModelDepthShader.Shader", formats::WriteShaderFile({{}}));
     archive.Add("Sprites/Hero.sprite", SpriteFile());
     archive.Add("Puppets/Hero.puppet", PuppetFile());
     archive.Open();

@@ -9,7 +9,7 @@
 #include "resources/PuppetResource.h"
 #include "resources/SpriteResource.h"
 #include "resources/VisualEffectResource.h"
-#include "support/VisualEffectWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
 
@@ -150,8 +150,8 @@ struct AnimatedWorld : UIWorld
             [](uint32_t id) -> std::unique_ptr<ResourceObject>
         {
             // A looping billboard without texture: it runs until removed.
-            fjtest::FxFile file;
-            fjtest::FxRender billboard("BILL");
+            formats::FxFile file;
+            formats::FxRender billboard("BILL");
             billboard.common.looping = true;
             billboard.common.lifetimeMin = billboard.common.lifetimeMax = 1.0f;
             file.source.renders.push_back(billboard);

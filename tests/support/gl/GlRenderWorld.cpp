@@ -7,7 +7,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Thread.h"
 #include "resources/ShaderResource.h"
-#include "support/ArchiveWriter.h"
+#include "formats/ArchiveWriter.h"
 
 namespace gltest
 {
@@ -16,7 +16,7 @@ GlRenderWorld::GlRenderWorld(SDL_Window* window,
                              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
     : m_window(window), m_backend(window), m_glWindow(window)
 {
-    fjtest::ArchiveWriter archive;
+    formats::ArchiveWriter archive;
     for (const auto& entry : std::filesystem::directory_iterator(FJ_SHADER_DIR))
     {
         std::ifstream in(entry.path(), std::ios::binary);
