@@ -79,14 +79,14 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return parts;
 }
 
-formats::BankParameterSpec ParseParameter(const std::string& text)
+formats::BankParameterDesc ParseParameter(const std::string& text)
 {
     std::vector<std::string> parts = Split(text, ':');
     if (parts.size() < 4 || parts.size() > 5 || (parts.size() == 5 && parts[4] != "volume"))
     {
         throw ListError{"bad parameter " + Quoted(text) + " (name:min:max:default[:volume])"};
     }
-    formats::BankParameterSpec parameter;
+    formats::BankParameterDesc parameter;
     parameter.name = parts[0];
     if (parameter.name.empty())
     {
@@ -218,7 +218,7 @@ void EventListReader::ReadLine(const std::string& line)
                         " get the same id, so the game could play only one; rename one"};
     }
 
-    formats::BankEventSpec event;
+    formats::BankEventDesc event;
     event.path = path;
     if (wave != "-")
     {

@@ -368,9 +368,9 @@ std::vector<uint8_t> BuildStageCode(const ShaderDescription& d, gpu::Stage stage
     return container.Write();
 }
 
-formats::ShaderProgramSpec BuildProgram(const ShaderDescription& d)
+formats::ShaderProgramDesc BuildProgram(const ShaderDescription& d)
 {
-    formats::ShaderProgramSpec program;
+    formats::ShaderProgramDesc program;
     program.kind = 1;
     program.stateVersion = 1;
     program.blendEnable = d.state.blendEnable;
@@ -395,7 +395,7 @@ formats::ShaderProgramSpec BuildProgram(const ShaderDescription& d)
             continue;
         }
         const ShaderBlockLayout layout = LayoutStd140(block.values);
-        formats::ShaderBufferSpec buffer;
+        formats::ShaderBufferDesc buffer;
         buffer.registerIndex = static_cast<int32_t>(block.registerIndex);
         buffer.size = static_cast<int32_t>(layout.size);
         buffer.stage = static_cast<uint8_t>(block.stage);

@@ -140,7 +140,7 @@ std::string GenerateStageText(const ShaderDescription& description, gpu::Stage s
 // The shader container of a stage; empty when the stage has no body.
 std::vector<uint8_t> BuildStageCode(const ShaderDescription& description, gpu::Stage stage);
 // The program record (kind 1) of the description.
-formats::ShaderProgramSpec BuildProgram(const ShaderDescription& description);
+formats::ShaderProgramDesc BuildProgram(const ShaderDescription& description);
 // The whole shader file: one program.
 std::vector<uint8_t> BuildShaderFile(const ShaderDescription& description);
 

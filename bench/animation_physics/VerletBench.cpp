@@ -90,23 +90,23 @@ std::vector<uint8_t> RagdollRecord()
     writer.Material("flesh", 1000.0f, 0.2f, 0.8f);
     for (int32_t i = 0; i < 12; ++i)
     {
-        formats::PhysicsRigidBodySpec body;
+        formats::PhysicsRigidBodyDesc body;
         body.shapes.push_back({});
-        formats::PhysicsElementSpec spec;
-        spec.typeId = 0;
-        spec.name = "Body";
-        spec.kind = formats::PhysicsKind::RigidBody(body);
-        spec.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f, 1.0f, 1.0f});
-        writer.Element(spec);
-        spec.typeId = 4;
-        spec.kind = formats::PhysicsKind::RevoluteJoint(i, i + 1, {0.5f, 0.0f}, 3, -1.0f, 1.0f);
-        writer.Element(spec);
-        spec.typeId = 100;
-        spec.kind = formats::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
-        writer.Element(spec);
-        spec.typeId = 101;
-        spec.kind = formats::PhysicsKind::Stick(i, i + 1, 0.0f, 2, 1.0f, 0);
-        writer.Element(spec);
+        formats::PhysicsElementDesc recipe;
+        recipe.typeId = 0;
+        recipe.name = "Body";
+        recipe.kind = formats::PhysicsKind::RigidBody(body);
+        recipe.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f, 1.0f, 1.0f});
+        writer.Element(recipe);
+        recipe.typeId = 4;
+        recipe.kind = formats::PhysicsKind::RevoluteJoint(i, i + 1, {0.5f, 0.0f}, 3, -1.0f, 1.0f);
+        writer.Element(recipe);
+        recipe.typeId = 100;
+        recipe.kind = formats::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
+        writer.Element(recipe);
+        recipe.typeId = 101;
+        recipe.kind = formats::PhysicsKind::Stick(i, i + 1, 0.0f, 2, 1.0f, 0);
+        writer.Element(recipe);
     }
     return writer.Animation("Fall", 2.0f, 1).Build();
 }

@@ -45,7 +45,7 @@ void BM_MixVoices(benchmark::State& state)
     };
     for (int i = 0; i < 4; ++i)
     {
-        formats::BankEventSpec event;
+        formats::BankEventDesc event;
         event.path = "event:/bench/" + std::to_string(i);
         event.oneShot = false;
         event.is3D = i % 2 == 1;

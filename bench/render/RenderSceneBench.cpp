@@ -150,7 +150,7 @@ struct SceneBenchWorld
     {
         factory.interleaved = interleaved;
         InitializeVisualEffects();
-        formats::ShaderProgramSpec program;
+        formats::ShaderProgramDesc program;
         program.buffers.push_back({0, 16, 2, {{"interpolationColor", 0, 16}}});
         program.textures.push_back({"TextureMap", 0, 2, 0});
         for (const char* path : kShaderFiles)

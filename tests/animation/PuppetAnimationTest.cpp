@@ -10,9 +10,9 @@
 
 using animtest::ReadPuppet;
 using formats::MakePuppetNode;
-using formats::PuppetAnimationSpec;
-using formats::PuppetFileSpec;
-using formats::PuppetTrackSpec;
+using formats::PuppetAnimationDesc;
+using formats::PuppetFileDesc;
+using formats::PuppetTrackDesc;
 
 namespace
 {
@@ -144,20 +144,20 @@ TEST(PuppetAnimationTest, TracksOffsetScaleAndBlendTheResetStateByWeight)
     EXPECT_FLOAT_EQ(before.value, 2.0f);
 }
 
-PuppetFileSpec OneNode(std::vector<PuppetAnimationSpec> animations)
+PuppetFileDesc OneNode(std::vector<PuppetAnimationDesc> animations)
 {
-    PuppetFileSpec spec;
-    spec.root = MakePuppetNode(1, "Root", 0);
-    spec.root.children = {MakePuppetNode(2, "Bone", 1, formats::PuppetKind::Bone(2, 1, 1, 0))};
-    spec.animations = std::move(animations);
-    return spec;
+    PuppetFileDesc recipe;
+    recipe.root = MakePuppetNode(1, "Root", 0);
+    recipe.root.children = {MakePuppetNode(2, "Bone", 1, formats::PuppetKind::Bone(2, 1, 1, 0))};
+    recipe.animations = std::move(animations);
+    return recipe;
 }
 
 TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
 {
     auto keys = [](std::vector<float> times)
     {
-        std::vector<formats::TrackKeySpec<float>> k;
+        std::vector<formats::TrackKeyDesc<float>> k;
         for (float t : times)
         {
             k.push_back({t, 1.0f});
@@ -167,7 +167,7 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
     struct Case
     {
         const char* what;
-        PuppetAnimationSpec animation;
+        PuppetAnimationDesc animation;
         float length;
         size_t sets;
         float loopStart;
@@ -177,8 +177,8 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
          {"A",
           3,
           {{1,
-            {PuppetTrackSpec::Of<float>(2, keys({0, 1.5f})),
-             PuppetTrackSpec::Of<float>(5, keys({0.5f, 2.5f}))}}},
+            {PuppetTrackDesc::Of<float>(2, keys({0, 1.5f})),
+             PuppetTrackDesc::Of<float>(5, keys({0.5f, 2.5f}))}}},
           0.5f},
          2.5f,
          1,
@@ -187,32 +187,32 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
          {"A",
           3,
           {{1,
-            {PuppetTrackSpec::Of<float>(2, keys({1})), PuppetTrackSpec::Of<float>(5, keys({}))}}},
+            {PuppetTrackDesc::Of<float>(2, keys({1})), PuppetTrackDesc::Of<float>(5, keys({}))}}},
           0},
          1.0f,
          1,
          0},
         {"a last key before 0",
-         {"A", 3, {{1, {PuppetTrackSpec::Of<float>(2, keys({-3, -1}))}}}, 0},
+         {"A", 3, {{1, {PuppetTrackDesc::Of<float>(2, keys({-3, -1}))}}}, 0},
          0.0f,
          1,
          0},
         {"an unknown node's set is dropped",
-         {"A", 3, {{9, {PuppetTrackSpec::Of<float>(2, keys({4}))}}}, 0},
+         {"A", 3, {{9, {PuppetTrackDesc::Of<float>(2, keys({4}))}}}, 0},
          0.0f,
          0,
          0},
         {"a later set for the node replaces the earlier",
          {"A",
           3,
-          {{1, {PuppetTrackSpec::Of<float>(2, keys({4}))}},
-           {1, {PuppetTrackSpec::Of<float>(2, keys({2}))}}},
+          {{1, {PuppetTrackDesc::Of<float>(2, keys({4}))}},
+           {1, {PuppetTrackDesc::Of<float>(2, keys({2}))}}},
           0},
          2.0f,
          1,
          0},
         {"version 2 has no loop start",
-         {"A", 2, {{1, {PuppetTrackSpec::Of<float>(2, keys({3}))}}}, 0.5f},
+         {"A", 2, {{1, {PuppetTrackDesc::Of<float>(2, keys({3}))}}}, 0.5f},
          3.0f,
          1,
          0},
@@ -230,8 +230,8 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
     }
 
     // A later animation of the same name replaces the earlier one.
-    PuppetAnimationSpec first{"A", 3, {{1, {PuppetTrackSpec::Of<float>(2, keys({4}))}}}, 0};
-    PuppetAnimationSpec second{"A", 3, {}, 0};
+    PuppetAnimationDesc first{"A", 3, {{1, {PuppetTrackDesc::Of<float>(2, keys({4}))}}}, 0};
+    PuppetAnimationDesc second{"A", 3, {}, 0};
     auto puppet = ReadPuppet(OneNode({first, second}));
     ASSERT_NE(puppet, nullptr);
     EXPECT_EQ(puppet->GetAnimations().size(), 1u);
@@ -241,19 +241,19 @@ TEST(PuppetAnimationTest, TheLengthIsTheLatestLastKeyAndVersionsGateTheRecord)
 TEST(PuppetAnimationTest, EveryTrackTypeReadsIntoItsSlot)
 {
     using formats::PackedColor;
-    PuppetAnimationSpec all{"All", 3, {{1, {}}}, 0};
+    PuppetAnimationDesc all{"All", 3, {{1, {}}}, 0};
     auto& tracks = all.trackSets[0].tracks;
-    tracks.push_back(PuppetTrackSpec::Of<bool>(0, {{1.0f, false}}));
-    tracks.push_back(PuppetTrackSpec::Of<Vector2>(1, {{1.0f, Vector2(10, 20)}}));
-    tracks.push_back(PuppetTrackSpec::Of<float>(2, {{1.0f, 1.0f}}));
-    tracks.push_back(PuppetTrackSpec::Of<Vector2>(3, {{1.0f, Vector2(3, 0.5f)}}));
-    tracks.push_back(PuppetTrackSpec::Of<PackedColor>(4, {{1.0f, PackedColor{0x80FF0000u}}}));
-    tracks.push_back(PuppetTrackSpec::Of<float>(5, {{1.0f, 6.0f}}));
-    tracks.push_back(PuppetTrackSpec::Of<int32_t>(6, {{1.0f, 1}}));
-    tracks.push_back(PuppetTrackSpec::Of<float>(7, {{1.0f, 7.0f}}));
-    tracks.push_back(PuppetTrackSpec::Of<float>(8, {{1.0f, 8.0f}}));
-    tracks.push_back(PuppetTrackSpec::Of<PackedColor>(9, {{1.0f, PackedColor{0xFF000000u}}}));
-    tracks.push_back(PuppetTrackSpec::Of<Vector2>(10, {{1.0f, Vector2(1, 2)}}));
+    tracks.push_back(PuppetTrackDesc::Of<bool>(0, {{1.0f, false}}));
+    tracks.push_back(PuppetTrackDesc::Of<Vector2>(1, {{1.0f, Vector2(10, 20)}}));
+    tracks.push_back(PuppetTrackDesc::Of<float>(2, {{1.0f, 1.0f}}));
+    tracks.push_back(PuppetTrackDesc::Of<Vector2>(3, {{1.0f, Vector2(3, 0.5f)}}));
+    tracks.push_back(PuppetTrackDesc::Of<PackedColor>(4, {{1.0f, PackedColor{0x80FF0000u}}}));
+    tracks.push_back(PuppetTrackDesc::Of<float>(5, {{1.0f, 6.0f}}));
+    tracks.push_back(PuppetTrackDesc::Of<int32_t>(6, {{1.0f, 1}}));
+    tracks.push_back(PuppetTrackDesc::Of<float>(7, {{1.0f, 7.0f}}));
+    tracks.push_back(PuppetTrackDesc::Of<float>(8, {{1.0f, 8.0f}}));
+    tracks.push_back(PuppetTrackDesc::Of<PackedColor>(9, {{1.0f, PackedColor{0xFF000000u}}}));
+    tracks.push_back(PuppetTrackDesc::Of<Vector2>(10, {{1.0f, Vector2(1, 2)}}));
     auto puppet = ReadPuppet(OneNode({all}));
     ASSERT_NE(puppet, nullptr);
     const PuppetNodeTracks& read =

@@ -5,12 +5,12 @@
 
 using formats::MakePuppetNode;
 using formats::PuppetKind;
-using formats::PuppetNodeSpec;
+using formats::PuppetNodeDesc;
 
 namespace animtest
 {
 
-formats::PuppetFileSpec StandardPuppet()
+formats::PuppetFileDesc StandardPuppet()
 {
     auto image = [](const std::string& name, int32_t id)
     {
@@ -18,23 +18,23 @@ formats::PuppetFileSpec StandardPuppet()
             3, name, id,
             PuppetKind::Image(3, std::string("DATA:") + kHeadTexture, 0, 0, 0, 2, 0.5f));
     };
-    PuppetNodeSpec body = MakePuppetNode(2, "Body", 1, PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f));
+    PuppetNodeDesc body = MakePuppetNode(2, "Body", 1, PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f));
     body.children = {image("Head", 2), image("Arm", 3)};
-    PuppetNodeSpec red = MakePuppetNode(8, "HatRed", 4, PuppetKind::SkinSelector("Hat", "Red"));
+    PuppetNodeDesc red = MakePuppetNode(8, "HatRed", 4, PuppetKind::SkinSelector("Hat", "Red"));
     red.children = {image("RedHat", 5)};
-    PuppetNodeSpec blue = MakePuppetNode(8, "HatBlue", 6, PuppetKind::SkinSelector("Hat", "Blue"));
+    PuppetNodeDesc blue = MakePuppetNode(8, "HatBlue", 6, PuppetKind::SkinSelector("Hat", "Blue"));
     blue.children = {image("BlueHat", 7)};
-    PuppetNodeSpec extra = MakePuppetNode(12, "Extra", 8, PuppetKind::ContentFilter(2));
+    PuppetNodeDesc extra = MakePuppetNode(12, "Extra", 8, PuppetKind::ContentFilter(2));
     extra.children = {image("Gore", 9)};
-    PuppetNodeSpec effects = MakePuppetNode(9, "Effects", 10);
+    PuppetNodeDesc effects = MakePuppetNode(9, "Effects", 10);
     effects.children = {MakePuppetNode(5, "Hum", 11, PuppetKind::Sound(false, "event:/hum"))};
 
-    formats::PuppetFileSpec file;
+    formats::PuppetFileDesc file;
     file.root = MakePuppetNode(1, "Root", 0);
     file.root.children = {body, red, blue, extra, effects};
-    formats::PuppetAnimationSpec idle;
+    formats::PuppetAnimationDesc idle;
     idle.name = "Idle";
-    idle.trackSets = {{1, {formats::PuppetTrackSpec::Of<float>(2, {{0.0f, 0.0f}, {1.0f, 0.5f}})}}};
+    idle.trackSets = {{1, {formats::PuppetTrackDesc::Of<float>(2, {{0.0f, 0.0f}, {1.0f, 0.5f}})}}};
     file.animations = {idle};
     file.drawList = {3, 2};
     file.skinSelectors = {{"Hat", 1, {"Red", "Blue"}}};
@@ -56,9 +56,9 @@ LoadedPuppet ReadPuppet(const std::vector<uint8_t>& bytes)
     return puppet;
 }
 
-LoadedPuppet ReadPuppet(const formats::PuppetFileSpec& spec)
+LoadedPuppet ReadPuppet(const formats::PuppetFileDesc& recipe)
 {
-    return ReadPuppet(formats::PuppetWriter::File(spec));
+    return ReadPuppet(formats::PuppetWriter::File(recipe));
 }
 
 std::vector<std::string> NamesOf(const std::vector<PuppetNode*>& nodes,

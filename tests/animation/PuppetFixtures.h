@@ -24,7 +24,7 @@ constexpr const char* kHeadTexture = "Textures/Head.tex";
 //   folder "Effects" (10) -> sound "Hum" (11)
 // Draw list [3, 2]; skin selector "Hat" defaults to "Blue"; one animation
 // "Idle" that turns the body by 0.5 at time 1.
-formats::PuppetFileSpec StandardPuppet();
+formats::PuppetFileDesc StandardPuppet();
 
 // A puppet resource read from bytes without engine modules, and its
 // content; compares equal to null when the read was refused.
@@ -39,7 +39,7 @@ struct LoadedPuppet
 };
 
 LoadedPuppet ReadPuppet(const std::vector<uint8_t>& bytes);
-LoadedPuppet ReadPuppet(const formats::PuppetFileSpec& spec);
+LoadedPuppet ReadPuppet(const formats::PuppetFileDesc& recipe);
 
 // The name hashes of the nodes of a draw list, as names.
 std::vector<std::string> NamesOf(const std::vector<PuppetNode*>& nodes,

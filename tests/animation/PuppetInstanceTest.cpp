@@ -17,10 +17,10 @@
 
 using animtest::ReadPuppet;
 using formats::MakePuppetNode;
-using formats::PuppetAnimationSpec;
-using formats::PuppetFileSpec;
+using formats::PuppetAnimationDesc;
+using formats::PuppetFileDesc;
 using formats::PuppetKind;
-using formats::PuppetTrackSpec;
+using formats::PuppetTrackDesc;
 using Calls = std::vector<std::string>;
 
 namespace
@@ -33,10 +33,10 @@ constexpr float kQuarterTurn = 1.5707964f;
 // Animations, all on the body: "Turn" (rotation 0 -> a quarter turn over 1 s,
 // linear), "Lift" (position (0, 2) from 0 on), "Long" (rotation keys at 0 and
 // 2, loop start 0.5).
-PuppetFileSpec InstancePuppet()
+PuppetFileDesc InstancePuppet()
 {
-    PuppetFileSpec spec;
-    spec.root = MakePuppetNode(1, "Root", 0);
+    PuppetFileDesc recipe;
+    recipe.root = MakePuppetNode(1, "Root", 0);
     auto body = MakePuppetNode(2, "Body", 1, PuppetKind::Bone(2, 1, 1, 0));
     body.x = 1.0f;
     body.inheritFlags = 7;
@@ -46,19 +46,19 @@ PuppetFileSpec InstancePuppet()
     body.children = {head};
     auto bag = MakePuppetNode(9, "Bag", 3);
     bag.children = {MakePuppetNode(5, "Hum", 4, PuppetKind::Sound(false, "event:/hum"))};
-    spec.root.children = {body, bag};
-    spec.animations = {
+    recipe.root.children = {body, bag};
+    recipe.animations = {
         {"Turn",
          3,
-         {{1, {PuppetTrackSpec::Of<float>(2, {{0.0f, 0.0f}, {1.0f, kQuarterTurn}})}}},
+         {{1, {PuppetTrackDesc::Of<float>(2, {{0.0f, 0.0f}, {1.0f, kQuarterTurn}})}}},
          0},
-        {"Lift", 3, {{1, {PuppetTrackSpec::Of<Vector2>(1, {{0.0f, Vector2(0, 2)}})}}}, 0},
-        {"Long", 3, {{1, {PuppetTrackSpec::Of<float>(2, {{0.0f, 0.0f}, {2.0f, 1.0f}})}}}, 0.5f},
+        {"Lift", 3, {{1, {PuppetTrackDesc::Of<Vector2>(1, {{0.0f, Vector2(0, 2)}})}}}, 0},
+        {"Long", 3, {{1, {PuppetTrackDesc::Of<float>(2, {{0.0f, 0.0f}, {2.0f, 1.0f}})}}}, 0.5f},
     };
-    spec.skinSelectors = {};
-    spec.boundsMin = {-1, -1, 0};
-    spec.boundsMax = {1, 1, 0};
-    return spec;
+    recipe.skinSelectors = {};
+    recipe.boundsMin = {-1, -1, 0};
+    recipe.boundsMax = {1, 1, 0};
+    return recipe;
 }
 
 struct InstanceWorld
@@ -69,10 +69,10 @@ struct InstanceWorld
     animtest::LoadedPuppet puppet;
     std::unique_ptr<PuppetInstance> instance;
 
-    explicit InstanceWorld(const PuppetFileSpec& spec = InstancePuppet())
+    explicit InstanceWorld(const PuppetFileDesc& recipe = InstancePuppet())
     {
         modules.soundManager = &sound;
-        puppet = ReadPuppet(spec);
+        puppet = ReadPuppet(recipe);
         puppet.resource->SetLoadState(ResourceLoadState::Ready);
         instance =
             std::make_unique<PuppetInstance>(puppet.resource.get(), modules, nullptr, &scene);
@@ -272,10 +272,10 @@ TEST_F(InstanceFixture, OverridesLiveUntilTheBaseLayerChangesAnimation)
 
 TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
 {
-    formats::PuppetFileSpec spec = InstancePuppet();
-    spec.animations[0].name = "Idle";
-    spec.skinSelectors = {{"Hat", 0, {"Red"}}};
-    auto puppet = ReadPuppet(spec);
+    formats::PuppetFileDesc recipe = InstancePuppet();
+    recipe.animations[0].name = "Idle";
+    recipe.skinSelectors = {{"Hat", 0, {"Red"}}};
+    auto puppet = ReadPuppet(recipe);
     AnimationModules modules;
     // Still loading: commands are dropped and "Idle" does not start.
     puppet.resource->SetLoadState(ResourceLoadState::Queued);
@@ -304,8 +304,8 @@ TEST(PuppetInstanceTest, AResourceNotReadyDropsCommandsAndDrawsNothing)
 
 TEST(PuppetInstanceTest, ChangingASkinRebuildsThePose)
 {
-    formats::PuppetFileSpec spec = animtest::StandardPuppet();
-    auto puppet = ReadPuppet(spec);
+    formats::PuppetFileDesc recipe = animtest::StandardPuppet();
+    auto puppet = ReadPuppet(recipe);
     puppet.resource->SetLoadState(ResourceLoadState::Ready);
     AnimationModules modules;
     PuppetInstance instance(puppet.resource.get(), modules, nullptr, nullptr);

@@ -21,9 +21,9 @@
 #include "visfx/VisualEffectList.h"
 
 using formats::MakePuppetNode;
-using formats::PuppetFileSpec;
+using formats::PuppetFileDesc;
 using formats::PuppetKind;
-using formats::PuppetNodeSpec;
+using formats::PuppetNodeDesc;
 using formats::PuppetWriter;
 using Calls = std::vector<std::string>;
 
@@ -32,18 +32,18 @@ namespace
 
 const std::string kTexture = std::string("DATA:") + animtest::kHeadTexture;
 
-PuppetFileSpec WithNodes(std::vector<PuppetNodeSpec> nodes)
+PuppetFileDesc WithNodes(std::vector<PuppetNodeDesc> nodes)
 {
-    PuppetFileSpec spec;
-    spec.root = MakePuppetNode(1, "Root", 0);
-    spec.root.children = std::move(nodes);
-    spec.drawList = {};
-    return spec;
+    PuppetFileDesc recipe;
+    recipe.root = MakePuppetNode(1, "Root", 0);
+    recipe.root.children = std::move(nodes);
+    recipe.drawList = {};
+    return recipe;
 }
 
-PuppetNodeSpec Image(int32_t id, uint32_t color, uint8_t blend)
+PuppetNodeDesc Image(int32_t id, uint32_t color, uint8_t blend)
 {
-    PuppetNodeSpec image =
+    PuppetNodeDesc image =
         MakePuppetNode(3, "Image", id, PuppetKind::Image(3, kTexture, 0, blend, 0, 1, 1));
     image.color = color;
     return image;
@@ -56,7 +56,7 @@ struct DrawWorld
     animtest::AnimationTestWorld world;
     std::vector<PuppetResource*> puppets;
 
-    explicit DrawWorld(const std::vector<PuppetFileSpec>& specs,
+    explicit DrawWorld(const std::vector<PuppetFileDesc>& recipes,
                        const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra = {})
     {
         world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
@@ -64,12 +64,12 @@ struct DrawWorld
         {
             world.Add(path, bytes);
         }
-        for (size_t i = 0; i < specs.size(); ++i)
+        for (size_t i = 0; i < recipes.size(); ++i)
         {
-            world.Add("Puppets/" + std::to_string(i) + ".puppet", PuppetWriter::File(specs[i]));
+            world.Add("Puppets/" + std::to_string(i) + ".puppet", PuppetWriter::File(recipes[i]));
         }
         world.Open();
-        for (size_t i = 0; i < specs.size(); ++i)
+        for (size_t i = 0; i < recipes.size(); ++i)
         {
             puppets.push_back(world.Load<PuppetResource>(
                 ResourceType::Puppet, "Puppets/" + std::to_string(i) + ".puppet"));
@@ -106,12 +106,12 @@ TEST(PuppetNodeKindsTest, ImagesGoToTheLayerTheirBlendModeAndAlphaChoose)
         {"blend 3 is opaque at any alpha", 0x80FFFFFFu, 3, 4, 0},
         {"blend 2 is transparent", 0xFFFFFFFFu, 2, 0, 4},
     };
-    std::vector<PuppetFileSpec> specs;
+    std::vector<PuppetFileDesc> recipes;
     for (const Case& c : cases)
     {
-        specs.push_back(WithNodes({Image(1, c.color, c.blend)}));
+        recipes.push_back(WithNodes({Image(1, c.color, c.blend)}));
     }
-    DrawWorld draw(specs);
+    DrawWorld draw(recipes);
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         auto batch = draw.Draw(i);
@@ -123,13 +123,13 @@ TEST(PuppetNodeKindsTest, ImagesGoToTheLayerTheirBlendModeAndAlphaChoose)
 
 TEST(PuppetNodeKindsTest, DrawnNodesStackInDrawOrderAndTakeTheOverlay)
 {
-    PuppetNodeSpec first = Image(1, 0xFFFFFFFFu, 3);
+    PuppetNodeDesc first = Image(1, 0xFFFFFFFFu, 3);
     first.x = 2.0f;
     first.addColor = 0x000000FFu; // blue
     first.version = 7;
-    PuppetFileSpec spec = WithNodes({first, Image(2, 0xFFFFFFFFu, 3)});
-    spec.drawList = {2, 1};
-    DrawWorld draw({spec});
+    PuppetFileDesc recipe = WithNodes({first, Image(2, 0xFFFFFFFFu, 3)});
+    recipe.drawList = {2, 1};
+    DrawWorld draw({recipe});
 
     auto plain = draw.Draw(0);
     const auto& vertices = plain->GetOpaqueList().GetVertices();
@@ -151,7 +151,7 @@ TEST(PuppetNodeKindsTest, ArcsSweepTheirValueInSegmentsAcrossTheTexture)
 {
     auto arc = [](float value, int32_t repeats, int32_t segments)
     {
-        PuppetNodeSpec node = MakePuppetNode(
+        PuppetNodeDesc node = MakePuppetNode(
             11, "Arc", 1, PuppetKind::Arc(kTexture, 0, 0, 0, 0.5f, 1.0f, repeats, segments));
         node.value = value;
         return WithNodes({node});
@@ -204,7 +204,7 @@ TEST(PuppetNodeKindsTest, TextsDrawTheStringOfTheLanguageTheyWereReadIn)
         font.Glyph(static_cast<uint32_t>(c));
     }
     world.Add("Fonts/Main.font", font.Build());
-    PuppetNodeSpec text =
+    PuppetNodeDesc text =
         MakePuppetNode(13, "Label", 1, PuppetKind::Text(0, 1.0f, 100.0f, 10.0f, 0, 0, 7));
     world.Add("Puppets/Sign.puppet", PuppetWriter::File(WithNodes({text})));
     world.Open();
@@ -236,7 +236,7 @@ TEST(PuppetNodeKindsTest, EmittersPostTheirStateFromTheirNodeWorldMatrix)
 {
     auto emitter = [](int32_t type, int32_t id, std::vector<uint8_t> kind, float x)
     {
-        PuppetNodeSpec node = MakePuppetNode(type, "E", id, std::move(kind));
+        PuppetNodeDesc node = MakePuppetNode(type, "E", id, std::move(kind));
         node.x = x;
         node.value = 0.5f;
         node.color = 0xFFFF0000u;
@@ -245,7 +245,7 @@ TEST(PuppetNodeKindsTest, EmittersPostTheirStateFromTheirNodeWorldMatrix)
         node.inheritFlags = 15;
         return node;
     };
-    PuppetFileSpec spec = WithNodes({
+    PuppetFileDesc recipe = WithNodes({
         emitter(4, 1, PuppetKind::CameraShake(false, 12.0f), 1.0f),
         emitter(10, 2, PuppetKind::Light(0), 2.0f),
         emitter(10, 3, PuppetKind::Light(1), 3.0f),
@@ -253,7 +253,7 @@ TEST(PuppetNodeKindsTest, EmittersPostTheirStateFromTheirNodeWorldMatrix)
         emitter(15, 5, PuppetKind::VignetteOverride(0.7f, 0.4f, 0.3f), 0.0f),
         emitter(16, 6, PuppetKind::ColorGradingOverride("DATA:Grading/Cold.lut"), 0.0f),
     });
-    DrawWorld draw({spec});
+    DrawWorld draw({recipe});
     SpawnedEffectRegistry::SetHandleCounter(0);
     draw.world.scene.Take();
     {
@@ -291,7 +291,7 @@ TEST(PuppetNodeKindsTest, VisualEffectsRunFromTheNodeTowardsItsXAxis)
 {
     // Turned a quarter, so the node's x axis is the puppet's y axis; the
     // effect sits at the node's depth and its target 10 units along that axis.
-    PuppetNodeSpec fx =
+    PuppetNodeDesc fx =
         MakePuppetNode(6, "Sparks", 3, PuppetKind::VisFX(2, false, "DATA:Effects/Sparks.fx", 0.5f));
     fx.x = 2.0f;
     fx.angle = static_cast<float>(M_PI / 2);

@@ -14,9 +14,9 @@ using animtest::NamesOf;
 using animtest::ReadPuppet;
 using animtest::StandardPuppet;
 using formats::MakePuppetNode;
-using formats::PuppetFileSpec;
+using formats::PuppetFileDesc;
 using formats::PuppetKind;
-using formats::PuppetNodeSpec;
+using formats::PuppetNodeDesc;
 using formats::PuppetWriter;
 
 namespace
@@ -113,10 +113,10 @@ TEST(PuppetResourceTest, FileVersionsGateTheDrawListSkinsAndBounds)
     };
     for (const Case& c : cases)
     {
-        PuppetFileSpec spec = StandardPuppet();
-        spec.version = c.version;
-        spec.skinSelectors[0].defaultIndex = c.defaultIndex;
-        auto puppet = ReadPuppet(spec);
+        PuppetFileDesc recipe = StandardPuppet();
+        recipe.version = c.version;
+        recipe.skinSelectors[0].defaultIndex = c.defaultIndex;
+        auto puppet = ReadPuppet(recipe);
         ASSERT_NE(puppet, nullptr) << c.version;
         EXPECT_EQ(NamesOf(puppet->GetDrawList(), kNames), c.drawList) << c.version;
         EXPECT_EQ(puppet->GetDefaultSkins().GetCount(), c.hasDefaultSkin ? 1u : 0u)
@@ -128,9 +128,9 @@ TEST(PuppetResourceTest, FileVersionsGateTheDrawListSkinsAndBounds)
 
 TEST(PuppetResourceTest, TheDrawListKeepsDuplicatesAndAnyKindAndSkipsUnknownIds)
 {
-    PuppetFileSpec spec = StandardPuppet();
-    spec.drawList = {2, 99, 2, 1, 11};
-    auto puppet = ReadPuppet(spec);
+    PuppetFileDesc recipe = StandardPuppet();
+    recipe.drawList = {2, 99, 2, 1, 11};
+    auto puppet = ReadPuppet(recipe);
     ASSERT_NE(puppet, nullptr);
     EXPECT_EQ(NamesOf(puppet->GetDrawList(), kNames),
               (std::vector<std::string>{"Head", "Head", "Body", "Hum", "Gore", "BlueHat", "RedHat",
@@ -161,9 +161,9 @@ TEST(PuppetResourceTest, NodeVersionsGateTheCommonFields)
     };
     for (const Case& c : cases)
     {
-        PuppetFileSpec spec;
-        spec.root = MakePuppetNode(1, "Root", 0);
-        PuppetNodeSpec node = MakePuppetNode(2, "Tail", 7, PuppetKind::Bone(1, 0, 0, 0));
+        PuppetFileDesc recipe;
+        recipe.root = MakePuppetNode(1, "Root", 0);
+        PuppetNodeDesc node = MakePuppetNode(2, "Tail", 7, PuppetKind::Bone(1, 0, 0, 0));
         node.version = c.version;
         node.dynamic = true;
         node.value = 0.25f;
@@ -174,8 +174,8 @@ TEST(PuppetResourceTest, NodeVersionsGateTheCommonFields)
         node.x = 3.0f;
         node.color = 0x80FF0000u;
         node.inheritFlags = 15;
-        spec.root.children = {node};
-        auto puppet = ReadPuppet(spec);
+        recipe.root.children = {node};
+        auto puppet = ReadPuppet(recipe);
         ASSERT_NE(puppet, nullptr) << int(c.version);
         const PuppetNode* tail = puppet->GetRoot()->GetChild(0);
         EXPECT_EQ(tail->GetNodeId(), c.id) << int(c.version);
@@ -194,9 +194,9 @@ TEST(PuppetResourceTest, NodeVersionsGateTheCommonFields)
 
 TEST(PuppetResourceTest, KindVersionsGateTheKindsFieldsAndTheirDerivedValues)
 {
-    PuppetFileSpec spec;
-    spec.root = MakePuppetNode(1, "Root", 0);
-    spec.root.children = {
+    PuppetFileDesc recipe;
+    recipe.root = MakePuppetNode(1, "Root", 0);
+    recipe.root.children = {
         MakePuppetNode(2, "Bone1", 1, PuppetKind::Bone(1, 5, 5, 5)),
         MakePuppetNode(2, "Bone3", 2, PuppetKind::Bone(3, 5, 6, 7)),
         MakePuppetNode(3, "Image1", 3, PuppetKind::Image(1, "", 0, 0, 0, 0, 0)),
@@ -206,7 +206,7 @@ TEST(PuppetResourceTest, KindVersionsGateTheKindsFieldsAndTheirDerivedValues)
         MakePuppetNode(13, "Text0", 7, PuppetKind::Text(0, 0.1f, 2, 1, 0, 0, 5)),
         MakePuppetNode(13, "Text9", 8, PuppetKind::Text(9, 0.1f, 1, 1, 0, 0, 5)),
     };
-    auto puppet = ReadPuppet(spec);
+    auto puppet = ReadPuppet(recipe);
     ASSERT_NE(puppet, nullptr);
     auto node = [&](int32_t id) { return puppet->FindNodeById(id); };
 
@@ -244,16 +244,16 @@ TEST(PuppetResourceTest, KindVersionsGateTheKindsFieldsAndTheirDerivedValues)
 
 TEST(PuppetResourceTest, TwoNodesWithOneIdAreFoundByTheFirstInPreOrder)
 {
-    PuppetFileSpec spec;
-    spec.root = MakePuppetNode(1, "Root", 0);
-    PuppetNodeSpec a = MakePuppetNode(9, "A", 5);
+    PuppetFileDesc recipe;
+    recipe.root = MakePuppetNode(1, "Root", 0);
+    PuppetNodeDesc a = MakePuppetNode(9, "A", 5);
     a.children = {MakePuppetNode(9, "Deep", 5)};
-    spec.root.children = {a, MakePuppetNode(9, "B", 5)};
-    formats::PuppetAnimationSpec move;
+    recipe.root.children = {a, MakePuppetNode(9, "B", 5)};
+    formats::PuppetAnimationDesc move;
     move.name = "Move";
-    move.trackSets = {{5, {formats::PuppetTrackSpec::Of<float>(2, {{0.0f, 1.0f}})}}};
-    spec.animations = {move};
-    auto puppet = ReadPuppet(spec);
+    move.trackSets = {{5, {formats::PuppetTrackDesc::Of<float>(2, {{0.0f, 1.0f}})}}};
+    recipe.animations = {move};
+    auto puppet = ReadPuppet(recipe);
     ASSERT_NE(puppet, nullptr);
     EXPECT_EQ(puppet->FindNodeById(5)->GetNameHash(), HashName("A"));
     const PuppetAnimation* animation = puppet->FindAnimation(HashName("Move"));
@@ -263,32 +263,32 @@ TEST(PuppetResourceTest, TwoNodesWithOneIdAreFoundByTheFirstInPreOrder)
 
 TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
 {
-    auto withChild = [](PuppetNodeSpec child)
+    auto withChild = [](PuppetNodeDesc child)
     {
-        PuppetFileSpec spec = StandardPuppet();
-        spec.root.children[0].children.push_back(std::move(child));
-        return PuppetWriter::File(spec);
+        PuppetFileDesc recipe = StandardPuppet();
+        recipe.root.children[0].children.push_back(std::move(child));
+        return PuppetWriter::File(recipe);
     };
     auto withTrackType = [](int32_t type)
     {
-        PuppetFileSpec spec = StandardPuppet();
-        spec.animations[0].trackSets[0].tracks.push_back(
-            formats::PuppetTrackSpec::Of<float>(type, {{0.0f, 1.0f}}));
-        return PuppetWriter::File(spec);
+        PuppetFileDesc recipe = StandardPuppet();
+        recipe.animations[0].trackSets[0].tracks.push_back(
+            formats::PuppetTrackDesc::Of<float>(type, {{0.0f, 1.0f}}));
+        return PuppetWriter::File(recipe);
     };
     auto deep = [](int depth)
     {
-        PuppetFileSpec spec;
-        spec.root = MakePuppetNode(1, "Root", 0);
-        PuppetNodeSpec* at = &spec.root;
+        PuppetFileDesc recipe;
+        recipe.root = MakePuppetNode(1, "Root", 0);
+        PuppetNodeDesc* at = &recipe.root;
         for (int i = 1; i < depth; ++i)
         {
             at->children = {MakePuppetNode(9, "F", i)};
             at = &at->children[0];
         }
-        return PuppetWriter::File(spec);
+        return PuppetWriter::File(recipe);
     };
-    PuppetNodeSpec manyChildren = MakePuppetNode(9, "Many", 50);
+    PuppetNodeDesc manyChildren = MakePuppetNode(9, "Many", 50);
     manyChildren.declaredChildCount = 0x10000000;
     const std::vector<uint8_t> whole = PuppetWriter::File(StandardPuppet());
     auto withCount = [](int32_t animations, int32_t drawList, int32_t selectors)
@@ -340,11 +340,11 @@ TEST(PuppetResourceTest, RecordsThatCannotBeReadInStepRefuseTheWholeFile)
 
 TEST(PuppetResourceTest, ARefusedFileKeepsNothingAndFailsTheResource)
 {
-    PuppetFileSpec spec = StandardPuppet();
-    spec.animations[0].trackSets[0].tracks.push_back(
-        formats::PuppetTrackSpec::Of<float>(12, {{0.0f, 1.0f}}));
+    PuppetFileDesc recipe = StandardPuppet();
+    recipe.animations[0].trackSets[0].tracks.push_back(
+        formats::PuppetTrackDesc::Of<float>(12, {{0.0f, 1.0f}}));
     animtest::AnimationTestWorld world;
-    world.Add("Puppets/Bad.puppet", PuppetWriter::File(spec));
+    world.Add("Puppets/Bad.puppet", PuppetWriter::File(recipe));
     world.Open();
     auto* resource = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Bad.puppet");
     EXPECT_EQ(resource->GetLoadState(), ResourceLoadState::Failed);

@@ -20,10 +20,10 @@ using formats::ConstantCurve;
 using formats::CurveRecord;
 using formats::MakeSpriteNode;
 using formats::MakeSpriteNodeSet;
-using formats::SpriteFileSpec;
-using formats::SpriteFrameSpec;
+using formats::SpriteFileDesc;
+using formats::SpriteFrameDesc;
 using formats::SpriteKind;
-using formats::SpriteNodeSpec;
+using formats::SpriteNodeDesc;
 using formats::SpriteWriter;
 using Calls = std::vector<std::string>;
 
@@ -182,7 +182,7 @@ struct SpriteWorld
     animtest::AnimationTestWorld world;
     std::vector<SpriteResource*> sprites;
 
-    explicit SpriteWorld(const std::vector<SpriteFileSpec>& files)
+    explicit SpriteWorld(const std::vector<SpriteFileDesc>& files)
     {
         world.Add("Textures/Spark.tex", animtest::UnitSquareTexture());
         world.Add("Effects/Flare.fx", animtest::BillboardEffect(false));
@@ -200,20 +200,20 @@ struct SpriteWorld
     }
 };
 
-SpriteNodeSpec QuadNode(const std::string& name, uint32_t group = 0,
+SpriteNodeDesc QuadNode(const std::string& name, uint32_t group = 0,
                         std::vector<uint8_t> frameIndex = ConstantCurve(0), int32_t layer = 3)
 {
-    SpriteFrameSpec frame;
+    SpriteFrameDesc frame;
     frame.texture = "DATA:Textures/Spark.tex";
     frame.layer = layer;
-    SpriteNodeSpec node = MakeSpriteNode(1, name, SpriteKind::Quad({frame}, std::move(frameIndex)));
+    SpriteNodeDesc node = MakeSpriteNode(1, name, SpriteKind::Quad({frame}, std::move(frameIndex)));
     node.group = group;
     return node;
 }
 
-SpriteFileSpec File(std::vector<SpriteNodeSpec> nodes, std::vector<int32_t> parents = {})
+SpriteFileDesc File(std::vector<SpriteNodeDesc> nodes, std::vector<int32_t> parents = {})
 {
-    SpriteFileSpec file;
+    SpriteFileDesc file;
     file.sets = {MakeSpriteNodeSet("Idle", std::move(nodes), std::move(parents))};
     return file;
 }
@@ -224,17 +224,17 @@ TEST(SpriteInstanceTest, NodesComposeDownTheTreeAndDrawInIndexOrder)
     // only) moved by 1 more; a hidden child; a sound node between that takes
     // no depth step; a last quad whose frame index is -1 (no draw, but a
     // depth step); and a root polygon after it.
-    SpriteNodeSpec root = QuadNode("Root", 0, ConstantCurve(0), 0);
+    SpriteNodeDesc root = QuadNode("Root", 0, ConstantCurve(0), 0);
     root.position = ConstantCurve(Vector2(2, 0));
     root.color = ConstantCurve(Color(1.0f, 1.0f, 1.0f, 0.5f));
-    SpriteNodeSpec child = QuadNode("Child");
+    SpriteNodeDesc child = QuadNode("Child");
     child.position = ConstantCurve(Vector2(1, 0));
     child.flags = 1 | 8; // position and colour, not alpha
-    SpriteNodeSpec hidden = QuadNode("Hidden", 5);
-    SpriteNodeSpec sound = MakeSpriteNode(
+    SpriteNodeDesc hidden = QuadNode("Hidden", 5);
+    SpriteNodeDesc sound = MakeSpriteNode(
         3, "Hum", SpriteKind::Sound("event:/hum", false, ConstantCurve(true), ConstantCurve(1.0f)));
-    SpriteNodeSpec blank = QuadNode("Blank", 0, ConstantCurve(-1));
-    SpriteNodeSpec polygon = MakeSpriteNode(
+    SpriteNodeDesc blank = QuadNode("Blank", 0, ConstantCurve(-1));
+    SpriteNodeDesc polygon = MakeSpriteNode(
         4, "Poly",
         SpriteKind::Polygon({{0, 0, 0x80FF0000u}, {1, 0, 0x80FF0000u}, {0, 1, 0x80FF0000u}},
                             {0, 1, 2}));
@@ -271,14 +271,14 @@ TEST(SpriteInstanceTest, TriggerNodesKeepTheirThingAliveWhileTheirCurveSaysSo)
     // Active from just after 0.2 s up to and including 0.5 s.
     const std::vector<uint8_t> active =
         CurveRecord<bool>({{0.0f, false}, {0.2f, true}, {0.5f, false}});
-    SpriteNodeSpec hum = MakeSpriteNode(
+    SpriteNodeDesc hum = MakeSpriteNode(
         3, "Hum", SpriteKind::Sound("event:/hum", false, active, ConstantCurve(0.5f)));
     hum.position = ConstantCurve(Vector2(1, 2));
-    SpriteNodeSpec bell = MakeSpriteNode(
+    SpriteNodeDesc bell = MakeSpriteNode(
         3, "Bell", SpriteKind::Sound("event:/bell", true, active, ConstantCurve(1.0f)));
-    SpriteNodeSpec shake = MakeSpriteNode(
+    SpriteNodeDesc shake = MakeSpriteNode(
         5, "Shake", SpriteKind::CameraShake(false, active, ConstantCurve(0.75f), 12.0f));
-    SpriteNodeSpec flare = MakeSpriteNode(
+    SpriteNodeDesc flare = MakeSpriteNode(
         2, "Flare",
         SpriteKind::VisFX(2, "DATA:Effects/Flare.fx", false, active, ConstantCurve(0.4f)));
     flare.position = ConstantCurve(Vector2(3, 0));

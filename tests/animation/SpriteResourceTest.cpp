@@ -15,11 +15,11 @@
 using formats::ConstantCurve;
 using formats::MakeSpriteNode;
 using formats::MakeSpriteNodeSet;
-using formats::SpriteFileSpec;
-using formats::SpriteFrameSpec;
+using formats::SpriteFileDesc;
+using formats::SpriteFrameDesc;
 using formats::SpriteKind;
-using formats::SpriteNodeSetSpec;
-using formats::SpriteNodeSpec;
+using formats::SpriteNodeSetDesc;
+using formats::SpriteNodeDesc;
 using formats::SpriteWriter;
 
 namespace
@@ -27,14 +27,14 @@ namespace
 
 const std::string kTexture = "Textures/Spark.tex";
 
-SpriteNodeSpec QuadNode(const std::string& name, std::vector<SpriteFrameSpec> frames)
+SpriteNodeDesc QuadNode(const std::string& name, std::vector<SpriteFrameDesc> frames)
 {
     return MakeSpriteNode(1, name, SpriteKind::Quad(frames, ConstantCurve(0)));
 }
 
-SpriteFrameSpec Frame(const std::string& texture = "DATA:" + kTexture)
+SpriteFrameDesc Frame(const std::string& texture = "DATA:" + kTexture)
 {
-    SpriteFrameSpec frame;
+    SpriteFrameDesc frame;
     frame.texture = texture;
     return frame;
 }
@@ -63,28 +63,28 @@ LoadedSprite ReadSprite(const std::vector<uint8_t>& bytes)
     return sprite;
 }
 
-LoadedSprite ReadSprite(const SpriteFileSpec& spec)
+LoadedSprite ReadSprite(const SpriteFileDesc& recipe)
 {
-    return ReadSprite(SpriteWriter::File(spec));
+    return ReadSprite(SpriteWriter::File(recipe));
 }
 
-SpriteFileSpec OneSet(SpriteNodeSetSpec set)
+SpriteFileDesc OneSet(SpriteNodeSetDesc set)
 {
-    SpriteFileSpec file;
+    SpriteFileDesc file;
     file.sets = {std::move(set)};
     return file;
 }
 
 TEST(SpriteResourceTest, ASpriteFileLoadsAsAResourceOnceItsTexturesAreReady)
 {
-    SpriteNodeSetSpec idle = MakeSpriteNodeSet(
+    SpriteNodeSetDesc idle = MakeSpriteNodeSet(
         "Idle", {QuadNode("Flame", {Frame()}), MakeSpriteNode(0, "Pivot")}, {}, 2.0f);
-    SpriteNodeSetSpec burst = MakeSpriteNodeSet(
+    SpriteNodeSetDesc burst = MakeSpriteNodeSet(
         "Burst", {MakeSpriteNode(0, "A"), MakeSpriteNode(0, "B"), MakeSpriteNode(0, "C")}, {}, 0.5f,
         1);
-    SpriteNodeSetSpec missing =
+    SpriteNodeSetDesc missing =
         MakeSpriteNodeSet("Broken", {QuadNode("Q", {Frame("DATA:Textures/Gone.tex")})});
-    SpriteFileSpec file;
+    SpriteFileDesc file;
     file.sets = {idle, burst};
     animtest::AnimationTestWorld world;
     world.Add("Sprites/Torch.sprite", SpriteWriter::File(file));
@@ -119,7 +119,7 @@ TEST(SpriteResourceTest, ASpriteFileLoadsAsAResourceOnceItsTexturesAreReady)
 
 TEST(SpriteResourceTest, SetCountsAndRepeatedNamesAndEmptyFiles)
 {
-    SpriteFileSpec twice;
+    SpriteFileDesc twice;
     twice.sets = {MakeSpriteNodeSet("Idle", {MakeSpriteNode(0, "First")}),
                   MakeSpriteNodeSet("Idle", {MakeSpriteNode(0, "Second")})};
     auto sprite = ReadSprite(twice);
@@ -128,7 +128,7 @@ TEST(SpriteResourceTest, SetCountsAndRepeatedNamesAndEmptyFiles)
 
     for (int64_t count : {int64_t{0}, int64_t{0xFFFFFFFF}})
     {
-        SpriteFileSpec empty;
+        SpriteFileDesc empty;
         empty.declaredSetCount = count;
         auto none = ReadSprite(empty);
         ASSERT_NE(none, nullptr) << count;
@@ -152,7 +152,7 @@ TEST(SpriteResourceTest, NodeVersionsGateTheFlagsAndGroup)
     };
     for (const Case& c : cases)
     {
-        SpriteNodeSpec node = MakeSpriteNode(0, "N");
+        SpriteNodeDesc node = MakeSpriteNode(0, "N");
         node.version = c.version;
         node.flags = c.flags;
         node.group = c.group;
@@ -166,7 +166,7 @@ TEST(SpriteResourceTest, NodeVersionsGateTheFlagsAndGroup)
 
 TEST(SpriteResourceTest, ParentIndicesBuildTheTreeInIndexOrder)
 {
-    SpriteNodeSetSpec set = MakeSpriteNodeSet("Idle",
+    SpriteNodeSetDesc set = MakeSpriteNodeSet("Idle",
                                               {MakeSpriteNode(0, "A"), MakeSpriteNode(0, "B"),
                                                MakeSpriteNode(0, "C"), MakeSpriteNode(0, "D")},
                                               {-1, 0, 0, 1});
@@ -183,17 +183,17 @@ TEST(SpriteResourceTest, ParentIndicesBuildTheTreeInIndexOrder)
 
 TEST(SpriteResourceTest, QuadFramesPlaceTheMeshAndVisualEffectsReadTheirVersions)
 {
-    SpriteFrameSpec plain = Frame("");
+    SpriteFrameDesc plain = Frame("");
     plain.size = 2.0f;
     plain.aspect = 0.5f;
     plain.offsetX = 1.0f;
-    SpriteFrameSpec flipped = plain;
+    SpriteFrameDesc flipped = plain;
     flipped.flip = 1;
-    SpriteFrameSpec old = plain;
+    SpriteFrameDesc old = plain;
     old.version = 1; // no offset
-    SpriteFrameSpec future = plain;
+    SpriteFrameDesc future = plain;
     future.version = 5;
-    SpriteNodeSetSpec set = MakeSpriteNodeSet(
+    SpriteNodeSetDesc set = MakeSpriteNodeSet(
         "Idle",
         {QuadNode("Q", {plain, flipped, old, future}),
          MakeSpriteNode(2, "Fx1",
@@ -225,16 +225,16 @@ TEST(SpriteResourceTest, QuadFramesPlaceTheMeshAndVisualEffectsReadTheirVersions
 
 TEST(SpriteResourceTest, RecordsThatCannotBeReadInStepRefuseTheFileAndKeepNothing)
 {
-    auto withNodes = [](std::vector<SpriteNodeSpec> nodes, std::vector<int32_t> parents = {})
+    auto withNodes = [](std::vector<SpriteNodeDesc> nodes, std::vector<int32_t> parents = {})
     {
-        SpriteFileSpec file;
+        SpriteFileDesc file;
         file.sets = {MakeSpriteNodeSet("First", {MakeSpriteNode(0, "Fine")}),
                      MakeSpriteNodeSet("Idle", std::move(nodes), std::move(parents))};
         return SpriteWriter::File(file);
     };
     auto chain = [&](int length)
     {
-        std::vector<SpriteNodeSpec> nodes(static_cast<size_t>(length), MakeSpriteNode(0, "N"));
+        std::vector<SpriteNodeDesc> nodes(static_cast<size_t>(length), MakeSpriteNode(0, "N"));
         std::vector<int32_t> parents;
         for (int i = 0; i < length; ++i)
         {
@@ -242,15 +242,15 @@ TEST(SpriteResourceTest, RecordsThatCannotBeReadInStepRefuseTheFileAndKeepNothin
         }
         return withNodes(nodes, parents);
     };
-    SpriteNodeSpec future = MakeSpriteNode(0, "N");
+    SpriteNodeDesc future = MakeSpriteNode(0, "N");
     future.version = 4;
-    SpriteFileSpec laterSet;
+    SpriteFileDesc laterSet;
     laterSet.sets = {MakeSpriteNodeSet("First", {}), MakeSpriteNodeSet("Idle", {}, {}, 1.0f, 0, 2)};
-    SpriteFileSpec laterFile = laterSet;
+    SpriteFileDesc laterFile = laterSet;
     laterFile.version = 2;
-    SpriteNodeSetSpec many = MakeSpriteNodeSet("Idle", {MakeSpriteNode(0, "N")});
+    SpriteNodeSetDesc many = MakeSpriteNodeSet("Idle", {MakeSpriteNode(0, "N")});
     many.declaredNodeCount = 0x10000000;
-    SpriteFileSpec manySets;
+    SpriteFileDesc manySets;
     manySets.declaredSetCount = 0x7FFFFFFF;
     const std::vector<uint8_t> whole = withNodes({MakeSpriteNode(0, "A"), MakeSpriteNode(0, "B")});
 

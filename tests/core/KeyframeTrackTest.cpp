@@ -12,13 +12,13 @@
 
 using formats::KeyframeTrackWriter;
 using formats::PackedColor;
-using formats::TrackKeySpec;
+using formats::TrackKeyDesc;
 
 namespace
 {
 
 template <class Track, class T>
-Track ReadTrack(const std::vector<TrackKeySpec<T>>& keys, bool* ok = nullptr)
+Track ReadTrack(const std::vector<TrackKeyDesc<T>>& keys, bool* ok = nullptr)
 {
     const std::vector<uint8_t> bytes = KeyframeTrackWriter::Record(keys);
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -34,9 +34,9 @@ Track ReadTrack(const std::vector<TrackKeySpec<T>>& keys, bool* ok = nullptr)
 }
 
 template <class T>
-TrackKeySpec<T> K(float time, T value, int32_t mode = 1, float s0 = 0.0f, float s1 = 0.0f)
+TrackKeyDesc<T> K(float time, T value, int32_t mode = 1, float s0 = 0.0f, float s1 = 0.0f)
 {
-    return TrackKeySpec<T>{time, value, mode, s0, s1, 2};
+    return TrackKeyDesc<T>{time, value, mode, s0, s1, 2};
 }
 
 // Evaluates a float track at `time`: the value, or -999 when it gives none.
@@ -98,7 +98,7 @@ TEST(KeyframeTrackTest, SmoothSegmentsUseNeighbourTangentsScaledByTheEarlierKey)
 
 TEST(KeyframeTrackTest, OldKeysAreLinearAndEveryValueTypeReadsItsOwnLayout)
 {
-    const std::vector<TrackKeySpec<float>> old = {{0.0f, 0.0f, 0, 0, 0, 1},
+    const std::vector<TrackKeyDesc<float>> old = {{0.0f, 0.0f, 0, 0, 0, 1},
                                                   {2.0f, 4.0f, 0, 0, 0, 1}};
     EXPECT_FLOAT_EQ(At(ReadTrack<FloatTrack, float>(old), 1.0f), 2.0f);
 

@@ -201,7 +201,7 @@ TEST(CustomModelData, WriteAndReadRoundTripEveryStreamAndParameter)
 
 TEST(CustomModelData, ReadTakesTheFormatFromTheTagsAndSkipsUnknownOnes)
 {
-    formats::CustomPartSpec part;
+    formats::CustomPartDesc part;
     part.vertexCount = 1;
     part.streams = {{1, {1, 2, 3}}, {77, {}}, {64, {4, 5, 6}}};
     const std::vector<uint8_t> bytes = formats::WriteCustomModel({part});
@@ -215,20 +215,20 @@ TEST(CustomModelData, ReadTakesTheFormatFromTheTagsAndSkipsUnknownOnes)
 
 TEST(CustomModelData, ReadRefusesDamagedStreamsAndKeepsNothing)
 {
-    formats::CustomPartSpec good;
+    formats::CustomPartDesc good;
     good.vertexCount = 3;
     good.streams = {{1, {0, 0, 0, 1, 0, 0, 0, 1, 0}}};
     good.indices = {0, 1, 2};
-    formats::CustomPartSpec badIndex = good;
+    formats::CustomPartDesc badIndex = good;
     badIndex.indices = {0, 1, 3};
-    formats::CustomPartSpec hugeIndexCount = good;
+    formats::CustomPartDesc hugeIndexCount = good;
     hugeIndexCount.overrideIndexCount = true;
     hugeIndexCount.indexCount = 0x40000000;
-    formats::CustomPartSpec negativeVertices = good;
+    formats::CustomPartDesc negativeVertices = good;
     negativeVertices.vertexCount = -1;
-    formats::CustomPartSpec noPositions = good;
+    formats::CustomPartDesc noPositions = good;
     noPositions.streams = {{16, {0, 0, 1, 0, 0, 1, 0, 0, 1}}};
-    formats::CustomPartSpec streamTooLong = good;
+    formats::CustomPartDesc streamTooLong = good;
     streamTooLong.vertexCount = 1000;
 
     struct Case

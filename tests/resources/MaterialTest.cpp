@@ -15,19 +15,19 @@ namespace restest
 namespace
 {
 
-using formats::ModelSpec;
+using formats::ModelDesc;
 
 TEST(MaterialTest, AppliesOnceTheShaderAndTextureAreReady)
 {
-    ModelSpec spec;
-    spec.subMeshes = {TexturedSubMeshSpec()};
-    formats::MaterialSpec& m = spec.subMeshes[0].material;
+    ModelDesc recipe;
+    recipe.subMeshes = {TexturedSubMeshDesc()};
+    formats::MaterialDesc& m = recipe.subMeshes[0].material;
     m.colors.push_back({"tint", {0.1f, 0.2f, 0.3f, 0.4f}});
     m.vector2s.push_back({"missing", {1, 2}});
     m.textures.push_back({"diffuse", ""}); // names no texture
     ResourceTestWorld world(
-        {{"Models/Test.Model", formats::WriteModelFile(spec)},
-         {"Shaders/Model.Shader", formats::WriteShaderFile({ModelShaderSpec()})}});
+        {{"Models/Test.Model", formats::WriteModelFile(recipe)},
+         {"Shaders/Model.Shader", formats::WriteShaderFile({ModelShaderDesc()})}});
     SetTextureAccess({&FakeView, nullptr});
     auto* model = static_cast<ModelResource*>(
         world.manager->GetResource(ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));

@@ -18,13 +18,13 @@ namespace restest
 namespace
 {
 
-using formats::ModelSpec;
+using formats::ModelDesc;
 
 struct ModelWorld
 {
-    explicit ModelWorld(const ModelSpec& spec)
-        : world({{"Models/Test.Model", formats::WriteModelFile(spec)},
-                 {"Shaders/Model.Shader", formats::WriteShaderFile({ModelShaderSpec()})}})
+    explicit ModelWorld(const ModelDesc& recipe)
+        : world({{"Models/Test.Model", formats::WriteModelFile(recipe)},
+                 {"Shaders/Model.Shader", formats::WriteShaderFile({ModelShaderDesc()})}})
     {
         model = static_cast<ModelResource*>(world.manager->GetResource(
             ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));
@@ -39,9 +39,9 @@ TEST(ModelResource, VersionsAboveOneFail)
 {
     for (uint8_t version : {0, 1, 2})
     {
-        ModelSpec spec;
-        spec.version = version;
-        ModelWorld w(spec);
+        ModelDesc recipe;
+        recipe.version = version;
+        ModelWorld w(recipe);
         EXPECT_EQ(w.model->GetLoadState(),
                   version <= 1 ? ResourceLoadState::Ready : ResourceLoadState::Failed)
             << int(version);
@@ -58,9 +58,9 @@ TEST(ModelResource, VertexCountChoosesTheIndexWidth)
     } cases[] = {{255, 0, 1}, {256, 1, 2}, {65535, 1, 2}, {65536, 2, 4}};
     for (const auto& c : cases)
     {
-        ModelSpec spec;
-        spec.vertexCount = c.vertices;
-        ModelWorld w(spec);
+        ModelDesc recipe;
+        recipe.vertexCount = c.vertices;
+        ModelWorld w(recipe);
         EXPECT_EQ(w.model->GetIndexWidth(), c.width) << c.vertices;
         EXPECT_EQ(w.model->GetIndexSize(), c.size) << c.vertices;
     }
@@ -68,12 +68,12 @@ TEST(ModelResource, VertexCountChoosesTheIndexWidth)
 
 TEST(ModelResource, DeclarationOffsetsStrideAndBones)
 {
-    ModelSpec spec;
-    spec.declaration = {{3, 0, 0}, {3, 1, 0}, {2, 2, 0}, {5, 4, 1}};
-    spec.boneIndices = {0, 1, 1};
-    spec.bones = {{"hip", {}}, {"hip", {}}};
-    spec.bones[1].matrix[12] = 5.0f;
-    ModelWorld w(spec);
+    ModelDesc recipe;
+    recipe.declaration = {{3, 0, 0}, {3, 1, 0}, {2, 2, 0}, {5, 4, 1}};
+    recipe.boneIndices = {0, 1, 1};
+    recipe.bones = {{"hip", {}}, {"hip", {}}};
+    recipe.bones[1].matrix[12] = 5.0f;
+    ModelWorld w(recipe);
     ASSERT_EQ(w.model->GetLoadState(), ResourceLoadState::Ready);
     const auto& d = w.model->GetVertexDeclaration();
     ASSERT_EQ(d.size(), 4u);
@@ -93,27 +93,27 @@ TEST(ModelResource, DeclarationOffsetsStrideAndBones)
 
 TEST(ModelResource, DeclarationWithoutNormalKeepsMinusOne)
 {
-    ModelSpec spec;
-    spec.declaration = {{3, 0, 0}, {2, 3, 1}};
-    ModelWorld w(spec);
+    ModelDesc recipe;
+    recipe.declaration = {{3, 0, 0}, {2, 3, 1}};
+    ModelWorld w(recipe);
     EXPECT_EQ(w.model->GetNormalOffset(), -1);
     EXPECT_EQ(w.model->GetVertexDeclaration()[1].semantic, kVertexSemanticTexCoord1);
 }
 
 TEST(ModelResource, MalformedFilesAreRefusedWholly)
 {
-    ModelSpec badType;
+    ModelDesc badType;
     badType.declaration = {{7, 0, 0}};
-    ModelSpec badUsage;
+    ModelDesc badUsage;
     badUsage.declaration = {{3, 9, 0}};
-    ModelSpec badUsageIndex;
+    ModelDesc badUsageIndex;
     badUsageIndex.declaration = {{2, 2, 2}};
-    ModelSpec manyBones;
+    ModelDesc manyBones;
     manyBones.bones = {{"a", {}}};
     std::vector<uint8_t> bytes = formats::WriteModelFile(manyBones);
     bytes[bytes.size() - 1 - 64 - 2 - 4 + 3] = 0x40; // bone count high byte
-    ModelSpec subMeshes;
-    subMeshes.subMeshes = {TexturedSubMeshSpec()};
+    ModelDesc subMeshes;
+    subMeshes.subMeshes = {TexturedSubMeshDesc()};
     std::vector<uint8_t> cut = formats::WriteModelFile(subMeshes);
     cut.resize(cut.size() - 10);
 
@@ -138,9 +138,9 @@ TEST(ModelResource, MalformedFilesAreRefusedWholly)
 
 TEST(ModelResource, SubMeshesGetTheirShaderAndMaterial)
 {
-    ModelSpec spec;
-    spec.subMeshes = {TexturedSubMeshSpec()};
-    ModelWorld w(spec);
+    ModelDesc recipe;
+    recipe.subMeshes = {TexturedSubMeshDesc()};
+    ModelWorld w(recipe);
     ASSERT_EQ(w.model->GetSubMeshes().size(), 1u);
     ModelSubMesh& s = w.model->GetSubMeshes()[0];
     EXPECT_EQ(s.triangleCount, 1u);

@@ -7,17 +7,17 @@
 namespace restest
 {
 
-formats::ShaderProgramSpec ModelShaderSpec()
+formats::ShaderProgramDesc ModelShaderDesc()
 {
-    formats::ShaderProgramSpec p;
+    formats::ShaderProgramDesc p;
     p.buffers.push_back({0, 16, 2, {{"gloss", 0, 4}, {"tint", 4, 12}}});
     p.textures.push_back({"diffuse", 0, 2, 0});
     return p;
 }
 
-formats::SubMeshSpec TexturedSubMeshSpec()
+formats::SubMeshDesc TexturedSubMeshDesc()
 {
-    formats::SubMeshSpec s;
+    formats::SubMeshDesc s;
     s.vertexCount = 3;
     s.triangleCount = 1;
     s.shaderPath = "DATA:Shaders/Model.Shader";

@@ -21,8 +21,8 @@ namespace restest
 // "diffuse") and a sub-mesh of one triangle drawn with that shader, with a
 // gloss value and the texture "DATA:Textures/Rock.png".
 inline constexpr const char* kTestModelPath = "DATA:Models/Test.Model";
-formats::ShaderProgramSpec ModelShaderSpec();
-formats::SubMeshSpec TexturedSubMeshSpec();
+formats::ShaderProgramDesc ModelShaderDesc();
+formats::SubMeshDesc TexturedSubMeshDesc();
 
 // A texture view stand-in for the texture access of materials: a fixed,
 // never dereferenced pointer.

@@ -19,17 +19,17 @@ namespace restest
 namespace
 {
 
-using formats::ShaderBufferSpec;
-using formats::ShaderProgramSpec;
+using formats::ShaderBufferDesc;
+using formats::ShaderProgramDesc;
 
 const char* const kShaderPath = "DATA:Shaders/Test.Shader";
 
 // A vertex buffer with the matrix variables and the time, and a pixel
 // buffer that shares "tint" with the vertex buffer.
-ShaderProgramSpec ModelProgram()
+ShaderProgramDesc ModelProgram()
 {
-    ShaderProgramSpec p;
-    p.buffers.push_back(ShaderBufferSpec{0,
+    ShaderProgramDesc p;
+    p.buffers.push_back(ShaderBufferDesc{0,
                                          288,
                                          1,
                                          {{"wvp", 0, 64},
@@ -39,14 +39,14 @@ ShaderProgramSpec ModelProgram()
                                           {"ShaderTime", 208, 4},
                                           {"tint", 256, 16},
                                           {"outside", 280, 16}}});
-    p.buffers.push_back(ShaderBufferSpec{1, 32, 2, {{"tint", 0, 16}, {"scale", 16, 8}}});
+    p.buffers.push_back(ShaderBufferDesc{1, 32, 2, {{"tint", 0, 16}, {"scale", 16, 8}}});
     p.textures.push_back({"diffuse", 3, 2, 7});
     return p;
 }
 
 struct ShaderWorld
 {
-    explicit ShaderWorld(const std::vector<ShaderProgramSpec>& programs, int32_t count = -1)
+    explicit ShaderWorld(const std::vector<ShaderProgramDesc>& programs, int32_t count = -1)
         : world({{"Shaders/Test.Shader", formats::WriteShaderFile(programs, count)}})
     {
         shader = static_cast<ShaderResource*>(
@@ -129,8 +129,8 @@ TEST(ShaderResource, OnlyChangedMatricesAreRewrittenAtBegin)
 
 TEST(ShaderResource, ShaderWithoutWvpNeverReceivesCameraVariables)
 {
-    ShaderProgramSpec p;
-    p.buffers.push_back(ShaderBufferSpec{0, 32, 1, {{"cameraPosition", 0, 12}}});
+    ShaderProgramDesc p;
+    p.buffers.push_back(ShaderBufferDesc{0, 32, 1, {{"cameraPosition", 0, 12}}});
     ShaderWorld s({p});
     Camera camera;
     s.shader->SetCamera(camera);
@@ -210,9 +210,9 @@ TEST(ShaderResource, TexturesBindAtTheirStageAndRegister)
 
 TEST(ShaderResource, LightingWritesOnlyWhatTheShaderDeclares)
 {
-    ShaderProgramSpec p;
+    ShaderProgramDesc p;
     // Room for two omni positions only.
-    p.buffers.push_back(ShaderBufferSpec{0, 48, 1, {{"nrOmnis", 0, 4}, {"omniPositions", 16, 32}}});
+    p.buffers.push_back(ShaderBufferDesc{0, 48, 1, {{"nrOmnis", 0, 4}, {"omniPositions", 16, 32}}});
     ShaderWorld s({p});
     SceneLighting lighting;
     lighting.omniCount = 3;
@@ -233,10 +233,10 @@ TEST(ShaderResource, LightingWritesOnlyWhatTheShaderDeclares)
 
 TEST(ShaderResource, KindOneProgramIsUsedWhateverItsPosition)
 {
-    ShaderProgramSpec other;
+    ShaderProgramDesc other;
     other.kind = 0;
     other.cullMode = 2;
-    ShaderProgramSpec chosen;
+    ShaderProgramDesc chosen;
     chosen.cullMode = 3;
     ShaderWorld s({other, chosen});
     ASSERT_EQ(s.shader->GetLoadState(), ResourceLoadState::Ready);
@@ -245,21 +245,21 @@ TEST(ShaderResource, KindOneProgramIsUsedWhateverItsPosition)
 
 TEST(ShaderResource, DamagedOrUnusableFilesFailToLoad)
 {
-    ShaderProgramSpec onlyKindZero;
+    ShaderProgramDesc onlyKindZero;
     onlyKindZero.kind = 0;
-    ShaderProgramSpec negativeCode;
+    ShaderProgramDesc negativeCode;
     negativeCode.overrideVertexLength = true;
     negativeCode.vertexLength = -4;
-    ShaderProgramSpec longCode;
+    ShaderProgramDesc longCode;
     longCode.overrideVertexLength = true;
     longCode.vertexLength = 1 << 30;
-    ShaderProgramSpec negativeBuffer;
-    negativeBuffer.buffers.push_back(ShaderBufferSpec{0, -16, 1, {}});
+    ShaderProgramDesc negativeBuffer;
+    negativeBuffer.buffers.push_back(ShaderBufferDesc{0, -16, 1, {}});
 
     struct Case
     {
         const char* name;
-        std::vector<ShaderProgramSpec> programs;
+        std::vector<ShaderProgramDesc> programs;
         int32_t count;
     };
     const Case cases[] = {
@@ -268,7 +268,7 @@ TEST(ShaderResource, DamagedOrUnusableFilesFailToLoad)
         {"negative byte-code length", {negativeCode}, -1},
         {"byte code longer than the file", {longCode}, -1},
         {"negative buffer size", {negativeBuffer}, -1},
-        {"more programs than the file holds", {ShaderProgramSpec()}, 1000},
+        {"more programs than the file holds", {ShaderProgramDesc()}, 1000},
     };
     for (const Case& c : cases)
     {
@@ -305,7 +305,7 @@ TEST(ShaderResource, ShaderThatNeverLoadedAnswersMinusOneAndIgnoresSetters)
 
 TEST(ShaderResource, ShaderWithoutPixelStageKeepsThePreviousPixelShader)
 {
-    ShaderProgramSpec p;
+    ShaderProgramDesc p;
     p.pixelCode.clear();
     ShaderWorld s({p});
     ASSERT_EQ(s.shader->GetLoadState(), ResourceLoadState::Ready);

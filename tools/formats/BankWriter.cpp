@@ -113,7 +113,7 @@ void BankWriter::AddBus(const std::string& path)
     }
 }
 
-void BankWriter::AddEvent(BankEventSpec event)
+void BankWriter::AddEvent(BankEventDesc event)
 {
     m_events.push_back(std::move(event));
 }
@@ -139,7 +139,7 @@ std::array<uint8_t, 16> BankWriter::GuidForPath(const std::string& path)
 std::vector<uint8_t> BankWriter::Build() const
 {
     std::vector<std::string> buses = m_buses;
-    for (const BankEventSpec& event : m_events)
+    for (const BankEventDesc& event : m_events)
     {
         if (!event.bus.empty() && std::find(buses.begin(), buses.end(), event.bus) == buses.end())
         {
@@ -160,7 +160,7 @@ std::vector<uint8_t> BankWriter::Build() const
         PutBytes(body, sound.data(), sound.size());
     }
     Put32(body, static_cast<uint32_t>(m_events.size()));
-    for (const BankEventSpec& event : m_events)
+    for (const BankEventDesc& event : m_events)
     {
         PutString(body, event.path);
         Put32(body, event.id.value_or(HashLowerCase(event.path.c_str())));
@@ -180,7 +180,7 @@ std::vector<uint8_t> BankWriter::Build() const
         PutFloat(body, event.maxDistance);
         Put32(body, event.fadeOutMs);
         Put32(body, static_cast<uint32_t>(event.parameters.size()));
-        for (const BankParameterSpec& parameter : event.parameters)
+        for (const BankParameterDesc& parameter : event.parameters)
         {
             PutString(body, parameter.name);
             PutFloat(body, parameter.minimum);

@@ -15,7 +15,7 @@ namespace formats
 // A RIFF/WAVE file of 16-bit PCM holding `samples` (interleaved when stereo).
 std::vector<uint8_t> MakeWave(const std::vector<int16_t>& samples, int channels, int sampleRate);
 
-struct BankParameterSpec
+struct BankParameterDesc
 {
     std::string name;
     float minimum = 0.0f;
@@ -25,7 +25,7 @@ struct BankParameterSpec
     uint8_t role = 0;
 };
 
-struct BankEventSpec
+struct BankEventDesc
 {
     std::string path;
     bool oneShot = true;
@@ -37,7 +37,7 @@ struct BankEventSpec
     float minDistance = 1.0f;
     float maxDistance = 20.0f;
     uint32_t fadeOutMs = 0;
-    std::vector<BankParameterSpec> parameters;
+    std::vector<BankParameterDesc> parameters;
 
     // Written instead of the correct values when set.
     std::optional<uint32_t> id;
@@ -56,7 +56,7 @@ public:
     // A bus listed even when no event uses it. Events' buses are added on
     // their own, after the explicit ones, in order of first use.
     void AddBus(const std::string& path);
-    void AddEvent(BankEventSpec event);
+    void AddEvent(BankEventDesc event);
 
     // Raw overrides of the header.
     void SetMagic(const std::string& magic) { m_magic = magic; }
@@ -75,7 +75,7 @@ public:
 private:
     std::vector<std::vector<uint8_t>> m_sounds;
     std::vector<std::string> m_buses;
-    std::vector<BankEventSpec> m_events;
+    std::vector<BankEventDesc> m_events;
     std::string m_magic = "FJBK";
     uint32_t m_version = 1;
     std::optional<uint32_t> m_checksum;

@@ -6,17 +6,17 @@
 namespace formats
 {
 
-std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts, int32_t version,
+std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartDesc>& parts, int32_t version,
                                       int32_t partCount)
 {
     MemoryStream stream;
     BinaryWriter w(stream);
     w.WriteInt32(version);
     w.WriteInt32(partCount == kRealPartCount ? static_cast<int32_t>(parts.size()) : partCount);
-    for (const CustomPartSpec& part : parts)
+    for (const CustomPartDesc& part : parts)
     {
         w.WriteInt32(part.vertexCount);
-        for (const CustomStreamSpec& s : part.streams)
+        for (const CustomStreamDesc& s : part.streams)
         {
             w.WriteInt32(s.tag);
             for (float f : s.floats)
@@ -33,7 +33,7 @@ std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts, 
         }
         w.WriteString(part.shaderName);
         w.WriteUInt32(static_cast<uint32_t>(part.parameters.size()));
-        for (const CustomParameterSpec& p : part.parameters)
+        for (const CustomParameterDesc& p : part.parameters)
         {
             w.WriteInt32(p.type);
             w.WriteString(p.name);

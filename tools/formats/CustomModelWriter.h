@@ -11,13 +11,13 @@
 namespace formats
 {
 
-struct CustomStreamSpec
+struct CustomStreamDesc
 {
     int32_t tag = 1;
     std::vector<float> floats; // vertex count x the tag's element size, flat
 };
 
-struct CustomParameterSpec
+struct CustomParameterDesc
 {
     int32_t type = 0;
     std::string name;
@@ -25,20 +25,20 @@ struct CustomParameterSpec
     std::string textureName;   // for type 5
 };
 
-struct CustomPartSpec
+struct CustomPartDesc
 {
     int32_t vertexCount = 0;
-    std::vector<CustomStreamSpec> streams; // a tag 0 is appended
+    std::vector<CustomStreamDesc> streams; // a tag 0 is appended
     std::vector<int32_t> indices;
     bool overrideIndexCount = false;
     uint32_t indexCount = 0;
     std::string shaderName;
-    std::vector<CustomParameterSpec> parameters;
+    std::vector<CustomParameterDesc> parameters;
 };
 
 // Writes the real part count unless `partCount` says otherwise.
 constexpr int32_t kRealPartCount = INT32_MIN;
-std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartSpec>& parts, int32_t version = 1,
+std::vector<uint8_t> WriteCustomModel(const std::vector<CustomPartDesc>& parts, int32_t version = 1,
                                       int32_t partCount = kRealPartCount);
 
 } // namespace formats

@@ -17,7 +17,7 @@
 namespace formats
 {
 
-template <class T> struct TrackKeySpec
+template <class T> struct TrackKeyDesc
 {
     float time = 0.0f;
     T value{};
@@ -50,14 +50,14 @@ public:
     // One key list record; `declaredCount` replaces the count written when
     // not negative (the keys written stay the given ones).
     template <class T>
-    static std::vector<uint8_t> Record(const std::vector<TrackKeySpec<T>>& keys,
+    static std::vector<uint8_t> Record(const std::vector<TrackKeyDesc<T>>& keys,
                                        int64_t declaredCount = -1)
     {
         ByteBuilder out;
         out.U8(1);
         out.I32(declaredCount >= 0 ? static_cast<int32_t>(declaredCount)
                                    : static_cast<int32_t>(keys.size()));
-        for (const TrackKeySpec<T>& key : keys)
+        for (const TrackKeyDesc<T>& key : keys)
         {
             out.U8(key.keyVersion).U8(0).F32(key.time);
             Value(out, key.value);

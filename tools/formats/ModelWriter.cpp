@@ -14,10 +14,10 @@ std::vector<uint8_t> BytesOfStream(MemoryStream& stream)
     return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
 }
 
-void WriteValues(BinaryWriter& w, const std::vector<MaterialSpec::Value>& values, size_t count)
+void WriteValues(BinaryWriter& w, const std::vector<MaterialDesc::Value>& values, size_t count)
 {
     w.WriteInt32(static_cast<int32_t>(values.size()));
-    for (const MaterialSpec::Value& v : values)
+    for (const MaterialDesc::Value& v : values)
     {
         w.WriteString(v.name);
         for (size_t i = 0; i < count; ++i)
@@ -27,7 +27,7 @@ void WriteValues(BinaryWriter& w, const std::vector<MaterialSpec::Value>& values
     }
 }
 
-void WriteMaterial(BinaryWriter& w, const MaterialSpec& m)
+void WriteMaterial(BinaryWriter& w, const MaterialDesc& m)
 {
     WriteValues(w, m.floats, 1);
     WriteValues(w, m.vector2s, 2);
@@ -44,7 +44,7 @@ void WriteMaterial(BinaryWriter& w, const MaterialSpec& m)
 
 } // namespace
 
-std::vector<uint8_t> WriteMaterialRecord(const MaterialSpec& material)
+std::vector<uint8_t> WriteMaterialRecord(const MaterialDesc& material)
 {
     MemoryStream stream;
     BinaryWriter w(stream);
@@ -52,7 +52,7 @@ std::vector<uint8_t> WriteMaterialRecord(const MaterialSpec& material)
     return BytesOfStream(stream);
 }
 
-std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
+std::vector<uint8_t> WriteModelFile(const ModelDesc& model)
 {
     MemoryStream stream;
     BinaryWriter w(stream);
@@ -66,7 +66,7 @@ std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
     w.WriteUInt32(model.secondCount);
     w.WriteUInt32(static_cast<uint32_t>(model.subMeshes.size()));
     w.WriteByte(static_cast<uint8_t>(model.declaration.size()));
-    for (const DeclarationElementSpec& e : model.declaration)
+    for (const DeclarationElementDesc& e : model.declaration)
     {
         w.WriteByte(e.type);
         w.WriteByte(e.usage);
@@ -77,7 +77,7 @@ std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
     {
         w.WriteByte(b);
     }
-    for (const SubMeshSpec& s : model.subMeshes)
+    for (const SubMeshDesc& s : model.subMeshes)
     {
         w.WriteUInt32(s.firstVertex);
         w.WriteUInt32(s.vertexCount);
@@ -87,7 +87,7 @@ std::vector<uint8_t> WriteModelFile(const ModelSpec& model)
         WriteMaterial(w, s.material);
     }
     w.WriteInt32(static_cast<int32_t>(model.bones.size()));
-    for (const BoneSpec& b : model.bones)
+    for (const BoneDesc& b : model.bones)
     {
         w.WriteString(b.name);
         for (float f : b.matrix)

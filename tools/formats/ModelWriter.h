@@ -11,7 +11,7 @@
 namespace formats
 {
 
-struct MaterialSpec
+struct MaterialDesc
 {
     struct Value
     {
@@ -22,43 +22,43 @@ struct MaterialSpec
     std::vector<std::pair<std::string, std::string>> textures; // name, "DATA:" path
 };
 
-struct SubMeshSpec
+struct SubMeshDesc
 {
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     uint32_t firstIndex = 0;
     uint32_t triangleCount = 0;
     std::string shaderPath;
-    MaterialSpec material;
+    MaterialDesc material;
 };
 
-struct DeclarationElementSpec
+struct DeclarationElementDesc
 {
     uint8_t type = 3; // 2, 3, 4 floats; 5 four bytes
     uint8_t usage = 0;
     uint8_t usageIndex = 0;
 };
 
-struct BoneSpec
+struct BoneDesc
 {
     std::string name;
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
-struct ModelSpec
+struct ModelDesc
 {
     uint8_t version = 1;
     float center[3] = {0, 0, 0};
     float radius = 1.0f;
     uint32_t vertexCount = 3;
     uint32_t secondCount = 0;
-    std::vector<DeclarationElementSpec> declaration{{3, 0, 0}};
+    std::vector<DeclarationElementDesc> declaration{{3, 0, 0}};
     std::vector<uint8_t> boneIndices; // written (with the flag) when not empty
-    std::vector<SubMeshSpec> subMeshes;
-    std::vector<BoneSpec> bones;
+    std::vector<SubMeshDesc> subMeshes;
+    std::vector<BoneDesc> bones;
 };
 
-std::vector<uint8_t> WriteMaterialRecord(const MaterialSpec& material);
-std::vector<uint8_t> WriteModelFile(const ModelSpec& model);
+std::vector<uint8_t> WriteMaterialRecord(const MaterialDesc& material);
+std::vector<uint8_t> WriteModelFile(const ModelDesc& model);
 
 } // namespace formats

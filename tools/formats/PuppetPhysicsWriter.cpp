@@ -22,7 +22,7 @@ void WritePose(ByteBuilder& out, uint8_t version, float x, float y, float angle)
     }
 }
 
-std::vector<uint8_t> WriteShape(const PhysicsShapeSpec& shape)
+std::vector<uint8_t> WriteShape(const PhysicsShapeDesc& shape)
 {
     ByteBuilder out;
     out.U8(shape.kind);
@@ -55,29 +55,29 @@ std::vector<uint8_t> WriteShape(const PhysicsShapeSpec& shape)
 
 } // namespace
 
-std::vector<uint8_t> PhysicsKind::RigidBody(const PhysicsRigidBodySpec& spec)
+std::vector<uint8_t> PhysicsKind::RigidBody(const PhysicsRigidBodyDesc& recipe)
 {
     ByteBuilder out;
-    out.U8(spec.version).I32(spec.bodyType).F32(spec.linearDamping).F32(spec.angularDamping);
-    out.U8(spec.grabbable ? 1 : 0);
-    if (spec.version >= 2)
+    out.U8(recipe.version).I32(recipe.bodyType).F32(recipe.linearDamping).F32(recipe.angularDamping);
+    out.U8(recipe.grabbable ? 1 : 0);
+    if (recipe.version >= 2)
     {
-        out.U8(spec.fixedRotation ? 1 : 0);
+        out.U8(recipe.fixedRotation ? 1 : 0);
     }
-    if (spec.version >= 4)
+    if (recipe.version >= 4)
     {
-        out.F32(spec.launchAngle[0]).F32(spec.launchAngle[1]);
-        out.F32(spec.launchSpeed[0]).F32(spec.launchSpeed[1]);
-        out.F32(spec.spin[0]).F32(spec.spin[1]);
+        out.F32(recipe.launchAngle[0]).F32(recipe.launchAngle[1]);
+        out.F32(recipe.launchSpeed[0]).F32(recipe.launchSpeed[1]);
+        out.F32(recipe.spin[0]).F32(recipe.spin[1]);
     }
-    out.I32(spec.shapeCount.value_or(static_cast<int32_t>(spec.shapes.size())));
-    for (const PhysicsShapeSpec& shape : spec.shapes)
+    out.I32(recipe.shapeCount.value_or(static_cast<int32_t>(recipe.shapes.size())));
+    for (const PhysicsShapeDesc& shape : recipe.shapes)
     {
         out.Bytes(WriteShape(shape));
     }
-    if (spec.version >= 3)
+    if (recipe.version >= 3)
     {
-        out.I32(spec.linkTarget);
+        out.I32(recipe.linkTarget);
     }
     return out.Get();
 }
@@ -241,7 +241,7 @@ std::vector<uint8_t> PhysicsKind::BodyConstraint(int32_t particle, int32_t body)
 }
 
 std::vector<uint8_t> PhysicsKind::Puppet(uint8_t version, const std::string& path, float depth,
-                                         const std::vector<PhysicsMappingSpec>& mappings)
+                                         const std::vector<PhysicsMappingDesc>& mappings)
 {
     ByteBuilder out;
     out.U8(version).String(path);
@@ -252,7 +252,7 @@ std::vector<uint8_t> PhysicsKind::Puppet(uint8_t version, const std::string& pat
     if (version >= 3)
     {
         out.I32(static_cast<int32_t>(mappings.size()));
-        for (const PhysicsMappingSpec& mapping : mappings)
+        for (const PhysicsMappingDesc& mapping : mappings)
         {
             out.String(mapping.physicsAnimation).String(mapping.puppetAnimation);
             if (version >= 4)
@@ -317,7 +317,7 @@ PuppetPhysicsWriter& PuppetPhysicsWriter::Version(uint8_t version)
     return *this;
 }
 
-PuppetPhysicsWriter& PuppetPhysicsWriter::Element(const PhysicsElementSpec& element)
+PuppetPhysicsWriter& PuppetPhysicsWriter::Element(const PhysicsElementDesc& element)
 {
     ByteBuilder out;
     out.U8(element.version).String(element.name);
@@ -327,7 +327,7 @@ PuppetPhysicsWriter& PuppetPhysicsWriter::Element(const PhysicsElementSpec& elem
     }
     WritePose(out, element.poseVersion, element.x, element.y, element.angle);
     out.I32(element.trackCount.value_or(static_cast<int32_t>(element.tracks.size())));
-    for (const PhysicsTrackSpec& track : element.tracks)
+    for (const PhysicsTrackDesc& track : element.tracks)
     {
         out.String(track.animation);
         CurveWriter position;

@@ -26,7 +26,7 @@ namespace formats
 
 // One shape of a rigid body: file kind 1 box, 2 sphere, 3 polygon (any other
 // kind is written as its kind byte alone, where the reader stops).
-struct PhysicsShapeSpec
+struct PhysicsShapeDesc
 {
     uint8_t kind = 1;
     int32_t material = 0;
@@ -44,7 +44,7 @@ struct PhysicsShapeSpec
     std::optional<int32_t> vertexCount; // polygon: stated count, else the size
 };
 
-struct PhysicsRigidBodySpec
+struct PhysicsRigidBodyDesc
 {
     uint8_t version = 4;
     int32_t bodyType = 1;
@@ -55,14 +55,14 @@ struct PhysicsRigidBodySpec
     float launchAngle[2] = {};  // from 4
     float launchSpeed[2] = {};  // from 4
     float spin[2] = {};         // from 4
-    std::vector<PhysicsShapeSpec> shapes;
+    std::vector<PhysicsShapeDesc> shapes;
     std::optional<int32_t> shapeCount;
     int32_t linkTarget = -1; // from 3
 };
 
 // A puppet element's mapping: physics animation, puppet animation, play
 // mode (written from version 4).
-struct PhysicsMappingSpec
+struct PhysicsMappingDesc
 {
     std::string physicsAnimation;
     std::string puppetAnimation;
@@ -72,7 +72,7 @@ struct PhysicsMappingSpec
 // The kind parts, each starting with its version byte.
 struct PhysicsKind
 {
-    static std::vector<uint8_t> RigidBody(const PhysicsRigidBodySpec& spec);
+    static std::vector<uint8_t> RigidBody(const PhysicsRigidBodyDesc& recipe);
     static std::vector<uint8_t> DistanceJoint(int32_t a, int32_t b, Vector2 anchorA,
                                               Vector2 anchorB, float frequency, float damping,
                                               uint8_t flags, float length = 1.0f,
@@ -108,7 +108,7 @@ struct PhysicsKind
     static std::vector<uint8_t> PositionConstraint(int32_t particle, bool animated);
     static std::vector<uint8_t> BodyConstraint(int32_t particle, int32_t body);
     static std::vector<uint8_t> Puppet(uint8_t version, const std::string& path, float depth,
-                                       const std::vector<PhysicsMappingSpec>& mappings);
+                                       const std::vector<PhysicsMappingDesc>& mappings);
     // Versions 0-2 write the bool, versions 2-3 the int32.
     static std::vector<uint8_t> NodeLink(uint8_t version, int32_t puppetElement,
                                          const std::string& node, int32_t source, bool rotationFlag,
@@ -124,7 +124,7 @@ struct PhysicsKind
 
 // One animation track of an element: a position curve of two keys and an
 // angle curve of two keys, linear, over [0, length].
-struct PhysicsTrackSpec
+struct PhysicsTrackDesc
 {
     std::string animation;
     Vector2 positionStart{0.0f, 0.0f};
@@ -134,7 +134,7 @@ struct PhysicsTrackSpec
     float length = 1.0f;
 };
 
-struct PhysicsElementSpec
+struct PhysicsElementDesc
 {
     int32_t typeId = 0;
     uint8_t version = 2;
@@ -144,7 +144,7 @@ struct PhysicsElementSpec
     float x = 0.0f;
     float y = 0.0f;
     float angle = 0.0f;
-    std::vector<PhysicsTrackSpec> tracks;
+    std::vector<PhysicsTrackDesc> tracks;
     std::optional<int32_t> trackCount;
     std::vector<uint8_t> kind; // the kind's part (PhysicsKind)
 };
@@ -154,7 +154,7 @@ class PuppetPhysicsWriter
 public:
     PuppetPhysicsWriter& Version(uint8_t version);
     // A type id and its record.
-    PuppetPhysicsWriter& Element(const PhysicsElementSpec& element);
+    PuppetPhysicsWriter& Element(const PhysicsElementDesc& element);
     // A type id and a record given byte for byte.
     PuppetPhysicsWriter& RawElement(int32_t typeId, const std::vector<uint8_t>& record);
     // A type id that makes no element, so no record follows for it.

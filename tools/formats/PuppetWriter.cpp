@@ -133,7 +133,7 @@ std::vector<uint8_t> PuppetKind::ColorGradingOverride(const std::string& table)
     return out.Get();
 }
 
-std::vector<uint8_t> PuppetWriter::Node(const PuppetNodeSpec& node)
+std::vector<uint8_t> PuppetWriter::Node(const PuppetNodeDesc& node)
 {
     ByteBuilder out;
     out.U8(node.version).I32(node.type);
@@ -176,14 +176,14 @@ std::vector<uint8_t> PuppetWriter::Node(const PuppetNodeSpec& node)
     out.Bytes(node.kind);
     out.I32(node.declaredChildCount >= 0 ? static_cast<int32_t>(node.declaredChildCount)
                                          : static_cast<int32_t>(node.children.size()));
-    for (const PuppetNodeSpec& child : node.children)
+    for (const PuppetNodeDesc& child : node.children)
     {
         out.Bytes(Node(child));
     }
     return out.Get();
 }
 
-std::vector<uint8_t> PuppetWriter::Animation(const PuppetAnimationSpec& animation)
+std::vector<uint8_t> PuppetWriter::Animation(const PuppetAnimationDesc& animation)
 {
     ByteBuilder out;
     out.I32(animation.version);
@@ -194,10 +194,10 @@ std::vector<uint8_t> PuppetWriter::Animation(const PuppetAnimationSpec& animatio
     if (animation.version >= 2)
     {
         out.I32(static_cast<int32_t>(animation.trackSets.size()));
-        for (const PuppetTrackSetSpec& set : animation.trackSets)
+        for (const PuppetTrackSetDesc& set : animation.trackSets)
         {
             out.I32(set.nodeId).I32(0).I32(static_cast<int32_t>(set.tracks.size()));
-            for (const PuppetTrackSpec& track : set.tracks)
+            for (const PuppetTrackDesc& track : set.tracks)
             {
                 out.I32(track.type).Bytes(track.record);
             }
@@ -210,12 +210,12 @@ std::vector<uint8_t> PuppetWriter::Animation(const PuppetAnimationSpec& animatio
     return out.Get();
 }
 
-std::vector<uint8_t> PuppetWriter::File(const PuppetFileSpec& file)
+std::vector<uint8_t> PuppetWriter::File(const PuppetFileDesc& file)
 {
     ByteBuilder out;
     out.I32(file.version).Bytes(Node(file.root));
     out.I32(static_cast<int32_t>(file.animations.size()));
-    for (const PuppetAnimationSpec& animation : file.animations)
+    for (const PuppetAnimationDesc& animation : file.animations)
     {
         out.String(animation.name).Bytes(Animation(animation));
     }
@@ -230,7 +230,7 @@ std::vector<uint8_t> PuppetWriter::File(const PuppetFileSpec& file)
     if (file.version >= 3)
     {
         out.I32(static_cast<int32_t>(file.skinSelectors.size()));
-        for (const PuppetSkinSelectorSpec& selector : file.skinSelectors)
+        for (const PuppetSkinSelectorDesc& selector : file.skinSelectors)
         {
             out.String(selector.name);
             if (file.version >= 5)
@@ -253,10 +253,10 @@ std::vector<uint8_t> PuppetWriter::File(const PuppetFileSpec& file)
     return out.Get();
 }
 
-PuppetNodeSpec MakePuppetNode(int32_t type, const std::string& name, int32_t id,
+PuppetNodeDesc MakePuppetNode(int32_t type, const std::string& name, int32_t id,
                               std::vector<uint8_t> kind)
 {
-    PuppetNodeSpec node;
+    PuppetNodeDesc node;
     node.type = type;
     node.name = name;
     node.id = id;

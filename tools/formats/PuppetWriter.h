@@ -47,7 +47,7 @@ struct PuppetKind
     static std::vector<uint8_t> ColorGradingOverride(const std::string& table);
 };
 
-struct PuppetNodeSpec
+struct PuppetNodeDesc
 {
     uint8_t version = 7;
     int32_t type = 9; // folder
@@ -68,52 +68,52 @@ struct PuppetNodeSpec
     float lightParameter2 = 0.01f;
     float skewX = 0.0f, skewY = 0.0f;
     std::vector<uint8_t> kind = PuppetKind::Plain();
-    std::vector<PuppetNodeSpec> children;
+    std::vector<PuppetNodeDesc> children;
     // Replaces the child count written when not negative.
     int64_t declaredChildCount = -1;
 };
 
 // One track: its type (0-10) and its key list record.
-struct PuppetTrackSpec
+struct PuppetTrackDesc
 {
     int32_t type = 0;
     std::vector<uint8_t> record;
 
     template <class T>
-    static PuppetTrackSpec Of(int32_t type, const std::vector<TrackKeySpec<T>>& keys)
+    static PuppetTrackDesc Of(int32_t type, const std::vector<TrackKeyDesc<T>>& keys)
     {
         return {type, KeyframeTrackWriter::Record(keys)};
     }
 };
 
-struct PuppetTrackSetSpec
+struct PuppetTrackSetDesc
 {
     int32_t nodeId = 0;
-    std::vector<PuppetTrackSpec> tracks;
+    std::vector<PuppetTrackDesc> tracks;
 };
 
-struct PuppetAnimationSpec
+struct PuppetAnimationDesc
 {
     std::string name;
     int32_t version = 3;
-    std::vector<PuppetTrackSetSpec> trackSets;
+    std::vector<PuppetTrackSetDesc> trackSets;
     float loopStart = 0.0f;
 };
 
-struct PuppetSkinSelectorSpec
+struct PuppetSkinSelectorDesc
 {
     std::string name;
     int32_t defaultIndex = 0; // written from file version 5
     std::vector<std::string> skins;
 };
 
-struct PuppetFileSpec
+struct PuppetFileDesc
 {
     int32_t version = 5;
-    PuppetNodeSpec root;
-    std::vector<PuppetAnimationSpec> animations;
+    PuppetNodeDesc root;
+    std::vector<PuppetAnimationDesc> animations;
     std::vector<int32_t> drawList;
-    std::vector<PuppetSkinSelectorSpec> skinSelectors;
+    std::vector<PuppetSkinSelectorDesc> skinSelectors;
     Vector3 boundsMin{-1.0f, -1.0f, 0.0f};
     Vector3 boundsMax{1.0f, 1.0f, 0.0f};
     // Appended after everything else.
@@ -122,13 +122,13 @@ struct PuppetFileSpec
 
 struct PuppetWriter
 {
-    static std::vector<uint8_t> Node(const PuppetNodeSpec& node);
-    static std::vector<uint8_t> Animation(const PuppetAnimationSpec& animation);
-    static std::vector<uint8_t> File(const PuppetFileSpec& file);
+    static std::vector<uint8_t> Node(const PuppetNodeDesc& node);
+    static std::vector<uint8_t> Animation(const PuppetAnimationDesc& animation);
+    static std::vector<uint8_t> File(const PuppetFileDesc& file);
 };
 
 // A node of the given type with a name, an id and a kind block.
-PuppetNodeSpec MakePuppetNode(int32_t type, const std::string& name, int32_t id,
+PuppetNodeDesc MakePuppetNode(int32_t type, const std::string& name, int32_t id,
                               std::vector<uint8_t> kind = PuppetKind::Plain());
 
 } // namespace formats

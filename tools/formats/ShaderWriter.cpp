@@ -23,13 +23,13 @@ void WriteCode(BinaryWriter& w, const std::vector<uint8_t>& code)
 
 } // namespace
 
-std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramSpec>& programs,
+std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramDesc>& programs,
                                      int32_t programCount)
 {
     MemoryStream stream;
     BinaryWriter w(stream);
     w.WriteInt32(programCount < 0 ? static_cast<int32_t>(programs.size()) : programCount);
-    for (const ShaderProgramSpec& p : programs)
+    for (const ShaderProgramDesc& p : programs)
     {
         w.WriteByte(p.kind);
         w.WriteByte(static_cast<uint8_t>(p.extraBytes.size()));
@@ -63,20 +63,20 @@ std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramSpec>& progr
         WriteCode(w, p.pixelCode);
         WriteCode(w, p.computeCode);
         w.WriteByte(static_cast<uint8_t>(p.inputs.size()));
-        for (const ShaderInputSpec& e : p.inputs)
+        for (const ShaderInputDesc& e : p.inputs)
         {
             w.WriteString(e.semantic);
             w.WriteInt32(e.semanticIndex);
             w.WriteUInt32(e.format);
         }
         w.WriteByte(static_cast<uint8_t>(p.buffers.size()));
-        for (const ShaderBufferSpec& b : p.buffers)
+        for (const ShaderBufferDesc& b : p.buffers)
         {
             w.WriteInt32(b.registerIndex);
             w.WriteInt32(b.size);
             w.WriteByte(b.stage);
             w.WriteByte(static_cast<uint8_t>(b.variables.size()));
-            for (const ShaderVariableSpec& v : b.variables)
+            for (const ShaderVariableLayout& v : b.variables)
             {
                 w.WriteUInt32(HashName(v.name.c_str()));
                 w.WriteInt32(v.offset);
@@ -84,7 +84,7 @@ std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramSpec>& progr
             }
         }
         w.WriteByte(static_cast<uint8_t>(p.textures.size()));
-        for (const ShaderTextureSpec& t : p.textures)
+        for (const ShaderTextureDesc& t : p.textures)
         {
             w.WriteUInt32(HashName(t.name.c_str()));
             w.WriteInt32(t.registerIndex);

@@ -10,22 +10,22 @@
 namespace formats
 {
 
-struct ShaderVariableSpec
+struct ShaderVariableLayout
 {
     std::string name; // stored as its name hash
     int32_t offset = 0;
     int32_t size = 0;
 };
 
-struct ShaderBufferSpec
+struct ShaderBufferDesc
 {
     int32_t registerIndex = 0;
     int32_t size = 0;
     uint8_t stage = 1; // 1 vertex, 2 pixel, 3 compute
-    std::vector<ShaderVariableSpec> variables;
+    std::vector<ShaderVariableLayout> variables;
 };
 
-struct ShaderTextureSpec
+struct ShaderTextureDesc
 {
     std::string name;
     int32_t registerIndex = 0;
@@ -33,14 +33,14 @@ struct ShaderTextureSpec
     uint8_t tag = 0;
 };
 
-struct ShaderInputSpec
+struct ShaderInputDesc
 {
     std::string semantic;
     int32_t semanticIndex = 0;
     uint32_t format = 0;
 };
 
-struct ShaderProgramSpec
+struct ShaderProgramDesc
 {
     uint8_t kind = 1;
     std::vector<uint8_t> extraBytes;
@@ -59,14 +59,14 @@ struct ShaderProgramSpec
     std::vector<uint8_t> computeCode;
     bool overrideVertexLength = false;
     int32_t vertexLength = 0;
-    std::vector<ShaderInputSpec> inputs{{"POSITION", 0, 6}};
-    std::vector<ShaderBufferSpec> buffers;
-    std::vector<ShaderTextureSpec> textures;
+    std::vector<ShaderInputDesc> inputs{{"POSITION", 0, 6}};
+    std::vector<ShaderBufferDesc> buffers;
+    std::vector<ShaderTextureDesc> textures;
 };
 
 // The whole file: program count, then the programs. `programCount` < 0
 // writes the real count.
-std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramSpec>& programs,
+std::vector<uint8_t> WriteShaderFile(const std::vector<ShaderProgramDesc>& programs,
                                      int32_t programCount = -1);
 
 } // namespace formats

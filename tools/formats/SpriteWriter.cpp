@@ -7,14 +7,14 @@
 namespace formats
 {
 
-std::vector<uint8_t> SpriteKind::Quad(const std::vector<SpriteFrameSpec>& frames,
+std::vector<uint8_t> SpriteKind::Quad(const std::vector<SpriteFrameDesc>& frames,
                                       const std::vector<uint8_t>& frameIndex,
                                       int64_t declaredFrameCount)
 {
     ByteBuilder out;
     out.I32(1).I32(declaredFrameCount >= 0 ? static_cast<int32_t>(declaredFrameCount)
                                            : static_cast<int32_t>(frames.size()));
-    for (const SpriteFrameSpec& frame : frames)
+    for (const SpriteFrameDesc& frame : frames)
     {
         out.I32(frame.version);
         if (frame.version > 4)
@@ -39,12 +39,12 @@ std::vector<uint8_t> SpriteKind::Quad(const std::vector<SpriteFrameSpec>& frames
     return out.Get();
 }
 
-std::vector<uint8_t> SpriteKind::Polygon(const std::vector<SpritePolygonVertexSpec>& vertices,
+std::vector<uint8_t> SpriteKind::Polygon(const std::vector<SpritePolygonVertexDesc>& vertices,
                                          const std::vector<uint16_t>& indices)
 {
     ByteBuilder out;
     out.I32(1).I32(static_cast<int32_t>(vertices.size()));
-    for (const SpritePolygonVertexSpec& v : vertices)
+    for (const SpritePolygonVertexDesc& v : vertices)
     {
         out.F32(v.x).F32(v.y).U32(v.argb);
     }
@@ -87,7 +87,7 @@ std::vector<uint8_t> SpriteKind::CameraShake(bool oneOff, const std::vector<uint
     return out.Get();
 }
 
-std::vector<uint8_t> SpriteWriter::Node(const SpriteNodeSpec& node)
+std::vector<uint8_t> SpriteWriter::Node(const SpriteNodeDesc& node)
 {
     ByteBuilder out;
     out.I32(node.version).I32(node.type).String(node.name);
@@ -101,7 +101,7 @@ std::vector<uint8_t> SpriteWriter::Node(const SpriteNodeSpec& node)
     return out.Get();
 }
 
-std::vector<uint8_t> SpriteWriter::NodeSet(const SpriteNodeSetSpec& set)
+std::vector<uint8_t> SpriteWriter::NodeSet(const SpriteNodeSetDesc& set)
 {
     ByteBuilder out;
     out.I32(set.version);
@@ -112,7 +112,7 @@ std::vector<uint8_t> SpriteWriter::NodeSet(const SpriteNodeSetSpec& set)
     out.F32(set.length).I32(set.playMode);
     out.I32(set.declaredNodeCount >= 0 ? static_cast<int32_t>(set.declaredNodeCount)
                                        : static_cast<int32_t>(set.nodes.size()));
-    for (const SpriteNodeSpec& node : set.nodes)
+    for (const SpriteNodeDesc& node : set.nodes)
     {
         out.Bytes(Node(node));
     }
@@ -123,33 +123,33 @@ std::vector<uint8_t> SpriteWriter::NodeSet(const SpriteNodeSetSpec& set)
     return out.Get();
 }
 
-std::vector<uint8_t> SpriteWriter::File(const SpriteFileSpec& file)
+std::vector<uint8_t> SpriteWriter::File(const SpriteFileDesc& file)
 {
     ByteBuilder out;
     out.I32(file.version);
     out.I32(file.declaredSetCount >= 0 ? static_cast<int32_t>(file.declaredSetCount)
                                        : static_cast<int32_t>(file.sets.size()));
-    for (const SpriteNodeSetSpec& set : file.sets)
+    for (const SpriteNodeSetDesc& set : file.sets)
     {
         out.String(set.name).Bytes(NodeSet(set));
     }
     return out.Get();
 }
 
-SpriteNodeSpec MakeSpriteNode(int32_t type, const std::string& name, std::vector<uint8_t> kind)
+SpriteNodeDesc MakeSpriteNode(int32_t type, const std::string& name, std::vector<uint8_t> kind)
 {
-    SpriteNodeSpec node;
+    SpriteNodeDesc node;
     node.type = type;
     node.name = name;
     node.kind = std::move(kind);
     return node;
 }
 
-SpriteNodeSetSpec MakeSpriteNodeSet(const std::string& name, std::vector<SpriteNodeSpec> nodes,
+SpriteNodeSetDesc MakeSpriteNodeSet(const std::string& name, std::vector<SpriteNodeDesc> nodes,
                                     std::vector<int32_t> parents, float length, int32_t playMode,
                                     int32_t version)
 {
-    SpriteNodeSetSpec set;
+    SpriteNodeSetDesc set;
     set.name = name;
     set.version = version;
     set.length = length;

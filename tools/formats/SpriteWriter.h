@@ -44,7 +44,7 @@ template <class T> std::vector<uint8_t> ConstantCurve(const T& value)
     return CurveRecord<T>({{0.0f, value}});
 }
 
-struct SpriteFrameSpec
+struct SpriteFrameDesc
 {
     int32_t version = 4;
     std::string texture;
@@ -55,7 +55,7 @@ struct SpriteFrameSpec
     int32_t flip = 0;
 };
 
-struct SpritePolygonVertexSpec
+struct SpritePolygonVertexDesc
 {
     float x = 0.0f, y = 0.0f;
     uint32_t argb = 0xFFFFFFFFu;
@@ -64,10 +64,10 @@ struct SpritePolygonVertexSpec
 // The kind fields of each node type.
 struct SpriteKind
 {
-    static std::vector<uint8_t> Quad(const std::vector<SpriteFrameSpec>& frames,
+    static std::vector<uint8_t> Quad(const std::vector<SpriteFrameDesc>& frames,
                                      const std::vector<uint8_t>& frameIndex,
                                      int64_t declaredFrameCount = -1);
-    static std::vector<uint8_t> Polygon(const std::vector<SpritePolygonVertexSpec>& vertices,
+    static std::vector<uint8_t> Polygon(const std::vector<SpritePolygonVertexDesc>& vertices,
                                         const std::vector<uint16_t>& indices);
     static std::vector<uint8_t> VisFX(int32_t version, const std::string& effect, bool oneOff,
                                       const std::vector<uint8_t>& active,
@@ -79,7 +79,7 @@ struct SpriteKind
                                             const std::vector<uint8_t>& strength, float radius);
 };
 
-struct SpriteNodeSpec
+struct SpriteNodeDesc
 {
     int32_t version = 3;
     int32_t type = 0;
@@ -93,35 +93,35 @@ struct SpriteNodeSpec
     std::vector<uint8_t> kind;
 };
 
-struct SpriteNodeSetSpec
+struct SpriteNodeSetDesc
 {
     std::string name;
     int32_t version = 1;
     float length = 1.0f;
     int32_t playMode = 0;
-    std::vector<SpriteNodeSpec> nodes;
+    std::vector<SpriteNodeDesc> nodes;
     // One per node; missing entries are written as -1 (roots).
     std::vector<int32_t> parents;
     int64_t declaredNodeCount = -1;
 };
 
-struct SpriteFileSpec
+struct SpriteFileDesc
 {
     int32_t version = 1;
-    std::vector<SpriteNodeSetSpec> sets;
+    std::vector<SpriteNodeSetDesc> sets;
     int64_t declaredSetCount = -1;
 };
 
 struct SpriteWriter
 {
-    static std::vector<uint8_t> Node(const SpriteNodeSpec& node);
-    static std::vector<uint8_t> NodeSet(const SpriteNodeSetSpec& set);
-    static std::vector<uint8_t> File(const SpriteFileSpec& file);
+    static std::vector<uint8_t> Node(const SpriteNodeDesc& node);
+    static std::vector<uint8_t> NodeSet(const SpriteNodeSetDesc& set);
+    static std::vector<uint8_t> File(const SpriteFileDesc& file);
 };
 
-SpriteNodeSpec MakeSpriteNode(int32_t type, const std::string& name,
+SpriteNodeDesc MakeSpriteNode(int32_t type, const std::string& name,
                               std::vector<uint8_t> kind = {});
-SpriteNodeSetSpec MakeSpriteNodeSet(const std::string& name, std::vector<SpriteNodeSpec> nodes,
+SpriteNodeSetDesc MakeSpriteNodeSet(const std::string& name, std::vector<SpriteNodeDesc> nodes,
                                     std::vector<int32_t> parents = {}, float length = 1.0f,
                                     int32_t playMode = 0, int32_t version = 1);
 

@@ -13,20 +13,20 @@ std::vector<uint8_t> EmptyRagdollRecord()
 
 std::vector<uint8_t> OneBoxRagdollRecord(float idleLength, float density)
 {
-    PhysicsShapeSpec box;
+    PhysicsShapeDesc box;
     box.kind = 1;
-    PhysicsRigidBodySpec body;
+    PhysicsRigidBodyDesc body;
     body.shapes = {box};
-    PhysicsElementSpec torso;
+    PhysicsElementDesc torso;
     torso.typeId = 0;
     torso.name = "torso";
     torso.y = 2.0f;
     torso.kind = PhysicsKind::RigidBody(body);
-    PhysicsElementSpec puppet;
+    PhysicsElementDesc puppet;
     puppet.typeId = 250;
     puppet.name = "puppet";
     puppet.kind = PhysicsKind::Puppet(4, kRagdollPuppet, 0.01f, {{"Idle", "Slump", 1}});
-    PhysicsElementSpec root;
+    PhysicsElementDesc root;
     root.typeId = 251;
     root.name = "root";
     root.y = 2.0f;

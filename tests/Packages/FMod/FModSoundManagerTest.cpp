@@ -16,7 +16,7 @@ namespace
 {
 
 using audio::Result;
-using formats::BankEventSpec;
+using formats::BankEventDesc;
 using formats::BankWriter;
 using fjtest::ConstantWave;
 using fjtest::Steady;
@@ -37,16 +37,16 @@ BankWriter GameBank(int16_t rowLevel = kHalf)
     BankWriter writer;
     int32_t half = writer.AddSound(ConstantWave(kHalf, 2000));
     int32_t row = writer.AddSound(ConstantWave(rowLevel, 100));
-    const formats::BankParameterSpec strength{"strength", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume};
+    const formats::BankParameterDesc strength{"strength", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume};
 
-    BankEventSpec select;
+    BankEventDesc select;
     select.path = "event:/ui/ui_main_select";
     select.bus = "bus:/UI";
     select.sound = half;
     select.parameters = {strength};
     writer.AddEvent(select);
 
-    BankEventSpec music;
+    BankEventDesc music;
     music.path = "event:/music/mus_row";
     music.oneShot = false;
     music.bus = "bus:/MUSIC";
@@ -55,7 +55,7 @@ BankWriter GameBank(int16_t rowLevel = kHalf)
     music.parameters = {strength};
     writer.AddEvent(music);
 
-    BankEventSpec fire;
+    BankEventDesc fire;
     fire.path = "event:/sfx/fire_loop";
     fire.oneShot = false;
     fire.is3D = true;
@@ -66,14 +66,14 @@ BankWriter GameBank(int16_t rowLevel = kHalf)
     fire.parameters = {strength, {"crackle", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume}};
     writer.AddEvent(fire);
 
-    BankEventSpec hit;
+    BankEventDesc hit;
     hit.path = "event:/sfx/hit";
     hit.is3D = true;
     hit.bus = "bus:/SFX";
     hit.sound = half;
     writer.AddEvent(hit);
 
-    BankEventSpec snapshot;
+    BankEventDesc snapshot;
     snapshot.path = "snapshot:/pause";
     writer.AddEvent(snapshot);
     return writer;
@@ -153,7 +153,7 @@ TEST_F(FModSoundManagerTest, TheEventTableKeysEventsByTheirPathAndParametersByNa
     BankWriter writer = GameBank();
     // A path longer than the manager's path buffer cannot be read back whole
     // and is left out without a word.
-    BankEventSpec longPath;
+    BankEventDesc longPath;
     longPath.path = "event:/" + std::string(1100, 'x');
     writer.AddEvent(longPath);
     WriteBank("game.bank", writer);
@@ -238,7 +238,7 @@ TEST_F(FModSoundManagerTest, ADamagedBankIsLoggedAndSkipped)
     broken[broken.size() - 5] ^= 0xFF;
     ASSERT_TRUE(formats::WriteFile(m_dir.File("fmod/desktop/a_broken.bank"), broken));
     BankWriter other;
-    BankEventSpec event;
+    BankEventDesc event;
     event.path = "event:/other";
     other.AddEvent(event);
     WriteBank("b_other.bank", other);
@@ -321,7 +321,7 @@ std::string HighBitLoopPath()
 TEST_F(FModSoundManagerTest, ALoopingEventIsRefusedAsAOneOff)
 {
     BankWriter writer = GameBank();
-    BankEventSpec loop;
+    BankEventDesc loop;
     loop.path = HighBitLoopPath();
     loop.oneShot = false;
     loop.sound = 0;
@@ -405,7 +405,7 @@ TEST_F(FModSoundManagerTest, VolumesSetTheBusFaders)
 TEST_F(FModSoundManagerTest, WithoutAUIBusTheUIVolumeIsIgnored)
 {
     BankWriter writer;
-    BankEventSpec music;
+    BankEventDesc music;
     music.path = "event:/music/mus_row";
     music.bus = "bus:/MUSIC";
     writer.AddEvent(music);

@@ -27,10 +27,10 @@
 namespace
 {
 
-using formats::PhysicsElementSpec;
+using formats::PhysicsElementDesc;
 using formats::PhysicsKind;
-using formats::PhysicsRigidBodySpec;
-using formats::PhysicsShapeSpec;
+using formats::PhysicsRigidBodyDesc;
+using formats::PhysicsShapeDesc;
 using formats::PuppetPhysicsWriter;
 
 constexpr float kPi = 3.14159265f;
@@ -40,11 +40,11 @@ constexpr float kPi = 3.14159265f;
 std::unique_ptr<PuppetPhysicsDefinition> ReadOne(int32_t typeId, const std::vector<uint8_t>& kind,
                                                  bool expectRead = true)
 {
-    PhysicsElementSpec spec;
-    spec.typeId = typeId;
-    spec.kind = kind;
+    PhysicsElementDesc recipe;
+    recipe.typeId = typeId;
+    recipe.kind = kind;
     const std::vector<uint8_t> bytes =
-        PuppetPhysicsWriter().Element(spec).Animation("After", 1.0f, 0).Build();
+        PuppetPhysicsWriter().Element(recipe).Animation("After", 1.0f, 0).Build();
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
     auto definition = std::make_unique<PuppetPhysicsDefinition>();
@@ -81,21 +81,21 @@ TEST(PhysicsElementKindsTest, EveryKindRefusesAVersionPastItsMaximum)
 
 TEST(PhysicsElementKindsTest, RigidBodiesReadTheirFieldsByVersion)
 {
-    PhysicsRigidBodySpec spec;
-    spec.bodyType = 2;
-    spec.linearDamping = 0.25f;
-    spec.angularDamping = 0.5f;
-    spec.grabbable = true;
-    spec.fixedRotation = true;
-    spec.launchAngle[0] = 10.0f;
-    spec.launchAngle[1] = 20.0f;
-    spec.launchSpeed[1] = 5.0f;
-    spec.spin[0] = -1.0f;
-    spec.linkTarget = 3;
+    PhysicsRigidBodyDesc recipe;
+    recipe.bodyType = 2;
+    recipe.linearDamping = 0.25f;
+    recipe.angularDamping = 0.5f;
+    recipe.grabbable = true;
+    recipe.fixedRotation = true;
+    recipe.launchAngle[0] = 10.0f;
+    recipe.launchAngle[1] = 20.0f;
+    recipe.launchSpeed[1] = 5.0f;
+    recipe.spin[0] = -1.0f;
+    recipe.linkTarget = 3;
     for (uint8_t version = 0; version <= 4; ++version)
     {
-        spec.version = version;
-        auto definition = ReadOne(0, PhysicsKind::RigidBody(spec));
+        recipe.version = version;
+        auto definition = ReadOne(0, PhysicsKind::RigidBody(recipe));
         const auto& body = Only<PhysicsRigidBody>(*definition);
         EXPECT_EQ(body.GetBodyType(), PhysicsBodyType::Animated);
         EXPECT_TRUE(body.IsAnimated());
@@ -109,7 +109,7 @@ TEST(PhysicsElementKindsTest, RigidBodiesReadTheirFieldsByVersion)
         EXPECT_EQ(body.GetSpinMin(), version >= 4 ? -1.0f : 0.0f);
     }
     // Defaults, from an old record with nothing set.
-    PhysicsRigidBodySpec old;
+    PhysicsRigidBodyDesc old;
     old.version = 1;
     auto plain = ReadOne(0, PhysicsKind::RigidBody(old));
     EXPECT_FALSE(Only<PhysicsRigidBody>(*plain).IsAnimated());
@@ -118,8 +118,8 @@ TEST(PhysicsElementKindsTest, RigidBodiesReadTheirFieldsByVersion)
 
 TEST(PhysicsElementKindsTest, ShapesReadTheirKindsAndStopAtAnUnknownOne)
 {
-    PhysicsRigidBodySpec spec;
-    PhysicsShapeSpec box;
+    PhysicsRigidBodyDesc recipe;
+    PhysicsShapeDesc box;
     box.material = 2;
     box.x = 0.5f;
     box.angle = 0.25f;
@@ -129,14 +129,14 @@ TEST(PhysicsElementKindsTest, ShapesReadTheirKindsAndStopAtAnUnknownOne)
     box.sensor = true;
     box.width = 3.0f;
     box.height = 4.0f;
-    PhysicsShapeSpec sphere;
+    PhysicsShapeDesc sphere;
     sphere.kind = 2;
     sphere.radius = 0.75f;
-    PhysicsShapeSpec polygon;
+    PhysicsShapeDesc polygon;
     polygon.kind = 3;
     polygon.vertices = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
-    spec.shapes = {box, sphere, polygon};
-    auto definition = ReadOne(0, PhysicsKind::RigidBody(spec));
+    recipe.shapes = {box, sphere, polygon};
+    auto definition = ReadOne(0, PhysicsKind::RigidBody(recipe));
     const auto& shapes = Only<PhysicsRigidBody>(*definition).GetShapes();
     ASSERT_EQ(shapes.size(), 3u);
     EXPECT_EQ(shapes[0]->GetKind(), PhysicsShapeKind::Box);
@@ -158,9 +158,9 @@ TEST(PhysicsElementKindsTest, ShapesReadTheirKindsAndStopAtAnUnknownOne)
 
     for (uint8_t kind : {0, 4})
     {
-        PhysicsRigidBodySpec bad;
+        PhysicsRigidBodyDesc bad;
         bad.version = 2; // ends at the shapes, so the bad kind byte ends the record
-        PhysicsShapeSpec unknown;
+        PhysicsShapeDesc unknown;
         unknown.kind = kind;
         bad.shapes = {box, unknown};
         auto stopped = ReadOne(0, PhysicsKind::RigidBody(bad));
@@ -348,7 +348,7 @@ TEST(PhysicsElementKindsTest, LookAtTransformsStretchTowardsTheTarget)
 
 TEST(PhysicsElementKindsTest, PuppetElementsMapAnimationsAndPreloadTheirPuppet)
 {
-    const std::vector<formats::PhysicsMappingSpec> mappings = {
+    const std::vector<formats::PhysicsMappingDesc> mappings = {
         {"Fall", "Tumble", 1}, {"Rise", "Stand", 3}, {"Fall", "Crumple", 4}};
     struct Case
     {
@@ -435,9 +435,9 @@ TEST(PhysicsElementKindsTest, BodyTypesMapToBox2D)
                           {-1, true, b2_staticBody}};
     for (const Case& c : cases)
     {
-        PhysicsRigidBodySpec spec;
-        spec.bodyType = c.bodyType;
-        auto definition = ReadOne(0, PhysicsKind::RigidBody(spec));
+        PhysicsRigidBodyDesc recipe;
+        recipe.bodyType = c.bodyType;
+        auto definition = ReadOne(0, PhysicsKind::RigidBody(recipe));
         EXPECT_EQ(Only<PhysicsRigidBody>(*definition).GetBox2DType(c.hasSensor), c.expected)
             << c.bodyType << c.hasSensor;
     }
@@ -492,11 +492,11 @@ struct TestWorld
     b2Body* ground = nullptr;
 };
 
-std::unique_ptr<PuppetPhysicsDefinition> ReadShape(const PhysicsShapeSpec& shape)
+std::unique_ptr<PuppetPhysicsDefinition> ReadShape(const PhysicsShapeDesc& shape)
 {
-    PhysicsRigidBodySpec spec;
-    spec.shapes.push_back(shape);
-    return ReadOne(0, PhysicsKind::RigidBody(spec));
+    PhysicsRigidBodyDesc recipe;
+    recipe.shapes.push_back(shape);
+    return ReadOne(0, PhysicsKind::RigidBody(recipe));
 }
 
 const PhysicsRigidBodyShape& FirstShape(const PuppetPhysicsDefinition& definition)
@@ -506,20 +506,20 @@ const PhysicsRigidBodyShape& FirstShape(const PuppetPhysicsDefinition& definitio
 
 TEST(PhysicsElementKindsTest, ShapesComeToRestOnTheGroundAndSleep)
 {
-    PhysicsShapeSpec box;
+    PhysicsShapeDesc box;
     box.width = 2.0f;
     box.height = 1.0f;
     box.y = 0.5f; // the body's origin sits at the box's bottom edge
-    PhysicsShapeSpec sphere;
+    PhysicsShapeDesc sphere;
     sphere.kind = 2;
     sphere.radius = 0.5f;
-    PhysicsShapeSpec triangle; // clockwise, as files store polygons
+    PhysicsShapeDesc triangle; // clockwise, as files store polygons
     triangle.kind = 3;
     triangle.vertices = {{-1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
     struct Case
     {
         const char* name;
-        PhysicsShapeSpec shape;
+        PhysicsShapeDesc shape;
         float scale;
         bool mirror;
         float restY; // the body origin's height at rest
@@ -558,25 +558,25 @@ TEST(PhysicsElementKindsTest, ShapesComeToRestOnTheGroundAndSleep)
 
 TEST(PhysicsElementKindsTest, ShapesAreScaledMirroredAndPlacedOnTheBody)
 {
-    PhysicsShapeSpec box;
+    PhysicsShapeDesc box;
     box.width = 2.0f;
     box.height = 1.0f;
     box.x = 1.0f;
     box.y = 0.5f;
     box.angle = 0.3f;
-    PhysicsShapeSpec sphere;
+    PhysicsShapeDesc sphere;
     sphere.kind = 2;
     sphere.radius = 0.5f;
     sphere.x = 1.0f;
     sphere.y = 2.0f;
-    PhysicsShapeSpec polygon;
+    PhysicsShapeDesc polygon;
     polygon.kind = 3;
     polygon.x = 1.0f; // placed by the pose, which is neither scaled nor mirrored
     polygon.angle = kPi / 2.0f;
     polygon.vertices = {{0.0f, 0.0f}, {0.0f, 1.0f}, {2.0f, 0.0f}};
     struct Case
     {
-        const PhysicsShapeSpec* shape;
+        const PhysicsShapeDesc* shape;
         bool mirror;
         Vector2 centre;
         float radius;
@@ -633,7 +633,7 @@ TEST(PhysicsElementKindsTest, ShapesBox2DCannotTakeAreSkippedWithALogLine)
 {
     auto polygonOf = [](std::vector<Vector2> vertices)
     {
-        PhysicsShapeSpec shape;
+        PhysicsShapeDesc shape;
         shape.kind = 3;
         shape.vertices = std::move(vertices);
         return shape;
@@ -644,25 +644,25 @@ TEST(PhysicsElementKindsTest, ShapesBox2DCannotTakeAreSkippedWithALogLine)
         const float a = -2.0f * kPi * static_cast<float>(i) / 9.0f; // clockwise
         nine.push_back({std::cos(a), std::sin(a)});
     }
-    PhysicsShapeSpec flatBox;
+    PhysicsShapeDesc flatBox;
     flatBox.width = 0.0f;
-    PhysicsShapeSpec insideOut; // what the fuzzer found: Box2D asserts on it
+    PhysicsShapeDesc insideOut; // what the fuzzer found: Box2D asserts on it
     insideOut.width = -2.0f;
-    PhysicsShapeSpec hugeBox;
+    PhysicsShapeDesc hugeBox;
     hugeBox.width = -9.8e33f;
     hugeBox.height = 5.4e11f;
-    PhysicsShapeSpec farBox;
+    PhysicsShapeDesc farBox;
     farBox.x = 1e9f;
-    PhysicsShapeSpec noRadius;
+    PhysicsShapeDesc noRadius;
     noRadius.kind = 2;
     noRadius.radius = 0.0f;
-    PhysicsShapeSpec hugeCircle;
+    PhysicsShapeDesc hugeCircle;
     hugeCircle.kind = 2;
     hugeCircle.radius = 1e30f;
     struct Case
     {
         const char* name;
-        PhysicsShapeSpec shape;
+        PhysicsShapeDesc shape;
         float scale;
         const char* logged;
     };
@@ -681,7 +681,7 @@ TEST(PhysicsElementKindsTest, ShapesBox2DCannotTakeAreSkippedWithALogLine)
         {"huge box", hugeBox, 1.0f, "reaches beyond"},
         {"far box", farBox, 1.0f, "reaches beyond"},
         {"huge circle", hugeCircle, 1.0f, "reaches beyond"},
-        {"box scaled to nothing", PhysicsShapeSpec{}, 0.0f, "no area"},
+        {"box scaled to nothing", PhysicsShapeDesc{}, 0.0f, "no area"},
         {"circle of radius 0", noRadius, 1.0f, "radius"},
     };
     TestWorld world;

@@ -113,11 +113,11 @@ TEST(PhysicsPuppetBuilder, RagdollRecordBuildsBodiesJointsParticlesBonesAndLinks
 
 TEST(PhysicsPuppetBuilder, MirroredBuildMirrorsBodiesShapesAnchorsAndLaunch)
 {
-    formats::PhysicsRigidBodySpec launched;
+    formats::PhysicsRigidBodyDesc launched;
     launched.shapes = {Box(1.0f, 0.5f, 0.5f, 0.25f, 0.3f), Circle(0.25f, -0.5f, 0.0f)};
     launched.launchSpeed[0] = launched.launchSpeed[1] = 2.0f;
     launched.launchAngle[0] = launched.launchAngle[1] = 0.0f;
-    formats::PhysicsShapeSpec triangle;
+    formats::PhysicsShapeDesc triangle;
     triangle.kind = 3;
     triangle.vertices = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
     const auto definition = ReadDefinition(
@@ -199,12 +199,12 @@ TEST(PhysicsPuppetBuilder, MirroredBuildMirrorsBodiesShapesAnchorsAndLaunch)
 
 TEST(PhysicsPuppetBuilder, GroupMaskBodyTypesAndFixtureFilters)
 {
-    formats::PhysicsShapeSpec sensor = Box(1.0f, 1.0f);
+    formats::PhysicsShapeDesc sensor = Box(1.0f, 1.0f);
     sensor.sensor = true;
-    formats::PhysicsShapeSpec noMaterial = Box(1.0f, 1.0f);
+    formats::PhysicsShapeDesc noMaterial = Box(1.0f, 1.0f);
     noMaterial.material = -1;
     noMaterial.sensor = true;
-    formats::PhysicsShapeSpec noBits = Box(1.0f, 1.0f);
+    formats::PhysicsShapeDesc noBits = Box(1.0f, 1.0f);
     noBits.category = 0;
     noBits.mask = 0;
     noBits.sensor = true;
@@ -327,7 +327,7 @@ TEST(PhysicsPuppetBuilder, ShapesBox2DWouldRefuseAreLeftOut)
     {
         const char* name;
         float density;
-        formats::PhysicsShapeSpec shape;
+        formats::PhysicsShapeDesc shape;
         bool fixedRotation;
         int32_t fixtures;
     };
@@ -343,7 +343,7 @@ TEST(PhysicsPuppetBuilder, ShapesBox2DWouldRefuseAreLeftOut)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        formats::PhysicsRigidBodySpec body;
+        formats::PhysicsRigidBodyDesc body;
         body.shapes = {c.shape};
         body.fixedRotation = c.fixedRotation;
         const auto definition =

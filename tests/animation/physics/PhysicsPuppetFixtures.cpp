@@ -9,7 +9,7 @@ namespace physicstest
 {
 
 using formats::PhysicsKind;
-using formats::PhysicsShapeSpec;
+using formats::PhysicsShapeDesc;
 
 TestWorld::TestWorld() : world(b2Vec2(0.0f, -25.0f)), gravity(Vector2(0.0f, -25.0f))
 {
@@ -42,23 +42,23 @@ std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_
     return definition;
 }
 
-formats::PhysicsElementSpec Element(int32_t typeId, std::vector<uint8_t> kind, float x, float y,
+formats::PhysicsElementDesc Element(int32_t typeId, std::vector<uint8_t> kind, float x, float y,
                                    float angle, int32_t group, const char* name)
 {
-    formats::PhysicsElementSpec spec;
-    spec.typeId = typeId;
-    spec.name = name;
-    spec.group = group;
-    spec.x = x;
-    spec.y = y;
-    spec.angle = angle;
-    spec.kind = std::move(kind);
-    return spec;
+    formats::PhysicsElementDesc recipe;
+    recipe.typeId = typeId;
+    recipe.name = name;
+    recipe.group = group;
+    recipe.x = x;
+    recipe.y = y;
+    recipe.angle = angle;
+    recipe.kind = std::move(kind);
+    return recipe;
 }
 
-PhysicsShapeSpec Box(float width, float height, float x, float y, float angle)
+PhysicsShapeDesc Box(float width, float height, float x, float y, float angle)
 {
-    PhysicsShapeSpec shape;
+    PhysicsShapeDesc shape;
     shape.kind = 1;
     shape.width = width;
     shape.height = height;
@@ -68,9 +68,9 @@ PhysicsShapeSpec Box(float width, float height, float x, float y, float angle)
     return shape;
 }
 
-PhysicsShapeSpec Circle(float radius, float x, float y)
+PhysicsShapeDesc Circle(float radius, float x, float y)
 {
-    PhysicsShapeSpec shape;
+    PhysicsShapeDesc shape;
     shape.kind = 2;
     shape.radius = radius;
     shape.x = x;
@@ -78,10 +78,10 @@ PhysicsShapeSpec Circle(float radius, float x, float y)
     return shape;
 }
 
-std::vector<uint8_t> DynamicBody(std::vector<PhysicsShapeSpec> shapes, bool grabbable,
+std::vector<uint8_t> DynamicBody(std::vector<PhysicsShapeDesc> shapes, bool grabbable,
                                  int32_t bodyType, int32_t linkTarget)
 {
-    formats::PhysicsRigidBodySpec body;
+    formats::PhysicsRigidBodyDesc body;
     body.bodyType = bodyType;
     body.grabbable = grabbable;
     body.shapes = std::move(shapes);
@@ -91,7 +91,7 @@ std::vector<uint8_t> DynamicBody(std::vector<PhysicsShapeSpec> shapes, bool grab
 
 std::vector<uint8_t> Ragdoll::Record()
 {
-    PhysicsShapeSpec arm;
+    PhysicsShapeDesc arm;
     arm.kind = 3;
     // Clockwise, as files store them.
     arm.vertices = {{-0.2f, -0.5f}, {0.0f, 0.5f}, {0.2f, -0.5f}};

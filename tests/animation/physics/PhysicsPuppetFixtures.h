@@ -41,13 +41,13 @@ struct TestWorld
 // Reads a definition record; fails the test when the reader refuses it.
 std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_t>& bytes);
 
-formats::PhysicsElementSpec Element(int32_t typeId, std::vector<uint8_t> kind, float x = 0.0f,
+formats::PhysicsElementDesc Element(int32_t typeId, std::vector<uint8_t> kind, float x = 0.0f,
                                    float y = 0.0f, float angle = 0.0f, int32_t group = 0,
                                    const char* name = "element");
-formats::PhysicsShapeSpec Box(float width, float height, float x = 0.0f, float y = 0.0f,
+formats::PhysicsShapeDesc Box(float width, float height, float x = 0.0f, float y = 0.0f,
                              float angle = 0.0f);
-formats::PhysicsShapeSpec Circle(float radius, float x = 0.0f, float y = 0.0f);
-std::vector<uint8_t> DynamicBody(std::vector<formats::PhysicsShapeSpec> shapes,
+formats::PhysicsShapeDesc Circle(float radius, float x = 0.0f, float y = 0.0f);
+std::vector<uint8_t> DynamicBody(std::vector<formats::PhysicsShapeDesc> shapes,
                                  bool grabbable = false, int32_t bodyType = 1,
                                  int32_t linkTarget = -1);
 

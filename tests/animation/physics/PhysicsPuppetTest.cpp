@@ -389,7 +389,7 @@ TEST(PhysicsPuppet, GrabRayAlongThePlaneGrabsNothing)
 
 TEST(PhysicsPuppet, CollisionFilterAndTouchingFixtures)
 {
-    formats::PhysicsShapeSpec grouped = Box(1.0f, 1.0f);
+    formats::PhysicsShapeDesc grouped = Box(1.0f, 1.0f);
     grouped.group = -3;
     const auto definition = ReadDefinition(PuppetPhysicsWriter()
                                                .Material("m", 1.0f, 0.0f, 0.5f)

@@ -17,7 +17,7 @@
 namespace
 {
 
-using formats::PhysicsElementSpec;
+using formats::PhysicsElementDesc;
 using formats::PhysicsKind;
 using formats::PuppetPhysicsWriter;
 
@@ -42,16 +42,16 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, PuppetPhysicsDefinition& defi
     return ok;
 }
 
-PhysicsElementSpec Spec(int32_t typeId, std::vector<uint8_t> kind, uint8_t version = 2,
+PhysicsElementDesc MakeElement(int32_t typeId, std::vector<uint8_t> kind, uint8_t version = 2,
                         int32_t group = 0)
 {
-    PhysicsElementSpec spec;
-    spec.typeId = typeId;
-    spec.version = version;
-    spec.group = group;
-    spec.name = "element";
-    spec.kind = std::move(kind);
-    return spec;
+    PhysicsElementDesc recipe;
+    recipe.typeId = typeId;
+    recipe.version = version;
+    recipe.group = group;
+    recipe.name = "element";
+    recipe.kind = std::move(kind);
+    return recipe;
 }
 
 std::vector<uint8_t> Weld()
@@ -62,13 +62,13 @@ std::vector<uint8_t> Weld()
 // A record that uses every part of the format once.
 PuppetPhysicsWriter FullRecord()
 {
-    formats::PhysicsRigidBodySpec body;
+    formats::PhysicsRigidBodyDesc body;
     body.shapes.push_back({});
-    PhysicsElementSpec bodySpec = Spec(0, PhysicsKind::RigidBody(body));
-    bodySpec.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 2.0f}, 0.0f, 1.0f, 2.0f});
+    PhysicsElementDesc bodyDesc = MakeElement(0, PhysicsKind::RigidBody(body));
+    bodyDesc.tracks.push_back({"Fall", {0.0f, 0.0f}, {1.0f, 2.0f}, 0.0f, 1.0f, 2.0f});
     PuppetPhysicsWriter writer;
-    writer.Element(bodySpec)
-        .Element(Spec(5, Weld()))
+    writer.Element(bodyDesc)
+        .Element(MakeElement(5, Weld()))
         .Material("flesh", 1000.0f, 0.1f, 0.9f)
         .Animation("Fall", 2.0f, 1)
         .Trailer({kTrailer});
@@ -117,9 +117,9 @@ TEST(PuppetPhysicsDefinitionTest, UnknownTypeIdsLeaveNoGap)
     PuppetPhysicsDefinition definition;
     const std::vector<uint8_t> bytes =
         PuppetPhysicsWriter()
-            .Element(Spec(2, PhysicsKind::FrictionJoint(3, 4, {}, {}, 2.0f, 3.0f, 0)))
+            .Element(MakeElement(2, PhysicsKind::FrictionJoint(3, 4, {}, {}, 2.0f, 3.0f, 0)))
             .UnknownTypeId(9)
-            .Element(Spec(250, PhysicsKind::Puppet(1, "", 0.0f, {})))
+            .Element(MakeElement(250, PhysicsKind::Puppet(1, "", 0.0f, {})))
             .Build();
     ASSERT_TRUE(ReadRecord(bytes, definition));
     ASSERT_EQ(definition.GetElements().size(), 2u);
@@ -139,10 +139,10 @@ TEST(PuppetPhysicsDefinitionTest, GroupsAreClampedAndReadOnlyFromVersionTwo)
     for (const Case& c : cases)
     {
         PuppetPhysicsDefinition definition;
-        PhysicsElementSpec spec = Spec(5, Weld(), c.version, c.group);
-        spec.x = 1.5f;
+        PhysicsElementDesc recipe = MakeElement(5, Weld(), c.version, c.group);
+        recipe.x = 1.5f;
         int32_t next = 0;
-        ASSERT_TRUE(ReadRecord(PuppetPhysicsWriter().Element(spec).Trailer({kTrailer}).Build(),
+        ASSERT_TRUE(ReadRecord(PuppetPhysicsWriter().Element(recipe).Trailer({kTrailer}).Build(),
                                definition, &next));
         const TwoDElement* element = definition.GetElement(0);
         EXPECT_EQ(element->GetGroup(), c.expected) << int(c.version) << " " << c.group;
@@ -167,7 +167,7 @@ TEST(PuppetPhysicsDefinitionTest, LaterVersionsConsumeOnlyTheirVersionByte)
 
     // Materials, animations and poses of a later version keep their defaults
     // and the records after them read normally.
-    PhysicsElementSpec laterPose = Spec(5, Weld());
+    PhysicsElementDesc laterPose = MakeElement(5, Weld());
     laterPose.poseVersion = 2;
     laterPose.x = 9.0f;
     PuppetPhysicsDefinition defaults;
@@ -195,15 +195,15 @@ TEST(PuppetPhysicsDefinitionTest, AFailedElementEndsTheElementRecords)
 {
     // Each case fails element 0; element 1 keeps its defaults and the
     // animation count is read right where element 0 stopped.
-    formats::PhysicsRigidBodySpec badShape;
+    formats::PhysicsRigidBodyDesc badShape;
     badShape.version = 2; // no link target after the shapes
     badShape.shapes.push_back({});
     badShape.shapes.push_back({});
     badShape.shapes[1].kind = 4;
     const std::vector<PuppetPhysicsWriter> failing = {
         PuppetPhysicsWriter().RawElement(0, {3}), // common version past 2
-        PuppetPhysicsWriter().Element(Spec(0, PhysicsKind::VersionOnly(5))), // kind past 4
-        PuppetPhysicsWriter().Element(Spec(0, PhysicsKind::RigidBody(badShape))),
+        PuppetPhysicsWriter().Element(MakeElement(0, PhysicsKind::VersionOnly(5))), // kind past 4
+        PuppetPhysicsWriter().Element(MakeElement(0, PhysicsKind::RigidBody(badShape))),
     };
     for (size_t i = 0; i < failing.size(); ++i)
     {
@@ -230,12 +230,12 @@ TEST(PuppetPhysicsDefinitionTest, AFailedElementEndsTheElementRecords)
 
 TEST(PuppetPhysicsDefinitionTest, FirstMatchesWinForAnimationsAndTracks)
 {
-    PhysicsElementSpec spec = Spec(5, Weld());
-    spec.tracks.push_back({"Wave", {1.0f, 0.0f}, {1.0f, 0.0f}, 0.0f, 0.0f, 1.0f});
-    spec.tracks.push_back({"Wave", {7.0f, 0.0f}, {7.0f, 0.0f}, 0.0f, 0.0f, 1.0f});
+    PhysicsElementDesc recipe = MakeElement(5, Weld());
+    recipe.tracks.push_back({"Wave", {1.0f, 0.0f}, {1.0f, 0.0f}, 0.0f, 0.0f, 1.0f});
+    recipe.tracks.push_back({"Wave", {7.0f, 0.0f}, {7.0f, 0.0f}, 0.0f, 0.0f, 1.0f});
     PuppetPhysicsDefinition definition;
     ASSERT_TRUE(ReadRecord(PuppetPhysicsWriter()
-                               .Element(spec)
+                               .Element(recipe)
                                .Animation("Wave", 1.0f, 0)
                                .Animation("Wave", 4.0f, 0)
                                .Build(),
@@ -247,12 +247,12 @@ TEST(PuppetPhysicsDefinitionTest, FirstMatchesWinForAnimationsAndTracks)
 
 TEST(PuppetPhysicsDefinitionTest, AnimatedPosesAreCarriedIntoTheFrame)
 {
-    PhysicsElementSpec spec = Spec(5, Weld());
-    spec.x = 100.0f; // the element's own pose is not the answer
-    spec.tracks.push_back({"Swing", {0.0f, 0.0f}, {2.0f, 0.0f}, 0.0f, 1.0f, 2.0f});
-    spec.tracks.push_back({"Rest", {0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f, 0.0f, 1.0f});
+    PhysicsElementDesc recipe = MakeElement(5, Weld());
+    recipe.x = 100.0f; // the element's own pose is not the answer
+    recipe.tracks.push_back({"Swing", {0.0f, 0.0f}, {2.0f, 0.0f}, 0.0f, 1.0f, 2.0f});
+    recipe.tracks.push_back({"Rest", {0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f, 0.0f, 1.0f});
     PuppetPhysicsDefinition definition;
-    ASSERT_TRUE(ReadRecord(PuppetPhysicsWriter().Element(spec).Build(), definition));
+    ASSERT_TRUE(ReadRecord(PuppetPhysicsWriter().Element(recipe).Build(), definition));
     TwoDElement& element = *definition.GetElement(0);
 
     // Half way: (1, 0) and 0.5 rad, in a frame at (10, 20) turned a quarter.
@@ -288,7 +288,7 @@ TEST(PuppetPhysicsDefinitionTest, ASecondReadReplacesElementsAndShrinksAnimation
     ASSERT_TRUE(ReadRecord(FullRecord().Animation("Extra", 1.0f, 0).Build(), definition));
     ASSERT_EQ(definition.GetAnimations().size(), 2u);
     ASSERT_TRUE(ReadRecord(PuppetPhysicsWriter()
-                               .Element(Spec(8, PhysicsKind::Push(2.0f, 0, {})))
+                               .Element(MakeElement(8, PhysicsKind::Push(2.0f, 0, {})))
                                .Animation("Only", 0.5f, 0)
                                .Build(),
                            definition));
@@ -302,11 +302,11 @@ TEST(PuppetPhysicsDefinitionTest, ASecondReadReplacesElementsAndShrinksAnimation
 
 TEST(PuppetPhysicsDefinitionTest, CountsTheBytesCannotHoldRefuseTheRecord)
 {
-    PhysicsElementSpec manyTracks = Spec(5, Weld());
+    PhysicsElementDesc manyTracks = MakeElement(5, Weld());
     manyTracks.trackCount = 1 << 28;
-    formats::PhysicsRigidBodySpec manyShapes;
+    formats::PhysicsRigidBodyDesc manyShapes;
     manyShapes.shapeCount = 0x7FFFFFFF;
-    formats::PhysicsRigidBodySpec manyVertices;
+    formats::PhysicsRigidBodyDesc manyVertices;
     manyVertices.shapes.push_back({});
     manyVertices.shapes[0].kind = 3;
     manyVertices.shapes[0].vertexCount = 1 << 27;
@@ -317,8 +317,8 @@ TEST(PuppetPhysicsDefinitionTest, CountsTheBytesCannotHoldRefuseTheRecord)
         FullRecord().AnimationCount(1 << 30).Build(),
         FullRecord().AnimationCount(-2).Build(),
         PuppetPhysicsWriter().Element(manyTracks).Build(),
-        PuppetPhysicsWriter().Element(Spec(0, PhysicsKind::RigidBody(manyShapes))).Build(),
-        PuppetPhysicsWriter().Element(Spec(0, PhysicsKind::RigidBody(manyVertices))).Build(),
+        PuppetPhysicsWriter().Element(MakeElement(0, PhysicsKind::RigidBody(manyShapes))).Build(),
+        PuppetPhysicsWriter().Element(MakeElement(0, PhysicsKind::RigidBody(manyVertices))).Build(),
     };
     for (size_t i = 0; i < records.size(); ++i)
     {

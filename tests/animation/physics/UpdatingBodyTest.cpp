@@ -157,8 +157,8 @@ TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
 
 TEST(UpdatingBody, AnimatedPinFollowsItsTrackFromWhereThePuppetWasBuilt)
 {
-    formats::PhysicsElementSpec pin = Element(104, PhysicsKind::PositionConstraint(0, true));
-    formats::PhysicsTrackSpec track;
+    formats::PhysicsElementDesc pin = Element(104, PhysicsKind::PositionConstraint(0, true));
+    formats::PhysicsTrackDesc track;
     track.animation = "Idle";
     track.positionEnd = {0.0f, 1.0f};
     pin.tracks = {track};

@@ -13,7 +13,7 @@ namespace
 {
 
 using audio::BankContents;
-using formats::BankEventSpec;
+using formats::BankEventDesc;
 using formats::BankWriter;
 
 std::vector<int16_t> Ramp(int count, int16_t start, int16_t step)
@@ -34,7 +34,7 @@ BankWriter SampleBank()
     int32_t mono = writer.AddSound(formats::MakeWave(Ramp(8, -400, 100), 1, 48000));
     int32_t stereo = writer.AddSound(formats::MakeWave(Ramp(6, 1000, -1), 2, 22050));
 
-    BankEventSpec select;
+    BankEventDesc select;
     select.path = "event:/ui/ui_main_select";
     select.bus = "bus:/UI";
     select.sound = mono;
@@ -42,7 +42,7 @@ BankWriter SampleBank()
                          {"pitch", -2.0f, 2.0f, 0.5f, 0}};
     writer.AddEvent(select);
 
-    BankEventSpec row;
+    BankEventDesc row;
     row.path = "event:/music/mus_row";
     row.oneShot = false;
     row.is3D = true;
@@ -53,7 +53,7 @@ BankWriter SampleBank()
     row.fadeOutMs = 250;
     writer.AddEvent(row);
 
-    BankEventSpec snapshot;
+    BankEventDesc snapshot;
     snapshot.path = "snapshot:/pause";
     writer.AddEvent(snapshot);
     return writer;
@@ -136,7 +136,7 @@ TEST(BankReaderTest, AnEmptyBankIsValid)
 TEST(BankReaderTest, RefusesDamagedBanksWithAReason)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    using Change = std::function<void(BankWriter&, BankEventSpec&)>;
+    using Change = std::function<void(BankWriter&, BankEventDesc&)>;
     struct Case
     {
         const char* name;
@@ -144,52 +144,52 @@ TEST(BankReaderTest, RefusesDamagedBanksWithAReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"magic", [](BankWriter& w, BankEventSpec&) { w.SetMagic("RIFF"); }, "not a bank"},
-        {"version", [](BankWriter& w, BankEventSpec&) { w.SetVersion(2); }, "version"},
-        {"checksum", [](BankWriter& w, BankEventSpec&) { w.SetChecksum(1234); }, "checksum"},
-        {"trailer", [](BankWriter& w, BankEventSpec&) { w.SetTrailer({0}); }, "follow"},
-        {"id", [](BankWriter&, BankEventSpec& e) { e.id = 77; }, "id does not match"},
-        {"flags", [](BankWriter&, BankEventSpec& e) { e.flags = 4; }, "unknown flags"},
-        {"bus index", [](BankWriter&, BankEventSpec& e) { e.busIndex = 3; }, "bus"},
-        {"negative bus", [](BankWriter&, BankEventSpec& e) { e.busIndex = -2; }, "bus"},
-        {"sound index", [](BankWriter&, BankEventSpec& e) { e.sound = 5; }, "sound"},
-        {"distances", [](BankWriter&, BankEventSpec& e) { e.maxDistance = e.minDistance; },
+        {"magic", [](BankWriter& w, BankEventDesc&) { w.SetMagic("RIFF"); }, "not a bank"},
+        {"version", [](BankWriter& w, BankEventDesc&) { w.SetVersion(2); }, "version"},
+        {"checksum", [](BankWriter& w, BankEventDesc&) { w.SetChecksum(1234); }, "checksum"},
+        {"trailer", [](BankWriter& w, BankEventDesc&) { w.SetTrailer({0}); }, "follow"},
+        {"id", [](BankWriter&, BankEventDesc& e) { e.id = 77; }, "id does not match"},
+        {"flags", [](BankWriter&, BankEventDesc& e) { e.flags = 4; }, "unknown flags"},
+        {"bus index", [](BankWriter&, BankEventDesc& e) { e.busIndex = 3; }, "bus"},
+        {"negative bus", [](BankWriter&, BankEventDesc& e) { e.busIndex = -2; }, "bus"},
+        {"sound index", [](BankWriter&, BankEventDesc& e) { e.sound = 5; }, "sound"},
+        {"distances", [](BankWriter&, BankEventDesc& e) { e.maxDistance = e.minDistance; },
          "distances"},
-        {"negative distance", [](BankWriter&, BankEventSpec& e) { e.minDistance = -1.0f; },
+        {"negative distance", [](BankWriter&, BankEventDesc& e) { e.minDistance = -1.0f; },
          "distances"},
-        {"nan distance", [=](BankWriter&, BankEventSpec& e) { e.maxDistance = nan; },
+        {"nan distance", [=](BankWriter&, BankEventDesc& e) { e.maxDistance = nan; },
          "not a number"},
-        {"fade", [](BankWriter&, BankEventSpec& e) { e.fadeOutMs = 60001; }, "fade-out"},
+        {"fade", [](BankWriter&, BankEventDesc& e) { e.fadeOutMs = 60001; }, "fade-out"},
         {"range",
-         [](BankWriter&, BankEventSpec& e) {
+         [](BankWriter&, BankEventDesc& e) {
              e.parameters = {{"p", 1.0f, 0.0f, 0.5f}};
          },
          "reversed"},
         {"default",
-         [](BankWriter&, BankEventSpec& e) {
+         [](BankWriter&, BankEventDesc& e) {
              e.parameters = {{"p", 0.0f, 1.0f, 2.0f}};
          },
          "default"},
         {"role",
-         [](BankWriter&, BankEventSpec& e) {
+         [](BankWriter&, BankEventDesc& e) {
              e.parameters = {{"p", 0, 1, 0, 2}};
          },
          "role"},
-        {"zero in name", [](BankWriter&, BankEventSpec& e) { e.path = std::string("ev\0x", 4); },
+        {"zero in name", [](BankWriter&, BankEventDesc& e) { e.path = std::string("ev\0x", 4); },
          "zero byte"},
-        {"long name", [](BankWriter&, BankEventSpec& e) { e.path.assign(4096, 'e'); }, "too long"},
-        {"bus path", [](BankWriter& w, BankEventSpec&) { w.AddBus("music"); }, "bus:/"},
+        {"long name", [](BankWriter&, BankEventDesc& e) { e.path.assign(4096, 'e'); }, "too long"},
+        {"bus path", [](BankWriter& w, BankEventDesc&) { w.AddBus("music"); }, "bus:/"},
         {"duplicate guid",
-         [](BankWriter& w, BankEventSpec& e)
+         [](BankWriter& w, BankEventDesc& e)
          {
-             BankEventSpec twin;
+             BankEventDesc twin;
              twin.path = "event:/twin";
              twin.guid = BankWriter::GuidForPath(e.path);
              w.AddEvent(twin);
          },
          "guid"},
         {"bad sound",
-         [](BankWriter& w, BankEventSpec&) {
+         [](BankWriter& w, BankEventDesc&) {
              w.AddSound(formats::MakeWave({1, 2}, 1, 100));
          },
          "sample rate"},
@@ -199,7 +199,7 @@ TEST(BankReaderTest, RefusesDamagedBanksWithAReason)
         SCOPED_TRACE(c.name);
         BankWriter writer;
         writer.AddSound(formats::MakeWave({1, 2, 3}, 1, 48000));
-        BankEventSpec event;
+        BankEventDesc event;
         event.path = "event:/sfx/hit";
         event.sound = 0;
         c.change(writer, event);

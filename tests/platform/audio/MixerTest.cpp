@@ -15,7 +15,7 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::PlayState;
 using audio::Result;
-using formats::BankEventSpec;
+using formats::BankEventDesc;
 using formats::BankWriter;
 using fjtest::ConstantWave;
 using fjtest::Steady;
@@ -27,7 +27,7 @@ class MixerTest : public audiotest::SoundSystemFixture
 {
 protected:
     // One event of a constant sound at 0.5.
-    EventHandle LoadOne(BankEventSpec event, int frames = 1000, int rate = 48000)
+    EventHandle LoadOne(BankEventDesc event, int frames = 1000, int rate = 48000)
     {
         BankWriter writer;
         event.sound = writer.AddSound(ConstantWave(kHalf, frames, rate));
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(MixerTest, AOneShotEndsByItselfAndIsFreedOnceReleased)
 {
-    InstanceHandle instance = Play(LoadOne(BankEventSpec(), 1000));
+    InstanceHandle instance = Play(LoadOne(BankEventDesc(), 1000));
     ASSERT_EQ(m_system->ReleaseInstance(instance), Result::kOk);
 
     StereoFrames first = Render(600);
@@ -79,7 +79,7 @@ TEST_F(MixerTest, AOneShotEndsByItselfAndIsFreedOnceReleased)
 
 TEST_F(MixerTest, ALoopingEventPlaysUntilStopped)
 {
-    BankEventSpec loop;
+    BankEventDesc loop;
     loop.oneShot = false;
     InstanceHandle instance = Play(LoadOne(loop, 100));
     StereoFrames frames = Render(5000);
@@ -97,7 +97,7 @@ TEST_F(MixerTest, ALoopingEventPlaysUntilStopped)
 
 TEST_F(MixerTest, StoppingWithFadeOutRampsDownOverTheFadeTime)
 {
-    BankEventSpec loop;
+    BankEventDesc loop;
     loop.oneShot = false;
     loop.fadeOutMs = 10; // 480 frames at 48 kHz
     InstanceHandle instance = Play(LoadOne(loop, 100));
@@ -125,7 +125,7 @@ TEST_F(MixerTest, StoppingWithFadeOutRampsDownOverTheFadeTime)
 
 TEST_F(MixerTest, BusFadersAndTheMasterScaleTheMix)
 {
-    BankEventSpec music;
+    BankEventDesc music;
     music.oneShot = false;
     music.bus = "bus:/MUSIC";
     Play(LoadOne(music, 100));
@@ -153,7 +153,7 @@ TEST_F(MixerTest, BusFadersAndTheMasterScaleTheMix)
 
 TEST_F(MixerTest, AVolumeParameterScalesItsInstanceOnly)
 {
-    BankEventSpec event;
+    BankEventDesc event;
     event.oneShot = false;
     event.parameters = {{"strength", 0.0f, 2.0f, 2.0f, BankWriter::kRoleVolume},
                         {"pitch", 0.0f, 1.0f, 0.0f, 0}};
@@ -167,7 +167,7 @@ TEST_F(MixerTest, AVolumeParameterScalesItsInstanceOnly)
 
 TEST_F(MixerTest, ThreeDimensionalEventsFadeWithDistanceAndPanAcrossTheListener)
 {
-    BankEventSpec event;
+    BankEventDesc event;
     event.oneShot = false;
     event.is3D = true;
     event.minDistance = 2.0f;
@@ -224,7 +224,7 @@ TEST_F(MixerTest, ALeftHandedFrameSwapsTheSides)
     ASSERT_NE(leftHanded, nullptr);
     std::swap(leftHanded, m_system);
     m_system->GetMixer(&m_mixer);
-    BankEventSpec event;
+    BankEventDesc event;
     event.oneShot = false;
     event.is3D = true;
     InstanceHandle instance = Play(LoadOne(event, 100));
@@ -245,7 +245,7 @@ TEST_F(MixerTest, SoundsAreResampledToTheOutputRate)
         ramp.push_back(static_cast<int16_t>(i * 100));
     }
     BankWriter writer;
-    BankEventSpec event;
+    BankEventDesc event;
     event.path = "event:/ramp";
     event.sound = writer.AddSound(formats::MakeWave(ramp, 1, 24000));
     writer.AddEvent(event);
@@ -264,7 +264,7 @@ TEST_F(MixerTest, SoundsAreResampledToTheOutputRate)
 TEST_F(MixerTest, StereoSoundsKeepTheirSidesAndTheSumIsClamped)
 {
     BankWriter writer;
-    BankEventSpec event;
+    BankEventDesc event;
     event.path = "event:/stereo";
     event.oneShot = false;
     event.sound = writer.AddSound(formats::MakeWave({8192, -16384, 8192, -16384}, 2, 48000));
@@ -283,7 +283,7 @@ TEST_F(MixerTest, OverTheVoiceLimitTheLoudestAreHeard)
     ASSERT_NE(twoVoices, nullptr);
     std::swap(twoVoices, m_system);
     m_system->GetMixer(&m_mixer);
-    BankEventSpec event;
+    BankEventDesc event;
     event.oneShot = false;
     event.parameters = {{"gain", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume}};
     EventHandle handle = LoadOne(event, 100);
@@ -302,7 +302,7 @@ TEST_F(MixerTest, TheSameScriptRendersTheSameSamples)
 {
     auto script = [this]
     {
-        BankEventSpec event;
+        BankEventDesc event;
         event.oneShot = false;
         event.is3D = true;
         event.fadeOutMs = 5;
@@ -362,7 +362,7 @@ TEST(MixerDeviceTest, DeviceOutputPullsFramesThroughSDLAudio)
 
     fjtest::TempDir dir;
     BankWriter writer;
-    BankEventSpec event;
+    BankEventDesc event;
     event.path = "event:/loop";
     event.oneShot = false;
     event.sound = writer.AddSound(ConstantWave(kHalf, 64));

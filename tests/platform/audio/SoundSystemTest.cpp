@@ -16,7 +16,7 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::Result;
 using audio::SoundSystem;
-using formats::BankEventSpec;
+using formats::BankEventDesc;
 using formats::BankWriter;
 using fjtest::ConstantWave;
 
@@ -28,14 +28,14 @@ BankWriter TwoEventBank()
 {
     BankWriter writer;
     int32_t sound = writer.AddSound(ConstantWave(1000, 100));
-    BankEventSpec select;
+    BankEventDesc select;
     select.path = "event:/ui/Select";
     select.sound = sound;
     select.bus = "bus:/UI";
     select.parameters = {{"strength", 0.0f, 1.0f, 0.75f, BankWriter::kRoleVolume},
                          {"pitch", -1.0f, 1.0f, 0.0f, 0}};
     writer.AddEvent(select);
-    BankEventSpec loop;
+    BankEventDesc loop;
     loop.path = "event:/music/loop";
     loop.oneShot = false;
     loop.sound = sound;

@@ -46,10 +46,10 @@ else
     ASSERT_TRUE(program.vertex && program.pixel);
 
     // The table as the shader resource builds it from the file's records.
-    const formats::ShaderProgramSpec record = tools::BuildProgram(d);
+    const formats::ShaderProgramDesc record = tools::BuildProgram(d);
     ASSERT_EQ(record.buffers.size(), 1u);
     ShaderParameterTable table;
-    for (const formats::ShaderVariableSpec& v : record.buffers[0].variables)
+    for (const formats::ShaderVariableLayout& v : record.buffers[0].variables)
     {
         ASSERT_TRUE(table.Add(kShaderStagePixel, 0, record.buffers[0].size, 0,
                               HashName(v.name.c_str()), v.offset, v.size));

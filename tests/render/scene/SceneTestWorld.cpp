@@ -29,29 +29,29 @@ std::vector<uint8_t> TextureFile(uint16_t width, uint16_t height)
 
 std::vector<uint8_t> ModelFile()
 {
-    formats::ModelSpec spec;
-    spec.radius = 1.0f;
-    spec.vertexCount = 3;
-    spec.declaration = {{3, 0, 0}, {3, 1, 0}};
-    spec.boneIndices = {0, 1, 7};
-    formats::SubMeshSpec part;
+    formats::ModelDesc recipe;
+    recipe.radius = 1.0f;
+    recipe.vertexCount = 3;
+    recipe.declaration = {{3, 0, 0}, {3, 1, 0}};
+    recipe.boneIndices = {0, 1, 7};
+    formats::SubMeshDesc part;
     part.vertexCount = 3;
     part.triangleCount = 1;
     part.shaderPath = "DATA:Shaders/Model.Shader";
     part.material.floats.push_back({"gloss", {0.5f}});
-    spec.subMeshes.push_back(part);
-    formats::BoneSpec root;
+    recipe.subMeshes.push_back(part);
+    formats::BoneDesc root;
     root.name = "Root";
-    formats::BoneSpec arm;
+    formats::BoneDesc arm;
     arm.name = "Arm";
     arm.matrix[12] = 2.0f; // bind: moved 2 along x
-    spec.bones = {root, arm};
-    return formats::WriteModelFile(spec);
+    recipe.bones = {root, arm};
+    return formats::WriteModelFile(recipe);
 }
 
 std::vector<uint8_t> ModelShaderFile()
 {
-    formats::ShaderProgramSpec program;
+    formats::ShaderProgramDesc program;
     program.buffers.push_back({0, 32, 2, {{"gloss", 0, 4}, {"tint", 16, 16}}});
     return formats::WriteShaderFile({program});
 }
@@ -59,7 +59,7 @@ std::vector<uint8_t> ModelShaderFile()
 std::vector<uint8_t> SpriteFile()
 {
     // One empty node set that plays once over a second.
-    formats::SpriteFileSpec file;
+    formats::SpriteFileDesc file;
     file.sets.push_back(formats::MakeSpriteNodeSet("Idle", {}, {}, 1.0f, 1));
     return formats::SpriteWriter::File(file);
 }
@@ -68,7 +68,7 @@ std::vector<uint8_t> PuppetFile()
 {
     // A root with one bone, "Body", 2 long, and an empty folder, "Bag", which
     // has no pose of its own.
-    formats::PuppetFileSpec file;
+    formats::PuppetFileDesc file;
     file.root = formats::MakePuppetNode(1, "Root", 0);
     file.root.children = {
         formats::MakePuppetNode(2, "Body", 1, formats::PuppetKind::Bone(4, 2.0f, 1.0f, 0.0f)),
