@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: build.sh release|test
+# Configures and builds one flavour: build.sh release|test [target ...]
 #   release: g++, optimised, into build/release
 #   test:    clang when present (so the fuzz targets build too), ASan + UBSan, into build/test
+# Targets named after the flavour are built alone (all when none is named).
+# FJ_JOBS sets how many compile jobs run at once (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
+shift || true
 args=(-G Ninja -S "$root")
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$root"
@@ -24,4 +27,6 @@ case "$flavour" in
   *) echo "build.sh: unknown flavour '$flavour' (release or test)" >&2; exit 2 ;;
 esac
 cmake "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" --parallel "${FJ_JOBS:-$(nproc)}" "${targets[@]}"
