@@ -20,7 +20,7 @@ constexpr float kSampleTolerance = 1e-4f;
 // A mono wave file of `frames` frames, every sample `value`.
 inline std::vector<uint8_t> ConstantWave(int16_t value, int frames, int rate = 48000)
 {
-    return MakeWave(std::vector<int16_t>(static_cast<size_t>(frames), value), 1, rate);
+    return formats::MakeWave(std::vector<int16_t>(static_cast<size_t>(frames), value), 1, rate);
 }
 
 // Interleaved stereo frames.

@@ -162,34 +162,34 @@ private:
 // melee enemy Thug and a mountable Goat.
 inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string& suffix = "")
 {
-    const Bytes visuals = BuildVisualsTemplate(VisualsTemplateRecord{});
-    auto add = [&](const char* name, const EntityRecord& record)
-    { kit.Add(std::string("Entities/") + name + suffix + ".entity", BuildEntityFile(record)); };
+    const formats::Bytes visuals = formats::BuildVisualsTemplate(formats::VisualsTemplateRecord{});
+    auto add = [&](const char* name, const formats::EntityRecord& record)
+    { kit.Add(std::string("Entities/") + name + suffix + ".entity", formats::BuildEntityFile(record)); };
 
-    EntityRecord carrier =
+    formats::EntityRecord carrier =
         FighterRecord(EntityKind::Player, mode, FighterBody(EntityKind::Player), 100.0f);
     carrier.extensions.push_back({ExtensionType::Visuals, visuals});
-    InventoryRecord inventory;
+    formats::InventoryRecord inventory;
     inventory.grappleHit.length = 2.0f;
     inventory.grappleSlamHit.length = 3.0f;
-    carrier.extensions.push_back({ExtensionType::Inventory, BuildInventoryBody(inventory)});
+    carrier.extensions.push_back({ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
     add("Carrier", carrier);
 
-    PhysicsBodyRecord objectBody;
+    formats::PhysicsBodyRecord objectBody;
     objectBody.collisionGroup = 7;
-    EntityRecord barrel = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
+    formats::EntityRecord barrel = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
     barrel.extensions.push_back({ExtensionType::Visuals, visuals});
     barrel.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
     add("Barrel", barrel);
 
-    EntityRecord thug =
+    formats::EntityRecord thug =
         FighterRecord(EntityKind::Enemy, mode, FighterBody(EntityKind::Enemy), 50.0f);
     thug.extensions.push_back({ExtensionType::Visuals, visuals});
     thug.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
     thug.extensions.push_back({ExtensionType::MeleeAI, StandInBody(0)});
     add("Thug", thug);
 
-    EntityRecord goat = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
+    formats::EntityRecord goat = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
     goat.extensions.push_back({ExtensionType::Visuals, visuals});
     goat.extensions.push_back({ExtensionType::MountableObject, StandInBody(0)});
     add("Goat", goat);

@@ -20,9 +20,9 @@
 namespace fjtest
 {
 
-Bytes StandInBody(int32_t value)
+formats::Bytes StandInBody(int32_t value)
 {
-    return ByteBuilder().I32(value).Get();
+    return formats::ByteBuilder().I32(value).Get();
 }
 
 ScopedCharacterStandIns::ScopedCharacterStandIns()
@@ -44,22 +44,22 @@ void KitContextActionTemplate::RegisterStates(EntityStateMachine& machine, Entit
     machine.AddState(std::make_unique<Ready>(&entity));
 }
 
-Bytes VersionOnlyBody(uint8_t version)
+formats::Bytes VersionOnlyBody(uint8_t version)
 {
-    return ByteBuilder().U8(version).Get();
+    return formats::ByteBuilder().U8(version).Get();
 }
 
-VisualsTemplateRecord FighterVisuals()
+formats::VisualsTemplateRecord FighterVisuals()
 {
-    VisualsTemplateRecord visuals;
+    formats::VisualsTemplateRecord visuals;
     visuals.puppet = "";
     visuals.shadowSprite = "";
     return visuals;
 }
 
-PhysicsBodyRecord FighterBody(int32_t kind)
+formats::PhysicsBodyRecord FighterBody(int32_t kind)
 {
-    PhysicsBodyRecord body;
+    formats::PhysicsBodyRecord body;
     body.halfWidth = 0.4f;
     body.bodyHeight = 1.5f;
     body.collisionGroup = kind == EntityKind::Player ? 1 : 5;
@@ -70,17 +70,17 @@ PhysicsBodyRecord FighterBody(int32_t kind)
     return body;
 }
 
-EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const PhysicsBodyRecord& body,
+formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const formats::PhysicsBodyRecord& body,
                            float health)
 {
-    EntityRecord record = BodyRecord(kind, replicationMode, body, health, false);
+    formats::EntityRecord record = BodyRecord(kind, replicationMode, body, health, false);
     record.extensions.insert(record.extensions.begin(),
-                             {ExtensionType::Visuals, BuildVisualsTemplate(FighterVisuals())});
+                             {ExtensionType::Visuals, formats::BuildVisualsTemplate(FighterVisuals())});
     record.extensions.push_back({ExtensionType::CharacterController, VersionOnlyBody()});
     if (kind == EntityKind::Player)
     {
         record.extensions.push_back({ExtensionType::MeleeTarget, VersionOnlyBody()});
-        record.extensions.push_back({ExtensionType::PlayableCharacter, ByteBuilder().I32(0).Get()});
+        record.extensions.push_back({ExtensionType::PlayableCharacter, formats::ByteBuilder().I32(0).Get()});
     }
     return record;
 }
@@ -106,13 +106,13 @@ CharacterKit::CharacterKit()
 void CharacterKit::Load()
 {
     Add("Entities/Fighter.entity",
-        BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
+        formats::BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
                                       FighterBody(EntityKind::Player), 100.0f)));
     Add("Entities/SharedFighter.entity",
-        BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::Shared,
+        formats::BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::Shared,
                                       FighterBody(EntityKind::Player), 100.0f)));
     Add("Entities/Brute.entity",
-        BuildEntityFile(FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+        formats::BuildEntityFile(FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                       FighterBody(EntityKind::Enemy), 50.0f)));
     kit.Load();
 }
@@ -266,12 +266,12 @@ std::string CuePath(int32_t eventId)
 }
 } // namespace
 
-Bytes CueEvents(std::initializer_list<int32_t> eventIds)
+formats::Bytes CueEvents(std::initializer_list<int32_t> eventIds)
 {
-    EventContainerWriter container;
+    formats::EventContainerWriter container;
     for (int32_t id : eventIds)
     {
-        container.Event(id, {SoundAction(EventPlayMode::FireAtStart, CuePath(id), true)});
+        container.Event(id, {formats::SoundAction(EventPlayMode::FireAtStart, CuePath(id), true)});
     }
     return container.Build();
 }

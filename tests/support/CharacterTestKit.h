@@ -40,23 +40,23 @@ namespace fjtest
 
 // The body of a character controller or melee target record: one version
 // byte.
-Bytes VersionOnlyBody(uint8_t version = 1);
+formats::Bytes VersionOnlyBody(uint8_t version = 1);
 
 // A fighter's record: visuals with their defaults, the body and the
 // character controller; a player (kind 2) also gets a melee target and the
 // playable-character stand-in. `health` above 0 adds the health stand-in.
-EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const PhysicsBodyRecord& body,
+formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const formats::PhysicsBodyRecord& body,
                            float health);
 
 // Fighter visuals: every default, but no puppet and no shadow to load.
-VisualsTemplateRecord FighterVisuals();
+formats::VisualsTemplateRecord FighterVisuals();
 
 // Fighter bodies: half width 0.4, body height 1.5, run speed 3, ground
 // acceleration 50, friction 15, no bounce; players in collision group 1,
 // enemies 5;
 // free of the camera edges, so that tests place them anywhere in the
 // active range (x 16 to 24 around the starting camera).
-PhysicsBodyRecord FighterBody(int32_t kind);
+formats::PhysicsBodyRecord FighterBody(int32_t kind);
 
 // Idle and Ghost from the character code for the guard's lifetime.
 class ScopedCharacterCoreStates
@@ -156,14 +156,14 @@ int32_t StateOf(const Entity& fighter);
 // An event container in which every given event id plays a one-off 3D sound
 // cue of its own, so that a test sees which ids fired, and where, in the
 // simulation's recorded commands.
-Bytes CueEvents(std::initializer_list<int32_t> eventIds);
+formats::Bytes CueEvents(std::initializer_list<int32_t> eventIds);
 // The sound event id of that event's cue.
 uint32_t CueOfEvent(int32_t eventId);
 
 // Stand-ins for the extensions of the other character units and of the
 // enemies, through the interfaces the gameplay helpers ask of them. Each
 // record body is one int32, the stand-in's starting value (StandInBody).
-Bytes StandInBody(int32_t value);
+formats::Bytes StandInBody(int32_t value);
 
 // Inventory (type 9): the value is the carried entity id.
 class KitInventory : public EntityExtension, public InventoryHooks

@@ -33,40 +33,40 @@ namespace fjtest
 {
 
 // A fighter of the character kit carrying the tree.
-inline EntityRecord ComboFighterRecord(int32_t kind, const ComboTreeRecord& tree,
+inline formats::EntityRecord ComboFighterRecord(int32_t kind, const formats::ComboTreeRecord& tree,
                                        float health = 100.0f,
                                        uint8_t mode = ReplicationMode::HostOwned)
 {
-    EntityRecord record = FighterRecord(kind, mode, FighterBody(kind), health);
-    record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
+    formats::EntityRecord record = FighterRecord(kind, mode, FighterBody(kind), health);
+    record.extensions.push_back({ExtensionType::Combo, formats::BuildComboTree(tree)});
     return record;
 }
 
 // A fighter with the real health records (HealthFighterRecord) carrying the
 // tree, for the health kit's fixtures with the combo template registered.
-inline EntityRecord ComboHealthFighterRecord(int32_t kind, const ComboTreeRecord& tree,
-                                             const HealthRecord& health)
+inline formats::EntityRecord ComboHealthFighterRecord(int32_t kind, const formats::ComboTreeRecord& tree,
+                                             const formats::HealthRecord& health)
 {
-    EntityRecord record = HealthFighterRecord(kind, ReplicationMode::HostOwned, health);
-    record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
+    formats::EntityRecord record = HealthFighterRecord(kind, ReplicationMode::HostOwned, health);
+    record.extensions.push_back({ExtensionType::Combo, formats::BuildComboTree(tree)});
     return record;
 }
 
 // A tree of the given roots.
-inline ComboTreeRecord ComboRoots(std::vector<ComboNodeRecord> roots)
+inline formats::ComboTreeRecord ComboRoots(std::vector<formats::ComboNodeRecord> roots)
 {
-    ComboTreeRecord tree;
+    formats::ComboTreeRecord tree;
     tree.roots = std::move(roots);
     return tree;
 }
 
 // A node of that input kind running the move of those settings.
-inline ComboNodeRecord ComboMoveNode(uint8_t inputKind, int32_t stateKind, const Bytes& body)
+inline formats::ComboNodeRecord ComboMoveNode(uint8_t inputKind, int32_t stateKind, const formats::Bytes& body)
 {
-    ComboNodeRecord node;
+    formats::ComboNodeRecord node;
     node.inputKind = inputKind;
     node.stateKind = stateKind;
-    node.settings = ComboSettingsRecord(stateKind, body);
+    node.settings = formats::ComboSettingsRecord(stateKind, body);
     return node;
 }
 
@@ -203,9 +203,9 @@ public:
     {
     }
     // Adds "Entities/<name>.entity".
-    void AddFighter(const std::string& name, const EntityRecord& record)
+    void AddFighter(const std::string& name, const formats::EntityRecord& record)
     {
-        characters.Add("Entities/" + name + ".entity", BuildEntityFile(record));
+        characters.Add("Entities/" + name + ".entity", formats::BuildEntityFile(record));
     }
     // Adds "Patterns/<name>.attackpattern" and returns its "DATA:" path.
     std::string AddPattern(const std::string& name)
@@ -240,7 +240,7 @@ public:
 
     // Adds the hero with the tree, loads, opens and spawns it at `at`, then
     // lets it settle; null when that failed.
-    Entity* Open(const ComboTreeRecord& tree, int32_t kind = EntityKind::Player,
+    Entity* Open(const formats::ComboTreeRecord& tree, int32_t kind = EntityKind::Player,
                  uint8_t mode = ReplicationMode::HostOwned,
                  const Vector3& at = Vector3(20.0f, 0.0f, 0.0f))
     {

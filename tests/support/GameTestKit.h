@@ -74,7 +74,7 @@ inline void Note(const std::string& call)
 inline std::vector<uint8_t> TestExtensionBody(int32_t value, const std::string& reference = "",
                                               bool listens = false, int32_t stateId = -1)
 {
-    ByteBuilder out;
+    formats::ByteBuilder out;
     out.I32(value).String(reference).U8(listens ? 1 : 0).I32(stateId);
     return out.Get();
 }
@@ -85,7 +85,7 @@ inline std::vector<uint8_t> TestHealthBody(float baseHealth, float regeneration,
                                            float staminaFactor, float baseStamina,
                                            const float (&damageFactors)[5], bool listens = true)
 {
-    ByteBuilder out;
+    formats::ByteBuilder out;
     out.Bytes(TestExtensionBody(0, "", listens, -1));
     out.F32(baseHealth).F32(regeneration).F32(staminaFactor).F32(baseStamina);
     for (float factor : damageFactors)

@@ -12,28 +12,28 @@
 namespace fjtest
 {
 
-EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const HealthRecord& health,
-                                 const ReviveRecord& revive)
+formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const formats::HealthRecord& health,
+                                 const formats::ReviveRecord& revive)
 {
-    EntityRecord record = FighterRecord(kind, replicationMode, FighterBody(kind), 0.0f);
-    for (ExtensionRecord& extension : record.extensions)
+    formats::EntityRecord record = FighterRecord(kind, replicationMode, FighterBody(kind), 0.0f);
+    for (formats::ExtensionRecord& extension : record.extensions)
     {
         if (extension.type == ExtensionType::PlayableCharacter)
         {
-            extension.body = BuildPlayableCharacterRecord({});
+            extension.body = formats::BuildPlayableCharacterRecord({});
         }
     }
-    record.extensions.push_back({ExtensionType::Health, BuildHealthRecord(health)});
+    record.extensions.push_back({ExtensionType::Health, formats::BuildHealthRecord(health)});
     if (kind == EntityKind::Player)
     {
-        record.extensions.push_back({ExtensionType::Revive, BuildReviveRecord(revive)});
+        record.extensions.push_back({ExtensionType::Revive, formats::BuildReviveRecord(revive)});
     }
     return record;
 }
 
-EntityRecord WithComboTree(EntityRecord record, const ComboTreeRecord& tree)
+formats::EntityRecord WithComboTree(formats::EntityRecord record, const formats::ComboTreeRecord& tree)
 {
-    record.extensions.push_back({ExtensionType::Combo, BuildComboTree(tree)});
+    record.extensions.push_back({ExtensionType::Combo, formats::BuildComboTree(tree)});
     return record;
 }
 
@@ -57,25 +57,25 @@ HealthFixture::HealthFixture()
 
 void HealthFixture::AddFixtures()
 {
-    HealthRecord hero;
+    formats::HealthRecord hero;
     hero.baseHealth = 3.0f;
-    kit.Add("Entities/Hero.entity", BuildEntityFile(HealthFighterRecord(
+    kit.Add("Entities/Hero.entity", formats::BuildEntityFile(HealthFighterRecord(
                                         EntityKind::Player, ReplicationMode::HostOwned, hero)));
-    HealthRecord foe;
+    formats::HealthRecord foe;
     foe.baseHealth = 2.0f;
     foe.baseStamina = 0.0f;
-    kit.Add("Entities/Foe.entity", BuildEntityFile(HealthFighterRecord(
+    kit.Add("Entities/Foe.entity", formats::BuildEntityFile(HealthFighterRecord(
                                        EntityKind::Enemy, ReplicationMode::HostOwned, foe)));
-    HealthRecord tough = foe;
+    formats::HealthRecord tough = foe;
     tough.baseHealth = 5.0f;
     tough.baseStamina = 2.0f;
-    kit.Add("Entities/Tough.entity", BuildEntityFile(HealthFighterRecord(
+    kit.Add("Entities/Tough.entity", formats::BuildEntityFile(HealthFighterRecord(
                                          EntityKind::Enemy, ReplicationMode::HostOwned, tough)));
-    HealthRecord stunner = foe;
+    formats::HealthRecord stunner = foe;
     stunner.stunInsteadOfDeath = true;
     stunner.stunTime = 1.0f;
     kit.Add("Entities/Stunner.entity",
-            BuildEntityFile(
+            formats::BuildEntityFile(
                 HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, stunner)));
 }
 
@@ -109,9 +109,9 @@ void HealthFixture::Clear()
 void HealthMachinesFixture::AddFixtures()
 {
     HealthFixture::AddFixtures();
-    HealthRecord hero;
+    formats::HealthRecord hero;
     hero.baseHealth = 3.0f;
-    kit.Add("Entities/SharedHero.entity", BuildEntityFile(HealthFighterRecord(
+    kit.Add("Entities/SharedHero.entity", formats::BuildEntityFile(HealthFighterRecord(
                                               EntityKind::Player, ReplicationMode::Shared, hero)));
 }
 

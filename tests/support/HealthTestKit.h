@@ -31,12 +31,12 @@ inline constexpr const char* kStunner = "DATA:Entities\\Stunner.entity";
 
 // A fighter record with the real health record (and for players the
 // playable-character and revive records).
-EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const HealthRecord& health,
-                                 const ReviveRecord& revive = {});
+formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const formats::HealthRecord& health,
+                                 const formats::ReviveRecord& revive = {});
 
 // The record with a combo extension running the tree (the combo extension
 // template must be registered by the test).
-EntityRecord WithComboTree(EntityRecord record, const ComboTreeRecord& tree);
+formats::EntityRecord WithComboTree(formats::EntityRecord record, const formats::ComboTreeRecord& tree);
 
 // The Ragdoll state for the guard's lifetime.
 class ScopedRagdollState

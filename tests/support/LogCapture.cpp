@@ -25,13 +25,13 @@ LogCapture::~LogCapture()
 
 std::string LogCapture::Text() const
 {
-    std::vector<uint8_t> bytes = ReadFile(m_dir.File(kLogName));
+    std::vector<uint8_t> bytes = formats::ReadFile(m_dir.File(kLogName));
     return std::string(bytes.begin(), bytes.end());
 }
 
 void LogCapture::Clear()
 {
-    WriteFile(m_dir.File(kLogName), {});
+    formats::WriteFile(m_dir.File(kLogName), {});
 }
 
 } // namespace fjtest

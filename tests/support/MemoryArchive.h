@@ -1,6 +1,6 @@
 #pragma once
 // The archive file system over an archive image in memory (built with
-// ArchiveWriter), for tests and fuzz targets that load templates without a
+// formats::ArchiveWriter), for tests and fuzz targets that load templates without a
 // file on disk. It counts how often each entry is read.
 //
 // Init reads the directory, which registers the names in the process-wide

@@ -126,9 +126,9 @@ inline std::unique_ptr<EntityExtensionTemplate> CreateKitHealthTemplate()
 
 inline std::vector<uint8_t> KitHealthBody(float health, const std::vector<uint8_t>& group = {})
 {
-    ByteBuilder out;
+    formats::ByteBuilder out;
     out.F32(health);
-    out.Bytes(group.empty() ? SpawnGroupRecord({}, 0) : group);
+    out.Bytes(group.empty() ? formats::SpawnGroupRecord({}, 0) : group);
     return out.Get();
 }
 
@@ -359,21 +359,21 @@ inline std::unique_ptr<GameTemplate> CreateLightingTemplateKind()
     return std::make_unique<LightingSetupTemplate>();
 }
 
-inline EntityRecord BodyRecord(int32_t kind, uint8_t mode, const PhysicsBodyRecord& body,
+inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode, const formats::PhysicsBodyRecord& body,
                                float health, bool player)
 {
-    EntityRecord record;
+    formats::EntityRecord record;
     record.kind = kind;
     record.replicationMode = mode;
     record.relevanceMargin = 2.0f;
-    record.extensions.push_back({2, BuildPhysicsBody(body)});
+    record.extensions.push_back({2, formats::BuildPhysicsBody(body)});
     if (health > 0.0f)
     {
         record.extensions.push_back({6, KitHealthBody(health)});
     }
     if (player)
     {
-        record.extensions.push_back({80, ByteBuilder().I32(0).Get()});
+        record.extensions.push_back({80, formats::ByteBuilder().I32(0).Get()});
     }
     return record;
 }
@@ -419,42 +419,42 @@ public:
     // The standard fixtures, then the archive and the loader.
     void Load()
     {
-        GlobalSettingsRecord settings;
-        Add("GlobalSettings/Default.globalsettings", BuildGlobalSettingsFile(settings));
-        Add("Lanes/Floor.lane", BuildLaneFile({}));
-        LaneRecord wall;
+        formats::GlobalSettingsRecord settings;
+        Add("GlobalSettings/Default.globalsettings", formats::BuildGlobalSettingsFile(settings));
+        Add("Lanes/Floor.lane", formats::BuildLaneFile({}));
+        formats::LaneRecord wall;
         wall.kind = LaneTemplate::kKindBlocked;
-        Add("Lanes/Wall.lane", BuildLaneFile(wall));
-        PhysicsBodyRecord playerBody;
+        Add("Lanes/Wall.lane", formats::BuildLaneFile(wall));
+        formats::PhysicsBodyRecord playerBody;
         playerBody.collisionGroup = 1;
         Add("Entities/Player.entity",
-            BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, playerBody,
+            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, playerBody,
                                        100.0f, true)));
-        PhysicsBodyRecord gruntBody;
+        formats::PhysicsBodyRecord gruntBody;
         gruntBody.collisionGroup = 5;
         Add("Entities/Grunt.entity",
-            BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
                                        50.0f, false)));
-        PhysicsBodyRecord walkerBody;
+        formats::PhysicsBodyRecord walkerBody;
         walkerBody.collisionGroup = 5;
         walkerBody.tracksSafePoint = true;
         Add("Entities/Walker.entity",
-            BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
                                        40.0f, false)));
-        PhysicsBodyRecord postBody;
+        formats::PhysicsBodyRecord postBody;
         postBody.halfWidth = 1.6f;
         postBody.motionFactor = 0.0f;
         postBody.collisionGroup = 5;
         Add("Entities/Post.entity",
-            BuildEntityFile(
+            formats::BuildEntityFile(
                 BodyRecord(EntityKind::Object, ReplicationMode::HostOwned, postBody, 0.0f, false)));
-        PhysicsBodyRecord crateBody;
+        formats::PhysicsBodyRecord crateBody;
         crateBody.collisionGroup = 7;
         Add("Entities/Crate.entity",
-            BuildEntityFile(
+            formats::BuildEntityFile(
                 BodyRecord(EntityKind::Object, ReplicationMode::Shared, crateBody, 30.0f, false)));
         Add("Entities/Spark.entity",
-            BuildEntityFile(
+            formats::BuildEntityFile(
                 BodyRecord(EntityKind::Object, ReplicationMode::Local, crateBody, 0.0f, false)));
         archive = std::make_unique<MemoryArchive>(m_writer.Build());
         archive->Init();
@@ -477,7 +477,7 @@ private:
     ScopedTemplateKind m_lanes;
     ScopedTemplateKind m_lighting;
     SimulationLevelFactory m_factory;
-    ArchiveWriter m_writer;
+    formats::ArchiveWriter m_writer;
 };
 
 // One simulation over a loaded kit, begun, with a recording buffer; ended by

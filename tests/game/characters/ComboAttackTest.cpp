@@ -18,6 +18,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kButtonA = 3;
 constexpr float kStep = 1.0f / 60.0f;

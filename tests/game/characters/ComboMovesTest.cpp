@@ -20,6 +20,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kButtonA = 3;
 constexpr int32_t kButtonB = 4;

@@ -10,6 +10,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kButtonA = 3;
 

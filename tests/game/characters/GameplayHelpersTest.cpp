@@ -27,6 +27,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kActionButton = 3;
 constexpr int32_t kThrowButton = 5;

@@ -23,6 +23,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kReviveButton = 3;
 constexpr int32_t kCancelButton = 4;

@@ -15,6 +15,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 // Melee enemies whose attack priority is in their file name.
 constexpr const char* kPriority0 = "DATA:Entities\\Melee0.entity";

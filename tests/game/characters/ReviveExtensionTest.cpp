@@ -19,6 +19,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr int32_t kReviveButton = 3;
 // Downed for 1.25 s before the window opens.

@@ -10,7 +10,6 @@
 namespace
 {
 
-using namespace fjtest;
 using namespace formats;
 
 struct Read

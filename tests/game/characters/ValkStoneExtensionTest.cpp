@@ -12,6 +12,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 constexpr const char* kStone = "DATA:Entities\\Stone.entity";
 constexpr const char* kBareStone = "DATA:Entities\\BareStone.entity";

@@ -13,6 +13,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 AreaAttackDescription Describe(const AreaAttackRecord& record)
 {

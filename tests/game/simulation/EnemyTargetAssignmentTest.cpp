@@ -14,6 +14,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 constexpr int32_t kMeleeAI = 211;

@@ -15,6 +15,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 

@@ -16,6 +16,7 @@ namespace
 {
 
 using namespace fjtest;
+using namespace formats;
 
 const ObjectId kScene(1);
 constexpr const char* kDropper = "DATA:Entities\\Dropper.entity";
