@@ -10,6 +10,10 @@ namespace
 
 constexpr float kDegreesToRadians = kPi / 180.0f;
 constexpr float kFittedEndTolerance = 0.05f;
+// A direction shorter than this share of the vector it came from is only
+// rounding left over (the Y axis of a frame stood up by a float quarter
+// turn): it has no direction to normalise.
+constexpr float kDegenerateShare = 1e-6f;
 
 Vector3 Row(const Matrix& m, int row)
 {
@@ -123,7 +127,7 @@ void AlwaysAimUpElement::FilterPoints(ProceduralContext& incoming, ProceduralPoi
         ProceduralPoint upright = point;
         const Vector3 y = Row(point.transform, 1);
         const float horizontal = Length3(Vector3(y.x, y.y, 0.0f));
-        if (horizontal > 0.0f && std::isfinite(horizontal))
+        if (horizontal > kDegenerateShare * Length3(y) && std::isfinite(horizontal))
         {
             SetRow(upright.transform, 0, Vector3(y.y / horizontal, -y.x / horizontal, 0.0f));
             SetRow(upright.transform, 1, Vector3(y.x / horizontal, y.y / horizontal, 0.0f));
@@ -177,8 +181,8 @@ void InBetweenElement::FilterPoints(ProceduralContext& incoming, ProceduralPoint
         const float alongLength = Length3(along);
         const Vector3 side = Cross3(Row(middle.transform, 2), along);
         const float sideLength = Length3(side);
-        if (alongLength > 0.0f && sideLength > 0.0f && std::isfinite(alongLength) &&
-            std::isfinite(sideLength))
+        if (alongLength > 0.0f && sideLength > kDegenerateShare * alongLength &&
+            std::isfinite(alongLength) && std::isfinite(sideLength))
         {
             const Vector3 y = along / alongLength;
             const Vector3 x = side / sideLength;

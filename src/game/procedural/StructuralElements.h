@@ -44,7 +44,8 @@ public:
 };
 
 // Turns every point upright (Z up) with its Y axis along the horizontal
-// direction it had. A point whose Y axis is vertical has no such direction
+// direction it had. A point whose Y axis is vertical (to within rounding) has
+// no such direction
 // and keeps its axes. The body is its version alone.
 class AlwaysAimUpElement : public ProceduralElement
 {
