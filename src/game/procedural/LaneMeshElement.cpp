@@ -112,7 +112,7 @@ void LaneMeshElement::Emit(ProceduralContext& context, IProceduralResult& result
     AdvancePathCursor(points, cursor, startLength - kCapOverlap);
     float remaining = length - startLength - endLength + 2.0f * kCapOverlap;
     std::vector<CutLine> cut;
-    for (int32_t tiles = 0; remaining > 0.0f && tiles < kMaxPoints; ++tiles)
+    for (int32_t tiles = 0; remaining > 0.0f && tiles < kMaxPoints && context.Spend(1); ++tiles)
     {
         float step = kTileLength;
         if (!(remaining >= kTileLength))

@@ -224,7 +224,7 @@ void TilingTextureElement::Emit(ProceduralContext& context, IProceduralResult& r
     float remaining = PathLength(points);
     PathCursor cursor;
     std::vector<CutLine> cut;
-    for (int32_t tiles = 0; remaining > 0.0f && tiles < kMaxPoints; ++tiles)
+    for (int32_t tiles = 0; remaining > 0.0f && tiles < kMaxPoints && context.Spend(1); ++tiles)
     {
         const float step = tile <= remaining ? tile : remaining;
         if (tile > step)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/Log.h"
 #include "game/procedural/ProceduralResultObject.h"
 
 namespace
@@ -37,6 +38,29 @@ ProceduralContext::ProceduralContext() : rng(0)
     rng.SeedFromTime();
 }
 
+bool ProceduralContext::Spend(int64_t units)
+{
+    if (budget == nullptr)
+    {
+        return true;
+    }
+    if (budget->left < units)
+    {
+        if (!budget->logged)
+        {
+            budget->logged = true;
+            Log(kLogAlways, kLogGame,
+                "A procedural run asked for more than %lld points and tiles; the rest of it is "
+                "not placed",
+                static_cast<long long>(ProceduralBudget::kUnitsPerRun));
+        }
+        budget->left = 0;
+        return false;
+    }
+    budget->left -= units;
+    return true;
+}
+
 ProceduralElement::~ProceduralElement() = default;
 
 void ProceduralElement::AddChild(std::unique_ptr<ProceduralElement> child)
@@ -55,7 +79,7 @@ void ProceduralElement::Execute(ProceduralContext& context, IProceduralResult& r
     {
         working.points.resize(kMaxPoints);
     }
-    if (working.points.empty())
+    if (working.points.empty() || !working.Spend(static_cast<int64_t>(working.points.size())))
     {
         return;
     }
@@ -88,9 +112,19 @@ void ProceduralElement::CollectPreloadsTree(ObjectId batch, RenderBuffer& buffer
 void ExecuteProceduralElementList(const ProceduralElementList& list, ProceduralContext& context,
                                   IProceduralResult& result)
 {
+    ProceduralBudget budget;
+    const bool ownBudget = context.budget == nullptr;
+    if (ownBudget)
+    {
+        context.budget = &budget;
+    }
     for (const auto& element : list)
     {
         element->Execute(context, result);
+    }
+    if (ownBudget)
+    {
+        context.budget = nullptr;
     }
 }
 

@@ -42,12 +42,30 @@ struct ProceduralPoint
 
 using ProceduralPointList = std::vector<ProceduralPoint>;
 
+// How much one run may do. Each filter is capped on its own, but nested
+// elements multiply (a per-point random over a resampled path, under
+// another), so a crafted template could otherwise ask for billions of items.
+// Every element that runs spends its points, every tile of a strip one unit;
+// once the run's budget is spent the rest of the run places nothing, and one
+// log line says so.
+struct ProceduralBudget
+{
+    static constexpr int64_t kUnitsPerRun = 250000;
+
+    int64_t left = kUnitsPerRun;
+    bool logged = false;
+};
+
 // Copied by value, points included, whenever an element runs.
 struct ProceduralContext
 {
     // The generator starts from the clock; callers seed it from their own
     // seed so that runs repeat.
     ProceduralContext();
+
+    // False, with nothing spent, once the run's budget cannot pay `units`.
+    // A context outside a run (no budget) always pays.
+    bool Spend(int64_t units);
 
     ProceduralPointList points;
     Rng rng;
@@ -57,6 +75,9 @@ struct ProceduralContext
     Color tint;
     // The draw layer of every item the run adds.
     int32_t layer = 0;
+    // Shared by every copy made during one run; set by
+    // ExecuteProceduralElementList for the run's duration.
+    ProceduralBudget* budget = nullptr;
 };
 
 // A position on a path: the segment (0 lies between points 0 and 1) and the
@@ -134,7 +155,8 @@ private:
 
 using ProceduralElementList = std::vector<std::unique_ptr<ProceduralElement>>;
 
-// Runs every element of the list in order with the same context.
+// Runs every element of the list in order with the same context. A context
+// without a budget gets a fresh one for this run.
 void ExecuteProceduralElementList(const ProceduralElementList& list, ProceduralContext& context,
                                   IProceduralResult& result);
 

@@ -290,6 +290,10 @@ void RandomElement::Execute(ProceduralContext& context, IProceduralResult& resul
     }
     for (const ProceduralPoint& point : context.points)
     {
+        if (!working.Spend(1))
+        {
+            return;
+        }
         working.points.assign(1, point);
         children[pick()]->Execute(working, result);
     }

@@ -338,4 +338,45 @@ TEST(ProceduralTemplateTest, TheSameSeedAndPathGiveTheSameCommandsTwice)
     EXPECT_NE(record(1235), first);
 }
 
+// Nested elements multiply: a run that asks for more than its budget places
+// nothing more once it is spent, and says so once.
+TEST(ProceduralTemplateTest, ARunStopsWhenItsBudgetIsSpent)
+{
+    RepeatBody fine;
+    fine.spacing = 0.001f;
+    const auto nested = [&](int32_t levels)
+    {
+        ProceduralElementRecord record = Image("DATA:Deep.png");
+        for (int32_t i = 0; i < levels; ++i)
+        {
+            record = ProceduralRecord(ProceduralKind::Repeat, BuildRepeatBody(fine), {record});
+        }
+        return LoadProcedural({record});
+    };
+    struct Case
+    {
+        int32_t levels;
+        bool logged;
+    };
+    // Every level yields about the 10,000 points of its cap.
+    for (const Case& c : {Case{20, false}, Case{30, true}})
+    {
+        const auto procedural = nested(c.levels);
+        fjtest::LogCapture log;
+        ProceduralRun run;
+        run.Execute(*procedural, ContextOn(StraightPath(0.0f, 10.0f)));
+        const size_t images = run.Images().size();
+        if (c.logged)
+        {
+            EXPECT_EQ(images, 0u);
+        }
+        else
+        {
+            EXPECT_GT(images, 9900u);
+        }
+        EXPECT_EQ(log.Text().find("procedural run asked for more") != std::string::npos, c.logged)
+            << log.Text();
+    }
+}
+
 } // namespace
