@@ -109,22 +109,45 @@ void ProceduralElement::CollectPreloadsTree(ObjectId batch, RenderBuffer& buffer
     }
 }
 
+namespace
+{
+
+// Gives a context that has none a budget for as long as the scope lives.
+class BudgetScope
+{
+public:
+    explicit BudgetScope(ProceduralContext& context) : m_context(context)
+    {
+        if (m_context.budget == nullptr)
+        {
+            m_budget = std::make_unique<ProceduralBudget>();
+            m_context.budget = m_budget.get();
+        }
+    }
+    ~BudgetScope()
+    {
+        if (m_budget)
+        {
+            m_context.budget = nullptr;
+        }
+    }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+private:
+    ProceduralContext& m_context;
+    std::unique_ptr<ProceduralBudget> m_budget;
+};
+
+} // namespace
+
 void ExecuteProceduralElementList(const ProceduralElementList& list, ProceduralContext& context,
                                   IProceduralResult& result)
 {
-    ProceduralBudget budget;
-    const bool ownBudget = context.budget == nullptr;
-    if (ownBudget)
-    {
-        context.budget = &budget;
-    }
+    const BudgetScope scope(context);
     for (const auto& element : list)
     {
         element->Execute(context, result);
-    }
-    if (ownBudget)
-    {
-        context.budget = nullptr;
     }
 }
 
