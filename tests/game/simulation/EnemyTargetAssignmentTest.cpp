@@ -1,12 +1,15 @@
 #include "game/simulation/EnemyTargetAssignment.h"
 
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/simulation/EntityManager.h"
+#include "game/simulation/NavGraph.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
 
@@ -18,6 +21,21 @@ using namespace formats;
 
 const ObjectId kScene(1);
 constexpr int32_t kMeleeAI = 211;
+// The hunters' approach distance, in tenths (their melee AI's value).
+constexpr int32_t kApproachTenths = 15;
+
+// The melee AI's template: a test extension whose value is the approach
+// distance in tenths.
+class HunterAITemplate : public TestExtensionTemplate, public MeleeAITemplateHooks
+{
+public:
+    HunterAITemplate() : TestExtensionTemplate(kMeleeAI) {}
+    float GetApproachDistance() const override { return static_cast<float>(value) / 10.0f; }
+    static std::unique_ptr<EntityExtensionTemplate> Create()
+    {
+        return std::make_unique<HunterAITemplate>();
+    }
+};
 
 class EnemyTargetAssignmentTest : public ::testing::Test, protected KitSimulation
 {
@@ -29,7 +47,7 @@ protected:
         body.collisionGroup = 5;
         EntityRecord hunter =
             BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 20.0f, false);
-        hunter.extensions.push_back({kMeleeAI, TestExtensionBody(0)});
+        hunter.extensions.push_back({kMeleeAI, TestExtensionBody(kApproachTenths)});
         kit.Add("Entities/Hunter.entity", BuildEntityFile(hunter));
         body.collisionGroup = 1;
         EntityRecord hero =
@@ -42,7 +60,7 @@ protected:
     }
     void TearDown() override { Close(); }
 
-    ScopedExtensionTemplate m_ai{kMeleeAI, &CreateTestExtensionTemplate<kMeleeAI>};
+    ScopedExtensionTemplate m_ai{kMeleeAI, &HunterAITemplate::Create};
     ScopedExtensionTemplate m_target{ExtensionType::MeleeTarget,
                                      &CreateTestExtensionTemplate<ExtensionType::MeleeTarget>};
     SimulationKit kit;
@@ -122,6 +140,36 @@ TEST_F(EnemyTargetAssignmentTest, AnUnreachablePlayerDropsOut)
     assignment.Recompute();
     EXPECT_EQ(assignment.GetTarget(h1->GetId()), near->GetId());
     EXPECT_EQ(assignment.GetTarget(h2->GetId()), near->GetId());
+}
+
+TEST_F(EnemyTargetAssignmentTest, TheCostIsTheEnemysOwnWalkToTheNearerSideOfItsTarget)
+{
+    // Lane 1 has floor only at 2 to 4 and at 27 to 30. From lane 0 at x 10
+    // to the target standing in lane 2 at x 20 (its body cut out of the
+    // lane), the goal before the target (x 20 - 1.95) is reached back round
+    // by x 4, the one beyond it (x 20 + 1.95) forward round by x 27, and the
+    // first is the shorter.
+    Rebuild({{0, 0.0f, 40.0f}, {1, 2.0f, 4.0f}, {1, 27.0f, 30.0f}, {2, 0.0f, 40.0f}});
+    Entity* hunter = Spawn("DATA:Entities\\Hunter.entity", Vector3(10.0f, 0.0f, 0.0f));
+    Entity* hero = Spawn("DATA:Entities\\Hero.entity", Vector3(20.0f, 4.0f, 0.0f));
+    simulation->Update(kScene, buffer, 1.0f);
+    ASSERT_NE(hunter, nullptr);
+    ASSERT_NE(hero, nullptr);
+    EnemyTargetAssignment& assignment = simulation->GetTargetAssignment();
+    float cost = 0.0f;
+    ASSERT_TRUE(assignment.ComputeCost(*hunter, *hero, cost));
+    // Beside the target: its half width 0.4, the approach 1.5 and 0.05. The
+    // walker keeps 0.99 of its half width 0.4 from the floor's ends, so it
+    // steps up to lane 1 at 4 - 0.396: (6.396 + 2) + (14.446 + 2), doubled.
+    const float margin = 0.99f * 0.4f;
+    EXPECT_NEAR(cost, 2.0f * ((10.0f - 4.0f + margin) + 2.0f + (18.05f - 4.0f + margin) + 2.0f),
+                1e-3f);
+    // The enemy's own walk, as its AI plans it, costs the same.
+    NavPath walk;
+    PlanPathToEntity(*hunter, *hero, 0.4f + 1.5f + 0.05f, false, walk);
+    ASSERT_FALSE(walk.IsEmpty());
+    EXPECT_FLOAT_EQ(cost, 2.0f * walk.GetLength());
+    EXPECT_NEAR(walk.GetWaypoints().back().x, 18.05f, 1e-4f);
 }
 
 } // namespace
