@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
@@ -189,15 +191,41 @@ void EnemyTargetAssignment::Recompute()
 
 void EnemyTargetAssignment::Write(BitStreamWriter& writer) const
 {
-    const int32_t count = std::min(static_cast<int32_t>(m_assignments.size()), kMaxSent);
-    writer.WriteUInt(static_cast<uint32_t>(count), kCountBits);
-    int32_t written = 0;
-    for (const auto& [enemy, target] : m_assignments)
+    static std::vector<std::pair<uint16_t, uint16_t>> sent;
+    sent.clear();
+    if (static_cast<int32_t>(m_assignments.size()) <= kMaxSent)
     {
-        if (written++ >= count)
+        sent.assign(m_assignments.begin(), m_assignments.end());
+    }
+    else
+    {
+        // Receivers hand targets only to the enemies they own: a crowded
+        // table keeps those entries first.
+        const auto ownedElsewhere = [this](uint16_t enemyId)
         {
-            break;
+            const Entity* enemy =
+                m_simulation != nullptr ? m_simulation->GetEntity(enemyId) : nullptr;
+            return enemy != nullptr && !enemy->IsLocallyOwned();
+        };
+        for (const bool remote : {true, false})
+        {
+            for (const auto& entry : m_assignments)
+            {
+                if (static_cast<int32_t>(sent.size()) >= kMaxSent)
+                {
+                    break;
+                }
+                if (ownedElsewhere(entry.first) == remote)
+                {
+                    sent.push_back(entry);
+                }
+            }
         }
+        std::sort(sent.begin(), sent.end());
+    }
+    writer.WriteUInt(static_cast<uint32_t>(sent.size()), kCountBits);
+    for (const auto& [enemy, target] : sent)
+    {
         WriteEntityId(writer, enemy);
         WriteEntityId(writer, target);
     }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "game/characters/GameplayHelpers.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/NavGraph.h"
+#include "net/PacketBuffer.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
 
@@ -170,6 +172,63 @@ TEST_F(EnemyTargetAssignmentTest, TheCostIsTheEnemysOwnWalkToTheNearerSideOfItsT
     ASSERT_FALSE(walk.IsEmpty());
     EXPECT_FLOAT_EQ(cost, 2.0f * walk.GetLength());
     EXPECT_NEAR(walk.GetWaypoints().back().x, 18.05f, 1e-4f);
+}
+
+TEST_F(EnemyTargetAssignmentTest, ACrowdedTableLeavesTheEntityBlockToTheEntities)
+{
+    constexpr const char* kHunter = "DATA:Entities\\Hunter.entity";
+    KitSimulation host(kit, 0);
+    KitSimulation client(kit, 1);
+    Entity* hero = host.Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 0.0f, 0.0f));
+    ASSERT_NE(hero, nullptr);
+    std::vector<uint16_t> hostEntities = {hero->GetId()};
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        const Entity* hunter =
+            host.Spawn(kHunter, Vector3(19.0f + 0.7f * static_cast<float>(i),
+                                        2.0f * static_cast<float>(1 + i % 3), 0.0f));
+        ASSERT_NE(hunter, nullptr);
+        hostEntities.push_back(hunter->GetId());
+    }
+    // A hunter the client owns, known to both machines; its id sorts after
+    // every other in the table.
+    constexpr uint16_t kClientHunter = 0x4005;
+    for (KitSimulation* machine : {&host, &client})
+    {
+        (*machine)->GetEntityManager().CreateEntity(1, kClientHunter, kit.Template(kHunter),
+                                                    Vector3(23.0f, 2.0f, 0.0f), 0);
+        machine->Step();
+    }
+    EnemyTargetAssignment& table = host->GetTargetAssignment();
+    table.AddTarget(hero->GetId());
+    for (size_t i = 1; i < hostEntities.size(); ++i)
+    {
+        table.AddEnemy(hostEntities[i], 1);
+    }
+    table.AddEnemy(kClientHunter, 1);
+    // A crowd: three hundred more enemies that are registered but gone.
+    for (uint16_t id = 1000; id < 1300; ++id)
+    {
+        table.AddEnemy(id, 1);
+    }
+    table.Recompute();
+    ASSERT_EQ(table.GetAssignments().size(), 309u);
+    ASSERT_EQ(table.GetTarget(kClientHunter), hero->GetId());
+    host.Step();
+
+    const PacketBuffer& block = host.manager->published.at(Simulation::kEntityBlob).first;
+    ASSERT_TRUE(client->ReadEntityState(kScene, client.buffer, block.data.data(), block.length, 0));
+    // Every entity of the host still reaches the client...
+    for (const uint16_t id : hostEntities)
+    {
+        EXPECT_NE(client->GetEntity(id), nullptr) << "entity " << id;
+    }
+    // ...beside a table cut to its share of the block, which keeps the entry
+    // of the one enemy a receiver acts on.
+    EXPECT_EQ(static_cast<int32_t>(client->GetTargetAssignment().GetAssignments().size()),
+              EnemyTargetAssignment::kMaxSent);
+    client.Step();
+    EXPECT_EQ(HealthOf(client->GetEntity(kClientHunter))->target, hero->GetId());
 }
 
 } // namespace
