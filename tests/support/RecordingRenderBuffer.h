@@ -43,8 +43,8 @@ struct RecordedCommand
     float values[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     // A 3D text's text, or a shader variable's name.
     std::string text;
-    // A spawned draw buffer (kept here: the recording buffer takes it over)
-    // and a custom model's copy of its mesh.
+    // A spawned draw buffer (kept only by SceneryRecordingBuffer) and a
+    // custom model's copy of its mesh.
     std::shared_ptr<const DrawBuffer> drawBuffer;
     std::shared_ptr<const CustomModelData> customModel;
     // Camera, light and text flags: projection, mode, layout ints...
@@ -616,12 +616,15 @@ public:
         c.color = value;
     }
 
+    // The number of elements goes in ints[1]. The buffer itself is not kept
+    // (SceneryRecordingBuffer.h keeps it), so that this header needs no
+    // renderer library.
     ObjectId PushSpawnDrawBufferMessage(ObjectId scene, std::unique_ptr<DrawBuffer> buffer,
                                         const Matrix& world, uint32_t drawFlags) override
     {
         RecordedCommand& c =
             Visual("SpawnDrawBufferMessage", scene, 0, world, {}, {}, 0.0f, drawFlags);
-        c.drawBuffer = std::shared_ptr<const DrawBuffer>(std::move(buffer));
+        c.ints[1] = buffer ? static_cast<uint32_t>(buffer->GetElements().size()) : 0u;
         return c.id;
     }
     void PushUpdateDrawBufferMessage(ObjectId scene, ObjectId drawBuffer,
@@ -642,6 +645,9 @@ public:
     {
         Values("SetPostEffectFjellbrandBlurMessage", scene, first, second, 0.0f);
     }
+
+protected:
+    RecordedCommand& LastCommand() { return m_commands.back(); }
 
 private:
     RecordedCommand& CameraRecord(const char* name, ObjectId scene, const Camera& camera,

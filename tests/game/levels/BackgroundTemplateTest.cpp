@@ -12,7 +12,7 @@
 #include "game/procedural/SceneElementKinds.h"
 #include "game/simulation/LightingSetup.h"
 #include "support/LogCapture.h"
-#include "support/RecordingRenderBuffer.h"
+#include "support/SceneryRecordingBuffer.h"
 #include "support/SceneryTestKit.h"
 
 namespace
@@ -248,7 +248,7 @@ TEST(BackgroundTemplateTest, PreloadsTheFloorTexturesThenEveryLayer)
     second.scene = ImageTree("DATA:Textures\\B.png");
     record.layers = {first, second};
     const auto background = Load(record);
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     background->CollectPreloads(ObjectId(8), buffer, nullptr);
     const auto preloads = buffer.Named("PreloadResourceMessage");
     const std::vector<std::string> expected = {record.waterTexture, record.lavaTexture,

@@ -11,14 +11,14 @@
 #include "game/levels/FloorPlane.h"
 #include "game/procedural/ProceduralResultObject.h"
 #include "render/Camera.h"
-#include "support/RecordingRenderBuffer.h"
+#include "support/SceneryRecordingBuffer.h"
 #include "support/SceneryTestKit.h"
 
 namespace
 {
 
 using namespace formats;
-using fjtest::RecordingRenderBuffer;
+using fjtest::SceneryRecordingBuffer;
 
 const ObjectId kScene(9);
 
@@ -65,7 +65,7 @@ TEST(BackgroundTest, WithoutLayersOrPlaneOnlyTheBlurIsSent)
     const auto t = Template(record);
     Background background(t.get(), 5, 1, 1, 0, 0);
     EXPECT_EQ(background.GetFloorPlane(), nullptr);
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     const Camera camera = LookingAt(Vector3(4.0f, 1.0f, 2.0f));
     background.SpawnVisuals(kScene, buffer, camera);
     ASSERT_EQ(buffer.Names(), std::vector<std::string>{"SetPostEffectFjellbrandBlurMessage"});
@@ -104,7 +104,7 @@ TEST(BackgroundTest, LayerSeedsComeInOrderFromTheBackgroundsSeed)
     const auto record1 = [&](uint32_t seed)
     {
         Background again(t.get(), seed, 1, 1, 0, 0);
-        RecordingRenderBuffer buffer;
+        SceneryRecordingBuffer buffer;
         again.SpawnVisuals(kScene, buffer, LookingAt(Vector3(1.0f, 2.0f, 3.0f)));
         std::vector<std::string> lines;
         for (const auto& c : buffer.Commands())
@@ -118,7 +118,7 @@ TEST(BackgroundTest, LayerSeedsComeInOrderFromTheBackgroundsSeed)
     EXPECT_NE(record1(1234), record1(1235));
 
     // The third layer's puppet colour is the first draw of its own seed.
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     background.SpawnVisuals(kScene, buffer, LookingAt(Vector3()));
     const auto puppets = buffer.Named("SpawnPuppetMessage");
     ASSERT_EQ(puppets.size(), 2u);
@@ -167,7 +167,7 @@ TEST(BackgroundTest, LayersSpawnIntoTheirOwnBlocksAndMoveWithTheCamera)
     const auto t = Template(record);
     Background background(t.get(), 77, 1, 1, 0, 0);
     ASSERT_NE(dynamic_cast<WaterPlane*>(background.GetFloorPlane()), nullptr);
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     background.SpawnVisuals(kScene, buffer, LookingAt(Vector3(4.0f, 0.0f, 0.0f)));
 
     // Per layer: the puppet at once, then its image's draw buffer; then the
@@ -247,7 +247,7 @@ TEST(BackgroundTest, TheVoyageFiltersTheLayersScenes)
     {
         Background background(t.get(), 1, c.difficulty, 1, 0x2, c.mask1);
         ASSERT_NE(dynamic_cast<LavaPlane*>(background.GetFloorPlane()), nullptr);
-        RecordingRenderBuffer buffer;
+        SceneryRecordingBuffer buffer;
         background.SpawnVisuals(kScene, buffer, LookingAt(Vector3()));
         EXPECT_EQ(buffer.Count("SpawnDrawBufferMessage"), c.draws) << c.difficulty;
     }

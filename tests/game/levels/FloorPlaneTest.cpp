@@ -13,14 +13,14 @@
 #include "game/levels/BackgroundTemplate.h"
 #include "render/Camera.h"
 #include "resources/CustomModelData.h"
-#include "support/RecordingRenderBuffer.h"
+#include "support/SceneryRecordingBuffer.h"
 #include "support/SceneryTestKit.h"
 
 namespace
 {
 
 using namespace formats;
-using fjtest::RecordingRenderBuffer;
+using fjtest::SceneryRecordingBuffer;
 
 const ObjectId kScene(4);
 
@@ -70,7 +70,7 @@ TEST(FloorPlaneTest, RowsVerticesAndTrianglesOfTheGrid)
         const auto t = Template(record);
         const auto plane = Plane(c.water, *t);
         EXPECT_EQ(plane->GetRowCount(), c.rows) << c.label;
-        RecordingRenderBuffer buffer;
+        SceneryRecordingBuffer buffer;
         plane->SpawnVisuals(kScene, buffer);
         const auto spawns = buffer.Named("SpawnCustomModelMessage");
         ASSERT_EQ(spawns.size(), 1u) << c.label;
@@ -95,7 +95,7 @@ TEST(FloorPlaneTest, TheMeshAndItsParametersAreSentOnce)
     for (const bool water : {true, false})
     {
         const auto plane = Plane(water, *t);
-        RecordingRenderBuffer buffer;
+        SceneryRecordingBuffer buffer;
         plane->SpawnVisuals(kScene, buffer);
         const auto& sent = buffer.Commands();
         ASSERT_FALSE(sent.empty());
@@ -222,7 +222,7 @@ TEST(FloorPlaneTest, FollowsTheCameraInWholeStepsWithItsClock)
           Case{false, big, 2147483520.0f * 0.5f - 12.5f, 2147483520.0f / 20.0f}})
     {
         const auto plane = Plane(c.water, *t);
-        RecordingRenderBuffer buffer;
+        SceneryRecordingBuffer buffer;
         plane->SpawnVisuals(kScene, buffer);
         const ObjectId model = plane->GetModel();
         const auto registered = buffer.Named("RegisterShaderVariableMessage");
@@ -253,7 +253,7 @@ TEST(FloorPlaneTest, TheClockWrapsAndRunsWithoutVisuals)
     BackgroundRecord record;
     const auto t = Template(record);
     const auto plane = Plane(true, *t);
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     struct Case
     {
         uint32_t frame;
@@ -302,7 +302,7 @@ TEST(FloorPlaneTest, WaveHeightFollowsTheWaterFieldsOnBothKinds)
     for (const bool water : {true, false})
     {
         const auto plane = Plane(water, *waves);
-        RecordingRenderBuffer buffer;
+        SceneryRecordingBuffer buffer;
         plane->Update(90, kScene, buffer, LookingAt(0.0f));
         const float time = plane->GetTime();
         for (const float x : {-3.0f, 0.0f, 2.5f, 40.0f})

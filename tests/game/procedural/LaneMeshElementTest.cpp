@@ -220,7 +220,7 @@ TEST(LaneMeshElementTest, TheSameQuadsEveryRunAndEveryTexturePreloaded)
 
     const auto procedural = LoadProcedural(
         {ProceduralRecord(ProceduralKind::LaneMesh, BuildLaneMeshBody(NumberedBody()))});
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     procedural->CollectPreloads(ObjectId(2), buffer, nullptr);
     const auto preloads = buffer.Named("PreloadResourceMessage");
     ASSERT_EQ(preloads.size(), 16u);

@@ -326,7 +326,7 @@ TEST(PlacementElementsTest, PreloadsAskForWhatIsSetByResourceType)
          ProceduralRecord(ProceduralKind::PlacePuppet, BuildPlacePuppetBody(puppet)),
          ProceduralRecord(ProceduralKind::TilingTexture, BuildTilingTextureBody(tiles)),
          ImageRecord(none)});
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     procedural->CollectPreloads(ObjectId(4), buffer, nullptr);
     const auto preloads = buffer.Named("PreloadResourceMessage");
     ASSERT_EQ(preloads.size(), 4u);

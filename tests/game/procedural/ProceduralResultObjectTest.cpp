@@ -10,13 +10,13 @@
 #include "core/Rng.h"
 #include "game/objects/SkinSelection.h"
 #include "resources/CustomModelData.h"
-#include "support/RecordingRenderBuffer.h"
+#include "support/SceneryRecordingBuffer.h"
 
 namespace
 {
 
 using fjtest::RecordedCommand;
-using fjtest::RecordingRenderBuffer;
+using fjtest::SceneryRecordingBuffer;
 
 const ObjectId kScene(7);
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -84,7 +84,7 @@ TEST(ProceduralResultObjectTest, LayerFlagsFollowTheLayerOnlyInFlagsModeOne)
 
 TEST(ProceduralResultObjectTest, BuildSpawnsOneDrawBufferPerOccupiedColumnAndLayer)
 {
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     ProceduralResultObject object(-10.0f, 10.0f, 10.0f, 1, 1);
     object.SetTransform(At(3.0f));
     object.Spawn(kScene, buffer);
@@ -145,7 +145,7 @@ TEST(ProceduralResultObjectTest, BuildSpawnsOneDrawBufferPerOccupiedColumnAndLay
 
 TEST(ProceduralResultObjectTest, BuildWithoutImagesSpawnsNothingAndItemsOutsideABlockAreDropped)
 {
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     ProceduralResultObject object(0.0f, 20.0f, 21.0f, 6, 1);
     AddImageAt(object, 1.0f, 0);
     object.AddModel(5, At(1.0f), 6, 0);
@@ -162,7 +162,7 @@ TEST(ProceduralResultObjectTest, BuildWithoutImagesSpawnsNothingAndItemsOutsideA
 
 TEST(ProceduralResultObjectTest, PuppetsAreSpawnedFlaggedSkinnedAndAnimated)
 {
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     ProceduralResultObject object(-10.0f, 10.0f, 10.0f, 6, 1);
     object.SetTransform(At(0.0f, 0.0f, 2.0f));
     object.Spawn(kScene, buffer);
@@ -204,7 +204,7 @@ TEST(ProceduralResultObjectTest, PuppetsAreSpawnedFlaggedSkinnedAndAnimated)
 
 TEST(ProceduralResultObjectTest, ModelsLightsEffectsAndCuesArePlacedThroughTheBlock)
 {
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     ProceduralResultObject object(-10.0f, 10.0f, 10.0f, 6, 2);
     object.SetTransform(At(100.0f));
     object.Spawn(kScene, buffer);
@@ -263,7 +263,7 @@ struct FullBlock
         buffer.Clear();
     }
 
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
     ProceduralResultObject object{-10.0f, 10.0f, 10.0f, 6, 1};
 };
 
@@ -271,7 +271,7 @@ TEST(ProceduralResultObjectTest, AMovedBlockSendsOneUpdatePerObjectOnlyWhenItMov
 {
     FullBlock block;
     ProceduralResultObject& object = block.object;
-    RecordingRenderBuffer& buffer = block.buffer;
+    SceneryRecordingBuffer& buffer = block.buffer;
     object.Update(kScene, buffer);
     object.SetTransform(Matrix::Identity);
     object.Update(kScene, buffer);
@@ -310,7 +310,7 @@ TEST(ProceduralResultObjectTest, RemovalRemovesEverythingOnceAndTheBlockCanSpawn
 {
     FullBlock block;
     ProceduralResultObject& object = block.object;
-    RecordingRenderBuffer& buffer = block.buffer;
+    SceneryRecordingBuffer& buffer = block.buffer;
     object.RemoveRenderObjects(kScene, buffer);
     const std::vector<std::string> expected = {"RemoveDrawBufferMessage", "RemovePuppetMessage",
                                                "RemoveModelMessage",      "RemoveModelMessage",

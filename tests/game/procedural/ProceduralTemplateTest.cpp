@@ -132,7 +132,7 @@ TEST(ProceduralTemplateTest, VersionBytesAboveOneLeaveNoList)
         const auto procedural =
             fjtest::LoadTemplateBytes<ProceduralTemplate>(BuildProceduralFile(file), loader);
         EXPECT_EQ(procedural->GetElements(), nullptr);
-        fjtest::RecordingRenderBuffer buffer;
+        fjtest::SceneryRecordingBuffer buffer;
         procedural->CollectPreloads(ObjectId(1), buffer, nullptr);
         ProceduralRun run;
         run.Execute(*procedural, ContextOn(StraightPath(0.0f, 10.0f)));
@@ -234,7 +234,7 @@ TEST(ProceduralTemplateTest, PreloadsWalkTheTreeDepthFirst)
              "DATA:A.png", 0xFFFFFFFF, 0xFFFFFFFF,
              {ProceduralRecord(ProceduralKind::PlaceModel, BuildPlaceModelBody(model)), Image("")}),
          Image("DATA:B.png")});
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     procedural->CollectPreloads(ObjectId(9), buffer, nullptr);
     const auto preloads = buffer.Named("PreloadResourceMessage");
     ASSERT_EQ(preloads.size(), 3u);

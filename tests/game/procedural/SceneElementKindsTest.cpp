@@ -581,7 +581,7 @@ TEST(SceneElementKindsTest, PreloadsByKind)
                      SceneRecord(SceneKind::LightShaft, BuildSceneLightShaftBody({})),
                      SceneRecord(SceneKind::Procedural, BuildSceneProceduralBody(procedural))}),
         kit.loader.get());
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     tree->Preload(ObjectId(6), buffer, nullptr);
     const auto preloads = buffer.Named("PreloadResourceMessage");
     struct Expected

@@ -130,7 +130,7 @@ TEST(SceneElementFolderTest, AFailingFolderSpawnsAndPlacesNothingButStillPreload
     SceneSpawnContext context(1);
     tree->Spawn(context, run.object);
     EXPECT_TRUE(run.Images().empty());
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     tree->Preload(ObjectId(5), buffer, nullptr);
     ASSERT_EQ(buffer.Count("PreloadResourceMessage"), 1);
     EXPECT_EQ(buffer.Commands()[0].resource, FilenameIdOf("DATA:Hidden.png"));
@@ -251,7 +251,7 @@ TEST(SceneElementTest, ARefusedRecordEndsTheRead)
     rootless->Spawn(context, run.object);
     std::vector<EntityPlacement> placements;
     rootless->CollectEntities(context, placements);
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     rootless->Preload(ObjectId(1), buffer, nullptr);
     EXPECT_TRUE(buffer.Commands().empty());
     EXPECT_TRUE(run.Images().empty());

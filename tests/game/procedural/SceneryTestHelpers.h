@@ -11,7 +11,7 @@
 #include "game/procedural/ProceduralResultObject.h"
 #include "game/procedural/ProceduralTemplate.h"
 #include "support/GameTestKit.h"
-#include "support/RecordingRenderBuffer.h"
+#include "support/SceneryRecordingBuffer.h"
 #include "support/SceneryTestKit.h"
 
 namespace scenerytest
@@ -77,7 +77,7 @@ struct ProceduralRun
         return images;
     }
 
-    fjtest::RecordingRenderBuffer buffer;
+    fjtest::SceneryRecordingBuffer buffer;
     ProceduralResultObject object{-1000.0f, 1000.0f, 5000.0f, 6, 1};
     // The caller context's generator state after the run.
     uint32_t after = 0;

@@ -11,7 +11,7 @@
 #include "game/procedural/ProceduralTemplate.h"
 #include "game/simulation/LaneFloor.h"
 #include "support/GameTestKit.h"
-#include "support/RecordingRenderBuffer.h"
+#include "support/SceneryRecordingBuffer.h"
 
 namespace
 {
@@ -37,7 +37,7 @@ class LaneGeometryTest : public ::testing::Test
 protected:
     b2World world{b2Vec2(0.0f, -25.0f)};
     LaneFloor floor;
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
 };
 
 TEST_F(LaneGeometryTest, ReadsTheTemplateAndKeepsDefaultsForOtherVersions)
@@ -175,7 +175,7 @@ std::unique_ptr<ProceduralTemplate> DotsTemplate()
 }
 
 // The images of a block built after the pieces dressed it.
-std::vector<const ImageElement*> Images(const RecordingRenderBuffer& buffer)
+std::vector<const ImageElement*> Images(const SceneryRecordingBuffer& buffer)
 {
     std::vector<const ImageElement*> images;
     for (const RecordedCommand& spawn : buffer.Named("SpawnDrawBufferMessage"))
@@ -212,7 +212,7 @@ TEST_F(LaneGeometryTest, APieceIsDressedAlongItsEndsWithItsSeedAndLane)
         record.endHeight = c.endHeight;
         LaneTemplate lane = Load(record);
         lane.procedural = dots.get();
-        RecordingRenderBuffer sent;
+        SceneryRecordingBuffer sent;
         ProceduralResultObject block(0.0f, 20.0f, 21.0f, 6, 1);
         block.Spawn(kScene, sent);
         LaneGeometry piece;
@@ -259,7 +259,7 @@ TEST_F(LaneGeometryTest, WithoutATargetOrAProceduralTemplateThereIsNoDressing)
     for (const auto& [lane, target] :
          {std::pair<const LaneTemplate*, bool>{&dressed, false}, {&other, true}})
     {
-        RecordingRenderBuffer sent;
+        SceneryRecordingBuffer sent;
         ProceduralResultObject block(0.0f, 20.0f, 21.0f, 6, 1);
         block.Spawn(kScene, sent);
         LaneGeometry piece;
