@@ -8,7 +8,7 @@
 // and one log line names the file.
 //
 // A read past the end is another matter: the reader fails and the template
-// loader refuses the whole file. Main thread or loader thread, one file each.
+// loader refuses the whole file. One state per file being read.
 #include <cstdint>
 #include <string>
 #include <utility>

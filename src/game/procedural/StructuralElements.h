@@ -45,8 +45,7 @@ public:
 
 // Turns every point upright (Z up) with its Y axis along the horizontal
 // direction it had. A point whose Y axis is vertical (to within rounding) has
-// no such direction
-// and keeps its axes. The body is its version alone.
+// no such direction and keeps its axes. The body is its version alone.
 class AlwaysAimUpElement : public ProceduralElement
 {
 public:
@@ -75,8 +74,8 @@ public:
 
 // One point halfway along every segment, its Y axis pointing along the
 // segment away from the segment's first point. Where that direction is
-// zero (coincident points) or lies along the halfway frame's Z axis, the
-// point keeps the axes of the segment's first point. The body is its
+// zero (coincident points) or lies along the halfway frame's Z axis (to
+// within rounding), the point keeps the axes of the segment's first point. The body is its
 // version alone.
 class InBetweenElement : public ProceduralElement
 {
