@@ -18,24 +18,13 @@ namespace
 using namespace formats;
 using namespace scenerytest;
 
-// A seed whose draws, from the first on, begin with these Next values (-1
-// for any value).
-uint32_t SeedDrawing(const std::vector<int>& wanted)
+// The first seed whose generator passes the test.
+template <class Test> uint32_t SeedWhere(Test test)
 {
     for (uint32_t seed = 0;; ++seed)
     {
         Rng rng(seed);
-        bool match = true;
-        for (const int value : wanted)
-        {
-            const int next = rng.Next();
-            if (value >= 0 && next != value)
-            {
-                match = false;
-                break;
-            }
-        }
-        if (match)
+        if (test(rng))
         {
             return seed;
         }
@@ -298,7 +287,12 @@ TEST(SceneElementLightShaftTest, BuildsItsMeshWithADrawnTextureWindow)
     record.layer = 1;
     const auto tree = Tree(record);
     // The second draw (the window's start) at its largest.
-    const uint32_t seed = SeedDrawing({-1, 32767});
+    const uint32_t seed = SeedWhere(
+        [](Rng& rng)
+        {
+            rng.Next();
+            return rng.Next() == 32767;
+        });
     SceneSpawnContext context(seed);
     ProceduralRun run;
     tree->Spawn(context, run.object);
@@ -423,7 +417,9 @@ TEST(SceneElementEntityTest, CandidatesAreDrawnOnceAndReplicatedOnesOnlyByTheHos
                          {SceneRecord(SceneKind::Entity, BuildSceneEntityBody(edge)),
                           SceneRecord(SceneKind::Entity, BuildSceneEntityBody(edge))}),
              kit.loader.get());
-    SceneSpawnContext context(SeedDrawing({100, 32767}));
+    const uint32_t seed =
+        SeedWhere([](Rng& rng) { return rng.Next() != 32767 && rng.Next() == 32767; });
+    SceneSpawnContext context(seed);
     context.host = true;
     std::vector<EntityPlacement> placements;
     pair->CollectEntities(context, placements);
