@@ -195,7 +195,6 @@ public:
     // they come (the gameplay helpers know its file). 0 until then, and no
     // key is counted or spent while it is 0.
     void SetKeyConsumable(uint32_t consumableId) { m_keyConsumable = consumableId; }
-    uint32_t GetKeyConsumable() const { return m_keyConsumable; }
     // Damage numbers as stamps and as drifting texts; both on at the start.
     bool ShowsDamageStamps() const { return m_showDamageStamps; }
     void SetShowsDamageStamps(bool value) { m_showDamageStamps = value; }
