@@ -22,6 +22,7 @@ std::string CommandKindOf(const RenderBufferMessage& message);
 class SentCommands
 {
 public:
+    SentCommands() = default;
     // The commands of the buffer from index `from` on.
     explicit SentCommands(const PooledRenderBuffer& buffer, size_t from = 0);
 
