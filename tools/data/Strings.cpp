@@ -87,6 +87,13 @@ const StringEntry kFrontEnd[] = {
     {9005, "Up to three warriors on one machine, or more online."},
 };
 
+// Texts that puppets show (their text parts name these ids).
+const StringEntry kPuppets[] = {
+    {9100, "Saving..."},
+    {9101, "Fjellbrand"},
+    {9102, "Hold \\bA to skip"},
+};
+
 // In the level: floating texts and prompts.
 const StringEntry kInGame[] = {
     {1500, "Low health! \\bX drink a flask"},
@@ -324,6 +331,7 @@ std::vector<StringEntry> EnglishStrings()
     Append(out, kOptions);
     Append(out, kAchievements);
     Append(out, kCredits);
+    Append(out, kPuppets);
     AddKeyNames(out);
     return out;
 }
