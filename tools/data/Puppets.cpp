@@ -722,7 +722,8 @@ PuppetEntry CrabBody()
                        ImagePart("ClawImage", "Claw", claw, 0.25f, 0, 20, 1.3f),
                        BonePart("SmallClawArm", "Body", -0.2f, 1.4f, 60, 0.6f),
                        ImagePart("SmallClawArmImage", "SmallClawArm", leg, 0.3f, 0, 90, 0.8f),
-                       ImagePart("SmallClaw", "SmallClawArm", claw, 0.65f, 0, 180, 0.7f),
+                       // Mirrored: its pincer opens backward.
+                       Flipped(ImagePart("SmallClaw", "SmallClawArm", claw, 0.65f, 0, 0, 0.7f), 1),
                        ShakePart("SlamShake", "", 20.0f),
                        AberrationPart("SlamAberration", "", 20.0f),
                        SoundPart("SlamSound", "Claw", "event:/enemies/boss_crab/en_crab_slam"),
