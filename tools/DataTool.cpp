@@ -16,6 +16,7 @@
 #include "tools/BankTool.h"
 #include "tools/EngineShaders.h"
 #include "tools/PuppetBuilder.h"
+#include "tools/ScreenBuilder.h"
 #include "tools/ShaderBuilder.h"
 #include "tools/SoundSynth.h"
 #include "tools/TextureGenerator.h"
@@ -290,6 +291,21 @@ std::string MakePuppets(std::vector<DataFile>& out, SampleDataCounts& counts)
     return "";
 }
 
+std::string MakeScreens(std::vector<DataFile>& out, SampleDataCounts& counts)
+{
+    for (const sample::ScreenEntry& screen : sample::Screens())
+    {
+        std::vector<uint8_t> file;
+        if (std::string problem = BuildScreenFile(screen, file); !problem.empty())
+        {
+            return problem;
+        }
+        out.emplace_back(AfterData(ScreenPath(screen.name)), std::move(file));
+        ++counts.screens;
+    }
+    return "";
+}
+
 std::string MakeBanks(std::vector<DataFile>& out, SampleDataCounts& counts)
 {
     std::vector<sample::SoundEntry> sounds = sample::Sounds();
@@ -371,7 +387,8 @@ std::string MakeSampleFiles(SampleFiles& files, SampleDataCounts& counts)
     files = SampleFiles();
     counts = SampleDataCounts();
     std::vector<DataFile>& archive = files.archive;
-    for (auto make : {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets})
+    for (auto make :
+         {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets, &MakeScreens})
     {
         if (std::string problem = make(archive, counts); !problem.empty())
         {
@@ -462,7 +479,8 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << " raw, " << counts.bc1Textures << " BC1, " << counts.bc3Textures << " BC3), "
         << counts.shaders << " shaders, " << counts.gradingTables << " grading tables, "
         << counts.settings << " settings record, " << counts.puppets << " puppets ("
-        << counts.animations << " animations), " << counts.events << " sound events\n";
+        << counts.animations << " animations), " << counts.screens << " screens, " << counts.events
+        << " sound events\n";
     return kToolOk;
 }
 

@@ -6,7 +6,7 @@
 // writes <folder>/data.torve (every game file the start-up needs: the
 // localisation files, the fonts with their pages, the textures, the shader
 // set, the colour-grading tables and the global settings; the puppets of
-// the fighters, the enemies and the front end) and the sound
+// the fighters, the enemies and the front end; the UI screens) and the sound
 // banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
@@ -44,6 +44,7 @@ struct SampleDataCounts
     size_t sounds = 0;
     size_t puppets = 0;
     size_t animations = 0; // over all puppets
+    size_t screens = 0;
 };
 
 struct SampleFiles

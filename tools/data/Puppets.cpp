@@ -531,6 +531,31 @@ PuppetEntry Splash(const char* path, float size, uint32_t tint)
     return p;
 }
 
+// A pile that grows with animation time, 0 to 1: the rewards counted up at
+// the voyage's end.
+PuppetEntry Pile(const char* path, const char* texture, uint32_t tint)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRoleCountdown;
+    const float x[] = {-0.22f, 0.0f, 0.22f, -0.11f, 0.11f, 0.0f};
+    const float y[] = {-0.3f, -0.3f, -0.3f, -0.12f, -0.12f, 0.06f};
+    AnimationEntry idle{"Idle", 0, {}};
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string name = "Piece" + std::to_string(i);
+        p.parts.push_back(
+            Tinted(ImagePart(name, "", texture, x[i], y[i], (i % 3 - 1) * 12.0f, 0.3f), tint));
+        // Each piece drops into place in its sixth of the time.
+        const float start = float(i) / 6.0f;
+        idle.tracks.push_back(Track(name, Channel::Visible, H, {K(0, 0), K(start + 0.01f, 1)}));
+        idle.tracks.push_back(
+            Track(name, Channel::Move, S, {K(start, 0, 0.3f), K(start + 1.0f / 6.0f, 0, 0)}));
+    }
+    p.animations = {idle};
+    return p;
+}
+
 // ---- Props and icons ---------------------------------------------------------
 
 PuppetEntry Keyhole()
@@ -955,6 +980,10 @@ std::vector<PuppetEntry> PropPuppets()
         Flask(),
         Treasure(),
         BossIntro(),
+        Pile("DATA:Puppets\\UI\\CoinPile.puppet", "DATA:UI\\Textures\\Icons\\icon_coin.png",
+             0xFFFFFFFF),
+        Pile("DATA:Puppets\\UI\\KillPile.puppet", "DATA:Textures\\Puppets\\Helmets\\Helmet.png",
+             0xFFB0A8A0),
         CrabBody(),
         CrabLimb(),
         Blocker(),

@@ -11,6 +11,8 @@
 //   Puppets.cpp        the figures and every other puppet, part by part
 //   FigureAnimations.cpp the poses and motions the figures share
 //   AnimationRequests.cpp which code and data ask which puppets for what
+//   *Screens.cpp       the UI screens, a few related screens to a file
+//   ScreenLookups.cpp  every element the front end and the session look up
 //
 // To add a texture, append a line to the table in Textures.cpp; to add a
 // string, add its id and text to Strings.cpp. The data tool (fjdata) turns
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "formats/GlobalSettingsWriter.h"
+#include "formats/UIScreenWriter.h"
 
 namespace tools::sample
 {
@@ -496,5 +499,51 @@ std::vector<DataAnimations> DataNamedAnimations();
 constexpr float kAttackWindupEnd = 0.2f;
 constexpr float kAttackHitTime = 0.3f;
 constexpr float kAttackRecoveryEnd = 0.6f;
+
+// ---- The UI screens: *Screens.cpp and ScreenLookups.cpp --------------------
+//
+// A screen is a tree of elements in the screen file's own terms (the
+// writer's descriptions): anchoring modes and boxes in UI units (1080 high,
+// 1080 x aspect wide), text ids, textures, puppets. Ids are given by the
+// builder in tree order; neighbours for pad navigation, and the scroll bars
+// of grids and scroll panels, are named here and resolved to ids (among the
+// element's siblings first, then anywhere in the screen, where the name must
+// be unique). Each screen lays its content out in a safe-zone panel with
+// centred or edge anchors, so that it fits 16:9, 16:10 and 4:3 alike.
+
+struct ScreenElement
+{
+    formats::UIElementDesc element; // its children are below, not in it
+    std::vector<ScreenElement> children;
+    std::string left, right, up, down; // neighbours by name; "" for none
+    std::string scrollBar;             // grids and scroll panels: the bar
+};
+
+struct ScreenEntry
+{
+    std::string name; // the file is "DATA:UI\\Screens\\<name>.screen"
+    std::vector<ScreenElement> elements;
+};
+
+// The screens of each file, and all of them.
+std::vector<ScreenEntry> FrontEndScreens();
+std::vector<ScreenEntry> MainMenuScreens();
+std::vector<ScreenEntry> SessionScreens();
+std::vector<ScreenEntry> GameScreens();
+std::vector<ScreenEntry> VoyageScreens();
+std::vector<ScreenEntry> DialogScreens();
+std::vector<ScreenEntry> Screens();
+
+// An element that the front end, a state, a pane or a dialog looks up: the
+// screen, the element's path of names from the screen (each found below the
+// one before it: "PanelPlayer/PanelStore/LabelCost"), and the type it must
+// have (formats::UIType).
+struct ScreenLookup
+{
+    const char* screen = "";
+    std::string path;
+    int32_t type = 0;
+};
+std::vector<ScreenLookup> ScreenLookups();
 
 } // namespace tools::sample
