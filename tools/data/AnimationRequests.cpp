@@ -71,6 +71,7 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"Held", kRoleGrabbable, ""},
         // The revive marks over a downed fighter.
         {"ReviveExtension::UpdateTimerPuppet", kRoleReviveTimer, ""},
+        {"ReviveExtension::UpdateOwned", kRoleReviveTimer, ""},
         {"ReviveExtension::UpdateButtonPuppet", kRoleReviveButton, ""},
         // The enemies and the boss.
         {"LootGoblinTeleport", kRoleLootGoblin, ""},

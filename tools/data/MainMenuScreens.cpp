@@ -18,11 +18,6 @@ ScreenEntry Background()
     return {
         "MainMenuBackground",
         {ArtAt("StaticArtBackground", t + "Fbrand_background_STARTSCREEN_darkjarl02.png", Fill()),
-         // The cliffs frame the view from both sides, whatever its width.
-         ArtAt("StaticArtCliffLeft", t + "Fbrand_background_STARTSCREEN_cleffLEFT.png",
-               {1, 0, 640, 3, 0, 0}),
-         ArtAt("StaticArtCliffRight", t + "Fbrand_background_STARTSCREEN_cleffRIGHT.png",
-               {2, 640, 640, 3, 0, 0}),
          SafeZone({Tinted(LabelAt("LabelVersion", -1, BottomRight(10, 10, 600, 40), 0, 26.0f, 2, 1),
                           0xC0FFFFFF),
                    Tinted(LabelAt("LabelNote", -1, BottomLeft(10, 10, 800, 40), 0, 26.0f),
@@ -33,7 +28,7 @@ ScreenEntry Foreground()
 {
     return {"MainMenuForeground",
             {SafeZone({PuppetAt("fj_logo", "DATA:Puppets\\TitleScreen\\Torve.Puppet", "Idle",
-                                Across(500, 20, 520, 520))})}};
+                                Across(500, 10, 460, 460))})}};
 }
 
 ScreenEntry PressStart()
@@ -41,7 +36,7 @@ ScreenEntry PressStart()
     return {
         "MainMenuPressStart",
         {SafeZone(
-            {Shows(LabelAt("LabelPressA", 9206, AcrossBottom(500, 240, 1000, 80), 1, 56.0f, 1, 1),
+            {Shows(LabelAt("LabelPressA", 9206, AcrossBottom(500, 400, 1000, 80), 1, 56.0f, 1, 1),
                    "FadeInFast"),
              Shows(PanelAt(
                        "PanelSaving", AcrossBottom(500, 260, 1100, 160),
@@ -59,12 +54,12 @@ ScreenEntry Options()
                                                {"ButtonOnlineGame", 9201},
                                                {"ButtonOptions", 9202},
                                                {"ButtonExitToDesktop", 9203}},
-                                              500, 44, 460, 80, 22))
+                                              500, 44, 440, 72, 18))
     {
         panel.push_back(std::move(button));
     }
     return {"MainMenuOptions",
-            {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 520, 560, 480), panel),
+            {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 450, 520, 430), panel),
                              "SlideInFromBottom")})}};
 }
 

@@ -201,7 +201,7 @@ PuppetEntry Logo()
     p.parts = {
         BonePart("Emblem", "", 0.0f, 0.14f, 0.0f, 0.1f),
         ImagePart("EmblemImage", "Emblem", "DATA:UI\\Textures\\loading_shield.png", 0, 0, 0, 0.56f),
-        TextPart("Title", "", 9101, 0.0f, -0.26f, 0.2f, 1.0f, 0.3f, 3),
+        TextPart("Title", "", 9101, 0.0f, -0.26f, 0.13f, 1.0f, 0.24f, 3),
         Hidden(Blended(Sized(ImagePart("Sheen", "", kGlow, -0.9f, 0, 0, 1.0f), 0.25f, 1.2f),
                        kAdditive)),
         SoundPart("Whoosh", "", "event:/ui/ui_main_select"),

@@ -92,13 +92,17 @@ inline ScreenElement SafeZone(std::vector<ScreenElement> children)
     return e;
 }
 
+// The empty text: labels and buttons that the game fills in show nothing
+// until it does.
+constexpr int32_t kFilledByGame = 9299;
+
 // Fonts: 0 captions, 1 headings, 2 titles. Alignments: 0 left or top, 1
-// centre, 2 right or bottom.
+// centre, 2 right or bottom. A text id below 0 is the empty text.
 inline ScreenElement LabelAt(std::string name, int32_t textId, const Box& box, int32_t font = 0,
                              float size = 40.0f, int32_t alignH = 0, int32_t alignV = 1)
 {
     ScreenElement e = ElementAt(formats::UIType::Label, std::move(name), box);
-    e.element.label.textId = textId;
+    e.element.label.textId = textId < 0 ? kFilledByGame : textId;
     e.element.label.fontNumber = font;
     e.element.label.textSize = size;
     e.element.label.horizontalAlignment = alignH;
@@ -106,11 +110,11 @@ inline ScreenElement LabelAt(std::string name, int32_t textId, const Box& box, i
     return e;
 }
 
-// A button that the UI skin draws, with its caption.
+// A button that the UI skin draws, with its caption (below 0: empty).
 inline ScreenElement ButtonAt(std::string name, int32_t textId, const Box& box)
 {
     ScreenElement e = ElementAt(formats::UIType::Button, std::move(name), box);
-    e.element.button.textId = textId;
+    e.element.button.textId = textId < 0 ? kFilledByGame : textId;
     return e;
 }
 
@@ -163,6 +167,10 @@ inline ScreenElement FrameAt(std::string name, std::string texture, const Box& b
     e.element.renderablePanel.texture = std::move(texture);
     e.element.renderablePanel.borderX = border;
     e.element.renderablePanel.borderY = border;
+    // Blended, like every picture of the screens (see ScreenBuilder.cpp).
+    e.element.renderablePanel.cornerMode = 0;
+    e.element.renderablePanel.edgeMode = 0;
+    e.element.renderablePanel.centreMode = 0;
     return e;
 }
 

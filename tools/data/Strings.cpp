@@ -135,6 +135,8 @@ const StringEntry kScreens[] = {
     {9236, "Ready!"},
     {9237, "Coins"},
     {9238, "Foes"},
+    // Labels that the game fills in show nothing until it does.
+    {9299, ""},
 };
 
 // In the level: floating texts and prompts.
