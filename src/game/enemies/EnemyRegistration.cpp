@@ -1,0 +1,13 @@
+#include "game/enemies/EnemyRegistration.h"
+
+#include "game/enemies/MeleeAIExtension.h"
+#include "game/enemies/RangedAIExtension.h"
+#include "game/objects/EntityExtension.h"
+
+void RegisterEnemyExtensions()
+{
+    RegisterExtensionTemplate(MeleeAIExtensionTemplate::kType,
+                              GetMeleeAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(RangedAIExtensionTemplate::kType,
+                              GetRangedAIExtensionTemplateCreator());
+}
