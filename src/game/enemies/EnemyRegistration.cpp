@@ -1,5 +1,6 @@
 #include "game/enemies/EnemyRegistration.h"
 
+#include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/MeleeAIExtension.h"
 #include "game/enemies/RangedAIExtension.h"
 #include "game/objects/EntityExtension.h"
@@ -10,4 +11,6 @@ void RegisterEnemyExtensions()
                               GetMeleeAIExtensionTemplateCreator());
     RegisterExtensionTemplate(RangedAIExtensionTemplate::kType,
                               GetRangedAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(CrabBossExtensionTemplate::kType,
+                              GetCrabBossExtensionTemplateCreator());
 }

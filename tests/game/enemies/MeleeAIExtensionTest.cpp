@@ -21,7 +21,6 @@ namespace
 
 using namespace fjtest;
 
-constexpr int32_t kInputButton4 = 2;
 constexpr int32_t kInputButton5 = 3;
 constexpr int32_t kInputButton6 = 4;
 constexpr int32_t kInputButton8 = 7;
