@@ -17,6 +17,8 @@
 #include "formats/EntityFileWriter.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/EnemyRegistration.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
 #include "game/objects/EntityEvent.h"
 #include "support/PatternTestKit.h"
 #include "support/SimulationTestKit.h"
@@ -30,8 +32,21 @@ public:
     static constexpr const char* kTrigger = "DATA:ENTITIES\\LEVELFLOW\\BOSSTRIGGER.ENTITY";
     static constexpr const char* kSkipTrigger = "DATA:ENTITIES\\LEVELFLOW\\BOSSTRIGGERSKIP.ENTITY";
     static constexpr const char* kBlocker = "DATA:Entities\\Containers\\BLOCKER_CRAB_BOSS.ENTITY";
+    static constexpr const char* kMinionMedium =
+        "DATA:ENTITIES\\ENEMIES\\DRAUGR\\DRAUGR_MEDIUM.ENTITY";
+    static constexpr const char* kMinionLobber =
+        "DATA:ENTITIES\\ENEMIES\\DRAUGR\\DRAUGR_LOBBER.ENTITY";
+    static constexpr const char* kCrystal =
+        "DATA:ENTITIES\\ITEMS\\PROJECTILES\\CRYSTAL_DROP_PROJECTILE.ENTITY";
 
-    BossKit() : m_crab(CrabBossExtensionTemplate::kType, GetCrabBossExtensionTemplateCreator()) {}
+    BossKit()
+        : m_crab(CrabBossExtensionTemplate::kType, GetCrabBossExtensionTemplateCreator()),
+          m_king(LittleKingBossExtensionTemplate::kType,
+                 GetLittleKingBossExtensionTemplateCreator()),
+          m_sentinel(SentinelBossExtensionTemplate::kType,
+                     GetSentinelBossExtensionTemplateCreator())
+    {
+    }
 
     // Adds "Entities/<name>.entity", a host-owned enemy with only the boss
     // extension of `type`, and returns its "DATA:" path.
@@ -62,6 +77,17 @@ public:
         kit.Add("Entities/LevelFlow/BossTrigger.entity", formats::BuildEntityFile(marker));
         kit.Add("Entities/LevelFlow/BossTriggerSkip.entity", formats::BuildEntityFile(marker));
         kit.Add("Entities/Containers/Blocker_Crab_Boss.entity", formats::BuildEntityFile(marker));
+        formats::PhysicsBodyRecord body;
+        body.collisionGroup = 5;
+        const formats::EntityRecord minion =
+            BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 10.0f, false);
+        kit.Add("Entities/Enemies/Draugr/Draugr_Medium.entity", formats::BuildEntityFile(minion));
+        kit.Add("Entities/Enemies/Draugr/Draugr_Lobber.entity", formats::BuildEntityFile(minion));
+        formats::PhysicsBodyRecord falling;
+        falling.collisionGroup = 7;
+        kit.Add("Entities/Items/Projectiles/Crystal_Drop_Projectile.entity",
+                formats::BuildEntityFile(BodyRecord(EntityKind::Object, ReplicationMode::HostOwned,
+                                                    falling, 0.0f, false)));
         kit.Load();
     }
 
@@ -70,7 +96,21 @@ public:
 private:
     ScopedAttackPatterns m_patterns;
     ScopedExtensionTemplate m_crab;
+    ScopedExtensionTemplate m_king;
+    ScopedExtensionTemplate m_sentinel;
 };
+
+// A pattern that lasts `seconds` and shows nothing.
+inline formats::AttackPatternRecord QuietPattern(float seconds)
+{
+    formats::AttackPatternRecord file;
+    file.root = PatternNode(formats::PatternKind::Root, 1);
+    file.timelines.push_back(
+        PatternTimeline({{1,
+                          {PatternTrack(formats::PatternProperty::Weight,
+                                        FloatKeys({{0.0f, 1.0f}, {seconds, 1.0f}}))}}}));
+    return file;
+}
 
 // A hit on the boss's body `bodyId` (the hit tag) of `amount` damage of
 // kind `kind` (10 to 14), by the player with id `attacker`.

@@ -1,8 +1,10 @@
 #include "game/enemies/EnemyRegistration.h"
 
 #include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
 #include "game/enemies/MeleeAIExtension.h"
 #include "game/enemies/RangedAIExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
 #include "game/objects/EntityExtension.h"
 
 void RegisterEnemyExtensions()
