@@ -19,6 +19,7 @@
 #include "game/enemies/EnemyRegistration.h"
 #include "game/enemies/LittleKingBossExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
 #include "game/objects/EntityEvent.h"
 #include "support/PatternTestKit.h"
 #include "support/SimulationTestKit.h"
@@ -44,7 +45,8 @@ public:
           m_king(LittleKingBossExtensionTemplate::kType,
                  GetLittleKingBossExtensionTemplateCreator()),
           m_sentinel(SentinelBossExtensionTemplate::kType,
-                     GetSentinelBossExtensionTemplateCreator())
+                     GetSentinelBossExtensionTemplateCreator()),
+          m_yeti(YetiBossExtensionTemplate::kType, GetYetiBossExtensionTemplateCreator())
     {
     }
 
@@ -98,6 +100,7 @@ private:
     ScopedExtensionTemplate m_crab;
     ScopedExtensionTemplate m_king;
     ScopedExtensionTemplate m_sentinel;
+    ScopedExtensionTemplate m_yeti;
 };
 
 // A pattern that lasts `seconds` and shows nothing.

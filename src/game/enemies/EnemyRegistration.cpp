@@ -5,6 +5,7 @@
 #include "game/enemies/MeleeAIExtension.h"
 #include "game/enemies/RangedAIExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
 #include "game/objects/EntityExtension.h"
 
 void RegisterEnemyExtensions()
