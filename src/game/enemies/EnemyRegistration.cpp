@@ -16,4 +16,10 @@ void RegisterEnemyExtensions()
                               GetRangedAIExtensionTemplateCreator());
     RegisterExtensionTemplate(CrabBossExtensionTemplate::kType,
                               GetCrabBossExtensionTemplateCreator());
+    RegisterExtensionTemplate(LittleKingBossExtensionTemplate::kType,
+                              GetLittleKingBossExtensionTemplateCreator());
+    RegisterExtensionTemplate(SentinelBossExtensionTemplate::kType,
+                              GetSentinelBossExtensionTemplateCreator());
+    RegisterExtensionTemplate(YetiBossExtensionTemplate::kType,
+                              GetYetiBossExtensionTemplateCreator());
 }
