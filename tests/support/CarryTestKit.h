@@ -12,18 +12,20 @@
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "formats/EnemyWriters.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CarryStates.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/MeleeAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/GameplayHooks.h"
 #include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -136,8 +138,8 @@ public:
 using KitGrabbableTemplate = KitObjectTemplate<ExtensionType::GrabObject, KitGrabbable>;
 using KitMountTemplate = KitObjectTemplate<ExtensionType::MountableObject, KitMount>;
 
-// The carrying states, the real visuals and inventory, and the stand-ins
-// above (with the melee AI) registered for the guard's lifetime. Construct
+// The carrying states, the real visuals, inventory and melee AI, and the
+// stand-ins above registered for the guard's lifetime. Construct
 // it before the character kit loads.
 class ScopedCarryKinds
 {
@@ -153,7 +155,7 @@ private:
                                         &CreateInventoryExtensionTemplate};
     ScopedExtensionTemplate m_grab{ExtensionType::GrabObject, &KitGrabbableTemplate::Create};
     ScopedExtensionTemplate m_mount{ExtensionType::MountableObject, &KitMountTemplate::Create};
-    ScopedExtensionTemplate m_melee{ExtensionType::MeleeAI, &KitMeleeAITemplate::Create};
+    ScopedExtensionTemplate m_melee{ExtensionType::MeleeAI, GetMeleeAIExtensionTemplateCreator()};
 };
 
 // Adds the carrying fixtures to the kit, each of that replication mode and
@@ -164,7 +166,10 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
 {
     const formats::Bytes visuals = formats::BuildVisualsTemplate(formats::VisualsTemplateRecord{});
     auto add = [&](const char* name, const formats::EntityRecord& record)
-    { kit.Add(std::string("Entities/") + name + suffix + ".entity", formats::BuildEntityFile(record)); };
+    {
+        kit.Add(std::string("Entities/") + name + suffix + ".entity",
+                formats::BuildEntityFile(record));
+    };
 
     formats::EntityRecord carrier =
         FighterRecord(EntityKind::Player, mode, FighterBody(EntityKind::Player), 100.0f);
@@ -172,7 +177,8 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
     formats::InventoryRecord inventory;
     inventory.grappleHit.length = 2.0f;
     inventory.grappleSlamHit.length = 3.0f;
-    carrier.extensions.push_back({ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
+    carrier.extensions.push_back(
+        {ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
     add("Carrier", carrier);
 
     formats::PhysicsBodyRecord objectBody;
@@ -186,7 +192,8 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
         FighterRecord(EntityKind::Enemy, mode, FighterBody(EntityKind::Enemy), 50.0f);
     thug.extensions.push_back({ExtensionType::Visuals, visuals});
     thug.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
-    thug.extensions.push_back({ExtensionType::MeleeAI, StandInBody(0)});
+    thug.extensions.push_back(
+        {ExtensionType::MeleeAI, formats::BuildMeleeAIRecord(formats::MeleeAIRecord{})});
     add("Thug", thug);
 
     formats::EntityRecord goat = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
