@@ -37,6 +37,19 @@ protected:
         bare.extensions.push_back(
             {static_cast<uint8_t>(MeleeAIExtension::kType), formats::BuildMeleeAIRecord(first)});
         unarmed = kit.AddEntity("Unarmed", bare);
+        // A melee enemy without a body: its record with the physics one taken
+        // out.
+        formats::EntityRecord ghost =
+            EnemyRecord(MeleeAIExtension::kType, formats::BuildMeleeAIRecord(first));
+        for (auto it = ghost.extensions.begin(); it != ghost.extensions.end(); ++it)
+        {
+            if (it->type == ExtensionType::Physics)
+            {
+                ghost.extensions.erase(it);
+                break;
+            }
+        }
+        bodiless = kit.AddEntity("Bodiless", ghost);
         kit.Load();
         sim.Open(kit.characters.kit);
         sim->GetContext().rng.Seed(1234);
@@ -67,6 +80,7 @@ protected:
     std::string raider;
     std::string brute;
     std::string unarmed;
+    std::string bodiless;
 };
 
 TEST_F(MeleeAIExtensionTest, ANewAIWalksToAStandPointNearTheCameraHoldingItsGrabButton)
@@ -223,17 +237,22 @@ TEST_F(MeleeAIExtensionTest, AnOpeningStrikeComesFirstWhenItsDrawSucceeds)
     EXPECT_EQ(RunningComboInput(*enemy), kInputButton5);
 }
 
-TEST_F(MeleeAIExtensionTest, AnAIWithoutAComboTreeStaysIdle)
+TEST_F(MeleeAIExtensionTest, AnAIWithoutAComboTreeOrABodyStaysIdle)
 {
     Load();
     Entity* player = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 2.0f, 0.0f));
-    Entity* enemy = SpawnEnemy(unarmed, Vector3(27.0f, 2.0f, 0.0f));
     ASSERT_NE(player, nullptr);
-    ASSERT_NE(enemy, nullptr);
-    const float x = enemy->GetPosition().x;
-    sim.Step(120);
-    EXPECT_EQ(AIStateOfEntity(enemy), AIStateId::Idle);
-    EXPECT_NEAR(enemy->GetPosition().x, x, 0.01f);
+    for (const std::string* path : {&unarmed, &bodiless})
+    {
+        SCOPED_TRACE(*path);
+        Entity* enemy = SpawnEnemy(*path, Vector3(27.0f, 2.0f, 0.0f));
+        ASSERT_NE(enemy, nullptr);
+        const float x = enemy->GetPosition().x;
+        sim.Step(120);
+        EXPECT_EQ(AIStateOfEntity(enemy), AIStateId::Idle);
+        EXPECT_NEAR(enemy->GetPosition().x, x, 0.01f);
+        EXPECT_EQ(AIOf<MeleeAIExtension>(enemy)->GetSlotTarget(), 0);
+    }
 }
 
 TEST_F(MeleeAIExtensionTest, LeavingTheLevelLeavesTheSlotAndTheAssignment)

@@ -13,6 +13,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
 #include "game/levels/AttackPatternInstance.h"
+#include "game/levels/LevelRegistration.h"
 #include "support/CharacterTestKit.h"
 #include "support/PatternTestKit.h"
 
@@ -245,6 +246,19 @@ TEST_F(AttackPatternManagerTest, BlockingPatternsKeepTheSimulationBusyOnlyWhileT
                                3);
     EXPECT_TRUE(manager.GetRunning().empty());
     EXPECT_EQ(manager.GetStartCounter(), 3u);
+}
+
+TEST(LevelRegistrationTest, TheLevelCodeBringsThePatternKindAndTheManager)
+{
+    const SimulationLevelFactory* previous = GetSimulationLevelFactory();
+    RegisterGameTemplateKind(TemplateType::AttackPattern, nullptr);
+    RegisterLevelCode();
+    EXPECT_EQ(GetSimulationLevelFactory(), &GetLevelFactory());
+    const std::unique_ptr<GameTemplate> made = CreateGameTemplate(TemplateType::AttackPattern);
+    EXPECT_NE(dynamic_cast<AttackPatternTemplate*>(made.get()), nullptr);
+    ASSERT_NE(GetLevelFactory().createAttackPatternManager, nullptr);
+    RegisterGameTemplateKind(TemplateType::AttackPattern, nullptr);
+    SetSimulationLevelFactory(previous);
 }
 
 } // namespace
