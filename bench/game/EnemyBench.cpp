@@ -68,6 +68,14 @@ struct Fight
         formats::MeleeAIRecord ai;
         ai.pressChance = 0.5f;
         raider = enemies.AddMelee("Raider", ai);
+        // Fighters that the crowd cannot push out of the view and off the
+        // floor.
+        formats::PhysicsBodyRecord body = FighterBody(EntityKind::Player);
+        body.keepInsideCameraView = true;
+        body.keepInsideCameraLimits = true;
+        fighter =
+            enemies.AddEntity("Defender", FighterRecord(EntityKind::Player,
+                                                        ReplicationMode::HostOwned, body, 100.0f));
         enemies.characters.Add("Patterns/Volley.attackpattern",
                                formats::BuildAttackPatternFile(Volley()));
         formats::LittleKingBossRecord record;
@@ -102,7 +110,7 @@ struct Fight
         for (int32_t i = 0; i < kPlayers; ++i)
         {
             simulation->SpawnEntity(
-                id, enemies.characters.Template(CharacterKit::kFighter),
+                id, enemies.characters.Template(fighter.c_str()),
                 Vector3(18.0f + static_cast<float>(i) * 1.5f, static_cast<float>(i) * 2.0f, 0.0f));
             players.push_back(id);
         }
@@ -159,6 +167,7 @@ struct Fight
     ScopedExtensionTemplate kingTemplate{LittleKingBossExtension::kType,
                                          GetLittleKingBossExtensionTemplateCreator()};
     std::string raider;
+    std::string fighter;
     KitVoyage voyage;
     KitListener listener;
     CountingBuffer buffer;
@@ -208,6 +217,12 @@ void BM_FightStep(benchmark::State& state)
         }
     }
     state.counters["ai_engaged"] = engaged;
+    int32_t players = 0;
+    for (const uint16_t id : fight.players)
+    {
+        players += fight.simulation->GetEntity(id) != nullptr ? 1 : 0;
+    }
+    state.counters["players"] = players;
 }
 BENCHMARK(BM_FightStep)->Unit(benchmark::kMicrosecond);
 
