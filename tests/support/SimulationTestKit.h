@@ -647,6 +647,9 @@ public:
     // The view's aspect from the next Open or Rebuild on.
     float aspect = 16.0f / 9.0f;
     KitVoyage voyage;
+    // The voyage the next Open or Rebuild builds from instead of `voyage`;
+    // it must outlive the simulation.
+    const IVoyageDescription* description = nullptr;
     KitListener listener;
     RecordingRenderBuffer buffer;
     FakeConnectionManager* manager = nullptr;
@@ -656,7 +659,8 @@ public:
 private:
     void Start()
     {
-        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit->loader, voyage,
+        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit->loader,
+                                                  description != nullptr ? *description : voyage,
                                                   m_kit->Settings());
         simulation->Begin(ObjectId(1), buffer, aspect);
     }

@@ -160,7 +160,7 @@ void ReportHealth(Entity& entity, float fraction)
     SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
     if (listener != nullptr)
     {
-        listener->ShowBossHealth(Clamp01(fraction) * 100.0f, 100.0f);
+        listener->AddBossHealth(Clamp01(fraction) * 100.0f, 100.0f);
     }
 }
 
