@@ -259,6 +259,44 @@ TEST(DestinationTest, PlayersStartOnTheLongboatOrAtTheStartPoints)
     EXPECT_EQ(PlayerStartPosition(*sim.simulation, 2), Vector3(1.0f - 4.0f, 2.0f, 0.0f));
 }
 
+TEST(DestinationTest, AtMostFifteenChunkRecordsTravel)
+{
+    ChunkFileRecord section = fjtest::FloorChunk(40, 0, 0);
+    for (int32_t i = 0; i < 17; ++i)
+    {
+        section.placements.push_back({9, 2 * i, "DATA:Chunks\\Raft.chunk", 0});
+    }
+    LevelKit kit;
+    kit.AddChunk("Chunks/Section.chunk", section);
+    kit.AddChunk("Chunks/Raft.chunk", fjtest::FloorChunk(2, 2, 2));
+    kit.Load();
+    const VoyageDescription voyage = SectionsVoyage(kit, {"DATA:Chunks\\Section.chunk"});
+    LevelSimulation host(kit, voyage, 0);
+    LevelSimulation client(kit, voyage, 1);
+    ASSERT_EQ(host.Level().GetChunkCount(), 17);
+    MemoryStream stream(256);
+    {
+        BitStreamWriter writer(stream);
+        host.Level().WriteState(writer);
+        writer.WriteUInt(0x5A, 8);
+    }
+    // A byte of padding before the count, 4 bits of count, 15 records of 54
+    // bits, then the marker.
+    MemoryStream in(stream.GetBuffer(), stream.GetLength());
+    BitStreamReader reader(in);
+    EXPECT_EQ(reader.ReadUInt32(4), 15u);
+    for (int32_t i = 0; i < 15; ++i)
+    {
+        reader.ReadBits(ChunkRecord::kBits);
+    }
+    EXPECT_EQ(reader.ReadUInt32(8), 0x5Au);
+    MemoryStream again(stream.GetBuffer(), stream.GetLength());
+    BitStreamReader clientReader(again);
+    client.Level().ReadState(clientReader);
+    EXPECT_EQ(clientReader.ReadUInt32(8), 0x5Au);
+    EXPECT_FALSE(clientReader.Failed());
+}
+
 TEST(DestinationTest, ADescriptionWithoutSectionsIsAnEmptyLevel)
 {
     LevelKit kit;

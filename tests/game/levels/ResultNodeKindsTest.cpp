@@ -11,6 +11,7 @@
 #include "core/MemoryStream.h"
 #include "core/NameHash.h"
 #include "core/Rng.h"
+#include "formats/GroupWriter.h"
 #include "formats/LevelWriters.h"
 #include "game/levels/CameraResultNodes.h"
 #include "game/levels/Destination.h"
@@ -38,6 +39,15 @@ protected:
     void SetUp() override
     {
         kit.Add("Destinations/Elsewhere.destination", BuildDestinationFile({}));
+        // One entry whatever the difficulty: a burrower, a grunt and the
+        // burrower's wake variant itself, which the group leaves out.
+        GroupEntryRecord entry;
+        entry.solo = {LevelKit::kBurrower, SimulationKit::kGrunt, LevelKit::kBurrowerWake};
+        GroupLevelRecord level;
+        level.entries = {entry};
+        GroupRecord group;
+        group.levels = {level};
+        kit.Add("Groups/Burrow.group", BuildGroupFile(group));
         kit.Load();
         voyage = fjtest::SectionsVoyage(kit, {});
         sim.description = &voyage;
@@ -174,6 +184,62 @@ TEST_F(ResultNodeKindsTest, WaveGroupsUseCoolingPointsAndWakeVariants)
                               0.0f);
     probe.AppendDebugName(text);
     EXPECT_EQ(text, "WaveGroupResultNode: Tracked:0 ToSpawn:0");
+}
+
+TEST_F(ResultNodeKindsTest, WaveGroupsPickWakeVariantsAtTheirPoints)
+{
+    // Only a burrowing point: the burrower comes up there as its wake
+    // variant; the grunt waits for the point to cool down, then, with every
+    // point free and none of them for it, is dropped.
+    WaveGroupSpawnPointRecord burrow;
+    burrow.version = 2;
+    burrow.cooldown = 0.5f;
+    burrow.position = Vector3(3.0f, 2.0f, 0.0f);
+    burrow.wakeType = 2;
+    WaveGroupBody body;
+    body.points = {burrow};
+    body.maxAlive = 2;
+    body.killsToContinue = 1;
+    body.groups = {"DATA:Groups\\Burrow.group", "DATA:Groups\\Missing.group"};
+    auto node = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body),
+                           {Node(NodeKind::NeverEnd, BuildNeverEndBody())}));
+    auto& waveGroup = static_cast<WaveGroupResultNode&>(*node);
+    Run(waveGroup, 1);
+    EXPECT_EQ(waveGroup.GetToSpawn().size(), 2u);
+    Run(waveGroup, 1);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 1u);
+    const Entity* risen = EntityOf(waveGroup.GetTracked()[0]);
+    ASSERT_NE(risen, nullptr);
+    EXPECT_EQ(risen->GetTemplate(), kit.Entity(LevelKit::kBurrowerWake));
+    EXPECT_FLOAT_EQ(risen->GetPosition().x, 13.0f);
+    EXPECT_EQ(waveGroup.GetToSpawn().size(), 1u);
+    EXPECT_FALSE(waveGroup.GetAvailable().AnySet());
+    Run(waveGroup, 40);
+    EXPECT_TRUE(waveGroup.GetToSpawn().empty());
+    EXPECT_FALSE(waveGroup.AreChildrenActive());
+    // A kill releases the children; with nothing left the node finishes.
+    sim->RemoveEntity(waveGroup.GetTracked()[0]);
+    Run(waveGroup, 2);
+    EXPECT_EQ(waveGroup.GetKills(), 1);
+    EXPECT_TRUE(waveGroup.AreChildrenActive());
+    EXPECT_EQ(waveGroup.GetState(), TriggerResultNode::Finished);
+}
+
+TEST_F(ResultNodeKindsTest, WaveEntriesSpawnWakeVariants)
+{
+    WaveSpawnEntryRecord entry;
+    entry.count = 1;
+    entry.initialDelay = 0.0f;
+    entry.wakeType = 2;
+    entry.templates = {{LevelKit::kBurrower, 1.0f}};
+    WaveBody body;
+    body.entries = {entry};
+    auto node = Build(Node(NodeKind::Wave, BuildWaveBody(body)));
+    auto& wave = static_cast<WaveResultNode&>(*node);
+    Run(wave, 2);
+    const WaveSpawner& spawner = *wave.GetSpawners()[0];
+    ASSERT_EQ(spawner.GetAlive().size(), 1u);
+    EXPECT_EQ(EntityOf(spawner.GetAlive()[0])->GetTemplate(), kit.Entity(LevelKit::kBurrowerWake));
 }
 
 TEST_F(ResultNodeKindsTest, NestedCameraLocksIntersectUntilReleased)
