@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "core/Hash.h"
-#include "platform/audio/BankReader.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/BankReader.h"
 #include "tools/ToolCommon.h"
 
 namespace fs = std::filesystem;

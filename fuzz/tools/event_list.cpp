@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/audio/BankReader.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/BankReader.h"
 #include "support/TempDir.h"
 #include "tools/BankTool.h"
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CarryStates.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/InventoryExtension.h"
@@ -22,8 +24,6 @@
 #include "game/simulation/GameplayHooks.h"
 #include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -164,7 +164,10 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
 {
     const formats::Bytes visuals = formats::BuildVisualsTemplate(formats::VisualsTemplateRecord{});
     auto add = [&](const char* name, const formats::EntityRecord& record)
-    { kit.Add(std::string("Entities/") + name + suffix + ".entity", formats::BuildEntityFile(record)); };
+    {
+        kit.Add(std::string("Entities/") + name + suffix + ".entity",
+                formats::BuildEntityFile(record));
+    };
 
     formats::EntityRecord carrier =
         FighterRecord(EntityKind::Player, mode, FighterBody(EntityKind::Player), 100.0f);
@@ -172,7 +175,8 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
     formats::InventoryRecord inventory;
     inventory.grappleHit.length = 2.0f;
     inventory.grappleSlamHit.length = 3.0f;
-    carrier.extensions.push_back({ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
+    carrier.extensions.push_back(
+        {ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
     add("Carrier", carrier);
 
     formats::PhysicsBodyRecord objectBody;

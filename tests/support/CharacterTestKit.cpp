@@ -4,6 +4,9 @@
 #include <string>
 
 #include "core/NameHash.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EventContainerWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/LocomotionStates.h"
@@ -13,9 +16,6 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EventAction.h"
 #include "game/simulation/Simulation.h"
-#include "formats/ByteBuilder.h"
-#include "formats/EventContainerWriter.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -70,17 +70,19 @@ formats::PhysicsBodyRecord FighterBody(int32_t kind)
     return body;
 }
 
-formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const formats::PhysicsBodyRecord& body,
-                           float health)
+formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode,
+                                    const formats::PhysicsBodyRecord& body, float health)
 {
     formats::EntityRecord record = BodyRecord(kind, replicationMode, body, health, false);
-    record.extensions.insert(record.extensions.begin(),
-                             {ExtensionType::Visuals, formats::BuildVisualsTemplate(FighterVisuals())});
+    record.extensions.insert(
+        record.extensions.begin(),
+        {ExtensionType::Visuals, formats::BuildVisualsTemplate(FighterVisuals())});
     record.extensions.push_back({ExtensionType::CharacterController, VersionOnlyBody()});
     if (kind == EntityKind::Player)
     {
         record.extensions.push_back({ExtensionType::MeleeTarget, VersionOnlyBody()});
-        record.extensions.push_back({ExtensionType::PlayableCharacter, formats::ByteBuilder().I32(0).Get()});
+        record.extensions.push_back(
+            {ExtensionType::PlayableCharacter, formats::ByteBuilder().I32(0).Get()});
     }
     return record;
 }
@@ -107,13 +109,13 @@ void CharacterKit::Load()
 {
     Add("Entities/Fighter.entity",
         formats::BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
-                                      FighterBody(EntityKind::Player), 100.0f)));
+                                               FighterBody(EntityKind::Player), 100.0f)));
     Add("Entities/SharedFighter.entity",
         formats::BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::Shared,
-                                      FighterBody(EntityKind::Player), 100.0f)));
+                                               FighterBody(EntityKind::Player), 100.0f)));
     Add("Entities/Brute.entity",
         formats::BuildEntityFile(FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
-                                      FighterBody(EntityKind::Enemy), 50.0f)));
+                                               FighterBody(EntityKind::Enemy), 50.0f)));
     kit.Load();
 }
 

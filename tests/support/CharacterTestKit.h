@@ -20,17 +20,17 @@
 
 #include "core/BinaryReader.h"
 #include "core/Vector.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/SimulationWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/Ragdoll.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
 #include "game/simulation/GameplayHooks.h"
-#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/SimulationTestKit.h"
-#include "formats/SimulationWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 class Entity;
 class VisualsExtension;
@@ -45,8 +45,8 @@ formats::Bytes VersionOnlyBody(uint8_t version = 1);
 // A fighter's record: visuals with their defaults, the body and the
 // character controller; a player (kind 2) also gets a melee target and the
 // playable-character stand-in. `health` above 0 adds the health stand-in.
-formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const formats::PhysicsBodyRecord& body,
-                           float health);
+formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode,
+                                    const formats::PhysicsBodyRecord& body, float health);
 
 // Fighter visuals: every default, but no puppet and no shadow to load.
 formats::VisualsTemplateRecord FighterVisuals();

@@ -21,6 +21,11 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/GlobalSettingsWriter.h"
+#include "formats/SimulationWriters.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
@@ -38,15 +43,10 @@
 #include "game/simulation/SpawnGroup.h"
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
-#include "formats/ArchiveWriter.h"
-#include "formats/ByteBuilder.h"
-#include "formats/EntityFileWriter.h"
 #include "support/FakeConnectionManager.h"
 #include "support/GameTestKit.h"
-#include "formats/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
-#include "formats/SimulationWriters.h"
 
 namespace fjtest
 {
@@ -359,8 +359,9 @@ inline std::unique_ptr<GameTemplate> CreateLightingTemplateKind()
     return std::make_unique<LightingSetupTemplate>();
 }
 
-inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode, const formats::PhysicsBodyRecord& body,
-                               float health, bool player)
+inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode,
+                                        const formats::PhysicsBodyRecord& body, float health,
+                                        bool player)
 {
     formats::EntityRecord record;
     record.kind = kind;
@@ -428,19 +429,19 @@ public:
         formats::PhysicsBodyRecord playerBody;
         playerBody.collisionGroup = 1;
         Add("Entities/Player.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, playerBody,
-                                       100.0f, true)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                                playerBody, 100.0f, true)));
         formats::PhysicsBodyRecord gruntBody;
         gruntBody.collisionGroup = 5;
         Add("Entities/Grunt.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
-                                       50.0f, false)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                gruntBody, 50.0f, false)));
         formats::PhysicsBodyRecord walkerBody;
         walkerBody.collisionGroup = 5;
         walkerBody.tracksSafePoint = true;
         Add("Entities/Walker.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
-                                       40.0f, false)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                walkerBody, 40.0f, false)));
         formats::PhysicsBodyRecord postBody;
         postBody.halfWidth = 1.6f;
         postBody.motionFactor = 0.0f;

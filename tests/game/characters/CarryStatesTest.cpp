@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CarryTestKit.h"
 #include "support/CharacterTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

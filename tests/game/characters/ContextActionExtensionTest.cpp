@@ -7,6 +7,9 @@
 
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/InteractionWriters.h"
+#include "formats/LocFileWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
@@ -15,10 +18,7 @@
 #include "net/GameMessages.h"
 #include "net/NetProtocol.h"
 #include "support/CharacterTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/LocFileWriter.h"
 #include "support/TempDir.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "formats/HealthRecordWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitReactionStates.h"
 #include "game/characters/PhysicsExtension.h"
@@ -25,7 +26,6 @@
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
-#include "formats/HealthRecordWriter.h"
 #include "support/HealthTestKit.h"
 
 namespace

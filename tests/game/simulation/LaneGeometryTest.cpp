@@ -5,10 +5,10 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "formats/SimulationWriters.h"
 #include "game/simulation/LaneFloor.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-#include "formats/SimulationWriters.h"
 
 namespace
 {
