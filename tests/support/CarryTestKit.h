@@ -4,8 +4,8 @@
 // (type 17) that enters Held when it gets a holder and records how it was
 // let go, and a mount (type 20) that takes a rider, lets it go on a request
 // and counts releases. Both templates read one int32 (unused) and register
-// the states the real objects register (Held; SleepState), plus a stand-in
-// KnockDown (13) for grabbed fighters.
+// the states the real objects register (Held; SleepState and Flee), plus a
+// stand-in KnockDown (13) for grabbed fighters.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,6 +121,11 @@ public:
         const int32_t state = Type == ExtensionType::GrabObject ? CharacterStateId::Held
                                                                 : CharacterStateId::SleepState;
         machine.AddState(CreateCharacterState(state, entity));
+        if (Type == ExtensionType::MountableObject)
+        {
+            // A rideable creature can also flee, as the sleepy creatures do.
+            machine.AddState(CreateCharacterState(CharacterStateId::Flee, entity));
+        }
         if (!entity.HasState(CharacterStateId::KnockDown))
         {
             machine.AddState(std::make_unique<TestState>(&entity, CharacterStateId::KnockDown));

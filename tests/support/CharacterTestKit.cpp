@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/ConsoleFileSystem.h"
 #include "core/NameHash.h"
 #include "formats/ByteBuilder.h"
 #include "formats/EventContainerWriter.h"
@@ -281,6 +282,30 @@ formats::Bytes CueEvents(std::initializer_list<int32_t> eventIds)
 uint32_t CueOfEvent(int32_t eventId)
 {
     return HashNameNoCase(CuePath(eventId).c_str());
+}
+
+namespace
+{
+std::string EffectPath(int32_t eventId)
+{
+    return "DATA:VisFX\\Event" + std::to_string(eventId) + ".visfx";
+}
+} // namespace
+
+formats::Bytes CueAndEffectEvents(std::initializer_list<int32_t> eventIds, int32_t effectMode)
+{
+    formats::EventContainerWriter container;
+    for (int32_t id : eventIds)
+    {
+        container.Event(id, {formats::SoundAction(EventPlayMode::FireAtStart, CuePath(id), true),
+                             formats::VisFXAction(effectMode, EffectPath(id))});
+    }
+    return container.Build();
+}
+
+uint32_t EffectOfEvent(int32_t eventId)
+{
+    return FilenameIdOf(EffectPath(eventId).c_str());
 }
 
 Entity& CharacterSimulation::RequireStanding(const char* path, const Vector3& at)

@@ -159,6 +159,12 @@ int32_t StateOf(const Entity& fighter);
 formats::Bytes CueEvents(std::initializer_list<int32_t> eventIds);
 // The sound event id of that event's cue.
 uint32_t CueOfEvent(int32_t eventId);
+// As CueEvents, and every event also plays a visual effect of its own in
+// `effectMode` (an EventPlayMode), so that a test sees the event's whole
+// transform in the effect's spawn and update commands.
+formats::Bytes CueAndEffectEvents(std::initializer_list<int32_t> eventIds, int32_t effectMode);
+// The filename id of that event's effect.
+uint32_t EffectOfEvent(int32_t eventId);
 
 // Stand-ins for the extensions of the other character units and of the
 // enemies, through the interfaces the gameplay helpers ask of them. Each
