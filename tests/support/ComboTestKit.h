@@ -135,7 +135,7 @@ public:
     }
     bool CanActivate(uint16_t) const override { return true; }
     bool IsLocked() const override { return false; }
-    void Unlock(uint16_t) override {}
+    bool Unlock(uint16_t) override { return false; }
     void QueueActivation(uint16_t) override {}
     void Activate(Entity& player) override { activatedBy.push_back(player.GetId()); }
 

@@ -186,8 +186,18 @@ struct KitListener : public SimulationListener
     int32_t GetCharacterLevel(uint16_t) override { return 0; }
     bool ShowsRemotePlayerIndicator(uint16_t) override { return remoteIndicator; }
     int32_t GetPlayersInPlay() override { return playersInPlay; }
-    int32_t GetConsumableCount(uint16_t, uint32_t) override { return keys; }
-    void RemoveConsumable(uint16_t, uint32_t, int32_t count) override { keys -= count; }
+    int32_t GetConsumableCount(uint16_t, uint32_t consumable) override
+    {
+        return Holds(consumable) ? keys : 0;
+    }
+    void RemoveConsumable(uint16_t, uint32_t consumable, int32_t count) override
+    {
+        (Holds(consumable) ? keys : otherSpent) -= count;
+    }
+    bool Holds(uint32_t consumable) const
+    {
+        return onlyConsumable == 0 || consumable == onlyConsumable;
+    }
     void AddCoins(uint16_t entityId, int32_t amount) override
     {
         coinAwards.emplace_back(entityId, amount);
@@ -213,8 +223,12 @@ struct KitListener : public SimulationListener
     // Entity id -> player slot 0-2; others have none.
     std::map<uint16_t, int32_t> playerSlots;
     bool remoteIndicator = false;
-    // Every consumable count (keys, flasks, revives) reads this.
+    // Every consumable count (keys, flasks, revives) reads this, or with
+    // `onlyConsumable` set only that one: others read 0, and what is spent of
+    // them goes (negative) to `otherSpent`.
     int32_t keys = 0;
+    uint32_t onlyConsumable = 0;
+    int32_t otherSpent = 0;
     int32_t awards = 0;
     std::vector<uint16_t> kills;
     std::vector<std::pair<uint16_t, int32_t>> coinAwards;

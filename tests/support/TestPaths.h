@@ -8,6 +8,9 @@ namespace fjtest
 
 // The engine's shader files (data/Shaders of the checkout).
 const char* ShaderDir();
+// The engine's sources (src of the checkout), for tests that collect what the
+// code names.
+const char* SourceDir();
 // The reference images of the OpenGL pixel tests.
 const char* GlGoldenDir();
 // The lobby service and headless peer programs of this build.
