@@ -24,13 +24,9 @@
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
 #include "support/CharacterTestKit.h"
-<<<<<<< HEAD
-#include "support/TempDir.h"
-=======
 #include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
->>>>>>> main
 
 namespace
 {
