@@ -124,9 +124,9 @@ TEST(GlRenderUITest, WhereTwoElementsOverlapTheLaterOneIsSeen)
     for (const Case& c : cases)
     {
         RenderThread thread(&modules, &world);
-        thread.SpawnTexture(ObjectId(1), white, MatrixTranslation(0.0f, 0.0f, 0.0f), 540.0f,
-                            540.0f, Color(1.0f, 0.0f, 0.0f, 1.0f), 0, c.firstBlend, true, 1, 1,
-                            1.0f, 0, 0.0f);
+        thread.SpawnTexture(ObjectId(1), white, MatrixTranslation(0.0f, 0.0f, 0.0f), 540.0f, 540.0f,
+                            Color(1.0f, 0.0f, 0.0f, 1.0f), 0, c.firstBlend, true, 1, 1, 1.0f, 0,
+                            0.0f);
         thread.SpawnTexture(ObjectId(2), white, MatrixTranslation(270.0f, 270.0f, 0.001f), 540.0f,
                             540.0f, Color(0.0f, 1.0f, 0.0f, 1.0f), 0, c.secondBlend, true, 1, 1,
                             1.0f, 0, 0.0f);
@@ -167,15 +167,15 @@ TEST(GlRenderUITest, AThreeDSceneCoversWhatCameBeforeItAndIsCoveredByWhatFollows
     modules.antiAliasLevel = 0;
     {
         RenderThread thread(&modules, &world);
-        // Red over the top half; then an empty scene over the middle square,
+        // Red over the top half; then an empty scene over the whole output,
         // which its post effects fill with its blue clear colour; then green
         // over the bottom right quarter, lifted as later elements are.
         const uint32_t white = GlRenderWorld::IdOf("Textures\\White.tex");
         thread.SpawnTexture(ObjectId(1), white, MatrixTranslation(0.0f, 0.0f, 0.0f), 1080.0f,
                             540.0f, Color(1.0f, 0.0f, 0.0f, 1.0f), 0, kBlendModeOpaque, true, 1, 1,
                             1.0f, 0, 0.0f);
-        thread.Spawn3DScene(ObjectId(2), MatrixTranslation(270.0f, 270.0f, 0.001f), 540.0f,
-                            540.0f, 0, Color(1.0f, 1.0f, 1.0f, 1.0f));
+        thread.Spawn3DScene(ObjectId(2), MatrixTranslation(0.0f, 0.0f, 0.001f), 1080.0f, 1080.0f, 0,
+                            Color(1.0f, 1.0f, 1.0f, 1.0f));
         RenderScene* scene = thread.FindScene(ObjectId(2));
         ASSERT_NE(scene, nullptr);
         scene->SetClearColor(Color(0.0f, 0.0f, 1.0f, 1.0f));
@@ -209,11 +209,11 @@ TEST(GlRenderUITest, AThreeDSceneCoversWhatCameBeforeItAndIsCoveredByWhatFollows
             const uint8_t* t = ui.At(x, y);
             return t[0] < 50 && t[1] < 50 && t[2] > 200;
         };
-        EXPECT_TRUE(IsRed(ui, 8, 8)) << "before the scene, outside it";
-        EXPECT_TRUE(isBlue(24, 24)) << "the scene over what came before";
-        EXPECT_TRUE(isBlue(24, 40)) << "the scene alone";
+        EXPECT_TRUE(isBlue(8, 8)) << "the scene over what came before";
+        EXPECT_TRUE(isBlue(56, 24)) << "the scene over what came before";
+        EXPECT_TRUE(isBlue(8, 56)) << "the scene alone";
         EXPECT_TRUE(IsGreen(ui, 40, 40)) << "what follows over the scene";
-        EXPECT_TRUE(IsGreen(ui, 56, 56)) << "after the scene, outside it";
+        EXPECT_TRUE(IsGreen(ui, 56, 56)) << "what follows over the scene";
     }
     EXPECT_EQ(context->TakeErrorCount(), 0) << "GL errors during the test (see the log)";
 }

@@ -8,8 +8,8 @@
 #include "UITestSupport.h"
 #include "render/QuadBatch.h"
 #include "render/RenderInterface.h"
-#include "render/RenderTarget.h"
 #include "render/RenderStateDesc.h"
+#include "render/RenderTarget.h"
 
 namespace
 {
@@ -422,14 +422,29 @@ uint32_t TopColourAt(UIWorld& world, float x, float y)
                 {
                     switch (state->depthFunction)
                     {
-                    case gpu::Comparison::Never: passes = false; break;
-                    case gpu::Comparison::Less: passes = z < depth; break;
-                    case gpu::Comparison::Equal: passes = z == depth; break;
-                    case gpu::Comparison::LessEqual: passes = z <= depth; break;
-                    case gpu::Comparison::Greater: passes = z > depth; break;
-                    case gpu::Comparison::NotEqual: passes = z != depth; break;
-                    case gpu::Comparison::GreaterEqual: passes = z >= depth; break;
-                    case gpu::Comparison::Always: break;
+                    case gpu::Comparison::Never:
+                        passes = false;
+                        break;
+                    case gpu::Comparison::Less:
+                        passes = z < depth;
+                        break;
+                    case gpu::Comparison::Equal:
+                        passes = z == depth;
+                        break;
+                    case gpu::Comparison::LessEqual:
+                        passes = z <= depth;
+                        break;
+                    case gpu::Comparison::Greater:
+                        passes = z > depth;
+                        break;
+                    case gpu::Comparison::NotEqual:
+                        passes = z != depth;
+                        break;
+                    case gpu::Comparison::GreaterEqual:
+                        passes = z >= depth;
+                        break;
+                    case gpu::Comparison::Always:
+                        break;
                     }
                 }
                 if (passes)
@@ -479,12 +494,11 @@ TEST(RenderThreadTest, WhereElementsOverlapTheLaterOneStaysOnTopInBothLayers)
         world.resources.Ready(ResourceType::Texture, path);
         const uint32_t texture = uitest::UIResources::IdOf(path);
         world.thread->SpawnTexture(ObjectId(1), texture, uitest::At(100, 100), 200, 200,
-                                   Color(1.0f, 0.0f, 0.0f, 1.0f), 0, c.firstBlend, true, 1, 1,
-                                   1.0f, 0, 0.0f);
-        world.thread->SpawnTexture(ObjectId(2), texture,
-                                   MatrixTranslation(200, 200, kLaterElementLift), 200, 200,
-                                   Color(0.0f, 1.0f, 0.0f, 1.0f), 0, c.secondBlend, true, 1, 1,
-                                   1.0f, 0, 0.0f);
+                                   Color(1.0f, 0.0f, 0.0f, 1.0f), 0, c.firstBlend, true, 1, 1, 1.0f,
+                                   0, 0.0f);
+        world.thread->SpawnTexture(
+            ObjectId(2), texture, MatrixTranslation(200, 200, kLaterElementLift), 200, 200,
+            Color(0.0f, 1.0f, 0.0f, 1.0f), 0, c.secondBlend, true, 1, 1, 1.0f, 0, 0.0f);
         world.thread->UpdatePriority(ObjectId(1), 1);
         world.thread->UpdatePriority(ObjectId(2), 2);
         world.fixture.backend.ClearCalls();
