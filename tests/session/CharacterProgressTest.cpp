@@ -16,7 +16,8 @@ using formats::BuildCharacterProgressFile;
 using formats::CharacterProgressRecord;
 using Statistic = CharacterProgress::Statistic;
 
-const uint32_t kWeapon = FilenameIdOf("DATA:EQUIPMENT\\WEAPONS\\UNIVERSAL_WEAPON_DEFAULT.EQUIPMENT");
+const uint32_t kWeapon =
+    FilenameIdOf("DATA:EQUIPMENT\\WEAPONS\\UNIVERSAL_WEAPON_DEFAULT.EQUIPMENT");
 const uint32_t kHelmet = FilenameIdOf("DATA:EQUIPMENT\\HATS\\UNIVERSAL_HELM_DEFAULT.EQUIPMENT");
 
 // A record in the network form.
@@ -89,7 +90,8 @@ TEST(CharacterProgressTest, AResetRecordWearsTheUniversalWeaponAndHelmet)
     CharacterProgress none(CharacterClass::None);
     EXPECT_EQ(none.GetOwned().count, 0);
     EXPECT_EQ(none.GetEquipped(0), 0u);
-    EXPECT_EQ(GetPlayerEntityFile(2), FilenameIdOf("DATA:Entities\\Players\\Rundak01_Hammer.Entity"));
+    EXPECT_EQ(GetPlayerEntityFile(2),
+              FilenameIdOf("DATA:Entities\\Players\\Rundak01_Hammer.Entity"));
     EXPECT_EQ(GetPlayerEntityFile(7), 0u);
     EXPECT_EQ(GetPlayerEntityFile(-1), 0u);
 }
@@ -209,8 +211,9 @@ TEST(CharacterProgressTest, UnsupportedVersionsAreRefusedWithTheirNumber)
         const CharacterProgress before = record;
         EXPECT_FALSE(record.LoadFromBuffer(BuildCharacterProgressFile(file)));
         EXPECT_EQ(record, before);
-        EXPECT_NE(log.Text().find("Save game is too old. (Version " + std::to_string(version) + ")"),
-                  std::string::npos);
+        EXPECT_NE(
+            log.Text().find("Save game is too old. (Version " + std::to_string(version) + ")"),
+            std::string::npos);
     }
     log.Clear();
     CharacterProgress record;
@@ -251,7 +254,8 @@ TEST(CharacterProgressTest, CountsThatCannotFitTheRecordAreRefused)
          [](CharacterProgressRecord& r) { r.declaredEquippedCount = -2; }},
         {"huge equipped count",
          [](CharacterProgressRecord& r) { r.declaredEquippedCount = 0x7FFFFFFF; }},
-        {"statistics past the end", [](CharacterProgressRecord& r) { r.declaredStatisticCount = 200; }},
+        {"statistics past the end",
+         [](CharacterProgressRecord& r) { r.declaredStatisticCount = 200; }},
         {"negative mask count", [](CharacterProgressRecord& r) { r.declaredUnlockCount = -1; }},
         {"huge mask count", [](CharacterProgressRecord& r) { r.declaredUnlockCount = 1 << 29; }},
         {"consumables past the end",
@@ -485,7 +489,8 @@ TEST(CharacterProgressTest, ReadingTheNetworkFormClampsAndRefusesAShortStream)
     {
         CharacterProgress cut;
         const CharacterProgress before = cut;
-        EXPECT_FALSE(ReadNet(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size))))
+        EXPECT_FALSE(ReadNet(
+            cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size))))
             << size;
         EXPECT_EQ(cut, before) << size;
     }

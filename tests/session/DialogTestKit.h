@@ -51,13 +51,15 @@ public:
         FrontEnd& frontEnd = world.frontEnd();
         for (int32_t id : {2, 3})
         {
-            frontEnd.AddState(id, std::make_unique<fetest::RecordingState>(id, &journal, &frontEnd));
+            frontEnd.AddState(id,
+                              std::make_unique<fetest::RecordingState>(id, &journal, &frontEnd));
         }
         DialogManager& dialogs = frontEnd.GetDialogs();
         dialogs.AddDialog(DialogId::Options, std::make_unique<OptionsV2Dialog>(&frontEnd));
         dialogs.AddDialog(DialogId::General, std::make_unique<GeneralDialog>(&frontEnd));
         dialogs.AddDialog(DialogId::PressKey, std::make_unique<PressKeyForActionDialog>(&frontEnd));
-        dialogs.AddDialog(DialogId::ProgressReset, std::make_unique<ProgressResetDialog>(&frontEnd));
+        dialogs.AddDialog(DialogId::ProgressReset,
+                          std::make_unique<ProgressResetDialog>(&frontEnd));
         dialogs.AddDialog(DialogId::Controls, std::make_unique<ControlsDialog>(&frontEnd));
         general = dialogs.Get<GeneralDialog>(DialogId::General);
         options = dialogs.Get<OptionsV2Dialog>(DialogId::Options);
@@ -85,10 +87,7 @@ public:
     {
         return frontEnd().GetScreenManager().GetScreen(frontEnd().GetScreenIndex(name));
     }
-    void Store(int32_t key, int32_t value)
-    {
-        world.services().SetInt(world.user(), key, value);
-    }
+    void Store(int32_t key, int32_t value) { world.services().SetInt(world.user(), key, value); }
     int32_t Stored(int32_t key, int32_t defaultValue)
     {
         return world.services().GetIntOr(world.user(), key, defaultValue);

@@ -61,8 +61,10 @@ TEST_F(GeneralDialogTest, AYesNoQuestionShowsItsButtonsFocusesNoAndAnswersNoOnBa
 TEST_F(GeneralDialogTest, BackAnswersNoElseOkElseYes)
 {
     const std::pair<int32_t, int32_t> cases[] = {
-        {GeneralDialog::kYesNo, GeneralDialog::kNo}, {GeneralDialog::kOk, GeneralDialog::kOk},
-        {GeneralDialog::kYes, GeneralDialog::kYes},  {GeneralDialog::kYes | GeneralDialog::kOk, 4},
+        {GeneralDialog::kYesNo, GeneralDialog::kNo},
+        {GeneralDialog::kOk, GeneralDialog::kOk},
+        {GeneralDialog::kYes, GeneralDialog::kYes},
+        {GeneralDialog::kYes | GeneralDialog::kOk, 4},
         {0, GeneralDialog::kYes},
     };
     for (const auto& [buttons, expected] : cases)
@@ -173,7 +175,8 @@ TEST(GeneralDialogMissingTest, OpenShowsWhatExistsAndBackAnswersByIt)
     elements.erase(elements.begin() + 2);
     DialogWorld w(2, screens);
     RecordingAnswers answers;
-    w.InStep([&] { w.general->Open(GeneralDialog::kYesNo, GeneralDialog::kNo, "?", &answers, 3.0f); });
+    w.InStep([&]
+             { w.general->Open(GeneralDialog::kYesNo, GeneralDialog::kNo, "?", &answers, 3.0f); });
     EXPECT_TRUE(w.general->IsShown());
     w.Step({Pad(InputEventType::ButtonPressed, ControllerButton::FaceRight)});
     EXPECT_EQ(answers.answers, (std::vector<int32_t>{GeneralDialog::kYes}));

@@ -89,7 +89,8 @@ protected:
     }
     OptionsV2Dialog::VideoCategory* Video()
     {
-        return dynamic_cast<OptionsV2Dialog::VideoCategory*>(w.options->GetCategory(Category::Video));
+        return dynamic_cast<OptionsV2Dialog::VideoCategory*>(
+            w.options->GetCategory(Category::Video));
     }
     UIElement* Focused() { return w.Screen("OptionsV2Screen")->GetFocused(); }
     // The last gamma the front end sent over a number of steps.
@@ -167,8 +168,7 @@ TEST_F(OptionsV2DialogTest, AChangedVolumeAsksToSaveAndNoRestoresTheStoredVolume
     Back();
     ASSERT_TRUE(w.general->IsShown());
     EXPECT_EQ(w.general->GetListener() != nullptr, true);
-    EXPECT_EQ(w.Screen("GeneralDialog")->GetFocused(),
-              w.Find("GeneralDialog", "ButtonYes"));
+    EXPECT_EQ(w.Screen("GeneralDialog")->GetFocused(), w.Find("GeneralDialog", "ButtonYes"));
     EXPECT_EQ(w.Find<Label>("GeneralDialog", "LabelText")->GetText(), "Keep these changes?");
     // No: the stored volume is back in force and nothing was stored.
     w.Step({Pad(InputEventType::ButtonPressed, ControllerButton::FaceRight)});
@@ -302,9 +302,9 @@ TEST_F(OptionsV2DialogTest, TheFirstRowTakesTheFocusAndDownWalksTheRowsInOrder)
     EXPECT_EQ(Focused(), Row<Slider>(2, "Slider"));
 
     // Every category starts at its first focusable row.
-    const std::pair<int32_t, const char*> firsts[] = {
-        {Category::Video, "Combobox"}, {Category::Gameplay, "Combobox"},
-        {Category::Controls, "ButtonKey"}};
+    const std::pair<int32_t, const char*> firsts[] = {{Category::Video, "Combobox"},
+                                                      {Category::Gameplay, "Combobox"},
+                                                      {Category::Controls, "ButtonKey"}};
     for (const auto& [category, child] : firsts)
     {
         while (w.options->GetCurrentCategory() != category)
@@ -317,8 +317,9 @@ TEST_F(OptionsV2DialogTest, TheFirstRowTakesTheFocusAndDownWalksTheRowsInOrder)
 
 TEST_F(OptionsV2DialogTest, TheModeListsFollowTheEditedMode)
 {
-    Modes({{1280, 720, 60.0f, 2}, {1920, 1080, 60.0f, 2}, {1920, 1080, 144.0f, 2}, {0, 0, 60.0f, 1}},
-          2);
+    Modes(
+        {{1280, 720, 60.0f, 2}, {1920, 1080, 60.0f, 2}, {1920, 1080, 144.0f, 2}, {0, 0, 60.0f, 1}},
+        2);
     Open();
     auto* video = Video();
     EXPECT_EQ(video->GetEditedMode(), 2);
@@ -440,8 +441,8 @@ TEST_F(OptionsV2DialogTest, RebindingMovesAKeyFromTheButtonThatHeldIt)
     EXPECT_FALSE(w.prompt->IsShown());
     EXPECT_EQ(Row<Button>(1, "ButtonKey")->GetText(), "none");
     EXPECT_EQ(Row<Button>(5, "ButtonKey")->GetText(), "A");
-    auto* controls =
-        dynamic_cast<OptionsV2Dialog::ControlsCategory*>(w.options->GetCategory(Category::Controls));
+    auto* controls = dynamic_cast<OptionsV2Dialog::ControlsCategory*>(
+        w.options->GetCategory(Category::Controls));
     EXPECT_EQ(KeyOfButton(controls->GetBindings(), 3), 'A');
     EXPECT_EQ(KeyOfButton(controls->GetBindings(), 21), 0);
     EXPECT_TRUE(controls->HasChanges());
@@ -517,8 +518,8 @@ TEST_F(OptionsV2DialogTest, SwitchesAndGlyphsFollowTheirBoxes)
 {
     Open();
     w.Step({Key(InputEventType::KeyDown, 9), Key(InputEventType::KeyDown, 9)});
-    auto* gameplay =
-        dynamic_cast<OptionsV2Dialog::GameplayCategory*>(w.options->GetCategory(Category::Gameplay));
+    auto* gameplay = dynamic_cast<OptionsV2Dialog::GameplayCategory*>(
+        w.options->GetCategory(Category::Gameplay));
     Select(Row<SelectionBox>(1, "Combobox"), 0);
     Select(Row<SelectionBox>(5, "Combobox"), 1);
     EXPECT_FALSE(gameplay->GetSwitch(0));

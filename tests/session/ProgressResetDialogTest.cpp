@@ -83,9 +83,10 @@ TEST_F(ProgressResetDialogTest, ShowingReadsTheFourStoredRecordsIntoThePanels)
     EXPECT_EQ(Text(2, "LabelGoldTreasures"), "120 coins 7 treasures");
     EXPECT_EQ(Text(2, "LabelGameTime"), "Time 01:01:01.500");
     // Without templates to picture them, the portraits keep the panel's.
-    EXPECT_EQ(dynamic_cast<StaticArt*>(List()->GetCellElement(1, 0)->FindChild("StaticArtCharacter"))
-                  ->GetTexture(),
-              FilenameIdOf("DATA:UI\\Textures\\Portrait.png"));
+    EXPECT_EQ(
+        dynamic_cast<StaticArt*>(List()->GetCellElement(1, 0)->FindChild("StaticArtCharacter"))
+            ->GetTexture(),
+        FilenameIdOf("DATA:UI\\Textures\\Portrait.png"));
     EXPECT_EQ(Background(0), ProgressResetDialog::kSelectedColour);
     EXPECT_EQ(Background(1), ProgressResetDialog::kOtherColour);
 }
