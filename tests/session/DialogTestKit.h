@@ -44,9 +44,12 @@ class DialogWorld
 public:
     // The main menu (2) and a play session (3) as recording states; the
     // world starts in `initialState` with the stores' answers taken.
+    // `switches` and `archive` go to the FrontEndWorld.
     explicit DialogWorld(int32_t initialState = 2,
-                         std::map<std::string, formats::UIScreenDesc> screens = {})
-        : world(std::move(screens))
+                         std::map<std::string, formats::UIScreenDesc> screens = {},
+                         const std::string& switches = std::string(),
+                         const std::string& archive = std::string())
+        : world(std::move(screens), switches, true, archive)
     {
         FrontEnd& frontEnd = world.frontEnd();
         for (int32_t id : {2, 3})

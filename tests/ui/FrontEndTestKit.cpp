@@ -297,26 +297,32 @@ void FakeApplication::LoadKeyBindings()
 // ---- The world ----
 
 FrontEndWorld::FrontEndWorld(std::map<std::string, UIScreenDesc> screens,
-                             const std::string& switches, bool withSkin)
+                             const std::string& switches, bool withSkin,
+                             const std::string& archivePath)
 {
     CommandLine::Clear();
     CommandLine::Parse(switches.c_str());
     CreateFileSourceRegistry();
     Platform::MountSaveGame(m_prefs.Path());
 
-    if (screens.empty())
+    std::string path = archivePath;
+    if (path.empty())
     {
-        screens = StandardScreens();
+        if (screens.empty())
+        {
+            screens = StandardScreens();
+        }
+        formats::ArchiveWriter archive;
+        for (const auto& [name, desc] : screens)
+        {
+            archive.AddStored("UI/Screens/" + name + ".screen",
+                              formats::UIScreenWriter::File(desc));
+        }
+        // A file in the folder that is no screen: skipped without a word.
+        archive.AddStored("UI/Screens/ReadMe.txt", formats::BytesOf("not a screen"));
+        path = m_data.File("data.torve");
+        EXPECT_TRUE(archive.WriteTo(path));
     }
-    formats::ArchiveWriter archive;
-    for (const auto& [name, desc] : screens)
-    {
-        archive.AddStored("UI/Screens/" + name + ".screen", formats::UIScreenWriter::File(desc));
-    }
-    // A file in the folder that is no screen: skipped without a word.
-    archive.AddStored("UI/Screens/ReadMe.txt", formats::BytesOf("not a screen"));
-    const std::string path = m_data.File("data.torve");
-    EXPECT_TRUE(archive.WriteTo(path));
     EXPECT_TRUE(InitFileSystemAt(path.c_str()));
 
     m_app = std::make_unique<FakeApplication>();

@@ -121,9 +121,11 @@ class FrontEndWorld
 {
 public:
     // `screens`: what the archive holds (StandardScreens() when empty).
-    // `switches`: the command line.
+    // `switches`: the command line. `archive`: an archive file to use
+    // instead of one built from `screens`.
     explicit FrontEndWorld(std::map<std::string, formats::UIScreenDesc> screens = {},
-                           const std::string& switches = std::string(), bool withSkin = true);
+                           const std::string& switches = std::string(), bool withSkin = true,
+                           const std::string& archive = std::string());
     ~FrontEndWorld();
 
     FrontEnd& frontEnd() { return *m_frontEnd; }
