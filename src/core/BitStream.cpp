@@ -9,41 +9,17 @@
 namespace
 {
 constexpr int32_t kMaxBits = 64;
-constexpr int32_t kMinQuantizedBits = 1;
-constexpr int32_t kMaxQuantizedBits = 31;
 
 int32_t ClampBits(int32_t n)
 {
     return std::clamp(n, 0, kMaxBits);
 }
 
-int32_t ClampQuantizedBits(int32_t n)
-{
-    return std::clamp(n, kMinQuantizedBits, kMaxQuantizedBits);
-}
+using bitstream_detail::ClampQuantizedBits;
 
 uint32_t StepCount(int32_t n)
 {
     return (uint32_t{1} << n) - 1;
-}
-
-// (value - min) * steps / (max - min) in the precision of T, truncated and
-// clamped. Every comparison is written so that a NaN quotient lands on 0, and
-// the conversion to an integer only ever sees a value inside [0, steps).
-template <typename T> uint32_t Quantize(T value, int32_t n, T min, T max)
-{
-    uint32_t steps = StepCount(n);
-    T scaledSteps = static_cast<T>(steps);
-    T q = (value - min) * scaledSteps / (max - min);
-    if (!(q > T(0)))
-    {
-        return 0;
-    }
-    if (q >= scaledSteps)
-    {
-        return steps;
-    }
-    return std::min(static_cast<uint32_t>(q), steps);
 }
 
 template <typename T> T Dequantize(uint64_t q, int32_t n, T min, T max)
@@ -73,18 +49,6 @@ void BitStreamWriter::WriteWideBits(uint64_t value, int32_t n)
     // 57 to 64 bits: the high part, then the low 32 bits.
     Put((value >> 32) & ((uint64_t{1} << (n - 32)) - 1), n - 32);
     Put(value & 0xFFFFFFFFu, 32);
-}
-
-void BitStreamWriter::WriteQuantizedFloat(float value, int32_t n, float min, float max)
-{
-    n = ClampQuantizedBits(n);
-    Put(Quantize<float>(value, n, min, max), n);
-}
-
-void BitStreamWriter::WriteQuantizedDouble(double value, int32_t n, double min, double max)
-{
-    n = ClampQuantizedBits(n);
-    Put(Quantize<double>(value, n, min, max), n);
 }
 
 void BitStreamWriter::WriteRawFloat(float value)

@@ -58,6 +58,33 @@ inline uint64_t LoadBigEndian64(const uint8_t* in)
     std::memcpy(&value, in, sizeof(value));
     return __builtin_bswap64(value);
 }
+
+// The quantised forms take 1 to 31 bits.
+inline int32_t ClampQuantizedBits(int32_t n)
+{
+    return n < 1 ? 1 : (n > 31 ? 31 : n);
+}
+
+// (value - min) * steps / (max - min) in the precision of T, truncated and
+// clamped to [0, steps] with steps = 2^n - 1. Every comparison is written so
+// that a NaN quotient lands on 0, and the conversion to an integer only ever
+// sees a value inside [0, steps).
+template <typename T> uint32_t Quantize(T value, int32_t n, T min, T max)
+{
+    const uint32_t steps = (uint32_t{1} << n) - 1;
+    const T scaledSteps = static_cast<T>(steps);
+    const T q = (value - min) * scaledSteps / (max - min);
+    if (!(q > T(0)))
+    {
+        return 0;
+    }
+    if (q >= scaledSteps)
+    {
+        return steps;
+    }
+    const uint32_t truncated = static_cast<uint32_t>(q);
+    return truncated < steps ? truncated : steps;
+}
 } // namespace bitstream_detail
 
 class BitStreamWriter
@@ -95,8 +122,16 @@ public:
     void WriteUInt16(uint16_t value, int32_t n) { WriteBits(value, n); }
     // Sign-extended from 16 bits when n is larger.
     void WriteInt16(int16_t value, int32_t n) { WriteSignedBits(value, n); }
-    void WriteQuantizedFloat(float value, int32_t n, float min, float max);
-    void WriteQuantizedDouble(double value, int32_t n, double min, double max);
+    void WriteQuantizedFloat(float value, int32_t n, float min, float max)
+    {
+        n = bitstream_detail::ClampQuantizedBits(n);
+        Put(bitstream_detail::Quantize<float>(value, n, min, max), n);
+    }
+    void WriteQuantizedDouble(double value, int32_t n, double min, double max)
+    {
+        n = bitstream_detail::ClampQuantizedBits(n);
+        Put(bitstream_detail::Quantize<double>(value, n, min, max), n);
+    }
     // The float's four bytes, least significant first, at the current bit.
     void WriteRawFloat(float value);
     void WriteBytes(const void* bytes, int32_t count);
@@ -120,6 +155,7 @@ private:
     static constexpr int32_t kBufferSize = 256;
 
     // Appends the n low bits of `bits` (nothing above them set), n <= 56.
+    // At most 7 bits are held back, so the gathered bits fit one word.
     void Put(uint64_t bits, int32_t n)
     {
         const int32_t total = m_pendingBits + n;
@@ -139,7 +175,9 @@ private:
         bitstream_detail::StoreBigEndian64(m_buffer + m_used, gathered << (64 - total));
         m_used += total >> 3;
         m_pendingBits = total & 7;
-        m_pending = gathered & ((uint64_t{1} << m_pendingBits) - 1);
+        // The bits above the pending ones are left as they are: every later
+        // store and Flush shifts them out.
+        m_pending = gathered;
     }
     // Counts of 0, 57 to 64, and out of range.
     void WriteWideBits(uint64_t value, int32_t n);
@@ -147,7 +185,7 @@ private:
     void Spill();
 
     Stream* m_stream;
-    uint64_t m_pending = 0;    // the low m_pendingBits bits start the next byte
+    uint64_t m_pending = 0;    // its low m_pendingBits bits start the next byte
     int32_t m_pendingBits = 0; // 0 to 7
     int32_t m_used = 0;        // whole bytes in m_buffer, not yet the stream's
     uint8_t m_buffer[kBufferSize];
