@@ -81,6 +81,47 @@ bool QuadBatchVertexList::AddQuad(const Vector3 (&positions)[4], const Vector3& 
     return true;
 }
 
+QuadBatchVertex* QuadBatchVertexList::ReserveQuads(int32_t count, int32_t& room)
+{
+    room = 0;
+    const size_t vertices = m_vertices.size();
+    const size_t indices = m_indices.size();
+    if (count <= 0 || vertices + 4 > m_vertexLimit || indices + 6 > m_indexLimit)
+    {
+        return nullptr;
+    }
+    // A quad fits while its four vertices and six indices stay within the
+    // limits, so the room is what is left of each, in whole quads.
+    const size_t byVertices = (m_vertexLimit - vertices) / 4;
+    const size_t byIndices = (m_indexLimit - indices) / 6;
+    room = static_cast<int32_t>(std::min({static_cast<size_t>(count), byVertices, byIndices}));
+    m_indices.Room(6 * static_cast<size_t>(room));
+    return m_vertices.Room(4 * static_cast<size_t>(room));
+}
+
+void QuadBatchVertexList::CommitQuads(int32_t count, gpu::SampledView* texture, int32_t blendMode)
+{
+    if (count <= 0)
+    {
+        return;
+    }
+    // Two triangles per quad, (0, 1, 2) and (0, 2, 3), in 16-bit arithmetic.
+    auto base = static_cast<uint16_t>(m_vertices.size());
+    uint16_t* index = m_indices.Room(6 * static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q, index += 6, base = static_cast<uint16_t>(base + 4))
+    {
+        index[0] = base;
+        index[1] = static_cast<uint16_t>(base + 1);
+        index[2] = static_cast<uint16_t>(base + 2);
+        index[3] = base;
+        index[4] = static_cast<uint16_t>(base + 2);
+        index[5] = static_cast<uint16_t>(base + 3);
+    }
+    m_vertices.Extend(4 * static_cast<size_t>(count));
+    m_indices.Extend(6 * static_cast<size_t>(count));
+    ExtendRanges(texture, blendMode, 6 * count);
+}
+
 bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
                                   const std::vector<SplitMeshTriangle>& triangles,
                                   const Matrix& matrix, const Color& color, const Color& color1,
@@ -112,22 +153,30 @@ bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
     const Vector3 axis(matrix.m[8], matrix.m[9], matrix.m[10]);
     const Vector3 normal = axis / Length3(axis);
 
+    // The whole part at once, written straight into the arrays.
     const auto base = static_cast<uint16_t>(m_vertices.size());
+    QuadBatchVertex* out = m_vertices.Grow(n);
     for (const SplitMeshVertex& vertex : vertices)
     {
-        m_vertices.push_back(QuadBatchVertex{TransformCoord(vertex.position, matrix), normal,
-                                             vertex.uv, vertex.uv, packed, packed1, params});
+        *out++ = QuadBatchVertex{TransformCoord(vertex.position, matrix),
+                                 normal,
+                                 vertex.uv,
+                                 vertex.uv,
+                                 packed,
+                                 packed1,
+                                 params};
     }
+    uint16_t* index = m_indices.Grow(3 * static_cast<size_t>(triangleCount));
     for (const SplitMeshTriangle& triangle : triangles)
     {
         if (!valid(triangle))
         {
             continue;
         }
-        for (uint16_t index : triangle.index)
-        {
-            m_indices.push_back(static_cast<uint16_t>(base + index));
-        }
+        index[0] = static_cast<uint16_t>(base + triangle.index[0]);
+        index[1] = static_cast<uint16_t>(base + triangle.index[1]);
+        index[2] = static_cast<uint16_t>(base + triangle.index[2]);
+        index += 3;
     }
     ExtendRanges(texture, blendMode, 3 * triangleCount);
     return true;

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 #include "core/BinaryReader.h"
 #include "core/MathsIO.h"
@@ -149,35 +154,22 @@ namespace
 template <class T> struct LifeCurve
 {
     LifeCurve(const SampledCurve<T>& curve, const SampledCurveView<float>& shared)
-        : view(curve.View())
+        : view(curve.View()), constant(curve.IsConstant())
     {
-        if (curve.IsConstant())
+        if (constant)
         {
             // Every index reads the one value.
             value = view.Sample(0.0f);
-            samples = &value;
-            mask = 0;
         }
         else
         {
             ownIndex = !view.SameIndexAs(shared);
         }
     }
-    // It points into itself.
-    LifeCurve(const LifeCurve&) = delete;
-    LifeCurve& operator=(const LifeCurve&) = delete;
-
-    // The value at the shared index, for a curve without an index of its own.
-    T At(int32_t sharedIndex) const { return samples[sharedIndex & mask]; }
-    T Sample(float life, int32_t sharedIndex) const
-    {
-        return ownIndex ? view.Sample(life) : At(sharedIndex);
-    }
 
     SampledCurveView<T> view;
     T value{};
-    const T* samples = view.samples;
-    int32_t mask = -1;
+    bool constant = true;
     bool ownIndex = false;
 };
 
@@ -200,6 +192,11 @@ SampledCurveView<float> SharedLifeIndex(const ParticlesSettings& s)
                                        colour.scale};
     }
     return SampledCurveView<float>{};
+}
+
+float Length(float x, float y, float z)
+{
+    return std::sqrt(x * x + y * y + z * z);
 }
 
 // What every particle of one emitter shares in one update, read once.
@@ -225,8 +222,6 @@ struct ParticleStep
         alongVelocity = s.orientation == ParticlesSettings::kAlongVelocity;
     }
 
-    static float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
     float dt;
     const ParticlesSettings& settings;
     const VisFXCollisionRegistry* registry;
@@ -244,178 +239,318 @@ struct ParticleStep
     LifeCurve<float> valueOverLife{settings.valueOverLife, lifeIndex};
     LifeCurve<float> sizeOverLife{settings.sizeOverLife, lifeIndex};
     LifeCurve<float> widthOverLife{settings.widthOverLife, lifeIndex};
-    // Some curve is baked over other key times than the shared index's.
-    bool ownIndices = colourOverLife.ownIndex || alphaOverLife.ownIndex || valueOverLife.ownIndex ||
-                      sizeOverLife.ownIndex || widthOverLife.ownIndex;
 };
 
-// A life curve's value: with kOwnIndices, some curves may need an index of
-// their own; without, every one reads the shared index.
-template <bool kOwnIndices, class T>
-[[gnu::always_inline]] inline T LifeValue(const LifeCurve<T>& curve, float life, int32_t at)
+using Field = ParticleStore::Field;
+
+uint32_t BitsOf(float value)
 {
-    return kOwnIndices ? curve.Sample(life, at) : curve.At(at);
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
 }
 
-// The motion and the look of one particle, all but its quad layout;
-// false when it has died. Inlined into the emitter's loop: a call per
-// particle costs as much as a good part of the work. The generator's state
-// is a local of the caller's, so that it stays in a register. Without
-// collisions there is no call in it either, which would make every value
-// the loop keeps in a register spill around it.
-template <bool kCollide, bool kOwnIndices>
-[[gnu::always_inline]] inline bool MoveParticle(ParticleRecord& r, const ParticleStep& step,
-                                                uint32_t& rngState)
+// The motion of every particle, newest first: ageing, death, forces, drag,
+// turbulence, the move, the spin and the bounces. The survivors are written
+// back with the dead closed up: walking down from the newest, each survivor
+// goes to the highest slot not yet written, so the older ones move up and the
+// order is kept. Returns the new first slot. The generator's state is a local,
+// so that it stays in a register; without collisions the loop calls nothing
+// but the rare sine and cosine of a rotation that changed.
+template <bool kCollide>
+int32_t MoveParticles(ParticleStore& store, const ParticleStep& step, uint32_t& rngState)
 {
-    const float dt = step.dt;
-    r.age += dt;
-    if (r.age > r.lifetime)
-    {
-        return false;
-    }
     const ParticlesSettings& s = step.settings;
+    float* const px = store[Field::kPositionX];
+    float* const py = store[Field::kPositionY];
+    float* const pz = store[Field::kPositionZ];
+    float* const vx = store[Field::kVelocityX];
+    float* const vy = store[Field::kVelocityY];
+    float* const vz = store[Field::kVelocityZ];
+    float* const rotation = store[Field::kRotation];
+    float* const spin = store[Field::kRotationSpeed];
+    float* const age = store[Field::kAge];
+    float* const lifetime = store[Field::kLifetime];
+    float* const bounce = store[Field::kBounce];
+    float* const rotationCos = store[Field::kRotationCos];
+    float* const rotationSin = store[Field::kRotationSin];
+    // What a surviving particle carries unchanged to its new slot: the
+    // launch values, and the terms of the layout its emitter does not use.
+    static constexpr Field kKept[] = {Field::kSizeFactor, Field::kEmitterScale, Field::kSeed,
+                                      Field::kLaunchR,    Field::kLaunchG,      Field::kLaunchB,
+                                      Field::kLaunchA,    Field::kLaunchValue};
+    static constexpr Field kKeptAlong[] = {Field::kCosineTerm, Field::kSineTerm};
+    static constexpr Field kKeptTurned[] = {Field::kDirectionX, Field::kDirectionY,
+                                            Field::kDirectionZ, Field::kStretch};
 
-    Vector3 a = s.force;
-    if (step.pointSign != 0.0f)
+    const float dt = step.dt;
+    const bool along = step.alongVelocity;
+    const float drag = s.drag;
+    const Vector3 force = s.force;
+    const Vector3 turbulence = s.turbulence;
+    int32_t to = store.End();
+    for (int32_t from = store.End() - 1; from >= store.Begin(); --from)
     {
-        // Towards the other end: point - position; away from the emitter:
-        // position - point.
-        const Vector3 d = (step.point - r.position) * step.pointSign;
-        const float length = ParticleStep::Length(d);
-        if (length != 0.0f)
+        const float newAge = age[from] + dt;
+        if (newAge > lifetime[from])
         {
-            a = d * s.forceStrength / length;
+            continue;
         }
-    }
-    a = a - r.velocity * s.drag;
-    // Three numbers are drawn even without turbulence, so that every effect
-    // sees the same sequence whatever the others' settings.
-    if (step.turbulent)
-    {
-        float r1;
-        float r2;
-        float r3;
-        RngTripleStream::NextFloats(rngState, r1, r2, r3);
-        a.x += (2.0f * r1 - 1.0f) * s.turbulence.x;
-        a.y += (2.0f * r2 - 1.0f) * s.turbulence.y;
-        a.z += (2.0f * r3 - 1.0f) * s.turbulence.z;
-    }
-    else
-    {
-        RngTripleStream::Skip(rngState);
-    }
-
-    r.velocity = r.velocity + a * dt;
-    const Vector3 previousPosition = r.position;
-    r.position = r.position + r.velocity * dt;
-    r.rotation += r.rotationSpeed * dt;
-
-    if (kCollide && step.registry != nullptr)
-    {
-        Vector3 n;
-        float objectBounce = 0.0f;
-        Vector3 objectVelocity;
-        if (step.registry->Collide(previousPosition, r.position, r.velocity, n, objectBounce,
-                                   objectVelocity))
+        --to;
+        float x = px[from];
+        float y = py[from];
+        float z = pz[from];
+        Vector3 a = force;
+        if (step.pointSign != 0.0f)
         {
-            r.velocity = r.velocity - n * (2.0f * Dot3(r.velocity, n));
-            const float k = r.bounce * objectBounce;
-            r.velocity = r.velocity * k;
-            const float c = Clamp(k, 0.0f, 1.0f);
-            r.velocity = objectVelocity * (1.0f - c) + r.velocity * c;
-            r.rotationSpeed *= k;
-        }
-    }
-
-    const float life = r.age / r.lifetime;
-    r.lifeFraction = life;
-    const int32_t at = step.lifeIndex.Index(life);
-    const Vector3 rgb = LifeValue<kOwnIndices>(step.colourOverLife, life, at);
-    r.color = Color(r.launchColor.r * rgb.x, r.launchColor.g * rgb.y, r.launchColor.b * rgb.z,
-                    r.launchColor.a * LifeValue<kOwnIndices>(step.alphaOverLife, life, at) *
-                        step.alphaFactor);
-    r.quadValue = LifeValue<kOwnIndices>(step.valueOverLife, life, at) * r.launchValue;
-    r.halfSize = LifeValue<kOwnIndices>(step.sizeOverLife, life, at) * 0.5f * step.sizeFactorNow *
-                 r.sizeFactor * r.emitterScale;
-    r.width = LifeValue<kOwnIndices>(step.widthOverLife, life, at);
-    return true;
-}
-
-// The quad layout of a particle that has moved: its direction and stretch
-// along the velocity, or its turned half size.
-[[gnu::always_inline]] inline void LayParticle(ParticleRecord& r, float stretch, bool alongVelocity)
-{
-    if (alongVelocity)
-    {
-        const float speed = ParticleStep::Length(r.velocity);
-        r.direction = speed > 0.0f ? r.velocity / speed : Vector3(1.0f, 0.0f, 0.0f);
-        r.stretch = stretch * speed / (r.emitterScale * 100.0f) + 1.0f;
-    }
-    else
-    {
-        r.cosineTerm = std::cos(r.rotation) * r.halfSize;
-        r.sineTerm = std::sin(r.rotation) * r.halfSize;
-    }
-}
-
-// Lays out the quads of a run of particles that have moved. A pass of its
-// own, over records still in the cache: the square root and divisions (or
-// the sine and cosine call, which would make the motion's many live values
-// spill around it) then overlap from particle to particle instead of
-// stretching the motion loop's every step.
-void LayParticles(ParticleRecord* records, const int32_t* indices, int count, float stretch,
-                  bool alongVelocity)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        LayParticle(records[indices[i]], stretch, alongVelocity);
-    }
-}
-
-// Moves, ages and lays out every particle of the list that starts at
-// `first`, releasing the dead ones.
-template <bool kCollide, bool kOwnIndices>
-void UpdateParticles(int32_t& first, const ParticleStep& step)
-{
-    RngTripleStream stream(GetEffectRng());
-    uint32_t rngState = stream.GetState();
-    ParticleRecord* records = ParticlePool::Records();
-    const float stretch = step.settings.stretch;
-    constexpr int kRun = 64;
-    int32_t moved[kRun];
-    int count = 0;
-    int32_t previous = -1;
-    int32_t index = first;
-    while (index >= 0)
-    {
-        ParticleRecord& record = records[index];
-        const int32_t next = record.next;
-        if (MoveParticle<kCollide, kOwnIndices>(record, step, rngState))
-        {
-            previous = index;
-            moved[count++] = index;
-            if (count == kRun)
+            // Towards the other end: point - position; away from the
+            // emitter: position - point.
+            const Vector3 d = (step.point - Vector3(x, y, z)) * step.pointSign;
+            const float length = Length(d.x, d.y, d.z);
+            if (length != 0.0f)
             {
-                LayParticles(records, moved, count, stretch, step.alongVelocity);
-                count = 0;
+                a = d * s.forceStrength / length;
             }
+        }
+        Vector3 v(vx[from], vy[from], vz[from]);
+        a = a - v * drag;
+        // Three numbers are drawn even without turbulence, so that every
+        // effect sees the same sequence whatever the others' settings.
+        if (step.turbulent)
+        {
+            float r1;
+            float r2;
+            float r3;
+            RngTripleStream::NextFloats(rngState, r1, r2, r3);
+            a.x += (2.0f * r1 - 1.0f) * turbulence.x;
+            a.y += (2.0f * r2 - 1.0f) * turbulence.y;
+            a.z += (2.0f * r3 - 1.0f) * turbulence.z;
         }
         else
         {
-            if (previous < 0)
-            {
-                first = next;
-            }
-            else
-            {
-                records[previous].next = next;
-            }
-            ParticlePool::Release(index);
+            RngTripleStream::Skip(rngState);
         }
-        index = next;
+        v = v + a * dt;
+        const Vector3 previous(x, y, z);
+        Vector3 p = previous + v * dt;
+        const float oldRotation = rotation[from];
+        const float newRotation = oldRotation + spin[from] * dt;
+        float newSpin = spin[from];
+
+        if (kCollide && step.registry != nullptr)
+        {
+            Vector3 n;
+            float objectBounce = 0.0f;
+            Vector3 objectVelocity;
+            if (step.registry->Collide(previous, p, v, n, objectBounce, objectVelocity))
+            {
+                v = v - n * (2.0f * Dot3(v, n));
+                const float k = bounce[from] * objectBounce;
+                v = v * k;
+                const float c = Clamp(k, 0.0f, 1.0f);
+                v = objectVelocity * (1.0f - c) + v * c;
+                newSpin *= k;
+            }
+        }
+
+        if (to != from)
+        {
+            for (const Field field : kKept)
+            {
+                store[field][to] = store[field][from];
+            }
+            for (const Field field :
+                 along ? std::span<const Field>(kKeptAlong) : std::span<const Field>(kKeptTurned))
+            {
+                store[field][to] = store[field][from];
+            }
+            lifetime[to] = lifetime[from];
+            bounce[to] = bounce[from];
+        }
+        if (!along)
+        {
+            // The rotation's cosine and sine are taken again only when it
+            // changed; a particle that does not spin keeps them.
+            if (BitsOf(newRotation) != BitsOf(oldRotation))
+            {
+                ::sincosf(newRotation, &rotationSin[to], &rotationCos[to]);
+            }
+            else if (to != from)
+            {
+                rotationCos[to] = rotationCos[from];
+                rotationSin[to] = rotationSin[from];
+            }
+        }
+        age[to] = newAge;
+        px[to] = p.x;
+        py[to] = p.y;
+        pz[to] = p.z;
+        vx[to] = v.x;
+        vy[to] = v.y;
+        vz[to] = v.z;
+        rotation[to] = newRotation;
+        spin[to] = newSpin;
     }
-    LayParticles(records, moved, count, stretch, step.alongVelocity);
-    stream.SetState(rngState);
+    return to;
+}
+
+// Four values of a baked table at four indices.
+template <class T> __m128 Gather(const T* samples, const int32_t (&at)[4], int component)
+{
+    const auto value = [&](int lane)
+    {
+        if constexpr (std::is_same_v<T, Vector3>)
+        {
+            const Vector3& v = samples[at[lane]];
+            return component == 0 ? v.x : (component == 1 ? v.y : v.z);
+        }
+        else
+        {
+            return samples[at[lane]];
+        }
+    };
+    return _mm_setr_ps(value(0), value(1), value(2), value(3));
+}
+
+// The four samples SampledCurveView::Index takes for four positions: the
+// position scaled into the table, clamped to it (not a number: 0), truncated.
+void Indices(const SampledCurveView<float>& view, __m128 x, int32_t (&at)[4])
+{
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(view.start)), _mm_set1_ps(view.scale));
+    // max(f, 0) gives 0 for not a number: the second operand wins.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(view.last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_cvttps_epi32(clamped));
+}
+
+template <class T>
+__m128 LifeValues(const LifeCurve<T>& curve, __m128 life, const int32_t (&shared)[4],
+                  int component = 0)
+{
+    if (curve.constant)
+    {
+        if constexpr (std::is_same_v<T, Vector3>)
+        {
+            return _mm_set1_ps(component == 0 ? curve.value.x
+                                              : (component == 1 ? curve.value.y : curve.value.z));
+        }
+        else
+        {
+            return _mm_set1_ps(curve.value);
+        }
+    }
+    if (curve.ownIndex)
+    {
+        int32_t own[4];
+        Indices(SampledCurveView<float>{nullptr, curve.view.lastIndex, curve.view.last,
+                                        curve.view.start, curve.view.scale},
+                life, own);
+        return Gather(curve.view.samples, own, component);
+    }
+    return Gather(curve.view.samples, shared, component);
+}
+
+// Where the look and layout passes read and write four particles: the
+// store's slots, or a scratch copy for the last few.
+struct Lanes
+{
+    float* field[ParticleStore::kFieldCount];
+};
+
+// The look of four particles over their life, and their quad layout: each
+// operation is the one the step-by-step rule takes, in its order, on four
+// particles at once.
+void LookAndLayFour(const Lanes& lanes, const ParticleStep& step)
+{
+    const auto load = [&](Field f) { return _mm_loadu_ps(lanes.field[f]); };
+    const auto store = [&](Field f, __m128 value) { _mm_storeu_ps(lanes.field[f], value); };
+
+    const __m128 life = _mm_div_ps(load(Field::kAge), load(Field::kLifetime));
+    store(Field::kLifeFraction, life);
+    int32_t shared[4] = {0, 0, 0, 0};
+    if (step.lifeIndex.lastIndex >= 0)
+    {
+        Indices(step.lifeIndex, life, shared);
+    }
+    store(Field::kColorR,
+          _mm_mul_ps(load(Field::kLaunchR), LifeValues(step.colourOverLife, life, shared, 0)));
+    store(Field::kColorG,
+          _mm_mul_ps(load(Field::kLaunchG), LifeValues(step.colourOverLife, life, shared, 1)));
+    store(Field::kColorB,
+          _mm_mul_ps(load(Field::kLaunchB), LifeValues(step.colourOverLife, life, shared, 2)));
+    store(Field::kColorA, _mm_mul_ps(_mm_mul_ps(load(Field::kLaunchA),
+                                                LifeValues(step.alphaOverLife, life, shared)),
+                                     _mm_set1_ps(step.alphaFactor)));
+    store(Field::kQuadValue,
+          _mm_mul_ps(LifeValues(step.valueOverLife, life, shared), load(Field::kLaunchValue)));
+    __m128 halfSize = _mm_mul_ps(LifeValues(step.sizeOverLife, life, shared), _mm_set1_ps(0.5f));
+    halfSize = _mm_mul_ps(halfSize, _mm_set1_ps(step.sizeFactorNow));
+    halfSize = _mm_mul_ps(halfSize, load(Field::kSizeFactor));
+    const __m128 scale = load(Field::kEmitterScale);
+    halfSize = _mm_mul_ps(halfSize, scale);
+    store(Field::kHalfSize, halfSize);
+    store(Field::kWidth, LifeValues(step.widthOverLife, life, shared));
+
+    if (step.alongVelocity)
+    {
+        const __m128 x = load(Field::kVelocityX);
+        const __m128 y = load(Field::kVelocityY);
+        const __m128 z = load(Field::kVelocityZ);
+        const __m128 speed = _mm_sqrt_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        // Where the speed is 0 the direction is (1, 0, 0); the quotients
+        // there are not used.
+        const __m128 moving = _mm_cmpgt_ps(speed, _mm_setzero_ps());
+        const auto pick = [&](__m128 quotient, __m128 rest)
+        { return _mm_or_ps(_mm_and_ps(moving, quotient), _mm_andnot_ps(moving, rest)); };
+        store(Field::kDirectionX, pick(_mm_div_ps(x, speed), _mm_set1_ps(1.0f)));
+        store(Field::kDirectionY, pick(_mm_div_ps(y, speed), _mm_setzero_ps()));
+        store(Field::kDirectionZ, pick(_mm_div_ps(z, speed), _mm_setzero_ps()));
+        const __m128 stretched = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(step.settings.stretch), speed),
+                                            _mm_mul_ps(scale, _mm_set1_ps(100.0f)));
+        store(Field::kStretch, _mm_add_ps(stretched, _mm_set1_ps(1.0f)));
+    }
+    else
+    {
+        store(Field::kCosineTerm, _mm_mul_ps(load(Field::kRotationCos), halfSize));
+        store(Field::kSineTerm, _mm_mul_ps(load(Field::kRotationSin), halfSize));
+    }
+}
+
+// The look and layout of the particles in [first, end), four at a time; the
+// last few go through a scratch copy.
+void LookAndLay(ParticleStore& store, int32_t first, const ParticleStep& step)
+{
+    const int32_t end = store.End();
+    Lanes lanes;
+    int32_t slot = first;
+    for (; slot + 4 <= end; slot += 4)
+    {
+        for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
+        {
+            lanes.field[f] = store[static_cast<Field>(f)] + slot;
+        }
+        LookAndLayFour(lanes, step);
+    }
+    const int32_t rest = end - slot;
+    if (rest > 0)
+    {
+        alignas(16) float scratch[ParticleStore::kFieldCount][4] = {};
+        for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
+        {
+            // Lanes past the end hold an age of 0 over a lifetime of 1.
+            scratch[f][0] = scratch[f][1] = scratch[f][2] = scratch[f][3] =
+                f == Field::kLifetime || f == Field::kEmitterScale ? 1.0f : 0.0f;
+            std::memcpy(scratch[f], store[static_cast<Field>(f)] + slot,
+                        sizeof(float) * static_cast<size_t>(rest));
+            lanes.field[f] = scratch[f];
+        }
+        LookAndLayFour(lanes, step);
+        for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
+        {
+            std::memcpy(store[static_cast<Field>(f)] + slot, scratch[f],
+                        sizeof(float) * static_cast<size_t>(rest));
+        }
+    }
 }
 
 } // namespace
@@ -426,27 +561,22 @@ Particles::Particles(const ParticlesTemplate* t) : RenderObjectBase(t) {}
 
 Particles::~Particles()
 {
-    while (m_firstParticle >= 0)
-    {
-        const int32_t index = m_firstParticle;
-        m_firstParticle = ParticlePool::Get(index).next;
-        ParticlePool::Release(index);
-    }
+    ParticlePool::Release(m_particles.Count());
 }
 
 bool Particles::IsAlive(const TransformObjectBase* /*parent*/) const
 {
-    return m_firstParticle >= 0 || m_lifetime > m_elapsed;
+    return !m_particles.IsEmpty() || m_lifetime > m_elapsed;
 }
 
-int32_t Particles::CountParticles() const
+ParticleRecord Particles::GetParticle(int32_t index) const
 {
-    int32_t count = 0;
-    for (int32_t i = m_firstParticle; i >= 0; i = ParticlePool::Get(i).next)
-    {
-        ++count;
-    }
-    return count;
+    return m_particles.Get(m_particles.End() - 1 - index);
+}
+
+void Particles::SetParticle(int32_t index, const ParticleRecord& record)
+{
+    m_particles.Set(m_particles.End() - 1 - index, record);
 }
 
 void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBase* otherRoot,
@@ -460,21 +590,23 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
     const float alphaFactor = s.alphaByParameter.Sample(k);
     const VisFXCollisionRegistry* collideWith = s.collide ? registry : nullptr;
 
-    const ParticleStep step(dt, s, parent, otherRoot, sizeFactor, alphaFactor, collideWith);
-    // One loop for each combination, so that the common one (no collisions,
-    // one shared index) has neither the collision call nor the per-curve
-    // index tests in it.
-    if (collideWith != nullptr)
+    if (!m_particles.IsEmpty())
     {
-        UpdateParticles<true, true>(m_firstParticle, step);
-    }
-    else if (step.ownIndices)
-    {
-        UpdateParticles<false, true>(m_firstParticle, step);
-    }
-    else
-    {
-        UpdateParticles<false, false>(m_firstParticle, step);
+        const ParticleStep step(dt, s, parent, otherRoot, sizeFactor, alphaFactor, collideWith);
+        RngTripleStream stream(GetEffectRng());
+        uint32_t rngState = stream.GetState();
+        // The motion first, one particle after another (the generator and the
+        // collisions are taken in that order); then the look and layout of
+        // the survivors, which depend on nothing but each particle's own
+        // fields, four at a time.
+        const int32_t before = m_particles.Count();
+        const int32_t first = collideWith != nullptr
+                                  ? MoveParticles<true>(m_particles, step, rngState)
+                                  : MoveParticles<false>(m_particles, step, rngState);
+        stream.SetState(rngState);
+        m_particles.SetBegin(first);
+        ParticlePool::Release(before - m_particles.Count());
+        LookAndLay(m_particles, first, step);
     }
 
     if (!(m_lifetime > m_elapsed))
@@ -513,8 +645,7 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
 bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity, float speed,
                              float emitterScale)
 {
-    const int32_t index = ParticlePool::Allocate();
-    if (index < 0)
+    if (!ParticlePool::Allocate())
     {
         return false;
     }
@@ -539,11 +670,11 @@ bool Particles::EmitParticle(const Matrix& world, const Vector3& sourceVelocity,
     const float lifetime = s.minLifetime + r[5] * (s.maxLifetime - s.minLifetime);
     const int32_t seed = rng.Next();
 
-    ParticleRecord& record = ParticlePool::Get(index);
+    ParticleRecord record;
     record.Init(position, velocity, rotation, rotationSpeed, sizeFactor, emitterScale, lifetime,
                 Color(m_colour.x, m_colour.y, m_colour.z, m_alpha), m_value, seed, bounce);
-    record.next = m_firstParticle;
-    m_firstParticle = index;
+    // The newest particle goes last.
+    m_particles.Set(m_particles.Append(), record);
     return true;
 }
 
@@ -560,6 +691,10 @@ void Particles::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjec
 void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
                               const TransformObjectBase* emitter) const
 {
+    if (m_particles.IsEmpty())
+    {
+        return;
+    }
     const ParticlesSettings& s = Template().GetSettings();
     const Matrix& m = emitter != nullptr ? emitter->GetWorld() : Matrix::Identity;
     const Vector3 axisX = MatrixRow(m, 0);
@@ -577,27 +712,44 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
     {
         m_template->GetBlendedFrameUVs(0.0f, 0, whole);
     }
+    const ParticleStore& store = m_particles;
+    const float* const px = store[Field::kPositionX];
+    const float* const py = store[Field::kPositionY];
+    const float* const pz = store[Field::kPositionZ];
+    const float* const alpha = store[Field::kColorA];
 
-    for (int32_t index = m_firstParticle; index >= 0;)
+    // Room for every particle at once; the quads are written straight into
+    // the batch, with the parts they share packed once.
+    int32_t room = 0;
+    QuadBatchVertex* out = batch.ReserveQuads(blendType, store.Count(), room);
+    int32_t written = 0;
+    const uint32_t packedNone = PackColor(kNoColor);
+    for (int32_t slot = store.End() - 1; slot >= store.Begin(); --slot)
     {
-        const ParticleRecord& r = ParticlePool::Get(index);
-        index = r.next;
-        if (!(r.color.a > 0.0f))
+        if (!(alpha[slot] > 0.0f))
         {
             continue;
         }
-        const Vector3 p = s.localSpace ? TransformCoord(r.position, m) : r.position;
+        if (written == room)
+        {
+            batch.RefuseQuad(blendType);
+            continue;
+        }
+        const Vector3 stored(px[slot], py[slot], pz[slot]);
+        const Vector3 p = s.localSpace ? TransformCoord(stored, m) : stored;
         const Vector3 d = eye - p;
         Vector3 corners[4];
         if (s.orientation == ParticlesSettings::kAlongVelocity)
         {
-            const float h = r.halfSize;
-            const float speed = ParticleStep::Length(r.velocity);
+            const float h = store[Field::kHalfSize][slot];
+            const Vector3 velocity(store[Field::kVelocityX][slot], store[Field::kVelocityY][slot],
+                                   store[Field::kVelocityZ][slot]);
+            const float speed = Length(velocity.x, velocity.y, velocity.z);
             const Vector3 along =
-                speed > 0.0f ? r.velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
+                speed > 0.0f ? velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
             const Vector3 side = NormaliseOrZero(Cross3(along, d));
             const Vector3 hw = side * h;
-            const Vector3 ha = along * (h * r.stretch);
+            const Vector3 ha = along * (h * store[Field::kStretch][slot]);
             corners[0] = p - hw + ha;
             corners[1] = p + hw + ha;
             corners[2] = p + hw - ha;
@@ -642,9 +794,9 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
                 up = Vector3(1.0f, 0.0f, 0.0f);
                 break;
             }
-            const float c = r.cosineTerm;
-            const float sn = r.sineTerm;
-            const Vector3 wr = right * r.width;
+            const float c = store[Field::kCosineTerm][slot];
+            const float sn = store[Field::kSineTerm][slot];
+            const Vector3 wr = right * store[Field::kWidth][slot];
             corners[0] = p - wr * (c + sn) + up * (c - sn);
             corners[1] = p + wr * (c - sn) + up * (c + sn);
             corners[2] = p + wr * (c + sn) + up * (sn - c);
@@ -655,17 +807,26 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         int sets = 1;
         if (framesVary)
         {
-            sets = m_template->GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+            sets = m_template->GetBlendedFrameUVs(store[Field::kLifeFraction][slot],
+                                                  static_cast<int32_t>(store[Field::kSeed][slot]),
+                                                  uvs);
         }
         else
         {
             uvs[0] = whole[0];
         }
         const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
-        batch.AddQuadWithSecondUV(
-            view, corners[0], corners[1], corners[2], corners[3], Vector3::Zero, uvs[0].corner[0],
-            uvs[0].corner[1], uvs[0].corner[3], uvs[0].corner[2], second.corner[0],
-            second.corner[1], second.corner[3], second.corner[2], sets == 2 ? uvs[1].weight : 0.0f,
-            r.color, kNoColor, r.quadValue, blendType, 0.5f, 0.0f);
+        const Vector2 uv[4] = {uvs[0].corner[0], uvs[0].corner[1], uvs[0].corner[3],
+                               uvs[0].corner[2]};
+        const Vector2 uv1[4] = {second.corner[0], second.corner[1], second.corner[3],
+                                second.corner[2]};
+        const uint32_t packed = PackColor(store[Field::kColorR][slot], store[Field::kColorG][slot],
+                                          store[Field::kColorB][slot], alpha[slot]);
+        const uint32_t params =
+            PackColor(store[Field::kQuadValue][slot], 0.5f, 0.0f, sets == 2 ? uvs[1].weight : 0.0f);
+        WriteQuadVertices(out + 4 * written, corners, Vector3::Zero, uv, uv1, packed, packedNone,
+                          params);
+        ++written;
     }
+    batch.CommitQuads(view, blendType, written);
 }

@@ -166,6 +166,69 @@ TEST(QuadBatchVertexListTest, AnOverflowIsLoggedWithTheListsName)
         << text;
 }
 
+// A run of quads written in place takes what the same quads added one by one
+// would: as many as fit, the same bytes, indices and ranges.
+TEST(QuadBatchVertexListTest, AReservedRunMatchesQuadByQuadAdds)
+{
+    struct Case
+    {
+        int32_t vertexCapacity;
+        int32_t indexCapacity;
+        bool growable;
+        int32_t before; // quads already in the list
+        int32_t count;  // the run
+    };
+    const Case cases[] = {
+        {1000, 1000, false, 0, 10},   {1000, 1000, false, 160, 10}, // 166 fit in all
+        {1500, 2000, false, 330, 5},  {1000, 1000, false, 166, 3},  // full already
+        {1000, 1000, true, 16380, 9}, {1000, 1000, true, 3, 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.vertexCapacity << " " << c.growable << " " << c.before
+                                        << " + " << c.count);
+        QuadBatchVertexList oneByOne(nullptr, "L", c.vertexCapacity, c.indexCapacity, c.growable);
+        QuadBatchVertexList run(nullptr, "L", c.vertexCapacity, c.indexCapacity, c.growable);
+        for (int32_t i = 0; i < c.before; ++i)
+        {
+            AddQuad(oneByOne, kTextureA, 0);
+            AddQuad(run, kTextureA, 0);
+        }
+        const Vector2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const Vector2 uv1[4] = {{0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}};
+        const Color colour(0.2f, 0.4f, 0.6f, 0.8f);
+        int32_t room = -1;
+        QuadBatchVertex* v = run.ReserveQuads(c.count, room);
+        EXPECT_EQ(v == nullptr, room == 0);
+        int32_t written = 0;
+        for (int32_t q = 0; q < c.count; ++q)
+        {
+            const float x = static_cast<float>(q);
+            const Vector3 p[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+            const Color colours[4] = {colour, colour, colour, colour};
+            const bool added = oneByOne.AddQuad(p, Vector3(0, 0, 1), uv, uv1, colours, Color(), x,
+                                                0.5f, 0.0f, 0.25f, kTextureB, 2);
+            EXPECT_EQ(added, q < room);
+            if (q < room)
+            {
+                WriteQuadVertices(v + 4 * q, p, Vector3(0, 0, 1), uv, uv1, PackColor(colour),
+                                  PackColor(Color()), PackColor(x, 0.5f, 0.0f, 0.25f));
+                ++written;
+            }
+        }
+        run.CommitQuads(written, kTextureB, 2);
+        ASSERT_EQ(run.GetVertices().size(), oneByOne.GetVertices().size());
+        EXPECT_EQ(std::memcmp(run.GetVertices().data(), oneByOne.GetVertices().data(),
+                              run.GetVertices().size() * sizeof(QuadBatchVertex)),
+                  0);
+        EXPECT_EQ(Indices(run), Indices(oneByOne));
+        ASSERT_EQ(run.GetRanges().size(), oneByOne.GetRanges().size());
+        EXPECT_EQ(run.GetRanges().back().first, oneByOne.GetRanges().back().first);
+        EXPECT_EQ(run.GetRanges().back().end, oneByOne.GetRanges().back().end);
+        EXPECT_EQ(run.GetRanges().back().texture, oneByOne.GetRanges().back().texture);
+    }
+}
+
 TEST(QuadBatchVertexListTest, GrowableListsStopAtSixteenBitIndices)
 {
     LogCapture log;
