@@ -13,6 +13,13 @@ namespace
 // The smallest buffer, in slots per field: a multiple of four, so that each
 // field's array starts on a 16-byte boundary.
 constexpr int32_t kMinCapacity = 64;
+// The cache line added between one field's array and the next, in floats.
+constexpr int32_t kStagger = 16;
+
+size_t BufferFloats(int32_t capacity)
+{
+    return static_cast<size_t>(capacity + kStagger) * ParticleStore::kFieldCount;
+}
 
 // Buffers let go of by stores, kept for the next ones, with their slots per
 // field. Main thread only.
@@ -61,16 +68,15 @@ void ParticleStore::Reallocate(int32_t capacity)
     }
     else
     {
-        buffer =
-            std::make_unique_for_overwrite<float[]>(static_cast<size_t>(capacity) * kFieldCount);
+        buffer = std::make_unique_for_overwrite<float[]>(BufferFloats(capacity));
     }
     const int32_t count = Count();
     for (int32_t field = 0; field < kFieldCount; ++field)
     {
         if (count > 0)
         {
-            std::memcpy(buffer.get() + static_cast<int64_t>(field) * capacity,
-                        m_data + static_cast<int64_t>(field) * m_capacity + m_begin,
+            std::memcpy(buffer.get() + static_cast<int64_t>(field) * (capacity + kStagger),
+                        m_data + static_cast<int64_t>(field) * m_stride + m_begin,
                         sizeof(float) * static_cast<size_t>(count));
         }
     }
@@ -81,6 +87,7 @@ void ParticleStore::Reallocate(int32_t capacity)
     m_buffer = std::move(buffer);
     m_data = m_buffer.get();
     m_capacity = capacity;
+    m_stride = capacity + kStagger;
     m_begin = 0;
     m_end = count;
 }
@@ -96,7 +103,7 @@ int32_t ParticleStore::Append()
             // buffer already held.
             for (int32_t field = 0; field < kFieldCount; ++field)
             {
-                float* values = m_data + static_cast<int64_t>(field) * m_capacity;
+                float* values = m_data + static_cast<int64_t>(field) * m_stride;
                 std::memmove(values, values + m_begin, sizeof(float) * static_cast<size_t>(count));
             }
             m_begin = 0;

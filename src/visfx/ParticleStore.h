@@ -9,11 +9,10 @@
 // an update that loses particles closes the gaps by moving the older ones up,
 // which keeps the order, and then raises Begin().
 //
-// The arrays of all fields share one buffer. A store grows it (to twice the
-// slots) only when it has no free slot at either end; a buffer a store lets go
-// of is kept for the next store that needs one, so that once effects have run
-// a while no launch allocates. How many particles may live at once is the
-// ParticlePool's budget, not the store's.
+// The arrays of all fields share one buffer, staggered by a cache line. A store grows it (to twice
+// the slots) only when it has no free slot at either end; a buffer a store lets go of is kept for
+// the next store that needs one, so that once effects have run a while no launch allocates. How
+// many particles may live at once is the ParticlePool's budget, not the store's.
 //
 // Main thread only, like everything that updates and draws effects.
 #include <cstdint>
@@ -80,10 +79,10 @@ public:
     bool IsEmpty() const { return m_end == m_begin; }
 
     // The array of one field, indexed by slot.
-    float* operator[](Field field) { return m_data + static_cast<int64_t>(field) * m_capacity; }
+    float* operator[](Field field) { return m_data + static_cast<int64_t>(field) * m_stride; }
     const float* operator[](Field field) const
     {
-        return m_data + static_cast<int64_t>(field) * m_capacity;
+        return m_data + static_cast<int64_t>(field) * m_stride;
     }
 
     // A free slot at End() for a new particle (its fields hold whatever the
@@ -105,6 +104,11 @@ private:
     std::unique_ptr<float[]> m_buffer;
     float* m_data = nullptr;
     int32_t m_capacity = 0; // slots per field
+    // Floats from one field's array to the next: the slots and a cache line
+    // more, so that the same slot of every field falls in a different cache
+    // set (at a stride of a whole number of pages the arrays of a walk would
+    // all compete for the same few lines).
+    int32_t m_stride = 0;
     int32_t m_begin = 0;
     int32_t m_end = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -283,17 +284,49 @@ int32_t MoveParticles(ParticleStore& store, const ParticleStep& step, uint32_t& 
     static constexpr Field kKeptTurned[] = {Field::kDirectionX, Field::kDirectionY,
                                             Field::kDirectionZ, Field::kStretch};
 
+    // The arrays a moved survivor copies unchanged, looked up once.
+    float* kept[std::size(kKept) + std::size(kKeptTurned) + 2];
+    size_t keptCount = 0;
+    for (const Field field : kKept)
+    {
+        kept[keptCount++] = store[field];
+    }
+    for (const Field field : step.alongVelocity ? std::span<const Field>(kKeptAlong)
+                                                : std::span<const Field>(kKeptTurned))
+    {
+        kept[keptCount++] = store[field];
+    }
+    kept[keptCount++] = lifetime;
+    kept[keptCount++] = bounce;
+
     const float dt = step.dt;
     const bool along = step.alongVelocity;
     const float drag = s.drag;
     const Vector3 force = s.force;
     const Vector3 turbulence = s.turbulence;
+    // The unchanged fields move in runs after the walk: between two deaths
+    // the survivors keep their distance, so each run is one block copy.
+    struct Run
+    {
+        int32_t first;
+        int32_t end;
+        int32_t shift;
+    };
+    static std::vector<Run> runs;
+    runs.clear();
+    int32_t runEnd = store.End();
     int32_t to = store.End();
     for (int32_t from = store.End() - 1; from >= store.Begin(); --from)
     {
         const float newAge = age[from] + dt;
         if (newAge > lifetime[from])
         {
+            // The run's survivors, [from + 1, runEnd), went to [to, ...).
+            if (from + 1 < runEnd && to != from + 1)
+            {
+                runs.push_back(Run{from + 1, runEnd, to - (from + 1)});
+            }
+            runEnd = from;
             continue;
         }
         --to;
@@ -353,20 +386,6 @@ int32_t MoveParticles(ParticleStore& store, const ParticleStep& step, uint32_t& 
             }
         }
 
-        if (to != from)
-        {
-            for (const Field field : kKept)
-            {
-                store[field][to] = store[field][from];
-            }
-            for (const Field field :
-                 along ? std::span<const Field>(kKeptAlong) : std::span<const Field>(kKeptTurned))
-            {
-                store[field][to] = store[field][from];
-            }
-            lifetime[to] = lifetime[from];
-            bounce[to] = bounce[from];
-        }
         if (!along)
         {
             // The rotation's cosine and sine are taken again only when it
@@ -390,6 +409,19 @@ int32_t MoveParticles(ParticleStore& store, const ParticleStep& step, uint32_t& 
         vz[to] = v.z;
         rotation[to] = newRotation;
         spin[to] = newSpin;
+    }
+    if (store.Begin() < runEnd && to != store.Begin())
+    {
+        runs.push_back(Run{store.Begin(), runEnd, to - store.Begin()});
+    }
+    // Newest run first: each lands above what the older runs still hold.
+    for (size_t f = 0; f < keptCount; ++f)
+    {
+        for (const Run& run : runs)
+        {
+            std::memmove(kept[f] + run.first + run.shift, kept[f] + run.first,
+                         sizeof(float) * static_cast<size_t>(run.end - run.first));
+        }
     }
     return to;
 }
@@ -422,6 +454,34 @@ void Indices(const SampledCurveView<float>& view, __m128 x, int32_t (&at)[4])
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_cvttps_epi32(clamped));
 }
 
+// The colour curve's three components at once.
+void ColourValues(const LifeCurve<Vector3>& curve, __m128 life, const int32_t (&shared)[4],
+                  __m128& r, __m128& g, __m128& b)
+{
+    if (curve.constant)
+    {
+        r = _mm_set1_ps(curve.value.x);
+        g = _mm_set1_ps(curve.value.y);
+        b = _mm_set1_ps(curve.value.z);
+        return;
+    }
+    int32_t own[4];
+    if (curve.ownIndex)
+    {
+        Indices(SampledCurveView<float>{nullptr, curve.view.lastIndex, curve.view.last,
+                                        curve.view.start, curve.view.scale},
+                life, own);
+    }
+    const int32_t(&at)[4] = curve.ownIndex ? own : shared;
+    const Vector3& v0 = curve.view.samples[at[0]];
+    const Vector3& v1 = curve.view.samples[at[1]];
+    const Vector3& v2 = curve.view.samples[at[2]];
+    const Vector3& v3 = curve.view.samples[at[3]];
+    r = _mm_setr_ps(v0.x, v1.x, v2.x, v3.x);
+    g = _mm_setr_ps(v0.y, v1.y, v2.y, v3.y);
+    b = _mm_setr_ps(v0.z, v1.z, v2.z, v3.z);
+}
+
 template <class T>
 __m128 LifeValues(const LifeCurve<T>& curve, __m128 life, const int32_t (&shared)[4],
                   int component = 0)
@@ -449,20 +509,20 @@ __m128 LifeValues(const LifeCurve<T>& curve, __m128 life, const int32_t (&shared
     return Gather(curve.view.samples, shared, component);
 }
 
-// Where the look and layout passes read and write four particles: the
-// store's slots, or a scratch copy for the last few.
+// Where the look and layout passes read and write particles: the store's
+// arrays, or a scratch copy of the last few.
 struct Lanes
 {
     float* field[ParticleStore::kFieldCount];
 };
 
-// The look of four particles over their life, and their quad layout: each
-// operation is the one the step-by-step rule takes, in its order, on four
-// particles at once.
-void LookAndLayFour(const Lanes& lanes, const ParticleStep& step)
+// The look of four particles (from `at` on) over their life, and their quad
+// layout: each operation is the one the step-by-step rule takes, in its
+// order, on four particles at once.
+void LookAndLayFour(const Lanes& lanes, int32_t at, const ParticleStep& step)
 {
-    const auto load = [&](Field f) { return _mm_loadu_ps(lanes.field[f]); };
-    const auto store = [&](Field f, __m128 value) { _mm_storeu_ps(lanes.field[f], value); };
+    const auto load = [&](Field f) { return _mm_loadu_ps(lanes.field[f] + at); };
+    const auto store = [&](Field f, __m128 value) { _mm_storeu_ps(lanes.field[f] + at, value); };
 
     const __m128 life = _mm_div_ps(load(Field::kAge), load(Field::kLifetime));
     store(Field::kLifeFraction, life);
@@ -471,12 +531,13 @@ void LookAndLayFour(const Lanes& lanes, const ParticleStep& step)
     {
         Indices(step.lifeIndex, life, shared);
     }
-    store(Field::kColorR,
-          _mm_mul_ps(load(Field::kLaunchR), LifeValues(step.colourOverLife, life, shared, 0)));
-    store(Field::kColorG,
-          _mm_mul_ps(load(Field::kLaunchG), LifeValues(step.colourOverLife, life, shared, 1)));
-    store(Field::kColorB,
-          _mm_mul_ps(load(Field::kLaunchB), LifeValues(step.colourOverLife, life, shared, 2)));
+    __m128 red;
+    __m128 green;
+    __m128 blue;
+    ColourValues(step.colourOverLife, life, shared, red, green, blue);
+    store(Field::kColorR, _mm_mul_ps(load(Field::kLaunchR), red));
+    store(Field::kColorG, _mm_mul_ps(load(Field::kLaunchG), green));
+    store(Field::kColorB, _mm_mul_ps(load(Field::kLaunchB), blue));
     store(Field::kColorA, _mm_mul_ps(_mm_mul_ps(load(Field::kLaunchA),
                                                 LifeValues(step.alphaOverLife, life, shared)),
                                      _mm_set1_ps(step.alphaFactor)));
@@ -522,19 +583,20 @@ void LookAndLay(ParticleStore& store, int32_t first, const ParticleStep& step)
 {
     const int32_t end = store.End();
     Lanes lanes;
+    for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
+    {
+        lanes.field[f] = store[static_cast<Field>(f)];
+    }
     int32_t slot = first;
     for (; slot + 4 <= end; slot += 4)
     {
-        for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
-        {
-            lanes.field[f] = store[static_cast<Field>(f)] + slot;
-        }
-        LookAndLayFour(lanes, step);
+        LookAndLayFour(lanes, slot, step);
     }
     const int32_t rest = end - slot;
     if (rest > 0)
     {
         alignas(16) float scratch[ParticleStore::kFieldCount][4] = {};
+        Lanes copy;
         for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
         {
             // Lanes past the end hold an age of 0 over a lifetime of 1.
@@ -542,14 +604,212 @@ void LookAndLay(ParticleStore& store, int32_t first, const ParticleStep& step)
                 f == Field::kLifetime || f == Field::kEmitterScale ? 1.0f : 0.0f;
             std::memcpy(scratch[f], store[static_cast<Field>(f)] + slot,
                         sizeof(float) * static_cast<size_t>(rest));
-            lanes.field[f] = scratch[f];
+            copy.field[f] = scratch[f];
         }
-        LookAndLayFour(lanes, step);
+        LookAndLayFour(copy, 0, step);
         for (int32_t f = 0; f < ParticleStore::kFieldCount; ++f)
         {
             std::memcpy(store[static_cast<Field>(f)] + slot, scratch[f],
                         sizeof(float) * static_cast<size_t>(rest));
         }
+    }
+}
+
+// Four 3-vectors, one per lane.
+struct Lanes3
+{
+    __m128 x;
+    __m128 y;
+    __m128 z;
+};
+
+Lanes3 Splat(const Vector3& v)
+{
+    return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)};
+}
+Lanes3 operator+(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+Lanes3 operator-(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+Lanes3 operator*(const Lanes3& a, __m128 f)
+{
+    return {_mm_mul_ps(a.x, f), _mm_mul_ps(a.y, f), _mm_mul_ps(a.z, f)};
+}
+Lanes3 operator/(const Lanes3& a, __m128 f)
+{
+    return {_mm_div_ps(a.x, f), _mm_div_ps(a.y, f), _mm_div_ps(a.z, f)};
+}
+// Cross3's products and differences, in its order.
+Lanes3 Cross(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+            _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+__m128 LengthOf(const Lanes3& v)
+{
+    return _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z)));
+}
+// `yes` where the mask is set, else `no`.
+Lanes3 Select(__m128 mask, const Lanes3& yes, const Lanes3& no)
+{
+    const auto pick = [mask](__m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    return {pick(yes.x, no.x), pick(yes.y, no.y), pick(yes.z, no.z)};
+}
+// NormaliseOrZero, four at a time.
+Lanes3 NormaliseOrZero(const Lanes3& v)
+{
+    const __m128 length = LengthOf(v);
+    return Select(_mm_cmpgt_ps(length, _mm_setzero_ps()), v / length, Splat(Vector3::Zero));
+}
+
+// PackColor of four colours at once, channel by channel: each clamped to
+// [0, 1] (not a number: 0), times 255, truncated, red in the lowest byte.
+void PackColors(__m128 r, __m128 g, __m128 b, __m128 a, uint32_t (&out)[4])
+{
+    const auto channel = [](__m128 v)
+    {
+        // max(v, 0) gives 0 for not a number: the second operand wins.
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        return _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+    };
+    const __m128i packed =
+        _mm_or_si128(_mm_or_si128(channel(r), _mm_slli_epi32(channel(g), 8)),
+                     _mm_or_si128(_mm_slli_epi32(channel(b), 16), _mm_slli_epi32(channel(a), 24)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+
+// What the corners of an emitter's quads are laid out from.
+struct QuadLayout
+{
+    int32_t orientation = 0;
+    bool localSpace = false;
+    const Matrix* world = nullptr;
+    Vector3 axisX;
+    Vector3 axisY;
+    Vector3 axisZ;
+    Vector3 eye;
+    Vector3 cameraRight;
+    Vector3 cameraUp;
+    // The stored directions are each particle's velocity over its speed, as
+    // the last update left them (velocities unchanged since).
+    bool directionsCurrent = false;
+};
+
+// The four corners of up to four particles' quads (the store's slots), each
+// with the operations of the one-by-one layout in their order. Lanes past
+// `count` repeat the first particle and are not used.
+void LayQuads(const ParticleStore& store, const QuadLayout& layout, const int32_t (&slots)[4],
+              int32_t count, Lanes3 (&c)[4])
+{
+    int32_t at[4];
+    for (int32_t lane = 0; lane < 4; ++lane)
+    {
+        at[lane] = slots[lane < count ? lane : 0];
+    }
+    const auto gather = [&](Field field)
+    {
+        const float* values = store[field];
+        return _mm_setr_ps(values[at[0]], values[at[1]], values[at[2]], values[at[3]]);
+    };
+    Lanes3 p{gather(Field::kPositionX), gather(Field::kPositionY), gather(Field::kPositionZ)};
+    if (layout.localSpace)
+    {
+        // TransformCoord's sums, in its order.
+        const float* e = layout.world->m;
+        const auto row = [&](int column)
+        {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.x, _mm_set1_ps(e[column])),
+                                                    _mm_mul_ps(p.y, _mm_set1_ps(e[4 + column]))),
+                                         _mm_mul_ps(p.z, _mm_set1_ps(e[8 + column]))),
+                              _mm_set1_ps(e[12 + column]));
+        };
+        p = Lanes3{row(0), row(1), row(2)};
+    }
+    const Lanes3 d = Splat(layout.eye) - p;
+    if (layout.orientation == ParticlesSettings::kAlongVelocity)
+    {
+        const __m128 h = gather(Field::kHalfSize);
+        const Lanes3 velocity{gather(Field::kVelocityX), gather(Field::kVelocityY),
+                              gather(Field::kVelocityZ)};
+        // Moving: a speed above 0, that is a square length above 0.
+        const __m128 squared = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(velocity.x, velocity.x), _mm_mul_ps(velocity.y, velocity.y)),
+            _mm_mul_ps(velocity.z, velocity.z));
+        const __m128 moving = _mm_cmpgt_ps(squared, _mm_setzero_ps());
+        // The velocity over its speed: the update's own quotients, which it
+        // took from these very velocities, when they are current.
+        const Lanes3 along0 = layout.directionsCurrent
+                                  ? Lanes3{gather(Field::kDirectionX), gather(Field::kDirectionY),
+                                           gather(Field::kDirectionZ)}
+                                  : velocity / _mm_sqrt_ps(squared);
+        Lanes3 along = along0;
+        // A particle at rest stands along the camera's up axis crossed with
+        // the view; the other way round is needed only when one is at rest.
+        if (_mm_movemask_ps(moving) != 0xF)
+        {
+            along = Select(moving, along, NormaliseOrZero(Cross(Splat(layout.cameraUp), d)));
+        }
+        const Lanes3 hw = NormaliseOrZero(Cross(along, d)) * h;
+        const Lanes3 ha = along * _mm_mul_ps(h, gather(Field::kStretch));
+        c[0] = p - hw + ha;
+        c[1] = p + hw + ha;
+        c[2] = p + hw - ha;
+        c[3] = p - hw - ha;
+    }
+    else
+    {
+        Lanes3 right = Splat(Vector3(0.0f, 1.0f, 0.0f));
+        Lanes3 up = Splat(Vector3(1.0f, 0.0f, 0.0f));
+        switch (layout.orientation)
+        {
+        case ParticlesSettings::kFacingCamera:
+            right = Splat(layout.cameraRight);
+            up = Splat(layout.cameraUp);
+            break;
+        case ParticlesSettings::kAroundX:
+            right = Splat(layout.axisX);
+            up = NormaliseOrZero(Cross(right, d));
+            break;
+        case ParticlesSettings::kAroundY:
+            right = Splat(layout.axisY);
+            up = NormaliseOrZero(Cross(right, d));
+            break;
+        case ParticlesSettings::kAroundZ:
+            up = Splat(-layout.axisZ);
+            right = NormaliseOrZero(Cross(d, up));
+            break;
+        case ParticlesSettings::kPlaneXY:
+            right = Splat(layout.axisX);
+            up = Splat(layout.axisY);
+            break;
+        case ParticlesSettings::kPlaneYZ:
+            right = Splat(layout.axisY);
+            up = Splat(layout.axisZ);
+            break;
+        case ParticlesSettings::kPlaneXZ:
+            right = Splat(layout.axisX);
+            up = Splat(layout.axisZ);
+            break;
+        default:
+            break;
+        }
+        const __m128 cosine = gather(Field::kCosineTerm);
+        const __m128 sine = gather(Field::kSineTerm);
+        const Lanes3 wr = right * gather(Field::kWidth);
+        const __m128 sum = _mm_add_ps(cosine, sine);
+        const __m128 difference = _mm_sub_ps(cosine, sine);
+        const __m128 reverse = _mm_sub_ps(sine, cosine);
+        c[0] = p - wr * sum + up * difference;
+        c[1] = p + wr * difference + up * sum;
+        c[2] = p + wr * sum + up * reverse;
+        c[3] = p + wr * reverse - up * sum;
     }
 }
 
@@ -576,6 +836,8 @@ ParticleRecord Particles::GetParticle(int32_t index) const
 
 void Particles::SetParticle(int32_t index, const ParticleRecord& record)
 {
+    // Its direction need not be its velocity's any more.
+    m_directionsCurrent = false;
     m_particles.Set(m_particles.End() - 1 - index, record);
 }
 
@@ -607,6 +869,7 @@ void Particles::Update(float dt, TransformObjectBase* parent, TransformObjectBas
         m_particles.SetBegin(first);
         ParticlePool::Release(before - m_particles.Count());
         LookAndLay(m_particles, first, step);
+        m_directionsCurrent = step.alongVelocity;
     }
 
     if (!(m_lifetime > m_elapsed))
@@ -697,12 +960,17 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
     }
     const ParticlesSettings& s = Template().GetSettings();
     const Matrix& m = emitter != nullptr ? emitter->GetWorld() : Matrix::Identity;
-    const Vector3 axisX = MatrixRow(m, 0);
-    const Vector3 axisY = MatrixRow(m, 1);
-    const Vector3 axisZ = MatrixRow(m, 2);
-    const Vector3 eye = MatrixRow(cameraFrame, 3);
-    const Vector3 cameraRight = MatrixRow(cameraFrame, 0);
-    const Vector3 cameraUp = MatrixRow(cameraFrame, 2);
+    QuadLayout layout;
+    layout.orientation = s.orientation;
+    layout.localSpace = s.localSpace;
+    layout.world = &m;
+    layout.axisX = MatrixRow(m, 0);
+    layout.axisY = MatrixRow(m, 1);
+    layout.axisZ = MatrixRow(m, 2);
+    layout.eye = MatrixRow(cameraFrame, 3);
+    layout.cameraRight = MatrixRow(cameraFrame, 0);
+    layout.cameraUp = MatrixRow(cameraFrame, 2);
+    layout.directionsCurrent = m_directionsCurrent;
     gpu::SampledView* view = TextureViewOf(*m_template);
     const int32_t blendType = m_template->GetBlendType();
     // A texture shown whole gives every particle the same corners.
@@ -713,10 +981,13 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
         m_template->GetBlendedFrameUVs(0.0f, 0, whole);
     }
     const ParticleStore& store = m_particles;
-    const float* const px = store[Field::kPositionX];
-    const float* const py = store[Field::kPositionY];
-    const float* const pz = store[Field::kPositionZ];
     const float* const alpha = store[Field::kColorA];
+    const float* const red = store[Field::kColorR];
+    const float* const green = store[Field::kColorG];
+    const float* const blue = store[Field::kColorB];
+    const float* const value = store[Field::kQuadValue];
+    const float* const life = store[Field::kLifeFraction];
+    const float* const seed = store[Field::kSeed];
 
     // Room for every particle at once; the quads are written straight into
     // the batch, with the parts they share packed once.
@@ -724,109 +995,122 @@ void Particles::DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
     QuadBatchVertex* out = batch.ReserveQuads(blendType, store.Count(), room);
     int32_t written = 0;
     const uint32_t packedNone = PackColor(kNoColor);
+    // The texture's corners when every particle shows the whole of it: the
+    // second half of each vertex's second 16 bytes (normal y, z, uv) and the
+    // first half of its third (uv1), the same for every quad.
+    __m128 wholeUv[4] = {};
+    __m128 wholeUv1[4] = {};
+    if (!framesVary)
+    {
+        const int order[4] = {0, 1, 3, 2};
+        for (int k = 0; k < 4; ++k)
+        {
+            const Vector2& corner = whole[0].corner[order[k]];
+            wholeUv[k] = _mm_setr_ps(0.0f, 0.0f, corner.x, corner.y);
+            wholeUv1[k] = _mm_setr_ps(corner.x, corner.y, 0.0f, 0.0f);
+        }
+    }
+    // The visible particles, newest first, four at a time: their corners are
+    // laid out and their colours and values packed together, then their
+    // vertices written straight from the lanes.
+    int32_t slots[4];
+    int32_t lanes = 0;
+    FrameUVs uvs[4][2];
+    const auto writeQuads = [&]
+    {
+        Lanes3 c[4];
+        LayQuads(store, layout, slots, lanes, c);
+        alignas(16) float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int sets[4] = {1, 1, 1, 1};
+        if (framesVary)
+        {
+            for (int32_t lane = 0; lane < lanes; ++lane)
+            {
+                const int32_t slot = slots[lane];
+                sets[lane] = m_template->GetBlendedFrameUVs(
+                    life[slot], static_cast<int32_t>(seed[slot]), uvs[lane]);
+                weights[lane] = sets[lane] == 2 ? uvs[lane][1].weight : 0.0f;
+            }
+        }
+        const auto gather = [&](const float* values)
+        {
+            return _mm_setr_ps(values[slots[0]], values[slots[lanes > 1 ? 1 : 0]],
+                               values[slots[lanes > 2 ? 2 : 0]], values[slots[lanes > 3 ? 3 : 0]]);
+        };
+        alignas(16) uint32_t packed[4];
+        alignas(16) uint32_t params[4];
+        PackColors(gather(red), gather(green), gather(blue), gather(alpha), packed);
+        PackColors(gather(value), _mm_set1_ps(0.5f), _mm_setzero_ps(), _mm_load_ps(weights),
+                   params);
+        __m128 colours[4];
+        for (int32_t lane = 0; lane < 4; ++lane)
+        {
+            colours[lane] = _mm_castsi128_ps(
+                _mm_setr_epi32(0, 0, static_cast<int>(packed[lane]), static_cast<int>(packedNone)));
+        }
+        QuadBatchVertex* quad = out + 4 * written;
+        for (int k = 0; k < 4; ++k)
+        {
+            // Corner k of the four quads: (x, y, z, normal x = 0) per lane.
+            __m128 x = c[k].x;
+            __m128 y = c[k].y;
+            __m128 z = c[k].z;
+            __m128 w = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(x, y, z, w);
+            const __m128 position[4] = {x, y, z, w};
+            // Corners 0, 1, 2, 3 take the frame's corners 0, 1, 3, 2.
+            const int corner = k < 2 ? k : 5 - k;
+            if (!framesVary)
+            {
+                const __m128 uv = wholeUv[k];
+                const __m128 uv1 = wholeUv1[k];
+                for (int32_t lane = 0; lane < lanes; ++lane)
+                {
+                    auto* to = reinterpret_cast<float*>(quad + 4 * lane + k);
+                    _mm_storeu_ps(to, position[lane]);
+                    _mm_storeu_ps(to + 4, uv);
+                    _mm_storeu_ps(to + 8, _mm_or_ps(uv1, colours[lane]));
+                    std::memcpy(to + 12, &params[lane], sizeof(uint32_t));
+                }
+                continue;
+            }
+            for (int32_t lane = 0; lane < lanes; ++lane)
+            {
+                auto* to = reinterpret_cast<float*>(quad + 4 * lane + k);
+                const FrameUVs& first = uvs[lane][0];
+                const FrameUVs& second = sets[lane] == 2 ? uvs[lane][1] : first;
+                _mm_storeu_ps(to, position[lane]);
+                _mm_storeu_ps(to + 4, _mm_setr_ps(0.0f, 0.0f, first.corner[corner].x,
+                                                  first.corner[corner].y));
+                _mm_storeu_ps(to + 8, _mm_or_ps(_mm_setr_ps(second.corner[corner].x,
+                                                            second.corner[corner].y, 0.0f, 0.0f),
+                                                colours[lane]));
+                std::memcpy(to + 12, &params[lane], sizeof(uint32_t));
+            }
+        }
+        written += lanes;
+        lanes = 0;
+    };
     for (int32_t slot = store.End() - 1; slot >= store.Begin(); --slot)
     {
         if (!(alpha[slot] > 0.0f))
         {
             continue;
         }
-        if (written == room)
+        if (written + lanes == room)
         {
             batch.RefuseQuad(blendType);
             continue;
         }
-        const Vector3 stored(px[slot], py[slot], pz[slot]);
-        const Vector3 p = s.localSpace ? TransformCoord(stored, m) : stored;
-        const Vector3 d = eye - p;
-        Vector3 corners[4];
-        if (s.orientation == ParticlesSettings::kAlongVelocity)
+        slots[lanes++] = slot;
+        if (lanes == 4)
         {
-            const float h = store[Field::kHalfSize][slot];
-            const Vector3 velocity(store[Field::kVelocityX][slot], store[Field::kVelocityY][slot],
-                                   store[Field::kVelocityZ][slot]);
-            const float speed = Length(velocity.x, velocity.y, velocity.z);
-            const Vector3 along =
-                speed > 0.0f ? velocity / speed : NormaliseOrZero(Cross3(cameraUp, d));
-            const Vector3 side = NormaliseOrZero(Cross3(along, d));
-            const Vector3 hw = side * h;
-            const Vector3 ha = along * (h * store[Field::kStretch][slot]);
-            corners[0] = p - hw + ha;
-            corners[1] = p + hw + ha;
-            corners[2] = p + hw - ha;
-            corners[3] = p - hw - ha;
+            writeQuads();
         }
-        else
-        {
-            Vector3 right;
-            Vector3 up;
-            switch (s.orientation)
-            {
-            case ParticlesSettings::kFacingCamera:
-                right = cameraRight;
-                up = cameraUp;
-                break;
-            case ParticlesSettings::kAroundX:
-                right = axisX;
-                up = NormaliseOrZero(Cross3(right, d));
-                break;
-            case ParticlesSettings::kAroundY:
-                right = axisY;
-                up = NormaliseOrZero(Cross3(right, d));
-                break;
-            case ParticlesSettings::kAroundZ:
-                up = -axisZ;
-                right = NormaliseOrZero(Cross3(d, up));
-                break;
-            case ParticlesSettings::kPlaneXY:
-                right = axisX;
-                up = axisY;
-                break;
-            case ParticlesSettings::kPlaneYZ:
-                right = axisY;
-                up = axisZ;
-                break;
-            case ParticlesSettings::kPlaneXZ:
-                right = axisX;
-                up = axisZ;
-                break;
-            default:
-                right = Vector3(0.0f, 1.0f, 0.0f);
-                up = Vector3(1.0f, 0.0f, 0.0f);
-                break;
-            }
-            const float c = store[Field::kCosineTerm][slot];
-            const float sn = store[Field::kSineTerm][slot];
-            const Vector3 wr = right * store[Field::kWidth][slot];
-            corners[0] = p - wr * (c + sn) + up * (c - sn);
-            corners[1] = p + wr * (c - sn) + up * (c + sn);
-            corners[2] = p + wr * (c + sn) + up * (sn - c);
-            corners[3] = p + wr * (sn - c) - up * (c + sn);
-        }
-
-        FrameUVs uvs[2];
-        int sets = 1;
-        if (framesVary)
-        {
-            sets = m_template->GetBlendedFrameUVs(store[Field::kLifeFraction][slot],
-                                                  static_cast<int32_t>(store[Field::kSeed][slot]),
-                                                  uvs);
-        }
-        else
-        {
-            uvs[0] = whole[0];
-        }
-        const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
-        const Vector2 uv[4] = {uvs[0].corner[0], uvs[0].corner[1], uvs[0].corner[3],
-                               uvs[0].corner[2]};
-        const Vector2 uv1[4] = {second.corner[0], second.corner[1], second.corner[3],
-                                second.corner[2]};
-        const uint32_t packed = PackColor(store[Field::kColorR][slot], store[Field::kColorG][slot],
-                                          store[Field::kColorB][slot], alpha[slot]);
-        const uint32_t params =
-            PackColor(store[Field::kQuadValue][slot], 0.5f, 0.0f, sets == 2 ? uvs[1].weight : 0.0f);
-        WriteQuadVertices(out + 4 * written, corners, Vector3::Zero, uv, uv1, packed, packedNone,
-                          params);
-        ++written;
+    }
+    if (lanes > 0)
+    {
+        writeQuads();
     }
     batch.CommitQuads(view, blendType, written);
 }

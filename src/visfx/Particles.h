@@ -152,6 +152,11 @@ private:
     }
 
     ParticleStore m_particles;
+    // Set by an update that laid its particles along their velocities: each
+    // stored direction is then its particle's velocity over its speed (a
+    // launch since is not drawn before the next update; SetParticle clears
+    // it).
+    bool m_directionsCurrent = false;
     float m_emissionCarry = 0.0f;
     float m_clampedParameter = 0.0f;
     float m_previousLifeFraction = 0.0f;

@@ -830,24 +830,36 @@ TEST_F(ParticlesTest, DrawingWritesTheBytesOfTheQuadByQuadPath)
             rig.Update(0.03f);
             rig.Update(0.03f);
             rig.Emitter()->EmitParticle(rig.root->GetWorld(), Vector3(), 2.0f, 1.0f);
-            ASSERT_GT(rig.Draw(frame), 10u);
-
-            Batch reference;
-            ReferenceDraw(reference.batch, *rig.Emitter(), frame, rig.root->GetWorld());
-            const QuadBatchVertexList& got = rig.batch.batch.GetTransparentList();
-            const QuadBatchVertexList& want = reference.batch.GetTransparentList();
-            ASSERT_EQ(got.GetVertices().size(), want.GetVertices().size());
-            EXPECT_EQ(BytesOf(got.GetVertices().data(), got.GetVertices().size()),
-                      BytesOf(want.GetVertices().data(), want.GetVertices().size()));
-            EXPECT_EQ(BytesOf(got.GetIndices().data(), got.GetIndices().size()),
-                      BytesOf(want.GetIndices().data(), want.GetIndices().size()));
-            ASSERT_EQ(got.GetRanges().size(), want.GetRanges().size());
-            for (size_t k = 0; k < got.GetRanges().size(); ++k)
+            // As updated, then with a particle placed by hand since.
+            for (const bool placed : {false, true})
             {
-                EXPECT_EQ(got.GetRanges()[k].first, want.GetRanges()[k].first);
-                EXPECT_EQ(got.GetRanges()[k].end, want.GetRanges()[k].end);
-                EXPECT_EQ(got.GetRanges()[k].texture, want.GetRanges()[k].texture);
-                EXPECT_EQ(got.GetRanges()[k].blendMode, want.GetRanges()[k].blendMode);
+                SCOPED_TRACE(placed ? "placed" : "updated");
+                if (placed)
+                {
+                    // The newest is not drawn yet: the one before it.
+                    ParticleRecord r = rig.Emitter()->GetParticle(1);
+                    ASSERT_GT(r.color.a, 0.0f);
+                    r.velocity = Vector3(0.5f, -2, 1);
+                    rig.Emitter()->SetParticle(1, r);
+                }
+                ASSERT_GT(rig.Draw(frame), 10u);
+                Batch reference;
+                ReferenceDraw(reference.batch, *rig.Emitter(), frame, rig.root->GetWorld());
+                const QuadBatchVertexList& got = rig.batch.batch.GetTransparentList();
+                const QuadBatchVertexList& want = reference.batch.GetTransparentList();
+                ASSERT_EQ(got.GetVertices().size(), want.GetVertices().size());
+                EXPECT_EQ(BytesOf(got.GetVertices().data(), got.GetVertices().size()),
+                          BytesOf(want.GetVertices().data(), want.GetVertices().size()));
+                EXPECT_EQ(BytesOf(got.GetIndices().data(), got.GetIndices().size()),
+                          BytesOf(want.GetIndices().data(), want.GetIndices().size()));
+                ASSERT_EQ(got.GetRanges().size(), want.GetRanges().size());
+                for (size_t k = 0; k < got.GetRanges().size(); ++k)
+                {
+                    EXPECT_EQ(got.GetRanges()[k].first, want.GetRanges()[k].first);
+                    EXPECT_EQ(got.GetRanges()[k].end, want.GetRanges()[k].end);
+                    EXPECT_EQ(got.GetRanges()[k].texture, want.GetRanges()[k].texture);
+                    EXPECT_EQ(got.GetRanges()[k].blendMode, want.GetRanges()[k].blendMode);
+                }
             }
         }
     }
