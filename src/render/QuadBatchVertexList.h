@@ -107,6 +107,20 @@ inline void WriteQuadVertices(QuadBatchVertex* v, const Vector3 (&p)[4], const V
 #endif
 }
 
+// What every vertex of a mesh shares: its packed colours and parameters
+// and the unit normal of its matrix's Z row. Computed once for both parts of
+// a split mesh.
+struct MeshLook
+{
+    uint32_t color = 0;
+    uint32_t color1 = 0;
+    uint32_t params = 0; // (x, y, z, 0)
+    Vector3 normal;
+
+    static MeshLook Of(const Matrix& matrix, const Color& color, const Color& color1, float x,
+                       float y, float z);
+};
+
 struct QuadBatchRange
 {
     gpu::SampledView* texture = nullptr; // compared by identity
@@ -176,6 +190,10 @@ public:
                  const std::vector<SplitMeshTriangle>& triangles, const Matrix& matrix,
                  const Color& color, const Color& color1, float x, float y, float z,
                  gpu::SampledView* texture, int32_t blendMode);
+    // The same with what its vertices share already packed (MeshLook::Of).
+    bool AddMesh(const std::vector<SplitMeshVertex>& vertices,
+                 const std::vector<SplitMeshTriangle>& triangles, const Matrix& matrix,
+                 const MeshLook& look, gpu::SampledView* texture, int32_t blendMode);
 
     // Empties the list; capacities and device buffers stay.
     void Clear();

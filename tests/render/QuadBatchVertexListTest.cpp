@@ -311,6 +311,56 @@ TEST(QuadBatchVertexListTest, MeshesAreMovedWithUnitNormals)
     EXPECT_EQ(list.GetVertices().size(), 7u);
 }
 
+// Every vertex of a mesh holds exactly its point moved by TransformCoord, the
+// unit normal of the matrix's Z row and the packed colours and parameters.
+TEST(QuadBatchVertexListTest, MeshVerticesHoldTheirPointsMovedExactly)
+{
+    std::vector<SplitMeshVertex> vertices;
+    uint32_t random = 12345;
+    const auto next = [&random]
+    {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<float>(random >> 8) / 16777216.0f * 4.0f - 2.0f;
+    };
+    for (int i = 0; i < 60; ++i)
+    {
+        const float x = next();
+        const float y = next();
+        const float z = next();
+        vertices.push_back({Vector3(x, y, z), Vector2(0.5f * x, 0.5f * y)});
+    }
+    std::vector<SplitMeshTriangle> triangles(5);
+    for (uint16_t t = 0; t < 5; ++t)
+    {
+        triangles[t].index[0] = t;
+        triangles[t].index[1] = static_cast<uint16_t>(t + 1);
+        triangles[t].index[2] = static_cast<uint16_t>(t + 2);
+    }
+    const Matrix m = Matrix44Multiply(
+        Matrix44Multiply(MatrixScaling(1.3f, -0.7f, 3.0f),
+                         Matrix44Multiply(MatrixRotationX(0.3f), MatrixRotationZ(0.4f))),
+        MatrixTranslation(1234.567f, -2.25f, 0.1f));
+    const Color colour(0.3f, 0.6f, 0.9f, 0.7f);
+    const Color second(0.2f, 0.1f, 0.0f, 0.5f);
+    QuadBatchVertexList list(nullptr, "Opaque", 1000, 1000, false);
+    ASSERT_TRUE(
+        list.AddMesh(vertices, triangles, m, colour, second, 0.75f, 0.5f, 0.25f, kTextureA, 3));
+    const Vector3 axis(m.m[8], m.m[9], m.m[10]);
+    const Vector3 normal = axis / Length3(axis);
+    ASSERT_EQ(list.GetVertices().size(), vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        const QuadBatchVertex want{TransformCoord(vertices[i].position, m),
+                                   normal,
+                                   vertices[i].uv,
+                                   vertices[i].uv,
+                                   PackColor(colour),
+                                   PackColor(second),
+                                   PackColor(0.75f, 0.5f, 0.25f, 0.0f)};
+        EXPECT_EQ(std::memcmp(&list.GetVertices()[i], &want, sizeof(want)), 0) << i;
+    }
+}
+
 TEST(QuadBatchVertexListTest, AMeshThatDoesNotFitIsRefusedWhole)
 {
     LogCapture log;
