@@ -14,6 +14,13 @@
 // the same iterations. The set-up checks once, over a warm-up, that hits
 // land on both sides and that every step has fighters attacking and fighters
 // reacting; the run counts the steps where that failed.
+//
+// BM_BrawlWire: what the host's entity and event blocks cost on the wire to
+// one peer, sent by the real blob layer (deltas against the peer's last
+// acknowledged versions, resends, acknowledgements, packet and lower
+// protocol headers) over a link of a given round trip that loses 5 % of
+// its packets, over 20 seconds of the brawl (BlobWire.h). It checks that the
+// peer's copies end up equal to the host's blocks.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +31,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BlobWire.h"
+#include "formats/HealthRecordWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
@@ -41,8 +51,6 @@
 #include "support/BenchFloor.h"
 #include "support/ComboTestKit.h"
 #include "support/FakeConnectionManager.h"
-#include "formats/HealthRecordWriter.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
@@ -172,6 +180,7 @@ public:
     {
         SetSharedEntityIdCounterForTesting(1);
         auto fake = std::make_unique<FakeConnectionManager>();
+        manager = fake.get();
         ConnectionSettings settings;
         settings.connectionMode = ConnectionSettings::kPublic;
         m_session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
@@ -245,6 +254,8 @@ public:
     }
 
     std::unique_ptr<Simulation> simulation;
+    // The session's connection manager: what the host published.
+    FakeConnectionManager* manager = nullptr;
 
 private:
     static constexpr float kAspect = 16.0f / 9.0f;
@@ -444,5 +455,61 @@ void BM_BrawlStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BrawlStep)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kWireSteps = 1200; // 20 seconds
+constexpr int32_t kWireLossPercent = 5;
+
+void BM_BrawlWire(benchmark::State& state)
+{
+    const float roundTrip = static_cast<float>(state.range(0)) / 1000.0f;
+    BrawlKit kit;
+    Brawl brawl(kit, true);
+    const std::string fault = CheckCombat(brawl);
+    if (!fault.empty())
+    {
+        state.SkipWithError(fault.c_str());
+        return;
+    }
+    double kbps = 0.0;
+    double lost = 0.0;
+    for (auto _ : state)
+    {
+        BlobWire wire(roundTrip, kWireLossPercent, kSeed);
+        std::vector<std::pair<int32_t, PacketBuffer>> blobs;
+        for (int32_t step = 0; step < kWireSteps; ++step)
+        {
+            brawl.Step();
+            blobs.clear();
+            for (const int32_t blobId : {Simulation::kEntityBlob, Simulation::kEventBlob})
+            {
+                blobs.emplace_back(blobId, brawl.manager->published[blobId].first);
+            }
+            wire.Step(1.0f / 60.0f, blobs);
+        }
+        kbps = static_cast<double>(wire.GetHostBytesSent()) * 8.0 / 1000.0 / wire.GetSeconds();
+        lost = static_cast<double>(wire.GetPacketsLost()) /
+               static_cast<double>(std::max<uint64_t>(wire.GetPacketsSent(), 1));
+        // The host's blocks stand still while the link settles: the peer's
+        // copies must then equal them.
+        for (int32_t i = 0; i < 120; ++i)
+        {
+            wire.Step(1.0f / 60.0f, {});
+        }
+        for (const auto& [blobId, blob] : blobs)
+        {
+            PacketBuffer copy;
+            if (!wire.GetClientCopy(blobId, copy) || copy.length != blob.length ||
+                !std::equal(blob.data.begin(), blob.data.begin() + blob.length, copy.data.begin()))
+            {
+                state.SkipWithError("the peer's copy of a block differs from the host's");
+                return;
+            }
+        }
+    }
+    state.counters["wire_kbit_s_per_peer"] = kbps;
+    state.counters["packets_lost"] = lost;
+    state.counters["round_trip_ms"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_BrawlWire)->Arg(33)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
