@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -12,10 +10,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "core/MemoryStream.h"
 #include "support/ByteBitStream.h"
+#include "support/RecordedWrites.h"
 
 namespace
 {
@@ -767,38 +765,6 @@ TEST(BitStreamIdentityTest, RandomReadsGiveTheSameValues)
     }
 }
 
-// The writes of a host's replication, recorded from the byte-at-a-time
-// writer over three steps of a four-against-thirty brawl and two steps of a
-// level with area attacks (entity and event blocks, every entity's record and
-// state). The file: a little-endian uint32 length, then zlib data holding
-// "FJBW", uint32 1, and operations: one byte of kind, the uint32 id of the
-// writer, then the arguments. Kinds: 1 a writer starts, 2 it ends (its
-// destructor), 3 WriteBits (int32 n, uint64 value: the signed and narrow forms
-// as the bits they pass on), 4 WriteBool (uint8), 5 WriteQuantizedFloat
-// (float value, int32 n, float min, float max), 8 WriteBytes (int32 count,
-// bytes), 12 Flush.
-std::vector<uint8_t> LoadRecording(const char* path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> packed((std::istreambuf_iterator<char>(file)),
-                                      std::istreambuf_iterator<char>());
-    if (packed.size() < 4)
-    {
-        return {};
-    }
-    uint32_t length = 0;
-    std::memcpy(&length, packed.data(), 4);
-    std::vector<uint8_t> bytes(length);
-    uLongf size = length;
-    if (uncompress(bytes.data(), &size, packed.data() + 4, static_cast<uLong>(packed.size() - 4)) !=
-            Z_OK ||
-        size != length)
-    {
-        return {};
-    }
-    return bytes;
-}
-
 // Both writers of one recorded writer, each over a stream of its own.
 struct WriterPair
 {
@@ -810,89 +776,35 @@ struct WriterPair
 
 TEST(BitStreamIdentityTest, ARecordedReplicationStreamGivesTheSameBytes)
 {
-    const std::vector<uint8_t> log = LoadRecording(FJ_CORE_TEST_DATA "/ReplicationWrites.bin");
-    ASSERT_GT(log.size(), 8u);
-    ASSERT_EQ(std::memcmp(log.data(), "FJBW\1\0\0\0", 8), 0);
-    size_t at = 8;
-    auto take = [&](auto& value)
-    {
-        ASSERT_LE(at + sizeof(value), log.size());
-        std::memcpy(&value, log.data() + at, sizeof(value));
-        at += sizeof(value);
-    };
+    fjtest::RecordedWrites recording;
+    ASSERT_TRUE(recording.Load(FJ_CORE_TEST_DATA "/ReplicationWrites.bin"));
     std::map<uint32_t, std::unique_ptr<WriterPair>> live;
     int32_t compared = 0;
-    while (at < log.size())
+    for (const fjtest::RecordedWrite& write : recording.Writes())
     {
-        uint8_t kind = 0;
-        uint32_t id = 0;
-        take(kind);
-        take(id);
-        if (kind == 1)
+        if (write.kind == fjtest::RecordedWrite::kBegin)
         {
-            live[id] = std::make_unique<WriterPair>();
+            live[write.writer] = std::make_unique<WriterPair>();
             continue;
         }
-        ASSERT_TRUE(live.count(id)) << "writer " << id;
-        WriterPair& pair = *live[id];
-        switch (kind)
+        ASSERT_TRUE(live.count(write.writer)) << "writer " << write.writer;
+        WriterPair& pair = *live[write.writer];
+        if (write.kind == fjtest::RecordedWrite::kEnd)
         {
-        case 2:
             pair.before.reset();
             pair.after.reset();
-            ASSERT_EQ(Contents(pair.newStream), Contents(pair.oldStream)) << "writer " << id;
-            live.erase(id);
+            ASSERT_EQ(Contents(pair.newStream), Contents(pair.oldStream))
+                << "writer " << write.writer;
+            live.erase(write.writer);
             ++compared;
-            break;
-        case 3:
-        {
-            int32_t n = 0;
-            uint64_t value = 0;
-            take(n);
-            take(value);
-            pair.before->WriteBits(value, n);
-            pair.after->WriteBits(value, n);
-            break;
+            continue;
         }
-        case 4:
+        recording.Apply(write, *pair.before);
+        recording.Apply(write, *pair.after);
+        if (write.kind == fjtest::RecordedWrite::kFlush)
         {
-            uint8_t flag = 0;
-            take(flag);
-            pair.before->WriteBool(flag != 0);
-            pair.after->WriteBool(flag != 0);
-            break;
-        }
-        case 5:
-        {
-            float value = 0.0f;
-            int32_t n = 0;
-            float min = 0.0f;
-            float max = 0.0f;
-            take(value);
-            take(n);
-            take(min);
-            take(max);
-            pair.before->WriteQuantizedFloat(value, n, min, max);
-            pair.after->WriteQuantizedFloat(value, n, min, max);
-            break;
-        }
-        case 8:
-        {
-            int32_t count = 0;
-            take(count);
-            ASSERT_LE(at + static_cast<size_t>(count), log.size());
-            pair.before->WriteBytes(log.data() + at, count);
-            pair.after->WriteBytes(log.data() + at, count);
-            at += static_cast<size_t>(count);
-            break;
-        }
-        case 12:
-            pair.before->Flush();
-            pair.after->Flush();
-            ASSERT_EQ(Contents(pair.newStream), Contents(pair.oldStream)) << "writer " << id;
-            break;
-        default:
-            FAIL() << "unknown kind " << int{kind};
+            ASSERT_EQ(Contents(pair.newStream), Contents(pair.oldStream))
+                << "writer " << write.writer;
         }
     }
     EXPECT_TRUE(live.empty());
