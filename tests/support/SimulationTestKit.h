@@ -21,6 +21,11 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/GlobalSettingsWriter.h"
+#include "formats/SimulationWriters.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
@@ -38,15 +43,10 @@
 #include "game/simulation/SpawnGroup.h"
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
-#include "formats/ArchiveWriter.h"
-#include "formats/ByteBuilder.h"
-#include "formats/EntityFileWriter.h"
 #include "support/FakeConnectionManager.h"
 #include "support/GameTestKit.h"
-#include "formats/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
-#include "formats/SimulationWriters.h"
 
 namespace fjtest
 {
@@ -186,8 +186,18 @@ struct KitListener : public SimulationListener
     int32_t GetCharacterLevel(uint16_t) override { return 0; }
     bool ShowsRemotePlayerIndicator(uint16_t) override { return remoteIndicator; }
     int32_t GetPlayersInPlay() override { return playersInPlay; }
-    int32_t GetConsumableCount(uint16_t, uint32_t) override { return keys; }
-    void RemoveConsumable(uint16_t, uint32_t, int32_t count) override { keys -= count; }
+    int32_t GetConsumableCount(uint16_t, uint32_t consumable) override
+    {
+        return Holds(consumable) ? keys : 0;
+    }
+    void RemoveConsumable(uint16_t, uint32_t consumable, int32_t count) override
+    {
+        (Holds(consumable) ? keys : otherSpent) -= count;
+    }
+    bool Holds(uint32_t consumable) const
+    {
+        return onlyConsumable == 0 || consumable == onlyConsumable;
+    }
     void AddCoins(uint16_t entityId, int32_t amount) override
     {
         coinAwards.emplace_back(entityId, amount);
@@ -213,8 +223,12 @@ struct KitListener : public SimulationListener
     // Entity id -> player slot 0-2; others have none.
     std::map<uint16_t, int32_t> playerSlots;
     bool remoteIndicator = false;
-    // Every consumable count (keys, flasks, revives) reads this.
+    // Every consumable count (keys, flasks, revives) reads this, or with
+    // `onlyConsumable` set only that one: others read 0, and what is spent of
+    // them goes (negative) to `otherSpent`.
     int32_t keys = 0;
+    uint32_t onlyConsumable = 0;
+    int32_t otherSpent = 0;
     int32_t awards = 0;
     std::vector<uint16_t> kills;
     std::vector<std::pair<uint16_t, int32_t>> coinAwards;
@@ -359,8 +373,9 @@ inline std::unique_ptr<GameTemplate> CreateLightingTemplateKind()
     return std::make_unique<LightingSetupTemplate>();
 }
 
-inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode, const formats::PhysicsBodyRecord& body,
-                               float health, bool player)
+inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode,
+                                        const formats::PhysicsBodyRecord& body, float health,
+                                        bool player)
 {
     formats::EntityRecord record;
     record.kind = kind;
@@ -428,19 +443,19 @@ public:
         formats::PhysicsBodyRecord playerBody;
         playerBody.collisionGroup = 1;
         Add("Entities/Player.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, playerBody,
-                                       100.0f, true)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                                playerBody, 100.0f, true)));
         formats::PhysicsBodyRecord gruntBody;
         gruntBody.collisionGroup = 5;
         Add("Entities/Grunt.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
-                                       50.0f, false)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                gruntBody, 50.0f, false)));
         formats::PhysicsBodyRecord walkerBody;
         walkerBody.collisionGroup = 5;
         walkerBody.tracksSafePoint = true;
         Add("Entities/Walker.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
-                                       40.0f, false)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                walkerBody, 40.0f, false)));
         formats::PhysicsBodyRecord postBody;
         postBody.halfWidth = 1.6f;
         postBody.motionFactor = 0.0f;
