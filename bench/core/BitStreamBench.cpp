@@ -23,6 +23,7 @@
 #include "core/MemoryStream.h"
 #include "support/ByteBitStream.h"
 #include "support/RecordedWrites.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -169,7 +170,7 @@ struct SlottedWrites
 
     bool Load()
     {
-        if (!recording.Load(FJ_CORE_TEST_DATA "/ReplicationWrites.bin"))
+        if (!recording.Load(std::string(fjtest::CoreTestDataDir()) + "/ReplicationWrites.bin"))
         {
             return false;
         }

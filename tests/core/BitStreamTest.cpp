@@ -14,6 +14,7 @@
 #include "core/MemoryStream.h"
 #include "support/ByteBitStream.h"
 #include "support/RecordedWrites.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -777,7 +778,7 @@ struct WriterPair
 TEST(BitStreamIdentityTest, ARecordedReplicationStreamGivesTheSameBytes)
 {
     fjtest::RecordedWrites recording;
-    ASSERT_TRUE(recording.Load(FJ_CORE_TEST_DATA "/ReplicationWrites.bin"));
+    ASSERT_TRUE(recording.Load(std::string(fjtest::CoreTestDataDir()) + "/ReplicationWrites.bin"));
     std::map<uint32_t, std::unique_ptr<WriterPair>> live;
     int32_t compared = 0;
     for (const fjtest::RecordedWrite& write : recording.Writes())
