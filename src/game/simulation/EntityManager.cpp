@@ -507,6 +507,7 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
             }
         }
         m_allBodiesStale = true;
+        m_liveBodiesStale = true;
         if (entity->IsActive())
         {
             entity->Deactivate();
