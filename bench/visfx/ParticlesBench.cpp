@@ -31,6 +31,7 @@
 #include "core/MemoryStream.h"
 #include "formats/VisualEffectWriter.h"
 #include "render/QuadBatch.h"
+#include "support/BenchFloor.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/EffectRng.h"
 #include "visfx/ParticlePool.h"
@@ -283,18 +284,22 @@ void UpdateFloor(FieldArrays& f)
 using Clock = std::chrono::steady_clock;
 
 // Runs the three in turns, each iteration starting with the next one, and
-// reports their nanoseconds per item.
+// reports their nanoseconds per item: over all iterations, and the medians
+// of the iterations (which a time slice lost to another process on a shared
+// machine does not move).
 // `begin` readies an iteration (untimed) and gives its item count.
 template <class Work, class Baseline, class Floor, class Begin>
 void MeasureThree(benchmark::State& state, const std::string& unit, Work work, Baseline old,
                   Floor floor, Begin begin)
 {
     double seconds[3] = {0.0, 0.0, 0.0};
+    std::vector<double> each[3];
     double count = 0.0;
     int turn = 0;
     for (auto _ : state)
     {
-        count += static_cast<double>(begin());
+        const double items = static_cast<double>(begin());
+        count += items;
         for (int k = 0; k < 3; ++k)
         {
             const int which = (turn + k) % 3;
@@ -311,7 +316,9 @@ void MeasureThree(benchmark::State& state, const std::string& unit, Work work, B
             {
                 floor();
             }
-            seconds[which] += std::chrono::duration<double>(Clock::now() - start).count();
+            const double took = std::chrono::duration<double>(Clock::now() - start).count();
+            seconds[which] += took;
+            each[which].push_back(took * 1e9 / std::max(items, 1.0));
         }
         turn = (turn + 1) % 3;
     }
@@ -321,6 +328,13 @@ void MeasureThree(benchmark::State& state, const std::string& unit, Work work, B
     state.counters["floor_ns_per_" + unit] = seconds[2] * perItem;
     state.counters["per_floor"] = seconds[0] / std::max(seconds[2], 1e-12);
     state.counters["baseline_per_work"] = seconds[1] / std::max(seconds[0], 1e-12);
+    const double median[3] = {fjtest::Median(each[0]), fjtest::Median(each[1]),
+                              fjtest::Median(each[2])};
+    state.counters["median_ns_per_" + unit] = median[0];
+    state.counters["baseline_median_ns_per_" + unit] = median[1];
+    state.counters["floor_median_ns_per_" + unit] = median[2];
+    state.counters["median_per_floor"] = median[0] / std::max(median[2], 1e-12);
+    state.counters["baseline_median_per_work"] = median[1] / std::max(median[0], 1e-12);
     state.SetItemsProcessed(static_cast<int64_t>(count));
 }
 
