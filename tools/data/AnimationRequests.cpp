@@ -31,6 +31,8 @@ std::vector<AnimationRequester> AnimationRequesters()
         // Health: the hit reactions, and the bar over an enemy.
         {"HealthExtension", kEntities, ""},
         {"HealthExtension::SpawnHealthBar", kRoleHealthBar, ""},
+        // A chunk's indicator over its lever or door only idles.
+        {"Chunk::UpdateIndicator", kRoleIcon, ""},
         {"Hit", kEntities, ""},
         {"Death", kEntities, ""},
         {"Stunned", kEntities, ""},
