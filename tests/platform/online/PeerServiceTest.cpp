@@ -343,9 +343,11 @@ TEST_F(StrangerFloodTest, HonestPeersMeetWhileStrangersFlood)
 }
 
 // Users of remote mode meet through the service's directory, whose answers
-// come in a later pump than the question: here the service stalls a while
-// first, so many pumps pass before any answer. Every pair meets (client to
-// client too), each directly in both directions afterwards.
+// come in a later pump than the question. Here one user already knows the
+// other, whose answer about the first is held back while the service
+// stalls, so the first user's datagrams arrive many times before anything
+// can take them. Every pair meets (client to client too), and afterwards
+// each sends to each directly.
 class RemoteMeetingTest : public fjtest::HubFixture
 {
 protected:
@@ -356,8 +358,22 @@ TEST_F(RemoteMeetingTest, UsersMeetThroughASlowDirectory)
 {
     using namespace std::chrono_literals;
     auto& transport = static_cast<RemoteBackend&>(hub->GetBackend()).GetUdpTransport();
-    // The service's thread waits on its lock until the first pair met or
-    // a third of a second went by.
+    // B learns where C is: B's datagrams reach C's socket, which is not read
+    // from then on.
+    const uint8_t hello[4] = {};
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    for (;;)
+    {
+        transport.Send(kB, kC, hello, sizeof(hello));
+        if (transport.Wait(kC, 5))
+        {
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        Pump();
+    }
+    // The service's thread waits on its lock until B and C met or a third
+    // of a second went by.
     std::mutex mutex;
     std::condition_variable wake;
     bool released = false;
@@ -375,15 +391,15 @@ TEST_F(RemoteMeetingTest, UsersMeetThroughASlowDirectory)
                 });
         });
     stalled.get_future().wait();
-    const bool first = fjtest::IntroduceOverUdp(transport, kA, kB, kB, 10s);
+    const bool met = fjtest::IntroduceOverUdp(transport, kB, kC, kC, 10s);
     {
         std::lock_guard<std::mutex> lock(mutex);
         released = true;
     }
     wake.notify_all();
     staller.join();
-    EXPECT_TRUE(first);
-    EXPECT_TRUE(fjtest::IntroduceOverUdp(transport, kB, kC, kC, 10s));
+    EXPECT_TRUE(met);
+    EXPECT_TRUE(fjtest::IntroduceOverUdp(transport, kA, kB, kB, 10s));
     EXPECT_TRUE(fjtest::IntroduceOverUdp(transport, kC, kA, kA, 10s));
 
     const uint64_t ids[] = {kA, kB, kC};
