@@ -88,9 +88,11 @@ online::UdpTransport& Transport()
     return static_cast<online::RemoteBackend&>(online::Hub::Get()->GetBackend()).GetUdpTransport();
 }
 
-// The other process: echoes its bare socket and its user.
+// The other process: echoes its bare socket and its user, until the
+// benchmark that started it is gone (however it ended).
 int RunEcho(const std::string& service)
 {
+    const pid_t parent = getppid();
     online::Settings settings;
     settings.userId = kFar;
     settings.personaName = "Echo";
@@ -110,6 +112,11 @@ int RunEcho(const std::string& service)
         pollfd watched[2] = {{bare, POLLIN, 0}, {Transport().GetSocket(kFar), POLLIN, 0}};
         if (poll(watched, 2, 200) == 0)
         {
+            if (getppid() != parent)
+            {
+                online::Hub::Stop();
+                return 0;
+            }
             online::Hub::RunCallbacks(); // directory lookups and keep-alive
         }
         if (watched[0].revents & POLLIN)
