@@ -100,13 +100,23 @@ bool MountableObjectExtension::TryMount(uint16_t riderId)
     }
     m_rider = riderId;
     m_release = false;
+    m_rideCounted = false;
     return true;
+}
+
+void MountableObjectExtension::CountRide()
+{
+    // The count travels in 4 bits; it stops at what they carry.
+    m_rideCount = std::min(m_rideCount + 1, MountableObjectExtensionTemplate::kMaxRides);
+    m_rideCounted = true;
 }
 
 void MountableObjectExtension::DetachRider()
 {
-    // The count travels in 4 bits; it stops at what they carry.
-    m_rideCount = std::min(m_rideCount + 1, MountableObjectExtensionTemplate::kMaxRides);
+    if (!m_rideCounted)
+    {
+        CountRide();
+    }
     m_release = true;
 }
 
@@ -118,6 +128,12 @@ void MountableObjectExtension::Update(ObjectId scene, RenderBuffer& buffer,
     {
         Ride();
         return;
+    }
+    // A rider let go on its own request (getting off) has ended a ride as
+    // much as one whose Mount state ended: both count, once.
+    if (m_rider != 0 && m_release && IsLocallyOwned() && !m_rideCounted)
+    {
+        CountRide();
     }
     Dismount();
 }

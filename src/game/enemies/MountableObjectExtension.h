@@ -5,6 +5,9 @@
 // takes over the rider's collision group; ridden by a player it also keeps
 // inside the camera view as a player does. It counts the rides that ended,
 // which the sleepy AI reads, and shows a prompt while a player could mount.
+// A ride counts when it ends by the rider getting off (a dismount request)
+// or by its Mount state ending while it still rides; a rider that vanishes
+// or a mount that dies ends the ride uncounted.
 //
 // Record after the extension-template header: version byte (3 only; another
 // keeps the defaults), float rider x offset along the facing, float rider
@@ -67,8 +70,9 @@ public:
     bool CanBeMounted() const override;
     bool IsRiddenBy(uint16_t riderId) const override;
     bool TryMount(uint16_t riderId) override;
+    // The next update lets the rider go and counts the ride.
     void RequestDismount() override { m_release = true; }
-    // Counts the ride; the next update lets the rider go.
+    // Counts the ride (once per ride); the next update lets the rider go.
     void DetachRider() override;
 
     int32_t GetRideCount() const { return m_rideCount; }
@@ -79,6 +83,7 @@ public:
 
 private:
     bool IsUnavailable() const;
+    void CountRide();
     void Ride();
     void Dismount();
     void UpdatePrompt(ObjectId scene, RenderBuffer& buffer);
@@ -91,6 +96,7 @@ private:
     ObjectId m_prompt;
     bool m_release = false;
     int32_t m_rideCount = 0;
+    bool m_rideCounted = false;
 };
 
 ExtensionTemplateCreator GetMountableObjectExtensionTemplateCreator();
