@@ -314,7 +314,13 @@ void BatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
             ChooseRetreatPoint();
             return;
         }
-        const BatFly* fly = FlyState();
+        BatFly* fly = FlyState();
+        // Entering BatFly starts it over where the bat is, hovering: the
+        // retreat point chosen with the request is handed to it again.
+        if (fly != nullptr)
+        {
+            fly->SetTarget(Vector2(m_retreatPoint.x, m_retreatPoint.y), true);
+        }
         if ((fly != nullptr && fly->HasArrived()) || m_modeTime > kRetreatTimeLimit)
         {
             ChooseTarget();
