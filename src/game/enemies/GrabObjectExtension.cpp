@@ -132,6 +132,8 @@ void GrabObjectExtension::Throw()
     }
     m_thrown = true;
     m_impactDone = false;
+    ++m_throwCount;
+    m_lastThrowStrong = m_strongThrow;
     if (m_visuals != nullptr && m_visuals->GetFacingLeft())
     {
         speed = -speed;

@@ -86,6 +86,10 @@ public:
     bool IsStrongThrow() const { return m_strongThrow; }
     bool IsImpactDone() const { return m_impactDone; }
     int32_t GetHolderKind() const { return m_holderKind; }
+    // How often it was let go, and whether the last release was a strong
+    // throw.
+    int32_t GetThrowCount() const { return m_throwCount; }
+    bool WasLastThrowStrong() const { return m_lastThrowStrong; }
     ObjectId GetPrompt() const { return m_prompt; }
     const GrabObjectExtensionTemplate& GetGrabTemplate() const { return *m_template; }
 
@@ -106,6 +110,8 @@ private:
     bool m_impactDone = false;
     int32_t m_holderKind = 1;
     bool m_thrown = false;
+    int32_t m_throwCount = 0;
+    bool m_lastThrowStrong = false;
 };
 
 ExtensionTemplateCreator GetGrabObjectExtensionTemplateCreator();
