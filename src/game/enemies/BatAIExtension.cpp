@@ -158,7 +158,7 @@ void BatAIExtension::ChooseTarget()
         return;
     }
     const std::vector<uint16_t>& players = simulation->GetPlayerEntityIds();
-    if (simulation->GetListenerFlag() > 0 && !players.empty())
+    if (simulation->GetActivePlayerCount() > 0 && !players.empty())
     {
         m_target = players[context->rng.Next() % players.size()];
     }
