@@ -25,6 +25,19 @@
 #include "game/enemies/RangedAIExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
+// Creatures and carried objects.
+#include "game/characters/CarryStates.h"
+#include "game/characters/CreatureStates.h"
+#include "game/characters/InventoryExtension.h"
+#include "game/enemies/BatAIExtension.h"
+#include "game/enemies/GoatAIExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
+#include "game/enemies/ItemSpearExtension.h"
+#include "game/enemies/LootGoblinAIExtension.h"
+#include "game/enemies/MountableObjectExtension.h"
+#include "game/enemies/SleepyAIExtension.h"
+#include "game/enemies/TeleportAIExtension.h"
+#include "game/enemies/TurretAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
@@ -117,6 +130,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                             GetSentinelBossExtensionTemplateCreator());
     static ScopedExtensionTemplate yeti(YetiBossExtension::kType,
                                         GetYetiBossExtensionTemplateCreator());
+    // Creatures and carried objects, and the character states they register.
+    static ScopedExtensionTemplate inventory(ExtensionType::Inventory,
+                                             &CreateInventoryExtensionTemplate);
+    static ScopedExtensionTemplate grab(GrabObjectExtension::kType,
+                                        GetGrabObjectExtensionTemplateCreator());
+    static ScopedExtensionTemplate mount(MountableObjectExtension::kType,
+                                         GetMountableObjectExtensionTemplateCreator());
+    static ScopedExtensionTemplate spear(ItemSpearExtension::kType,
+                                         GetItemSpearExtensionTemplateCreator());
+    static ScopedExtensionTemplate goblin(LootGoblinAIExtension::kType,
+                                          GetLootGoblinAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate teleport(TeleportAIExtension::kType,
+                                            GetTeleportAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate goat(GoatAIExtension::kType,
+                                        GetGoatAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate turret(TurretAIExtension::kType,
+                                          GetTurretAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate bat(BatAIExtension::kType, GetBatAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate sleepy(SleepyAIExtension::kType,
+                                          GetSleepyAIExtensionTemplateCreator());
+    static const bool creatureStates = []
+    {
+        RegisterCarryStateCreators();
+        RegisterCreatureStateCreators();
+        return true;
+    }();
+    (void)creatureStates;
     static const CoreStateFactory previous = []
     {
         const CoreStateFactory old = GetCoreStateFactory();

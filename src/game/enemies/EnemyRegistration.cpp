@@ -1,5 +1,16 @@
 #include "game/enemies/EnemyRegistration.h"
 
+// Creatures and carried objects.
+#include "game/enemies/BatAIExtension.h"
+#include "game/enemies/GoatAIExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
+#include "game/enemies/ItemSpearExtension.h"
+#include "game/enemies/LootGoblinAIExtension.h"
+#include "game/enemies/MountableObjectExtension.h"
+#include "game/enemies/SleepyAIExtension.h"
+#include "game/enemies/TeleportAIExtension.h"
+#include "game/enemies/TurretAIExtension.h"
+// The AIs and bosses.
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/LittleKingBossExtension.h"
 #include "game/enemies/MeleeAIExtension.h"
@@ -22,4 +33,22 @@ void RegisterEnemyExtensions()
                               GetSentinelBossExtensionTemplateCreator());
     RegisterExtensionTemplate(YetiBossExtensionTemplate::kType,
                               GetYetiBossExtensionTemplateCreator());
+
+    // Creatures and carried objects.
+    RegisterExtensionTemplate(GrabObjectExtensionTemplate::kType,
+                              GetGrabObjectExtensionTemplateCreator());
+    RegisterExtensionTemplate(MountableObjectExtensionTemplate::kType,
+                              GetMountableObjectExtensionTemplateCreator());
+    RegisterExtensionTemplate(ItemSpearExtensionTemplate::kType,
+                              GetItemSpearExtensionTemplateCreator());
+    RegisterExtensionTemplate(LootGoblinAIExtensionTemplate::kType,
+                              GetLootGoblinAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(TeleportAIExtensionTemplate::kType,
+                              GetTeleportAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(GoatAIExtensionTemplate::kType, GetGoatAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(TurretAIExtensionTemplate::kType,
+                              GetTurretAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(BatAIExtensionTemplate::kType, GetBatAIExtensionTemplateCreator());
+    RegisterExtensionTemplate(SleepyAIExtensionTemplate::kType,
+                              GetSleepyAIExtensionTemplateCreator());
 }
