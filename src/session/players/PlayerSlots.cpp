@@ -16,27 +16,13 @@
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
+#include "session/states/SessionBlobs.h"
 #include "ui/elements/UIElement.h"
 #include "ui/frontend/Dialog.h"
 #include "ui/frontend/FrontEnd.h"
 
 namespace
 {
-
-// A class from a peer: 0..3, anything else none.
-int32_t PeerClass(uint32_t value)
-{
-    return value < static_cast<uint32_t>(CharacterClass::kCount) ? static_cast<int32_t>(value)
-                                                                 : CharacterClass::None;
-}
-
-struct BlobEntry
-{
-    bool present = false;
-    int32_t character = CharacterClass::None;
-    CharacterProgress progress;
-    bool ready = false;
-};
 
 } // namespace
 
@@ -248,7 +234,7 @@ bool PlayerSlots::HandleNetEvent(const NetEvent& event)
                 request->GetPlayerIndex(), event.clientId);
             return true;
         }
-        const int32_t wanted = PeerClass(static_cast<uint32_t>(request->GetCharacter()));
+        const int32_t wanted = PeerCharacterClass(static_cast<uint32_t>(request->GetCharacter()));
         int32_t& reservation = m_reservations[static_cast<size_t>(request->GetPlayerIndex())];
         if (!slot->HasCharacter() && wanted != CharacterClass::None)
         {
@@ -320,21 +306,9 @@ void PlayerSlots::PublishBlob()
     static PacketBuffer blob;
     stream.SetLength(0);
     stream.SetPosition(0);
-    const bool dialogOpen = !m_owner.GetFrontEnd()->GetDialogs().AreAllClosed();
     {
         BitStreamWriter writer(stream);
-        for (auto& slot : m_slots)
-        {
-            const bool present = slot->IsLocal();
-            writer.WriteBool(present);
-            if (!present)
-            {
-                continue;
-            }
-            writer.WriteUInt(static_cast<uint32_t>(slot->GetDisplayedCharacter()), 3);
-            slot->GetProgress().WriteNet(writer);
-            writer.WriteBool(slot->IsReady() || dialogOpen);
-        }
+        WriteBlob(writer);
         writer.Flush();
     }
     blob.length = std::min(stream.GetLength(), PacketBuffer::kCapacity);
@@ -342,34 +316,37 @@ void PlayerSlots::PublishBlob()
     session->UpdateBlob(OnlineState::kSlotsBlob, blob, 0.0f);
 }
 
-bool PlayerSlots::ApplyBlob(uint8_t client, const uint8_t* data, int32_t length)
+void PlayerSlots::WriteBlob(BitStreamWriter& writer)
 {
-    MemoryStream stream(data, length);
-    BitStreamReader reader(stream);
-    std::array<BlobEntry, kSlotCount> entries;
-    for (BlobEntry& entry : entries)
+    const bool dialogOpen = !m_owner.GetFrontEnd()->GetDialogs().AreAllClosed();
+    for (auto& slot : m_slots)
     {
-        entry.present = reader.ReadBool();
-        if (!entry.present)
+        const bool present = slot->IsLocal();
+        writer.WriteBool(present);
+        if (!present)
         {
             continue;
         }
-        entry.character = PeerClass(reader.ReadUInt32(3));
-        if (!entry.progress.ReadNet(reader))
-        {
-            break;
-        }
-        entry.ready = reader.ReadBool();
+        writer.WriteUInt(static_cast<uint32_t>(slot->GetDisplayedCharacter()), 3);
+        slot->GetProgress().WriteNet(writer);
+        writer.WriteBool(slot->IsReady() || dialogOpen);
     }
-    if (reader.Failed())
+}
+
+bool PlayerSlots::ApplyBlob(uint8_t client, const uint8_t* data, int32_t length)
+{
+    SlotsBlobContents entries;
+    if (!ReadSlotsBlobContents(data, length, entries))
     {
         Log(kLogInfo, kLogNetwork, "Player slots blob of client %d ends early; dropped", client);
         return false;
     }
     for (int32_t i = 0; i < kSlotCount; ++i)
     {
-        const BlobEntry& entry = entries[static_cast<size_t>(i)];
+        const SlotsBlobEntry& entry = entries[static_cast<size_t>(i)];
         PlayerSlot& slot = *m_slots[static_cast<size_t>(i)];
+        // Another peer's entry for a slot it does not hold is read past and
+        // dropped.
         if (entry.present && slot.GetKind() == PlayerSlot::kRemote && slot.GetClientId() == client)
         {
             slot.SetRemoteState(entry.character, entry.progress);
@@ -431,7 +408,7 @@ bool PlayerSlots::ReadReservations(BitStreamReader& reader, std::array<int32_t, 
 {
     for (int32_t& reservation : out)
     {
-        reservation = PeerClass(reader.ReadUInt32(3));
+        reservation = PeerCharacterClass(reader.ReadUInt32(3));
     }
     return !reader.Failed();
 }

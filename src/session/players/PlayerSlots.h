@@ -57,6 +57,8 @@ public:
     void ResetInputs(bool clearButtons);
     void SetPanelsHidden(bool hidden);
     void PublishBlob();
+    // This machine's blob 2 as published.
+    void WriteBlob(BitStreamWriter& writer);
     void ReadBlob(uint8_t client);
     // Parses one peer's blob 2; false, with nothing changed, when it ends
     // early.

@@ -25,6 +25,7 @@
 #include "session/states/VoyageRecord.h"
 #include "ui/frontend/State.h"
 
+class BitStreamWriter;
 class InvitePressAScreen;
 class Label;
 class PlayerSlots;
@@ -144,6 +145,8 @@ public:
 
     // ---- Session blob 1 and the voyage (OnlineStateVoyage.cpp) ----
     void PublishSessionBlob();
+    // The fields of blob 1 as the host publishes them.
+    void WriteSessionBlob(BitStreamWriter& writer);
     void ReadSessionBlob();
     // Parses a blob 1; false, with nothing changed, when it ends early.
     bool ApplySessionBlob(const uint8_t* data, int32_t length);
@@ -181,6 +184,8 @@ public:
     int32_t MatchmakingLevel(int32_t device) const;
     void UpdateProgressMasks();
     void UpdateLobbyLevel();
+    // The level the host publishes for its lobby.
+    int32_t LobbyLevel() const;
     // The rule every peer runs for a completed destination.
     void ApplyDestinationCompleted(uint32_t destinationId, bool flag);
     bool IsLobbyLevelChanged() const { return m_lobbyLevelChanged; }

@@ -263,10 +263,14 @@ void OnlineState::UpdateLobbyLevel()
         return;
     }
     m_lobbyLevelChanged = false;
-    if (!m_session || !m_session->IsHost())
+    if (m_session && m_session->IsHost())
     {
-        return;
+        m_session->SetLobbyDataInt("level", LobbyLevel());
     }
+}
+
+int32_t OnlineState::LobbyLevel() const
+{
     int32_t level = 1;
     const uint64_t mask = m_voyage.GetProgressMask(true);
     for (const Milestone& m : kMilestones)
@@ -276,7 +280,7 @@ void OnlineState::UpdateLobbyLevel()
             level = std::max(level, m.level);
         }
     }
-    m_session->SetLobbyDataInt("level", level + 10 * (GetTier() - 1));
+    return level + 10 * (GetTier() - 1);
 }
 
 void OnlineState::ApplyDestinationCompleted(uint32_t destinationId, bool flag)

@@ -10,6 +10,7 @@
 #include "net/PacketBuffer.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
+#include "session/states/SessionBlobs.h"
 #include "ui/frontend/FrontEnd.h"
 
 void OnlineState::PublishSessionBlob()
@@ -24,28 +25,33 @@ void OnlineState::PublishSessionBlob()
     stream.SetPosition(0);
     {
         BitStreamWriter writer(stream);
-        m_slots->WriteReservations(writer);
-        const int32_t current = m_subStates.GetCurrentId();
-        const bool known = current > 0 && current < 16;
-        writer.WriteUInt(known ? static_cast<uint32_t>(current) : 0u, 4);
-        if (OnlineSubState* state = GetCurrentSubState())
-        {
-            state->WriteSessionBlob(writer);
-        }
-        writer.WriteUInt(m_generation, 8);
-        const int32_t count = std::min(static_cast<int32_t>(m_treasures.size()), kMaxSentTreasures);
-        writer.WriteUInt(static_cast<uint32_t>(count), 6);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const EntityTemplate* treasure = m_treasures[static_cast<size_t>(i)];
-            writer.WriteUInt(treasure != nullptr ? treasure->GetFilenameId() : 0u, 32);
-        }
-        m_voyage.Write(writer);
+        WriteSessionBlob(writer);
         writer.Flush();
     }
     blob.length = std::min(stream.GetLength(), PacketBuffer::kCapacity);
     std::copy(stream.GetBuffer(), stream.GetBuffer() + blob.length, blob.data.begin());
     m_session->UpdateBlob(kSessionBlob, blob, 0.0f);
+}
+
+void OnlineState::WriteSessionBlob(BitStreamWriter& writer)
+{
+    m_slots->WriteReservations(writer);
+    const int32_t current = m_subStates.GetCurrentId();
+    const bool known = current > 0 && current < 16;
+    writer.WriteUInt(known ? static_cast<uint32_t>(current) : 0u, 4);
+    if (OnlineSubState* state = GetCurrentSubState())
+    {
+        state->WriteSessionBlob(writer);
+    }
+    writer.WriteUInt(m_generation, 8);
+    const int32_t count = std::min(static_cast<int32_t>(m_treasures.size()), kMaxSentTreasures);
+    writer.WriteUInt(static_cast<uint32_t>(count), 6);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const EntityTemplate* treasure = m_treasures[static_cast<size_t>(i)];
+        writer.WriteUInt(treasure != nullptr ? treasure->GetFilenameId() : 0u, 32);
+    }
+    m_voyage.Write(writer);
 }
 
 void OnlineState::ReadSessionBlob()
@@ -63,48 +69,41 @@ void OnlineState::ReadSessionBlob()
 
 bool OnlineState::ApplySessionBlob(const uint8_t* data, int32_t length)
 {
-    MemoryStream stream(data, length);
-    BitStreamReader reader(stream);
-    std::array<int32_t, 3> reservations{};
-    PlayerSlots::ReadReservations(reader, reservations);
-    const int32_t subState = reader.ReadUInt8(4);
-    OnlineSubState* reading =
-        subState < 10 ? dynamic_cast<OnlineSubState*>(m_subStates.GetState(subState)) : nullptr;
-    if (reading != nullptr)
-    {
-        reading->ReadSessionBlob(reader);
-    }
-    const uint8_t generation = reader.ReadUInt8(8);
-    const int32_t count = reader.ReadUInt8(6);
-    std::vector<uint32_t> treasureIds;
-    for (int32_t i = 0; i < count && !reader.Failed(); ++i)
-    {
-        treasureIds.push_back(reader.ReadUInt32(32));
-    }
-    VoyageRecord voyage;
-    const bool voyageRead =
-        !reader.Failed() && voyage.Read(reader, m_frontEnd->GetTemplateLoader());
-    if (reader.Failed() || !voyageRead)
+    OnlineSubState* reading = nullptr;
+    SessionBlobContents read;
+    const bool whole = ReadSessionBlobContents(
+        data, length, m_frontEnd->GetTemplateLoader(),
+        [&](int32_t subState, BitStreamReader& reader)
+        {
+            reading = subState < 10 ? dynamic_cast<OnlineSubState*>(m_subStates.GetState(subState))
+                                    : nullptr;
+            if (reading != nullptr)
+            {
+                reading->ReadSessionBlob(reader);
+            }
+        },
+        read);
+    if (!whole)
     {
         Log(kLogInfo, kLogNetwork, "Session blob of %d bytes ends early; dropped", length);
         return false;
     }
-    m_slots->SetReservations(reservations);
-    if (subState < 10 && subState != m_subStates.GetCurrentId())
+    m_slots->SetReservations(read.reservations);
+    if (read.subState < 10 && read.subState != m_subStates.GetCurrentId())
     {
-        m_subStates.SetNextState(subState);
+        m_subStates.SetNextState(read.subState);
     }
     if (reading != nullptr)
     {
         reading->ApplySessionBlob();
     }
-    if (generation != m_generation)
+    if (read.generation != m_generation)
     {
-        m_generation = generation;
+        m_generation = read.generation;
         ResetVoyage();
     }
     m_treasures.clear();
-    for (uint32_t id : treasureIds)
+    for (uint32_t id : read.treasureIds)
     {
         if (auto* treasure = dynamic_cast<const EntityTemplate*>(
                 FindLoadedTemplate(m_frontEnd->GetTemplateLoader(), TemplateType::Entity, id)))
@@ -112,7 +111,7 @@ bool OnlineState::ApplySessionBlob(const uint8_t* data, int32_t length)
             m_treasures.push_back(treasure);
         }
     }
-    m_voyage = voyage;
+    m_voyage = read.voyage;
     return true;
 }
 
