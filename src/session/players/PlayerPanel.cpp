@@ -110,7 +110,9 @@ void PlayerNotificationPanel::Update(ControllerInput& input)
     else if (m_kind == 0)
     {
         m_timer -= FrontEnd::kStepTime;
-        if (m_timer < 0.0f)
+        // Counted in whole steps: a 2 s message ends after 120 updates, not
+        // one later because of rounding.
+        if (m_timer < kTimerRounding)
         {
             m_active = false;
             if (m_panel != nullptr)

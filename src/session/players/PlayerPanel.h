@@ -50,6 +50,7 @@ class PlayerNotificationPanel
 {
 public:
     static constexpr float kConfirmDelay = 0.6f;
+    static constexpr float kTimerRounding = 1e-4f;
 
     explicit PlayerNotificationPanel(UIElement* playerPanel);
     void Show(const std::string& text, int32_t kind, float seconds);
