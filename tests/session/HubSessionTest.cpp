@@ -17,7 +17,7 @@ using sessiontest::Machine;
 
 TEST_F(HubSessionTest, EveryMachineSeesEverySlotClassAndReadyBitPastTheTicketTimeOut)
 {
-    ConnectAll();
+    ASSERT_TRUE(ConnectAll());
     ASSERT_TRUE(RunUntil(
         [&]
         {
@@ -82,7 +82,7 @@ TEST_F(HubSessionTest, EveryMachineSeesEverySlotClassAndReadyBitPastTheTicketTim
 
 TEST_F(HubSessionTest, TwoRequestsForOneClassTheFirstWinsAndForgedRequestsAreRefused)
 {
-    ConnectAll();
+    ASSERT_TRUE(ConnectAll());
     ASSERT_TRUE(RunUntil([&] { return machines[0]->slots().IsOccupied(2); }));
     // B asks for C's slot: refused, C's reservation stays none.
     machines[1]->session()->SendMessageToHost(std::make_shared<ClientCharacterSelect>(2, 1), 0);
@@ -106,7 +106,7 @@ TEST_F(HubSessionTest, TwoRequestsForOneClassTheFirstWinsAndForgedRequestsAreRef
 
 TEST_F(HubSessionTest, ClientsFollowTheHostsSubStateGenerationAndTreasures)
 {
-    ConnectAll();
+    ASSERT_TRUE(ConnectAll());
     ASSERT_TRUE(RunUntil(
         [&]
         {
@@ -153,7 +153,7 @@ TEST_F(HubSessionTest, ClientsFollowTheHostsSubStateGenerationAndTreasures)
 
 TEST_F(HubSessionTest, HostMessagesFromAClientAreRefusedEverywhere)
 {
-    ConnectAll();
+    ASSERT_TRUE(ConnectAll());
     for (size_t i = 0; i < machines.size(); ++i)
     {
         machines[i]->session()->SendMessageToHost(

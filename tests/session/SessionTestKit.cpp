@@ -252,7 +252,7 @@ void LocalSessionTest::EnterLocalSession(int32_t device)
     ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
 }
 
-HubSessionTest::HubSessionTest()
+HubWorld::HubWorld()
 {
     SetSessionLevelHooks(&hooks);
     online::Settings settings;
@@ -271,7 +271,7 @@ HubSessionTest::HubSessionTest()
     }
 }
 
-HubSessionTest::~HubSessionTest()
+HubWorld::~HubWorld()
 {
     machines.clear();
     shared.reset();
@@ -279,7 +279,7 @@ HubSessionTest::~HubSessionTest()
     SetSessionLevelHooks(nullptr);
 }
 
-OnlineState::SessionFactory HubSessionTest::Over(online::User& user)
+OnlineState::SessionFactory HubWorld::Over(online::User& user)
 {
     return [&user](const ConnectionSettings& settings, ClientListener* listener,
                    const std::string& name)
@@ -290,7 +290,7 @@ OnlineState::SessionFactory HubSessionTest::Over(online::User& user)
     };
 }
 
-void HubSessionTest::StepAll(int count)
+void HubWorld::StepAll(int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -303,7 +303,7 @@ void HubSessionTest::StepAll(int count)
     }
 }
 
-bool HubSessionTest::RunUntil(const std::function<bool()>& done, int maxSteps)
+bool HubWorld::RunUntil(const std::function<bool()>& done, int maxSteps)
 {
     for (int i = 0; i < maxSteps; ++i)
     {
@@ -316,28 +316,28 @@ bool HubSessionTest::RunUntil(const std::function<bool()>& done, int maxSteps)
     return done();
 }
 
-void HubSessionTest::ConnectAll()
+bool HubWorld::ConnectAll()
 {
     for (auto& machine : machines)
     {
         machine->Start(2);
     }
     StepAll();
-    auto enter = [&](Machine& machine)
+    for (uint32_t i = 0; i < machines.size(); ++i)
     {
+        Machine& machine = *machines[i];
         machine.InStep(
             [&]
             {
                 machine.online->RequestPublicSession(kKeyboardInputId);
                 machine.frontEnd->ChangeState(3, false);
             });
-    };
-    enter(*machines[0]);
-    ASSERT_TRUE(RunUntil([&] { return machines[0]->slots().IsLocal(0); }));
-    enter(*machines[1]);
-    ASSERT_TRUE(RunUntil([&] { return machines[1]->slots().IsLocal(1); }));
-    enter(*machines[2]);
-    ASSERT_TRUE(RunUntil([&] { return machines[2]->slots().IsLocal(2); }));
+        if (!RunUntil([&] { return machine.slots().IsLocal(i); }))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace sessiontest

@@ -190,27 +190,31 @@ protected:
 };
 
 // Three machines over the online stand-in's hub: users A (host), B and C.
-class HubSessionTest : public ::testing::Test
+class HubWorld
 {
-protected:
-    HubSessionTest();
-    ~HubSessionTest() override;
+public:
+    HubWorld();
+    ~HubWorld();
 
     // Factory of sessions whose manager runs as `user` over the hub.
-    OnlineState::SessionFactory Over(online::User& user);
+    static OnlineState::SessionFactory Over(online::User& user);
     // One frame on every machine: the clock moves 1/60 s, the hub runs its
     // callbacks, then each machine steps.
     void StepAll(int count = 1);
     bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000);
     // Host first, then the clients join its public lobby; each machine adds
-    // its keyboard player (pad 0 on the clients).
-    void ConnectAll();
+    // its keyboard player. False when a machine never got its slot.
+    bool ConnectAll();
 
     fjtest::TestClock clock;
     fjtest::TempDir dir;
     TestLevelHooks hooks;
     std::unique_ptr<SharedWorld> shared;
     std::vector<std::unique_ptr<Machine>> machines;
+};
+
+class HubSessionTest : public ::testing::Test, public HubWorld
+{
 };
 
 } // namespace sessiontest
