@@ -21,11 +21,6 @@
 #include "ui/frontend/Dialog.h"
 #include "ui/frontend/FrontEnd.h"
 
-namespace
-{
-
-} // namespace
-
 uint32_t ControllerColourOf(int32_t character)
 {
     switch (character)
@@ -711,6 +706,163 @@ uint64_t PlayerSlots::GetUnlockMask(uint32_t slot, int32_t tier) const
 {
     const PlayerSlot* s = GetSlot(slot);
     return s != nullptr ? s->GetProgress().GetUnlockMask(tier) : 0;
+}
+
+int32_t PlayerSlots::GetUpgradeLevel(uint32_t slot, int32_t stat) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr ? s->GetProgress().GetUpgradeLevel(stat) : 0;
+}
+
+int32_t PlayerSlots::GetOwnedItemCount(uint32_t slot) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr ? s->GetProgress().GetOwned().count : 0;
+}
+
+int32_t PlayerSlots::GetConsumableCount(uint32_t slot, uint32_t id) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr ? s->GetProgress().GetConsumableCount(id) : 0;
+}
+
+bool PlayerSlots::IsDestinationUnlocked(uint32_t slot, uint32_t low, uint32_t high,
+                                        int32_t tier) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr)
+    {
+        return false;
+    }
+    const uint64_t mask = (static_cast<uint64_t>(high) << 32) | low;
+    return (s->GetProgress().GetUnlockMask(tier) & mask) == mask;
+}
+
+bool PlayerSlots::OwnsItem(uint32_t slot, const EquipmentTemplate* item) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr && item != nullptr && s->GetProgress().IsOwned(item->GetFilenameId());
+}
+
+bool PlayerSlots::HasSeenItem(uint32_t slot, uint32_t id) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr && s->GetProgress().IsSeen(id);
+}
+
+bool PlayerSlots::IsEquipped(uint32_t slot, const EquipmentTemplate* item) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || item == nullptr)
+    {
+        return false;
+    }
+    const uint32_t id = item->GetFilenameId();
+    return s->GetProgress().GetEquipped(0) == id || s->GetProgress().GetEquipped(1) == id;
+}
+
+bool PlayerSlots::RequirementsOwned(uint32_t slot, const ConsumableTemplate* consumable) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr && consumable != nullptr && s->RequirementsOwned(*consumable);
+}
+
+const EquipmentTemplate* PlayerSlots::GetEquipped(uint32_t slot, int32_t piece) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    ITemplateLoader* loader = m_owner.GetFrontEnd()->GetTemplateLoader();
+    if (s == nullptr || loader == nullptr || !s->HasCharacter())
+    {
+        return nullptr;
+    }
+    return dynamic_cast<const EquipmentTemplate*>(
+        loader->GetTemplate(TemplateType::Equipment, s->GetProgress().GetEquipped(piece)));
+}
+
+const EntityTemplate* PlayerSlots::GetEntityTemplate(uint32_t slot) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr ? s->GetEntityTemplate() : nullptr;
+}
+
+float PlayerSlots::GetPool(uint32_t slot, int32_t pool) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr ? s->GetPool(pool) : 0.0f;
+}
+
+void PlayerSlots::SetPool(uint32_t slot, int32_t pool, float value)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->SetPool(pool, value);
+    }
+}
+
+void PlayerSlots::SetHealthFraction(uint32_t slot, float fraction)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->SetHealthFraction(fraction);
+    }
+}
+
+void PlayerSlots::FillPool2(uint32_t slot)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->FillPool2();
+    }
+}
+
+bool PlayerSlots::ExchangeTreasure(uint32_t slot, int32_t coins)
+{
+    PlayerSlot* s = GetSlot(slot);
+    return s != nullptr && s->ExchangeTreasure(coins);
+}
+
+bool PlayerSlots::AddConsumable(uint32_t slot, uint32_t id, int32_t delta)
+{
+    PlayerSlot* s = GetSlot(slot);
+    return s != nullptr && s->AddConsumable(id, delta);
+}
+
+bool PlayerSlots::CanAddConsumable(uint32_t slot, uint32_t id, int32_t delta) const
+{
+    const PlayerSlot* s = GetSlot(slot);
+    return s != nullptr && s->CanAddConsumable(id, delta);
+}
+
+void PlayerSlots::UseConsumable(uint32_t slot, uint32_t id, int32_t count)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->UseConsumable(id, count);
+    }
+}
+
+void PlayerSlots::TopUpConsumables(uint32_t slot)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->TopUpConsumables(false);
+    }
+}
+
+void PlayerSlots::SetUpgradeLevel(uint32_t slot, int32_t stat, int32_t level)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->SetUpgradeLevel(stat, level);
+    }
+}
+
+void PlayerSlots::MarkItemSeen(uint32_t slot, uint32_t id)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->MarkItemSeen(id);
+    }
 }
 
 bool PlayerSlots::IsReady(uint32_t slot) const

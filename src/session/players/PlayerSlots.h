@@ -115,6 +115,28 @@ public:
     int32_t GetLevel(uint32_t slot) const;
     int32_t GetStat(uint32_t slot, int32_t statistic, int32_t row) const;
     uint64_t GetUnlockMask(uint32_t slot, int32_t tier) const;
+    int32_t GetUpgradeLevel(uint32_t slot, int32_t stat) const;
+    int32_t GetOwnedItemCount(uint32_t slot) const;
+    int32_t GetConsumableCount(uint32_t slot, uint32_t id) const;
+    bool IsDestinationUnlocked(uint32_t slot, uint32_t low, uint32_t high, int32_t tier) const;
+    bool OwnsItem(uint32_t slot, const EquipmentTemplate* item) const;
+    bool HasSeenItem(uint32_t slot, uint32_t id) const;
+    bool IsEquipped(uint32_t slot, const EquipmentTemplate* item) const;
+    bool RequirementsOwned(uint32_t slot, const ConsumableTemplate* consumable) const;
+    // The equipped weapon (0) or helmet (1); null without one.
+    const EquipmentTemplate* GetEquipped(uint32_t slot, int32_t piece) const;
+    const EntityTemplate* GetEntityTemplate(uint32_t slot) const;
+    float GetPool(uint32_t slot, int32_t pool) const;
+    void SetPool(uint32_t slot, int32_t pool, float value);
+    void SetHealthFraction(uint32_t slot, float fraction);
+    void FillPool2(uint32_t slot);
+    bool ExchangeTreasure(uint32_t slot, int32_t coins);
+    bool AddConsumable(uint32_t slot, uint32_t id, int32_t delta);
+    bool CanAddConsumable(uint32_t slot, uint32_t id, int32_t delta) const;
+    void UseConsumable(uint32_t slot, uint32_t id, int32_t count);
+    void TopUpConsumables(uint32_t slot);
+    void SetUpgradeLevel(uint32_t slot, int32_t stat, int32_t level);
+    void MarkItemSeen(uint32_t slot, uint32_t id);
     bool IsReady(uint32_t slot) const;
     bool IsConfirmHeld(uint32_t slot);
     bool IsUnspawned(uint32_t slot) const;
