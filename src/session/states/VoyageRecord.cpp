@@ -3,12 +3,56 @@
 #include <algorithm>
 
 #include "core/BitStream.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/VoyageDescription.h"
 #include "game/objects/GameTemplate.h"
 
 namespace
 {
 
-const SessionLevelHooks* g_hooks = nullptr;
+// The level code's destination templates, read as the session needs them.
+class LevelHooks : public SessionLevelHooks
+{
+public:
+    bool GetDestinationFacts(const GameTemplate& destination, DestinationFacts& out) const override
+    {
+        const auto* level = dynamic_cast<const DestinationTemplate*>(&destination);
+        if (level == nullptr)
+        {
+            return false;
+        }
+        out.clearCoins = level->clearsProgressFlagA;
+        out.clearTreasures = level->clearsProgressFlagB;
+        out.movingStart = level->startsOnLongboat;
+        out.minimumHealth = level->minimumHealthFraction;
+        out.completionMask = level->progressBits;
+        return true;
+    }
+    void BuildSections(const GameTemplate& destination, uint32_t seed,
+                       VoyageRecord& record) const override
+    {
+        const auto* level = dynamic_cast<const DestinationTemplate*>(&destination);
+        if (level == nullptr)
+        {
+            return;
+        }
+        VoyageDescription description;
+        level->BuildDescription(description, seed, 0);
+        std::vector<uint32_t> sections;
+        for (const ChunkTemplate* section : description.GetSections())
+        {
+            if (section != nullptr)
+            {
+                sections.push_back(section->GetFilenameId());
+            }
+        }
+        record.SetSections(std::move(sections));
+    }
+};
+
+const LevelHooks g_levelHooks;
+const SessionLevelHooks* g_hooks = &g_levelHooks;
 
 int32_t ClampTier(int32_t value)
 {
@@ -19,7 +63,7 @@ int32_t ClampTier(int32_t value)
 
 void SetSessionLevelHooks(const SessionLevelHooks* hooks)
 {
-    g_hooks = hooks;
+    g_hooks = hooks != nullptr ? hooks : &g_levelHooks;
 }
 
 const SessionLevelHooks* GetSessionLevelHooks()

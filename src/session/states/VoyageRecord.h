@@ -47,7 +47,8 @@ public:
                                VoyageRecord& record) const = 0;
 };
 
-// Process-wide; null removes the hooks. The hooks must outlive every use.
+// Process-wide; null restores the level code's. The hooks must outlive every
+// use.
 void SetSessionLevelHooks(const SessionLevelHooks* hooks);
 const SessionLevelHooks* GetSessionLevelHooks();
 
