@@ -82,6 +82,18 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"StartPattern", kRoleCrabBoss, ""},
         // The message box holds its time-out indicator on its first pose.
         {"GeneralDialog::Open", kRoleCountdown, ""},
+        // The session: the character screen's fighters, the countdowns of the
+        // invite prompt and of a lost controller, the title logo and the
+        // voyage start's scene.
+        {"CharacterScreenSelectPane::Confirm", kRoleFighter, ""},
+        {"CharacterScreenSelectPane::RefreshCharacter", kRoleFighter, ""},
+        {"CharacterScreenSelectPane::SetConfirmed", kRoleFighter, ""},
+        {"CharacterScreenSelectPane::Update", kRoleFighter, ""},
+        {"ControllerDisconnectedPanel::Show", kRoleCountdown, ""},
+        {"InvitePressAScreen::Show", kRoleCountdown, ""},
+        {"MainMenuState::OnEnter", kRoleLogo, ""},
+        {"MainMenuState::PlayLogoSheen", kRoleLogo, ""},
+        {"VoyageStartState::OnEnter", kRoleScene, ""},
         // Code whose puppets the sample data does not hold.
         {"BatFly", 0, "no bat flies in the sample data"},
         {"BatAttack", 0, "no bat flies in the sample data"},
