@@ -88,6 +88,9 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"SleepState", 0, "no sleeping mountable creature is in the sample data"},
         {"Flee", 0, "no sleeping mountable creature is in the sample data"},
         {"PickedUp", 0, "pickups bring their puppets with the objects' templates"},
+        {"Chunk::UpdateIndicator", 0,
+         "a level chunk names its indicator puppet in its own template; no chunk is in this "
+         "data"},
         {"AttackPatternNodePuppet", 0, "an attack pattern names its puppets in its own file"},
         {"LittleKingBossExtension", 0, "one boss is in the sample data: the crab"},
         {"SentinelBossExtension", 0, "one boss is in the sample data: the crab"},
