@@ -27,6 +27,7 @@
 #include "game/characters/ContextActionExtension.h"
 #include "game/enemies/GodExtension.h"
 #include "game/enemies/LevelSupportObjects.h"
+#include "game/enemies/ObjectSupport.h"
 #include "game/enemies/PickupExtension.h"
 #include "game/enemies/ReactivePropExtension.h"
 #include "game/enemies/StoreExtension.h"
@@ -35,6 +36,8 @@
 #include "game/enemies/TreasureDisplays.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/EntityManager.h"
+#include "net/GameMessages.h"
+#include "net/NetEvent.h"
 #include "support/CharacterTestKit.h"
 
 namespace fjtest
@@ -326,6 +329,38 @@ public:
     static void Use(Entity& object, uint16_t playerId)
     {
         object.QueueEvent(MakeEntityEvent<EntityEventActivate>(playerId));
+    }
+
+    // The messages of that type this peer's session broadcast so far.
+    template <class Message> std::vector<std::shared_ptr<NetMessage>> Broadcasts() const
+    {
+        std::vector<std::shared_ptr<NetMessage>> out;
+        if (manager != nullptr)
+        {
+            for (const auto& record : manager->sent)
+            {
+                if (record.message->GetTypeId() == Message::kTypeId)
+                {
+                    out.push_back(record.message);
+                }
+            }
+        }
+        return out;
+    }
+    // Hands every broadcast of that type back to this simulation, as the
+    // session does with the host's own broadcasts, and forgets them.
+    template <class Message> void LoopBack()
+    {
+        const auto messages = Broadcasts<Message>();
+        auto& sent = manager->sent;
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const FakeConnectionManager::Sent& record)
+                                  { return record.message->GetTypeId() == Message::kTypeId; }),
+                   sent.end());
+        for (const auto& message : messages)
+        {
+            simulation->HandleEvent(NetEvent(0, message));
+        }
     }
 
     ObjectListener objects;

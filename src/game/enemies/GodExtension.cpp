@@ -75,6 +75,12 @@ void GodExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     if (version >= 6)
     {
         ReadFilenameId(reward, reader);
+        // Loaded with the god, so that every peer finds it among the loaded
+        // templates when the reward's message names it.
+        if (reward != 0)
+        {
+            loader.GetTemplate(TemplateType::Entity, reward);
+        }
     }
 }
 
