@@ -366,6 +366,44 @@ public:
     ObjectListener objects;
 };
 
+// Every machine reads the entity block each other machine published (the
+// machine's client id is its index in the list).
+inline void ExchangeObjectBlocks(const std::vector<ObjectSimulation*>& machines)
+{
+    for (size_t from = 0; from < machines.size(); ++from)
+    {
+        const auto& published = machines[from]->manager->published;
+        const auto blob = published.find(Simulation::kEntityBlob);
+        if (blob == published.end())
+        {
+            continue;
+        }
+        const PacketBuffer& bytes = blob->second.first;
+        for (size_t to = 0; to < machines.size(); ++to)
+        {
+            if (to != from)
+            {
+                (*machines[to])
+                    ->ReadEntityState(ObjectId(1), machines[to]->buffer, bytes.data.data(),
+                                      bytes.length, static_cast<uint8_t>(from));
+            }
+        }
+    }
+}
+
+// `steps` times: every machine steps once, then the blocks are exchanged.
+inline void StepObjectMachines(const std::vector<ObjectSimulation*>& machines, int32_t steps = 1)
+{
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        for (ObjectSimulation* machine : machines)
+        {
+            machine->Step();
+        }
+        ExchangeObjectBlocks(machines);
+    }
+}
+
 // A template read from a record body alone; `failed` tells whether the
 // reader ended failed (a refused count, or data that ran out).
 template <class T>

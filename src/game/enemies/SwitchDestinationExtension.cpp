@@ -75,9 +75,8 @@ void SwitchDestinationExtensionTemplate::Load(BinaryReader& reader, ITemplateLoa
     for (int32_t i = 0; i < destinationCount && !reader.Failed(); ++i)
     {
         WeightedDestinationId entry;
-        ReadFilenameId(entry.destination, reader);
-        entry.weight = reader.ReadSingle();
-        if (entry.destination != 0)
+        entry.Read(reader);
+        if (entry.destinationId != 0)
         {
             destinations.push_back(entry);
         }
@@ -146,10 +145,10 @@ uint32_t SwitchDestinationExtensionTemplate::PickDestination(Rng& rng) const
         sum += entry.weight;
         if (r < sum)
         {
-            return entry.destination;
+            return entry.destinationId;
         }
     }
-    return destinations.back().destination;
+    return destinations.back().destinationId;
 }
 
 SwitchDestinationExtension::SwitchDestinationExtension(

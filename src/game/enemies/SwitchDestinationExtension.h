@@ -25,18 +25,13 @@
 
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
+#include "game/objects/WeightedTemplates.h"
 
 class ContextTargetExtension;
 class ContextTargetExtensionTemplate;
 class GameTemplate;
 class Rng;
 class VisualsExtension;
-
-struct WeightedDestinationId
-{
-    uint32_t destination = 0;
-    float weight = 0.0f;
-};
 
 class SwitchDestinationExtensionTemplate : public EntityExtensionTemplate
 {
