@@ -43,9 +43,7 @@ protected:
     }
 
     LevelKit kit;
-    // The real activator and context target in place of the kit's stand-ins.
-    ScopedExtensionTemplate activator{MovingChunkActivatorExtension::kType,
-                                      GetMovingChunkActivatorExtensionTemplateCreator()};
+    // The real context target in place of the kit's stand-in.
     ScopedExtensionTemplate target{ExtensionType::ContextTarget,
                                    &CreateContextTargetExtensionTemplate};
     VoyageDescription voyage;
