@@ -7,7 +7,9 @@
 #include "app/NotificationHandler.h"
 #include "app/PlatformServices.h"
 #include "app/input/InputManager.h"
+#include "app/shell/FrameCapture.h"
 #include "app/shell/RenderWindow.h"
+#include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/Vector.h"
 #include "platform/online/Hub.h"
@@ -70,6 +72,7 @@ int32_t Game::Initialize()
         return StartupStatus::ClientNotRunning;
     }
     m_onlineStarted = true;
+    ChooseCapturePath(preferences);
     if (online::Hub* hub = online::Hub::Get(); hub != nullptr && hub->HasPipe())
     {
         hub->SetWarningHook(LogPlatformWarning);
@@ -100,6 +103,28 @@ int32_t Game::Initialize()
     return StartupStatus::Run;
 }
 
+void Game::ChooseCapturePath(const std::string& preferences)
+{
+    const char* value = CommandLine::GetString("lastframe");
+    if (value == nullptr)
+    {
+        return;
+    }
+    // A switch's value runs to the next switch, blanks included.
+    std::string name(value);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+    {
+        name.pop_back();
+    }
+    if (preferences.empty() || !IsSafeCaptureName(name))
+    {
+        Log(kLogAlways, kLogInit,
+            "The last frame will not be saved: \"%s\" is not a plain .png file name", name.c_str());
+        return;
+    }
+    m_capturePath = preferences + name;
+}
+
 std::unique_ptr<RenderInterface> Game::CreateRenderInterface()
 {
     SDL_Window* window = m_platform.platform ? m_platform.platform->GetWindow() : nullptr;
@@ -107,6 +132,11 @@ std::unique_ptr<RenderInterface> Game::CreateRenderInterface()
     m_renderPlatform = std::move(surface.platform);
     m_renderWindow = std::move(surface.window);
     return std::move(surface.renderInterface);
+}
+
+std::unique_ptr<SoundManager> Game::CreateSoundManager()
+{
+    return nullptr;
 }
 
 void Game::InitializeGameThread()
@@ -164,6 +194,14 @@ void Game::Frame()
 
     m_systemModules->RenderStep();
     m_renderTime = stopwatch.Elapsed();
+    if (m_captureThisFrame)
+    {
+        m_captureThisFrame = false;
+        if (RenderInterface* renderInterface = m_systemModules->GetEngineModules().renderInterface)
+        {
+            CaptureWindow(*renderInterface, m_capturePath);
+        }
+    }
     m_systemModules->Present();
     m_lastFrameTime = m_frameTimer.Lap();
 }

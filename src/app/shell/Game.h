@@ -33,6 +33,7 @@ class NotificationHandler;
 class PlatformServices;
 class RenderInterface;
 class RenderPlatform;
+class SoundManager;
 class StringPool;
 class SystemModules;
 namespace gpu
@@ -104,6 +105,12 @@ public:
     void RunSteps(int32_t count);
     // Shutdown, also after a failed start-up.
     void DoShutdown();
+    // The frame about to run is the last: with the switch "lastframe <name>"
+    // it is saved before it is presented (FrameCapture.h).
+    void OnLastFrame() { m_captureThisFrame = !m_capturePath.empty(); }
+    // The file the last frame goes to; empty without the switch or when its
+    // name was refused.
+    const std::string& GetCapturePath() const { return m_capturePath; }
     // Whether the front end started (false after a failed game-thread start).
     bool DidGameThreadStart() const { return m_gameThreadStarted; }
 
@@ -188,10 +195,11 @@ protected:
     // platform). Null, or one without a device, fails start-up with status 1.
     virtual std::unique_ptr<RenderInterface> CreateRenderInterface();
     // The system modules' sound manager; null lets them make the game's own.
-    virtual std::unique_ptr<class SoundManager> CreateSoundManager() { return nullptr; }
+    virtual std::unique_ptr<SoundManager> CreateSoundManager();
 
 private:
     void OnShutdownRequested(const online::ShutdownRequested& request);
+    void ChooseCapturePath(const std::string& preferences);
     void ShutdownGameThread();
     void InitializeGameThread();
 
@@ -220,6 +228,8 @@ private:
     bool m_fileSystemUp = false;
     bool m_gameThreadStarted = false;
     bool m_shutdownSeen = false;
+    std::string m_capturePath;
+    bool m_captureThisFrame = false;
     int64_t m_stepCount = 0;
     int64_t m_frameCount = 0;
     std::vector<KeyBindingRow> m_noBindings;

@@ -239,6 +239,10 @@ bool Platform::PumpEvents()
     const bool quit = window::SweepEvents(sink, size);
     m_windowWidth = size.width;
     m_windowHeight = size.height;
+    if (quit)
+    {
+        m_game->OnLastFrame();
+    }
     m_game->Frame();
     return quit || !IsGameRunning();
 }
