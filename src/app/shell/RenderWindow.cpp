@@ -8,11 +8,14 @@ namespace
 {
 
 // What the render interface asks of the platform, passed to the platform
-// object (nothing without one).
+// object. Without one (tests, benchmarks) the window's size is its drawable
+// area and full-screen requests do nothing.
 class PlatformBridge : public RenderPlatform
 {
 public:
     explicit PlatformBridge(PlatformHandle handle) : m_handle(handle) {}
+
+    void SetWindow(gpu::Window* window) { m_window = window; }
 
     void GetWindowSize(int32_t& width, int32_t& height) override
     {
@@ -21,6 +24,12 @@ public:
         if (m_handle.platform != nullptr)
         {
             m_handle.platform->GetWindowSize(width, height);
+        }
+        else if (m_window != nullptr)
+        {
+            const gpu::Rect area = m_window->GetClientArea();
+            width = area.right - area.left;
+            height = area.bottom - area.top;
         }
     }
     void SetFullscreenMode(int32_t kind) override
@@ -33,6 +42,7 @@ public:
 
 private:
     PlatformHandle m_handle;
+    gpu::Window* m_window = nullptr;
 };
 
 class FixedWindow : public gpu::Window
@@ -46,7 +56,7 @@ public:
 RenderSurface MakeRenderSurface(PlatformHandle handle, SDL_Window* window)
 {
     RenderSurface surface;
-    surface.platform = std::make_unique<PlatformBridge>(handle);
+    auto bridge = std::make_unique<PlatformBridge>(handle);
     gpu::WindowBackend made;
     if (window != nullptr)
     {
@@ -61,6 +71,8 @@ RenderSurface MakeRenderSurface(PlatformHandle handle, SDL_Window* window)
     {
         return surface;
     }
+    bridge->SetWindow(made.window.get());
+    surface.platform = std::move(bridge);
     surface.window = std::move(made.window);
     surface.renderInterface = std::make_unique<RenderInterface>(
         surface.platform.get(), surface.window.get(), *made.backend);
