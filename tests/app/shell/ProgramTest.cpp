@@ -113,7 +113,15 @@ TEST(CrashReportDeathTest, AFatalSignalOrTerminateRunsTheReportOnceAndTheProcess
         },
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
         "crash report for signal 6\n(.|\n)*$");
-    // Not installed: nothing is reported.
+    // The program's own report: the dump through the online stand-in, then
+    // the message (logged, as no display is here), and the process ends.
+    EXPECT_EXIT(
+        {
+            window::InstallCrashHandler(ReportCrash);
+            std::raise(SIGSEGV);
+        },
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
+        "Fjellbrand has crashed; writing the crash report");
     window::UninstallCrashHandler();
 }
 
