@@ -30,6 +30,7 @@ std::unique_ptr<Platform>& PlatformObject()
 
 constexpr int kExitInitFailed = 1;
 constexpr int kExitFrontEndFailed = 3;
+constexpr unsigned kCrashReportSeconds = 10;
 
 } // namespace
 
@@ -64,12 +65,16 @@ void ReportCrash(int signalNumber)
     // Standard error first: it needs no lock and no allocation.
     static const char kLine[] = "Fjellbrand has crashed; writing the crash report\n";
     [[maybe_unused]] const ssize_t written = write(2, kLine, sizeof(kLine) - 1);
+    // The report logs, and the crash may have struck while the log's lock was
+    // held: should the report hang, the alarm ends the process.
+    alarm(kCrashReportSeconds);
 
     char comment[1024];
     std::snprintf(comment, sizeof(comment), "Fjellbrand %s", GetBuildVersion());
     online::Hub::SetMiniDumpComment(comment);
     online::Hub::WriteMiniDump(static_cast<uint32_t>(signalNumber), nullptr, 0);
 
+    SDL_Window* gameWindow = nullptr;
     if (Platform* platform = GetPlatform())
     {
         if (Game* game = platform->GetGame())
@@ -79,13 +84,20 @@ void ReportCrash(int signalNumber)
                 modules->LeaveExclusiveFullscreen();
             }
         }
-        if (platform->GetWindow() != nullptr)
+        gameWindow = platform->GetWindow();
+        if (gameWindow != nullptr)
         {
-            SDL_SetWindowFullscreen(platform->GetWindow(), 0);
+            SDL_SetWindowFullscreen(gameWindow, 0);
         }
     }
     const std::string message = CrashMessage();
-    window::ShowErrorMessage("Error", message.c_str(), nullptr);
+    Log(kLogAlways, kLogGeneral, "%s", message.c_str());
+    if (window::HasDisplay())
+    {
+        // The player closes the box in their own time.
+        alarm(0);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
+    }
 }
 
 int RunProgram(int argc, const char* const* argv, PlatformSetup setup, void* context)
