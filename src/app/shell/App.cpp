@@ -1,5 +1,6 @@
 #include "app/shell/App.h"
 
+#include "animation/AnimationResources.h"
 #include "app/loc/Localization.h"
 #include "app/loc/StringPool.h"
 #include "core/CommandLine.h"
@@ -10,6 +11,7 @@
 #include "render/commands/SystemModules.h"
 #include "render/ui/RenderUIElement.h"
 #include "ui/frontend/FrontEnd.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace
 {
@@ -133,6 +135,11 @@ bool App::StartGameThread()
 {
     Log(kLogInfo, kLogInit, "Initializing the GameThread");
     Log(kLogAlways, kLogInit, "Starting Loading Sequence");
+
+    // Puppets, sprites and effects are read by subsystems above the
+    // resources; they must be known before the first state preloads any.
+    RegisterAnimationResources();
+    InitializeVisualEffects();
 
     std::unique_ptr<ITemplateLoader> loader = CreateTemplateLoader();
     const App& self = *this;

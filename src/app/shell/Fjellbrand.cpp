@@ -8,9 +8,16 @@
 #include "net/NetworkSession.h"
 #include "session/dialogs/ControlsDialog.h"
 #include "session/dialogs/GeneralDialog.h"
+#include "session/dialogs/HostOptionsDialog.h"
+#include "session/dialogs/InGameMenuDialog.h"
 #include "session/dialogs/OptionsV2Dialog.h"
 #include "session/dialogs/PressKeyForActionDialog.h"
 #include "session/dialogs/ProgressResetDialog.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/InitialState.h"
+#include "session/states/MainMenuState.h"
+#include "session/states/OnlineState.h"
+#include "session/states/ShutdownStates.h"
 #include "ui/frontend/Dialog.h"
 #include "ui/frontend/FrontEnd.h"
 
@@ -129,8 +136,12 @@ void Fjellbrand::StorePlayerProgress()
     {
         return;
     }
-    // The online state's player slots store the progress; that state is
-    // registered by the session flow.
+    // Only the online state holds player slots; anything else registered
+    // under its id has no progress to store.
+    if (auto* online = dynamic_cast<OnlineState*>(frontEnd->GetCurrentState()))
+    {
+        online->GetPlayerSlots().SaveProgress();
+    }
 }
 
 bool Fjellbrand::IsLanguageSupported(int32_t languageIndex) const
@@ -174,8 +185,10 @@ int32_t Fjellbrand::RegisterStatesAndDialogs()
 {
     FrontEnd* frontEnd = GetFrontEnd();
 
-    // The states come with the session flow: InitialState 1, MainMenuState
-    // 2, OnlineState 3, ShutdownState 4.
+    frontEnd->AddState(StateId::Initial, std::make_unique<InitialState>(frontEnd));
+    frontEnd->AddState(StateId::MainMenu, std::make_unique<MainMenuState>(frontEnd));
+    frontEnd->AddState(StateId::Online, std::make_unique<OnlineState>(frontEnd));
+    frontEnd->AddState(StateId::Shutdown, std::make_unique<ShutdownState>(frontEnd));
 
     if (PlatformServices* services = frontEnd->GetPlatformServices())
     {
@@ -193,10 +206,12 @@ int32_t Fjellbrand::RegisterStatesAndDialogs()
 
     DialogManager& dialogs = frontEnd->GetDialogs();
     dialogs.AddDialog(DialogId::Options, std::make_unique<OptionsV2Dialog>(frontEnd));
+    dialogs.AddDialog(DialogId::InGameMenu, std::make_unique<InGameMenuDialog>(frontEnd));
     dialogs.AddDialog(DialogId::General, std::make_unique<GeneralDialog>(frontEnd));
     dialogs.AddDialog(DialogId::PressKeyForAction,
                       std::make_unique<PressKeyForActionDialog>(frontEnd));
     dialogs.AddDialog(DialogId::ProgressReset, std::make_unique<ProgressResetDialog>(frontEnd));
+    dialogs.AddDialog(DialogId::HostOptions, std::make_unique<HostOptionsDialog>(frontEnd));
     dialogs.AddDialog(DialogId::Controls, std::make_unique<ControlsDialog>(frontEnd));
     return StateId::Initial;
 }

@@ -7,9 +7,19 @@
 
 #include "ShellTestKit.h"
 #include "app/PlatformServices.h"
+#include "app/input/InputEvent.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "render/commands/SystemModules.h"
+#include "session/dialogs/HostOptionsDialog.h"
+#include "session/dialogs/InGameMenuDialog.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerSlot.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/InitialState.h"
+#include "session/states/MainMenuState.h"
+#include "session/states/OnlineState.h"
+#include "session/states/ShutdownStates.h"
 #include "support/LogCapture.h"
 #include "support/TestClock.h"
 #include "ui/frontend/Dialog.h"
@@ -50,14 +60,22 @@ protected:
     std::unique_ptr<Fjellbrand> m_game;
 };
 
-TEST_F(FjellbrandTest, RegistersItsDialogsAndAchievementsAndStartsInTheInitialState)
+TEST_F(FjellbrandTest, RegistersItsStatesDialogsAndAchievementsAndStartsInTheInitialState)
 {
     Fjellbrand& game = Start();
     FrontEnd& frontEnd = *game.GetFrontEnd();
-    for (int32_t id : {0, 1, 3, 4, 6})
+    // Each id holds the class the session flow expects to find there.
+    EXPECT_NE(dynamic_cast<InitialState*>(frontEnd.GetState(1)), nullptr);
+    EXPECT_NE(dynamic_cast<MainMenuState*>(frontEnd.GetState(2)), nullptr);
+    EXPECT_NE(dynamic_cast<OnlineState*>(frontEnd.GetState(3)), nullptr);
+    EXPECT_NE(dynamic_cast<ShutdownState*>(frontEnd.GetState(4)), nullptr);
+    DialogManager& dialogs = frontEnd.GetDialogs();
+    for (int32_t id = 0; id <= 6; ++id)
     {
-        EXPECT_NE(frontEnd.GetDialogs().GetDialog(id), nullptr) << "dialog " << id;
+        EXPECT_NE(dialogs.GetDialog(id), nullptr) << "dialog " << id;
     }
+    EXPECT_NE(dialogs.Get<InGameMenuDialog>(Fjellbrand::DialogId::InGameMenu), nullptr);
+    EXPECT_NE(dialogs.Get<HostOptionsDialog>(Fjellbrand::DialogId::HostOptions), nullptr);
     EXPECT_TRUE(frontEnd.IsCurrentState(Fjellbrand::StateId::Initial));
 
     PlatformServices& services = *game.GetServices();
@@ -88,6 +106,51 @@ TEST_F(FjellbrandTest, RegistersItsDialogsAndAchievementsAndStartsInTheInitialSt
     EXPECT_STREQ(rows[4].statistic, "ach_full_boat");
     EXPECT_STREQ(rows[11].platformName, "ACH_WELCOME_TO_THE_FELDRA");
     EXPECT_EQ(rows[11].id, 10);
+}
+
+TEST_F(FjellbrandTest, PlayerProgressIsStoredOnlyWhileTheOnlineStateIsCurrent)
+{
+    Fjellbrand& game = Start();
+    FrontEnd& frontEnd = *game.GetFrontEnd();
+    auto* online = dynamic_cast<OnlineState*>(frontEnd.GetState(Fjellbrand::StateId::Online));
+    ASSERT_NE(online, nullptr);
+    PlatformServices& services = *game.GetServices();
+    const auto step = [&]
+    {
+        m_clock.AdvanceSeconds(1.0 / 60.0);
+        game.Frame();
+    };
+    // The keyboard player sits in the online state's first slot with the
+    // first character chosen: a slot SaveProgress would store.
+    const auto seat = [&]
+    {
+        PlayerSlot* slot = online->GetPlayerSlots().GetSlot(0);
+        ASSERT_NE(slot, nullptr);
+        slot->Occupy(PlayerSlot::kLocal, 0, kKeyboardInputId, "Solveig");
+        slot->SetCharacter(0);
+        ASSERT_TRUE(online->GetPlayerSlots().HasCharacter(0));
+    };
+    const auto stored = [&]
+    {
+        std::vector<uint8_t> bytes;
+        return services.GetBlob(kKeyboardInputId, ProgressKeyOf(0), bytes);
+    };
+    step(); // the keyboard player is added in the first frame
+    ASSERT_FALSE(stored());
+
+    frontEnd.ChangeState(Fjellbrand::StateId::MainMenu, false);
+    step();
+    ASSERT_TRUE(frontEnd.IsCurrentState(Fjellbrand::StateId::MainMenu));
+    seat();
+    game.StorePlayerProgress();
+    EXPECT_FALSE(stored()) << "saved while the main menu is current";
+
+    frontEnd.ChangeState(Fjellbrand::StateId::Online, false);
+    step();
+    ASSERT_TRUE(frontEnd.IsCurrentState(Fjellbrand::StateId::Online));
+    seat();
+    game.StorePlayerProgress();
+    EXPECT_TRUE(stored());
 }
 
 TEST_F(FjellbrandTest, TheKeyTableIsBuiltOnceAndBecomesTheDefaultMap)

@@ -234,6 +234,8 @@ TEST_F(ProgramRunTest, AHeadlessRunOnTheSampleDataRunsItsFramesAndEndsCleanlyOnA
     EXPECT_NE(log.find("301 frames and 301 steps were run"), std::string::npos) << log;
     EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    // Every puppet, sprite and effect the first state preloads has a reader.
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     EXPECT_EQ(GetPlatform()->GetGame(), nullptr);
     EXPECT_EQ(GetPlatform()->GetWindow(), nullptr);
 }
