@@ -3,6 +3,7 @@
 // clock, and the game executable itself started headless.
 #include "app/shell/Program.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/window/CrashHandler.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
+#include "ui/frontend/FrontEnd.h"
 
 namespace
 {
@@ -238,6 +240,113 @@ TEST_F(ProgramRunTest, AHeadlessRunOnTheSampleDataRunsItsFramesAndEndsCleanlyOnA
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     EXPECT_EQ(GetPlatform()->GetGame(), nullptr);
     EXPECT_EQ(GetPlatform()->GetWindow(), nullptr);
+}
+
+// A player's short visit, driven by keys through SDL as a keyboard would:
+// wait for the main menu, take the press-start page with Enter, walk down to
+// the exit and take it. The shutdown state then ends the program itself.
+struct Tour
+{
+    fjtest::TestClock* clock = nullptr;
+    int32_t frames = 0;
+    int32_t mainMenuAt = -1;
+    int32_t optionsAt = -1;
+    int32_t shutdownAt = -1;
+    bool forcedQuit = false;
+    std::vector<int32_t> keysSent;
+};
+
+void PushKey(SDL_Scancode code, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = code;
+    SDL_PushEvent(&event);
+}
+
+void RunTour(Platform& platform, int32_t frame, void* context)
+{
+    Tour& tour = *static_cast<Tour*>(context);
+    tour.frames = frame + 1;
+    tour.clock->AdvanceSeconds(1.0 / 60.0);
+    auto* game = dynamic_cast<App*>(platform.GetGame());
+    FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
+    if (frontEnd == nullptr)
+    {
+        return;
+    }
+    if (tour.mainMenuAt < 0 && frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu))
+    {
+        tour.mainMenuAt = frame;
+    }
+    if (tour.shutdownAt < 0 && frontEnd->IsCurrentState(Fjellbrand::StateId::Shutdown))
+    {
+        tour.shutdownAt = frame;
+    }
+    const bool options = frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
+    if (tour.optionsAt < 0 && options)
+    {
+        tour.optionsAt = frame;
+    }
+    // Keys go down on even frames of a 20-frame beat and up ten frames
+    // later, so that no two presses merge into one.
+    const int32_t beat = frame % 20;
+    if (tour.mainMenuAt >= 0 && tour.optionsAt < 0 && beat == 0)
+    {
+        // The press-start page answers once its first showing is over.
+        PushKey(SDL_SCANCODE_RETURN, true);
+        tour.keysSent.push_back(13);
+    }
+    else if (tour.optionsAt >= 0 && tour.shutdownAt < 0 && beat == 0)
+    {
+        const int32_t pressed =
+            static_cast<int32_t>(std::count(tour.keysSent.begin(), tour.keysSent.end(), 40));
+        // From the first button, three steps down reach the exit.
+        const bool down = pressed < 3;
+        PushKey(down ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN, true);
+        tour.keysSent.push_back(down ? 40 : 13);
+    }
+    else if (beat == 10)
+    {
+        PushKey(SDL_SCANCODE_RETURN, false);
+        PushKey(SDL_SCANCODE_DOWN, false);
+    }
+    // A safety net: a tour that goes astray still ends, and says so.
+    if (frame == 60 * 60)
+    {
+        tour.forcedQuit = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+void TourSetup(Platform& platform, void* context)
+{
+    platform.SetFrameHook(RunTour, context);
+}
+
+TEST_F(ProgramRunTest, AKeyboardPlayerReachesTheMainMenuAndLeavesThroughItsExit)
+{
+    fjtest::TestClock clock;
+    Tour tour;
+    tour.clock = &clock;
+    EXPECT_EQ(Run({"-gpu", "recording", "-loglevel", "1"}, TourSetup, &tour), 0);
+    EXPECT_FALSE(tour.forcedQuit) << "the tour never left by itself";
+    // The intro plays its 7.5 s before the main menu comes.
+    EXPECT_GE(tour.mainMenuAt, 450);
+    EXPECT_GT(tour.optionsAt, tour.mainMenuAt);
+    EXPECT_GT(tour.shutdownAt, tour.optionsAt);
+    // Three steps down, then Enter on the exit, and nothing more.
+    ASSERT_GE(tour.keysSent.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(tour.keysSent.end() - 4, tour.keysSent.end()),
+              (std::vector<int32_t>{40, 40, 40, 13}));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
+    for (const char* fault : {"FATAL", "refused", "is missing", "outside a step"})
+    {
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    }
 }
 
 TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
