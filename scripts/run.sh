@@ -9,14 +9,15 @@
 # and runs until it is closed. With --headless, or on a machine without a
 # display, it runs on SDL's offscreen video and dummy audio drivers with its
 # preference folder under build/release/run-home, is sent SIGINT after N
-# seconds (5 by default; SDL turns it into a quit, so the normal shutdown
-# runs), saves its last frame as build/release/run-output/last-frame.png and
+# seconds (12 by default: long enough for the intro to give way to the main
+# menu's press-start page; SDL turns the signal into a quit, so the normal
+# shutdown runs), saves its last frame as build/release/run-output/last-frame.png and
 # reports its exit status. Switches after the options go to the game, for
 # example "-gpu recording" or "-loglevel 2".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 headless=0
-seconds=5
+seconds=12
 args=()
 while (($#)); do
   case "$1" in
