@@ -6,7 +6,9 @@
 // writes <folder>/data.torve (every game file the start-up needs: the
 // localisation files, the fonts with their pages, the textures, the shader
 // set, the colour-grading tables and the global settings; the puppets of
-// the fighters, the enemies and the front end; the UI screens) and the sound
+// the fighters, the enemies and the front end; the UI screens; the
+// templates: the warriors and the other entities, equipment, consumables,
+// lane pieces and lighting setups) and the sound
 // banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
@@ -45,6 +47,13 @@ struct SampleDataCounts
     size_t puppets = 0;
     size_t animations = 0; // over all puppets
     size_t screens = 0;
+    // Templates, by kind.
+    size_t entities = 0;
+    size_t fighters = 0;
+    size_t equipment = 0;
+    size_t consumables = 0;
+    size_t lanes = 0;
+    size_t lightingSetups = 0;
 };
 
 struct SampleFiles

@@ -92,6 +92,14 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Particles\\smoke.png", P::Smoke, 64, 64, 0xFFC0C0C0, 0xFF808080, 72, E::Bc3, true},
     {"DATA:Textures\\Particles\\ember.png", P::Glow, 32, 32, 0xFFFF8020, 0xFFFFE080, 73, E::Bc3, true},
 
+    // Sprites on the floor: the drop shadow under every creature and the
+    // ground marker of each class's warrior.
+    {"DATA:Textures\\Sprites\\Shadow.png", P::Glow, 64, 64, 0xB0000000, 0xB0000000, 74, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Shield.png", P::Glow, 64, 64, 0xC04A78C8, 0xFFB0C8F0, 75, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Axe.png", P::Glow, 64, 64, 0xC0C84A3A, 0xFFF0B0A0, 76, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Hammer.png", P::Glow, 64, 64, 0xC0C8A03A, 0xFFF0E0A0, 77, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Bow.png", P::Glow, 64, 64, 0xC04AA85A, 0xFFB0F0B8, 78, E::Bc3, true},
+
     // Backgrounds and ground tiles (the tiles wrap at their edges).
     {"DATA:Textures\\Backgrounds\\sky_dawn.png", P::Sky, 512, 256, 0xFF6A88C0, 0xFF3A5038, 80, E::Bc1, true},
     {"DATA:Textures\\Backgrounds\\sky_dusk.png", P::Sky, 512, 256, 0xFF402850, 0xFF282030, 81, E::Bc1, true},
