@@ -7,11 +7,11 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "formats/ModelWriter.h"
+#include "formats/ShaderWriter.h"
 #include "resources/Material.h"
 #include "resources/ModelInstance.h"
 #include "resources/ShaderResource.h"
-#include "formats/ModelWriter.h"
-#include "formats/ShaderWriter.h"
 
 namespace restest
 {

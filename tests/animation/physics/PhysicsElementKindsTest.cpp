@@ -20,8 +20,8 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "formats/CurveWriter.h"
-#include "support/LogCapture.h"
 #include "formats/PuppetPhysicsWriter.h"
+#include "support/LogCapture.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace

@@ -9,6 +9,9 @@
 #include "GlTestShaders.h"
 #include "ImageCompare.h"
 #include "core/Log.h"
+#include "formats/ByteBuilder.h"
+#include "formats/FontWriter.h"
+#include "formats/TextureWriter.h"
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
 #include "render/RenderTarget.h"
@@ -18,9 +21,6 @@
 #include "resources/FontResource.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
-#include "formats/ByteBuilder.h"
-#include "formats/FontWriter.h"
-#include "formats/TextureWriter.h"
 #include "support/gl/GlRenderWorld.h"
 
 namespace gltest

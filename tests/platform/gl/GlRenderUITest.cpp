@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "ImageCompare.h"
+#include "formats/ByteBuilder.h"
+#include "formats/TextureWriter.h"
 #include "render/RenderTarget.h"
 #include "render/scene/RenderModules.h"
 #include "render/ui/RenderThread.h"
 #include "render/ui/RenderUITexture.h"
-#include "formats/ByteBuilder.h"
-#include "formats/TextureWriter.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
 

@@ -2,14 +2,14 @@
 
 #include "animation/AnimationResources.h"
 #include "core/ConsoleFileSystem.h"
-#include "render/QuadBatch.h"
-#include "resources/TextureResource.h"
 #include "formats/FontWriter.h"
 #include "formats/ModelWriter.h"
 #include "formats/PuppetWriter.h"
 #include "formats/ShaderWriter.h"
 #include "formats/SpriteWriter.h"
 #include "formats/TextureWriter.h"
+#include "render/QuadBatch.h"
+#include "resources/TextureResource.h"
 
 namespace scenetest
 {
