@@ -9,13 +9,17 @@
 #include <thread>
 
 #include "formats/ArchiveWriter.h"
+#include "formats/AttackPatternWriter.h"
+#include "formats/BackgroundWriter.h"
 #include "formats/BankWriter.h"
 #include "formats/ColorGradingWriter.h"
 #include "formats/ConsumableWriter.h"
 #include "formats/EntityFileWriter.h"
 #include "formats/EquipmentWriter.h"
 #include "formats/GlobalSettingsWriter.h"
+#include "formats/GroupWriter.h"
 #include "formats/LocFileWriter.h"
+#include "formats/ProceduralWriter.h"
 #include "formats/SimulationWriters.h"
 #include "tools/BankTool.h"
 #include "tools/EngineShaders.h"
@@ -321,10 +325,26 @@ std::string MakeTemplates(std::vector<DataFile>& out, SampleDataCounts& counts)
         ++counts.fighters;
         ++counts.entities;
     }
+    for (const sample::EntityEntry& entity : sample::EnemyEntities())
+    {
+        out.emplace_back(AfterData(entity.path), formats::BuildEntityFile(entity.record));
+        ++counts.enemies;
+        ++counts.entities;
+    }
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
         out.emplace_back(AfterData(entity.path), formats::BuildEntityFile(entity.record));
         ++counts.entities;
+    }
+    for (const sample::GroupEntry& group : sample::Groups())
+    {
+        out.emplace_back(AfterData(group.path), formats::BuildGroupFile(group.record));
+        ++counts.groups;
+    }
+    for (const sample::PatternEntry& pattern : sample::AttackPatterns())
+    {
+        out.emplace_back(AfterData(pattern.path), formats::BuildAttackPatternFile(pattern.record));
+        ++counts.attackPatterns;
     }
     for (const sample::EquipmentEntry& item : sample::Equipment())
     {
@@ -340,6 +360,17 @@ std::string MakeTemplates(std::vector<DataFile>& out, SampleDataCounts& counts)
     {
         out.emplace_back(AfterData(lane.path), formats::BuildLaneFile(lane.record));
         ++counts.lanes;
+    }
+    for (const sample::ProceduralEntry& dressing : sample::Procedurals())
+    {
+        out.emplace_back(AfterData(dressing.path), formats::BuildProceduralFile(dressing.record));
+        ++counts.procedurals;
+    }
+    for (const sample::BackgroundEntry& background : sample::Backgrounds())
+    {
+        out.emplace_back(AfterData(background.path),
+                         formats::BuildBackgroundFile(background.record));
+        ++counts.backgrounds;
     }
     for (const sample::LightingEntry& setup : sample::LightingSetups())
     {
@@ -525,9 +556,11 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << counts.animations << " animations), " << counts.screens << " screens, " << counts.events
         << " sound events\n";
     out << "fjdata: templates: " << counts.entities << " entities (" << counts.fighters
-        << " warriors), " << counts.equipment << " equipment, " << counts.consumables
-        << " consumables, " << counts.lanes << " lanes, " << counts.lightingSetups
-        << " lighting setups\n";
+        << " warriors, " << counts.enemies << " enemies), " << counts.attackPatterns
+        << " attack patterns, " << counts.groups << " groups, " << counts.equipment
+        << " equipment, " << counts.consumables << " consumables, " << counts.lanes << " lanes, "
+        << counts.procedurals << " procedurals, " << counts.backgrounds << " backgrounds, "
+        << counts.lightingSetups << " lighting setups\n";
     return kToolOk;
 }
 

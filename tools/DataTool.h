@@ -50,6 +50,11 @@ struct SampleDataCounts
     // Templates, by kind.
     size_t entities = 0;
     size_t fighters = 0;
+    size_t enemies = 0;
+    size_t attackPatterns = 0;
+    size_t groups = 0;
+    size_t procedurals = 0;
+    size_t backgrounds = 0;
     size_t equipment = 0;
     size_t consumables = 0;
     size_t lanes = 0;

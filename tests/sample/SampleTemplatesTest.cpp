@@ -19,12 +19,17 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "core/Rng.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/levels/BackgroundTemplate.h"
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
+#include "game/objects/GroupTemplate.h"
+#include "game/simulation/LaneGeometry.h"
 #include "game/simulation/LightingSetup.h"
 #include "sample/SampleWorld.h"
 #include "support/LogCapture.h"
@@ -106,7 +111,12 @@ TEST_F(SampleTemplatesTest, EveryTemplateFileIsReadToItsLastByteWithNothingLogge
 {
     // How many files of each kind the tables declare.
     std::map<int32_t, size_t> declared;
-    declared[TemplateType::Entity] = sample::Fighters().size() + sample::PropEntities().size();
+    declared[TemplateType::Entity] =
+        sample::Fighters().size() + sample::EnemyEntities().size() + sample::PropEntities().size();
+    declared[TemplateType::Group] = sample::Groups().size();
+    declared[TemplateType::AttackPattern] = sample::AttackPatterns().size();
+    declared[TemplateType::Procedural] = sample::Procedurals().size();
+    declared[TemplateType::Background] = sample::Backgrounds().size();
     declared[TemplateType::GlobalSettings] = 1;
     declared[TemplateType::Equipment] = sample::Equipment().size();
     declared[TemplateType::Consumable] = sample::Consumables().size();
@@ -213,6 +223,14 @@ TEST_F(SampleTemplatesTest, EveryAnimationAMoveNamesIsInThePuppetItsEntityShows)
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
         paths.push_back(entity.path);
+    }
+    for (const sample::EntityEntry& entity : sample::EnemyEntities())
+    {
+        // The crab shows its own puppets, below.
+        if (entity.path != sample::CrabBossPath())
+        {
+            paths.push_back(entity.path);
+        }
     }
     for (const std::string& path : paths)
     {
@@ -360,6 +378,99 @@ TEST_F(SampleTemplatesTest, EquipmentShowsSkinsTheWarriorsHaveAndEveryReferenceR
             loader.GetTemplate(TemplateType::LightingSetup, SampleData::IdOf(entry.path)));
         ASSERT_NE(setup, nullptr) << entry.path;
         EXPECT_TRUE(GetFileSystem()->Exists(setup->GetValues().colorGradingTable)) << entry.path;
+    }
+}
+
+TEST_F(SampleTemplatesTest, EnemiesLineUpsAndSceneryNameWhatTheArchiveHolds)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    // The crab's body and limbs, and the blockers it asks for by name.
+    const EntityTemplate* crab = SampleData::EntityTemplateOf(sample::CrabBossPath());
+    ASSERT_NE(crab, nullptr);
+    const auto* boss = static_cast<const CrabBossExtensionTemplate*>(
+        crab->GetExtensionTemplate(CrabBossExtensionTemplate::kType));
+    ASSERT_NE(boss, nullptr);
+    for (const char* part : {"DATA:Puppets\\Enemies\\CrabBoss\\CrabBoss.puppet",
+                             "DATA:Puppets\\Enemies\\CrabBoss\\CrabLimb.puppet"})
+    {
+        EXPECT_TRUE(Puppets().count(part)) << part;
+        EXPECT_TRUE(GetFileSystem()->Exists(SampleData::IdOf(part))) << part;
+    }
+    EXPECT_EQ(boss->bodyPuppet,
+              SampleData::IdOf("DATA:Puppets\\Enemies\\CrabBoss\\CrabBoss.puppet"));
+    EXPECT_EQ(boss->limbPuppet,
+              SampleData::IdOf("DATA:Puppets\\Enemies\\CrabBoss\\CrabLimb.puppet"));
+    EXPECT_NE(SampleData::EntityTemplateOf("DATA:Entities\\Containers\\BLOCKER_CRAB_BOSS.ENTITY"),
+              nullptr);
+
+    // Every move that plays a pattern finds it.
+    for (const sample::EntityEntry& entry : sample::EnemyEntities())
+    {
+        const auto* combo = static_cast<const ComboExtensionTemplate*>(
+            SampleData::EntityTemplateOf(entry.path)->GetExtensionTemplate(ExtensionType::Combo));
+        if (combo == nullptr)
+        {
+            continue;
+        }
+        for (const auto& root : combo->GetRoots())
+        {
+            if (const auto* s = GetNodeSettings<AttackPatternSettings>(root.get()))
+            {
+                EXPECT_NE(s->pattern, nullptr) << entry.path;
+            }
+        }
+    }
+
+    // Every line-up, at every difficulty a voyage has and for one to three
+    // players, names enemies only, more of them for more players.
+    for (const sample::GroupEntry& entry : sample::Groups())
+    {
+        SCOPED_TRACE(entry.path);
+        const auto* group = static_cast<const GroupTemplate*>(
+            loader.GetTemplate(TemplateType::Group, SampleData::IdOf(entry.path)));
+        ASSERT_NE(group, nullptr);
+        for (int32_t difficulty = 1; difficulty <= 4; ++difficulty)
+        {
+            size_t previous = 0;
+            for (int32_t players = 1; players <= 3; ++players)
+            {
+                Rng rng(7);
+                std::vector<const EntityTemplate*> spawns;
+                group->CollectSpawns(difficulty, 0, players, rng, spawns);
+                EXPECT_GT(spawns.size(), previous) << difficulty << " / " << players;
+                previous = spawns.size();
+                for (const EntityTemplate* spawn : spawns)
+                {
+                    ASSERT_NE(spawn, nullptr);
+                    EXPECT_EQ(spawn->GetKind(), EntityKind::Enemy);
+                }
+            }
+        }
+    }
+
+    // Every lane piece with a floor is dressed.
+    for (const sample::LaneEntry& entry : sample::Lanes())
+    {
+        const auto* lane = static_cast<const LaneTemplate*>(
+            loader.GetTemplate(TemplateType::Lane, SampleData::IdOf(entry.path)));
+        ASSERT_NE(lane, nullptr) << entry.path;
+        EXPECT_EQ(lane->procedural != nullptr, !entry.record.procedural.empty()) << entry.path;
+    }
+    // Backgrounds: their layers, their light and the sea's textures.
+    for (const sample::BackgroundEntry& entry : sample::Backgrounds())
+    {
+        SCOPED_TRACE(entry.path);
+        const auto* background = static_cast<const BackgroundTemplate*>(
+            loader.GetTemplate(TemplateType::Background, SampleData::IdOf(entry.path)));
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->GetLayers().size(), entry.record.layers.size());
+        EXPECT_NE(background->lightingSetup, nullptr);
+        EXPECT_EQ(background->floorPlaneKind, entry.record.floorPlaneKind);
+        if (background->floorPlaneKind == FloorPlaneKind::Water)
+        {
+            EXPECT_TRUE(GetFileSystem()->Exists(background->waterTexture));
+            EXPECT_TRUE(GetFileSystem()->Exists(background->foamTexture));
+        }
     }
 }
 

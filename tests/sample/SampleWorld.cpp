@@ -5,9 +5,14 @@
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/CharacterRegistration.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/enemies/EnemyRegistration.h"
+#include "game/levels/AttackPatternManager.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/levels/LevelRegistration.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
+#include "game/procedural/ProceduralTemplate.h"
 #include "game/simulation/EmptyLevel.h"
 #include "game/simulation/LaneGeometry.h"
 #include "game/simulation/LightingSetup.h"
@@ -89,18 +94,14 @@ IDestination* CreateFlatDestination(ITemplateLoader& loader, const IVoyageDescri
     return new FlatDestination(loader, context);
 }
 
-IAttackPatternManager* CreateNoPatterns(Simulation&)
-{
-    return new EmptyAttackPatternManager();
-}
-
 const SimulationLevelFactory& FlatLevel()
 {
     static SimulationLevelFactory factory = []
     {
         SimulationLevelFactory f;
         f.createDestination = &CreateFlatDestination;
-        f.createAttackPatternManager = &CreateNoPatterns;
+        // The level code's own pattern manager: the data's patterns play.
+        f.createAttackPatternManager = GetLevelFactory().createAttackPatternManager;
         return f;
     }();
     return factory;
@@ -120,6 +121,10 @@ bool SampleData::Open()
     // What the game registers before it loads its templates.
     RegisterSimulationTemplateKinds();
     RegisterCharacterExtensions();
+    RegisterEnemyExtensions();
+    RegisterLevelCode();
+    RegisterBackgroundTemplateKind();
+    RegisterProceduralTemplateKind();
     state.loader = std::make_unique<GameTemplateLoader>(GetFileSystem());
     return state.open;
 }

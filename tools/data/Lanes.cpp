@@ -15,13 +15,13 @@ constexpr int32_t kFloor = 1;
 constexpr int32_t kBlocked = 2;
 
 LaneEntry Lane(const char* path, int32_t kind, float startHeight, float endHeight,
-               float bounce = 1.0f)
+               float bounce = 1.0f, const char* dressing = "")
 {
     formats::LaneRecord r;
     r.base = 0;
     r.version = 5;
     r.kind = kind;
-    r.procedural = "";
+    r.procedural = dressing;
     r.queryValue = 1.0f;
     r.bounceFactor = bounce;
     r.startHeight = startHeight;
@@ -34,12 +34,13 @@ LaneEntry Lane(const char* path, int32_t kind, float startHeight, float endHeigh
 std::vector<LaneEntry> Lanes()
 {
     return {
-        // path, kind, start height, end height, bounce
-        Lane("DATA:Lanes\\Ground.lane", kFloor, 0.0f, 0.0f),
-        Lane("DATA:Lanes\\Deck.lane", kFloor, 0.0f, 0.0f, 1.2f),
-        Lane("DATA:Lanes\\Raised.lane", kFloor, 0.4f, 0.4f),
-        Lane("DATA:Lanes\\RampUp.lane", kFloor, 0.0f, 0.4f),
-        Lane("DATA:Lanes\\RampDown.lane", kFloor, 0.4f, 0.0f),
+        // path, kind, start height, end height, bounce, dressing
+        Lane("DATA:Lanes\\Ground.lane", kFloor, 0.0f, 0.0f, 1.0f, kGroundDressing),
+        Lane("DATA:Lanes\\Shore.lane", kFloor, 0.0f, 0.0f, 1.0f, kShoreDressing),
+        Lane("DATA:Lanes\\Deck.lane", kFloor, 0.0f, 0.0f, 1.2f, kDeckDressing),
+        Lane("DATA:Lanes\\Raised.lane", kFloor, 0.4f, 0.4f, 1.0f, kRockDressing),
+        Lane("DATA:Lanes\\RampUp.lane", kFloor, 0.0f, 0.4f, 1.0f, kRockDressing),
+        Lane("DATA:Lanes\\RampDown.lane", kFloor, 0.4f, 0.0f, 1.0f, kRockDressing),
         Lane("DATA:Lanes\\Wall.lane", kBlocked, 0.0f, 0.0f),
         Lane("DATA:Lanes\\Gap.lane", kNoFloor, 0.0f, 0.0f),
     };

@@ -5,12 +5,17 @@
 //
 //   Fighters.cpp     the four warriors a player picks: body, puppet, health,
 //                    revive, carrying, context actions and the combo tree
+//   Enemies.cpp      the foot soldiers, the archer, the crab boss and its
+//                    blockers
+//   Groups.cpp       the line-ups of enemies a wave spawns
+//   Patterns.cpp     attack patterns: the moves that play out over time
 //   Props.cpp        entities that are neither warriors nor enemies (the
 //                    training dummy the tutorial and the tests hit)
 //   Equipment.cpp    weapons, helmets and the items owned for good
 //   Consumables.cpp  flasks, revives, keys, the super draught and the rest
 //   Lanes.cpp        the lane pieces chunks lay their ground with
 //   Lighting.cpp     the lighting setups of the destinations
+//   Scenery.cpp      the lanes' procedural dressing and the backgrounds
 //
 // Records are written at the newest version each reader accepts. Paths are
 // "DATA:" paths with backslashes; the data tool files every entry under its
@@ -21,10 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/AttackPatternWriter.h"
+#include "formats/BackgroundWriter.h"
 #include "formats/ComboTreeWriter.h"
 #include "formats/ConsumableWriter.h"
 #include "formats/EntityFileWriter.h"
 #include "formats/EquipmentWriter.h"
+#include "formats/GroupWriter.h"
+#include "formats/ProceduralWriter.h"
 #include "formats/SimulationWriters.h"
 #include "tools/data/SampleData.h"
 
@@ -41,6 +50,10 @@ template <class Record> struct FileEntry
 using EntityEntry = FileEntry<formats::EntityRecord>;
 using LaneEntry = FileEntry<formats::LaneRecord>;
 using LightingEntry = FileEntry<formats::LightingRecord>;
+using PatternEntry = FileEntry<formats::AttackPatternRecord>;
+using GroupEntry = FileEntry<formats::GroupRecord>;
+using ProceduralEntry = FileEntry<formats::ProceduralFileRecord>;
+using BackgroundEntry = FileEntry<formats::BackgroundRecord>;
 
 // ---- Fighters.cpp ----------------------------------------------------------
 
@@ -61,6 +74,28 @@ struct FighterEntry
 };
 
 std::vector<FighterEntry> Fighters();
+
+// ---- Enemies.cpp -----------------------------------------------------------
+
+std::vector<EntityEntry> EnemyEntities();
+const char* GruntPath();
+const char* BrutePath();
+const char* ArcherPath();
+const char* CrabBossPath();
+const char* CrabBlockerPath();
+
+// ---- Groups.cpp ------------------------------------------------------------
+
+// The line-ups the waves spawn.
+std::vector<GroupEntry> Groups();
+const char* RaidersGroupPath();
+const char* BrutesGroupPath();
+
+// ---- Patterns.cpp ----------------------------------------------------------
+
+std::vector<PatternEntry> AttackPatterns();
+// The quake that runs out from the brute's ground pound.
+const char* BruteQuakePath();
 
 // ---- Props.cpp -------------------------------------------------------------
 
@@ -102,5 +137,21 @@ std::vector<StringEntry> ItemStrings();
 
 std::vector<LaneEntry> Lanes();
 std::vector<LightingEntry> LightingSetups();
+
+// ---- Scenery.cpp -------------------------------------------------------------
+
+// The dressing of the lane pieces.
+inline constexpr const char* kGroundDressing = "DATA:Procedural\\GroundLane.procedural";
+inline constexpr const char* kShoreDressing = "DATA:Procedural\\ShoreLane.procedural";
+inline constexpr const char* kDeckDressing = "DATA:Procedural\\DeckLane.procedural";
+inline constexpr const char* kRockDressing = "DATA:Procedural\\RockLane.procedural";
+std::vector<ProceduralEntry> Procedurals();
+
+// The backgrounds of the home bay, the tutorial's meadow and the voyage's
+// shore.
+inline constexpr const char* kHomeBackground = "DATA:Backgrounds\\Home.background";
+inline constexpr const char* kMeadowBackground = "DATA:Backgrounds\\Meadow.background";
+inline constexpr const char* kShoreBackground = "DATA:Backgrounds\\Shore.background";
+std::vector<BackgroundEntry> Backgrounds();
 
 } // namespace tools::sample

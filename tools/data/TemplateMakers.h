@@ -39,6 +39,9 @@ struct Ext
         PlayableCharacter = 80,
     };
 };
+constexpr uint8_t kMeleeAI = 211;
+constexpr uint8_t kRangedAI = 215;
+constexpr uint8_t kCrabBoss = 219;
 
 // Entity kinds and replication modes as templates store them.
 constexpr int32_t kKindObject = 0;
@@ -53,7 +56,9 @@ constexpr int32_t kDamageBlunt = 11;
 constexpr int32_t kDamagePoint = 12;
 
 // Collision groups: standing players, their attacks and dashes, enemies.
+// Group 1 also stops the area attacks that stop at blockers.
 constexpr int32_t kGroupPlayer = 1;
+constexpr int32_t kGroupBlocker = 1;
 constexpr int32_t kGroupEnemy = 5;
 
 // Stat ids and modifier modes.

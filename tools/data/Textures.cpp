@@ -108,6 +108,14 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Ground\\rock.png", P::Ground, 128, 128, 0xFF6A6660, 0xFF3A3834, 84, E::Bc1, true},
     {"DATA:Textures\\Ground\\sand.png", P::Ground, 128, 128, 0xFFC8B080, 0xFF98845A, 85, E::Bc1, true},
     {"DATA:Textures\\Ground\\planks.png", P::Ground, 128, 128, 0xFF7A5430, 0xFF4A3018, 86, E::Bc1, true},
+    {"DATA:Textures\\Ground\\grass_dark.png", P::Ground, 128, 128, 0xFF3A6A28, 0xFF1A3A10, 87, E::Bc1, true},
+    {"DATA:Textures\\Ground\\cliff.png", P::Ground, 128, 128, 0xFF5A5048, 0xFF2A2620, 88, E::Bc1, true},
+    {"DATA:Textures\\Ground\\tuft.png", P::Smoke, 64, 64, 0xFF5A9A3A, 0xFF2A5A1A, 89, E::Bc3, true},
+    // The backgrounds' hills and the sea's surface.
+    {"DATA:Textures\\Backgrounds\\hills_far.png", P::Sky, 512, 128, 0xFF8098B0, 0xFF506878, 90, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\hills_near.png", P::Sky, 512, 128, 0xFF608050, 0xFF304828, 91, E::Bc3, true},
+    {"DATA:Textures\\Water\\water.png", P::Ground, 128, 128, 0xFF285878, 0xFF183848, 92, E::Bc1, true},
+    {"DATA:Textures\\Water\\foam.png", P::Smoke, 64, 64, 0xFFF0F8FF, 0xFFC0D8E8, 93, E::Bc3, true},
 
     // Puppet parts shared by several puppets: weapons, helmets, marks.
     {"DATA:Textures\\Puppets\\Weapons\\Sword.png", P::Sword, 32, 128, 0xFFC8D0D8, 0xFF8A6A30, 100, E::Bc3, true},
