@@ -109,6 +109,11 @@ const SimulationLevelFactory& FlatLevel()
 
 } // namespace
 
+const SimulationLevelFactory& SampleLevel()
+{
+    return FlatLevel();
+}
+
 bool SampleData::Open()
 {
     Opened& state = State();
@@ -171,7 +176,7 @@ int32_t SampleListener::GetCoins(uint16_t entityId)
 
 SampleWorld::SampleWorld()
 {
-    SetSimulationLevelFactory(&FlatLevel());
+    SetSimulationLevelFactory(&SampleLevel());
     GameTemplateLoader& loader = SampleData::Loader();
     m_simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
                                                 loader.GetGlobalSettings());

@@ -126,6 +126,11 @@ private:
     std::vector<uint16_t> m_players;
 };
 
+// The level every simulation of this folder plays: the flat lanes above,
+// with the level code's attack patterns. Set it before a simulation is
+// built (SampleWorld does).
+const SimulationLevelFactory& SampleLevel();
+
 // Controller shorthands.
 // The button that starts combo nodes of that input kind (1-12), -1 for none.
 int32_t ButtonOfInputKind(int32_t inputKind);

@@ -515,8 +515,9 @@ formats::EntityRecord FighterRecord(const ClassTuning& c)
     record.threatClass = 1;
     record.threatWeight = 0;
     record.relevanceMargin = 2.0f;
-    // Each machine owns its own players' warriors; they are sent first.
-    record.replicationMode = kReplicatedFixedOwner;
+    // Each machine spawns and owns its own players' warriors; they are sent
+    // first.
+    record.replicationMode = kReplicatedShared;
     record.replicationPriority = 200;
     return record;
 }

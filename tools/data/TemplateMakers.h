@@ -47,7 +47,11 @@ constexpr uint8_t kCrabBoss = 219;
 constexpr int32_t kKindObject = 0;
 constexpr int32_t kKindPlayer = 2;
 constexpr int32_t kKindEnemy = 3;
+// Fixed owner: only the host creates the entity and sends it to the others.
 constexpr uint8_t kReplicatedFixedOwner = 1;
+// Shared: any machine may create it (each machine spawns its own players'
+// warriors); the host takes it over when its owner leaves.
+constexpr uint8_t kReplicatedShared = 2;
 
 // The five kinds of damage: an edge, a blunt blow, a point, and two the
 // sample data does not deal.

@@ -1,0 +1,329 @@
+// The sample data played on three machines at once: a host and two clients,
+// each a simulation of the sample level on its own network session, meeting
+// through the online stand-in's in-process hub. Each machine puts in its own
+// warrior; the host puts in the crab boss. Every machine sees every warrior
+// and the crab rise; scripted hits on the host take the crab through its
+// phases, and every machine sees the same phases, the same blockers dropped
+// for each wave and, at the end, the crab and its blockers gone and every
+// warrior still there.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "net/NetworkSession.h"
+#include "net/P2PConnectionManagerSteam.h"
+#include "platform/online/Hub.h"
+#include "platform/online/User.h"
+#include "sample/SampleWorld.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
+#include "tools/data/SampleTemplates.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kMachines = 3;
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kDamageEdge = 10;
+
+constexpr uint64_t UserId(uint32_t account)
+{
+    return (0x01100001ull << 32) | account;
+}
+
+struct Forwarder : public ClientListener
+{
+    void OnClientEvent(const NetEvent& event) override
+    {
+        if (simulation != nullptr)
+        {
+            simulation->HandleEvent(event);
+        }
+    }
+    Simulation* simulation = nullptr;
+};
+
+class SampleOnlineTest : public ::testing::Test
+{
+protected:
+    struct Machine
+    {
+        Forwarder forwarder;
+        std::unique_ptr<NetworkSession> session;
+        std::unique_ptr<Simulation> simulation;
+        fjtest::RecordingRenderBuffer buffer;
+        SampleListener listener;
+    };
+
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+
+    SampleOnlineTest()
+    {
+        SetSimulationLevelFactory(&SampleLevel());
+        online::Settings settings;
+        settings.userId = UserId(701);
+        settings.personaName = "Sigrun";
+        settings.preferenceDirectory = dir.Path();
+        EXPECT_TRUE(online::Hub::Start(settings));
+        online::Hub* hub = online::Hub::Get();
+        users[0] = &hub->GetLocalUser();
+        users[1] = hub->AddUser(UserId(702), "Halvar");
+        users[2] = hub->AddUser(UserId(703), "Ingrid");
+    }
+    ~SampleOnlineTest() override
+    {
+        for (Machine& machine : machines)
+        {
+            if (machine.simulation)
+            {
+                machine.simulation->End(ObjectId(1), machine.buffer);
+                machine.forwarder.simulation = nullptr;
+                machine.simulation.reset();
+            }
+            machine.session.reset();
+        }
+        online::Hub::Stop();
+        SetSimulationLevelFactory(nullptr);
+    }
+
+    void Open(int32_t index)
+    {
+        P2PConnectionManagerSteam::SetNextUserForTesting(
+            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
+        ConnectionSettings settings;
+        settings.connectionMode = ConnectionSettings::kPublic;
+        machines[index].session = std::make_unique<NetworkSession>(
+            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
+    }
+
+    // One frame on every machine: the clock, the hub, the sessions, then
+    // the simulations; the warriors' input is updated after the step.
+    void Frame(int32_t count = 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (Machine& machine : machines)
+            {
+                if (machine.session)
+                {
+                    machine.session->Update();
+                }
+            }
+            for (Machine& machine : machines)
+            {
+                if (machine.simulation)
+                {
+                    machine.simulation->Update(ObjectId(1), machine.buffer, 16.0f / 9.0f);
+                    machine.buffer.Clear();
+                }
+            }
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                if (Entity* own = On(m, warriors[m]))
+                {
+                    own->GetInput().Update();
+                }
+            }
+        }
+    }
+    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
+    {
+        for (int32_t i = 0; i < maxFrames && !done(); ++i)
+        {
+            Frame();
+        }
+        return done();
+    }
+
+    // Every session joined, every simulation running.
+    void Join()
+    {
+        Open(0);
+        ASSERT_TRUE(FrameUntil(
+            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+        Open(1);
+        Open(2);
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                for (const Machine& machine : machines)
+                {
+                    if (machine.session->GetConnectedClients().size() != kMachines - 1)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }));
+        GameTemplateLoader& loader = SampleData::Loader();
+        for (Machine& machine : machines)
+        {
+            machine.simulation =
+                std::make_unique<Simulation>(machine.session.get(), &machine.listener, loader,
+                                             voyage, loader.GetGlobalSettings());
+            machine.forwarder.simulation = machine.simulation.get();
+            machine.simulation->Begin(ObjectId(1), machine.buffer, 16.0f / 9.0f);
+        }
+    }
+
+    uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        machines[machine].simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(path), at,
+                                                     entity);
+        return entity != nullptr ? id : 0;
+    }
+    Entity* On(int32_t machine, uint16_t id) const
+    {
+        return id != 0 && machines[machine].simulation ? machines[machine].simulation->GetEntity(id)
+                                                       : nullptr;
+    }
+    size_t Blockers(int32_t machine) const
+    {
+        const uint32_t id = SampleData::IdOf(sample::CrabBlockerPath());
+        std::vector<Entity*> found;
+        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+        size_t count = 0;
+        for (const Entity* entity : found)
+        {
+            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
+        }
+        return count;
+    }
+    static CrabBossExtension* Crab(Entity* entity)
+    {
+        return entity != nullptr ? dynamic_cast<CrabBossExtension*>(
+                                       entity->GetExtension(CrabBossExtension::kType))
+                                 : nullptr;
+    }
+
+    fjtest::TestClock clock;
+    fjtest::TempDir dir;
+    online::User* users[kMachines] = {};
+    SampleVoyage voyage;
+    Machine machines[kMachines];
+    uint16_t warriors[kMachines] = {};
+};
+
+TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    // Each machine's warrior, in lanes 0 to 2 in front of where the crab
+    // will stand.
+    const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+    const float xs[kMachines] = {27.0f, 30.4f, 26.0f};
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        warriors[m] = Spawn(m, paths[m], Vector3(xs[m], 2.0f * static_cast<float>(m), 0.0f));
+        ASSERT_NE(warriors[m], 0) << "machine " << m;
+        for (Machine& machine : machines)
+        {
+            machine.listener.slots[warriors[m]] = m;
+        }
+    }
+    const uint16_t crabId = Spawn(0, sample::CrabBossPath(), Vector3(34.0f, 3.0f, 0.0f));
+    ASSERT_NE(crabId, 0);
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                for (uint16_t id : {warriors[0], warriors[1], warriors[2], crabId})
+                {
+                    if (On(m, id) == nullptr)
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        },
+        600))
+        << "a machine never saw every warrior and the crab";
+
+    // The intro plays out on every machine.
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                const CrabBossExtension* crab = Crab(On(m, crabId));
+                if (crab == nullptr || !crab->IsActive())
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10 * kStepsPerSecond));
+    Frame(kStepsPerSecond / 2);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        EXPECT_FLOAT_EQ(machines[m].listener.bossHealth, 100.0f) << "machine " << m;
+    }
+
+    // Scripted hits on the host's crab while it waits to strike; every
+    // machine records the phases and the blockers it sees.
+    std::set<int32_t> phases[kMachines];
+    size_t mostBlockers[kMachines] = {};
+    int32_t sinceHit = 0;
+    for (int32_t i = 0; i < 120 * kStepsPerSecond && On(0, crabId) != nullptr; ++i)
+    {
+        Entity* host = On(0, crabId);
+        if (!host->IsDead() && Crab(host)->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+        {
+            sinceHit = 0;
+            DamageList damage;
+            DamageEntry entry;
+            entry.type = kDamageEdge;
+            entry.amount = 1.0f;
+            damage.entries.push_back(entry);
+            host->QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+        }
+        Frame();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (const CrabBossExtension* crab = Crab(On(m, crabId)))
+            {
+                phases[m].insert(crab->GetPhase());
+            }
+            mostBlockers[m] = std::max(mostBlockers[m], Blockers(m));
+        }
+    }
+    // Gone on the host; the others follow within a second.
+    EXPECT_EQ(On(0, crabId), nullptr);
+    Frame(kStepsPerSecond);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(phases[m], (std::set<int32_t>{0, 1, 2, 3}));
+        EXPECT_EQ(mostBlockers[m], 2u);
+        EXPECT_EQ(On(m, crabId), nullptr);
+        EXPECT_EQ(Blockers(m), 0u);
+        for (uint16_t id : warriors)
+        {
+            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+        }
+    }
+}
+
+} // namespace
