@@ -2,7 +2,8 @@
 // each a simulation of the sample level on its own network session, meeting
 // through the online stand-in's in-process hub. Each machine puts in its own
 // warrior; the host puts in the crab boss. Every machine sees every warrior
-// and the crab rise; scripted hits on the host take the crab through its
+// and the crab rise; a client's warrior strikes the host's crab and every
+// machine sees the boss's health fall; scripted hits on the host take the crab through its
 // phases, and every machine sees the same phases, the same blockers dropped
 // for each wave and, at the end, the crab and its blockers gone and every
 // warrior still there.
@@ -37,6 +38,7 @@ using namespace sampletest;
 
 constexpr int32_t kMachines = 3;
 constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kButtonStrike = 5; // X
 constexpr int32_t kDamageEdge = 10;
 
 constexpr uint64_t UserId(uint32_t account)
@@ -260,7 +262,21 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
         600))
         << "a machine never saw every warrior and the crab";
 
-    // The intro plays out on every machine.
+    // The intro plays out; the moment the host's crab rises, the client's
+    // axe (machine 1, in front of the body) strikes it, and every machine
+    // sees the boss's health fall.
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            const CrabBossExtension* crab = Crab(On(0, crabId));
+            return crab != nullptr && crab->IsActive();
+        },
+        10 * kStepsPerSecond));
+    Entity* axe = On(1, warriors[1]);
+    ASSERT_NE(axe, nullptr);
+    Hold(*axe, kButtonStrike);
+    Frame();
+    Release(*axe, kButtonStrike);
     ASSERT_TRUE(FrameUntil(
         [&]
         {
@@ -275,10 +291,13 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
             return true;
         },
         10 * kStepsPerSecond));
-    Frame(kStepsPerSecond / 2);
+    // The blow lands after the axe's wind-up; the host's health reaches
+    // the clients with the crab's next state.
+    Frame(kStepsPerSecond);
     for (int32_t m = 0; m < kMachines; ++m)
     {
-        EXPECT_FLOAT_EQ(machines[m].listener.bossHealth, 100.0f) << "machine " << m;
+        EXPECT_GT(machines[m].listener.bossHealth, 0.0f) << "machine " << m;
+        EXPECT_LT(machines[m].listener.bossHealth, 100.0f) << "machine " << m;
     }
 
     // Scripted hits on the host's crab while it waits to strike; every
