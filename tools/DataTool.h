@@ -7,9 +7,10 @@
 // localisation files, the fonts with their pages, the textures, the shader
 // set, the colour-grading tables and the global settings; the puppets of
 // the fighters, the enemies and the front end; the UI screens; the
-// templates: the warriors and the other entities, equipment, consumables,
-// lane pieces and lighting setups) and the sound
-// banks under <folder>/fmod/desktop/, and nothing else. The content is
+// templates: the warriors, the enemies and the crab boss and the other
+// entities, attack patterns, wave line-ups, equipment, consumables, lane
+// pieces with their procedural dressing, backgrounds and lighting setups)
+// and the sound banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
 // The build is deterministic: fixed seeds, sorted order, no clock in the

@@ -1,7 +1,7 @@
 #pragma once
 // The game's templates in the sample data, as tables: who fights, what they
-// wear and drink, what the ground is made of and how a stretch of level is
-// lit. One file per kind of content:
+// wear and drink, what the ground is made of, what stands behind it and how
+// a stretch of level is lit. One file per kind of content:
 //
 //   Fighters.cpp     the four warriors a player picks: body, puppet, health,
 //                    revive, carrying, context actions and the combo tree
