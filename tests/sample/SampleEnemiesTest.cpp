@@ -359,4 +359,38 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
     EXPECT_EQ(world->GetEntity(crabId), nullptr);
 }
 
+// The brute always opens with its ground pound; the quake it starts is an
+// attack pattern, played where the brute stands, whose blows land on a
+// warrior standing still beside it.
+TEST_F(SampleEnemiesTest, TheBrutesQuakeHurtsAWarriorBesideIt)
+{
+    SampleWorld world;
+    Entity* shield =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Shield.Entity", {18.0f, 2.0f, 0.0f});
+    ASSERT_NE(shield, nullptr);
+    ASSERT_TRUE(world.Settle(*shield));
+    const uint16_t shieldId = shield->GetId();
+    Entity* brute = world.Spawn(sample::BrutePath(), {21.0f, 2.0f, 0.0f});
+    ASSERT_NE(brute, nullptr);
+    const uint32_t before = PatternsStarted(world);
+    int32_t step = 0;
+    for (; step < 20 * kStepsPerSecond && PatternsStarted(world) == before; ++step)
+    {
+        world.Step();
+    }
+    ASSERT_GT(PatternsStarted(world), before) << "the brute never pounded";
+    const Entity* warrior = world->GetEntity(shieldId);
+    ASSERT_NE(warrior, nullptr);
+    const float health = HealthOf(*warrior);
+    float lowest = health;
+    for (int32_t i = 0; i < kStepsPerSecond; ++i)
+    {
+        world.Step();
+        lowest = std::min(lowest, HealthOf(*world->GetEntity(shieldId)));
+    }
+    EXPECT_LT(lowest, health) << "the quake missed a warrior "
+                              << std::fabs(warrior->GetPosition().x - brute->GetPosition().x)
+                              << " away";
+}
+
 } // namespace
