@@ -222,7 +222,11 @@ TEST_F(SampleTemplatesTest, EveryAnimationAMoveNamesIsInThePuppetItsEntityShows)
     }
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
-        paths.push_back(entity.path);
+        // The player start is a marker and shows nothing.
+        if (entity.path != sample::PlayerStartPath())
+        {
+            paths.push_back(entity.path);
+        }
     }
     for (const sample::EntityEntry& entity : sample::EnemyEntities())
     {
@@ -353,7 +357,10 @@ TEST_F(SampleTemplatesTest, EquipmentShowsSkinsTheWarriorsHaveAndEveryReferenceR
     }
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
-        entities.push_back(entity.path);
+        if (entity.path != sample::PlayerStartPath())
+        {
+            entities.push_back(entity.path);
+        }
     }
     for (const std::string& path : entities)
     {

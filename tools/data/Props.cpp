@@ -1,5 +1,8 @@
 // Entities that are neither warriors nor enemies of the voyage.
 //
+// The player start: a marker a level's first section places where the
+// warriors come in.
+//
 // The training dummy: a straw figure that stands on its lane and takes
 // blows, for the tutorial to practise on (and the tests to hit). It has an
 // enemy's health and reactions but no mind and no attacks, and it is light
@@ -70,7 +73,28 @@ formats::EntityRecord TrainingDummy()
     return record;
 }
 
+// Where a player's warrior comes in when the level does not start on the
+// longboat: a marker every machine places for itself and nothing more.
+formats::EntityRecord PlayerStart()
+{
+    formats::EntityRecord record;
+    record.version = 7;
+    record.extensions = {{Ext::Startpoint, VersionByte(0)}};
+    record.kind = kKindObject;
+    record.threatClass = 0;
+    record.threatWeight = 0;
+    record.relevanceMargin = 2.0f;
+    record.replicationMode = kReplicatedLocal;
+    record.replicationPriority = 0;
+    return record;
+}
+
 } // namespace
+
+const char* PlayerStartPath()
+{
+    return "DATA:Entities\\LevelFlow\\PlayerStart.entity";
+}
 
 const char* TrainingDummyPath()
 {
@@ -79,7 +103,7 @@ const char* TrainingDummyPath()
 
 std::vector<EntityEntry> PropEntities()
 {
-    return {{TrainingDummyPath(), TrainingDummy()}};
+    return {{TrainingDummyPath(), TrainingDummy()}, {PlayerStartPath(), PlayerStart()}};
 }
 
 } // namespace tools::sample

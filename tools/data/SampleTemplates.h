@@ -10,7 +10,8 @@
 //   Groups.cpp       the line-ups of enemies a wave spawns
 //   Patterns.cpp     attack patterns: the moves that play out over time
 //   Props.cpp        entities that are neither warriors nor enemies (the
-//                    training dummy the tutorial and the tests hit)
+//                    training dummy the tutorial and the tests hit, the
+//                    player start)
 //   Equipment.cpp    weapons, helmets and the items owned for good
 //   Consumables.cpp  flasks, revives, keys, the super draught and the rest
 //   Lanes.cpp        the lane pieces chunks lay their ground with
@@ -102,6 +103,8 @@ const char* BruteQuakePath();
 std::vector<EntityEntry> PropEntities();
 // A target that stands still and takes hits: the tutorial's and the tests'.
 const char* TrainingDummyPath();
+// Where the warriors come in.
+const char* PlayerStartPath();
 
 // ---- Equipment.cpp and Consumables.cpp -------------------------------------
 

@@ -37,6 +37,7 @@ struct Ext
         Combo = 12,
         MeleeTarget = 14,
         PlayableCharacter = 80,
+        Startpoint = 100,
     };
 };
 constexpr uint8_t kMeleeAI = 211;
@@ -47,6 +48,8 @@ constexpr uint8_t kCrabBoss = 219;
 constexpr int32_t kKindObject = 0;
 constexpr int32_t kKindPlayer = 2;
 constexpr int32_t kKindEnemy = 3;
+// Local: every machine runs its own copy.
+constexpr uint8_t kReplicatedLocal = 0;
 // Fixed owner: only the host creates the entity and sends it to the others.
 constexpr uint8_t kReplicatedFixedOwner = 1;
 // Shared: any machine may create it (each machine spawns its own players'
