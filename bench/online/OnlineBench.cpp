@@ -10,7 +10,9 @@
 //
 // Packets per second: one process sends a burst of 64 such datagrams from
 // one of its users to another and takes them all, through the transport and
-// through a bare socket pair, in the same iteration.
+// through a bare socket pair, in the same iteration. Both take them the same
+// way: wait until something is readable, then drain everything there is,
+// until the whole burst is in (a burst not taken whole fails the run).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -314,9 +316,14 @@ void BM_PacketsPerSecond(benchmark::State& state)
         {
             SendTo(from, toPort, bytes, sizeof(bytes));
         }
-        for (int i = 0; i < kBurst && WaitReadable(to, 1000); ++i)
+        // Wait, then drain what is there, as the transport's taker does.
+        int bareTaken = 0;
+        while (bareTaken < kBurst && WaitReadable(to, 1000))
         {
-            recv(to, reply, sizeof(reply), 0);
+            while (recv(to, reply, sizeof(reply), MSG_DONTWAIT) > 0)
+            {
+                ++bareTaken;
+            }
         }
         const auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i)
@@ -331,7 +338,7 @@ void BM_PacketsPerSecond(benchmark::State& state)
             taken += arrived.size();
         }
         const auto t2 = std::chrono::steady_clock::now();
-        if (taken != kBurst)
+        if (taken != kBurst || bareTaken != kBurst)
         {
             state.SkipWithError("a burst was not taken whole");
             break;

@@ -183,7 +183,10 @@ void PhysicsExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_body.collisionGroup, 0, 31)), kGroupBits);
     // A negative factor has no real power: it travels as 0.
     const float base = std::max(m_body.motionFactor, 0.0f);
-    const float sent = std::clamp(std::pow(base, kMotionFactorPower), 0.0f, kMaxNetMotionFactor);
+    // A body moving freely (factor 1) is by far the most common: 1 to any
+    // power is exactly 1, without the power function.
+    const float raised = base == 1.0f ? 1.0f : std::pow(base, kMotionFactorPower);
+    const float sent = std::clamp(raised, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(sent, kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(WrapAngle(m_angle), kAngleBits, 0.0f, kTwoPi);
 }
