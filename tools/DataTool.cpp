@@ -18,6 +18,7 @@
 #include "formats/EquipmentWriter.h"
 #include "formats/GlobalSettingsWriter.h"
 #include "formats/GroupWriter.h"
+#include "formats/LevelWriters.h"
 #include "formats/LocFileWriter.h"
 #include "formats/ProceduralWriter.h"
 #include "formats/SimulationWriters.h"
@@ -372,6 +373,17 @@ std::string MakeTemplates(std::vector<DataFile>& out, SampleDataCounts& counts)
                          formats::BuildBackgroundFile(background.record));
         ++counts.backgrounds;
     }
+    for (const sample::ChunkEntry& chunk : sample::Chunks())
+    {
+        out.emplace_back(AfterData(chunk.path), formats::BuildChunkFile(chunk.record));
+        ++counts.chunks;
+    }
+    for (const sample::DestinationEntry& destination : sample::Destinations())
+    {
+        out.emplace_back(AfterData(destination.path),
+                         formats::BuildDestinationFile(destination.record));
+        ++counts.destinations;
+    }
     for (const sample::LightingEntry& setup : sample::LightingSetups())
     {
         out.emplace_back(AfterData(setup.path), formats::BuildLightingSetupFile(setup.record));
@@ -560,7 +572,8 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << " attack patterns, " << counts.groups << " groups, " << counts.equipment
         << " equipment, " << counts.consumables << " consumables, " << counts.lanes << " lanes, "
         << counts.procedurals << " procedurals, " << counts.backgrounds << " backgrounds, "
-        << counts.lightingSetups << " lighting setups\n";
+        << counts.lightingSetups << " lighting setups, " << counts.chunks << " chunks, "
+        << counts.destinations << " destinations\n";
     return kToolOk;
 }
 

@@ -9,7 +9,8 @@
 // the fighters, the enemies and the front end; the UI screens; the
 // templates: the warriors, the enemies and the crab boss and the other
 // entities, attack patterns, wave line-ups, equipment, consumables, lane
-// pieces with their procedural dressing, backgrounds and lighting setups)
+// pieces with their procedural dressing, backgrounds, lighting setups, and
+// the destinations of the sample voyage with their chunks)
 // and the sound banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
@@ -56,6 +57,8 @@ struct SampleDataCounts
     size_t groups = 0;
     size_t procedurals = 0;
     size_t backgrounds = 0;
+    size_t chunks = 0;
+    size_t destinations = 0;
     size_t equipment = 0;
     size_t consumables = 0;
     size_t lanes = 0;

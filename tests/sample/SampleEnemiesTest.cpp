@@ -35,7 +35,6 @@ namespace sample = tools::sample;
 using namespace sampletest;
 
 constexpr int32_t kButtonStrike = 5; // X
-constexpr int32_t kButtonCharge = 6; // Y
 constexpr int32_t kStepsPerSecond = 60;
 constexpr int32_t kDamageEdge = 10;
 constexpr int32_t kDamageBlunt = 11;
@@ -44,109 +43,6 @@ class SampleEnemiesTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-};
-
-bool Alive(const Entity* entity)
-{
-    return entity != nullptr && !entity->IsDead();
-}
-
-// A warrior that walks to the nearest living enemy, changes to its lane
-// and taps X whenever it is within reach; an enemy that blocks gets the
-// charged blow, let go in its strong window, which breaks a block. One
-// call a step.
-class Script
-{
-public:
-    Script(SampleWorld& world, uint16_t warrior, float reach)
-        : m_world(world), m_warrior(warrior), m_reach(reach)
-    {
-    }
-
-    void Drive(const std::vector<uint16_t>& enemies)
-    {
-        Entity* warrior = m_world->GetEntity(m_warrior);
-        if (!Alive(warrior))
-        {
-            return;
-        }
-        ControllerInput& input = warrior->GetInput();
-        const Entity* target = nullptr;
-        float best = 1e9f;
-        for (uint16_t id : enemies)
-        {
-            const Entity* enemy = m_world->GetEntity(id);
-            if (!Alive(enemy))
-            {
-                continue;
-            }
-            const float cost =
-                std::fabs(enemy->GetPosition().x - warrior->GetPosition().x) +
-                3.0f * static_cast<float>(std::abs(enemy->GetLane() - warrior->GetLane()));
-            if (cost < best)
-            {
-                best = cost;
-                target = enemy;
-            }
-        }
-        Release(*warrior, kButtonStrike);
-        if (m_charge > 0)
-        {
-            // Holding the charge; let go in the strong window.
-            if (--m_charge == 0)
-            {
-                Release(*warrior, kButtonCharge);
-            }
-            return;
-        }
-        if (target == nullptr)
-        {
-            input.SetStick(Vector2(0.0f, 0.0f));
-            return;
-        }
-        const float dx = target->GetPosition().x - warrior->GetPosition().x;
-        const int32_t lanes = target->GetLane() - warrior->GetLane();
-        Vector2 stick(0.0f, lanes > 0 ? 1.0f : (lanes < 0 ? -1.0f : 0.0f));
-        if (std::fabs(dx) > m_reach * 0.8f)
-        {
-            stick.x = dx > 0.0f ? 1.0f : -1.0f;
-        }
-        else if (lanes == 0 && ++m_tap % 12 == 0)
-        {
-            // Face it first: a nudge toward it turns the warrior.
-            stick.x = dx > 0.0f ? 0.3f : -0.3f;
-            if (Blocking(*target))
-            {
-                Hold(*warrior, kButtonCharge);
-                m_charge = kStrongRelease;
-            }
-            else
-            {
-                Hold(*warrior, kButtonStrike);
-            }
-        }
-        input.SetStick(stick);
-    }
-
-private:
-    // Steps from the press of the charged blow to its strong window (0.86
-    // of its 0.9 s charge).
-    static constexpr int32_t kStrongRelease = 46;
-
-    static bool Blocking(const Entity& enemy)
-    {
-        const auto* combo =
-            dynamic_cast<const ComboExtension*>(enemy.GetExtension(ExtensionType::Combo));
-        return combo != nullptr && enemy.IsInState(Combo::kId) &&
-               combo->GetCurrentNode() != nullptr &&
-               combo->GetCurrentNode()->stateKind == static_cast<int32_t>(ComboStateKind::Block);
-    }
-
-    SampleWorld& m_world;
-    uint16_t m_warrior;
-    float m_reach;
-    int32_t m_tap = 0;
-    int32_t m_charge = 0;
 };
 
 // How many attack patterns the simulation has started.
@@ -200,8 +96,8 @@ TEST_F(SampleEnemiesTest, EachLineUpSpawnsFightsTheWarriorsAndFalls)
         }
         ASSERT_FALSE(melee.empty());
 
-        Script axeScript(world, warriors[0], 1.4f);
-        Script shieldScript(world, warriors[1], 1.2f);
+        ScriptedWarrior axeScript(*world, warriors[0], 1.4f);
+        ScriptedWarrior shieldScript(*world, warriors[1], 1.2f);
         float lowestWarrior = 1.0f;
         const uint32_t patternsBefore = PatternsStarted(world);
         int32_t step = 0;

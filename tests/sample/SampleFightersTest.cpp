@@ -31,7 +31,6 @@ using namespace sampletest;
 
 constexpr float kStartX = 20.0f;
 constexpr int32_t kButtonJump = 3;
-constexpr int32_t kDPadRight = 16;
 constexpr int32_t kStickRight = 22;
 
 class SampleFightersTest : public ::testing::Test

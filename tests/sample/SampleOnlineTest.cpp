@@ -17,6 +17,10 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "game/enemies/CrabBossExtension.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
@@ -177,10 +181,23 @@ protected:
         {
             machine.simulation =
                 std::make_unique<Simulation>(machine.session.get(), &machine.listener, loader,
-                                             voyage, loader.GetGlobalSettings());
+                                             *level, loader.GetGlobalSettings());
             machine.forwarder.simulation = machine.simulation.get();
             machine.simulation->Begin(ObjectId(1), machine.buffer, 16.0f / 9.0f);
         }
+    }
+
+    // Every machine builds the destination's level from one description, as
+    // the host draws it and sends it.
+    void UseDestination(const char* path)
+    {
+        SetSimulationLevelFactory(&GetLevelFactory());
+        const auto* destination = static_cast<const DestinationTemplate*>(
+            SampleData::Loader().GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
+        ASSERT_NE(destination, nullptr) << path;
+        destination->BuildDescription(description, 41, 7);
+        description.SetDifficulty(1);
+        level = &description;
     }
 
     uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
@@ -219,6 +236,10 @@ protected:
     fjtest::TempDir dir;
     online::User* users[kMachines] = {};
     SampleVoyage voyage;
+    // The level every machine plays: the flat sample ground unless a test
+    // picks a destination (UseDestination) before Join.
+    const IVoyageDescription* level = &voyage;
+    VoyageDescription description;
     Machine machines[kMachines];
     uint16_t warriors[kMachines] = {};
 };
@@ -343,6 +364,87 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
             EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
         }
     }
+}
+
+// The tutorial on three machines: each machine's warrior comes in at its
+// start point and is driven by its own machine's script; the host runs the
+// level flow. Every machine sees every warrior and the same grunts come and
+// fall, and the host's level ends completed.
+TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
+{
+    UseDestination(sample::kTutorialDestination);
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Hammer.Entity"};
+    std::vector<ScriptedWarrior> scripts;
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        const Vector3 at = PlayerStartPosition(*machines[m].simulation, m);
+        warriors[m] = Spawn(m, paths[m], at + Vector3(0.0f, 0.0f, 1.0f));
+        ASSERT_NE(warriors[m], 0) << "machine " << m;
+        for (Machine& machine : machines)
+        {
+            machine.listener.slots[warriors[m]] = m;
+        }
+        scripts.emplace_back(*machines[m].simulation, warriors[m], 1.3f);
+    }
+    // Each machine drives its own warrior against the enemies it sees.
+    std::set<uint16_t> enemiesSeen[kMachines];
+    int32_t frame = 0;
+    for (; frame < 180 * kStepsPerSecond &&
+           machines[0].simulation->GetResult() == Simulation::Running;
+         ++frame)
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            std::vector<Entity*> found;
+            machines[m].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+            std::vector<uint16_t> enemies;
+            for (const Entity* entity : found)
+            {
+                if (entity != nullptr && entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
+                    !entity->IsDead() && entity->GetExtension(ExtensionType::Combo) != nullptr)
+                {
+                    enemies.push_back(entity->GetId());
+                    enemiesSeen[m].insert(entity->GetId());
+                }
+            }
+            if (enemies.empty())
+            {
+                scripts[m].WalkTo(1000.0f);
+            }
+            else
+            {
+                scripts[m].Drive(enemies);
+            }
+        }
+        Frame();
+    }
+    ASSERT_EQ(machines[0].simulation->GetResult(), Simulation::Complete)
+        << "no end after " << frame / kStepsPerSecond << " s";
+    // The host ends the level; the session tells the clients (its message
+    // is not the simulation's). Every machine saw the same grunts, and saw
+    // them fall.
+    Frame(kStepsPerSecond);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_NE(machines[m].simulation->GetResult(), Simulation::Defeat);
+        EXPECT_EQ(enemiesSeen[m], enemiesSeen[0]) << "the machines saw other enemies";
+        for (uint16_t id : enemiesSeen[0])
+        {
+            const Entity* grunt = On(m, id);
+            EXPECT_TRUE(grunt == nullptr || grunt->IsDead()) << "grunt " << id << " stands";
+        }
+        for (uint16_t id : warriors)
+        {
+            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+        }
+    }
+    EXPECT_EQ(enemiesSeen[0].size(), 2u) << "the tutorial's two grunts";
 }
 
 } // namespace

@@ -117,6 +117,8 @@ TEST_F(SampleTemplatesTest, EveryTemplateFileIsReadToItsLastByteWithNothingLogge
     declared[TemplateType::AttackPattern] = sample::AttackPatterns().size();
     declared[TemplateType::Procedural] = sample::Procedurals().size();
     declared[TemplateType::Background] = sample::Backgrounds().size();
+    declared[TemplateType::Chunk] = sample::Chunks().size();
+    declared[TemplateType::Destination] = sample::Destinations().size();
     declared[TemplateType::GlobalSettings] = 1;
     declared[TemplateType::Equipment] = sample::Equipment().size();
     declared[TemplateType::Consumable] = sample::Consumables().size();

@@ -1,9 +1,13 @@
 #include "sample/SampleWorld.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/CharacterRegistration.h"
+#include "game/characters/ComboExtension.h"
+#include "game/characters/ComboState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/enemies/EnemyRegistration.h"
 #include "game/levels/AttackPatternManager.h"
@@ -12,6 +16,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
+#include "game/objects/Stats.h"
 #include "game/procedural/ProceduralTemplate.h"
 #include "game/simulation/EmptyLevel.h"
 #include "game/simulation/LaneGeometry.h"
@@ -128,7 +133,6 @@ bool SampleData::Open()
     RegisterCharacterExtensions();
     RegisterEnemyExtensions();
     RegisterLevelCode();
-    RegisterBackgroundTemplateKind();
     RegisterProceduralTemplateKind();
     state.loader = std::make_unique<GameTemplateLoader>(GetFileSystem());
     return state.open;
@@ -151,7 +155,7 @@ uint32_t SampleData::IdOf(const std::string& path)
     return GetFilenameId(id, path.c_str());
 }
 
-int32_t SampleListener::GetPlayerSlot(uint16_t entityId)
+int32_t SampleListener::GetPlayerSlotOfEntity(uint16_t entityId)
 {
     const auto found = slots.find(entityId);
     return found != slots.end() ? found->second : kNoPlayerSlot;
@@ -163,7 +167,7 @@ int32_t SampleListener::GetConsumableCount(uint16_t entityId, uint32_t consumabl
     return found != counts.end() ? found->second : defaultCount;
 }
 
-void SampleListener::RemoveConsumable(uint16_t entityId, uint32_t consumableId, int32_t count)
+void SampleListener::UseConsumable(uint16_t entityId, uint32_t consumableId, int32_t count)
 {
     counts[{entityId, consumableId}] = GetConsumableCount(entityId, consumableId) - count;
 }
@@ -288,6 +292,124 @@ int32_t StateOf(const Entity& entity)
 float HealthOf(const Entity& entity)
 {
     return entity.GetPools().Get(PoolId::Health, 0.0f);
+}
+
+namespace
+{
+
+constexpr int32_t kButtonStrike = 5; // X
+constexpr int32_t kButtonCharge = 6; // Y
+constexpr int32_t kButtonDrink = 7;  // LB
+// Steps between two draughts, so that the first takes effect.
+constexpr int32_t kDrinkWait = 90;
+// Steps from the press of the charged blow to its strong window (0.86 of
+// its 0.9 s charge).
+constexpr int32_t kStrongRelease = 46;
+
+bool Alive(const Entity* entity)
+{
+    return entity != nullptr && !entity->IsDead();
+}
+
+bool Blocking(const Entity& enemy)
+{
+    const auto* combo =
+        dynamic_cast<const ComboExtension*>(enemy.GetExtension(ExtensionType::Combo));
+    return combo != nullptr && enemy.IsInState(Combo::kId) && combo->GetCurrentNode() != nullptr &&
+           combo->GetCurrentNode()->stateKind == static_cast<int32_t>(ComboStateKind::Block);
+}
+
+} // namespace
+
+void ScriptedWarrior::Drive(const std::vector<uint16_t>& enemies)
+{
+    Entity* warrior = m_simulation.GetEntity(m_warrior);
+    if (!Alive(warrior))
+    {
+        return;
+    }
+    ControllerInput& input = warrior->GetInput();
+    Release(*warrior, kButtonDrink);
+    if (m_drinkWait > 0)
+    {
+        --m_drinkWait;
+    }
+    else if (HealthOf(*warrior) < 0.45f * warrior->GetStats().Get(StatId::MaxHealth, 1.0f))
+    {
+        // Low: a draught first.
+        m_drinkWait = kDrinkWait;
+        Hold(*warrior, kButtonDrink);
+        input.SetStick(Vector2(0.0f, 0.0f));
+        return;
+    }
+    const Entity* target = nullptr;
+    float best = 1e9f;
+    for (uint16_t id : enemies)
+    {
+        const Entity* enemy = m_simulation.GetEntity(id);
+        if (!Alive(enemy))
+        {
+            continue;
+        }
+        const float cost =
+            std::fabs(enemy->GetPosition().x - warrior->GetPosition().x) +
+            3.0f * static_cast<float>(std::abs(enemy->GetLane() - warrior->GetLane()));
+        if (cost < best)
+        {
+            best = cost;
+            target = enemy;
+        }
+    }
+    Release(*warrior, kButtonStrike);
+    if (m_charge > 0)
+    {
+        // Holding the charge; let go in the strong window.
+        if (--m_charge == 0)
+        {
+            Release(*warrior, kButtonCharge);
+        }
+        return;
+    }
+    if (target == nullptr)
+    {
+        input.SetStick(Vector2(0.0f, 0.0f));
+        return;
+    }
+    const float dx = target->GetPosition().x - warrior->GetPosition().x;
+    const int32_t lanes = target->GetLane() - warrior->GetLane();
+    Vector2 stick(0.0f, lanes > 0 ? 1.0f : (lanes < 0 ? -1.0f : 0.0f));
+    if (std::fabs(dx) > m_reach * 0.8f)
+    {
+        stick.x = dx > 0.0f ? 1.0f : -1.0f;
+    }
+    else if (lanes == 0 && ++m_tap % 12 == 0)
+    {
+        // Face it first: a nudge toward it turns the warrior.
+        stick.x = dx > 0.0f ? 0.3f : -0.3f;
+        if (Blocking(*target))
+        {
+            Hold(*warrior, kButtonCharge);
+            m_charge = kStrongRelease;
+        }
+        else
+        {
+            Hold(*warrior, kButtonStrike);
+        }
+    }
+    input.SetStick(stick);
+}
+
+void ScriptedWarrior::WalkTo(float x)
+{
+    Entity* warrior = m_simulation.GetEntity(m_warrior);
+    if (!Alive(warrior))
+    {
+        return;
+    }
+    Release(*warrior, kButtonStrike);
+    const float dx = x - warrior->GetPosition().x;
+    warrior->GetInput().SetStick(
+        Vector2(std::fabs(dx) < 0.5f ? 0.0f : (dx > 0.0f ? 1.0f : -1.0f), 0.0f));
 }
 
 } // namespace sampletest

@@ -24,6 +24,7 @@
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 #include "support/RecordingRenderBuffer.h"
+#include "support/TestClock.h"
 
 class Entity;
 class EntityTemplate;
@@ -50,24 +51,54 @@ public:
 class SampleListener : public SimulationListener
 {
 public:
-    int32_t GetPlayerSlot(uint16_t entityId) override;
+    int32_t GetPlayerSlotOfEntity(uint16_t entityId) override;
     int32_t GetUpgradeLevel(uint16_t, int32_t) override { return upgradeLevel; }
-    int32_t GetCharacterLevel(uint16_t) override { return characterLevel; }
-    bool ShowsRemotePlayerIndicator(uint16_t) override { return false; }
-    int32_t GetPlayersInPlay() override { return static_cast<int32_t>(slots.size()); }
+    int32_t GetPlayerLevel(uint16_t) override { return characterLevel; }
+    bool IsRemotePlayerReady(uint16_t) override { return false; }
+    int32_t CountLivingPlayers() override { return static_cast<int32_t>(slots.size()); }
+    bool CanTakeConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) override
+    {
+        return GetConsumableCount(entityId, consumableId) >= count;
+    }
+    bool GiveConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) override
+    {
+        counts[{entityId, consumableId}] = GetConsumableCount(entityId, consumableId) + count;
+        return true;
+    }
     int32_t GetConsumableCount(uint16_t entityId, uint32_t consumableId) override;
-    void RemoveConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) override;
+    void UseConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) override;
     void AddCoins(uint16_t entityId, int32_t amount) override { coins[entityId] += amount; }
-    void OnEnemyKilled(uint16_t killerId) override { kills.push_back(killerId); }
+    void AwardKill(uint16_t killerId) override { kills.push_back(killerId); }
     int32_t GetCoins(uint16_t entityId) override;
-    void ShowBossHealth(float health, float maximum) override
+    int32_t GetTreasures(uint16_t) override { return 0; }
+    void CollectTreasure(const EntityTemplate* treasure) override { treasures.push_back(treasure); }
+    const std::vector<const EntityTemplate*>& GetCollectedTreasures() override { return treasures; }
+    // The last report (one boss at a time in these tests).
+    void AddBossHealth(float health, float maximum) override
     {
         bossHealth = health;
         bossMaximum = maximum;
     }
-    bool TestProgressFlags(uint32_t, uint32_t, int32_t) override { return false; }
-    bool AwardEquipment(const GameTemplate*) override { return true; }
-    bool IgnoresPlayerHits() override { return false; }
+    void ShowBossIntro(uint32_t, int32_t, float) override {}
+    void OpenEquipmentStore(uint16_t, uint16_t, const EntityExtensionTemplate*) override {}
+    void OpenUpgradeStore(uint16_t, uint16_t) override {}
+    void OpenAchievements(uint16_t, uint16_t) override {}
+    void OpenConsumableStore(uint16_t, uint16_t, const EntityExtensionTemplate*) override {}
+    bool StoreHasNewItems(uint16_t, const EntityExtensionTemplate*) override { return false; }
+    bool CanAffordUpgrade(uint16_t) override { return false; }
+    bool ExchangeTreasure(uint16_t, int32_t) override { return false; }
+    void SetMusic(uint32_t musicId) override { music = musicId; }
+    void ResetMusic() override { music = 0; }
+    void UnlockDoor(uint32_t, uint32_t) override {}
+    bool TestProgressMask(uint32_t, uint32_t, bool) override { return false; }
+    bool OwnsAnyItem(uint16_t, const std::vector<const GameTemplate*>&) override { return false; }
+    bool ShowItemAward(const GameTemplate*) override { return true; }
+    void ChangeVoyageProgress(int32_t) override {}
+    int32_t GetTier() override { return 1; }
+    int32_t ToggleTier() override { return 1; }
+    void ShowPlayerNotification(uint16_t, const std::string&, int32_t, float) override {}
+    void ShowGoAhead() override {}
+    bool IsAwardShowing() override { return false; }
 
     int32_t upgradeLevel = 5;
     int32_t characterLevel = 10;
@@ -78,8 +109,11 @@ public:
     int32_t defaultCount = 3;
     std::map<uint16_t, int32_t> coins;
     std::vector<uint16_t> kills;
+    std::vector<const EntityTemplate*> treasures;
     float bossHealth = -1.0f;
     float bossMaximum = -1.0f;
+    // The music track the level flow asked for; 0 for the destination's own.
+    uint32_t music = 0;
 };
 
 class SampleVoyage : public IVoyageDescription
@@ -114,6 +148,8 @@ public:
     Simulation& operator*() { return *m_simulation; }
     Simulation* operator->() { return m_simulation.get(); }
 
+    // Nothing of the simulation reads the real clock.
+    fjtest::TestClock clock;
     SampleListener listener;
     SampleVoyage voyage;
     // What the last steps sent to the renderer; cleared before each step
@@ -130,6 +166,33 @@ private:
 // with the level code's attack patterns. Set it before a simulation is
 // built (SampleWorld does).
 const SimulationLevelFactory& SampleLevel();
+
+// A warrior driven by a script, one Drive a step: it walks to the nearest
+// living enemy of the list, changes to its lane and taps X whenever it is
+// within reach; an enemy that blocks gets the charged blow (Y), let go in
+// its strong window, which breaks a block; below half its health it drinks
+// a flask (LB). With no enemy it stands.
+class ScriptedWarrior
+{
+public:
+    ScriptedWarrior(Simulation& simulation, uint16_t warrior, float reach)
+        : m_simulation(simulation), m_warrior(warrior), m_reach(reach)
+    {
+    }
+    void Drive(const std::vector<uint16_t>& enemies);
+    // Walks along x toward `x` (stopping within half a unit), fighting
+    // nothing.
+    void WalkTo(float x);
+    uint16_t GetId() const { return m_warrior; }
+
+private:
+    Simulation& m_simulation;
+    uint16_t m_warrior;
+    float m_reach;
+    int32_t m_tap = 0;
+    int32_t m_charge = 0;
+    int32_t m_drinkWait = 0;
+};
 
 // Controller shorthands.
 // The button that starts combo nodes of that input kind (1-12), -1 for none.

@@ -89,6 +89,7 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"Flee", 0, "no sleeping mountable creature is in the sample data"},
         {"PickedUp", 0, "pickups bring their puppets with the objects' templates"},
         {"AttackPatternNodePuppet", 0, "an attack pattern names its puppets in its own file"},
+        {"Chunk::UpdateIndicator", 0, "no chunk of the sample data shows an indicator"},
         {"LittleKingBossExtension", 0, "one boss is in the sample data: the crab"},
         {"SentinelBossExtension", 0, "one boss is in the sample data: the crab"},
         {"YetiBossExtension", 0, "one boss is in the sample data: the crab"},

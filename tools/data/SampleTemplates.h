@@ -17,6 +17,8 @@
 //   Lanes.cpp        the lane pieces chunks lay their ground with
 //   Lighting.cpp     the lighting setups of the destinations
 //   Scenery.cpp      the lanes' procedural dressing and the backgrounds
+//   Levels.cpp       the destinations (home, the tutorial, the shore) and
+//                    their chunks, with the level flow
 //
 // Records are written at the newest version each reader accepts. Paths are
 // "DATA:" paths with backslashes; the data tool files every entry under its
@@ -34,6 +36,7 @@
 #include "formats/EntityFileWriter.h"
 #include "formats/EquipmentWriter.h"
 #include "formats/GroupWriter.h"
+#include "formats/LevelWriters.h"
 #include "formats/ProceduralWriter.h"
 #include "formats/SimulationWriters.h"
 #include "tools/data/SampleData.h"
@@ -55,6 +58,8 @@ using PatternEntry = FileEntry<formats::AttackPatternRecord>;
 using GroupEntry = FileEntry<formats::GroupRecord>;
 using ProceduralEntry = FileEntry<formats::ProceduralFileRecord>;
 using BackgroundEntry = FileEntry<formats::BackgroundRecord>;
+using ChunkEntry = FileEntry<formats::ChunkFileRecord>;
+using DestinationEntry = FileEntry<formats::DestinationFileRecord>;
 
 // ---- Fighters.cpp ----------------------------------------------------------
 
@@ -156,5 +161,26 @@ inline constexpr const char* kHomeBackground = "DATA:Backgrounds\\Home.backgroun
 inline constexpr const char* kMeadowBackground = "DATA:Backgrounds\\Meadow.background";
 inline constexpr const char* kShoreBackground = "DATA:Backgrounds\\Shore.background";
 std::vector<BackgroundEntry> Backgrounds();
+
+// ---- Levels.cpp ----------------------------------------------------------------
+
+inline constexpr const char* kHomeBayChunk = "DATA:Chunks\\Home\\HomeBay.chunk";
+inline constexpr const char* kMeadowStartChunk = "DATA:Chunks\\Tutorial\\MeadowStart.chunk";
+inline constexpr const char* kMeadowFightChunk = "DATA:Chunks\\Tutorial\\MeadowFight.chunk";
+inline constexpr const char* kShoreLandingChunk = "DATA:Chunks\\Shore\\Landing.chunk";
+inline constexpr const char* kShoreRaidChunk = "DATA:Chunks\\Shore\\Raid.chunk";
+inline constexpr const char* kShoreArenaChunk = "DATA:Chunks\\Shore\\Arena.chunk";
+std::vector<ChunkEntry> Chunks();
+
+// The two start destinations the session opens, and the voyage's one.
+inline constexpr const char* kHomeDestination = "DATA:Destinations\\Start.Destination";
+inline constexpr const char* kTutorialDestination = "DATA:Destinations\\Start_Tutorial.Destination";
+inline constexpr const char* kShoreDestination = "DATA:Destinations\\Shore.Destination";
+std::vector<DestinationEntry> Destinations();
+
+// The shore's name on its announce screen and the line shown on arrival.
+inline constexpr int32_t kShoreNameText = 3200;
+inline constexpr int32_t kShoreArrivalText = 3201;
+std::vector<StringEntry> LevelStrings();
 
 } // namespace tools::sample

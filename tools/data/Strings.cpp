@@ -382,6 +382,8 @@ std::vector<StringEntry> EnglishStrings()
     // The names of the items and what they do, kept with the items.
     const std::vector<StringEntry> items = ItemStrings();
     out.insert(out.end(), items.begin(), items.end());
+    const std::vector<StringEntry> levels = LevelStrings();
+    out.insert(out.end(), levels.begin(), levels.end());
     return out;
 }
 
