@@ -25,6 +25,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/Stats.h"
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
@@ -64,7 +65,7 @@ struct Forwarder : public ClientListener
 
 class SampleOnlineTest : public ::testing::Test
 {
-protected:
+public:
     struct Machine
     {
         Forwarder forwarder;
@@ -366,85 +367,145 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
     }
 }
 
+// What one machine saw of a destination played to its end.
+struct Seen
+{
+    std::set<uint16_t> soldiers;
+    std::set<uint16_t> bosses;
+};
+
+// The destination on three machines: each machine's warrior comes in at its
+// start point and is driven by its own machine's script against the
+// soldiers that machine sees, keeping clear of a boss, which scripted hits
+// on the host wear down while it waits to strike; the host runs the level
+// flow. Steps until the host's level has a result or the limit.
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds);
+
 // The tutorial on three machines: each machine's warrior comes in at its
 // start point and is driven by its own machine's script; the host runs the
 // level flow. Every machine sees every warrior and the same grunts come and
 // fall, and the host's level ends completed.
-TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds)
 {
-    UseDestination(sample::kTutorialDestination);
-    ASSERT_FALSE(HasFatalFailure());
-    Join();
-    ASSERT_FALSE(HasFatalFailure());
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Shield.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Hammer.Entity"};
     std::vector<ScriptedWarrior> scripts;
     for (int32_t m = 0; m < kMachines; ++m)
     {
-        const Vector3 at = PlayerStartPosition(*machines[m].simulation, m);
-        warriors[m] = Spawn(m, paths[m], at + Vector3(0.0f, 0.0f, 1.0f));
-        ASSERT_NE(warriors[m], 0) << "machine " << m;
-        for (Machine& machine : machines)
+        Simulation& simulation = *test.machines[m].simulation;
+        const Vector3 at = PlayerStartPosition(simulation, m);
+        test.warriors[m] = test.Spawn(m, paths[m], at + Vector3(0.0f, 0.0f, 1.0f));
+        ASSERT_NE(test.warriors[m], 0) << "machine " << m;
+        for (SampleOnlineTest::Machine& machine : test.machines)
         {
-            machine.listener.slots[warriors[m]] = m;
+            machine.listener.slots[test.warriors[m]] = m;
         }
-        scripts.emplace_back(*machines[m].simulation, warriors[m], 1.3f);
+        // The starting flask the session equips: each draught heals.
+        Entity* own = test.On(m, test.warriors[m]);
+        if (!own->GetStats().Add(StatId::FlaskHealth, 2.5f))
+        {
+            own->GetStats().AddModifier(StatId::FlaskHealth, 0, 2.5f);
+        }
+        scripts.emplace_back(simulation, test.warriors[m], 1.3f);
     }
-    // Each machine drives its own warrior against the enemies it sees.
-    std::set<uint16_t> enemiesSeen[kMachines];
-    int32_t frame = 0;
-    for (; frame < 180 * kStepsPerSecond &&
-           machines[0].simulation->GetResult() == Simulation::Running;
-         ++frame)
+    int32_t sinceHit = 0;
+    Simulation& host = *test.machines[0].simulation;
+    for (int32_t frame = 0;
+         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running; ++frame)
     {
         for (int32_t m = 0; m < kMachines; ++m)
         {
+            Simulation& simulation = *test.machines[m].simulation;
             std::vector<Entity*> found;
-            machines[m].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
-            std::vector<uint16_t> enemies;
+            simulation.FindEntitiesInRange(-1000.0f, 1000.0f, found);
+            std::vector<uint16_t> soldiers;
             for (const Entity* entity : found)
             {
                 if (entity != nullptr && entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
                     !entity->IsDead() && entity->GetExtension(ExtensionType::Combo) != nullptr)
                 {
-                    enemies.push_back(entity->GetId());
-                    enemiesSeen[m].insert(entity->GetId());
+                    soldiers.push_back(entity->GetId());
+                    seen[m].soldiers.insert(entity->GetId());
                 }
             }
-            if (enemies.empty())
+            std::vector<Entity*> bosses;
+            simulation.FindEntitiesWithExtension(CrabBossExtension::kType, bosses);
+            Entity* boss = nullptr;
+            for (Entity* entity : bosses)
             {
-                scripts[m].WalkTo(1000.0f);
+                seen[m].bosses.insert(entity->GetId());
+                boss = entity->IsDead() ? boss : entity;
+            }
+            if (!soldiers.empty())
+            {
+                scripts[m].Drive(soldiers);
+            }
+            else if (boss != nullptr)
+            {
+                scripts[m].WalkTo(boss->GetPosition().x - 9.0f);
+                const auto* crab =
+                    dynamic_cast<CrabBossExtension*>(boss->GetExtension(CrabBossExtension::kType));
+                if (m == 0 && crab->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+                {
+                    sinceHit = 0;
+                    DamageList damage;
+                    DamageEntry entry;
+                    entry.type = kDamageEdge;
+                    entry.amount = 1.0f;
+                    damage.entries.push_back(entry);
+                    boss->QueueEvent(
+                        MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+                }
             }
             else
             {
-                scripts[m].Drive(enemies);
+                scripts[m].WalkTo(1000.0f);
             }
         }
-        Frame();
+        test.Frame();
     }
-    ASSERT_EQ(machines[0].simulation->GetResult(), Simulation::Complete)
-        << "no end after " << frame / kStepsPerSecond << " s";
-    // The host ends the level; the session tells the clients (its message
-    // is not the simulation's). Every machine saw the same grunts, and saw
-    // them fall.
-    Frame(kStepsPerSecond);
+    // The host ends the level; the session tells the clients (its message is
+    // not the simulation's). What fell on the host fell everywhere.
+    test.Frame(kStepsPerSecond);
+}
+
+// What every machine must agree on once the host's level is complete.
+void ExpectTheSameEnd(SampleOnlineTest& test, const Seen (&seen)[kMachines])
+{
+    ASSERT_EQ(test.machines[0].simulation->GetResult(), Simulation::Complete);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(testing::Message() << "machine " << m);
-        EXPECT_NE(machines[m].simulation->GetResult(), Simulation::Defeat);
-        EXPECT_EQ(enemiesSeen[m], enemiesSeen[0]) << "the machines saw other enemies";
-        for (uint16_t id : enemiesSeen[0])
+        EXPECT_NE(test.machines[m].simulation->GetResult(), Simulation::Defeat);
+        EXPECT_EQ(seen[m].soldiers, seen[0].soldiers) << "the machines saw other enemies";
+        EXPECT_EQ(seen[m].bosses, seen[0].bosses);
+        for (const std::set<uint16_t>* ids : {&seen[0].soldiers, &seen[0].bosses})
         {
-            const Entity* grunt = On(m, id);
-            EXPECT_TRUE(grunt == nullptr || grunt->IsDead()) << "grunt " << id << " stands";
+            for (uint16_t id : *ids)
+            {
+                const Entity* enemy = test.On(m, id);
+                EXPECT_TRUE(enemy == nullptr || enemy->IsDead()) << "enemy " << id << " stands";
+            }
         }
-        for (uint16_t id : warriors)
+        for (uint16_t id : test.warriors)
         {
-            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+            EXPECT_NE(test.On(m, id), nullptr) << "warrior " << id;
         }
     }
-    EXPECT_EQ(enemiesSeen[0].size(), 2u) << "the tutorial's two grunts";
+}
+
+TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
+{
+    UseDestination(sample::kTutorialDestination);
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    Seen seen[kMachines];
+    PlayOnEveryMachine(*this, seen, 180);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectTheSameEnd(*this, seen);
+    EXPECT_EQ(seen[0].soldiers.size(), 2u) << "the tutorial's two grunts";
 }
 
 } // namespace
