@@ -35,6 +35,7 @@
 #include "platform/online/RemoteBackend.h"
 #include "platform/online/Settings.h"
 #include "platform/online/UdpTransport.h"
+#include "support/UdpIntroduction.h"
 
 extern char** environ;
 
@@ -47,6 +48,8 @@ constexpr uint64_t kSecond = 0x0110000100000303ull;
 constexpr size_t kDatagram = 600;
 constexpr int kBurst = 64;
 const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+// How long the users may take to meet through the service's directory.
+constexpr std::chrono::milliseconds kIntroduction{10'000};
 
 std::string g_self;
 
@@ -85,30 +88,11 @@ online::UdpTransport& Transport()
     return static_cast<online::RemoteBackend&>(online::Hub::Get()->GetBackend()).GetUdpTransport();
 }
 
-// Sends from `from` to `to` until `taker` (the receiver, or the sender when
-// an echo answers) takes a datagram directly from the transport. The pump runs only while nothing
-// is on its way (its peer services would take the datagrams), to let the directory learn both ends.
-bool Introduce(uint64_t from, uint64_t to, uint64_t taker)
-{
-    const uint8_t hello[kDatagram] = {};
-    std::vector<online::PeerTransport::Datagram> arrived;
-    for (int i = 0; i < 50; ++i)
-    {
-        Transport().Send(from, to, hello, sizeof(hello));
-        Transport().Wait(taker, 200);
-        Transport().TakeArrived(taker, arrived);
-        if (!arrived.empty())
-        {
-            return true;
-        }
-        online::Hub::RunCallbacks();
-    }
-    return false;
-}
-
-// The other process: echoes its bare socket and its user.
+// The other process: echoes its bare socket and its user, until the
+// benchmark that started it is gone (however it ended).
 int RunEcho(const std::string& service)
 {
+    const pid_t parent = getppid();
     online::Settings settings;
     settings.userId = kFar;
     settings.personaName = "Echo";
@@ -128,6 +112,11 @@ int RunEcho(const std::string& service)
         pollfd watched[2] = {{bare, POLLIN, 0}, {Transport().GetSocket(kFar), POLLIN, 0}};
         if (poll(watched, 2, 200) == 0)
         {
+            if (getppid() != parent)
+            {
+                online::Hub::Stop();
+                return 0;
+            }
             online::Hub::RunCallbacks(); // directory lookups and keep-alive
         }
         if (watched[0].revents & POLLIN)
@@ -229,7 +218,8 @@ private:
         // The first datagrams to a new peer go out once the directory knows
         // it; send until the echo comes back. The second user of this
         // process is introduced the same way.
-        m_ready = Introduce(kNear, kFar, kNear) && Introduce(kNear, kSecond, kSecond);
+        m_ready = fjtest::IntroduceOverUdp(Transport(), kNear, kFar, kNear, kIntroduction) &&
+                  fjtest::IntroduceOverUdp(Transport(), kNear, kSecond, kSecond, kIntroduction);
     }
 
     std::unique_ptr<online::LobbyServer> m_service;

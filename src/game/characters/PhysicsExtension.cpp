@@ -97,6 +97,7 @@ PhysicsExtension::PhysicsExtension(Entity* entity, const PhysicsExtensionTemplat
     m_body.position = at;
     m_body.motionFactor = m_template->motionFactor;
     m_body.collisionGroup = m_template->collisionGroup;
+    m_keepInsideView = m_template->keepInsideCameraView;
     m_targetLane = LaneFromY(at.y);
     m_gravity = m_template->noGravity ? 0.0f : kGravity * m_template->gravityScale;
     m_acceleration = Vector3(0.0f, 0.0f, m_gravity);
@@ -218,7 +219,7 @@ void PhysicsExtension::SetCollisionGroup(int32_t group)
 
 bool PhysicsExtension::KeepsInsideCameraView() const
 {
-    return m_template->keepInsideCameraView && !GetEntity()->IsDead() && IsLocallyOwned();
+    return m_keepInsideView && !GetEntity()->IsDead() && IsLocallyOwned();
 }
 
 bool PhysicsExtension::KeepsInsideCameraLimits() const
