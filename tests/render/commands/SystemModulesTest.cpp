@@ -9,7 +9,11 @@
 #include "UITestSupport.h"
 #include "core/MemoryPool.h"
 #include "render/commands/ButtonGlyphSetSender.h"
+#include "render/scene/ModelInformation.h"
+#include "render/scene/RenderScene.h"
 #include "render/ui/RenderThread.h"
+#include "resources/CustomModelData.h"
+#include "resources/ModelResource.h"
 #include "support/RecordingSoundManager.h"
 
 namespace
@@ -133,6 +137,34 @@ TEST_F(SystemModulesTest, SubmittedBuffersDieUnexecutedWithTheModules)
     modules.reset();
     EXPECT_TRUE(g_executed.empty());
     EXPECT_EQ(RenderMessagePool().InUse(), inUse);
+}
+
+TEST_F(SystemModulesTest, TheSwitchToTheBackgroundReleasesTheScenesDeviceObjects)
+{
+    RenderThread& thread = modules->GetRenderThread();
+    thread.Spawn3DScene(ObjectId(3), Matrix::Identity, 100.0f, 100.0f, 0,
+                        Color(1.0f, 1.0f, 1.0f, 1.0f));
+    RenderScene* scene = thread.FindScene(ObjectId(3));
+    ASSERT_NE(scene, nullptr);
+    CustomModelData data;
+    data.AddPart(0);
+    for (int i = 0; i < 3; ++i)
+    {
+        data.AddVertex(0, Vector3(static_cast<float>(i), 0, 0));
+    }
+    data.AddTriangle(0, 0, 1, 2);
+    scene->SpawnCustomModel(ObjectId(1), data, Matrix::Identity, 0);
+    ModelInformation* model = scene->FindModel(ObjectId(1));
+    ASSERT_NE(model, nullptr);
+    model->GetModel().PrepareSubMeshes(); // what its first draw does
+    ASSERT_TRUE(model->GetModel().IsInLoadState(ResourceLoadState::Ready));
+
+    modules->EnterBackground();
+    EXPECT_FALSE(model->GetModel().IsInLoadState(ResourceLoadState::Ready));
+    modules->EnterForeground();
+    RenderThreadEventList events;
+    modules->TakeEvents(events);
+    EXPECT_TRUE(events.empty()); // no preload batch was waiting
 }
 
 } // namespace

@@ -9,6 +9,11 @@
 #include "render/QuadBatch.h"
 #include "render/RenderInterface.h"
 #include "render/RenderTarget.h"
+#include "render/SceneLighting.h"
+#include "render/scene/ModelInformation.h"
+#include "render/scene/RenderScene.h"
+#include "resources/CustomModelData.h"
+#include "resources/ModelResource.h"
 
 namespace
 {
@@ -299,6 +304,41 @@ TEST(RenderThreadTest, RemovalReleasesBeforeDeletingAndForgetsTheElement)
     EXPECT_EQ(world.log,
               (std::vector<std::string>{"c release", "c deleted", "d release", "d deleted"}));
     EXPECT_TRUE(world.thread->GetElements().empty());
+}
+
+TEST(RenderThreadTest, ReleasingDeviceObjectsReachesEveryScene)
+{
+    UIWorld world;
+    world.thread->Spawn3DScene(ObjectId(3), Matrix::Identity, 100.0f, 100.0f, 0,
+                               Color(1.0f, 1.0f, 1.0f, 1.0f));
+    RenderScene* scene = world.thread->FindScene(ObjectId(3));
+    ASSERT_NE(scene, nullptr);
+    CustomModelData data;
+    data.AddPart(0);
+    for (int i = 0; i < 3; ++i)
+    {
+        data.AddVertex(0, Vector3(static_cast<float>(i), 0, 0));
+    }
+    data.AddTriangle(0, 0, 1, 2);
+    scene->SpawnCustomModel(ObjectId(1), data, Matrix::Identity, 0);
+    ModelInformation* model = scene->FindModel(ObjectId(1));
+    ASSERT_NE(model, nullptr);
+    RenderInterface& device = *world.fixture.device;
+    scene->Draw(device); // makes the quad batches
+    Camera camera;
+    model->Draw(device, camera, SceneLighting()); // builds the model's buffers
+    ASSERT_NE(scene->GetQuadBatch(), nullptr);
+    ASSERT_NE(model->GetModel().GetVertexBuffer(), nullptr);
+
+    world.thread->ReleaseDeviceObjects();
+    EXPECT_EQ(scene->GetQuadBatch(), nullptr);
+    EXPECT_EQ(model->GetModel().GetVertexBuffer(), nullptr);
+    EXPECT_FALSE(model->GetModel().IsInLoadState(ResourceLoadState::Ready));
+    // The next draws build them again.
+    scene->Draw(device);
+    model->Draw(device, camera, SceneLighting());
+    EXPECT_NE(scene->GetQuadBatch(), nullptr);
+    EXPECT_NE(model->GetModel().GetVertexBuffer(), nullptr);
 }
 
 TEST(RenderThreadTest, HandlersIgnoreUnknownHandlesAndOtherKinds)

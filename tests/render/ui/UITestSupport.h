@@ -31,7 +31,12 @@ public:
 
     ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override;
     void RequestLoad(ResourceObject* /*resource*/) override {}
-    void ReleaseResource(ResourceObject* /*resource*/, bool /*fromBatches*/) override {}
+    // As the manager does it: the data goes, the object stays.
+    void ReleaseResource(ResourceObject* resource, bool /*fromBatches*/) override
+    {
+        resource->UnloadData();
+        resource->SetLoadState(ResourceLoadState::Unloaded);
+    }
     int32_t GetCurrentStackLevel() const override { return 0; }
 
     static uint32_t IdOf(const char* path);
