@@ -205,7 +205,12 @@ public:
     ShaderResource* GetShader(Pass pass) const { return m_shaders[pass]; }
     const ColorGradingTextures& GetGradingTextures() const { return m_gradingTextures; }
     const Matrix& GetColourTintMatrix() const { return m_colourTintMatrix; }
+    float GetBloomThreshold() const { return m_bloomThreshold; }
     float GetBloomBlurDeviation() const { return m_bloomBlurDeviation; }
+    float GetBloomMixAmount() const { return m_bloomMixAmount; }
+    float GetVignetteRadius() const { return m_vignetteRadius; }
+    float GetVignetteSoftness() const { return m_vignetteSoftness; }
+    float GetVignetteOpacity() const { return m_vignetteOpacity; }
     float GetBloomDivider() const { return m_bloomDivider; }
     float GetDistortionDivider() const { return m_distortionDivider; }
     float GetLayerBlurDeviation() const { return m_layerBlurDeviation; }

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTestSupport.h"
 #include "UITestSupport.h"
 #include "core/MemoryPool.h"
+#include "platform/gpu/RecordingBackend.h"
+#include "render/RenderInterface.h"
 #include "render/commands/ButtonGlyphSetSender.h"
 #include "render/scene/ModelInformation.h"
 #include "render/scene/RenderScene.h"
@@ -165,6 +168,35 @@ TEST_F(SystemModulesTest, TheSwitchToTheBackgroundReleasesTheScenesDeviceObjects
     RenderThreadEventList events;
     modules->TakeEvents(events);
     EXPECT_TRUE(events.empty()); // no preload batch was waiting
+}
+
+TEST(SystemModulesDeviceTest, TheBackBufferIsClearedOpaqueWhateverTheClearColoursAlpha)
+{
+    gpu::RecordingBackend backend;
+    gpu::RecordingWindow window(1280, 720);
+    rendertest::FakePlatform platform;
+    auto device = std::make_unique<RenderInterface>(&platform, &window, backend);
+    const gpu::TargetView* backBuffer = device->GetBackBufferView();
+    ASSERT_NE(backBuffer, nullptr);
+    auto modules = SystemModules::Create(60, std::move(device), nullptr,
+                                         std::make_unique<fjtest::RecordingSoundManager>());
+    ASSERT_NE(modules, nullptr);
+    modules->GetRenderThread().SetClearColor(Color(0.2f, 0.4f, 0.6f, 0.25f));
+    backend.ClearCalls();
+    modules->RenderStep();
+    int clears = 0;
+    for (const gpu::Call& call : backend.CallsOf(gpu::Op::ClearTarget))
+    {
+        if (call.objects.at(0) == backBuffer)
+        {
+            ++clears;
+            ASSERT_EQ(call.args.size(), 4u);
+            EXPECT_NEAR(call.args[0], 0.2, 1e-6);
+            EXPECT_NEAR(call.args[2], 0.6, 1e-6);
+            EXPECT_EQ(call.args[3], 1.0) << "the window shows no alpha";
+        }
+    }
+    EXPECT_GE(clears, 1);
 }
 
 } // namespace

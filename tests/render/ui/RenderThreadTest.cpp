@@ -276,7 +276,12 @@ TEST(RenderThreadTest, ElementsDrawByPriorityWithFlushesBeforeScenesAndScissors)
         EXPECT_NE(std::find(world.log.begin(), world.log.end(), call), world.log.end()) << call;
     }
     EXPECT_EQ(hidden.quadsBefore, 0u);
-    // Around a scene the depth is cleared twice and scissoring is restored.
+    // A scene draws without scissoring; after it the UI is scissored again
+    // and keeps the scene's depth test but writes no depth.
+    EXPECT_EQ(scene.rasterAtDraw, kRasterNoScissor);
+    EXPECT_EQ(afterScene.rasterAtDraw, kRasterScissor);
+    EXPECT_EQ(afterScene.stateAtDraw.depthTest, RenderStateDesc::kOn);
+    EXPECT_EQ(afterScene.stateAtDraw.depthWrite, RenderStateDesc::kOff);
     EXPECT_EQ(world.fixture.device->GetCurrentRasterMode(), kRasterNoScissor);
 }
 
@@ -383,8 +388,11 @@ TEST(RenderThreadTest, TheUICameraShowsUISpaceUnmirroredWithYDown)
     // Its axes describe the screen: right is +x, up is -y.
     EXPECT_NEAR(camera.GetRight().x, 1.0f, 1e-5f);
     EXPECT_NEAR(camera.GetUpAxis().y, -1.0f, 1e-5f);
-    // The 1080-high plane fills the 30 degree view.
+    // The 1080-high plane fills the 30 degree view, between planes 150
+    // units either side of it.
     EXPECT_NEAR(std::fabs(camera.GetPosition().z), 2015.3074f, 0.01f);
+    EXPECT_NEAR(camera.GetNear(), 2015.3074f - 150.0f, 0.01f);
+    EXPECT_NEAR(camera.GetFar(), 2015.3074f + 150.0f, 0.01f);
 }
 
 } // namespace

@@ -159,9 +159,13 @@ public:
         m_log->push_back(m_name + " release");
     }
 
-    // Quads in the batch when the last draw began.
+    // Quads in the batch when the last draw began, and the device's state
+    // then. An element standing for a 3D scene leaves depth testing and
+    // writing on, as a scene's draw does.
     size_t quadsBefore = 0;
     size_t scissorDepth = 0;
+    RenderStateDesc stateAtDraw;
+    RasterMode rasterAtDraw = kRasterNoScissor;
 
 private:
     std::string m_name;
