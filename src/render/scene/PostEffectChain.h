@@ -228,6 +228,11 @@ private:
     // One full-screen pass: false (and nothing drawn) when its shader is
     // not loaded. `setValues` binds the pass's textures and values.
     template <class SetValues> bool DrawFullScreen(Pass pass, SetValues&& setValues);
+    // The last pass, into the current output: a full-screen pass clipped to
+    // the drawn rectangle, so that what the output holds around a scene
+    // drawn smaller than it stays. Scissoring and the scissor rectangle are
+    // as they were afterwards.
+    template <class SetValues> void DrawToOutput(Pass pass, SetValues&& setValues);
     void SetTexture(Pass pass, Parameter parameter, gpu::SampledView* view);
     void SetFloat(Pass pass, Parameter parameter, float value);
     void SetColor(Pass pass, Parameter parameter, const Color& value);

@@ -725,5 +725,44 @@ TEST_F(GlRenderTest, GradedPostEffectsWithNeutralParametersShowTheSceneAsDrawnDi
     EXPECT_LT(vignetted.At(kWidth - 1, kHeight - 1)[0] + 40, direct.At(kWidth - 1, kHeight - 1)[0]);
 }
 
+// A scene drawn through the offscreen chain into a rectangle smaller than
+// the output changes the output inside the rectangle only: the last pass
+// is clipped to it, whatever scissoring was on before.
+TEST_F(GlRenderTest, APostEffectSceneSmallerThanTheOutputLeavesTheRestOfIt)
+{
+    RenderModules modules(&s_world->Modules());
+    modules.antiAliasLevel = 0;
+    PostEffectChain chain(&modules);
+    ASSERT_TRUE(s_world->LoadAll());
+    RampScene scene(solid);
+    chain.SetMode(PostEffectChain::kModeDistortGradeAndBloom);
+
+    constexpr int32_t kWidth = 64;
+    constexpr int32_t kHeight = 32;
+    RenderTarget output(ri);
+    ASSERT_TRUE(output.Resize(kWidth, kHeight, RenderTarget::kFormatColor, 1));
+    output.Bind(Color(0.0f, 1.0f, 0.0f, 1.0f)); // the UI drawn so far: green
+    ri->SetRasterMode(kRasterNoScissor);        // as around every 3D scene
+    chain.Apply(ri, 16, 8, 32, 16, Color(0.25f, 0.1f, 0.4f, 1.0f), scene);
+    EXPECT_EQ(ri->GetCurrentRasterMode(), kRasterNoScissor);
+    output.Unbind();
+    const fjtest::RgbaImage image = Read(output);
+
+    auto green = [&](uint32_t x, uint32_t y)
+    {
+        const uint8_t* t = image.At(x, y);
+        return t[0] < 8 && t[1] > 247 && t[2] < 8;
+    };
+    for (const auto& [x, y] :
+         {std::pair{2u, 2u}, {15u, 16u}, {48u, 16u}, {32u, 7u}, {32u, 24u}, {63u, 31u}})
+    {
+        EXPECT_TRUE(green(x, y)) << x << "," << y << ": " << TexelText(image, x, y);
+    }
+    for (const auto& [x, y] : {std::pair{16u, 8u}, {32u, 16u}, {47u, 23u}})
+    {
+        EXPECT_FALSE(green(x, y)) << x << "," << y << ": " << TexelText(image, x, y);
+    }
+}
+
 } // namespace
 } // namespace gltest
