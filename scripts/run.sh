@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # The newcomer's first command: installs what is missing, builds the program
-# and runs it. Until the game's entry point exists, "running" means the
-# archive tool: pack a small sample folder, list the archive, extract a file.
+# and its sample data, and runs what reads the data. The data (data.torve and
+# the sound banks under fmod/desktop/) is built by the sample_data target
+# before anything that reads it runs. Until the game's entry point exists,
+# "running" means reading the archive back with the archive tool: list it
+# and extract the English texts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" release
+"$root/scripts/build.sh" release fjdata fjarchive sample_data
 bin="$root/build/release"
-work="$bin/sample"
-rm -rf "$work"
-mkdir -p "$work/data/GlobalSettings" "$work/data/UI/Screens"
-printf 'Fjellbrand sample settings\n' > "$work/data/GlobalSettings/Default.globalsettings"
-for i in $(seq 1 200); do echo "line $i of a compressible sample screen"; done > "$work/data/UI/Screens/Title.screen"
-"$bin/tools/fjarchive" pack "$work/data" "$work/data.torve"
-"$bin/tools/fjarchive" list "$work/data.torve"
-"$bin/tools/fjarchive" extract "$work/data.torve" 'DATA:UI\Screens\Title.screen' "$work/Title.out"
-cmp "$work/data/UI/Screens/Title.screen" "$work/Title.out"
-echo "run: packed, listed and extracted $work/data.torve"
+data="$bin/sample_data"
+out="$bin/run-output"
+mkdir -p "$out"
+"$bin/tools/fjarchive" list "$data/data.torve" > "$out/contents.txt"
+echo "run: $(wc -l < "$out/contents.txt") entries in $data/data.torve (list in $out/contents.txt)"
+"$bin/tools/fjarchive" extract "$data/data.torve" 'DATA:Loc\English\localize.dat' "$out/English.loc"
+echo "run: banks: $(ls "$data/fmod/desktop")"

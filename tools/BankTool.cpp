@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "core/Hash.h"
-#include "platform/audio/BankReader.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/BankReader.h"
 #include "tools/ToolCommon.h"
 
 namespace fs = std::filesystem;
@@ -111,8 +111,8 @@ formats::BankParameterDesc ParseParameter(const std::string& text)
 class EventListReader
 {
 public:
-    EventListReader(const fs::path& folder, formats::BankWriter& writer)
-        : m_folder(folder.empty() ? fs::path(".") : folder), m_writer(writer)
+    EventListReader(const fs::path& folder, BankPacker& bank)
+        : m_folder(folder.empty() ? fs::path(".") : folder), m_bank(bank)
     {
     }
 
@@ -125,13 +125,9 @@ private:
     int32_t Sound(const std::string& wave);
 
     fs::path m_folder;
-    formats::BankWriter& m_writer;
+    BankPacker& m_bank;
     // Canonical WAV path -> sound index.
     std::map<fs::path, int32_t> m_sounds;
-    // The game finds an event by this id; two events with one id would leave
-    // one of them unreachable.
-    std::map<uint32_t, std::string> m_ids;
-    uint64_t m_soundBytes = 0;
     size_t m_events = 0;
 };
 
@@ -176,17 +172,13 @@ int32_t EventListReader::Sound(const std::string& wave)
     {
         throw ListError{"cannot read " + Quoted(wave) + ": " + problem};
     }
-    audio::SoundData sound;
-    if (!audio::ReadWave(bytes.data(), bytes.size(), sound, problem))
+    int32_t index = -1;
+    problem = m_bank.AddSound(std::move(bytes), index);
+    if (!problem.empty())
     {
-        throw ListError{Quoted(wave) + " " + problem};
+        throw ListError{problem.rfind("the sounds", 0) == 0 ? problem
+                                                            : Quoted(wave) + " " + problem};
     }
-    m_soundBytes += bytes.size();
-    if (m_soundBytes > kMaxBankBytes)
-    {
-        throw ListError{"the sounds do not fit in one bank (2 GiB at most)"};
-    }
-    int32_t index = m_writer.AddSound(std::move(bytes));
     m_sounds.emplace(target, index);
     return index;
 }
@@ -206,16 +198,6 @@ void EventListReader::ReadLine(const std::string& line)
     if (const char* why = audio::CheckBankString(path))
     {
         throw ListError{"event path " + Quoted(path) + " " + why};
-    }
-    auto [known, added] = m_ids.emplace(HashLowerCase(path.c_str()), path);
-    if (!added)
-    {
-        if (Lowered(known->second) == Lowered(path))
-        {
-            throw ListError{"event " + Quoted(path) + " is listed twice"};
-        }
-        throw ListError{"events " + Quoted(known->second) + " and " + Quoted(path) +
-                        " get the same id, so the game could play only one; rename one"};
     }
 
     formats::BankEventDesc event;
@@ -273,11 +255,10 @@ void EventListReader::ReadLine(const std::string& line)
             throw ListError{"unknown option " + Quoted(option)};
         }
     }
-    if (const char* why = audio::CheckDistances(event.minDistance, event.maxDistance))
+    if (std::string problem = m_bank.AddEvent(std::move(event)); !problem.empty())
     {
-        throw ListError{std::string(why) + " (0 <= min < max)"};
+        throw ListError{problem};
     }
-    m_writer.AddEvent(std::move(event));
     ++m_events;
 }
 
@@ -289,10 +270,115 @@ int Fail(std::ostream& err, const std::string& message)
 
 } // namespace
 
-std::string ReadEventList(const std::string& text, const fs::path& folder,
-                          formats::BankWriter& writer, EventListSummary& summary)
+std::string BankPacker::AddSound(std::vector<uint8_t> waveBytes, int32_t& index)
 {
-    EventListReader reader(folder, writer);
+    index = -1;
+    audio::SoundData sound;
+    std::string problem;
+    if (!audio::ReadWave(waveBytes.data(), waveBytes.size(), sound, problem))
+    {
+        return problem;
+    }
+    if (m_soundBytes + waveBytes.size() > kMaxBankBytes)
+    {
+        return "the sounds do not fit in one bank (2 GiB at most)";
+    }
+    m_soundBytes += waveBytes.size();
+    index = m_writer.AddSound(std::move(waveBytes));
+    ++m_soundCount;
+    return "";
+}
+
+std::string BankPacker::AddBus(const std::string& path)
+{
+    if (const char* why = audio::CheckBusPath(path))
+    {
+        return "bus path " + Quoted(path) + " " + why;
+    }
+    m_writer.AddBus(path);
+    return "";
+}
+
+std::string BankPacker::AddEvent(formats::BankEventDesc event)
+{
+    const std::string& path = event.path;
+    if (const char* why = audio::CheckBankString(path))
+    {
+        return "event path " + Quoted(path) + " " + why;
+    }
+    if (!event.bus.empty())
+    {
+        if (const char* why = audio::CheckBusPath(event.bus))
+        {
+            return "bus path " + Quoted(event.bus) + " " + why;
+        }
+    }
+    if (event.sound < -1 || event.sound >= static_cast<int32_t>(m_soundCount))
+    {
+        return "event " + Quoted(path) + " plays a sound the bank does not hold";
+    }
+    if (event.fadeOutMs > audio::kMaxFadeOutMs)
+    {
+        return "fade-out must be whole milliseconds up to " + std::to_string(audio::kMaxFadeOutMs);
+    }
+    for (const formats::BankParameterDesc& parameter : event.parameters)
+    {
+        if (parameter.name.empty())
+        {
+            return "a parameter of " + Quoted(path) + " has no name";
+        }
+        if (const char* why = audio::CheckBankString(parameter.name))
+        {
+            return "parameter name " + Quoted(parameter.name) + " " + why;
+        }
+        if (const char* why = audio::CheckParameterRange(parameter.minimum, parameter.maximum,
+                                                         parameter.defaultValue))
+        {
+            return "parameter " + Quoted(parameter.name) + ": " + why;
+        }
+    }
+    if (const char* why = audio::CheckDistances(event.minDistance, event.maxDistance))
+    {
+        return std::string(why) + " (0 <= min < max)";
+    }
+    auto [known, added] = m_ids.emplace(HashLowerCase(path.c_str()), path);
+    if (!added)
+    {
+        if (Lowered(known->second) == Lowered(path))
+        {
+            return "event " + Quoted(path) + " is listed twice";
+        }
+        return "events " + Quoted(known->second) + " and " + Quoted(path) +
+               " get the same id, so the game could play only one; rename one";
+    }
+    m_writer.AddEvent(std::move(event));
+    return "";
+}
+
+std::string BankPacker::Build(std::vector<uint8_t>& bytes) const
+{
+    bytes = m_writer.Build();
+    if (bytes.size() > kMaxBankBytes)
+    {
+        bytes.clear();
+        return "the sounds do not fit in one bank (2 GiB at most)";
+    }
+    // The events were checked one by one; this catches whatever only the
+    // whole bank shows, with the very code the game loads banks with.
+    audio::BankContents contents;
+    std::string problem;
+    if (!audio::ReadBank(bytes.data(), bytes.size(), contents, problem))
+    {
+        bytes.clear();
+        return "the game would refuse the bank: " + problem;
+    }
+    return "";
+}
+
+std::string ReadEventList(const std::string& text, const fs::path& folder, BankPacker& bank,
+                          EventListSummary& summary)
+{
+    EventListReader reader(folder, bank);
     std::istringstream list(text);
     std::string line;
     for (int number = 1; std::getline(list, line); ++number)
@@ -326,26 +412,19 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
         return Fail(err, "cannot read " + Quoted(listPath) + ": " + problem);
     }
 
-    formats::BankWriter writer;
+    BankPacker bank;
     EventListSummary summary;
     std::string error = ReadEventList(std::string(listBytes.begin(), listBytes.end()),
-                                      fs::path(listPath).parent_path(), writer, summary);
+                                      fs::path(listPath).parent_path(), bank, summary);
     if (!error.empty())
     {
         return Fail(err, Printable(listPath) + ": " + error);
     }
 
-    std::vector<uint8_t> bytes = writer.Build();
-    if (bytes.size() > kMaxBankBytes)
+    std::vector<uint8_t> bytes;
+    if (std::string problem2 = bank.Build(bytes); !problem2.empty())
     {
-        return Fail(err, "the sounds do not fit in one bank (2 GiB at most)");
-    }
-    // The lines were checked one by one; this catches whatever only the whole
-    // bank shows, with the very code the game loads banks with.
-    audio::BankContents contents;
-    if (!audio::ReadBank(bytes.data(), bytes.size(), contents, problem))
-    {
-        return Fail(err, "the game would refuse the bank: " + problem);
+        return Fail(err, problem2);
     }
     if (!WriteWholeFile(bankPath, bytes))
     {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/audio/BankReader.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/BankReader.h"
 #include "support/TempDir.h"
 #include "tools/BankTool.h"
 
@@ -37,15 +37,20 @@ struct Scratch
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Scratch scratch;
-    formats::BankWriter writer;
+    tools::BankPacker packer;
     tools::EventListSummary summary;
     std::string error = tools::ReadEventList(std::string(reinterpret_cast<const char*>(data), size),
-                                             scratch.root.File("list"), writer, summary);
+                                             scratch.root.File("list"), packer, summary);
     if (!error.empty())
     {
         return 0;
     }
-    std::vector<uint8_t> bank = writer.Build();
+    // A list the tool accepts always makes a bank the game reads.
+    std::vector<uint8_t> bank;
+    if (!packer.Build(bank).empty())
+    {
+        std::abort();
+    }
     audio::BankContents contents;
     std::string reason;
     if (!audio::ReadBank(bank.data(), bank.size(), contents, reason))

@@ -4,14 +4,16 @@
 // (type 17) that enters Held when it gets a holder and records how it was
 // let go, and a mount (type 20) that takes a rider, lets it go on a request
 // and counts releases. Both templates read one int32 (unused) and register
-// the states the real objects register (Held; SleepState), plus a stand-in
-// KnockDown (13) for grabbed fighters.
+// the states the real objects register (Held; SleepState and Flee), plus a
+// stand-in KnockDown (13) for grabbed fighters.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CarryStates.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/InventoryExtension.h"
@@ -22,8 +24,6 @@
 #include "game/simulation/GameplayHooks.h"
 #include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -121,6 +121,11 @@ public:
         const int32_t state = Type == ExtensionType::GrabObject ? CharacterStateId::Held
                                                                 : CharacterStateId::SleepState;
         machine.AddState(CreateCharacterState(state, entity));
+        if (Type == ExtensionType::MountableObject)
+        {
+            // A rideable creature can also flee, as the sleepy creatures do.
+            machine.AddState(CreateCharacterState(CharacterStateId::Flee, entity));
+        }
         if (!entity.HasState(CharacterStateId::KnockDown))
         {
             machine.AddState(std::make_unique<TestState>(&entity, CharacterStateId::KnockDown));
@@ -164,7 +169,10 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
 {
     const formats::Bytes visuals = formats::BuildVisualsTemplate(formats::VisualsTemplateRecord{});
     auto add = [&](const char* name, const formats::EntityRecord& record)
-    { kit.Add(std::string("Entities/") + name + suffix + ".entity", formats::BuildEntityFile(record)); };
+    {
+        kit.Add(std::string("Entities/") + name + suffix + ".entity",
+                formats::BuildEntityFile(record));
+    };
 
     formats::EntityRecord carrier =
         FighterRecord(EntityKind::Player, mode, FighterBody(EntityKind::Player), 100.0f);
@@ -172,7 +180,8 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
     formats::InventoryRecord inventory;
     inventory.grappleHit.length = 2.0f;
     inventory.grappleSlamHit.length = 3.0f;
-    carrier.extensions.push_back({ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
+    carrier.extensions.push_back(
+        {ExtensionType::Inventory, formats::BuildInventoryBody(inventory)});
     add("Carrier", carrier);
 
     formats::PhysicsBodyRecord objectBody;

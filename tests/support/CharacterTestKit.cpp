@@ -3,7 +3,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/ConsoleFileSystem.h"
 #include "core/NameHash.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EventContainerWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/LocomotionStates.h"
@@ -13,9 +17,6 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EventAction.h"
 #include "game/simulation/Simulation.h"
-#include "formats/ByteBuilder.h"
-#include "formats/EventContainerWriter.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace fjtest
 {
@@ -70,17 +71,19 @@ formats::PhysicsBodyRecord FighterBody(int32_t kind)
     return body;
 }
 
-formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const formats::PhysicsBodyRecord& body,
-                           float health)
+formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode,
+                                    const formats::PhysicsBodyRecord& body, float health)
 {
     formats::EntityRecord record = BodyRecord(kind, replicationMode, body, health, false);
-    record.extensions.insert(record.extensions.begin(),
-                             {ExtensionType::Visuals, formats::BuildVisualsTemplate(FighterVisuals())});
+    record.extensions.insert(
+        record.extensions.begin(),
+        {ExtensionType::Visuals, formats::BuildVisualsTemplate(FighterVisuals())});
     record.extensions.push_back({ExtensionType::CharacterController, VersionOnlyBody()});
     if (kind == EntityKind::Player)
     {
         record.extensions.push_back({ExtensionType::MeleeTarget, VersionOnlyBody()});
-        record.extensions.push_back({ExtensionType::PlayableCharacter, formats::ByteBuilder().I32(0).Get()});
+        record.extensions.push_back(
+            {ExtensionType::PlayableCharacter, formats::ByteBuilder().I32(0).Get()});
     }
     return record;
 }
@@ -107,13 +110,13 @@ void CharacterKit::Load()
 {
     Add("Entities/Fighter.entity",
         formats::BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
-                                      FighterBody(EntityKind::Player), 100.0f)));
+                                               FighterBody(EntityKind::Player), 100.0f)));
     Add("Entities/SharedFighter.entity",
         formats::BuildEntityFile(FighterRecord(EntityKind::Player, ReplicationMode::Shared,
-                                      FighterBody(EntityKind::Player), 100.0f)));
+                                               FighterBody(EntityKind::Player), 100.0f)));
     Add("Entities/Brute.entity",
         formats::BuildEntityFile(FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
-                                      FighterBody(EntityKind::Enemy), 50.0f)));
+                                               FighterBody(EntityKind::Enemy), 50.0f)));
     kit.Load();
 }
 
@@ -279,6 +282,30 @@ formats::Bytes CueEvents(std::initializer_list<int32_t> eventIds)
 uint32_t CueOfEvent(int32_t eventId)
 {
     return HashNameNoCase(CuePath(eventId).c_str());
+}
+
+namespace
+{
+std::string EffectPath(int32_t eventId)
+{
+    return "DATA:VisFX\\Event" + std::to_string(eventId) + ".visfx";
+}
+} // namespace
+
+formats::Bytes CueAndEffectEvents(std::initializer_list<int32_t> eventIds, int32_t effectMode)
+{
+    formats::EventContainerWriter container;
+    for (int32_t id : eventIds)
+    {
+        container.Event(id, {formats::SoundAction(EventPlayMode::FireAtStart, CuePath(id), true),
+                             formats::VisFXAction(effectMode, EffectPath(id))});
+    }
+    return container.Build();
+}
+
+uint32_t EffectOfEvent(int32_t eventId)
+{
+    return FilenameIdOf(EffectPath(eventId).c_str());
 }
 
 Entity& CharacterSimulation::RequireStanding(const char* path, const Vector3& at)

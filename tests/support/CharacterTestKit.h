@@ -20,17 +20,17 @@
 
 #include "core/BinaryReader.h"
 #include "core/Vector.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/SimulationWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/Ragdoll.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
 #include "game/simulation/GameplayHooks.h"
-#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/SimulationTestKit.h"
-#include "formats/SimulationWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 class Entity;
 class VisualsExtension;
@@ -45,8 +45,8 @@ formats::Bytes VersionOnlyBody(uint8_t version = 1);
 // A fighter's record: visuals with their defaults, the body and the
 // character controller; a player (kind 2) also gets a melee target and the
 // playable-character stand-in. `health` above 0 adds the health stand-in.
-formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode, const formats::PhysicsBodyRecord& body,
-                           float health);
+formats::EntityRecord FighterRecord(int32_t kind, uint8_t replicationMode,
+                                    const formats::PhysicsBodyRecord& body, float health);
 
 // Fighter visuals: every default, but no puppet and no shadow to load.
 formats::VisualsTemplateRecord FighterVisuals();
@@ -159,6 +159,12 @@ int32_t StateOf(const Entity& fighter);
 formats::Bytes CueEvents(std::initializer_list<int32_t> eventIds);
 // The sound event id of that event's cue.
 uint32_t CueOfEvent(int32_t eventId);
+// As CueEvents, and every event also plays a visual effect of its own in
+// `effectMode` (an EventPlayMode), so that a test sees the event's whole
+// transform in the effect's spawn and update commands.
+formats::Bytes CueAndEffectEvents(std::initializer_list<int32_t> eventIds, int32_t effectMode);
+// The filename id of that event's effect.
+uint32_t EffectOfEvent(int32_t eventId);
 
 // Stand-ins for the extensions of the other character units and of the
 // enemies, through the interfaces the gameplay helpers ask of them. Each

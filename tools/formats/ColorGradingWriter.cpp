@@ -23,6 +23,11 @@ std::vector<uint8_t> ColorGradingWriter::Build() const
         const int32_t r = static_cast<int32_t>(i % edge);
         const int32_t g = static_cast<int32_t>(i / edge % edge);
         const int32_t b = static_cast<int32_t>(i / edge / edge % edge);
+        if (!colours.empty())
+        {
+            out.U32(static_cast<size_t>(i) < colours.size() ? colours[static_cast<size_t>(i)] : 0u);
+            continue;
+        }
         out.U32(IdentityArgb(edge, r, g, b));
     }
     return out.Get();

@@ -13,8 +13,12 @@ struct ColorGradingWriter
 {
     uint8_t version = 1;
     int32_t size = 16;
-    // Entries written; -1: size^3 of the identity table.
+    // Entries written; -1: size^3 (of `colours` when given, else of the
+    // identity table).
     int64_t entries = -1;
+    // The table's colours as packed ARGB words in file order; empty writes
+    // the identity table. Entries past its end are written as 0.
+    std::vector<uint32_t> colours;
 
     std::vector<uint8_t> Build() const;
     // The identity entry at (r, g, b) of a table of `size`.

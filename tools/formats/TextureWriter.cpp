@@ -20,7 +20,16 @@ std::vector<uint8_t> TextureWriter::Build(uint8_t kind, const std::vector<uint8_
     {
         out.U16(innerIndices[i]).U16(innerIndices[i + 1]).U16(innerIndices[i + 2]);
     }
-    out.U16(0).U16(0); // empty edge part
+    out.U16(static_cast<uint32_t>(edgeVertices.size()));
+    for (const TextureMeshVertex& v : edgeVertices)
+    {
+        out.F32(v.x).F32(v.y).F32(v.z).F32(v.u).F32(v.v);
+    }
+    out.U16(static_cast<uint32_t>(edgeIndices.size() / 3));
+    for (size_t i = 0; i + 2 < edgeIndices.size(); i += 3)
+    {
+        out.U16(edgeIndices[i]).U16(edgeIndices[i + 1]).U16(edgeIndices[i + 2]);
+    }
     out.U8(kind);
     out.Bytes(payload);
     return out.Get();
@@ -75,8 +84,12 @@ std::vector<uint8_t> TextureWriter::RawRgba(uint16_t width, uint16_t height, uin
     return bytes;
 }
 
-std::vector<uint8_t> TextureWriter::Dds(const std::string& fourCc, uint32_t width, uint32_t height,
-                                        uint32_t headerMipCount, uint32_t levels, uint8_t seed)
+namespace
+{
+
+// "DDS " and the 124-byte header with the fields the reader uses.
+ByteBuilder DdsHeader(const std::string& fourCc, uint32_t width, uint32_t height,
+                      uint32_t headerMipCount)
 {
     ByteBuilder out;
     out.Text("DDS ");
@@ -101,6 +114,15 @@ std::vector<uint8_t> TextureWriter::Dds(const std::string& fourCc, uint32_t widt
         header[84 - 4 + i] = static_cast<uint8_t>(fourCc[i]);
     }
     out.Bytes(header);
+    return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> TextureWriter::Dds(const std::string& fourCc, uint32_t width, uint32_t height,
+                                        uint32_t headerMipCount, uint32_t levels, uint8_t seed)
+{
+    ByteBuilder out = DdsHeader(fourCc, width, height, headerMipCount);
     const uint64_t size = ChainSize(width, height, levels, fourCc == "DXT1" ? 8 : 16);
     std::vector<uint8_t>& bytes = out.Get();
     bytes.reserve(bytes.size() + size);
@@ -109,6 +131,23 @@ std::vector<uint8_t> TextureWriter::Dds(const std::string& fourCc, uint32_t widt
         bytes.push_back(static_cast<uint8_t>(seed + i * 7));
     }
     return bytes;
+}
+
+std::vector<uint8_t> TextureWriter::RawRgbaImage(uint16_t width, uint16_t height, uint16_t levels,
+                                                 const std::vector<uint8_t>& texels)
+{
+    ByteBuilder out;
+    out.U16(width).U16(height).U16(levels).Bytes(texels);
+    return out.Get();
+}
+
+std::vector<uint8_t> TextureWriter::DdsImage(const std::string& fourCc, uint32_t width,
+                                             uint32_t height, uint32_t levels,
+                                             const std::vector<uint8_t>& blocks)
+{
+    ByteBuilder out = DdsHeader(fourCc, width, height, levels);
+    out.Bytes(blocks);
+    return out.Get();
 }
 
 } // namespace formats

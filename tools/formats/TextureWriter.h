@@ -19,9 +19,12 @@ struct TextureWriter
 {
     std::string magic = "STEX";
     uint8_t skipTexelCorrection = 0;
-    // The inner part; the edge part is written empty.
+    // The inner part (drawn opaque when the tint is) and the edge part
+    // (always blended), three indices per triangle.
     std::vector<TextureMeshVertex> innerVertices;
-    std::vector<uint16_t> innerIndices; // three per triangle
+    std::vector<uint16_t> innerIndices;
+    std::vector<TextureMeshVertex> edgeVertices;
+    std::vector<uint16_t> edgeIndices;
 
     // The whole file with the given kind byte and payload bytes.
     std::vector<uint8_t> Build(uint8_t kind, const std::vector<uint8_t>& payload) const;
@@ -38,6 +41,14 @@ struct TextureWriter
     // `levels` whole levels of blocks (8 bytes for "DXT1", else 16).
     static std::vector<uint8_t> Dds(const std::string& fourCc, uint32_t width, uint32_t height,
                                     uint32_t headerMipCount, uint32_t levels, uint8_t seed = 0);
+    // Payloads of real images. `texels`: the levels one after another,
+    // largest first, 4 bytes a texel; `blocks`: the levels' 4x4 blocks, 8
+    // bytes each for "DXT1" and 16 for "DXT5". Written as given: the caller
+    // keeps the sizes and the level count in step.
+    static std::vector<uint8_t> RawRgbaImage(uint16_t width, uint16_t height, uint16_t levels,
+                                             const std::vector<uint8_t>& texels);
+    static std::vector<uint8_t> DdsImage(const std::string& fourCc, uint32_t width, uint32_t height,
+                                         uint32_t levels, const std::vector<uint8_t>& blocks);
     // Bytes of one level chain: sum over levels of blocks x blockBytes, or
     // width x height x 4 for blockBytes 0.
     static uint64_t ChainSize(uint32_t width, uint32_t height, uint32_t levels,

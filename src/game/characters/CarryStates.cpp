@@ -614,9 +614,11 @@ void Flee::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
     {
         m_visuals->SetShadowVisible(false);
     }
+    // The body drops out of the level: it stops standing on the floor, and
+    // falling below the kill height removes it if the timer has not yet.
     if (m_physics != nullptr)
     {
-        m_physics->SetEnabled(false);
+        m_physics->SetFallsThroughFloor(true);
     }
     m_time = 0.0f;
 }

@@ -49,12 +49,18 @@ Matrix VisualsTransformAt(const Entity& entity, const VisualsExtension* visuals,
 Matrix EntityVisualTransform(const Entity& entity, const VisualsExtension* visuals,
                              const GameCamera* view, const Vector3& position)
 {
+    return UprightVisualTransform(entity, view, position,
+                                  visuals != nullptr && visuals->IsFacingLeft());
+}
+
+Matrix UprightVisualTransform(const Entity& entity, const GameCamera* view, const Vector3& position,
+                              bool mirrored)
+{
     const GlobalSettingsTemplate* settings = entity.GetGlobalSettings();
     const float viewAngle = settings != nullptr ? settings->cameraPitch : kDefaultViewAngle;
     Matrix out;
     ComputeVisualTransform(out, view != nullptr ? &view->GetRecord() : nullptr, position,
-                           Vector3(0.0f, 0.0f, 1.0f), 1.0f,
-                           visuals != nullptr && visuals->IsFacingLeft(), viewAngle, 0.0f, 0.0f);
+                           Vector3(0.0f, 0.0f, 1.0f), 1.0f, mirrored, viewAngle, 0.0f, 0.0f);
     return out;
 }
 

@@ -25,6 +25,11 @@ Matrix VisualsTransformOf(const Entity& entity, const VisualsExtension* visuals)
 // face left. `view` may be null.
 Matrix EntityVisualTransform(const Entity& entity, const VisualsExtension* visuals,
                              const GameCamera* view, const Vector3& position);
+// An upright puppet-like transform at `position`, stretched for the camera
+// pitch of the entity's global settings like every visual of the lane world.
+// `view` may be null.
+Matrix UprightVisualTransform(const Entity& entity, const GameCamera* view, const Vector3& position,
+                              bool mirrored);
 // The visuals transform with its translation moved to `position`.
 Matrix VisualsTransformAt(const Entity& entity, const VisualsExtension* visuals,
                           const Vector3& position);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/NavGraph.h"
+#include "game/simulation/PathPlanning.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 
@@ -120,11 +122,6 @@ void ViewBounds(const Simulation& simulation, float depth, bool useMargins, floa
     high -= shift;
 }
 
-float WalkerRadius(const Entity& entity)
-{
-    const PhysicsExtension* physics = PhysicsOf(entity);
-    return physics != nullptr ? 0.99f * physics->GetPhysicsTemplate().halfWidth : 0.0f;
-}
 } // namespace
 
 bool TryStartGrab(Entity& entity, float reachHeight)
@@ -536,40 +533,13 @@ void PlanPathToEntity(const Entity& from, const Entity& to, float offset, bool k
     {
         return;
     }
-    static NavGraph graph;
-    static NavPath sides[2];
-    const Vector3& target = to.GetPosition();
-    simulation->BuildNavGraph(from, WalkerRadius(from), target.x, graph);
-    // The far side first: on equal lengths the goal at target x - offset wins.
-    const float goals[2] = {target.x + offset, target.x - offset};
-    float low = 0.0f;
-    float high = 0.0f;
+    float low = -std::numeric_limits<float>::infinity();
+    float high = std::numeric_limits<float>::infinity();
     if (keepInView)
     {
-        ViewBounds(*simulation, target.y, true, low, high);
+        ViewBounds(*simulation, to.GetPosition().y, true, low, high);
     }
-    const NavPath* best = nullptr;
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        sides[i].Clear();
-        if (keepInView && (goals[i] < low || goals[i] > high))
-        {
-            continue;
-        }
-        if (graph.FindPath(from.GetLane(), from.GetPosition().x, to.GetLane(), goals[i],
-                           sides[i]) &&
-            (best == nullptr || sides[i].GetLength() <= best->GetLength()))
-        {
-            best = &sides[i];
-        }
-    }
-    if (best != nullptr)
-    {
-        path = *best;
-    }
-    // The graph's nodes come from a pool that may go before this static at
-    // exit: hold none between calls.
-    graph.Clear();
+    PlanPathBeside(*simulation, from, to, offset, low, high, path);
 }
 
 bool PlanPathToPosition(const Entity& entity, const Vector3& position, NavPath& path)
@@ -583,7 +553,7 @@ bool PlanPathToPosition(const Entity& entity, const Vector3& position, NavPath& 
     static NavGraph graph;
     Vector3 goal = position;
     goal.y = std::clamp(goal.y, 0.0f, static_cast<float>(kLaneCount - 1) * kLaneSpacing);
-    simulation->BuildNavGraph(entity, WalkerRadius(entity), goal.x, graph);
+    simulation->BuildNavGraph(entity, WalkerMargin(entity), goal.x, graph);
     const bool found = graph.FindPath(entity.GetLane(), entity.GetPosition().x,
                                       Entity::LaneFromPosition(goal), goal.x, path);
     graph.Clear();

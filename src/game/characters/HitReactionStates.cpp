@@ -280,8 +280,11 @@ void KnockDownGetUp::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
 Matrix Stunned::EffectTransform(const GameCamera* view) const
 {
     const Vector3& at = GetEntity()->GetPosition();
-    return EntityVisualTransform(*GetEntity(), m_visuals, view,
-                                 Vector3(at.x, at.y, at.z + BodyHeight()));
+    // Unlike the puppet, the stars mirror when the entity faces right (the
+    // visuals' facing; right without visuals).
+    const bool facingRight = m_visuals == nullptr || !m_visuals->IsFacingLeft();
+    return UprightVisualTransform(*GetEntity(), view, Vector3(at.x, at.y, at.z + BodyHeight()),
+                                  facingRight);
 }
 
 void Stunned::OnEnter()

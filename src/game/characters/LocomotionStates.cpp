@@ -7,7 +7,6 @@
 #include "game/characters/CharacterSupport.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
-#include "game/characters/VisualTransform.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -213,9 +212,7 @@ void Fall::Touchdown(const GameCamera* view)
     {
         land->SetDuration(hard ? body.hardLandingTime : body.softLandingTime);
     }
-    Matrix at;
-    ComputeVisualTransform(at, view != nullptr ? &view->GetRecord() : nullptr, entity.GetPosition(),
-                           Vector3(0.0f, 0.0f, 1.0f), 1.0f, false, 0.0f, 0.0f, 0.0f);
+    const Matrix at = UprightVisualTransform(entity, view, entity.GetPosition(), false);
     entity.GetEventPlayer().FireEvent(hard ? kHardLandingEvent : kSoftLandingEvent, at,
                                       m_physics->GetVelocity(), 1.0f, 0);
     if (IsPlayer() && MoveStickX() != 0.0f)

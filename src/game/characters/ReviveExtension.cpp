@@ -154,7 +154,7 @@ void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
     bool showButton = false;
     if (IsLocallyOwned())
     {
-        UpdateOwned(showButton);
+        UpdateOwned(scene, buffer, view, showButton);
     }
     else if (m_reviveState == ReviveState::Window)
     {
@@ -171,7 +171,8 @@ void ReviveExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
     }
 }
 
-void ReviveExtension::UpdateOwned(bool& showButton)
+void ReviveExtension::UpdateOwned(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                                  bool& showButton)
 {
     Entity& entity = *GetEntity();
     Simulation* simulation = GetSimulation();
@@ -198,6 +199,12 @@ void ReviveExtension::UpdateOwned(bool& showButton)
         m_stateTime += kStep;
         if (m_stateTime >= kDownedTime)
         {
+            // The timer appears standing at the window's start; the timer
+            // update then runs it toward the share of the window used.
+            SpawnTimerPuppet(scene, buffer,
+                             EntityVisualTransform(entity, m_visuals, view, MarkerPosition()));
+            buffer.PushSetPuppetAnimationMessage(scene, m_timerPuppet, kAnimIdle, kModeHold, 0.0f,
+                                                 0);
             m_progress = 0.0f;
             m_displayedProgress = 0.0f;
             SetReviveState(ReviveState::Window);
@@ -298,9 +305,7 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
     const Matrix transform = EntityVisualTransform(*GetEntity(), m_visuals, view, MarkerPosition());
     if (!m_timerPuppet.IsValid())
     {
-        m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform, kWhite,
-                                                      kNoInterpolation, 0.0f, 0);
-        m_timerAnimation = 0;
+        SpawnTimerPuppet(scene, buffer, transform);
     }
     else
     {
@@ -317,6 +322,17 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
         const float window = m_template->reviveWindow;
         const float time = window > 0.0f ? std::clamp(m_elapsed / window, 0.0f, 1.0f) : 1.0f;
         buffer.PushSetPuppetTargetTimeMessage(scene, m_timerPuppet, time, 0);
+    }
+}
+
+void ReviveExtension::SpawnTimerPuppet(ObjectId scene, RenderBuffer& buffer,
+                                       const Matrix& transform)
+{
+    if (!m_timerPuppet.IsValid())
+    {
+        m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform, kWhite,
+                                                      kNoInterpolation, 0.0f, 0);
+        m_timerAnimation = 0;
     }
 }
 

@@ -99,8 +99,11 @@ public:
     static uint32_t GetButtonPuppetId();
 
 private:
-    void UpdateOwned(bool& showButton);
+    void UpdateOwned(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                     bool& showButton);
     void SetReviveState(int32_t state);
+    // Spawns the timer puppet when it is not there yet.
+    void SpawnTimerPuppet(ObjectId scene, RenderBuffer& buffer, const Matrix& transform);
     void UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     void UpdateButtonPuppet(ObjectId scene, RenderBuffer& buffer, bool showButton);
     void RemoveTimerPuppet(ObjectId scene, RenderBuffer& buffer);

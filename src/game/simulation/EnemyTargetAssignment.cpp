@@ -1,6 +1,9 @@
 #include "game/simulation/EnemyTargetAssignment.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
@@ -8,6 +11,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/NavGraph.h"
+#include "game/simulation/PathPlanning.h"
 #include "game/simulation/PhysicsBody.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
@@ -95,22 +99,15 @@ bool EnemyTargetAssignment::ComputeCost(Entity& enemy, Entity& target, float& co
     }
     const auto* ai = FindTemplateHooks<MeleeAITemplateHooks>(enemy.GetTemplate(), kMeleeAIType);
     const float approach = ai != nullptr ? ai->GetApproachDistance() : 0.0f;
-    static NavGraph graph;
-    static NavPath path;
-    // The target's own body is cut out of the graph as an obstacle: the
-    // path ends beside it, on the enemy's side first.
+    // Planned as the enemy's own walk to its target is: to the approach
+    // distance beside the target's body, on the side with the shorter path.
     const auto* targetShape = GetBodyShape(target);
-    const float reach =
+    const float offset =
         (targetShape != nullptr ? targetShape->GetHalfWidth() : 0.0f) + approach + kBesideTarget;
-    const Vector3& from = enemy.GetPosition();
-    const Vector3& to = target.GetPosition();
-    const float side = from.x < to.x ? -reach : reach;
-    m_simulation->BuildNavGraph(enemy, 0.0f, to.x, graph);
-    const bool found =
-        graph.FindPath(enemy.GetLane(), from.x, target.GetLane(), to.x + side, path) ||
-        graph.FindPath(enemy.GetLane(), from.x, target.GetLane(), to.x - side, path);
-    graph.Clear();
-    if (!found)
+    static NavPath path;
+    if (!PlanPathBeside(*m_simulation, enemy, target, offset,
+                        -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::infinity(), path))
     {
         return false;
     }
@@ -194,15 +191,41 @@ void EnemyTargetAssignment::Recompute()
 
 void EnemyTargetAssignment::Write(BitStreamWriter& writer) const
 {
-    const int32_t count = std::min(static_cast<int32_t>(m_assignments.size()), kMaxSent);
-    writer.WriteUInt(static_cast<uint32_t>(count), kCountBits);
-    int32_t written = 0;
-    for (const auto& [enemy, target] : m_assignments)
+    static std::vector<std::pair<uint16_t, uint16_t>> sent;
+    sent.clear();
+    if (static_cast<int32_t>(m_assignments.size()) <= kMaxSent)
     {
-        if (written++ >= count)
+        sent.assign(m_assignments.begin(), m_assignments.end());
+    }
+    else
+    {
+        // Receivers hand targets only to the enemies they own: a crowded
+        // table keeps those entries first.
+        const auto ownedElsewhere = [this](uint16_t enemyId)
         {
-            break;
+            const Entity* enemy =
+                m_simulation != nullptr ? m_simulation->GetEntity(enemyId) : nullptr;
+            return enemy != nullptr && !enemy->IsLocallyOwned();
+        };
+        for (const bool remote : {true, false})
+        {
+            for (const auto& entry : m_assignments)
+            {
+                if (static_cast<int32_t>(sent.size()) >= kMaxSent)
+                {
+                    break;
+                }
+                if (ownedElsewhere(entry.first) == remote)
+                {
+                    sent.push_back(entry);
+                }
+            }
         }
+        std::sort(sent.begin(), sent.end());
+    }
+    writer.WriteUInt(static_cast<uint32_t>(sent.size()), kCountBits);
+    for (const auto& [enemy, target] : sent)
+    {
         WriteEntityId(writer, enemy);
         WriteEntityId(writer, target);
     }

@@ -19,8 +19,10 @@ class EnemyTargetAssignment
 public:
     static constexpr int32_t kInterval = 16;
     static constexpr float kSwitchPenalty = 10.0f;
-    // The table travels with an 8-bit count.
-    static constexpr int32_t kMaxSent = 255;
+    // At most this many entries travel in the host's entity block (4 bytes
+    // each), so that a crowded level's table leaves most of the block's
+    // 1000-byte budget to the entities: 253 bytes at most with the count.
+    static constexpr int32_t kMaxSent = 63;
 
     explicit EnemyTargetAssignment(Simulation* simulation);
 
@@ -32,6 +34,9 @@ public:
     void Update();
     // Recomputes at once (the host's work every 16 steps).
     void Recompute();
+    // The count, then the entries in enemy-id order. When more than kMaxSent
+    // entries are held, those of enemies that other peers own (the only ones
+    // a receiver acts on) go first, then the lowest ids.
     void Write(BitStreamWriter& writer) const;
     void Read(BitStreamReader& reader);
     // Takes another table (read from a block) as if it had been read here.

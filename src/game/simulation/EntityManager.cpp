@@ -877,15 +877,15 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
                   }
                   return a.entity->GetId() < b.entity->GetId();
               });
-    // The budget pays for the framing too (the count's byte, each record's
-    // length byte): counting the records' own bytes alone let a full block
-    // outgrow the largest blob, and a cut block is discarded whole.
+    // The budget pays for the records' own bytes; the framing (the count's
+    // byte, each record's length byte) stays within kMaxFramingBytes, which
+    // the block leaves room for beyond the budget.
     size_t kept = 0;
-    int32_t left_ = budget - 1;
+    int32_t remaining = budget;
     while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
     {
-        left_ -= static_cast<int32_t>(m_written[kept].bytes.size()) + 1;
-        if (left_ < 0)
+        remaining -= static_cast<int32_t>(m_written[kept].bytes.size());
+        if (remaining < 0)
         {
             break;
         }

@@ -147,11 +147,15 @@ public:
     // sent (the 8-bit lengths could not frame them).
     static constexpr int32_t kMaxRecordBytes = (1 << kRecordLengthBits) - 1;
     static constexpr int32_t kMaxRecords = (1 << kRecordCountBits) - 1;
+    // The count's byte and one length byte per record.
+    static constexpr int32_t kMaxFramingBytes = 1 + kMaxRecords;
 
     // This peer's replicated entities that meet [left, right] (widened by
     // each template's relevance margin), highest replication priority first
-    // and then by id, as many as fit the byte budget and the 63-record count:
-    // the count, then per record a pad, its 8-bit length and its bytes.
+    // and then by id, as many as fit the 63-record count and whose records'
+    // own bytes fit the budget (a record that uses it up exactly is sent):
+    // the count, then per record a pad, its 8-bit length and its bytes. The
+    // framing costs at most kMaxFramingBytes beyond the budget.
     void WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
                           float right);
     // The record of one entity into `out`; its length, or -1 when it does not

@@ -46,6 +46,8 @@ constexpr int32_t kLockCountBits = 2;
 constexpr int32_t kMaxSentLocks = 3;
 // Records of blob 3 fit a budget of this many bytes less the host part.
 constexpr int32_t kEntityBudget = 1000;
+// With the records' framing, the largest block stays a whole blob.
+static_assert(kEntityBudget + EntityManager::kMaxFramingBytes <= BlobsManager::kMaxBlobSize);
 constexpr float kReplicationMargin = 8.0f;
 constexpr float kPersistMargin = 2.0f;
 constexpr float kPanEasing = 0.3f;

@@ -505,6 +505,361 @@ public:
         Send<RemoveVisFXCollisionObjectMessage>(scene, object);
     }
 
+    // The UI widgets' send operations (RenderBuffer.h): each builds the
+    // command of its name from the same arguments.
+    void PushUpdatePriorityMessage(ObjectId id, int32_t priority) override
+    {
+        Send<UpdatePriorityMessage>(id, priority);
+    }
+    ObjectId PushSpawnScissorMessage(const Matrix& transform, float width, float height,
+                                     bool start) override
+    {
+        return Send<SpawnScissorMessage>(transform, width, height, start);
+    }
+    void PushUpdateScissorMessage(ObjectId id, const Matrix& transform, float width,
+                                  float height) override
+    {
+        Send<UpdateScissorMessage>(id, transform, width, height);
+    }
+    void PushRemoveScissorMessage(ObjectId id) override { Send<RemoveScissorMessage>(id); }
+    ObjectId PushSpawn3DSceneMessage(const Matrix& transform, float width, float height,
+                                     uint32_t sceneFlags, const Color& color) override
+    {
+        return Send<Spawn3DSceneMessage>(transform, width, height, sceneFlags, color);
+    }
+    void PushUpdate3DSceneMessage(ObjectId id, const Matrix& transform, float width, float height,
+                                  const Color& color) override
+    {
+        Send<Update3DSceneMessage>(id, transform, width, height, color);
+    }
+    void PushSetSceneUpdateSpeedMultiplierMessage(ObjectId scene, float multiplier) override
+    {
+        Send<SetSceneUpdateSpeedMultiplierMessage>(scene, multiplier);
+    }
+    void PushRemove3DSceneMessage(ObjectId id) override { Send<Remove3DSceneMessage>(id); }
+    ObjectId PushSpawnForcePostEffectsMessage() override
+    {
+        return Send<SpawnForcePostEffectsMessage>();
+    }
+    void PushRemoveForcePostEffectsMessage(ObjectId id) override
+    {
+        Send<RemoveForcePostEffectsMessage>(id);
+    }
+    ObjectId PushSpawnButtonMessage(const std::string& text, const Matrix& transform, float width,
+                                    float height, const Color& color, bool focused, bool enabled,
+                                    int32_t style) override
+    {
+        return Send<SpawnButtonMessage>(text, transform, width, height, color, focused, enabled,
+                                        style);
+    }
+    void PushUpdateButtonMessage(ObjectId id, const Matrix& transform, const Color& color,
+                                 bool focused, bool enabled) override
+    {
+        Send<UpdateButtonMessage>(id, transform, color, focused, enabled);
+    }
+    void PushUpdateFullButtonMessage(ObjectId id, const std::string& text, const Matrix& transform,
+                                     float width, float height, const Color& color, bool focused,
+                                     bool enabled, int32_t style) override
+    {
+        Send<UpdateFullButtonMessage>(id, text, transform, width, height, color, focused, enabled,
+                                      style);
+    }
+    void PushRemoveButtonMessage(ObjectId id) override { Send<RemoveButtonMessage>(id); }
+    ObjectId PushSpawnStatsButtonMessage(const std::string& text, float stat0, float stat1,
+                                         float stat2, float stat3, float stat4,
+                                         const Matrix& transform, float width, float height,
+                                         const Color& color, bool focused, bool enabled,
+                                         int32_t style) override
+    {
+        return Send<SpawnStatsButtonMessage>(text, stat0, stat1, stat2, stat3, stat4, transform,
+                                             width, height, color, focused, enabled, style);
+    }
+    void PushUpdateFullStatsButtonMessage(ObjectId id, const std::string& text,
+                                          const Matrix& transform, float width, float height,
+                                          const Color& color, bool focused, bool enabled,
+                                          int32_t style) override
+    {
+        Send<UpdateFullStatsButtonMessage>(id, text, transform, width, height, color, focused,
+                                           enabled, style);
+    }
+    void PushUpdateStatsButtonValuesMessage(ObjectId id, float stat0, float stat1, float stat2,
+                                            float stat3, float stat4) override
+    {
+        Send<UpdateStatsButtonValuesMessage>(id, stat0, stat1, stat2, stat3, stat4);
+    }
+    void PushRemoveStatsButtonMessage(ObjectId id) override { Send<RemoveStatsButtonMessage>(id); }
+    ObjectId PushSpawnSelectionBoxMessage(const std::string& text, const Matrix& transform,
+                                          float width, float height, const Color& color,
+                                          bool focused, bool enabled, int32_t style) override
+    {
+        return Send<SpawnSelectionBoxMessage>(text, transform, width, height, color, focused,
+                                              enabled, style);
+    }
+    void PushUpdateFullSelectionBoxMessage(ObjectId id, const std::string& text,
+                                           const Matrix& transform, float width, float height,
+                                           const Color& color, bool focused, bool enabled) override
+    {
+        Send<UpdateFullSelectionBoxMessage>(id, text, transform, width, height, color, focused,
+                                            enabled);
+    }
+    void PushRemoveSelectionBoxMessage(ObjectId id) override
+    {
+        Send<RemoveSelectionBoxMessage>(id);
+    }
+    ObjectId PushSpawnSliderMessage(const std::string& caption, float value,
+                                    const Matrix& transform, float width, float height,
+                                    const Color& color, bool focused, bool enabled,
+                                    int32_t style) override
+    {
+        return Send<SpawnSliderMessage>(caption, value, transform, width, height, color, focused,
+                                        enabled, style);
+    }
+    void PushUpdateSliderMessage(ObjectId id, float value, const Matrix& transform, float width,
+                                 float height, const Color& color, bool focused,
+                                 bool enabled) override
+    {
+        Send<UpdateSliderMessage>(id, value, transform, width, height, color, focused, enabled);
+    }
+    void PushUpdateSliderTextMessage(ObjectId id, const std::string& caption) override
+    {
+        Send<UpdateSliderTextMessage>(id, caption);
+    }
+    void PushRemoveSliderMessage(ObjectId id) override { Send<RemoveSliderMessage>(id); }
+    ObjectId PushSpawnTextBoxMessage(const std::string& text, const Matrix& transform,
+                                     uint32_t font, float textSize, float width, float height,
+                                     int32_t horizontalAlignment, int32_t verticalAlignment,
+                                     const Color& color, bool focused, int32_t style) override
+    {
+        return Send<SpawnTextBoxMessage>(text, transform, font, textSize, width, height,
+                                         horizontalAlignment, verticalAlignment, color, focused,
+                                         style);
+    }
+    void PushUpdateFullTextBoxMessage(ObjectId id, const std::string& text, const Matrix& transform,
+                                      uint32_t font, float textSize, float width, float height,
+                                      int32_t horizontalAlignment, int32_t verticalAlignment,
+                                      const Color& color, bool focused) override
+    {
+        Send<UpdateFullTextBoxMessage>(id, text, transform, font, textSize, width, height,
+                                       horizontalAlignment, verticalAlignment, color, focused);
+    }
+    void PushRemoveTextBoxMessage(ObjectId id) override { Send<RemoveTextBoxMessage>(id); }
+    ObjectId PushSpawnLabelMessage(const std::string& text, const Matrix& transform, uint32_t font,
+                                   float textSize, float width, float height,
+                                   int32_t horizontalAlignment, int32_t verticalAlignment,
+                                   const Color& color) override
+    {
+        return Send<SpawnLabelMessage>(text, transform, font, textSize, width, height,
+                                       horizontalAlignment, verticalAlignment, color);
+    }
+    void PushUpdateLabelMessage(ObjectId id, const Matrix& transform, const Color& color) override
+    {
+        Send<UpdateLabelMessage>(id, transform, color);
+    }
+    void PushUpdateFullLabelMessage(ObjectId id, const std::string& text, const Matrix& transform,
+                                    uint32_t font, float textSize, float width, float height,
+                                    int32_t horizontalAlignment, int32_t verticalAlignment,
+                                    const Color& color) override
+    {
+        Send<UpdateFullLabelMessage>(id, text, transform, font, textSize, width, height,
+                                     horizontalAlignment, verticalAlignment, color);
+    }
+    void PushRemoveLabelMessage(ObjectId id) override { Send<RemoveLabelMessage>(id); }
+    ObjectId PushSpawnTextureMessage(uint32_t texture, const Matrix& transform, float width,
+                                     float height, const Color& color, int32_t orientation,
+                                     int32_t blendMode, bool flipbook, int32_t columns,
+                                     int32_t rows, float cycleTime, int32_t maskMode,
+                                     float maskValue) override
+    {
+        return Send<SpawnTextureMessage>(texture, transform, width, height, color, orientation,
+                                         blendMode, flipbook, columns, rows, cycleTime, maskMode,
+                                         maskValue);
+    }
+    void PushUpdateFullTextureMessage(ObjectId id, uint32_t texture, const Matrix& transform,
+                                      float width, float height, const Color& color,
+                                      int32_t orientation, int32_t blendMode) override
+    {
+        Send<UpdateFullTextureMessage>(id, texture, transform, width, height, color, orientation,
+                                       blendMode);
+    }
+    void PushUpdateTextureMaskMessage(ObjectId id, float maskValue) override
+    {
+        Send<UpdateTextureMaskMessage>(id, maskValue);
+    }
+    void PushRemoveTextureMessage(ObjectId id) override { Send<RemoveTextureMessage>(id); }
+    ObjectId PushSpawnUISpriteMessage(uint32_t sprite, const Matrix& transform, float width,
+                                      float height, const Color& color, uint32_t animation) override
+    {
+        return Send<SpawnUISpriteMessage>(sprite, transform, width, height, color, animation);
+    }
+    void PushUpdateFullUISpriteMessage(ObjectId id, uint32_t sprite, const Matrix& transform,
+                                       float width, float height, const Color& color) override
+    {
+        Send<UpdateFullUISpriteMessage>(id, sprite, transform, width, height, color);
+    }
+    void PushSetUISpriteAnimationMessage(ObjectId id, uint32_t animation) override
+    {
+        Send<SetUISpriteAnimationMessage>(id, animation);
+    }
+    void PushSetUISpritePositioningMessage(ObjectId id, float offsetX, float offsetY,
+                                           float scale) override
+    {
+        Send<SetUISpritePositioningMessage>(id, offsetX, offsetY, scale);
+    }
+    void PushRemoveUISpriteMessage(ObjectId id) override { Send<RemoveUISpriteMessage>(id); }
+    ObjectId PushSpawnUIPuppetMessage(uint32_t puppet, const Matrix& transform, float width,
+                                      float height, const Color& color,
+                                      const Color& secondColor) override
+    {
+        return Send<SpawnUIPuppetMessage>(puppet, transform, width, height, color, secondColor);
+    }
+    void PushUpdateFullUIPuppetMessage(ObjectId id, uint32_t puppet, const Matrix& transform,
+                                       float width, float height, const Color& color,
+                                       const Color& secondColor) override
+    {
+        Send<UpdateFullUIPuppetMessage>(id, puppet, transform, width, height, color, secondColor);
+    }
+    void PushSetUIPuppetAnimationMessage(ObjectId id, uint32_t animation, uint32_t mode,
+                                         float value) override
+    {
+        Send<SetUIPuppetAnimationMessage>(id, animation, mode, value);
+    }
+    void PushSetUIPuppetAnimationTimeMessage(ObjectId id, float time) override
+    {
+        Send<SetUIPuppetAnimationTimeMessage>(id, time);
+    }
+    void PushSetUIPuppetAnimationTargetTimeMessage(ObjectId id, float time) override
+    {
+        Send<SetUIPuppetAnimationTargetTimeMessage>(id, time);
+    }
+    void PushSetUIPuppetPositioningMessage(ObjectId id, float offsetX, float offsetY,
+                                           float scale) override
+    {
+        Send<SetUIPuppetPositioningMessage>(id, offsetX, offsetY, scale);
+    }
+    void PushSetUIPuppetSkinMessage(ObjectId id, uint32_t selector, uint32_t skin) override
+    {
+        Send<SetUIPuppetSkinMessage>(id, selector, skin);
+    }
+    void PushRemoveUIPuppetMessage(ObjectId id) override { Send<RemoveUIPuppetMessage>(id); }
+    ObjectId PushSpawnUIVisualEffectMessage(uint32_t effect, const Matrix& transform, float width,
+                                            float height, const Matrix& effectMatrix,
+                                            const Color& color) override
+    {
+        return Send<SpawnUIVisualEffectMessage>(effect, transform, width, height, effectMatrix,
+                                                color);
+    }
+    void PushUpdateFullUIVisualEffectMessage(ObjectId id, uint32_t effect, const Matrix& transform,
+                                             float width, float height, const Matrix& effectMatrix,
+                                             const Color& color) override
+    {
+        Send<UpdateFullUIVisualEffectMessage>(id, effect, transform, width, height, effectMatrix,
+                                              color);
+    }
+    void PushRemoveUIVisualEffectMessage(ObjectId id) override
+    {
+        Send<RemoveUIVisualEffectMessage>(id);
+    }
+    ObjectId PushSpawnProgressBarMessage(float value, const Matrix& transform, float width,
+                                         float height, const Color& color, bool focused,
+                                         bool enabled, int32_t style) override
+    {
+        return Send<SpawnProgressBarMessage>(value, transform, width, height, color, focused,
+                                             enabled, style);
+    }
+    void PushUpdateProgressBarMessage(ObjectId id, float value, const Matrix& transform,
+                                      float width, float height, const Color& color, bool focused,
+                                      bool enabled) override
+    {
+        Send<UpdateProgressBarMessage>(id, value, transform, width, height, color, focused,
+                                       enabled);
+    }
+    void PushRemoveProgressBarMessage(ObjectId id) override { Send<RemoveProgressBarMessage>(id); }
+    ObjectId PushSpawnLoadingIconMessage(const Matrix& transform, float width, float height,
+                                         const Color& color, int32_t style) override
+    {
+        return Send<SpawnLoadingIconMessage>(transform, width, height, color, style);
+    }
+    void PushUpdateLoadingIconMessage(ObjectId id, const Matrix& transform, float width,
+                                      float height, const Color& color) override
+    {
+        Send<UpdateLoadingIconMessage>(id, transform, width, height, color);
+    }
+    void PushRemoveLoadingIconMessage(ObjectId id) override { Send<RemoveLoadingIconMessage>(id); }
+    ObjectId PushSpawnRenderablePanelMessage(const Matrix& transform, float width, float height,
+                                             const Color& color, uint32_t texture, float splitU,
+                                             float splitV, float borderX, float borderY,
+                                             int32_t cornerMode, int32_t edgeMode,
+                                             int32_t centreMode) override
+    {
+        return Send<SpawnRenderablePanelMessage>(transform, width, height, color, texture, splitU,
+                                                 splitV, borderX, borderY, cornerMode, edgeMode,
+                                                 centreMode);
+    }
+    void PushUpdateRenderablePanelMessage(ObjectId id, const Matrix& transform, float width,
+                                          float height, const Color& color) override
+    {
+        Send<UpdateRenderablePanelMessage>(id, transform, width, height, color);
+    }
+    void PushRemoveRenderablePanelMessage(ObjectId id) override
+    {
+        Send<RemoveRenderablePanelMessage>(id);
+    }
+    ObjectId PushSpawnHelpButtonBarMessage(const Matrix& transform, float width, float height,
+                                           const Color& color) override
+    {
+        return Send<SpawnHelpButtonBarMessage>(transform, width, height, color);
+    }
+    void PushUpdateHelpButtonBarMessage(ObjectId id, const Matrix& transform, float width,
+                                        float height, const Color& color) override
+    {
+        Send<UpdateHelpButtonBarMessage>(id, transform, width, height, color);
+    }
+    void PushClearHelpButtonBarButtonsMessage(ObjectId id) override
+    {
+        Send<ClearHelpButtonBarButtonsMessage>(id);
+    }
+    void PushAddHelpButtonBarButtonMessage(ObjectId id, int32_t slot,
+                                           const std::string& caption) override
+    {
+        Send<AddHelpButtonBarButtonMessage>(id, slot, caption);
+    }
+    void PushRemoveHelpButtonBarMessage(ObjectId id) override
+    {
+        Send<RemoveHelpButtonBarMessage>(id);
+    }
+    ObjectId PushSpawnJoystickMessage(const Matrix& transform, float width, float height,
+                                      const Vector2& centre, float deadZone, float radius) override
+    {
+        return Send<SpawnJoystickMessage>(transform, width, height, centre, deadZone, radius);
+    }
+    void PushUpdateJoystickMessage(ObjectId id, const Matrix& transform, float width,
+                                   float height) override
+    {
+        Send<UpdateJoystickMessage>(id, transform, width, height);
+    }
+    void PushUpdateJoystickCenterMessage(ObjectId id, const Vector2& centre, float deadZone,
+                                         float radius) override
+    {
+        Send<UpdateJoystickCenterMessage>(id, centre, deadZone, radius);
+    }
+    void PushUpdateJoystickTouchMessage(ObjectId id, bool tracked, const Vector2& position) override
+    {
+        Send<UpdateJoystickTouchMessage>(id, tracked, position);
+    }
+    void PushRemoveJoystickMessage(ObjectId id) override { Send<RemoveJoystickMessage>(id); }
+    ObjectId PushSpawnScrollBarMessage(const Matrix& transform, float width, float height,
+                                       const Color& color, bool horizontal, float start,
+                                       float end) override
+    {
+        return Send<SpawnScrollBarMessage>(transform, width, height, color, horizontal, start, end);
+    }
+    void PushUpdateScrollBarMessage(ObjectId id, const Matrix& transform, float width, float height,
+                                    const Color& color, float start, float end) override
+    {
+        Send<UpdateScrollBarMessage>(id, transform, width, height, color, start, end);
+    }
+    void PushRemoveScrollBarMessage(ObjectId id) override { Send<RemoveScrollBarMessage>(id); }
+
 private:
     template <class Command, class Tuple, size_t... Before, size_t... After>
     static Command* ConstructWithId(ObjectId id, Tuple&& args, std::index_sequence<Before...>,

@@ -4,9 +4,11 @@
 // after the command each builds (PushSpawnPuppetMessage builds a
 // SpawnPuppetMessage).
 //
-// Only the operations that the game object model sends are declared so far.
-// The pooled command buffer implements them; tests record them with
-// fjtest::RecordingRenderBuffer (tests/support).
+// The operations of the game object model are pure: every buffer implements
+// them, and tests record them with fjtest::RecordingRenderBuffer
+// (tests/support). The UI widgets' operations at the end have empty bodies
+// (a spawn returns id 0), so that a buffer made for game code alone need not
+// spell out the UI; the pooled command buffer overrides every one of them.
 //
 // Rules every implementation keeps:
 // - A spawn operation takes a new render object id at send time and returns
@@ -32,7 +34,10 @@ struct PreloadResourceType
 {
     enum : int32_t
     {
+        Texture = 1,
         VisualEffect = 2,
+        Font = 3,
+        Shader = 4,
         Sprite = 5,
         Puppet = 6,
         ColorGradingTable = 7,
@@ -234,4 +239,353 @@ public:
                                                        const Matrix& transform,
                                                        const Vector3& velocity) = 0;
     virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId scene, ObjectId object) = 0;
+
+    // ---- The UI widgets' render objects ----
+    // Every one lives in the renderer context's element table under the id
+    // its spawn returned. Sizes are UI units; `focused` and `enabled` are the
+    // widget's flags; `style` is its drawing variant. Texts are copied.
+
+    // Draw order of any UI render object: higher draws later, 0 not at all.
+    virtual void PushUpdatePriorityMessage(ObjectId /*id*/, int32_t /*priority*/) {}
+
+    // A clip: between a start object (start true) and an end object (false)
+    // in draw order, drawing is clipped to the rectangle.
+    virtual ObjectId PushSpawnScissorMessage(const Matrix& /*transform*/, float /*width*/,
+                                             float /*height*/, bool /*start*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateScissorMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                          float /*width*/, float /*height*/)
+    {
+    }
+    virtual void PushRemoveScissorMessage(ObjectId /*id*/) {}
+
+    // A 3D scene window; its id is also the scene handle of scene commands.
+    virtual ObjectId PushSpawn3DSceneMessage(const Matrix& /*transform*/, float /*width*/,
+                                             float /*height*/, uint32_t /*sceneFlags*/,
+                                             const Color& /*color*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdate3DSceneMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                          float /*width*/, float /*height*/, const Color& /*color*/)
+    {
+    }
+    virtual void PushSetSceneUpdateSpeedMultiplierMessage(ObjectId /*scene*/, float /*multiplier*/)
+    {
+    }
+    virtual void PushRemove3DSceneMessage(ObjectId /*id*/) {}
+
+    // The place in UI draw order where the post effects apply.
+    virtual ObjectId PushSpawnForcePostEffectsMessage() { return ObjectId(); }
+    virtual void PushRemoveForcePostEffectsMessage(ObjectId /*id*/) {}
+
+    // Skin buttons.
+    virtual ObjectId PushSpawnButtonMessage(const std::string& /*text*/,
+                                            const Matrix& /*transform*/, float /*width*/,
+                                            float /*height*/, const Color& /*color*/,
+                                            bool /*focused*/, bool /*enabled*/, int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateButtonMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                         const Color& /*color*/, bool /*focused*/, bool /*enabled*/)
+    {
+    }
+    virtual void PushUpdateFullButtonMessage(ObjectId /*id*/, const std::string& /*text*/,
+                                             const Matrix& /*transform*/, float /*width*/,
+                                             float /*height*/, const Color& /*color*/,
+                                             bool /*focused*/, bool /*enabled*/, int32_t /*style*/)
+    {
+    }
+    virtual void PushRemoveButtonMessage(ObjectId /*id*/) {}
+
+    // Stats buttons: a text and five values.
+    virtual ObjectId PushSpawnStatsButtonMessage(const std::string& /*text*/, float /*stat0*/,
+                                                 float /*stat1*/, float /*stat2*/, float /*stat3*/,
+                                                 float /*stat4*/, const Matrix& /*transform*/,
+                                                 float /*width*/, float /*height*/,
+                                                 const Color& /*color*/, bool /*focused*/,
+                                                 bool /*enabled*/, int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullStatsButtonMessage(ObjectId /*id*/, const std::string& /*text*/,
+                                                  const Matrix& /*transform*/, float /*width*/,
+                                                  float /*height*/, const Color& /*color*/,
+                                                  bool /*focused*/, bool /*enabled*/,
+                                                  int32_t /*style*/)
+    {
+    }
+    virtual void PushUpdateStatsButtonValuesMessage(ObjectId /*id*/, float /*stat0*/,
+                                                    float /*stat1*/, float /*stat2*/,
+                                                    float /*stat3*/, float /*stat4*/)
+    {
+    }
+    virtual void PushRemoveStatsButtonMessage(ObjectId /*id*/) {}
+
+    // Selection boxes: the text of the selected option.
+    virtual ObjectId PushSpawnSelectionBoxMessage(const std::string& /*text*/,
+                                                  const Matrix& /*transform*/, float /*width*/,
+                                                  float /*height*/, const Color& /*color*/,
+                                                  bool /*focused*/, bool /*enabled*/,
+                                                  int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullSelectionBoxMessage(ObjectId /*id*/, const std::string& /*text*/,
+                                                   const Matrix& /*transform*/, float /*width*/,
+                                                   float /*height*/, const Color& /*color*/,
+                                                   bool /*focused*/, bool /*enabled*/)
+    {
+    }
+    virtual void PushRemoveSelectionBoxMessage(ObjectId /*id*/) {}
+
+    // Sliders: a caption and a value in [0, 1].
+    virtual ObjectId PushSpawnSliderMessage(const std::string& /*caption*/, float /*value*/,
+                                            const Matrix& /*transform*/, float /*width*/,
+                                            float /*height*/, const Color& /*color*/,
+                                            bool /*focused*/, bool /*enabled*/, int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateSliderMessage(ObjectId /*id*/, float /*value*/,
+                                         const Matrix& /*transform*/, float /*width*/,
+                                         float /*height*/, const Color& /*color*/, bool /*focused*/,
+                                         bool /*enabled*/)
+    {
+    }
+    virtual void PushUpdateSliderTextMessage(ObjectId /*id*/, const std::string& /*caption*/) {}
+    virtual void PushRemoveSliderMessage(ObjectId /*id*/) {}
+
+    // Text boxes and labels: the font by filename id; alignments 0 left or
+    // top, 1 centred, 2 right or bottom.
+    virtual ObjectId PushSpawnTextBoxMessage(const std::string& /*text*/,
+                                             const Matrix& /*transform*/, uint32_t /*font*/,
+                                             float /*textSize*/, float /*width*/, float /*height*/,
+                                             int32_t /*horizontalAlignment*/,
+                                             int32_t /*verticalAlignment*/, const Color& /*color*/,
+                                             bool /*focused*/, int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullTextBoxMessage(ObjectId /*id*/, const std::string& /*text*/,
+                                              const Matrix& /*transform*/, uint32_t /*font*/,
+                                              float /*textSize*/, float /*width*/, float /*height*/,
+                                              int32_t /*horizontalAlignment*/,
+                                              int32_t /*verticalAlignment*/, const Color& /*color*/,
+                                              bool /*focused*/)
+    {
+    }
+    virtual void PushRemoveTextBoxMessage(ObjectId /*id*/) {}
+    virtual ObjectId PushSpawnLabelMessage(const std::string& /*text*/, const Matrix& /*transform*/,
+                                           uint32_t /*font*/, float /*textSize*/, float /*width*/,
+                                           float /*height*/, int32_t /*horizontalAlignment*/,
+                                           int32_t /*verticalAlignment*/, const Color& /*color*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateLabelMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                        const Color& /*color*/)
+    {
+    }
+    virtual void PushUpdateFullLabelMessage(ObjectId /*id*/, const std::string& /*text*/,
+                                            const Matrix& /*transform*/, uint32_t /*font*/,
+                                            float /*textSize*/, float /*width*/, float /*height*/,
+                                            int32_t /*horizontalAlignment*/,
+                                            int32_t /*verticalAlignment*/, const Color& /*color*/)
+    {
+    }
+    virtual void PushRemoveLabelMessage(ObjectId /*id*/) {}
+
+    // Textures: orientation 0..6, blend mode, an optional flip-book of
+    // columns x rows frames over `cycleTime` seconds, and a crop mask.
+    virtual ObjectId PushSpawnTextureMessage(uint32_t /*texture*/, const Matrix& /*transform*/,
+                                             float /*width*/, float /*height*/,
+                                             const Color& /*color*/, int32_t /*orientation*/,
+                                             int32_t /*blendMode*/, bool /*flipbook*/,
+                                             int32_t /*columns*/, int32_t /*rows*/,
+                                             float /*cycleTime*/, int32_t /*maskMode*/,
+                                             float /*maskValue*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullTextureMessage(ObjectId /*id*/, uint32_t /*texture*/,
+                                              const Matrix& /*transform*/, float /*width*/,
+                                              float /*height*/, const Color& /*color*/,
+                                              int32_t /*orientation*/, int32_t /*blendMode*/)
+    {
+    }
+    virtual void PushUpdateTextureMaskMessage(ObjectId /*id*/, float /*maskValue*/) {}
+    virtual void PushRemoveTextureMessage(ObjectId /*id*/) {}
+
+    // UI sprites: one named animation, placed by an offset and a scale.
+    virtual ObjectId PushSpawnUISpriteMessage(uint32_t /*sprite*/, const Matrix& /*transform*/,
+                                              float /*width*/, float /*height*/,
+                                              const Color& /*color*/, uint32_t /*animation*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullUISpriteMessage(ObjectId /*id*/, uint32_t /*sprite*/,
+                                               const Matrix& /*transform*/, float /*width*/,
+                                               float /*height*/, const Color& /*color*/)
+    {
+    }
+    virtual void PushSetUISpriteAnimationMessage(ObjectId /*id*/, uint32_t /*animation*/) {}
+    virtual void PushSetUISpritePositioningMessage(ObjectId /*id*/, float /*offsetX*/,
+                                                   float /*offsetY*/, float /*scale*/)
+    {
+    }
+    virtual void PushRemoveUISpriteMessage(ObjectId /*id*/) {}
+
+    // UI puppets: two colours, an animation with its play mode and value,
+    // its time and target time, placement, and skins by selector.
+    virtual ObjectId PushSpawnUIPuppetMessage(uint32_t /*puppet*/, const Matrix& /*transform*/,
+                                              float /*width*/, float /*height*/,
+                                              const Color& /*color*/, const Color& /*secondColor*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullUIPuppetMessage(ObjectId /*id*/, uint32_t /*puppet*/,
+                                               const Matrix& /*transform*/, float /*width*/,
+                                               float /*height*/, const Color& /*color*/,
+                                               const Color& /*secondColor*/)
+    {
+    }
+    virtual void PushSetUIPuppetAnimationMessage(ObjectId /*id*/, uint32_t /*animation*/,
+                                                 uint32_t /*mode*/, float /*value*/)
+    {
+    }
+    virtual void PushSetUIPuppetAnimationTimeMessage(ObjectId /*id*/, float /*time*/) {}
+    virtual void PushSetUIPuppetAnimationTargetTimeMessage(ObjectId /*id*/, float /*time*/) {}
+    virtual void PushSetUIPuppetPositioningMessage(ObjectId /*id*/, float /*offsetX*/,
+                                                   float /*offsetY*/, float /*scale*/)
+    {
+    }
+    virtual void PushSetUIPuppetSkinMessage(ObjectId /*id*/, uint32_t /*selector*/,
+                                            uint32_t /*skin*/)
+    {
+    }
+    virtual void PushRemoveUIPuppetMessage(ObjectId /*id*/) {}
+
+    // UI visual effects, placed by the element and by a second matrix.
+    virtual ObjectId PushSpawnUIVisualEffectMessage(uint32_t /*effect*/,
+                                                    const Matrix& /*transform*/, float /*width*/,
+                                                    float /*height*/,
+                                                    const Matrix& /*effectMatrix*/,
+                                                    const Color& /*color*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateFullUIVisualEffectMessage(ObjectId /*id*/, uint32_t /*effect*/,
+                                                     const Matrix& /*transform*/, float /*width*/,
+                                                     float /*height*/,
+                                                     const Matrix& /*effectMatrix*/,
+                                                     const Color& /*color*/)
+    {
+    }
+    virtual void PushRemoveUIVisualEffectMessage(ObjectId /*id*/) {}
+
+    // Progress bars (value in [0, 1]) and loading icons.
+    virtual ObjectId PushSpawnProgressBarMessage(float /*value*/, const Matrix& /*transform*/,
+                                                 float /*width*/, float /*height*/,
+                                                 const Color& /*color*/, bool /*focused*/,
+                                                 bool /*enabled*/, int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateProgressBarMessage(ObjectId /*id*/, float /*value*/,
+                                              const Matrix& /*transform*/, float /*width*/,
+                                              float /*height*/, const Color& /*color*/,
+                                              bool /*focused*/, bool /*enabled*/)
+    {
+    }
+    virtual void PushRemoveProgressBarMessage(ObjectId /*id*/) {}
+    virtual ObjectId PushSpawnLoadingIconMessage(const Matrix& /*transform*/, float /*width*/,
+                                                 float /*height*/, const Color& /*color*/,
+                                                 int32_t /*style*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateLoadingIconMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                              float /*width*/, float /*height*/,
+                                              const Color& /*color*/)
+    {
+    }
+    virtual void PushRemoveLoadingIconMessage(ObjectId /*id*/) {}
+
+    // Nine-slice panels: the texture, where it is cut, the border sizes and
+    // the draw modes of corners, edges and centre.
+    virtual ObjectId PushSpawnRenderablePanelMessage(const Matrix& /*transform*/, float /*width*/,
+                                                     float /*height*/, const Color& /*color*/,
+                                                     uint32_t /*texture*/, float /*splitU*/,
+                                                     float /*splitV*/, float /*borderX*/,
+                                                     float /*borderY*/, int32_t /*cornerMode*/,
+                                                     int32_t /*edgeMode*/, int32_t /*centreMode*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateRenderablePanelMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                                  float /*width*/, float /*height*/,
+                                                  const Color& /*color*/)
+    {
+    }
+    virtual void PushRemoveRenderablePanelMessage(ObjectId /*id*/) {}
+
+    // Help button bars: a row of hints, each a help-button slot 0..20 and a
+    // caption.
+    virtual ObjectId PushSpawnHelpButtonBarMessage(const Matrix& /*transform*/, float /*width*/,
+                                                   float /*height*/, const Color& /*color*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateHelpButtonBarMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                                float /*width*/, float /*height*/,
+                                                const Color& /*color*/)
+    {
+    }
+    virtual void PushClearHelpButtonBarButtonsMessage(ObjectId /*id*/) {}
+    virtual void PushAddHelpButtonBarButtonMessage(ObjectId /*id*/, int32_t /*slot*/,
+                                                   const std::string& /*caption*/)
+    {
+    }
+    virtual void PushRemoveHelpButtonBarMessage(ObjectId /*id*/) {}
+
+    // Touch joysticks: the centre and the finger in element-local UI units,
+    // the dead zone and the full-deflection radius.
+    virtual ObjectId PushSpawnJoystickMessage(const Matrix& /*transform*/, float /*width*/,
+                                              float /*height*/, const Vector2& /*centre*/,
+                                              float /*deadZone*/, float /*radius*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateJoystickMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                           float /*width*/, float /*height*/)
+    {
+    }
+    virtual void PushUpdateJoystickCenterMessage(ObjectId /*id*/, const Vector2& /*centre*/,
+                                                 float /*deadZone*/, float /*radius*/)
+    {
+    }
+    virtual void PushUpdateJoystickTouchMessage(ObjectId /*id*/, bool /*tracked*/,
+                                                const Vector2& /*position*/)
+    {
+    }
+    virtual void PushRemoveJoystickMessage(ObjectId /*id*/) {}
+
+    // Scroll bars: the visible part of the content as start and end
+    // fractions, along the width when horizontal, else the height.
+    virtual ObjectId PushSpawnScrollBarMessage(const Matrix& /*transform*/, float /*width*/,
+                                               float /*height*/, const Color& /*color*/,
+                                               bool /*horizontal*/, float /*start*/, float /*end*/)
+    {
+        return ObjectId();
+    }
+    virtual void PushUpdateScrollBarMessage(ObjectId /*id*/, const Matrix& /*transform*/,
+                                            float /*width*/, float /*height*/,
+                                            const Color& /*color*/, float /*start*/, float /*end*/)
+    {
+    }
+    virtual void PushRemoveScrollBarMessage(ObjectId /*id*/) {}
 };

@@ -1,15 +1,17 @@
 #include "game/characters/CarryStates.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CarryTestKit.h"
 #include "support/CharacterTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {
@@ -277,6 +279,30 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
     EXPECT_NE(StateOf(*carrier), CharacterStateId::Mount);
     EXPECT_TRUE(BodyOf(carrier)->IsEnabled());
     EXPECT_EQ(VisualsOf(*carrier).GetLinkTarget(), 0);
+}
+
+TEST_F(CarryStatesTest, AFleeingCreatureDropsThroughTheFloorAndOutOfTheLevel)
+{
+    Entity* goat = Stage(kGoat, 22.0f);
+    ASSERT_NE(goat, nullptr);
+    const uint16_t id = goat->GetId();
+    const float killHeight = sim->GetSettings()->killHeight;
+    Request(*goat, CharacterStateId::Flee);
+    ASSERT_EQ(StateOf(*goat), CharacterStateId::Flee);
+    EXPECT_FALSE(VisualsOf(*goat).IsShadowVisible());
+    // It falls (not frozen in place) and the kill height takes it before the
+    // flee's own 1.2 s are up.
+    float lowest = goat->GetPosition().z;
+    int32_t steps = 1;
+    while (sim->GetEntity(id) != nullptr && steps < 80)
+    {
+        lowest = std::min(lowest, goat->GetPosition().z);
+        sim.Step();
+        ++steps;
+    }
+    EXPECT_EQ(sim->GetEntity(id), nullptr);
+    EXPECT_LT(lowest, killHeight + 1.0f);
+    EXPECT_LT(steps, static_cast<int32_t>(Flee::kDuration * 60.0f));
 }
 
 TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)

@@ -14,6 +14,7 @@
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "formats/HealthRecordWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitReactionStates.h"
 #include "game/characters/PhysicsExtension.h"
@@ -22,10 +23,10 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
+#include "game/objects/EventAction.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
-#include "formats/HealthRecordWriter.h"
 #include "support/HealthTestKit.h"
 
 namespace
@@ -37,6 +38,7 @@ using namespace formats;
 constexpr const char* kTireless = "DATA:Entities\\Tireless.entity";
 constexpr const char* kBarless = "DATA:Entities\\Barless.entity";
 constexpr const char* kFleeting = "DATA:Entities\\Fleeting.entity";
+constexpr const char* kStarry = "DATA:Entities\\Starry.entity";
 
 class HealthExtensionTest : public HealthFixture
 {
@@ -58,6 +60,15 @@ protected:
         kit.Add("Entities/Barless.entity",
                 BuildEntityFile(
                     HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, barless)));
+        // A stunner whose stars show as an effect.
+        HealthRecord starry;
+        starry.baseHealth = 2.0f;
+        starry.baseStamina = 0.0f;
+        starry.stunInsteadOfDeath = true;
+        EntityRecord starryRecord =
+            HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, starry);
+        starryRecord.events = CueAndEffectEvents({Stunned::kEventStars}, EventPlayMode::Running);
+        kit.Add("Entities/Starry.entity", BuildEntityFile(starryRecord));
         HealthRecord fleeting = barless;
         fleeting.lifetime = 0.5f;
         kit.Add("Entities/Fleeting.entity",
@@ -265,6 +276,35 @@ TEST_F(HealthExtensionTest, StunInsteadOfDeathHoldsAtATenthThenKills)
     // The stun time is 1 s in this fixture; then the entity dies.
     sim.Step(61);
     EXPECT_TRUE(stunner.IsDead());
+}
+
+TEST_F(HealthExtensionTest, TheStunnedStarsMirrorWhenTheEntityFacesRight)
+{
+    for (const bool facingLeft : {false, true})
+    {
+        SCOPED_TRACE(facingLeft ? "facing left" : "facing right");
+        Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+        Entity& stunned = Standing(kStarry, 20.0f);
+        sim.buffer.Clear();
+        VisualsOf(stunned)->SetFacingLeft(facingLeft);
+        HitWith(stunned, attacker, Strike(9.0f), true);
+        sim.Step(2);
+        ASSERT_EQ(StateOf(stunned), CharacterStateId::Stunned);
+        ASSERT_EQ(VisualsOf(stunned)->GetFacingLeft(), facingLeft);
+        const float expectedSign = facingLeft ? 1.0f : -1.0f;
+        const std::vector<RecordedCommand> spawns = sim.buffer.Named("SpawnVisFXMessage");
+        ASSERT_EQ(spawns.size(), 1u);
+        EXPECT_EQ(spawns[0].resource, EffectOfEvent(Stunned::kEventStars));
+        EXPECT_NEAR(spawns[0].transform.m[0], expectedSign, 1e-3f);
+        // Above the head, stretched for the camera's pitch.
+        EXPECT_NEAR(spawns[0].transform.m[14], stunned.GetPosition().z + 1.5f, 1e-3f);
+        EXPECT_NEAR(spawns[0].transform.m[6], 1.0f / std::sin(sim->GetSettings()->cameraPitch),
+                    1e-3f);
+        const std::vector<RecordedCommand> updates = sim.buffer.Named("UpdateVisFXMessage");
+        ASSERT_FALSE(updates.empty());
+        EXPECT_NEAR(updates.back().transform.m[0], expectedSign, 1e-3f);
+        Clear();
+    }
 }
 
 TEST_F(HealthExtensionTest, APlayerBlinksThroughHalfASecondOfInvulnerability)

@@ -15,6 +15,7 @@
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EventAction.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
@@ -46,10 +47,11 @@ protected:
                                            FighterBody(EntityKind::Player), 100.0f);
         actor.extensions.push_back({ExtensionType::ContextAction, StandInBody(77)});
         kit.Add("Entities/Actor.entity", BuildEntityFile(actor));
-        // A player whose landings make themselves heard.
+        // A player whose landings make themselves heard and seen.
         EntityRecord lander = FighterRecord(EntityKind::Player, ReplicationMode::HostOwned,
                                             FighterBody(EntityKind::Player), 100.0f);
-        lander.events = CueEvents({Fall::kHardLandingEvent, Fall::kSoftLandingEvent});
+        lander.events = CueAndEffectEvents({Fall::kHardLandingEvent, Fall::kSoftLandingEvent},
+                                           EventPlayMode::FireAtStart);
         kit.Add("Entities/Lander.entity", BuildEntityFile(lander));
         kit.Load();
         sim.Open(kit.kit);
@@ -223,6 +225,19 @@ TEST_F(LocomotionStatesTest, FallsEndInLandIdleOrMoveByHowTheyEnd)
         ASSERT_EQ(cues.size(), 1u);
         EXPECT_EQ(cues[0].resource, CueOfEvent(c.landingEvent));
         EXPECT_NEAR(cues[0].position.x, fighter->GetPosition().x, 0.1f);
+        // The effect stands upright where the body landed, unmirrored, and
+        // stretched for the camera's pitch as every visual of the lanes is.
+        const std::vector<RecordedCommand> effects = sim.buffer.Named("SpawnOneOffVisFXMessage");
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0].resource, EffectOfEvent(c.landingEvent));
+        const Matrix& at = effects[0].transform;
+        const float pitch = sim->GetSettings()->cameraPitch;
+        EXPECT_NEAR(std::hypot(at.m[4], at.m[5], at.m[6]), 1.0f / std::sin(pitch), 1e-3f);
+        EXPECT_NEAR(at.m[6], 1.0f / std::sin(pitch), 1e-3f);
+        EXPECT_NEAR(std::hypot(at.m[0], at.m[1], at.m[2]), 1.0f, 1e-4f);
+        EXPECT_GT(at.m[0], 0.99f);
+        EXPECT_NEAR(at.m[12], cues[0].position.x, 1e-3f);
+        EXPECT_NEAR(at.m[14], 0.0f, 0.05f);
         if (c.landDuration < 0.0f)
         {
             continue;

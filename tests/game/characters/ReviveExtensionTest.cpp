@@ -2,6 +2,9 @@
 // with no revive to spend, and the revive state as every peer sees it.
 #include "game/characters/ReviveExtension.h"
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
@@ -11,6 +14,7 @@
 #include "game/characters/HealthExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/HashedNames.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 #include "support/HealthTestKit.h"
@@ -53,10 +57,30 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     EXPECT_EQ(revive->GetReviveState(), ReviveState::Downed);
     EXPECT_EQ(sim.listener.keys, 0);
     EXPECT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Death, 5));
+    sim.buffer.Clear();
     sim.Step(kDownedSteps);
     ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
     EXPECT_NEAR(revive->GetDeathClock(), 15.0f, 0.05f);
     EXPECT_TRUE(revive->GetTimerPuppet().IsValid());
+    // The timer appears holding at the window's start (mode 2), then runs
+    // toward its target time (mode 4).
+    std::vector<std::pair<uint32_t, uint32_t>> timerPlays;
+    for (const RecordedCommand& c : sim.buffer.Named("SetPuppetAnimationMessage"))
+    {
+        if (c.id == revive->GetTimerPuppet())
+        {
+            timerPlays.emplace_back(c.resource, c.ints[0]);
+        }
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>> expectedPlays = {{kAnimIdle, 2},
+                                                                      {kAnimIdle, 4}};
+    EXPECT_EQ(timerPlays, expectedPlays);
+    int32_t timerSpawns = 0;
+    for (const RecordedCommand& c : sim.buffer.Named("SpawnPuppetMessage"))
+    {
+        timerSpawns += c.resource == ReviveExtension::GetTimerPuppetId() ? 1 : 0;
+    }
+    EXPECT_EQ(timerSpawns, 1);
     // The timer runs toward the share of the window used.
     sim.buffer.Clear();
     sim.Step(60);
@@ -131,6 +155,35 @@ TEST_F(ReviveExtensionTest, AnUnattendedWindowRunsOutAndTheBodyGoes)
     // A player's Death lasts 2.5 s once the window is over.
     sim.Step(160);
     EXPECT_EQ(sim->GetEntity(id), nullptr);
+}
+
+TEST_F(ReviveExtensionTest, AReviveStartedAsTheWindowEndsHoldsItOpenUntilItCompletes)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    Pair(downed, helper);
+    sim.listener.keys = 1;
+    ReviveExtension* revive = ReviveOf(*downed);
+    downed->Kill();
+    sim.Step(kDownedSteps + 1);
+    ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
+    // A quarter of a second of the window left: the revive needs a whole
+    // second, so the window runs out while the helper holds on.
+    sim.Step(15 * 60 - 16);
+    ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
+    ASSERT_LT(revive->GetDeathClock(), 0.3f);
+    HoldButton(*helper, kReviveButton);
+    ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
+    bool heldAtTheEnd = false;
+    for (int32_t i = 0; i < 90 && revive->GetReviveState() == ReviveState::Window; ++i)
+    {
+        sim.Step();
+        heldAtTheEnd = heldAtTheEnd || revive->GetDeathClock() == 0.0f;
+    }
+    EXPECT_TRUE(heldAtTheEnd);
+    EXPECT_EQ(revive->GetReviveState(), ReviveState::Revived);
+    ASSERT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Idle, 5));
+    EXPECT_FALSE(downed->IsDead());
 }
 
 TEST_F(ReviveExtensionTest, WithoutARevivePlayersDieForGoodAtOnce)

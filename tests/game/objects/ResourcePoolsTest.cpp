@@ -211,4 +211,20 @@ TEST(ResourcePoolsTest, ARecordNamingAMissingPoolIsConsumedAndIgnored)
     EXPECT_FALSE(reader.Failed());
 }
 
+TEST(ResourcePoolsTest, StaminaTravelsAsATwelveBitLevel)
+{
+    ResourcePools sent = MakePools();
+    sent.AddPool(2, 0.0f, 150.0f, 77.7f);
+    const auto bytes = Written(sent);
+    // 2 + 2 + 12 bits: two whole bytes.
+    ASSERT_EQ(bytes.size(), 2u);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BitStreamReader reader(stream);
+    EXPECT_EQ(reader.ReadUInt32(2), 1u);
+    EXPECT_EQ(reader.ReadUInt32(2), 1u);
+    // trunc(77.7 x 4095 / 150)
+    EXPECT_EQ(reader.ReadUInt32(12), 2121u);
+    EXPECT_FALSE(reader.Failed());
+}
+
 } // namespace

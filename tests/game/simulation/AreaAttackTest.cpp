@@ -1,5 +1,7 @@
 #include "game/simulation/AreaAttack.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
@@ -96,6 +98,37 @@ TEST_F(AreaAttackTest, ASweepHitsEachTargetOncePerPulseAcrossLanes)
     EXPECT_EQ(HealthOf(player)->hits, 0);
     EXPECT_FLOAT_EQ(near->GetPools().Get(PoolId::Health, 0.0f), 40.0f);
     EXPECT_EQ(static_cast<KitPlayer*>(player->GetExtension(80))->comboHits, 4);
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
+}
+
+TEST_F(AreaAttackTest, EachLaneSegmentStopsAfterItsMaximumHits)
+{
+    Entity* player = Spawn(SimulationKit::kPlayer, Vector3(16.0f, 2.0f, 0.0f));
+    // Three in a row in the attacker's lane, two in the next.
+    std::vector<Entity*> row;
+    for (const float x : {18.0f, 20.0f, 22.0f})
+    {
+        row.push_back(Spawn(SimulationKit::kGrunt, Vector3(x, 2.0f, 0.0f)));
+    }
+    Entity* sideNear = Spawn(SimulationKit::kGrunt, Vector3(18.5f, 4.0f, 0.0f));
+    Entity* sideFar = Spawn(SimulationKit::kGrunt, Vector3(21.5f, 4.0f, 0.0f));
+    Step(20);
+    AreaAttackRecord record;
+    // The whole length in one step: one pass meets all three.
+    record.length = 8.0f;
+    record.duration = 0.01f;
+    record.laneReach = 1;
+    record.maxHitsPerLane = 2;
+    record.damage = Hurt(5.0f);
+    Attack(Describe(record), player, Vector3(16.5f, 2.0f, 0.0f));
+    Step(60);
+    // The two nearest in the attacker's lane; both in the next lane, which
+    // counts its own hits.
+    EXPECT_EQ(HealthOf(row[0])->hits, 1);
+    EXPECT_EQ(HealthOf(row[1])->hits, 1);
+    EXPECT_EQ(HealthOf(row[2])->hits, 0);
+    EXPECT_EQ(HealthOf(sideNear)->hits, 1);
+    EXPECT_EQ(HealthOf(sideFar)->hits, 1);
     EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "game/simulation/NavGraph.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "game/simulation/EntityManager.h"
@@ -63,6 +65,67 @@ TEST(NavGraphTest, FindsAPathAcrossLanesAndToleratesAStartOffTheFloor)
     // Start and goal in one node.
     ASSERT_TRUE(graph.FindPath(0, 2.0f, 0, 5.0f, path));
     EXPECT_EQ(path.GetWaypoints().size(), 2u);
+    graph.Clear();
+}
+
+TEST(NavGraphTest, ASkewedSearchWalksLeftAcrossLanesAndReturnsUnskewedWaypoints)
+{
+    // Lanes shift by lane x 2 x 0.25 while searched: lane 1 by 0.5, lane 2
+    // by 1.0.
+    NavGraph graph;
+    graph.AddNode(0, 10.0f, 20.0f);
+    graph.AddNode(1, 4.0f, 12.0f);
+    graph.AddNode(2, 0.0f, 8.0f);
+    graph.Build(0.0f, 0.25f);
+    NavPath path;
+    ASSERT_TRUE(graph.FindPath(0, 18.0f, 2, 2.0f, path));
+    // Walking left, the path enters lane 1 at its right end (12, searched as
+    // 12.5) and lane 2 likewise (8, searched as 9).
+    const std::vector<NavWaypoint> expected = {{18.0f, 0}, {12.0f, 1}, {2.0f, 2}};
+    ASSERT_EQ(path.GetWaypoints().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(path.GetWaypoints()[i].x, expected[i].x) << "waypoint " << i;
+        EXPECT_EQ(path.GetWaypoints()[i].lane, expected[i].lane) << "waypoint " << i;
+    }
+    EXPECT_FLOAT_EQ(path.GetLength(), 6.0f + 2.0f + 10.0f + 2.0f);
+    // The search's cost counts 2 per lane changed: 18 to 12.5 in lane 0, up
+    // to lane 1, 12.5 to 9, up to lane 2.
+    ASSERT_NE(graph.GetGoalNode(), nullptr);
+    EXPECT_FLOAT_EQ(graph.GetGoalNode()->cost, 5.5f + 2.0f + 3.5f + 2.0f);
+    EXPECT_FLOAT_EQ(graph.GetGoalNode()->entryX, 9.0f);
+    graph.Clear();
+}
+
+TEST(NavGraphTest, TiesGoToTheEarliestOpenNodeAndTheStartIsLookedForUpToFourTenthsAway)
+{
+    // Round a gap in lane 1 through lane 2 or lane 0, both equally long:
+    // lane 2 is reached first (up links before down links), and the earlier
+    // of two equal estimates is taken.
+    NavGraph graph;
+    graph.AddNode(1, 0.0f, 5.0f);
+    graph.AddNode(1, 10.0f, 15.0f);
+    graph.AddNode(2, 4.0f, 11.0f);
+    graph.AddNode(0, 4.0f, 11.0f);
+    graph.Build(0.0f, 0.0f);
+    NavPath path;
+    ASSERT_TRUE(graph.FindPath(1, 1.0f, 1, 14.0f, path));
+    ASSERT_EQ(path.GetWaypoints().size(), 3u);
+    EXPECT_EQ(path.GetWaypoints()[1].lane, 2);
+    EXPECT_FLOAT_EQ(path.GetWaypoints()[1].x, 4.0f);
+    // A start 0.38 off the floor is found at the fourth try; 0.45 off is
+    // not.
+    EXPECT_TRUE(graph.FindPath(1, -0.38f, 1, 14.0f, path));
+    EXPECT_FALSE(graph.FindPath(1, -0.45f, 1, 14.0f, path));
+    graph.Clear();
+
+    // Off the floor between two nodes, the start looks right before left.
+    graph.AddNode(3, 0.0f, 4.85f);
+    graph.AddNode(3, 5.15f, 10.0f);
+    graph.Build(0.0f, 0.0f);
+    ASSERT_TRUE(graph.FindPath(3, 5.0f, 3, 9.0f, path));
+    EXPECT_FLOAT_EQ(graph.GetStartNode()->start, 5.15f);
+    EXPECT_FALSE(graph.FindPath(3, 5.0f, 3, 1.0f, path));
     graph.Clear();
 }
 

@@ -2,11 +2,15 @@
 // are forged here field by field, as a hostile peer would send them.
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/SimulationWriters.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
@@ -102,6 +106,13 @@ protected:
     void SetUp() override
     {
         SetSharedEntityIdCounterForTesting(1);
+        // A grunt that goes before every other in a crowded block.
+        formats::PhysicsBodyRecord body;
+        body.collisionGroup = 5;
+        formats::EntityRecord urgent =
+            BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 50.0f, false);
+        urgent.replicationPriority = 5;
+        kit.Add("Entities/Urgent.entity", formats::BuildEntityFile(urgent));
         kit.Load();
         aspect = 1.0f;
         Open(kit, 1);
@@ -222,47 +233,79 @@ TEST_F(ReplicationTest, TheHostsPartOfADamagedBlockChangesNothing)
     EXPECT_NEAR(simulation->GetCameraLocks().begin()->second.first, 12.0f, 0.05f);
 }
 
-TEST_F(ReplicationTest, TheWriterKeepsToItsBudgetAndSixtyThreeRecords)
+TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudget)
 {
     KitSimulation host(kit);
-    std::vector<uint16_t> ids;
+    std::vector<uint16_t> grunts;
     for (int32_t i = 0; i < 70; ++i)
     {
         const Entity* grunt =
             host.Spawn(SimulationKit::kGrunt, Vector3(10.0f + 0.2f * static_cast<float>(i),
                                                       2.0f * static_cast<float>(i % 4), 0.0f));
         ASSERT_NE(grunt, nullptr);
-        ids.push_back(grunt->GetId());
+        grunts.push_back(grunt->GetId());
     }
-    std::sort(ids.begin(), ids.end());
-    host.Step();
-    for (const int32_t budget : {1000, 4000})
+    // Spawned last, so their ids are the highest.
+    std::vector<uint16_t> expected;
+    for (int32_t i = 0; i < 2; ++i)
     {
-        SCOPED_TRACE(budget);
+        const Entity* urgent = host.Spawn("DATA:Entities\\Urgent.entity",
+                                          Vector3(30.0f + static_cast<float>(i), 0.0f, 0.0f));
+        ASSERT_NE(urgent, nullptr);
+        expected.push_back(urgent->GetId());
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(grunts.begin(), grunts.end());
+    expected.insert(expected.end(), grunts.begin(), grunts.end());
+    host.Step();
+
+    // The ids and lengths of the records a block of that budget holds.
+    const auto write = [&](int32_t budget)
+    {
         MemoryStream stream(8192);
         {
             BitStreamWriter writer(stream);
             host->GetEntityManager().WriteReplication(writer, budget, 0, 0.0f, 40.0f);
             writer.Flush();
         }
-        // Framing included: a block never grows past what it was given.
-        EXPECT_LE(stream.GetLength(), budget);
+        // The framing is all a block adds to its records.
+        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityManager::kMaxFramingBytes);
         MemoryStream in(stream.GetBuffer(), stream.GetLength());
         BitStreamReader reader(in);
+        std::vector<std::pair<uint16_t, int32_t>> records;
         const uint32_t count = reader.ReadUInt32(6);
-        EXPECT_EQ(count == 63, budget == 4000);
-        // Equal priorities: the lowest ids are the ones kept.
         for (uint32_t i = 0; i < count; ++i)
         {
             reader.AlignToByte();
             std::vector<uint8_t> record(reader.ReadUInt32(8));
             reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
-            ASSERT_FALSE(reader.Failed()) << "record " << i;
+            EXPECT_FALSE(reader.Failed()) << "record " << i;
             MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
             BitStreamReader recordReader(recordStream);
-            EXPECT_EQ(ReadEntityId(recordReader), ids[i]);
+            records.emplace_back(ReadEntityId(recordReader), static_cast<int32_t>(record.size()));
         }
+        return records;
+    };
+
+    // Higher priority first, equal priorities by ascending id, 63 at most.
+    const auto all = write(100000);
+    ASSERT_EQ(all.size(), 63u);
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        EXPECT_EQ(all[i].first, expected[i]) << "record " << i;
     }
+    // A record that uses the budget up exactly is sent; a byte less drops it
+    // and every later one.
+    int32_t tenRecords = 0;
+    for (size_t i = 0; i < 10; ++i)
+    {
+        tenRecords += all[i].second;
+    }
+    const auto exact = write(tenRecords);
+    ASSERT_EQ(exact.size(), 10u);
+    EXPECT_EQ(exact.back().first, expected[9]);
+    EXPECT_EQ(write(tenRecords - 1).size(), 9u);
+    EXPECT_TRUE(write(-5).empty());
 }
 
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)

@@ -1,0 +1,390 @@
+// The element base: placement in the four anchoring modes and inside the
+// safe zone, the world transform and colour, depth order, projection and
+// picking through the UI camera, the render-object life by visibility, the
+// set and focus cues, and clones.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UITestKit.h"
+#include "core/NameHash.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/StaticArt.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/SafeZonePanel.h"
+
+namespace
+{
+
+using namespace uitest;
+
+// A parent 1000 x 600 at the origin, holding one label.
+struct Family
+{
+    Family()
+    {
+        parent->SetPlacement(UIAnchor::FromStart, 0, 1000, UIAnchor::FromStart, 0, 600);
+        auto owned = std::make_unique<Label>();
+        child = owned.get();
+        parent->AddChild(std::move(owned));
+    }
+    void Update(float dt = 0.0f, float aspect = kAspect, float safeZone = 1.0f)
+    {
+        float depth = 0.0f;
+        parent->UpdateHierarchy(dt, aspect, safeZone, depth);
+    }
+
+    std::unique_ptr<Panel> parent = std::make_unique<Panel>();
+    Label* child = nullptr;
+};
+
+TEST(UIElementLayout, FourAnchoringModesAgainstTheParent)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        float value;
+        float size;
+        float x, width, y, height;
+    };
+    const Case cases[] = {
+        {"centred at 500 per mille", 0, 500, 100, 450, 100, 250, 100},
+        {"centred at 0 per mille", 0, 0, 40, -20, 40, -20, 40},
+        {"from the start", 1, 20, 100, 20, 100, 20, 100},
+        {"from the end, right edge on the parent's", 2, 100, 100, 900, 100, 500, 100},
+        {"stretched with margins", 3, 10, 30, 10, 960, 10, 560},
+        {"stretched without margins fills", 3, 0, 0, 0, 1000, 0, 600},
+        {"unknown mode: a 10-unit box at the origin", 7, 300, 300, 0, 10, 0, 10},
+        {"negative mode likewise", -1, 300, 300, 0, 10, 0, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Family f;
+        f.child->SetPlacement(static_cast<UIAnchor>(c.mode), c.value, c.size,
+                              static_cast<UIAnchor>(c.mode), c.value, c.size);
+        f.Update();
+        EXPECT_FLOAT_EQ(f.child->GetLayoutX(), c.x);
+        EXPECT_FLOAT_EQ(f.child->GetLayoutWidth(), c.width);
+        EXPECT_FLOAT_EQ(f.child->GetLayoutY(), c.y);
+        EXPECT_FLOAT_EQ(f.child->GetLayoutHeight(), c.height);
+    }
+}
+
+TEST(UIElementLayout, AnElementWithoutParentLaysOutAgainstTheScreen)
+{
+    Label root;
+    root.SetPlacement(UIAnchor::Stretched, 0, 0, UIAnchor::Stretched, 0, 0);
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f, 21.0f / 9.0f})
+    {
+        float depth = 0.0f;
+        root.UpdateHierarchy(0.0f, aspect, 1.0f, depth);
+        EXPECT_FLOAT_EQ(root.GetLayoutWidth(), 1080.0f * aspect);
+        EXPECT_FLOAT_EQ(root.GetLayoutHeight(), 1080.0f);
+    }
+}
+
+TEST(UIElementLayout, SafeZonePanelIsTheScreenShrunkAndCentredWhateverItsAnchoring)
+{
+    struct Case
+    {
+        float aspect, safeZone;
+        float x, y, width, height;
+    };
+    const Case cases[] = {
+        {16.0f / 9.0f, 0.9f, 96, 54, 1728, 972},
+        {16.0f / 9.0f, 1.0f, 0, 0, 1920, 1080},
+        {4.0f / 3.0f, 0.8f, 144, 108, 1152, 864},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.safeZone);
+        auto root = CreateRootPanel();
+        auto zone = std::make_unique<SafeZonePanel>();
+        zone->SetPlacement(UIAnchor::FromStart, 500, 10, UIAnchor::FromEnd, 7, 10);
+        auto child = std::make_unique<Label>();
+        child->SetPlacement(UIAnchor::Stretched, 0, 0, UIAnchor::FromEnd, 100, 100);
+        Label* inner = child.get();
+        SafeZonePanel* panel = zone.get();
+        zone->AddChild(std::move(child));
+        root->AddChild(std::move(zone));
+        float depth = 0.0f;
+        root->UpdateHierarchy(0.0f, c.aspect, c.safeZone, depth);
+
+        EXPECT_NEAR(panel->GetLayoutX(), c.x, 1e-3);
+        EXPECT_NEAR(panel->GetLayoutY(), c.y, 1e-3);
+        EXPECT_NEAR(panel->GetLayoutWidth(), c.width, 1e-3);
+        EXPECT_NEAR(panel->GetLayoutHeight(), c.height, 1e-3);
+        // The child lays out inside the zone and sits at its origin.
+        EXPECT_NEAR(inner->GetLayoutWidth(), c.width, 1e-3);
+        EXPECT_NEAR(At(inner->GetWorldMatrix(), 3, 0), c.x, 1e-3);
+        EXPECT_NEAR(At(inner->GetWorldMatrix(), 3, 1), c.y + c.height - 100.0f, 1e-3);
+    }
+}
+
+TEST(UIElementTransform, NoRotationIsAPureTranslationAndRotationTurnsAboutTheCentre)
+{
+    Family f;
+    f.parent->SetPlacement(UIAnchor::FromStart, 300, 1000, UIAnchor::FromStart, 200, 600);
+    f.child->SetPlacement(UIAnchor::FromStart, 40, 200, UIAnchor::FromStart, 60, 100);
+    f.child->SetDepth(5.0f);
+    f.Update();
+    const Matrix& plain = f.child->GetWorldMatrix();
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_FLOAT_EQ(At(plain, r, c), r == c ? 1.0f : 0.0f);
+        }
+    }
+    EXPECT_FLOAT_EQ(At(plain, 3, 0), 340.0f);
+    EXPECT_FLOAT_EQ(At(plain, 3, 1), 260.0f);
+    // Its depth, plus the parent's and its own place in update order.
+    EXPECT_NEAR(At(plain, 3, 2), 5.0f + 0.0f + UIElement::kDepthStep, 1e-5);
+
+    f.child->SetRotation(Vector3(0.0f, 0.0f, 0.1f));
+    f.Update();
+    const Matrix& turned = f.child->GetWorldMatrix();
+    const Vector3 centre = TransformCoord(Vector3(100.0f, 50.0f, 0.0f), turned);
+    EXPECT_NEAR(centre.x, 440.0f, 1e-3);
+    EXPECT_NEAR(centre.y, 310.0f, 1e-3);
+    const Vector3 corner = TransformCoord(Vector3(0.0f, 0.0f, 0.0f), turned);
+    EXPECT_GT(std::fabs(corner.x - 340.0f), 1.0f); // the corner moved: not turned about it
+}
+
+TEST(UIElementTransform, ColourMultipliesDownTheTreeAndLaterElementsSitNearer)
+{
+    Family f;
+    auto second = std::make_unique<Label>();
+    Label* later = second.get();
+    f.parent->AddChild(std::move(second));
+    f.parent->SetColour(Color(0.5f, 1.0f, 1.0f, 0.5f));
+    f.child->SetColour(Color(1.0f, 0.5f, 1.0f, 0.5f));
+    f.Update();
+    EXPECT_EQ(f.child->GetWorldColour(), Color(0.5f, 0.5f, 1.0f, 0.25f));
+    EXPECT_GT(At(later->GetWorldMatrix(), 3, 2), At(f.child->GetWorldMatrix(), 3, 2));
+    EXPECT_GT(At(f.child->GetWorldMatrix(), 3, 2), At(f.parent->GetWorldMatrix(), 3, 2));
+}
+
+TEST(UIElementPicking, TheCameraRayFindsTheRectangleItPointsAt)
+{
+    auto root = CreateRootPanel();
+    auto owned = std::make_unique<Button>();
+    Button* button = owned.get();
+    button->SetPlacement(UIAnchor::FromStart, 400, 200, UIAnchor::FromStart, 300, 100);
+    root->AddChild(std::move(owned));
+    float depth = 0.0f;
+    root->UpdateHierarchy(0.0f, kAspect, 1.0f, depth);
+
+    struct Case
+    {
+        float x, y;
+        bool hit;
+    };
+    const Case cases[] = {{500, 350, true},  {401, 301, true},  {599, 399, true},
+                          {399, 350, false}, {500, 401, false}, {1500, 900, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        Vector3 origin;
+        Vector3 direction;
+        UIElement::ScreenRay(Vector2(c.x, c.y), kAspect, origin, direction);
+        EXPECT_EQ(root->HitTest(origin, direction), c.hit ? button : nullptr);
+        const std::optional<Vector2> local = button->ProjectToLocal(Vector2(c.x, c.y), kAspect);
+        ASSERT_TRUE(local.has_value());
+        EXPECT_NEAR(local->x, c.x - 400.0f, 0.01);
+        EXPECT_NEAR(local->y, c.y - 300.0f, 0.01);
+    }
+
+    // Hidden, disabled or unpickable elements, and hidden panels, are not
+    // hit.
+    Vector3 origin;
+    Vector3 direction;
+    UIElement::ScreenRay(Vector2(500, 350), kAspect, origin, direction);
+    button->SetEnabled(false);
+    EXPECT_EQ(root->HitTest(origin, direction), nullptr);
+    button->SetEnabled(true);
+    button->SetUnpickable(true);
+    EXPECT_EQ(root->HitTest(origin, direction), nullptr);
+    button->SetUnpickable(false);
+    root->SetVisible(false);
+    EXPECT_EQ(root->HitTest(origin, direction), nullptr);
+}
+
+TEST(UIElementPicking, ARectangleShrunkToNothingIsOutsideAndMisses)
+{
+    // The first pose of a slam scales the element to nothing: its plane has
+    // no normal left to meet a ray, and its rectangle is a point.
+    UIAnimationLibrary library;
+    Button button;
+    button.SetPlacement(UIAnchor::FromStart, 900, 200, UIAnchor::FromStart, 500, 100);
+    button.SetAnimations(UIAnimationSet::Show, {library.Find("SlamOnScreen")});
+    button.PlayAnimation(UIAnimationSet::Show, false);
+    float depth = 0.0f;
+    button.UpdateHierarchy(0.0f, kAspect, 1.0f, depth);
+    EXPECT_FALSE(button.ProjectToLocal(Vector2(900.0f, 500.0f), kAspect).has_value());
+    Vector3 origin;
+    Vector3 direction;
+    UIElement::ScreenRay(Vector2(900.0f, 500.0f), kAspect, origin, direction);
+    EXPECT_EQ(button.HitTest(origin, direction), nullptr);
+    // Nor does a pointer release over it press it.
+    InputRun run = Feed(button, PointerEvent(InputEventType::MouseButtonUp, 900.0f, 500.0f));
+    EXPECT_FALSE(run.consumed);
+    EXPECT_TRUE(run.events.empty());
+
+    // Grown back, the same point is its corner.
+    button.StopAnimations();
+    depth = 0.0f;
+    button.UpdateHierarchy(0.0f, kAspect, 1.0f, depth);
+    ASSERT_TRUE(button.ProjectToLocal(Vector2(900.0f, 500.0f), kAspect).has_value());
+}
+
+TEST(UIElementLife, HiddenElementsKeepUpdatingButSendNothingAndReturnWithNewObjects)
+{
+    UIKit kit;
+    Family f;
+    SentCommands first = kit.Frame(*f.parent);
+    ASSERT_EQ(first.Count("SpawnLabelMessage"), 1);
+    const ObjectId firstId = std::get<0>(first.Only<SpawnLabelMessage>());
+
+    f.child->SetVisible(false);
+    SentCommands hiding = kit.Frame(*f.parent);
+    EXPECT_EQ(hiding.Sequence(), "RemoveLabel");
+    EXPECT_EQ(std::get<0>(hiding.Only<RemoveLabelMessage>()), firstId);
+
+    f.child->SetX(77.0f);
+    EXPECT_TRUE(kit.Frame(*f.parent).Empty());
+    EXPECT_FLOAT_EQ(f.child->GetLayoutX(), 77.0f);
+
+    f.child->SetVisible(true);
+    SentCommands back = kit.Frame(*f.parent);
+    EXPECT_EQ(back.Sequence(), "SpawnLabel UpdateLabel UpdatePriority");
+    EXPECT_NE(std::get<0>(back.Only<SpawnLabelMessage>()), firstId);
+    EXPECT_FLOAT_EQ(At(std::get<2>(back.Only<SpawnLabelMessage>()), 3, 0), 77.0f);
+}
+
+TEST(UIElementLife, PrioritiesCountUpAcrossTheTree)
+{
+    UIKit kit;
+    Family f;
+    f.parent->AddChild(std::make_unique<Label>());
+    f.parent->AddChild(std::make_unique<Label>());
+    kit.priority = 10;
+    SentCommands sent = kit.Frame(*f.parent);
+    std::vector<int32_t> priorities;
+    for (const auto& p : sent.All<UpdatePriorityMessage>())
+    {
+        priorities.push_back(std::get<1>(p));
+    }
+    EXPECT_EQ(priorities, (std::vector<int32_t>{11, 12, 13}));
+    EXPECT_EQ(kit.priority, 13);
+}
+
+TEST(UIElementCues, ASetCuePlaysOnceAfterItsDelayOfVisibleTime)
+{
+    UIKit kit;
+    const uint32_t cue = HashNameNoCase("event:/ui/slide");
+    Label label;
+    label.SetSetCue(UIAnimationSet::Show, cue, 0.21f);
+    label.PlayAnimation(UIAnimationSet::Show, false);
+
+    int played = 0;
+    int firstFrame = -1;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        const SentCommands sent = kit.Frame(label, 1.0f / 60.0f);
+        for (const auto& p : sent.All<SpawnOneOff2DCueMessage>())
+        {
+            EXPECT_EQ(std::get<1>(p), cue);
+            EXPECT_FLOAT_EQ(std::get<2>(p), 1.0f);
+            ++played;
+            if (firstFrame < 0)
+            {
+                firstFrame = frame;
+            }
+        }
+    }
+    EXPECT_EQ(played, 1);
+    // 0.21 s is passed at the 13th step (12 / 60 = 0.2, 13 / 60 > 0.21).
+    EXPECT_EQ(firstFrame, 12);
+
+    // Restarting the set plays it again, with the strength set on it; with
+    // sounds off nothing plays.
+    label.SetSoundStrength(0.5f);
+    label.PlayAnimation(UIAnimationSet::Show, false);
+    played = 0;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        for (const auto& p : kit.Frame(label).All<SpawnOneOff2DCueMessage>())
+        {
+            EXPECT_FLOAT_EQ(std::get<2>(p), 0.5f);
+            ++played;
+        }
+    }
+    EXPECT_EQ(played, 1);
+    label.SetSoundsEnabled(false);
+    label.PlayAnimation(UIAnimationSet::Show, false);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        EXPECT_EQ(kit.Frame(label).Count("SpawnOneOff2DCueMessage"), 0);
+    }
+}
+
+TEST(UIElementCues, TheFocusCuePlaysWhenTheFlagTurnsOnEvenWithSoundsOff)
+{
+    UIKit kit;
+    const uint32_t cue = HashNameNoCase("event:/ui/focus");
+    Button button;
+    button.SetFocusCue(cue);
+    button.SetSoundsEnabled(false);
+    kit.Frame(button);
+    button.SetFocused(true);
+    const auto cues = kit.Frame(button).All<SpawnOneOff2DCueMessage>();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(std::get<1>(cues[0]), cue);
+    button.SetFocused(true); // already on: no second cue
+    EXPECT_EQ(kit.Frame(button).Count("SpawnOneOff2DCueMessage"), 0);
+}
+
+TEST(UIElementClone, ACloneOfASpawnedAnimatingElementIsNeitherSpawnedNorAnimating)
+{
+    UIKit kit;
+    auto panel = std::make_unique<Panel>();
+    auto owned = std::make_unique<StaticArt>();
+    StaticArt* art = owned.get();
+    panel->AddChild(std::move(owned));
+    art->SetId(12);
+    art->SetNameHash(99u);
+    art->SetPlacement(UIAnchor::Centred, 500, 80, UIAnchor::FromEnd, 30, 40);
+    art->SetColour(Color(0.1f, 0.2f, 0.3f, 0.4f));
+    art->SetAnimations(UIAnimationSet::Show, {kit.library.Find("FadeInSlow")});
+    art->SetSoundStrength(0.3f);
+    art->PlayAnimation(UIAnimationSet::Show, false);
+    kit.Frame(*panel);
+    ASSERT_TRUE(art->IsSpawned());
+    ASSERT_TRUE(art->IsAnimating());
+
+    const std::unique_ptr<UIElement> copy = art->Clone();
+    EXPECT_EQ(copy->GetType(), UIElementType::StaticArt);
+    EXPECT_FALSE(copy->IsSpawned());
+    EXPECT_FALSE(copy->IsAnimating());
+    EXPECT_EQ(copy->GetPlayer(), nullptr);
+    EXPECT_FLOAT_EQ(copy->GetSoundStrength(), 1.0f);
+    EXPECT_EQ(copy->GetId(), 12);
+    EXPECT_EQ(copy->GetNameHash(), 99u);
+    EXPECT_EQ(copy->GetParent(), panel.get());
+    EXPECT_EQ(copy->GetHorizontalMode(), UIAnchor::Centred);
+    EXPECT_FLOAT_EQ(copy->GetX(), 500.0f);
+    EXPECT_EQ(copy->GetColour(), Color(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(copy->GetAnimations(UIAnimationSet::Show), art->GetAnimations(UIAnimationSet::Show));
+    // Its first sync spawns objects of its own.
+    EXPECT_EQ(kit.Sync(*copy).Count("SpawnTextureMessage"), 1);
+    kit.Despawn(*copy);
+    kit.Despawn(*panel);
+}
+
+} // namespace

@@ -1,0 +1,669 @@
+#include "tools/TextureGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <stb_dxt.h>
+#include <stb_perlin.h>
+
+#include "tools/SdfFontBuilder.h"
+
+namespace tools
+{
+namespace
+{
+
+struct Rgba
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+Rgba FromArgb(uint32_t argb)
+{
+    return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+            float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
+}
+
+Rgba Mix(const Rgba& a, const Rgba& b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+Rgba Scaled(const Rgba& c, float k)
+{
+    return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f),
+            std::clamp(c.b * k, 0.0f, 1.0f), c.a};
+}
+
+uint8_t Byte(float value)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+void Put(RgbaImage& image, uint32_t x, uint32_t y, const Rgba& c)
+{
+    uint8_t* texel = image.At(x, y);
+    texel[0] = Byte(c.r);
+    texel[1] = Byte(c.g);
+    texel[2] = Byte(c.b);
+    texel[3] = Byte(c.a);
+}
+
+float Length(float x, float y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
+// Signed distance to a rounded box, negative inside, in the units given.
+float RoundBox(float x, float y, float halfWidth, float halfHeight, float radius)
+{
+    const float qx = std::fabs(x) - halfWidth + radius;
+    const float qy = std::fabs(y) - halfHeight + radius;
+    return Length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) -
+           radius;
+}
+
+// Coverage of a shape whose signed distance (pixels, negative inside) is d:
+// one pixel of smooth edge.
+float Coverage(float d)
+{
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
+
+// Fractal noise in [0, 1]; the seed picks a slice of the noise.
+float Noise(float x, float y, uint32_t seed)
+{
+    const float value = stb_perlin_fbm_noise3(x, y, float(seed % 251) * 1.37f, 2.0f, 0.5f, 4);
+    return std::clamp(value * 0.5f + 0.5f, 0.0f, 1.0f);
+}
+
+// Tiling noise: every octave wraps at the texture's edge.
+float TilingNoise(float u, float v, uint32_t seed)
+{
+    float total = 0.0f;
+    float amplitude = 0.5f;
+    int cells = 4;
+    for (int octave = 0; octave < 4; ++octave)
+    {
+        total += amplitude * stb_perlin_noise3_wrap_nonpow2(
+                                 u * cells, v * cells, float(seed % 97) + octave * 7.0f, cells,
+                                 cells, 256, static_cast<unsigned char>(seed));
+        amplitude *= 0.5f;
+        cells *= 2;
+    }
+    return std::clamp(total * 0.9f + 0.5f, 0.0f, 1.0f);
+}
+
+// Shapes described by a signed distance in pixels from the texel centre;
+// the pattern fills them.
+using ShapeFunction = float (*)(float x, float y, float w, float h);
+
+void PaintShape(RgbaImage& image, const sample::TextureEntry& e, float rimWidth, float radius)
+{
+    const Rgba body = FromArgb(e.colour);
+    const Rgba rim = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f - w * 0.5f;
+            const float py = float(y) + 0.5f - h * 0.5f;
+            const float u = px / (w * 0.5f);
+            const float v = py / (h * 0.5f);
+            float d = 0.0f; // pixels, negative inside
+            const float scale = std::min(w, h) * 0.5f;
+            switch (e.pattern)
+            {
+            case sample::TexturePattern::Disc:
+                d = Length(px, py) - (scale - 1.0f);
+                break;
+            case sample::TexturePattern::Diamond:
+                d = (std::fabs(px) + std::fabs(py) - (scale - 1.0f)) * std::sqrt(0.5f);
+                break;
+            case sample::TexturePattern::Shield:
+            {
+                // A flat top with rounded corners, sides curving in to a point.
+                const float top = RoundBox(u, v + 0.35f, 0.8f, 0.5f, 0.15f);
+                const float taper =
+                    std::fabs(u) - 0.8f * std::sqrt(std::max(0.0f, (0.92f - v) / 1.07f));
+                const float lower = std::max(taper, std::max(-0.15f - v, v - 0.92f));
+                d = std::min(top, lower) * scale;
+                break;
+            }
+            default:
+                d = RoundBox(px, py, w * 0.5f - 1.0f, h * 0.5f - 1.0f, radius);
+                break;
+            }
+            const float coverage = Coverage(d);
+            const float inside = -d; // pixels from the outline, inwards
+            Rgba c = Mix(rim, body, (inside - rimWidth) + 0.5f);
+            // A soft light from the top left.
+            c = Scaled(c, 1.1f - 0.25f * (u + v) * 0.5f);
+            c.a *= coverage;
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintFrame(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba light = FromArgb(e.colour);
+    const Rgba dark = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    const float radius = std::min(w, h) * 0.12f;
+    const float thickness = std::max(2.0f, std::min(w, h) * 0.07f);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f - w * 0.5f;
+            const float py = float(y) + 0.5f - h * 0.5f;
+            const float outer = RoundBox(px, py, w * 0.5f - 1.0f, h * 0.5f - 1.0f, radius);
+            const float ring = std::max(outer, -(outer + thickness));
+            const float across = std::clamp(-outer / thickness, 0.0f, 1.0f);
+            Rgba c = Mix(dark, light, 1.0f - std::fabs(across - 0.4f) * 1.6f);
+            c.a = Coverage(ring);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintPanel(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba stone = FromArgb(e.colour);
+    const Rgba border = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    const float radius = std::min(w, h) * 0.14f;
+    const float borderWidth = std::max(2.0f, std::min(w, h) * 0.05f);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f - w * 0.5f;
+            const float py = float(y) + 0.5f - h * 0.5f;
+            const float d = RoundBox(px, py, w * 0.5f - 1.0f, h * 0.5f - 1.0f, radius);
+            const float grain = Noise(float(x) / 16.0f, float(y) / 16.0f, e.seed);
+            Rgba c = Scaled(stone, 0.8f + 0.4f * grain);
+            // The border, with a thin shadow inside it.
+            const float inside = -d;
+            c = Mix(border, c, inside - borderWidth + 0.5f);
+            if (inside > borderWidth)
+            {
+                c = Scaled(c,
+                           0.75f + 0.25f * std::clamp((inside - borderWidth) / 4.0f, 0.0f, 1.0f));
+            }
+            c.a = (inside > borderWidth ? stone.a : 1.0f) * Coverage(d);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintButton(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba face = FromArgb(e.colour);
+    const Rgba edge = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    const float radius = std::min(w, h) * 0.3f;
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f - w * 0.5f;
+            const float py = float(y) + 0.5f - h * 0.5f;
+            const float d = RoundBox(px, py, w * 0.5f - 1.0f, h * 0.5f - 1.0f, radius);
+            const float t = (float(y) + 0.5f) / h;
+            Rgba c = Scaled(face, 1.25f - 0.5f * t);
+            c = Mix(edge, c, -d - 1.5f);
+            c.a = Coverage(d);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintBar(RgbaImage& image, const sample::TextureEntry& e, bool groove)
+{
+    const Rgba fill = FromArgb(e.colour);
+    const Rgba light = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f - w * 0.5f;
+            const float py = float(y) + 0.5f - h * 0.5f;
+            const float radius = std::min(w, h) * 0.5f - 1.0f;
+            const float d = RoundBox(px, py, w * 0.5f - 1.0f, h * 0.5f - 1.0f, radius);
+            const float t = (float(y) + 0.5f) / h;
+            Rgba c;
+            if (groove)
+            {
+                // Dark, darker at the top where the shadow falls.
+                c = Mix(light, fill, t * 1.5f);
+                c = Mix(light, c, -d - 1.0f);
+            }
+            else
+            {
+                // A bright stripe in the upper third.
+                c = Mix(fill, light, 0.6f * std::exp(-std::pow((t - 0.3f) * 6.0f, 2.0f)));
+            }
+            c.a = Coverage(d);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintPortrait(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba figure = FromArgb(e.colour);
+    const Rgba back = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    const float s = std::min(w, h);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f;
+            const float py = float(y) + 0.5f;
+            const float frame =
+                RoundBox(px - w * 0.5f, py - h * 0.5f, w * 0.5f - 1.0f, h * 0.5f - 1.0f, s * 0.08f);
+            const float head = Length(px - w * 0.5f, py - h * 0.4f) - s * 0.17f;
+            const float shoulders = Length((px - w * 0.5f) * 0.7f, py - h * 1.02f) - s * 0.33f;
+            const float person = std::min(head, shoulders);
+            Rgba c = Mix(Scaled(back, 1.3f), back, py / h);
+            c = Mix(c, Scaled(figure, 1.1f - 0.3f * py / h), Coverage(person));
+            c = Mix(Scaled(figure, 0.6f), c, -frame - s * 0.04f);
+            c.a = Coverage(frame);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintParticle(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba inner = FromArgb(e.accent);
+    const Rgba outer = FromArgb(e.colour);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float u = (float(x) + 0.5f) / w * 2.0f - 1.0f;
+            const float v = (float(y) + 0.5f) / h * 2.0f - 1.0f;
+            const float r = Length(u, v);
+            float alpha = 0.0f;
+            switch (e.pattern)
+            {
+            case sample::TexturePattern::Glow:
+                alpha = std::pow(std::max(0.0f, 1.0f - r), 2.0f);
+                break;
+            case sample::TexturePattern::Spark:
+                alpha =
+                    std::max(0.0f, 1.0f - r) *
+                    std::min(1.0f, std::exp(-std::fabs(u) * 9.0f) + std::exp(-std::fabs(v) * 9.0f) +
+                                       std::pow(std::max(0.0f, 1.0f - r * 2.5f), 2.0f));
+                break;
+            default: // smoke
+                alpha =
+                    std::max(0.0f, 1.0f - r) * (0.35f + 0.65f * Noise(u * 2.5f, v * 2.5f, e.seed));
+                alpha = std::pow(std::clamp(alpha * 1.3f, 0.0f, 1.0f), 1.5f);
+                break;
+            }
+            // Texels at the rim are fully transparent, so the quad's edge
+            // never shows.
+            if (r >= 1.0f)
+            {
+                alpha = 0.0f;
+            }
+            Rgba c = Mix(outer, inner, 1.0f - r);
+            c.a = alpha * outer.a;
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintSky(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba sky = FromArgb(e.colour);
+    const Rgba land = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    for (uint32_t x = 0; x < e.width; ++x)
+    {
+        const float u = (float(x) + 0.5f) / w;
+        const float far = 0.55f + 0.15f * Noise(u * 3.0f, 0.5f, e.seed);
+        const float near = 0.72f + 0.12f * Noise(u * 6.0f, 3.5f, e.seed + 1);
+        for (uint32_t y = 0; y < e.height; ++y)
+        {
+            const float v = (float(y) + 0.5f) / h;
+            Rgba c = Mix(sky, Scaled(sky, 2.2f), v * 1.2f);
+            if (v > far)
+            {
+                c = Mix(Scaled(land, 1.4f), c, 0.35f);
+            }
+            if (v > near)
+            {
+                c = Scaled(land, 0.9f + 0.2f * Noise(u * 20.0f, v * 20.0f, e.seed + 2));
+            }
+            c.a = 1.0f;
+            Put(image, x, y, c);
+        }
+    }
+}
+
+void PaintGround(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba a = FromArgb(e.colour);
+    const Rgba b = FromArgb(e.accent);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float u = float(x) / float(e.width);
+            const float v = float(y) / float(e.height);
+            Rgba c = Mix(b, a, TilingNoise(u, v, e.seed) * 1.4f - 0.2f);
+            c.a = 1.0f;
+            Put(image, x, y, c);
+        }
+    }
+}
+
+// One level down: the average of each 2x2 block (edges repeat).
+RgbaImage HalfSize(const RgbaImage& image)
+{
+    RgbaImage out;
+    out.width = std::max(1u, image.width / 2);
+    out.height = std::max(1u, image.height / 2);
+    out.rgba.resize(size_t(out.width) * out.height * 4);
+    for (uint32_t y = 0; y < out.height; ++y)
+    {
+        for (uint32_t x = 0; x < out.width; ++x)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                uint32_t sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                {
+                    for (uint32_t dx = 0; dx < 2; ++dx)
+                    {
+                        const uint32_t sx = std::min(image.width - 1, x * 2 + dx);
+                        const uint32_t sy = std::min(image.height - 1, y * 2 + dy);
+                        sum += image.At(sx, sy)[k];
+                    }
+                }
+                out.At(x, y)[k] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return out;
+}
+
+// The level's 4x4 blocks through stb_dxt, the edge texels repeated into the
+// blocks that stick out of a level smaller than 4.
+void CompressLevel(const RgbaImage& level, bool withAlpha, std::vector<uint8_t>& out)
+{
+    const uint32_t blocksX = std::max(1u, (level.width + 3) / 4);
+    const uint32_t blocksY = std::max(1u, (level.height + 3) / 4);
+    uint8_t block[64];
+    uint8_t packed[16];
+    for (uint32_t by = 0; by < blocksY; ++by)
+    {
+        for (uint32_t bx = 0; bx < blocksX; ++bx)
+        {
+            for (uint32_t y = 0; y < 4; ++y)
+            {
+                for (uint32_t x = 0; x < 4; ++x)
+                {
+                    const uint32_t sx = std::min(level.width - 1, bx * 4 + x);
+                    const uint32_t sy = std::min(level.height - 1, by * 4 + y);
+                    std::copy(level.At(sx, sy), level.At(sx, sy) + 4, block + (y * 4 + x) * 4);
+                }
+            }
+            stb_compress_dxt_block(packed, block, withAlpha ? 1 : 0, STB_DXT_HIGHQUAL);
+            out.insert(out.end(), packed, packed + (withAlpha ? 16 : 8));
+        }
+    }
+}
+
+// Adds one rectangle (in texels) to a mesh part: four corners, two triangles.
+void AddRectangle(std::vector<formats::TextureMeshVertex>& vertices, std::vector<uint16_t>& indices,
+                  const RgbaImage& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    const float u0 = float(x0) / float(image.width);
+    const float u1 = float(x1) / float(image.width);
+    const float v0 = float(y0) / float(image.height);
+    const float v1 = float(y1) / float(image.height);
+    const uint16_t base = static_cast<uint16_t>(vertices.size());
+    // The mesh's y runs up while v runs down the image.
+    vertices.push_back({u0, 1.0f - v1, 0.0f, u0, v1});
+    vertices.push_back({u1, 1.0f - v1, 0.0f, u1, v1});
+    vertices.push_back({u1, 1.0f - v0, 0.0f, u1, v0});
+    vertices.push_back({u0, 1.0f - v0, 0.0f, u0, v0});
+    for (uint16_t i : {0, 1, 2, 0, 2, 3})
+    {
+        indices.push_back(static_cast<uint16_t>(base + i));
+    }
+}
+
+} // namespace
+
+RgbaImage PaintTexture(const sample::TextureEntry& entry)
+{
+    RgbaImage image;
+    image.width = entry.width;
+    image.height = entry.height;
+    image.rgba.assign(size_t(image.width) * image.height * 4, 0);
+    using P = sample::TexturePattern;
+    switch (entry.pattern)
+    {
+    case P::Solid:
+        for (uint32_t y = 0; y < image.height; ++y)
+        {
+            for (uint32_t x = 0; x < image.width; ++x)
+            {
+                Put(image, x, y, FromArgb(entry.colour));
+            }
+        }
+        break;
+    case P::Frame:
+        PaintFrame(image, entry);
+        break;
+    case P::Panel:
+        PaintPanel(image, entry);
+        break;
+    case P::Button:
+        PaintButton(image, entry);
+        break;
+    case P::Bar:
+        PaintBar(image, entry, false);
+        break;
+    case P::BarBack:
+        PaintBar(image, entry, true);
+        break;
+    case P::Disc:
+    case P::Diamond:
+    case P::Shield:
+        PaintShape(image, entry, std::max(2.0f, std::min(entry.width, entry.height) * 0.06f), 0.0f);
+        break;
+    case P::Portrait:
+        PaintPortrait(image, entry);
+        break;
+    case P::Glow:
+    case P::Spark:
+    case P::Smoke:
+        PaintParticle(image, entry);
+        break;
+    case P::Sky:
+        PaintSky(image, entry);
+        break;
+    case P::Ground:
+        PaintGround(image, entry);
+        break;
+    }
+    return image;
+}
+
+RgbaImage PaintField(const DistanceField& field, uint32_t colour)
+{
+    RgbaImage image;
+    image.width = field.width;
+    image.height = field.height;
+    image.rgba.assign(size_t(field.width) * field.height * 4, 0);
+    const Rgba body = FromArgb(colour);
+    const Rgba rim = Scaled(body, 0.45f);
+    for (uint32_t y = 0; y < field.height; ++y)
+    {
+        for (uint32_t x = 0; x < field.width; ++x)
+        {
+            // Field units to pixels: 128 on the outline, about 32 a pixel.
+            const float value = field.values[size_t(y) * field.width + x];
+            const float inside = (value - 128.0f) / 32.0f;
+            Rgba c = Mix(rim, body, inside - 1.0f);
+            c.a = std::clamp(inside + 0.5f, 0.0f, 1.0f);
+            Put(image, x, y, c);
+        }
+    }
+    return image;
+}
+
+RgbaImage FieldPage(uint32_t width, uint32_t height)
+{
+    RgbaImage page;
+    page.width = width;
+    page.height = height;
+    page.rgba.assign(size_t(width) * height * 4, 255);
+    for (size_t i = 3; i < page.rgba.size(); i += 4)
+    {
+        page.rgba[i] = 0;
+    }
+    return page;
+}
+
+void SetSplitMesh(const RgbaImage& image, formats::TextureWriter& writer)
+{
+    writer.innerVertices.clear();
+    writer.innerIndices.clear();
+    writer.edgeVertices.clear();
+    writer.edgeIndices.clear();
+    if (image.width == 0 || image.height == 0)
+    {
+        return;
+    }
+    // Cells of at most 8 x 8 over the image. A cell is inner when it and the
+    // texels around it (which filtering reaches) are all opaque, empty when
+    // they are all clear, and edge otherwise. Runs of one kind along a row
+    // become one rectangle.
+    const uint32_t cellsX = std::min(8u, image.width);
+    const uint32_t cellsY = std::min(8u, image.height);
+    enum Kind
+    {
+        Empty,
+        Inner,
+        Edge
+    };
+    auto edgeOf = [](uint32_t cell, uint32_t cells, uint32_t size) { return cell * size / cells; };
+    for (uint32_t cy = 0; cy < cellsY; ++cy)
+    {
+        const uint32_t y0 = edgeOf(cy, cellsY, image.height);
+        const uint32_t y1 = edgeOf(cy + 1, cellsY, image.height);
+        uint32_t runStart = 0;
+        Kind runKind = Empty;
+        for (uint32_t cx = 0; cx <= cellsX; ++cx)
+        {
+            Kind kind = Empty;
+            if (cx < cellsX)
+            {
+                const uint32_t x0 = edgeOf(cx, cellsX, image.width);
+                const uint32_t x1 = edgeOf(cx + 1, cellsX, image.width);
+                bool allOpaque = true;
+                bool allClear = true;
+                for (uint32_t y = y0 > 0 ? y0 - 1 : 0; y < std::min(image.height, y1 + 1); ++y)
+                {
+                    for (uint32_t x = x0 > 0 ? x0 - 1 : 0; x < std::min(image.width, x1 + 1); ++x)
+                    {
+                        const uint8_t alpha = image.At(x, y)[3];
+                        allOpaque &= alpha == 255;
+                        allClear &= alpha == 0;
+                    }
+                }
+                kind = allOpaque ? Inner : allClear ? Empty : Edge;
+            }
+            if (cx == cellsX || kind != runKind)
+            {
+                if (cx > runStart && runKind != Empty)
+                {
+                    const uint32_t x0 = edgeOf(runStart, cellsX, image.width);
+                    const uint32_t x1 = edgeOf(cx, cellsX, image.width);
+                    if (runKind == Inner)
+                    {
+                        AddRectangle(writer.innerVertices, writer.innerIndices, image, x0, y0, x1,
+                                     y1);
+                    }
+                    else
+                    {
+                        AddRectangle(writer.edgeVertices, writer.edgeIndices, image, x0, y0, x1,
+                                     y1);
+                    }
+                }
+                runStart = cx;
+                runKind = kind;
+            }
+        }
+    }
+}
+
+std::string EncodeTexture(const RgbaImage& image, sample::TextureEncoding encoding, bool mips,
+                          std::vector<uint8_t>& file)
+{
+    file.clear();
+    if (image.width == 0 || image.height == 0 || image.width > 0xFFFF || image.height > 0xFFFF ||
+        image.rgba.size() != size_t(image.width) * image.height * 4)
+    {
+        return "the image has no texels or does not match its size";
+    }
+    std::vector<RgbaImage> levels{image};
+    while (mips && (levels.back().width > 1 || levels.back().height > 1) && levels.size() < 16)
+    {
+        levels.push_back(HalfSize(levels.back()));
+    }
+    formats::TextureWriter writer;
+    SetSplitMesh(image, writer);
+    if (encoding == sample::TextureEncoding::Raw)
+    {
+        std::vector<uint8_t> texels;
+        for (const RgbaImage& level : levels)
+        {
+            texels.insert(texels.end(), level.rgba.begin(), level.rgba.end());
+        }
+        file = writer.Build(
+            1, formats::TextureWriter::RawRgbaImage(static_cast<uint16_t>(image.width),
+                                                    static_cast<uint16_t>(image.height),
+                                                    static_cast<uint16_t>(levels.size()), texels));
+        return "";
+    }
+    if (image.width % 4 != 0 || image.height % 4 != 0)
+    {
+        return "a block-compressed texture must be a multiple of 4 texels wide and high";
+    }
+    const bool withAlpha = encoding == sample::TextureEncoding::Bc3;
+    std::vector<uint8_t> blocks;
+    for (const RgbaImage& level : levels)
+    {
+        CompressLevel(level, withAlpha, blocks);
+    }
+    file = writer.Build(
+        5, formats::TextureWriter::DdsImage(withAlpha ? "DXT5" : "DXT1", image.width, image.height,
+                                            static_cast<uint32_t>(levels.size()), blocks));
+    return "";
+}
+
+} // namespace tools

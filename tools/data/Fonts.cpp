@@ -1,0 +1,94 @@
+// The three fonts of the language files (strings 2, 3 and 4 name them) and
+// the controller button icons every font carries. The glyphs are rendered
+// from DejaVu Sans (Debian's fonts-dejavu-core) as distance fields: the
+// texture's alpha holds the distance to the outline, so text stays sharp at
+// any size.
+//
+// Every font holds U+0020 to U+00FF, every character the English texts use,
+// and the button icons below.
+#include "tools/data/SampleData.h"
+
+namespace tools::sample
+{
+
+std::vector<FontEntry> Fonts()
+{
+    return {
+        // string, name, face file, pixels per em, spread, page size
+        {2, "DejaVuSans", "DejaVuSans.ttf", 32, 4, 512},
+        {3, "DejaVuSansBold", "DejaVuSans-Bold.ttf", 32, 4, 512},
+        {4, "DejaVuSansTitle", "DejaVuSans-Bold.ttf", 48, 6, 1024},
+    };
+}
+
+const char* FontFolder()
+{
+    return "/usr/share/fonts/truetype/dejavu";
+}
+
+std::vector<ButtonGlyphEntry> ButtonGlyphs()
+{
+    // The characters after a backslash and b, in the order of the glyph
+    // codes: A B X Y, the triggers (T right, t left), the shoulders (s left,
+    // S right), the stick presses (U right, u left), Start (>) and Back (<).
+    // Colours are for the textures; the font glyphs take the text's colour.
+    constexpr uint32_t kGreen = 0xFF3FAF4F;
+    constexpr uint32_t kRed = 0xFFCF3F3F;
+    constexpr uint32_t kBlue = 0xFF3F6FCF;
+    constexpr uint32_t kYellow = 0xFFDFBF2F;
+    constexpr uint32_t kGrey = 0xFF6F6F77;
+    return {
+        // First set: letters.
+        {0xFFF0, GlyphBody::Disc, GlyphMark::Text, "A", "DATA:UI\\Textures\\Buttons\\pad_a.png",
+         kGreen},
+        {0xFFF1, GlyphBody::Disc, GlyphMark::Text, "B", "DATA:UI\\Textures\\Buttons\\pad_b.png",
+         kRed},
+        {0xFFF2, GlyphBody::Disc, GlyphMark::Text, "X", "DATA:UI\\Textures\\Buttons\\pad_x.png",
+         kBlue},
+        {0xFFF3, GlyphBody::Disc, GlyphMark::Text, "Y", "DATA:UI\\Textures\\Buttons\\pad_y.png",
+         kYellow},
+        {0xFFF4, GlyphBody::Wide, GlyphMark::Text, "RT", "DATA:UI\\Textures\\Buttons\\pad_rt.png",
+         kGrey},
+        {0xFFF5, GlyphBody::Wide, GlyphMark::Text, "LT", "DATA:UI\\Textures\\Buttons\\pad_lt.png",
+         kGrey},
+        {0xFFF6, GlyphBody::Wide, GlyphMark::Text, "LB", "DATA:UI\\Textures\\Buttons\\pad_lb.png",
+         kGrey},
+        {0xFFF7, GlyphBody::Wide, GlyphMark::Text, "RB", "DATA:UI\\Textures\\Buttons\\pad_rb.png",
+         kGrey},
+        {0xFFF8, GlyphBody::Disc, GlyphMark::Text, "R", "DATA:UI\\Textures\\Buttons\\pad_rs.png",
+         kGrey},
+        {0xFFF9, GlyphBody::Disc, GlyphMark::Text, "L", "DATA:UI\\Textures\\Buttons\\pad_ls.png",
+         kGrey},
+        {0xFFFA, GlyphBody::Pill, GlyphMark::Text, ">", "DATA:UI\\Textures\\Buttons\\pad_start.png",
+         kGrey},
+        {0xFFFB, GlyphBody::Pill, GlyphMark::Text, "<", "DATA:UI\\Textures\\Buttons\\pad_back.png",
+         kGrey},
+        // Second set: shapes on the face buttons, numbers on the others.
+        {0xFFE0, GlyphBody::Disc, GlyphMark::Cross, "",
+         "DATA:UI\\Textures\\Buttons\\shape_cross.png", kBlue},
+        {0xFFE1, GlyphBody::Disc, GlyphMark::Ring, "", "DATA:UI\\Textures\\Buttons\\shape_ring.png",
+         kRed},
+        {0xFFE2, GlyphBody::Disc, GlyphMark::Square, "",
+         "DATA:UI\\Textures\\Buttons\\shape_square.png", kYellow},
+        {0xFFE3, GlyphBody::Disc, GlyphMark::Triangle, "",
+         "DATA:UI\\Textures\\Buttons\\shape_triangle.png", kGreen},
+        {0xFFE4, GlyphBody::Wide, GlyphMark::Text, "R2", "DATA:UI\\Textures\\Buttons\\shape_r2.png",
+         kGrey},
+        {0xFFE5, GlyphBody::Wide, GlyphMark::Text, "L2", "DATA:UI\\Textures\\Buttons\\shape_l2.png",
+         kGrey},
+        {0xFFE6, GlyphBody::Wide, GlyphMark::Text, "L1", "DATA:UI\\Textures\\Buttons\\shape_l1.png",
+         kGrey},
+        {0xFFE7, GlyphBody::Wide, GlyphMark::Text, "R1", "DATA:UI\\Textures\\Buttons\\shape_r1.png",
+         kGrey},
+        {0xFFE8, GlyphBody::Disc, GlyphMark::Text, "R3", "DATA:UI\\Textures\\Buttons\\shape_r3.png",
+         kGrey},
+        {0xFFE9, GlyphBody::Disc, GlyphMark::Text, "L3", "DATA:UI\\Textures\\Buttons\\shape_l3.png",
+         kGrey},
+        {0xFFEA, GlyphBody::Pill, GlyphMark::Text, ">",
+         "DATA:UI\\Textures\\Buttons\\shape_options.png", kGrey},
+        {0xFFEB, GlyphBody::Pill, GlyphMark::Text, "<",
+         "DATA:UI\\Textures\\Buttons\\shape_share.png", kGrey},
+    };
+}
+
+} // namespace tools::sample
