@@ -15,6 +15,8 @@
 #include "formats/LocFileWriter.h"
 #include "tools/BankTool.h"
 #include "tools/EngineShaders.h"
+#include "tools/PuppetBuilder.h"
+#include "tools/ScreenBuilder.h"
 #include "tools/ShaderBuilder.h"
 #include "tools/SoundSynth.h"
 #include "tools/TextureGenerator.h"
@@ -267,6 +269,43 @@ void MakeGradingTables(std::vector<DataFile>& out, SampleDataCounts& counts)
     }
 }
 
+std::string MakePuppets(std::vector<DataFile>& out, SampleDataCounts& counts)
+{
+    std::vector<sample::PuppetEntry> puppets;
+    if (std::string problem = SamplePuppets(puppets); !problem.empty())
+    {
+        return problem;
+    }
+    const TextureSizes textures = TextureSizesOf(sample::Textures());
+    for (const sample::PuppetEntry& puppet : puppets)
+    {
+        std::vector<uint8_t> file;
+        if (std::string problem = BuildPuppetFile(puppet, textures, file); !problem.empty())
+        {
+            return problem;
+        }
+        out.emplace_back(AfterData(puppet.path), std::move(file));
+        ++counts.puppets;
+        counts.animations += puppet.animations.size();
+    }
+    return "";
+}
+
+std::string MakeScreens(std::vector<DataFile>& out, SampleDataCounts& counts)
+{
+    for (const sample::ScreenEntry& screen : sample::Screens())
+    {
+        std::vector<uint8_t> file;
+        if (std::string problem = BuildScreenFile(screen, file); !problem.empty())
+        {
+            return problem;
+        }
+        out.emplace_back(AfterData(ScreenPath(screen.name)), std::move(file));
+        ++counts.screens;
+    }
+    return "";
+}
+
 std::string MakeBanks(std::vector<DataFile>& out, SampleDataCounts& counts)
 {
     std::vector<sample::SoundEntry> sounds = sample::Sounds();
@@ -348,7 +387,8 @@ std::string MakeSampleFiles(SampleFiles& files, SampleDataCounts& counts)
     files = SampleFiles();
     counts = SampleDataCounts();
     std::vector<DataFile>& archive = files.archive;
-    for (auto make : {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders})
+    for (auto make :
+         {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets, &MakeScreens})
     {
         if (std::string problem = make(archive, counts); !problem.empty())
         {
@@ -438,7 +478,9 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << counts.fontPages << " pages), " << counts.textures << " textures (" << counts.rawTextures
         << " raw, " << counts.bc1Textures << " BC1, " << counts.bc3Textures << " BC3), "
         << counts.shaders << " shaders, " << counts.gradingTables << " grading tables, "
-        << counts.settings << " settings record, " << counts.events << " sound events\n";
+        << counts.settings << " settings record, " << counts.puppets << " puppets ("
+        << counts.animations << " animations), " << counts.screens << " screens, " << counts.events
+        << " sound events\n";
     return kToolOk;
 }
 

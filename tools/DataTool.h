@@ -5,7 +5,8 @@
 //
 // writes <folder>/data.torve (every game file the start-up needs: the
 // localisation files, the fonts with their pages, the textures, the shader
-// set, the colour-grading tables and the global settings) and the sound
+// set, the colour-grading tables and the global settings; the puppets of
+// the fighters, the enemies and the front end; the UI screens) and the sound
 // banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
@@ -41,6 +42,9 @@ struct SampleDataCounts
     size_t banks = 0;
     size_t events = 0;
     size_t sounds = 0;
+    size_t puppets = 0;
+    size_t animations = 0; // over all puppets
+    size_t screens = 0;
 };
 
 struct SampleFiles

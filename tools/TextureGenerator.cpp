@@ -6,6 +6,8 @@
 #include <stb_dxt.h>
 #include <stb_perlin.h>
 
+#include "tools/Painting.h"
+#include "tools/PartPainter.h"
 #include "tools/SdfFontBuilder.h"
 
 namespace tools
@@ -13,71 +15,15 @@ namespace tools
 namespace
 {
 
-struct Rgba
-{
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
-};
-
-Rgba FromArgb(uint32_t argb)
-{
-    return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-            float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
-}
-
-Rgba Mix(const Rgba& a, const Rgba& b, float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
-}
-
-Rgba Scaled(const Rgba& c, float k)
-{
-    return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f),
-            std::clamp(c.b * k, 0.0f, 1.0f), c.a};
-}
-
-uint8_t Byte(float value)
-{
-    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
-
-void Put(RgbaImage& image, uint32_t x, uint32_t y, const Rgba& c)
-{
-    uint8_t* texel = image.At(x, y);
-    texel[0] = Byte(c.r);
-    texel[1] = Byte(c.g);
-    texel[2] = Byte(c.b);
-    texel[3] = Byte(c.a);
-}
-
-float Length(float x, float y)
-{
-    return std::sqrt(x * x + y * y);
-}
-
-// Signed distance to a rounded box, negative inside, in the units given.
-float RoundBox(float x, float y, float halfWidth, float halfHeight, float radius)
-{
-    const float qx = std::fabs(x) - halfWidth + radius;
-    const float qy = std::fabs(y) - halfHeight + radius;
-    return Length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) -
-           radius;
-}
-
-// Coverage of a shape whose signed distance (pixels, negative inside) is d:
-// one pixel of smooth edge.
-float Coverage(float d)
-{
-    return std::clamp(0.5f - d, 0.0f, 1.0f);
-}
-
-// Fractal noise in [0, 1]; the seed picks a slice of the noise.
-float Noise(float x, float y, uint32_t seed)
-{
-    const float value = stb_perlin_fbm_noise3(x, y, float(seed % 251) * 1.37f, 2.0f, 0.5f, 4);
-    return std::clamp(value * 0.5f + 0.5f, 0.0f, 1.0f);
-}
+using paint::Coverage;
+using paint::FromArgb;
+using paint::Length;
+using paint::Mix;
+using paint::Noise;
+using paint::Put;
+using paint::Rgba;
+using paint::RoundBox;
+using paint::Scaled;
 
 // Tiling noise: every octave wraps at the texture's edge.
 float TilingNoise(float u, float v, uint32_t seed)
@@ -463,6 +409,11 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
     image.height = entry.height;
     image.rgba.assign(size_t(image.width) * image.height * 4, 0);
     using P = sample::TexturePattern;
+    if (IsPartPattern(entry.pattern))
+    {
+        PaintPart(image, entry);
+        return image;
+    }
     switch (entry.pattern)
     {
     case P::Solid:
@@ -507,6 +458,8 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
         break;
     case P::Ground:
         PaintGround(image, entry);
+        break;
+    default: // the puppet parts, above
         break;
     }
     return image;

@@ -1,7 +1,9 @@
 #pragma once
 // One client simulation (client 1 of a session whose host is client 0) over
 // the fixture level, built once per fuzz process, with a few entities of the
-// host and of client 2 to be named by the blocks under test.
+// host and of client 2 to be named by the blocks under test; and a host
+// simulation beside it, where client 2 holds a shared entity it took from the
+// host, so that a block leaving it out makes the host claim it back.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +26,16 @@ struct BlobFuzzWorld
         entities.CreateEntity(2, 0x8005, kit.Template(fjtest::SimulationKit::kCrate),
                               Vector3(21.0f, 0.0f, 0.0f), 0);
         run.Step();
+        host.aspect = 1.0f;
+        host.Open(kit, 0);
+        EntityManager& hosted = host->GetEntityManager();
+        hosted.CreateEntity(0, 5, kit.Template(fjtest::SimulationKit::kGrunt),
+                            Vector3(20.0f, 2.0f, 0.0f), 0);
+        hosted.CreateEntity(2, 6, kit.Template(fjtest::SimulationKit::kCrate),
+                            Vector3(21.0f, 0.0f, 0.0f), 1);
+        hosted.CreateEntity(2, 0x8005, kit.Template(fjtest::SimulationKit::kCrate),
+                            Vector3(21.0f, 0.0f, 0.0f), 0);
+        host.Step();
     }
 
     static BlobFuzzWorld& Get()
@@ -55,9 +67,12 @@ struct BlobFuzzWorld
     {
         run.Step();
         run.buffer.Clear();
+        host.Step();
+        host.buffer.Clear();
     }
 
     fjtest::SimulationKit kit;
     fjtest::KitSimulation run;
+    fjtest::KitSimulation host;
     uint8_t block[kMaxInput + 2] = {};
 };

@@ -1,5 +1,6 @@
-// Blob 3 from a peer, over arbitrary bytes: read as the host's (client 0)
-// and as another client's (2) block, then a step runs over what it left.
+// Blob 3 from a peer, over arbitrary bytes: read by a client as the host's
+// (client 0) and as another client's (2) block, and by the host as client 2's,
+// then a step runs over what it left.
 #include <cstdint>
 
 #include "BlobFuzzWorld.h"
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     world.run->ReadEntityState(ObjectId(1), world.run.buffer, world.block, length, 0);
     world.run->ReadEntityState(ObjectId(1), world.run.buffer, world.block, length, 2);
+    world.host->ReadEntityState(ObjectId(1), world.host.buffer, world.block, length, 2);
     world.StepAndClear();
     return 0;
 }

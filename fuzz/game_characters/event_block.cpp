@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     world.run->ReadEventState(world.block, length, 0);
     world.run->ReadEventState(world.block, length, 2);
+    world.host->ReadEventState(world.block, length, 2);
     world.StepAndClear();
     return 0;
 }

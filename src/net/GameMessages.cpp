@@ -112,7 +112,7 @@ bool ClientCharacterSelect::Read(BitStreamReader& reader)
 {
     m_playerIndex = ReadClientId(reader);
     m_character = static_cast<int32_t>(reader.ReadUInt32(kCharacterBits));
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 32
@@ -127,7 +127,7 @@ bool HostMarkAsCompleted::Read(BitStreamReader& reader)
 {
     m_destinationId = ReadUInt32(reader);
     m_flag = reader.ReadBool();
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 33
@@ -140,7 +140,7 @@ void HostUnlockDoor::Write(BitStreamWriter& writer) const
 bool HostUnlockDoor::Read(BitStreamReader& reader)
 {
     m_unlockFlags = static_cast<uint64_t>(reader.ReadSignedBits(kFlagsBits));
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 41
@@ -158,7 +158,7 @@ bool ClientGameResults::Read(BitStreamReader& reader)
     {
         ReadResultValues(reader, m_values);
     }
-    return true;
+    return !reader.Failed();
 }
 
 int32_t ClientGameResults::GetValue(int32_t index) const
@@ -190,7 +190,7 @@ bool HostGameResults::Read(BitStreamReader& reader)
     {
         ReadResultValues(reader, player);
     }
-    return true;
+    return !reader.Failed();
 }
 
 int32_t HostGameResults::GetValue(int32_t player, int32_t index) const
@@ -220,7 +220,7 @@ void PlayerIndexMessage::Write(BitStreamWriter& writer) const
 bool PlayerIndexMessage::Read(BitStreamReader& reader)
 {
     m_playerIndex = ReadClientId(reader);
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 44
@@ -233,7 +233,7 @@ void HostGameCollectTreasure::Write(BitStreamWriter& writer) const
 bool HostGameCollectTreasure::Read(BitStreamReader& reader)
 {
     m_treasureTemplateId = ReadUInt32(reader);
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 46
@@ -248,7 +248,7 @@ bool HostOverworldUpdate::Read(BitStreamReader& reader)
 {
     m_mapNodeIndex = static_cast<int32_t>(reader.ReadUInt32(kMapNodeBits));
     m_progressFlags = static_cast<uint64_t>(reader.ReadSignedBits(kFlagsBits));
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 50
@@ -266,7 +266,7 @@ bool HostSimulationShowBossIntro::Read(BitStreamReader& reader)
     const uint16_t text = reader.ReadUInt16(kTextIdBits);
     m_textId = text == kNoTextOnWire ? kNoText : text;
     m_duration = reader.ReadQuantizedFloat(kDurationBits, 0.0f, kMaxDuration);
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 53
@@ -281,7 +281,7 @@ bool HostSimulationRemoveSharedEntity::Read(BitStreamReader& reader)
 {
     m_contextId = ReadUInt16(reader);
     m_entityId = ReadEntityId(reader);
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 54
@@ -300,7 +300,7 @@ bool HostSimulationPickedUp::Read(BitStreamReader& reader)
     m_pickerEntityId = ReadEntityId(reader);
     m_pickupEntityId = ReadEntityId(reader);
     m_itemTemplateId = ReadUInt32(reader);
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 56 to 58
@@ -317,7 +317,7 @@ bool ContextTargetMessage::Read(BitStreamReader& reader)
     m_contextId = ReadUInt16(reader);
     m_targetEntityId = ReadEntityId(reader);
     m_otherEntityId = ReadEntityId(reader);
-    return true;
+    return !reader.Failed();
 }
 
 // ---------------------------------------------------------------- 59
@@ -330,5 +330,5 @@ void HostSimulationUseKey::Write(BitStreamWriter& writer) const
 bool HostSimulationUseKey::Read(BitStreamReader& reader)
 {
     m_keyEntityId = ReadEntityId(reader);
-    return true;
+    return !reader.Failed();
 }

@@ -9,7 +9,9 @@
 // fixed by what peers send; the handlers live with the session flow and the
 // simulation. A player index travels in 2 bits, so the default -1 arrives as
 // 3: receivers act only on 0 to 2. Context ids name the running simulation;
-// a receiver ignores messages for another context.
+// a receiver ignores messages for another context. A message shorter than
+// its layout is refused whole: Read answers false rather than take zeros for
+// the missing fields.
 //
 // Classes named Host* are registered as host-only: a received one is dropped
 // unless it came from client 0. Messages that name a player slot say whose

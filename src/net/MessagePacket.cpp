@@ -71,7 +71,9 @@ std::shared_ptr<MessagePacket> MessagePacket::Read(BinaryReader& reader, int32_t
 
 std::shared_ptr<NetMessage> MessagePacket::ToNetMessage(int32_t channel) const
 {
-    MemoryStream stream(m_data.data(), kMaxDataLength);
+    // Only the record's own bytes: a message cut short fails its read and is
+    // refused, instead of taking the zeros after it for its missing fields.
+    MemoryStream stream(m_data.data(), m_length);
     BitStreamReader reader(stream);
     std::shared_ptr<NetMessage> message = ReadNetMessage(reader);
     if (message)

@@ -42,8 +42,8 @@ public:
     static std::shared_ptr<MessagePacket> Read(BinaryReader& reader, int32_t bytesLeft);
 
     // The message the data holds, with its channel field set to `channel`;
-    // empty for a type id without a class or a record its class refused.
-    // Data beyond the length reads as zero bits.
+    // empty for a type id without a class or a record its class refused. Only
+    // the record's length is read: a message cut short is refused.
     std::shared_ptr<NetMessage> ToNetMessage(int32_t channel) const;
 
     int32_t GetChannel() const { return m_channel; }

@@ -66,7 +66,7 @@ void WriteNetMessage(const NetMessage& message, BitStreamWriter& writer)
 std::shared_ptr<NetMessage> ReadNetMessage(BitStreamReader& reader)
 {
     const uint8_t typeId = reader.ReadUInt8(8);
-    std::shared_ptr<NetMessage> message = CreateNetMessage(typeId);
+    std::shared_ptr<NetMessage> message = reader.Failed() ? nullptr : CreateNetMessage(typeId);
     if (!message)
     {
         return nullptr;

@@ -319,9 +319,14 @@ void P2PConnection::SampleRoundTrip(SequenceNumber ack)
     {
         if (m_sentRecords[i].sequence == ack)
         {
+            // Each packet is timed once: the record goes with those before
+            // it. A later packet repeating the same acknowledgement (a
+            // duplicate, or the peer with nothing newer to acknowledge) would
+            // otherwise time only the gap since the last sample, and the
+            // average would fall below the link's real round trip.
             m_rttAverage.Add(m_sentRecords[i].sent.Lap());
             m_sentRecords.erase(m_sentRecords.begin(),
-                                m_sentRecords.begin() + static_cast<std::ptrdiff_t>(i));
+                                m_sentRecords.begin() + static_cast<std::ptrdiff_t>(i + 1));
             return;
         }
     }

@@ -67,7 +67,9 @@ public:
     bool AcceptSequence(SequenceNumber sequence);
     void ProcessAcks(SequenceNumber packetSequence, SequenceNumber ack, uint16_t ackBits);
 
-    // Statistics, in the order of a ConnectionStats record.
+    // Statistics, in the order of a ConnectionStats record. The round trip
+    // averages one sample per own packet: from its building to the first
+    // peer packet acknowledging it; repeats of that acknowledgement add none.
     float GetRoundTripTime() const { return m_rttAverage.value; }
     float GetPacketLoss() const { return m_lossAverage.value; }
     uint64_t GetBytesSent() const { return m_bytesSent; }

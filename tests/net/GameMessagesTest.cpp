@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "net/MessagePacket.h"
 #include "net/NetProtocol.h"
 
 namespace
@@ -39,10 +41,15 @@ template <class T> std::shared_ptr<T> RoundTrip(const T& message)
     return typed;
 }
 
-// Every message, with values in every field, goes out and comes back bit for
-// bit: the read copy serialises to the same bytes, in the documented number
-// of bits after the 8-bit type id.
-TEST(GameMessagesTest, EveryMessageRoundTripsBitForBit)
+struct MessageCase
+{
+    std::shared_ptr<NetMessage> message;
+    int32_t bits;
+};
+
+// Every message, with values in every field, and the bits of its layout
+// after the 8-bit type id.
+std::vector<MessageCase> EveryMessage()
 {
     ClientGameResults clientResults(2);
     HostGameResults hostResults;
@@ -54,11 +61,7 @@ TEST(GameMessagesTest, EveryMessageRoundTripsBitForBit)
             hostResults.SetValue(p, v, (p + 1) * 100000 + v * (p % 2 ? -1 : 1));
         }
     }
-    const struct
-    {
-        std::shared_ptr<NetMessage> message;
-        int32_t bits;
-    } cases[] = {
+    return {
         {std::make_shared<ClientCharacterSelect>(2, 5), 5},
         {std::make_shared<HostMarkAsCompleted>(0xDEADBEEFu, true), 33},
         {std::make_shared<HostUnlockDoor>(0x8000000000000001ull), 64},
@@ -76,7 +79,14 @@ TEST(GameMessagesTest, EveryMessageRoundTripsBitForBit)
         {std::make_shared<ClientSimulationContextUnlock>(4, 5, 6), 48},
         {std::make_shared<HostSimulationUseKey>(0xBEEF), 16},
     };
-    for (const auto& c : cases)
+}
+
+// Every message, with values in every field, goes out and comes back bit for
+// bit: the read copy serialises to the same bytes, in the documented number
+// of bits after the 8-bit type id.
+TEST(GameMessagesTest, EveryMessageRoundTripsBitForBit)
+{
+    for (const MessageCase& c : EveryMessage())
     {
         SCOPED_TRACE(NetMessageTypeName(c.message->GetType()));
         const std::vector<uint8_t> bytes = Serialise(*c.message);
@@ -223,6 +233,31 @@ TEST(GameMessagesTest, BossIntroTextAndDuration)
                 1e-6f);
     const HostSimulationShowBossIntro none;
     EXPECT_EQ(none.GetTextId(), -1);
+}
+
+// A message record cut short anywhere, down to its type id alone, is refused
+// whole rather than read with zeros for what is missing; whole, it reads.
+TEST(GameMessagesTest, AShortRecordIsRefusedWhole)
+{
+    for (const MessageCase& c : EveryMessage())
+    {
+        SCOPED_TRACE(NetMessageTypeName(c.message->GetType()));
+        const std::vector<uint8_t> bytes = Serialise(*c.message);
+        for (size_t length = 1; length <= bytes.size(); ++length)
+        {
+            // A message record as a data packet carries it: sequence 1, the
+            // channel-and-length field, the bytes.
+            std::vector<uint8_t> wire = {0x01, 0x00, static_cast<uint8_t>(length),
+                                         static_cast<uint8_t>(length >> 8)};
+            wire.insert(wire.end(), bytes.begin(), bytes.begin() + static_cast<long>(length));
+            MemoryStream stream(wire.data(), static_cast<int32_t>(wire.size()));
+            BinaryReader reader(stream);
+            auto record = MessagePacket::Read(reader, static_cast<int32_t>(wire.size()));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->ToNetMessage(0) != nullptr, length == bytes.size())
+                << length << " of " << bytes.size() << " bytes";
+        }
+    }
 }
 
 } // namespace

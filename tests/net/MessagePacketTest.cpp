@@ -102,18 +102,16 @@ TEST(MessagePacketTest, LargestMessageFitsAndLargerIsRefused)
     EXPECT_EQ(tooLarge.GetLength(), 0);
 }
 
-// A record whose message reads more bits than were written sees zeros.
-TEST(MessagePacketTest, ShortDataReadsAsZeroBits)
+// A record whose message would read more bits than were written is refused:
+// the bytes after its length are not its own.
+TEST(MessagePacketTest, ShortDataIsRefused)
 {
     const std::vector<uint8_t> wire = {0x01, 0x00, 0x01, 0x00, 54}; // length 1: type id only
     MemoryStream stream(wire.data(), static_cast<int32_t>(wire.size()));
     BinaryReader reader(stream);
     auto record = MessagePacket::Read(reader, 5);
     ASSERT_NE(record, nullptr);
-    auto message = std::dynamic_pointer_cast<HostSimulationPickedUp>(record->ToNetMessage(0));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetContextId(), 0);
-    EXPECT_EQ(message->GetItemTemplateId(), 0u);
+    EXPECT_EQ(record->ToNetMessage(0), nullptr);
 }
 
 TEST(MessagePacketTest, UnknownTypeGivesNoMessage)

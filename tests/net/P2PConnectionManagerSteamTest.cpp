@@ -125,6 +125,49 @@ TEST_F(SteamLobbyTest, SearchFindsAndJoinsAsClientAndPeersFollowMembership)
     EXPECT_EQ(one->GetState(), IConnectionManager::InLobby);
 }
 
+// One user asks for lobbies without end (more than the service holds, before
+// anybody else starts and then every frame): it holds one lobby at a time, so
+// three honest machines still find each other and meet, and the directory
+// never fills.
+TEST_F(SteamLobbyTest, HonestPeersMeetWhileOneUserFloodsTheLobbies)
+{
+    online::User* flooder = hub->AddUser(nettest::OnlineUserId(666), "Flood");
+    auto flood = [&](size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            flooder->GetLobbies().CreateLobby(online::kLobbyPublic, 3);
+        }
+    };
+    flood(online::LobbyDirectory::kMaxLobbies + 100);
+    Step();
+    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 1u);
+
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            flood(20);
+            return host->GetState() == IConnectionManager::InLobby;
+        }));
+    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
+    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            flood(20);
+            return IsClientOf(*one, *host) && IsClientOf(*two, *host) &&
+                   one->FindClientById(3 - one->GetLocalClientId()) != nullptr &&
+                   two->FindClientById(3 - two->GetLocalClientId()) != nullptr;
+        }));
+    EXPECT_EQ(host->GetPeers().size(), 2u);
+    EXPECT_EQ(host->GetError(), 0);
+    EXPECT_EQ(one->GetError(), 0);
+    EXPECT_EQ(two->GetError(), 0);
+    // The flooder's newest lobby and the honest one.
+    EXPECT_EQ(hub->GetLobbyDirectory().GetLobbyCount(), 2u);
+}
+
 // A lobby taken from the search that turns out to run another version is
 // left, and the next result is joined with a clean slate: the decision to
 // leave the first lobby must not carry over and end the second join too.

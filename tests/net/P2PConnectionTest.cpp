@@ -1,5 +1,7 @@
 #include "net/P2PConnection.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ChannelTestMessages.h"
@@ -201,22 +203,35 @@ TEST_F(P2PConnectionTest, ReliableRecordsOfALostPacketAreResent)
 TEST_F(P2PConnectionTest, RoundTripSamples)
 {
     P2PConnection connection("Peer");
-    SendPackets(connection, 1);
+    SendPackets(connection, 3);
     m_clock.Advance(100 * kMs);
     connection.ReceivePacket(Incoming(1, 1, 0xFFFF));
-    const float first = 0.1f * 2.0f / 21.0f;
+    // Packet 1 left two send intervals (of 34 ms) before packet 3.
+    const float first = 0.168f * 2.0f / 21.0f;
     EXPECT_NEAR(connection.GetRoundTripTime(), first, 1e-6f);
+    // The acknowledged packet is timed once: its record goes, with any
+    // before it.
+    EXPECT_EQ(connection.GetSentRecordCount(), 2u);
 
-    // The same ack again samples the time since the last sample. The packet
-    // itself is rejected (not newer), which does not stop the sample.
+    // The same ack again (a duplicate, or a peer with nothing newer to
+    // acknowledge) adds no sample: it would time only the gap between the two
+    // arrivals and pull the average below the link's round trip.
     m_clock.Advance(50 * kMs);
+    const float sampled = connection.GetRoundTripTime();
     connection.ReceivePacket(Incoming(1, 1, 0xFFFF));
-    EXPECT_NEAR(connection.GetRoundTripTime(), first + (0.05f - first) * 2.0f / 21.0f, 1e-6f);
-    EXPECT_EQ(connection.GetSentRecordCount(), 1u);
+    EXPECT_EQ(connection.GetRoundTripTime(), sampled);
+    connection.ReceivePacket(Incoming(2, 1, 0xFFFF));
+    EXPECT_EQ(connection.GetRoundTripTime(), sampled);
+
+    // An ack of a later packet samples it and drops every record up to it.
+    connection.ReceivePacket(Incoming(3, 3, 0xFFFF));
+    EXPECT_GT(connection.GetRoundTripTime(), sampled);
+    EXPECT_EQ(connection.GetSentRecordCount(), 0u);
 
     // An ack of nothing recorded adds no sample.
     const float before = connection.GetRoundTripTime();
-    connection.ReceivePacket(Incoming(2, 0, 0xFFFF));
+    connection.ReceivePacket(Incoming(4, 0, 0xFFFF));
+    connection.ReceivePacket(Incoming(5, 2, 0xFFFF));
     EXPECT_EQ(connection.GetRoundTripTime(), before);
 }
 
@@ -234,12 +249,18 @@ TEST_F(P2PConnectionTest, SendIntervalFollowsRoundTrip)
     {
         SCOPED_TRACE(c.rtt);
         P2PConnection connection("Peer");
-        SendPackets(connection, 1);
-        // Many samples of the same time drive the average to that time.
+        // Many samples of the same time drive the average to that time: each
+        // packet acknowledged that long after it was built.
+        m_clock.Advance(34 * kMs);
         for (int32_t i = 0; i < 300; ++i)
         {
+            // Every case's round trip is longer than the longest interval, so
+            // a packet is due at once.
+            const std::unique_ptr<DataPacket> sent = connection.PollPacket();
+            ASSERT_NE(sent, nullptr);
             m_clock.Advance(static_cast<uint64_t>(c.rtt * 1e6f + 0.5f));
-            connection.ReceivePacket(Incoming(static_cast<uint16_t>(i + 1), 1, 0xFFFF));
+            connection.ReceivePacket(
+                Incoming(static_cast<uint16_t>(i + 1), sent->GetSequence().GetValue(), 0xFFFF));
         }
         connection.Update(1);
         EXPECT_NEAR(connection.GetRoundTripTime(), c.rtt, 1e-4f);
@@ -536,11 +557,12 @@ TEST_F(LossyLinkTest, ReliableChannelsDeliverEverythingOnceInOrderAcrossTheWrap)
     EXPECT_EQ(back.Count(), sentBack);
     EXPECT_EQ(back.OutOfOrder(), 0u);
 
-    // Unreliable: never older, never twice. One is queued every step but a
-    // packet leaves every second or third step, so the newest replaces the
-    // rest, and a quarter of the packets are lost on top.
+    // Unreliable: never older, never twice. One is queued every step but at
+    // this round trip a packet leaves every third or fourth step, so the
+    // newest replaces the rest; a quarter of the packets are lost on top, and
+    // one overtaken by a newer one on the way is dropped on arrival.
     EXPECT_FALSE(unreliableWentBack);
-    EXPECT_GT(unreliableReceived, unreliableSent / 8);
+    EXPECT_GT(unreliableReceived, unreliableSent / 12);
     EXPECT_LT(unreliableReceived, unreliableSent / 2);
 
     // The link really was bad: packets were lost and reliable records resent.
@@ -552,6 +574,49 @@ TEST_F(LossyLinkTest, ReliableChannelsDeliverEverythingOnceInOrderAcrossTheWrap)
 
 // Several messages of one type queued before a packet leaves: only the
 // newest goes, and the receiver sees ever-newer values.
+// A link of 250 to 300 ms each way, with a fifth of the datagrams arriving
+// twice: the measured round trip never falls below the 500 ms the link
+// cannot beat, on either side, however the duplicates and the reordering
+// fall. (Timing every repeat of an acknowledgement took samples of the gap
+// between arrivals and pulled the average down to about 400 ms.)
+TEST_F(LossyLinkTest, DuplicatesAndJitterNeverShortenTheRoundTrip)
+{
+    LinkSettings settings;
+    settings.lagMinMs = 250;
+    settings.lagMaxMs = 300;
+    settings.duplicatePercent = 20;
+    settings.seed = 11;
+    LinkedConnections link(m_clock, settings);
+    // The average starts at 0 and needs a few seconds of samples to settle.
+    link.Run(15 * 60);
+    float lowest[2] = {1e9f, 1e9f};
+    float highest[2] = {0.0f, 0.0f};
+    for (int32_t step = 0; step < 30 * 60; ++step)
+    {
+        if (step % 60 == 0)
+        {
+            link.Host().SendMessage(std::make_shared<CountedMessage>(step), 0);
+            link.Client().SendMessage(std::make_shared<CountedMessage>(step), 0);
+        }
+        link.Step();
+        const float rtt[2] = {link.Host().GetRoundTripTime(), link.Client().GetRoundTripTime()};
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            lowest[side] = std::min(lowest[side], rtt[side]);
+            highest[side] = std::max(highest[side], rtt[side]);
+        }
+    }
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        SCOPED_TRACE(side == 0 ? "host" : "client");
+        EXPECT_GE(lowest[side], 0.5f);
+        // Both lags at their longest, plus the wait for the peer's next packet.
+        EXPECT_LT(highest[side], 0.75f);
+    }
+    EXPECT_FALSE(link.Host().HasFailed());
+    EXPECT_FALSE(link.Client().HasFailed());
+}
+
 TEST_F(LossyLinkTest, UnreliableChannelsDeliverTheNewest)
 {
     LinkedConnections link(m_clock, {});

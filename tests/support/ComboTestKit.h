@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ComboTreeWriter.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
 #include "game/objects/Entity.h"
@@ -25,7 +26,6 @@
 #include "game/simulation/LevelInterfaces.h"
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
-#include "formats/ComboTreeWriter.h"
 #include "support/GameTestKit.h"
 #include "support/HealthTestKit.h"
 
@@ -34,8 +34,8 @@ namespace fjtest
 
 // A fighter of the character kit carrying the tree.
 inline formats::EntityRecord ComboFighterRecord(int32_t kind, const formats::ComboTreeRecord& tree,
-                                       float health = 100.0f,
-                                       uint8_t mode = ReplicationMode::HostOwned)
+                                                float health = 100.0f,
+                                                uint8_t mode = ReplicationMode::HostOwned)
 {
     formats::EntityRecord record = FighterRecord(kind, mode, FighterBody(kind), health);
     record.extensions.push_back({ExtensionType::Combo, formats::BuildComboTree(tree)});
@@ -44,8 +44,9 @@ inline formats::EntityRecord ComboFighterRecord(int32_t kind, const formats::Com
 
 // A fighter with the real health records (HealthFighterRecord) carrying the
 // tree, for the health kit's fixtures with the combo template registered.
-inline formats::EntityRecord ComboHealthFighterRecord(int32_t kind, const formats::ComboTreeRecord& tree,
-                                             const formats::HealthRecord& health)
+inline formats::EntityRecord ComboHealthFighterRecord(int32_t kind,
+                                                      const formats::ComboTreeRecord& tree,
+                                                      const formats::HealthRecord& health)
 {
     formats::EntityRecord record = HealthFighterRecord(kind, ReplicationMode::HostOwned, health);
     record.extensions.push_back({ExtensionType::Combo, formats::BuildComboTree(tree)});
@@ -61,7 +62,8 @@ inline formats::ComboTreeRecord ComboRoots(std::vector<formats::ComboNodeRecord>
 }
 
 // A node of that input kind running the move of those settings.
-inline formats::ComboNodeRecord ComboMoveNode(uint8_t inputKind, int32_t stateKind, const formats::Bytes& body)
+inline formats::ComboNodeRecord ComboMoveNode(uint8_t inputKind, int32_t stateKind,
+                                              const formats::Bytes& body)
 {
     formats::ComboNodeRecord node;
     node.inputKind = inputKind;
@@ -133,7 +135,7 @@ public:
     }
     bool CanActivate(uint16_t) const override { return true; }
     bool IsLocked() const override { return false; }
-    void Unlock(uint16_t) override {}
+    bool Unlock(uint16_t) override { return false; }
     void QueueActivation(uint16_t) override {}
     void Activate(Entity& player) override { activatedBy.push_back(player.GetId()); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/commands/RenderBuffer.h"
+#include "render/scene/DrawBuffer.h"
 
 namespace fjtest
 {
@@ -233,6 +234,41 @@ public:
         ++commands;
     }
     void PushRemoveVisFXCollisionObjectMessage(ObjectId, ObjectId) override { ++commands; }
+    void PushSetPuppetFlagsMessage(ObjectId, ObjectId, uint32_t) override { ++commands; }
+    ObjectId PushSpawnModelMessage(ObjectId, uint32_t, const Matrix&, uint32_t) override
+    {
+        return Next();
+    }
+    ObjectId PushSpawnCustomModelMessage(ObjectId, const CustomModelData&, const Matrix&,
+                                         uint32_t) override
+    {
+        return Next();
+    }
+    void PushUpdateModelMessage(ObjectId, ObjectId, const Matrix&) override { ++commands; }
+    void PushSetModelFlagsMessage(ObjectId, ObjectId, uint32_t) override { ++commands; }
+    void PushRemoveModelMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushRegisterShaderVariableMessage(ObjectId, ObjectId, const std::string&) override
+    {
+        return Next();
+    }
+    void PushSetModelExtraFloatParameter(ObjectId, ObjectId, ObjectId, float) override
+    {
+        ++commands;
+    }
+    void PushSetModelExtraColorParameter(ObjectId, ObjectId, ObjectId, const Color&) override
+    {
+        ++commands;
+    }
+    // The buffer is dropped here, as a scene would take it.
+    ObjectId PushSpawnDrawBufferMessage(ObjectId, std::unique_ptr<DrawBuffer>, const Matrix&,
+                                        uint32_t) override
+    {
+        return Next();
+    }
+    void PushUpdateDrawBufferMessage(ObjectId, ObjectId, const Matrix&) override { ++commands; }
+    void PushSetDrawBufferFlagsMessage(ObjectId, ObjectId, uint32_t) override { ++commands; }
+    void PushRemoveDrawBufferMessage(ObjectId, ObjectId) override { ++commands; }
+    void PushSetPostEffectFjellbrandBlurMessage(ObjectId, float, float) override { ++commands; }
 
 private:
     ObjectId Next()

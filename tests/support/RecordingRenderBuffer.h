@@ -8,11 +8,15 @@
 // Header-only, so that fj_test_support need not link the renderer; a test
 // that includes it links fj_render_commands (through the game libraries).
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/Camera.h"
 #include "render/commands/RenderBuffer.h"
+#include "render/scene/DrawBuffer.h"
+#include "resources/CustomModelData.h"
 
 namespace fjtest
 {
@@ -37,8 +41,12 @@ struct RecordedCommand
     Color color2;
     // Strength, intensity, time, blend... in argument order.
     float values[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    // A 3D text's text.
+    // A 3D text's text, or a shader variable's name.
     std::string text;
+    // A spawned draw buffer (kept only by SceneryRecordingBuffer) and a
+    // custom model's copy of its mesh.
+    std::shared_ptr<const DrawBuffer> drawBuffer;
+    std::shared_ptr<const CustomModelData> customModel;
     // Camera, light and text flags: projection, mode, layout ints...
     int32_t flags[3] = {0, 0, 0};
     // Play mode, layer, resource type, draw flags, skin, link mode... in
@@ -551,6 +559,95 @@ public:
     {
         Addressed("RemoveVisFXCollisionObjectMessage", scene, object);
     }
+
+    void PushSetPuppetFlagsMessage(ObjectId scene, ObjectId puppet, uint32_t flags) override
+    {
+        Addressed("SetPuppetFlagsMessage", scene, puppet).ints[0] = flags;
+    }
+
+    // A model's file id goes in `resource`, its draw flags in ints[0].
+    ObjectId PushSpawnModelMessage(ObjectId scene, uint32_t modelId, const Matrix& world,
+                                   uint32_t drawFlags) override
+    {
+        return Visual("SpawnModelMessage", scene, modelId, world, {}, {}, 0.0f, drawFlags).id;
+    }
+    ObjectId PushSpawnCustomModelMessage(ObjectId scene, const CustomModelData& data,
+                                         const Matrix& world, uint32_t drawFlags) override
+    {
+        RecordedCommand& c =
+            Visual("SpawnCustomModelMessage", scene, 0, world, {}, {}, 0.0f, drawFlags);
+        c.customModel = std::make_shared<const CustomModelData>(data);
+        return c.id;
+    }
+    void PushUpdateModelMessage(ObjectId scene, ObjectId model, const Matrix& world) override
+    {
+        Addressed("UpdateModelMessage", scene, model).transform = world;
+    }
+    void PushSetModelFlagsMessage(ObjectId scene, ObjectId model, uint32_t flags) override
+    {
+        Addressed("SetModelFlagsMessage", scene, model).ints[0] = flags;
+    }
+    void PushRemoveModelMessage(ObjectId scene, ObjectId model) override
+    {
+        Addressed("RemoveModelMessage", scene, model);
+    }
+    // The model goes in `other`, the new variable's id in `id`.
+    ObjectId PushRegisterShaderVariableMessage(ObjectId scene, ObjectId model,
+                                               const std::string& name) override
+    {
+        RecordedCommand& c = Addressed("RegisterShaderVariableMessage", scene, NextId());
+        c.other = model;
+        c.text = name;
+        return c.id;
+    }
+    // The model in `id`, the variable in `other`.
+    void PushSetModelExtraFloatParameter(ObjectId scene, ObjectId model, ObjectId variable,
+                                         float value) override
+    {
+        RecordedCommand& c = Addressed("SetModelExtraFloatParameter", scene, model);
+        c.other = variable;
+        c.values[0] = value;
+    }
+    void PushSetModelExtraColorParameter(ObjectId scene, ObjectId model, ObjectId variable,
+                                         const Color& value) override
+    {
+        RecordedCommand& c = Addressed("SetModelExtraColorParameter", scene, model);
+        c.other = variable;
+        c.color = value;
+    }
+
+    // The number of elements goes in ints[1]. The buffer itself is not kept
+    // (SceneryRecordingBuffer.h keeps it), so that this header needs no
+    // renderer library.
+    ObjectId PushSpawnDrawBufferMessage(ObjectId scene, std::unique_ptr<DrawBuffer> buffer,
+                                        const Matrix& world, uint32_t drawFlags) override
+    {
+        RecordedCommand& c =
+            Visual("SpawnDrawBufferMessage", scene, 0, world, {}, {}, 0.0f, drawFlags);
+        c.ints[1] = buffer ? static_cast<uint32_t>(buffer->GetElements().size()) : 0u;
+        return c.id;
+    }
+    void PushUpdateDrawBufferMessage(ObjectId scene, ObjectId drawBuffer,
+                                     const Matrix& world) override
+    {
+        Addressed("UpdateDrawBufferMessage", scene, drawBuffer).transform = world;
+    }
+    void PushSetDrawBufferFlagsMessage(ObjectId scene, ObjectId drawBuffer, uint32_t flags) override
+    {
+        Addressed("SetDrawBufferFlagsMessage", scene, drawBuffer).ints[0] = flags;
+    }
+    void PushRemoveDrawBufferMessage(ObjectId scene, ObjectId drawBuffer) override
+    {
+        Addressed("RemoveDrawBufferMessage", scene, drawBuffer);
+    }
+
+    void PushSetPostEffectFjellbrandBlurMessage(ObjectId scene, float first, float second) override
+    {
+        Values("SetPostEffectFjellbrandBlurMessage", scene, first, second, 0.0f);
+    }
+
+protected:
+    RecordedCommand& LastCommand() { return m_commands.back(); }
 
 private:
     RecordedCommand& CameraRecord(const char* name, ObjectId scene, const Camera& camera,

@@ -2,12 +2,14 @@
 // A small level for tests and benchmarks of the simulation: an archive of
 // fixture templates (global settings, lane templates, a player, a grunt, a
 // wall post and a shared crate, all with physics bodies), a destination made
-// of fixture lanes behind the level interfaces, a voyage, a listener, and a
-// stand-in health extension that adds the health pool and applies every hit
-// it receives.
+// of fixture lanes behind the level interfaces (lanes of "Dressed.lane" are
+// dressed by a lane mesh into the destination's result object), a voyage, a
+// listener, and a stand-in health extension that adds the health pool and
+// applies every hit it receives.
 //
 // Registration is process-wide (the physics extension, the stand-ins for
-// types 6 and 80, the lane and lighting kinds, the level factory); a
+// types 6 and 80, the lane, lighting and procedural kinds, the level
+// factory); a
 // SimulationKit registers on construction and takes it back on
 // destruction. Header-only; links the game libraries through the test that
 // includes it.
@@ -21,6 +23,12 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/ByteBuilder.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/GlobalSettingsWriter.h"
+#include "formats/ProceduralWriter.h"
+#include "formats/SimulationWriters.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
@@ -28,6 +36,8 @@
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/ResourcePools.h"
+#include "game/procedural/ProceduralResultObject.h"
+#include "game/procedural/ProceduralTemplate.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/LaneGeometry.h"
@@ -38,15 +48,10 @@
 #include "game/simulation/SpawnGroup.h"
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
-#include "formats/ArchiveWriter.h"
-#include "formats/ByteBuilder.h"
-#include "formats/EntityFileWriter.h"
 #include "support/FakeConnectionManager.h"
 #include "support/GameTestKit.h"
-#include "formats/GlobalSettingsWriter.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
-#include "formats/SimulationWriters.h"
 
 namespace fjtest
 {
@@ -186,8 +191,18 @@ struct KitListener : public SimulationListener
     int32_t GetCharacterLevel(uint16_t) override { return 0; }
     bool ShowsRemotePlayerIndicator(uint16_t) override { return remoteIndicator; }
     int32_t GetPlayersInPlay() override { return playersInPlay; }
-    int32_t GetConsumableCount(uint16_t, uint32_t) override { return keys; }
-    void RemoveConsumable(uint16_t, uint32_t, int32_t count) override { keys -= count; }
+    int32_t GetConsumableCount(uint16_t, uint32_t consumable) override
+    {
+        return Holds(consumable) ? keys : 0;
+    }
+    void RemoveConsumable(uint16_t, uint32_t consumable, int32_t count) override
+    {
+        (Holds(consumable) ? keys : otherSpent) -= count;
+    }
+    bool Holds(uint32_t consumable) const
+    {
+        return onlyConsumable == 0 || consumable == onlyConsumable;
+    }
     void AddCoins(uint16_t entityId, int32_t amount) override
     {
         coinAwards.emplace_back(entityId, amount);
@@ -213,8 +228,12 @@ struct KitListener : public SimulationListener
     // Entity id -> player slot 0-2; others have none.
     std::map<uint16_t, int32_t> playerSlots;
     bool remoteIndicator = false;
-    // Every consumable count (keys, flasks, revives) reads this.
+    // Every consumable count (keys, flasks, revives) reads this, or with
+    // `onlyConsumable` set only that one: others read 0, and what is spent of
+    // them goes (negative) to `otherSpent`.
     int32_t keys = 0;
+    uint32_t onlyConsumable = 0;
+    int32_t otherSpent = 0;
     int32_t awards = 0;
     std::vector<uint16_t> kills;
     std::vector<std::pair<uint16_t, int32_t>> coinAwards;
@@ -245,30 +264,34 @@ public:
                 loader.GetTemplate(TemplateType::Lane, FileIdOfPath(piece.laneTemplate)));
             auto geometry = std::make_unique<LaneGeometry>();
             geometry->Build(&context, &simulation->GetPhysicsWorld(), 0, piece.lane, 0.0f,
-                            piece.xStart, piece.xEnd, 0, laneTemplate, nullptr,
+                            piece.xStart, piece.xEnd, 0, laneTemplate, &dressing,
                             &simulation->GetLanes(), 1);
             m_pieces.push_back(std::move(geometry));
         }
     }
     int32_t AddChunk(uint32_t, float) override { return -1; }
-    void Update(ObjectId, RenderBuffer& buffer, const Camera&) override
+    void Update(ObjectId scene, RenderBuffer& buffer, const Camera&) override
     {
         for (auto& piece : m_pieces)
         {
             piece->SetX(0.0f);
             piece->UpdateMoving(buffer, 0);
         }
+        dressing.Update(scene, buffer);
         ++updates;
     }
     void SpawnVisuals(ObjectId scene, RenderBuffer& buffer, const Camera&) override
     {
+        dressing.Spawn(scene, buffer);
         for (auto& piece : m_pieces)
         {
             piece->BuildMesh(scene, buffer);
         }
+        dressing.Build();
     }
-    void RemoveVisuals(ObjectId, RenderBuffer& buffer) override
+    void RemoveVisuals(ObjectId scene, RenderBuffer& buffer) override
     {
+        dressing.RemoveRenderObjects(scene, buffer);
         for (auto& piece : m_pieces)
         {
             piece->RemoveMesh(buffer);
@@ -314,6 +337,9 @@ public:
     int32_t floorPlaneKind = 0;
     int32_t updates = 0;
     int32_t blackAndWhiteCalls = 0;
+    // The lanes' dressing, one column as a chunk's; declared before the
+    // pieces, which dress into it.
+    ProceduralResultObject dressing{0.0f, 40.0f, 41.0f, 6, 1};
     std::vector<std::unique_ptr<LaneGeometry>> m_pieces;
 };
 
@@ -359,8 +385,28 @@ inline std::unique_ptr<GameTemplate> CreateLightingTemplateKind()
     return std::make_unique<LightingSetupTemplate>();
 }
 
-inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode, const formats::PhysicsBodyRecord& body,
-                               float health, bool player)
+inline std::unique_ptr<GameTemplate> CreateProceduralTemplateKind()
+{
+    return std::make_unique<ProceduralTemplate>();
+}
+
+// The dressing of "Dressed.lane": a lane mesh with a texture per index.
+inline std::vector<uint8_t> KitLaneMeshFile()
+{
+    formats::LaneMeshBody body;
+    for (size_t i = 0; i < body.textures.size(); ++i)
+    {
+        body.textures[i] = "DATA:Textures\\Lane" + std::to_string(i) + ".png";
+    }
+    formats::ProceduralFileRecord file;
+    file.roots = {formats::ProceduralRecord(formats::ProceduralKind::LaneMesh,
+                                            formats::BuildLaneMeshBody(body))};
+    return formats::BuildProceduralFile(file);
+}
+
+inline formats::EntityRecord BodyRecord(int32_t kind, uint8_t mode,
+                                        const formats::PhysicsBodyRecord& body, float health,
+                                        bool player)
 {
     formats::EntityRecord record;
     record.kind = kind;
@@ -389,13 +435,16 @@ public:
     static constexpr const char* kLocal = "DATA:Entities\\Spark.entity";
     // An enemy that falls back to its last safe floor point.
     static constexpr const char* kWalker = "DATA:Entities\\Walker.entity";
+    // Floor dressed by a lane mesh.
+    static constexpr const char* kDressedLane = "DATA:Lanes\\Dressed.lane";
 
     SimulationKit()
         : m_physics(ExtensionType::Physics, GetPhysicsExtensionTemplateCreator()),
           m_health(ExtensionType::Health, &CreateKitHealthTemplate),
           m_player(ExtensionType::PlayableCharacter, &CreateKitPlayerTemplate),
           m_lanes(TemplateType::Lane, &CreateLaneTemplateKind),
-          m_lighting(TemplateType::LightingSetup, &CreateLightingTemplateKind)
+          m_lighting(TemplateType::LightingSetup, &CreateLightingTemplateKind),
+          m_procedural(TemplateType::Procedural, &CreateProceduralTemplateKind)
     {
         m_factory.createDestination = &CreateKitDestination;
         SetSimulationLevelFactory(&m_factory);
@@ -425,22 +474,26 @@ public:
         formats::LaneRecord wall;
         wall.kind = LaneTemplate::kKindBlocked;
         Add("Lanes/Wall.lane", formats::BuildLaneFile(wall));
+        formats::LaneRecord dressed;
+        dressed.procedural = "DATA:Procedurals\\LaneMesh.procedural";
+        Add("Lanes/Dressed.lane", formats::BuildLaneFile(dressed));
+        Add("Procedurals/LaneMesh.procedural", KitLaneMeshFile());
         formats::PhysicsBodyRecord playerBody;
         playerBody.collisionGroup = 1;
         Add("Entities/Player.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned, playerBody,
-                                       100.0f, true)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::HostOwned,
+                                                playerBody, 100.0f, true)));
         formats::PhysicsBodyRecord gruntBody;
         gruntBody.collisionGroup = 5;
         Add("Entities/Grunt.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, gruntBody,
-                                       50.0f, false)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                gruntBody, 50.0f, false)));
         formats::PhysicsBodyRecord walkerBody;
         walkerBody.collisionGroup = 5;
         walkerBody.tracksSafePoint = true;
         Add("Entities/Walker.entity",
-            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, walkerBody,
-                                       40.0f, false)));
+            formats::BuildEntityFile(BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                walkerBody, 40.0f, false)));
         formats::PhysicsBodyRecord postBody;
         postBody.halfWidth = 1.6f;
         postBody.motionFactor = 0.0f;
@@ -476,6 +529,7 @@ private:
     ScopedExtensionTemplate m_player;
     ScopedTemplateKind m_lanes;
     ScopedTemplateKind m_lighting;
+    ScopedTemplateKind m_procedural;
     SimulationLevelFactory m_factory;
     formats::ArchiveWriter m_writer;
 };

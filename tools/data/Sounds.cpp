@@ -56,6 +56,9 @@ const SoundEntry kSounds[] = {
     {"event:/enemies/boss_sentinel/en_sentinel_hit_cannon", kMaster, V::Thud, 70.0f, 0.5f, false, false, kSfx, false},
     {"event:/enemies/misc/valk_duck", kMaster, V::Drone, 110.0f, 3.0f, true, false, kSfx, false},
     {"event:/enemies/shared/en_shared_splash", kMaster, V::Burst, 600.0f, 0.45f, false, true, kSfx, false},
+    // Puppets' own sounds: a weapon's swish, the crab boss's slam.
+    {"event:/players/shared/pl_shared_swing", kMaster, V::Burst, 1800.0f, 0.16f, false, true, kSfx, false},
+    {"event:/enemies/boss_crab/en_crab_slam", kMaster, V::Thud, 55.0f, 0.6f, false, true, kSfx, false},
     {"event:/gods/god_gen_gold_add", kMaster, V::Shimmer, 1319.0f, 0.5f, false, false, kSfx, false},
     {"event:/items/itm_newgear_pickup_loop", kMaster, V::Drone, 330.0f, 2.0f, true, false, kSfx, false},
     {"event:/players/shared/pl_shared_sfx_levelup_m", kMaster, V::Shimmer, 784.0f, 0.6f, false, false, kSfx, false},

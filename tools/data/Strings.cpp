@@ -87,6 +87,58 @@ const StringEntry kFrontEnd[] = {
     {9005, "Up to three warriors on one machine, or more online."},
 };
 
+// Texts that puppets show (their text parts name these ids).
+const StringEntry kPuppets[] = {
+    {9100, "Saving..."},
+    {9101, "Fjellbrand"},
+    {9102, "Hold \\bA to skip"},
+};
+
+// Texts the screens show on their own (buttons, titles, prompts).
+const StringEntry kScreens[] = {
+    {9200, "Start Game"},
+    {9201, "Play Online"},
+    {9202, "Options"},
+    {9203, "Exit to Desktop"},
+    {9204, "Quick Match"},
+    {9205, "Play with Friends"},
+    {9206, "Press \\bA to begin"},
+    {9207, "Your progress is saved by itself. Do not switch off while the shield turns."},
+    {9208, "Yes"},
+    {9209, "No"},
+    {9210, "OK"},
+    {9211, "Back"},
+    {9212, "Resume"},
+    {9213, "Host Options"},
+    {9214, "Quit"},
+    {9215, "Controls"},
+    {9216, "Press \\bA to join"},
+    {9217, "Joining..."},
+    {9218, "Onward!"},
+    {9219, "Press \\bA to go on"},
+    {9220, "Your crew has fallen"},
+    {9221, "Treasures"},
+    {9222, "No treasure this voyage"},
+    {9223, "Total"},
+    {9224, "Choose your warrior"},
+    {9225, "Move"},
+    {9226, "Emotes"},
+    {9227, "\\bY Invite friends"},
+    {9228, "\\bX Open to everyone"},
+    {9229, "Loading..."},
+    {9230, "Farewell, warrior!"},
+    {9231, "The voyage is over"},
+    {9232, "Reset a warrior's progress"},
+    {9233, "Voyage paused"},
+    {9234, "Q"},
+    {9235, "E"},
+    {9236, "Ready!"},
+    {9237, "Coins"},
+    {9238, "Foes"},
+    // Labels that the game fills in show nothing until it does.
+    {9299, ""},
+};
+
 // In the level: floating texts and prompts.
 const StringEntry kInGame[] = {
     {1500, "Low health! \\bX drink a flask"},
@@ -324,6 +376,8 @@ std::vector<StringEntry> EnglishStrings()
     Append(out, kOptions);
     Append(out, kAchievements);
     Append(out, kCredits);
+    Append(out, kPuppets);
+    Append(out, kScreens);
     AddKeyNames(out);
     return out;
 }

@@ -10,6 +10,8 @@
 // To add a texture, add a line: path, pattern, width, height, colour
 // (ARGB), accent (ARGB), noise seed, encoding, mip levels.
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tools/data/SampleData.h"
 
@@ -98,14 +100,112 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Ground\\rock.png", P::Ground, 128, 128, 0xFF6A6660, 0xFF3A3834, 84, E::Bc1, true},
     {"DATA:Textures\\Ground\\sand.png", P::Ground, 128, 128, 0xFFC8B080, 0xFF98845A, 85, E::Bc1, true},
     {"DATA:Textures\\Ground\\planks.png", P::Ground, 128, 128, 0xFF7A5430, 0xFF4A3018, 86, E::Bc1, true},
+
+    // Puppet parts shared by several puppets: weapons, helmets, marks.
+    {"DATA:Textures\\Puppets\\Weapons\\Sword.png", P::Sword, 32, 128, 0xFFC8D0D8, 0xFF8A6A30, 100, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Axe.png", P::Axe, 64, 128, 0xFFB8C0C8, 0xFF7A5430, 101, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Hammer.png", P::Hammer, 64, 128, 0xFF8A9098, 0xFF6A4828, 102, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Bow.png", P::Bow, 48, 128, 0xFF8A5A2A, 0xFFE8E0C8, 103, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Shield.png", P::RoundShield, 64, 64, 0xFF3A5A90, 0xFFB0A890, 104, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Club.png", P::Club, 32, 128, 0xFF6A4A2A, 0xFF3A2A18, 105, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Cleaver.png", P::Axe, 64, 128, 0xFF585A60, 0xFF3A2A1A, 106, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Weapons\\Dagger.png", P::Dagger, 16, 48, 0xFFD0D4D8, 0xFF4A3020, 107, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Helmets\\Helmet.png", P::Helmet, 64, 64, 0xFF9098A0, 0xFFB08A40, 108, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png", P::HornedHelmet, 64, 64, 0xFF8A9098, 0xFFE8DCC0, 109, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Cracks.png", P::Cracks, 64, 64, 0xFF201810, 0xFF000000, 110, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Sack.png", P::Sack, 64, 64, 0xFFB09060, 0xFF6A4A28, 111, E::Bc3, true},
+
+    // The crab boss: its shell, claw, legs and the cracks of its phases.
+    {"DATA:Textures\\Puppets\\Crab\\Shell.png", P::Shell, 256, 128, 0xFFC05030, 0xFF803020, 120, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Crab\\Claw.png", P::Claw, 128, 128, 0xFFC85838, 0xFF3A2018, 121, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Crab\\Leg.png", P::Limb, 32, 96, 0xFFB04828, 0xFF602818, 122, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Crab\\Eye.png", P::Disc, 32, 32, 0xFFF0E8C0, 0xFF181008, 123, E::Raw, false},
+    {"DATA:Textures\\Puppets\\Crab\\CracksLight.png", P::Cracks, 64, 64, 0xFF301008, 0xFF000000, 2, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Crab\\CracksHeavy.png", P::Cracks, 64, 64, 0xFF301008, 0xFF000000, 7, E::Bc3, true},
+
+    // The front end's scenes and props.
+    {"DATA:Textures\\Puppets\\Scenes\\Longboat.png", P::Boat, 256, 128, 0xFFC83830, 0xFFE8E0D0, 130, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Scenes\\IslandGreen.png", P::Island, 128, 128, 0xFF4A7A32, 0xFFD8C890, 131, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Scenes\\IslandSnow.png", P::Island, 128, 128, 0xFFE0E8F0, 0xFF8898A8, 132, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Scenes\\IslandRock.png", P::Island, 128, 128, 0xFF6A6660, 0xFFB8A070, 133, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Props\\Keyhole.png", P::Keyhole, 64, 64, 0xFFB89040, 0xFF5A4018, 134, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Props\\Chest.png", P::Chest, 64, 64, 0xFF8A5A30, 0xFFD0B060, 135, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Props\\Flask.png", P::Flask, 64, 64, 0xB0D8E8F0, 0xFFD03040, 136, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Props\\FlaskEmpty.png", P::Flask, 64, 64, 0xB0D8E8F0, 0x00000000, 137, E::Bc3, true},
+};
+
+// The figures' own parts, one folder each: a palette per figure, painted
+// into the same seven (eight for fighters) parts.
+struct FigurePalette
+{
+    const char* folder;
+    uint32_t skin, hair, tunic, belt, trousers, boots, cape, trim;
+    uint32_t seed;
+    bool fighter;
+};
+
+const FigurePalette kFigures[] = {
+    // The four fighters, in the colours of their portraits.
+    {"Shield", 0xFFE8B890, 0xFFC89040, 0xFF3A62B0, 0xFF5A3A20, 0xFF4A4038, 0xFF3A2818, 0xFF284A90, 0xFFD8B060, 200, true},
+    {"Axe", 0xFFE0A880, 0xFFB84828, 0xFFB03A2A, 0xFF3A2818, 0xFF3A3430, 0xFF2A2018, 0xFF802018, 0xFFE0C080, 210, true},
+    {"Hammer", 0xFFD89870, 0xFF6A5040, 0xFFB08A30, 0xFF4A3018, 0xFF5A4A38, 0xFF3A2818, 0xFF8A6A20, 0xFFE8E0C0, 220, true},
+    {"Bow", 0xFFE8C0A0, 0xFFE8D890, 0xFF3A8A48, 0xFF6A4A28, 0xFF4A4A38, 0xFF4A3420, 0xFF2A6A38, 0xFFD8D0A0, 230, true},
+    // The enemies.
+    {"Grunt", 0xFF90A088, 0xFF404838, 0xFF6A5A48, 0xFF2A2A22, 0xFF4A4438, 0xFF2A2620, 0, 0, 240, false},
+    {"Brute", 0xFF8A7A98, 0xFF2A2430, 0xFF4A3A5A, 0xFF8A7050, 0xFF3A3440, 0xFF201C24, 0, 0, 250, false},
+    {"Archer", 0xFFC8A888, 0xFF3A2A20, 0xFF6A4A30, 0xFF3A2818, 0xFF5A4A38, 0xFF3A2A1A, 0, 0, 260, false},
+    {"Goblin", 0xFF7AA050, 0xFF3A4A20, 0xFF8A6A40, 0xFF4A3018, 0xFF6A5A40, 0xFF3A3020, 0, 0, 270, false},
 };
 // clang-format on
+
+// The entries point at their paths, which are kept here for the whole run.
+std::vector<TextureEntry> FigureParts(std::vector<std::string>& paths)
+{
+    std::vector<TextureEntry> out;
+    paths.reserve(std::size(kFigures) * 8); // never reallocated: entries point into it
+    for (const FigurePalette& f : kFigures)
+    {
+        const std::string folder = std::string("DATA:Textures\\Puppets\\") + f.folder + "\\";
+        struct Part
+        {
+            const char* name;
+            TexturePattern pattern;
+            uint16_t width, height;
+            uint32_t colour, accent;
+        };
+        std::vector<Part> parts = {
+            {"Head.png", P::Head, 128, 128, f.skin, f.hair},
+            {"Torso.png", P::Torso, 64, 128, f.tunic, f.belt},
+            {"Arm.png", P::Limb, 32, 96, f.tunic, f.tunic},
+            {"Forearm.png", P::Limb, 32, 96, f.skin, f.boots},
+            {"Leg.png", P::Limb, 32, 96, f.trousers, f.trousers},
+            {"Shin.png", P::Shin, 64, 128, f.trousers, f.boots},
+        };
+        if (f.fighter)
+        {
+            parts.push_back({"HeadFierce.png", P::HeadFierce, 128, 128, f.skin, f.hair});
+            parts.push_back({"Cape.png", P::Cape, 64, 128, f.cape, f.trim});
+        }
+        uint32_t seed = f.seed;
+        for (const Part& part : parts)
+        {
+            paths.push_back(folder + part.name);
+            out.push_back({paths.back().c_str(), part.pattern, part.width, part.height, part.colour,
+                           part.accent, seed++, E::Bc3, true});
+        }
+    }
+    return out;
+}
 
 } // namespace
 
 std::vector<TextureEntry> Textures()
 {
-    return std::vector<TextureEntry>(std::begin(kTextures), std::end(kTextures));
+    static std::vector<std::string> paths;
+    static const std::vector<TextureEntry> figureParts = FigureParts(paths);
+    std::vector<TextureEntry> textures(std::begin(kTextures), std::end(kTextures));
+    textures.insert(textures.end(), figureParts.begin(), figureParts.end());
+    return textures;
 }
 
 } // namespace tools::sample

@@ -150,6 +150,12 @@ ContextTargetExtension::ContextTargetExtension(Entity* entity,
 void ContextTargetExtension::OnActivate()
 {
     m_physics = dynamic_cast<PhysicsExtension*>(GetEntity()->GetExtension(ExtensionType::Physics));
+    // The simulation counts and spends keys for the unlocks it handles (its
+    // messages from and to the other peers); the key is the targets' to name.
+    if (Simulation* simulation = GetSimulation())
+    {
+        simulation->SetKeyConsumable(GetKeyConsumable());
+    }
 }
 
 bool ContextTargetExtension::IsReplicated() const
@@ -328,15 +334,16 @@ bool ContextTargetExtension::CanActivate(uint16_t playerId) const
            action->targetId == GetEntity()->GetId();
 }
 
-void ContextTargetExtension::Unlock(uint16_t playerId)
+bool ContextTargetExtension::Unlock(uint16_t playerId)
 {
     Simulation* simulation = GetSimulation();
     if (!locked || !IsLocallyOwned() || simulation == nullptr || !simulation->IsHost())
     {
-        return;
+        return false;
     }
     locked = false;
     QueueEvent(playerId);
+    return true;
 }
 
 void ContextTargetExtension::ShowNoKey(Entity& player)
@@ -387,9 +394,10 @@ void ContextTargetExtension::Activate(Entity& player)
                                            0);
             }
         }
-        else
+        else if (Unlock(playerId))
         {
-            Unlock(playerId);
+            // Spent only where the door opened: a client cannot unlock (only
+            // the host may), and must not lose its key trying.
             simulation->OnKeyUsed(playerId);
         }
         return;

@@ -114,8 +114,8 @@ public:
     bool CanActivate(uint16_t playerId) const override;
     bool IsLocked() const override { return locked; }
     // Only when locked, locally owned and on the host: unlocks and queues the
-    // activation by the player.
-    void Unlock(uint16_t playerId) override;
+    // activation by the player. False (nothing changed) otherwise.
+    bool Unlock(uint16_t playerId) override;
     void QueueActivation(uint16_t playerId) override { QueueEvent(playerId); }
 
     const ContextTargetExtensionTemplate& GetTargetTemplate() const { return *m_template; }

@@ -23,8 +23,8 @@
 #include "core/Matrix.h"
 #include "core/Vector.h"
 #include "game/characters/Ragdoll.h"
-#include "game/characters/SkinSelection.h"
 #include "game/objects/EntityExtension.h"
+#include "game/objects/SkinSelection.h"
 #include "game/simulation/GameplayHooks.h"
 
 class Camera;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/BitStream.h"
+#include "core/Log.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityState.h"
@@ -12,6 +13,7 @@
 #include "game/objects/EventPlayer.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/simulation/CollisionHistory.h"
+#include "game/simulation/EntityManager.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/PhysicsBody.h"
@@ -520,12 +522,23 @@ void AreaAttackManager::ApplyBlock(const AreaAttackBlock& block, uint8_t peer,
         peer, block.counter, block.records,
         [&](const AreaAttackStartRecord& record)
         {
-            const Entity* attacker = m_simulation->GetEntity(record.attackerId);
-            // An owner template this peer never loaded: the sender's attack
-            // cannot be played as it was, so it is not played at all.
+            // The attacker must be the sender's, now or when it left a moment
+            // ago (its last strike may arrive after it died). An owner
+            // template this peer never loaded: the sender's attack cannot be
+            // played as it was, so it is not played at all.
             const bool ownerKnown = record.ownerTemplateId == 0 || record.ownerTemplate != nullptr;
-            if (attacker == nullptr || attacker->GetOwner() != peer || !ownerKnown)
+            if (!m_simulation->GetEntityManager().IsPeerSource(record.attackerId, peer, nullptr) ||
+                !ownerKnown)
             {
+                return;
+            }
+            // A description this peer never loaded: nothing to play. (Looking
+            // it up would start a default attack that nobody asked for.)
+            if (!IsAreaAttackDescriptionInterned(record.descriptionCrc))
+            {
+                Log(kLogVerbose, kLogGame,
+                    "Area attack from client %u names unknown description %08x",
+                    static_cast<unsigned>(peer), record.descriptionCrc);
                 return;
             }
             AreaAttackOwner owner;

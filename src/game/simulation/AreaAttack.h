@@ -9,9 +9,10 @@
 // keeps a start record for 60 steps and sends the newest 15 in blob 4, and
 // the other peers replay the attack against their collision history rewound
 // by the sender's round trip. A received record is acted on only when its
-// attacker is an entity of the sender and its start counter is newer than the
-// last one received from that peer (16-bit serial-number arithmetic). Main
-// thread only.
+// attacker is an entity of the sender (or was, when it left a moment ago),
+// its description is one this peer loaded, and its start counter is newer
+// than the last one received from that peer (16-bit serial-number
+// arithmetic). Main thread only.
 #include <cstdint>
 #include <memory>
 #include <set>

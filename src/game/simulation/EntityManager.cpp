@@ -26,6 +26,11 @@ constexpr uint8_t kMaxClientId = 3;
 
 uint16_t g_sharedIdCounter = 1;
 
+// States whose end removes the entity on its owner (death, ragdoll, a wake
+// that ends, flight, a collected pickup): an owner that stops naming an
+// entity last seen in one of them has despawned it.
+constexpr std::array<int32_t, 5> kDespawnStates = {8, 9, 11, 22, 45};
+
 // The counter's next value: 14 bits, never 0.
 uint16_t NextCounter(uint16_t counter)
 {
@@ -277,6 +282,16 @@ void EntityManager::RemoveEntityNow(uint16_t id)
     }
     Entity* entity = it->second;
     m_entityById.erase(it);
+    if (entity->GetTemplate() != nullptr &&
+        entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
+    {
+        // Starts that peers sent just before the entity left still name it.
+        if (m_removed.size() >= kRemovalMemory)
+        {
+            m_removed.pop_front();
+        }
+        m_removed.push_back({id, entity->GetOwner(), entity->GetTemplate(), m_step});
+    }
     if (IsPlayer(*entity))
     {
         m_playerIds.erase(std::remove(m_playerIds.begin(), m_playerIds.end(), id),
@@ -523,6 +538,7 @@ void EntityManager::ProcessPending(ObjectId scene, RenderBuffer& buffer, const G
 
 void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
+    ++m_step;
     ProcessPending(scene, buffer, view);
     m_updateList = m_liveView;
     for (Entity* entity : m_updateList)
@@ -955,23 +971,33 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
             return true;
         }
         owned.erase(id);
+        // Who owns it is settled first: a record that loses (a stale one, or
+        // a claim that does not outrank the owner) changes nothing, its
+        // template included.
+        if (shared)
+        {
+            entity->SetOwner(sender, sequence);
+        }
+        if (entity->GetOwner() != sender)
+        {
+            return true;
+        }
         if (entity->GetTemplate() != entityTemplate)
         {
-            entity = ReplaceEntity(entity->GetOwner(), id, entityTemplate, true);
+            entity = ReplaceEntity(sender, id, entityTemplate, true);
             if (entity == nullptr)
             {
                 return true;
             }
         }
-        if (shared)
-        {
-            entity->SetOwner(sender, sequence);
-        }
     }
     else
     {
-        // A peer names new entities only under its own ids.
-        if ((id >> 14) != sender)
+        // A peer names new entities only under its own ids; the host also
+        // names the shared entities it keeps for others (those of a peer that
+        // left, or taken back), which the others may have let go.
+        const bool kept = sender == 0 && mode == ReplicationMode::Shared;
+        if ((id >> 14) != sender && !kept)
         {
             return true;
         }
@@ -1002,6 +1028,41 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
     return !reader.Failed();
 }
 
+bool EntityManager::IsTakenAndAlive(const Entity& entity, uint8_t owner) const
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    if (entityTemplate == nullptr ||
+        entityTemplate->GetReplicationMode() != ReplicationMode::Shared ||
+        (entity.GetId() >> kClientShift) == owner || entity.IsDead())
+    {
+        return false;
+    }
+    return std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
+                        [&entity](int32_t state) { return entity.IsInState(state); });
+}
+
+bool EntityManager::IsPeerSource(uint16_t id, uint8_t peer,
+                                 const EntityTemplate* entityTemplate) const
+{
+    if (id == 0)
+    {
+        return false;
+    }
+    if (const Entity* entity = FindEntity(id))
+    {
+        return entity->IsOwnedBy(peer) &&
+               (entityTemplate == nullptr || entity->GetTemplate() == entityTemplate);
+    }
+    return std::any_of(m_removed.begin(), m_removed.end(),
+                       [&](const RemovedEntity& removed)
+                       {
+                           return removed.id == id && removed.owner == peer &&
+                                  m_step - removed.step <= kRemovalMemorySteps &&
+                                  (entityTemplate == nullptr ||
+                                   removed.entityTemplate == entityTemplate);
+                       });
+}
+
 void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                                     const std::vector<RecordSpan>& records, uint8_t sender)
 {
@@ -1018,8 +1079,20 @@ void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const 
     }
     if (complete)
     {
+        const bool host = m_world != nullptr && m_world->IsHost();
         for (const uint16_t id : m_ownedScratch)
         {
+            Entity* entity = FindEntity(id);
+            if (host && entity != nullptr && IsTakenAndAlive(*entity, sender))
+            {
+                // Letting go of what it took is not the sender's despawn to
+                // make: the host claims it back, and the peers that removed
+                // it have it again from the host's next block.
+                Log(kLogInfo, kLogNetwork, "Client %u no longer names entity %u it took; kept",
+                    static_cast<unsigned>(sender), static_cast<unsigned>(id));
+                entity->ClaimOwnership();
+                continue;
+            }
             RemoveEntityNow(id);
         }
     }

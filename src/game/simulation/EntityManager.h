@@ -17,6 +17,7 @@
 // Main thread only.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -164,15 +165,30 @@ public:
     // Applies one peer's records (already framed and bounds-checked by the
     // block reader), then removes the sender's entities that no record named.
     // A record whose own read fails is dropped; the removal pass is then
-    // skipped, since the block cannot be trusted to be complete.
+    // skipped, since the block cannot be trusted to be complete. On the
+    // host, a shared entity that the sender took from another peer and lets
+    // go of while it is alive and not leaving is claimed back instead of
+    // removed: an entity leaves the world only by its own death or despawn,
+    // never because a peer that took it stops naming it.
     void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                          const std::vector<RecordSpan>& records, uint8_t sender);
     // One record from `sender`. It never touches an entity another peer owns
-    // (apart from the ownership hand-over of shared entities), never creates
-    // a local-only entity, creates host-only entities only from the host and
-    // new entities only under the sender's own ids, and looks the template up
+    // (apart from the ownership hand-over of shared entities, which is
+    // decided before anything else: a record that loses it changes nothing),
+    // never creates a local-only entity, creates host-only entities only from
+    // the host and new entities only under the sender's own ids (the host
+    // also under others' ids for shared entities), and looks the template up
     // among the loaded ones only. False when the record is damaged.
     bool ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned);
+
+    // Whether `peer` may speak for entity `id` in its start records: the
+    // entity is the peer's (replicated), or was when it left within the last
+    // kRemovalMemorySteps steps, so that a start sent just before a death
+    // still counts. With a template, the entity must have (had) that one.
+    bool IsPeerSource(uint16_t id, uint8_t peer, const EntityTemplate* entityTemplate) const;
+    static constexpr uint32_t kRemovalMemorySteps = 120;
+    // The most departures remembered for that.
+    static constexpr size_t kRemovalMemory = 256;
 
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;
@@ -203,6 +219,9 @@ private:
     using ExtensionSet = std::set<EntityExtension*, ByEntityId>;
 
     bool IsPlayer(const Entity& entity) const;
+    // A shared entity that `owner` did not make (its id is another peer's),
+    // alive and in no state whose end removes it.
+    bool IsTakenAndAlive(const Entity& entity, uint8_t owner) const;
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
     void StepPhysics(const ExtensionSet& bodies);
@@ -252,6 +271,16 @@ private:
     std::vector<WrittenRecord> m_written;
     size_t m_writtenCount = 0;
     std::set<uint16_t> m_ownedScratch;
+    // Steps updated so far, and the replicated entities that left lately.
+    uint32_t m_step = 0;
+    struct RemovedEntity
+    {
+        uint16_t id = 0;
+        uint8_t owner = 0;
+        const EntityTemplate* entityTemplate = nullptr;
+        uint32_t step = 0;
+    };
+    std::deque<RemovedEntity> m_removed;
 };
 
 // The next free id of the client: (client << 14) | a 14-bit counter that

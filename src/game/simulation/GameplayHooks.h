@@ -37,8 +37,9 @@ public:
     virtual ~ContextTargetHooks() = default;
     virtual bool CanActivate(uint16_t actorId) const = 0;
     virtual bool IsLocked() const = 0;
-    // Unlocking counts as an activation by the player who held the key.
-    virtual void Unlock(uint16_t actorId) = 0;
+    // Unlocking counts as an activation by the player who held the key. True
+    // when this peer could unlock it (and did): only then is a key spent.
+    virtual bool Unlock(uint16_t actorId) = 0;
     // Queues the activation by the actor, handled in the target's next
     // pre-update.
     virtual void QueueActivation(uint16_t actorId) = 0;

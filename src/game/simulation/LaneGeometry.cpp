@@ -7,6 +7,8 @@
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
+#include "game/procedural/ProceduralResultObject.h"
+#include "game/procedural/ProceduralTemplate.h"
 #include "game/simulation/LaneFloor.h"
 #include "render/commands/RenderBuffer.h"
 
@@ -104,8 +106,8 @@ float LaneGeometry::EndHeight() const
 
 void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t ownerTag, int32_t lane,
                          float x, float xStart, float xEnd, int32_t flags,
-                         const LaneTemplate* laneTemplate, void* dressingTarget, LaneFloor* floor,
-                         uint32_t seed)
+                         const LaneTemplate* laneTemplate, IProceduralResult* dressingTarget,
+                         LaneFloor* floor, uint32_t seed)
 {
     m_context = context;
     m_world = world;
@@ -176,12 +178,44 @@ void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t own
     m_body->CreateFixture(&fixtureDef);
 }
 
+const ProceduralTemplate* LaneGeometry::GetDressing() const
+{
+    return m_template != nullptr ? dynamic_cast<const ProceduralTemplate*>(m_template->procedural)
+                                 : nullptr;
+}
+
+void LaneGeometry::GetDressingPath(Matrix& start, Matrix& end) const
+{
+    const float hs = m_template != nullptr ? StartHeight() : 0.0f;
+    const float he = m_template != nullptr ? EndHeight() : 0.0f;
+    const float y = static_cast<float>(m_lane) * kLaneSpacing;
+    Vector3 along(m_xEnd - m_xStart, 0.0f, he - hs);
+    const float length = Length3(along);
+    // A piece of no length has no direction; it runs along the level.
+    along = length > 0.0f && std::isfinite(length) ? along / length : Vector3(1.0f, 0.0f, 0.0f);
+    const Vector3 up(0.0f, 1.0f, 0.0f);
+    const Vector3 z = Cross3(along, up);
+    start = Matrix(along.x, along.y, along.z, 0.0f, up.x, up.y, up.z, 0.0f, z.x, z.y, z.z, 0.0f,
+                   m_xStart, y, hs, 1.0f);
+    end = WithTranslation(start, Vector3(m_xEnd, y, he));
+}
+
 void LaneGeometry::BuildMesh(ObjectId scene, RenderBuffer& buffer)
 {
-    // The procedural dressing joins here with the procedural builder; until
-    // then a piece has its effect collision box only.
+    const ProceduralTemplate* dressing = GetDressing();
+    if (dressing != nullptr && m_dressingTarget != nullptr)
+    {
+        ProceduralContext context;
+        context.points.resize(2);
+        GetDressingPath(context.points[0].transform, context.points[1].transform);
+        context.points[0].param = 0.0f;
+        context.points[1].param = 1.0f;
+        context.rng.Seed(m_seed);
+        context.lane = m_lane;
+        dressing->Execute(context, *m_dressingTarget);
+    }
     if (m_template == nullptr || m_template->kind == LaneTemplate::kKindNone ||
-        m_effectCollider.IsValid())
+        !LaneFloor::IsValidLane(m_lane) || m_effectCollider.IsValid())
     {
         return;
     }

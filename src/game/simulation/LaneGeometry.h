@@ -8,15 +8,21 @@
 // moves, tilts or changes surface, the piece updates all three.
 //
 // A piece of kind 0, in a lane outside 0-3, or whose quad is degenerate
-// builds nothing (the last with one log line); later calls on it do nothing.
-// Main thread only.
+// builds no floor, body or collision box (the last with one log line).
+//
+// A piece whose lane template names a procedural template is dressed by it
+// when its mesh is built, into the result object given to Build (scenery
+// lanes outside 0-3 and pieces without floor included): the template runs
+// along the piece's two ends, seeded with the piece's seed. Main thread only.
 #include <cstdint>
 
 #include "core/Matrix.h"
 #include "game/objects/GameTemplate.h"
 #include "render/ObjectId.h"
 
+class IProceduralResult;
 class LaneFloor;
+class ProceduralTemplate;
 class RenderBuffer;
 struct SimulationContext;
 class b2Body;
@@ -64,14 +70,20 @@ public:
     LaneGeometry(const LaneGeometry&) = delete;
     LaneGeometry& operator=(const LaneGeometry&) = delete;
 
-    // `world` may be null (no body); ownerTag -1 makes a static piece.
+    // `world` may be null (no body); ownerTag -1 makes a static piece. The
+    // dressing target (the owner's result object, which must outlive the
+    // piece's meshes) may be null: no dressing.
     void Build(SimulationContext* context, b2World* world, int32_t ownerTag, int32_t lane, float x,
                float xStart, float xEnd, int32_t flags, const LaneTemplate* laneTemplate,
-               void* dressingTarget, LaneFloor* floor, uint32_t seed);
-    // The effect collision box (and, once the procedural builder exists, the
-    // dressing) in the level's scene, which later updates and the removal
-    // address too.
+               IProceduralResult* dressingTarget, LaneFloor* floor, uint32_t seed);
+    // The procedural dressing, into the dressing target between its owner's
+    // Spawn and Build, and the effect collision box in the level's scene,
+    // which later updates and the removal address too.
     void BuildMesh(ObjectId scene, RenderBuffer& buffer);
+    // The piece's path from its start to its end, in the piece's own
+    // coordinates (x from xStart to xEnd, y at the lane, z the floor
+    // heights), as the dressing runs along it.
+    void GetDressingPath(Matrix& start, Matrix& end) const;
     void SetX(float x);
     void SetVelocityX(float speedX);
     void SetTransform(const Matrix& transform);
@@ -94,6 +106,7 @@ public:
 private:
     float StartHeight() const;
     float EndHeight() const;
+    const ProceduralTemplate* GetDressing() const;
 
     SimulationContext* m_context = nullptr;
     b2World* m_world = nullptr;
@@ -109,7 +122,7 @@ private:
     int32_t m_flags = 0;
     int32_t m_segment = -1;
     LaneFloor* m_floor = nullptr;
-    void* m_dressingTarget = nullptr;
+    IProceduralResult* m_dressingTarget = nullptr;
     b2Body* m_body = nullptr;
     ObjectId m_scene;
     ObjectId m_effectCollider;

@@ -786,7 +786,9 @@ void Simulation::GetDebugText(std::string& text) const
 
 void Simulation::OnKeyUsed(uint16_t actorId)
 {
-    if (m_listener != nullptr)
+    // Without a key named (no lockable target ever came), nothing is taken:
+    // consumable 0 is no key.
+    if (m_listener != nullptr && m_keyConsumable != 0)
     {
         m_listener->RemoveConsumable(actorId, m_keyConsumable, 1);
     }
@@ -940,21 +942,26 @@ void Simulation::HandleMessage(const NetEvent& event)
         {
             break;
         }
-        const int32_t keys =
-            m_listener != nullptr ? m_listener->GetConsumableCount(actor, m_keyConsumable) : 0;
-        if (keys >= 1)
+        const int32_t keys = m_listener != nullptr && m_keyConsumable != 0
+                                 ? m_listener->GetConsumableCount(actor, m_keyConsumable)
+                                 : 0;
+        if (keys >= 1 && target->Unlock(actor))
         {
-            target->Unlock(actor);
             m_session->SendMessage(client, std::make_shared<HostSimulationUseKey>(actor), 0);
         }
         break;
     }
     case HostSimulationUseKey::kTypeId:
-        if (fromHost)
+    {
+        // Only a key of this machine's own player is spent.
+        const uint16_t actor = static_cast<const HostSimulationUseKey&>(message).GetKeyEntityId();
+        const Entity* player = GetEntity(actor);
+        if (fromHost && player != nullptr && player->IsLocallyOwned())
         {
-            OnKeyUsed(static_cast<const HostSimulationUseKey&>(message).GetKeyEntityId());
+            OnKeyUsed(actor);
         }
         break;
+    }
     default:
         break;
     }

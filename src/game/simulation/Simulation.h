@@ -191,8 +191,9 @@ public:
     // Called when a peer's key use is confirmed: takes one key and shows the
     // key message.
     void OnKeyUsed(uint16_t actorId);
-    // The consumable that unlocks context targets (the gameplay helpers name
-    // it); 0 until set, and no player holds that.
+    // The consumable that unlocks context targets: the targets name it when
+    // they come (the gameplay helpers know its file). 0 until then, and no
+    // key is counted or spent while it is 0.
     void SetKeyConsumable(uint32_t consumableId) { m_keyConsumable = consumableId; }
     // Damage numbers as stamps and as drifting texts; both on at the start.
     bool ShowsDamageStamps() const { return m_showDamageStamps; }

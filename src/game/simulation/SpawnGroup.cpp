@@ -14,6 +14,7 @@
 #include "game/objects/ResourcePools.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/AreaAttack.h"
+#include "game/simulation/EntityManager.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/PhysicsBody.h"
 #include "game/simulation/Simulation.h"
@@ -607,18 +608,54 @@ bool SpawnGroupSet::ReadBlock(BitStreamReader& reader, Simulation& simulation, S
     return !reader.Failed();
 }
 
+bool SpawnGroupSet::TakeAllowance(uint8_t peer)
+{
+    const uint32_t frame = Frame();
+    const auto [it, added] = m_allowances.try_emplace(peer);
+    Allowance& allowance = it->second;
+    if (!added)
+    {
+        const float earned =
+            static_cast<float>(frame - allowance.frame) * (kPeerStartsPerSecond / 60.0f);
+        allowance.starts = std::min(kPeerStartBurst, allowance.starts + earned);
+    }
+    allowance.frame = frame;
+    if (allowance.starts < 1.0f)
+    {
+        return false;
+    }
+    allowance.starts -= 1.0f;
+    return true;
+}
+
 void SpawnGroupSet::ApplyBlock(const SpawnGroupBlock& block, uint8_t peer)
 {
-    m_peerCounters.ForEachNew(peer, block.counter, block.starts,
-                              [this](const SpawnGroupStart& start)
-                              {
-                                  if (start.entityTemplate != nullptr)
-                                  {
-                                      ApplySpawnGroup(start.position, start.sourceId,
-                                                      start.entityTemplate, start.groupType,
-                                                      start.seed);
-                                  }
-                              });
+    const Simulation* simulation = m_context != nullptr ? m_context->simulation : nullptr;
+    m_peerCounters.ForEachNew(
+        peer, block.counter, block.starts,
+        [&](const SpawnGroupStart& start)
+        {
+            if (start.entityTemplate == nullptr || simulation == nullptr)
+            {
+                return;
+            }
+            if (!simulation->GetEntityManager().IsPeerSource(start.sourceId, peer,
+                                                             start.entityTemplate))
+            {
+                Log(kLogVerbose, kLogGame,
+                    "Spawn group from client %u names entity %u, not its own; dropped",
+                    static_cast<unsigned>(peer), static_cast<unsigned>(start.sourceId));
+                return;
+            }
+            if (!TakeAllowance(peer))
+            {
+                Log(kLogInfo, kLogGame, "Spawn group from client %u beyond its allowance; dropped",
+                    static_cast<unsigned>(peer));
+                return;
+            }
+            ApplySpawnGroup(start.position, start.sourceId, start.entityTemplate, start.groupType,
+                            start.seed);
+        });
 }
 
 void SpawnGroupSet::Read(BitStreamReader& reader, uint8_t peer)
@@ -634,6 +671,7 @@ void SpawnGroupSet::Read(BitStreamReader& reader, uint8_t peer)
 void SpawnGroupSet::ForgetPeer(uint8_t peer)
 {
     m_peerCounters.Forget(peer);
+    m_allowances.erase(peer);
 }
 
 void SpawnGroupSet::Describe(std::string& text) const

@@ -15,6 +15,7 @@
 // counts the bytes left cannot hold are refused (the reader marked failed).
 // Main thread only.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ public:
     static constexpr int32_t kDeathGroup = 0;
     static constexpr int32_t kSecondGroup = 1;
     static constexpr int32_t kChestGroup = 2;
+    // What one peer's starts may cost this one: a burst, then so many a
+    // second. Starts beyond it are dropped (still counted by the start
+    // counter), so a peer cannot make this one spawn without end.
+    static constexpr float kPeerStartBurst = 30.0f;
+    static constexpr float kPeerStartsPerSecond = 15.0f;
 
     explicit SpawnGroupSet(SimulationContext* context);
 
@@ -107,6 +113,9 @@ public:
     void Write(BitStreamWriter& writer) const;
     void Read(BitStreamReader& reader, uint8_t peer);
     static bool ReadBlock(BitStreamReader& reader, Simulation& simulation, SpawnGroupBlock& out);
+    // Applies the starts new from the peer whose source is the peer's entity
+    // of the named template, now or when it left a moment ago (a death group
+    // may arrive after its source is gone), within the peer's allowance.
     void ApplyBlock(const SpawnGroupBlock& block, uint8_t peer);
     void ForgetPeer(uint8_t peer);
     void Describe(std::string& text) const;
@@ -125,12 +134,20 @@ private:
     };
 
     uint32_t Frame() const;
+    // Takes one start from the peer's allowance; false when none is left.
+    bool TakeAllowance(uint8_t peer);
 
     SimulationContext* m_context;
     // Newest first.
     std::vector<SpawnGroupStart> m_starts;
     uint32_t m_startCounter = 0;
     PeerStartCounters m_peerCounters;
+    struct Allowance
+    {
+        float starts = kPeerStartBurst;
+        uint32_t frame = 0;
+    };
+    std::map<uint8_t, Allowance> m_allowances;
     std::vector<Applied> m_applied;
     int32_t m_maxStarts = 0;
     int32_t m_maxApplied = 0;

@@ -240,6 +240,21 @@ int32_t LobbyBook::Create(uint64_t userId, int32_t type, int32_t memberLimit, ui
     {
         return scripted;
     }
+    // A player is in one lobby at a time: its new lobby takes it out of the
+    // ones it was in (the others there hear it leave, as on any leave), so
+    // that nobody holds more than one lobby by creating them.
+    std::vector<uint64_t> previous;
+    for (const auto& [id, held] : m_lobbies)
+    {
+        if (Contains(held.members, userId))
+        {
+            previous.push_back(id);
+        }
+    }
+    for (const uint64_t id : previous)
+    {
+        Leave(id, userId, kMemberLeft);
+    }
     if (m_lobbies.size() >= m_maxLobbies)
     {
         return kResultLimitExceeded;

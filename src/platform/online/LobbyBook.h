@@ -125,7 +125,9 @@ public:
     std::vector<uint64_t> Search(const std::vector<LobbyFilter>& filters) const;
     // kResultOk with `lobbyId` set, or the failure code (lobbyId 0).
     // `scripted`, when not kResultOk, fails a request that is otherwise
-    // sound with that code (tests script the platform's failures).
+    // sound with that code (tests script the platform's failures). The
+    // creator first leaves every lobby it is in, as a player is in one lobby
+    // at a time: nobody holds more than one lobby by creating them.
     int32_t Create(uint64_t userId, int32_t type, int32_t memberLimit, uint64_t& lobbyId,
                    int32_t scripted = kResultOk);
     // A kEnter* response.

@@ -88,7 +88,10 @@ public:
     // Answers with LobbyCreateResult. Not logged on: kResultNoConnection. A
     // type other than the three above or a limit outside 1..kMaxMembers:
     // kResultInvalidParam. A scripted result (Hub::Script::createLobbyResult)
-    // other than kResultOk fails the creation with that code.
+    // other than kResultOk fails the creation with that code. When it is
+    // served, the user leaves the lobbies it is in (a player is in one lobby
+    // at a time; the others there hear kMemberLeft), so one user holds at
+    // most one lobby however many it asks for.
     CallHandle CreateLobby(int32_t type, int32_t memberLimit);
     // Answers with LobbyEnterResult (kEnter* responses). Joining a lobby the
     // user is already in succeeds and changes nothing.

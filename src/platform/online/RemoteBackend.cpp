@@ -268,35 +268,23 @@ void RemoteBackend::Serve()
         ServeCheck(check);
     }
 
-    // Peers asked for since the last Serve.
+    // Peers asked for since the last Serve. The questions are posted, not
+    // waited for: the answers are taken as they come, in this Serve or a
+    // later one, so that look-ups (a stranger's datagrams ask for some) never
+    // hold up a frame. A question that cannot be posted is asked again after
+    // the transport's retry time.
     std::vector<std::pair<uint64_t, uint64_t>> lookups;
     m_transport.TakeLookups(lookups);
     for (const auto& lookup : lookups)
     {
         const uint64_t owner = lookup.first;
         const uint64_t wanted = lookup.second;
-        std::vector<uint8_t> answer;
-        if (!Call(owner, kLookUp, Body([&](Writer& w) { w.U64(wanted); }), kPeerEntry, answer))
-        {
-            continue;
-        }
-        Reader reader(answer.data(), answer.size());
-        const uint64_t user = reader.U64();
-        const bool found = reader.U8() == 1;
-        uint32_t address = 0;
-        reader.Bytes(reinterpret_cast<uint8_t*>(&address), 4);
-        const uint16_t port = reader.U16();
-        uint8_t key[kKeySize];
-        reader.Bytes(key, kKeySize);
-        if (!reader.Done() || user != wanted)
-        {
-            continue;
-        }
-        if (found)
-        {
-            m_transport.SetPeer(owner, wanted, address, port, key);
-        }
-        else
+        ServiceLink* link = LinkOf(owner);
+        const bool posted = link != nullptr &&
+                            link->Post(kLookUp, Body([&](Writer& w) { w.U64(wanted); }), kPeerEntry,
+                                       [this, owner, wanted](Reader& reader)
+                                       { return TakePeerEntry(owner, wanted, reader); });
+        if (!posted)
         {
             m_transport.SetMissing(owner, wanted);
         }
@@ -338,6 +326,30 @@ void RemoteBackend::Serve()
     {
         link->TakeBusy();
     }
+}
+
+bool RemoteBackend::TakePeerEntry(uint64_t owner, uint64_t wanted, Reader& reader)
+{
+    const uint64_t user = reader.U64();
+    const bool found = reader.U8() == 1;
+    uint32_t address = 0;
+    reader.Bytes(reinterpret_cast<uint8_t*>(&address), 4);
+    const uint16_t port = reader.U16();
+    uint8_t key[kKeySize];
+    reader.Bytes(key, kKeySize);
+    if (!reader.Done() || user != wanted)
+    {
+        return false;
+    }
+    if (found)
+    {
+        m_transport.SetPeer(owner, wanted, address, port, key);
+    }
+    else
+    {
+        m_transport.SetMissing(owner, wanted);
+    }
+    return true;
 }
 
 void RemoteBackend::ServeRequest(const LobbyRequest& request)

@@ -110,6 +110,9 @@ private:
     bool AskValue(uint64_t userId, uint8_t kind, const std::vector<uint8_t>& body,
                   std::string& value);
     bool OnNotice(uint64_t userId, uint8_t kind, wire::Reader& body);
+    // The service's answer about `wanted`, asked for `owner`'s directory;
+    // false when it does not read.
+    bool TakePeerEntry(uint64_t owner, uint64_t wanted, wire::Reader& reader);
     bool Register(uint64_t userId, ServiceLink& link, uint16_t datagramPort);
     void ServeRequest(const LobbyRequest& request);
     void ServeCheck(const Check& check);

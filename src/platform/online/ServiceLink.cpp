@@ -51,6 +51,8 @@ void ServiceLink::Fail(const char* why)
         static_cast<unsigned long long>(m_userId), why);
     close(m_socket);
     m_socket = -1;
+    // Nothing more will be answered.
+    m_posted.clear();
 }
 
 bool ServiceLink::Open(uint32_t address, uint16_t port, uint64_t userId, bool loggedOn,
@@ -197,6 +199,24 @@ ServiceLink::Next ServiceLink::OpenNext(Opened& opened)
     return Next::Notice;
 }
 
+bool ServiceLink::AnswerPosted(const Opened& opened)
+{
+    Posted posted = std::move(m_posted.front());
+    m_posted.pop_front();
+    if (opened.kind != posted.answerKind)
+    {
+        Fail("an answer of the wrong kind");
+        return false;
+    }
+    Reader reader(opened.body, opened.size);
+    if (posted.onAnswer && !posted.onAnswer(reader))
+    {
+        Fail("a malformed answer");
+        return false;
+    }
+    return true;
+}
+
 bool ServiceLink::ReadAnswer(Opened& opened)
 {
     const auto deadline =
@@ -206,6 +226,15 @@ bool ServiceLink::ReadAnswer(Opened& opened)
         switch (OpenNext(opened))
         {
         case Next::Answer:
+            // Posted requests went before: the first answers are theirs.
+            if (!m_posted.empty())
+            {
+                if (!AnswerPosted(opened))
+                {
+                    return false;
+                }
+                continue;
+            }
             return true;
         case Next::Notice:
             continue;
@@ -245,8 +274,16 @@ void ServiceLink::Drain()
         }
         if (next == Next::Answer)
         {
-            Fail("an answer nobody asked for");
-            return;
+            if (m_posted.empty())
+            {
+                Fail("an answer nobody asked for");
+                return;
+            }
+            if (!AnswerPosted(opened))
+            {
+                return;
+            }
+            continue;
         }
         if (next == Next::Failed)
         {
@@ -271,6 +308,17 @@ bool ServiceLink::IsIdle() const
            std::chrono::milliseconds(kKeepAliveMilliseconds);
 }
 
+bool ServiceLink::Post(uint8_t kind, const std::vector<uint8_t>& body, uint8_t answerKind,
+                       AnswerHandler onAnswer)
+{
+    if (m_socket < 0 || m_posted.size() >= kMaxPosted || !Send(kind, body))
+    {
+        return false;
+    }
+    m_posted.push_back({answerKind, std::move(onAnswer)});
+    return true;
+}
+
 bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t answerKind,
                        std::vector<uint8_t>& answer)
 {
@@ -280,6 +328,26 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
         return false;
     }
     m_busy = true;
+    if (!Send(kind, body))
+    {
+        return false;
+    }
+    Opened opened;
+    if (!ReadAnswer(opened))
+    {
+        return false;
+    }
+    if (opened.kind != answerKind)
+    {
+        Fail("an answer of the wrong kind");
+        return false;
+    }
+    answer.assign(opened.body, opened.body + opened.size);
+    return true;
+}
+
+bool ServiceLink::Send(uint8_t kind, const std::vector<uint8_t>& body)
+{
     m_lastSent = std::chrono::steady_clock::now();
     std::vector<uint8_t>& frame = m_out;
     frame.clear();
@@ -299,17 +367,6 @@ bool ServiceLink::Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t a
         }
         at += static_cast<size_t>(sent);
     }
-    Opened opened;
-    if (!ReadAnswer(opened))
-    {
-        return false;
-    }
-    if (opened.kind != answerKind)
-    {
-        Fail("an answer of the wrong kind");
-        return false;
-    }
-    answer.assign(opened.body, opened.body + opened.size);
     return true;
 }
 

@@ -2,9 +2,12 @@
 // One user's connection to the lobby service (see ServiceCore.h for the
 // exchange and WireFormat.h for the frames).
 //
-// Every request waits for its answer (the user's side asks one thing at a
-// time, so the service's answers need no numbers); notices that arrive
-// before the answer go to the notice handler in arrival order. Waiting is
+// A request either waits for its answer (Call) or is posted, its answer
+// handed over whenever it arrives (Post). The service answers a connection's
+// requests in the order they came, so answers need no numbers: the posted
+// requests' answers come first, in order, then the one a Call waits for.
+// Notices that arrive meanwhile go to the notice handler in arrival order.
+// Waiting is
 // bounded by real time (kAnswerTimeoutMilliseconds): a service that does
 // not answer, closes, or sends anything malformed ends the link for good,
 // with one log line, after which every request fails at once.
@@ -12,6 +15,7 @@
 // One thread at a time.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +34,10 @@ public:
 
     // False for a notice that does not read: the link ends.
     using NoticeHandler = std::function<bool(uint8_t kind, wire::Reader& body)>;
+    // False for an answer that does not read: the link ends.
+    using AnswerHandler = std::function<bool(wire::Reader& body)>;
+    // Posted requests waiting for their answers, at most.
+    static constexpr size_t kMaxPosted = 64;
 
     ServiceLink() = default;
     ~ServiceLink();
@@ -49,6 +57,13 @@ public:
     // becomes broken.
     bool Call(uint8_t kind, const std::vector<uint8_t>& body, uint8_t answerKind,
               std::vector<uint8_t>& answer);
+    // Sends a request without waiting. Its answer, which must be of
+    // `answerKind`, goes to `onAnswer` when it arrives: in a later Drain, or
+    // while a later Call waits. False (nothing sent) when the link is broken
+    // or kMaxPosted requests already wait.
+    bool Post(uint8_t kind, const std::vector<uint8_t>& body, uint8_t answerKind,
+              AnswerHandler onAnswer);
+    size_t GetPostedCount() const { return m_posted.size(); }
     // Takes the notices that have arrived, without waiting.
     void Drain();
     // Whether a request went out since the last call (and forgets it).
@@ -82,6 +97,10 @@ private:
         Failed,
     };
     Next OpenNext(wire::Opened& opened);
+    bool Send(uint8_t kind, const std::vector<uint8_t>& body);
+    // Hands an answer to the oldest posted request; false when the link
+    // failed over it.
+    bool AnswerPosted(const wire::Opened& opened);
     bool Fill();
     void Fail(const char* why);
 
@@ -94,6 +113,12 @@ private:
     uint8_t m_registerKey[wire::kKeySize] = {};
     uint64_t m_registerCounter = 0;
     NoticeHandler m_onNotice;
+    struct Posted
+    {
+        uint8_t answerKind;
+        AnswerHandler onAnswer;
+    };
+    std::deque<Posted> m_posted;
     std::vector<uint8_t> m_chunk;
     std::vector<uint8_t> m_out;
     bool m_busy = false;

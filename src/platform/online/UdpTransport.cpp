@@ -307,6 +307,24 @@ bool UdpTransport::Admit(Path& path, uint64_t counter)
     return true;
 }
 
+bool UdpTransport::TakeStrangerAllowance(Endpoint& endpoint, uint64_t now)
+{
+    if (now > endpoint.allowanceTime)
+    {
+        const double earned =
+            static_cast<double>(now - endpoint.allowanceTime) * 1e-6 * kStrangerLookupsPerSecond;
+        endpoint.strangerAllowance =
+            std::min(kStrangerLookupsPerSecond, endpoint.strangerAllowance + earned);
+        endpoint.allowanceTime = now;
+    }
+    if (endpoint.strangerAllowance < 1.0)
+    {
+        return false;
+    }
+    endpoint.strangerAllowance -= 1.0;
+    return true;
+}
+
 void UdpTransport::TakeArrived(uint64_t receiverId, std::vector<Datagram>& out)
 {
     const uint64_t now = GetMicroseconds();
@@ -338,9 +356,20 @@ void UdpTransport::TakeArrived(uint64_t receiverId, std::vector<Datagram>& out)
         Path* path = known == endpoint->second.paths.end() ? nullptr : &known->second;
         // A stranger is looked up, not entered: forged ids cannot fill the
         // directory, and the service answers only for users it admitted.
-        if (!path && senderId != receiverId && m_lookups.size() < kMaxLookups)
+        // Within an allowance: forged ids cannot make this user ask the
+        // service without end either.
+        if (!path && senderId != receiverId && m_lookups.size() < kMaxLookups &&
+            m_lookups.count({receiverId, senderId}) == 0)
         {
-            m_lookups.emplace(receiverId, senderId);
+            if (TakeStrangerAllowance(endpoint->second, now))
+            {
+                m_lookups.emplace(receiverId, senderId);
+                ++m_strangerLookups;
+            }
+            else
+            {
+                ++m_unaskedStrangers;
+            }
         }
         if (!path || path->state != PathState::Known ||
             !CheckMac(path->key, buffer, size - kMacSize, buffer + size - kMacSize) ||
@@ -471,6 +500,18 @@ uint64_t UdpTransport::GetRefusedCount() const
 {
     ScopedLock lock(m_mutex);
     return m_refused;
+}
+
+uint64_t UdpTransport::GetStrangerLookupCount() const
+{
+    ScopedLock lock(m_mutex);
+    return m_strangerLookups;
+}
+
+uint64_t UdpTransport::GetUnaskedStrangerCount() const
+{
+    ScopedLock lock(m_mutex);
+    return m_unaskedStrangers;
 }
 
 } // namespace online

@@ -8,9 +8,12 @@
 // entry for asks the lobby service, through RemoteBackend's next Serve, for
 // that user's address and public peer key; until the answer the datagram is
 // dropped (the networking code resends). Strangers get no entry until the
-// service vouches for them, so forged sender ids cannot fill the directory. A user the service does
-// not know is unreachable: Send answers false for it, and asks again after kRetryMicroseconds. A
-// user the service says has gone is forgotten.
+// service vouches for them, so forged sender ids cannot fill the directory,
+// and each user asks about at most kStrangerLookupsPerSecond strangers a
+// second (a burst of as many), so a flood of forged senders cannot keep the
+// service busy on its behalf. A user the service does not know is
+// unreachable: Send answers false for it, and asks again after
+// kRetryMicroseconds. A user the service says has gone is forgotten.
 //
 // What is refused, silently and counted: datagrams that are too short or
 // long, of another kind or version, addressed to someone else, from a user
@@ -47,6 +50,9 @@ public:
     static constexpr size_t kMaxPeers = 256;
     // Lookups waiting to be asked, at most.
     static constexpr size_t kMaxLookups = 64;
+    // Lookups one user makes for the senders of datagrams it has no entry
+    // for, a second and in a burst.
+    static constexpr double kStrangerLookupsPerSecond = 4.0;
     static constexpr uint64_t kRetryMicroseconds = 1'000'000;
     static constexpr uint64_t kReplayWindow = 64;
     // Largest payload carried (PeerService's largest packet).
@@ -98,6 +104,9 @@ public:
     uint64_t GetOverflowCount() const;
     // Datagrams received and refused (see above).
     uint64_t GetRefusedCount() const;
+    // Strangers looked up, and those not looked up for want of allowance.
+    uint64_t GetStrangerLookupCount() const;
+    uint64_t GetUnaskedStrangerCount() const;
 
 private:
     enum class PathState
@@ -125,6 +134,10 @@ private:
         uint16_t port = 0;
         wire::KeyPair keys;
         std::map<uint64_t, Path> paths;
+        // Stranger lookups the user may still make, and when that was last
+        // topped up.
+        double strangerAllowance = kStrangerLookupsPerSecond;
+        uint64_t allowanceTime = 0;
     };
     struct Held
     {
@@ -141,6 +154,8 @@ private:
     void ReleaseDue(uint64_t now);
     // Whether a datagram from the path with this counter is new; records it.
     static bool Admit(Path& path, uint64_t counter);
+    // Takes one stranger lookup from the endpoint's allowance at `now`.
+    static bool TakeStrangerAllowance(Endpoint& endpoint, uint64_t now);
 
     mutable Mutex m_mutex;
     std::map<uint64_t, Endpoint> m_endpoints;
@@ -154,6 +169,8 @@ private:
     uint64_t m_duplicated = 0;
     uint64_t m_overflow = 0;
     uint64_t m_refused = 0;
+    uint64_t m_strangerLookups = 0;
+    uint64_t m_unaskedStrangers = 0;
 };
 
 } // namespace online

@@ -155,7 +155,7 @@ public:
     // The buffer is the command's until the scene takes it; a null buffer
     // spawns nothing but still takes an id.
     ObjectId PushSpawnDrawBufferMessage(ObjectId scene, std::unique_ptr<DrawBuffer> buffer,
-                                        const Matrix& world, uint32_t drawFlags)
+                                        const Matrix& world, uint32_t drawFlags) override
     {
         return Send<SpawnDrawBufferMessage>(scene, std::move(buffer), world, drawFlags);
     }
@@ -505,6 +505,67 @@ public:
         Send<RemoveVisFXCollisionObjectMessage>(scene, object);
     }
 
+    void PushSetPuppetFlagsMessage(ObjectId scene, ObjectId puppet, uint32_t flags) override
+    {
+        Send<SetPuppetFlagsMessage>(scene, puppet, flags);
+    }
+
+    ObjectId PushSpawnModelMessage(ObjectId scene, uint32_t modelId, const Matrix& world,
+                                   uint32_t drawFlags) override
+    {
+        return Send<SpawnModelMessage>(scene, modelId, world, drawFlags);
+    }
+    ObjectId PushSpawnCustomModelMessage(ObjectId scene, const CustomModelData& data,
+                                         const Matrix& world, uint32_t drawFlags) override
+    {
+        return Send<SpawnCustomModelMessage>(scene, data, world, drawFlags);
+    }
+    void PushUpdateModelMessage(ObjectId scene, ObjectId model, const Matrix& world) override
+    {
+        Send<UpdateModelMessage>(scene, model, world);
+    }
+    void PushSetModelFlagsMessage(ObjectId scene, ObjectId model, uint32_t flags) override
+    {
+        Send<SetModelFlagsMessage>(scene, model, flags);
+    }
+    void PushRemoveModelMessage(ObjectId scene, ObjectId model) override
+    {
+        Send<RemoveModelMessage>(scene, model);
+    }
+    ObjectId PushRegisterShaderVariableMessage(ObjectId scene, ObjectId model,
+                                               const std::string& name) override
+    {
+        return Send<RegisterShaderVariableMessage>(scene, model, CommandText(name));
+    }
+    void PushSetModelExtraFloatParameter(ObjectId scene, ObjectId model, ObjectId variable,
+                                         float value) override
+    {
+        Send<SetModelExtraFloatParameter>(scene, model, variable, value);
+    }
+    void PushSetModelExtraColorParameter(ObjectId scene, ObjectId model, ObjectId variable,
+                                         const Color& value) override
+    {
+        Send<SetModelExtraColorParameter>(scene, model, variable, value);
+    }
+
+    void PushUpdateDrawBufferMessage(ObjectId scene, ObjectId drawBuffer,
+                                     const Matrix& world) override
+    {
+        Send<UpdateDrawBufferMessage>(scene, drawBuffer, world);
+    }
+    void PushSetDrawBufferFlagsMessage(ObjectId scene, ObjectId drawBuffer, uint32_t flags) override
+    {
+        Send<SetDrawBufferFlagsMessage>(scene, drawBuffer, flags);
+    }
+    void PushRemoveDrawBufferMessage(ObjectId scene, ObjectId drawBuffer) override
+    {
+        Send<RemoveDrawBufferMessage>(scene, drawBuffer);
+    }
+
+    void PushSetPostEffectFjellbrandBlurMessage(ObjectId scene, float first, float second) override
+    {
+        Send<SetPostEffectFjellbrandBlurMessage>(scene, first, second);
+    }
     // The UI widgets' send operations (RenderBuffer.h): each builds the
     // command of its name from the same arguments.
     void PushUpdatePriorityMessage(ObjectId id, int32_t priority) override

@@ -19,6 +19,7 @@
 // - PushPreloadResourceMessage with filename id 0 sends nothing.
 // - No send operation fails. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/Color.h"
@@ -28,12 +29,15 @@
 #include "render/ObjectId.h"
 
 class Camera;
+class CustomModelData;
+class DrawBuffer;
 
 // Resource types of PushPreloadResourceMessage.
 struct PreloadResourceType
 {
     enum : int32_t
     {
+        Model = 0,
         Texture = 1,
         VisualEffect = 2,
         Font = 3,
@@ -240,6 +244,40 @@ public:
                                                        const Vector3& velocity) = 0;
     virtual void PushRemoveVisFXCollisionObjectMessage(ObjectId scene, ObjectId object) = 0;
 
+    // Which render passes draw a puppet (a pass mask).
+    virtual void PushSetPuppetFlagsMessage(ObjectId scene, ObjectId puppet, uint32_t flags) = 0;
+
+    // Models from model files, and custom models whose mesh the game built
+    // (the command keeps its own copy of the data), with their pass masks
+    // and per-model shader variables. A variable is registered by name for
+    // one model and addressed by the id the registration returns.
+    virtual ObjectId PushSpawnModelMessage(ObjectId scene, uint32_t modelId, const Matrix& world,
+                                           uint32_t drawFlags) = 0;
+    virtual ObjectId PushSpawnCustomModelMessage(ObjectId scene, const CustomModelData& data,
+                                                 const Matrix& world, uint32_t drawFlags) = 0;
+    virtual void PushUpdateModelMessage(ObjectId scene, ObjectId model, const Matrix& world) = 0;
+    virtual void PushSetModelFlagsMessage(ObjectId scene, ObjectId model, uint32_t flags) = 0;
+    virtual void PushRemoveModelMessage(ObjectId scene, ObjectId model) = 0;
+    virtual ObjectId PushRegisterShaderVariableMessage(ObjectId scene, ObjectId model,
+                                                       const std::string& name) = 0;
+    virtual void PushSetModelExtraFloatParameter(ObjectId scene, ObjectId model, ObjectId variable,
+                                                 float value) = 0;
+    virtual void PushSetModelExtraColorParameter(ObjectId scene, ObjectId model, ObjectId variable,
+                                                 const Color& value) = 0;
+
+    // Draw buffers of 2D elements (scenery images). The spawn hands the
+    // buffer over; a null buffer spawns nothing but still takes an id.
+    virtual ObjectId PushSpawnDrawBufferMessage(ObjectId scene, std::unique_ptr<DrawBuffer> buffer,
+                                                const Matrix& world, uint32_t drawFlags) = 0;
+    virtual void PushUpdateDrawBufferMessage(ObjectId scene, ObjectId drawBuffer,
+                                             const Matrix& world) = 0;
+    virtual void PushSetDrawBufferFlagsMessage(ObjectId scene, ObjectId drawBuffer,
+                                               uint32_t flags) = 0;
+    virtual void PushRemoveDrawBufferMessage(ObjectId scene, ObjectId drawBuffer) = 0;
+
+    // The two values of the scene's background blur post effect.
+    virtual void PushSetPostEffectFjellbrandBlurMessage(ObjectId scene, float first,
+                                                        float second) = 0;
     // ---- The UI widgets' render objects ----
     // Every one lives in the renderer context's element table under the id
     // its spawn returned. Sizes are UI units; `focused` and `enabled` are the

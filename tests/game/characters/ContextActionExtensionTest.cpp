@@ -1,24 +1,32 @@
 #include "game/characters/ContextActionExtension.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/InteractionWriters.h"
+#include "formats/LocFileWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/FloatingText.h"
 #include "net/GameMessages.h"
 #include "net/NetProtocol.h"
+#include "net/NetworkSession.h"
+#include "net/P2PConnectionManagerSteam.h"
+#include "platform/online/Hub.h"
+#include "platform/online/User.h"
 #include "support/CharacterTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/LocFileWriter.h"
+#include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
-#include "formats/VisualsTemplateWriter.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -311,9 +319,30 @@ TEST_F(ContextActionTest, AllPlayersModeWaitsForEveryoneInReady)
     EXPECT_EQ(ActivationsOf(*altar).front(), sim->GetPlayerEntityIds().front());
 }
 
+// A client cannot unlock (only the host may): pressing at a locked target of
+// its own with a key leaves the target shut and the key where it was.
+TEST_F(ContextActionTest, AClientKeepsItsKeyWhereItCannotUnlock)
+{
+    CharacterSimulation sim(kit, 1);
+    Entity* chest = sim.Spawn(kChest, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* player = sim.SpawnFighter(kVisitor, Vector3(20.0f, 0.0f, 0.0f));
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(sim.Settle(*player));
+    TargetOf(*chest).locked = true;
+    sim.listener.onlyConsumable = GetKeyConsumable();
+    sim.listener.keys = 1;
+    TargetOf(*chest).Activate(*player);
+    sim.Step();
+    EXPECT_TRUE(TargetOf(*chest).locked);
+    EXPECT_EQ(sim.listener.keys, 1);
+    EXPECT_EQ(sim.listener.otherSpent, 0);
+}
+
 TEST_F(ContextActionTest, LockedLocalTargetNeedsAKey)
 {
     CharacterSimulation sim(kit);
+    sim.listener.onlyConsumable = GetKeyConsumable();
     Entity* chest = sim.Spawn(kChest, Vector3(20.0f, 0.0f, 0.0f));
     Entity* player = sim.SpawnFighter(kVisitor, Vector3(20.0f, 0.0f, 0.0f));
     ASSERT_TRUE(sim.Settle(*player));
@@ -333,6 +362,7 @@ TEST_F(ContextActionTest, LockedLocalTargetNeedsAKey)
     sim.Step();
     EXPECT_FALSE(TargetOf(*chest).locked);
     EXPECT_EQ(sim.listener.keys, 0);
+    EXPECT_EQ(sim.listener.otherSpent, 0);
     EXPECT_EQ(ActivationsOf(*chest), std::vector<uint16_t>{player->GetId()});
 }
 
@@ -508,6 +538,187 @@ TEST_F(ContextActionOnlineTest, ClientUnlocksThroughTheHostWhichSpendsItsKey)
     EXPECT_EQ(peers[0]->listener.keys, 1);
     EXPECT_EQ(peers[1]->listener.keys, 0);
     EXPECT_EQ(peers[2]->listener.keys, 1);
+}
+
+constexpr uint64_t UserId(uint32_t account)
+{
+    return (0x01100001ull << 32) | account;
+}
+
+// Hands a session's events to its simulation, as the in-game state does.
+struct Forwarder : public ClientListener
+{
+    void OnClientEvent(const NetEvent& event) override
+    {
+        if (simulation != nullptr)
+        {
+            simulation->HandleEvent(event);
+        }
+    }
+    Simulation* simulation = nullptr;
+};
+
+// The host and one client, each a simulation on its own network session,
+// meeting through the online stand-in's in-process hub; their listeners hold
+// keys and nothing else.
+class KeyDoorOnlineTest : public ContextActionTest
+{
+protected:
+    struct Machine
+    {
+        Forwarder forwarder;
+        std::unique_ptr<NetworkSession> session;
+        std::unique_ptr<Simulation> simulation;
+        RecordingRenderBuffer buffer;
+        KitListener listener;
+    };
+
+    KeyDoorOnlineTest()
+    {
+        online::Settings settings;
+        settings.userId = UserId(601);
+        settings.personaName = "Astrid";
+        settings.preferenceDirectory = dir.Path();
+        EXPECT_TRUE(online::Hub::Start(settings));
+        online::Hub* hub = online::Hub::Get();
+        users[0] = &hub->GetLocalUser();
+        users[1] = hub->AddUser(UserId(602), "Bjorn");
+    }
+    ~KeyDoorOnlineTest() override
+    {
+        for (Machine& machine : machines)
+        {
+            if (machine.simulation)
+            {
+                machine.simulation->End(ObjectId(1), machine.buffer);
+                machine.forwarder.simulation = nullptr;
+                machine.simulation.reset();
+            }
+            machine.session.reset();
+        }
+        online::Hub::Stop();
+    }
+
+    void Open(int32_t index)
+    {
+        P2PConnectionManagerSteam::SetNextUserForTesting(
+            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
+        ConnectionSettings settings;
+        settings.connectionMode = ConnectionSettings::kPublic;
+        machines[index].session = std::make_unique<NetworkSession>(
+            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
+    }
+    void Frame(int32_t count = 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (Machine& machine : machines)
+            {
+                if (machine.session)
+                {
+                    machine.session->Update();
+                }
+            }
+            for (Machine& machine : machines)
+            {
+                if (machine.simulation)
+                {
+                    machine.simulation->Update(ObjectId(1), machine.buffer, 1.0f);
+                    machine.buffer.Clear();
+                }
+            }
+        }
+    }
+    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
+    {
+        for (int32_t i = 0; i < maxFrames && !done(); ++i)
+        {
+            Frame();
+        }
+        return done();
+    }
+    // Both sessions joined; both simulations running.
+    void Join()
+    {
+        Open(0);
+        ASSERT_TRUE(FrameUntil(
+            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+        Open(1);
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                return machines[0].session->GetConnectedClients().size() == 1 &&
+                       machines[1].session->GetConnectedClients().size() == 1;
+            }));
+        for (Machine& machine : machines)
+        {
+            machine.listener.onlyConsumable = GetKeyConsumable();
+            machine.simulation =
+                std::make_unique<Simulation>(machine.session.get(), &machine.listener,
+                                             *kit.kit.loader, voyage, kit.kit.Settings());
+            machine.forwarder.simulation = machine.simulation.get();
+            machine.simulation->Begin(ObjectId(1), machine.buffer, 1.0f);
+        }
+    }
+    Entity* Spawn(int32_t machine, const char* path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        machines[machine].simulation->SpawnEntityGet(id, kit.Template(path), at, entity);
+        return entity;
+    }
+    Entity* On(int32_t machine, uint16_t id) const
+    {
+        return machines[machine].simulation->GetEntity(id);
+    }
+
+    fjtest::TestClock clock;
+    TempDir dir;
+    online::User* users[2] = {};
+    KitVoyage voyage;
+    Machine machines[2];
+};
+
+// The key door end to end: the client's player presses at the host's locked
+// vault with a key; the press travels to the host, which unlocks the vault
+// for that player and answers the client, which spends its key (the key,
+// and nothing else); both machines see the vault open.
+TEST_F(KeyDoorOnlineTest, TheClientsKeyOpensTheHostsVault)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    Entity* vault = Spawn(0, kVault, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* visitor = Spawn(1, kVisitor, Vector3(20.3f, 0.0f, 0.0f));
+    ASSERT_NE(vault, nullptr);
+    ASSERT_NE(visitor, nullptr);
+    const uint16_t vaultId = vault->GetId();
+    const uint16_t visitorId = visitor->GetId();
+    for (Machine& machine : machines)
+    {
+        machine.listener.keys = 1;
+    }
+    ASSERT_TRUE(
+        FrameUntil([&] { return On(1, vaultId) != nullptr && On(0, visitorId) != nullptr; }, 600));
+    Frame(60);
+    ASSERT_TRUE(TargetOf(*On(1, vaultId)).locked);
+
+    TargetOf(*On(1, vaultId)).Activate(*On(1, visitorId));
+    Frame(120);
+    for (int32_t machine = 0; machine < 2; ++machine)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << machine);
+        EXPECT_FALSE(TargetOf(*On(machine, vaultId)).locked);
+        EXPECT_EQ(machines[machine].listener.otherSpent, 0);
+    }
+    EXPECT_EQ(ActivationsOf(*On(0, vaultId)), std::vector<uint16_t>{visitorId});
+    EXPECT_EQ(machines[0].listener.keys, 1);
+    EXPECT_EQ(machines[1].listener.keys, 0);
+    // Open now: another press spends nothing more.
+    TargetOf(*On(1, vaultId)).Activate(*On(1, visitorId));
+    Frame(60);
+    EXPECT_EQ(machines[1].listener.keys, 0);
 }
 
 } // namespace

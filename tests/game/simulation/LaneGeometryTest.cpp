@@ -5,10 +5,13 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "formats/ProceduralWriter.h"
+#include "formats/SimulationWriters.h"
+#include "game/procedural/ProceduralResultObject.h"
+#include "game/procedural/ProceduralTemplate.h"
 #include "game/simulation/LaneFloor.h"
 #include "support/GameTestKit.h"
-#include "support/RecordingRenderBuffer.h"
-#include "formats/SimulationWriters.h"
+#include "support/SceneryRecordingBuffer.h"
 
 namespace
 {
@@ -34,7 +37,7 @@ class LaneGeometryTest : public ::testing::Test
 protected:
     b2World world{b2Vec2(0.0f, -25.0f)};
     LaneFloor floor;
-    RecordingRenderBuffer buffer;
+    SceneryRecordingBuffer buffer;
 };
 
 TEST_F(LaneGeometryTest, ReadsTheTemplateAndKeepsDefaultsForOtherVersions)
@@ -150,6 +153,124 @@ TEST_F(LaneGeometryTest, PiecesWithoutFloorOrAreaBuildNothing)
         piece.BuildMesh(kScene, buffer);
     }
     EXPECT_EQ(world.GetBodyCount(), 0);
+}
+
+// A procedural template that places an image at each point of its path,
+// coloured by one draw each.
+std::unique_ptr<ProceduralTemplate> DotsTemplate()
+{
+    PlaceImageBody dot;
+    dot.place.orientationMode = 0;
+    dot.image = "DATA:Textures\\Dot.png";
+    dot.colorA = 0x00000000;
+    ProceduralFileRecord file;
+    file.roots = {ProceduralRecord(ProceduralKind::PlaceImage, BuildPlaceImageBody(dot))};
+    const std::vector<uint8_t> bytes = BuildProceduralFile(file);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    NullTemplateLoader loader;
+    auto procedural = std::make_unique<ProceduralTemplate>();
+    procedural->Load(reader, loader);
+    return procedural;
+}
+
+// The images of a block built after the pieces dressed it.
+std::vector<const ImageElement*> Images(const SceneryRecordingBuffer& buffer)
+{
+    std::vector<const ImageElement*> images;
+    for (const RecordedCommand& spawn : buffer.Named("SpawnDrawBufferMessage"))
+    {
+        for (const auto& element : spawn.drawBuffer->GetElements())
+        {
+            images.push_back(dynamic_cast<const ImageElement*>(element.get()));
+        }
+    }
+    return images;
+}
+
+TEST_F(LaneGeometryTest, APieceIsDressedAlongItsEndsWithItsSeedAndLane)
+{
+    const auto dots = DotsTemplate();
+    struct Case
+    {
+        const char* label;
+        int32_t kind;
+        int32_t lane;
+        float startHeight;
+        float endHeight;
+        bool collider;
+    };
+    // Scenery lanes and pieces without floor are dressed too; only floor in
+    // lanes 0-3 gets a collision box. A wall's dressing runs along its top.
+    for (const Case& c :
+         {Case{"floor", 1, 2, 0.5f, 1.5f, true}, Case{"scenery lane", 1, 5, 0.0f, 0.0f, false},
+          Case{"no floor", 0, 1, 0.0f, 0.0f, false}, Case{"wall", 2, 0, 6.0f, 6.0f, true}})
+    {
+        LaneRecord record;
+        record.kind = c.kind;
+        record.startHeight = c.startHeight;
+        record.endHeight = c.endHeight;
+        LaneTemplate lane = Load(record);
+        lane.procedural = dots.get();
+        SceneryRecordingBuffer sent;
+        ProceduralResultObject block(0.0f, 20.0f, 21.0f, 6, 1);
+        block.Spawn(kScene, sent);
+        LaneGeometry piece;
+        piece.Build(nullptr, &world, 0, c.lane, 30.0f, 2.0f, 6.0f, 0, &lane, &block, &floor, 77);
+        piece.BuildMesh(kScene, sent);
+        block.Build();
+        EXPECT_EQ(sent.Count("SpawnVisFXCollisionObjectMessage"), c.collider ? 1 : 0) << c.label;
+        const auto images = Images(sent);
+        ASSERT_EQ(images.size(), 2u) << c.label;
+        const float hs = c.kind == 2 ? 6.0f : c.startHeight;
+        const float he = c.kind == 2 ? 6.0f : c.endHeight;
+        const float y = 2.0f * static_cast<float>(c.lane);
+        // In the piece's own coordinates: the owner's block places it.
+        EXPECT_EQ(Vector3(images[0]->transform.m[12], images[0]->transform.m[13],
+                          images[0]->transform.m[14]),
+                  Vector3(2.0f, y, hs))
+            << c.label;
+        EXPECT_EQ(Vector3(images[1]->transform.m[12], images[1]->transform.m[13],
+                          images[1]->transform.m[14]),
+                  Vector3(6.0f, y, he))
+            << c.label;
+        // X along the piece, Y across the lanes, Z their cross product.
+        const Vector3 along = NormalizeVector3(Vector3(4.0f, 0.0f, he - hs));
+        EXPECT_NEAR(images[0]->transform.m[0], along.x, 1e-6f) << c.label;
+        EXPECT_NEAR(images[0]->transform.m[2], along.z, 1e-6f) << c.label;
+        EXPECT_FLOAT_EQ(images[0]->transform.m[5], 1.0f);
+        EXPECT_NEAR(images[0]->transform.m[8], -along.z, 1e-6f) << c.label;
+        EXPECT_NEAR(images[0]->transform.m[10], along.x, 1e-6f) << c.label;
+        Rng seeded(77);
+        EXPECT_FLOAT_EQ(images[0]->color.r, seeded.NextFloat()) << c.label;
+        EXPECT_FLOAT_EQ(images[1]->color.r, seeded.NextFloat()) << c.label;
+        piece.RemoveMesh(sent);
+    }
+}
+
+TEST_F(LaneGeometryTest, WithoutATargetOrAProceduralTemplateThereIsNoDressing)
+{
+    const auto dots = DotsTemplate();
+    LaneTemplate dressed = Load({});
+    dressed.procedural = dots.get();
+    // A template of another kind under the procedural slot is not run.
+    LaneTemplate other = Load({});
+    other.procedural = &other;
+    for (const auto& [lane, target] :
+         {std::pair<const LaneTemplate*, bool>{&dressed, false}, {&other, true}})
+    {
+        SceneryRecordingBuffer sent;
+        ProceduralResultObject block(0.0f, 20.0f, 21.0f, 6, 1);
+        block.Spawn(kScene, sent);
+        LaneGeometry piece;
+        piece.Build(nullptr, &world, 0, 1, 0.0f, 0.0f, 4.0f, 0, lane, target ? &block : nullptr,
+                    &floor, 1);
+        piece.BuildMesh(kScene, sent);
+        block.Build();
+        EXPECT_EQ(sent.Count("SpawnDrawBufferMessage"), 0);
+        EXPECT_EQ(sent.Count("SpawnVisFXCollisionObjectMessage"), 1);
+        piece.RemoveMesh(sent);
+    }
 }
 
 } // namespace

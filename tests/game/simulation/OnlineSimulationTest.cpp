@@ -2,6 +2,7 @@
 // with lost, late and duplicated packets: every machine ends up seeing every
 // entity where its owner has it, on every link (client to client too), and a
 // client that forges its entity block changes nothing on the others.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -35,6 +36,63 @@ const ObjectId kScene(1);
 constexpr uint64_t UserId(uint32_t account)
 {
     return (0x01100001ull << 32) | account;
+}
+
+// One record of a forged entity block: a template with a body, Idle, no
+// pools and no extensions; shared templates carry a sequence.
+struct Forged
+{
+    uint16_t id = 0;
+    const char* path = nullptr;
+    Vector3 at;
+    bool shared = false;
+    uint16_t sequence = 0;
+};
+
+// A client's entity block of the given records, as its session publishes it.
+PacketBuffer ForgeBlock(uint16_t simulationId, const std::vector<Forged>& records)
+{
+    MemoryStream stream(1024);
+    {
+        BitStreamWriter w(stream);
+        WriteContextId(w, simulationId);
+        w.Flush();
+        w.WriteUInt(static_cast<uint32_t>(records.size()), 6);
+        for (const Forged& forged : records)
+        {
+            MemoryStream record(64);
+            {
+                BitStreamWriter r(record);
+                WriteEntityId(r, forged.id);
+                WriteUInt32(r, FileIdOfPath(forged.path));
+                r.WriteBool(false);
+                WriteQuantized(r, forged.at.x, kFreeEntityXRange);
+                WriteQuantized(r, forged.at.y, kWorldYRange);
+                WriteQuantized(r, forged.at.z, kWorldZRange);
+                // State Idle, no pools, no extensions: 11 bits; a shared
+                // entity's state framed in 2 bytes of its own.
+                if (forged.shared)
+                {
+                    r.WriteUInt(forged.sequence, 16);
+                    r.WriteUInt(2, 8);
+                    r.WriteUInt(0, 16);
+                }
+                else
+                {
+                    r.WriteUInt(0, 11);
+                }
+                r.Flush();
+            }
+            w.Flush();
+            w.WriteUInt(static_cast<uint32_t>(record.GetLength()), 8);
+            w.WriteBytes(record.GetBuffer(), record.GetLength());
+        }
+        w.Flush();
+    }
+    PacketBuffer block;
+    block.length = stream.GetLength();
+    std::copy(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength(), block.data.begin());
+    return block;
 }
 
 // Hands the session's events to the simulation, as the in-game state does.
@@ -152,6 +210,11 @@ protected:
     {
         for (int32_t owner = 0; owner < machineCount; ++owner)
         {
+            // A machine gone hostile has no simulation to compare.
+            if (!machines[owner].simulation)
+            {
+                continue;
+            }
             const uint8_t ownerId = machines[owner].session->GetLocalClientId();
             for (Entity* entity : machines[owner].simulation->GetEntityManager().GetEntities())
             {
@@ -161,6 +224,10 @@ protected:
                 }
                 for (int32_t viewer = 0; viewer < machineCount; ++viewer)
                 {
+                    if (!machines[viewer].simulation)
+                    {
+                        continue;
+                    }
                     SCOPED_TRACE(testing::Message()
                                  << "entity " << entity->GetId() << " of machine " << owner
                                  << " seen by machine " << viewer);
@@ -262,6 +329,18 @@ protected:
         }
     }
 
+    // Client 2 turns hostile: its simulation stops, and from now on its
+    // session publishes whatever entity block `block` gives before each step.
+    void TurnHostile(std::function<PacketBuffer()> block)
+    {
+        Machine& hostile = machines[2];
+        hostile.simulation->End(kScene, hostile.buffer);
+        hostile.forwarder.simulation = nullptr;
+        hostile.simulation.reset();
+        beforeStep = [this, block]
+        { machines[2].session->UpdateBlob(Simulation::kEntityBlob, block(), 0.0f); };
+    }
+
     TestClock clock;
     TempDir dir;
     online::Hub* hub = nullptr;
@@ -336,6 +415,206 @@ TEST_F(OnlineSimulationTest, ThreeMachinesConvergeAndRefuseAHostileOne)
         EXPECT_EQ(machines[viewer].simulation->GetEntity(ids.back()), nullptr);
         (void)hostileId;
     }
+}
+
+// A record that loses the ownership decision (here a stale one: the same
+// sequence from a higher client) changes nothing: not the owner, and not the
+// template either, which it used to swap before the decision on every step.
+TEST_F(OnlineSimulationTest, ARecordThatLosesOwnershipSwapsNoTemplate)
+{
+    formats::PhysicsBodyRecord barrelBody;
+    barrelBody.collisionGroup = 7;
+    kit.Add("Entities/Barrel.entity",
+            formats::BuildEntityFile(
+                BodyRecord(EntityKind::Object, ReplicationMode::Shared, barrelBody, 80.0f, false)));
+    JoinAndConverge();
+    ASSERT_FALSE(HasFatalFailure());
+    const uint16_t hostCrate = ids[6];
+    const uint16_t clientCrate = ids[7];
+    const Entity* crates[2] = {machines[0].simulation->GetEntity(hostCrate),
+                               machines[1].simulation->GetEntity(clientCrate)};
+    ASSERT_NE(crates[0], nullptr);
+    ASSERT_NE(crates[1], nullptr);
+    const uint16_t sequences[2] = {crates[0]->GetOwnershipSequence(),
+                                   crates[1]->GetOwnershipSequence()};
+    const Vector3 at[2] = {crates[0]->GetPosition(), crates[1]->GetPosition()};
+    TurnHostile(
+        [&]
+        {
+            return ForgeBlock(
+                voyage.id,
+                {{hostCrate, "DATA:Entities\\Barrel.entity", at[0], true, sequences[0]},
+                 {clientCrate, "DATA:Entities\\Barrel.entity", at[1], true, sequences[1]}});
+        });
+    Frame(180);
+    for (int32_t viewer = 0; viewer < 2; ++viewer)
+    {
+        for (int32_t owner = 0; owner < 2; ++owner)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "crate of machine " << owner << " seen by machine " << viewer);
+            const uint16_t id = owner == 0 ? hostCrate : clientCrate;
+            const Entity* original = machines[owner].simulation->GetEntity(id);
+            const Entity* copy = machines[viewer].simulation->GetEntity(id);
+            ASSERT_NE(original, nullptr);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetTemplate(), kit.Template(SimulationKit::kCrate));
+            EXPECT_EQ(copy->GetOwner(), owner);
+            EXPECT_EQ(copy->GetOwnershipSequence(), sequences[owner]);
+            EXPECT_NEAR(copy->GetPools().Get(PoolId::Health, -1.0f),
+                        original->GetPools().Get(PoolId::Health, -1.0f), 0.01f);
+            EXPECT_NEAR(copy->GetStats().Get(StatId::MaxHealth, -1.0f), 30.0f, 0.01f);
+        }
+    }
+}
+
+// A client that takes shared entities that are not its own (the host's crate
+// and the other client's) and then stops naming them does not make them
+// vanish: the host claims them back and keeps them in the world, and the
+// other client has them again from the host.
+TEST_F(OnlineSimulationTest, AClientCannotMakeSharedEntitiesVanish)
+{
+    JoinAndConverge();
+    ASSERT_FALSE(HasFatalFailure());
+    const uint16_t taken[2] = {ids[6], ids[7]};
+    Vector3 at[2];
+    uint16_t sequences[2] = {};
+    float health[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const Entity* crate = machines[i].simulation->GetEntity(taken[i]);
+        ASSERT_NE(crate, nullptr);
+        at[i] = crate->GetPosition();
+        sequences[i] = crate->GetOwnershipSequence();
+        health[i] = crate->GetPools().Get(PoolId::Health, -1.0f);
+    }
+    int32_t frame = 0;
+    TurnHostile(
+        [&]
+        {
+            ++frame;
+            if (frame > 60)
+            {
+                return ForgeBlock(voyage.id, {});
+            }
+            // The next sequence takes each of them.
+            return ForgeBlock(voyage.id, {{taken[0], SimulationKit::kCrate, at[0], true,
+                                           static_cast<uint16_t>(sequences[0] + 1)},
+                                          {taken[1], SimulationKit::kCrate, at[1], true,
+                                           static_cast<uint16_t>(sequences[1] + 1)}});
+        });
+    Frame(60);
+    // The claim went through on the honest machines.
+    for (int32_t viewer = 0; viewer < 2; ++viewer)
+    {
+        for (const uint16_t id : taken)
+        {
+            const Entity* crate = machines[viewer].simulation->GetEntity(id);
+            ASSERT_NE(crate, nullptr);
+            EXPECT_EQ(crate->GetOwner(), 2);
+        }
+    }
+    // From here on it names neither: the host never loses them.
+    for (int32_t i = 0; i < 240; ++i)
+    {
+        Frame();
+        for (const uint16_t id : taken)
+        {
+            ASSERT_NE(machines[0].simulation->GetEntity(id), nullptr) << "frame " << i;
+        }
+    }
+    for (int32_t viewer = 0; viewer < 2; ++viewer)
+    {
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "crate " << taken[i] << " seen by machine " << viewer);
+            const Entity* crate = machines[viewer].simulation->GetEntity(taken[i]);
+            ASSERT_NE(crate, nullptr);
+            EXPECT_EQ(crate->GetOwner(), 0);
+            EXPECT_EQ(crate->GetTemplate(), kit.Template(SimulationKit::kCrate));
+            EXPECT_NEAR(crate->GetPools().Get(PoolId::Health, -1.0f), health[i], 0.5f);
+        }
+    }
+    ExpectConverged();
+}
+
+// A client's start-event block naming sources that are not its own, as fast
+// as the block carries them, spawns nothing on any machine.
+TEST_F(OnlineSimulationTest, AClientCannotMakeTheHostSpawn)
+{
+    formats::EntityRecord dropper;
+    dropper.kind = EntityKind::Enemy;
+    dropper.replicationMode = ReplicationMode::HostOwned;
+    dropper.extensions.push_back(
+        {6, KitHealthBody(10.0f, formats::SpawnGroupRecord(
+                                     formats::EntityNodeRecord(SimulationKit::kGrunt, 2)))});
+    kit.Add("Entities/Dropper.entity", formats::BuildEntityFile(dropper));
+    JoinAndConverge();
+    ASSERT_FALSE(HasFatalFailure());
+    size_t before[2] = {};
+    for (int32_t m = 0; m < 2; ++m)
+    {
+        before[m] = machines[m].simulation->GetEntityManager().GetEntities().size();
+    }
+    // The hostile machine's own simulation keeps running and starting the
+    // dropper's group for sources it made up, 15 new ones every step.
+    const EntityTemplate* dropperTemplate = kit.Template("DATA:Entities\\Dropper.entity");
+    ASSERT_NE(dropperTemplate, nullptr);
+    uint16_t source = 0x3000;
+    beforeStep = [&]
+    {
+        for (int32_t i = 0; i < 15; ++i)
+        {
+            machines[2].simulation->GetSpawnGroups().StartSpawnGroup(
+                Vector3(20.0f, 2.0f, 1.0f), source++, dropperTemplate, SpawnGroupSet::kDeathGroup);
+        }
+    };
+    Frame(300);
+    beforeStep = nullptr;
+    for (int32_t m = 0; m < 2; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(machines[m].simulation->GetEntityManager().GetEntities().size(), before[m]);
+    }
+}
+
+// Under duplication and jitter the round trip each machine measures to the
+// other, and with it the steps a peer's area attacks are rewound, never falls
+// below what the link's lag makes it: 250 ms each way is at least 30 steps.
+TEST_F(OnlineSimulationTest, DuplicatesAndJitterDoNotShortenTheRewind)
+{
+    machineCount = 2;
+    kit.Load();
+    online::PacketFaults faults;
+    faults.lagMicroseconds = 250'000;
+    faults.jitterMicroseconds = 40'000;
+    faults.duplicateRate = 0.3f;
+    faults.seed = 5;
+    hub->SetPacketFaults(faults);
+    Open(0);
+    ASSERT_TRUE(
+        FrameUntil([&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+    Open(1);
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            return machines[0].session->GetConnectedClients().size() == 1 &&
+                   machines[1].session->GetConnectedClients().size() == 1;
+        }));
+    StartSimulations();
+    const uint8_t clientId = machines[1].session->GetLocalClientId();
+    // The average starts at 0 and takes some seconds of samples to settle.
+    Frame(900);
+    int32_t fewest[2] = {60, 60};
+    for (int32_t i = 0; i < 900; ++i)
+    {
+        Frame();
+        fewest[0] = std::min(fewest[0], machines[0].simulation->GetHistoryFramesFor(clientId));
+        fewest[1] = std::min(fewest[1], machines[1].simulation->GetHistoryFramesFor(0));
+    }
+    EXPECT_GE(fewest[0], 30);
+    EXPECT_GE(fewest[1], 30);
 }
 
 } // namespace

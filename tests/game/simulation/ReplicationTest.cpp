@@ -46,12 +46,12 @@ std::vector<uint8_t> Bits(const std::function<void(BitStreamWriter&)>& write)
 // position, then for shared templates the sequence and the framed state,
 // else the state: Idle, no pools, no extensions.
 std::vector<uint8_t> Record(uint16_t id, uint32_t templateId, float x, bool shared,
-                            uint16_t sequence = 0)
+                            uint16_t sequence = 0, uint32_t stateId = 0)
 {
     const std::vector<uint8_t> state = Bits(
-        [](BitStreamWriter& w)
+        [stateId](BitStreamWriter& w)
         {
-            w.WriteUInt(0, 6);
+            w.WriteUInt(stateId, 6);
             w.WriteUInt(0, 2);
             w.WriteUInt(0, 3);
         });
@@ -178,6 +178,60 @@ TEST_F(ReplicationTest, ASenderNoLongerNamingItsEntityRemovesIt)
     EXPECT_EQ(simulation->GetEntity(kPeerCrate), nullptr);
     // The host's grunt is not client 2's to remove.
     EXPECT_NE(simulation->GetEntity(kHostGrunt), nullptr);
+}
+
+// On the host: a client that stops naming a shared entity it took from
+// another peer, alive and not leaving, does not remove it; the host claims it
+// back. What it made itself, or what died or is leaving on it, goes.
+TEST_F(ReplicationTest, TheHostKeepsWhatAClientTookAndLetGoOf)
+{
+    KitSimulation host(kit, 0);
+    EntityManager& entities = host->GetEntityManager();
+    const EntityTemplate* crate = kit.Template(SimulationKit::kCrate);
+    const uint32_t crateId = Id(SimulationKit::kCrate);
+    struct Case
+    {
+        const char* what;
+        uint16_t id;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"taken from the host", 0x0011, true},
+        {"taken from client 1", 0x4012, true},
+        {"taken, dead", 0x0013, false},
+        {"taken, fleeing", 0x0014, false},
+        {"its own", 0x8015, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(entities.CreateEntity(2, c.id, crate, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    }
+    host.Step();
+    entities.FindEntity(0x0013)->GetPools().Set(PoolId::Health, 0.0f);
+    // The fleeing one is last seen in Flee.
+    std::vector<uint8_t> named =
+        Block(voyage.id,
+              {Record(0x0011, crateId, 20.0f, true, 4), Record(0x4012, crateId, 20.0f, true, 4),
+               Record(0x0013, crateId, 20.0f, true, 4), Record(0x0014, crateId, 20.0f, true, 4, 22),
+               Record(0x8015, crateId, 20.0f, true, 4)});
+    ASSERT_TRUE(host->ReadEntityState(kScene, host.buffer, named.data(),
+                                      static_cast<int32_t>(named.size()), 2));
+    const std::vector<uint8_t> none = Block(voyage.id, {});
+    ASSERT_TRUE(host->ReadEntityState(kScene, host.buffer, none.data(),
+                                      static_cast<int32_t>(none.size()), 2));
+    host.Step();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Entity* entity = host->GetEntity(c.id);
+        ASSERT_EQ(entity != nullptr, c.kept);
+        if (entity != nullptr)
+        {
+            EXPECT_EQ(entity->GetOwner(), 0);
+            // A claim the client's copies give way to.
+            EXPECT_EQ(entity->GetOwnershipSequence(), 5);
+        }
+    }
 }
 
 TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
@@ -356,6 +410,33 @@ TEST_F(ReplicationTest, AreaAttacksStartOnlyForTheSendersOwnAttackers)
     EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
     // The same counter again starts nothing more.
     EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
+}
+
+// A start naming a description this peer never loaded is dropped, not
+// played as a default attack; an attacker of the sender's that left a moment
+// ago (its last strike arriving after its death) still counts.
+TEST_F(ReplicationTest, AreaAttackStartsNeedAKnownDescriptionAndTheSendersAttacker)
+{
+    AreaAttackDescription description;
+    description.Intern();
+    AreaAttackStartRecord own;
+    own.descriptionCrc = description.crc;
+    own.position = Vector3(20.0f, 2.0f, 0.0f);
+    own.attackerId = kPeerCrate;
+    own.side = 1;
+    AreaAttackStartRecord unknown = own;
+    unknown.descriptionCrc = description.crc ^ 0x5A5A5A5Au;
+    ASSERT_FALSE(IsAreaAttackDescriptionInterned(unknown.descriptionCrc));
+    const std::vector<uint8_t> block = EventBlock(voyage.id, 1, {unknown});
+    EXPECT_TRUE(simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
+
+    // Client 2's crate leaves; its start arrives right after.
+    simulation->GetEntityManager().RemoveEntityNow(kPeerCrate);
+    Step();
+    const std::vector<uint8_t> late = EventBlock(voyage.id, 2, {own});
+    EXPECT_TRUE(simulation->ReadEventState(late.data(), static_cast<int32_t>(late.size()), 2));
     EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 1);
 }
 

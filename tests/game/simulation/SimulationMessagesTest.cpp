@@ -18,6 +18,7 @@ using namespace fjtest;
 using namespace formats;
 
 const ObjectId kScene(1);
+constexpr uint32_t kKey = 0x4B45590Au;
 
 class KitChest : public EntityExtension, public ContextTargetHooks
 {
@@ -25,7 +26,12 @@ public:
     using EntityExtension::EntityExtension;
     bool CanActivate(uint16_t) const override { return true; }
     bool IsLocked() const override { return locked; }
-    void Unlock(uint16_t) override { locked = false; }
+    bool Unlock(uint16_t) override
+    {
+        const bool was = locked;
+        locked = false;
+        return was;
+    }
     void QueueActivation(uint16_t actor) override { activatedBy.push_back(actor); }
 
     bool locked = true;
@@ -72,6 +78,10 @@ protected:
         entities.CreateEntity(0, 7, kit.Template(SimulationKit::kPlayer),
                               Vector3(18.0f, 0.0f, 0.0f), 0);
         simulation->Update(kScene, buffer, 1.0f);
+        // The key, as a lockable target names it; the listener holds no
+        // other consumable.
+        simulation->SetKeyConsumable(kKey);
+        listener.onlyConsumable = kKey;
     }
     void TearDown() override { Close(); }
     bool Deliver(uint8_t from, std::shared_ptr<NetMessage> message)
@@ -119,9 +129,24 @@ TEST_F(SimulationMessagesTest, HostMessagesFromAClientAreIgnored)
     Deliver(0, std::make_shared<HostSimulationContextActivate>(voyage.id, 3, 0x4001));
     EXPECT_EQ(Chest()->activatedBy, std::vector<uint16_t>{0x4001});
     listener.keys = 2;
-    Deliver(1, std::make_shared<HostSimulationUseKey>(0x4001));
+    Deliver(1, std::make_shared<HostSimulationUseKey>(7));
     EXPECT_EQ(listener.keys, 2);
+    // Only a key of this machine's own player is spent, and only the key.
     Deliver(0, std::make_shared<HostSimulationUseKey>(0x4001));
+    EXPECT_EQ(listener.keys, 2);
+    Deliver(0, std::make_shared<HostSimulationUseKey>(7));
+    EXPECT_EQ(listener.keys, 1);
+    EXPECT_EQ(listener.otherSpent, 0);
+}
+
+TEST_F(SimulationMessagesTest, NoKeyIsCountedOrSpentBeforeOneIsNamed)
+{
+    simulation->SetKeyConsumable(0);
+    listener.onlyConsumable = 0;
+    listener.keys = 1;
+    Deliver(1, std::make_shared<ClientSimulationContextUnlock>(voyage.id, 3, 0x4001));
+    EXPECT_TRUE(Chest()->locked);
+    Deliver(0, std::make_shared<HostSimulationUseKey>(7));
     EXPECT_EQ(listener.keys, 1);
 }
 
@@ -137,6 +162,9 @@ TEST_F(SimulationMessagesTest, UnlocksNeedAKeyAndTheSendersOwnPlayer)
     EXPECT_FALSE(Chest()->locked);
     ASSERT_EQ(Sent(HostSimulationUseKey::kTypeId), 1);
     EXPECT_EQ(manager->sent.back().clientId, 1);
+    // Already open: no second key is asked for.
+    Deliver(1, std::make_shared<ClientSimulationContextUnlock>(voyage.id, 3, 0x4001));
+    EXPECT_EQ(Sent(HostSimulationUseKey::kTypeId), 1);
 }
 
 TEST_F(SimulationMessagesTest, SharedEntitiesGoOnlyAtTheHostsWord)

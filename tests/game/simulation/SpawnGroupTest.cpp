@@ -20,6 +20,8 @@ using namespace formats;
 
 const ObjectId kScene(1);
 constexpr const char* kDropper = "DATA:Entities\\Dropper.entity";
+constexpr const char* kMote = "DATA:Entities\\Mote.entity";
+constexpr const char* kPopper = "DATA:Entities\\Popper.entity";
 
 struct Peer
 {
@@ -73,12 +75,22 @@ protected:
         SetSharedEntityIdCounterForTesting(1);
         EntityRecord dropper;
         dropper.kind = EntityKind::Enemy;
+        dropper.replicationMode = ReplicationMode::HostOwned;
         dropper.extensions.push_back(
             {6, KitHealthBody(10.0f, SpawnGroupRecord(AllOfNodeRecord(
                                          {EntityNodeRecord(SimulationKit::kLocal, 3),
                                           EntityNodeRecord(SimulationKit::kGrunt, 1),
                                           NothingNodeRecord()})))});
         kit.Add("Entities/Dropper.entity", BuildEntityFile(dropper));
+        // A source whose group leaves one mote: nothing but an id, so that
+        // a test can evaluate many groups cheaply.
+        EntityRecord mote;
+        kit.Add("Entities/Mote.entity", BuildEntityFile(mote));
+        EntityRecord popper;
+        popper.replicationMode = ReplicationMode::HostOwned;
+        popper.extensions.push_back(
+            {6, KitHealthBody(10.0f, SpawnGroupRecord(EntityNodeRecord(kMote, 1)))});
+        kit.Add("Entities/Popper.entity", BuildEntityFile(popper));
         kit.Load();
     }
 
@@ -90,8 +102,15 @@ TEST_F(SpawnGroupTest, EveryPeerSpawnsTheSameLocalEntitiesOnce)
 {
     Peer host(kit, voyage, true, 0);
     Peer client(kit, voyage, false, 1);
+    // The host's dropper, and the client's copy of it.
+    uint16_t source = 0;
+    ASSERT_TRUE(
+        host.simulation->SpawnEntity(source, kit.Template(kDropper), Vector3(20.0f, 2.0f, 0.0f)));
+    ASSERT_NE(client.simulation->GetEntityManager().CreateEntity(0, source, kit.Template(kDropper),
+                                                                 Vector3(20.0f, 2.0f, 0.0f), 0),
+              nullptr);
     SpawnGroupSet& groups = host.simulation->GetSpawnGroups();
-    groups.StartSpawnGroup(Vector3(20.0f, 2.0f, 1.0f), 77, kit.Template(kDropper),
+    groups.StartSpawnGroup(Vector3(20.0f, 2.0f, 1.0f), source, kit.Template(kDropper),
                            SpawnGroupSet::kDeathGroup);
     host.simulation->Update(kScene, host.buffer, 1.0f);
     EXPECT_EQ(host.Count(SimulationKit::kLocal, kit), 3);
@@ -122,12 +141,104 @@ TEST_F(SpawnGroupTest, EveryPeerSpawnsTheSameLocalEntitiesOnce)
     // The same block again, or the same source started anew, spawns nothing.
     ASSERT_TRUE(
         client.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 0));
-    groups.StartSpawnGroup(Vector3(20.0f, 2.0f, 1.0f), 77, kit.Template(kDropper),
+    groups.StartSpawnGroup(Vector3(20.0f, 2.0f, 1.0f), source, kit.Template(kDropper),
                            SpawnGroupSet::kDeathGroup);
     host.simulation->Update(kScene, host.buffer, 1.0f);
     client.simulation->Update(kScene, client.buffer, 1.0f);
     EXPECT_EQ(client.Count(SimulationKit::kLocal, kit), 3);
     EXPECT_EQ(host.Count(SimulationKit::kLocal, kit), 3);
+}
+
+// A client's starts count only for its own sources: an entity it owns, of
+// the template the start names, now or when it left a moment ago. Anything
+// else would let it make the host spawn whatever and wherever it likes.
+TEST_F(SpawnGroupTest, StartsCountOnlyForTheSendersOwnSources)
+{
+    Peer host(kit, voyage, true, 0);
+    Peer hostile(kit, voyage, false, 2);
+    EntityManager& entities = host.simulation->GetEntityManager();
+    const EntityTemplate* dropper = kit.Template(kDropper);
+    uint16_t hostDropper = 0;
+    ASSERT_TRUE(host.simulation->SpawnEntity(hostDropper, dropper, Vector3(20.0f, 2.0f, 0.0f)));
+    const Vector3 at(21.0f, 2.0f, 0.0f);
+    ASSERT_NE(entities.CreateEntity(2, 0x8001, dropper, at, 0), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x8002, kit.Template(SimulationKit::kGrunt), at, 0),
+              nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x8003, dropper, at, 0), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x8004, dropper, at, 0), nullptr);
+    // One left long ago, one just now.
+    entities.RemoveEntityNow(0x8004);
+    for (uint32_t i = 0; i <= EntityManager::kRemovalMemorySteps; ++i)
+    {
+        host.simulation->Update(kScene, host.buffer, 1.0f);
+    }
+    entities.RemoveEntityNow(0x8003);
+    const int32_t grunts = host.Count(SimulationKit::kGrunt, kit);
+
+    struct Case
+    {
+        const char* what;
+        uint16_t source;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"no such entity", 0x8123, false},
+        {"the host's entity", hostDropper, false},
+        {"its entity of another template", 0x8002, false},
+        {"its entity, left long ago", 0x8004, false},
+        {"its entity", 0x8001, true},
+        {"its entity, left a moment ago", 0x8003, true},
+    };
+    int32_t expected = grunts;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        hostile.simulation->GetSpawnGroups().StartSpawnGroup(at, c.source, dropper,
+                                                             SpawnGroupSet::kDeathGroup);
+        const std::vector<uint8_t> block = hostile.EventBlock();
+        ASSERT_TRUE(
+            host.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+        host.simulation->Update(kScene, host.buffer, 1.0f);
+        expected += c.applied ? 1 : 0;
+        EXPECT_EQ(host.Count(SimulationKit::kGrunt, kit), expected);
+    }
+}
+
+// However many sources of its own a client names, the host evaluates its
+// starts only at the client's allowance: a burst, then a steady rate.
+TEST_F(SpawnGroupTest, APeersStartsAreCappedPerSecond)
+{
+    Peer host(kit, voyage, true, 0);
+    Peer hostile(kit, voyage, false, 2);
+    EntityManager& entities = host.simulation->GetEntityManager();
+    const EntityTemplate* popper = kit.Template(kPopper);
+    constexpr int32_t kSteps = 240;
+    constexpr int32_t kPerStep = 15;
+    uint16_t next = 0x8001;
+    for (int32_t step = 0; step < kSteps; ++step)
+    {
+        for (int32_t i = 0; i < kPerStep; ++i)
+        {
+            // Sources of its own, each gone at once (and so still a source
+            // for a moment): only the starts' cost is measured.
+            const uint16_t source = next++;
+            entities.CreateEntity(2, source, popper, Vector3(20.0f, 2.0f, 0.0f), 0);
+            entities.RemoveEntityNow(source);
+            hostile.simulation->GetSpawnGroups().StartSpawnGroup(
+                Vector3(20.0f, 2.0f, 1.0f), source, popper, SpawnGroupSet::kDeathGroup);
+        }
+        const std::vector<uint8_t> block = hostile.EventBlock();
+        ASSERT_TRUE(
+            host.simulation->ReadEventState(block.data(), static_cast<int32_t>(block.size()), 2));
+        hostile.simulation->Update(kScene, hostile.buffer, 1.0f);
+        host.simulation->Update(kScene, host.buffer, 1.0f);
+    }
+    // 3600 starts offered; the burst and four seconds at the rate taken.
+    const int32_t allowed = static_cast<int32_t>(SpawnGroupSet::kPeerStartBurst +
+                                                 SpawnGroupSet::kPeerStartsPerSecond *
+                                                     static_cast<float>(kSteps) / 60.0f);
+    EXPECT_LE(host.simulation->GetSpawnGroups().GetAppliedCount(), allowed + 1);
+    EXPECT_GE(host.simulation->GetSpawnGroups().GetAppliedCount(), allowed - 1);
 }
 
 TEST_F(SpawnGroupTest, StartsAreSentNewestFirstAndExpire)

@@ -1,5 +1,6 @@
 #include "platform/online/LobbyService.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,35 @@ class LobbyServiceTest : public testing::WithParamInterface<fjtest::Backend>,
 protected:
     LobbyServiceTest() : HubFixture(GetParam()) {}
 
-    // A public lobby of `owner` with the given data.
-    uint64_t Make(User& owner, fjtest::Inbox& inbox,
-                  const std::vector<std::pair<std::string, std::string>>& data, int32_t limit = 4)
+    // One more user for each further lobby a test needs: a user is in one
+    // lobby at a time, so creating another would take it out of the first.
+    User& Owner(size_t index)
     {
-        const uint64_t lobby = Create(owner, inbox, kLobbyPublic, limit);
+        while (m_owners.size() <= index)
+        {
+            const uint64_t id = kOwnerBase + m_owners.size();
+            m_owners.push_back({hub->AddUser(id, "Owner"), std::make_unique<fjtest::Inbox>(id)});
+        }
+        return *m_owners[index].user;
+    }
+    fjtest::Inbox& OwnerInbox(size_t index)
+    {
+        Owner(index);
+        return *m_owners[index].inbox;
+    }
+    uint64_t CreateBy(size_t index, int32_t type = kLobbyPublic, int32_t limit = 4)
+    {
+        return Create(Owner(index), OwnerInbox(index), type, limit);
+    }
+
+    // A public lobby of further owner `index` with the given data.
+    uint64_t Make(size_t index, const std::vector<std::pair<std::string, std::string>>& data,
+                  int32_t limit = 4)
+    {
+        const uint64_t lobby = CreateBy(index, kLobbyPublic, limit);
         for (const auto& [key, value] : data)
         {
-            EXPECT_TRUE(owner.GetLobbies().SetLobbyData(lobby, key.c_str(), value.c_str()));
+            EXPECT_TRUE(Owner(index).GetLobbies().SetLobbyData(lobby, key.c_str(), value.c_str()));
         }
         return lobby;
     }
@@ -49,6 +71,15 @@ protected:
         EXPECT_EQ(found.size(), inboxC->lists.empty() ? 0u : inboxC->lists[0].count);
         return found;
     }
+
+private:
+    static constexpr uint64_t kOwnerBase = 0x0110000100001000ull;
+    struct ExtraOwner
+    {
+        User* user;
+        std::unique_ptr<fjtest::Inbox> inbox;
+    };
+    std::vector<ExtraOwner> m_owners;
 };
 
 TEST_P(LobbyServiceTest, CreationIsAnsweredInsideThePumpWithTheCreatorAsOwner)
@@ -111,32 +142,60 @@ TEST_P(LobbyServiceTest, CreationFailuresCarryTheirCodes)
     EXPECT_EQ(LobbyCount(), 0u);
 }
 
+// A user is in one lobby at a time: a lobby of its own takes it out of the
+// one it was in, whose other members hear it leave and get a new owner; so
+// one user cannot hold more than one lobby however many it asks for.
+TEST_P(LobbyServiceTest, ALobbyOfItsOwnTakesTheCreatorOutOfThePreviousOne)
+{
+    const uint64_t first = Create(*a, *inboxA, kLobbyPublic, 4);
+    ASSERT_EQ(Join(*b, *inboxB, first), kEnterOk);
+    inboxB->Clear();
+    const uint64_t second = Create(*a, *inboxA, kLobbyPublic, 4);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(a->GetLobbies().GetOwner(second), kA);
+    EXPECT_EQ(a->GetLobbies().GetMemberCount(first), 0);
+    EXPECT_EQ(b->GetLobbies().GetOwner(first), kB);
+    EXPECT_EQ(b->GetLobbies().GetMemberCount(first), 1);
+    Pump();
+    ASSERT_FALSE(inboxB->members.empty());
+    EXPECT_EQ(inboxB->members[0].userChanged, kA);
+    EXPECT_EQ(inboxB->members[0].changes, kMemberLeft);
+
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        inboxA->WatchCreate(a->GetLobbies().CreateLobby(kLobbyPublic, 4));
+    }
+    Pump();
+    // B's lobby and A's newest.
+    EXPECT_EQ(LobbyCount(), 2u);
+}
+
 TEST_P(LobbyServiceTest, SearchFindsPublicJoinableLobbiesWithRoomOnly)
 {
     const uint64_t open = Create(*a, *inboxA, kLobbyPublic, 4);
-    Create(*a, *inboxA, kLobbyFriendsOnly, 4);
-    Create(*a, *inboxA, kLobbyPrivate, 4);
-    const uint64_t closed = Create(*a, *inboxA, kLobbyPublic, 4);
-    EXPECT_TRUE(a->GetLobbies().SetJoinable(closed, false));
+    CreateBy(0, kLobbyFriendsOnly, 4);
+    CreateBy(1, kLobbyPrivate, 4);
+    const uint64_t closed = CreateBy(2, kLobbyPublic, 4);
+    EXPECT_TRUE(Owner(2).GetLobbies().SetJoinable(closed, false));
     const uint64_t full = Create(*b, *inboxB, kLobbyPublic, 1);
-    const uint64_t later = Create(*b, *inboxB, kLobbyFriendsOnly, 4);
+    const uint64_t later = CreateBy(3, kLobbyFriendsOnly, 4);
 
     EXPECT_EQ(Search([](LobbyService&) {}), std::vector<uint64_t>{open});
 
     // Type and joinable changes move lobbies in and out of the results.
-    EXPECT_TRUE(b->GetLobbies().SetLobbyType(later, kLobbyPublic));
-    EXPECT_TRUE(a->GetLobbies().SetJoinable(closed, true));
+    EXPECT_TRUE(Owner(3).GetLobbies().SetLobbyType(later, kLobbyPublic));
+    EXPECT_TRUE(Owner(2).GetLobbies().SetJoinable(closed, true));
     EXPECT_TRUE(b->GetLobbies().SetMemberLimit(full, 2));
     EXPECT_EQ(Search([](LobbyService&) {}), (std::vector<uint64_t>{open, closed, full, later}));
 }
 
 TEST_P(LobbyServiceTest, SearchFiltersCompareTheLobbysValueWithTheFilters)
 {
-    const uint64_t l1 = Make(*a, *inboxA, {{"version", "Build 1.2"}, {"level", "3"}});
-    const uint64_t l2 = Make(*a, *inboxA, {{"version", "Build 1.3"}, {"level", "7"}});
-    const uint64_t l3 = Make(*a, *inboxA, {{"version", "Build 1.2"}, {"level", "10"}});
-    const uint64_t l4 = Make(*a, *inboxA, {{"level", "x7"}});
-    const uint64_t l5 = Make(*a, *inboxA, {{"version", "build 1.2"}});
+    const uint64_t l1 = Make(0, {{"version", "Build 1.2"}, {"level", "3"}});
+    const uint64_t l2 = Make(1, {{"version", "Build 1.3"}, {"level", "7"}});
+    const uint64_t l3 = Make(2, {{"version", "Build 1.2"}, {"level", "10"}});
+    const uint64_t l4 = Make(3, {{"level", "x7"}});
+    const uint64_t l5 = Make(4, {{"version", "build 1.2"}});
     using Ids = std::vector<uint64_t>;
     struct Case
     {
@@ -207,7 +266,7 @@ TEST_P(LobbyServiceTest, SearchResultsAreCappedAndOnlyReadableAfterTheAnswer)
 {
     for (uint32_t i = 0; i < LobbyService::kMaxResults + 5; ++i)
     {
-        Create(*a, *inboxA, kLobbyPublic, 4);
+        CreateBy(i, kLobbyPublic, 4);
     }
 
     LobbyService& lobbies = c->GetLobbies();
@@ -232,10 +291,10 @@ TEST_P(LobbyServiceTest, SearchResultsAreCappedAndOnlyReadableAfterTheAnswer)
 TEST_P(LobbyServiceTest, JoinAnswersByTheLobbysState)
 {
     const uint64_t open = Create(*a, *inboxA, kLobbyPublic, 2);
-    const uint64_t friends = Create(*a, *inboxA, kLobbyFriendsOnly, 4);
-    const uint64_t secret = Create(*a, *inboxA, kLobbyPrivate, 4);
-    const uint64_t closed = Create(*a, *inboxA, kLobbyPublic, 4);
-    a->GetLobbies().SetJoinable(closed, false);
+    const uint64_t friends = CreateBy(0, kLobbyFriendsOnly, 4);
+    const uint64_t secret = CreateBy(1, kLobbyPrivate, 4);
+    const uint64_t closed = CreateBy(2, kLobbyPublic, 4);
+    Owner(2).GetLobbies().SetJoinable(closed, false);
 
     EXPECT_EQ(Join(*b, *inboxB, open), kEnterOk);
     EXPECT_EQ(Join(*b, *inboxB, open), kEnterOk); // already in: nothing changes
@@ -250,17 +309,30 @@ TEST_P(LobbyServiceTest, JoinAnswersByTheLobbysState)
     EXPECT_EQ(Join(*offline, inboxOffline, friends), kEnterError);
 
     // An invite opens a private lobby.
-    EXPECT_TRUE(a->GetLobbies().InviteUser(secret, kC));
+    EXPECT_TRUE(Owner(1).GetLobbies().InviteUser(secret, kC));
     EXPECT_EQ(Join(*c, *inboxC, secret), kEnterOk);
 
-    // The owner heard each entry, and nobody else's.
-    std::vector<uint64_t> entered;
-    for (const LobbyMembersChanged& change : inboxA->members)
+    // Each owner heard the entries into its lobby, and nobody else's.
+    const struct
     {
-        EXPECT_EQ(change.changes, kMemberEntered);
-        entered.push_back(change.userChanged);
+        fjtest::Inbox* inbox;
+        std::vector<uint64_t> entered;
+    } owners[] = {
+        {inboxA.get(), {kB}},
+        {&OwnerInbox(0), {kC}},
+        {&OwnerInbox(1), {kC}},
+        {&OwnerInbox(2), {}},
+    };
+    for (const auto& owner : owners)
+    {
+        std::vector<uint64_t> entered;
+        for (const LobbyMembersChanged& change : owner.inbox->members)
+        {
+            EXPECT_EQ(change.changes, kMemberEntered);
+            entered.push_back(change.userChanged);
+        }
+        EXPECT_EQ(entered, owner.entered);
     }
-    EXPECT_EQ(entered, (std::vector<uint64_t>{kB, kC, kC}));
     EXPECT_TRUE(inboxB->members.empty());
 }
 

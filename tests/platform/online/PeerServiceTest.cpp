@@ -1,12 +1,20 @@
 #include "platform/online/PeerService.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "HubFixture.h"
+#include "platform/online/RemoteBackend.h"
+#include "platform/online/UdpTransport.h"
+#include "platform/online/WireFormat.h"
 
 namespace
 {
@@ -239,6 +247,93 @@ TEST_F(PeerServiceTest, LossDropsPacketsRepeatablyForOneSeed)
     EXPECT_EQ(hub->GetTransport().GetSentCount(), 1000u);
     EXPECT_EQ(hub->GetTransport().GetLostCount(),
               200u + 2 * (200u - half.size()) + (200u - other.size()));
+}
+
+// Three users of a hub that keeps its directory in a lobby service, each
+// sending to the others every frame, while datagrams from forged senders
+// pour into each of them at some 4,000 a second: they still hear each other,
+// and none asks the service about more strangers than its allowance.
+class StrangerFloodTest : public fjtest::HubFixture
+{
+protected:
+    StrangerFloodTest() : HubFixture(fjtest::Backend::Remote) {}
+};
+
+TEST_F(StrangerFloodTest, HonestPeersMeetWhileStrangersFlood)
+{
+    auto& transport = static_cast<RemoteBackend&>(hub->GetBackend()).GetUdpTransport();
+    User* users[3] = {a, b, c};
+    for (User* user : users)
+    {
+        for (User* other : users)
+        {
+            if (other != user)
+            {
+                EXPECT_TRUE(user->GetPeers().AcceptSession(other->GetId()));
+            }
+        }
+    }
+    const int attacker = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(attacker, 0);
+    uint64_t forged = 0x0110000100300000ull;
+    std::set<std::pair<uint64_t, uint64_t>> heard;
+    constexpr int32_t kFrames = 180;
+    for (int32_t frame = 0; frame < kFrames; ++frame)
+    {
+        for (User* user : users)
+        {
+            // 70 a frame to each: 4,200 a second.
+            for (int32_t i = 0; i < 70; ++i)
+            {
+                std::vector<uint8_t> bytes(wire::kPeerOverhead + 4, 0);
+                bytes[0] = wire::kDatagramPeer;
+                bytes[1] = wire::kVersion;
+                const uint64_t sender = forged++;
+                for (int k = 0; k < 8; ++k)
+                {
+                    bytes[2 + k] = static_cast<uint8_t>(sender >> (8 * k));
+                    bytes[10 + k] = static_cast<uint8_t>(user->GetId() >> (8 * k));
+                }
+                bytes[18] = 1;
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                to.sin_port = htons(transport.GetPort(user->GetId()));
+                sendto(attacker, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof(to));
+            }
+            for (User* other : users)
+            {
+                if (other != user)
+                {
+                    const char text[] = "hello";
+                    user->GetPeers().SendPacket(other->GetId(), text, sizeof(text),
+                                                kSendUnreliableNoDelay);
+                }
+            }
+        }
+        AdvanceMicroseconds(16'667);
+        Pump();
+        for (User* user : users)
+        {
+            uint32_t size = 0;
+            while (user->GetPeers().IsPacketAvailable(size))
+            {
+                std::vector<char> buffer(size);
+                uint32_t got = 0;
+                uint64_t sender = 0;
+                user->GetPeers().ReadPacket(buffer.data(), size, got, sender);
+                heard.insert({sender, user->GetId()});
+            }
+        }
+    }
+    close(attacker);
+    // Every pair, both ways.
+    EXPECT_EQ(heard.size(), 6u);
+    const double seconds = kFrames / 60.0;
+    EXPECT_GT(transport.GetUnaskedStrangerCount(), 0u);
+    EXPECT_LE(static_cast<double>(transport.GetStrangerLookupCount()),
+              3.0 * UdpTransport::kStrangerLookupsPerSecond * (seconds + 1.0));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // counted against replays, and refused when forged; with the seeded faults.
 #include "platform/online/UdpTransport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,50 @@ TEST_F(UdpTransportTest, ForgedReplayedAndStrayDatagramsAreRefused)
     EXPECT_TRUE(Send(kB, kA, "here"));
     EXPECT_EQ(Take(kB), std::vector<std::string>{"still"});
     EXPECT_EQ(Take(kA), std::vector<std::string>{"here"});
+}
+
+// A flood of datagrams from forged senders costs the receiver at most its
+// allowance of look-ups a second; the rest are refused unasked.
+TEST_F(UdpTransportTest, StrangersAreLookedUpWithinAnAllowance)
+{
+    RawSocket attacker;
+    uint64_t next = 0x0110000100100000ull;
+    auto flood = [&](int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            std::vector<uint8_t> bytes(wire::kPeerOverhead + 4, 0);
+            bytes[0] = wire::kDatagramPeer;
+            bytes[1] = wire::kVersion;
+            const uint64_t sender = next++;
+            for (int b = 0; b < 8; ++b)
+            {
+                bytes[2 + b] = static_cast<uint8_t>(sender >> (8 * b));
+                bytes[10 + b] = static_cast<uint8_t>(kB >> (8 * b));
+            }
+            bytes[18] = 1;
+            attacker.SendTo(transport.GetPort(kB), bytes);
+        }
+    };
+    const size_t allowance = static_cast<size_t>(UdpTransport::kStrangerLookupsPerSecond);
+    std::vector<std::pair<uint64_t, uint64_t>> lookups;
+    size_t asked = 0;
+    for (int32_t second = 0; second < 3; ++second)
+    {
+        flood(50);
+        EXPECT_TRUE(Take(kB).empty());
+        transport.TakeLookups(lookups);
+        EXPECT_EQ(lookups.size(), allowance) << "second " << second;
+        asked += lookups.size();
+        Advance(1'000'000);
+    }
+    EXPECT_EQ(transport.GetStrangerLookupCount(), asked);
+    EXPECT_EQ(transport.GetUnaskedStrangerCount(), 150u - asked);
+    // Sending to a peer is never held back by the strangers' allowance.
+    flood(50);
+    EXPECT_TRUE(Send(kB, kA, "out"));
+    transport.TakeLookups(lookups);
+    EXPECT_NE(std::find(lookups.begin(), lookups.end(), std::make_pair(kB, kA)), lookups.end());
 }
 
 TEST_F(UdpTransportTest, FaultsDelayLoseAndDuplicateWhatIsSent)

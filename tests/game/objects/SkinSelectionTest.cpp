@@ -1,4 +1,4 @@
-#include "game/characters/SkinSelection.h"
+#include "game/objects/SkinSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,605 @@
+// The sample data's puppets as the game meets them: every puppet of the
+// archive beside this executable loads through the engine's reader, reaches
+// Ready on the recording backend with every texture, font and string it
+// names, and holds every animation that is asked of it. What is asked is
+// collected from the game code itself (every animation name a class or
+// function of src/game, src/ui and src/session plays, by the constants and
+// literals it names) and from the data tables for names that data gives;
+// code that plays animations but is not in the table of requesters fails
+// here too. Every puppet path the code names is in the archive.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "animation/AnimationModules.h"
+#include "animation/AnimationResources.h"
+#include "animation/PuppetAnimation.h"
+#include "animation/PuppetData.h"
+#include "animation/PuppetInstance.h"
+#include "animation/PuppetNodeKinds.h"
+#include "app/loc/Localization.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/Thread.h"
+#include "platform/gpu/RecordingBackend.h"
+#include "render/RenderInterface.h"
+#include "render/RenderPlatform.h"
+#include "resources/FontResource.h"
+#include "resources/GameResourceManager.h"
+#include "resources/PuppetResource.h"
+#include "resources/TextureResource.h"
+#include "support/LogCapture.h"
+#include "tools/PuppetBuilder.h"
+#include "tools/data/SampleData.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace sample = tools::sample;
+
+uint32_t IdOf(const std::string& path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, path.c_str());
+}
+
+// ---- What the code asks for ---------------------------------------------------
+
+// Animation names by requester: "Class::Function" for what a function of a
+// class plays, "Function" for a free function, "Class" for what a class
+// declares (default animations of settings), the file name for the rest.
+using Requests = std::map<std::string, std::set<std::string>>;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The constants that name animations: kAnimX = ConstHashName("X").
+std::map<std::string, std::string> AnimationConstants(const std::vector<std::string>& texts)
+{
+    std::map<std::string, std::string> constants;
+    const std::regex definition(R"re(\b(kAnim\w+)\s*=\s*ConstHashName\(\s*"([^"]*)"\s*\))re");
+    for (const std::string& text : texts)
+    {
+        if (text.find("ConstHashName") == std::string::npos)
+        {
+            continue;
+        }
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
+             it != std::sregex_iterator(); ++it)
+        {
+            constants[(*it)[1]] = (*it)[2];
+        }
+    }
+    return constants;
+}
+
+// The requests of one source file. The code is formatted one way everywhere
+// (clang-format, braces on their own lines), so a function's body runs from
+// its head at the start of a line to the next closing brace at the start of
+// a line, and a class's from "class X" to its "};". Names are the kAnim
+// constants a line uses and, on lines that speak of animations, the
+// literals hashed in place.
+void CollectRequests(const std::string& file, const std::string& text,
+                     const std::map<std::string, std::string>& constants, Requests& out)
+{
+    static const std::regex head(R"re(^[A-Za-z_][\w:<>,\s\*&]*?\b(?:(\w+)::)?(~?\w+)\s*\()re");
+    static const std::regex type(R"re(^(?:class|struct)\s+(\w+))re");
+    static const std::regex constant(R"re(\bkAnim\w+\b)re");
+    static const std::regex literal(R"re(\b(?:Const)?HashName\(\s*"([^"]*)"\s*\))re");
+    static const std::regex definition(R"re(\bkAnim\w+\s*=(?!=))re");
+    std::string owner;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        // Comments name animations without playing them.
+        if (const size_t comment = line.find("//"); comment != std::string::npos)
+        {
+            line.erase(comment);
+        }
+        // Cheap tests first: the expressions are slow on every line.
+        std::smatch match;
+        const bool declaration = !line.empty() && line.back() == ';';
+        const bool atStart =
+            !line.empty() && (std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_');
+        if (atStart && !declaration &&
+            (line.rfind("class ", 0) == 0 || line.rfind("struct ", 0) == 0) &&
+            std::regex_search(line, match, type))
+        {
+            owner = match[1];
+        }
+        else if (atStart && !declaration && line.find('(') != std::string::npos &&
+                 line.rfind("return", 0) != 0 && std::regex_search(line, match, head))
+        {
+            owner = match[1].matched ? std::string(match[1]) + "::" + std::string(match[2])
+                                     : std::string(match[2]);
+        }
+        const bool namesConstant = line.find("kAnim") != std::string::npos;
+        const bool namesLiteral =
+            line.find("Anim") != std::string::npos && line.find("HashName(") != std::string::npos;
+        if (!namesConstant && !namesLiteral)
+        {
+            if (!line.empty() && line[0] == '}')
+            {
+                owner.clear();
+            }
+            continue;
+        }
+        if (std::regex_search(line, definition))
+        {
+            continue;
+        }
+        std::set<std::string> names;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), constant);
+             it != std::sregex_iterator(); ++it)
+        {
+            auto found = constants.find(it->str());
+            if (found != constants.end())
+            {
+                names.insert(found->second);
+            }
+        }
+        if (namesLiteral)
+        {
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), literal);
+                 it != std::sregex_iterator(); ++it)
+            {
+                names.insert((*it)[1]);
+            }
+        }
+        if (!names.empty())
+        {
+            out[owner.empty() ? file : owner].insert(names.begin(), names.end());
+        }
+        if (!line.empty() && line[0] == '}')
+        {
+            owner.clear();
+        }
+    }
+}
+
+// The game code's sources: the folders whose code plays puppets.
+std::vector<fs::path> GameSources()
+{
+    std::vector<fs::path> files;
+    for (const char* folder : {"game", "ui", "session"})
+    {
+        const fs::path root = fs::path(FJ_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+        {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+        {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h"))
+            {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Requests CodeRequests()
+{
+    const std::vector<fs::path> files = GameSources();
+    std::vector<std::string> texts;
+    for (const fs::path& file : files)
+    {
+        texts.push_back(ReadText(file));
+    }
+    const std::map<std::string, std::string> constants = AnimationConstants(texts);
+    Requests requests;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        CollectRequests(files[i].filename().string(), texts[i], constants, requests);
+    }
+    return requests;
+}
+
+// The roles a requester's animations are asked of; false when the table
+// does not name it.
+bool RolesOf(const std::string& requester, uint32_t& roles)
+{
+    bool named = false;
+    roles = 0;
+    for (const sample::AnimationRequester& entry : sample::AnimationRequesters())
+    {
+        const std::string name = entry.requester;
+        if (requester == name || requester.rfind(name + "::", 0) == 0)
+        {
+            named = true;
+            roles |= entry.roles;
+        }
+    }
+    return named;
+}
+
+// ---- The archive and the engine's readers -------------------------------------
+
+class FixedPlatform : public RenderPlatform
+{
+public:
+    void GetWindowSize(int32_t& width, int32_t& height) override
+    {
+        width = 1280;
+        height = 720;
+    }
+    void SetFullscreenMode(int32_t) override {}
+};
+
+// Every puppet of the tables, loaded from the archive beside the executable
+// through the real resource classes on the recording backend, once for the
+// whole suite.
+class SamplePuppetsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterAnimationResources();
+        const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+        s_open = InitFileSystemAt((folder / "data.torve").string().c_str());
+        s_log = std::make_unique<fjtest::LogCapture>();
+        Localization::Create(0);
+        s_platform = std::make_unique<FixedPlatform>();
+        s_backend = std::make_unique<gpu::RecordingBackend>();
+        s_window = std::make_unique<gpu::RecordingWindow>(1280, 720);
+        s_interface =
+            std::make_unique<RenderInterface>(s_platform.get(), s_window.get(), *s_backend);
+        s_modules.renderInterface = s_interface.get();
+        s_manager = std::make_unique<GameResourceManager>(s_modules);
+        std::string problem = tools::SamplePuppets(s_entries);
+        ASSERT_EQ(problem, "");
+        for (const sample::PuppetEntry& entry : s_entries)
+        {
+            s_puppets.push_back(static_cast<PuppetResource*>(
+                s_manager->GetResource(ResourceType::Puppet, IdOf(entry.path))));
+        }
+        Settle();
+    }
+    static void TearDownTestSuite()
+    {
+        s_puppets.clear();
+        s_manager.reset();
+        s_interface.reset();
+        s_window.reset();
+        s_backend.reset();
+        s_platform.reset();
+        Localization::Destroy();
+        s_log.reset();
+        ShutdownFileSystem();
+    }
+
+    // Loads until nothing the manager holds is on its way any more.
+    static void Settle()
+    {
+        RenderThreadEventList events;
+        for (int frame = 0; frame < 20000; ++frame)
+        {
+            s_manager->LoadPending(1.0f, events);
+            bool settled = true;
+            bool threadBusy = false;
+            for (PuppetResource* puppet : s_puppets)
+            {
+                settled &= puppet->IsInLoadState(ResourceLoadState::Ready) ||
+                           puppet->IsInLoadState(ResourceLoadState::Failed);
+            }
+            for (ResourceObject* resource : s_requested)
+            {
+                settled &= resource->IsInLoadState(ResourceLoadState::Ready) ||
+                           resource->IsInLoadState(ResourceLoadState::Failed);
+                threadBusy |= resource->IsInLoadState(ResourceLoadState::LoadingOnThread);
+            }
+            if (settled)
+            {
+                return;
+            }
+            if (threadBusy)
+            {
+                Thread::Sleep(1); // the loader thread holds the work
+            }
+        }
+    }
+
+    static ResourceObject* Request(ResourceType type, const std::string& path)
+    {
+        ResourceObject* resource = s_manager->GetResource(type, IdOf(path));
+        s_requested.push_back(resource);
+        return resource;
+    }
+
+    static PuppetData* Data(size_t i) { return GetPuppetData(s_puppets[i]); }
+
+    static bool s_open;
+    static std::unique_ptr<fjtest::LogCapture> s_log;
+    static std::unique_ptr<FixedPlatform> s_platform;
+    static std::unique_ptr<gpu::RecordingBackend> s_backend;
+    static std::unique_ptr<gpu::RecordingWindow> s_window;
+    static std::unique_ptr<RenderInterface> s_interface;
+    static EngineModules s_modules;
+    static std::unique_ptr<GameResourceManager> s_manager;
+    static std::vector<sample::PuppetEntry> s_entries;
+    static std::vector<PuppetResource*> s_puppets;
+    static std::vector<ResourceObject*> s_requested;
+};
+
+bool SamplePuppetsTest::s_open = false;
+std::unique_ptr<fjtest::LogCapture> SamplePuppetsTest::s_log;
+std::unique_ptr<FixedPlatform> SamplePuppetsTest::s_platform;
+std::unique_ptr<gpu::RecordingBackend> SamplePuppetsTest::s_backend;
+std::unique_ptr<gpu::RecordingWindow> SamplePuppetsTest::s_window;
+std::unique_ptr<RenderInterface> SamplePuppetsTest::s_interface;
+EngineModules SamplePuppetsTest::s_modules;
+std::unique_ptr<GameResourceManager> SamplePuppetsTest::s_manager;
+std::vector<sample::PuppetEntry> SamplePuppetsTest::s_entries;
+std::vector<PuppetResource*> SamplePuppetsTest::s_puppets;
+std::vector<ResourceObject*> SamplePuppetsTest::s_requested;
+
+void Walk(const PuppetNode* node, std::vector<const PuppetNode*>& out)
+{
+    out.push_back(node);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+    {
+        Walk(node->GetChild(i), out);
+    }
+}
+
+// Every puppet reaches Ready; so does everything it draws with, and every
+// sound, string and table it names is in the data; each animation of the
+// table moves something, and playing it poses the puppet.
+TEST_F(SamplePuppetsTest, EveryPuppetLoadsWithEverythingItNames)
+{
+    ASSERT_TRUE(s_open);
+    ASSERT_FALSE(s_entries.empty());
+    // The archive holds exactly the puppets of the tables.
+    std::vector<uint32_t> listed;
+    GetFileSystem()->ListFiles(".PUPPET", listed, false);
+    EXPECT_EQ(listed.size(), s_entries.size());
+
+    std::set<uint32_t> events;
+    for (const sample::SoundEntry& sound : sample::Sounds())
+    {
+        events.insert(HashLowerCase(sound.path));
+    }
+    std::set<int32_t> strings;
+    for (const sample::StringEntry& string : sample::EnglishStrings())
+    {
+        strings.insert(string.id);
+    }
+    for (size_t i = 0; i < s_entries.size(); ++i)
+    {
+        const sample::PuppetEntry& entry = s_entries[i];
+        SCOPED_TRACE(entry.path);
+        for (const sample::PartEntry& part : entry.parts)
+        {
+            switch (part.kind)
+            {
+            case sample::PartKind::Image:
+            case sample::PartKind::Arc:
+                Request(ResourceType::Texture, part.resource);
+                break;
+            case sample::PartKind::Grading:
+                EXPECT_TRUE(GetFileSystem()->Exists(IdOf(part.resource))) << part.resource;
+                break;
+            case sample::PartKind::Sound:
+                EXPECT_EQ(events.count(HashLowerCase(part.resource.c_str())), 1u) << part.resource;
+                break;
+            case sample::PartKind::Text:
+                EXPECT_EQ(strings.count(part.textId), 1u) << "string " << part.textId;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    Settle();
+    for (ResourceObject* resource : s_requested)
+    {
+        const char* name = GetFileSystem()->GetFilenameById(resource->GetFilenameId());
+        EXPECT_TRUE(resource->IsInLoadState(ResourceLoadState::Ready)) << (name ? name : "?");
+    }
+
+    AnimationModules modules;
+    for (size_t i = 0; i < s_entries.size(); ++i)
+    {
+        const sample::PuppetEntry& entry = s_entries[i];
+        SCOPED_TRACE(entry.path);
+        ASSERT_TRUE(s_puppets[i]->IsInLoadState(ResourceLoadState::Ready));
+        PuppetData* puppet = Data(i);
+        ASSERT_NE(puppet, nullptr);
+        std::vector<const PuppetNode*> nodes;
+        Walk(puppet->GetRoot(), nodes);
+        EXPECT_EQ(nodes.size(), entry.parts.size() + 1);
+        for (const PuppetNode* node : nodes)
+        {
+            if (node->GetTypeId() == kPuppetNodeText)
+            {
+                auto* text = static_cast<const PuppetNodeText*>(node);
+                ASSERT_NE(text->GetFont(), nullptr);
+                EXPECT_TRUE(text->GetFont()->IsReady());
+                EXPECT_NE(text->GetText(), StringPool::kMissingString);
+            }
+        }
+        EXPECT_FALSE(puppet->GetDrawList().empty());
+        EXPECT_LT(puppet->GetBounds().min.x, puppet->GetBounds().max.x);
+        EXPECT_EQ(puppet->GetDefaultSkins().GetCount(), entry.skins.size());
+
+        PuppetInstance instance(s_puppets[i], modules, nullptr, nullptr);
+        for (const sample::AnimationEntry& animation : entry.animations)
+        {
+            const PuppetAnimation* found = puppet->FindAnimation(HashName(animation.name.c_str()));
+            ASSERT_NE(found, nullptr) << animation.name;
+            EXPECT_FALSE(found->GetNodeTracks().empty()) << animation.name;
+            instance.SetAnimation(HashName(animation.name.c_str()), 0, 0.0f, 0);
+            instance.Update(0.1f, false);
+            EXPECT_FALSE(instance.GetPose().GetStates().empty()) << animation.name;
+        }
+    }
+    EXPECT_EQ(s_log->Text().find("failed to load"), std::string::npos) << s_log->Text();
+    EXPECT_EQ(s_log->Text().find("refused"), std::string::npos) << s_log->Text();
+}
+
+// Every animation the game code plays is in every puppet of the roles it
+// plays them on, and so is every animation the data names.
+TEST_F(SamplePuppetsTest, EveryAnimationAskedForIsInItsPuppets)
+{
+    ASSERT_TRUE(s_open);
+    const Requests requests = CodeRequests();
+    // The collector sees the code: a few requests it must find.
+    ASSERT_EQ(requests.count("Idle::OnSpawn"), 1u);
+    EXPECT_EQ(requests.at("Idle::OnSpawn"), std::set<std::string>{"Idle"});
+    ASSERT_EQ(requests.count("Move::OnSpawn"), 1u);
+    EXPECT_EQ(requests.at("Move::OnSpawn"), (std::set<std::string>{"Run", "Sprint"}));
+
+    // Who must have what.
+    std::map<std::string, std::set<std::string>> wanted; // puppet -> animations
+    std::map<std::string, std::string> askedBy;          // "puppet/animation" -> requester
+    auto want = [&](uint32_t roles, const std::string& puppet, const std::string& animation,
+                    const std::string& who)
+    {
+        for (const sample::PuppetEntry& entry : s_entries)
+        {
+            if ((entry.roles & roles) != 0 || entry.path == puppet)
+            {
+                wanted[entry.path].insert(animation);
+                askedBy.emplace(entry.path + "/" + animation, who);
+            }
+        }
+    };
+    for (const auto& [requester, names] : requests)
+    {
+        uint32_t roles = 0;
+        EXPECT_TRUE(RolesOf(requester, roles))
+            << requester << " plays animations but is not in the table of requesters "
+            << "(AnimationRequests.cpp): give it the roles of its puppets";
+        for (const std::string& name : names)
+        {
+            want(roles, "", name, requester);
+        }
+    }
+    for (const sample::DataAnimations& data : sample::DataNamedAnimations())
+    {
+        for (const char* name : data.animations)
+        {
+            want(data.roles, data.puppet, name, data.source);
+        }
+    }
+    // Requesters that play nothing of ours say why, and every role has a
+    // puppet.
+    for (const sample::AnimationRequester& entry : sample::AnimationRequesters())
+    {
+        if (entry.roles == 0)
+        {
+            EXPECT_STRNE(entry.reason, "") << entry.requester;
+        }
+    }
+    for (uint32_t role = 1; role <= sample::kRoleIcon; role <<= 1)
+    {
+        EXPECT_TRUE(std::any_of(s_entries.begin(), s_entries.end(),
+                                [&](const sample::PuppetEntry& e)
+                                { return (e.roles & role) != 0; }))
+            << "role " << role;
+    }
+    for (size_t i = 0; i < s_entries.size(); ++i)
+    {
+        const PuppetData* puppet = Data(i);
+        ASSERT_NE(puppet, nullptr) << s_entries[i].path;
+        // Every puppet starts idle.
+        EXPECT_NE(puppet->FindAnimation(HashName("Idle")), nullptr) << s_entries[i].path;
+        for (const std::string& animation : wanted[s_entries[i].path])
+        {
+            EXPECT_NE(puppet->FindAnimation(HashName(animation.c_str())), nullptr)
+                << s_entries[i].path << " lacks \"" << animation << "\", which "
+                << askedBy[s_entries[i].path + "/" + animation] << " asks for";
+        }
+    }
+}
+
+// Every puppet file the code names by path is in the archive.
+TEST_F(SamplePuppetsTest, EveryPuppetTheCodeNamesIsInTheArchive)
+{
+    ASSERT_TRUE(s_open);
+    const std::regex path(R"re("(DATA:Puppets[^"]*)")re", std::regex::icase);
+    std::set<std::string> named;
+    for (const fs::path& file : GameSources())
+    {
+        std::istringstream lines(ReadText(file));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line.find("DATA:") == std::string::npos)
+            {
+                continue;
+            }
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), path);
+                 it != std::sregex_iterator(); ++it)
+            {
+                named.insert((*it)[1]);
+            }
+        }
+    }
+    // The health bars, the revive marks and the splashes at least.
+    EXPECT_GE(named.size(), 8u);
+    for (const std::string& puppet : named)
+    {
+        // Unescape the backslashes of the C++ literal.
+        const std::string unescaped = std::regex_replace(puppet, std::regex(R"(\\\\)"), "\\");
+        EXPECT_TRUE(GetFileSystem()->Exists(IdOf(unescaped))) << unescaped;
+    }
+}
+
+// The collector on a small made-up source: the constants a function plays,
+// literals hashed on an animation line, a class's defaults, and nothing from
+// the definitions themselves or from hashes that name no animation.
+TEST(SamplePuppetsCollectorTest, FindsWhatEachFunctionAndClassPlays)
+{
+    const std::string header = "// kAnimRun is the running animation.\n"
+                               "inline constexpr uint32_t kAnimIdle = ConstHashName(\"Idle\");\n"
+                               "inline constexpr uint32_t kAnimRun =\n"
+                               "    ConstHashName(\"Run\");\n";
+    const std::string source = "struct Settings\n"
+                               "{\n"
+                               "    uint32_t animation = kAnimIdle;\n"
+                               "};\n"
+                               "void Walker::OnSpawn(ObjectId scene)\n"
+                               "{\n"
+                               "    PlayAnimation(kAnimRun, 0);\n"
+                               "    Animate(ConstHashName(\"Hop\"), 1, 0.1f);\n"
+                               "    SetSkin(ConstHashName(\"Phase1\"));\n"
+                               "}\n"
+                               "void Free(Entity& entity)\n"
+                               "{\n"
+                               "    Start(pattern, kAnimIdle);\n"
+                               "}\n";
+    const auto constants = AnimationConstants({header, source});
+    EXPECT_EQ(constants.size(), 2u);
+    Requests requests;
+    CollectRequests("Names.h", header, constants, requests);
+    EXPECT_TRUE(requests.empty());
+    CollectRequests("Walker.cpp", source, constants, requests);
+    EXPECT_EQ(requests, (Requests{{"Settings", {"Idle"}},
+                                  {"Walker::OnSpawn", {"Run", "Hop"}},
+                                  {"Free", {"Idle"}}}));
+    uint32_t roles = 0;
+    EXPECT_TRUE(RolesOf("Move::OnSpawn", roles));
+    EXPECT_NE(roles & sample::kRoleFighter, 0u);
+    EXPECT_FALSE(RolesOf("Walker::OnSpawn", roles));
+}
+
+} // namespace

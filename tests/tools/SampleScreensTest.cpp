@@ -1,0 +1,357 @@
+// The sample data's UI screens as the front end meets them: every file under
+// the screens folder of the archive beside this executable starts with the
+// screen magic and loads whole through the engine's own screen reader;
+// every element the front end, the session and the dialogs look up is in
+// its screen with the type they use (the table of ScreenLookups.cpp);
+// every element and screen that the code names in a lookup exists; each
+// screen's blocks stay on the screen at 16:9, 16:10 and 4:3; and every
+// focusable element reaches its neighbours and back.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/loc/StringPool.h"
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "support/LogCapture.h"
+#include "tools/ScreenBuilder.h"
+#include "tools/data/SampleData.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/UIAnimation.h"
+#include "ui/elements/UIScreen.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace sample = tools::sample;
+
+uint32_t IdOf(const std::string& path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, path.c_str());
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+    {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The file name without its folder and extension, as the screen manager
+// names a screen.
+std::string ScreenName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    return Upper(dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+// Every screen of the archive, loaded the way the screen manager loads
+// them, once for the suite.
+class SampleScreensTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+        s_open = InitFileSystemAt((folder / "data.torve").string().c_str());
+        s_log = std::make_unique<fjtest::LogCapture>();
+        s_strings = std::make_unique<StringPool>();
+        s_strings->Load(IdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/");
+        s_library = std::make_unique<UIAnimationLibrary>();
+        std::vector<uint32_t> ids;
+        GetFileSystem()->ListFilesWithPrefix("DATA:UI\\Screens", ids, false);
+        for (uint32_t id : ids)
+        {
+            const char* path = GetFileSystem()->GetFilenameById(id);
+            FileData data;
+            ASSERT_NE(path, nullptr);
+            ASSERT_TRUE(GetFileSystem()->ReadFile(id, data)) << path;
+            MemoryStream stream(data.data, static_cast<int32_t>(data.size));
+            BinaryReader reader(stream);
+            const bool magic = reader.ReadUInt32() == UIScreen::kMagic;
+            EXPECT_TRUE(magic) << path << " is not a screen";
+            auto screen = std::make_unique<UIScreen>();
+            if (magic && screen->Load(reader, *s_library, *s_strings, path))
+            {
+                screen->SetName(ScreenName(path));
+                s_screens[screen->GetName()] = std::move(screen);
+            }
+            delete[] data.data;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        s_screens.clear();
+        s_library.reset();
+        s_strings.reset();
+        s_log.reset();
+        ShutdownFileSystem();
+    }
+
+    static UIScreen* Find(const std::string& name)
+    {
+        auto found = s_screens.find(Upper(name));
+        return found == s_screens.end() ? nullptr : found->second.get();
+    }
+
+    static bool s_open;
+    static std::unique_ptr<fjtest::LogCapture> s_log;
+    static std::unique_ptr<StringPool> s_strings;
+    static std::unique_ptr<UIAnimationLibrary> s_library;
+    static std::map<std::string, std::unique_ptr<UIScreen>> s_screens;
+};
+
+bool SampleScreensTest::s_open = false;
+std::unique_ptr<fjtest::LogCapture> SampleScreensTest::s_log;
+std::unique_ptr<StringPool> SampleScreensTest::s_strings;
+std::unique_ptr<UIAnimationLibrary> SampleScreensTest::s_library;
+std::map<std::string, std::unique_ptr<UIScreen>> SampleScreensTest::s_screens;
+
+// The element at the path ("A/B/C": each found below the one before).
+UIElement* Resolve(UIScreen& screen, const std::string& path)
+{
+    UIElement* element = nullptr;
+    std::stringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+    {
+        const uint32_t hash = HashName(part.c_str());
+        element = element == nullptr ? screen.FindByNameHash(hash) : element->FindByNameHash(hash);
+        if (element == nullptr)
+        {
+            return nullptr;
+        }
+    }
+    return element;
+}
+
+TEST_F(SampleScreensTest, EveryScreenLoadsWhole)
+{
+    ASSERT_TRUE(s_open);
+    EXPECT_EQ(s_screens.size(), sample::Screens().size());
+    for (const sample::ScreenEntry& entry : sample::Screens())
+    {
+        UIScreen* screen = Find(entry.name);
+        ASSERT_NE(screen, nullptr) << entry.name;
+        EXPECT_TRUE(screen->HasRoot()) << entry.name;
+        EXPECT_EQ(screen->GetVersion(), UIScreen::kMaxVersion) << entry.name;
+    }
+    EXPECT_EQ(s_log->Text().find("refused"), std::string::npos) << s_log->Text();
+}
+
+// Every element looked up is there, with the type it is used as.
+TEST_F(SampleScreensTest, EveryLookupResolvesWithItsType)
+{
+    ASSERT_TRUE(s_open);
+    for (const sample::ScreenLookup& lookup : sample::ScreenLookups())
+    {
+        UIScreen* screen = Find(lookup.screen);
+        ASSERT_NE(screen, nullptr) << "no screen " << lookup.screen;
+        if (lookup.path.empty())
+        {
+            continue;
+        }
+        UIElement* element = Resolve(*screen, lookup.path);
+        ASSERT_NE(element, nullptr) << lookup.screen << ": no " << lookup.path;
+        EXPECT_EQ(static_cast<int32_t>(element->GetType()), lookup.type)
+            << lookup.screen << ": " << lookup.path;
+    }
+}
+
+// What the code looks up by a literal name: screens by their names and
+// elements by theirs, wherever the code names them. Names built with %d
+// are expanded by the table instead.
+struct CodeLookups
+{
+    std::set<std::string> screens;
+    std::set<std::string> elements;
+};
+
+CodeLookups CollectLookups(const std::string& text)
+{
+    static const std::regex screen(
+        R"re(\b(?:GetScreenIndex|FindByName|FindScreen)\s*\(\s*"([^"%]+)")re");
+    static const std::regex element(
+        R"re(\b(?:FindScreenElement|FindChild|FindElement)\s*\([^;"]*"([^"%]+)")re");
+    CodeLookups out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.find("Find") == std::string::npos &&
+            line.find("GetScreenIndex") == std::string::npos)
+        {
+            continue;
+        }
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), screen);
+             it != std::sregex_iterator(); ++it)
+        {
+            out.screens.insert((*it)[1]);
+        }
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), element);
+             it != std::sregex_iterator(); ++it)
+        {
+            out.elements.insert((*it)[1]);
+        }
+    }
+    return out;
+}
+
+TEST_F(SampleScreensTest, EveryScreenAndElementTheCodeLooksUpExists)
+{
+    ASSERT_TRUE(s_open);
+    CodeLookups lookups;
+    for (const char* folder : {"ui", "session", "game"})
+    {
+        const fs::path root = fs::path(FJ_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+        {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+        {
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp")
+            {
+                continue;
+            }
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const CodeLookups found = CollectLookups(text.str());
+            lookups.screens.insert(found.screens.begin(), found.screens.end());
+            lookups.elements.insert(found.elements.begin(), found.elements.end());
+        }
+    }
+    for (const std::string& name : lookups.screens)
+    {
+        EXPECT_NE(Find(name), nullptr)
+            << "the code looks up the screen \"" << name << "\", which the sample data lacks";
+    }
+    for (const std::string& name : lookups.elements)
+    {
+        const bool held = std::any_of(s_screens.begin(), s_screens.end(),
+                                      [&](const auto& screen)
+                                      { return Resolve(*screen.second, name) != nullptr; });
+        EXPECT_TRUE(held) << "the code looks up the element \"" << name
+                          << "\", which no sample screen holds";
+    }
+}
+
+// The collector on a made-up source: the screen and element names of the
+// lookups, not other literals, not names built with %d.
+TEST(SampleScreensCollectorTest, FindsTheNamesOfLookups)
+{
+    const CodeLookups found =
+        CollectLookups("    m_screen = frontEnd.GetScreenIndex(\"GeneralDialog\");\n"
+                       "    m_yes = frontEnd.FindScreenElement(m_screen, \"ButtonYes\");\n"
+                       "    auto* label = root->FindChild(\"LabelText\");\n"
+                       "    Log(kLogAlways, kLogGeneral, \"FindChild failed\");\n"
+                       "    FormatString<64>(name, \"LabelLine%d\", i);\n");
+    EXPECT_EQ(found.screens, std::set<std::string>{"GeneralDialog"});
+    EXPECT_EQ(found.elements, (std::set<std::string>{"ButtonYes", "LabelText"}));
+}
+
+// The blocks of each screen (what its safe-zone panel holds, and what lies
+// beside that panel) stay inside the screen at every usual shape.
+TEST_F(SampleScreensTest, EveryScreenFitsSixteenByNineSixteenByTenAndFourByThree)
+{
+    ASSERT_TRUE(s_open);
+    for (float aspect : {16.0f / 9.0f, 16.0f / 10.0f, 4.0f / 3.0f})
+    {
+        for (const auto& [name, screen] : s_screens)
+        {
+            SCOPED_TRACE(name + " at aspect " + std::to_string(aspect));
+            float depth = 0.0f;
+            screen->Update(0.0f, aspect, 0.9f, depth);
+            const float width = 1080.0f * aspect;
+            for (const auto& top : screen->GetRoot()->GetChildren())
+            {
+                const bool safe = top->GetType() == UIElementType::SafeZonePanel;
+                std::vector<const UIElement*> blocks;
+                if (safe)
+                {
+                    for (const auto& child : static_cast<const Panel*>(top.get())->GetChildren())
+                    {
+                        blocks.push_back(child.get());
+                    }
+                }
+                else
+                {
+                    blocks.push_back(top.get());
+                }
+                const float left = safe ? top->GetLayoutX() : 0.0f;
+                const float topEdge = safe ? top->GetLayoutY() : 0.0f;
+                for (const UIElement* block : blocks)
+                {
+                    // Templates lie off the screen on purpose.
+                    if (block->GetNameHash() == HashName("PanelTemplates"))
+                    {
+                        continue;
+                    }
+                    const float x = left + block->GetLayoutX();
+                    const float y = topEdge + block->GetLayoutY();
+                    EXPECT_GE(x, -0.5f) << "element " << block->GetId();
+                    EXPECT_GE(y, -0.5f) << "element " << block->GetId();
+                    EXPECT_LE(x + block->GetLayoutWidth(), width + 0.5f)
+                        << "element " << block->GetId();
+                    EXPECT_LE(y + block->GetLayoutHeight(), 1080.5f)
+                        << "element " << block->GetId();
+                }
+            }
+        }
+    }
+}
+
+// Every focusable element's neighbours lead to elements that lead back.
+TEST_F(SampleScreensTest, PadNavigationLeadsBackAndForth)
+{
+    ASSERT_TRUE(s_open);
+    const UIDirection opposite[] = {UIDirection::Right, UIDirection::Left, UIDirection::Down,
+                                    UIDirection::Up};
+    for (const auto& [name, screen] : s_screens)
+    {
+        std::vector<UIElement*> stack = {screen->GetRoot()};
+        while (!stack.empty())
+        {
+            UIElement* element = stack.back();
+            stack.pop_back();
+            if (auto* panel = dynamic_cast<Panel*>(element))
+            {
+                for (const auto& child : panel->GetChildren())
+                {
+                    stack.push_back(child.get());
+                }
+            }
+            for (int d = 0; d < 4; ++d)
+            {
+                const int32_t id = element->GetNeighbour(static_cast<UIDirection>(d));
+                if (id < 0)
+                {
+                    continue;
+                }
+                UIElement* neighbour = screen->FindById(id);
+                ASSERT_NE(neighbour, nullptr) << name << ": element " << element->GetId();
+                EXPECT_EQ(neighbour->GetNeighbour(opposite[d]), element->GetId())
+                    << name << ": element " << element->GetId() << " and " << id;
+            }
+        }
+    }
+}
+
+} // namespace

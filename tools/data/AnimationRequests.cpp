@@ -1,0 +1,155 @@
+// Who asks which puppets for which animations.
+//
+// The game code plays animations by name: a state plays "Run", a boss
+// "AttackWave". The sample data test collects those names from the code
+// itself (every animation name a class or function of the game code plays)
+// and checks each puppet of the roles listed here for all of them. Code that
+// plays animations and is missing from this table fails that test, so a new
+// state or boss cannot ask for an animation no puppet has.
+//
+// Names that data gives rather than code (the combo moves a template names,
+// the character screens' poses, the front end's puppet elements) are listed
+// after, with where they come from.
+#include "tools/data/SampleData.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+constexpr uint32_t kFigures = kRoleFighter | kRoleEnemy;
+constexpr uint32_t kEntities = kFigures | kRoleBreakable;
+
+} // namespace
+
+std::vector<AnimationRequester> AnimationRequesters()
+{
+    return {
+        // Every entity's visuals start idle.
+        {"VisualsExtension", kEntities, ""},
+        {"Idle", kEntities, ""},
+        // Health: the hit reactions, and the bar over an enemy.
+        {"HealthExtension", kEntities, ""},
+        {"HealthExtension::SpawnHealthBar", kRoleHealthBar, ""},
+        {"Hit", kEntities, ""},
+        {"Death", kEntities, ""},
+        {"Stunned", kEntities, ""},
+        {"Frozen", kEntities, ""},
+        {"KnockDown", kFigures, ""},
+        {"KnockDownGetUp", kFigures, ""},
+        {"RagdollState", kFigures, ""},
+        // Moving about.
+        {"Move", kFigures, ""},
+        {"Fall", kFigures, ""},
+        {"Land", kFigures, ""},
+        {"ChangeLane", kFigures, ""},
+        {"HitBlock", kFigures, ""},
+        // The combo moves and their settings' default animation.
+        {"Attack", kFigures, ""},
+        {"AreaAttack", kFigures, ""},
+        {"Block", kFigures, ""},
+        {"Jump", kFigures, ""},
+        {"Slam", kFigures, ""},
+        {"AttackSettings", kFigures, ""},
+        {"AreaAttackSettings", kFigures, ""},
+        {"AttackPatternSettings", kFigures, ""},
+        {"BlockSettings", kFigures, ""},
+        {"ColumnSettings", kFigures, ""},
+        {"DrinkFlaskSettings", kFigures, ""},
+        {"SlamSettings", kFigures, ""},
+        {"TauntSettings", kFigures, ""},
+        // What only a player's fighter does.
+        {"Ready", kRoleFighter, ""},
+        {"RevivingPlayer", kRoleFighter, ""},
+        {"Grab", kRoleFighter, ""},
+        {"Grapple", kRoleFighter, ""},
+        {"GrappleAttack", kRoleFighter, ""},
+        {"GrappleSlam", kRoleFighter, ""},
+        {"Mount", kRoleFighter, ""},
+        {"PlayableCharacterExtension", kRoleFighter, ""},
+        // A fighter carries a grabbed enemy.
+        {"Held", kRoleGrabbable, ""},
+        // The revive marks over a downed fighter.
+        {"ReviveExtension::UpdateTimerPuppet", kRoleReviveTimer, ""},
+        {"ReviveExtension::UpdateOwned", kRoleReviveTimer, ""},
+        {"ReviveExtension::UpdateButtonPuppet", kRoleReviveButton, ""},
+        // The enemies and the boss.
+        {"LootGoblinTeleport", kRoleLootGoblin, ""},
+        {"CrabBossExtension", kRoleCrabBoss, ""},
+        {"CrabBossLimb", kRoleCrabLimb, ""},
+        {"StartPattern", kRoleCrabBoss, ""},
+        // Code whose puppets the sample data does not hold.
+        {"BatFly", 0, "no bat flies in the sample data"},
+        {"BatAttack", 0, "no bat flies in the sample data"},
+        {"Teleport", 0,
+         "the teleporting enemy is not in the sample data (the loot goblin has its own state)"},
+        {"SleepState", 0, "no sleeping mountable creature is in the sample data"},
+        {"Flee", 0, "no sleeping mountable creature is in the sample data"},
+        {"PickedUp", 0, "pickups bring their puppets with the objects' templates"},
+        {"AttackPatternNodePuppet", 0, "an attack pattern names its puppets in its own file"},
+        {"LittleKingBossExtension", 0, "one boss is in the sample data: the crab"},
+        {"SentinelBossExtension", 0, "one boss is in the sample data: the crab"},
+        {"YetiBossExtension", 0, "one boss is in the sample data: the crab"},
+        {"YetiBossHand", 0, "one boss is in the sample data: the crab"},
+    };
+}
+
+std::vector<DataAnimations> DataNamedAnimations()
+{
+    return {
+        {kRoleFighter,
+         "",
+         {"Attack01", "Attack02", "Attack03", "Attack04", "Action01", "Action02", "Block",
+          "Attack_Air", "Attack_ChargeStart", "Attack_Charge", "Taunt", "DrinkPotion",
+          "DrinkPotion_Empty"},
+         "the fighters' combo trees"},
+        {kRoleFighter, "", {"Idle", "Selected", "Run"}, "the character screens"},
+        {kRoleFighter, "", {"CheerBlend"}, "the award overlays make every fighter cheer"},
+        {0,
+         "DATA:Puppets\\Players\\Fighter_Shield.puppet",
+         {"Action01", "Attack01", "Attack04", "Block", "Run"},
+         "the character screens' idle poses"},
+        {0,
+         "DATA:Puppets\\Players\\Fighter_Axe.puppet",
+         {"Attack04", "Attack01", "MadGrinder", "Block", "Run"},
+         "the character screens' idle poses"},
+        {0,
+         "DATA:Puppets\\Players\\Fighter_Hammer.puppet",
+         {"Attack_JumpX", "Attack03", "Attack01", "Block", "Run"},
+         "the character screens' idle poses"},
+        {0,
+         "DATA:Puppets\\Players\\Fighter_Bow.puppet",
+         {"Action01", "Attack02", "Bow_Aim", "Block", "Run"},
+         "the character screens' idle poses"},
+        {kRoleEnemy, "", {"Attack01", "Action01", "Taunt"}, "the enemies' combo trees"},
+        {0,
+         "DATA:Puppets\\Enemies\\Brute.puppet",
+         {"Attack02", "Attack03"},
+         "the brute's combo tree"},
+        {0, "DATA:Puppets\\Enemies\\Archer.puppet", {"Attack02"}, "the archer's combo tree"},
+        {kRoleLootGoblin, "", {"Teleport"}, "the loot goblin's teleport state"},
+        {kRoleCrabBoss,
+         "",
+         {"Intro", "Idle", "MeleePrep", "AttackMelee", "WavePrep", "AttackWave", "Death", "Hit"},
+         "the crab boss's fight"},
+        {kRoleCrabLimb,
+         "",
+         {"Invisible", "Intro", "Idle", "Attack", "Out", "In", "Hit"},
+         "the crab boss's limbs"},
+        {kRoleLogo, "", {"Idle", "Intro", "sheen"}, "the main menu's logo"},
+        {kRoleCountdown, "", {"Idle"}, "the dialogs' time-outs and the skip buttons"},
+        {kRoleScene, "", {"Idle"}, "the puppet scene view"},
+        {kRoleCredits, "", {"Idle", "AfterCredits"}, "the credits"},
+        {kRoleTreasureTable, "", {"Idle", "NoTreasure"}, "the voyage's end"},
+        {kRoleMapMarker, "", {"Idle", "Selected", "NotSelected"}, "the overworld map"},
+        {kRoleFlask, "", {"Idle", "Empty"}, "the HUD's flask"},
+        {kRoleTreasure, "", {"Idle", "LandTable"}, "the award overlay and the voyage's end"},
+        {kRoleIcon, "", {"Idle"}, "every puppet starts idle"},
+        {kRoleHealthBar | kRoleReviveTimer | kRoleReviveButton | kRoleBreakable,
+         "",
+         {"Idle"},
+         "every puppet starts idle"},
+    };
+}
+
+} // namespace tools::sample

@@ -1,0 +1,217 @@
+// The dialogs: the general message box, the options with their row
+// templates, the in-game menu, the host's options, the controls, the key
+// prompt and the progress reset. Each dims what lies behind it.
+//
+// Row and panel templates are cloned by the game into the lists; they sit
+// in "PanelTemplates", far off the left of the screen, so that the
+// templates themselves are never seen.
+#include "tools/data/ScreenMakers.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
+constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
+const std::string kUi = "DATA:UI\\Textures\\";
+
+ScreenElement Dim()
+{
+    return Shows(Tinted(ArtAt("StaticArtDim", kWhite, Fill()), 0xA0000000), "FadeInFast");
+}
+
+// The dialog's panel, centred, with its frame first.
+ScreenElement DialogPanel(const std::string& name, int32_t width, int32_t height,
+                          std::vector<ScreenElement> content)
+{
+    std::vector<ScreenElement> children = {
+        FrameAt("RenderablePanelBack", kStonePanel, Fill(), 40.0f)};
+    for (ScreenElement& e : content)
+    {
+        children.push_back(std::move(e));
+    }
+    return Shows(PanelAt(name, Centred(500, 500, width, height), children), "SlamOnScreen");
+}
+
+ScreenElement Title(int32_t textId, int32_t width)
+{
+    return LabelAt("LabelTitle", textId, At(40, 20, width - 80, 80), 2, 60.0f, 1, 1);
+}
+
+ScreenEntry General()
+{
+    return {
+        "GeneralDialog",
+        {Dim(),
+         SafeZone({DialogPanel(
+             "PanelDialog", 1000, 440,
+             {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
+              Cued(Nav(ButtonAt("ButtonYes", 9208, At(120, 310, 300, 90)), "", "", "ButtonNo",
+                       "ButtonNo"),
+                   "event:/ui/ui_main_select"),
+              Cued(Nav(ButtonAt("ButtonNo", 9209, At(580, 310, 300, 90)), "", "", "ButtonYes",
+                       "ButtonYes"),
+                   "event:/ui/ui_main_back"),
+              Cued(ButtonAt("ButtonOk", 9210, At(350, 310, 300, 90)), "event:/ui/ui_main_select"),
+              PuppetAt("PuppetTimeout", "DATA:Puppets\\UI\\TimeoutCountdown.puppet", "Idle",
+                       At(870, 30, 100, 100), 2)})})}};
+}
+
+// The options: category tabs above, rows below; the rows are clones of the
+// templates.
+ScreenEntry Options()
+{
+    const int32_t rowWidth = 1100;
+    auto row = [&](const std::string& name, int32_t height, std::vector<ScreenElement> content)
+    { return PanelAt(name, At(0, 0, rowWidth, height), std::move(content)); };
+    ScreenElement templates = PanelAt(
+        "PanelTemplates", At(-4000, 0, rowWidth, 600),
+        {PanelAt("PanelCategoryTemplate", At(0, 0, 220, 70),
+                 {ArtAt("Background", kUi + "Buttons\\button_normal.png", Fill()),
+                  ButtonAt("ButtonCategory", -1, Fill()),
+                  LabelAt("LabelText", -1, Fill(), 1, 34.0f, 1, 1)}),
+         row("PanelHeaderTemplate", 70, {LabelAt("LabelHeader", -1, Fill(), 1, 44.0f, 0, 1)}),
+         row("PanelKeyAssignmentTemplate", 70,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
+              ButtonAt("ButtonKey", -1, At(660, 5, 400, 60))}),
+         row("PanelDividerTemplate", 20,
+             {Tinted(ArtAt("StaticArtLine", kWhite, At(20, 8, rowWidth - 40, 4)), 0x60FFFFFF)}),
+         row("PanelSliderTemplate", 70,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
+              SliderAt("Slider", At(660, 15, 400, 40))}),
+         row("PanelComboboxTemplate", 70,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
+              ChoiceAt("Combobox", At(660, 5, 400, 60))}),
+         row("PanelButtonTemplate", 70, {ButtonAt("Button", -1, At(300, 5, 500, 60))}),
+         row("PanelSpacerTemplate", 40, {})});
+    return {
+        "OptionsV2Screen",
+        {Dim(),
+         SafeZone(
+             {DialogPanel(
+                  "PanelOptions", 1240, 900,
+                  {Title(9202, 1240),
+                   LabelAt("LabelLeftKeyboard", 9234, At(40, 114, 80, 60), 1, 40.0f, 1, 1),
+                   ScrollPanelAt("ScrollPanelHeaders", At(130, 104, 980, 80)),
+                   LabelAt("LabelRightKeyboard", 9235, At(1120, 114, 80, 60), 1, 40.0f, 1, 1),
+                   ScrollPanelAt("ScrollPanelItems", At(40, 200, rowWidth, 580), "ScrollBarItems"),
+                   ScrollBarAt("ScrollBarItems", At(1160, 200, 24, 580)),
+                   Cued(ButtonAt("ButtonBack", 9211, At(40, 800, 300, 76)),
+                        "event:/ui/ui_main_back")}),
+              templates})}};
+}
+
+ScreenEntry InGameMenu()
+{
+    std::vector<ScreenElement> content = {Title(9233, 600)};
+    for (ScreenElement& button : ButtonColumn({{"ButtonResume", 9212},
+                                               {"ButtonOptions", 9202},
+                                               {"ButtonHostOptions", 9213},
+                                               {"ButtonControls", 9215},
+                                               {"ButtonQuit", 9214}},
+                                              500, 120, 480, 76, 18))
+    {
+        content.push_back(std::move(button));
+    }
+    return {"InGameMenuOptions", {Dim(), SafeZone({DialogPanel("PanelMenu", 600, 620, content)})}};
+}
+
+// The host's view of the crew: one row per slot, and the make-public hint.
+ScreenEntry HostOptions()
+{
+    std::vector<ScreenElement> content = {Title(9213, 1100)};
+    for (int s = 0; s < 3; ++s)
+    {
+        const std::string n = std::to_string(s);
+        const int32_t y = 130 + s * 150;
+        content.push_back(
+            ArtAt("Background" + n, kUi + "Buttons\\button_normal.png", At(40, y, 1020, 130)));
+        content.push_back(ArtAt("StaticArtCharacter" + n, kUi + "characterselect_small_empty.png",
+                                At(60, y + 10, 110, 110)));
+        content.push_back(LabelAt("LabelPlayerName" + n, -1, At(190, y + 20, 500, 90), 1, 44.0f));
+        content.push_back(
+            LabelAt("LabelInviteKick" + n, -1, At(700, y + 20, 340, 90), 0, 36.0f, 2, 1));
+    }
+    content.push_back(LabelAt("LabelMakePublic", 9228, At(40, 590, 1020, 60), 0, 34.0f, 1, 1));
+    return {"OnlineMenu", {Dim(), SafeZone({DialogPanel("PanelHost", 1100, 680, content)})}};
+}
+
+// The controls: a pad and each action with the keys bound to it.
+ScreenEntry Controls()
+{
+    struct Row
+    {
+        int32_t caption;
+        const char* keys;
+    };
+    const Row rows[] = {
+        {9225, "LabelMoveKeys"},        {4804, "LabelJumpKeys"},  {4805, "LabelLightAttackKeys"},
+        {4806, "LabelHeavyAttackKeys"}, {4807, "LabelHealKeys"},  {4808, "LabelGrabKeys"},
+        {4809, "LabelBlockKeys"},       {4810, "LabelSuperKeys"}, {9226, "LabelEmoteKeys"}};
+    std::vector<ScreenElement> content = {
+        Title(9215, 1240),
+        ArtAt("StaticArtXBox", kUi + "Buttons\\pad_a.png", At(60, 200, 240, 240)),
+        ArtAt("StaticArtPS4", kUi + "Buttons\\shape_cross.png", At(60, 200, 240, 240))};
+    for (int i = 0; i < 9; ++i)
+    {
+        const int32_t y = 120 + i * 64;
+        content.push_back(LabelAt(std::string("LabelCaption") + std::to_string(i), rows[i].caption,
+                                  At(360, y, 360, 60), 1, 34.0f));
+        content.push_back(LabelAt(rows[i].keys, -1, At(730, y, 470, 60), 0, 32.0f));
+    }
+    return {"ControlsScreen",
+            {Dim(), SafeZone({DialogPanel("PanelControls", 1240, 740, content)})}};
+}
+
+ScreenEntry PressKey()
+{
+    return {"OptionsKeyboardPressKeyScreen",
+            {Dim(), SafeZone({DialogPanel(
+                        "PanelPressKey", 900, 260,
+                        {LabelAt("LabelAction", 173, At(40, 40, 820, 180), 1, 44.0f, 1, 1)})})}};
+}
+
+// Four panels, one per character, to pick the one whose progress goes.
+ScreenEntry ProgressReset()
+{
+    ScreenElement templates =
+        PanelAt("PanelTemplates", At(-4000, 0, 260, 420),
+                {PanelAt("PanelCharacter", At(0, 0, 250, 410),
+                         {ArtAt("Background", kUi + "Buttons\\button_normal.png", Fill()),
+                          ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png",
+                                At(25, 20, 200, 200)),
+                          LabelAt("LabelLevel", -1, At(10, 230, 230, 50), 1, 36.0f, 1, 1),
+                          LabelAt("LabelGoldTreasures", -1, At(10, 284, 230, 50), 0, 30.0f, 1, 1),
+                          LabelAt("LabelGameTime", -1, At(10, 338, 230, 50), 0, 26.0f, 1, 1)})});
+    return {
+        "ProgressReset",
+        {Dim(), SafeZone({DialogPanel("PanelReset", 1160, 620,
+                                      {Title(9232, 1160), GridAt("TouchItemList1", 4, 1, 260.0f,
+                                                                 420.0f, At(60, 140, 1040, 420))}),
+                          templates})}};
+}
+
+} // namespace
+
+std::vector<ScreenEntry> DialogScreens()
+{
+    return {General(),  Options(),  InGameMenu(),   HostOptions(),
+            Controls(), PressKey(), ProgressReset()};
+}
+
+std::vector<ScreenEntry> Screens()
+{
+    std::vector<ScreenEntry> all;
+    for (auto group : {&FrontEndScreens, &MainMenuScreens, &SessionScreens, &GameScreens,
+                       &VoyageScreens, &DialogScreens})
+    {
+        for (ScreenEntry& screen : group())
+        {
+            all.push_back(std::move(screen));
+        }
+    }
+    return all;
+}
+
+} // namespace tools::sample

@@ -1,0 +1,115 @@
+// The screens of a level: the 3D scene with its fader, the main overlay
+// (boss bar, go-ahead sign), the defeat screen, the fade-out, and the cards
+// that award items and treasures or introduce a boss.
+#include "tools/data/ScreenMakers.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
+constexpr const char* kWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
+const std::string kUi = "DATA:UI\\Textures\\";
+
+ScreenEntry Game()
+{
+    // The fader starts clear; the game darkens it.
+    return {
+        "Game",
+        {SceneAt("Scene3D", Fill()), Tinted(ArtAt("StaticArtFader", kWhite, Fill()), 0x00000000)}};
+}
+
+ScreenEntry Main()
+{
+    return {
+        "GameMain",
+        {SafeZone(
+            {Shows(PanelAt(
+                       "PanelGoAhead", FromRight(40, 380, 300, 140),
+                       {FrameAt("RenderablePanelBack", kWoodPanel, Fill(), 32.0f),
+                        ArtAt("StaticArtArrow", kUi + "Buttons\\pad_start.png", At(20, 40, 80, 60)),
+                        LabelAt("LabelGoAhead", 9218, At(110, 20, 180, 100), 2, 52.0f, 1, 1)}),
+                   "FadeAndBlink"),
+             Shows(PanelAt("PanelBossHealth", Across(500, 24, 600, 84),
+                           {ArtAt("StaticArtBossHealthBackground", kUi + "Bars\\bar_background.png",
+                                  At(40, 40, 520, 28)),
+                            Masked(Tinted(ArtAt("StaticArtBossHealthChange",
+                                                kUi + "Bars\\boss_bar.png", At(40, 40, 520, 28)),
+                                          0xFFFFE0FF),
+                                   3, 520.0f),
+                            Masked(ArtAt("StaticArtBossHealthBar", kUi + "Bars\\boss_bar.png",
+                                         At(40, 40, 520, 28)),
+                                   3, 520.0f)}),
+                   "SlideInFromTop"),
+             LabelAt("Label1", -1, Across(500, 140, 1000, 50), 0, 36.0f, 1, 1),
+             LabelAt("Label2", -1, Across(500, 190, 1000, 50), 0, 36.0f, 1, 1)})}};
+}
+
+ScreenEntry Death()
+{
+    return {
+        "GameDeath",
+        {Shows(Tinted(ArtAt("StaticArtDim", kWhite, Fill()), 0x90000000), "FadeInSlow"),
+         SafeZone({Shows(LabelAt("LabelFallen", 9220, Centred(500, 420, 1200, 130), 2, 90.0f, 1, 1),
+                         "SlamOnScreen"),
+                   Shows(LabelAt("LabelPressA", 9219, Centred(500, 600, 1000, 70), 1, 48.0f, 1, 1),
+                         "FadeAndBlink")})}};
+}
+
+ScreenEntry FadeOut()
+{
+    // The fade itself is the level screen's fader; this screen only marks
+    // the sub-state.
+    return {"GameFadeOut", {SafeZone({})}};
+}
+
+// A card that slams in from the top of the screen.
+ScreenElement Card(std::vector<ScreenElement> content, int32_t height)
+{
+    std::vector<ScreenElement> children = {
+        FrameAt("RenderablePanelBack", kWoodPanel, Fill(), 40.0f)};
+    for (ScreenElement& e : content)
+    {
+        children.push_back(std::move(e));
+    }
+    return Shows(PanelAt("PanelItem", Across(500, 150, 1000, height), children), "SlamOnScreen");
+}
+
+ScreenEntry AwardItem()
+{
+    return {"GameAwardItem",
+            {SafeZone({Card({PuppetAt("PuppetItem", "DATA:Puppets\\Items\\Sword.puppet", "Idle",
+                                      At(30, 30, 240, 240)),
+                             LabelAt("LabelItem", -1, At(290, 40, 680, 220), 1, 44.0f, 0, 1)},
+                            300)})}};
+}
+
+ScreenEntry AwardTreasure()
+{
+    return {"GameAwardTreasure",
+            {SafeZone({Card(
+                {PuppetAt("PuppetTreasure", "DATA:Puppets\\Items\\Treasure.puppet", "Idle",
+                          At(30, 30, 240, 240)),
+                 LabelAt("LabelTreasureName", -1, At(290, 30, 680, 70), 2, 56.0f),
+                 LabelAt("LabelTreasureDescription", -1, At(290, 110, 680, 160), 0, 34.0f, 0, 0)},
+                300)})}};
+}
+
+ScreenEntry BossIntro()
+{
+    return {"GameBossIntro",
+            {SafeZone({Card({PuppetAt("PuppetBoss", "DATA:Puppets\\UI\\BossIntro_Crab.puppet",
+                                      "Idle", At(30, 30, 360, 360)),
+                             LabelAt("LabelBossName", -1, At(420, 140, 560, 140), 2, 80.0f, 0, 1)},
+                            420)})}};
+}
+
+} // namespace
+
+std::vector<ScreenEntry> GameScreens()
+{
+    return {Game(), Main(), Death(), FadeOut(), AwardItem(), AwardTreasure(), BossIntro()};
+}
+
+} // namespace tools::sample

@@ -1,0 +1,363 @@
+// The play session's screens: "Online" with the player panel template and
+// every pane a player's strip shows (joining, character choice, the HUD,
+// the stores, upgrades, achievements, notices), the connecting notice and
+// the character select screen.
+//
+// The player panel template ("PanelPlayer", 440 x 360) is cloned three
+// times by the game into "Panel2", 500 units apart along the bottom of the
+// screen (1440 wide: the whole width of a 4:3 screen). Each pane has its own root inside it and
+// finds its elements below that root; the tall panes (stores, upgrades, achievements, the character
+// on show) reach up above the strip.
+#include "tools/data/ScreenMakers.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
+constexpr const char* kWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
+constexpr const char* kDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
+const std::string kUi = "DATA:UI\\Textures\\";
+
+ScreenElement Back(const char* texture = kStonePanel)
+{
+    return FrameAt("RenderablePanelBack", texture, Fill(), 36.0f);
+}
+
+// A portrait and the player's name along the top of a pane.
+std::vector<ScreenElement> Heading()
+{
+    return {
+        ArtAt("StaticArtPortrait", kUi + "characterselect_small_empty.png", At(16, 16, 110, 110)),
+        LabelAt("LabelPlayerName", -1, At(136, 24, 290, 56), 1, 40.0f)};
+}
+
+// The stats comparison panel: a description face and a stats face.
+ScreenElement StatsPanel(const char* name, const Box& box)
+{
+    const char* stats[] = {"LabelBaseAttack", "LabelBaseArmor",   "LabelBaseHealth",
+                           "LabelBaseStam",   "LabelBaseMAttack", "LabelBaseFlaskHeal",
+                           "LabelBaseLuck",   "LabelBaseSP"};
+    std::vector<ScreenElement> rows;
+    for (int i = 0; i < 8; ++i)
+    {
+        rows.push_back(LabelAt(stats[i], -1, At((i % 2) * 200, (i / 2) * 56, 190, 50), 0, 30.0f));
+    }
+    return PanelAt(
+        name, box,
+        {Shows(PanelAt("PanelDescription", Fill(),
+                       {LabelAt("LabelName", -1, At(0, 0, 400, 48), 1, 36.0f),
+                        LabelAt("LabelDescription", -1, At(0, 54, 400, 180), 0, 28.0f, 0, 0)}),
+               "FadeInFast"),
+         Shows(PanelAt("PanelStats", Fill(), rows), "FadeInFast")});
+}
+
+// One cell of a store's grid: its backgrounds, the item's puppet and its
+// price, buy, equip and new marks.
+ScreenElement ShopItem(bool equipment)
+{
+    std::vector<ScreenElement> cell = {
+        ArtAt("StaticArtBG", kUi + "Buttons\\button_normal.png", Fill()),
+        ArtAt("StaticArtBGSelected", kUi + "Buttons\\button_focused.png", Fill()),
+    };
+    if (equipment)
+    {
+        cell.push_back(ArtAt("StaticArtBGEquipped", kUi + "Buttons\\button_toggled.png", Fill()));
+    }
+    cell.push_back(PuppetAt("PuppetEquipment", "DATA:Puppets\\Items\\Sword.puppet", "Idle",
+                            At(20, 12, 90, 90)));
+    cell.push_back(ArtAt("StaticArtNotDiscovered", kUi + "characterselect_small_empty.png",
+                         At(25, 15, 80, 80)));
+    cell.push_back(LabelAt("LabelCost", -1, At(0, 104, 130, 40), 0, 26.0f, 1, 1));
+    if (equipment)
+    {
+        cell.push_back(LabelAt("LabelEquip", 127, At(0, 104, 130, 40), 0, 26.0f, 1, 1));
+    }
+    cell.push_back(LabelAt("LabelBuy", -1, At(0, 104, 130, 40), 0, 26.0f, 1, 1));
+    cell.push_back(Tinted(LabelAt("LabelNew", 156, At(0, 0, 130, 30), 1, 24.0f, 2, 1), 0xFFFFD040));
+    return PanelAt("PanelShopItem", At(0, 0, 130, 150), cell);
+}
+
+std::vector<ScreenElement> Panes()
+{
+    std::vector<ScreenElement> panes;
+    // Joining.
+    panes.push_back(PanelAt(
+        "PanelPlayerJoin", At(0, 0, 440, 360),
+        {Back(kDarkPanel),
+         Shows(LabelAt("Label1", 9216, At(20, 120, 400, 120), 1, 44.0f, 1, 1), "FadeAndBlink")}));
+    panes.push_back(PanelAt(
+        "PanelPlayerRemoteJoin", At(0, 0, 440, 360),
+        {Back(kDarkPanel), LabelAt("LabelJoining", 9217, At(20, 120, 400, 120), 1, 44.0f, 1, 1)}));
+    panes.push_back(PanelAt(
+        "PanelControllerDisconnected", At(0, 0, 440, 360),
+        {Back(kDarkPanel),
+         PuppetAt("PuppetTimeoutControllerReconnect", "DATA:Puppets\\UI\\TimeoutCountdown.puppet",
+                  "Idle", At(160, 24, 120, 120), 2),
+         LabelAt("LabelMessage", 1513, At(20, 156, 400, 180), 0, 30.0f, 1, 0)}));
+
+    // The achievements on the trophy wall.
+    std::vector<ScreenElement> achievements = {Back()};
+    for (ScreenElement& e : Heading())
+    {
+        achievements.push_back(std::move(e));
+    }
+    achievements.push_back(PanelAt(
+        "PanelAchievement", At(0, 0, 130, 130),
+        {FrameAt("RenderablePanelBGSelected", kUi + "Frames\\frame_gold.png", Fill(), 24.0f),
+         ArtAt("StaticArtAchievement", kUi + "achievement_socket.png", At(15, 15, 100, 100)),
+         LabelAt("LabelAchievementProgress", -1, At(0, 92, 125, 36), 1, 28.0f, 2, 1)}));
+    achievements.push_back(
+        GridAt("TouchItemList1", 3, 3, 130.0f, 130.0f, At(20, 140, 390, 400), "ScrollBar1"));
+    achievements.push_back(ScrollBarAt("ScrollBar1", At(414, 140, 20, 400)));
+    achievements.push_back(LabelAt("LabelName", -1, At(20, 560, 400, 50), 1, 36.0f));
+    achievements.push_back(LabelAt("LabelDescription", -1, At(20, 614, 400, 220), 0, 28.0f, 0, 0));
+    panes.push_back(PanelAt("PanelAchievements", At(0, -500, 440, 860), achievements));
+
+    // Choosing a character: in the strip, and large on the character
+    // screen.
+    panes.push_back(PanelAt(
+        "PanelPlayerSelect", At(0, 0, 440, 360),
+        {Back(),
+         PanelAt("PanelCharacter", At(145, 24, 150, 150),
+                 {ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png", Fill())}),
+         ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(60, 75, 50, 50)),
+         ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(330, 75, 50, 50)),
+         LabelAt("LabelPlayerName", -1, At(20, 184, 400, 50), 1, 38.0f, 1, 1),
+         LabelAt("LabelLVL", -1, At(20, 236, 200, 44), 0, 32.0f),
+         LabelAt("LabelMoney", -1, At(220, 236, 200, 44), 0, 32.0f, 2, 1),
+         Shows(LabelAt("LabelConfirm", 121, At(20, 292, 400, 50), 0, 28.0f, 1, 1),
+               "FadeAndBlink")}));
+    panes.push_back(PanelAt(
+        "PanelCharacterScreenSelect", At(0, -540, 440, 900),
+        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.55f, 0.0f, -0.42f),
+         ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(10, 240, 50, 50)),
+         ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(380, 240, 50, 50)),
+         Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
+                       {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
+               "SlamOnScreen"),
+         FrameAt("RenderablePanelBack", kStonePanel, At(0, 540, 440, 360), 36.0f),
+         LabelAt("LabelPlayerName", -1, At(20, 564, 400, 50), 1, 40.0f, 1, 1),
+         Shows(PanelAt("PanelLevel", At(20, 630, 400, 60),
+                       {LabelAt("LabelLVL", -1, At(0, 0, 200, 60), 0, 34.0f),
+                        LabelAt("LabelMoney", -1, At(200, 0, 200, 60), 0, 34.0f, 2, 1)}),
+               "SlideInFromBottom")}));
+    // Shown with the pane above, but found below the whole player panel.
+    ScreenElement confirm =
+        Shows(LabelAt("LabelConfirmCharacter", 121, At(20, 280, 400, 60), 0, 30.0f, 1, 1),
+              "FadeAndBlink");
+
+    // The HUD: portrait, health and stamina, coins, keys, treasures, flask,
+    // super pips, combo, revive mark and death clock.
+    std::vector<ScreenElement> bars = {
+        ArtAt("StaticArtPortrait", kUi + "characterselect_small_empty.png", At(10, 10, 110, 110)),
+        LabelAt("LabelPlayerName", -1, At(130, 8, 300, 44), 1, 32.0f),
+        ArtAt("StaticArtHealthbarBackground", kUi + "Bars\\bar_background.png",
+              At(130, 58, 300, 26)),
+        Masked(Tinted(ArtAt("StaticArtHealthChange", kUi + "Bars\\health_bar.png",
+                            At(130, 58, 300, 26)),
+                      0xFFFFE0E0),
+               3, 300.0f),
+        Masked(ArtAt("StaticArtHealthBar", kUi + "Bars\\health_bar.png", At(130, 58, 300, 26)), 3,
+               300.0f),
+        Masked(ArtAt("StaticArtStaminabarBackground", kUi + "Bars\\bar_background.png",
+                     At(130, 92, 275, 20)),
+               3, 275.0f),
+        Masked(Tinted(ArtAt("StaticArtBackgroundStamina", kUi + "Bars\\bar_background.png",
+                            At(130, 92, 275, 20)),
+                      0x80FFFFFF),
+               3, 275.0f),
+        Masked(Tinted(ArtAt("StaticArtStamChange", kUi + "Bars\\stamina_bar.png",
+                            At(130, 92, 275, 20)),
+                      0xFFC0FFC0),
+               3, 275.0f),
+        Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(130, 92, 275, 20)), 3,
+               275.0f),
+        ArtAt("StaticArtStaminabarCap", kUi + "Bars\\bar_background.png", At(278, 88, 12, 28)),
+        Bumps(PanelAt("PanelCoins", At(130, 124, 140, 44),
+                      {ArtAt("StaticArtIcon", kUi + "Icons\\icon_coin.png", At(0, 2, 40, 40)),
+                       LabelAt("LabelCoins", -1, At(46, 0, 94, 44), 0, 32.0f)}),
+              "SizeBump"),
+        Bumps(PanelAt("PanelKeys", At(280, 124, 140, 44),
+                      {ArtAt("StaticArtIcon", kUi + "Icons\\icon_key.png", At(0, 2, 40, 40)),
+                       LabelAt("LabelKeys", -1, At(46, 0, 94, 44), 0, 32.0f)}),
+              "SizeBump"),
+        Bumps(PanelAt("PanelTreasures", At(130, 172, 140, 44),
+                      {ArtAt("StaticArtIcon", kUi + "Icons\\icon_treasure.png", At(0, 2, 40, 40)),
+                       LabelAt("LabelTreasures", -1, At(46, 0, 94, 44), 0, 32.0f)}),
+              "SizeBump"),
+        PuppetAt("PuppetFlask", "DATA:Puppets\\Items\\Flask.puppet", "Idle", At(14, 130, 90, 90),
+                 2),
+        LabelAt("LabelFlask", -1, At(70, 190, 60, 40), 1, 30.0f),
+        Tinted(LabelAt("LabelDeathClock", -1, At(10, 10, 110, 110), 2, 64.0f, 1, 1), 0xFFFFFFFF),
+        EffectAt("superVFX", At(280, 170, 150, 50)),
+        Bumps(Shows(LabelAt("ComboLabel", 16, At(130, 224, 300, 60), 2, 48.0f), "SlamOnScreen"),
+              "SizeBump"),
+        ArtAt("StaticArtRevive", kUi + "Icons\\icon_heart.png", At(60, 60, 60, 60)),
+        LabelAt("LabelDebug", -1, At(0, -40, 440, 40), 0, 26.0f),
+    };
+    for (int i = 1; i <= 4; ++i)
+    {
+        bars.push_back(ArtAt("superPip" + std::to_string(i), kUi + "PIP_BACKGROUND_SELECTED.png",
+                             At(280 + (i - 1) * 36, 180, 30, 30)));
+    }
+    panes.push_back(
+        PanelAt("PanelGame", At(0, 0, 440, 360),
+                {PanelAt("PanelHealthStamCoins", Fill(), bars),
+                 PanelAt("PanelProgress", Fill(),
+                         {Back(kDarkPanel),
+                          LabelAt("LabelPlayerLevel", -1, At(20, 20, 400, 60), 1, 44.0f, 1, 1)})}));
+
+    // The equipment store: tabs, the grid of items and the stats preview.
+    std::vector<ScreenElement> store = {Back(kWoodPanel)};
+    for (ScreenElement& e : Heading())
+    {
+        store.push_back(std::move(e));
+    }
+    store.push_back(LabelAt("LabelTreasures", -1, At(136, 80, 290, 44), 0, 30.0f));
+    const char* tabIcons[] = {"equip_icon_weapon.png", "equip_icon_helmet.png",
+                              "equip_icon_armor.png"};
+    for (int k = 1; k <= 3; ++k)
+    {
+        const std::string n = std::to_string(k);
+        const Box tab = At(20 + (k - 1) * 135, 134, 130, 60);
+        store.push_back(ArtAt("StaticArtTabBG" + n, kUi + "Buttons\\button_normal.png", tab));
+        store.push_back(
+            ArtAt("StaticArtTabSelectedBG" + n, kUi + "Buttons\\button_focused.png", tab));
+        store.push_back(ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1],
+                              At(45 + (k - 1) * 135, 136, 56, 56)));
+        store.push_back(ArtAt("StaticArtTabNew" + n, kUi + "PIP_BACKGROUND_SELECTED.png",
+                              At(122 + (k - 1) * 135, 128, 24, 24)));
+    }
+    store.push_back(ShopItem(true));
+    store.push_back(
+        GridAt("TouchItemList1", 3, 3, 130.0f, 150.0f, At(20, 200, 390, 450), "ScrollBar1"));
+    store.push_back(ScrollBarAt("ScrollBar1", At(414, 200, 20, 450)));
+    store.push_back(StatsPanel("PanelStatsStore", At(20, 664, 400, 236)));
+    panes.push_back(PanelAt("PanelStore", At(0, -560, 440, 920), store));
+
+    // The consumables store.
+    std::vector<ScreenElement> consumables = {Back(kWoodPanel)};
+    for (ScreenElement& e : Heading())
+    {
+        consumables.push_back(std::move(e));
+    }
+    consumables.push_back(LabelAt("LabelCoins", -1, At(136, 80, 150, 44), 0, 30.0f));
+    for (int i = 1; i <= 4; ++i)
+    {
+        consumables.push_back(ArtAt("superPip" + std::to_string(i),
+                                    kUi + "PIP_BACKGROUND_SELECTED.png",
+                                    At(290 + (i - 1) * 34, 86, 30, 30)));
+    }
+    consumables.push_back(ShopItem(false));
+    consumables.push_back(
+        GridAt("TouchItemList1", 2, 3, 130.0f, 150.0f, At(80, 140, 260, 450), "ScrollBar1"));
+    consumables.push_back(ScrollBarAt("ScrollBar1", At(414, 140, 20, 450)));
+    consumables.push_back(StatsPanel("PanelStatsConsumablesStore", At(20, 664, 400, 236)));
+    panes.push_back(PanelAt("PanelStoreConsumables", At(0, -560, 440, 920), consumables));
+
+    // Upgrades: three tracks of pips.
+    std::vector<ScreenElement> upgrades = {Back(kWoodPanel)};
+    for (ScreenElement& e : Heading())
+    {
+        upgrades.push_back(std::move(e));
+    }
+    upgrades.push_back(LabelAt("LabelTreasures", -1, At(136, 80, 290, 44), 0, 30.0f));
+    upgrades.push_back(LabelAt("LabelUpgradeLevel", -1, At(20, 136, 400, 44), 1, 32.0f));
+    const char* rows[] = {"PanelHealth", "PanelStamina", "PanelAttack"};
+    const char* icons[] = {"Icons\\icon_heart.png", "equip_icon_belt.png", "equip_icon_weapon.png"};
+    const char* fills[] = {"Bars\\health_bar.png", "Bars\\stamina_bar.png", "Bars\\boss_bar.png"};
+    for (int i = 0; i < 3; ++i)
+    {
+        upgrades.push_back(PanelAt(
+            rows[i], At(20, 190 + i * 124, 400, 116),
+            {ArtAt("StaticArtBG", kUi + "PIP_BACKGROUND_UNSELECTED.png", At(0, 0, 116, 116)),
+             ArtAt("StaticArtIconBGSelected", kUi + "PIP_BACKGROUND_SELECTED.png",
+                   At(4, 4, 108, 108)),
+             Bumps(ArtAt("StaticArtIcon", kUi + icons[i], At(20, 20, 76, 76)), "SizeBump"),
+             ArtAt("StaticArtPipsBack", kUi + "Bars\\bar_background.png", At(126, 40, 270, 36)),
+             Masked(Tinted(ArtAt("StaticArtPipsSelected", kUi + fills[i], At(126, 40, 270, 36)),
+                           0xA0FFFFFF),
+                    3, 0.0f),
+             Masked(ArtAt("StaticArtPipsFilled", kUi + fills[i], At(126, 40, 270, 36)), 3, 0.0f)}));
+    }
+    upgrades.push_back(LabelAt("LabelStatDesc", -1, At(20, 566, 400, 90), 0, 28.0f, 0, 0));
+    upgrades.push_back(StatsPanel("PanelStatsUpgrades", At(20, 664, 400, 236)));
+    panes.push_back(PanelAt("PanelUpgrades", At(0, -560, 440, 920), upgrades));
+
+    // A notice over the strip.
+    panes.push_back(Shows(
+        PanelAt("PanelPlayerNotification", At(0, -230, 440, 220),
+                {Back(kDarkPanel),
+                 LabelAt("LabelNotificationMessage", -1, At(20, 16, 400, 175), 0, 30.0f, 1, 0),
+                 Shows(LabelAt("LabelConfirm", 9219, At(20, 170, 400, 40), 0, 28.0f, 1, 1),
+                       "FadeAndBlink")}),
+        "SlideInFromBottom"));
+    panes.push_back(confirm);
+    return panes;
+}
+
+ScreenEntry Online()
+{
+    std::vector<ScreenElement> top;
+    for (int i = 1; i <= 8; ++i)
+    {
+        top.push_back(LabelAt("LabelOnlineMessage" + std::to_string(i), -1,
+                              At(20, 20 + (i - 1) * 44, 1000, 42), 0, 32.0f));
+    }
+    top.push_back(LabelAt("LabelIP", -1, FromRight(20, 20, 500, 40), 0, 28.0f, 2, 1));
+    top.push_back(PanelAt("PanelOnlineDebug", FromRight(20, 70, 500, 300),
+                          {FrameAt("RenderablePanelBack", kDarkPanel, Fill(), 24.0f),
+                           LabelAt("LabelNetwork", -1, Fill(16), 0, 24.0f, 0, 0)}));
+    // The strip of player panels spans the whole width of a 4:3 screen, so
+    // it sits beside the safe zone rather than in it.
+    return {"Online",
+            {SafeZone(top), PanelAt("Panel2", AcrossBottom(500, 370, 1440, 360),
+                                    {PanelAt("PanelPlayer", At(0, 0, 440, 360), Panes())})}};
+}
+
+ScreenEntry Connecting()
+{
+    return {"OnlineConnecting",
+            {SafeZone({Shows(
+                PanelAt("PanelConnecting", Centred(500, 400, 900, 200),
+                        {Back(), LoadingIconAt("LoadingIcon1", At(40, 50, 100, 100)),
+                         LabelAt("LabelStatus", 1002, At(160, 40, 700, 120), 1, 44.0f, 0, 1)}),
+                "FadeInFast")})}};
+}
+
+// The hall where the crew gathers: the characters stand in the player
+// panels' tall panes, over a shadow each.
+ScreenEntry CharacterSelect()
+{
+    std::vector<ScreenElement> shadows;
+    for (int s = 0; s < 3; ++s)
+    {
+        shadows.push_back(
+            Tinted(ArtAt("StaticArtShadowP" + std::to_string(s + 1),
+                         "DATA:Textures\\Particles\\smoke.png", At(s * 500 + 70, 0, 300, 60)),
+                   0xA0000000));
+    }
+    return {
+        "CharacterSelect",
+        {ArtAt("StaticArtBackground", kUi + "Fbrand_background_STARTSCREEN_darkjarl02.png", Fill()),
+         SafeZone(
+             {LabelAt("LabelTitle", 9224, Across(500, 10, 1200, 90), 2, 72.0f, 1, 1),
+              Shows(LabelAt("LabelPressA", 121, Across(500, 100, 1200, 60), 1, 44.0f, 1, 1),
+                    "FadeInFast"),
+              LabelAt("LabelGameName", -1, Across(500, 160, 1200, 50), 0, 34.0f, 1, 1),
+              LabelAt("LabelInviteFriends", 9227, BottomLeft(20, 380, 600, 50), 0, 32.0f),
+              LabelAt("LabelMakePublic", 9228, BottomRight(20, 380, 600, 50), 0, 32.0f, 2, 1)}),
+         // Under the player panels' strip, as wide as it.
+         PanelAt("PanelShadows", AcrossBottom(500, 410, 1440, 60), shadows)}};
+}
+
+} // namespace
+
+std::vector<ScreenEntry> SessionScreens()
+{
+    return {Online(), Connecting(), CharacterSelect()};
+}
+
+} // namespace tools::sample
