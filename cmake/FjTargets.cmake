@@ -21,12 +21,58 @@ function(fj_add_library name folder)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# fj_add_test_suite(<label> <folder> [NAME <name>] [RECURSE] LIBS ...): one
-# GoogleTest executable per test folder (fj_<name>_tests, name defaulting to
-# the label), with RECURSE taking in its sub-folders too; each test case is
-# registered with CTest under the label.
+# fj_add_test_suite(<label> <folder> [NAME <name>] [RECURSE] LIBS ... [PCH ...]):
+# one GoogleTest executable per test folder (fj_<name>_tests, name defaulting
+# to the label), with RECURSE taking in its sub-folders too, and PCH naming
+# headers most of its units include (see fj_precompile_test_headers).
+#
+# CTest runs each executable as FJ_TEST_SHARDS shards (<name>.shard<i>, each a
+# share of the cases through GoogleTest's sharding), labelled <label>. Starting
+# a sanitizer build's process costs about a third of a CPU second, far more
+# than most cases, so one process per case would spend most of the test run
+# starting processes. With FJ_TEST_PER_CASE every case is a CTest test of its
+# own instead (ctest -R <case>), for a developer hunting one case.
+set(FJ_TEST_SHARDS 4 CACHE STRING "CTest shards per GoogleTest executable")
+option(FJ_TEST_PER_CASE "Register every GoogleTest case as its own CTest test" OFF)
+
+# fj_add_gtest(<exe> <label>...): registers a GoogleTest executable as above.
+function(fj_add_gtest exe)
+  set(labels ${ARGN})
+  string(REGEX REPLACE "^fj_(.*)_tests$" "\\1" name ${exe})
+  if(FJ_TEST_PER_CASE)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${labels}")
+    return()
+  endif()
+  math(EXPR last "${FJ_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}.shard${index} COMMAND ${exe}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.shard${index} PROPERTIES
+      LABELS "${labels}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${FJ_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# fj_precompile_test_headers(<exe> [header ...]): a test executable's units
+# share most of what they include, and parsing it again for every unit was
+# most of their compile time. They are compiled against one precompiled
+# header of GoogleTest, the standard library and the named headers (the
+# suite's test kits and worlds, named from the suite's folder or from tests/).
+function(fj_precompile_test_headers exe)
+  target_precompile_headers(${exe} PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
+    <memory> <optional> <set> <sstream> <string> <unordered_map> <vector> ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without the time stamp, the compiler cache can serve units that use it.
+    target_compile_options(${exe} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 function(fj_add_test_suite label folder)
-  cmake_parse_arguments(ARG "RECURSE" "NAME" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "NAME" "LIBS;PCH" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${label})
   endif()
@@ -34,10 +80,8 @@ function(fj_add_test_suite label folder)
   set(exe fj_${ARG_NAME}_tests)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} fj_test_support GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label})
+  fj_precompile_test_headers(${exe} ${ARG_PCH})
+  fj_add_gtest(${exe} ${label})
 endfunction()
 
 # fj_needs_sample_data(<target>): the target's executable reads the sample

@@ -12,6 +12,10 @@ args=(-G Ninja -S "$root")
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$root"
   export CCACHE_NOHASHDIR=1
+  # The test suites compile against precompiled headers; these let the cache
+  # serve them (the headers' time stamps and the compiler's macros are not
+  # part of what the cache compares).
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 case "$flavour" in

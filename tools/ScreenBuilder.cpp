@@ -87,18 +87,6 @@ private:
     {
         formats::UIElementDesc out = element.element;
         out.id = m_ids[&element];
-        // The UI pass puts opaque texels in its depth-writing opaque layer,
-        // and a later element sits behind an earlier one in depth: an opaque
-        // picture would hide everything drawn after it. Pictures therefore
-        // keep a touch of transparency (alpha 254) and are drawn in order in
-        // the transparent layer, like text.
-        const bool picture = out.type == formats::UIType::StaticArt ||
-                             out.type == formats::UIType::RenderablePanel ||
-                             out.type == formats::UIType::Puppet;
-        if (picture && (out.colour >> 24) == 0xFF)
-        {
-            out.colour = (out.colour & 0x00FFFFFFu) | 0xFE000000u;
-        }
         const std::string& name = element.element.name;
         if (name.empty())
         {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/GpuTypes.h"
 #include "formats/ShaderWriter.h"
+#include "platform/gpu/GpuTypes.h"
 
 namespace tools
 {

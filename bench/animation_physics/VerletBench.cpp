@@ -13,8 +13,8 @@
 #include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "support/BenchFloor.h"
 #include "formats/PuppetPhysicsWriter.h"
+#include "support/BenchFloor.h"
 
 namespace
 {
@@ -102,7 +102,8 @@ std::vector<uint8_t> RagdollRecord()
         recipe.kind = formats::PhysicsKind::RevoluteJoint(i, i + 1, {0.5f, 0.0f}, 3, -1.0f, 1.0f);
         writer.Element(recipe);
         recipe.typeId = 100;
-        recipe.kind = formats::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
+        recipe.kind =
+            formats::PhysicsKind::Particle(0.0f, 0.02f, 1.0f, 0.0f, 1.0f, 1.0f, true, 0, 1);
         writer.Element(recipe);
         recipe.typeId = 101;
         recipe.kind = formats::PhysicsKind::Stick(i, i + 1, 0.0f, 2, 1.0f, 0);

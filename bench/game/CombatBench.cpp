@@ -24,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "formats/HealthRecordWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
@@ -41,8 +43,6 @@
 #include "support/BenchFloor.h"
 #include "support/ComboTestKit.h"
 #include "support/FakeConnectionManager.h"
-#include "formats/HealthRecordWriter.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

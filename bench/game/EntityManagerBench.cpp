@@ -11,15 +11,15 @@
 
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/PhysicsBody.h"
 #include "render/commands/RenderBuffer.h"
-#include "formats/ArchiveWriter.h"
 #include "support/CountingRenderBuffer.h"
-#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/MemoryArchive.h"
 
@@ -89,7 +89,7 @@ std::vector<uint8_t> EntityFile(int32_t kind)
         formats::EventContainerWriter(6)
             .Event(1, {formats::VisFXAction(1, "DATA:VisFX\\Aura.visfx"),
                        formats::ColorAction("COLO", 1, 0.5f, formats::ConstantFloatCurve(0.3f),
-                                           formats::ConstantColorCurve(1, 0.5f, 0.5f, 1)),
+                                            formats::ConstantColorCurve(1, 0.5f, 0.5f, 1)),
                        formats::SoundAction(1, "event:/enemies/shared/idle_loop", true)})
             .Build();
     return formats::BuildEntityFile(record);

@@ -15,14 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include "core/Log.h"
+#include "formats/ByteBuilder.h"
+#include "formats/TextureWriter.h"
 #include "platform/gl/GlApi.h"
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
 #include "render/RenderTarget.h"
 #include "render/SceneLighting.h"
 #include "resources/TextureResource.h"
-#include "formats/ByteBuilder.h"
-#include "formats/TextureWriter.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
 

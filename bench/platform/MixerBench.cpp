@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/audio/SoundSystem.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/SoundSystem.h"
 #include "support/TempDir.h"
 
 namespace

@@ -20,13 +20,13 @@
 
 #include "ResourceTestSupport.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/ShaderWriter.h"
+#include "formats/TextureWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "render/QuadBatch.h"
 #include "render/scene/RenderModules.h"
 #include "render/scene/RenderScene.h"
 #include "resources/TextureResource.h"
-#include "formats/ShaderWriter.h"
-#include "formats/TextureWriter.h"
-#include "formats/VisualEffectWriter.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace

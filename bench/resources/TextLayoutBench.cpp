@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ConsoleFileSystem.h"
-#include "resources/FontResource.h"
-#include "resources/GameResourceManager.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/FontWriter.h"
+#include "resources/FontResource.h"
+#include "resources/GameResourceManager.h"
 #include "support/TempDir.h"
 
 namespace

@@ -7,14 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/TextureWriter.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
-#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
-#include "formats/TextureWriter.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "formats/VisualEffectWriter.h"
 #include "render/QuadBatch.h"
 #include "support/BenchFloor.h"
-#include "formats/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/EffectRng.h"
 #include "visfx/ParticlePool.h"

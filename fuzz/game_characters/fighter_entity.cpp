@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
@@ -21,7 +22,6 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "formats/ArchiveWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"

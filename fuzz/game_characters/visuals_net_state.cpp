@@ -6,11 +6,11 @@
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/simulation/EntityManager.h"
-#include "formats/EntityFileWriter.h"
 #include "support/SimulationTestKit.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
-#include "formats/ArchiveWriter.h"
-#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"

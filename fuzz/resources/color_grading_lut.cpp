@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/ConsoleFileSystem.h"
-#include "resources/ColorGradingLUTResource.h"
 #include "formats/ArchiveWriter.h"
+#include "resources/ColorGradingLUTResource.h"
 #include "support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
 #include "resources/FontResource.h"
 #include "resources/GameResourceManager.h"
-#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
-#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 namespace

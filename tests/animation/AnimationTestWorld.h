@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "animation/AnimationModules.h"
-#include "resources/GameResourceManager.h"
 #include "formats/ArchiveWriter.h"
+#include "resources/GameResourceManager.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
 #include "support/TempDir.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "animation/PuppetData.h"
-#include "resources/PuppetResource.h"
 #include "formats/PuppetWriter.h"
+#include "resources/PuppetResource.h"
 
 namespace animtest
 {

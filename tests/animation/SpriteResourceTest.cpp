@@ -18,8 +18,8 @@ using formats::MakeSpriteNodeSet;
 using formats::SpriteFileDesc;
 using formats::SpriteFrameDesc;
 using formats::SpriteKind;
-using formats::SpriteNodeSetDesc;
 using formats::SpriteNodeDesc;
+using formats::SpriteNodeSetDesc;
 using formats::SpriteWriter;
 
 namespace

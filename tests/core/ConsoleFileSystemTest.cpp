@@ -488,8 +488,8 @@ TEST_F(FileSystemTest, ADamagedZlibStreamFailsTheRead)
         {"cut in half", formats::Truncated(packed, packed.size() / 2), size, 1},
         {"more bytes than the directory says", packed, size - 1, 1},
         {"junk after the stream", formats::ByteBuilder().Bytes(packed).Text("junk").Get(), size, 1},
-        {"a second stream after the first", formats::ByteBuilder().Bytes(packed).Bytes(packed).Get(),
-         size * 2, 1},
+        {"a second stream after the first",
+         formats::ByteBuilder().Bytes(packed).Bytes(packed).Get(), size * 2, 1},
         {"an unknown compression", packed, size, 2},
     };
     for (const Case& c : cases)

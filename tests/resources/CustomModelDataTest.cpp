@@ -8,9 +8,9 @@
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
+#include "formats/CustomModelWriter.h"
 #include "resources/Material.h"
 #include "resources/ModelResource.h"
-#include "formats/CustomModelWriter.h"
 
 namespace restest
 {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ResourceTestSupport.h"
-#include "resources/TextureResource.h"
 #include "formats/FontWriter.h"
 #include "formats/TextureWriter.h"
+#include "resources/TextureResource.h"
 
 namespace restest
 {

@@ -5,10 +5,10 @@
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "resources/ModelResource.h"
-#include "resources/ShaderResource.h"
 #include "formats/ModelWriter.h"
 #include "formats/ShaderWriter.h"
+#include "resources/ModelResource.h"
+#include "resources/ShaderResource.h"
 
 namespace restest
 {

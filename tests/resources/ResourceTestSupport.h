@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/ArchiveWriter.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
-#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 
 namespace restest

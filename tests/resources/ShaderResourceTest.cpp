@@ -7,11 +7,11 @@
 #include "ResourceTestWorld.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "formats/ShaderWriter.h"
 #include "render/Camera.h"
 #include "render/SceneLighting.h"
 #include "resources/ModelResource.h"
 #include "resources/ShaderProgram.h"
-#include "formats/ShaderWriter.h"
 #include "support/TestClock.h"
 
 namespace restest

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "ResourceTestSupport.h"
+#include "formats/FontWriter.h"
+#include "formats/TextureWriter.h"
 #include "render/QuadBatch.h"
 #include "resources/FontResource.h"
 #include "resources/TextureResource.h"
-#include "formats/FontWriter.h"
-#include "formats/TextureWriter.h"
 
 namespace restest
 {

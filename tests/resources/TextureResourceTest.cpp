@@ -8,8 +8,8 @@
 
 #include "ResourceTestSupport.h"
 #include "core/Log.h"
-#include "resources/GameResourceAsyncLoader.h"
 #include "formats/TextureWriter.h"
+#include "resources/GameResourceAsyncLoader.h"
 
 namespace restest
 {

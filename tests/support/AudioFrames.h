@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/Mixer.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/Mixer.h"
 
 namespace fjtest
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "formats/EnemyWriters.h"
 #include "formats/InteractionWriters.h"
 #include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CarryStates.h"
@@ -19,6 +20,7 @@
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/MeleeAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/GameplayHooks.h"
@@ -141,8 +143,8 @@ public:
 using KitGrabbableTemplate = KitObjectTemplate<ExtensionType::GrabObject, KitGrabbable>;
 using KitMountTemplate = KitObjectTemplate<ExtensionType::MountableObject, KitMount>;
 
-// The carrying states, the real visuals and inventory, and the stand-ins
-// above (with the melee AI) registered for the guard's lifetime. Construct
+// The carrying states, the real visuals, inventory and melee AI, and the
+// stand-ins above registered for the guard's lifetime. Construct
 // it before the character kit loads.
 class ScopedCarryKinds
 {
@@ -158,7 +160,7 @@ private:
                                         &CreateInventoryExtensionTemplate};
     ScopedExtensionTemplate m_grab{ExtensionType::GrabObject, &KitGrabbableTemplate::Create};
     ScopedExtensionTemplate m_mount{ExtensionType::MountableObject, &KitMountTemplate::Create};
-    ScopedExtensionTemplate m_melee{ExtensionType::MeleeAI, &KitMeleeAITemplate::Create};
+    ScopedExtensionTemplate m_melee{ExtensionType::MeleeAI, GetMeleeAIExtensionTemplateCreator()};
 };
 
 // Adds the carrying fixtures to the kit, each of that replication mode and
@@ -195,7 +197,8 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
         FighterRecord(EntityKind::Enemy, mode, FighterBody(EntityKind::Enemy), 50.0f);
     thug.extensions.push_back({ExtensionType::Visuals, visuals});
     thug.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
-    thug.extensions.push_back({ExtensionType::MeleeAI, StandInBody(0)});
+    thug.extensions.push_back(
+        {ExtensionType::MeleeAI, formats::BuildMeleeAIRecord(formats::MeleeAIRecord{})});
     add("Thug", thug);
 
     formats::EntityRecord goat = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);

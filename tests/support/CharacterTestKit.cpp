@@ -35,8 +35,7 @@ ScopedCharacterStandIns::ScopedCharacterStandIns()
       m_grabObject(ExtensionType::GrabObject,
                    &KitStandInTemplate<ExtensionType::GrabObject, KitGrabObject>::Create),
       m_mountable(ExtensionType::MountableObject,
-                  &KitStandInTemplate<ExtensionType::MountableObject, KitMountable>::Create),
-      m_meleeAI(KitMeleeAITemplate::kType, &KitMeleeAITemplate::Create)
+                  &KitStandInTemplate<ExtensionType::MountableObject, KitMountable>::Create)
 {
 }
 

@@ -288,30 +288,6 @@ public:
     }
 };
 
-// The melee AI (type 211): an extension that does nothing, and a template
-// whose value is the attack priority; their presence marks a melee enemy.
-class KitMeleeAITemplate : public EntityExtensionTemplate, public MeleeAITemplateHooks
-{
-public:
-    static constexpr int32_t kType = 211;
-
-    KitMeleeAITemplate() : EntityExtensionTemplate(kType) {}
-    void CreateExtension(Entity& entity,
-                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
-    {
-        list.push_back(std::make_unique<EntityExtension>(kType, &entity, this));
-    }
-    void Load(BinaryReader& reader, ITemplateLoader&) override { priority = reader.ReadInt32(); }
-    float GetApproachDistance() const override { return 1.0f; }
-    int32_t GetAttackPriority() const override { return priority; }
-    static std::unique_ptr<EntityExtensionTemplate> Create()
-    {
-        return std::make_unique<KitMeleeAITemplate>();
-    }
-
-    int32_t priority = 0;
-};
-
 // Registers every stand-in above for the guard's lifetime.
 class ScopedCharacterStandIns
 {
@@ -324,7 +300,6 @@ private:
     ScopedExtensionTemplate m_contextAction;
     ScopedExtensionTemplate m_grabObject;
     ScopedExtensionTemplate m_mountable;
-    ScopedExtensionTemplate m_meleeAI;
 };
 
 // The stand-in of that type on the entity, or null.

@@ -1,22 +1,25 @@
 #pragma once
 // Combo fighters for the combo tests: the character kit's fighters with a
-// combo tree of the test's making, an attack-pattern manager that records
-// every pattern started, and a context target stand-in that records who
-// activated it.
+// combo tree of the test's making, the real attack-pattern manager noting
+// every pattern it is asked to start, and a context target stand-in that
+// records who activated it.
 //
-// A ComboKit registers the combo extension template and an attack-pattern
-// template stand-in next to a character kit; ScopedRecordingPatterns swaps the level factory's
-// attack-pattern manager for the recording one while it lives (construct it after the kit, so that
-// it restores the kit's factory first). Header-only; links the game libraries through the test that
-// includes it.
+// A ComboKit registers the combo extension template and the attack-pattern
+// template kind next to a character kit; ScopedRecordingPatterns puts the
+// noting manager in the level factory while it lives (construct it after
+// the kit, so that it restores the kit's factory first). Header-only; links
+// the game libraries (levels among them) through the test that includes it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/AttackPatternWriter.h"
 #include "formats/ComboTreeWriter.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
+#include "game/levels/AttackPatternManager.h"
+#include "game/levels/AttackPatternTemplate.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
@@ -89,13 +92,18 @@ inline std::vector<PatternStart>& PatternStarts()
     return starts;
 }
 
-class RecordingAttackPatterns : public EmptyAttackPatternManager
+// The simulation's real attack-pattern manager, which also notes every start
+// it is asked for.
+class RecordingAttackPatterns : public AttackPatternManager
 {
 public:
+    using AttackPatternManager::AttackPatternManager;
     void StartAttackPattern(const GameTemplate* pattern, uint32_t name, const Vector3& position,
                             bool facingRight, uint16_t ownerId, int32_t side) override
     {
         PatternStarts().push_back({pattern, name, position, facingRight, ownerId, side});
+        AttackPatternManager::StartAttackPattern(pattern, name, position, facingRight, ownerId,
+                                                 side);
     }
 };
 
@@ -119,7 +127,10 @@ public:
     ScopedRecordingPatterns& operator=(const ScopedRecordingPatterns&) = delete;
 
 private:
-    static IAttackPatternManager* Create(Simulation&) { return new RecordingAttackPatterns(); }
+    static IAttackPatternManager* Create(Simulation& simulation)
+    {
+        return new RecordingAttackPatterns(simulation);
+    }
 
     const SimulationLevelFactory* m_previous = nullptr;
     SimulationLevelFactory m_factory;
@@ -159,19 +170,6 @@ public:
     }
 };
 
-// An attack-pattern template (type 10) that reads only the base part; the
-// patterns themselves belong to the level code, the combo moves only start
-// them.
-class KitAttackPatternTemplate : public GameTemplate
-{
-public:
-    int32_t GetType() const override { return TemplateType::AttackPattern; }
-    static std::unique_ptr<GameTemplate> Create()
-    {
-        return std::make_unique<KitAttackPatternTemplate>();
-    }
-};
-
 // A breakable prop's extension (one of the interactive-object types that a
 // melee sweep strikes without health): its presence is all that counts. The
 // record is one version byte.
@@ -200,7 +198,7 @@ public:
     ComboKit()
         : m_combo(ExtensionType::Combo, GetComboExtensionTemplateCreator()),
           m_contextTarget(ExtensionType::ContextTarget, &KitContextTargetTemplate::Create),
-          m_patterns(TemplateType::AttackPattern, &KitAttackPatternTemplate::Create),
+          m_patterns(TemplateType::AttackPattern, &CreateAttackPatternTemplate),
           m_breakable(KitBreakableTemplate::kType, &KitBreakableTemplate::Create)
     {
     }
@@ -209,10 +207,23 @@ public:
     {
         characters.Add("Entities/" + name + ".entity", formats::BuildEntityFile(record));
     }
-    // Adds "Patterns/<name>.attackpattern" and returns its "DATA:" path.
+    // Adds "Patterns/<name>.attackpattern", a pattern of a root node alone
+    // whose "Idle" lasts a second, and returns its "DATA:" path.
     std::string AddPattern(const std::string& name)
     {
-        characters.Add("Patterns/" + name + ".attackpattern", {0, 0, 0, 0});
+        formats::AttackPatternRecord file;
+        file.root.kind = formats::PatternKind::Root;
+        file.root.id = 1;
+        formats::PatternTimelineRecord idle;
+        formats::PatternTrackSetRecord set;
+        std::vector<formats::TrackKeyDesc<float>> keys = {{0.0f, 1.0f, 1, 0.0f, 0.0f, 2},
+                                                          {1.0f, 1.0f, 1, 0.0f, 0.0f, 2}};
+        set.tracks.push_back(
+            {formats::PatternProperty::Weight, formats::KeyframeTrackWriter::Record(keys)});
+        idle.entries.emplace_back(1, set);
+        file.timelines.push_back(idle);
+        characters.Add("Patterns/" + name + ".attackpattern",
+                       formats::BuildAttackPatternFile(file));
         return "DATA:Patterns\\" + name + ".attackpattern";
     }
     // The loaded pattern of that path, or null.

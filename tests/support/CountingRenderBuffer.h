@@ -211,6 +211,18 @@ public:
     }
     void PushSetPostEffectColorGradingLUTMessage(ObjectId, uint32_t, float) override { ++commands; }
     void PushSetOmniLightMultiplierMessage(ObjectId, float) override { ++commands; }
+    ObjectId PushSpawnColorGradingOverrideMessage(ObjectId, uint32_t, float) override
+    {
+        return Next();
+    }
+    void PushUpdateColorGradingOverrideMessage(ObjectId, ObjectId, float) override { ++commands; }
+    void PushRemoveColorGradingOverrideMessage(ObjectId, ObjectId) override { ++commands; }
+    ObjectId PushSpawnVignetteOverrideMessage(ObjectId, float, float, float, float) override
+    {
+        return Next();
+    }
+    void PushUpdateVignetteOverrideMessage(ObjectId, ObjectId, float) override { ++commands; }
+    void PushRemoveVignetteOverrideMessage(ObjectId, ObjectId) override { ++commands; }
     ObjectId PushSpawnText3DMessage(ObjectId, uint32_t, const std::string&, const Matrix&, float,
                                     float, float, int32_t, int32_t, int32_t, const Color&,
                                     float) override

@@ -23,13 +23,13 @@
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
+#include "formats/ByteBuilder.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityExtension.h"
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
-#include "formats/ByteBuilder.h"
 
 namespace fjtest
 {

@@ -12,8 +12,9 @@
 namespace fjtest
 {
 
-formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const formats::HealthRecord& health,
-                                 const formats::ReviveRecord& revive)
+formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode,
+                                          const formats::HealthRecord& health,
+                                          const formats::ReviveRecord& revive)
 {
     formats::EntityRecord record = FighterRecord(kind, replicationMode, FighterBody(kind), 0.0f);
     for (formats::ExtensionRecord& extension : record.extensions)
@@ -31,7 +32,8 @@ formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode,
     return record;
 }
 
-formats::EntityRecord WithComboTree(formats::EntityRecord record, const formats::ComboTreeRecord& tree)
+formats::EntityRecord WithComboTree(formats::EntityRecord record,
+                                    const formats::ComboTreeRecord& tree)
 {
     record.extensions.push_back({ExtensionType::Combo, formats::BuildComboTree(tree)});
     return record;

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/ComboTreeWriter.h"
+#include "formats/HealthRecordWriter.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityState.h"
 #include "support/CharacterTestKit.h"
-#include "formats/ComboTreeWriter.h"
-#include "formats/HealthRecordWriter.h"
 
 class HealthExtension;
 class PlayableCharacterExtension;
@@ -31,12 +31,14 @@ inline constexpr const char* kStunner = "DATA:Entities\\Stunner.entity";
 
 // A fighter record with the real health record (and for players the
 // playable-character and revive records).
-formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode, const formats::HealthRecord& health,
-                                 const formats::ReviveRecord& revive = {});
+formats::EntityRecord HealthFighterRecord(int32_t kind, uint8_t replicationMode,
+                                          const formats::HealthRecord& health,
+                                          const formats::ReviveRecord& revive = {});
 
 // The record with a combo extension running the tree (the combo extension
 // template must be registered by the test).
-formats::EntityRecord WithComboTree(formats::EntityRecord record, const formats::ComboTreeRecord& tree);
+formats::EntityRecord WithComboTree(formats::EntityRecord record,
+                                    const formats::ComboTreeRecord& tree);
 
 // The Ragdoll state for the guard's lifetime.
 class ScopedRagdollState

@@ -503,6 +503,43 @@ public:
     {
         Values("SetOmniLightMultiplierMessage", scene, multiplier, 0.0f, 0.0f);
     }
+    // The weight goes to values[0] (a vignette's radius, softness and opacity
+    // follow it); a table to `resource`.
+    ObjectId PushSpawnColorGradingOverrideMessage(ObjectId scene, uint32_t tableId,
+                                                  float weight) override
+    {
+        RecordedCommand& c = Values("SpawnColorGradingOverrideMessage", scene, weight, 0.0f, 0.0f);
+        c.resource = tableId;
+        c.id = NextId();
+        return c.id;
+    }
+    void PushUpdateColorGradingOverrideMessage(ObjectId scene, ObjectId overrideId,
+                                               float weight) override
+    {
+        Values("UpdateColorGradingOverrideMessage", scene, weight, 0.0f, 0.0f).id = overrideId;
+    }
+    void PushRemoveColorGradingOverrideMessage(ObjectId scene, ObjectId overrideId) override
+    {
+        Addressed("RemoveColorGradingOverrideMessage", scene, overrideId);
+    }
+    ObjectId PushSpawnVignetteOverrideMessage(ObjectId scene, float radius, float softness,
+                                              float opacity, float weight) override
+    {
+        RecordedCommand& c =
+            Values("SpawnVignetteOverrideMessage", scene, weight, radius, softness);
+        c.values[3] = opacity;
+        c.id = NextId();
+        return c.id;
+    }
+    void PushUpdateVignetteOverrideMessage(ObjectId scene, ObjectId overrideId,
+                                           float weight) override
+    {
+        Values("UpdateVignetteOverrideMessage", scene, weight, 0.0f, 0.0f).id = overrideId;
+    }
+    void PushRemoveVignetteOverrideMessage(ObjectId scene, ObjectId overrideId) override
+    {
+        Addressed("RemoveVignetteOverrideMessage", scene, overrideId);
+    }
 
     ObjectId PushSpawnText3DMessage(ObjectId scene, uint32_t fontId, const std::string& text,
                                     const Matrix& transform, float size, float layoutA,

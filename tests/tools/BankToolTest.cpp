@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/BankReader.h"
 #include "formats/BankWriter.h"
+#include "platform/audio/BankReader.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "tools/ToolCommon.h"
@@ -27,13 +27,15 @@ class BankToolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        formats::WriteFile(m_dir.File("sounds/tone.wav"), formats::MakeWave({1, 2, 3, 4}, 1, 44100));
-        formats::WriteFile(m_dir.File("sounds/wide.wav"), formats::MakeWave({5, 6, 7, 8}, 2, 48000));
+        formats::WriteFile(m_dir.File("sounds/tone.wav"),
+                           formats::MakeWave({1, 2, 3, 4}, 1, 44100));
+        formats::WriteFile(m_dir.File("sounds/wide.wav"),
+                           formats::MakeWave({5, 6, 7, 8}, 2, 48000));
         formats::WriteFile(m_dir.File("sounds/eight.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0});
         // Block alignment (bytes 32-33) that the game's reader refuses.
         formats::WriteFile(m_dir.File("sounds/align0.wav"), WithBlockAlign(MakeMono(), 0));
         formats::WriteFile(m_dir.File("sounds/align2.wav"),
-                          WithBlockAlign(formats::MakeWave({1, 2}, 2, 48000), 2));
+                           WithBlockAlign(formats::MakeWave({1, 2}, 2, 48000), 2));
         // A good WAV file outside the list's folder, and a link to it inside.
         formats::WriteFile(m_outside.File("away.wav"), MakeMono());
         std::error_code error;

@@ -37,6 +37,7 @@
 #include "resources/PuppetResource.h"
 #include "resources/TextureResource.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "tools/PuppetBuilder.h"
 #include "tools/data/SampleData.h"
 
@@ -178,7 +179,7 @@ std::vector<fs::path> GameSources()
     std::vector<fs::path> files;
     for (const char* folder : {"game", "ui", "session"})
     {
-        const fs::path root = fs::path(FJ_SOURCE_DIR) / folder;
+        const fs::path root = fs::path(fjtest::SourceDir()) / folder;
         if (!fs::exists(root))
         {
             continue;

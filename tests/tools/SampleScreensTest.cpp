@@ -24,6 +24,7 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "tools/ScreenBuilder.h"
 #include "tools/data/SampleData.h"
 #include "ui/elements/Panel.h"
@@ -219,7 +220,7 @@ TEST_F(SampleScreensTest, EveryScreenAndElementTheCodeLooksUpExists)
     CodeLookups lookups;
     for (const char* folder : {"ui", "session", "game"})
     {
-        const fs::path root = fs::path(FJ_SOURCE_DIR) / folder;
+        const fs::path root = fs::path(fjtest::SourceDir()) / folder;
         if (!fs::exists(root))
         {
             continue;

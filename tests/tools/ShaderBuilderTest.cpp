@@ -13,6 +13,7 @@
 #include "platform/gl/ShaderContainer.h"
 #include "resources/ShaderProgram.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "support/ToolRun.h"
 #include "tools/EngineShaders.h"
 #include "tools/ShaderTool.h"
@@ -194,7 +195,8 @@ TEST(ShaderToolTest, TheShippedFilesAreWhatTheDescriptionsBuild)
     {
         EXPECT_EQ(tools::CheckDescription(d), "") << d.name;
     }
-    const fjtest::ToolRun check = fjtest::RunTool(tools::RunShaderTool, {"check", FJ_SHADER_DIR});
+    const fjtest::ToolRun check =
+        fjtest::RunTool(tools::RunShaderTool, {"check", fjtest::ShaderDir()});
     EXPECT_EQ(check.status, tools::kToolOk) << check.err;
 }
 

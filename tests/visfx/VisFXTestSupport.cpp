@@ -6,9 +6,9 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
 #include "core/Thread.h"
+#include "formats/TextureWriter.h"
 #include "resources/ResourceFactory.h"
 #include "resources/VisualEffectResource.h"
-#include "formats/TextureWriter.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace fxtest

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/ArchiveWriter.h"
+#include "formats/VisualEffectWriter.h"
 #include "render/QuadBatch.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
 #include "resources/VisualEffectResource.h"
-#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 #include "support/TextureRequester.h"
-#include "formats/VisualEffectWriter.h"
 #include "visfx/EffectReadContext.h"
 #include "visfx/RenderObjectBase.h"
 #include "visfx/TransformObjectBase.h"

@@ -78,6 +78,8 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"CrabBossExtension", kRoleCrabBoss, ""},
         {"CrabBossLimb", kRoleCrabLimb, ""},
         {"StartPattern", kRoleCrabBoss, ""},
+        // The message box holds its time-out indicator on its first pose.
+        {"GeneralDialog::Open", kRoleCountdown, ""},
         // Code whose puppets the sample data does not hold.
         {"BatFly", 0, "no bat flies in the sample data"},
         {"BatAttack", 0, "no bat flies in the sample data"},

@@ -167,7 +167,8 @@ inline ScreenElement FrameAt(std::string name, std::string texture, const Box& b
     e.element.renderablePanel.texture = std::move(texture);
     e.element.renderablePanel.borderX = border;
     e.element.renderablePanel.borderY = border;
-    // Blended, like every picture of the screens (see ScreenBuilder.cpp).
+    // Blended: the panels' corners are rounded with soft edges, the dark
+    // panel's middle lets the screen through and a frame's middle is empty.
     e.element.renderablePanel.cornerMode = 0;
     e.element.renderablePanel.edgeMode = 0;
     e.element.renderablePanel.centreMode = 0;

@@ -58,7 +58,10 @@ std::vector<uint8_t> WriteShape(const PhysicsShapeDesc& shape)
 std::vector<uint8_t> PhysicsKind::RigidBody(const PhysicsRigidBodyDesc& recipe)
 {
     ByteBuilder out;
-    out.U8(recipe.version).I32(recipe.bodyType).F32(recipe.linearDamping).F32(recipe.angularDamping);
+    out.U8(recipe.version)
+        .I32(recipe.bodyType)
+        .F32(recipe.linearDamping)
+        .F32(recipe.angularDamping);
     out.U8(recipe.grabbable ? 1 : 0);
     if (recipe.version >= 2)
     {

@@ -13,6 +13,7 @@
 
 #include "core/Matrix.h"
 #include "game/characters/CharacterState.h"
+#include "game/simulation/GameplayHooks.h"
 
 class HealthExtensionTemplate;
 
@@ -131,8 +132,9 @@ private:
     float m_timeLeft = 0.0f;
 };
 
-// Held while the freeze pool lasts; a player shortens it by struggling.
-class Frozen : public ReactionState
+// Held while the freeze pool lasts; a player shortens it by struggling. The
+// visuals read its struggle count through the frozen-state hooks.
+class Frozen : public ReactionState, public FrozenStateHooks
 {
 public:
     static constexpr int32_t kId = 18;
@@ -145,7 +147,7 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     // True when the move stick crossed to the other side.
     bool DetectWiggle(float stickX);
-    int32_t GetEscapeCount() const { return m_escapeCount; }
+    int32_t GetEscapeCount() const override { return m_escapeCount; }
 
 private:
     bool m_wiggleLeft = false;

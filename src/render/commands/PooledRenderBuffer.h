@@ -469,6 +469,34 @@ public:
     {
         Send<SetOmniLightMultiplierMessage>(scene, multiplier);
     }
+    ObjectId PushSpawnColorGradingOverrideMessage(ObjectId scene, uint32_t tableId,
+                                                  float weight) override
+    {
+        return Send<SpawnColorGradingOverrideMessage>(scene, tableId, weight);
+    }
+    void PushUpdateColorGradingOverrideMessage(ObjectId scene, ObjectId overrideId,
+                                               float weight) override
+    {
+        Send<UpdateColorGradingOverrideMessage>(scene, overrideId, weight);
+    }
+    void PushRemoveColorGradingOverrideMessage(ObjectId scene, ObjectId overrideId) override
+    {
+        Send<RemoveColorGradingOverrideMessage>(scene, overrideId);
+    }
+    ObjectId PushSpawnVignetteOverrideMessage(ObjectId scene, float radius, float softness,
+                                              float opacity, float weight) override
+    {
+        return Send<SpawnVignetteOverrideMessage>(scene, radius, softness, opacity, weight);
+    }
+    void PushUpdateVignetteOverrideMessage(ObjectId scene, ObjectId overrideId,
+                                           float weight) override
+    {
+        Send<UpdateVignetteOverrideMessage>(scene, overrideId, weight);
+    }
+    void PushRemoveVignetteOverrideMessage(ObjectId scene, ObjectId overrideId) override
+    {
+        Send<RemoveVignetteOverrideMessage>(scene, overrideId);
+    }
 
     ObjectId PushSpawnText3DMessage(ObjectId scene, uint32_t fontId, const std::string& text,
                                     const Matrix& transform, float size, float layoutA,

@@ -218,6 +218,19 @@ public:
     virtual void PushSetPostEffectColorGradingLUTMessage(ObjectId scene, uint32_t tableId,
                                                          float blendRate) = 0;
     virtual void PushSetOmniLightMultiplierMessage(ObjectId scene, float multiplier) = 0;
+    // Overrides of the scene's colour grading and vignette, each with a
+    // weight: of all overrides of a kind the one of the greatest weight is
+    // drawn.
+    virtual ObjectId PushSpawnColorGradingOverrideMessage(ObjectId scene, uint32_t tableId,
+                                                          float weight) = 0;
+    virtual void PushUpdateColorGradingOverrideMessage(ObjectId scene, ObjectId overrideId,
+                                                       float weight) = 0;
+    virtual void PushRemoveColorGradingOverrideMessage(ObjectId scene, ObjectId overrideId) = 0;
+    virtual ObjectId PushSpawnVignetteOverrideMessage(ObjectId scene, float radius, float softness,
+                                                      float opacity, float weight) = 0;
+    virtual void PushUpdateVignetteOverrideMessage(ObjectId scene, ObjectId overrideId,
+                                                   float weight) = 0;
+    virtual void PushRemoveVignetteOverrideMessage(ObjectId scene, ObjectId overrideId) = 0;
 
     // 3D texts: the font, the text, its placement and size, two layout floats
     // and three layout ints, the colour and a final alpha value.

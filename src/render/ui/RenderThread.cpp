@@ -187,12 +187,15 @@ void RenderThread::SetupUICamera()
         const int32_t h = device->GetHeight();
         m_uiCamera.SetViewport(0, 0, w, h, w, h);
     }
-    // The eye sits on the far side of the UI plane (negative z). The view is
+    // The eye sits at negative z of the camera's world. The view is
     // right-handed: with y growing downwards, an eye on the positive side
-    // would see the plane from behind, mirrored left to right, and the
-    // camera's right axis would point at decreasing x. From this side x grows
-    // to the right and y downwards, so UI (0, 0) is the top-left corner of
-    // the output and billboards facing the camera read the right way round.
+    // would see the plane mirrored left to right, and the camera's right
+    // axis would point at decreasing x. From this side x grows to the right
+    // and y downwards, so UI (0, 0) is the top-left corner of the output and
+    // billboards facing the camera read the right way round. UI positions
+    // reach this world reflected in z (UISpaceToCamera), so in UI space the
+    // eye is in front of the plane, on the side toward which later elements
+    // are lifted: they draw nearer, and the depth test keeps them on top.
     m_uiCamera.SetPosition(Vector3(centreX, centreY, -distance));
     m_uiCamera.SetTarget(Vector3(centreX, centreY, 0.0f));
     m_uiCamera.SetUp(Vector3(0.0f, -1.0f, 0.0f));
@@ -249,6 +252,12 @@ void RenderThread::PrepareFrame(RenderThreadEventList& events)
     m_skin->SetTime(m_uiTime);
 }
 
+void RenderThread::FlushUIQuads(const SceneLighting& lighting)
+{
+    m_quadBatch->Draw(UISpaceToCamera(), m_uiCamera, lighting);
+    m_quadBatch->Clear();
+}
+
 void RenderThread::ResolveBlitVariables()
 {
     if (m_blitVariablesResolved || m_fxaaShader == nullptr || !m_fxaaShader->IsReady() ||
@@ -289,14 +298,14 @@ void RenderThread::DrawFrame()
         if (type == kRenderUI3DScene)
         {
             // The scene draws over the UI drawn so far and under what follows.
-            m_quadBatch->Flush(m_uiCamera, lighting);
+            FlushUIQuads(lighting);
             device->ClearDepthStencil(1, 1.0f, 1, 0);
             device->SetRasterMode(kRasterNoScissor);
         }
         else if (type == kRenderUIScissor)
         {
             // Quads added so far keep the clipping they were added under.
-            m_quadBatch->Flush(m_uiCamera, lighting);
+            FlushUIQuads(lighting);
         }
         element->Draw(*m_modules, context);
         if (type == kRenderUI3DScene)
@@ -307,7 +316,7 @@ void RenderThread::DrawFrame()
         }
     }
     m_effectList->DrawLayer(m_uiCamera, *m_quadBatch, VisualEffectList::kAllLayers);
-    m_quadBatch->Flush(m_uiCamera, lighting);
+    FlushUIQuads(lighting);
 
     m_target->Unbind();
     device->SetRasterMode(kRasterNoScissor);

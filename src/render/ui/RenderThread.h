@@ -39,6 +39,7 @@ class UIInstanceFactory;
 class RenderShader;
 class RenderTarget;
 class ShaderSource;
+struct SceneLighting;
 class VisualEffectList;
 struct RenderModules;
 
@@ -311,6 +312,9 @@ public:
 
 private:
     void SetupUICamera();
+    // Draws and empties the UI quad batch, its UI-space quads reflected into
+    // the UI camera's world (UISpaceToCamera).
+    void FlushUIQuads(const SceneLighting& lighting);
     void ResolveBlitVariables();
     template <class T> T* Find(ObjectId handle, RenderUIType type) const;
     void ReleaseAndDelete(std::unique_ptr<RenderUIElement>& element);

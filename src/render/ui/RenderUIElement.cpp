@@ -12,17 +12,23 @@ void TransformRectCorners(const Matrix& transform, float width, float height, Ve
     out[3] = TransformCoord(Vector3(0.0f, height, 0.0f), transform);
 }
 
+const Matrix& UISpaceToCamera()
+{
+    static const Matrix reflection = MatrixScaling(1.0f, 1.0f, -1.0f);
+    return reflection;
+}
+
 bool IsRectOnScreen(const Matrix& transform, float width, float height, const Camera& camera)
 {
     Vector3 corners[4];
-    TransformRectCorners(transform, width, height, corners);
+    TransformRectCorners(Matrix44Multiply(transform, UISpaceToCamera()), width, height, corners);
     return camera.GetFrustum().ContainsPoints(corners, 4);
 }
 
-const Matrix& UIViewProjection(const Camera& camera)
+Matrix UIViewProjection(const Camera& camera)
 {
     // Every read brings a dirty camera up to date first.
-    return camera.GetViewProjection();
+    return Matrix44Multiply(UISpaceToCamera(), camera.GetViewProjection());
 }
 
 int32_t TruncateToInt32(float value)

@@ -241,10 +241,21 @@ public:
     void Draw(RenderModules&, RenderUIDrawContext&) override {}
 };
 
+// UI space runs x to the right, y downwards and z toward the viewer: the
+// game side lifts each element a little in z over the ones before it (and
+// puppets their later parts), so that what comes later lies in front. A
+// right-handed camera cannot see x to the right and y downwards with z
+// coming toward it, so the UI camera sits on the far side of the UI plane,
+// and UI positions reach it reflected in z. This reflection (z -> -z) stands
+// between UI space and the UI camera in every draw and every test against
+// the camera; with it, a larger z is nearer the eye.
+const Matrix& UISpaceToCamera();
+
 // The on-screen test of the widgets: the corners of (0, 0)..(width, height)
-// moved by `transform` against the camera's frustum. False only when all
-// four lie outside one and the same plane, so a rectangle that straddles a
-// corner of the view without touching it still counts as on screen.
+// moved by `transform` (UI space) against the UI camera's frustum. False
+// only when all four lie outside one and the same plane, so a rectangle that
+// straddles a corner of the view without touching it still counts as on
+// screen.
 bool IsRectOnScreen(const Matrix& transform, float width, float height, const Camera& camera);
 
 // The corners (0, 0), (width, 0), (width, height), (0, height) moved by
@@ -256,5 +267,6 @@ void TransformRectCorners(const Matrix& transform, float width, float height, Ve
 // command values go through it before they become pixels.
 int32_t TruncateToInt32(float value);
 
-// The camera's view-projection, brought up to date first.
-const Matrix& UIViewProjection(const Camera& camera);
+// UI space to clip space: UISpaceToCamera() x the UI camera's
+// view-projection (brought up to date first).
+Matrix UIViewProjection(const Camera& camera);

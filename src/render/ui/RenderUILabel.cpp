@@ -130,7 +130,7 @@ void RenderUIScissor::Draw(RenderModules& modules, RenderUIDrawContext& context)
         device->PopScissor();
         return;
     }
-    const Matrix& viewProjection = UIViewProjection(*context.uiCamera);
+    const Matrix viewProjection = UIViewProjection(*context.uiCamera);
     const Vector4 topLeft(transform.m[12], transform.m[13], transform.m[14], transform.m[15]);
     const Vector4 bottomRight(transform.m[12] + width, transform.m[13] + height, transform.m[14],
                               transform.m[15]);

@@ -21,6 +21,15 @@ void Label::SetText(const std::string& text)
     }
 }
 
+void Label::SetTextSize(float size)
+{
+    if (size != m_textSize)
+    {
+        m_textSize = size;
+        m_textChanged = true;
+    }
+}
+
 void Label::CollectPreloads(ObjectId batch, RenderBuffer& buffer)
 {
     buffer.PushPreloadResourceMessage(batch, m_font, PreloadResourceType::Font);

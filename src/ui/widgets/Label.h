@@ -25,6 +25,8 @@ public:
     const std::string& GetText() const { return m_text; }
     uint32_t GetFont() const { return m_font; }
     float GetTextSize() const { return m_textSize; }
+    // A different size is sent whole at the next render sync, like a text.
+    void SetTextSize(float size);
     int32_t GetHorizontalAlignment() const { return m_horizontalAlignment; }
     int32_t GetVerticalAlignment() const { return m_verticalAlignment; }
     bool GetLabelFlag() const { return m_labelFlag; }

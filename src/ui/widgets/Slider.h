@@ -34,6 +34,8 @@ public:
     bool IsDragging() const { return m_dragging; }
     int32_t GetTouchId() const { return m_touchId; }
     uint32_t GetChangeCue() const { return m_changeSound; }
+    // 0 plays no change cue.
+    void SetChangeCue(uint32_t cue) { m_changeSound = cue; }
 
     bool IsPickable() const override { return true; }
     std::unique_ptr<UIElement> CreateCopy() const override;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Hash.h"
+#include "formats/BankWriter.h"
 #include "platform/audio/SoundSystem.h"
 #include "support/AudioFrames.h"
-#include "formats/BankWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -16,11 +16,11 @@ namespace
 {
 
 using audio::Result;
-using formats::BankEventDesc;
-using formats::BankWriter;
 using fjtest::ConstantWave;
 using fjtest::Steady;
 using fjtest::StereoFrames;
+using formats::BankEventDesc;
+using formats::BankWriter;
 
 constexpr int16_t kHalf = 16384;
 constexpr int kBlock = 512;
@@ -37,7 +37,8 @@ BankWriter GameBank(int16_t rowLevel = kHalf)
     BankWriter writer;
     int32_t half = writer.AddSound(ConstantWave(kHalf, 2000));
     int32_t row = writer.AddSound(ConstantWave(rowLevel, 100));
-    const formats::BankParameterDesc strength{"strength", 0.0f, 1.0f, 1.0f, BankWriter::kRoleVolume};
+    const formats::BankParameterDesc strength{"strength", 0.0f, 1.0f, 1.0f,
+                                              BankWriter::kRoleVolume};
 
     BankEventDesc select;
     select.path = "event:/ui/ui_main_select";

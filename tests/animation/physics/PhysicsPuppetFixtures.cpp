@@ -43,7 +43,7 @@ std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_
 }
 
 formats::PhysicsElementDesc Element(int32_t typeId, std::vector<uint8_t> kind, float x, float y,
-                                   float angle, int32_t group, const char* name)
+                                    float angle, int32_t group, const char* name)
 {
     formats::PhysicsElementDesc recipe;
     recipe.typeId = typeId;

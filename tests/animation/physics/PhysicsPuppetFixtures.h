@@ -42,10 +42,10 @@ struct TestWorld
 std::unique_ptr<PuppetPhysicsDefinition> ReadDefinition(const std::vector<uint8_t>& bytes);
 
 formats::PhysicsElementDesc Element(int32_t typeId, std::vector<uint8_t> kind, float x = 0.0f,
-                                   float y = 0.0f, float angle = 0.0f, int32_t group = 0,
-                                   const char* name = "element");
+                                    float y = 0.0f, float angle = 0.0f, int32_t group = 0,
+                                    const char* name = "element");
 formats::PhysicsShapeDesc Box(float width, float height, float x = 0.0f, float y = 0.0f,
-                             float angle = 0.0f);
+                              float angle = 0.0f);
 formats::PhysicsShapeDesc Circle(float radius, float x = 0.0f, float y = 0.0f);
 std::vector<uint8_t> DynamicBody(std::vector<formats::PhysicsShapeDesc> shapes,
                                  bool grabbable = false, int32_t bodyType = 1,

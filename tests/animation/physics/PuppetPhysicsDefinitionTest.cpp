@@ -11,8 +11,8 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-#include "support/LogCapture.h"
 #include "formats/PuppetPhysicsWriter.h"
+#include "support/LogCapture.h"
 
 namespace
 {
@@ -43,7 +43,7 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, PuppetPhysicsDefinition& defi
 }
 
 PhysicsElementDesc MakeElement(int32_t typeId, std::vector<uint8_t> kind, uint8_t version = 2,
-                        int32_t group = 0)
+                               int32_t group = 0)
 {
     PhysicsElementDesc recipe;
     recipe.typeId = typeId;

@@ -15,10 +15,10 @@
 namespace
 {
 
-using formats::PhysicsKind;
-using formats::PuppetPhysicsWriter;
 using fjtest::RecordedCommand;
 using fjtest::RecordingRenderBuffer;
+using formats::PhysicsKind;
+using formats::PuppetPhysicsWriter;
 using physicstest::Box;
 using physicstest::DynamicBody;
 using physicstest::Element;

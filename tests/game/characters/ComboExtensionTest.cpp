@@ -7,6 +7,8 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "formats/ComboTreeWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboAttack.h"
 #include "game/characters/ComboState.h"
@@ -14,8 +16,6 @@
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/ComboTestKit.h"
-#include "formats/ComboTreeWriter.h"
-#include "formats/EntityFileWriter.h"
 #include "support/GameTestKit.h"
 #include "support/LogCapture.h"
 

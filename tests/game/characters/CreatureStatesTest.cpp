@@ -4,14 +4,14 @@
 
 #include "core/Hash.h"
 #include "core/Rng.h"
+#include "formats/InteractionWriters.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/characters/WakeExtension.h"
 #include "game/objects/HashedNames.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CharacterTestKit.h"
-#include "formats/InteractionWriters.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "core/ConsoleFileSystem.h"
+#include "formats/EnemyWriters.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/MeleeAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/ResourcePools.h"
@@ -57,7 +59,8 @@ protected:
         EntityRecord guard = FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                            FighterBody(EntityKind::Enemy), 50.0f);
         guard.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
-        guard.extensions.push_back({KitMeleeAITemplate::kType, StandInBody(0)});
+        guard.extensions.push_back(
+            {MeleeAIExtension::kType, formats::BuildMeleeAIRecord(formats::MeleeAIRecord{})});
         kit.Add("Entities/Guard.entity", BuildEntityFile(guard));
 
         EntityRecord steed = FighterRecord(EntityKind::Object, ReplicationMode::HostOwned,
@@ -82,6 +85,7 @@ protected:
     const GlobalSettingsTemplate& Settings() const { return *kit.kit.Settings(); }
 
     ScopedCharacterStandIns standIns;
+    ScopedExtensionTemplate meleeAI{MeleeAIExtension::kType, GetMeleeAIExtensionTemplateCreator()};
     CharacterKit kit;
     CharacterSimulation sim;
 };

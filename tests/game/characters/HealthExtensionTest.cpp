@@ -175,6 +175,11 @@ TEST_F(HealthExtensionTest, AFrozenPlayerStrugglesFree)
     hero.GetPools().Set(PoolId::Freeze, 1.0f);
     HitWith(hero, attacker, Strike(0.1f), true);
     ASSERT_TRUE(sim.StepUntilState(hero, CharacterStateId::Frozen, 2));
+    // The visuals count the struggles through the state's hooks.
+    const auto* struggles =
+        dynamic_cast<const FrozenStateHooks*>(hero.FindState(CharacterStateId::Frozen));
+    ASSERT_NE(struggles, nullptr);
+    EXPECT_EQ(struggles->GetEscapeCount(), 0);
     // Four presses of button 5 take a second's freeze down in a few steps.
     int32_t steps = 0;
     for (int32_t press = 0; press < 4 && StateOf(hero) == CharacterStateId::Frozen; ++press)
@@ -184,6 +189,10 @@ TEST_F(HealthExtensionTest, AFrozenPlayerStrugglesFree)
         ReleaseButton(hero, 5);
         sim.Step();
         steps += 2;
+        if (StateOf(hero) == CharacterStateId::Frozen)
+        {
+            EXPECT_EQ(struggles->GetEscapeCount(), press + 1);
+        }
     }
     sim.Step();
     EXPECT_EQ(StateOf(hero), CharacterStateId::Idle);

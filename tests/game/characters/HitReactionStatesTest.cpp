@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
+#include "formats/ByteBuilder.h"
+#include "formats/ComboStateSettingsWriter.h"
+#include "formats/HealthRecordWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
@@ -22,11 +25,8 @@
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/Simulation.h"
-#include "formats/ByteBuilder.h"
 #include "support/CharacterTestKit.h"
-#include "formats/ComboStateSettingsWriter.h"
 #include "support/ComboTestKit.h"
-#include "formats/HealthRecordWriter.h"
 #include "support/HealthTestKit.h"
 
 namespace

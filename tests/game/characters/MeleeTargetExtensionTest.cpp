@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/EnemyWriters.h"
+#include "game/enemies/MeleeAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/EnemyTargetAssignment.h"
 #include "game/simulation/EntityManager.h"
@@ -31,7 +33,9 @@ protected:
         {
             EntityRecord melee = FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                                FighterBody(EntityKind::Enemy), 50.0f);
-            melee.extensions.push_back({KitMeleeAITemplate::kType, StandInBody(priority)});
+            formats::MeleeAIRecord ai;
+            ai.meleePriority = priority;
+            melee.extensions.push_back({MeleeAIExtension::kType, formats::BuildMeleeAIRecord(ai)});
             kit.Add("Entities/Melee" + std::to_string(priority) + ".entity",
                     BuildEntityFile(melee));
         }
@@ -53,6 +57,9 @@ protected:
     }
 
     ScopedCharacterStandIns standIns;
+    // The real melee AI: without a combo tree it stands idle, and the slot
+    // is the test's to fill.
+    ScopedExtensionTemplate meleeAI{MeleeAIExtension::kType, GetMeleeAIExtensionTemplateCreator()};
     CharacterKit kit;
     CharacterSimulation sim;
     Entity* fighter = nullptr;

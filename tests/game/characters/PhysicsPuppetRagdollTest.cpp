@@ -17,6 +17,7 @@
 #include "core/Hash.h"
 #include "core/Matrix.h"
 #include "core/MemoryStream.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitReactionStates.h"
 #include "game/characters/VisualsExtension.h"
@@ -30,7 +31,6 @@
 #include "support/HealthTestKit.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderBuffer.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

@@ -12,14 +12,14 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "core/NameHash.h"
+#include "formats/EventContainerWriter.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/EntityManager.h"
 #include "support/CharacterTestKit.h"
-#include "formats/EventContainerWriter.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
-#include "formats/VisualsTemplateWriter.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "core/Rng.h"
-#include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/EntityFileWriter.h"
-#include "support/GameTestKit.h"
 #include "formats/InteractionWriters.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 
 namespace

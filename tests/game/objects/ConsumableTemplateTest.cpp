@@ -4,11 +4,11 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "game/objects/EquipmentTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/ConsumableWriter.h"
 #include "formats/EquipmentWriter.h"
+#include "game/objects/EquipmentTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 

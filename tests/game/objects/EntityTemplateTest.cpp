@@ -4,8 +4,8 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
-#include "game/objects/Stats.h"
 #include "formats/EntityFileWriter.h"
+#include "game/objects/Stats.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 

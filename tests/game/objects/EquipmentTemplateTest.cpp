@@ -5,9 +5,9 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-#include "game/objects/GameTemplateLoader.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/EquipmentWriter.h"
+#include "game/objects/GameTemplateLoader.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 

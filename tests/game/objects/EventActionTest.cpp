@@ -4,8 +4,8 @@
 
 #include "ObjectsTestUtil.h"
 #include "core/Hash.h"
-#include "game/objects/EventContainer.h"
 #include "formats/EventContainerWriter.h"
+#include "game/objects/EventContainer.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
-#include "game/objects/EntityTemplate.h"
-#include "game/objects/GlobalSettingsTemplate.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/EntityFileWriter.h"
-#include "support/GameTestKit.h"
 #include "formats/GlobalSettingsWriter.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GlobalSettingsTemplate.h"
+#include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
-#include "support/GameTestKit.h"
 #include "formats/GlobalSettingsWriter.h"
+#include "support/GameTestKit.h"
 
 namespace
 {

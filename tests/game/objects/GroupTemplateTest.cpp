@@ -5,12 +5,12 @@
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "core/Rng.h"
-#include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/EntityFileWriter.h"
-#include "support/GameTestKit.h"
 #include "formats/GroupWriter.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 
 namespace

@@ -6,10 +6,10 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "formats/EntityFileWriter.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/PhysicsBody.h"
-#include "formats/EntityFileWriter.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"

@@ -5,10 +5,10 @@
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
+#include "formats/SimulationWriters.h"
 #include "render/Camera.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
-#include "formats/SimulationWriters.h"
 
 namespace
 {

@@ -12,16 +12,16 @@
 #include "UITestSupport.h"
 #include "app/loc/StringPool.h"
 #include "core/ConsoleFileSystem.h"
+#include "formats/ArchiveWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/LocFileWriter.h"
+#include "formats/TextureWriter.h"
 #include "render/QuadBatch.h"
 #include "render/scene/RenderModules.h"
 #include "resources/FontResource.h"
 #include "resources/TextureResource.h"
-#include "formats/ArchiveWriter.h"
-#include "formats/FontWriter.h"
-#include "formats/LocFileWriter.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
-#include "formats/TextureWriter.h"
 
 namespace
 {
@@ -89,8 +89,8 @@ struct SkinRig
         formats::TextureWriter texture;
         archive.AddStored("UI/Textures/SliderBar.png",
                           texture.Build(TextureResource::kPayloadAtlasEntry,
-                                        formats::TextureWriter::AtlasEntry(kAtlas, 0.5f, 0.25f, 0.5f,
-                                                                          0.5f, 64, 16)));
+                                        formats::TextureWriter::AtlasEntry(kAtlas, 0.5f, 0.25f,
+                                                                           0.5f, 0.5f, 64, 16)));
         const std::string path = dir.File("data.torve");
         EXPECT_TRUE(archive.WriteTo(path));
         EXPECT_TRUE(InitFileSystemAt(path.c_str()));

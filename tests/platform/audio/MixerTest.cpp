@@ -15,11 +15,11 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::PlayState;
 using audio::Result;
-using formats::BankEventDesc;
-using formats::BankWriter;
 using fjtest::ConstantWave;
 using fjtest::Steady;
 using fjtest::StereoFrames;
+using formats::BankEventDesc;
+using formats::BankWriter;
 
 constexpr int16_t kHalf = 16384; // 0.5 after scaling
 

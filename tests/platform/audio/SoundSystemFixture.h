@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/BankWriter.h"
 #include "platform/audio/SoundSystem.h"
 #include "support/AudioFrames.h"
-#include "formats/BankWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

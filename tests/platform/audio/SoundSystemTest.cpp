@@ -16,9 +16,9 @@ using audio::EventHandle;
 using audio::InstanceHandle;
 using audio::Result;
 using audio::SoundSystem;
+using fjtest::ConstantWave;
 using formats::BankEventDesc;
 using formats::BankWriter;
-using fjtest::ConstantWave;
 
 class SoundSystemTest : public audiotest::SoundSystemFixture
 {

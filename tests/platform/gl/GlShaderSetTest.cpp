@@ -15,6 +15,7 @@
 #include "core/MemoryStream.h"
 #include "platform/gl/GlObjects.h"
 #include "resources/ShaderProgram.h"
+#include "support/TestPaths.h"
 
 namespace gltest
 {
@@ -92,7 +93,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
 TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
 {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(FJ_SHADER_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(fjtest::ShaderDir()))
     {
         ++files;
         const std::string file = entry.path().filename().string();

@@ -9,9 +9,9 @@
 
 #include "GlTestShaders.h"
 #include "ImageCompare.h"
+#include "formats/TextureWriter.h"
 #include "platform/gl/BlockDecoder.h"
 #include "platform/gl/GlObjects.h"
-#include "formats/TextureWriter.h"
 
 namespace gltest
 {

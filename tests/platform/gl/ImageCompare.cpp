@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/TestPaths.h"
+
 namespace gltest
 {
 
@@ -79,7 +81,7 @@ std::string TexelText(const fjtest::RgbaImage& image, uint32_t x, uint32_t y)
 ::testing::AssertionResult MatchesGolden(const fjtest::RgbaImage& actual, const std::string& name,
                                          int tolerance)
 {
-    const std::string path = std::string(FJ_GL_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string path = std::string(fjtest::GlGoldenDir()) + "/" + name + ".png";
     const char* update = std::getenv("FJ_UPDATE_GOLDEN");
     if (update && std::string(update) == "1")
     {

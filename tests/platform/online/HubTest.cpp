@@ -191,12 +191,12 @@ TEST_F(HubTest, NoLogonMeansNoStatistics)
 TEST_F(HubTest, DamagedStatisticsLinesAreSkippedWithAWarning)
 {
     formats::WriteTextFile(m_dir.File("online/76543/stats.txt"), "stat good 5\n"
-                                                                "stat bad/name 1\n"
-                                                                "stat toolarge 99999999999\n"
-                                                                "achievement ACH_A 2\n"
-                                                                "achievement ACH_B 1 extra\n"
-                                                                "nonsense\n"
-                                                                "achievement ACH_C 1\n");
+                                                                 "stat bad/name 1\n"
+                                                                 "stat toolarge 99999999999\n"
+                                                                 "achievement ACH_A 2\n"
+                                                                 "achievement ACH_B 1 extra\n"
+                                                                 "nonsense\n"
+                                                                 "achievement ACH_C 1\n");
     Hub& hub = Start();
     hub.SetWarningHook(&RecordWarning);
     online::StatsService& stats = hub.GetStats();

@@ -33,10 +33,10 @@ protected:
 TEST_F(SettingsTest, EnvironmentOverridesTheFileWhichOverridesDefaults)
 {
     formats::WriteTextFile(m_dir.File("online_user.cfg"), "# who plays here\n"
-                                                         "user_id = 123\n"
-                                                         "persona_name = Ann Shield\n"
-                                                         "logged_on = 0\n"
-                                                         "app_id=4242 # trailing comment\n");
+                                                          "user_id = 123\n"
+                                                          "persona_name = Ann Shield\n"
+                                                          "logged_on = 0\n"
+                                                          "app_id=4242 # trailing comment\n");
     setenv("FJ_ONLINE_USER_ID", "456", 1);
     const online::Settings settings = online::LoadSettings(m_dir.Path());
     EXPECT_EQ(settings.userId, 456u);

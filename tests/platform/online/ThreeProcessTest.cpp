@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ class PeerProcess
 {
 public:
     PeerProcess(const std::string& service, uint64_t userId, const std::string& name)
-        : m_process(FJ_PEER_TOOL,
+        : m_process(fjtest::PeerToolPath(),
                     {"--service", service, "--user-id", std::to_string(userId), "--name", name,
                      "--loss", "0.1", "--jitter-ms", "50", "--seed", std::to_string(userId % 1000),
                      "--frame-ms", std::to_string(kFrameMs), "--steer"}),
@@ -161,7 +162,7 @@ bool Step(const std::vector<PeerProcess*>& peers)
 
 TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitter)
 {
-    ChildProcess lobby(FJ_LOBBY_TOOL, {"127.0.0.1", "0"});
+    ChildProcess lobby(fjtest::LobbyToolPath(), {"127.0.0.1", "0"});
     ASSERT_TRUE(lobby.IsStarted());
     std::string line;
     ASSERT_TRUE(lobby.ReadUntil("fjlobby: listening on ", line, kAnswerTime));

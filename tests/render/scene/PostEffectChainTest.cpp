@@ -20,15 +20,16 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "core/Rng.h"
+#include "formats/ArchiveWriter.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "render/scene/RenderModules.h"
 #include "resources/GameResourceManager.h"
 #include "resources/ShaderResource.h"
-#include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -115,7 +116,7 @@ protected:
     {
         clock.SetCalendarSeconds(kCalendarSeconds);
         formats::ArchiveWriter archive;
-        for (const auto& entry : std::filesystem::directory_iterator(FJ_SHADER_DIR))
+        for (const auto& entry : std::filesystem::directory_iterator(fjtest::ShaderDir()))
         {
             std::ifstream in(entry.path(), std::ios::binary);
             archive.AddStored("Shaders\\" + entry.path().filename().string(),

@@ -8,6 +8,7 @@
 #include "UITestSupport.h"
 #include "render/QuadBatch.h"
 #include "render/RenderInterface.h"
+#include "render/RenderStateDesc.h"
 #include "render/RenderTarget.h"
 #include "render/SceneLighting.h"
 #include "render/scene/ModelInformation.h"
@@ -22,6 +23,7 @@ using gpu::Op;
 using uitest::UIWorld;
 
 constexpr float k16by9 = 16.0f / 9.0f;
+constexpr const char* kQuadShaderPath = "DATA:Shaders\\QuadBatchShader.shader";
 
 TEST(RenderThreadTest, ComputeOutputSizeKeepsTheLargestRectangleOfTheAllowedAspect)
 {
@@ -373,6 +375,186 @@ TEST(RenderThreadTest, TheUITimeWrapsAtAThousandSecondsAndReachesTheSkin)
     EXPECT_FLOAT_EQ(skin.time, 999.0f);
 }
 
+// The packed vertex colour that the frame's depth test leaves on top at one
+// point of UI space: replays the recorded depth clears, depth states and
+// indexed quad draws of the frame for the pixel under the point, the way
+// the device would, and returns the colour of the last triangle that passed
+// there (0 when none did). Positions go through the quad shader's world
+// matrix and the UI camera, as the vertex shader takes them.
+uint32_t TopColourAt(UIWorld& world, float x, float y)
+{
+    const Camera& camera = world.thread->GetUICamera();
+    const rendertest::FakeShader* shader = world.shaders.Find(kQuadShaderPath);
+    if (shader == nullptr)
+    {
+        ADD_FAILURE() << "no quad shader";
+        return 0;
+    }
+    const Matrix toClip = Matrix44Multiply(shader->lastWorld, camera.GetViewProjection());
+    // UI space spans the output: 1080 x aspect units across, 1080 down.
+    const float px = x / (1080.0f * camera.GetViewportAspect()) * 2.0f - 1.0f;
+    const float py = 1.0f - y / 1080.0f * 2.0f;
+
+    float depth = 1.0f;
+    uint32_t top = 0;
+    const gpu::DepthStencilDesc* state = nullptr;
+    const std::vector<uint8_t>* vertices = nullptr;
+    const std::vector<uint8_t>* indices = nullptr;
+    for (const gpu::Call& call : world.fixture.backend.Calls())
+    {
+        switch (call.op)
+        {
+        case Op::ClearDepth:
+            depth = static_cast<float>(call.args[1]);
+            break;
+        case Op::SetDepthState:
+            state = &static_cast<const gpu::DepthState*>(call.objects[0])->GetDesc();
+            break;
+        case Op::BindVertexBuffers:
+            vertices = call.args[2] == sizeof(QuadBatchVertex)
+                           ? gpu::RecordingBackend::ContentsOf(
+                                 static_cast<const gpu::Resource*>(call.objects[0]))
+                           : nullptr;
+            break;
+        case Op::BindIndexBuffer:
+            indices = gpu::RecordingBackend::ContentsOf(
+                static_cast<const gpu::Resource*>(call.objects[0]));
+            break;
+        case Op::DrawIndexed:
+        {
+            if (vertices == nullptr || indices == nullptr || state == nullptr)
+            {
+                break;
+            }
+            const auto first = static_cast<size_t>(call.args[1]);
+            const auto count = static_cast<size_t>(call.args[0]);
+            for (size_t i = first; i + 3 <= first + count; i += 3)
+            {
+                QuadBatchVertex v[3];
+                Vector3 ndc[3];
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    uint16_t index = 0;
+                    std::memcpy(&index, indices->data() + (i + k) * sizeof(uint16_t),
+                                sizeof(index));
+                    std::memcpy(&v[k], vertices->data() + index * sizeof(QuadBatchVertex),
+                                sizeof(QuadBatchVertex));
+                    const Vector4 c = TransformVector4(
+                        Vector4(v[k].position.x, v[k].position.y, v[k].position.z, 1.0f), toClip);
+                    ndc[k] = Vector3(c.x / c.w, c.y / c.w, c.z / c.w);
+                }
+                // Barycentric weights of the pixel; outside when one is negative.
+                const float area = (ndc[1].x - ndc[0].x) * (ndc[2].y - ndc[0].y) -
+                                   (ndc[2].x - ndc[0].x) * (ndc[1].y - ndc[0].y);
+                if (area == 0.0f)
+                {
+                    continue;
+                }
+                const float w1 = ((px - ndc[0].x) * (ndc[2].y - ndc[0].y) -
+                                  (ndc[2].x - ndc[0].x) * (py - ndc[0].y)) /
+                                 area;
+                const float w2 = ((ndc[1].x - ndc[0].x) * (py - ndc[0].y) -
+                                  (px - ndc[0].x) * (ndc[1].y - ndc[0].y)) /
+                                 area;
+                const float w0 = 1.0f - w1 - w2;
+                if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
+                {
+                    continue;
+                }
+                const float z = w0 * ndc[0].z + w1 * ndc[1].z + w2 * ndc[2].z;
+                bool passes = true;
+                if (state->depthEnable)
+                {
+                    switch (state->depthFunction)
+                    {
+                    case gpu::Comparison::Never:
+                        passes = false;
+                        break;
+                    case gpu::Comparison::Less:
+                        passes = z < depth;
+                        break;
+                    case gpu::Comparison::Equal:
+                        passes = z == depth;
+                        break;
+                    case gpu::Comparison::LessEqual:
+                        passes = z <= depth;
+                        break;
+                    case gpu::Comparison::Greater:
+                        passes = z > depth;
+                        break;
+                    case gpu::Comparison::NotEqual:
+                        passes = z != depth;
+                        break;
+                    case gpu::Comparison::GreaterEqual:
+                        passes = z >= depth;
+                        break;
+                    case gpu::Comparison::Always:
+                        break;
+                    }
+                }
+                if (passes)
+                {
+                    top = v[0].color;
+                    if (state->depthEnable && state->depthWrite)
+                    {
+                        depth = z;
+                    }
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return top;
+}
+
+// Later elements sit nearer the viewer: the game side adds this much to the
+// z of each element over the one updated before it.
+constexpr float kLaterElementLift = 0.001f;
+
+TEST(RenderThreadTest, WhereElementsOverlapTheLaterOneStaysOnTopInBothLayers)
+{
+    // Two single-frame textures overlapping around UI (250, 250): the first
+    // red at priority 1, the second green at priority 2 and one step nearer.
+    // Opaque quads go to the depth-writing layer, blended ones to the layer
+    // drawn after it without depth writes.
+    struct Case
+    {
+        const char* name;
+        int32_t firstBlend, secondBlend;
+    } const cases[] = {
+        {"opaque over opaque", kBlendModeOpaque, kBlendModeOpaque},
+        {"blended over opaque", kBlendModeOpaque, kBlendModeAlpha},
+        {"opaque over blended", kBlendModeAlpha, kBlendModeOpaque},
+        {"blended over blended", kBlendModeAlpha, kBlendModeAlpha},
+    };
+    const uint32_t red = Color(1.0f, 0.0f, 0.0f, 1.0f).ToAbgr();
+    const uint32_t green = Color(0.0f, 1.0f, 0.0f, 1.0f).ToAbgr();
+    for (const Case& c : cases)
+    {
+        UIWorld world;
+        const char* path = "DATA:UI\\Textures\\White.png";
+        world.resources.Ready(ResourceType::Texture, path);
+        const uint32_t texture = uitest::UIResources::IdOf(path);
+        world.thread->SpawnTexture(ObjectId(1), texture, uitest::At(100, 100), 200, 200,
+                                   Color(1.0f, 0.0f, 0.0f, 1.0f), 0, c.firstBlend, true, 1, 1, 1.0f,
+                                   0, 0.0f);
+        world.thread->SpawnTexture(
+            ObjectId(2), texture, MatrixTranslation(200, 200, kLaterElementLift), 200, 200,
+            Color(0.0f, 1.0f, 0.0f, 1.0f), 0, c.secondBlend, true, 1, 1, 1.0f, 0, 0.0f);
+        world.thread->UpdatePriority(ObjectId(1), 1);
+        world.thread->UpdatePriority(ObjectId(2), 2);
+        world.fixture.backend.ClearCalls();
+        world.Frame();
+        EXPECT_EQ(TopColourAt(world, 150, 150), red) << c.name << ": only the first";
+        EXPECT_EQ(TopColourAt(world, 250, 250), green) << c.name << ": the overlap";
+        EXPECT_EQ(TopColourAt(world, 350, 350), green) << c.name << ": only the second";
+        EXPECT_EQ(TopColourAt(world, 50, 50), 0u) << c.name << ": neither";
+    }
+}
+
 TEST(RenderThreadTest, TheUICameraShowsUISpaceUnmirroredWithYDown)
 {
     UIWorld world;
@@ -393,6 +575,55 @@ TEST(RenderThreadTest, TheUICameraShowsUISpaceUnmirroredWithYDown)
     EXPECT_NEAR(std::fabs(camera.GetPosition().z), 2015.3074f, 0.01f);
     EXPECT_NEAR(camera.GetNear(), 2015.3074f - 150.0f, 0.01f);
     EXPECT_NEAR(camera.GetFar(), 2015.3074f + 150.0f, 0.01f);
+}
+
+TEST(RenderThreadTest, ALiftedElementIsNearerTheEyeInDrawingAndInTheOnScreenTest)
+{
+    UIWorld world; // 1920 x 1080 units
+    world.thread->PrepareFrame(world.events);
+    const Camera& camera = world.thread->GetUICamera();
+    const Matrix toClip = UIViewProjection(camera);
+    auto clip = [&](float x, float y, float z)
+    {
+        const Vector4 c = TransformVector4(Vector4(x, y, z, 1.0f), toClip);
+        return Vector3(c.x / c.w, c.y / c.w, c.z / c.w);
+    };
+    // On the plane, UI space lands on the output unmirrored with y down.
+    EXPECT_NEAR(clip(0, 0, 0).x, -1.0f, 1e-4f);
+    EXPECT_NEAR(clip(0, 0, 0).y, 1.0f, 1e-4f);
+    EXPECT_NEAR(clip(1920, 1080, 0).x, 1.0f, 1e-4f);
+    // Lifted toward the viewer: smaller depth, and further from the centre
+    // of the view, as something nearer looks bigger.
+    EXPECT_LT(clip(1800, 900, kLaterElementLift).z, clip(1800, 900, 0).z);
+    EXPECT_LT(clip(1800, 900, 100).z, clip(1800, 900, kLaterElementLift).z);
+    EXPECT_GT(clip(1800, 900, 100).x, clip(1800, 900, 0).x);
+
+    // The on-screen test sees the same depth. 140 units toward the viewer
+    // the view is 1920 x (d - 140) / d wide, x from about 67 to 1853; 140
+    // units away, from about -67 to 1987.
+    world.UseRecordingSkin();
+    struct Case
+    {
+        const char* name;
+        float x, z;
+        bool drawn;
+    } const cases[] = {
+        {"inside the right edge on the plane", 1870, 0, true},
+        {"the same, lifted toward the viewer", 1870, 140, false},
+        {"beyond the right edge on the plane", 1930, 0, false},
+        {"the same, pushed away", 1930, -140, true},
+    };
+    uint32_t handle = 10;
+    for (const Case& c : cases)
+    {
+        world.log.clear();
+        world.thread->SpawnButton(ObjectId(handle), c.name, MatrixTranslation(c.x, 500, c.z), 30,
+                                  30, Color(), false, true, 0);
+        world.thread->UpdatePriority(ObjectId(handle), 1);
+        world.Frame();
+        EXPECT_EQ(!world.log.empty(), c.drawn) << c.name;
+        world.thread->RemoveUIElement(ObjectId(handle++));
+    }
 }
 
 } // namespace

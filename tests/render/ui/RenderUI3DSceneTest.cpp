@@ -15,7 +15,7 @@ TEST(RenderUI3DSceneTest, TheViewportIsThePixelRectangleOfTheUIRectangleClippedT
 {
     UIWorld world; // 1280 x 720: the UI is 1920 x 1080 units
     world.thread->PrepareFrame(world.events);
-    const Matrix& viewProjection = world.thread->GetUICamera().GetViewProjection();
+    const Matrix viewProjection = UIViewProjection(world.thread->GetUICamera());
     struct Case
     {
         const char* name;

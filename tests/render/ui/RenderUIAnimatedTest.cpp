@@ -4,12 +4,12 @@
 
 #include "UITestSupport.h"
 #include "animation/AnimationModules.h"
+#include "formats/VisualEffectWriter.h"
 #include "render/QuadBatch.h"
 #include "render/ui/UIAnimationInstanceFactory.h"
 #include "resources/PuppetResource.h"
 #include "resources/SpriteResource.h"
 #include "resources/VisualEffectResource.h"
-#include "formats/VisualEffectWriter.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
 

@@ -6,8 +6,9 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "core/Thread.h"
-#include "resources/ShaderResource.h"
 #include "formats/ArchiveWriter.h"
+#include "resources/ShaderResource.h"
+#include "support/TestPaths.h"
 
 namespace gltest
 {
@@ -17,7 +18,7 @@ GlRenderWorld::GlRenderWorld(SDL_Window* window,
     : m_window(window), m_backend(window), m_glWindow(window)
 {
     formats::ArchiveWriter archive;
-    for (const auto& entry : std::filesystem::directory_iterator(FJ_SHADER_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(fjtest::ShaderDir()))
     {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),

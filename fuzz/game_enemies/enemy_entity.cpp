@@ -1,0 +1,147 @@
+// An enemy's ".entity" file with the AI and boss extension templates (and
+// the character ones they stand on) registered: the input is one entity
+// file, read through the template loader over an archive in memory; every
+// template that loads is built into a locally owned entity and a remote
+// copy with no simulation around them, spawned and stepped (every
+// extension's update, the owner's net state read by the copy, then the last
+// input bytes read as a net state), and taken down.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "core/BitStream.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
+#include "formats/ArchiveWriter.h"
+#include "game/characters/CharacterControllerExtension.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ComboExtension.h"
+#include "game/characters/MeleeTargetExtension.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/MeleeAIExtension.h"
+#include "game/enemies/RangedAIExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "support/FakeEntityWorld.h"
+#include "support/FuzzCheck.h"
+#include "support/GameTestKit.h"
+#include "support/MemoryArchive.h"
+#include "support/RecordingRenderBuffer.h"
+
+namespace
+{
+
+const ObjectId kScene(1);
+
+void Step(Entity& entity, fjtest::RecordingRenderBuffer& buffer)
+{
+    entity.PreUpdate(kScene, buffer, nullptr);
+    for (const auto& [type, extension] : entity.GetExtensions())
+    {
+        extension->Update(kScene, buffer, nullptr);
+    }
+    entity.PostUpdate(kScene, buffer, nullptr);
+}
+
+void Live(const EntityTemplate& entityTemplate, SimulationContext& context, const uint8_t* data,
+          size_t size)
+{
+    fjtest::RecordingRenderBuffer buffer;
+    Entity owner(&context, &entityTemplate, {20.0f, 2.0f, 0.0f}, 7, 0, 0);
+    Entity copy(&context, &entityTemplate, {20.0f, 2.0f, 0.0f}, 7, 1, 0);
+    for (Entity* entity : {&owner, &copy})
+    {
+        entity->Activate();
+        entity->Spawn(kScene, buffer, nullptr);
+    }
+    for (size_t step = 0; step < 8; ++step)
+    {
+        Step(owner, buffer);
+        MemoryStream stream(1024);
+        {
+            BitStreamWriter writer(stream);
+            owner.WriteNetState(writer);
+            writer.Flush();
+        }
+        stream.SetPosition(0);
+        BitStreamReader reader(stream);
+        copy.ReadNetState(reader, owner.GetPosition(), -1, 1);
+        Step(copy, buffer);
+        buffer.Clear();
+    }
+    // Whatever a peer might send.
+    MemoryStream stream(data, static_cast<int32_t>(size));
+    BitStreamReader reader(stream);
+    copy.ReadNetState(reader, owner.GetPosition(), -1, 1);
+    Step(copy, buffer);
+    for (Entity* entity : {&owner, &copy})
+    {
+        entity->Despawn(kScene, buffer);
+        entity->Deactivate();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+    {
+        return 0;
+    }
+    using fjtest::ScopedExtensionTemplate;
+    static ScopedExtensionTemplate visuals(ExtensionType::Visuals,
+                                           GetVisualsExtensionTemplateCreator());
+    static ScopedExtensionTemplate body(ExtensionType::Physics,
+                                        GetPhysicsExtensionTemplateCreator());
+    static ScopedExtensionTemplate controller(ExtensionType::CharacterController,
+                                              GetCharacterControllerExtensionTemplateCreator());
+    static ScopedExtensionTemplate meleeTarget(ExtensionType::MeleeTarget,
+                                               GetMeleeTargetExtensionTemplateCreator());
+    static ScopedExtensionTemplate combo(ExtensionType::Combo, GetComboExtensionTemplateCreator());
+    static ScopedExtensionTemplate melee(MeleeAIExtension::kType,
+                                         GetMeleeAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate ranged(RangedAIExtension::kType,
+                                          GetRangedAIExtensionTemplateCreator());
+    static ScopedExtensionTemplate crab(CrabBossExtension::kType,
+                                        GetCrabBossExtensionTemplateCreator());
+    static ScopedExtensionTemplate king(LittleKingBossExtension::kType,
+                                        GetLittleKingBossExtensionTemplateCreator());
+    static ScopedExtensionTemplate sentinel(SentinelBossExtension::kType,
+                                            GetSentinelBossExtensionTemplateCreator());
+    static ScopedExtensionTemplate yeti(YetiBossExtension::kType,
+                                        GetYetiBossExtensionTemplateCreator());
+    static const CoreStateFactory previous = []
+    {
+        const CoreStateFactory old = GetCoreStateFactory();
+        SetCoreStateFactory(&CreateCoreState);
+        return old;
+    }();
+    (void)previous;
+
+    formats::ArchiveWriter writer;
+    writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
+    {
+        fjtest::MemoryArchive archive(writer.Build());
+        fjtest::FuzzCheck(archive.Init());
+        GameTemplateLoader loader(&archive);
+        std::vector<GameTemplate*> all;
+        loader.GetAll(TemplateType::Entity, all);
+        fjtest::FakeEntityWorld world;
+        SimulationContext context;
+        context.world = &world;
+        context.templateLoader = &loader;
+        for (const GameTemplate* loaded : all)
+        {
+            Live(static_cast<const EntityTemplate&>(*loaded), context, data, size);
+        }
+    }
+    ShutdownFileSystem();
+    return 0;
+}

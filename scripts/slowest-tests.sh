@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Lists the slowest CTest tests of the last run in a build folder:
+#   scripts/slowest-tests.sh [build folder (default build/test)] [count (default 15)]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$root/build/test}
+count=${2:-15}
+log="$dir/Testing/Temporary/LastTest.log"
+[[ -f "$log" ]] || { echo "slowest-tests: no test run in $dir" >&2; exit 1; }
+awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+     /^Test time = / { printf "%8.2f s  %s\n", $4, name }' "$log" | sort -rn | head -n "$count"

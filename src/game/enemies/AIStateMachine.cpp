@@ -1,0 +1,70 @@
+#include "game/enemies/AIStateMachine.h"
+
+void AIStateMachine::AddState(std::unique_ptr<AIState> state)
+{
+    if (!state)
+    {
+        return;
+    }
+    const int32_t id = state->GetId();
+    m_states[id] = std::move(state);
+}
+
+AIState* AIStateMachine::FindState(int32_t id) const
+{
+    const auto found = m_states.find(id);
+    return found != m_states.end() ? found->second.get() : nullptr;
+}
+
+void AIStateMachine::Request(int32_t id)
+{
+    if (HasState(id) && id != m_currentId)
+    {
+        m_pendingId = id;
+    }
+}
+
+void AIStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    ApplyPending(scene, buffer, view);
+    if (AIState* current = GetCurrentState())
+    {
+        current->Update(scene, buffer, view);
+    }
+    ApplyPending(scene, buffer, view);
+}
+
+void AIStateMachine::ResetTo(int32_t id)
+{
+    m_pendingId = id;
+    if (AIState* current = GetCurrentState())
+    {
+        current->OnExit();
+    }
+    m_currentId = m_pendingId;
+    m_pendingId = AIStateId::None;
+    if (AIState* next = GetCurrentState())
+    {
+        next->OnEnter();
+    }
+}
+
+void AIStateMachine::ApplyPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
+{
+    if (m_pendingId == AIStateId::None)
+    {
+        return;
+    }
+    if (AIState* current = GetCurrentState())
+    {
+        current->OnDespawn(scene, buffer);
+        current->OnExit();
+    }
+    m_currentId = m_pendingId;
+    m_pendingId = AIStateId::None;
+    if (AIState* next = GetCurrentState())
+    {
+        next->OnEnter();
+        next->OnSpawn(scene, buffer, view);
+    }
+}

@@ -1,0 +1,90 @@
+#include "ui/frontend/Dialog.h"
+
+#include "app/input/InputEvent.h"
+#include "ui/frontend/FrontEnd.h"
+
+namespace
+{
+constexpr int32_t kEscapeKey = 27;
+}
+
+bool Dialog::IsBackInput(const UIEvent& event)
+{
+    if (event.type != UIEventType::InputReceived)
+    {
+        return false;
+    }
+    const InputEvent& input = event.input;
+    if (input.kind == InputEventType::ButtonPressed)
+    {
+        return input.button == ControllerButton::FaceRight ||
+               input.button == ControllerButton::Back;
+    }
+    return input.kind == InputEventType::KeyDown && input.key == kEscapeKey;
+}
+
+int32_t Dialog::BindScreen(const char* name)
+{
+    const int32_t screen = m_frontEnd->FindRequiredScreen(name);
+    m_frontEnd->SetScreenListener(screen, this);
+    m_frontEnd->SetScreenLayer(screen, kScreenLayer);
+    return screen;
+}
+
+DialogManager::~DialogManager() = default;
+
+void DialogManager::AddDialog(int32_t id, std::unique_ptr<Dialog> dialog)
+{
+    if (dialog)
+    {
+        m_dialogs[id] = std::move(dialog);
+    }
+}
+
+Dialog* DialogManager::GetDialog(int32_t id) const
+{
+    auto found = m_dialogs.find(id);
+    return found != m_dialogs.end() ? found->second.get() : nullptr;
+}
+
+void DialogManager::CloseAll()
+{
+    for (auto& [id, dialog] : m_dialogs)
+    {
+        if (dialog->IsShown())
+        {
+            dialog->Close();
+        }
+    }
+}
+
+bool DialogManager::AreAllClosed() const
+{
+    for (const auto& [id, dialog] : m_dialogs)
+    {
+        if (dialog->IsShown())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DialogManager::CollectPreloads(ObjectId batch, PooledRenderBuffer& buffer)
+{
+    for (auto& [id, dialog] : m_dialogs)
+    {
+        dialog->CollectPreloads(batch, buffer);
+    }
+}
+
+void DialogManager::Update(PooledRenderBuffer& buffer, const RenderThreadEventList& events)
+{
+    for (auto& [id, dialog] : m_dialogs)
+    {
+        if (dialog->IsShown())
+        {
+            dialog->Update(buffer, events);
+        }
+    }
+}

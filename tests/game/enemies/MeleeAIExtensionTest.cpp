@@ -1,0 +1,278 @@
+// The melee AI on the fixture level with real players (melee targets), the
+// real target assignment and enemies whose combo trees start an attack on
+// every button the AI presses. The view at the start spans x 17.5 to 22.5
+// (the margins 15.5 to 24); the shared generator is seeded by each test.
+#include "game/enemies/MeleeAIExtension.h"
+
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "game/characters/MeleeTargetExtension.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/enemies/AIStates.h"
+#include "game/objects/EntityEvent.h"
+#include "game/simulation/EnemyTargetAssignment.h"
+#include "support/EnemyTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+
+constexpr int32_t kInputButton5 = 3;
+constexpr int32_t kInputButton6 = 4;
+constexpr int32_t kInputButton8 = 7;
+
+class MeleeAIExtensionTest : public ::testing::Test
+{
+protected:
+    void Load(const formats::MeleeAIRecord& first = {}, const formats::MeleeAIRecord& second = {})
+    {
+        raider = kit.AddMelee("Raider", first);
+        brute = kit.AddMelee("RaiderBrute", second);
+        formats::EntityRecord bare = EnemyRecord(0, {});
+        bare.extensions.erase(bare.extensions.end() - 1);
+        bare.extensions.push_back(
+            {static_cast<uint8_t>(MeleeAIExtension::kType), formats::BuildMeleeAIRecord(first)});
+        unarmed = kit.AddEntity("Unarmed", bare);
+        // A melee enemy without a body: its record with the physics one taken
+        // out.
+        formats::EntityRecord ghost =
+            EnemyRecord(MeleeAIExtension::kType, formats::BuildMeleeAIRecord(first));
+        for (auto it = ghost.extensions.begin(); it != ghost.extensions.end(); ++it)
+        {
+            if (it->type == ExtensionType::Physics)
+            {
+                ghost.extensions.erase(it);
+                break;
+            }
+        }
+        bodiless = kit.AddEntity("Bodiless", ghost);
+        kit.Load();
+        sim.Open(kit.characters.kit);
+        sim->GetContext().rng.Seed(1234);
+    }
+    Entity* SpawnEnemy(const std::string& path, const Vector3& at)
+    {
+        Entity* enemy = sim.Spawn(path.c_str(), at);
+        sim.Step();
+        return enemy;
+    }
+    // Steps until the condition holds, at most `limit` steps; the condition
+    // is also checked before the first step.
+    bool StepUntil(const std::function<bool()>& done, int32_t limit = 600)
+    {
+        for (int32_t i = 0; i < limit && !done(); ++i)
+        {
+            sim.Step();
+        }
+        return done();
+    }
+    static int32_t AIStateOfEntity(const Entity* enemy)
+    {
+        return AIOf<MeleeAIExtension>(enemy)->GetStateMachine().GetCurrentId();
+    }
+
+    EnemyKit kit;
+    CharacterSimulation sim;
+    std::string raider;
+    std::string brute;
+    std::string unarmed;
+    std::string bodiless;
+};
+
+TEST_F(MeleeAIExtensionTest, ANewAIWalksToAStandPointNearTheCameraHoldingItsGrabButton)
+{
+    Load();
+    Entity* enemy = SpawnEnemy(raider, Vector3(27.0f, 2.0f, 0.0f));
+    ASSERT_NE(enemy, nullptr);
+    MeleeAIExtension* ai = AIOf<MeleeAIExtension>(enemy);
+    EXPECT_TRUE(ai->IsRepositioning());
+    EXPECT_GE(ai->GetStandRadius(), 1.0f);
+    EXPECT_LE(ai->GetStandRadius(), 2.0f);
+    sim.Step(5);
+    EXPECT_EQ(AIStateOfEntity(enemy), AIStateId::MoveToPosition);
+    EXPECT_TRUE(enemy->GetInput().IsDown(AIButton::Hold));
+    const float standX = ai->GetStandPoint().x;
+    EXPECT_NEAR(standX, 20.0f, ai->GetStandRadius());
+    ASSERT_TRUE(StepUntil([&] { return !ai->IsRepositioning(); }));
+    EXPECT_LT(std::fabs(enemy->GetPosition().x - 20.0f), ai->GetStandRadius());
+    // Without a target the AI stands and presses nothing from now on.
+    for (int32_t i = 0; i < 240; ++i)
+    {
+        sim.Step();
+        ASSERT_EQ(RunningComboInput(*enemy), -1) << "step " << i;
+        ASSERT_EQ(AIStateOfEntity(enemy), AIStateId::Idle);
+    }
+    EXPECT_EQ(ai->GetSlotTarget(), 0);
+}
+
+TEST_F(MeleeAIExtensionTest, AnAnnouncingAIPressesItsAnnounceOnceWhenFirstInView)
+{
+    formats::MeleeAIRecord record;
+    record.announce = true;
+    Load(record);
+    Entity* enemy = SpawnEnemy(raider, Vector3(27.0f, 2.0f, 0.0f));
+    MeleeAIExtension* ai = AIOf<MeleeAIExtension>(enemy);
+    ASSERT_TRUE(StepUntil([&] { return AIStateOfEntity(enemy) == AIStateId::Announce; }));
+    EXPECT_TRUE(ai->IsAnnouncePending());
+    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kInputButton8; }, 5));
+    ASSERT_TRUE(StepUntil([&] { return !ai->IsAnnouncePending(); }));
+    int32_t announces = 0;
+    bool inCombo = false;
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        sim.Step();
+        const bool now = RunningComboInput(*enemy) == kInputButton8;
+        announces += now && !inCombo ? 1 : 0;
+        inCombo = now;
+        EXPECT_NE(AIStateOfEntity(enemy), AIStateId::Announce);
+    }
+    EXPECT_EQ(announces, 0);
+}
+
+TEST_F(MeleeAIExtensionTest, AnIdleAIOffScreenLeapsBackIntoViewOnlyWithItsLeapFlag)
+{
+    for (const bool leap : {true, false})
+    {
+        SCOPED_TRACE(leap ? "leap flag set" : "leap flag clear");
+        EnemyKit local;
+        formats::MeleeAIRecord record;
+        record.leapIn = leap;
+        const std::string path = local.AddMelee("Leaper", record);
+        local.Load();
+        CharacterSimulation run(local.characters);
+        run->GetContext().rng.Seed(7);
+        Entity* enemy = run.Spawn(path.c_str(), Vector3(30.0f, 2.0f, 0.0f));
+        ASSERT_NE(enemy, nullptr);
+        run.Step(2);
+        MeleeAIExtension* ai = AIOf<MeleeAIExtension>(enemy);
+        // A hit ends repositioning: the AI stands off screen.
+        DamageList none;
+        enemy->QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), none, 0));
+        run.Step();
+        EXPECT_FALSE(ai->IsRepositioning());
+        bool launched = false;
+        for (int32_t i = 0; i < 60 && !launched; ++i)
+        {
+            run.Step();
+            launched = !BodyOf(enemy)->IsOnGround() && BodyOf(enemy)->GetVelocity().x < 0.0f;
+        }
+        EXPECT_EQ(launched, leap);
+        if (leap)
+        {
+            // The leap lands within the view, near the camera.
+            for (int32_t i = 0; i < 120 && !BodyOf(enemy)->IsOnGround(); ++i)
+            {
+                run.Step();
+            }
+            EXPECT_NEAR(enemy->GetPosition().x, 22.0f, 2.5f);
+        }
+        else
+        {
+            EXPECT_FALSE(ai->IsRepositioning());
+            EXPECT_GT(enemy->GetPosition().x, 24.0f);
+        }
+    }
+}
+
+TEST_F(MeleeAIExtensionTest, OfTwoAIsOnOnePlayerTheLowerPriorityAttacksAndTheOtherSupports)
+{
+    formats::MeleeAIRecord low;
+    low.meleePriority = 12;
+    low.openingStrikeChance = 0.0f;
+    low.pressChance = 0.0f;
+    formats::MeleeAIRecord high = low;
+    high.meleePriority = 5;
+    Load(low, high);
+    Entity* player = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 2.0f, 0.0f));
+    ASSERT_NE(player, nullptr);
+    // The later spawn (higher id) has the better priority.
+    Entity* second = SpawnEnemy(raider, Vector3(22.0f, 2.0f, 0.0f));
+    Entity* first = SpawnEnemy(brute, Vector3(18.0f, 2.0f, 0.0f));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_GT(first->GetId(), second->GetId());
+    auto* slot =
+        dynamic_cast<MeleeTargetExtension*>(player->GetExtension(ExtensionType::MeleeTarget));
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return slot->GetAttackers().size() == 2; }));
+    ASSERT_TRUE(StepUntil([&] { return slot->GetSlotHolder() != 0; }));
+    EXPECT_EQ(slot->GetSlotHolder(), first->GetId());
+    ASSERT_TRUE(StepUntil([&] { return AIStateOfEntity(first) == AIStateId::MeleeAttack; }));
+    ASSERT_TRUE(StepUntil([&] { return AIStateOfEntity(second) == AIStateId::MeleeSupport; }));
+    // The engaged attacker aims its combos at the player and strikes with
+    // button 5 once it stands in range; the supporter holds back.
+    bool struck = false;
+    for (int32_t i = 0; i < 600 && !struck; ++i)
+    {
+        sim.Step();
+        struck = RunningComboInput(*first) == kInputButton5;
+        EXPECT_NE(RunningComboInput(*second), kInputButton5);
+    }
+    EXPECT_TRUE(struck);
+    auto* combo = dynamic_cast<ComboExtension*>(first->GetExtension(ExtensionType::Combo));
+    EXPECT_EQ(combo->GetComboTarget(), player->GetId());
+    EXPECT_EQ(AIStateOfEntity(second), AIStateId::MeleeSupport);
+}
+
+TEST_F(MeleeAIExtensionTest, AnOpeningStrikeComesFirstWhenItsDrawSucceeds)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 1.0f;
+    record.pressChance = 0.0f;
+    Load(record);
+    Entity* player = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* enemy = SpawnEnemy(raider, Vector3(21.5f, 2.0f, 0.0f));
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return AIStateOfEntity(enemy) == AIStateId::MeleeAttack; }));
+    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) != -1; }));
+    EXPECT_EQ(RunningComboInput(*enemy), kInputButton6);
+    // Facing the target, the next strikes are plain attacks.
+    EXPECT_EQ(enemy->GetInput().GetFacing(), -1);
+    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == -1; }));
+    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) != -1; }));
+    EXPECT_EQ(RunningComboInput(*enemy), kInputButton5);
+}
+
+TEST_F(MeleeAIExtensionTest, AnAIWithoutAComboTreeOrABodyStaysIdle)
+{
+    Load();
+    Entity* player = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 2.0f, 0.0f));
+    ASSERT_NE(player, nullptr);
+    for (const std::string* path : {&unarmed, &bodiless})
+    {
+        SCOPED_TRACE(*path);
+        Entity* enemy = SpawnEnemy(*path, Vector3(27.0f, 2.0f, 0.0f));
+        ASSERT_NE(enemy, nullptr);
+        const float x = enemy->GetPosition().x;
+        sim.Step(120);
+        EXPECT_EQ(AIStateOfEntity(enemy), AIStateId::Idle);
+        EXPECT_NEAR(enemy->GetPosition().x, x, 0.01f);
+        EXPECT_EQ(AIOf<MeleeAIExtension>(enemy)->GetSlotTarget(), 0);
+    }
+}
+
+TEST_F(MeleeAIExtensionTest, LeavingTheLevelLeavesTheSlotAndTheAssignment)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 0.0f;
+    Load(record);
+    Entity* player = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* enemy = SpawnEnemy(raider, Vector3(21.5f, 2.0f, 0.0f));
+    auto* slot =
+        dynamic_cast<MeleeTargetExtension*>(player->GetExtension(ExtensionType::MeleeTarget));
+    ASSERT_TRUE(StepUntil([&] { return slot->GetSlotHolder() == enemy->GetId(); }));
+    const uint16_t id = enemy->GetId();
+    sim->RemoveEntity(id);
+    sim.Step(2);
+    EXPECT_TRUE(slot->GetAttackers().empty());
+    EXPECT_EQ(slot->GetSlotHolder(), 0);
+    // Gone from the assignment at its next balancing.
+    sim.Step(EnemyTargetAssignment::kInterval);
+    EXPECT_EQ(sim->GetTargetAssignment().GetTarget(id), 0);
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// The sentinel on the fixture level: its intro, its steps toward the
+// players, its lane attack and its cannon, the rage of a phase change, its
+// death, and a peer that mirrors it.
+#include "game/enemies/SentinelBossExtension.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/objects/HashedNames.h"
+#include "game/simulation/AreaAttack.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/FloatingText.h"
+#include "support/BossTestKit.h"
+#include "support/CharacterTestKit.h"
+
+namespace
+{
+
+using namespace fjtest;
+using State = SentinelBossExtension::State;
+using Part = SentinelBossExtension::Part;
+
+class SentinelBossExtensionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        laneAttack = kit.AddPattern("LaneAttack", QuietPattern(0.5f));
+        earlyRage = kit.AddPattern("EarlyRage", QuietPattern(0.5f));
+        lateRage = kit.AddPattern("LateRage", QuietPattern(0.5f));
+        formats::SentinelBossRecord record;
+        record.bodyPuppet = "DATA:Puppets\\Sentinel.puppet";
+        record.firstFootPuppet = "DATA:Puppets\\SentinelFoot.puppet";
+        record.secondFootPuppet = "DATA:Puppets\\SentinelFoot.puppet";
+        record.health = 30.0f;
+        record.introTime = 0.5f;
+        record.deathTime = 1.0f;
+        record.earlyRagePattern = earlyRage;
+        record.lateRagePattern = lateRage;
+        record.laneAttackPattern = laneAttack;
+        record.stompAttack.length = 1.0f;
+        record.shockAttack.length = 2.0f;
+        sentinel = kit.AddBoss("Sentinel", SentinelBossExtension::kType,
+                               formats::BuildSentinelBossRecord(record));
+        kit.Load();
+    }
+    SentinelBossExtension* Open(CharacterSimulation& sim, int32_t players = 1,
+                                int32_t client = KitSimulation::kNoSession,
+                                const Vector3& at = Vector3(30.0f, 3.0f, 0.0f))
+    {
+        sim.listener.playersInPlay = players;
+        sim.Open(kit.kit, client);
+        boss = sim.Spawn(sentinel.c_str(), at);
+        sim.Step();
+        return BossOf<SentinelBossExtension>(boss);
+    }
+    bool StepUntil(CharacterSimulation& sim, const std::function<bool()>& done,
+                   int32_t limit = 1200)
+    {
+        for (int32_t i = 0; i < limit && !done(); ++i)
+        {
+            sim.Step();
+        }
+        return done();
+    }
+    // Triggers the intro and steps to the first decision.
+    bool ToFight(CharacterSimulation& sim, SentinelBossExtension& boss)
+    {
+        sim.Spawn(BossKit::kTrigger, Vector3(boss.GetPosition(Part::Body).x + 5.0f, 0.0f, 0.0f));
+        return StepUntil(sim, [&] { return boss.GetState() == State::StepRaise; });
+    }
+    int32_t PatternStarts(CharacterSimulation& sim, const std::string& path)
+    {
+        int32_t count = 0;
+        for (const AttackPatternStartRecord& record : PatternsOf(*sim.simulation).GetRecentStarts())
+        {
+            count += record.templateId == FilenameIdOf(path.c_str()) ? 1 : 0;
+        }
+        return count;
+    }
+
+    BossKit kit;
+    std::string laneAttack;
+    std::string earlyRage;
+    std::string lateRage;
+    std::string sentinel;
+    Entity* boss = nullptr;
+};
+
+TEST_F(SentinelBossExtensionTest, TheTriggerStartsTheIntroAndTheCameraFollowsIt)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim);
+    ASSERT_NE(sentinelBoss, nullptr);
+    // Feet in lanes 0 and 3, one floor step up.
+    EXPECT_EQ(sentinelBoss->GetPosition(Part::FirstFoot), Vector3(31.0f, 0.0f, 1.0f));
+    EXPECT_EQ(sentinelBoss->GetPosition(Part::SecondFoot), Vector3(28.5f, 6.0f, 1.0f));
+    // The skip trigger is not the sentinel's.
+    sim.Spawn(BossKit::kSkipTrigger, Vector3(30.0f, 0.0f, 0.0f));
+    sim.Step(30);
+    EXPECT_EQ(sentinelBoss->GetState(), State::IntroSearch);
+    HitBoss(*boss, 2, 5.0f);
+    sim.Step();
+    EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 30.0f);
+    sim.Spawn(BossKit::kTrigger, Vector3(37.0f, 0.0f, 0.0f));
+    sim.Step(2);
+    EXPECT_EQ(sentinelBoss->GetState(), State::Intro);
+    EXPECT_TRUE(sentinelBoss->IsActive());
+    EXPECT_EQ(sim->GetCameraFollowEntity(), boss->GetId());
+    for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+    {
+        EXPECT_EQ(sentinelBoss->GetAnimation(part).hash, kAnimIntro);
+    }
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::StepRaise; }));
+    EXPECT_TRUE(sentinelBoss->IsReportingHealth());
+    // The body hangs at its rest point over the feet.
+    EXPECT_NEAR(sentinelBoss->GetPosition(Part::Body).x, 30.75f, 1e-4f);
+    EXPECT_NEAR(sentinelBoss->GetPosition(Part::Body).z, 3.0f, 1e-4f);
+}
+
+TEST_F(SentinelBossExtensionTest, ItStepsItsMinimumTowardFarPlayersAndItsLimitAmongNearOnes)
+{
+    struct Case
+    {
+        const char* what;
+        float playerX;
+        int32_t steps;
+    };
+    // A player farther than 5 in x stops it after its minimum (4); players
+    // all near keep it stepping to its limit (6).
+    const Case cases[] = {{"far", 10.0f, 4}, {"near", 27.0f, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CharacterSimulation sim;
+        SentinelBossExtension* sentinelBoss = Open(sim);
+        ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+        Entity* player = sim.Spawn(SimulationKit::kPlayer, Vector3(c.playerX, 2.0f, 0.0f));
+        ASSERT_NE(player, nullptr);
+        const float startX = boss->GetPosition().x;
+        const uint32_t attacks = sim->GetAreaAttacks().GetStartCounter();
+        ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::Lower; }));
+        EXPECT_EQ(sentinelBoss->GetStepCounter(), c.steps);
+        // A stomp and a shock at every landing.
+        EXPECT_EQ(sim->GetAreaAttacks().GetStartCounter(), attacks + 2 * c.steps);
+        // The entity walks with its feet: half a step's 2.5 per step.
+        EXPECT_NEAR(boss->GetPosition().x, startX - 1.25f * static_cast<float>(c.steps), 0.01f);
+        if (c.playerX > 20.0f)
+        {
+            // Players kept near, no crystals fall in phase 0 all the same.
+            EXPECT_EQ(sentinelBoss->GetPhase(), 0);
+        }
+    }
+}
+
+TEST_F(SentinelBossExtensionTest, ALandingWithoutFloorKeepsTheFootsX)
+{
+    CharacterSimulation sim;
+    // At x 4 the next steps of 2.5 leave the floor (which ends at x 0).
+    SentinelBossExtension* sentinelBoss =
+        Open(sim, 1, KitSimulation::kNoSession, Vector3(3.0f, 3.0f, 0.0f));
+    ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+    for (int32_t i = 0; i < 600 && sentinelBoss->GetStepCounter() < 4; ++i)
+    {
+        sim.Step();
+    }
+    EXPECT_GE(sentinelBoss->GetPosition(Part::FirstFoot).x, 0.0f);
+    EXPECT_GE(sentinelBoss->GetPosition(Part::SecondFoot).x, 0.0f);
+}
+
+TEST_F(SentinelBossExtensionTest, OnlyTheLoweredBodyIsHurtAndEnoughHitsBreakItsCannon)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim, 2);
+    ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+    // Feet always hurt, scaled by the sentinel's damage factor of 0.2.
+    HitBoss(*boss, 3, 5.0f);
+    sim.Step();
+    EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 45.0f - 1.0f);
+    // The body outside the lane attack: no damage, no number, a flash.
+    const int32_t texts = sim->GetFloatingTexts().GetCount();
+    sim.buffer.Clear();
+    HitBoss(*boss, 1, 5.0f);
+    sim.Step();
+    EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 44.0f);
+    EXPECT_EQ(sim->GetFloatingTexts().GetCount(), texts);
+    int32_t flashes = 0;
+    for (const RecordedCommand& c : sim.buffer.Named("SetPuppetAnimationMessage"))
+    {
+        flashes += c.id == sentinelBoss->GetPuppet(Part::Body) && c.resource == kAnimHit ? 1 : 0;
+    }
+    EXPECT_EQ(flashes, 1);
+    // Health 36 of 45 (80 %), then the body lowered: two players need six
+    // hits, which leave it at 75 %, phase 1.
+    boss->GetPools().Set(1, 36.0f);
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::Lowered; }));
+    EXPECT_EQ(sentinelBoss->GetCannonHitsNeeded(), 6);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        HitBoss(*boss, 1, 0.5f);
+        sim.Step();
+    }
+    EXPECT_EQ(sentinelBoss->GetCannonHits(), 5);
+    EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 36.0f - 5 * 0.1f);
+    sim.buffer.Clear();
+    HitBoss(*boss, 1, 0.5f);
+    sim.Step();
+    EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 33.75f);
+    EXPECT_EQ(sentinelBoss->GetPhase(), 1);
+    EXPECT_EQ(sentinelBoss->GetCannonHits(), 0);
+    EXPECT_EQ(sentinelBoss->GetState(), State::CannonRecover);
+    EXPECT_EQ(sim.buffer.Count("Spawn2DCueMessage"), 1);
+    // The phase change plays as a rage at the next decision.
+    EXPECT_TRUE(sentinelBoss->IsPhaseChanged());
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::RageLift; }));
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::RageEnd; }));
+    EXPECT_EQ(PatternStarts(sim, earlyRage), 1);
+    EXPECT_FALSE(sentinelBoss->IsPhaseChanged());
+}
+
+TEST_F(SentinelBossExtensionTest, ACannonBreakOfABossWithNoMaximumTakesNoHealth)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim, 1);
+    ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::Lowered; }));
+    // Handed straight to the boss: a step would first cap its health to the
+    // maximum of 0.
+    boss->GetStats() = StatMap();
+    boss->GetStats().Add(1, 0.0f);
+    DamageList none;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        sentinelBoss->HandleEvent(EntityEventHit(0, 0, none, 1));
+    }
+    EXPECT_EQ(sentinelBoss->GetState(), State::CannonBroken);
+    EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 30.0f);
+}
+
+TEST_F(SentinelBossExtensionTest, ALaneAttackStartsItsPatternAndItDiesOnItsFeet)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim, 1);
+    ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+    sim.Spawn(SimulationKit::kPlayer, Vector3(5.0f, 2.0f, 0.0f));
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::LaneAttackEnd; }));
+    EXPECT_EQ(PatternStarts(sim, laneAttack), 1);
+    const uint16_t id = boss->GetId();
+    HitBoss(*boss, 2, 200.0f);
+    sim.Step();
+    EXPECT_EQ(sentinelBoss->GetState(), State::DeathWait);
+    EXPECT_FALSE(sentinelBoss->IsActive());
+    EXPECT_EQ(sentinelBoss->GetAnimation(Part::FirstFoot).hash, kAnimDeath);
+    ASSERT_TRUE(StepUntil(
+        sim, [&] { return sim->GetEntity(id) == nullptr; }, 400));
+    // Gone: the camera no longer follows it.
+    EXPECT_EQ(sim->GetCameraFollowEntity(), 0);
+}
+
+TEST_F(SentinelBossExtensionTest, APeerFollowsTheThreePartsAndTheirRequests)
+{
+    CharacterSimulation machines[2];
+    SentinelBossExtension* sentinelBoss = Open(machines[0], 1, 0);
+    machines[1].Open(kit.kit, 1);
+    machines[0].Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
+    for (int32_t i = 0; i < 900 && sentinelBoss->GetStepCounter() < 2; ++i)
+    {
+        StepMachines(machines, 2);
+    }
+    Entity* copy = machines[1]->GetEntity(boss->GetId());
+    ASSERT_NE(copy, nullptr);
+    auto* mirror = BossOf<SentinelBossExtension>(copy);
+    ASSERT_NE(mirror, nullptr);
+    StepMachines(machines, 2, 10);
+    for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+    {
+        SCOPED_TRACE(part);
+        EXPECT_NEAR(mirror->GetPosition(part).x, sentinelBoss->GetPosition(part).x, 0.4f);
+        EXPECT_NEAR(mirror->GetPosition(part).z, sentinelBoss->GetPosition(part).z, 0.4f);
+        EXPECT_EQ(mirror->GetAnimation(part).hash, sentinelBoss->GetAnimation(part).hash);
+    }
+    EXPECT_TRUE(mirror->IsActive());
+    EXPECT_TRUE(mirror->IsReportingHealth());
+    EXPECT_EQ(mirror->GetState(), State::IntroWait);
+    EXPECT_NEAR(copy->GetPosition().x, boss->GetPosition().x, 0.4f);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The front end's user options and display settings: the blends, the
+// setters, the glyph sets and the choice and application of display modes.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "FrontEndTestKit.h"
+#include "support/LogCapture.h"
+#include "ui/frontend/FrontEnd.h"
+
+namespace
+{
+
+using fetest::FrontEndWorld;
+using uitest::SentCommands;
+using Key = FrontEnd::SettingKey;
+
+class FrontEndOptionsTest : public ::testing::Test
+{
+protected:
+    // Started, with the stores' first answers taken.
+    void Ready()
+    {
+        world.Start(1);
+        world.Step();
+    }
+    void Store(int32_t key, int32_t value) { world.services().SetInt(world.user(), key, value); }
+    // The single float a kind of command carried in each of `steps` steps
+    // (steps without one are skipped).
+    template <class Command> std::vector<float> Values(int steps)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < steps; ++i)
+        {
+            for (const auto& payload : world.Step().All<Command>())
+            {
+                values.push_back(std::get<0>(payload));
+            }
+        }
+        return values;
+    }
+
+    FrontEndWorld world;
+    FrontEnd& frontEnd = world.frontEnd();
+};
+
+TEST_F(FrontEndOptionsTest, VolumesFadeInFromZeroAndLandOnTheOption)
+{
+    world.Start(1);
+    const std::vector<float> music = Values<SetMusicVolumeMessage>(100);
+    ASSERT_GT(music.size(), 10u);
+    EXPECT_EQ(music.front(), 0.0f);
+    for (size_t i = 1; i + 1 < music.size(); ++i)
+    {
+        EXPECT_NEAR(music[i], music[i - 1] + (1.0f - music[i - 1]) * 0.1f, 1e-6f) << i;
+        EXPECT_GT(1.0f - music[i], 0.01f - 1e-6f) << i;
+    }
+    EXPECT_EQ(music.back(), 1.0f);
+    EXPECT_EQ(frontEnd.GetMusicVolume(), 1.0f);
+    // A steady state sends nothing.
+    EXPECT_EQ(world.Step().Count("SetMusicVolumeMessage"), 0);
+}
+
+TEST_F(FrontEndOptionsTest, ScalesBlendTowardsTheScaledVolumeAndTheUIVolumeIgnoresThem)
+{
+    Ready();
+    Values<SetMusicVolumeMessage>(100);
+    frontEnd.SetMusicVolumeScale(0.5f);
+    frontEnd.SetSoundEffectsVolumeScale(-3.0f);
+    std::vector<float> music;
+    std::vector<float> effects;
+    int uiSends = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const SentCommands sent = world.Step();
+        for (const auto& p : sent.All<SetMusicVolumeMessage>())
+        {
+            music.push_back(std::get<0>(p));
+        }
+        for (const auto& p : sent.All<SetSoundEffectsVolumeMessage>())
+        {
+            effects.push_back(std::get<0>(p));
+        }
+        uiSends += sent.Count("SetUIVolumeMessage");
+    }
+    // The music settles near half the option and never snaps to the option.
+    ASSERT_FALSE(music.empty());
+    EXPECT_NEAR(music.back(), 0.5f, 1e-4f);
+    EXPECT_EQ(std::count(music.begin(), music.end(), 1.0f), 0);
+    // The effects (scale clamped to 0) lose 10 % per step, each step sent.
+    ASSERT_GT(effects.size(), 50u);
+    EXPECT_NEAR(effects[0], 0.9f, 1e-6f);
+    EXPECT_NEAR(effects[1], 0.81f, 1e-6f);
+    EXPECT_EQ(uiSends, 0);
+
+    frontEnd.SetVolumes(0.3f, 0.6f);
+    const SentCommands sent = world.Step();
+    EXPECT_EQ(std::get<0>(sent.Only<SetUIVolumeMessage>()), 0.6f);
+}
+
+TEST_F(FrontEndOptionsTest, GammaMapsItsPercentAndApproachesByThirtyPercentPerStep)
+{
+    Ready();
+    const std::pair<int32_t, float> cases[] = {
+        {-5, 1.6f}, {0, 1.6f}, {25, 1.3f}, {100, 0.4f}, {150, 0.4f}, {50, 1.0f},
+    };
+    for (const auto& [percent, target] : cases)
+    {
+        frontEnd.SetGammaPercent(percent);
+        const std::vector<float> sent = Values<SetGammaMessage>(100);
+        if (sent.empty())
+        {
+            continue;
+        }
+        EXPECT_NEAR(sent.back(), target, 1e-6f) << percent;
+    }
+    frontEnd.SetGammaPercent(0);
+    const std::vector<float> sent = Values<SetGammaMessage>(3);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_NEAR(sent[0], 1.0f + 0.6f * 0.3f, 1e-6f);
+    EXPECT_NEAR(sent[1], sent[0] + (1.6f - sent[0]) * 0.3f, 1e-6f);
+}
+
+TEST_F(FrontEndOptionsTest, StoredOptionsLoadIntoTheSetters)
+{
+    Ready();
+    Store(Key::SafeArea, 0);
+    Store(Key::CameraShake, 50);
+    Store(Key::AntiAlias, 7);
+    frontEnd.LoadUserOptions();
+    EXPECT_FLOAT_EQ(frontEnd.GetUIScale(), 0.9f);
+    const SentCommands sent = world.Step();
+    EXPECT_EQ(std::get<0>(sent.Only<SetCameraShakeGlobalStrengthMessage>()), 0.5f);
+    EXPECT_EQ(std::get<0>(sent.Only<SetMaxAntiAliasLevelMessage>()), 0);
+    EXPECT_EQ(world.Step().Count("SetMaxAntiAliasLevelMessage"), 0);
+
+    const std::pair<int32_t, int32_t> levels[] = {{1, 1}, {3, 3}, {-1, 0}, {2, 2}};
+    for (const auto& [option, sentLevel] : levels)
+    {
+        Store(Key::AntiAlias, option);
+        frontEnd.LoadUserOptions();
+        EXPECT_EQ(std::get<0>(world.Step().Only<SetMaxAntiAliasLevelMessage>()), sentLevel);
+    }
+    for (const auto& [percent, scale] :
+         {std::pair{-10, 0.9f}, {50, 0.95f}, {100, 1.0f}, {400, 1.0f}})
+    {
+        frontEnd.SetSafeAreaPercent(percent);
+        EXPECT_FLOAT_EQ(frontEnd.GetUIScale(), scale) << percent;
+    }
+}
+
+TEST_F(FrontEndOptionsTest, TheGlyphSetSendsItsTwelveAssignmentsWhenItChanges)
+{
+    world.Start(1);
+    const auto first = world.Step().All<SetButtonAssignmentMessage>();
+    const std::string order = "ABXYTtUuSs><";
+    const uint32_t places[] = {0, 1, 2, 3, 4, 5, 8, 9, 7, 6, 10, 11};
+    ASSERT_EQ(first.size(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ(std::get<0>(first[i]), static_cast<int8_t>(order[i]));
+        EXPECT_EQ(std::get<1>(first[i]), 0xFFF0u + places[i]);
+    }
+    EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
+
+    Store(Key::GlyphSet, 2);
+    EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
+    Store(Key::GlyphSet, 1);
+    const auto second = world.Step().All<SetButtonAssignmentMessage>();
+    ASSERT_EQ(second.size(), 12u);
+    EXPECT_EQ(std::get<1>(second[0]), 0xFFE0u);
+    Store(Key::GlyphSet, 0);
+    EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 12);
+}
+
+TEST_F(FrontEndOptionsTest, TheClosestModeScoresSizeAHundredfoldOverTenthsOfAHertz)
+{
+    Ready();
+    world.Step({}, FrontEndWorld::ViewModes({{1280, 720, 60.0f, 0},
+                                             {1280, 720, 59.0f, 0},
+                                             {1920, 1080, 60.0f, 2},
+                                             {1920, 1080, 60.0f, 2},
+                                             {1280, 720, 59.0f, 2}}));
+    EXPECT_EQ(frontEnd.FindClosestDisplayMode(1280, 720, 59.94f, 0), 0);
+    EXPECT_EQ(frontEnd.FindClosestDisplayMode(1280, 720, 59.2f, 0), 1);
+    // A tie goes to the first; the size counts before the rate.
+    EXPECT_EQ(frontEnd.FindClosestDisplayMode(1920, 1080, 60.0f, 2), 2);
+    EXPECT_EQ(frontEnd.FindClosestDisplayMode(1280, 720, 60.0f, 2), 4);
+    EXPECT_EQ(frontEnd.FindClosestDisplayMode(1280, 720, 60.0f, 1), -1);
+    // A rate that is no number matches no mode rather than any.
+    EXPECT_EQ(frontEnd.FindClosestDisplayMode(1280, 720, NAN, 0), -1);
+}
+
+TEST_F(FrontEndOptionsTest, TheWantedDisplayModeIsAppliedOnceAndTakesTheModesValues)
+{
+    fjtest::LogCapture log;
+    Ready();
+    // The store loaded: full screen at the desktop resolution is wanted.
+    EXPECT_EQ(frontEnd.GetWantedDisplay(), (DisplayMode{1920, 1080, 60.0f, 1}));
+    world.Step({}, FrontEndWorld::ViewModes({{1280, 720, 60.0f, 1},
+                                             {1920, 1080, 60.0f, 1},
+                                             {1280, 720, 60.0f, 0},
+                                             {1280, 720, 59.0f, 1}}));
+    SentCommands sent = world.Step();
+    EXPECT_EQ(std::get<0>(sent.Only<SetViewModeMessage>()), 1);
+    EXPECT_NE(
+        log.Text().find("Applying RenderSettings: mode 1, 1920x1080x60.0Hz, FullScreenState:1"),
+        std::string::npos);
+    EXPECT_EQ(world.Step().Count("SetViewModeMessage"), 0);
+
+    frontEnd.SetRenderSettings(1280, 720, 59.94f, 1);
+    sent = world.Step();
+    EXPECT_EQ(std::get<0>(sent.Only<SetViewModeMessage>()), 0);
+    EXPECT_EQ(frontEnd.GetWantedDisplay(), (DisplayMode{1280, 720, 60.0f, 1}));
+    EXPECT_EQ(frontEnd.GetCurrentDisplayMode(), 0);
+
+    // Windowed in force and wanted: another size changes nothing.
+    frontEnd.SetRenderSettings(1280, 720, 60.0f, 0);
+    EXPECT_EQ(std::get<0>(world.Step().Only<SetViewModeMessage>()), 2);
+    frontEnd.SetRenderSettings(800, 600, 75.0f, 0);
+    EXPECT_EQ(world.Step().Count("SetViewModeMessage"), 0);
+
+    // No mode of the wanted state: nothing is sent, step after step.
+    frontEnd.SetRenderSettings(1280, 720, 60.0f, 2);
+    EXPECT_EQ(world.Step().Count("SetViewModeMessage"), 0);
+    EXPECT_EQ(frontEnd.GetCurrentDisplayMode(), -1);
+    EXPECT_EQ(world.Step().Count("SetViewModeMessage"), 0);
+}
+
+TEST_F(FrontEndOptionsTest, RenderSettingsLoadFromTheStore)
+{
+    Ready();
+    Store(Key::Width, 1280);
+    Store(Key::Height, 720);
+    Store(Key::Refresh, 5994);
+    Store(Key::FullScreen, 2);
+    frontEnd.LoadRenderSettings();
+    EXPECT_EQ(frontEnd.GetWantedDisplay(), (DisplayMode{1280, 720, 59.94f, 2}));
+}
+
+} // namespace
