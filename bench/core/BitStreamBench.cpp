@@ -1,7 +1,19 @@
 // Bit-stream packing of quantised floats and delta coding of a state blob:
 // the per-packet work of the network layer. Figures are bytes of packed
 // output (bit streams) or of the blob (delta coder) per second.
+//
+// BM_ReplicationWrites replays the recorded writes of a host's replication
+// (support/RecordedWrites.h) through the bit packer and, in the same
+// iterations and taking turns going first, through the byte-at-a-time
+// packer it replaced (support/ByteBitStream.h), each writer over a stream
+// reused as the replication reuses its own; before timing it checks that
+// both give the same bytes.
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +21,9 @@
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/MemoryStream.h"
+#include "support/ByteBitStream.h"
+#include "support/RecordedWrites.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -144,5 +159,127 @@ void BM_DeltaDecode(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 600);
 }
 BENCHMARK(BM_DeltaDecode);
+
+// The recording with its writers renumbered to the few slots that are ever
+// in use at once.
+struct SlottedWrites
+{
+    fjtest::RecordedWrites recording;
+    std::vector<int32_t> slot; // per write
+    int32_t slots = 0;
+
+    bool Load()
+    {
+        if (!recording.Load(std::string(fjtest::CoreTestDataDir()) + "/ReplicationWrites.bin"))
+        {
+            return false;
+        }
+        std::map<uint32_t, int32_t> live;
+        std::vector<int32_t> free;
+        for (const fjtest::RecordedWrite& write : recording.Writes())
+        {
+            if (write.kind == fjtest::RecordedWrite::kBegin)
+            {
+                int32_t taken = slots;
+                if (!free.empty())
+                {
+                    taken = free.back();
+                    free.pop_back();
+                }
+                else
+                {
+                    ++slots;
+                }
+                live[write.writer] = taken;
+            }
+            slot.push_back(live[write.writer]);
+            if (write.kind == fjtest::RecordedWrite::kEnd)
+            {
+                free.push_back(live[write.writer]);
+                live.erase(write.writer);
+            }
+        }
+        return true;
+    }
+};
+
+// Replays every write through writers of one packer; `bytes` gathers what
+// they wrote (every ended writer's stream length).
+template <class Writer> struct Replayer
+{
+    explicit Replayer(int32_t slots)
+        : streams(static_cast<size_t>(slots)), writers(static_cast<size_t>(slots))
+    {
+    }
+
+    int64_t Run(const SlottedWrites& writes)
+    {
+        int64_t bytes = 0;
+        const auto& list = writes.recording.Writes();
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const fjtest::RecordedWrite& write = list[i];
+            const auto at = static_cast<size_t>(writes.slot[i]);
+            switch (write.kind)
+            {
+            case fjtest::RecordedWrite::kBegin:
+                streams[at].SetLength(0);
+                streams[at].SetPosition(0);
+                writers[at].emplace(streams[at]);
+                break;
+            case fjtest::RecordedWrite::kEnd:
+                writers[at].reset();
+                bytes += streams[at].GetLength();
+                break;
+            default:
+                writes.recording.Apply(write, *writers[at]);
+                break;
+            }
+        }
+        return bytes;
+    }
+
+    std::vector<MemoryStream> streams;
+    std::vector<std::optional<Writer>> writers;
+};
+
+void BM_ReplicationWrites(benchmark::State& state)
+{
+    SlottedWrites writes;
+    if (!writes.Load())
+    {
+        state.SkipWithError("the recorded replication writes did not load");
+        return;
+    }
+    Replayer<BitStreamWriter> packer(writes.slots);
+    Replayer<fjtest::ByteBitStreamWriter> baseline(writes.slots);
+    const int64_t bytes = packer.Run(writes);
+    if (bytes != baseline.Run(writes) || bytes <= 0)
+    {
+        state.SkipWithError("the two packers wrote different amounts");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double seconds[2] = {0.0, 0.0};
+    int turn = 0;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const int which = (turn + k) % 2;
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(which == 0 ? packer.Run(writes) : baseline.Run(writes));
+            seconds[which] += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        turn ^= 1;
+    }
+    const double writesDone = static_cast<double>(state.iterations()) *
+                              static_cast<double>(writes.recording.Writes().size());
+    state.counters["ns_per_write"] = seconds[0] * 1e9 / writesDone;
+    state.counters["baseline_ns_per_write"] = seconds[1] * 1e9 / writesDone;
+    state.counters["baseline_per_work"] = seconds[1] / std::max(seconds[0], 1e-12);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ReplicationWrites);
 
 } // namespace

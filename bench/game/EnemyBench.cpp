@@ -8,6 +8,7 @@
 // peer, counted over the same steps.
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -178,9 +179,55 @@ struct Fight
     uint16_t king = 0;
 };
 
+// After the warm-up: every fighter and raider still there, the king in his
+// fight and the raiders at work. An empty string when so.
+std::string CheckFight(Fight& fight)
+{
+    for (const uint16_t id : fight.players)
+    {
+        if (fight.simulation->GetEntity(id) == nullptr)
+        {
+            return "a player fighter left the fight";
+        }
+    }
+    int32_t raiders = 0;
+    int32_t engaged = 0;
+    for (Entity* entity : fight.simulation->GetEntityManager().GetEntities())
+    {
+        if (const auto* ai = AIOf<MeleeAIExtension>(entity))
+        {
+            ++raiders;
+            const int32_t id = ai->GetStateMachine().GetCurrentId();
+            engaged += id == AIStateId::MoveToEntity || id == AIStateId::MeleeAttack ||
+                       id == AIStateId::MeleeSupport;
+        }
+    }
+    if (raiders != kEnemies)
+    {
+        return std::to_string(raiders) + " raiders of " + std::to_string(kEnemies);
+    }
+    if (engaged == 0)
+    {
+        return "no raider approaches, attacks or supports";
+    }
+    const auto* king = dynamic_cast<const LittleKingBossExtension*>(
+        fight.simulation->GetEntityExtension(fight.king, LittleKingBossExtension::kType));
+    if (king == nullptr || !king->IsActive())
+    {
+        return "the king is not in his fight";
+    }
+    return {};
+}
+
 void BM_FightStep(benchmark::State& state)
 {
     Fight fight;
+    const std::string fault = CheckFight(fight);
+    if (!fault.empty())
+    {
+        state.SkipWithError(fault.c_str());
+        return;
+    }
     int64_t patternBytes = 0;
     int64_t steps = 0;
     int64_t running = 0;

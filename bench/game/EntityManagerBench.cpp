@@ -3,7 +3,9 @@
 // the same with 300 entities, so that the growth per entity shows. The
 // extensions are light stand-ins (no AI exists yet); every entity plays a
 // lifetime event with a running effect, a colour entry and a sound, so the
-// event players and their commands are part of the step.
+// event players and their commands are part of the step. Before timing the
+// scene is checked: every entity spawned, each moving and sending commands
+// every step.
 #include <memory>
 #include <vector>
 
@@ -167,6 +169,21 @@ void BM_EntityManagerStep(benchmark::State& state)
 {
     const int32_t entities = static_cast<int32_t>(state.range(0));
     Level level(entities);
+    // A step moves every entity and sends the events' commands.
+    if (level.manager->GetEntityCount() != entities)
+    {
+        state.SkipWithError("the level does not hold its entities");
+        return;
+    }
+    const float before = level.manager->GetEntities().front()->GetPosition().x;
+    const int64_t commands = level.buffer.commands;
+    level.manager->Update(ObjectId(1), level.buffer, nullptr);
+    if (!(level.manager->GetEntities().front()->GetPosition().x > before) ||
+        level.buffer.commands - commands < entities)
+    {
+        state.SkipWithError("the level's entities do not move and play their events");
+        return;
+    }
     for (auto _ : state)
     {
         level.manager->Update(ObjectId(1), level.buffer, nullptr);

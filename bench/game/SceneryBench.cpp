@@ -58,15 +58,14 @@ std::vector<uint8_t> RocksFile()
     RepeatBody sparse;
     sparse.spacing = 4.5f;
     ProceduralFileRecord file;
-    file.roots = {
-        ProceduralRecord(ProceduralKind::Repeat, BuildRepeatBody(repeat),
-                         {ProceduralRecord(ProceduralKind::RandomTransform,
-                                           BuildTransformBody(jitter),
-                                           {ProceduralRecord(ProceduralKind::PlaceImage,
-                                                             BuildPlaceImageBody(rock))})}),
-        ProceduralRecord(ProceduralKind::Repeat, BuildRepeatBody(sparse),
-                         {ProceduralRecord(ProceduralKind::PlacePuppet,
-                                           BuildPlacePuppetBody(bird))})};
+    file.roots = {ProceduralRecord(
+                      ProceduralKind::Repeat, BuildRepeatBody(repeat),
+                      {ProceduralRecord(ProceduralKind::RandomTransform, BuildTransformBody(jitter),
+                                        {ProceduralRecord(ProceduralKind::PlaceImage,
+                                                          BuildPlaceImageBody(rock))})}),
+                  ProceduralRecord(
+                      ProceduralKind::Repeat, BuildRepeatBody(sparse),
+                      {ProceduralRecord(ProceduralKind::PlacePuppet, BuildPlacePuppetBody(bird))})};
     return BuildProceduralFile(file);
 }
 
@@ -209,6 +208,17 @@ void BM_SceneryBackgroundSpawn(benchmark::State& state)
     const Camera camera = LookingAt(3.0f);
     CountingBuffer sent;
     CountingBuffer preloads;
+    // The scene first: five layers whose spawn sends their visuals and whose
+    // removal takes them back.
+    background.SpawnVisuals(kScene, sent, camera);
+    const int64_t spawned = sent.commands;
+    background.RemoveVisuals(kScene, sent);
+    if (background.GetLayers().size() != 5 || spawned < 5 || sent.commands <= spawned)
+    {
+        state.SkipWithError("the background does not spawn and remove its five layers");
+        return;
+    }
+    sent.commands = 0;
     int64_t spawns = 0;
     MeasureAgainstFloor(
         state, 1, "spawn",
@@ -229,6 +239,16 @@ void BM_SceneryChunkSpawn(benchmark::State& state)
     Scenery scenery;
     CountingBuffer sent;
     CountingBuffer preloads;
+    // The chunk's scene and its four dressed lane pieces must send visuals.
+    scenery.SpawnChunk(sent);
+    const int64_t spawned = sent.commands;
+    scenery.RemoveChunk(sent);
+    if (scenery.pieces.size() != 4 || spawned < 4 || sent.commands <= spawned)
+    {
+        state.SkipWithError("the chunk does not spawn and remove its scenery");
+        return;
+    }
+    sent.commands = 0;
     int64_t spawns = 0;
     MeasureAgainstFloor(
         state, 1, "spawn",
@@ -268,6 +288,20 @@ void BM_SceneryParallaxUpdate(benchmark::State& state)
     const Camera standing = LookingAt(0.0f);
     CountingBuffer sent;
     CountingBuffer floorSent;
+    // A scrolling camera moves the layers: the moving background must send
+    // more than the standing one, which only moves its water.
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        moving.Update(i, kScene, sent, cameras[i]);
+        still.Update(i, kScene, floorSent, standing);
+    }
+    if (sent.commands <= floorSent.commands)
+    {
+        state.SkipWithError("the layers do not follow the scrolling camera");
+        return;
+    }
+    sent.commands = 0;
+    floorSent.commands = 0;
     uint32_t frame = 0;
     MeasureAgainstFloor(
         state, 1, "step",

@@ -1,19 +1,17 @@
 // One full simulation step on the fixture level: 4 players and 30 enemies on
 // four lanes of floor, every enemy striking with an area attack twice a
-// second, the host's blocks written and published each step. Alongside, the
-// bytes that blob 3 and blob 4 put on the wire for one peer, counted over the
-// same steps: whole, and as the blob layer sends them, delta coded against
-// the peer's previous version (the one it holds when acknowledgements keep
-// up; the packet headers are not counted).
+// second, the host's blocks written and published each step. Before timing
+// the scene is checked: every entity spawned and attacks live. Alongside
+// (untimed), the whole blocks' size, and what blob 3 and blob 4 cost on the
+// wire to one peer as the real blob layer sends them over a 100 ms round
+// trip losing 5 % of its packets, headers and resends included (BlobWire.h).
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "core/BitStream.h"
-#include "core/DeltaCoder.h"
-#include "core/MemoryStream.h"
+#include "BlobWire.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
@@ -105,31 +103,25 @@ struct Scene
     int32_t frame = 0;
 };
 
-// The bytes of the delta from `previous` to `current`.
-int64_t DeltaBytes(const PacketBuffer& previous, const PacketBuffer& current)
-{
-    static MemoryStream stream(4096);
-    stream.SetLength(0);
-    stream.SetPosition(0);
-    {
-        BitStreamWriter writer(stream);
-        DeltaEncode(previous.data.data(), previous.length, current.data.data(), current.length,
-                    writer);
-        writer.Flush();
-    }
-    return stream.GetLength();
-}
-
 void BM_SimulationStep(benchmark::State& state)
 {
     Scene scene;
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        scene.Step();
+    }
+    const auto entities = scene.simulation->GetEntityManager().GetEntityCount();
+    if (entities != 34 || scene.simulation->GetAreaAttacks().GetLiveCount() <= 0 ||
+        scene.manager->published.count(Simulation::kEntityBlob) == 0)
+    {
+        state.SkipWithError("the level does not hold its 34 entities and live attacks");
+        return;
+    }
     int64_t entityBytes = 0;
     int64_t eventBytes = 0;
-    int64_t entityDelta = 0;
-    int64_t eventDelta = 0;
     int64_t steps = 0;
-    PacketBuffer lastEntity = scene.manager->published[Simulation::kEntityBlob].first;
-    PacketBuffer lastEvent = scene.manager->published[Simulation::kEventBlob].first;
+    BlobWire wire(0.1f, 5, 20);
+    std::vector<std::pair<int32_t, PacketBuffer>> blobs;
     for (auto _ : state)
     {
         scene.Step();
@@ -138,10 +130,10 @@ void BM_SimulationStep(benchmark::State& state)
         const PacketBuffer& event = scene.manager->published[Simulation::kEventBlob].first;
         entityBytes += entity.length;
         eventBytes += event.length;
-        entityDelta += DeltaBytes(lastEntity, entity);
-        eventDelta += DeltaBytes(lastEvent, event);
-        lastEntity = entity;
-        lastEvent = event;
+        blobs.clear();
+        blobs.emplace_back(Simulation::kEntityBlob, entity);
+        blobs.emplace_back(Simulation::kEventBlob, event);
+        wire.Step(1.0f / 60.0f, blobs);
         ++steps;
         state.ResumeTiming();
     }
@@ -151,8 +143,8 @@ void BM_SimulationStep(benchmark::State& state)
         static_cast<double>(entityBytes) * perStep * 60.0 * 8.0 / 1000.0;
     state.counters["blob4_kbit_s"] =
         static_cast<double>(eventBytes) * perStep * 60.0 * 8.0 / 1000.0;
-    state.counters["wire_kbit_s"] =
-        static_cast<double>(entityDelta + eventDelta) * perStep * 60.0 * 8.0 / 1000.0;
+    state.counters["wire_kbit_s_per_peer"] =
+        static_cast<double>(wire.GetHostBytesSent()) * 8.0 / 1000.0 / wire.GetSeconds();
     state.counters["live_attacks"] = scene.simulation->GetAreaAttacks().GetLiveCount();
     state.counters["entities"] =
         static_cast<double>(scene.simulation->GetEntityManager().GetEntityCount());

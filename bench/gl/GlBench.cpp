@@ -3,11 +3,16 @@
 // software rasterizer, so the frame rate is the CPU's), next to the floor: a
 // full-screen copy pass over the same target with the engine's
 // PostProcessFullScreen shader. Both run in every iteration, each timed to
-// the end of its drawing (glFinish), and the figures come as counters:
+// the end of its drawing (glFinish) on the wall clock (the frame waits on the
+// rasterizer's threads, which the process's CPU time does not see), and the
+// figures come as counters. Before timing, one frame and one copy pass are
+// read back and checked: the copy shows the source's colour, the frame shows
+// quads over a part of the target and the clear colour elsewhere.
 //   fps        frames of quads per second (the goal: 60 or more)
 //   frame_ms   milliseconds per frame of quads
 //   floor_ms   milliseconds per copy pass
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 
@@ -159,12 +164,18 @@ void BM_QuadFrameOnOpenGl(benchmark::State& state)
     };
     finish();
 
-    double frames = 0.0;
-    double floors = 0.0;
-    for (auto _ : state)
+    // One of each, read back and checked before any timing.
+    const auto drawFrame = [&]
     {
-        // The floor: one full-screen pass.
-        auto start = std::chrono::steady_clock::now();
+        target.Bind(Color(0.1f, 0.1f, 0.2f, 1.0f));
+        AddQuads(batch, sprite->GetShaderResourceView(), sprites, kBlendModeAlpha);
+        AddQuads(batch, particle->GetShaderResourceView(), particles, kBlendModeAdditive);
+        batch.Flush(camera, lighting);
+        target.Unbind();
+        finish();
+    };
+    const auto copyPass = [&]
+    {
         target.Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
         copy->Begin();
         copy->SetTexture(copyTexture, source.GetTexture());
@@ -179,24 +190,79 @@ void BM_QuadFrameOnOpenGl(benchmark::State& state)
         copy->End();
         target.Unbind();
         finish();
-        floors += Seconds(start);
+    };
+    const auto read = [&]
+    {
+        gpu::GlContext::Pixels pixels;
+        world.Context()->ReadTarget(target.GetTargetView(), pixels);
+        return pixels;
+    };
+    const auto near = [](const uint8_t* texel, int r, int g, int b)
+    {
+        return std::abs(texel[0] - r) <= 2 && std::abs(texel[1] - g) <= 2 &&
+               std::abs(texel[2] - b) <= 2;
+    };
+    copyPass();
+    gpu::GlContext::Pixels copied = read();
+    const size_t centre = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+    if (copied.rgba.size() != static_cast<size_t>(kWidth) * kHeight * 4 ||
+        !near(&copied.rgba[centre], 77, 51, 26))
+    {
+        state.SkipWithError("the copy pass does not show the source's colour");
+        return;
+    }
+    drawFrame();
+    gpu::GlContext::Pixels drawn = read();
+    size_t covered = 0;
+    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
+    {
+        covered += near(&drawn.rgba[i], 26, 26, 51) ? 0 : 1;
+    }
+    const double share = static_cast<double>(covered) / (static_cast<double>(kWidth) * kHeight);
+    if (!(share > 0.1 && share < 0.99))
+    {
+        state.SkipWithError("the frame does not show its quads over the clear colour");
+        return;
+    }
 
-        // The frame: sprites and particles added, drawn, and finished.
-        start = std::chrono::steady_clock::now();
-        target.Bind(Color(0.1f, 0.1f, 0.2f, 1.0f));
-        AddQuads(batch, sprite->GetShaderResourceView(), sprites, kBlendModeAlpha);
-        AddQuads(batch, particle->GetShaderResourceView(), particles, kBlendModeAdditive);
-        batch.Flush(camera, lighting);
-        target.Unbind();
-        finish();
-        frames += Seconds(start);
+    double frames = 0.0;
+    double floors = 0.0;
+    bool frameFirst = false;
+    for (auto _ : state)
+    {
+        // The floor (one full-screen pass) and the frame (sprites and
+        // particles added, drawn and finished), taking turns going first.
+        const auto start = std::chrono::steady_clock::now();
+        if (frameFirst)
+        {
+            drawFrame();
+        }
+        else
+        {
+            copyPass();
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        if (frameFirst)
+        {
+            copyPass();
+        }
+        else
+        {
+            drawFrame();
+        }
+        const double first = std::chrono::duration<double>(middle - start).count();
+        const double second = Seconds(middle);
+        frames += frameFirst ? first : second;
+        floors += frameFirst ? second : first;
+        state.SetIterationTime(first + second);
+        frameFirst = !frameFirst;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["fps"] = n / frames;
     state.counters["frame_ms"] = 1000.0 * frames / n;
     state.counters["floor_ms"] = 1000.0 * floors / n;
 }
-BENCHMARK(BM_QuadFrameOnOpenGl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QuadFrameOnOpenGl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

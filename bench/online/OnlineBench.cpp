@@ -10,7 +10,9 @@
 //
 // Packets per second: one process sends a burst of 64 such datagrams from
 // one of its users to another and takes them all, through the transport and
-// through a bare socket pair, in the same iteration.
+// through a bare socket pair, in the same iteration. Both take them the same
+// way: wait until something is readable, then drain everything there is,
+// until the whole burst is in (a burst not taken whole fails the run).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include "platform/online/RemoteBackend.h"
 #include "platform/online/Settings.h"
 #include "platform/online/UdpTransport.h"
+#include "support/UdpIntroduction.h"
 
 extern char** environ;
 
@@ -45,6 +48,8 @@ constexpr uint64_t kSecond = 0x0110000100000303ull;
 constexpr size_t kDatagram = 600;
 constexpr int kBurst = 64;
 const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+// How long the users may take to meet through the service's directory.
+constexpr std::chrono::milliseconds kIntroduction{10'000};
 
 std::string g_self;
 
@@ -83,30 +88,11 @@ online::UdpTransport& Transport()
     return static_cast<online::RemoteBackend&>(online::Hub::Get()->GetBackend()).GetUdpTransport();
 }
 
-// Sends from `from` to `to` until `taker` (the receiver, or the sender when
-// an echo answers) takes a datagram directly from the transport. The pump runs only while nothing
-// is on its way (its peer services would take the datagrams), to let the directory learn both ends.
-bool Introduce(uint64_t from, uint64_t to, uint64_t taker)
-{
-    const uint8_t hello[kDatagram] = {};
-    std::vector<online::PeerTransport::Datagram> arrived;
-    for (int i = 0; i < 50; ++i)
-    {
-        Transport().Send(from, to, hello, sizeof(hello));
-        Transport().Wait(taker, 200);
-        Transport().TakeArrived(taker, arrived);
-        if (!arrived.empty())
-        {
-            return true;
-        }
-        online::Hub::RunCallbacks();
-    }
-    return false;
-}
-
-// The other process: echoes its bare socket and its user.
+// The other process: echoes its bare socket and its user, until the
+// benchmark that started it is gone (however it ended).
 int RunEcho(const std::string& service)
 {
+    const pid_t parent = getppid();
     online::Settings settings;
     settings.userId = kFar;
     settings.personaName = "Echo";
@@ -126,6 +112,11 @@ int RunEcho(const std::string& service)
         pollfd watched[2] = {{bare, POLLIN, 0}, {Transport().GetSocket(kFar), POLLIN, 0}};
         if (poll(watched, 2, 200) == 0)
         {
+            if (getppid() != parent)
+            {
+                online::Hub::Stop();
+                return 0;
+            }
             online::Hub::RunCallbacks(); // directory lookups and keep-alive
         }
         if (watched[0].revents & POLLIN)
@@ -227,7 +218,8 @@ private:
         // The first datagrams to a new peer go out once the directory knows
         // it; send until the echo comes back. The second user of this
         // process is introduced the same way.
-        m_ready = Introduce(kNear, kFar, kNear) && Introduce(kNear, kSecond, kSecond);
+        m_ready = fjtest::IntroduceOverUdp(Transport(), kNear, kFar, kNear, kIntroduction) &&
+                  fjtest::IntroduceOverUdp(Transport(), kNear, kSecond, kSecond, kIntroduction);
     }
 
     std::unique_ptr<online::LobbyServer> m_service;
@@ -314,9 +306,14 @@ void BM_PacketsPerSecond(benchmark::State& state)
         {
             SendTo(from, toPort, bytes, sizeof(bytes));
         }
-        for (int i = 0; i < kBurst && WaitReadable(to, 1000); ++i)
+        // Wait, then drain what is there, as the transport's taker does.
+        int bareTaken = 0;
+        while (bareTaken < kBurst && WaitReadable(to, 1000))
         {
-            recv(to, reply, sizeof(reply), 0);
+            while (recv(to, reply, sizeof(reply), MSG_DONTWAIT) > 0)
+            {
+                ++bareTaken;
+            }
         }
         const auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i)
@@ -331,7 +328,7 @@ void BM_PacketsPerSecond(benchmark::State& state)
             taken += arrived.size();
         }
         const auto t2 = std::chrono::steady_clock::now();
-        if (taken != kBurst)
+        if (taken != kBurst || bareTaken != kBurst)
         {
             state.SkipWithError("a burst was not taken whole");
             break;

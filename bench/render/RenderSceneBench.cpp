@@ -8,9 +8,11 @@
 // Argument 0 spawns the kinds in blocks (a crowd of each), 1 interleaves
 // them, so that every puppet starts a new texture run and a draw call.
 //
-// Every iteration also runs the floor on the same frame: copying the
-// frame's vertex bytes once, the least any drawing of those quads must do.
-// The two take turns going first.
+// Every iteration also runs the floor on the same frame: each of the
+// frame's quads written as its 220 bytes of vertices and indices and copied
+// once more (as the upload does), the least any drawing of those quads must
+// do. The two take turns going first. Before timing, the frame is checked:
+// every puppet's ten quads and the effect's particles in the layers.
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -41,7 +43,7 @@ constexpr float kDt = 1.0f / 60.0f;
 class QuadPuppet : public ScenePuppetInstance
 {
 public:
-    explicit QuadPuppet(gpu::SampledView* atlas) : m_atlas(atlas) {}
+    QuadPuppet(gpu::SampledView* atlas, size_t& drawnQuads) : m_atlas(atlas), m_drawn(drawnQuads) {}
 
     bool Update(float, bool) override { return false; }
     void UpdatePose(QuadBatch& batch) override
@@ -55,6 +57,7 @@ public:
                           Vector2(1, 1), Vector2(0, 1), m_color, Color(), 1.0f,
                           i < 8 ? kBlendModeOpaque : kBlendModeAlpha, 0.5f, 0.0f);
         }
+        m_drawn += kQuadsPerPuppet;
     }
     BoundingBox GetWorldBounds() const override
     {
@@ -87,6 +90,7 @@ public:
 
 private:
     gpu::SampledView* m_atlas;
+    size_t& m_drawn;
     Matrix m_world;
     Color m_color;
     Color m_overlay;
@@ -106,12 +110,13 @@ public:
     {
         const size_t kind = interleaved ? made % kTextures : made * kTextures / kPuppets;
         ++made;
-        return std::make_unique<QuadPuppet>(views[kind]);
+        return std::make_unique<QuadPuppet>(views[kind], drawnQuads);
     }
 
     std::vector<gpu::SampledView*> views;
     bool interleaved = false;
     size_t made = 0;
+    size_t drawnQuads = 0;
 };
 
 std::vector<uint8_t> Texture(uint8_t seed)
@@ -252,10 +257,21 @@ void BM_RenderSceneFrame(benchmark::State& state)
         state.SkipWithError("the effect did not reach its particle count");
         return;
     }
+    if (world.factory.made != static_cast<size_t>(kPuppets) || world.factory.drawnQuads == 0)
+    {
+        state.SkipWithError("the puppets were not all made and drawn");
+        return;
+    }
     const size_t quads = static_cast<size_t>(kPuppets * kQuadsPerPuppet) + particles;
-    const size_t bytes = quads * 4 * sizeof(QuadBatchVertex);
-    std::vector<uint8_t> source(bytes, 1);
-    std::vector<uint8_t> target(bytes, 0);
+    std::vector<Vector3> centres(quads);
+    for (size_t i = 0; i < quads; ++i)
+    {
+        centres[i] = Vector3(static_cast<float>(i % 50), static_cast<float>(i / 50), 0.0f);
+    }
+    std::vector<QuadBatchVertex> vertices(4 * quads);
+    std::vector<uint16_t> indices(6 * quads);
+    std::vector<QuadBatchVertex> uploadedVertices(4 * quads);
+    std::vector<uint16_t> uploadedIndices(6 * quads);
 
     double workSeconds = 0.0;
     double floorSeconds = 0.0;
@@ -265,7 +281,33 @@ void BM_RenderSceneFrame(benchmark::State& state)
         auto floor = [&]
         {
             const auto start = Clock::now();
-            std::memcpy(target.data(), source.data(), bytes);
+            for (size_t i = 0; i < quads; ++i)
+            {
+                const Vector3& c = centres[i];
+                QuadBatchVertex* v = &vertices[4 * i];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const Vector2 corner(k == 1 || k == 2 ? 1.0f : 0.0f, k < 2 ? 0.0f : 1.0f);
+                    v[k] = QuadBatchVertex{c + Vector3(corner.x, corner.y, 0.0f),
+                                           Vector3(0, 0, -1),
+                                           corner,
+                                           corner,
+                                           0xFFFFFFFFu,
+                                           0,
+                                           0x007F00FFu};
+                }
+                const auto base = static_cast<uint16_t>(4 * i);
+                uint16_t* index = &indices[6 * i];
+                index[0] = base;
+                index[1] = static_cast<uint16_t>(base + 1);
+                index[2] = static_cast<uint16_t>(base + 2);
+                index[3] = base;
+                index[4] = static_cast<uint16_t>(base + 2);
+                index[5] = static_cast<uint16_t>(base + 3);
+            }
+            std::memcpy(uploadedVertices.data(), vertices.data(),
+                        vertices.size() * sizeof(QuadBatchVertex));
+            std::memcpy(uploadedIndices.data(), indices.data(), indices.size() * sizeof(uint16_t));
             benchmark::ClobberMemory();
             floorSeconds += Seconds(start, Clock::now());
         };

@@ -9,41 +9,17 @@
 namespace
 {
 constexpr int32_t kMaxBits = 64;
-constexpr int32_t kMinQuantizedBits = 1;
-constexpr int32_t kMaxQuantizedBits = 31;
 
 int32_t ClampBits(int32_t n)
 {
     return std::clamp(n, 0, kMaxBits);
 }
 
-int32_t ClampQuantizedBits(int32_t n)
-{
-    return std::clamp(n, kMinQuantizedBits, kMaxQuantizedBits);
-}
+using bitstream_detail::ClampQuantizedBits;
 
 uint32_t StepCount(int32_t n)
 {
     return (uint32_t{1} << n) - 1;
-}
-
-// (value - min) * steps / (max - min) in the precision of T, truncated and
-// clamped. Every comparison is written so that a NaN quotient lands on 0, and
-// the conversion to an integer only ever sees a value inside [0, steps).
-template <typename T> uint32_t Quantize(T value, int32_t n, T min, T max)
-{
-    uint32_t steps = StepCount(n);
-    T scaledSteps = static_cast<T>(steps);
-    T q = (value - min) * scaledSteps / (max - min);
-    if (!(q > T(0)))
-    {
-        return 0;
-    }
-    if (q >= scaledSteps)
-    {
-        return steps;
-    }
-    return std::min(static_cast<uint32_t>(q), steps);
 }
 
 template <typename T> T Dequantize(uint64_t q, int32_t n, T min, T max)
@@ -63,94 +39,60 @@ BitStreamWriter::~BitStreamWriter()
     FlushIfWritable();
 }
 
-void BitStreamWriter::WriteBits(uint64_t value, int32_t n)
+void BitStreamWriter::WriteWideBits(uint64_t value, int32_t n)
 {
     n = ClampBits(n);
-    while (n > 0)
+    if (n == 0)
     {
-        int32_t k = std::min(m_freeBits, n);
-        n -= k;
-        // n < 64 here: at least one bit was taken from a count of at most 64.
-        uint32_t chunk = static_cast<uint32_t>(value >> n) & ((1u << k) - 1);
-        m_currentByte = static_cast<uint8_t>(m_currentByte | (chunk << (m_freeBits - k)));
-        m_freeBits -= k;
-        if (m_freeBits == 0)
-        {
-            m_stream->WriteByte(m_currentByte);
-            m_currentByte = 0;
-            m_freeBits = 8;
-        }
+        return;
     }
-}
-
-void BitStreamWriter::WriteSignedBits(int64_t value, int32_t n)
-{
-    // The low n bits of the two's-complement form are the same either way.
-    WriteBits(static_cast<uint64_t>(value), n);
-}
-
-void BitStreamWriter::WriteBool(bool flag)
-{
-    WriteBits(flag ? 1 : 0, 1);
-}
-
-void BitStreamWriter::WriteUInt(uint32_t value, int32_t n)
-{
-    WriteBits(value, n);
-}
-
-void BitStreamWriter::WriteInt(int32_t value, int32_t n)
-{
-    WriteSignedBits(value, n);
-}
-
-void BitStreamWriter::WriteUInt8(uint8_t value, int32_t n)
-{
-    WriteBits(value, n);
-}
-
-void BitStreamWriter::WriteUInt16(uint16_t value, int32_t n)
-{
-    WriteBits(value, n);
-}
-
-void BitStreamWriter::WriteInt16(int16_t value, int32_t n)
-{
-    WriteSignedBits(value, n);
-}
-
-void BitStreamWriter::WriteQuantizedFloat(float value, int32_t n, float min, float max)
-{
-    n = ClampQuantizedBits(n);
-    WriteBits(Quantize<float>(value, n, min, max), n);
-}
-
-void BitStreamWriter::WriteQuantizedDouble(double value, int32_t n, double min, double max)
-{
-    n = ClampQuantizedBits(n);
-    WriteBits(Quantize<double>(value, n, min, max), n);
+    // 57 to 64 bits: the high part, then the low 32 bits.
+    Put((value >> 32) & ((uint64_t{1} << (n - 32)) - 1), n - 32);
+    Put(value & 0xFFFFFFFFu, 32);
 }
 
 void BitStreamWriter::WriteRawFloat(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        WriteBits((bits >> (8 * i)) & 0xFF, 8);
-    }
+    // Least significant byte first is the byte-swapped word, top bit first.
+    Put(__builtin_bswap32(bits), 32);
 }
 
 void BitStreamWriter::WriteBytes(const void* bytes, int32_t count)
 {
-    if (!bytes)
+    if (!bytes || count <= 0)
     {
         return;
     }
     const auto* data = static_cast<const uint8_t*>(bytes);
-    for (int32_t i = 0; i < count; ++i)
+    if (m_pendingBits == 0)
     {
-        WriteBits(data[i], 8);
+        // On a byte boundary: a copy, straight to the stream for a long run.
+        if (count > kBufferSize - m_used)
+        {
+            Spill();
+            if (count > kBufferSize / 2)
+            {
+                m_stream->Write(data, 0, count);
+                return;
+            }
+        }
+        std::memcpy(m_buffer + m_used, data, static_cast<size_t>(count));
+        m_used += count;
+        return;
+    }
+    // Off a byte boundary: seven bytes at a time through the accumulator.
+    int32_t i = 0;
+    for (; i + 7 <= count; i += 7)
+    {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, data + i, 7);
+        Put(__builtin_bswap64(chunk) >> 8, 56);
+    }
+    for (; i < count; ++i)
+    {
+        Put(data[i], 8);
     }
 }
 
@@ -158,10 +100,10 @@ void BitStreamWriter::WriteVarUInt(uint32_t value)
 {
     while (value >= 0x80)
     {
-        WriteBits((value & 0x7F) | 0x80, 8);
+        Put((value & 0x7F) | 0x80, 8);
         value >>= 7;
     }
-    WriteBits(value, 8);
+    Put(value, 8);
 }
 
 void BitStreamWriter::WriteString(const std::string& value)
@@ -181,18 +123,35 @@ void BitStreamWriter::WriteCString(const char* text)
     WriteBytes(text, length);
 }
 
+void BitStreamWriter::Spill()
+{
+    if (m_used > 0)
+    {
+        m_stream->Write(m_buffer, 0, m_used);
+        m_used = 0;
+    }
+}
+
 void BitStreamWriter::Flush()
 {
-    if (m_freeBits < 8)
+    if (m_pendingBits > 0)
     {
-        m_stream->WriteByte(m_currentByte);
-        m_currentByte = 0;
-        m_freeBits = 8;
+        if (m_used == kBufferSize)
+        {
+            Spill();
+        }
+        m_buffer[m_used++] = static_cast<uint8_t>(m_pending << (8 - m_pendingBits));
+        m_pending = 0;
+        m_pendingBits = 0;
     }
+    Spill();
 }
 
 void BitStreamWriter::FlushIfWritable()
 {
+    // Whole bytes were always the stream's to take or refuse; only the
+    // padding of the last byte waits for a writable stream.
+    Spill();
     if (m_stream->CanWrite())
     {
         Flush();
@@ -201,100 +160,104 @@ void BitStreamWriter::FlushIfWritable()
 
 // ---------------------------------------------------------------- reader
 
-BitStreamReader::BitStreamReader(Stream& stream) : m_stream(&stream)
+bool BitStreamReader::FillBuffer()
 {
-    FetchByte();
+    if (m_streamDone)
+    {
+        return false;
+    }
+    const int32_t got = m_stream->Read(m_buffer, 0, kBufferSize);
+    if (got <= 0)
+    {
+        m_streamDone = true;
+        return false;
+    }
+    m_next = 0;
+    m_end = got;
+    return true;
 }
 
-void BitStreamReader::FetchByte()
+bool BitStreamReader::Refill(int32_t n)
 {
-    int32_t next = m_stream->ReadByte();
-    if (next < 0)
+    if (m_end - m_next >= 8)
     {
-        m_currentByte = 0;
-        m_bitsLeft = 0;
-    }
-    else
-    {
-        m_currentByte = static_cast<uint8_t>(next);
-        m_bitsLeft = 8;
-    }
-}
-
-uint64_t BitStreamReader::ShiftInBits(uint64_t result, int32_t n)
-{
-    // Bits come in steps of at most 8, so even n = 64 never shifts by 64.
-    while (n > 0)
-    {
-        if (m_bitsLeft == 0)
+        // As many whole bytes as fit in one load; the window's bits below
+        // what they fill stay zero.
+        const int32_t take = (63 - m_windowBits) >> 3;
+        const int32_t filled = m_windowBits + 8 * take;
+        uint64_t bytes = bitstream_detail::LoadBigEndian64(m_buffer + m_next) >> m_windowBits;
+        if (filled < 64)
         {
-            // Out of bits part-way: the missing low bits read as zeros.
-            m_failed = true;
-            return n >= 64 ? 0 : result << n;
+            bytes &= ~(~uint64_t{0} >> filled);
         }
-        int32_t k = std::min(m_bitsLeft, n);
-        uint32_t chunk = (uint32_t{m_currentByte} >> (m_bitsLeft - k)) & ((1u << k) - 1);
-        result = (result << k) | chunk;
-        m_bitsLeft -= k;
-        n -= k;
-        if (m_bitsLeft == 0)
-        {
-            FetchByte();
-        }
+        m_window |= bytes;
+        m_windowBits = filled;
+        m_next += take;
+        return true;
     }
-    return result;
+    while (m_windowBits <= 56)
+    {
+        if (m_next == m_end && !FillBuffer())
+        {
+            break;
+        }
+        m_window |= uint64_t{m_buffer[m_next++]} << (56 - m_windowBits);
+        m_windowBits += 8;
+    }
+    return m_windowBits >= n;
 }
 
-uint64_t BitStreamReader::ReadBits(int32_t n)
+uint64_t BitStreamReader::ReadPastEnd(int32_t n)
 {
-    return ShiftInBits(0, ClampBits(n));
+    // The stream is exhausted: what the window holds, then zeros.
+    const int32_t have = m_windowBits;
+    const uint64_t bits = have > 0 ? (m_window >> (64 - have)) << (n - have) : 0;
+    m_window = 0;
+    m_windowBits = 0;
+    m_failed = true;
+    return bits;
+}
+
+uint64_t BitStreamReader::ReadWideBits(int32_t n)
+{
+    n = ClampBits(n);
+    if (n == 0)
+    {
+        return 0;
+    }
+    // 57 to 64 bits: the high part, then the low 32 bits. Out of bits
+    // part-way, the missing low bits are zeros either way.
+    const uint64_t high = ReadBits(n - 32);
+    return (high << 32) | ReadBits(32);
 }
 
 int64_t BitStreamReader::ReadSignedBits(int32_t n)
 {
     n = ClampBits(n);
-    if (m_bitsLeft == 0)
+    if (m_windowBits == 0)
     {
-        if (n > 0)
+        Refill(1);
+        if (m_windowBits == 0)
         {
-            m_failed = true;
+            if (n > 0)
+            {
+                m_failed = true;
+            }
+            return 0;
         }
-        return 0;
     }
-    // Start from all ones when the first bit is set: its n bits shifted in
-    // leave the value sign-extended.
-    bool negative = (m_currentByte >> (m_bitsLeft - 1)) & 1;
-    return static_cast<int64_t>(ShiftInBits(negative ? ~uint64_t{0} : 0, n));
-}
-
-bool BitStreamReader::ReadBool()
-{
-    return ReadBits(1) != 0;
-}
-
-uint8_t BitStreamReader::ReadUInt8(int32_t n)
-{
-    return static_cast<uint8_t>(ReadBits(n));
-}
-
-uint16_t BitStreamReader::ReadUInt16(int32_t n)
-{
-    return static_cast<uint16_t>(ReadBits(n));
-}
-
-uint32_t BitStreamReader::ReadUInt32(int32_t n)
-{
-    return static_cast<uint32_t>(ReadBits(n));
-}
-
-int16_t BitStreamReader::ReadInt16(int32_t n)
-{
-    return static_cast<int16_t>(ReadSignedBits(n));
-}
-
-int32_t BitStreamReader::ReadInt32(int32_t n)
-{
-    return static_cast<int32_t>(ReadSignedBits(n));
+    // Ones above the n bits when the first of them is set.
+    const bool negative = (m_window >> 63) != 0;
+    if (n == 0)
+    {
+        return negative ? -1 : 0;
+    }
+    uint64_t bits = ReadBits(n);
+    if (negative && n < 64)
+    {
+        bits |= ~uint64_t{0} << n;
+    }
+    return static_cast<int64_t>(bits);
 }
 
 float BitStreamReader::ReadQuantizedFloat(int32_t n, float min, float max)
@@ -311,11 +274,7 @@ double BitStreamReader::ReadQuantizedDouble(int32_t n, double min, double max)
 
 float BitStreamReader::ReadRawFloat()
 {
-    uint32_t bits = 0;
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        bits |= static_cast<uint32_t>(ReadBits(8)) << (8 * i);
-    }
+    const uint32_t bits = __builtin_bswap32(static_cast<uint32_t>(ReadBits(32)));
     float value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
@@ -329,9 +288,69 @@ void BitStreamReader::ReadBytes(void* buffer, int32_t count)
         return;
     }
     auto* out = static_cast<uint8_t*>(buffer);
-    for (int32_t i = 0; i < count; ++i)
+    if (count == 0 || out == nullptr)
     {
-        out[i] = static_cast<uint8_t>(ReadBits(8));
+        SkipBits(int64_t{count} * 8);
+        return;
+    }
+    if ((m_windowBits & 7) != 0)
+    {
+        // Off a byte boundary: seven bytes at a time through the window.
+        int32_t i = 0;
+        for (; i + 7 <= count; i += 7)
+        {
+            const uint64_t chunk = __builtin_bswap64(ReadBits(56) << 8);
+            std::memcpy(out + i, &chunk, 7);
+        }
+        for (; i < count; ++i)
+        {
+            out[i] = static_cast<uint8_t>(ReadBits(8));
+        }
+        return;
+    }
+    // On a byte boundary: the window's whole bytes, then the buffer's, then
+    // straight from the stream.
+    int32_t done = 0;
+    while (done < count && m_windowBits > 0)
+    {
+        out[done++] = static_cast<uint8_t>(Take(8));
+    }
+    const int32_t buffered = std::min(count - done, m_end - m_next);
+    std::memcpy(out + done, m_buffer + m_next, static_cast<size_t>(buffered));
+    m_next += buffered;
+    done += buffered;
+    if (done < count && !m_streamDone)
+    {
+        const int32_t got = m_stream->Read(out, done, count - done);
+        if (got > 0)
+        {
+            done += got;
+        }
+        if (done < count)
+        {
+            m_streamDone = true;
+        }
+    }
+    if (done < count)
+    {
+        std::memset(out + done, 0, static_cast<size_t>(count - done));
+        m_failed = true;
+    }
+}
+
+void BitStreamReader::SkipBits(int64_t n)
+{
+    while (n > 0)
+    {
+        const int32_t step = static_cast<int32_t>(std::min<int64_t>(n, 56));
+        if (m_windowBits < step && !Refill(step))
+        {
+            // Out of bits: stop at once however many were asked for.
+            ReadPastEnd(step);
+            return;
+        }
+        Take(step);
+        n -= step;
     }
 }
 
@@ -368,20 +387,15 @@ std::string BitStreamReader::ReadString()
     int64_t rest = static_cast<int64_t>(length) - kept;
     if (rest > 0)
     {
-        if (BitsLeft() < rest * 8)
+        const int64_t left = BitsLeft();
+        if (left < rest * 8)
         {
-            while (m_bitsLeft > 0)
-            {
-                ReadBits(8);
-            }
+            SkipBits(left);
             m_failed = true;
         }
         else
         {
-            for (int64_t i = 0; i < rest; ++i)
-            {
-                ReadBits(8);
-            }
+            SkipBits(rest * 8);
         }
     }
     return std::string(buffer); // an embedded zero byte ends the text
@@ -389,16 +403,21 @@ std::string BitStreamReader::ReadString()
 
 void BitStreamReader::AlignToByte()
 {
-    if (m_bitsLeft != 8)
-    {
-        FetchByte();
-    }
+    // The window holds whole bytes below the rest of the current one.
+    const int32_t rest = m_windowBits & 7;
+    m_window <<= rest;
+    m_windowBits -= rest;
 }
 
 int64_t BitStreamReader::BitsLeft()
 {
-    int64_t bytesLeft = int64_t{m_stream->GetLength()} - m_stream->GetPosition();
-    return m_bitsLeft + 8 * std::max<int64_t>(bytesLeft, 0);
+    int64_t streamBytes = 0;
+    if (!m_streamDone)
+    {
+        streamBytes =
+            std::max<int64_t>(int64_t{m_stream->GetLength()} - m_stream->GetPosition(), 0);
+    }
+    return m_windowBits + 8 * (int64_t{m_end - m_next} + streamBytes);
 }
 
 bool BitStreamReader::HasBitsLeft(int32_t n)
@@ -408,5 +427,5 @@ bool BitStreamReader::HasBitsLeft(int32_t n)
 
 bool BitStreamReader::IsStreamAtEnd()
 {
-    return m_stream->GetPosition() >= m_stream->GetLength();
+    return BitsLeft() <= 8;
 }

@@ -74,6 +74,19 @@ public:
         return first;
     }
 
+    // Room for `count` more elements past the end, for the caller to fill
+    // before Extend makes (some of) them part of the array.
+    T* Room(size_t count)
+    {
+        if (m_size + count > m_capacity)
+        {
+            reserve(std::max(m_size + count, m_capacity * 2));
+        }
+        return m_data + m_size;
+    }
+    // Takes `count` elements of the room into the array.
+    void Extend(size_t count) { m_size += count; }
+
     void push_back(const T& value) { *Grow(1) = value; }
 
     // [first, last) must not lie inside this array.

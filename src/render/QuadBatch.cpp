@@ -110,34 +110,36 @@ void QuadBatch::AddTextureMesh(const SplitMesh& mesh, const Matrix& matrix, cons
                                const Color& color1, float x, gpu::SampledView* view,
                                int32_t blendMode, float y, float z)
 {
+    // Both parts share their packing and normal: taken once.
+    const MeshLook look = MeshLook::Of(matrix, color, color1, x, y, z);
     if (blendMode == kBlendModeAlpha)
     {
         if (color.a >= 1.0f)
         {
-            m_opaque->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, color, color1, x, y,
-                              z, view, kBlendModeOpaque);
+            m_opaque->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, look, view,
+                              kBlendModeOpaque);
         }
         else
         {
-            m_transparent->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, color, color1,
-                                   x, y, z, view, kBlendModeAlpha);
+            m_transparent->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, look, view,
+                                   kBlendModeAlpha);
         }
-        m_transparent->AddMesh(mesh.edgeVertices, mesh.edgeTriangles, matrix, color, color1, x, y,
-                               z, view, kBlendModeAlpha);
+        m_transparent->AddMesh(mesh.edgeVertices, mesh.edgeTriangles, matrix, look, view,
+                               kBlendModeAlpha);
     }
     else if (blendMode == kBlendModeOpaque)
     {
-        m_opaque->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, color, color1, x, y, z,
-                          view, kBlendModeOpaque);
-        m_opaque->AddMesh(mesh.edgeVertices, mesh.edgeTriangles, matrix, color, color1, x, y, z,
-                          view, kBlendModeOpaque);
+        m_opaque->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, look, view,
+                          kBlendModeOpaque);
+        m_opaque->AddMesh(mesh.edgeVertices, mesh.edgeTriangles, matrix, look, view,
+                          kBlendModeOpaque);
     }
     else
     {
-        m_transparent->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, color, color1, x, y,
-                               z, view, blendMode);
-        m_transparent->AddMesh(mesh.edgeVertices, mesh.edgeTriangles, matrix, color, color1, x, y,
-                               z, view, blendMode);
+        m_transparent->AddMesh(mesh.innerVertices, mesh.innerTriangles, matrix, look, view,
+                               blendMode);
+        m_transparent->AddMesh(mesh.edgeVertices, mesh.edgeTriangles, matrix, look, view,
+                               blendMode);
     }
 }
 

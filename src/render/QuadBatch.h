@@ -71,6 +71,19 @@ public:
                              const Vector2& secondUv2, const Vector2& secondUv3, float w,
                              const Color& color, const Color& color1, float x, int32_t blendMode,
                              float y, float z);
+    // The fast path for a run of quads of one texture and blend mode: see
+    // QuadBatchVertexList::ReserveQuads. The reserved vertices stay valid
+    // until the commit; nothing else may be added to the batch meanwhile.
+    QuadBatchVertex* ReserveQuads(int32_t blendMode, int32_t count, int32_t& room)
+    {
+        return ListFor(blendMode).ReserveQuads(count, room);
+    }
+    void CommitQuads(gpu::SampledView* view, int32_t blendMode, int32_t count)
+    {
+        ListFor(blendMode).CommitQuads(count, view, blendMode);
+    }
+    void RefuseQuad(int32_t blendMode) { ListFor(blendMode).RefuseQuad(); }
+
     // One colour per corner.
     void AddGradientQuad(gpu::SampledView* view, const Vector3& p0, const Vector3& p1,
                          const Vector3& p2, const Vector3& p3, const Vector3& normal,

@@ -81,11 +81,78 @@ bool QuadBatchVertexList::AddQuad(const Vector3 (&positions)[4], const Vector3& 
     return true;
 }
 
+QuadBatchVertex* QuadBatchVertexList::ReserveQuads(int32_t count, int32_t& room)
+{
+    room = 0;
+    const size_t vertices = m_vertices.size();
+    const size_t indices = m_indices.size();
+    if (count <= 0 || vertices + 4 > m_vertexLimit || indices + 6 > m_indexLimit)
+    {
+        return nullptr;
+    }
+    // A quad fits while its four vertices and six indices stay within the
+    // limits, so the room is what is left of each, in whole quads.
+    const size_t byVertices = (m_vertexLimit - vertices) / 4;
+    const size_t byIndices = (m_indexLimit - indices) / 6;
+    room = static_cast<int32_t>(std::min({static_cast<size_t>(count), byVertices, byIndices}));
+    m_indices.Room(6 * static_cast<size_t>(room));
+    return m_vertices.Room(4 * static_cast<size_t>(room));
+}
+
+void QuadBatchVertexList::CommitQuads(int32_t count, gpu::SampledView* texture, int32_t blendMode)
+{
+    if (count <= 0)
+    {
+        return;
+    }
+    // Two triangles per quad, (0, 1, 2) and (0, 2, 3), in 16-bit arithmetic.
+    auto base = static_cast<uint16_t>(m_vertices.size());
+    uint16_t* index = m_indices.Room(6 * static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q, index += 6, base = static_cast<uint16_t>(base + 4))
+    {
+        index[0] = base;
+        index[1] = static_cast<uint16_t>(base + 1);
+        index[2] = static_cast<uint16_t>(base + 2);
+        index[3] = base;
+        index[4] = static_cast<uint16_t>(base + 2);
+        index[5] = static_cast<uint16_t>(base + 3);
+    }
+    m_vertices.Extend(4 * static_cast<size_t>(count));
+    m_indices.Extend(6 * static_cast<size_t>(count));
+    ExtendRanges(texture, blendMode, 6 * count);
+}
+
+MeshLook MeshLook::Of(const Matrix& matrix, const Color& color, const Color& color1, float x,
+                      float y, float z)
+{
+    MeshLook look;
+    look.color = PackColor(color);
+    look.color1 = PackColor(color1);
+    look.params = PackParams(x, y, z, 0.0f);
+    const Vector3 axis(matrix.m[8], matrix.m[9], matrix.m[10]);
+    // Length3, inline.
+    look.normal = axis / std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    return look;
+}
+
 bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
                                   const std::vector<SplitMeshTriangle>& triangles,
                                   const Matrix& matrix, const Color& color, const Color& color1,
                                   float x, float y, float z, gpu::SampledView* texture,
                                   int32_t blendMode)
+{
+    if (vertices.empty() || triangles.empty())
+    {
+        return false;
+    }
+    return AddMesh(vertices, triangles, matrix, MeshLook::Of(matrix, color, color1, x, y, z),
+                   texture, blendMode);
+}
+
+bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
+                                  const std::vector<SplitMeshTriangle>& triangles,
+                                  const Matrix& matrix, const MeshLook& look,
+                                  gpu::SampledView* texture, int32_t blendMode)
 {
     if (vertices.empty() || triangles.empty())
     {
@@ -106,28 +173,58 @@ bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
         return false;
     }
 
-    const uint32_t params = PackParams(x, y, z, 0.0f);
-    const uint32_t packed = PackColor(color);
-    const uint32_t packed1 = PackColor(color1);
-    const Vector3 axis(matrix.m[8], matrix.m[9], matrix.m[10]);
-    const Vector3 normal = axis / Length3(axis);
-
+    // The whole part at once, written straight into the arrays.
     const auto base = static_cast<uint16_t>(m_vertices.size());
+    QuadBatchVertex* out = m_vertices.Grow(n);
+    const float* e = matrix.m;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Each point moved as TransformCoord moves it, ((x e0 + y e4) + z e8) + e12
+    // and so on, three lanes at once; the fourth lane of the first 16 bytes
+    // is the normal's x. Then (normal y, z, uv), (uv1, colours), params.
+    const __m128 row0 = _mm_setr_ps(e[0], e[1], e[2], 0.0f);
+    const __m128 row1 = _mm_setr_ps(e[4], e[5], e[6], 0.0f);
+    const __m128 row2 = _mm_setr_ps(e[8], e[9], e[10], 0.0f);
+    const __m128 row3 = _mm_setr_ps(e[12], e[13], e[14], 0.0f);
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 normalX = _mm_setr_ps(0.0f, 0.0f, 0.0f, look.normal.x);
+    const __m128 colours = _mm_castsi128_ps(
+        _mm_setr_epi32(0, 0, static_cast<int>(look.color), static_cast<int>(look.color1)));
     for (const SplitMeshVertex& vertex : vertices)
     {
-        m_vertices.push_back(QuadBatchVertex{TransformCoord(vertex.position, matrix), normal,
-                                             vertex.uv, vertex.uv, packed, packed1, params});
+        const Vector3& p = vertex.position;
+        __m128 moved =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), row0), _mm_mul_ps(_mm_set1_ps(p.y), row1));
+        moved = _mm_add_ps(_mm_add_ps(moved, _mm_mul_ps(_mm_set1_ps(p.z), row2)), row3);
+        auto* to = reinterpret_cast<float*>(out++);
+        _mm_storeu_ps(to, _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
+        _mm_storeu_ps(to + 4, _mm_setr_ps(look.normal.y, look.normal.z, vertex.uv.x, vertex.uv.y));
+        _mm_storeu_ps(to + 8,
+                      _mm_or_ps(_mm_setr_ps(vertex.uv.x, vertex.uv.y, 0.0f, 0.0f), colours));
+        std::memcpy(to + 12, &look.params, sizeof(look.params));
     }
+#else
+    for (const SplitMeshVertex& vertex : vertices)
+    {
+        *out++ = QuadBatchVertex{TransformCoord(vertex.position, matrix),
+                                 look.normal,
+                                 vertex.uv,
+                                 vertex.uv,
+                                 look.color,
+                                 look.color1,
+                                 look.params};
+    }
+#endif
+    uint16_t* index = m_indices.Grow(3 * static_cast<size_t>(triangleCount));
     for (const SplitMeshTriangle& triangle : triangles)
     {
         if (!valid(triangle))
         {
             continue;
         }
-        for (uint16_t index : triangle.index)
-        {
-            m_indices.push_back(static_cast<uint16_t>(base + index));
-        }
+        index[0] = static_cast<uint16_t>(base + triangle.index[0]);
+        index[1] = static_cast<uint16_t>(base + triangle.index[1]);
+        index[2] = static_cast<uint16_t>(base + triangle.index[2]);
+        index += 3;
     }
     ExtendRanges(texture, blendMode, 3 * triangleCount);
     return true;

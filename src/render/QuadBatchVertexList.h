@@ -18,6 +18,7 @@
 // Main thread only. Every context call takes the render interface's lock;
 // the lock is not held while the state setters or the shader run.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,49 @@ inline uint32_t PackColor(const Color& c)
     return PackColor(c.r, c.g, c.b, c.a);
 }
 
+// Writes one quad's four vertices: corner k gets p[k], the normal, uv[k],
+// uv1[k] and the packed colours and parameters. The same bytes as
+// QuadBatchVertexList::AddQuad with one colour for all corners.
+inline void WriteQuadVertices(QuadBatchVertex* v, const Vector3 (&p)[4], const Vector3& normal,
+                              const Vector2 (&uv)[4], const Vector2 (&uv1)[4], uint32_t color,
+                              uint32_t color1, uint32_t params)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    // Each 52-byte vertex as three 16-byte stores and one 4-byte store:
+    // (position, normal x), (normal y, z, uv), (uv1, colour, colour 1), params.
+    const __m128 normalYZ = _mm_setr_ps(normal.y, normal.z, 0.0f, 0.0f);
+    const __m128 colors =
+        _mm_castsi128_ps(_mm_setr_epi32(0, 0, static_cast<int>(color), static_cast<int>(color1)));
+    for (int k = 0; k < 4; ++k)
+    {
+        auto* out = reinterpret_cast<float*>(v + k);
+        _mm_storeu_ps(out, _mm_setr_ps(p[k].x, p[k].y, p[k].z, normal.x));
+        _mm_storeu_ps(out + 4, _mm_movelh_ps(normalYZ, _mm_setr_ps(uv[k].x, uv[k].y, 0.0f, 0.0f)));
+        _mm_storeu_ps(out + 8, _mm_or_ps(_mm_setr_ps(uv1[k].x, uv1[k].y, 0.0f, 0.0f), colors));
+        std::memcpy(out + 12, &params, sizeof(params));
+    }
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = QuadBatchVertex{p[k], normal, uv[k], uv1[k], color, color1, params};
+    }
+#endif
+}
+
+// What every vertex of a mesh shares: its packed colours and parameters
+// and the unit normal of its matrix's Z row. Computed once for both parts of
+// a split mesh.
+struct MeshLook
+{
+    uint32_t color = 0;
+    uint32_t color1 = 0;
+    uint32_t params = 0; // (x, y, z, 0)
+    Vector3 normal;
+
+    static MeshLook Of(const Matrix& matrix, const Color& color, const Color& color1, float x,
+                       float y, float z);
+};
+
 struct QuadBatchRange
 {
     gpu::SampledView* texture = nullptr; // compared by identity
@@ -127,6 +171,18 @@ public:
         return vertices;
     }
 
+    // The fast path for a run of quads of one texture and blend mode (an
+    // emitter's particles, a puppet's parts): room for up to `count` quads
+    // at once, four vertices each, for the caller to write in place
+    // (WriteQuadVertices), then CommitQuads with how many it wrote, which
+    // adds their indices and range. `room` receives how many fit (as many as
+    // AddQuad would have taken one by one); null when none does. Nothing is
+    // part of the list before the commit.
+    QuadBatchVertex* ReserveQuads(int32_t count, int32_t& room);
+    void CommitQuads(int32_t count, gpu::SampledView* texture, int32_t blendMode);
+    // A quad that found no room: the overflow message AddQuad gives.
+    void RefuseQuad() const { LogRefusal(true); }
+
     // A mesh part moved by `matrix`; the normal is the matrix's Z row made
     // unit length. A mesh without vertices or triangles adds nothing;
     // triangles whose indices leave the mesh are skipped.
@@ -134,6 +190,10 @@ public:
                  const std::vector<SplitMeshTriangle>& triangles, const Matrix& matrix,
                  const Color& color, const Color& color1, float x, float y, float z,
                  gpu::SampledView* texture, int32_t blendMode);
+    // The same with what its vertices share already packed (MeshLook::Of).
+    bool AddMesh(const std::vector<SplitMeshVertex>& vertices,
+                 const std::vector<SplitMeshTriangle>& triangles, const Matrix& matrix,
+                 const MeshLook& look, gpu::SampledView* texture, int32_t blendMode);
 
     // Empties the list; capacities and device buffers stay.
     void Clear();

@@ -32,21 +32,6 @@ void ParticlePool::Initialize()
     {
         return;
     }
-    for (int32_t i = 0; i < kCapacity - 1; ++i)
-    {
-        s_records[i].next = i + 1;
-    }
-    s_records[kCapacity - 1].next = -1;
-    s_freeHead = 0;
+    s_free = kCapacity;
     s_initialized = true;
-}
-
-int32_t ParticlePool::CountFree()
-{
-    int32_t count = 0;
-    for (int32_t i = s_freeHead; i >= 0 && count <= kCapacity; i = s_records[i].next)
-    {
-        ++count;
-    }
-    return count;
 }

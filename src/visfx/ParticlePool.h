@@ -1,9 +1,10 @@
 #pragma once
-// The one program-wide store of live particles: exactly 5000 records shared
-// by every particle emitter of every effect, linked by int32 indices into
-// per-emitter lists and a free list. Launching and killing a particle are
-// constant-time list operations with no allocation. The store never grows:
-// a launch that finds it empty is skipped.
+// How many particles may live at once: exactly 5000, shared by every particle
+// emitter of every effect. A launch takes one from the budget and a death or
+// a destroyed emitter gives it back, in constant time and without allocating;
+// a launch that finds the budget spent is skipped, so one busy emitter starves
+// the others until its particles die. Each emitter keeps its own particles
+// (ParticleStore).
 //
 // Nothing can be taken before Initialize has run (the first particle
 // template does it). Main thread only; no lock.
@@ -12,11 +13,8 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 
-class ParticlesTemplate;
-class TransformObjectBase;
-class VisFXCollisionRegistry;
-
-// One live particle.
+// One particle, as a whole: what a launch sets (Init) and what tests read and
+// place. Emitters keep these fields in arrays of their own (ParticleStore).
 struct ParticleRecord
 {
     Vector3 position; // world space, or the emitter's own space (local-space emitters)
@@ -40,7 +38,7 @@ struct ParticleRecord
     float sineTerm = 0.0f;               // sin(rotation) x half size
     Vector3 direction{1.0f, 0.0f, 0.0f}; // of motion (orientation 0)
     float stretch = 0.0f;
-    int32_t next = -1; // next record of the same list, -1 at the end
+    int32_t next = -1; // unused by the emitters' stores; -1
 
     // The launch values; the drawing values start at zero so that the
     // particle is not drawn before its first update.
@@ -54,33 +52,25 @@ class ParticlePool
 public:
     static constexpr int32_t kCapacity = 5000;
 
-    // Links every record into the free list, once per run.
+    // Fills the budget, once per run.
     static void Initialize();
     static bool IsInitialized() { return s_initialized; }
-    // The head of the free list, or -1 (nothing changes) when it is empty.
-    static int32_t Allocate()
+    // Takes one particle from the budget; false (nothing changes) when it is
+    // spent or not yet initialised.
+    static bool Allocate()
     {
-        const int32_t index = s_freeHead;
-        if (index < 0)
+        if (s_free <= 0)
         {
-            return -1;
+            return false;
         }
-        s_freeHead = s_records[index].next;
-        return index;
+        --s_free;
+        return true;
     }
-    // Pushes the record back on the free list.
-    static void Release(int32_t index)
-    {
-        s_records[index].next = s_freeHead;
-        s_freeHead = index;
-    }
-    static ParticleRecord& Get(int32_t index) { return s_records[index]; }
-    static ParticleRecord* Records() { return s_records; }
-    // Walks the free list (for tests and diagnostics).
-    static int32_t CountFree();
+    // Gives `count` particles back.
+    static void Release(int32_t count = 1) { s_free += count; }
+    static int32_t CountFree() { return s_free; }
 
 private:
-    static inline ParticleRecord s_records[kCapacity];
-    static inline int32_t s_freeHead = -1;
+    static inline int32_t s_free = 0;
     static inline bool s_initialized = false;
 };

@@ -15,12 +15,16 @@
 // the fraction carried from the frame before; it runs only while the
 // emitter's lifetime lasts and its alpha is above 0.
 //
-// An emitter lives while it may still emit or while it holds particles;
-// destroying it returns all its particles to the pool.
+// Each emitter keeps its live particles in a store of its own, field by
+// field (ParticleStore), newest last; the ParticlePool only counts how many
+// may live at once. An emitter lives while it may still emit or while it
+// holds particles; destroying it returns all its particles to the pool.
 #include <cstdint>
 
 #include "core/Curve.h"
 #include "visfx/EmitterShape.h"
+#include "visfx/ParticlePool.h"
+#include "visfx/ParticleStore.h"
 #include "visfx/RenderObjectBase.h"
 #include "visfx/SampledCurve.h"
 #include "visfx/VisFXPool.h"
@@ -133,8 +137,12 @@ public:
     void DrawParticles(QuadBatch& batch, const Matrix& cameraFrame,
                        const TransformObjectBase* emitter) const;
 
-    int32_t GetFirstParticle() const { return m_firstParticle; }
-    int32_t CountParticles() const;
+    int32_t CountParticles() const { return m_particles.Count(); }
+    // The live particle `index` places from the newest (0), as one record;
+    // index in [0, CountParticles()).
+    ParticleRecord GetParticle(int32_t index) const;
+    // Replaces that particle's fields (for tests and tools that place one).
+    void SetParticle(int32_t index, const ParticleRecord& record);
     float GetEmissionCarry() const { return m_emissionCarry; }
 
 private:
@@ -143,7 +151,12 @@ private:
         return *static_cast<const ParticlesTemplate*>(m_template);
     }
 
-    int32_t m_firstParticle = -1;
+    ParticleStore m_particles;
+    // Set by an update that laid its particles along their velocities: each
+    // stored direction is then its particle's velocity over its speed (a
+    // launch since is not drawn before the next update; SetParticle clears
+    // it).
+    bool m_directionsCurrent = false;
     float m_emissionCarry = 0.0f;
     float m_clampedParameter = 0.0f;
     float m_previousLifeFraction = 0.0f;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "core/MemoryStream.h"
+#include "support/ByteBitStream.h"
+#include "support/RecordedWrites.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -25,6 +30,10 @@ struct SealableStream : MemoryStream
     explicit SealableStream(MemoryStream& target) : target(target) {}
     bool CanWrite() override { return writable; }
     int32_t WriteByte(uint8_t value) override { return target.WriteByte(value); }
+    int32_t Write(const uint8_t* buffer, int32_t offset, int32_t count) override
+    {
+        return target.Write(buffer, offset, count);
+    }
 
     MemoryStream& target;
     bool writable = true;
@@ -483,6 +492,324 @@ TEST(BitStreamTest, OutOfRangeBitCountsAreClampedOnBothSides)
     EXPECT_FALSE(r.HasBitsLeft(1));
     r.ReadBytes(nullptr, -1);
     EXPECT_TRUE(r.Failed());
+}
+
+// ---------------------------------------------------------------- identity
+//
+// The buffered packer against the byte-at-a-time one it replaced
+// (fjtest::ByteBitStreamWriter and Reader): the same calls give the same
+// bytes, and the same bytes read back as the same values, failures and
+// counts, past the end too.
+
+using fjtest::ByteBitStreamReader;
+using fjtest::ByteBitStreamWriter;
+
+// Calls one random write on both writers.
+class WriteScript
+{
+public:
+    explicit WriteScript(uint32_t seed) : m_rng(seed) {}
+
+    template <class Writer> void Apply(Writer& w, int32_t op)
+    {
+        switch (op)
+        {
+        case 0:
+            w.WriteBits(m_value, m_n);
+            break;
+        case 1:
+            w.WriteSignedBits(static_cast<int64_t>(m_value), m_n);
+            break;
+        case 2:
+            w.WriteBool((m_value & 1) != 0);
+            break;
+        case 3:
+            w.WriteUInt(static_cast<uint32_t>(m_value), m_n);
+            break;
+        case 4:
+            w.WriteInt(static_cast<int32_t>(m_value), m_n);
+            break;
+        case 5:
+            w.WriteUInt8(static_cast<uint8_t>(m_value), m_n);
+            break;
+        case 6:
+            w.WriteUInt16(static_cast<uint16_t>(m_value), m_n);
+            break;
+        case 7:
+            w.WriteInt16(static_cast<int16_t>(m_value), m_n);
+            break;
+        case 8:
+            w.WriteQuantizedFloat(m_float, m_n, -4.0f, 12.0f);
+            break;
+        case 9:
+            w.WriteQuantizedDouble(m_float, m_n, -4.0, 12.0);
+            break;
+        case 10:
+            w.WriteRawFloat(m_float);
+            break;
+        case 11:
+            w.WriteBytes(m_bytes.empty() ? nullptr : m_bytes.data(),
+                         static_cast<int32_t>(m_bytes.size()));
+            break;
+        case 12:
+            w.WriteVarUInt(static_cast<uint32_t>(m_value));
+            break;
+        case 13:
+            w.WriteString(std::string(m_bytes.begin(), m_bytes.end()));
+            break;
+        case 14:
+            w.Flush();
+            break;
+        default:
+            w.FlushIfWritable();
+            break;
+        }
+    }
+
+    // Draws the next operation and its arguments: counts from below 0 to
+    // above 64, runs of bytes from none to past the writer's buffer.
+    int32_t Next()
+    {
+        const int32_t op = static_cast<int32_t>(m_rng() % 16);
+        m_value = (uint64_t{m_rng()} << 32) | m_rng();
+        const uint32_t width = m_rng() % 100;
+        m_n = width < 90 ? static_cast<int32_t>(1 + m_rng() % 64)
+                         : static_cast<int32_t>(m_rng() % 80) - 8;
+        m_float = static_cast<float>(static_cast<int32_t>(m_rng() % 2000) - 500) / 100.0f;
+        const uint32_t runs[] = {0, 1, 3, 7, 8, 15, 64, 200, 300, 700};
+        m_bytes.resize(runs[m_rng() % 10]);
+        for (uint8_t& b : m_bytes)
+        {
+            b = static_cast<uint8_t>(m_rng());
+        }
+        return op;
+    }
+
+private:
+    std::mt19937 m_rng;
+    uint64_t m_value = 0;
+    int32_t m_n = 0;
+    float m_float = 0.0f;
+    std::vector<uint8_t> m_bytes;
+};
+
+TEST(BitStreamIdentityTest, RandomWritesGiveTheSameBytes)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const int32_t ops = static_cast<int32_t>(seed % 7 == 0 ? 1000 : seed * 3);
+        // A growing stream, and a packet-sized one that refuses what does
+        // not fit.
+        for (const int32_t capacity : {0, 97})
+        {
+            std::vector<uint8_t> oldBuffer(static_cast<size_t>(capacity) + 1);
+            std::vector<uint8_t> newBuffer(static_cast<size_t>(capacity) + 1);
+            MemoryStream oldStream = capacity > 0
+                                         ? MemoryStream::FixedCapacity(oldBuffer.data(), capacity)
+                                         : MemoryStream();
+            MemoryStream newStream = capacity > 0
+                                         ? MemoryStream::FixedCapacity(newBuffer.data(), capacity)
+                                         : MemoryStream();
+            {
+                WriteScript script(seed);
+                ByteBitStreamWriter before(oldStream);
+                BitStreamWriter after(newStream);
+                for (int32_t i = 0; i < ops; ++i)
+                {
+                    const int32_t op = script.Next();
+                    script.Apply(before, op);
+                    script.Apply(after, op);
+                    if (op == 14)
+                    {
+                        // Flushed: the stream holds the same bytes.
+                        ASSERT_EQ(Contents(newStream), Contents(oldStream)) << "op " << i;
+                    }
+                }
+            }
+            EXPECT_EQ(Contents(newStream), Contents(oldStream));
+            EXPECT_EQ(newStream.Overflowed(), oldStream.Overflowed());
+        }
+    }
+}
+
+// Calls one random read on both readers and compares what they give.
+class ReadScript
+{
+public:
+    explicit ReadScript(uint32_t seed) : m_rng(seed) {}
+
+    void Step(ByteBitStreamReader& before, BitStreamReader& after)
+    {
+        const int32_t op = static_cast<int32_t>(m_rng() % 14);
+        const int32_t n = m_rng() % 10 == 0 ? static_cast<int32_t>(m_rng() % 80) - 8
+                                            : static_cast<int32_t>(1 + m_rng() % 64);
+        SCOPED_TRACE(testing::Message() << "op " << op << ", n " << n);
+        switch (op)
+        {
+        case 0:
+            EXPECT_EQ(after.ReadBits(n), before.ReadBits(n));
+            break;
+        case 1:
+            EXPECT_EQ(after.ReadSignedBits(n), before.ReadSignedBits(n));
+            break;
+        case 2:
+            EXPECT_EQ(after.ReadBool(), before.ReadBool());
+            break;
+        case 3:
+            EXPECT_EQ(after.ReadInt16(n), before.ReadInt16(n));
+            break;
+        case 4:
+            EXPECT_EQ(after.ReadUInt8(n), before.ReadUInt8(n));
+            break;
+        case 5:
+        {
+            const float a = after.ReadQuantizedFloat(n, -4.0f, 12.0f);
+            const float b = before.ReadQuantizedFloat(n, -4.0f, 12.0f);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << a << " " << b;
+            break;
+        }
+        case 6:
+        {
+            const float a = after.ReadRawFloat();
+            const float b = before.ReadRawFloat();
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+            break;
+        }
+        case 7:
+        {
+            const int32_t counts[] = {0, 1, 5, 7, 9, 64, 300, 700, -1};
+            const int32_t count = counts[m_rng() % 9];
+            std::vector<uint8_t> a(static_cast<size_t>(std::max(count, 0)), 0xEE);
+            std::vector<uint8_t> b(a);
+            after.ReadBytes(a.data(), count);
+            before.ReadBytes(b.data(), count);
+            EXPECT_EQ(a, b);
+            break;
+        }
+        case 8:
+            EXPECT_EQ(after.ReadString(), before.ReadString());
+            break;
+        case 9:
+            after.AlignToByte();
+            before.AlignToByte();
+            break;
+        case 10:
+            EXPECT_EQ(after.HasBitsLeft(n * 9), before.HasBitsLeft(n * 9));
+            break;
+        case 11:
+            EXPECT_EQ(after.IsStreamAtEnd(), before.IsStreamAtEnd());
+            break;
+        case 12:
+            EXPECT_EQ(after.ReadInt32(n), before.ReadInt32(n));
+            break;
+        default:
+            EXPECT_EQ(after.ReadUInt32(n), before.ReadUInt32(n));
+            break;
+        }
+        EXPECT_EQ(after.Failed(), before.Failed());
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+TEST(BitStreamIdentityTest, RandomReadsGiveTheSameValues)
+{
+    for (uint32_t seed = 1; seed <= 80; ++seed)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed * 7919);
+        // Noise, or what a random write script wrote (sane string lengths).
+        std::vector<uint8_t> bytes;
+        if (seed % 2 == 0)
+        {
+            bytes.resize(rng() % 1500);
+            for (uint8_t& b : bytes)
+            {
+                b = static_cast<uint8_t>(rng());
+            }
+        }
+        else
+        {
+            MemoryStream packet;
+            {
+                WriteScript script(seed);
+                BitStreamWriter w(packet);
+                for (uint32_t i = 0; i < seed * 2; ++i)
+                {
+                    script.Apply(w, script.Next());
+                }
+            }
+            bytes = Contents(packet);
+        }
+        // From the start and from a few bytes in, as a reader over the rest
+        // of a stream would.
+        for (const int32_t start : {0, 3})
+        {
+            MemoryStream oldStream(bytes.data(), static_cast<int32_t>(bytes.size()));
+            MemoryStream newStream(bytes.data(), static_cast<int32_t>(bytes.size()));
+            oldStream.SetPosition(start);
+            newStream.SetPosition(start);
+            ByteBitStreamReader before(oldStream);
+            BitStreamReader after(newStream);
+            ReadScript script(seed);
+            for (int32_t i = 0; i < 400; ++i)
+            {
+                script.Step(before, after);
+                if (HasFatalFailure() || ::testing::Test::HasFailure())
+                {
+                    FAIL() << "reads part at step " << i;
+                }
+            }
+        }
+    }
+}
+
+// Both writers of one recorded writer, each over a stream of its own.
+struct WriterPair
+{
+    MemoryStream oldStream;
+    MemoryStream newStream;
+    std::unique_ptr<ByteBitStreamWriter> before = std::make_unique<ByteBitStreamWriter>(oldStream);
+    std::unique_ptr<BitStreamWriter> after = std::make_unique<BitStreamWriter>(newStream);
+};
+
+TEST(BitStreamIdentityTest, ARecordedReplicationStreamGivesTheSameBytes)
+{
+    fjtest::RecordedWrites recording;
+    ASSERT_TRUE(recording.Load(std::string(fjtest::CoreTestDataDir()) + "/ReplicationWrites.bin"));
+    std::map<uint32_t, std::unique_ptr<WriterPair>> live;
+    int32_t compared = 0;
+    for (const fjtest::RecordedWrite& write : recording.Writes())
+    {
+        if (write.kind == fjtest::RecordedWrite::kBegin)
+        {
+            live[write.writer] = std::make_unique<WriterPair>();
+            continue;
+        }
+        ASSERT_TRUE(live.count(write.writer)) << "writer " << write.writer;
+        WriterPair& pair = *live[write.writer];
+        if (write.kind == fjtest::RecordedWrite::kEnd)
+        {
+            pair.before.reset();
+            pair.after.reset();
+            ASSERT_EQ(Contents(pair.newStream), Contents(pair.oldStream))
+                << "writer " << write.writer;
+            live.erase(write.writer);
+            ++compared;
+            continue;
+        }
+        recording.Apply(write, *pair.before);
+        recording.Apply(write, *pair.after);
+        if (write.kind == fjtest::RecordedWrite::kFlush)
+        {
+            ASSERT_EQ(Contents(pair.newStream), Contents(pair.oldStream))
+                << "writer " << write.writer;
+        }
+    }
+    EXPECT_TRUE(live.empty());
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace

@@ -166,6 +166,69 @@ TEST(QuadBatchVertexListTest, AnOverflowIsLoggedWithTheListsName)
         << text;
 }
 
+// A run of quads written in place takes what the same quads added one by one
+// would: as many as fit, the same bytes, indices and ranges.
+TEST(QuadBatchVertexListTest, AReservedRunMatchesQuadByQuadAdds)
+{
+    struct Case
+    {
+        int32_t vertexCapacity;
+        int32_t indexCapacity;
+        bool growable;
+        int32_t before; // quads already in the list
+        int32_t count;  // the run
+    };
+    const Case cases[] = {
+        {1000, 1000, false, 0, 10},   {1000, 1000, false, 160, 10}, // 166 fit in all
+        {1500, 2000, false, 330, 5},  {1000, 1000, false, 166, 3},  // full already
+        {1000, 1000, true, 16380, 9}, {1000, 1000, true, 3, 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.vertexCapacity << " " << c.growable << " " << c.before
+                                        << " + " << c.count);
+        QuadBatchVertexList oneByOne(nullptr, "L", c.vertexCapacity, c.indexCapacity, c.growable);
+        QuadBatchVertexList run(nullptr, "L", c.vertexCapacity, c.indexCapacity, c.growable);
+        for (int32_t i = 0; i < c.before; ++i)
+        {
+            AddQuad(oneByOne, kTextureA, 0);
+            AddQuad(run, kTextureA, 0);
+        }
+        const Vector2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const Vector2 uv1[4] = {{0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}};
+        const Color colour(0.2f, 0.4f, 0.6f, 0.8f);
+        int32_t room = -1;
+        QuadBatchVertex* v = run.ReserveQuads(c.count, room);
+        EXPECT_EQ(v == nullptr, room == 0);
+        int32_t written = 0;
+        for (int32_t q = 0; q < c.count; ++q)
+        {
+            const float x = static_cast<float>(q);
+            const Vector3 p[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+            const Color colours[4] = {colour, colour, colour, colour};
+            const bool added = oneByOne.AddQuad(p, Vector3(0, 0, 1), uv, uv1, colours, Color(), x,
+                                                0.5f, 0.0f, 0.25f, kTextureB, 2);
+            EXPECT_EQ(added, q < room);
+            if (q < room)
+            {
+                WriteQuadVertices(v + 4 * q, p, Vector3(0, 0, 1), uv, uv1, PackColor(colour),
+                                  PackColor(Color()), PackColor(x, 0.5f, 0.0f, 0.25f));
+                ++written;
+            }
+        }
+        run.CommitQuads(written, kTextureB, 2);
+        ASSERT_EQ(run.GetVertices().size(), oneByOne.GetVertices().size());
+        EXPECT_EQ(std::memcmp(run.GetVertices().data(), oneByOne.GetVertices().data(),
+                              run.GetVertices().size() * sizeof(QuadBatchVertex)),
+                  0);
+        EXPECT_EQ(Indices(run), Indices(oneByOne));
+        ASSERT_EQ(run.GetRanges().size(), oneByOne.GetRanges().size());
+        EXPECT_EQ(run.GetRanges().back().first, oneByOne.GetRanges().back().first);
+        EXPECT_EQ(run.GetRanges().back().end, oneByOne.GetRanges().back().end);
+        EXPECT_EQ(run.GetRanges().back().texture, oneByOne.GetRanges().back().texture);
+    }
+}
+
 TEST(QuadBatchVertexListTest, GrowableListsStopAtSixteenBitIndices)
 {
     LogCapture log;
@@ -246,6 +309,56 @@ TEST(QuadBatchVertexListTest, MeshesAreMovedWithUnitNormals)
     EXPECT_FALSE(list.AddMesh(vertices, {}, m, Color(), Color(), 0, 0, 0, kTextureA, 0));
     EXPECT_FALSE(list.AddMesh({}, {Tri(0, 0, 0)}, m, Color(), Color(), 0, 0, 0, kTextureA, 0));
     EXPECT_EQ(list.GetVertices().size(), 7u);
+}
+
+// Every vertex of a mesh holds exactly its point moved by TransformCoord, the
+// unit normal of the matrix's Z row and the packed colours and parameters.
+TEST(QuadBatchVertexListTest, MeshVerticesHoldTheirPointsMovedExactly)
+{
+    std::vector<SplitMeshVertex> vertices;
+    uint32_t random = 12345;
+    const auto next = [&random]
+    {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<float>(random >> 8) / 16777216.0f * 4.0f - 2.0f;
+    };
+    for (int i = 0; i < 60; ++i)
+    {
+        const float x = next();
+        const float y = next();
+        const float z = next();
+        vertices.push_back({Vector3(x, y, z), Vector2(0.5f * x, 0.5f * y)});
+    }
+    std::vector<SplitMeshTriangle> triangles(5);
+    for (uint16_t t = 0; t < 5; ++t)
+    {
+        triangles[t].index[0] = t;
+        triangles[t].index[1] = static_cast<uint16_t>(t + 1);
+        triangles[t].index[2] = static_cast<uint16_t>(t + 2);
+    }
+    const Matrix m = Matrix44Multiply(
+        Matrix44Multiply(MatrixScaling(1.3f, -0.7f, 3.0f),
+                         Matrix44Multiply(MatrixRotationX(0.3f), MatrixRotationZ(0.4f))),
+        MatrixTranslation(1234.567f, -2.25f, 0.1f));
+    const Color colour(0.3f, 0.6f, 0.9f, 0.7f);
+    const Color second(0.2f, 0.1f, 0.0f, 0.5f);
+    QuadBatchVertexList list(nullptr, "Opaque", 1000, 1000, false);
+    ASSERT_TRUE(
+        list.AddMesh(vertices, triangles, m, colour, second, 0.75f, 0.5f, 0.25f, kTextureA, 3));
+    const Vector3 axis(m.m[8], m.m[9], m.m[10]);
+    const Vector3 normal = axis / Length3(axis);
+    ASSERT_EQ(list.GetVertices().size(), vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        const QuadBatchVertex want{TransformCoord(vertices[i].position, m),
+                                   normal,
+                                   vertices[i].uv,
+                                   vertices[i].uv,
+                                   PackColor(colour),
+                                   PackColor(second),
+                                   PackColor(0.75f, 0.5f, 0.25f, 0.0f)};
+        EXPECT_EQ(std::memcmp(&list.GetVertices()[i], &want, sizeof(want)), 0) << i;
+    }
 }
 
 TEST(QuadBatchVertexListTest, AMeshThatDoesNotFitIsRefusedWhole)

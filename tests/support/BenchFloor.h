@@ -6,17 +6,34 @@
 // `items` items an iteration. With `threadCpu`, also the same in the
 // thread's CPU time ("cpu_ns_per_<unit>", "floor_cpu_ns_per_<unit>"), which
 // a loaded machine inflates less; reading it may cost a system call, so it
-// suits work of many microseconds an iteration. Header-only: only the
-// benchmarks include it.
+// suits work of many microseconds an iteration. Also the medians of the
+// iterations ("median_ns_per_<unit>", "floor_median_ns_per_<unit>") and
+// their quotient ("median_per_floor"): on a shared machine a few iterations
+// take the whole of another process's time slice, which the sums carry and
+// the medians do not. Header-only: only the benchmarks include it.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 namespace fjtest
 {
+
+// The middle value (the upper one of an even count); 0 when empty.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+    {
+        return 0.0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 // Seconds of CPU time the calling thread has used.
 inline double ThreadCpuSeconds()
@@ -38,6 +55,8 @@ void MeasureAgainstFloor(benchmark::State& state, int64_t items, const std::stri
     double workCpu = 0.0;
     double floorCpu = 0.0;
     const auto cpuNow = [threadCpu] { return threadCpu ? ThreadCpuSeconds() : 0.0; };
+    std::vector<double> workEach;
+    std::vector<double> floorEach;
     bool floorFirst = false;
     for (auto _ : state)
     {
@@ -46,7 +65,9 @@ void MeasureAgainstFloor(benchmark::State& state, int64_t items, const std::stri
             const double cpu = cpuNow();
             const auto start = Clock::now();
             floor();
-            floorSeconds += seconds(start, Clock::now());
+            const double took = seconds(start, Clock::now());
+            floorSeconds += took;
+            floorEach.push_back(took);
             floorCpu += cpuNow() - cpu;
         };
         if (floorFirst)
@@ -56,7 +77,9 @@ void MeasureAgainstFloor(benchmark::State& state, int64_t items, const std::stri
         const double cpu = cpuNow();
         const auto start = Clock::now();
         work();
-        workSeconds += seconds(start, Clock::now());
+        const double took = seconds(start, Clock::now());
+        workSeconds += took;
+        workEach.push_back(took);
         workCpu += cpuNow() - cpu;
         if (!floorFirst)
         {
@@ -67,6 +90,11 @@ void MeasureAgainstFloor(benchmark::State& state, int64_t items, const std::stri
     const double perItem = 1e9 / (static_cast<double>(state.iterations()) * items);
     state.counters["ns_per_" + unit] = workSeconds * perItem;
     state.counters["floor_ns_per_" + unit] = floorSeconds * perItem;
+    const double workMedian = Median(workEach);
+    const double floorMedian = Median(floorEach);
+    state.counters["median_ns_per_" + unit] = workMedian * 1e9 / static_cast<double>(items);
+    state.counters["floor_median_ns_per_" + unit] = floorMedian * 1e9 / static_cast<double>(items);
+    state.counters["median_per_floor"] = workMedian / std::max(floorMedian, 1e-12);
     if (threadCpu)
     {
         state.counters["cpu_ns_per_" + unit] = workCpu * perItem;

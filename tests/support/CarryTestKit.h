@@ -1,17 +1,15 @@
 #pragma once
-// Stand-ins for the grabbable and mountable objects of the interactive
-// objects, as far as the carrying and riding states use them: a grab object
-// (type 17) that enters Held when it gets a holder and records how it was
-// let go, and a mount (type 20) that takes a rider, lets it go on a request
-// and counts releases. Both templates read one int32 (unused) and register
-// the states the real objects register (Held; SleepState and Flee), plus a
-// stand-in KnockDown (13) for grabbed fighters.
+// The carrying fixtures: the real grabbable and mountable objects (types 17
+// and 20) of the enemies library, a rideable creature with the sleepy AI
+// (type 218) for its SleepState and Flee, the real inventory, visuals and
+// melee AI, and the carrying states.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "formats/CreatureWriters.h"
 #include "formats/EnemyWriters.h"
 #include "formats/InteractionWriters.h"
 #include "formats/VisualsTemplateWriter.h"
@@ -20,7 +18,10 @@
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/MeleeAIExtension.h"
+#include "game/enemies/MountableObjectExtension.h"
+#include "game/enemies/SleepyAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/GameplayHooks.h"
@@ -30,122 +31,9 @@
 namespace fjtest
 {
 
-class KitGrabbable : public EntityExtension, public GrabObjectHooks
-{
-public:
-    static constexpr float kDropSpeed = 3.0f;
-    static constexpr float kThrowSpeed = 9.0f;
-
-    KitGrabbable(Entity* entity, const EntityExtensionTemplate* t)
-        : EntityExtension(ExtensionType::GrabObject, entity, t)
-    {
-    }
-    uint16_t GetHolderId() const override { return holderId; }
-    bool TryGrab(Entity& holder) override
-    {
-        if (holderId != 0)
-        {
-            return false;
-        }
-        holderId = holder.GetId();
-        thrown = false;
-        GetEntity()->RequestState(CharacterStateId::Held, EntityState::kDefaultParam);
-        return true;
-    }
-    void SetThrown(bool value) override { thrown = value; }
-    void Throw() override
-    {
-        holderId = 0;
-        throws.push_back(thrown);
-        if (auto* body =
-                dynamic_cast<PhysicsExtension*>(GetEntity()->GetExtension(ExtensionType::Physics)))
-        {
-            body->SetVelocityX(thrown ? kThrowSpeed : kDropSpeed);
-        }
-    }
-
-    uint16_t holderId = 0;
-    bool thrown = false;
-    // The thrown flag of every release, in order.
-    std::vector<bool> throws;
-};
-
-class KitMount : public EntityExtension, public MountableObjectHooks
-{
-public:
-    KitMount(Entity* entity, const EntityExtensionTemplate* t)
-        : EntityExtension(ExtensionType::MountableObject, entity, t)
-    {
-    }
-    uint16_t GetRider() const override { return GetEntity()->IsDead() ? 0 : riderId; }
-    bool CanBeMounted() const override { return riderId == 0 && !GetEntity()->IsDead(); }
-    bool TryMount(uint16_t rider) override
-    {
-        if (riderId != 0 || GetEntity()->IsDead())
-        {
-            return false;
-        }
-        riderId = rider;
-        release = false;
-        return true;
-    }
-    void RequestDismount() override { release = true; }
-    void DetachRider() override
-    {
-        ++releases;
-        release = true;
-    }
-    void Update(ObjectId, RenderBuffer&, const GameCamera*) override
-    {
-        if (release)
-        {
-            riderId = 0;
-            release = false;
-        }
-    }
-
-    uint16_t riderId = 0;
-    bool release = false;
-    int32_t releases = 0;
-};
-
-template <int32_t Type, class Extension> class KitObjectTemplate : public EntityExtensionTemplate
-{
-public:
-    KitObjectTemplate() : EntityExtensionTemplate(Type) {}
-    void CreateExtension(Entity& entity,
-                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
-    {
-        list.push_back(std::make_unique<Extension>(&entity, this));
-    }
-    void RegisterStates(EntityStateMachine& machine, Entity& entity) const override
-    {
-        const int32_t state = Type == ExtensionType::GrabObject ? CharacterStateId::Held
-                                                                : CharacterStateId::SleepState;
-        machine.AddState(CreateCharacterState(state, entity));
-        if (Type == ExtensionType::MountableObject)
-        {
-            // A rideable creature can also flee, as the sleepy creatures do.
-            machine.AddState(CreateCharacterState(CharacterStateId::Flee, entity));
-        }
-        if (!entity.HasState(CharacterStateId::KnockDown))
-        {
-            machine.AddState(std::make_unique<TestState>(&entity, CharacterStateId::KnockDown));
-        }
-    }
-    void Load(BinaryReader& reader, ITemplateLoader&) override { reader.ReadInt32(); }
-    static std::unique_ptr<EntityExtensionTemplate> Create()
-    {
-        return std::make_unique<KitObjectTemplate>();
-    }
-};
-
-using KitGrabbableTemplate = KitObjectTemplate<ExtensionType::GrabObject, KitGrabbable>;
-using KitMountTemplate = KitObjectTemplate<ExtensionType::MountableObject, KitMount>;
-
-// The carrying states, the real visuals, inventory and melee AI, and the
-// stand-ins above registered for the guard's lifetime. Construct
-// it before the character kit loads.
+// The carrying states, the real visuals, inventory, melee AI, grabbable and
+// mountable objects and sleepy AI registered for the guard's lifetime.
+// Construct it before the character kit loads.
 class ScopedCarryKinds
 {
 public:
@@ -158,15 +46,21 @@ private:
     ScopedExtensionTemplate m_visuals{ExtensionType::Visuals, GetVisualsExtensionTemplateCreator()};
     ScopedExtensionTemplate m_inventory{ExtensionType::Inventory,
                                         &CreateInventoryExtensionTemplate};
-    ScopedExtensionTemplate m_grab{ExtensionType::GrabObject, &KitGrabbableTemplate::Create};
-    ScopedExtensionTemplate m_mount{ExtensionType::MountableObject, &KitMountTemplate::Create};
+    ScopedExtensionTemplate m_grab{ExtensionType::GrabObject,
+                                   GetGrabObjectExtensionTemplateCreator()};
+    ScopedExtensionTemplate m_mount{ExtensionType::MountableObject,
+                                    GetMountableObjectExtensionTemplateCreator()};
+    ScopedExtensionTemplate m_sleepy{SleepyAIExtension::kType,
+                                     GetSleepyAIExtensionTemplateCreator()};
     ScopedExtensionTemplate m_melee{ExtensionType::MeleeAI, GetMeleeAIExtensionTemplateCreator()};
 };
 
 // Adds the carrying fixtures to the kit, each of that replication mode and
 // named "Entities/<Name><suffix>.entity": a player Carrier with an inventory
 // (grapple strike 2.0 long, slam 3.0), a grabbable Barrel, a grabbable
-// melee enemy Thug and a mountable Goat.
+// melee enemy Thug (both thrown at 3.0, strongly at 9.0) and a mountable
+// Goat that sleeps when left alone for a long while and never flees of its
+// own accord.
 inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string& suffix = "")
 {
     const formats::Bytes visuals = formats::BuildVisualsTemplate(formats::VisualsTemplateRecord{});
@@ -190,20 +84,27 @@ inline void AddCarryFixtures(CharacterKit& kit, uint8_t mode, const std::string&
     objectBody.collisionGroup = 7;
     formats::EntityRecord barrel = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
     barrel.extensions.push_back({ExtensionType::Visuals, visuals});
-    barrel.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
+    const formats::Bytes grab = formats::BuildGrabObjectRecord(formats::GrabObjectRecord{});
+    barrel.extensions.push_back({ExtensionType::GrabObject, grab});
     add("Barrel", barrel);
 
     formats::EntityRecord thug =
         FighterRecord(EntityKind::Enemy, mode, FighterBody(EntityKind::Enemy), 50.0f);
     thug.extensions.push_back({ExtensionType::Visuals, visuals});
-    thug.extensions.push_back({ExtensionType::GrabObject, StandInBody(0)});
+    thug.extensions.push_back({ExtensionType::GrabObject, grab});
     thug.extensions.push_back(
         {ExtensionType::MeleeAI, formats::BuildMeleeAIRecord(formats::MeleeAIRecord{})});
     add("Thug", thug);
 
     formats::EntityRecord goat = BodyRecord(EntityKind::Object, mode, objectBody, 0.0f, false);
     goat.extensions.push_back({ExtensionType::Visuals, visuals});
-    goat.extensions.push_back({ExtensionType::MountableObject, StandInBody(0)});
+    formats::MountableObjectRecord mount;
+    mount.maxRides = 0;
+    goat.extensions.push_back(
+        {ExtensionType::MountableObject, formats::BuildMountableObjectRecord(mount)});
+    formats::SleepyAIRecord sleepy;
+    sleepy.sleepDelay = 1000.0f;
+    goat.extensions.push_back({SleepyAIExtension::kType, formats::BuildSleepyAIRecord(sleepy)});
     add("Goat", goat);
 }
 

@@ -159,6 +159,13 @@ public:
     }
     void PushRemove3DCueMessage(ObjectId cue) override { Add("Remove3DCueMessage").id = cue; }
     void PushRemove2DCueMessage(ObjectId cue) override { Add("Remove2DCueMessage").id = cue; }
+    void PushSet3DCueParameterMessage(ObjectId cue, uint32_t parameter, float value) override
+    {
+        RecordedCommand& c = Add("Set3DCueParameterMessage");
+        c.id = cue;
+        c.resource = parameter;
+        c.values[0] = value;
+    }
 
     ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
                                          float strength) override

@@ -180,22 +180,26 @@ struct KitVoyage : public IVoyageDescription
     uint64_t progress = 0;
 };
 
+// Answers the players' queries from its fields and records what the level
+// flow and the objects report.
 struct KitListener : public SimulationListener
 {
-    int32_t GetPlayerSlot(uint16_t id) override
+    int32_t GetPlayerSlotOfEntity(uint16_t id) override
     {
         const auto found = playerSlots.find(id);
         return found != playerSlots.end() ? found->second : kNoPlayerSlot;
     }
     int32_t GetUpgradeLevel(uint16_t, int32_t) override { return 0; }
-    int32_t GetCharacterLevel(uint16_t) override { return 0; }
-    bool ShowsRemotePlayerIndicator(uint16_t) override { return remoteIndicator; }
-    int32_t GetPlayersInPlay() override { return playersInPlay; }
+    int32_t GetPlayerLevel(uint16_t) override { return 0; }
+    bool IsRemotePlayerReady(uint16_t) override { return remoteIndicator; }
+    int32_t CountLivingPlayers() override { return playersInPlay; }
+    bool CanTakeConsumable(uint16_t, uint32_t, int32_t) override { return false; }
+    bool GiveConsumable(uint16_t, uint32_t, int32_t) override { return false; }
     int32_t GetConsumableCount(uint16_t, uint32_t consumable) override
     {
         return Holds(consumable) ? keys : 0;
     }
-    void RemoveConsumable(uint16_t, uint32_t consumable, int32_t count) override
+    void UseConsumable(uint16_t, uint32_t consumable, int32_t count) override
     {
         (Holds(consumable) ? keys : otherSpent) -= count;
     }
@@ -207,20 +211,54 @@ struct KitListener : public SimulationListener
     {
         coinAwards.emplace_back(entityId, amount);
     }
-    void OnEnemyKilled(uint16_t killerId) override { kills.push_back(killerId); }
+    void AwardKill(uint16_t killerId) override { kills.push_back(killerId); }
     int32_t GetCoins(uint16_t) override { return coins; }
-    void ShowBossHealth(float, float) override {}
-    bool TestProgressFlags(uint32_t low, uint32_t high, int32_t) override
+    int32_t GetTreasures(uint16_t) override { return 0; }
+    void CollectTreasure(const EntityTemplate* treasure) override { treasures.push_back(treasure); }
+    const std::vector<const EntityTemplate*>& GetCollectedTreasures() override { return treasures; }
+    void AddBossHealth(float, float) override {}
+    void ShowBossIntro(uint32_t puppetId, int32_t nameStringId, float duration) override
+    {
+        bossIntros.push_back({puppetId, nameStringId, duration});
+    }
+    void OpenEquipmentStore(uint16_t, uint16_t, const EntityExtensionTemplate*) override {}
+    void OpenUpgradeStore(uint16_t, uint16_t) override {}
+    void OpenAchievements(uint16_t, uint16_t) override {}
+    void OpenConsumableStore(uint16_t, uint16_t, const EntityExtensionTemplate*) override {}
+    bool StoreHasNewItems(uint16_t, const EntityExtensionTemplate*) override { return false; }
+    bool CanAffordUpgrade(uint16_t) override { return false; }
+    bool ExchangeTreasure(uint16_t, int32_t) override { return false; }
+    void SetMusic(uint32_t musicId) override { music.push_back(musicId); }
+    // Recorded as track 0.
+    void ResetMusic() override { music.push_back(0); }
+    void UnlockDoor(uint32_t low, uint32_t high) override
+    {
+        progress |= static_cast<uint64_t>(low) | (static_cast<uint64_t>(high) << 32);
+    }
+    bool TestProgressMask(uint32_t low, uint32_t high, bool) override
     {
         return ((low & static_cast<uint32_t>(progress)) |
                 (high & static_cast<uint32_t>(progress >> 32))) != 0;
     }
-    bool AwardEquipment(const GameTemplate*) override
+    bool OwnsAnyItem(uint16_t, const std::vector<const GameTemplate*>&) override { return false; }
+    bool ShowItemAward(const GameTemplate*) override
     {
         ++awards;
         return true;
     }
-    bool IgnoresPlayerHits() override { return ignoresPlayerHits; }
+    void ChangeVoyageProgress(int32_t delta) override { progressDeltas.push_back(delta); }
+    int32_t GetTier() override { return tier; }
+    int32_t ToggleTier() override { return tier = tier == 1 ? 2 : 1; }
+    void ShowPlayerNotification(uint16_t, const std::string&, int32_t, float) override {}
+    void ShowGoAhead() override { ++goAheads; }
+    bool IsAwardShowing() override { return ignoresPlayerHits; }
+
+    struct BossIntro
+    {
+        uint32_t puppet = 0;
+        int32_t name = 0;
+        float duration = 0.0f;
+    };
 
     // The game flow's answer: player hits count for nothing.
     bool ignoresPlayerHits = false;
@@ -239,6 +277,13 @@ struct KitListener : public SimulationListener
     std::vector<std::pair<uint16_t, int32_t>> coinAwards;
     int32_t coins = 0;
     uint64_t progress = 0;
+    int32_t tier = 1;
+    std::vector<const EntityTemplate*> treasures;
+    std::vector<BossIntro> bossIntros;
+    // Every SetMusic's track, and 0 for every ResetMusic, in order.
+    std::vector<uint32_t> music;
+    std::vector<int32_t> progressDeltas;
+    int32_t goAheads = 0;
 };
 
 // One lane piece of the fixture destination, in chunk 0's coordinates.
@@ -269,7 +314,7 @@ public:
             m_pieces.push_back(std::move(geometry));
         }
     }
-    int32_t AddChunk(uint32_t, float) override { return -1; }
+    int32_t AddChunk(int32_t, const ChunkPlacement&) override { return -1; }
     void Update(ObjectId scene, RenderBuffer& buffer, const Camera&) override
     {
         for (auto& piece : m_pieces)
@@ -300,7 +345,7 @@ public:
     void WriteState(BitStreamWriter& writer) override { writer.WriteUInt(completedFlag, 1); }
     void ReadState(BitStreamReader& reader) override { readFlag = reader.ReadUInt32(1); }
     void ApplyReadState() override { completedFlag = readFlag; }
-    bool GetCameraStart(float&, float&) const override { return false; }
+    bool GetCameraAnchor(float&, float&) const override { return false; }
     float GetChunkCenterX(int32_t chunk) const override { return chunk == 0 ? 20.0f : 0.0f; }
     bool GetChunkX(int32_t chunk, float& x) const override
     {
@@ -602,7 +647,13 @@ public:
     // The view's aspect from the next Open or Rebuild on.
     float aspect = 16.0f / 9.0f;
     KitVoyage voyage;
+    // The voyage the next Open or Rebuild builds from instead of `voyage`;
+    // it must outlive the simulation.
+    const IVoyageDescription* description = nullptr;
     KitListener listener;
+    // When set, the simulation reports to it instead of `listener` from the
+    // next Open or Rebuild on (it must outlive the simulation).
+    SimulationListener* listenerOverride = nullptr;
     RecordingRenderBuffer buffer;
     FakeConnectionManager* manager = nullptr;
     std::unique_ptr<NetworkSession> session;
@@ -611,8 +662,9 @@ public:
 private:
     void Start()
     {
-        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit->loader, voyage,
-                                                  m_kit->Settings());
+        simulation = std::make_unique<Simulation>(
+            session.get(), listenerOverride != nullptr ? listenerOverride : &listener,
+            *m_kit->loader, description != nullptr ? *description : voyage, m_kit->Settings());
         simulation->Begin(ObjectId(1), buffer, aspect);
     }
     void Stop()

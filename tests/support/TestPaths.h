@@ -13,6 +13,8 @@ const char* ShaderDir();
 const char* SourceDir();
 // The reference images of the OpenGL pixel tests.
 const char* GlGoldenDir();
+// Recordings the core tests and benchmarks replay (tests/core/data).
+const char* CoreTestDataDir();
 // The lobby service and headless peer programs of this build.
 const char* LobbyToolPath();
 const char* PeerToolPath();

@@ -10,6 +10,8 @@
 
 #include "VisFXTestSupport.h"
 #include "render/Camera.h"
+#include "render/QuadBatch.h"
+#include "visfx/EffectDrawing.h"
 #include "visfx/EffectRng.h"
 #include "visfx/ParticlePool.h"
 #include "visfx/VisFXCollisionRegistry.h"
@@ -47,7 +49,14 @@ struct Rig : RenderRig
 {
     using RenderRig::RenderRig;
     Particles* Emitter() { return As<Particles>(); }
-    const ParticleRecord& First() { return ParticlePool::Get(Emitter()->GetFirstParticle()); }
+    ParticleRecord First() { return Emitter()->GetParticle(0); }
+    // Changes the newest particle's fields.
+    template <class Change> void ChangeFirst(Change change)
+    {
+        ParticleRecord r = First();
+        change(r);
+        Emitter()->SetParticle(0, r);
+    }
 };
 
 class ParticlesTest : public ::testing::Test
@@ -107,9 +116,9 @@ TEST_F(ParticlesTest, EmissionFollowsTheRateAndRepeatsFromTheSameSeed)
             counts.push_back(r.Emitter()->CountParticles());
         }
         std::vector<float> coordinates;
-        for (int32_t i = r.Emitter()->GetFirstParticle(); i >= 0; i = ParticlePool::Get(i).next)
+        for (int32_t i = 0; i < r.Emitter()->CountParticles(); ++i)
         {
-            coordinates.push_back(ParticlePool::Get(i).position.x);
+            coordinates.push_back(r.Emitter()->GetParticle(i).position.x);
         }
         return std::make_pair(counts, coordinates);
     };
@@ -354,6 +363,14 @@ void ExpectSameRecord(const ParticleRecord& got, const ParticleRecord& want)
         {"direction.y", {got.direction.y, want.direction.y}},
         {"direction.z", {got.direction.z, want.direction.z}},
         {"stretch", {got.stretch, want.stretch}},
+        // What the update carries unchanged: the particle is the same one.
+        {"lifetime", {got.lifetime, want.lifetime}},
+        {"seed", {static_cast<float>(got.seed), static_cast<float>(want.seed)}},
+        {"sizeFactor", {got.sizeFactor, want.sizeFactor}},
+        {"emitterScale", {got.emitterScale, want.emitterScale}},
+        {"bounce", {got.bounce, want.bounce}},
+        {"launchColor.a", {got.launchColor.a, want.launchColor.a}},
+        {"launchValue", {got.launchValue, want.launchValue}},
     };
     for (const auto& [name, values] : fields)
     {
@@ -376,6 +393,8 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         formats::FxVector3Curve colourOverLife;
         FxFloatCurve sizeByParameter;
         FxFloatCurve valueOverLife = FxFloatCurve::Line(1.0f, 3.0f);
+        float rotationSpeed = 2.0f;
+        float rotationSpeedVariance = 1.5f;
     };
     const Case cases[] = {
         // Every curve over the life on the same keys; the default fall.
@@ -407,6 +426,12 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
          FxFloatCurve::Keys(Keys{{0.3f, 0.3f}, {0.8f, 0.1f}}), FxFloatCurve::Constant(1.5f),
          formats::FxVector3Curve::Keys({{0.3f, Vector3(1, 0.5f, 0)}, {0.8f, Vector3(0, 0.5f, 1)}}),
          FxFloatCurve::Line(2.0f, 1.0f), FxFloatCurve::Keys(Keys{{0.3f, 1.0f}, {0.8f, 3.0f}})},
+        // Turned but not spinning: each keeps the rotation it was launched
+        // with.
+        {"still", 7, 0, Vector3(1.0f, 0, 0), FxFloatCurve::Line(1.0f, 0.2f),
+         FxFloatCurve::Line(0.3f, 0.1f), FxFloatCurve::Constant(1.0f),
+         formats::FxVector3Curve::Constant(Vector3(1, 1, 1)), FxFloatCurve::Constant(1.0f),
+         FxFloatCurve::Constant(1.0f), 0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -426,8 +451,10 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         p.alphaByParameter = FxFloatCurve::Line(1.0f, 0.5f);
         p.valueOverLife = c.valueOverLife;
         p.drag = 0.7f;
-        p.rotationSpeed = 2.0f;
-        p.rotationSpeedVariance = 1.5f;
+        p.rotationSpeed = c.rotationSpeed;
+        p.rotationSpeedVariance = c.rotationSpeedVariance;
+        p.rotation = 0.7f;
+        p.rotationVariance = 0.5f;
         p.sizeVariance = 0.3f;
         // Lifetimes from 0.1 to 0.4 s: particles die all along the run,
         // some at the head of the list, some in its middle.
@@ -448,46 +475,43 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         }
         // One right at the point it is pulled to or pushed from: the
         // constant force instead.
-        ParticleRecord& centred = ParticlePool::Get(rig.Emitter()->GetFirstParticle());
-        centred.position = c.forceMode == 1 ? Vector3(-4, 5, 6) : Vector3(1, 2, 3);
-        centred.velocity = Vector3();
+        rig.ChangeFirst(
+            [&](ParticleRecord& centred)
+            {
+                centred.position = c.forceMode == 1 ? Vector3(-4, 5, 6) : Vector3(1, 2, 3);
+                centred.velocity = Vector3();
+            });
 
         const auto& settings =
             static_cast<const ParticlesTemplate*>(rig.Emitter()->GetTemplate())->GetSettings();
         const float sizeFactorNow = settings.sizeByParameter.Sample(parameter);
         const float alphaFactor = settings.alphaByParameter.Sample(parameter);
-        for (int frame = 0; frame < 30 && rig.Emitter()->GetFirstParticle() >= 0; ++frame)
+        for (int frame = 0; frame < 30 && rig.Emitter()->CountParticles() > 0; ++frame)
         {
             const float dt = frame % 2 == 0 ? 1.0f / 60.0f : 1.0f / 45.0f;
-            std::vector<std::pair<int32_t, ParticleRecord>> expected;
+            std::vector<ParticleRecord> expected;
             Rng rng = GetEffectRng();
-            for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
-                 i = ParticlePool::Get(i).next)
+            for (int32_t i = 0; i < rig.Emitter()->CountParticles(); ++i)
             {
-                ParticleRecord r = ParticlePool::Get(i);
+                ParticleRecord r = rig.Emitter()->GetParticle(i);
                 if (ReferenceStep(r, settings, dt, Vector3(1, 2, 3), Vector3(-4, 5, 6),
                                   sizeFactorNow, alphaFactor, rng))
                 {
-                    expected.emplace_back(i, r);
+                    expected.push_back(r);
                 }
             }
             rig.Update(dt, nullptr, parameter);
             SCOPED_TRACE(testing::Message() << "frame " << frame);
             EXPECT_EQ(GetEffectRng().GetState(), rng.GetState());
-            std::vector<int32_t> survivors;
-            for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
-                 i = ParticlePool::Get(i).next)
-            {
-                survivors.push_back(i);
-            }
-            ASSERT_EQ(survivors.size(), expected.size());
+            // The survivors, newest first, each the record the rule made.
+            ASSERT_EQ(rig.Emitter()->CountParticles(), static_cast<int32_t>(expected.size()));
             for (size_t k = 0; k < expected.size(); ++k)
             {
-                ASSERT_EQ(survivors[k], expected[k].first);
-                ExpectSameRecord(ParticlePool::Get(survivors[k]), expected[k].second);
+                SCOPED_TRACE(testing::Message() << "particle " << k);
+                ExpectSameRecord(rig.Emitter()->GetParticle(static_cast<int32_t>(k)), expected[k]);
             }
         }
-        EXPECT_EQ(rig.Emitter()->GetFirstParticle(), -1);
+        EXPECT_EQ(rig.Emitter()->CountParticles(), 0);
     }
 }
 
@@ -535,7 +559,7 @@ TEST_F(ParticlesTest, BouncingOffCollisionObjects)
         Rig rig(record);
         // Falling at 2 a second from just above the box's top.
         rig.Emitter()->EmitParticle(MatrixTranslation(0, 0, 0.01f), Vector3(), 0.0f, 1.0f);
-        ParticlePool::Get(rig.Emitter()->GetFirstParticle()).velocity = Vector3(0, 0, -2);
+        rig.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(0, 0, -2); });
         rig.Update(0.1f, &registry);
         ExpectNear(rig.First().velocity, c.expectedVelocity);
         EXPECT_NEAR(rig.First().position.z, 0.0f, 1e-6f); // moved out onto the top
@@ -544,7 +568,7 @@ TEST_F(ParticlesTest, BouncingOffCollisionObjects)
     VisFXCollisionRegistry registry;
     Rig ghost(StillParticles(0.0f));
     ghost.Emitter()->EmitParticle(MatrixTranslation(0, 0, 0.01f), Vector3(), 0.0f, 1.0f);
-    ParticlePool::Get(ghost.Emitter()->GetFirstParticle()).velocity = Vector3(0, 0, -2);
+    ghost.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(0, 0, -2); });
     ghost.Update(0.1f, &registry);
     EXPECT_NEAR(ghost.First().position.z, 0.01f - 0.2f, 1e-5f);
 }
@@ -640,11 +664,10 @@ TEST_F(ParticlesTest, EachParticleDrawsItsOwnFrame)
         ASSERT_EQ(rig.Draw(), 12u) << mode;
         const RenderObjectBaseTemplate& t = *rig.Emitter()->GetTemplate();
         std::set<std::pair<float, float>> firstCorners;
-        size_t quad = 0;
-        for (int32_t i = rig.Emitter()->GetFirstParticle(); i >= 0;
-             i = ParticlePool::Get(i).next, ++quad)
+        for (int32_t i = 0; i < rig.Emitter()->CountParticles(); ++i)
         {
-            const ParticleRecord& r = ParticlePool::Get(i);
+            const auto quad = static_cast<size_t>(i);
+            const ParticleRecord r = rig.Emitter()->GetParticle(i);
             FrameUVs uvs[2];
             const int sets = t.GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
             const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
@@ -690,12 +713,178 @@ TEST_F(ParticlesTest, RotationWidthAndStretchShapeTheQuad)
     Rig fast(moving);
     fast.Update(0.01f);
     fast.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
-    ParticlePool::Get(fast.Emitter()->GetFirstParticle()).velocity = Vector3(0, 0, 4);
+    fast.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(0, 0, 4); });
     fast.Update(0.01f);
     EXPECT_FLOAT_EQ(fast.First().stretch, 50.0f * 4.0f / 100.0f + 1.0f);
     ASSERT_EQ(fast.Draw(), 1u);
     const QuadCorners q = CornersOf(fast.batch, 0);
     EXPECT_NEAR(q.p[0].z - q.p[3].z, 2.0f * 0.1f * 3.0f, 1e-4f);
+}
+
+// Today's layout of one particle's quad, step by step, added quad by quad
+// through the batch's general path: what the emitter's draw must match byte
+// for byte.
+void ReferenceDraw(QuadBatch& batch, const Particles& emitter, const Matrix& frame, const Matrix& m)
+{
+    const auto& t = *static_cast<const ParticlesTemplate*>(emitter.GetTemplate());
+    const ParticlesSettings& s = t.GetSettings();
+    const Vector3 eye = MatrixRow(frame, 3);
+    for (int32_t i = 0; i < emitter.CountParticles(); ++i)
+    {
+        const ParticleRecord r = emitter.GetParticle(i);
+        if (!(r.color.a > 0.0f))
+        {
+            continue;
+        }
+        const Vector3 p = s.localSpace ? TransformCoord(r.position, m) : r.position;
+        const Vector3 d = eye - p;
+        Vector3 c[4];
+        if (s.orientation == 0)
+        {
+            const float h = r.halfSize;
+            const float speed =
+                std::sqrt(r.velocity.x * r.velocity.x + r.velocity.y * r.velocity.y +
+                          r.velocity.z * r.velocity.z);
+            const Vector3 along =
+                speed > 0.0f ? r.velocity / speed : NormaliseOrZero(Cross3(MatrixRow(frame, 2), d));
+            const Vector3 hw = NormaliseOrZero(Cross3(along, d)) * h;
+            const Vector3 ha = along * (h * r.stretch);
+            c[0] = p - hw + ha;
+            c[1] = p + hw + ha;
+            c[2] = p + hw - ha;
+            c[3] = p - hw - ha;
+        }
+        else
+        {
+            const Vector3 x = MatrixRow(m, 0);
+            const Vector3 y = MatrixRow(m, 1);
+            const Vector3 z = MatrixRow(m, 2);
+            Vector3 right(0, 1, 0);
+            Vector3 up(1, 0, 0);
+            switch (s.orientation)
+            {
+            case 1:
+                right = MatrixRow(frame, 0);
+                up = MatrixRow(frame, 2);
+                break;
+            case 2:
+            case 3:
+                right = s.orientation == 2 ? x : y;
+                up = NormaliseOrZero(Cross3(right, d));
+                break;
+            case 4:
+                up = -z;
+                right = NormaliseOrZero(Cross3(d, up));
+                break;
+            case 5:
+                right = x;
+                up = y;
+                break;
+            case 6:
+                right = y;
+                up = z;
+                break;
+            case 7:
+                right = x;
+                up = z;
+                break;
+            default:
+                break;
+            }
+            const Vector3 wr = right * r.width;
+            c[0] = p - wr * (r.cosineTerm + r.sineTerm) + up * (r.cosineTerm - r.sineTerm);
+            c[1] = p + wr * (r.cosineTerm - r.sineTerm) + up * (r.cosineTerm + r.sineTerm);
+            c[2] = p + wr * (r.cosineTerm + r.sineTerm) + up * (r.sineTerm - r.cosineTerm);
+            c[3] = p + wr * (r.sineTerm - r.cosineTerm) - up * (r.cosineTerm + r.sineTerm);
+        }
+        FrameUVs uvs[2];
+        const int sets = t.GetBlendedFrameUVs(r.lifeFraction, r.seed, uvs);
+        const FrameUVs& second = sets == 2 ? uvs[1] : uvs[0];
+        batch.AddQuadWithSecondUV(
+            TextureViewOf(t), c[0], c[1], c[2], c[3], Vector3::Zero, uvs[0].corner[0],
+            uvs[0].corner[1], uvs[0].corner[3], uvs[0].corner[2], second.corner[0],
+            second.corner[1], second.corner[3], second.corner[2], sets == 2 ? uvs[1].weight : 0.0f,
+            r.color, kNoColor, r.quadValue, t.GetBlendType(), 0.5f, 0.0f);
+    }
+}
+
+template <class T> std::vector<uint8_t> BytesOf(const T* data, size_t count)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + count * sizeof(T));
+}
+
+TEST_F(ParticlesTest, DrawingWritesTheBytesOfTheQuadByQuadPath)
+{
+    const Matrix frame =
+        CameraFrame(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(3, -10, 2));
+    const Matrix emitterAt =
+        Matrix44Multiply(MatrixScaling(2, 1, 0.5f), MatrixTranslation(1, 2, 3));
+    for (int32_t orientation : {0, 1, 2, 3, 4, 5, 6, 7, 12})
+    {
+        for (int32_t frameMode : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "orientation " << orientation << ", frames " << frameMode);
+            FxRender record = StillParticles(0.0f);
+            record.particles.orientation = orientation;
+            record.particles.localSpace = frameMode == 1;
+            record.particles.shape.shapeKind = 3;
+            record.particles.shape.radius = 1.5f;
+            record.particles.rotationVariance = 3.0f;
+            record.particles.rotationSpeed = 1.0f;
+            record.particles.sizeVariance = 0.4f;
+            record.particles.minLifetime = 0.05f;
+            record.particles.maxLifetime = 2.0f;
+            record.particles.widthOverLife = FxFloatCurve::Line(1.0f, 2.0f);
+            record.common.frameMode = frameMode;
+            record.common.frameColumns = 2;
+            record.common.frameRows = 2;
+            Rig rig(record);
+            rig.root->SetPlacement(emitterAt, Vector3());
+            rig.Update(0.01f);
+            for (int i = 0; i < 23; ++i)
+            {
+                rig.Emitter()->EmitParticle(rig.root->GetWorld(), Vector3(), 2.0f, 1.0f);
+            }
+            // One at rest, one not yet updated (not drawn).
+            rig.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(); });
+            rig.Update(0.03f);
+            rig.Update(0.03f);
+            rig.Emitter()->EmitParticle(rig.root->GetWorld(), Vector3(), 2.0f, 1.0f);
+            // As updated, then with a particle placed by hand since.
+            for (const bool placed : {false, true})
+            {
+                SCOPED_TRACE(placed ? "placed" : "updated");
+                if (placed)
+                {
+                    // The newest is not drawn yet: the one before it.
+                    ParticleRecord r = rig.Emitter()->GetParticle(1);
+                    ASSERT_GT(r.color.a, 0.0f);
+                    r.velocity = Vector3(0.5f, -2, 1);
+                    rig.Emitter()->SetParticle(1, r);
+                }
+                ASSERT_GT(rig.Draw(frame), 10u);
+                Batch reference;
+                ReferenceDraw(reference.batch, *rig.Emitter(), frame, rig.root->GetWorld());
+                const QuadBatchVertexList& got = rig.batch.batch.GetTransparentList();
+                const QuadBatchVertexList& want = reference.batch.GetTransparentList();
+                ASSERT_EQ(got.GetVertices().size(), want.GetVertices().size());
+                EXPECT_EQ(BytesOf(got.GetVertices().data(), got.GetVertices().size()),
+                          BytesOf(want.GetVertices().data(), want.GetVertices().size()));
+                EXPECT_EQ(BytesOf(got.GetIndices().data(), got.GetIndices().size()),
+                          BytesOf(want.GetIndices().data(), want.GetIndices().size()));
+                ASSERT_EQ(got.GetRanges().size(), want.GetRanges().size());
+                for (size_t k = 0; k < got.GetRanges().size(); ++k)
+                {
+                    EXPECT_EQ(got.GetRanges()[k].first, want.GetRanges()[k].first);
+                    EXPECT_EQ(got.GetRanges()[k].end, want.GetRanges()[k].end);
+                    EXPECT_EQ(got.GetRanges()[k].texture, want.GetRanges()[k].texture);
+                    EXPECT_EQ(got.GetRanges()[k].blendMode, want.GetRanges()[k].blendMode);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

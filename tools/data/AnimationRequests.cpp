@@ -31,6 +31,8 @@ std::vector<AnimationRequester> AnimationRequesters()
         // Health: the hit reactions, and the bar over an enemy.
         {"HealthExtension", kEntities, ""},
         {"HealthExtension::SpawnHealthBar", kRoleHealthBar, ""},
+        // A chunk's indicator over its lever or door only idles.
+        {"Chunk::UpdateIndicator", kRoleIcon, ""},
         {"Hit", kEntities, ""},
         {"Death", kEntities, ""},
         {"Stunned", kEntities, ""},
@@ -80,6 +82,18 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"StartPattern", kRoleCrabBoss, ""},
         // The message box holds its time-out indicator on its first pose.
         {"GeneralDialog::Open", kRoleCountdown, ""},
+        // The session: the character screen's fighters, the countdowns of the
+        // invite prompt and of a lost controller, the title logo and the
+        // voyage start's scene.
+        {"CharacterScreenSelectPane::Confirm", kRoleFighter, ""},
+        {"CharacterScreenSelectPane::RefreshCharacter", kRoleFighter, ""},
+        {"CharacterScreenSelectPane::SetConfirmed", kRoleFighter, ""},
+        {"CharacterScreenSelectPane::Update", kRoleFighter, ""},
+        {"ControllerDisconnectedPanel::Show", kRoleCountdown, ""},
+        {"InvitePressAScreen::Show", kRoleCountdown, ""},
+        {"MainMenuState::OnEnter", kRoleLogo, ""},
+        {"MainMenuState::PlayLogoSheen", kRoleLogo, ""},
+        {"VoyageStartState::OnEnter", kRoleScene, ""},
         // Code whose puppets the sample data does not hold.
         {"BatFly", 0, "no bat flies in the sample data"},
         {"BatAttack", 0, "no bat flies in the sample data"},

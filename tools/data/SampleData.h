@@ -8,7 +8,10 @@
 //   GradingTables.cpp  the colour-grading tables
 //   GlobalSettings.cpp the game-wide tuning record
 //   Sounds.cpp         every sound event, the banks, buses and parameters
-//   Puppets.cpp        the figures and every other puppet, part by part
+//   Puppets.cpp        the list of every puppet that is not a figure
+//   FigurePuppets.cpp  the figures: the fighters and the enemies on their rig
+//   UIPuppets.cpp      the puppets of the menus, the HUD, the map and the scenes
+//   EnemyPuppets.cpp   the crab boss, the blocker, and what shows over figures
 //   FigureAnimations.cpp the poses and motions the figures share
 //   AnimationRequests.cpp which code and data ask which puppets for what
 //   *Screens.cpp       the UI screens, a few related screens to a file

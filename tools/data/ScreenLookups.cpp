@@ -204,6 +204,7 @@ std::vector<ScreenLookup> Make()
         .Add(T::Label, {"LabelIP"});
     PlayerPanes(out);
     Adder{out, "OnlineConnecting", ""}.Add(T::Label, {"LabelStatus"});
+    Adder{out, "OnlineShutdown", ""}.Screen();
     Adder{out, "CharacterSelect", ""}
         .Add(T::Label, {"LabelPressA", "LabelGameName", "LabelInviteFriends", "LabelMakePublic"})
         .Add(T::StaticArt, {"StaticArtShadowP1", "StaticArtShadowP2", "StaticArtShadowP3"});

@@ -353,11 +353,20 @@ ScreenEntry CharacterSelect()
          PanelAt("PanelShadows", AcrossBottom(500, 410, 1440, 60), shadows)}};
 }
 
+// Shown for the moment a session takes to wind down.
+ScreenEntry OnlineShutdown()
+{
+    return {"OnlineShutdown",
+            {SafeZone({Shows(PanelAt("PanelLeaving", Centred(500, 400, 900, 200),
+                                     {Back(), LoadingIconAt("LoadingIcon1", At(40, 50, 100, 100))}),
+                             "FadeInFast")})}};
+}
+
 } // namespace
 
 std::vector<ScreenEntry> SessionScreens()
 {
-    return {Online(), Connecting(), CharacterSelect()};
+    return {Online(), Connecting(), CharacterSelect(), OnlineShutdown()};
 }
 
 } // namespace tools::sample

@@ -415,7 +415,7 @@ void GatherPlayerSituation(Entity& entity, ComboSituation& s)
     if (listener != nullptr)
     {
         s.upgradeLevel = listener->GetUpgradeLevel(id, kUpgradeTrack);
-        s.characterLevel = listener->GetCharacterLevel(id);
+        s.characterLevel = listener->GetPlayerLevel(id);
         s.superConsumables = listener->GetConsumableCount(id, GetSuperConsumable());
     }
     const auto* move = dynamic_cast<const Move*>(entity.FindState(kMoveState));

@@ -559,7 +559,7 @@ void DrinkFlask::TakeEffect()
     }
     if (SimulationListener* listener = ListenerOf(*m_entity))
     {
-        listener->RemoveConsumable(m_entity->GetId(), GetFlaskConsumable(), 1);
+        listener->UseConsumable(m_entity->GetId(), GetFlaskConsumable(), 1);
     }
 }
 

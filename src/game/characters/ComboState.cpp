@@ -285,8 +285,8 @@ void Combo::OnEnter()
         SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
         if (listener != nullptr)
         {
-            listener->RemoveConsumable(entity->GetId(), GetSuperConsumable(),
-                                       node->superConsumableCost);
+            listener->UseConsumable(entity->GetId(), GetSuperConsumable(),
+                                    node->superConsumableCost);
         }
     }
     m_machine.SetPendingKind(node->stateKind);

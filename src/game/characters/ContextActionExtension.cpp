@@ -220,6 +220,7 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
     CountPlayersInReach(count, inReach, localInReach, readyInReach);
     m_promptText.clear();
     promptShown = enabled && inReach > 0;
+    playerPresent = inReach > 0;
 
     if (m_template->activationMode == ContextActivationMode::AnyPlayer)
     {

@@ -117,6 +117,7 @@ public:
     // activation by the player. False (nothing changed) otherwise.
     bool Unlock(uint16_t playerId) override;
     void QueueActivation(uint16_t playerId) override { QueueEvent(playerId); }
+    bool IsPlayerPresent() const override { return playerPresent; }
 
     const ContextTargetExtensionTemplate& GetTargetTemplate() const { return *m_template; }
     ObjectId GetPromptObject() const { return m_promptObject; }
@@ -126,6 +127,8 @@ public:
     bool locked = false;
     bool usable = false;
     bool promptShown = false;
+    // Some player is within reach, enabled or not.
+    bool playerPresent = false;
 
 private:
     bool IsReplicated() const;

@@ -350,7 +350,7 @@ uint32_t FindPlayersInLane(const Entity& entity)
         {
             continue;
         }
-        const int32_t slot = listener->GetPlayerSlot(id);
+        const int32_t slot = listener->GetPlayerSlotOfEntity(id);
         if (slot >= 0 && slot <= 2)
         {
             mask |= 1u << slot;

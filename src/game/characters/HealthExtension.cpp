@@ -312,7 +312,7 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
     const bool owned = IsLocallyOwned();
     SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
     if (player && simulation != nullptr &&
-        (simulation->IsBusy() || (owned && listener != nullptr && listener->IgnoresPlayerHits())))
+        (simulation->IsBusy() || (owned && listener != nullptr && listener->IsAwardShowing())))
     {
         return;
     }
@@ -427,7 +427,7 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
                     {
                         killer = mount->GetRider();
                     }
-                    listener->OnEnemyKilled(killer);
+                    listener->AwardKill(killer);
                 }
                 entity.GetPools().Change(PoolId::Stamina, PoolChangeMode::Add, -(before - after),
                                          0);
@@ -640,7 +640,7 @@ void HealthExtension::UpdateOwned()
                     simulation != nullptr ? simulation->GetListener() : nullptr;
                 const GlobalSettingsTemplate* settings = GetGlobalSettings();
                 if (listener != nullptr && settings != nullptr &&
-                    listener->TestProgressFlags(kShortDelayFlag, 0, 0))
+                    listener->TestProgressMask(kShortDelayFlag, 0, false))
                 {
                     factor = settings->regenerationDelayFactor;
                 }
@@ -794,7 +794,7 @@ void HealthExtension::UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, cons
         SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
         if (listener != nullptr)
         {
-            listener->ShowBossHealth(health, GetEntity()->GetStats().Get(StatId::MaxHealth, 1.0f));
+            listener->AddBossHealth(health, GetEntity()->GetStats().Get(StatId::MaxHealth, 1.0f));
         }
         return;
     }

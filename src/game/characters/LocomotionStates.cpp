@@ -408,7 +408,7 @@ void Ghost::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamer
         return;
     }
     EventPlayer& events = entity.GetEventPlayer();
-    if (listener->ShowsRemotePlayerIndicator(entity.GetId()))
+    if (listener->IsRemotePlayerReady(entity.GetId()))
     {
         const Matrix transform = m_visuals != nullptr ? m_visuals->GetTransform() : Matrix();
         if (m_indicatorRunning)

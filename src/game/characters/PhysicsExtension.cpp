@@ -97,6 +97,7 @@ PhysicsExtension::PhysicsExtension(Entity* entity, const PhysicsExtensionTemplat
     m_body.position = at;
     m_body.motionFactor = m_template->motionFactor;
     m_body.collisionGroup = m_template->collisionGroup;
+    m_keepInsideView = m_template->keepInsideCameraView;
     m_targetLane = LaneFromY(at.y);
     m_gravity = m_template->noGravity ? 0.0f : kGravity * m_template->gravityScale;
     m_acceleration = Vector3(0.0f, 0.0f, m_gravity);
@@ -183,7 +184,10 @@ void PhysicsExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_body.collisionGroup, 0, 31)), kGroupBits);
     // A negative factor has no real power: it travels as 0.
     const float base = std::max(m_body.motionFactor, 0.0f);
-    const float sent = std::clamp(std::pow(base, kMotionFactorPower), 0.0f, kMaxNetMotionFactor);
+    // A body moving freely (factor 1) is by far the most common: 1 to any
+    // power is exactly 1, without the power function.
+    const float raised = base == 1.0f ? 1.0f : std::pow(base, kMotionFactorPower);
+    const float sent = std::clamp(raised, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(sent, kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(WrapAngle(m_angle), kAngleBits, 0.0f, kTwoPi);
 }
@@ -215,7 +219,7 @@ void PhysicsExtension::SetCollisionGroup(int32_t group)
 
 bool PhysicsExtension::KeepsInsideCameraView() const
 {
-    return m_template->keepInsideCameraView && !GetEntity()->IsDead() && IsLocallyOwned();
+    return m_keepInsideView && !GetEntity()->IsDead() && IsLocallyOwned();
 }
 
 bool PhysicsExtension::KeepsInsideCameraLimits() const

@@ -155,6 +155,9 @@ public:
     // entity sinking out of the level).
     void SetFallsThroughFloor(bool falls) { m_fallsThroughFloor = falls; }
     bool FallsThroughFloor() const { return m_fallsThroughFloor; }
+    // Whether the body keeps inside the camera view, its template's flag
+    // until someone says otherwise (a mount ridden by a player does).
+    void SetKeepsInsideCameraView(bool keep) { m_keepInsideView = keep; }
     bool IsEnabled() const { return m_body.enabled; }
     void SetEnabled(bool enabled) { m_body.enabled = enabled; }
     float GetAngle() const { return m_angle; }
@@ -203,6 +206,7 @@ private:
     float m_receivedAngle = 0.0f;
     float m_lastLaneChangeY = 0.0f;
     bool m_fallsThroughFloor = false;
+    bool m_keepInsideView = true;
 };
 
 ExtensionTemplateCreator GetPhysicsExtensionTemplateCreator();

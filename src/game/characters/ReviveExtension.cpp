@@ -129,7 +129,7 @@ bool ReviveExtension::IsRevivingSlot(uint16_t entityId) const
     {
         return false;
     }
-    const int32_t slot = listener->GetPlayerSlot(entityId);
+    const int32_t slot = listener->GetPlayerSlotOfEntity(entityId);
     return slot >= 0 && slot <= kMaxSlot && (m_revivingMask & (1u << slot)) != 0;
 }
 
@@ -186,7 +186,7 @@ void ReviveExtension::UpdateOwned(ObjectId scene, RenderBuffer& buffer, const Ga
             if (simulation != nullptr && simulation->IsAnyPlayerAlive() && listener != nullptr &&
                 listener->GetConsumableCount(entity.GetId(), consumable) > 0)
             {
-                listener->RemoveConsumable(entity.GetId(), consumable, 1);
+                listener->UseConsumable(entity.GetId(), consumable, 1);
                 SetReviveState(ReviveState::Downed);
             }
             else

@@ -603,10 +603,21 @@ void VisualsExtension::UpdateFrozenEffects()
     if (IsLocallyOwned())
     {
         m_frozen = entity->IsInState(kFrozenStateId);
-        const auto* frozen =
-            dynamic_cast<const FrozenStateHooks*>(entity->FindState(kFrozenStateId));
-        m_frozenEscapeCount =
-            frozen != nullptr ? static_cast<uint8_t>(frozen->GetEscapeCount() & 0xF) : 0;
+        // Only a frozen entity shows or sends its escape count.
+        m_frozenEscapeCount = 0;
+        if (m_frozen)
+        {
+            const EntityState* state = entity->FindState(kFrozenStateId);
+            if (state != m_frozenStateSeen)
+            {
+                m_frozenStateSeen = state;
+                m_frozenHooks = dynamic_cast<const FrozenStateHooks*>(state);
+            }
+            if (m_frozenHooks != nullptr)
+            {
+                m_frozenEscapeCount = static_cast<uint8_t>(m_frozenHooks->GetEscapeCount() & 0xF);
+            }
+        }
     }
     Matrix at = m_transform;
     at.m[13] -= kFrozenEventDepth;

@@ -28,6 +28,7 @@
 #include "game/simulation/GameplayHooks.h"
 
 class Camera;
+class EntityState;
 class PhysicsExtension;
 
 class VisualsExtensionTemplate : public EntityExtensionTemplate
@@ -182,7 +183,13 @@ private:
     // The ragdoll is asked for once; a definition that makes none leaves
     // the puppet in place.
     bool m_ragdollTried = false;
+    // The physics sibling, looked up once when it activates (an entity's
+    // extensions are fixed once it is built).
     PhysicsExtension* m_physics = nullptr;
+    // The frozen state last seen and its hooks, cast once per state object
+    // rather than every step (states are added, never replaced).
+    const EntityState* m_frozenStateSeen = nullptr;
+    const FrozenStateHooks* m_frozenHooks = nullptr;
     uint32_t m_animation;
     int32_t m_animationMode = 0;
     float m_blendTime = 0.0f;

@@ -102,7 +102,7 @@ void BossAnimationState::Read(BitStreamReader& reader, float maxBlend, int32_t b
 void SetUpHealth(Entity& entity, float templateHealth, const DamageFactors& factors)
 {
     Simulation* simulation = entity.GetSimulation();
-    const int32_t players = simulation != nullptr ? simulation->GetListenerFlag() : 1;
+    const int32_t players = simulation != nullptr ? simulation->GetActivePlayerCount() : 1;
     const int32_t level = simulation != nullptr ? simulation->GetDifficulty() : 1;
     const float health = templateHealth * GetDifficultyScale(players, level);
     entity.GetStats().Add(kMaxHealthStat, health);
@@ -160,7 +160,7 @@ void ReportHealth(Entity& entity, float fraction)
     SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
     if (listener != nullptr)
     {
-        listener->ShowBossHealth(Clamp01(fraction) * 100.0f, 100.0f);
+        listener->AddBossHealth(Clamp01(fraction) * 100.0f, 100.0f);
     }
 }
 

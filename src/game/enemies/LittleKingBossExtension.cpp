@@ -398,7 +398,7 @@ void LittleKingBossExtension::Fight()
         if (m_timer >= kShieldRaise)
         {
             m_shieldUp = true;
-            const int32_t players = simulation != nullptr ? simulation->GetListenerFlag() : 0;
+            const int32_t players = simulation != nullptr ? simulation->GetActivePlayerCount() : 0;
             m_shieldMaximum =
                 static_cast<float>(players) * (static_cast<float>(m_phase) + kShieldPhaseOffset);
             m_shield = m_shieldMaximum;

@@ -250,7 +250,7 @@ void SentinelBossExtension::SetState(int32_t state)
     m_plantTime = p.plant;
     m_ragePattern = p.late ? m_template->lateRagePattern : m_template->earlyRagePattern;
     Simulation* simulation = GetSimulation();
-    const int32_t players = simulation != nullptr ? simulation->GetListenerFlag() : 1;
+    const int32_t players = simulation != nullptr ? simulation->GetActivePlayerCount() : 1;
     m_cannonHitsNeeded = p.cannonHitsPerPlayer * std::clamp(players, 0, 2);
     m_speed = 1.0f;
     m_timer = 0.0f;

@@ -203,7 +203,7 @@ YetiBossExtension::~YetiBossExtension() = default;
 void YetiBossExtension::RestoreHands()
 {
     Simulation* simulation = GetSimulation();
-    const int32_t players = simulation != nullptr ? simulation->GetListenerFlag() : 1;
+    const int32_t players = simulation != nullptr ? simulation->GetActivePlayerCount() : 1;
     const int32_t hits = players * (m_template->handHits + m_phase);
     m_hitsLeft = {hits, hits};
     m_fallCounted = {false, false};
@@ -324,7 +324,7 @@ void YetiBossExtension::SpawnMinions()
     if (m_minions.empty())
     {
         const int32_t slots = std::clamp(
-            m_template->minionsPerPlayer * simulation->GetListenerFlag(), 0, boss::kMaxCount);
+            m_template->minionsPerPlayer * simulation->GetActivePlayerCount(), 0, boss::kMaxCount);
         m_minions.assign(static_cast<size_t>(slots), 0);
     }
     const Vector3& at = GetEntity()->GetPosition();

@@ -2,6 +2,10 @@
 
 #include "game/levels/AttackPatternManager.h"
 #include "game/levels/AttackPatternTemplate.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
 #include "game/objects/GameTemplate.h"
 #include "game/simulation/LevelInterfaces.h"
 
@@ -10,6 +14,7 @@ const SimulationLevelFactory& GetLevelFactory()
     static const SimulationLevelFactory factory = []
     {
         SimulationLevelFactory made;
+        made.createDestination = &CreateDestination;
         made.createAttackPatternManager = &CreateAttackPatternManager;
         return made;
     }();
@@ -18,6 +23,9 @@ const SimulationLevelFactory& GetLevelFactory()
 
 void RegisterLevelCode()
 {
+    RegisterGameTemplateKind(TemplateType::Chunk, &CreateChunkTemplate);
+    RegisterGameTemplateKind(TemplateType::Destination, &CreateDestinationTemplate);
+    RegisterBackgroundTemplateKind();
     RegisterGameTemplateKind(TemplateType::AttackPattern, &CreateAttackPatternTemplate);
     SetSimulationLevelFactory(&GetLevelFactory());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up registration of what the level code adds to the game's factories:
-// the attack-pattern template kind (10) and the simulation's level factory,
-// which builds each simulation's attack-pattern manager.
+// the chunk (1), destination (3), background (5) and attack-pattern (10)
+// template kinds, and the simulation's level factory, which builds each
+// simulation's destination and attack-pattern manager.
 
 // Called once at start-up before templates load (tests use their own guards).
 void RegisterLevelCode();

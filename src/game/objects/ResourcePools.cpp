@@ -162,21 +162,26 @@ void ResourcePools::UpdateFromStats(const StatMap& stats, const Matrix& transfor
 
 void ResourcePools::WriteNetState(BitStreamWriter& writer) const
 {
+    // Each pool is looked up once: the count goes first.
+    const ResourcePool* found[std::size(kNetPools)] = {};
     uint32_t count = 0;
-    for (const NetPool& net : kNetPools)
+    for (uint32_t code = 0; code < std::size(kNetPools); ++code)
     {
-        count += m_pools.count(net.id) != 0 ? 1 : 0;
+        const auto it = m_pools.find(kNetPools[code].id);
+        if (it != m_pools.end())
+        {
+            found[code] = &it->second;
+            ++count;
+        }
     }
     writer.WriteUInt(count, kCountBits);
     for (uint32_t code = 0; code < std::size(kNetPools); ++code)
     {
-        const auto it = m_pools.find(kNetPools[code].id);
-        if (it == m_pools.end())
+        if (found[code] != nullptr)
         {
-            continue;
+            writer.WriteUInt(code, kCodeBits);
+            writer.WriteUInt(LevelOf(*found[code], kNetPools[code].bits), kNetPools[code].bits);
         }
-        writer.WriteUInt(code, kCodeBits);
-        writer.WriteUInt(LevelOf(it->second, kNetPools[code].bits), kNetPools[code].bits);
     }
 }
 

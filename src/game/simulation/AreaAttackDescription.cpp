@@ -189,7 +189,7 @@ void DamageList::ScaleByAttacker(Entity* attacker, Entity* target)
                 critical = true;
                 const GlobalSettingsTemplate* settings = attacker->GetGlobalSettings();
                 const bool hard = simulation != nullptr && simulation->GetListener() != nullptr &&
-                                  simulation->GetListener()->TestProgressFlags(0, 1, 0);
+                                  simulation->GetListener()->TestProgressMask(0, 1, false);
                 if (settings != nullptr)
                 {
                     value *= hard ? settings->criticalMultiplierHard : settings->criticalMultiplier;

@@ -7,14 +7,14 @@
 class EmptyDestination : public IDestination
 {
 public:
-    int32_t AddChunk(uint32_t, float) override { return -1; }
+    int32_t AddChunk(int32_t, const ChunkPlacement&) override { return -1; }
     void Update(ObjectId, RenderBuffer&, const Camera&) override {}
     void SpawnVisuals(ObjectId, RenderBuffer&, const Camera&) override {}
     void RemoveVisuals(ObjectId, RenderBuffer&) override {}
     void WriteState(BitStreamWriter&) override {}
     void ReadState(BitStreamReader&) override {}
     void ApplyReadState() override {}
-    bool GetCameraStart(float&, float&) const override { return false; }
+    bool GetCameraAnchor(float&, float&) const override { return false; }
     float GetChunkCenterX(int32_t) const override { return 0.0f; }
     bool GetChunkX(int32_t, float&) const override { return false; }
     bool GetChunkVelocity(int32_t, Vector3&) const override { return false; }

@@ -258,6 +258,7 @@ std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
         {
             std::unique_ptr<Entity> taken = std::move(*it);
             list->erase(it);
+            m_liveBodiesStale = true;
             return taken;
         }
     }
@@ -456,6 +457,34 @@ void EntityManager::RebuildLiveView()
     {
         m_liveView.push_back(entity.get());
     }
+    if (m_liveBodiesStale)
+    {
+        m_liveBodies.clear();
+        for (const Entity* entity : m_liveView)
+        {
+            EntityExtension* physics = entity->GetExtension(ExtensionType::Physics);
+            m_liveBodies[entity] = BodyLinks{dynamic_cast<PhysicsBodyStep*>(physics),
+                                             dynamic_cast<const PhysicsBodyChunk*>(physics)};
+        }
+        m_liveBodiesStale = false;
+    }
+}
+
+EntityManager::BodyLinks EntityManager::LinksOf(const Entity& entity) const
+{
+    if (!m_liveBodiesStale)
+    {
+        const auto it = m_liveBodies.find(&entity);
+        if (it != m_liveBodies.end())
+        {
+            return it->second;
+        }
+    }
+    // Not live (a caller's own entity), or the live set changed since the
+    // table was built: looked up on the spot.
+    EntityExtension* physics = entity.GetExtension(ExtensionType::Physics);
+    return BodyLinks{dynamic_cast<PhysicsBodyStep*>(physics),
+                     dynamic_cast<const PhysicsBodyChunk*>(physics)};
 }
 
 void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
@@ -477,6 +506,8 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
                 set->second.erase(extension.get());
             }
         }
+        m_allBodiesStale = true;
+        m_liveBodiesStale = true;
         if (entity->IsActive())
         {
             entity->Deactivate();
@@ -511,6 +542,8 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
         {
             m_extensionsByType[type].insert(extension.get());
         }
+        m_allBodiesStale = true;
+        m_liveBodiesStale = true;
         m_entities.push_back(std::move(m_spawning[i]));
     }
     m_spawning.clear();
@@ -580,15 +613,20 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
     {
         lane.clear();
     }
-    m_allBodies.clear();
-    for (EntityExtension* extension : bodies)
+    if (m_allBodiesStale)
     {
-        auto* body = dynamic_cast<PhysicsBodyStep*>(extension);
-        if (body == nullptr)
+        m_allBodies.clear();
+        for (EntityExtension* extension : bodies)
         {
-            continue;
+            if (auto* body = dynamic_cast<PhysicsBodyStep*>(extension))
+            {
+                m_allBodies.push_back(body);
+            }
         }
-        m_allBodies.push_back(body);
+        m_allBodiesStale = false;
+    }
+    for (PhysicsBodyStep* body : m_allBodies)
+    {
         const Vector3& at = body->GetBodyEntity()->GetPosition();
         int32_t edge = PhysicsBodyStep::kEdgeNone;
         const float shift = at.y * m_activeSkew;
@@ -736,8 +774,7 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
     {
         graph.AddNode(range.lane, range.start, range.end);
     }
-    const auto* moverBody =
-        dynamic_cast<const PhysicsBodyStep*>(mover.GetExtension(ExtensionType::Physics));
+    const PhysicsBodyStep* moverBody = LinksOf(mover).step;
     if (moverBody == nullptr)
     {
         return;
@@ -750,7 +787,7 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
         {
             continue;
         }
-        auto* body = dynamic_cast<PhysicsBodyStep*>(other->GetExtension(ExtensionType::Physics));
+        PhysicsBodyStep* body = LinksOf(*other).step;
         if (body == nullptr ||
             !CollisionGroupsCollide(moverGroup, body->GetBodyState().collisionGroup))
         {
@@ -823,7 +860,7 @@ int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& o
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     WriteEntityId(writer, entity.GetId());
     WriteUInt32(writer, entityTemplate->GetFilenameId());
-    WriteEntityPosition(writer, entity);
+    WriteEntityPosition(writer, entity, LinksOf(entity).chunk);
     if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
     {
         stateStream.SetLength(0);

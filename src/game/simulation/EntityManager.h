@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Vector.h"
@@ -37,6 +38,7 @@ class EntityTemplate;
 class EntityWorld;
 class GameCamera;
 class NavGraph;
+class PhysicsBodyChunk;
 class PhysicsBodyStep;
 class RenderBuffer;
 struct SimulationContext;
@@ -254,7 +256,21 @@ private:
     LaneFloor m_laneFloor;
     // The bodies of each lane in the physics step, reused every step.
     std::vector<PhysicsBodyStep*> m_laneBodies[LaneFloor::kLaneCount];
+    // The physics extensions as bodies, in the order of their set: cast once
+    // when the set changes, not every step.
     std::vector<PhysicsBodyStep*> m_allBodies;
+    bool m_allBodiesStale = true;
+    // The body interfaces of each live entity's physics extension (null
+    // parts when it has none), for the replication writer and the
+    // navigation; rebuilt when the live entities change.
+    struct BodyLinks
+    {
+        PhysicsBodyStep* step = nullptr;
+        const PhysicsBodyChunk* chunk = nullptr;
+    };
+    BodyLinks LinksOf(const Entity& entity) const;
+    std::unordered_map<const Entity*, BodyLinks> m_liveBodies;
+    bool m_liveBodiesStale = true;
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
     // The live entities as plain pointers, in spawn order.

@@ -8,13 +8,16 @@
 
 void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity)
 {
+    WriteEntityPosition(
+        writer, entity,
+        dynamic_cast<const PhysicsBodyChunk*>(entity.GetExtension(ExtensionType::Physics)));
+}
+
+void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity,
+                         const PhysicsBodyChunk* body)
+{
     const bool hasBody = HasBody(entity);
-    int32_t chunk = -1;
-    if (const auto* body =
-            dynamic_cast<const PhysicsBodyChunk*>(entity.GetExtension(ExtensionType::Physics)))
-    {
-        chunk = body->GetCurrentChunk();
-    }
+    const int32_t chunk = body != nullptr ? body->GetCurrentChunk() : -1;
     float chunkX = 0.0f;
     if (chunk >= 0)
     {

@@ -10,9 +10,14 @@ class BitStreamReader;
 class BitStreamWriter;
 class Entity;
 class EntityTemplate;
+class PhysicsBodyChunk;
 struct SimulationContext;
 
 void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity);
+// The same with the entity's body (its physics extension as a chunk holder,
+// null for none) already at hand.
+void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity,
+                         const PhysicsBodyChunk* body);
 // For an entity of `entityTemplate`: the position with x still relative to
 // the chunk, and the chunk index (-1 when none); ChunkToWorld makes it a
 // world position.

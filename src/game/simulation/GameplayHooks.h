@@ -46,6 +46,9 @@ public:
     // What the action button does at the target: called by the combo start
     // query on a new press of button 3 by the player standing at it.
     virtual void Activate(Entity& /*player*/) {}
+    // A player stood within the target's reach at its last update (a moving
+    // chunk hides its indicator then).
+    virtual bool IsPlayerPresent() const { return false; }
 };
 
 // A pickup's settings (extension template type 22).
@@ -75,6 +78,8 @@ public:
     // does not say otherwise cannot be grabbed.
     virtual bool TryGrab(Entity& /*holder*/) { return false; }
     virtual void SetThrown(bool /*thrown*/) {}
+    // A collected treasure is switched off so that nobody picks it up again.
+    virtual void SetGrabbable(bool /*grabbable*/) {}
     // Let go by the holder: at the throw speed when the thrown flag is set,
     // else at the drop speed.
     virtual void Throw() {}

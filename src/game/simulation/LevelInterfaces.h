@@ -23,6 +23,16 @@ class Simulation;
 struct SimulationContext;
 struct Vector3;
 
+// One chunk to place in a level: the chunk template's filename id, the
+// column it starts at relative to the column it is added at, and lane
+// attribute flags ORed into the flags of the chunk's lane pieces.
+struct ChunkPlacement
+{
+    uint32_t chunkId = 0;
+    int32_t columnOffset = 0;
+    int32_t laneFlags = 0;
+};
+
 class IVoyageDescription
 {
 public:
@@ -40,8 +50,10 @@ class IDestination
 {
 public:
     virtual ~IDestination() = default;
-    // The chunk's index, or -1 when it cannot be added.
-    virtual int32_t AddChunk(uint32_t chunkId, float xOffset) = 0;
+    // Adds a chunk at column `column` + the placement's column offset of the
+    // level's grid (columns 2.0 wide; -7 places the longboat left of the
+    // level). The chunk's index, or -1 when its template cannot be loaded.
+    virtual int32_t AddChunk(int32_t column, const ChunkPlacement& placement) = 0;
     virtual void Update(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
     virtual void SpawnVisuals(ObjectId scene, RenderBuffer& buffer, const Camera& camera) = 0;
     virtual void RemoveVisuals(ObjectId scene, RenderBuffer& buffer) = 0;
@@ -53,13 +65,20 @@ public:
     virtual void WriteState(BitStreamWriter& writer) = 0;
     virtual void ReadState(BitStreamReader& reader) = 0;
     virtual void ApplyReadState() = 0;
-    virtual bool GetCameraStart(float& x, float& y) const = 0;
+    // While a moving chunk asks the camera to follow it: true, with the
+    // camera's target x and depth y.
+    virtual bool GetCameraAnchor(float& x, float& y) const = 0;
     // 0 for an invalid index.
     virtual float GetChunkCenterX(int32_t chunk) const = 0;
     // False when there is no such chunk.
     virtual bool GetChunkX(int32_t chunk, float& x) const = 0;
     virtual bool GetChunkVelocity(int32_t chunk, Vector3& velocity) const = 0;
     virtual int32_t GetChunkCount() const = 0;
+    // The chunk's replicated flag: its movement has finished (the longboat
+    // has docked). False for an invalid index.
+    virtual bool IsChunkMovementFinished(int32_t /*chunk*/) const { return false; }
+    // The level's width in columns of 2.0, and half its width in units (the
+    // level runs from -shift to +shift).
     virtual float GetLevelWidthInChunks() const = 0;
     virtual float GetXOriginShift() const = 0;
     virtual float GetCameraZoom() const = 0;

@@ -41,7 +41,7 @@
 namespace
 {
 constexpr const char* kLongboatChunk = "DATA:Chunks\\Lobby_Longboat_start.chunk";
-constexpr float kLongboatOffset = -7.0f;
+constexpr int32_t kLongboatColumn = -7;
 constexpr int32_t kLockCountBits = 2;
 constexpr int32_t kMaxSentLocks = 3;
 // Records of blob 3 fit a budget of this many bytes less the host part.
@@ -124,7 +124,9 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
     }
     if (voyage.StartsOnLongboat())
     {
-        m_startChunk = m_destination->AddChunk(FilenameIdOf(kLongboatChunk), kLongboatOffset);
+        ChunkPlacement longboat;
+        longboat.chunkId = FilenameIdOf(kLongboatChunk);
+        m_startChunk = m_destination->AddChunk(kLongboatColumn, longboat);
     }
     if (m_session != nullptr)
     {
@@ -274,7 +276,7 @@ void Simulation::CheckResult()
         {
             m_result = Complete;
         }
-        else if (m_switchDestination)
+        else if (m_switchDestination != nullptr)
         {
             m_result = SwitchDestination;
         }
@@ -381,12 +383,12 @@ void Simulation::UpdateCamera(ObjectId scene, RenderBuffer& buffer, float aspect
     float maxY = -kEdge;
     float minZ = kEdge;
     float maxZ = -kEdge;
-    float startX = 0.0f;
-    float startY = 0.0f;
-    if (m_destination->GetCameraStart(startX, startY))
+    float anchorX = 0.0f;
+    float anchorY = 0.0f;
+    if (m_destination->GetCameraAnchor(anchorX, anchorY))
     {
-        m_cameraPosition.x = startX;
-        m_cameraPosition.y = startY;
+        m_cameraPosition.x = anchorX;
+        m_cameraPosition.y = anchorY;
     }
     else if (m_followId != 0)
     {
@@ -769,9 +771,9 @@ bool Simulation::IsBusy() const
     return m_cinematic || m_attackPatterns->IsBlocking();
 }
 
-int32_t Simulation::GetListenerFlag() const
+int32_t Simulation::GetActivePlayerCount() const
 {
-    return m_listener != nullptr ? m_listener->GetPlayersInPlay() : 1;
+    return m_listener != nullptr ? m_listener->CountLivingPlayers() : 1;
 }
 
 void Simulation::GetDebugText(std::string& text) const
@@ -790,7 +792,7 @@ void Simulation::OnKeyUsed(uint16_t actorId)
     // consumable 0 is no key.
     if (m_listener != nullptr && m_keyConsumable != 0)
     {
-        m_listener->RemoveConsumable(actorId, m_keyConsumable, 1);
+        m_listener->UseConsumable(actorId, m_keyConsumable, 1);
     }
     const Entity* entity = GetEntity(actorId);
     if (entity == nullptr)

@@ -40,6 +40,7 @@ class EntityManager;
 class EntityTemplate;
 class EnemyTargetAssignment;
 class FloatingTextList;
+class GameTemplate;
 class GameCamera;
 class GameTemplateLoader;
 class GlobalSettingsTemplate;
@@ -154,7 +155,9 @@ public:
     // State.
     bool IsRespawnAllowed() const;
     bool IsBusy() const;
-    int32_t GetListenerFlag() const;
+    // How many players take part, 0 to 3, as the session counts them; 1
+    // without a listener.
+    int32_t GetActivePlayerCount() const;
     void GetDebugText(std::string& text) const;
     int32_t GetResult() const { return m_result; }
     uint32_t GetFrame() const { return m_frame; }
@@ -173,6 +176,9 @@ public:
     FloatingTextList& GetFloatingTexts() { return *m_floatingTexts; }
     EnemyTargetAssignment& GetTargetAssignment() { return *m_targetAssignment; }
     IDestination& GetDestination() { return *m_destination; }
+    // Null while the destination is still being built (inside the level
+    // factory), never afterwards.
+    IDestination* FindDestination() const { return m_destination.get(); }
     RumbleMixer& GetRumble() { return m_rumble; }
     GameCamera* GetCamera() const { return m_camera.get(); }
     b2World& GetPhysicsWorld() { return *m_physicsWorld; }
@@ -181,7 +187,14 @@ public:
     {
         return m_persistentObjects;
     }
-    void SetSwitchDestination(bool value) { m_switchDestination = value; }
+    // The destination template (kind 3) the level flow switches to: once set
+    // (not null), the host ends the level with the switch result unless the
+    // destination is completed.
+    void SetSwitchDestination(const GameTemplate* destination)
+    {
+        m_switchDestination = destination;
+    }
+    const GameTemplate* GetSwitchDestination() const { return m_switchDestination; }
     // User settings that the in-game state copies in: the health bars over
     // wounded enemies and the ground markers under the players.
     void SetShowHealthBars(bool show) { m_showHealthBars = show; }
@@ -305,7 +318,7 @@ private:
     float m_defeatTimer = 0.0f;
     int32_t m_result = Running;
     float m_deathTimer = kDeathDelay;
-    bool m_switchDestination = false;
+    const GameTemplate* m_switchDestination = nullptr;
     float m_aspect = 1.0f;
     uint32_t m_keyConsumable = 0;
     bool m_showHealthBars = true;

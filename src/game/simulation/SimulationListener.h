@@ -1,10 +1,20 @@
 #pragma once
-// The in-game state's side of a simulation: the simulation calls back
-// through this interface for everything that belongs to the players' slots
-// and progress. The in-game state implements it; tests use a small fake.
+// The in-game state's side of a simulation: the simulation, its entities'
+// extensions and the level flow call back through this interface for
+// everything that belongs to the players' slots, their progress, the voyage
+// and the session's screens. The in-game state implements it; tests use a
+// small fake.
+//
+// Operations that name a player take the 16-bit id of the player's entity;
+// an id that belongs to no player slot makes such an operation do nothing
+// and answer its default (false, 0, or -1 where the comment says so).
 // Main thread only.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class EntityExtensionTemplate;
+class EntityTemplate;
 class GameTemplate;
 
 class SimulationListener
@@ -13,20 +23,77 @@ public:
     static constexpr int32_t kNoPlayerSlot = 255;
 
     virtual ~SimulationListener() = default;
-    // The slot 0-2 that owns the entity; above 2 when none.
-    virtual int32_t GetPlayerSlot(uint16_t entityId) = 0;
+
+    // Players.
+    // The slot 0-2 that owns the entity; above 2 (kNoPlayerSlot) when none.
+    virtual int32_t GetPlayerSlotOfEntity(uint16_t entityId) = 0;
     virtual int32_t GetUpgradeLevel(uint16_t entityId, int32_t track) = 0;
-    virtual int32_t GetCharacterLevel(uint16_t entityId) = 0;
-    virtual bool ShowsRemotePlayerIndicator(uint16_t entityId) = 0;
-    virtual int32_t GetPlayersInPlay() = 0;
+    virtual int32_t GetPlayerLevel(uint16_t entityId) = 0;
+    // A remote player with a store, upgrade or achievement pane open.
+    virtual bool IsRemotePlayerReady(uint16_t entityId) = 0;
+    // How many players take part, 0 to 3.
+    virtual int32_t CountLivingPlayers() = 0;
+
+    // Consumables (by filename id) and coins.
+    virtual bool CanTakeConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) = 0;
+    virtual bool GiveConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) = 0;
     virtual int32_t GetConsumableCount(uint16_t entityId, uint32_t consumableId) = 0;
-    virtual void RemoveConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) = 0;
+    virtual void UseConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) = 0;
     virtual void AddCoins(uint16_t entityId, int32_t amount) = 0;
-    virtual void OnEnemyKilled(uint16_t killerId) = 0;
+    // A player's hit killed an enemy.
+    virtual void AwardKill(uint16_t killerId) = 0;
+    // -1 for no player.
     virtual int32_t GetCoins(uint16_t entityId) = 0;
-    virtual void ShowBossHealth(float health, float maximum) = 0;
-    virtual bool TestProgressFlags(uint32_t lowMask, uint32_t highMask, int32_t index) = 0;
-    // The equipment template (template type 7).
-    virtual bool AwardEquipment(const GameTemplate* equipment) = 0;
-    virtual bool IgnoresPlayerHits() = 0;
+    // The unspent upgrade points (treasures); -1 for no player.
+    virtual int32_t GetTreasures(uint16_t entityId) = 0;
+
+    // Treasures of the voyage (entity templates, oldest first).
+    virtual void CollectTreasure(const EntityTemplate* treasure) = 0;
+    virtual const std::vector<const EntityTemplate*>& GetCollectedTreasures() = 0;
+
+    // Bosses.
+    virtual void AddBossHealth(float health, float maximum) = 0;
+    // Host only, online: the boss intro overlay (a puppet filename id, a
+    // name string id) on every peer for that many seconds.
+    virtual void ShowBossIntro(uint32_t puppetId, int32_t nameStringId, float duration) = 0;
+
+    // Stores: the store's extension template says what it offers.
+    virtual void OpenEquipmentStore(uint16_t playerId, uint16_t storeId,
+                                    const EntityExtensionTemplate* store) = 0;
+    virtual void OpenUpgradeStore(uint16_t playerId, uint16_t storeId) = 0;
+    virtual void OpenAchievements(uint16_t playerId, uint16_t storeId) = 0;
+    virtual void OpenConsumableStore(uint16_t playerId, uint16_t storeId,
+                                     const EntityExtensionTemplate* store) = 0;
+    virtual bool StoreHasNewItems(uint16_t playerId, const EntityExtensionTemplate* store) = 0;
+    virtual bool CanAffordUpgrade(uint16_t playerId) = 0;
+    // Trades one treasure for the coins.
+    virtual bool ExchangeTreasure(uint16_t playerId, int32_t coins) = 0;
+
+    // Music: a track by its name hash until reset to the destination's own.
+    virtual void SetMusic(uint32_t musicId) = 0;
+    virtual void ResetMusic() = 0;
+
+    // Progress flags, as two 32-bit words of one 64-bit mask.
+    virtual void UnlockDoor(uint32_t lowMask, uint32_t highMask) = 0;
+    // Against the difficulty-1 masks (which false) or those of the voyage's
+    // own difficulty (which true).
+    virtual bool TestProgressMask(uint32_t lowMask, uint32_t highMask, bool which) = 0;
+    // Equipment templates (template type 7).
+    virtual bool OwnsAnyItem(uint16_t entityId, const std::vector<const GameTemplate*>& items) = 0;
+    virtual bool ShowItemAward(const GameTemplate* equipment) = 0;
+
+    // The voyage.
+    // The voyage's progress moves by the delta, kept within 1 to 15.
+    virtual void ChangeVoyageProgress(int32_t delta) = 0;
+    // The voyage's difficulty.
+    virtual int32_t GetTier() = 0;
+    // Host only: 2 from 1, else 1; answers the new tier, 0 on a client.
+    virtual int32_t ToggleTier() = 0;
+
+    // Screens.
+    virtual void ShowPlayerNotification(uint16_t entityId, const std::string& text, int32_t kind,
+                                        float duration) = 0;
+    virtual void ShowGoAhead() = 0;
+    // While an award overlay shows, the local players take no damage.
+    virtual bool IsAwardShowing() = 0;
 };

@@ -111,7 +111,7 @@ public:
             return;
         }
         Simulation* simulation = SimulationOf(context);
-        const bool several = simulation != nullptr && simulation->GetListenerFlag() > 1;
+        const bool several = simulation != nullptr && simulation->GetActivePlayerCount() > 1;
         float total = 0.0f;
         for (const Entry& entry : m_entries)
         {
@@ -342,7 +342,7 @@ public:
         Simulation* simulation = SimulationOf(context);
         if (m_equipment != nullptr && simulation != nullptr && simulation->GetListener() != nullptr)
         {
-            simulation->GetListener()->AwardEquipment(m_equipment);
+            simulation->GetListener()->ShowItemAward(m_equipment);
         }
     }
     bool IsEmpty() const override { return m_equipment == nullptr; }
@@ -370,8 +370,8 @@ public:
         SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
         const bool unlocked =
             listener != nullptr &&
-            listener->TestProgressFlags(static_cast<uint32_t>(m_doorMask),
-                                        static_cast<uint32_t>(m_doorMask >> 32), 0);
+            listener->TestProgressMask(static_cast<uint32_t>(m_doorMask),
+                                       static_cast<uint32_t>(m_doorMask >> 32), false);
         if ((m_mode == 0 && unlocked) || (m_mode == 1 && !unlocked))
         {
             EvaluateAll(m_children, context, position, rng);

@@ -236,6 +236,10 @@ public:
         Send<Update2DCueMessage>(cue, strength);
     }
     void PushRemove3DCueMessage(ObjectId cue) override { Send<Remove3DCueMessage>(cue); }
+    void PushSet3DCueParameterMessage(ObjectId cue, uint32_t parameter, float value) override
+    {
+        Send<Set3DCueParameterMessage>(cue, parameter, value);
+    }
     void PushRemove2DCueMessage(ObjectId cue) override { Send<Remove2DCueMessage>(cue); }
 
     ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,

@@ -83,6 +83,11 @@ public:
     virtual void PushUpdate2DCueMessage(ObjectId cue, float strength) = 0;
     virtual void PushRemove3DCueMessage(ObjectId cue) = 0;
     virtual void PushRemove2DCueMessage(ObjectId cue) = 0;
+    // A named parameter (a case-insensitive name hash) of a running 3D cue.
+    virtual void PushSet3DCueParameterMessage(ObjectId /*cue*/, uint32_t /*parameter*/,
+                                              float /*value*/)
+    {
+    }
 
     // Camera-shake and chromatic-aberration sources.
     virtual ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position,

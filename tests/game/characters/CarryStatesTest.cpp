@@ -36,14 +36,22 @@ VisualsExtension& VisualsOf(const Entity& entity)
     return *dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
 }
 
-KitGrabbable& GrabOf(const Entity& entity)
+GrabObjectExtension& GrabOf(const Entity& entity)
 {
-    return *dynamic_cast<KitGrabbable*>(entity.GetExtension(ExtensionType::GrabObject));
+    return *dynamic_cast<GrabObjectExtension*>(entity.GetExtension(ExtensionType::GrabObject));
 }
 
-KitMount& MountOf(const Entity& entity)
+MountableObjectExtension& MountOf(const Entity& entity)
 {
-    return *dynamic_cast<KitMount*>(entity.GetExtension(ExtensionType::MountableObject));
+    return *dynamic_cast<MountableObjectExtension*>(
+        entity.GetExtension(ExtensionType::MountableObject));
+}
+
+// How the object was let go: once, strongly (thrown) or not (dropped).
+void ExpectOneRelease(const Entity& entity, bool thrown)
+{
+    EXPECT_EQ(GrabOf(entity).GetThrowCount(), 1);
+    EXPECT_EQ(GrabOf(entity).WasLastThrowStrong(), thrown);
 }
 
 class CarryStatesTest : public ::testing::Test
@@ -109,7 +117,7 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
         EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), kAnimGrab);
         sim.Step();
         EXPECT_EQ(StateOf(*barrel), CharacterStateId::Held);
-        EXPECT_EQ(GrabOf(*barrel).holderId, carrier->GetId());
+        EXPECT_EQ(GrabOf(*barrel).GetHolderId(), carrier->GetId());
         EXPECT_EQ(InventoryOf(*carrier).carriedId, barrel->GetId());
         // An object rides on the holder's grab bone, a quarter up its body.
         EXPECT_EQ(VisualsOf(*barrel).GetLinkTarget(), carrier->GetId());
@@ -135,11 +143,11 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
         ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grab, 3));
         EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), throwIt ? kAnimThrow : kAnimGrab);
         EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
-        EXPECT_EQ(GrabOf(*barrel).throws, std::vector<bool>{throwIt});
+        ExpectOneRelease(*barrel, throwIt);
         // The hold is gone: the object leaves Held, and nothing was grabbed
         // in its place.
         EXPECT_TRUE(sim.StepUntilState(*barrel, CharacterStateId::Idle, 5));
-        EXPECT_EQ(GrabOf(*barrel).holderId, 0);
+        EXPECT_EQ(GrabOf(*barrel).GetHolderId(), 0);
         EXPECT_EQ(VisualsOf(*barrel).GetLinkTarget(), 0);
         ReleaseButton(*carrier, CarryButton::Attack);
         ReleaseButton(*carrier, kHoldButton);
@@ -172,7 +180,7 @@ TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTi
     sim.Step(20);
     EXPECT_NE(StateOf(*thug), CharacterStateId::Held);
     EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
-    EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{false});
+    ExpectOneRelease(*thug, false);
     EXPECT_EQ(StateOf(*carrier), CharacterStateId::Idle);
 }
 
@@ -213,7 +221,7 @@ TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
     EXPECT_TRUE(VisualsOf(*carrier).GetFacingLeft());
     EXPECT_TRUE(InventoryOf(*carrier).throwOnRelease);
     sim.Step();
-    EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{true});
+    ExpectOneRelease(*thug, true);
     EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), kAnimThrow);
     EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
 }
@@ -225,7 +233,7 @@ TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
     ASSERT_TRUE(Grapple(*thug));
     ReleaseButton(*carrier, kHoldButton);
     sim.Step(2);
-    EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{false});
+    ExpectOneRelease(*thug, false);
     EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
 
     // Nothing carried, an entity that is gone, or one without a grab
@@ -239,7 +247,7 @@ TEST_F(CarryStatesTest, ReleasingTheTriggerDropsAndReleaseToleratesLostObjects)
         EXPECT_EQ(inventory.carriedId, 0);
         EXPECT_TRUE(inventory.throwOnRelease);
     }
-    EXPECT_EQ(GrabOf(*thug).throws.size(), 1u);
+    EXPECT_EQ(GrabOf(*thug).GetThrowCount(), 1);
 }
 
 TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
@@ -252,7 +260,7 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
     mount->SetMountEntity(goat->GetId());
     Request(*carrier, CharacterStateId::Mount);
     EXPECT_EQ(StateOf(*carrier), CharacterStateId::Mount);
-    EXPECT_EQ(MountOf(*goat).riderId, carrier->GetId());
+    EXPECT_EQ(MountOf(*goat).GetRiderId(), carrier->GetId());
     EXPECT_EQ(VisualsOf(*carrier).GetLinkTarget(), goat->GetId());
     EXPECT_TRUE(VisualsOf(*carrier).GetFacingLeft());
     sim.Step(30);
@@ -266,14 +274,14 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
     sim.Step(3);
     ReleaseButton(*carrier, CarryButton::Action);
     EXPECT_NE(StateOf(*carrier), CharacterStateId::Mount);
-    EXPECT_EQ(MountOf(*goat).riderId, 0);
+    EXPECT_EQ(MountOf(*goat).GetRiderId(), 0);
     EXPECT_GT(carrier->GetPosition().z + 1.0f, 1.0f);
 
     // A mount that is gone ends the ride on the next update.
     sim.Step(60);
     mount->SetMountEntity(goat->GetId());
     Request(*carrier, CharacterStateId::Mount);
-    EXPECT_EQ(MountOf(*goat).riderId, carrier->GetId());
+    EXPECT_EQ(MountOf(*goat).GetRiderId(), carrier->GetId());
     sim->RemoveEntity(goat->GetId());
     sim.Step(3);
     EXPECT_NE(StateOf(*carrier), CharacterStateId::Mount);
@@ -324,7 +332,7 @@ TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)
     EXPECT_EQ(attacks.GetStartRecords().front().descriptionCrc,
               InventoryOf(*carrier).GetInventoryTemplate().grappleSlamHit.GetCrc());
     EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
-    EXPECT_EQ(GrabOf(*thug).throws, std::vector<bool>{false});
+    ExpectOneRelease(*thug, false);
     EXPECT_GT(BodyOf(carrier)->GetVelocity().x, 4.0f);
     EXPECT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 25));
 }
@@ -414,7 +422,7 @@ TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
         ReleaseButton(carrier, kHoldButton);
         Step(10);
         EXPECT_EQ(InventoryOf(carrier).carriedId, 0);
-        EXPECT_EQ(GrabOf(*On(owner, objectId)).throws, std::vector<bool>{false});
+        ExpectOneRelease(*On(owner, objectId), false);
         for (int32_t m = 0; m < kMachines; ++m)
         {
             SCOPED_TRACE(m);
@@ -451,7 +459,7 @@ TEST_F(CarryReplicationTest, AnObjectThePeerCannotTakeOrACopysGrabTakesNothing)
         Entity& barrel = *On(m, objectId);
         EXPECT_EQ(barrel.IsLocallyOwned(), m == 0);
         EXPECT_FALSE(barrel.IsInState(CharacterStateId::Held));
-        EXPECT_EQ(GrabOf(barrel).holderId, 0);
+        EXPECT_EQ(GrabOf(barrel).GetHolderId(), 0);
         EXPECT_FALSE(On(m, carrierId)->IsInState(CharacterStateId::Grab));
     }
 }
@@ -488,7 +496,7 @@ TEST_F(CarryReplicationTest, ARideReachesEveryPeerAndOnlyTheRidersOwnerCanStartI
         }
         // Only the machine that owns the goat knows its rider.
         const int32_t goatOwner = c.rides ? 1 : 0;
-        EXPECT_EQ(MountOf(*On(goatOwner, objectId)).riderId, c.rides ? carrierId : 0);
+        EXPECT_EQ(MountOf(*On(goatOwner, objectId)).GetRiderId(), c.rides ? carrierId : 0);
         for (CharacterSimulation& machine : machines)
         {
             machine.Open(kit.kit, static_cast<int32_t>(&machine - machines));

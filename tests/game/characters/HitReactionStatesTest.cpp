@@ -14,12 +14,14 @@
 #include "core/BinaryReader.h"
 #include "formats/ByteBuilder.h"
 #include "formats/ComboStateSettingsWriter.h"
+#include "formats/CreatureWriters.h"
 #include "formats/HealthRecordWriter.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/ItemSpearExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/AreaAttack.h"
@@ -46,28 +48,6 @@ constexpr const char* kBlocker = "DATA:Entities\\Blocker.entity";
 constexpr const char* kSinker = "DATA:Entities\\Sinker.entity";
 constexpr const char* kLingerer = "DATA:Entities\\Lingerer.entity";
 constexpr const char* kSpearman = "DATA:Entities\\Spearman.entity";
-
-// A spear item's settings (type 201): its record is the death time.
-class KitSpearTemplate : public EntityExtensionTemplate, public SpearItemTemplateHooks
-{
-public:
-    static constexpr int32_t kType = 201;
-
-    KitSpearTemplate() : EntityExtensionTemplate(kType) {}
-    void CreateExtension(Entity& entity,
-                         std::vector<std::unique_ptr<EntityExtension>>& list) const override
-    {
-        list.push_back(std::make_unique<EntityExtension>(kType, &entity, this));
-    }
-    void Load(BinaryReader& reader, ITemplateLoader&) override { deathTime = reader.ReadSingle(); }
-    float GetDeathTime() const override { return deathTime; }
-    static std::unique_ptr<EntityExtensionTemplate> Create()
-    {
-        return std::make_unique<KitSpearTemplate>();
-    }
-
-    float deathTime = 0.0f;
-};
 
 class HitReactionStatesTest : public HealthFixture
 {
@@ -128,7 +108,15 @@ protected:
         spearman.fallThroughFloorOnDeath = false;
         EntityRecord withSpear =
             HealthFighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned, spearman);
-        withSpear.extensions.push_back({KitSpearTemplate::kType, ByteBuilder().F32(0.5f).Get()});
+        // The spear lies inert in the carrier's hands: it never strikes.
+        formats::SpearItemRecord spear;
+        spear.groundImpactMode = 0;
+        spear.impactOnContact = false;
+        spear.stopPushOnGround = true;
+        spear.maxFlightTime = 1.0e6f;
+        spear.deathTime = 0.5f;
+        withSpear.extensions.push_back(
+            {ItemSpearExtension::kType, formats::BuildSpearItemRecord(spear)});
         kit.Add("Entities/Spearman.entity", BuildEntityFile(withSpear));
         HealthRecord lingerer = sinker;
         lingerer.fallThroughFloorOnDeath = false;
@@ -139,7 +127,8 @@ protected:
     }
 
     ScopedExtensionTemplate combo{ExtensionType::Combo, GetComboExtensionTemplateCreator()};
-    ScopedExtensionTemplate spear{KitSpearTemplate::kType, &KitSpearTemplate::Create};
+    ScopedExtensionTemplate spear{ItemSpearExtension::kType,
+                                  GetItemSpearExtensionTemplateCreator()};
 };
 
 TEST_F(HitReactionStatesTest, ALighterAttackerBouncesOffABlockThatFacesIt)

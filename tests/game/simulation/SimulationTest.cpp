@@ -114,10 +114,25 @@ TEST_F(SimulationTest, TheLevelIsNotLostInTheFirstThreeHundredSteps)
 TEST_F(SimulationTest, CompletionWinsOverTheSwitch)
 {
     Spawn(SimulationKit::kPlayer, Vector3(20.0f, 0.0f, 0.0f));
-    simulation->SetSwitchDestination(true);
+    // Any template stands in for the destination switched to.
+    const LaneTemplate other;
+    simulation->SetSwitchDestination(&other);
     LastKitDestination()->completedFlag = 1;
     Step(1);
     EXPECT_EQ(simulation->GetResult(), Simulation::Complete);
+}
+
+TEST_F(SimulationTest, ASwitchDestinationEndsTheLevelWithTheSwitch)
+{
+    Spawn(SimulationKit::kPlayer, Vector3(20.0f, 0.0f, 0.0f));
+    simulation->SetSwitchDestination(nullptr);
+    Step(1);
+    EXPECT_EQ(simulation->GetResult(), Simulation::Running);
+    const LaneTemplate other;
+    simulation->SetSwitchDestination(&other);
+    Step(1);
+    EXPECT_EQ(simulation->GetResult(), Simulation::SwitchDestination);
+    EXPECT_EQ(simulation->GetSwitchDestination(), &other);
 }
 
 TEST_F(SimulationTest, BodiesStopAtTheCameraLimit)

@@ -1,8 +1,13 @@
 #include "platform/online/PeerService.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -15,6 +20,7 @@
 #include "platform/online/RemoteBackend.h"
 #include "platform/online/UdpTransport.h"
 #include "platform/online/WireFormat.h"
+#include "support/UdpIntroduction.h"
 
 namespace
 {
@@ -334,6 +340,89 @@ TEST_F(StrangerFloodTest, HonestPeersMeetWhileStrangersFlood)
     EXPECT_GT(transport.GetUnaskedStrangerCount(), 0u);
     EXPECT_LE(static_cast<double>(transport.GetStrangerLookupCount()),
               3.0 * UdpTransport::kStrangerLookupsPerSecond * (seconds + 1.0));
+}
+
+// Users of remote mode meet through the service's directory, whose answers
+// come in a later pump than the question. Here one user already knows the
+// other, whose answer about the first is held back while the service
+// stalls, so the first user's datagrams arrive many times before anything
+// can take them. Every pair meets (client to client too), and afterwards
+// each sends to each directly.
+class RemoteMeetingTest : public fjtest::HubFixture
+{
+protected:
+    RemoteMeetingTest() : HubFixture(fjtest::Backend::Remote) {}
+};
+
+TEST_F(RemoteMeetingTest, UsersMeetThroughASlowDirectory)
+{
+    using namespace std::chrono_literals;
+    auto& transport = static_cast<RemoteBackend&>(hub->GetBackend()).GetUdpTransport();
+    // B learns where C is: B's datagrams reach C's socket, which is not read
+    // from then on.
+    const uint8_t hello[4] = {};
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    for (;;)
+    {
+        transport.Send(kB, kC, hello, sizeof(hello));
+        if (transport.Wait(kC, 5))
+        {
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        Pump();
+    }
+    // The service's thread waits on its lock until B and C met or a third
+    // of a second went by.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::promise<void> stalled;
+    std::thread staller(
+        [&]
+        {
+            service->WithCore(
+                [&](ServiceCore&)
+                {
+                    stalled.set_value();
+                    std::unique_lock<std::mutex> lock(mutex);
+                    wake.wait_for(lock, 300ms, [&] { return released; });
+                    return 0;
+                });
+        });
+    stalled.get_future().wait();
+    const bool met = fjtest::IntroduceOverUdp(transport, kB, kC, kC, 10s);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+    staller.join();
+    EXPECT_TRUE(met);
+    EXPECT_TRUE(fjtest::IntroduceOverUdp(transport, kA, kB, kB, 10s));
+    EXPECT_TRUE(fjtest::IntroduceOverUdp(transport, kC, kA, kA, 10s));
+
+    const uint64_t ids[] = {kA, kB, kC};
+    for (uint64_t from : ids)
+    {
+        for (uint64_t to : ids)
+        {
+            if (from == to)
+            {
+                continue;
+            }
+            const uint8_t bytes[3] = {static_cast<uint8_t>(from), static_cast<uint8_t>(to), 7};
+            EXPECT_TRUE(transport.Send(from, to, bytes, sizeof(bytes)));
+            std::vector<PeerTransport::Datagram> arrived;
+            while (arrived.empty() && transport.Wait(to, 2000))
+            {
+                transport.TakeArrived(to, arrived);
+            }
+            ASSERT_EQ(arrived.size(), 1u) << std::hex << from << " to " << to;
+            EXPECT_EQ(arrived[0].senderId, from);
+            EXPECT_EQ(arrived[0].bytes, std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+// A local session from the main menu: players join with button 3, browse
+// past reserved characters, confirm and withdraw; the host starts the voyage
+// at the home or the tutorial destination; leaving through the in-game menu
+// stores progress and returns to the main menu.
+#include <gtest/gtest.h>
+
+#include "SessionTestKit.h"
+#include "core/ConsoleFileSystem.h"
+#include "net/GameMessages.h"
+#include "session/panes/CharacterSelectPanes.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
+#include "support/LogCapture.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Label.h"
+
+namespace
+{
+
+using sessiontest::LocalSessionTest;
+
+uint32_t IdOf(const char* path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, path);
+}
+
+TEST_F(LocalSessionTest, TheKeyboardPlayerJoinsAndASecondPadJoinsWithButtonThree)
+{
+    EnterLocalSession();
+    m->Steps(3);
+    ASSERT_TRUE(m->slots().IsLocal(0));
+    EXPECT_EQ(m->slots().GetController(0), kKeyboardInputId);
+    EXPECT_TRUE(m->slots().GetSlot(0)->GetPanel().IsPane(PaneId::CharacterScreenSelect));
+    // Button 3 on a pad with no slot asks for a player; the slot fills only
+    // when the manager answers.
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Steps(2);
+    ASSERT_TRUE(m->slots().IsLocal(1));
+    EXPECT_EQ(m->slots().GetController(1), 0);
+    EXPECT_EQ(m->slots().CountLocal(), 2);
+    // Button 3 again on the same pad reaches its slot's input, not a join.
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Steps(2);
+    EXPECT_EQ(m->slots().CountLocal(), 2);
+    // B on a pad before it confirmed leaves while another local player stays.
+    m->Step({Release(ControllerButton::FaceDown, 0), Press(ControllerButton::FaceRight, 0)});
+    m->Steps(2);
+    EXPECT_EQ(m->slots().CountLocal(), 1);
+}
+
+TEST_F(LocalSessionTest, BrowsingSkipsReservedCharactersAndConfirmingReservesTheShownOne)
+{
+    EnterLocalSession();
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Steps(3);
+    ASSERT_EQ(m->slots().CountLocal(), 2);
+    PlayerSlot& first = *m->slots().GetSlot(0);
+    PlayerSlot& second = *m->slots().GetSlot(1);
+    EXPECT_EQ(first.GetDisplayedCharacter(), 0);
+    EXPECT_EQ(second.GetDisplayedCharacter(), 0);
+    // The keyboard player confirms class 0 (A released).
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(3);
+    EXPECT_EQ(first.GetCharacter(), 0);
+    EXPECT_EQ(m->slots().GetReservations()[0], 0);
+    // Pad 0 browses right from 0: lands on 1; left from 1 skips reserved 0
+    // and lands on 3.
+    m->Step({Press(ControllerButton::DPadRight, 0)});
+    m->Steps(2);
+    EXPECT_EQ(second.GetDisplayedCharacter(), 1);
+    m->Step({Release(ControllerButton::DPadRight, 0), Press(ControllerButton::DPadLeft, 0)});
+    m->Steps(2);
+    EXPECT_EQ(second.GetDisplayedCharacter(), 3);
+    // Withdrawing the keyboard player's choice frees class 0 again.
+    m->Step({Press(ControllerButton::FaceRight, kKeyboardInputId)});
+    m->Steps(3);
+    EXPECT_EQ(first.GetCharacter(), CharacterClass::None);
+    EXPECT_EQ(first.GetDisplayedCharacter(), 0);
+    EXPECT_TRUE(m->slots().IsCharacterFree(0));
+}
+
+TEST_F(LocalSessionTest, TheHostStartsAtTheTutorialUntilTheFirstDestinationIsDone)
+{
+    const uint32_t home = IdOf("DATA:Destinations\\Start.Destination");
+    const uint32_t tutorial = IdOf("DATA:Destinations\\Start_Tutorial.Destination");
+    m->loader->Add(std::make_unique<sessiontest::TestDestination>(home));
+    m->loader->Add(std::make_unique<sessiontest::TestDestination>(tutorial));
+    struct Case
+    {
+        bool tutorialDone;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{false, tutorial}, Case{true, home}})
+    {
+        SCOPED_TRACE(c.tutorialDone);
+        EnterLocalSession();
+        m->Steps(2);
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Steps(2);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+        if (c.tutorialDone)
+        {
+            m->slots().UnlockDestinations(0, 1, 0, 1);
+        }
+        auto* label = dynamic_cast<Label*>(m->frontEnd->FindScreenElement(
+            m->frontEnd->GetScreenIndex("CharacterSelect"), "LabelPressA"));
+        m->Step();
+        EXPECT_EQ(label->GetText(), m->frontEnd->GetString(122));
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Steps(2);
+        EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+        EXPECT_EQ(m->online->GetVoyage().GetDestinationId(), c.expected);
+        EXPECT_EQ(m->online->GetVoyage().GetSimulationId(), 1);
+        EXPECT_EQ(m->online->GetVoyage().GetSections(), (std::vector<uint32_t>{777}));
+        m->InStep([&] { m->frontEnd->ChangeState(2, false); });
+        m->Steps(2);
+    }
+}
+
+TEST_F(LocalSessionTest, OneOfTwoPlayersWithoutACharacterKeepsTheVoyageFromStarting)
+{
+    EnterLocalSession();
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Steps(2);
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    ASSERT_TRUE(m->slots().HasCharacter(0));
+    ASSERT_FALSE(m->slots().HasCharacter(1));
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
+    auto* label = dynamic_cast<Label*>(m->frontEnd->FindScreenElement(
+        m->frontEnd->GetScreenIndex("CharacterSelect"), "LabelPressA"));
+    EXPECT_EQ(label->GetText(), m->frontEnd->GetString(121));
+}
+
+TEST_F(LocalSessionTest, QuittingThroughTheInGameMenuStoresProgressAndReturnsToTheMainMenu)
+{
+    EnterLocalSession();
+    m->Steps(2);
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    ASSERT_TRUE(m->slots().HasCharacter(0));
+    m->slots().GetSlot(0)->GetProgress().SetCoins(321);
+    m->InStep([&] { m->menu->Show(kKeyboardInputId); });
+    ASSERT_TRUE(m->menu->IsShown());
+    EXPECT_TRUE(m->online->IsPaused());
+    EXPECT_EQ(m->slots().GetInputBlock(), 1);
+    auto* quit = dynamic_cast<Button*>(m->frontEnd->FindScreenElement(
+        m->frontEnd->GetScreenIndex("InGameMenuOptions"), "ButtonQuit"));
+    ASSERT_NE(quit, nullptr);
+    UIEvent activated(UIEventType::Activated, quit);
+    activated.screenIndex = m->frontEnd->GetScreenIndex("InGameMenuOptions");
+    m->InStep([&] { m->menu->HandleUIEvent(activated); });
+    ASSERT_TRUE(m->general->IsShown());
+    m->InStep([&] { m->general->GetListener()->OnDialogResult(GeneralDialog::kYes); });
+    EXPECT_FALSE(m->menu->IsShown());
+    EXPECT_EQ(m->slots().GetInputBlock(), 0);
+    for (int i = 0; i < 60 && m->CurrentState() != 2; ++i)
+    {
+        m->Step();
+    }
+    EXPECT_EQ(m->CurrentState(), 2);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(m->app->services->GetBlob(kKeyboardInputId, ProgressKeyOf(0), stored));
+    CharacterProgress record;
+    ASSERT_TRUE(record.LoadFromBuffer(stored));
+    // Leaving forfeits the voyage's treasures but keeps the coins.
+    EXPECT_EQ(record.GetCoins(), 321);
+    EXPECT_EQ(m->online->GetNetworkSession(), nullptr);
+}
+
+TEST_F(LocalSessionTest, ConnectionSimulationIsAppliedOncePerSessionEntry)
+{
+    fjtest::LogCapture log;
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        EnterLocalSession();
+        m->Steps(5);
+        EXPECT_EQ(m->online->GetAppliedConnectionParameters(),
+                  (std::array<int32_t, 4>{1024, 0, 0, 0}));
+        m->InStep([&] { m->frontEnd->ChangeState(2, false); });
+        m->Steps(2);
+    }
+    const std::string text = log.Text();
+    const std::string line =
+        "Bad Connection Simulator settings updated: BW:1024 LagMin:0 LagMax:0 PL:0";
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    {
+        ++count;
+    }
+    EXPECT_EQ(count, 2);
+}
+
+} // namespace

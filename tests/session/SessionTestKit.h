@@ -1,0 +1,220 @@
+#pragma once
+// What the session tests share: machines that run the game's front end with
+// its states and dialogs registered as the game registers them, over the
+// sample data's screens; a template loader the test fills; level hooks that
+// read a test destination's fields; an achievement manager that records
+// what is reported; and a hub of the online stand-in on the test clock for
+// sessions between machines.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FrontEndTestKit.h"
+#include "app/achievements/AchievementManager.h"
+#include "game/objects/GameTemplate.h"
+#include "net/ConnectionSettings.h"
+#include "net/NetworkSession.h"
+#include "session/dialogs/GeneralDialog.h"
+#include "session/dialogs/HostOptionsDialog.h"
+#include "session/dialogs/InGameMenuDialog.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/OnlineState.h"
+#include "session/states/VoyageRecord.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
+
+namespace online
+{
+class User;
+}
+
+namespace sessiontest
+{
+
+using uitest::SentCommands;
+
+// The sample data's archive beside the test executable.
+std::string SampleArchive();
+
+// A destination template as the level code would load it.
+class TestDestination : public GameTemplate
+{
+public:
+    explicit TestDestination(uint32_t id, DestinationFacts facts = {}) : facts(facts)
+    {
+        SetFilenameId(id);
+    }
+    int32_t GetType() const override { return TemplateType::Destination; }
+    DestinationFacts facts;
+};
+
+// A plain template of any kind, only for its id.
+class TestTemplate : public GameTemplate
+{
+public:
+    TestTemplate(int32_t type, uint32_t id) : m_type(type) { SetFilenameId(id); }
+    int32_t GetType() const override { return m_type; }
+
+private:
+    int32_t m_type;
+};
+
+// Hooks that read TestDestination's fields and give every destination one
+// section: the chunk template of id seed-independent 777 when loaded.
+class TestLevelHooks : public SessionLevelHooks
+{
+public:
+    bool GetDestinationFacts(const GameTemplate& destination, DestinationFacts& out) const override;
+    void BuildSections(const GameTemplate& destination, uint32_t seed,
+                       VoyageRecord& record) const override;
+};
+
+// Templates by kind and id; GetTemplate counts as loading, GetAll lists
+// everything the test added.
+class TestLoader : public ITemplateLoader
+{
+public:
+    GameTemplate* GetTemplate(int32_t type, uint32_t filenameId) override;
+    void GetAll(int32_t type, std::vector<GameTemplate*>& list) override;
+    GameTemplate* Add(std::unique_ptr<GameTemplate> entry);
+
+private:
+    std::map<std::pair<int32_t, uint32_t>, std::unique_ptr<GameTemplate>> m_templates;
+};
+
+// Records what reaches the platform.
+class RecordingAchievements : public AchievementManager
+{
+public:
+    RecordingAchievements();
+    void ReportProgress(int32_t inputId, int32_t achievementId, const char*, const char*,
+                        int32_t value, int32_t) override
+    {
+        reports.push_back({inputId, achievementId, value});
+    }
+    struct Report
+    {
+        int32_t inputId;
+        int32_t id;
+        int32_t value;
+        bool operator==(const Report&) const = default;
+    };
+    std::vector<Report> reports;
+};
+
+// The application of one machine: its players' progress is stored by the
+// session's player slots while the session state is current.
+class SessionApplication : public fetest::FakeApplication
+{
+public:
+    void StorePlayerProgress() override;
+    FrontEnd* frontEnd = nullptr;
+};
+
+// The process-wide parts every machine shares: the preference folder, the
+// mounted sample archive and the command line.
+class SharedWorld
+{
+public:
+    explicit SharedWorld(const std::string& switches = std::string());
+    ~SharedWorld();
+
+private:
+    fjtest::TempDir m_prefs;
+};
+
+// One machine: the front end with states 1-4 and dialogs 0-6.
+class Machine
+{
+public:
+    // Devices 8, 0 and 1 are connected players of its platform services.
+    explicit Machine(OnlineState::SessionFactory factory = {});
+    ~Machine();
+
+    SentCommands Start(int32_t initialState);
+    SentCommands Step(const std::vector<InputEvent>& inputs = {},
+                      const RenderThreadEventList& events = {});
+    void Steps(int count);
+    template <class Action> SentCommands InStep(Action action)
+    {
+        PooledRenderBuffer& buffer = Fresh();
+        frontEnd->SetRenderBuffer(&buffer);
+        action();
+        frontEnd->SetRenderBuffer(nullptr);
+        return SentCommands(buffer);
+    }
+    void Platform(int32_t type, uint64_t data);
+    PlayerSlots& slots() { return online->GetPlayerSlots(); }
+    NetworkSession* session() { return online->GetNetworkSession(); }
+    int32_t CurrentState() { return frontEnd->GetStateManager().GetCurrentId(); }
+
+    SessionApplication* app = nullptr;
+    RecordingAchievements* achievements = nullptr;
+    TestLoader* loader = nullptr;
+    std::unique_ptr<FrontEnd> frontEnd;
+    OnlineState* online = nullptr;
+    InGameMenuDialog* menu = nullptr;
+    HostOptionsDialog* hostOptions = nullptr;
+    GeneralDialog* general = nullptr;
+
+private:
+    PooledRenderBuffer& Fresh();
+    std::unique_ptr<SessionApplication> m_app;
+    std::vector<std::unique_ptr<PooledRenderBuffer>> m_buffers;
+    int m_preloads = 0;
+};
+
+// A session kit on one machine (local play).
+class LocalSessionTest : public ::testing::Test
+{
+protected:
+    LocalSessionTest();
+    ~LocalSessionTest() override;
+
+    // Starts in the main menu, enters a local session for the keyboard and
+    // steps until the character screen shows.
+    void EnterLocalSession(int32_t device = kKeyboardInputId);
+    static InputEvent Press(int32_t button, int32_t device);
+    static InputEvent Release(int32_t button, int32_t device);
+
+    fjtest::TestClock clock;
+    TestLevelHooks hooks;
+    std::unique_ptr<SharedWorld> shared;
+    std::unique_ptr<Machine> m;
+};
+
+// Three machines over the online stand-in's hub: users A (host), B and C.
+class HubWorld
+{
+public:
+    HubWorld();
+    ~HubWorld();
+
+    // Factory of sessions whose manager runs as `user` over the hub.
+    static OnlineState::SessionFactory Over(online::User& user);
+    // One frame on every machine: the clock moves 1/60 s, the hub runs its
+    // callbacks, then each machine steps.
+    void StepAll(int count = 1);
+    bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000);
+    // Host first, then the clients join its public lobby; each machine adds
+    // its keyboard player. False when a machine never got its slot.
+    bool ConnectAll();
+
+    fjtest::TestClock clock;
+    fjtest::TempDir dir;
+    TestLevelHooks hooks;
+    std::unique_ptr<SharedWorld> shared;
+    std::vector<std::unique_ptr<Machine>> machines;
+};
+
+class HubSessionTest : public ::testing::Test, public HubWorld
+{
+};
+
+} // namespace sessiontest
