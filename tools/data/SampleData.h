@@ -16,6 +16,9 @@
 //   AnimationRequests.cpp which code and data ask which puppets for what
 //   *Screens.cpp       the UI screens, a few related screens to a file
 //   ScreenLookups.cpp  every element the front end and the session look up
+//   SampleTemplates.h  the game's templates: warriors, enemies, props,
+//                      patterns, line-ups, equipment, consumables, lanes,
+//                      scenery and lighting (one file a kind)
 //
 // To add a texture, append a line to the table in Textures.cpp; to add a
 // string, add its id and text to Strings.cpp. The data tool (fjdata) turns
