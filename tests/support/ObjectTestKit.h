@@ -19,6 +19,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
+#include "formats/CreatureWriters.h"
 #include "formats/EntityFileWriter.h"
 #include "formats/InteractionWriters.h"
 #include "formats/ObjectWriters.h"
@@ -26,6 +27,7 @@
 #include "game/characters/CarryStates.h"
 #include "game/characters/ContextActionExtension.h"
 #include "game/enemies/GodExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/LevelSupportObjects.h"
 #include "game/enemies/ObjectSupport.h"
 #include "game/enemies/PickupExtension.h"
@@ -229,7 +231,8 @@ public:
           m_persistent(PersistentObjectExtensionTemplate::kType,
                        GetPersistentObjectExtensionTemplateCreator()),
           m_runner(AttackPatternExtensionTemplate::kType,
-                   GetAttackPatternExtensionTemplateCreator())
+                   GetAttackPatternExtensionTemplateCreator()),
+          m_grab(GrabObjectExtension::kType, GetGrabObjectExtensionTemplateCreator())
     {
         RegisterCarryStateCreators();
     }
@@ -304,6 +307,7 @@ private:
     ScopedExtensionTemplate m_area;
     ScopedExtensionTemplate m_persistent;
     ScopedExtensionTemplate m_runner;
+    ScopedExtensionTemplate m_grab;
 
 public:
     CharacterKit characters;

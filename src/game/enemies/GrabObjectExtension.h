@@ -76,6 +76,8 @@ public:
     bool TryGrab(Entity& holder) override;
     // The holder's inventory sets whether its release is a strong throw.
     void SetThrown(bool strong) override { m_strongThrow = strong; }
+    // A collected treasure is switched off so that nobody carries it away.
+    void SetGrabbable(bool grabbable) override { m_grabbable = grabbable; }
     // Let go by the holder: flies at the (strong) throw speed; an enemy is
     // knocked down, and a weak throw sends it backwards.
     void Throw() override;

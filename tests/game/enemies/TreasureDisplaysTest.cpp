@@ -25,6 +25,8 @@ protected:
         formats::TreasureInfoRecord info;
         info.value = 3;
         treasurePath = kit.AddObject("Idol", {{107, formats::BuildTreasureInfoRecord(info)}});
+        carriedPath = kit.AddObject("CarriedIdol", {{17, formats::BuildGrabObjectRecord({})},
+                                                    {107, formats::BuildTreasureInfoRecord(info)}});
         machinePath = kit.AddObject(
             "Machine", {ObjectKit::Target(), {112, formats::BuildTreasureOMaticRecord(50, 2.0f)}});
         wallPath =
@@ -44,6 +46,7 @@ protected:
 
     ObjectKit kit;
     std::string treasurePath;
+    std::string carriedPath;
     std::string machinePath;
     std::string wallPath;
     std::string hiddenPath;
@@ -74,6 +77,28 @@ TEST_F(TreasureDisplaysTest, ATreasureIsCollectedOnBitZeroFloorOnlyAndOnce)
     EXPECT_EQ(sim.objects.treasures[0], falling->GetTemplate());
     // It stays in the level.
     EXPECT_NE(sim->GetEntity(falling->GetId()), nullptr);
+}
+
+TEST_F(TreasureDisplaysTest, ACollectedTreasureCanNoLongerBeCarriedAway)
+{
+    ObjectSimulation sim(kit);
+    LaneFloor& lanes = sim->GetLanes();
+    lanes.SetSegmentFlags(lanes.FindSegment(1, 20.0f), 1);
+    lanes.SetSegmentFlags(lanes.FindSegment(0, 20.0f), 2);
+    Entity* loose = sim.SpawnObject(carriedPath, Vector3(22.0f, 0.0f, 0.0f));
+    Entity* landing = sim.SpawnObject(carriedPath, Vector3(24.0f, 2.0f, 3.0f));
+    while (!objects::FindPhysicsOf(landing)->IsOnGround())
+    {
+        sim.Step();
+    }
+    sim.Step(2);
+    // One left where nothing collects it can still be picked up; the one
+    // collected cannot.
+    ASSERT_FALSE(ExtensionOf<TreasureInfoExtension>(loose)->IsCollected());
+    ASSERT_TRUE(ExtensionOf<TreasureInfoExtension>(landing)->IsCollected());
+    EXPECT_TRUE(ExtensionOf<GrabObjectExtension>(loose)->TryGrab(uint16_t{1}));
+    EXPECT_FALSE(ExtensionOf<GrabObjectExtension>(landing)->TryGrab(uint16_t{1}));
+    EXPECT_EQ(ExtensionOf<GrabObjectExtension>(landing)->GetHolderId(), 0);
 }
 
 TEST_F(TreasureDisplaysTest, TheTreasureOMaticTradesAPointAndCoolsDownEitherWay)
