@@ -8,24 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/ConsoleFileSystem.h"
-#include "formats/ArchiveWriter.h"
-#include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/HitReactionStates.h"
-#include "game/characters/MeleeTargetExtension.h"
-#include "game/characters/PhysicsExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/characters/ReviveExtension.h"
-#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
-#include "support/FakeEntityWorld.h"
-#include "support/FuzzCheck.h"
+#include "support/EntityFileFuzz.h"
 #include "support/GameTestKit.h"
-#include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
@@ -62,18 +53,11 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context, cons
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
+    if (size > fjtest::kMaxEntityFileInput)
     {
         return 0;
     }
-    static fjtest::ScopedExtensionTemplate visuals(ExtensionType::Visuals,
-                                                   GetVisualsExtensionTemplateCreator());
-    static fjtest::ScopedExtensionTemplate body(ExtensionType::Physics,
-                                                GetPhysicsExtensionTemplateCreator());
-    static fjtest::ScopedExtensionTemplate controller(
-        ExtensionType::CharacterController, GetCharacterControllerExtensionTemplateCreator());
-    static fjtest::ScopedExtensionTemplate meleeTarget(ExtensionType::MeleeTarget,
-                                                       GetMeleeTargetExtensionTemplateCreator());
+    fjtest::RegisterEntityBasics();
     static fjtest::ScopedExtensionTemplate health(ExtensionType::Health,
                                                   GetHealthExtensionTemplateCreator());
     static fjtest::ScopedExtensionTemplate revive(ExtensionType::Revive,
@@ -86,31 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ragdoll;
-    static const CoreStateFactory previous = []
-    {
-        const CoreStateFactory old = GetCoreStateFactory();
-        SetCoreStateFactory(&CreateCoreState);
-        return old;
-    }();
-    (void)previous;
 
-    formats::ArchiveWriter writer;
-    writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
-    {
-        fjtest::MemoryArchive archive(writer.Build());
-        fjtest::FuzzCheck(archive.Init());
-        GameTemplateLoader loader(&archive);
-        std::vector<GameTemplate*> all;
-        loader.GetAll(TemplateType::Entity, all);
-        fjtest::FakeEntityWorld world;
-        SimulationContext context;
-        context.world = &world;
-        context.templateLoader = &loader;
-        for (const GameTemplate* loaded : all)
-        {
-            Live(static_cast<const EntityTemplate&>(*loaded), context, data, size);
-        }
-    }
-    ShutdownFileSystem();
+    fjtest::LiveEveryLoadedEntity(
+        data, size,
+        [&](const EntityTemplate& entityTemplate, SimulationContext& context)
+        { Live(entityTemplate, context, data, size); });
     return 0;
 }

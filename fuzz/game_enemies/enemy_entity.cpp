@@ -11,17 +11,11 @@
 #include <vector>
 
 #include "core/BitStream.h"
-#include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
-#include "formats/ArchiveWriter.h"
 #include "game/characters/CarryStates.h"
-#include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ContextActionExtension.h"
-#include "game/characters/MeleeTargetExtension.h"
-#include "game/characters/PhysicsExtension.h"
-#include "game/characters/VisualsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/GodExtension.h"
 #include "game/enemies/LevelSupportObjects.h"
@@ -51,11 +45,8 @@
 #include "game/enemies/TurretAIExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
-#include "support/FakeEntityWorld.h"
-#include "support/FuzzCheck.h"
+#include "support/EntityFileFuzz.h"
 #include "support/GameTestKit.h"
-#include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
@@ -115,19 +106,12 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context, cons
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
+    if (size > fjtest::kMaxEntityFileInput)
     {
         return 0;
     }
+    fjtest::RegisterEntityBasics();
     using fjtest::ScopedExtensionTemplate;
-    static ScopedExtensionTemplate visuals(ExtensionType::Visuals,
-                                           GetVisualsExtensionTemplateCreator());
-    static ScopedExtensionTemplate body(ExtensionType::Physics,
-                                        GetPhysicsExtensionTemplateCreator());
-    static ScopedExtensionTemplate controller(ExtensionType::CharacterController,
-                                              GetCharacterControllerExtensionTemplateCreator());
-    static ScopedExtensionTemplate meleeTarget(ExtensionType::MeleeTarget,
-                                               GetMeleeTargetExtensionTemplateCreator());
     static ScopedExtensionTemplate combo(ExtensionType::Combo, GetComboExtensionTemplateCreator());
     static ScopedExtensionTemplate melee(MeleeAIExtension::kType,
                                          GetMeleeAIExtensionTemplateCreator());
@@ -200,31 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                               GetPersistentObjectExtensionTemplateCreator());
     static ScopedExtensionTemplate wall(TrophyWallExtensionTemplate::kType,
                                         GetTrophyWallExtensionTemplateCreator());
-    static const CoreStateFactory previous = []
-    {
-        const CoreStateFactory old = GetCoreStateFactory();
-        SetCoreStateFactory(&CreateCoreState);
-        return old;
-    }();
-    (void)previous;
 
-    formats::ArchiveWriter writer;
-    writer.AddStored("Entities/Fuzz.entity", std::vector<uint8_t>(data, data + size));
-    {
-        fjtest::MemoryArchive archive(writer.Build());
-        fjtest::FuzzCheck(archive.Init());
-        GameTemplateLoader loader(&archive);
-        std::vector<GameTemplate*> all;
-        loader.GetAll(TemplateType::Entity, all);
-        fjtest::FakeEntityWorld world;
-        SimulationContext context;
-        context.world = &world;
-        context.templateLoader = &loader;
-        for (const GameTemplate* loaded : all)
-        {
-            Live(static_cast<const EntityTemplate&>(*loaded), context, data, size);
-        }
-    }
-    ShutdownFileSystem();
+    fjtest::LiveEveryLoadedEntity(
+        data, size,
+        [&](const EntityTemplate& entityTemplate, SimulationContext& context)
+        { Live(entityTemplate, context, data, size); });
     return 0;
 }

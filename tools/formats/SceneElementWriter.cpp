@@ -91,11 +91,7 @@ std::vector<uint8_t> BuildScenePuppetBody(const ScenePuppetBody& body)
     out.String(body.puppet).String(body.animation).U32(body.colorA).U32(body.colorB);
     out.F32(body.speedMin).F32(body.speedMax).F32(body.timeMin).F32(body.timeMax);
     out.U8(body.sharedClock).F32(body.vertexValue).I32(body.flipMode);
-    out.I32(body.skinCount.value_or(static_cast<int32_t>(body.skins.size())));
-    for (const RandomSkinSelectionRecord& skin : body.skins)
-    {
-        out.Bytes(BuildRandomSkinSelection(skin));
-    }
+    out.Bytes(BuildRandomSkinSelections(body.skins, body.skinCount));
     return out.Get();
 }
 

@@ -23,6 +23,19 @@ std::vector<uint8_t> BuildRandomSkinSelection(const RandomSkinSelectionRecord& r
     return out.Get();
 }
 
+std::vector<uint8_t>
+BuildRandomSkinSelections(const std::vector<RandomSkinSelectionRecord>& records,
+                          std::optional<int32_t> count)
+{
+    ByteBuilder out;
+    out.I32(count.value_or(static_cast<int32_t>(records.size())));
+    for (const RandomSkinSelectionRecord& record : records)
+    {
+        out.Bytes(BuildRandomSkinSelection(record));
+    }
+    return out.Get();
+}
+
 std::vector<uint8_t> BuildHealthSkinThreshold(const HealthSkinThresholdRecord& record)
 {
     ByteBuilder out;

@@ -22,6 +22,11 @@ struct RandomSkinSelectionRecord
     std::optional<int32_t> count;
 };
 std::vector<uint8_t> BuildRandomSkinSelection(const RandomSkinSelectionRecord& record);
+// A list of them as templates store it: the int32 count (`count` when set,
+// to write a wrong one) and each selection.
+std::vector<uint8_t>
+BuildRandomSkinSelections(const std::vector<RandomSkinSelectionRecord>& records,
+                          std::optional<int32_t> count);
 
 struct HealthSkinThresholdRecord
 {

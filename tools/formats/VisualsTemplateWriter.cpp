@@ -53,11 +53,7 @@ std::vector<uint8_t> BuildVisualsTemplate(const VisualsTemplateRecord& record)
     out.U32(record.tintA);
     out.U32(record.tintB);
     out.F32(record.scaleVariation);
-    out.I32(record.randomSkinCount.value_or(static_cast<int32_t>(record.randomSkins.size())));
-    for (const RandomSkinSelectionRecord& selection : record.randomSkins)
-    {
-        out.Bytes(BuildRandomSkinSelection(selection));
-    }
+    out.Bytes(BuildRandomSkinSelections(record.randomSkins, record.randomSkinCount));
     out.String(record.shadowSprite);
     out.F32(record.shadowWidth);
     out.F32(record.shadowAspect);

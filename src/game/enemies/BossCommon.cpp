@@ -17,6 +17,7 @@
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/AreaAttack.h"
+#include "game/simulation/CollisionHistory.h"
 #include "game/simulation/GameCamera.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/LevelInterfaces.h"
@@ -131,6 +132,13 @@ int32_t PhaseByQuarters(float fraction)
 int32_t PhaseByThirds(float fraction)
 {
     return fraction > 0.66f ? 0 : (fraction > 0.33f ? 1 : 2);
+}
+
+bool UpdatePhase(int32_t& phase, int32_t next)
+{
+    const bool changed = next != phase;
+    phase = next;
+    return changed;
 }
 
 float TakeHit(Entity& entity, const EntityEventHit& hit, const Matrix& numberAt)
@@ -312,6 +320,80 @@ void RemoveObject(ObjectId& id)
     id = ObjectId();
 }
 
+void RemovePuppet(ObjectId scene, RenderBuffer& buffer, ObjectId& puppet)
+{
+    if (puppet.IsValid())
+    {
+        buffer.PushRemovePuppetMessage(scene, puppet);
+        puppet = ObjectId();
+    }
+}
+
+// ---- Collision bodies ----
+
+CollisionHistoryWorld* HistoryOf(Entity& entity)
+{
+    Simulation* simulation = entity.GetSimulation();
+    return simulation != nullptr ? &simulation->GetCollisionHistory() : nullptr;
+}
+
+int32_t AddBody(Entity& entity, const Vector3& at, const Vector3& half, int32_t group,
+                int32_t bodyId)
+{
+    CollisionHistoryWorld* history = HistoryOf(entity);
+    return history != nullptr ? history->AddBody(at, half, group, &entity, bodyId) : 0;
+}
+
+void RecordBody(Entity& entity, int32_t handle, const Vector3& at)
+{
+    if (CollisionHistoryWorld* history = HistoryOf(entity); history != nullptr && handle != 0)
+    {
+        history->RecordPosition(handle, at, KeepsCollisionHistory(entity));
+    }
+}
+
+void RemoveBody(Entity& entity, int32_t& handle)
+{
+    if (CollisionHistoryWorld* history = HistoryOf(entity); history != nullptr && handle != 0)
+    {
+        history->RemoveBody(handle);
+    }
+    handle = 0;
+}
+
+// ---- Targets ----
+
+Vector3 PlayerTarget(Entity& boss, const Vector3& from, float maxDepth, float maxReach,
+                     float laneSpacing)
+{
+    Vector3 target;
+    Simulation* simulation = boss.GetSimulation();
+    if (simulation == nullptr)
+    {
+        return target;
+    }
+    float bestDepth = maxDepth;
+    float bestReach = maxReach;
+    for (const uint16_t id : simulation->GetPlayerEntityIds())
+    {
+        const Entity* player = simulation->GetEntity(id);
+        if (player == nullptr || player->IsDead())
+        {
+            continue;
+        }
+        const float depth = std::fabs(player->GetPosition().y - from.y);
+        const float reach = std::fabs(player->GetPosition().x - from.x);
+        if (depth < bestDepth && reach < bestReach)
+        {
+            bestDepth = depth;
+            bestReach = reach;
+            target = player->GetPosition();
+            target.y = static_cast<float>(player->GetLane()) * laneSpacing;
+        }
+    }
+    return target;
+}
+
 // ---- Attacks ----
 
 int32_t OwnerKind(const Entity& entity)
@@ -363,6 +445,26 @@ void WriteFraction(BitStreamWriter& writer, float fraction, int32_t bits)
 float ReadFraction(BitStreamReader& reader, int32_t bits)
 {
     return reader.ReadQuantizedFloat(bits, 0.0f, 1.0f);
+}
+
+void WriteHealthState(BitStreamWriter& writer, int32_t phase, bool report, float fraction)
+{
+    writer.WriteUInt(static_cast<uint32_t>(std::clamp(phase, 0, 3)), 2);
+    writer.WriteBool(report);
+    if (report)
+    {
+        WriteFraction(writer, fraction);
+    }
+}
+
+void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, float& fraction)
+{
+    phase = static_cast<int32_t>(reader.ReadUInt32(2));
+    report = reader.ReadBool();
+    if (report)
+    {
+        fraction = ReadFraction(reader);
+    }
 }
 
 } // namespace boss

@@ -11,10 +11,12 @@
 // fixed step. Main thread only (the trigger list and the cached filename
 // ids are shared by every boss of the process).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "game/objects/EntityExtension.h"
 #include "render/ObjectId.h"
 
 class AreaAttackDescription;
@@ -22,6 +24,7 @@ class BinaryReader;
 class BitStreamReader;
 class BitStreamWriter;
 class Camera;
+class CollisionHistoryWorld;
 class DamageList;
 class Entity;
 class EntityEventHit;
@@ -86,6 +89,12 @@ struct BossAnimationState
     void Read(BitStreamReader& reader, float maxBlend, int32_t blendBits, bool& firstRead);
 };
 
+// The registry's creator of a boss template: a default-built `Template`.
+template <class Template> std::unique_ptr<EntityExtensionTemplate> CreateTemplate()
+{
+    return std::make_unique<Template>();
+}
+
 // Health set-up at construction: stat 1 and pool 1 (maximum 999) to the
 // template health times the difficulty scale of the simulation's player
 // count and voyage level; pools 20-24 (maximum 2) to the factors.
@@ -97,6 +106,8 @@ float HealthFraction(const Entity& entity, float statDefault = 1.0f);
 // the yeti (0 above 0.66, 1 above 0.33, else 2).
 int32_t PhaseByQuarters(float fraction);
 int32_t PhaseByThirds(float fraction);
+// Stores `next` in `phase`; true when it differs from what was there.
+bool UpdatePhase(int32_t& phase, int32_t next);
 
 // The damage steps of a hit: health before, the list applied on the owner
 // (predicted elsewhere), and a floating number at `numberAt` when it fell.
@@ -117,6 +128,24 @@ enum class IntroTrigger
 // trigger entity (and, with `withSkip`, the skip trigger): the first match
 // in the simulation's order wins.
 IntroTrigger FindIntroTrigger(Entity& boss, float range, bool withSkip);
+
+// A part's collision body in the simulation's collision history, with the
+// boss as owner and `bodyId` as the hit tag; 0 without a simulation.
+int32_t AddBody(Entity& entity, const Vector3& at, const Vector3& half, int32_t group,
+                int32_t bodyId);
+// Records where a body (handle 0 is none) stands this step.
+void RecordBody(Entity& entity, int32_t handle, const Vector3& at);
+// Removes a body (handle 0 is none) and clears the handle.
+void RemoveBody(Entity& entity, int32_t& handle);
+// The collision history of the boss's simulation; null without one.
+CollisionHistoryWorld* HistoryOf(Entity& entity);
+
+// Among the living players, the one that is both nearer in depth and in
+// reach than every one before it (starting from `maxDepth` and `maxReach`)
+// from `from`: its position with y at its lane's depth (`laneSpacing` per
+// lane). The zero vector when none qualifies or there is no simulation.
+Vector3 PlayerTarget(Entity& boss, const Vector3& from, float maxDepth, float maxReach,
+                     float laneSpacing);
 
 // The boss's main transform at `position`: a puppet standing there, facing
 // the camera (`view` may be null).
@@ -142,6 +171,8 @@ uint32_t PhaseSkin(int32_t phase);
 void UpdateShadow(Entity& entity, ObjectId scene, RenderBuffer& buffer, ObjectId& decal,
                   bool visible, const Vector3& at, float width, float height);
 void RemoveObject(ObjectId& id);
+// Removes a puppet (an invalid id is none) and clears its id.
+void RemovePuppet(ObjectId scene, RenderBuffer& buffer, ObjectId& puppet);
 
 // Starts a boss attack volume through the area attacks, replicated to the
 // peers, with the boss as attacker; `side` is the attacking side (the boss
@@ -169,5 +200,10 @@ uint32_t ReadFileId(BinaryReader& reader);
 // The health fraction in 10 bits (NaN and values outside [0, 1] clamped).
 void WriteFraction(BitStreamWriter& writer, float fraction, int32_t bits = 10);
 float ReadFraction(BitStreamReader& reader, int32_t bits = 10);
+// What every boss's net state opens with: the phase (2 bits, clamped to
+// 0-3), the health-report flag and, when it is set, the health fraction.
+void WriteHealthState(BitStreamWriter& writer, int32_t phase, bool report, float fraction);
+// The peer's side: the fraction is kept as it was while no report comes.
+void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, float& fraction);
 
 } // namespace boss

@@ -51,12 +51,6 @@ constexpr int32_t kLimbBlendBits = 3;
 constexpr float kMaxBlend = 0.1f;
 constexpr const char* kBlockerPath = "DATA:Entities\\Containers\\BLOCKER_CRAB_BOSS.ENTITY";
 
-CollisionHistoryWorld* History(Entity& entity)
-{
-    Simulation* simulation = entity.GetSimulation();
-    return simulation != nullptr ? &simulation->GetCollisionHistory() : nullptr;
-}
-
 bool ReadAttack(BinaryReader& reader, AreaAttackDescription& attack)
 {
     if (!attack.Read(reader))
@@ -68,10 +62,6 @@ bool ReadAttack(BinaryReader& reader, AreaAttackDescription& attack)
     return true;
 }
 
-std::unique_ptr<EntityExtensionTemplate> CreateCrabTemplate()
-{
-    return std::make_unique<CrabBossExtensionTemplate>();
-}
 } // namespace
 
 // ---- Template ----
@@ -115,7 +105,7 @@ void CrabBossExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& /*lo
 
 ExtensionTemplateCreator GetCrabBossExtensionTemplateCreator()
 {
-    return &CreateCrabTemplate;
+    return &boss::CreateTemplate<CrabBossExtensionTemplate>;
 }
 
 // ---- Limb ----
@@ -127,10 +117,7 @@ CrabBossLimb::CrabBossLimb(const CrabBossExtensionTemplate& crabTemplate, Entity
     m_rest = boss.GetPosition() + offset;
     m_collision = m_rest;
     boss::SetPosition(m_transform, m_rest);
-    if (CollisionHistoryWorld* history = History(boss))
-    {
-        m_handle = history->AddBody(m_collision, kLimbHalf, kLimbGroup, &boss, bodyId);
-    }
+    m_handle = boss::AddBody(boss, m_collision, kLimbHalf, kLimbGroup, bodyId);
 }
 
 void CrabBossLimb::Place(const Matrix& bodyTransform)
@@ -304,28 +291,17 @@ void CrabBossLimb::Update(ObjectId scene, RenderBuffer& buffer)
         Step();
     }
     m_animation.Send(scene, buffer, m_puppet);
-    if (CollisionHistoryWorld* history = History(m_boss); history != nullptr && m_handle != 0)
-    {
-        history->RecordPosition(m_handle, m_collision, KeepsCollisionHistory(m_boss));
-    }
+    boss::RecordBody(m_boss, m_handle, m_collision);
 }
 
 void CrabBossLimb::RemovePuppet(ObjectId scene, RenderBuffer& buffer)
 {
-    if (m_puppet.IsValid())
-    {
-        buffer.PushRemovePuppetMessage(scene, m_puppet);
-        m_puppet = ObjectId();
-    }
+    boss::RemovePuppet(scene, buffer, m_puppet);
 }
 
 void CrabBossLimb::RemoveBody()
 {
-    if (CollisionHistoryWorld* history = History(m_boss); history != nullptr && m_handle != 0)
-    {
-        history->RemoveBody(m_handle);
-    }
-    m_handle = 0;
+    boss::RemoveBody(m_boss, m_handle);
 }
 
 void CrabBossLimb::WriteNetState(BitStreamWriter& writer) const
@@ -366,10 +342,7 @@ CrabBossExtension::CrabBossExtension(Entity* entity, const CrabBossExtensionTemp
         m_limbs[static_cast<size_t>(i)] =
             std::make_unique<CrabBossLimb>(*crabTemplate, *entity, kLimbOffsets[i], i + 2);
     }
-    if (CollisionHistoryWorld* history = History(*entity))
-    {
-        m_handle = history->AddBody(m_bodyPosition, kBodyHalf, kBodyGroup, entity, kBodyId);
-    }
+    m_handle = boss::AddBody(*entity, m_bodyPosition, kBodyHalf, kBodyGroup, kBodyId);
     m_animation.Request(kAnimIntro, 2, 0.0f);
 }
 
@@ -377,11 +350,7 @@ CrabBossExtension::~CrabBossExtension() = default;
 
 void CrabBossExtension::OnDeactivate()
 {
-    if (CollisionHistoryWorld* history = History(*GetEntity()); history != nullptr && m_handle != 0)
-    {
-        history->RemoveBody(m_handle);
-    }
-    m_handle = 0;
+    boss::RemoveBody(*GetEntity(), m_handle);
     for (auto& limb : m_limbs)
     {
         limb->RemoveBody();
@@ -411,11 +380,7 @@ void CrabBossExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const Game
 
 void CrabBossExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
 {
-    if (m_puppet.IsValid())
-    {
-        buffer.PushRemovePuppetMessage(scene, m_puppet);
-        m_puppet = ObjectId();
-    }
+    boss::RemovePuppet(scene, buffer, m_puppet);
     for (auto& limb : m_limbs)
     {
         limb->RemovePuppet(scene, buffer);
@@ -459,29 +424,8 @@ void CrabBossExtension::Fight()
         break;
     case Waiting:
     {
-        Vector3 target;
-        float bestDepth = kTargetDepth;
-        float bestReach = kTargetReach;
-        if (simulation != nullptr)
-        {
-            for (const uint16_t id : simulation->GetPlayerEntityIds())
-            {
-                const Entity* player = simulation->GetEntity(id);
-                if (player == nullptr || player->IsDead())
-                {
-                    continue;
-                }
-                const float depth = std::fabs(player->GetPosition().y - at.y);
-                const float reach = std::fabs(player->GetPosition().x - at.x);
-                if (depth < bestDepth && reach < bestReach)
-                {
-                    bestDepth = depth;
-                    bestReach = reach;
-                    target = player->GetPosition();
-                    target.y = static_cast<float>(player->GetLane()) * kLaneSpacing;
-                }
-            }
-        }
+        const Vector3 target =
+            boss::PlayerTarget(entity, at, kTargetDepth, kTargetReach, kLaneSpacing);
         if (m_timer > m_template->meleeCooldown)
         {
             m_timer = 0.0f;
@@ -646,10 +590,7 @@ void CrabBossExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameC
     {
         limb->Update(scene, buffer);
     }
-    if (CollisionHistoryWorld* history = History(entity); history != nullptr && m_handle != 0)
-    {
-        history->RecordPosition(m_handle, m_bodyPosition, KeepsCollisionHistory(entity));
-    }
+    boss::RecordBody(entity, m_handle, m_bodyPosition);
     m_animation.Send(scene, buffer, m_puppet);
     if (m_bodyHit)
     {
@@ -683,9 +624,8 @@ void CrabBossExtension::HandleEvent(const EntityEvent& event)
     boss::TakeHit(entity, hit, m_transform);
     if (entity.IsLocallyOwned())
     {
-        const int32_t phase = boss::PhaseByQuarters(boss::HealthFraction(entity, 10.0f));
-        const bool changed = phase != m_phase;
-        m_phase = phase;
+        const bool changed =
+            boss::UpdatePhase(m_phase, boss::PhaseByQuarters(boss::HealthFraction(entity, 10.0f)));
         if (entity.IsDead())
         {
             m_state = Death;
@@ -718,12 +658,7 @@ void CrabBossExtension::HandleEvent(const EntityEvent& event)
 
 void CrabBossExtension::WriteNetState(BitStreamWriter& writer)
 {
-    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_phase, 0, 3)), 2);
-    writer.WriteBool(m_report);
-    if (m_report)
-    {
-        boss::WriteFraction(writer, m_healthFraction);
-    }
+    boss::WriteHealthState(writer, m_phase, m_report, m_healthFraction);
     writer.WriteBool(m_active);
     WriteWorldPosition(writer, m_bodyPosition);
     m_animation.Write(writer, kMaxBlend);
@@ -735,12 +670,7 @@ void CrabBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void CrabBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    m_phase = static_cast<int32_t>(reader.ReadUInt32(2));
-    m_report = reader.ReadBool();
-    if (m_report)
-    {
-        m_healthFraction = boss::ReadFraction(reader);
-    }
+    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
     m_active = reader.ReadBool();
     m_received = ReadWorldPosition(reader);
     m_animation.Read(reader, kMaxBlend, 4, m_firstRead);

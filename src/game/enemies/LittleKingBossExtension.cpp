@@ -74,16 +74,6 @@ uint32_t MinionTemplateId(size_t index)
     return ids[index];
 }
 
-CollisionHistoryWorld* History(Entity& entity)
-{
-    Simulation* simulation = entity.GetSimulation();
-    return simulation != nullptr ? &simulation->GetCollisionHistory() : nullptr;
-}
-
-std::unique_ptr<EntityExtensionTemplate> CreateKingTemplate()
-{
-    return std::make_unique<LittleKingBossExtensionTemplate>();
-}
 } // namespace
 
 // ---- Template ----
@@ -144,7 +134,7 @@ void LittleKingBossExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader
 
 ExtensionTemplateCreator GetLittleKingBossExtensionTemplateCreator()
 {
-    return &CreateKingTemplate;
+    return &boss::CreateTemplate<LittleKingBossExtensionTemplate>;
 }
 
 // ---- Boss ----
@@ -157,10 +147,7 @@ LittleKingBossExtension::LittleKingBossExtension(
     m_position = entity->GetPosition();
     m_received = m_position;
     boss::SetPosition(m_transform, m_position);
-    if (CollisionHistoryWorld* history = History(*entity))
-    {
-        m_handle = history->AddBody(m_position, kBodyHalf, kBodyGroup, entity, kBodyId);
-    }
+    m_handle = boss::AddBody(*entity, m_position, kBodyHalf, kBodyGroup, kBodyId);
     SetFlightDown();
 }
 
@@ -179,11 +166,7 @@ void LittleKingBossExtension::SetFlightDown()
 
 void LittleKingBossExtension::OnDeactivate()
 {
-    if (CollisionHistoryWorld* history = History(*GetEntity()); history != nullptr && m_handle != 0)
-    {
-        history->RemoveBody(m_handle);
-    }
-    m_handle = 0;
+    boss::RemoveBody(*GetEntity(), m_handle);
     if (Simulation* simulation = GetSimulation())
     {
         for (const uint16_t id : m_minions)
@@ -214,11 +197,7 @@ void LittleKingBossExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, cons
 
 void LittleKingBossExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
 {
-    if (m_puppet.IsValid())
-    {
-        buffer.PushRemovePuppetMessage(scene, m_puppet);
-        m_puppet = ObjectId();
-    }
+    boss::RemovePuppet(scene, buffer, m_puppet);
     boss::UpdateShadow(*GetEntity(), scene, buffer, m_shadowDecal, false, Vector3(), 0.0f, 0.0f);
     if (m_shieldEffect.IsValid())
     {
@@ -543,10 +522,7 @@ void LittleKingBossExtension::Update(ObjectId scene, RenderBuffer& buffer,
         buffer.PushUpdatePuppetMessage(scene, m_puppet, m_transform, tint, fade, kRenderValue);
         m_animation.Send(scene, buffer, m_puppet);
     }
-    if (CollisionHistoryWorld* history = History(entity); history != nullptr && m_handle != 0)
-    {
-        history->RecordPosition(m_handle, m_position, KeepsCollisionHistory(entity));
-    }
+    boss::RecordBody(entity, m_handle, m_position);
     if (m_template->shieldEffect != 0)
     {
         if (!m_shieldEffect.IsValid())
@@ -619,9 +595,8 @@ void LittleKingBossExtension::HandleEvent(const EntityEvent& event)
     }
     if (entity.IsLocallyOwned())
     {
-        const int32_t phase = boss::PhaseByQuarters(boss::HealthFraction(entity, 10.0f));
-        const bool changed = phase != m_phase;
-        m_phase = phase;
+        const bool changed =
+            boss::UpdatePhase(m_phase, boss::PhaseByQuarters(boss::HealthFraction(entity, 10.0f)));
         if (entity.IsDead())
         {
             GoTo(Death);
@@ -636,12 +611,7 @@ void LittleKingBossExtension::HandleEvent(const EntityEvent& event)
 
 void LittleKingBossExtension::WriteNetState(BitStreamWriter& writer)
 {
-    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_phase, 0, 3)), 2);
-    writer.WriteBool(m_report);
-    if (m_report)
-    {
-        boss::WriteFraction(writer, m_healthFraction);
-    }
+    boss::WriteHealthState(writer, m_phase, m_report, m_healthFraction);
     writer.WriteBool(m_active);
     writer.WriteBool(m_shadow);
     writer.WriteBool(m_shieldUp);
@@ -652,12 +622,7 @@ void LittleKingBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    m_phase = static_cast<int32_t>(reader.ReadUInt32(2));
-    m_report = reader.ReadBool();
-    if (m_report)
-    {
-        m_healthFraction = boss::ReadFraction(reader);
-    }
+    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
     m_active = reader.ReadBool();
     m_shadow = reader.ReadBool();
     m_shieldUp = reader.ReadBool();

@@ -70,16 +70,6 @@ constexpr PhaseParameters kPhases[4] = {{4, 6, 1.3f, 0.3f, false, 3},
                                         {4, 5, 1.0f, 0.2f, true, 6},
                                         {3, 5, 0.8f, 0.2f, true, 7}};
 
-CollisionHistoryWorld* History(Entity& entity)
-{
-    Simulation* simulation = entity.GetSimulation();
-    return simulation != nullptr ? &simulation->GetCollisionHistory() : nullptr;
-}
-
-std::unique_ptr<EntityExtensionTemplate> CreateSentinelTemplate()
-{
-    return std::make_unique<SentinelBossExtensionTemplate>();
-}
 } // namespace
 
 // ---- Template ----
@@ -123,7 +113,7 @@ void SentinelBossExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& 
 
 ExtensionTemplateCreator GetSentinelBossExtensionTemplateCreator()
 {
-    return &CreateSentinelTemplate;
+    return &boss::CreateTemplate<SentinelBossExtensionTemplate>;
 }
 
 // ---- Boss ----
@@ -145,10 +135,7 @@ SentinelBossExtension::SentinelBossExtension(Entity* entity,
     {
         Place(part, at);
         m_received[part] = at;
-        if (CollisionHistoryWorld* history = History(*entity))
-        {
-            m_handles[part] = history->AddBody(at, kHalf[part], kBodyGroup, entity, part + 1);
-        }
+        m_handles[part] = boss::AddBody(*entity, at, kHalf[part], kBodyGroup, part + 1);
     }
     m_moveStart = at;
     m_moveEnd = at;
@@ -156,16 +143,9 @@ SentinelBossExtension::SentinelBossExtension(Entity* entity,
 
 void SentinelBossExtension::OnDeactivate()
 {
-    if (CollisionHistoryWorld* history = History(*GetEntity()))
+    for (int32_t& handle : m_handles)
     {
-        for (int32_t& handle : m_handles)
-        {
-            if (handle != 0)
-            {
-                history->RemoveBody(handle);
-            }
-            handle = 0;
-        }
+        boss::RemoveBody(*GetEntity(), handle);
     }
     if (Simulation* simulation = GetSimulation())
     {
@@ -228,11 +208,7 @@ void SentinelBossExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
 {
     for (ObjectId& puppet : m_puppets)
     {
-        if (puppet.IsValid())
-        {
-            buffer.PushRemovePuppetMessage(scene, puppet);
-            puppet = ObjectId();
-        }
+        boss::RemovePuppet(scene, buffer, puppet);
     }
     for (ObjectId& shadow : m_shadows)
     {
@@ -608,16 +584,9 @@ void SentinelBossExtension::Update(ObjectId scene, RenderBuffer& buffer, const G
             buffer.PushSetPuppetAnimationSpeedMultiplierMessage(scene, m_puppets[part], m_speed, 0);
         }
     }
-    if (CollisionHistoryWorld* history = History(entity))
+    for (int32_t part = 0; part < 3; ++part)
     {
-        for (int32_t part = 0; part < 3; ++part)
-        {
-            if (m_handles[part] != 0)
-            {
-                history->RecordPosition(m_handles[part], GetPosition(part),
-                                        KeepsCollisionHistory(entity));
-            }
-        }
+        boss::RecordBody(entity, m_handles[part], GetPosition(part));
     }
     boss::UpdateShadow(entity, scene, buffer, m_shadows[0], m_shadow, GetPosition(FirstFoot),
                        kShadowWidth, kShadowHeight);
@@ -718,9 +687,8 @@ void SentinelBossExtension::HandleEvent(const EntityEvent& event)
     }
     if (owner)
     {
-        const int32_t phase = boss::PhaseByQuarters(boss::HealthFraction(entity, 10.0f));
-        const bool changed = phase != m_phase;
-        m_phase = phase;
+        const bool changed =
+            boss::UpdatePhase(m_phase, boss::PhaseByQuarters(boss::HealthFraction(entity, 10.0f)));
         if (entity.IsDead())
         {
             SetState(Death);
@@ -734,12 +702,7 @@ void SentinelBossExtension::HandleEvent(const EntityEvent& event)
 
 void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
 {
-    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_phase, 0, 3)), 2);
-    writer.WriteBool(m_report);
-    if (m_report)
-    {
-        boss::WriteFraction(writer, m_healthFraction);
-    }
+    boss::WriteHealthState(writer, m_phase, m_report, m_healthFraction);
     writer.WriteBool(m_active);
     for (int32_t part = 0; part < 3; ++part)
     {
@@ -755,12 +718,7 @@ void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    m_phase = static_cast<int32_t>(reader.ReadUInt32(2));
-    m_report = reader.ReadBool();
-    if (m_report)
-    {
-        m_healthFraction = boss::ReadFraction(reader);
-    }
+    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
     m_active = reader.ReadBool();
     for (Vector3& received : m_received)
     {

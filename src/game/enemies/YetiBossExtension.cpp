@@ -66,16 +66,6 @@ constexpr Timings kDefaultTimings[3] = {
     {0.5f, 0.5f, 3, 0.25f, 0.5f, 0.75f, 2.0f, 0.5f, 0.5f, 0.3f, 0.3f},
     {0.5f, 0.5f, 4, 0.25f, 0.5f, 0.5f, 1.5f, 0.5f, 0.3f, 0.5f, 0.25f}};
 
-CollisionHistoryWorld* History(Entity& entity)
-{
-    Simulation* simulation = entity.GetSimulation();
-    return simulation != nullptr ? &simulation->GetCollisionHistory() : nullptr;
-}
-
-std::unique_ptr<EntityExtensionTemplate> CreateYetiTemplate()
-{
-    return std::make_unique<YetiBossExtensionTemplate>();
-}
 } // namespace
 
 // ---- Template ----
@@ -170,7 +160,7 @@ void YetiBossExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& load
 
 ExtensionTemplateCreator GetYetiBossExtensionTemplateCreator()
 {
-    return &CreateYetiTemplate;
+    return &boss::CreateTemplate<YetiBossExtensionTemplate>;
 }
 
 // ---- Boss ----
@@ -192,10 +182,7 @@ YetiBossExtension::YetiBossExtension(Entity* entity, const YetiBossExtensionTemp
                                                 at + kFirstHandOffset, 1);
     m_hands[1] = std::make_unique<YetiBossHand>(*this, *yetiTemplate, *entity, false,
                                                 at + kSecondHandOffset, 2);
-    if (CollisionHistoryWorld* history = History(*entity))
-    {
-        m_headHandle = history->AddBody(m_headPosition, kHeadHalf, kHeadGroup, entity, kHeadId);
-    }
+    m_headHandle = boss::AddBody(*entity, m_headPosition, kHeadHalf, kHeadGroup, kHeadId);
 }
 
 YetiBossExtension::~YetiBossExtension() = default;
@@ -211,11 +198,7 @@ void YetiBossExtension::RestoreHands()
 
 void YetiBossExtension::OnDeactivate()
 {
-    if (CollisionHistoryWorld* history = History(*GetEntity()); history != nullptr && m_headHandle)
-    {
-        history->RemoveBody(m_headHandle);
-    }
-    m_headHandle = 0;
+    boss::RemoveBody(*GetEntity(), m_headHandle);
     for (auto& hand : m_hands)
     {
         hand->RemoveBody();
@@ -260,45 +243,15 @@ void YetiBossExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
     {
         hand->RemoveRenderObjects(scene, buffer);
     }
-    for (ObjectId* puppet : {&m_headPuppet, &m_bodyPuppet})
-    {
-        if (puppet->IsValid())
-        {
-            buffer.PushRemovePuppetMessage(scene, *puppet);
-            *puppet = ObjectId();
-        }
-    }
+    boss::RemovePuppet(scene, buffer, m_headPuppet);
+    boss::RemovePuppet(scene, buffer, m_bodyPuppet);
 }
 
 Vector3 YetiBossExtension::TargetPoint() const
 {
-    Simulation* simulation = GetSimulation();
-    const Vector3& at = GetEntity()->GetPosition();
-    Vector3 target;
-    float bestDepth = kTargetDepth;
-    float bestReach = kTargetReach;
-    if (simulation == nullptr)
-    {
-        return target;
-    }
-    for (const uint16_t id : simulation->GetPlayerEntityIds())
-    {
-        const Entity* player = simulation->GetEntity(id);
-        if (player == nullptr || player->IsDead())
-        {
-            continue;
-        }
-        const float depth = std::fabs(player->GetPosition().y - at.y);
-        const float reach = std::fabs(player->GetPosition().x - at.x);
-        if (depth < bestDepth && reach < bestReach)
-        {
-            bestDepth = depth;
-            bestReach = reach;
-            target = player->GetPosition();
-            target.y = static_cast<float>(player->GetLane()) * kLaneSpacing;
-        }
-    }
-    return target;
+    Entity& entity = *GetEntity();
+    return boss::PlayerTarget(entity, entity.GetPosition(), kTargetDepth, kTargetReach,
+                              kLaneSpacing);
 }
 
 int32_t YetiBossExtension::ActiveHand() const
@@ -694,10 +647,7 @@ void YetiBossExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameC
         m_headHit = false;
         boss::HitFlash(scene, buffer, m_headPuppet, kAnimHit);
     }
-    if (CollisionHistoryWorld* history = History(entity); history != nullptr && m_headHandle)
-    {
-        history->RecordPosition(m_headHandle, m_headPosition, KeepsCollisionHistory(entity));
-    }
+    boss::RecordBody(entity, m_headHandle, m_headPosition);
     if (m_headPuppet.IsValid())
     {
         Color tint;
@@ -808,9 +758,8 @@ void YetiBossExtension::HandleEvent(const EntityEvent& event)
     boss::TakeHit(entity, hit, m_headTransform);
     if (entity.IsLocallyOwned())
     {
-        const int32_t phase = boss::PhaseByThirds(boss::HealthFraction(entity, 1.0f));
-        const bool changed = phase != m_phase;
-        m_phase = phase;
+        const bool changed =
+            boss::UpdatePhase(m_phase, boss::PhaseByThirds(boss::HealthFraction(entity, 1.0f)));
         if (entity.IsDead())
         {
             m_state = Death;
@@ -826,12 +775,7 @@ void YetiBossExtension::HandleEvent(const EntityEvent& event)
 
 void YetiBossExtension::WriteNetState(BitStreamWriter& writer)
 {
-    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_phase, 0, 3)), 2);
-    writer.WriteBool(m_report);
-    if (m_report)
-    {
-        boss::WriteFraction(writer, m_healthFraction);
-    }
+    boss::WriteHealthState(writer, m_phase, m_report, m_healthFraction);
     writer.WriteBool(m_headOpen);
     writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_leanSide, 0, 2)), 2);
     writer.WriteBool(m_linked);
@@ -845,12 +789,7 @@ void YetiBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void YetiBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    m_phase = static_cast<int32_t>(reader.ReadUInt32(2));
-    m_report = reader.ReadBool();
-    if (m_report)
-    {
-        m_healthFraction = boss::ReadFraction(reader);
-    }
+    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
     m_headOpen = reader.ReadBool();
     m_leanSide = static_cast<int32_t>(reader.ReadUInt32(2));
     m_linked = reader.ReadBool();

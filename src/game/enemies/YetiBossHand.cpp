@@ -28,11 +28,6 @@ constexpr float kBreakTime = 1.0f;
 constexpr int32_t kHandSide = 1;
 constexpr int32_t kModeBits = 3;
 
-CollisionHistoryWorld* History(Entity& entity)
-{
-    Simulation* simulation = entity.GetSimulation();
-    return simulation != nullptr ? &simulation->GetCollisionHistory() : nullptr;
-}
 } // namespace
 
 YetiBossHand::YetiBossHand(YetiBossExtension& yeti, const YetiBossExtensionTemplate& yetiTemplate,
@@ -42,10 +37,7 @@ YetiBossHand::YetiBossHand(YetiBossExtension& yeti, const YetiBossExtensionTempl
       m_skin(kSkinPhase1)
 {
     boss::SetPosition(m_transform, position);
-    if (CollisionHistoryWorld* history = History(boss))
-    {
-        m_handle = history->AddBody(position, kHalf, kGroup, &boss, bodyId);
-    }
+    m_handle = boss::AddBody(boss, position, kHalf, kGroup, bodyId);
     m_attack.gripAnimation = kAnimGrip;
     m_attack.downAnimation = kAnimDown;
     m_attack.impactAnimation = kAnimImpact;
@@ -146,7 +138,7 @@ void YetiBossHand::Step()
         Place(boss::Lerp(m_moveStart, m_moveEnd, m_timer / m_attack.downTime));
         if (m_timer >= m_attack.downTime)
         {
-            CollisionHistoryWorld* history = History(m_boss);
+            CollisionHistoryWorld* history = boss::HistoryOf(m_boss);
             if (history != nullptr && m_handle != 0 && history->BodyOverlapsAny(m_handle, 0))
             {
                 m_yeti.EndRepeats();
@@ -187,7 +179,7 @@ void YetiBossHand::Step()
     {
         m_timer += kStep;
         Place(boss::Lerp(m_moveStart, m_moveEnd, m_timer / m_attack.sweepTime));
-        CollisionHistoryWorld* history = History(m_boss);
+        CollisionHistoryWorld* history = boss::HistoryOf(m_boss);
         if (history != nullptr && m_handle != 0)
         {
             static std::vector<CollisionHit> touched;
@@ -266,10 +258,7 @@ void YetiBossHand::Update(ObjectId scene, RenderBuffer& buffer)
     {
         Place(SmoothTowardPosition(m_received, m_position, Entity::kRemoteSmoothing));
     }
-    if (CollisionHistoryWorld* history = History(m_boss); history != nullptr && m_handle != 0)
-    {
-        history->RecordPosition(m_handle, m_position, KeepsCollisionHistory(m_boss));
-    }
+    boss::RecordBody(m_boss, m_handle, m_position);
     if (m_puppet.IsValid())
     {
         Color tint;
@@ -296,20 +285,12 @@ void YetiBossHand::Update(ObjectId scene, RenderBuffer& buffer)
 
 void YetiBossHand::RemoveBody()
 {
-    if (CollisionHistoryWorld* history = History(m_boss); history != nullptr && m_handle != 0)
-    {
-        history->RemoveBody(m_handle);
-    }
-    m_handle = 0;
+    boss::RemoveBody(m_boss, m_handle);
 }
 
 void YetiBossHand::RemoveRenderObjects(ObjectId scene, RenderBuffer& buffer)
 {
-    if (m_puppet.IsValid())
-    {
-        buffer.PushRemovePuppetMessage(scene, m_puppet);
-        m_puppet = ObjectId();
-    }
+    boss::RemovePuppet(scene, buffer, m_puppet);
     boss::UpdateShadow(m_boss, scene, buffer, m_shadowDecal, false, Vector3(), 0.0f, 0.0f);
 }
 

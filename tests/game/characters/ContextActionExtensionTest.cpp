@@ -20,13 +20,10 @@
 #include "net/GameMessages.h"
 #include "net/NetProtocol.h"
 #include "net/NetworkSession.h"
-#include "net/P2PConnectionManagerSteam.h"
-#include "platform/online/Hub.h"
-#include "platform/online/User.h"
 #include "support/CharacterTestKit.h"
+#include "support/OnlineHubKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
-#include "support/TestClock.h"
 
 namespace
 {
@@ -540,119 +537,22 @@ TEST_F(ContextActionOnlineTest, ClientUnlocksThroughTheHostWhichSpendsItsKey)
     EXPECT_EQ(peers[2]->listener.keys, 1);
 }
 
-constexpr uint64_t UserId(uint32_t account)
-{
-    return (0x01100001ull << 32) | account;
-}
-
-// Hands a session's events to its simulation, as the in-game state does.
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
-};
-
 // The host and one client, each a simulation on its own network session,
 // meeting through the online stand-in's in-process hub; their listeners hold
 // keys and nothing else.
 class KeyDoorOnlineTest : public ContextActionTest
 {
 protected:
-    struct Machine
+    struct Machine : HubMachine
     {
-        Forwarder forwarder;
-        std::unique_ptr<NetworkSession> session;
-        std::unique_ptr<Simulation> simulation;
-        RecordingRenderBuffer buffer;
         KitListener listener;
     };
 
-    KeyDoorOnlineTest()
-    {
-        online::Settings settings;
-        settings.userId = UserId(601);
-        settings.personaName = "Astrid";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        online::Hub* hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(602), "Bjorn");
-    }
-    ~KeyDoorOnlineTest() override
-    {
-        for (Machine& machine : machines)
-        {
-            if (machine.simulation)
-            {
-                machine.simulation->End(ObjectId(1), machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
-                {
-                    machine.session->Update();
-                }
-            }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(ObjectId(1), machine.buffer, 1.0f);
-                    machine.buffer.Clear();
-                }
-            }
-        }
-    }
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
-    {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
-    }
     // Both sessions joined; both simulations running.
     void Join()
     {
-        Open(0);
-        ASSERT_TRUE(FrameUntil(
-            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-        Open(1);
-        ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                return machines[0].session->GetConnectedClients().size() == 1 &&
-                       machines[1].session->GetConnectedClients().size() == 1;
-            }));
-        for (Machine& machine : machines)
+        ASSERT_TRUE(net.Join());
+        for (Machine& machine : net.machines)
         {
             machine.listener.onlyConsumable = GetKeyConsumable();
             machine.simulation =
@@ -666,25 +566,23 @@ protected:
     {
         uint16_t id = 0;
         Entity* entity = nullptr;
-        machines[machine].simulation->SpawnEntityGet(id, kit.Template(path), at, entity);
+        net.machines[machine].simulation->SpawnEntityGet(id, kit.Template(path), at, entity);
         return entity;
     }
     Entity* On(int32_t machine, uint16_t id) const
     {
-        return machines[machine].simulation->GetEntity(id);
+        return net.machines[machine].simulation->GetEntity(id);
     }
 
-    fjtest::TestClock clock;
-    TempDir dir;
-    online::User* users[2] = {};
     KitVoyage voyage;
-    Machine machines[2];
+    // Last: its simulations borrow the voyage and the kit.
+    OnlineHubKit<2, Machine> net{601};
 };
 
 // The key door end to end: the client's player presses at the host's locked
 // vault with a key; the press travels to the host, which unlocks the vault
 // for that player and answers the client, which spends its key (the key,
-// and nothing else); both machines see the vault open.
+// and nothing else); both net.machines see the vault open.
 TEST_F(KeyDoorOnlineTest, TheClientsKeyOpensTheHostsVault)
 {
     Join();
@@ -695,30 +593,30 @@ TEST_F(KeyDoorOnlineTest, TheClientsKeyOpensTheHostsVault)
     ASSERT_NE(visitor, nullptr);
     const uint16_t vaultId = vault->GetId();
     const uint16_t visitorId = visitor->GetId();
-    for (Machine& machine : machines)
+    for (Machine& machine : net.machines)
     {
         machine.listener.keys = 1;
     }
-    ASSERT_TRUE(
-        FrameUntil([&] { return On(1, vaultId) != nullptr && On(0, visitorId) != nullptr; }, 600));
-    Frame(60);
+    ASSERT_TRUE(net.FrameUntil(
+        [&] { return On(1, vaultId) != nullptr && On(0, visitorId) != nullptr; }, 600));
+    net.Frame(60);
     ASSERT_TRUE(TargetOf(*On(1, vaultId)).locked);
 
     TargetOf(*On(1, vaultId)).Activate(*On(1, visitorId));
-    Frame(120);
+    net.Frame(120);
     for (int32_t machine = 0; machine < 2; ++machine)
     {
         SCOPED_TRACE(testing::Message() << "machine " << machine);
         EXPECT_FALSE(TargetOf(*On(machine, vaultId)).locked);
-        EXPECT_EQ(machines[machine].listener.otherSpent, 0);
+        EXPECT_EQ(net.machines[machine].listener.otherSpent, 0);
     }
     EXPECT_EQ(ActivationsOf(*On(0, vaultId)), std::vector<uint16_t>{visitorId});
-    EXPECT_EQ(machines[0].listener.keys, 1);
-    EXPECT_EQ(machines[1].listener.keys, 0);
+    EXPECT_EQ(net.machines[0].listener.keys, 1);
+    EXPECT_EQ(net.machines[1].listener.keys, 0);
     // Open now: another press spends nothing more.
     TargetOf(*On(1, vaultId)).Activate(*On(1, visitorId));
-    Frame(60);
-    EXPECT_EQ(machines[1].listener.keys, 0);
+    net.Frame(60);
+    EXPECT_EQ(net.machines[1].listener.keys, 0);
 }
 
 } // namespace

@@ -13,15 +13,12 @@
 #include "core/ConsoleFileSystem.h"
 #include "game/levels/AttackPatternInstance.h"
 #include "net/NetworkSession.h"
-#include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
-#include "platform/online/User.h"
+#include "support/OnlineHubKit.h"
 #include "support/PatternTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
-#include "support/TempDir.h"
-#include "support/TestClock.h"
 
 namespace
 {
@@ -30,105 +27,14 @@ using namespace fjtest;
 
 const ObjectId kScene(1);
 
-constexpr uint64_t UserId(uint32_t account)
-{
-    return (0x01100001ull << 32) | account;
-}
-
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
-};
-
-struct Machine
-{
-    Forwarder forwarder;
-    std::unique_ptr<NetworkSession> session;
-    std::unique_ptr<Simulation> simulation;
-    RecordingRenderBuffer buffer;
-};
-
 class AttackPatternOnlineTest : public ::testing::Test
 {
 protected:
-    AttackPatternOnlineTest()
-    {
-        online::Settings settings;
-        settings.userId = UserId(601);
-        settings.personaName = "Astrid";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(602), "Bjorn");
-    }
-    ~AttackPatternOnlineTest() override
-    {
-        for (Machine& machine : machines)
-        {
-            if (machine.simulation)
-            {
-                machine.simulation->End(kScene, machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
-                {
-                    machine.session->Update();
-                }
-            }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(kScene, machine.buffer, 1.0f);
-                    machine.buffer.Clear();
-                }
-            }
-        }
-    }
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
-    {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
-    }
     // The x of every running pattern of the machine, ascending.
     std::vector<float> RunningXs(int32_t machine)
     {
         std::vector<float> xs;
-        for (const auto& instance : PatternsOf(*machines[machine].simulation).GetRunning())
+        for (const auto& instance : PatternsOf(*net.machines[machine].simulation).GetRunning())
         {
             xs.push_back(instance->GetWorldTransform().m[12]);
         }
@@ -136,15 +42,12 @@ protected:
         return xs;
     }
 
-    TestClock clock;
-    TempDir dir;
-    online::Hub* hub = nullptr;
-    online::User* users[2] = {};
     SimulationKit kit;
     ScopedAttackPatterns patterns;
     KitVoyage voyage;
     KitListener listener;
-    Machine machines[2];
+    // Last: its simulations borrow the kit, the voyage and the listener.
+    OnlineHubKit<2> net{601};
 };
 
 TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAndDuplicates)
@@ -168,18 +71,9 @@ TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAnd
     faults.duplicateRate = 0.1f;
     faults.jitterMicroseconds = 20'000;
     faults.seed = 31;
-    hub->SetPacketFaults(faults);
-    Open(0);
-    ASSERT_TRUE(
-        FrameUntil([&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-    Open(1);
-    ASSERT_TRUE(FrameUntil(
-        [&]
-        {
-            return machines[1].session->GetConnectedClients().size() == 1 &&
-                   machines[0].session->GetConnectedClients().size() == 1;
-        }));
-    for (Machine& machine : machines)
+    net.hub->SetPacketFaults(faults);
+    ASSERT_TRUE(net.Join());
+    for (HubMachine& machine : net.machines)
     {
         machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,
                                                           *kit.loader, voyage, kit.Settings());
@@ -187,26 +81,27 @@ TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAnd
         machine.simulation->Begin(kScene, machine.buffer, 1.0f);
     }
     uint16_t owner = 0;
-    ASSERT_TRUE(machines[0].simulation->SpawnEntity(owner, kit.Template(SimulationKit::kGrunt),
-                                                    Vector3(20.0f, 2.0f, 0.0f)));
-    ASSERT_TRUE(FrameUntil([&] { return machines[1].simulation->GetEntity(owner) != nullptr; }));
+    ASSERT_TRUE(net.machines[0].simulation->SpawnEntity(owner, kit.Template(SimulationKit::kGrunt),
+                                                        Vector3(20.0f, 2.0f, 0.0f)));
+    ASSERT_TRUE(
+        net.FrameUntil([&] { return net.machines[1].simulation->GetEntity(owner) != nullptr; }));
 
     const GameTemplate* pattern = kit.loader->GetTemplate(
         TemplateType::AttackPattern, FilenameIdOf("DATA:Patterns\\Long.attackpattern"));
-    AttackPatternManager& host = PatternsOf(*machines[0].simulation);
+    AttackPatternManager& host = PatternsOf(*net.machines[0].simulation);
     for (int32_t i = 0; i < 20; ++i)
     {
         host.StartAttackPattern(pattern, kAnimIdle, Vector3(static_cast<float>(i), 2.0f, 0.0f),
                                 true, owner, 3);
     }
-    Frame(90);
+    net.Frame(90);
     for (int32_t i = 20; i < 23; ++i)
     {
         host.StartAttackPattern(pattern, kAnimIdle, Vector3(static_cast<float>(i), 2.0f, 0.0f),
                                 true, owner, 3);
-        Frame(40);
+        net.Frame(40);
     }
-    Frame(120);
+    net.Frame(120);
     std::vector<float> expected;
     for (int32_t i = 5; i < 23; ++i)
     {
@@ -219,8 +114,8 @@ TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAnd
         EXPECT_NEAR(seen[i], expected[i], 0.02f);
     }
     EXPECT_EQ(RunningXs(0).size(), 23u);
-    EXPECT_EQ(machines[0].session->GetError(), 0);
-    EXPECT_EQ(machines[1].session->GetError(), 0);
+    EXPECT_EQ(net.machines[0].session->GetError(), 0);
+    EXPECT_EQ(net.machines[1].session->GetError(), 0);
 }
 
 } // namespace

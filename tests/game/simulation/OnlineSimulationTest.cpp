@@ -1,4 +1,4 @@
-// Simulations on three machines joined through the online stand-in's hub,
+// Simulations on three net.machines joined through the online stand-in's hub,
 // with lost, late and duplicated packets: every machine ends up seeing every
 // entity where its owner has it, on every link (client to client too), and a
 // client that forges its entity block changes nothing on the others.
@@ -17,14 +17,11 @@
 #include "game/simulation/ids/NetIds.h"
 #include "game/simulation/ids/NetQuantization.h"
 #include "net/NetworkSession.h"
-#include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
-#include "platform/online/User.h"
+#include "support/OnlineHubKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
-#include "support/TempDir.h"
-#include "support/TestClock.h"
 
 namespace
 {
@@ -32,11 +29,6 @@ namespace
 using namespace fjtest;
 
 const ObjectId kScene(1);
-
-constexpr uint64_t UserId(uint32_t account)
-{
-    return (0x01100001ull << 32) | account;
-}
 
 // One record of a forged entity block: a template with a body, Idle, no
 // pools and no extensions; shared templates carry a sequence.
@@ -95,109 +87,14 @@ PacketBuffer ForgeBlock(uint16_t simulationId, const std::vector<Forged>& record
     return block;
 }
 
-// Hands the session's events to the simulation, as the in-game state does.
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
-};
-
-struct Machine
-{
-    Forwarder forwarder;
-    std::unique_ptr<NetworkSession> session;
-    std::unique_ptr<Simulation> simulation;
-    RecordingRenderBuffer buffer;
-};
-
 class OnlineSimulationTest : public ::testing::Test
 {
 protected:
-    OnlineSimulationTest()
-    {
-        online::Settings settings;
-        settings.userId = UserId(501);
-        settings.personaName = "Astrid";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(502), "Bjorn");
-        users[2] = hub->AddUser(UserId(503), "Cecilie");
-    }
-    ~OnlineSimulationTest() override
-    {
-        for (Machine& machine : machines)
-        {
-            if (machine.simulation)
-            {
-                machine.simulation->End(kScene, machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
-                {
-                    machine.session->Update();
-                }
-            }
-            if (beforeStep)
-            {
-                beforeStep();
-            }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(kScene, machine.buffer, 1.0f);
-                    machine.buffer.Clear();
-                }
-            }
-        }
-    }
-
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
-    {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
-    }
-
     void StartSimulations()
     {
         for (int32_t m = 0; m < machineCount; ++m)
         {
-            Machine& machine = machines[m];
+            HubMachine& machine = net.machines[m];
             machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,
                                                               *kit.loader, voyage, kit.Settings());
             machine.forwarder.simulation = machine.simulation.get();
@@ -211,12 +108,12 @@ protected:
         for (int32_t owner = 0; owner < machineCount; ++owner)
         {
             // A machine gone hostile has no simulation to compare.
-            if (!machines[owner].simulation)
+            if (!net.machines[owner].simulation)
             {
                 continue;
             }
-            const uint8_t ownerId = machines[owner].session->GetLocalClientId();
-            for (Entity* entity : machines[owner].simulation->GetEntityManager().GetEntities())
+            const uint8_t ownerId = net.machines[owner].session->GetLocalClientId();
+            for (Entity* entity : net.machines[owner].simulation->GetEntityManager().GetEntities())
             {
                 if (!entity->IsOwnedBy(ownerId))
                 {
@@ -224,14 +121,15 @@ protected:
                 }
                 for (int32_t viewer = 0; viewer < machineCount; ++viewer)
                 {
-                    if (!machines[viewer].simulation)
+                    if (!net.machines[viewer].simulation)
                     {
                         continue;
                     }
                     SCOPED_TRACE(testing::Message()
                                  << "entity " << entity->GetId() << " of machine " << owner
                                  << " seen by machine " << viewer);
-                    const Entity* copy = machines[viewer].simulation->GetEntity(entity->GetId());
+                    const Entity* copy =
+                        net.machines[viewer].simulation->GetEntity(entity->GetId());
                     ASSERT_NE(copy, nullptr);
                     EXPECT_EQ(copy->GetOwner(), ownerId);
                     EXPECT_NEAR(copy->GetPosition().x, entity->GetPosition().x, 0.35f);
@@ -244,7 +142,7 @@ protected:
         }
     }
 
-    // The machines join through the hub under loss, lag and duplication,
+    // The net.machines join through the hub under loss, lag and duplication,
     // move and lose health for 600 steps, rest two seconds, and must then see
     // every entity as its owner has it.
     void JoinAndConverge()
@@ -255,34 +153,15 @@ protected:
         faults.lagMicroseconds = 40'000;
         faults.duplicateRate = 0.05f;
         faults.seed = 23;
-        hub->SetPacketFaults(faults);
-        Open(0);
-        ASSERT_TRUE(FrameUntil(
-            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-        for (int32_t m = 1; m < machineCount; ++m)
-        {
-            Open(m);
-        }
-        ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                for (int32_t m = 0; m < machineCount; ++m)
-                {
-                    if (machines[m].session->GetConnectedClients().size() !=
-                        static_cast<size_t>(machineCount - 1))
-                    {
-                        return false;
-                    }
-                }
-                return true;
-            }));
+        net.hub->SetPacketFaults(faults);
+        ASSERT_TRUE(net.Join(machineCount));
         StartSimulations();
 
         // The host's enemies and everyone's crate.
         for (int32_t i = 0; i < 6; ++i)
         {
             uint16_t id = 0;
-            ASSERT_TRUE(machines[0].simulation->SpawnEntity(
+            ASSERT_TRUE(net.machines[0].simulation->SpawnEntity(
                 id, kit.Template(SimulationKit::kGrunt),
                 Vector3(17.0f + static_cast<float>(i), static_cast<float>(i % 4) * 2.0f, 0.0f)));
             ids.push_back(id);
@@ -290,20 +169,20 @@ protected:
         for (int32_t m = 0; m < machineCount; ++m)
         {
             uint16_t id = 0;
-            ASSERT_TRUE(machines[m].simulation->SpawnEntity(
+            ASSERT_TRUE(net.machines[m].simulation->SpawnEntity(
                 id, kit.Template(SimulationKit::kCrate),
                 Vector3(19.0f + static_cast<float>(m), 2.0f * static_cast<float>(m), 0.0f)));
             ids.push_back(id);
         }
 
         int32_t frame = 0;
-        beforeStep = [&]
+        net.beforeStep = [&]
         {
             ++frame;
             for (int32_t m = 0; m < machineCount; ++m)
             {
-                Simulation& simulation = *machines[m].simulation;
-                const uint8_t self = machines[m].session->GetLocalClientId();
+                Simulation& simulation = *net.machines[m].simulation;
+                const uint8_t self = net.machines[m].session->GetLocalClientId();
                 for (Entity* entity : simulation.GetEntityManager().GetEntities())
                 {
                     if (!entity->IsOwnedBy(self))
@@ -319,13 +198,13 @@ protected:
                 }
             }
         };
-        Frame(600);
+        net.Frame(600);
         // Still for two seconds: the easing closes what is left.
-        Frame(120);
+        net.Frame(120);
         ExpectConverged();
         for (int32_t m = 0; m < machineCount; ++m)
         {
-            EXPECT_EQ(machines[m].session->GetError(), 0);
+            EXPECT_EQ(net.machines[m].session->GetError(), 0);
         }
     }
 
@@ -333,27 +212,23 @@ protected:
     // session publishes whatever entity block `block` gives before each step.
     void TurnHostile(std::function<PacketBuffer()> block)
     {
-        Machine& hostile = machines[2];
+        HubMachine& hostile = net.machines[2];
         hostile.simulation->End(kScene, hostile.buffer);
         hostile.forwarder.simulation = nullptr;
         hostile.simulation.reset();
-        beforeStep = [this, block]
-        { machines[2].session->UpdateBlob(Simulation::kEntityBlob, block(), 0.0f); };
+        net.beforeStep = [this, block]
+        { net.machines[2].session->UpdateBlob(Simulation::kEntityBlob, block(), 0.0f); };
     }
 
-    TestClock clock;
-    TempDir dir;
-    online::Hub* hub = nullptr;
-    online::User* users[3] = {};
     SimulationKit kit;
     KitVoyage voyage;
     KitListener listener;
-    Machine machines[3];
-    // How many of the machines join.
+    // How many of the net.machines join.
     int32_t machineCount = 3;
-    std::function<void()> beforeStep;
     // The host's enemies, then every machine's crate.
     std::vector<uint16_t> ids;
+    // Last: its simulations borrow the kit, the voyage and the listener.
+    OnlineHubKit<3> net{501};
 };
 
 TEST_F(OnlineSimulationTest, TwoMachinesConvergeUnderLossAndLag)
@@ -369,7 +244,7 @@ TEST_F(OnlineSimulationTest, ThreeMachinesConvergeAndRefuseAHostileOne)
 
     // Client 2 turns hostile: its simulation stops and its session publishes
     // a forged block claiming the host's first grunt, far away.
-    Machine& hostile = machines[2];
+    HubMachine& hostile = net.machines[2];
     const uint8_t hostileId = hostile.session->GetLocalClientId();
     hostile.simulation->End(kScene, hostile.buffer);
     hostile.forwarder.simulation = nullptr;
@@ -400,19 +275,19 @@ TEST_F(OnlineSimulationTest, ThreeMachinesConvergeAndRefuseAHostileOne)
     PacketBuffer forged;
     forged.length = stream.GetLength();
     std::copy(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength(), forged.data.begin());
-    beforeStep = [&] { hostile.session->UpdateBlob(Simulation::kEntityBlob, forged, 0.0f); };
-    const Vector3 before = machines[0].simulation->GetEntity(ids[0])->GetPosition();
-    Frame(180);
+    net.beforeStep = [&] { hostile.session->UpdateBlob(Simulation::kEntityBlob, forged, 0.0f); };
+    const Vector3 before = net.machines[0].simulation->GetEntity(ids[0])->GetPosition();
+    net.Frame(180);
     for (int32_t viewer = 0; viewer < 2; ++viewer)
     {
         SCOPED_TRACE(viewer);
-        const Entity* grunt = machines[viewer].simulation->GetEntity(ids[0]);
+        const Entity* grunt = net.machines[viewer].simulation->GetEntity(ids[0]);
         ASSERT_NE(grunt, nullptr);
         EXPECT_EQ(grunt->GetOwner(), 0);
         EXPECT_NEAR(grunt->GetPosition().x, before.x, 0.35f);
         // The hostile client's own entity is gone from the others: its block
         // names it no more.
-        EXPECT_EQ(machines[viewer].simulation->GetEntity(ids.back()), nullptr);
+        EXPECT_EQ(net.machines[viewer].simulation->GetEntity(ids.back()), nullptr);
         (void)hostileId;
     }
 }
@@ -431,8 +306,8 @@ TEST_F(OnlineSimulationTest, ARecordThatLosesOwnershipSwapsNoTemplate)
     ASSERT_FALSE(HasFatalFailure());
     const uint16_t hostCrate = ids[6];
     const uint16_t clientCrate = ids[7];
-    const Entity* crates[2] = {machines[0].simulation->GetEntity(hostCrate),
-                               machines[1].simulation->GetEntity(clientCrate)};
+    const Entity* crates[2] = {net.machines[0].simulation->GetEntity(hostCrate),
+                               net.machines[1].simulation->GetEntity(clientCrate)};
     ASSERT_NE(crates[0], nullptr);
     ASSERT_NE(crates[1], nullptr);
     const uint16_t sequences[2] = {crates[0]->GetOwnershipSequence(),
@@ -446,7 +321,7 @@ TEST_F(OnlineSimulationTest, ARecordThatLosesOwnershipSwapsNoTemplate)
                 {{hostCrate, "DATA:Entities\\Barrel.entity", at[0], true, sequences[0]},
                  {clientCrate, "DATA:Entities\\Barrel.entity", at[1], true, sequences[1]}});
         });
-    Frame(180);
+    net.Frame(180);
     for (int32_t viewer = 0; viewer < 2; ++viewer)
     {
         for (int32_t owner = 0; owner < 2; ++owner)
@@ -454,8 +329,8 @@ TEST_F(OnlineSimulationTest, ARecordThatLosesOwnershipSwapsNoTemplate)
             SCOPED_TRACE(testing::Message()
                          << "crate of machine " << owner << " seen by machine " << viewer);
             const uint16_t id = owner == 0 ? hostCrate : clientCrate;
-            const Entity* original = machines[owner].simulation->GetEntity(id);
-            const Entity* copy = machines[viewer].simulation->GetEntity(id);
+            const Entity* original = net.machines[owner].simulation->GetEntity(id);
+            const Entity* copy = net.machines[viewer].simulation->GetEntity(id);
             ASSERT_NE(original, nullptr);
             ASSERT_NE(copy, nullptr);
             EXPECT_EQ(copy->GetTemplate(), kit.Template(SimulationKit::kCrate));
@@ -482,7 +357,7 @@ TEST_F(OnlineSimulationTest, AClientCannotMakeSharedEntitiesVanish)
     float health[2] = {};
     for (int32_t i = 0; i < 2; ++i)
     {
-        const Entity* crate = machines[i].simulation->GetEntity(taken[i]);
+        const Entity* crate = net.machines[i].simulation->GetEntity(taken[i]);
         ASSERT_NE(crate, nullptr);
         at[i] = crate->GetPosition();
         sequences[i] = crate->GetOwnershipSequence();
@@ -503,13 +378,13 @@ TEST_F(OnlineSimulationTest, AClientCannotMakeSharedEntitiesVanish)
                                           {taken[1], SimulationKit::kCrate, at[1], true,
                                            static_cast<uint16_t>(sequences[1] + 1)}});
         });
-    Frame(60);
-    // The claim went through on the honest machines.
+    net.Frame(60);
+    // The claim went through on the honest net.machines.
     for (int32_t viewer = 0; viewer < 2; ++viewer)
     {
         for (const uint16_t id : taken)
         {
-            const Entity* crate = machines[viewer].simulation->GetEntity(id);
+            const Entity* crate = net.machines[viewer].simulation->GetEntity(id);
             ASSERT_NE(crate, nullptr);
             EXPECT_EQ(crate->GetOwner(), 2);
         }
@@ -517,10 +392,10 @@ TEST_F(OnlineSimulationTest, AClientCannotMakeSharedEntitiesVanish)
     // From here on it names neither: the host never loses them.
     for (int32_t i = 0; i < 240; ++i)
     {
-        Frame();
+        net.Frame();
         for (const uint16_t id : taken)
         {
-            ASSERT_NE(machines[0].simulation->GetEntity(id), nullptr) << "frame " << i;
+            ASSERT_NE(net.machines[0].simulation->GetEntity(id), nullptr) << "frame " << i;
         }
     }
     for (int32_t viewer = 0; viewer < 2; ++viewer)
@@ -529,7 +404,7 @@ TEST_F(OnlineSimulationTest, AClientCannotMakeSharedEntitiesVanish)
         {
             SCOPED_TRACE(testing::Message()
                          << "crate " << taken[i] << " seen by machine " << viewer);
-            const Entity* crate = machines[viewer].simulation->GetEntity(taken[i]);
+            const Entity* crate = net.machines[viewer].simulation->GetEntity(taken[i]);
             ASSERT_NE(crate, nullptr);
             EXPECT_EQ(crate->GetOwner(), 0);
             EXPECT_EQ(crate->GetTemplate(), kit.Template(SimulationKit::kCrate));
@@ -555,27 +430,27 @@ TEST_F(OnlineSimulationTest, AClientCannotMakeTheHostSpawn)
     size_t before[2] = {};
     for (int32_t m = 0; m < 2; ++m)
     {
-        before[m] = machines[m].simulation->GetEntityManager().GetEntities().size();
+        before[m] = net.machines[m].simulation->GetEntityManager().GetEntities().size();
     }
     // The hostile machine's own simulation keeps running and starting the
     // dropper's group for sources it made up, 15 new ones every step.
     const EntityTemplate* dropperTemplate = kit.Template("DATA:Entities\\Dropper.entity");
     ASSERT_NE(dropperTemplate, nullptr);
     uint16_t source = 0x3000;
-    beforeStep = [&]
+    net.beforeStep = [&]
     {
         for (int32_t i = 0; i < 15; ++i)
         {
-            machines[2].simulation->GetSpawnGroups().StartSpawnGroup(
+            net.machines[2].simulation->GetSpawnGroups().StartSpawnGroup(
                 Vector3(20.0f, 2.0f, 1.0f), source++, dropperTemplate, SpawnGroupSet::kDeathGroup);
         }
     };
-    Frame(300);
-    beforeStep = nullptr;
+    net.Frame(300);
+    net.beforeStep = nullptr;
     for (int32_t m = 0; m < 2; ++m)
     {
         SCOPED_TRACE(m);
-        EXPECT_EQ(machines[m].simulation->GetEntityManager().GetEntities().size(), before[m]);
+        EXPECT_EQ(net.machines[m].simulation->GetEntityManager().GetEntities().size(), before[m]);
     }
 }
 
@@ -591,27 +466,27 @@ TEST_F(OnlineSimulationTest, DuplicatesAndJitterDoNotShortenTheRewind)
     faults.jitterMicroseconds = 40'000;
     faults.duplicateRate = 0.3f;
     faults.seed = 5;
-    hub->SetPacketFaults(faults);
-    Open(0);
-    ASSERT_TRUE(
-        FrameUntil([&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-    Open(1);
-    ASSERT_TRUE(FrameUntil(
+    net.hub->SetPacketFaults(faults);
+    net.Open(0);
+    ASSERT_TRUE(net.FrameUntil(
+        [&] { return net.machines[0].session->GetState() == IConnectionManager::InLobby; }));
+    net.Open(1);
+    ASSERT_TRUE(net.FrameUntil(
         [&]
         {
-            return machines[0].session->GetConnectedClients().size() == 1 &&
-                   machines[1].session->GetConnectedClients().size() == 1;
+            return net.machines[0].session->GetConnectedClients().size() == 1 &&
+                   net.machines[1].session->GetConnectedClients().size() == 1;
         }));
     StartSimulations();
-    const uint8_t clientId = machines[1].session->GetLocalClientId();
+    const uint8_t clientId = net.machines[1].session->GetLocalClientId();
     // The average starts at 0 and takes some seconds of samples to settle.
-    Frame(900);
+    net.Frame(900);
     int32_t fewest[2] = {60, 60};
     for (int32_t i = 0; i < 900; ++i)
     {
-        Frame();
-        fewest[0] = std::min(fewest[0], machines[0].simulation->GetHistoryFramesFor(clientId));
-        fewest[1] = std::min(fewest[1], machines[1].simulation->GetHistoryFramesFor(0));
+        net.Frame();
+        fewest[0] = std::min(fewest[0], net.machines[0].simulation->GetHistoryFramesFor(clientId));
+        fewest[1] = std::min(fewest[1], net.machines[1].simulation->GetHistoryFramesFor(0));
     }
     EXPECT_GE(fewest[0], 30);
     EXPECT_GE(fewest[1], 30);

@@ -1,0 +1,189 @@
+#pragma once
+// Machines joined through the online stand-in's in-process hub: each one a
+// network session whose events go to its simulation, stepped frame by frame
+// on the test clock. The fixture builds the simulations (they borrow what the
+// fixture owns) and declares this kit after all of that, so that the
+// simulations end before what they borrow goes; the kit ends them, closes
+// the sessions and stops the hub.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "game/simulation/Simulation.h"
+#include "net/NetworkSession.h"
+#include "net/P2PConnectionManagerSteam.h"
+#include "platform/online/Hub.h"
+#include "platform/online/User.h"
+#include "render/ObjectId.h"
+#include "support/RecordingRenderBuffer.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
+
+namespace fjtest
+{
+
+// An account of the stand-in's user id space.
+constexpr uint64_t HubUserId(uint32_t account)
+{
+    return (0x01100001ull << 32) | account;
+}
+
+// Hands a session's events to its simulation, as the in-game state does.
+struct SimulationForwarder : public ClientListener
+{
+    void OnClientEvent(const NetEvent& event) override
+    {
+        if (simulation != nullptr)
+        {
+            simulation->HandleEvent(event);
+        }
+    }
+    Simulation* simulation = nullptr;
+};
+
+// One machine. A fixture that needs more per machine gives the kit its own
+// type with at least these members.
+struct HubMachine
+{
+    SimulationForwarder forwarder;
+    std::unique_ptr<NetworkSession> session;
+    std::unique_ptr<Simulation> simulation;
+    RecordingRenderBuffer buffer;
+};
+
+template <size_t kMachines, class Machine = HubMachine> class OnlineHubKit
+{
+public:
+    static_assert(kMachines >= 1 && kMachines <= 3, "the kit names three users");
+
+    // The scene every machine's simulation draws into.
+    static ObjectId Scene() { return ObjectId(1); }
+
+    // Starts the hub with the local user at `firstAccount` and one user per
+    // further machine on the accounts after it.
+    explicit OnlineHubKit(uint32_t firstAccount)
+    {
+        static const char* const kNames[3] = {"Astrid", "Bjorn", "Cecilie"};
+        online::Settings settings;
+        settings.userId = HubUserId(firstAccount);
+        settings.personaName = kNames[0];
+        settings.preferenceDirectory = dir.Path();
+        EXPECT_TRUE(online::Hub::Start(settings));
+        hub = online::Hub::Get();
+        users[0] = &hub->GetLocalUser();
+        for (size_t i = 1; i < kMachines; ++i)
+        {
+            users[i] = hub->AddUser(HubUserId(firstAccount + static_cast<uint32_t>(i)), kNames[i]);
+        }
+    }
+    ~OnlineHubKit()
+    {
+        for (Machine& machine : machines)
+        {
+            if (machine.simulation)
+            {
+                machine.simulation->End(Scene(), machine.buffer);
+                machine.forwarder.simulation = nullptr;
+                machine.simulation.reset();
+            }
+            machine.session.reset();
+        }
+        online::Hub::Stop();
+    }
+    OnlineHubKit(const OnlineHubKit&) = delete;
+    OnlineHubKit& operator=(const OnlineHubKit&) = delete;
+
+    // Opens the machine's session as its user: machine 0 hosts.
+    void Open(int32_t index)
+    {
+        P2PConnectionManagerSteam::SetNextUserForTesting(
+            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
+        ConnectionSettings settings;
+        settings.connectionMode = ConnectionSettings::kPublic;
+        machines[index].session = std::make_unique<NetworkSession>(
+            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
+    }
+
+    // One frame of 1/60 s: the hub's callbacks, every session, `beforeStep`
+    // when set, then every simulation.
+    void Frame(int32_t count = 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (Machine& machine : machines)
+            {
+                if (machine.session)
+                {
+                    machine.session->Update();
+                }
+            }
+            if (beforeStep)
+            {
+                beforeStep();
+            }
+            for (Machine& machine : machines)
+            {
+                if (machine.simulation)
+                {
+                    machine.simulation->Update(Scene(), machine.buffer, 1.0f);
+                    machine.buffer.Clear();
+                }
+            }
+        }
+    }
+
+    // Frames until `done` holds, at most `maxFrames`; whether it holds.
+    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
+    {
+        for (int32_t i = 0; i < maxFrames && !done(); ++i)
+        {
+            Frame();
+        }
+        return done();
+    }
+
+    // The first `count` machines join: the host opens and reaches its
+    // lobby, then every client opens, until each of them is connected to all
+    // the others. False when that never comes.
+    bool Join(int32_t count = static_cast<int32_t>(kMachines))
+    {
+        Open(0);
+        if (!FrameUntil([&]
+                        { return machines[0].session->GetState() == IConnectionManager::InLobby; }))
+        {
+            return false;
+        }
+        for (int32_t m = 1; m < count; ++m)
+        {
+            Open(m);
+        }
+        return FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < count; ++m)
+                {
+                    if (machines[m].session->GetConnectedClients().size() !=
+                        static_cast<size_t>(count - 1))
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            });
+    }
+
+    TestClock clock;
+    TempDir dir;
+    online::Hub* hub = nullptr;
+    online::User* users[kMachines] = {};
+    Machine machines[kMachines];
+    // Runs in every frame between the sessions and the simulations.
+    std::function<void()> beforeStep;
+};
+
+} // namespace fjtest
