@@ -4,6 +4,7 @@
 
 #include "core/Rng.h"
 #include "session/panes/CharacterSelectPanes.h"
+#include "session/panes/InGameHealthBarPane.h"
 #include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
@@ -186,6 +187,9 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     auto screenPane = std::make_unique<CharacterScreenSelectPane>(*this, m_element);
     m_characterScreenPane = screenPane.get();
     m_panes[PaneId::CharacterScreenSelect] = std::move(screenPane);
+    auto healthBar = std::make_unique<InGameHealthBarPane>(*this, m_element);
+    m_healthBarPane = healthBar.get();
+    m_panes[PaneId::HealthBar] = std::move(healthBar);
     for (auto& pane : m_panes)
     {
         if (pane)
@@ -331,6 +335,24 @@ void PlayerPanel::StartShake()
     }
     PickShakeTarget();
 }
+
+void PlayerPanel::ShowHealthBar(const HealthBarValues& values)
+{
+    if (m_healthBarPane != nullptr)
+    {
+        m_healthBarPane->ShowHealthBar(values);
+    }
+}
+
+void PlayerPanel::ShowLevel()
+{
+    if (m_healthBarPane != nullptr)
+    {
+        m_healthBarPane->ShowLevel();
+    }
+}
+
+void PlayerPanel::ShowAchievement(uint16_t) {}
 
 void PlayerPanel::PickShakeTarget()
 {

@@ -1018,6 +1018,36 @@ bool PlayerSlots::ShowNotification(uint32_t slot, const std::string& text, int32
     return true;
 }
 
+bool PlayerSlots::ShowAchievement(uint32_t slot, uint16_t entity)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    s->GetPanel().ShowAchievement(entity);
+    return true;
+}
+
+void PlayerSlots::ShowHealthBar(uint32_t slot, const HealthBarValues& values)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->GetPanel().ShowHealthBar(values);
+    }
+}
+
+void PlayerSlots::ShowLevel()
+{
+    for (auto& slot : m_slots)
+    {
+        if (slot)
+        {
+            slot->GetPanel().ShowLevel();
+        }
+    }
+}
+
 void PlayerSlots::ClearCoins()
 {
     for (auto& slot : m_slots)

@@ -34,6 +34,7 @@ class PlayerSlot;
 class PooledRenderBuffer;
 class StatMap;
 class UIElement;
+struct HealthBarValues;
 struct NetEvent;
 struct UIEvent;
 
@@ -153,6 +154,11 @@ public:
     void ResetTreasures(uint32_t slot);
     void Rumble(uint32_t slot, float a, float b);
     bool ShowNotification(uint32_t slot, const std::string& text, int32_t kind, float seconds);
+    // Local slots with a character only (false otherwise): store the
+    // entity (and the store's template) in the pane and ask for it.
+    bool ShowAchievement(uint32_t slot, uint16_t entity);
+    // The slot's health bar pane shows the values.
+    void ShowHealthBar(uint32_t slot, const HealthBarValues& values);
 
     // Whole-set changes.
     void ClearCoins();
@@ -164,6 +170,8 @@ public:
     void EnterCharacterScreen();
     void RefreshPanes();
     void ShowJoinPrompts();
+    // Every slot's health bar pane shows the player's level.
+    void ShowLevel();
     void RemovePlayerByController(int32_t inputId);
 
     UIElement* GetPanelHost() const { return m_panelHost; }
