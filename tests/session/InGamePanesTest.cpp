@@ -1,20 +1,28 @@
 // The in-level panes of a player's panel over the sample "Online" screen:
-// the health bar's masks, pips, counters and death clock.
+// the health bar's masks, pips, counters and death clock; the achievement
+// grid, its progress texts and moves.
 #include <gtest/gtest.h>
 
+#include "SentCommands.h"
 #include "SessionTestKit.h"
+#include "core/NameHash.h"
 #include "render/commands/PooledRenderBuffer.h"
+#include "render/commands/SoundCueCommands.h"
+#include "session/panes/AchievementPane.h"
 #include "session/panes/InGameHealthBarPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "ui/elements/StaticArt.h"
 #include "ui/elements/UIElement.h"
 #include "ui/widgets/Label.h"
+#include "ui/widgets/TouchItemList.h"
 
 namespace
 {
 
 using sessiontest::LocalSessionTest;
+using sessiontest::RecordingAchievements;
+using uitest::SentCommands;
 
 class InGamePanesTest : public LocalSessionTest
 {
@@ -60,9 +68,30 @@ protected:
         }
     }
 
+    // One update of the pane with a fresh press of `button`; the commands
+    // the update sent.
+    SentCommands Tap(PlayerUIPane& pane, int32_t button)
+    {
+        ControllerInput input;
+        input.HandleInputEvent(Press(button, kKeyboardInputId));
+        sentBuffers.push_back(std::make_unique<PooledRenderBuffer>());
+        pane.Update(false, input, *sentBuffers.back());
+        return SentCommands(*sentBuffers.back());
+    }
+    static std::vector<uint32_t> Cues(const SentCommands& sent)
+    {
+        std::vector<uint32_t> out;
+        for (const auto& cue : sent.All<SpawnOneOff2DCueMessage>())
+        {
+            out.push_back(std::get<1>(cue));
+        }
+        return out;
+    }
+
     PlayerSlot* slot = nullptr;
     PlayerPanel* panel = nullptr;
     PooledRenderBuffer buffer;
+    std::vector<std::unique_ptr<PooledRenderBuffer>> sentBuffers;
 };
 
 class HealthBarTest : public InGamePanesTest
@@ -226,6 +255,95 @@ TEST_F(HealthBarTest, CountersClockPipsAndCombo)
     Show(HealthBarValues{});
     EXPECT_FALSE(Visible(*pane, "PanelProgress"));
     EXPECT_TRUE(Visible(*pane, "PanelHealthStamCoins"));
+}
+
+TEST_F(InGamePanesTest, AchievementGridShowsProgressAndMovesWithinIt)
+{
+    auto* pane = dynamic_cast<AchievementPane*>(panel->GetPane(PaneId::Achievement));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetGrid(), nullptr);
+    RecordingAchievements& achievements = *m->achievements;
+    // A fifteenth with texts and icons of its own leaves the last row one
+    // cell short.
+    achievements.Register(14, "ACH", nullptr, 100, 143, 144, 145, 7001, 7002);
+    const int32_t controller = slot->GetController();
+    achievements.SetProgress(controller, 0, 1000000, false);
+    achievements.SetProgress(controller, 3, 996000, false);
+    achievements.SetProgress(controller, 14, 50, false);
+
+    EXPECT_TRUE(m->slots().ShowAchievement(0, 42));
+    EXPECT_FALSE(m->slots().ShowAchievement(1, 42));
+    EXPECT_EQ(panel->GetRequestedPane(), PaneId::Achievement);
+    EXPECT_EQ(pane->GetEntity(), 42);
+    pane->OnShow();
+    TouchItemList& grid = *pane->GetGrid();
+    EXPECT_EQ(grid.GetColumns(), 2);
+    EXPECT_EQ(grid.GetRows(), 8);
+    EXPECT_EQ(grid.GetValue(0, 0), 1);
+    EXPECT_EQ(grid.GetValue(1, 1), 0);
+    auto progressOf = [&](int32_t column, int32_t row)
+    {
+        UIElement* cell = grid.GetCellElement(column, row);
+        return cell != nullptr ? dynamic_cast<Label*>(cell->FindChild("LabelAchievementProgress"))
+                               : nullptr;
+    };
+    ASSERT_NE(progressOf(0, 0), nullptr);
+    EXPECT_FALSE(progressOf(0, 0)->IsVisible());
+    // 99.6 % shows 99, never 100.
+    EXPECT_TRUE(progressOf(1, 1)->IsVisible());
+    EXPECT_EQ(progressOf(1, 1)->GetText(), "99%");
+    auto iconOf = [&](int32_t column, int32_t row)
+    {
+        return dynamic_cast<StaticArt*>(
+                   grid.GetCellElement(column, row)->FindChild("StaticArtAchievement"))
+            ->GetTexture();
+    };
+    EXPECT_EQ(iconOf(0, 7), 7001u);
+
+    // Up and left from (0, 0) do nothing and play nothing.
+    const uint32_t roll = HashNameNoCase("event:/ui/ui_main_roll");
+    const uint32_t done = HashNameNoCase("event:/music/mus_bard_mandostrum");
+    EXPECT_TRUE(Cues(Tap(*pane, ControllerButton::DPadUp)).empty());
+    EXPECT_TRUE(Cues(Tap(*pane, ControllerButton::LeftStickLeft)).empty());
+    // Moves play the roll cue, or the bard's cue onto a completed one.
+    EXPECT_EQ(Cues(Tap(*pane, ControllerButton::DPadRight)), std::vector<uint32_t>{roll});
+    EXPECT_EQ(Cues(Tap(*pane, ControllerButton::DPadLeft)), std::vector<uint32_t>{done});
+    for (int i = 0; i < 7; ++i)
+    {
+        Tap(*pane, ControllerButton::LeftStickDown);
+    }
+    EXPECT_EQ(grid.GetSelectedRow(), 7);
+    // The last row's only cell: right is no cell, and down leaves the grid.
+    EXPECT_TRUE(Cues(Tap(*pane, ControllerButton::DPadRight)).empty());
+    EXPECT_TRUE(Cues(Tap(*pane, ControllerButton::DPadDown)).empty());
+    EXPECT_EQ(grid.GetSelectedColumn(), 0);
+    auto* name = dynamic_cast<Label*>(pane->GetRoot()->FindChild("LabelName"));
+    auto* text = dynamic_cast<Label*>(pane->GetRoot()->FindChild("LabelDescription"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(name->GetText(), "Audio");
+    EXPECT_EQ(text->GetText(), "Video");
+    // Completed: the unlocked icon and the achieved text.
+    achievements.SetProgress(controller, 14, 100, false);
+    pane->OnShow();
+    EXPECT_EQ(iconOf(0, 7), 7002u);
+    for (int i = 0; i < 7; ++i)
+    {
+        Tap(*pane, ControllerButton::DPadDown);
+    }
+    EXPECT_EQ(text->GetText(), "Gameplay");
+    // Only the selected cell's highlight shows.
+    int highlighted = 0;
+    for (int32_t k = 0; k < 15; ++k)
+    {
+        UIElement* cell = grid.GetCellElement(k % 2, k / 2);
+        highlighted += cell->FindChild("RenderablePanelBGSelected")->IsVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(highlighted, 1);
+
+    // B returns to the health bar.
+    Tap(*pane, ControllerButton::FaceRight);
+    EXPECT_EQ(panel->GetRequestedPane(), PaneId::HealthBar);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Rng.h"
+#include "session/panes/AchievementPane.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/InGameHealthBarPane.h"
 #include "session/panes/PlayerUIPane.h"
@@ -190,6 +191,9 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     auto healthBar = std::make_unique<InGameHealthBarPane>(*this, m_element);
     m_healthBarPane = healthBar.get();
     m_panes[PaneId::HealthBar] = std::move(healthBar);
+    auto achievements = std::make_unique<AchievementPane>(*this, m_element);
+    m_achievementPane = achievements.get();
+    m_panes[PaneId::Achievement] = std::move(achievements);
     for (auto& pane : m_panes)
     {
         if (pane)
@@ -352,7 +356,14 @@ void PlayerPanel::ShowLevel()
     }
 }
 
-void PlayerPanel::ShowAchievement(uint16_t) {}
+void PlayerPanel::ShowAchievement(uint16_t entity)
+{
+    if (m_achievementPane != nullptr)
+    {
+        m_achievementPane->SetEntity(entity);
+        SetPane(PaneId::Achievement);
+    }
+}
 
 void PlayerPanel::PickShakeTarget()
 {
