@@ -1,17 +1,22 @@
 // The in-level panes of a player's panel over the sample "Online" screen:
 // the health bar's masks, pips, counters and death clock; the achievement
-// grid, its progress texts and moves.
+// grid, its progress texts and moves; the upgrade tracks with their prices,
+// purchases and hints; the stats comparison's values and colours.
 #include <gtest/gtest.h>
 
 #include "SentCommands.h"
 #include "SessionTestKit.h"
 #include "core/NameHash.h"
+#include "game/objects/EquipmentTemplate.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/commands/SoundCueCommands.h"
 #include "session/panes/AchievementPane.h"
 #include "session/panes/InGameHealthBarPane.h"
+#include "session/panes/StatsComparisonPanel.h"
+#include "session/panes/UpgradePane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "session/players/StoreOffer.h"
 #include "ui/elements/StaticArt.h"
 #include "ui/elements/UIElement.h"
 #include "ui/widgets/Label.h"
@@ -344,6 +349,228 @@ TEST_F(InGamePanesTest, AchievementGridShowsProgressAndMovesWithinIt)
     // B returns to the health bar.
     Tap(*pane, ControllerButton::FaceRight);
     EXPECT_EQ(panel->GetRequestedPane(), PaneId::HealthBar);
+}
+
+class UpgradeTest : public InGamePanesTest
+{
+protected:
+    UpgradeTest()
+    {
+        pane = dynamic_cast<UpgradePane*>(panel->GetPane(PaneId::Upgrade));
+        if (pane != nullptr)
+        {
+            pane->OnShow();
+        }
+    }
+    void SetLevels(int32_t health, int32_t stamina, int32_t attack, int32_t treasures)
+    {
+        CharacterProgress& progress = slot->GetProgress();
+        progress.SetUpgradeLevel(0, health);
+        progress.SetUpgradeLevel(1, stamina);
+        progress.SetUpgradeLevel(2, attack);
+        progress.SetTreasures(treasures);
+        pane->OnShow();
+    }
+    StaticArt* Pips(const char* row, const char* which)
+    {
+        UIElement* rowPanel = Find(*pane, row);
+        return rowPanel != nullptr ? dynamic_cast<StaticArt*>(rowPanel->FindChild(which)) : nullptr;
+    }
+    std::string Notification()
+    {
+        auto* label =
+            dynamic_cast<Label*>(panel->GetElement()->FindChild("LabelNotificationMessage"));
+        return label != nullptr ? label->GetText() : std::string();
+    }
+    UpgradePane* pane = nullptr;
+};
+
+TEST_F(UpgradeTest, PricesPreviewsAndPurchases)
+{
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(Pips("PanelHealth", "StaticArtPipsSelected"), nullptr);
+    const uint32_t invalid = HashNameNoCase("event:/ui/shop/ui_shop_invalid");
+    const uint32_t assign = HashNameNoCase("event:/ui/upgrades/ui_upgrades_pip_assign");
+
+    EXPECT_TRUE(m->slots().OpenUpgrades(0, 7));
+    EXPECT_EQ(panel->GetRequestedPane(), PaneId::Upgrade);
+    EXPECT_EQ(pane->GetEntity(), 7);
+
+    // A new character with 3 treasures: level 1 costs 1 and is previewed.
+    SetLevels(0, 0, 0, 3);
+    EXPECT_EQ(Text(*pane, "LabelStatDesc"), "Buy for 1");
+    EXPECT_FLOAT_EQ(Pips("PanelHealth", "StaticArtPipsSelected")->GetMask(), 294.0f);
+    EXPECT_FLOAT_EQ(Pips("PanelHealth", "StaticArtPipsFilled")->GetMask(), 315.0f);
+    EXPECT_EQ(Cues(Tap(*pane, ControllerButton::FaceDown)), std::vector<uint32_t>{assign});
+    EXPECT_EQ(slot->GetProgress().GetTreasures(), 2);
+    EXPECT_FLOAT_EQ(Pips("PanelHealth", "StaticArtPipsFilled")->GetMask(), 294.0f);
+    EXPECT_EQ(Text(*pane, "LabelUpgradeLevel"), "Level 2");
+
+    // Level 5 to 6 costs 4: the preview drops to level 4 and A fails red.
+    SetLevels(5, 0, 0, 3);
+    EXPECT_EQ(Text(*pane, "LabelStatDesc"), "Needs 4");
+    EXPECT_FLOAT_EQ(Pips("PanelHealth", "StaticArtPipsSelected")->GetMask(), 231.0f);
+    EXPECT_EQ(Cues(Tap(*pane, ControllerButton::FaceDown)), std::vector<uint32_t>{invalid});
+    EXPECT_EQ(slot->GetProgress().GetTreasures(), 3);
+    EXPECT_EQ(pane->GetTreasureColour().g, 4.0f / 60.0f);
+
+    // A full track: no price, no preview, refused without the red flash.
+    SetLevels(15, 0, 0, 99);
+    EXPECT_FALSE(Visible(*pane, "LabelStatDesc"));
+    EXPECT_FLOAT_EQ(Pips("PanelHealth", "StaticArtPipsSelected")->GetMask(), 0.0f);
+    EXPECT_EQ(Cues(Tap(*pane, ControllerButton::FaceDown)), std::vector<uint32_t>{invalid});
+    EXPECT_EQ(slot->GetProgress().GetTreasures(), 99);
+    EXPECT_EQ(pane->GetTreasureColour().g, 1.0f);
+
+    // Left from health is attack; right from attack is health.
+    Tap(*pane, ControllerButton::DPadLeft);
+    EXPECT_EQ(pane->GetSelectedTrack(), 2);
+    Tap(*pane, ControllerButton::RightShoulder);
+    EXPECT_EQ(pane->GetSelectedTrack(), 0);
+    Tap(*pane, ControllerButton::FaceRight);
+    EXPECT_EQ(panel->GetRequestedPane(), PaneId::HealthBar);
+}
+
+TEST_F(UpgradeTest, HintsAfterPurchasesFirstRuleWins)
+{
+    ASSERT_NE(pane, nullptr);
+    struct Case
+    {
+        int32_t health;
+        int32_t stamina;
+        int32_t attack;
+        int32_t track;
+        const char* hint;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0, 0, "S4606"}, Case{0, 0, 0, 2, "S4606"}, Case{2, 0, 0, 0, "S4607"},
+          Case{2, 4, 0, 1, "S4608"}, Case{5, 0, 1, 2, "S4609"}, Case{5, 3, 1, 0, ""}})
+    {
+        SetLevels(c.health, c.stamina, c.attack, 99);
+        panel->GetNotification().HideNow();
+        if (auto* label =
+                dynamic_cast<Label*>(panel->GetElement()->FindChild("LabelNotificationMessage")))
+        {
+            label->SetText("");
+        }
+        while (pane->GetSelectedTrack() != c.track)
+        {
+            Tap(*pane, ControllerButton::DPadRight);
+        }
+        Tap(*pane, ControllerButton::FaceDown);
+        EXPECT_EQ(slot->GetProgress().GetUpgradeLevel(c.track), (c.track == 0   ? c.health
+                                                                 : c.track == 1 ? c.stamina
+                                                                                : c.attack) +
+                                                                    1);
+        EXPECT_EQ(Notification(), c.hint) << c.health << c.stamina << c.attack;
+    }
+}
+
+class FixedOffer : public StoreOffer
+{
+public:
+    const std::vector<const EquipmentTemplate*>& GetEquipment() const override { return items; }
+    const std::vector<int32_t>& GetKinds() const override { return kinds; }
+    const std::vector<const ConsumableTemplate*>& GetConsumables() const override
+    {
+        return consumables;
+    }
+    std::vector<const EquipmentTemplate*> items;
+    std::vector<int32_t> kinds;
+    std::vector<const ConsumableTemplate*> consumables;
+};
+
+TEST_F(InGamePanesTest, StoreOffersTheSlotsClassByListOrByKind)
+{
+    const int32_t character = slot->GetCharacter();
+    ASSERT_GE(character, 0);
+    const int32_t other = (character + 1) % 4;
+    auto add = [&](uint32_t id, int32_t kind, int32_t itemClass)
+    {
+        auto item = std::make_unique<EquipmentTemplate>();
+        item->SetFilenameId(id);
+        item->itemType = kind;
+        item->characterClass = itemClass;
+        return static_cast<const EquipmentTemplate*>(m->loader->Add(std::move(item)));
+    };
+    const EquipmentTemplate* armor = add(5001, 22, EquipmentTemplate::kAnyClass);
+    const EquipmentTemplate* sword = add(5002, 20, character);
+    const EquipmentTemplate* foreign = add(5003, 20, other);
+    const EquipmentTemplate* belt = add(5004, 23, character);
+
+    std::vector<const EquipmentTemplate*> items{armor};
+    std::vector<int32_t> kinds{99};
+    FixedOffer listed;
+    listed.items = {armor, foreign, sword, armor};
+    m->slots().StoreItemsForSlot(0, &listed, items, kinds);
+    EXPECT_EQ(items, (std::vector<const EquipmentTemplate*>{armor, sword, armor}));
+    EXPECT_EQ(kinds, (std::vector<int32_t>{20, 22}));
+
+    FixedOffer byKind;
+    byKind.kinds = {23, 20};
+    m->slots().StoreItemsForSlot(0, &byKind, items, kinds);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{23, 20}));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(std::find(items.begin(), items.end(), sword) != items.end());
+    EXPECT_TRUE(std::find(items.begin(), items.end(), belt) != items.end());
+
+    // A slot without a character, a bad index or no store: both lists empty.
+    for (uint32_t index : {1u, 3u})
+    {
+        m->slots().StoreItemsForSlot(index, &listed, items, kinds);
+        EXPECT_TRUE(items.empty());
+        EXPECT_TRUE(kinds.empty());
+    }
+    m->slots().StoreItemsForSlot(0, nullptr, items, kinds);
+    EXPECT_TRUE(items.empty());
+}
+
+TEST_F(InGamePanesTest, StatsComparisonValuesAndColours)
+{
+    struct Shown
+    {
+        int32_t row;
+        float value;
+        int32_t shown;
+    };
+    for (const Shown& s : {Shown{0, 0.75f, 25}, Shown{0, -0.75f, 25}, Shown{0, 1.25f, -25},
+                           Shown{0, 0.0f, 100}, Shown{2, 0.0f, 100}, Shown{1, 2.5f, 25},
+                           Shown{3, 0.0f, 0}, Shown{6, 3.7f, 3}, Shown{7, 2.0f, 2}})
+    {
+        EXPECT_EQ(StatsComparisonPanel::DisplayValue(s.row, s.value), s.shown)
+            << s.row << " " << s.value;
+    }
+
+    // Without a preview every label is white; stats the character lacks
+    // read 0, so armor and stamina show 100 and the others 0.
+    UIElement* container = panel->GetElement()->FindChild("PanelStatsUpgrades");
+    ASSERT_NE(container, nullptr);
+    StatsComparisonPanel stats(*panel, container);
+    stats.Show("Sword", "Sharp", nullptr, nullptr);
+    struct Written
+    {
+        const char* label;
+        const char* text;
+    };
+    for (const Written& w : {Written{"LabelBaseArmor", "100"}, Written{"LabelBaseStam", "100"},
+                             Written{"LabelBaseAttack", "0"}, Written{"LabelBaseSP", "0"}})
+    {
+        auto* label = dynamic_cast<Label*>(container->FindChild(w.label));
+        ASSERT_NE(label, nullptr) << w.label;
+        EXPECT_EQ(label->GetText(), w.text) << w.label;
+        EXPECT_EQ(label->GetColour().g, 1.0f) << w.label;
+        EXPECT_EQ(label->GetColour().r, 1.0f) << w.label;
+    }
+    auto* name = dynamic_cast<Label*>(container->FindChild("LabelName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText(), "Sword");
+
+    // Y switches faces; the flag survives a restore.
+    EXPECT_FALSE(stats.IsStatsShown());
+    stats.Toggle();
+    EXPECT_TRUE(stats.IsStatsShown());
+    stats.Restore();
+    EXPECT_TRUE(stats.IsStatsShown());
 }
 
 } // namespace

@@ -78,12 +78,18 @@ StringPool MakeLanguage()
         .Add(150, "Music")
         .Add(151, "Effects")
         .Add(153, "Controls")
+        .Add(159, "Buy for %d")
+        .Add(164, "Needs %d")
         .Add(165, "Level %d")
         .Add(172, "Defaults")
         .Add(173, "Press a key for %s")
         .Add(181, "Keep these changes?")
         .Add(191, "Reset progress")
         .Add(193, "Reset this character?");
+    for (int32_t id = 4600; id < 4610; ++id)
+    {
+        writer.Add(id, "S" + std::to_string(id));
+    }
     for (int32_t id = 4700; id < 4830; ++id)
     {
         writer.Add(id, "S" + std::to_string(id));

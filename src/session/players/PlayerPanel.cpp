@@ -7,6 +7,7 @@
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/InGameHealthBarPane.h"
 #include "session/panes/PlayerUIPane.h"
+#include "session/panes/UpgradePane.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
 #include "ui/elements/Panel.h"
@@ -194,6 +195,9 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     auto achievements = std::make_unique<AchievementPane>(*this, m_element);
     m_achievementPane = achievements.get();
     m_panes[PaneId::Achievement] = std::move(achievements);
+    auto upgrades = std::make_unique<UpgradePane>(*this, m_element);
+    m_upgradePane = upgrades.get();
+    m_panes[PaneId::Upgrade] = std::move(upgrades);
     for (auto& pane : m_panes)
     {
         if (pane)
@@ -362,6 +366,15 @@ void PlayerPanel::ShowAchievement(uint16_t entity)
     {
         m_achievementPane->SetEntity(entity);
         SetPane(PaneId::Achievement);
+    }
+}
+
+void PlayerPanel::OpenUpgrades(uint16_t entity)
+{
+    if (m_upgradePane != nullptr)
+    {
+        m_upgradePane->SetEntity(entity);
+        SetPane(PaneId::Upgrade);
     }
 }
 

@@ -21,6 +21,7 @@ class AToJoinPane;
 class AchievementPane;
 class CharacterScreenSelectPane;
 class InGameHealthBarPane;
+class UpgradePane;
 class ControllerDisconnectedPanel;
 class Label;
 class Panel;
@@ -112,6 +113,8 @@ public:
     // Stores the trophy wall's entity in the achievement pane and asks for
     // it; nothing when the pane is not built.
     void ShowAchievement(uint16_t entity);
+    // The same for the upgrade statue's pane.
+    void OpenUpgrades(uint16_t entity);
 
     PlayerSlot& GetSlot() const { return m_slot; }
     UIElement* GetElement() const { return m_element; }
@@ -133,6 +136,7 @@ private:
     CharacterScreenSelectPane* m_characterScreenPane = nullptr;
     InGameHealthBarPane* m_healthBarPane = nullptr;
     AchievementPane* m_achievementPane = nullptr;
+    UpgradePane* m_upgradePane = nullptr;
     PlayerSlot& m_slot;
     Panel* m_host = nullptr;
     UIElement* m_element = nullptr;

@@ -33,6 +33,7 @@ class OnlineState;
 class PlayerSlot;
 class PooledRenderBuffer;
 class StatMap;
+class StoreOffer;
 class UIElement;
 struct HealthBarValues;
 struct NetEvent;
@@ -157,6 +158,16 @@ public:
     // Local slots with a character only (false otherwise): store the
     // entity (and the store's template) in the pane and ask for it.
     bool ShowAchievement(uint32_t slot, uint16_t entity);
+    bool OpenUpgrades(uint32_t slot, uint16_t entity);
+    // The equipment the store offers the slot's class (class 7 fits every
+    // class) and the kinds to show as tabs: the explicit list's items in
+    // order with their distinct kinds ascending, else every loaded item of
+    // the store's kinds with a copy of those kinds. Both lists are cleared
+    // first; they stay empty for a bad index, a slot without a character or
+    // a null store.
+    void StoreItemsForSlot(uint32_t slot, const StoreOffer* store,
+                           std::vector<const EquipmentTemplate*>& items,
+                           std::vector<int32_t>& kinds) const;
     // The slot's health bar pane shows the values.
     void ShowHealthBar(uint32_t slot, const HealthBarValues& values);
 
