@@ -1,19 +1,78 @@
 #!/usr/bin/env bash
-# The newcomer's first command: installs what is missing, builds the program
-# and its sample data, and runs what reads the data. The data (data.torve and
-# the sound banks under fmod/desktop/) is built by the sample_data target
-# before anything that reads it runs. Until the game's entry point exists,
-# "running" means reading the archive back with the archive tool: list it
-# and extract the English texts.
+# The newcomer's first command: installs what is missing, builds the game and
+# its sample data (data.torve and the sound banks, placed beside the program)
+# and starts it.
+#
+#   scripts/run.sh [--headless] [--seconds N] [game switches ...]
+#
+# With a display (DISPLAY or WAYLAND_DISPLAY set) the game opens its window
+# and runs until it is closed. With --headless, or on a machine without a
+# display, it runs on SDL's offscreen video and dummy audio drivers with its
+# preference folder under build/release/run-home, is sent SIGINT after N
+# seconds (5 by default; SDL turns it into a quit, so the normal shutdown
+# runs), saves its last frame as build/release/run-output/last-frame.png and
+# reports its exit status. Switches after the options go to the game, for
+# example "-gpu recording" or "-loglevel 2".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+headless=0
+seconds=5
+args=()
+while (($#)); do
+  case "$1" in
+    --headless) headless=1 ;;
+    --seconds) shift; seconds=${1:?--seconds needs a number} ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+if [[ ! "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "run: --seconds takes a whole number of seconds, not '$seconds'" >&2
+  exit 2
+fi
+if ((!headless)) && [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "run: no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the game runs headless"
+  headless=1
+fi
+
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" release fjdata fjarchive sample_data
-bin="$root/build/release"
-data="$bin/sample_data"
-out="$bin/run-output"
-mkdir -p "$out"
-"$bin/tools/fjarchive" list "$data/data.torve" > "$out/contents.txt"
-echo "run: $(wc -l < "$out/contents.txt") entries in $data/data.torve (list in $out/contents.txt)"
-"$bin/tools/fjarchive" extract "$data/data.torve" 'DATA:Loc\English\localize.dat' "$out/English.loc"
-echo "run: banks: $(ls "$data/fmod/desktop")"
+# Only what runs: the game, the data tool and the data it builds.
+"$root/scripts/build.sh" release fjellbrand
+bin="$root/build/release/src/app/shell"
+cd "$bin"
+
+if ((!headless)); then
+  status=0
+  ./fjellbrand "${args[@]}" || status=$?
+  echo "run: the game ended with exit status $status"
+  exit $status
+fi
+
+home="$root/build/release/run-home"
+out="$root/build/release/run-output"
+prefs="$home/Torve Entertainment Inc/Fjellbrand"
+rm -rf "$home"
+mkdir -p "$home" "$out"
+rm -f "$out/last-frame.png"
+export XDG_DATA_HOME="$home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# With job control on, the game starts in a process group of its own and
+# keeps SIGINT (a script's background commands would otherwise ignore it, and
+# SDL only turns a signal it is not told to ignore into a quit).
+set -m
+./fjellbrand -lastframe last.png "${args[@]}" &
+pid=$!
+set +m
+for ((tenth = 0; tenth < seconds * 10; ++tenth)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -INT "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+if [[ -f "$prefs/last.png" ]]; then
+  cp "$prefs/last.png" "$out/last-frame.png"
+  echo "run: last frame saved as $out/last-frame.png"
+fi
+echo "run: log in $prefs/Log.txt"
+echo "run: the game ended with exit status $status"
+exit $status

@@ -77,9 +77,20 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
                                  "one; rename one");
         }
 
+        // The game reads no entry of more than this (a compressed one would
+        // be taken for a lie and skipped): refuse it here, not in the game.
+        std::error_code sizeError;
+        const uintmax_t size = fs::file_size(file, sizeError);
+        if (!sizeError && size > static_cast<uintmax_t>(ConsoleFileSystem::kMaxUncompressedSize))
+        {
+            return Fail(err, Quoted(name) + " is " + std::to_string(size) +
+                                 " bytes, more than the game reads from an archive (" +
+                                 std::to_string(ConsoleFileSystem::kMaxUncompressedSize) +
+                                 " at most)");
+        }
         std::vector<uint8_t> bytes;
         std::string problem;
-        if (!ReadWholeFile(file, INT32_MAX, bytes, problem))
+        if (!ReadWholeFile(file, ConsoleFileSystem::kMaxUncompressedSize, bytes, problem))
         {
             return Fail(err, "cannot read " + Quoted(file.string()) + ": " + problem);
         }

@@ -9,11 +9,10 @@
 //
 // Packing stores names with backslashes ("UI\Textures\a.png") and compresses
 // an entry with zlib when that makes it smaller; two files that the game
-// would take for one (names that differ only in letter case, say) refuse the
-// pack. Listing and extracting read the archive through the engine's own
-// reader, so they see what the game sees. Names are printed escaped
-// (Printable). Every error prints one line to `err` and gives a non-zero
-// result.
+// would take for one (names that differ only in letter case, say), or a file
+// larger than the game reads from an archive (1 GiB), refuse the pack. Listing and extracting read
+// the archive through the engine's own reader, so they see what the game sees. Names are printed
+// escaped (Printable). Every error prints one line to `err` and gives a non-zero result.
 #include <iosfwd>
 #include <string>
 #include <vector>

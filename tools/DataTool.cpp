@@ -9,10 +9,19 @@
 #include <thread>
 
 #include "formats/ArchiveWriter.h"
+#include "formats/AttackPatternWriter.h"
+#include "formats/BackgroundWriter.h"
 #include "formats/BankWriter.h"
 #include "formats/ColorGradingWriter.h"
+#include "formats/ConsumableWriter.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/EquipmentWriter.h"
 #include "formats/GlobalSettingsWriter.h"
+#include "formats/GroupWriter.h"
+#include "formats/LevelWriters.h"
 #include "formats/LocFileWriter.h"
+#include "formats/ProceduralWriter.h"
+#include "formats/SimulationWriters.h"
 #include "tools/BankTool.h"
 #include "tools/EngineShaders.h"
 #include "tools/PuppetBuilder.h"
@@ -21,6 +30,7 @@
 #include "tools/SoundSynth.h"
 #include "tools/TextureGenerator.h"
 #include "tools/ToolCommon.h"
+#include "tools/data/SampleTemplates.h"
 
 namespace fs = std::filesystem;
 
@@ -306,6 +316,82 @@ std::string MakeScreens(std::vector<DataFile>& out, SampleDataCounts& counts)
     return "";
 }
 
+// Every template of the tables, each written by its kind's writer.
+std::string MakeTemplates(std::vector<DataFile>& out, SampleDataCounts& counts)
+{
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        out.emplace_back(AfterData(fighter.entity.path),
+                         formats::BuildEntityFile(fighter.entity.record));
+        ++counts.fighters;
+        ++counts.entities;
+    }
+    for (const sample::EntityEntry& entity : sample::EnemyEntities())
+    {
+        out.emplace_back(AfterData(entity.path), formats::BuildEntityFile(entity.record));
+        ++counts.enemies;
+        ++counts.entities;
+    }
+    for (const sample::EntityEntry& entity : sample::PropEntities())
+    {
+        out.emplace_back(AfterData(entity.path), formats::BuildEntityFile(entity.record));
+        ++counts.entities;
+    }
+    for (const sample::GroupEntry& group : sample::Groups())
+    {
+        out.emplace_back(AfterData(group.path), formats::BuildGroupFile(group.record));
+        ++counts.groups;
+    }
+    for (const sample::PatternEntry& pattern : sample::AttackPatterns())
+    {
+        out.emplace_back(AfterData(pattern.path), formats::BuildAttackPatternFile(pattern.record));
+        ++counts.attackPatterns;
+    }
+    for (const sample::EquipmentEntry& item : sample::Equipment())
+    {
+        out.emplace_back(AfterData(item.path), formats::BuildEquipmentFile(item.record));
+        ++counts.equipment;
+    }
+    for (const sample::ConsumableEntry& item : sample::Consumables())
+    {
+        out.emplace_back(AfterData(item.path), formats::BuildConsumableFile(item.record));
+        ++counts.consumables;
+    }
+    for (const sample::LaneEntry& lane : sample::Lanes())
+    {
+        out.emplace_back(AfterData(lane.path), formats::BuildLaneFile(lane.record));
+        ++counts.lanes;
+    }
+    for (const sample::ProceduralEntry& dressing : sample::Procedurals())
+    {
+        out.emplace_back(AfterData(dressing.path), formats::BuildProceduralFile(dressing.record));
+        ++counts.procedurals;
+    }
+    for (const sample::BackgroundEntry& background : sample::Backgrounds())
+    {
+        out.emplace_back(AfterData(background.path),
+                         formats::BuildBackgroundFile(background.record));
+        ++counts.backgrounds;
+    }
+    for (const sample::ChunkEntry& chunk : sample::Chunks())
+    {
+        out.emplace_back(AfterData(chunk.path), formats::BuildChunkFile(chunk.record));
+        ++counts.chunks;
+    }
+    for (const sample::DestinationEntry& destination : sample::Destinations())
+    {
+        out.emplace_back(AfterData(destination.path),
+                         formats::BuildDestinationFile(destination.record));
+        ++counts.destinations;
+    }
+    for (const sample::LightingEntry& setup : sample::LightingSetups())
+    {
+        out.emplace_back(AfterData(setup.path), formats::BuildLightingSetupFile(setup.record));
+        ++counts.lightingSetups;
+    }
+    return "";
+}
+
 std::string MakeBanks(std::vector<DataFile>& out, SampleDataCounts& counts)
 {
     std::vector<sample::SoundEntry> sounds = sample::Sounds();
@@ -387,8 +473,8 @@ std::string MakeSampleFiles(SampleFiles& files, SampleDataCounts& counts)
     files = SampleFiles();
     counts = SampleDataCounts();
     std::vector<DataFile>& archive = files.archive;
-    for (auto make :
-         {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets, &MakeScreens})
+    for (auto make : {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets,
+                      &MakeScreens, &MakeTemplates})
     {
         if (std::string problem = make(archive, counts); !problem.empty())
         {
@@ -481,6 +567,13 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << counts.settings << " settings record, " << counts.puppets << " puppets ("
         << counts.animations << " animations), " << counts.screens << " screens, " << counts.events
         << " sound events\n";
+    out << "fjdata: templates: " << counts.entities << " entities (" << counts.fighters
+        << " warriors, " << counts.enemies << " enemies), " << counts.attackPatterns
+        << " attack patterns, " << counts.groups << " groups, " << counts.equipment
+        << " equipment, " << counts.consumables << " consumables, " << counts.lanes << " lanes, "
+        << counts.procedurals << " procedurals, " << counts.backgrounds << " backgrounds, "
+        << counts.lightingSetups << " lighting setups, " << counts.chunks << " chunks, "
+        << counts.destinations << " destinations\n";
     return kToolOk;
 }
 

@@ -6,8 +6,12 @@
 // writes <folder>/data.torve (every game file the start-up needs: the
 // localisation files, the fonts with their pages, the textures, the shader
 // set, the colour-grading tables and the global settings; the puppets of
-// the fighters, the enemies and the front end; the UI screens) and the sound
-// banks under <folder>/fmod/desktop/, and nothing else. The content is
+// the fighters, the enemies and the front end; the UI screens; the
+// templates: the warriors, the enemies and the crab boss and the other
+// entities, attack patterns, wave line-ups, equipment, consumables, lane
+// pieces with their procedural dressing, backgrounds, lighting setups, and
+// the destinations of the sample voyage with their chunks)
+// and the sound banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
 // The build is deterministic: fixed seeds, sorted order, no clock in the
@@ -45,6 +49,20 @@ struct SampleDataCounts
     size_t puppets = 0;
     size_t animations = 0; // over all puppets
     size_t screens = 0;
+    // Templates, by kind.
+    size_t entities = 0;
+    size_t fighters = 0;
+    size_t enemies = 0;
+    size_t attackPatterns = 0;
+    size_t groups = 0;
+    size_t procedurals = 0;
+    size_t backgrounds = 0;
+    size_t chunks = 0;
+    size_t destinations = 0;
+    size_t equipment = 0;
+    size_t consumables = 0;
+    size_t lanes = 0;
+    size_t lightingSetups = 0;
 };
 
 struct SampleFiles

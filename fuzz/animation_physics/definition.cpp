@@ -25,6 +25,8 @@ void MakeFixtures(const PhysicsRigidBody& element)
     b2BodyDef def;
     def.type = b2_dynamicBody;
     b2Body* body = world.CreateBody(&def);
+    // The builder's rule: a shape the body cannot turn with is left out.
+    RigidBodyMass mass;
     for (const auto& shape : element.GetShapes())
     {
         for (const bool mirror : {false, true})
@@ -35,7 +37,10 @@ void MakeFixtures(const PhysicsRigidBody& element)
             if (shape->MakeShape(1.5f, mirror, polygon, circle, made))
             {
                 fjtest::FuzzCheck(made == &polygon || made == &circle);
-                body->CreateFixture(made, 1.0f);
+                if (mass.TryAdd(*made, 1.0f, false))
+                {
+                    body->CreateFixture(made, 1.0f);
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
-// An enemy's ".entity" file with the AI and boss extension templates (and
-// the character ones they stand on) registered: the input is one entity
-// file, read through the template loader over an archive in memory; every
+// An enemy's or an interactive object's ".entity" file with the AI, boss and
+// object extension templates (and the character ones they stand on)
+// registered: the input is one entity file, read through the template
+// loader over an archive in memory; every
 // template that loads is built into a locally owned entity and a remote
 // copy with no simulation around them, spawned and stepped (every
 // extension's update, the owner's net state read by the copy, then the last
@@ -13,17 +14,27 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
 #include "formats/ArchiveWriter.h"
+#include "game/characters/CarryStates.h"
 #include "game/characters/CharacterControllerExtension.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
+#include "game/characters/ContextActionExtension.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/GodExtension.h"
+#include "game/enemies/LevelSupportObjects.h"
 #include "game/enemies/LittleKingBossExtension.h"
 #include "game/enemies/MeleeAIExtension.h"
+#include "game/enemies/PickupExtension.h"
 #include "game/enemies/RangedAIExtension.h"
+#include "game/enemies/ReactivePropExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/StoreExtension.h"
+#include "game/enemies/SwitchDestinationExtension.h"
+#include "game/enemies/TreasureChestExtension.h"
+#include "game/enemies/TreasureDisplays.h"
 #include "game/enemies/YetiBossExtension.h"
 // Creatures and carried objects.
 #include "game/characters/CarryStates.h"
@@ -157,6 +168,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)creatureStates;
+    // The interactive objects, with the context target they stand on and
+    // the pickups' PickedUp state.
+    static ScopedExtensionTemplate contextTarget(ExtensionType::ContextTarget,
+                                                 &CreateContextTargetExtensionTemplate);
+    static ScopedExtensionTemplate pickup(PickupExtensionTemplate::kType,
+                                          GetPickupExtensionTemplateCreator());
+    static ScopedExtensionTemplate chest(TreasureChestExtensionTemplate::kType,
+                                         GetTreasureChestExtensionTemplateCreator());
+    static ScopedExtensionTemplate god(GodExtensionTemplate::kType,
+                                       GetGodExtensionTemplateCreator());
+    static ScopedExtensionTemplate area(NotificationAreaExtensionTemplate::kType,
+                                        GetNotificationAreaExtensionTemplateCreator());
+    static ScopedExtensionTemplate activator(MovingChunkActivatorExtensionTemplate::kType,
+                                             GetMovingChunkActivatorExtensionTemplateCreator());
+    static ScopedExtensionTemplate prop(ReactivePropExtensionTemplate::kType,
+                                        GetReactivePropExtensionTemplateCreator());
+    static ScopedExtensionTemplate info(TreasureInfoExtensionTemplate::kType,
+                                        GetTreasureInfoExtensionTemplateCreator());
+    static ScopedExtensionTemplate display(BoatTreasureDisplayExtensionTemplate::kType,
+                                           GetBoatTreasureDisplayExtensionTemplateCreator());
+    static ScopedExtensionTemplate store(StoreExtensionTemplate::kType,
+                                         GetStoreExtensionTemplateCreator());
+    static ScopedExtensionTemplate runner(AttackPatternExtensionTemplate::kType,
+                                          GetAttackPatternExtensionTemplateCreator());
+    static ScopedExtensionTemplate door(SwitchDestinationExtensionTemplate::kType,
+                                        GetSwitchDestinationExtensionTemplateCreator());
+    static ScopedExtensionTemplate machine(TreasureOMaticExtensionTemplate::kType,
+                                           GetTreasureOMaticExtensionTemplateCreator());
+    static ScopedExtensionTemplate persistent(PersistentObjectExtensionTemplate::kType,
+                                              GetPersistentObjectExtensionTemplateCreator());
+    static ScopedExtensionTemplate wall(TrophyWallExtensionTemplate::kType,
+                                        GetTrophyWallExtensionTemplateCreator());
     static const CoreStateFactory previous = []
     {
         const CoreStateFactory old = GetCoreStateFactory();

@@ -1,8 +1,15 @@
 // Visual-effect files: the header and both template trees read through the
 // effect resource, then, when the file loads, the effect run as a scene
-// runs it (spawned, a second of updates and pruning, drawn every frame with
-// its textures ready) so that whatever values a file can carry also meet
-// the update and drawing code.
+// runs it (spawned, a second of updates and pruning at 15 frames a second,
+// drawn every fourth frame and the last, with its textures ready) so that
+// whatever values a file can carry also meet the update and drawing code.
+//
+// Speed: a rich effect fills the particle pool, so updating and drawing 60
+// frames cost most of each run; and textures kept from one input to the
+// next looked to libFuzzer like a leak, which it then ran the input again to
+// look for. Each input therefore lets go of its textures before it returns.
+// What is left is mostly libFuzzer's own bookkeeping of the many branches
+// one effect file reaches.
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    world.textures.Clear();
+    struct ClearTextures
+    {
+        ~ClearTextures() { world.textures.Clear(); }
+    } clearTextures;
     VisualEffectResource resource(&world.modules, 0, 0);
     const ReadFileResult result = resource.Load(data, static_cast<int32_t>(size));
     fjtest::FuzzCheck(result == ReadFileResult::ReadDone || result == ReadFileResult::ReadFailed);
@@ -66,18 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                MatrixTranslation(6, 0, 0), Vector3(), 0.5f, 1);
     list.SpawnOneOff(&resource, Matrix::Identity, Vector3(), MatrixTranslation(0, 0, 4), Vector3(),
                      2.0f, 1);
-    for (int frame = 0; frame < 60; ++frame)
+    constexpr int kFrames = 15;
+    for (int frame = 0; frame < kFrames; ++frame)
     {
-        if (frame == 30)
+        if (frame == kFrames / 2)
         {
             list.Remove(ObjectId(7));
         }
-        list.Update(1.0f / 60.0f);
+        list.Update(1.0f / kFrames);
         list.RemoveFinished();
-        list.Draw(world.camera);
-        list.DrawLayer(world.camera, world.batch, VisualEffectList::kAllLayers);
-        world.batch.Clear();
-        world.batch.ClearDistort();
+        if (frame % 4 == 0 || frame == kFrames - 1)
+        {
+            list.Draw(world.camera);
+            list.DrawLayer(world.camera, world.batch, VisualEffectList::kAllLayers);
+            world.batch.Clear();
+            world.batch.ClearDistort();
+        }
     }
     list.Clear();
     return 0;

@@ -102,7 +102,8 @@ bool PuppetAnimationPlay::Advance(float dt, float step, bool& reachedEnd)
     return true;
 }
 
-void PuppetAnimationLayer::Play(PuppetAnimation* animation, int32_t mode, float blendTime_)
+void PuppetAnimationLayer::Play(PuppetAnimation* animation, uint32_t nameHash, int32_t mode,
+                                float blendTime_)
 {
     blendTime = blendTime_;
     for (PuppetAnimationPlay& play : plays)
@@ -111,6 +112,7 @@ void PuppetAnimationLayer::Play(PuppetAnimation* animation, int32_t mode, float 
     }
     PuppetAnimationPlay play;
     play.animation = animation;
+    play.nameHash = nameHash;
     play.mode = mode;
     plays.push_back(play);
 }
@@ -138,7 +140,9 @@ bool PuppetAnimationLayer::Update(float dt)
 
 PuppetInstance::PuppetInstance(PuppetResource* resource, const AnimationModules& modules,
                                VisualEffectList* effectList, EffectScene* scene)
-    : m_modules(&modules), m_resource(resource), m_registry(modules.soundManager, effectList, scene)
+    : m_modules(&modules), m_resource(resource),
+      m_contentGeneration(resource != nullptr ? resource->GetContentGeneration() : 0),
+      m_registry(modules.soundManager, effectList, scene)
 {
     // A puppet still loading has no table yet, so no default skins.
     if (const PuppetData* puppet = GetPuppetData(m_resource))
@@ -157,9 +161,33 @@ PuppetData* PuppetInstance::ReadyPuppet() const
     return m_resource != nullptr && m_resource->IsReady() ? GetPuppetData(m_resource) : nullptr;
 }
 
-void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTime, int32_t layer)
+PuppetData* PuppetInstance::Sync()
 {
     PuppetData* puppet = ReadyPuppet();
+    if (puppet == nullptr || m_resource->GetContentGeneration() == m_contentGeneration)
+    {
+        return puppet;
+    }
+    m_contentGeneration = m_resource->GetContentGeneration();
+    // The states point at nodes of the freed tree: build them again.
+    m_pose.Clear();
+    m_poseDirty = true;
+    for (PuppetAnimationLayer& layer : m_layers)
+    {
+        std::vector<PuppetAnimationPlay>& plays = layer.plays;
+        for (PuppetAnimationPlay& play : plays)
+        {
+            play.animation = puppet->FindAnimation(play.nameHash);
+        }
+        std::erase_if(plays,
+                      [](const PuppetAnimationPlay& play) { return play.animation == nullptr; });
+    }
+    return puppet;
+}
+
+void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTime, int32_t layer)
+{
+    PuppetData* puppet = Sync();
     if (puppet == nullptr || layer < 0)
     {
         return;
@@ -173,7 +201,7 @@ void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTi
     {
         return;
     }
-    m_layers[static_cast<size_t>(layer)].Play(animation, mode, blendTime);
+    m_layers[static_cast<size_t>(layer)].Play(animation, nameHash, mode, blendTime);
     if (layer == 0)
     {
         m_overrides.clear();
@@ -182,7 +210,7 @@ void PuppetInstance::SetAnimation(uint32_t nameHash, int32_t mode, float blendTi
 
 PuppetAnimationPlay* PuppetInstance::NewestPlay(int32_t layer)
 {
-    if (ReadyPuppet() == nullptr || layer < 0 || static_cast<size_t>(layer) >= m_layers.size())
+    if (Sync() == nullptr || layer < 0 || static_cast<size_t>(layer) >= m_layers.size())
     {
         return nullptr;
     }
@@ -231,7 +259,7 @@ PuppetTransform2D& PuppetInstance::GetLocalTransformOverride(uint32_t nodeNameHa
 
 bool PuppetInstance::Update(float dt, bool stopEmittingWhenFinished)
 {
-    PuppetData* puppet = ReadyPuppet();
+    PuppetData* puppet = Sync();
     if (puppet == nullptr)
     {
         return true;
@@ -273,7 +301,7 @@ bool PuppetInstance::Update(float dt, bool stopEmittingWhenFinished)
 
 void PuppetInstance::Draw(QuadBatch& batch)
 {
-    if (ReadyPuppet() != nullptr && m_pose.HasStates())
+    if (Sync() != nullptr && m_pose.HasStates())
     {
         m_pose.Draw(batch, worldMatrix, color, overlayColor, vertexValue);
     }

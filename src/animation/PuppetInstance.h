@@ -26,6 +26,15 @@
 // While the resource is not Ready, commands are dropped (not queued), Draw
 // draws nothing and Update returns true at once. Negative layer indices are
 // ignored. Main thread only, inside the render step.
+//
+// Reloads: the resource may be released (a stack pop, an unload command,
+// the switch to the background) and read again while the instance lives,
+// which frees and rebuilds the nodes and animations the pose and the plays
+// point at. The instance notes the resource's content generation; when it
+// finds the resource Ready under another one, it drops its pose (built again
+// at the next Update) and points every play at the animation of the same name
+// in the new content, keeping its time, weight and mode; a play whose
+// animation is gone is dropped.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -70,6 +79,9 @@ struct PuppetAnimationPlay
     bool Advance(float dt, float step, bool& reachedEnd);
 
     PuppetAnimation* animation = nullptr;
+    // The name the animation was found under, to find it again after a
+    // reload.
+    uint32_t nameHash = 0;
     int32_t mode = kPuppetPlayLoop;
     float time = 0.0f;
     float targetTime = 0.0f;
@@ -81,7 +93,7 @@ struct PuppetAnimationPlay
 struct PuppetAnimationLayer
 {
     // Fades every play out and appends a new one fading in.
-    void Play(PuppetAnimation* animation, int32_t mode, float blendTime);
+    void Play(PuppetAnimation* animation, uint32_t nameHash, int32_t mode, float blendTime);
     // Advances every play, removing those that are done. True when every
     // remaining play reached its end in this call, or none remains.
     bool Update(float dt);
@@ -148,14 +160,20 @@ public:
     const SpawnedEffectRegistry& GetRegistry() const { return m_registry; }
 
 private:
-    // The puppet, when the resource is Ready.
+    // The puppet, when the resource is Ready. Reads only what the resource
+    // holds now: use Sync before touching the pose or the plays.
     PuppetData* ReadyPuppet() const;
+    // The puppet, when the resource is Ready, with the pose and plays made
+    // to fit its current content (see Reloads above).
+    PuppetData* Sync();
     PuppetAnimationPlay* NewestPlay(int32_t layer);
 
     const AnimationModules* m_modules;
     PuppetResource* m_resource;
     PuppetPose m_pose;
     bool m_poseDirty = true;
+    // The resource's content generation the pose and plays point into.
+    uint32_t m_contentGeneration = 0;
     SpawnedEffectRegistry m_registry;
     SkinMap m_chosenSkins;
     std::vector<PuppetAnimationLayer> m_layers;

@@ -20,7 +20,9 @@ uint32_t IdleHash()
 
 SpriteInstance::SpriteInstance(SpriteResource* resource, const AnimationModules& modules,
                                VisualEffectList* effectList, EffectScene* scene)
-    : m_resource(resource), m_registry(modules.soundManager, effectList, scene)
+    : m_resource(resource),
+      m_contentGeneration(resource != nullptr ? resource->GetContentGeneration() : 0),
+      m_registry(modules.soundManager, effectList, scene)
 {
     AllocateNodeArrays();
 }
@@ -30,9 +32,31 @@ SpriteData* SpriteInstance::ReadySprite() const
     return m_resource != nullptr && m_resource->IsReady() ? GetSpriteData(m_resource) : nullptr;
 }
 
+SpriteData* SpriteInstance::Sync()
+{
+    SpriteData* sprite = ReadySprite();
+    if (sprite == nullptr || m_resource->GetContentGeneration() == m_contentGeneration)
+    {
+        return sprite;
+    }
+    m_contentGeneration = m_resource->GetContentGeneration();
+    // The old nodes' addresses are free for the new ones to take: an entry
+    // kept under one would be updated as another node's effect.
+    m_registry.RemoveAll();
+    m_groupsDirty = true;
+    if (!m_transforms.empty() && static_cast<int>(m_transforms.size()) != sprite->GetMaxNodeCount())
+    {
+        const uint32_t animation = m_animation;
+        m_transforms.clear();
+        AllocateNodeArrays();
+        m_animation = animation;
+    }
+    return sprite;
+}
+
 void SpriteInstance::AllocateNodeArrays()
 {
-    const SpriteData* sprite = m_transforms.empty() ? ReadySprite() : nullptr;
+    const SpriteData* sprite = m_transforms.empty() ? Sync() : nullptr;
     if (sprite == nullptr)
     {
         return;
@@ -114,7 +138,7 @@ bool SpriteInstance::Advance(float dt)
 void SpriteInstance::Update(QuadBatch& batch)
 {
     AllocateNodeArrays();
-    const SpriteData* sprite = ReadySprite();
+    const SpriteData* sprite = Sync();
     if (m_transforms.empty() || sprite == nullptr)
     {
         return;

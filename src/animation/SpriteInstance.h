@@ -22,6 +22,15 @@
 // first Update (or construction) once it is ready sizes the per-node arrays
 // to the largest node set and starts "Idle".
 //
+// Reloads: a release and reload of the resource (a stack pop, an unload
+// command, the switch to the background) deletes the node sets and reads
+// them again. Node sets are looked up by name every frame, so nothing here
+// points into them; but the registry keys trigger nodes by their address,
+// which the new nodes may take over. When the instance finds the resource
+// Ready under a new content generation it removes everything its old nodes
+// spawned and sizes its per-node arrays again (keeping the animation and its
+// clock when the arrays keep their size).
+//
 // Main thread only, inside the render step.
 #include <cstdint>
 #include <set>
@@ -89,8 +98,13 @@ public:
 private:
     // The node sets, when the resource is Ready.
     SpriteData* ReadySprite() const;
+    // The same, after letting go of what the previous content left (see
+    // Reloads above).
+    SpriteData* Sync();
 
     SpriteResource* m_resource;
+    // The resource's content generation the registry's keys belong to.
+    uint32_t m_contentGeneration = 0;
     uint32_t m_animation = 0;
     std::vector<Transform2D> m_transforms;
     std::vector<Color> m_colors;

@@ -1,6 +1,5 @@
 #include "render/RenderGlobals.h"
 
-#include "core/MemoryPool.h"
 #include "render/SceneLighting.h"
 
 namespace
@@ -53,11 +52,4 @@ const SceneLighting& GetUILighting()
 {
     static const SceneLighting lighting;
     return lighting;
-}
-
-MemoryPool& GetRenderBufferMessagePool()
-{
-    static MemoryPool pool(kRenderBufferMessageBlockBytes, kRenderBufferMessageBlocksPerChunk,
-                           "Render Buffer Messages", false);
-    return pool;
 }

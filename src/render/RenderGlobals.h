@@ -1,12 +1,12 @@
 #pragma once
 // What the renderer shares process-wide and builds once: the table of
-// texture orientations the UI texture element applies to its mesh, the
-// lighting the UI quad batch is flushed with, and the pool every render
-// command object is allocated from.
+// texture orientations the UI texture element applies to its mesh and the
+// lighting the UI quad batch is flushed with. (The pool render commands are
+// allocated from is the commands' own: render/commands.)
 //
 // The pools and random generators of the visual effects and the puppets are
 // their own subsystems' (each made on first use there); this file holds only
-// what the renderer itself and the render commands use.
+// what the renderer itself uses.
 //
 // Main thread only.
 #include <array>
@@ -14,7 +14,6 @@
 
 #include "core/Matrix.h"
 
-class MemoryPool;
 struct SceneLighting;
 
 constexpr int32_t kTextureOrientationCount = 7;
@@ -36,10 +35,3 @@ const Matrix& GetTextureOrientation(int32_t orientation);
 
 // A default SceneLighting: white ambient, no lights.
 const SceneLighting& GetUILighting();
-
-// The pool of every render command object: blocks of
-// kRenderBufferMessageBlockBytes (rounded up to the pool alignment), 10000 a
-// chunk, no lock. Each command class asserts that it fits a block.
-constexpr int kRenderBufferMessageBlockBytes = 300;
-constexpr int kRenderBufferMessageBlocksPerChunk = 10000;
-MemoryPool& GetRenderBufferMessagePool();

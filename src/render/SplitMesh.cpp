@@ -187,12 +187,25 @@ void SplitMesh::ClipPart(const std::vector<SplitMeshVertex>& vertices,
 
 Matrix SplitMesh::GetTexelCorrection(int32_t width, int32_t height) const
 {
-    if (skipTexelCorrection || width < 2 || height < 2)
+    if (skipTexelCorrection)
     {
         return Matrix::Identity;
     }
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    return Matrix44Multiply(MatrixTranslation(-0.5f / w, -0.5f / h, 0.0f),
-                            MatrixScaling(w / (w - 1.05f), h / (h - 1.05f), 1.0f));
+    // An axis of fewer than 2 texels has no texel centres to spread to the
+    // edges, and its scale would divide by nearly nothing or flip the mesh:
+    // that axis stays as it is while the other is still corrected.
+    float offset[2] = {0.0f, 0.0f};
+    float scale[2] = {1.0f, 1.0f};
+    const int32_t sizes[2] = {width, height};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (sizes[axis] >= 2)
+        {
+            const auto n = static_cast<float>(sizes[axis]);
+            offset[axis] = -0.5f / n;
+            scale[axis] = n / (n - 1.05f);
+        }
+    }
+    return Matrix44Multiply(MatrixTranslation(offset[0], offset[1], 0.0f),
+                            MatrixScaling(scale[0], scale[1], 1.0f));
 }

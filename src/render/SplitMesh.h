@@ -71,7 +71,8 @@ struct SplitMesh
     // The half-texel correction for a texture of width x height texels:
     // Translation(-0.5 / W, -0.5 / H, 0) x Scaling(W / (W - 1.05), H / (H - 1.05), 1),
     // so that texel centres land on the unit square's edges. The identity when
-    // the mesh skips the correction, and for textures narrower or shorter
-    // than 2 texels, where the scale would divide by nearly nothing or flip.
+    // the mesh skips the correction; an axis of fewer than 2 texels keeps
+    // offset 0 and scale 1 there, where the scale would divide by nearly
+    // nothing or flip.
     Matrix GetTexelCorrection(int32_t width, int32_t height) const;
 };

@@ -1,6 +1,10 @@
 #include "resources/ModelResource.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/BinaryReader.h"
+#include "core/BinaryWriter.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MathsIO.h"
@@ -126,6 +130,9 @@ void ModelResource::ReleaseBuffers()
     m_vertexBuffer.reset();
     m_indexBuffer.reset();
     m_vertexStride = 0;
+    // The vertex copies go with the buffers: a reload reads them again.
+    m_sourceVertices = {};
+    m_skinnedVertices = {};
 }
 
 void ModelResource::UnloadData()
@@ -144,6 +151,11 @@ void ModelResource::ClearFileData()
     m_positionOffset = -1;
     m_normalOffset = -1;
     m_vertexStride = 0;
+    m_vertexCount = 0;
+    m_sourceVertices = {};
+    m_skinnedVertices = {};
+    m_vertexBuffer.reset();
+    m_indexBuffer.reset();
 }
 
 ReadFileResult ModelResource::ReadFile()
@@ -155,10 +167,14 @@ ReadFileResult ModelResource::ReadFile()
     {
         return ReadFileResult::ReadFailed;
     }
+    return Load(static_cast<const uint8_t*>(file.data.data), file.data.size);
+}
 
+ReadFileResult ModelResource::Load(const uint8_t* data, int32_t size)
+{
     // A reload reads the file again from scratch.
     ClearFileData();
-    MemoryStream stream(static_cast<const uint8_t*>(file.data.data), file.data.size);
+    MemoryStream stream(data, size);
     BinaryReader reader(stream);
     ResourceRequester* requester = GetRequester();
 
@@ -176,6 +192,7 @@ ReadFileResult ModelResource::ReadFile()
     m_boundingCenter = ReadVector3(reader);
     m_boundingRadius = reader.ReadSingle();
     const uint32_t vertexCount = reader.ReadUInt32();
+    m_vertexCount = vertexCount;
     reader.ReadUInt32(); // a second count nothing uses
     const uint32_t subMeshCount = reader.ReadUInt32();
     if (reader.Failed())
@@ -245,11 +262,108 @@ ReadFileResult ModelResource::ReadFile()
         m_boneMap[HashName(name.c_str())] = i;
         m_boneMatrices[static_cast<size_t>(i)] = ReadMatrix(reader);
     }
-    if (reader.Failed())
+    if (reader.Failed() || !ReadGeometry(reader))
     {
         return refuse();
     }
     return ReadFileResult::ReadDone;
+}
+
+bool ModelResource::ReadGeometry(BinaryReader& reader)
+{
+    if (reader.BytesLeft() <= 0 || reader.ReadByte() == 0)
+    {
+        return !reader.Failed();
+    }
+    const uint32_t indexCount = reader.ReadUInt32();
+    const bool wideIndices = m_vertexCount >= 65536;
+    const int64_t indexBytes = int64_t{indexCount} * (wideIndices ? 4 : 2);
+    const int64_t vertexBytes = int64_t{m_vertexCount} * m_vertexStride;
+    if (reader.Failed() || m_vertexStride <= 0 || m_positionOffset < 0 || indexCount % 3 != 0 ||
+        vertexBytes + indexBytes > reader.BytesLeft())
+    {
+        return false;
+    }
+    std::vector<uint8_t> vertices(static_cast<size_t>(vertexBytes));
+    reader.ReadBytes(vertices.data(), static_cast<int32_t>(vertexBytes));
+    // The device takes 16-bit indices below 65536 vertices (8-bit ones do
+    // not exist there), 32-bit ones above.
+    MemoryStream indexStream;
+    BinaryWriter indexWriter(indexStream);
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        const uint32_t index = wideIndices ? reader.ReadUInt32() : reader.ReadUInt16();
+        if (index >= m_vertexCount)
+        {
+            return false;
+        }
+        wideIndices ? indexWriter.WriteUInt32(index)
+                    : indexWriter.WriteUInt16(static_cast<uint16_t>(index));
+    }
+    for (const ModelSubMesh& part : m_subMeshes)
+    {
+        if (uint64_t{part.firstIndex} + 3 * uint64_t{part.triangleCount} > indexCount)
+        {
+            return false;
+        }
+    }
+    if (reader.Failed())
+    {
+        return false;
+    }
+
+    const bool skinned = !m_boneIndices.empty();
+    EngineModules* modules = GetEngineModules();
+    gpu::Device* device =
+        modules && modules->renderInterface ? modules->renderInterface->GetDevice() : nullptr;
+    if (device != nullptr && vertexBytes > 0 && indexCount > 0)
+    {
+        gpu::BufferDesc desc;
+        desc.byteWidth = static_cast<uint32_t>(vertexBytes);
+        // A skinned model rewrites its vertices every draw.
+        desc.usage = skinned ? gpu::Usage::Dynamic : gpu::Usage::Immutable;
+        desc.cpuAccess = skinned ? static_cast<uint32_t>(gpu::kCpuWrite) : 0u;
+        desc.bindFlags = gpu::kBindVertexBuffer;
+        gpu::SubresourceData vertexData;
+        vertexData.data = vertices.data();
+        m_vertexBuffer = device->NewBuffer(desc, &vertexData);
+        desc.byteWidth = static_cast<uint32_t>(indexStream.GetLength());
+        desc.usage = gpu::Usage::Immutable;
+        desc.cpuAccess = 0;
+        desc.bindFlags = gpu::kBindIndexBuffer;
+        gpu::SubresourceData indexData;
+        indexData.data = indexStream.GetBuffer();
+        m_indexBuffer = device->NewBuffer(desc, &indexData);
+    }
+    if (skinned)
+    {
+        m_skinnedVertices = vertices;
+        m_sourceVertices = std::move(vertices);
+    }
+    return true;
+}
+
+void ModelResource::UploadSkinnedVertices()
+{
+    EngineModules* modules = GetEngineModules();
+    if (!m_vertexBuffer || m_skinnedVertices.empty() || modules == nullptr ||
+        modules->renderInterface == nullptr)
+    {
+        return;
+    }
+    ContextLock lock;
+    modules->renderInterface->LockContext(lock);
+    gpu::Context* context = lock.GetContext();
+    gpu::MappedData mapped;
+    if (context == nullptr ||
+        !context->Map(m_vertexBuffer.get(), 0, gpu::MapKind::WriteDiscard, mapped) ||
+        mapped.data == nullptr)
+    {
+        return;
+    }
+    std::memcpy(mapped.data, m_skinnedVertices.data(),
+                std::min<size_t>(m_skinnedVertices.size(), m_vertexBuffer->GetDesc().byteWidth));
+    context->Unmap(m_vertexBuffer.get(), 0);
 }
 
 bool ModelResource::ReadVertexDeclaration(BinaryReader& reader)

@@ -25,7 +25,20 @@
 // flag u8 and, when set, one u8 per vertex; sub-meshes {first vertex, vertex
 // count, first index, triangle count: u32; shader path string; material
 // record}; bone count i32 and bones {name string, bind matrix 16 f32}.
-// Anything outside these values, or cut short, refuses the file.
+// Then, optionally, the geometry: a u8 flag and, when it is set, an index
+// count u32, vertex count x stride bytes of vertices in the declaration's
+// layout, and the indices (u16, or u32 for 65536 vertices or more). A file
+// that ends after its bones (or with the flag clear) has no geometry and
+// draws nothing. Anything outside these values, or cut short, refuses the
+// file; so does an index past the vertices or a sub-mesh whose triangles
+// run past the indices.
+//
+// Skinning: a model with geometry and bone indices keeps a copy of its
+// vertices as read (the source) and a second one that a skinned draw
+// writes (SkinVertices in the renderer), and its vertex buffer is dynamic:
+// UploadSkinnedVertices hands the second copy to the device before each
+// skinned draw. Instances share the model, so each draw skins and uploads
+// again.
 //
 // Main thread only. Context calls take the device lock; buffer creation does
 // not.
@@ -71,6 +84,9 @@ public:
     // Releases the buffers only; sub-meshes, materials and bones stay.
     void UnloadData() override;
     ReadFileResult ReadFile() override;
+    // Reads a model file from memory: what ReadFile does once it has the
+    // file's bytes.
+    ReadFileResult Load(const uint8_t* data, int32_t size);
 
     // Reads a declaration, filling offsets, stride and the position and
     // normal offsets. False for an element type, usage or usage index
@@ -84,6 +100,15 @@ public:
     // 3 x triangleCount indices from firstIndex.
     void DrawIndexed(uint32_t triangleCount, uint32_t firstIndex);
     void CreateBuffers(MemoryStream& vertexStream, MemoryStream& indexStream);
+
+    // The vertices as read (empty without geometry or bone indices) and the
+    // copy a skinned draw writes, both vertex count x stride bytes.
+    const std::vector<uint8_t>& GetSourceVertices() const { return m_sourceVertices; }
+    std::vector<uint8_t>& GetSkinnedVertices() { return m_skinnedVertices; }
+    uint32_t GetVertexCount() const { return m_vertexCount; }
+    // Writes the skinned copy into the dynamic vertex buffer (under the
+    // device lock). Nothing without one.
+    void UploadSkinnedVertices();
 
     // Bone index of a name hash, or -1.
     int32_t FindBone(uint32_t nameHash) const;
@@ -128,6 +153,8 @@ private:
     void RequestDepthShader();
     void ReleaseBuffers();
     void ClearFileData();
+    // The optional geometry after the bones; false refuses the file.
+    bool ReadGeometry(BinaryReader& reader);
 
     int32_t m_indexWidth = 0;
     int32_t m_indexSize = 1;
@@ -137,6 +164,9 @@ private:
     int32_t m_instanceCount = 0;
     Vector3 m_boundingCenter;
     float m_boundingRadius = 0.0f;
+    uint32_t m_vertexCount = 0;
+    std::vector<uint8_t> m_sourceVertices;
+    std::vector<uint8_t> m_skinnedVertices;
     std::vector<uint8_t> m_boneIndices;
     std::map<uint32_t, int32_t> m_boneMap;
     std::vector<Matrix> m_boneMatrices;

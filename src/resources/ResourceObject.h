@@ -139,9 +139,19 @@ public:
     ResourceLoadState GetLoadState() const { return m_loadState.load(std::memory_order_acquire); }
     void SetLoadState(ResourceLoadState state)
     {
+        if (state == ResourceLoadState::Ready && GetLoadState() != ResourceLoadState::Ready)
+        {
+            ++m_contentGeneration;
+        }
         m_loadState.store(state, std::memory_order_release);
     }
     bool IsInLoadState(ResourceLoadState state) const { return GetLoadState() == state; }
+    // Counts the times the object became Ready. Whoever keeps pointers into
+    // the loaded data (nodes, animations, node sets) notes the count it took
+    // them under: a different count means the data was freed and read again,
+    // and those pointers are dangling. Main thread only, like every change
+    // to Ready.
+    uint32_t GetContentGeneration() const { return m_contentGeneration; }
     // The manager's stack level when the load was last requested.
     int32_t GetStackLevel() const { return m_stackLevel; }
     void SetStackLevel(int32_t level) { m_stackLevel = level; }
@@ -160,4 +170,5 @@ private:
     std::atomic<ResourceLoadState> m_loadState{ResourceLoadState::Unloaded};
     EngineModules* m_engineModules;
     int32_t m_stackLevel;
+    uint32_t m_contentGeneration = 0;
 };

@@ -36,7 +36,7 @@ bool BeamTemplate::Read(BinaryReader& reader, EffectReadContext& context)
 {
     BeamSettings& s = m_settings;
     const int32_t version = context.version;
-    if (!ReadBoundedCount(reader, context, s.segments, "a beam's segment count"))
+    if (!ReadGeneratedCount(reader, context, s.segments, "a beam's segment count"))
     {
         return false;
     }

@@ -207,7 +207,7 @@ bool RingTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     {
         return context.Fail("a ring's curve does not fit in the file");
     }
-    if (!ReadBoundedCount(reader, context, s.segments, "a ring's segment count"))
+    if (!ReadGeneratedCount(reader, context, s.segments, "a ring's segment count"))
     {
         return false;
     }
@@ -299,7 +299,7 @@ bool SunBeamsTemplate::Read(BinaryReader& reader, EffectReadContext& context)
     s.orientation = reader.ReadInt32();
     s.spinSpeed = reader.ReadSingle();
     s.spinSpeedVariance = reader.ReadSingle();
-    if (!ReadBoundedCount(reader, context, s.beamCount, "a sun-beam count"))
+    if (!ReadGeneratedCount(reader, context, s.beamCount, "a sun-beam count"))
     {
         return false;
     }

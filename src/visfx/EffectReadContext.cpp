@@ -1,6 +1,7 @@
 #include "visfx/EffectReadContext.h"
 
 #include "core/BinaryReader.h"
+#include "core/Log.h"
 
 bool ReadRecordCount(BinaryReader& reader, EffectReadContext& context, int32_t minRecordBytes,
                      int32_t& count, const char* what)
@@ -19,18 +20,19 @@ bool ReadRecordCount(BinaryReader& reader, EffectReadContext& context, int32_t m
     return true;
 }
 
-bool ReadBoundedCount(BinaryReader& reader, EffectReadContext& context, int32_t& count,
-                      const char* what)
+bool ReadGeneratedCount(BinaryReader& reader, EffectReadContext& context, int32_t& count,
+                        const char* what)
 {
     count = reader.ReadInt32();
     if (reader.Failed())
     {
         return context.Fail(std::string("the file ends inside ") + what);
     }
-    if (count > reader.BytesLeft())
+    if (count > kMaxGeneratedCount)
     {
-        return context.Fail(std::string(what) + " " + std::to_string(count) +
-                            " exceeds the bytes left in the file");
+        Log(kLogInfo, kLogResources, "Visual effect: %s of %d is held at %d", what, count,
+            kMaxGeneratedCount);
+        count = kMaxGeneratedCount;
     }
     return true;
 }

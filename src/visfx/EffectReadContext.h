@@ -40,11 +40,15 @@ struct EffectReadContext
 // fit in the bytes left refuses the file.
 bool ReadRecordCount(BinaryReader& reader, EffectReadContext& context, int32_t minRecordBytes,
                      int32_t& count, const char* what);
-// Reads an int32 count that sizes a loop or an allocation (segments, wedges)
-// without records behind it in the file: a count above the bytes left
-// refuses the file, so that the file's own size bounds what it can ask for.
-// Counts of 0 or less are kept as they are.
-bool ReadBoundedCount(BinaryReader& reader, EffectReadContext& context, int32_t& count,
-                      const char* what);
+// The most quads of one kind one render object generates from a count in
+// the file (a beam's or a ring's segments, sun-beam wedges).
+constexpr int32_t kMaxGeneratedCount = 1024;
+// Reads an int32 count of things to generate (segments, wedges), with no
+// records behind it in the file: a count above kMaxGeneratedCount is held
+// there (with a line at the info level), so that neither a loop nor an
+// allocation runs away, whatever the file's size. Counts of 0 or less are
+// kept as they are (they generate nothing).
+bool ReadGeneratedCount(BinaryReader& reader, EffectReadContext& context, int32_t& count,
+                        const char* what);
 // False, with a reason, when the reader ran past the end of the data.
 bool CheckNotCutShort(BinaryReader& reader, EffectReadContext& context, const char* what);

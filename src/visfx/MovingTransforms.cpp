@@ -312,7 +312,15 @@ void AnimatedTransform::Update(float dt, TransformObjectBase* parent,
     const auto& s = static_cast<const AnimatedTransformTemplate*>(m_template)->GetSettings();
     const double duration = s.duration;
     float u = 0.0f;
-    switch (s.playMode)
+    // A duration of 0 (or below, or not a number) has no time to run
+    // through: the node holds time 0, where the modes would divide by it and
+    // keep a NaN time for good.
+    const int32_t mode = s.duration > 0.0f ? s.playMode : -1;
+    if (mode != s.playMode)
+    {
+        m_time = 0.0f;
+    }
+    switch (mode)
     {
     case AnimatedTransformTemplate::kLoop:
         m_time = static_cast<float>(std::fmod(static_cast<double>(m_time) + dt, duration));

@@ -141,7 +141,10 @@ void Trail::Draw(QuadBatch& batch, const Matrix& cameraFrame, TransformObjectBas
         const TrailPoint& point = m_points[i];
         const Vector3 candidate = i == 0 ? point.position - m_points[1].position
                                          : m_points[i - 1].position - point.position;
-        if (Dot3(candidate, candidate) > kMinSegmentLengthSq)
+        // The newest segment's direction is taken as it is, however short:
+        // the test is only there to let a later standing-still stretch reuse
+        // a direction, and a slow trail's every step is shorter than it.
+        if (i == 0 || Dot3(candidate, candidate) > kMinSegmentLengthSq)
         {
             usable = candidate;
         }

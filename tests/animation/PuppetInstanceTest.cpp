@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AnimationTestWorld.h"
 #include "PuppetFixtures.h"
 #include "animation/AnimationModules.h"
 #include "animation/PuppetData.h"
@@ -11,6 +12,7 @@
 #include "core/Hash.h"
 #include "core/MathsExpect.h"
 #include "core/NameHash.h"
+#include "render/QuadBatch.h"
 #include "resources/PuppetResource.h"
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
@@ -21,6 +23,7 @@ using formats::PuppetAnimationDesc;
 using formats::PuppetFileDesc;
 using formats::PuppetKind;
 using formats::PuppetTrackDesc;
+using formats::PuppetWriter;
 using Calls = std::vector<std::string>;
 
 namespace
@@ -344,6 +347,57 @@ TEST_F(InstanceFixture, AOneOffPuppetStopsEmittingInTheFrameItsPlaysEnd)
     instance->Update(2.0f, false); // and goes
     EXPECT_TRUE(Plays().empty());
     EXPECT_TRUE(instance->Update(0.1f, false));
+}
+
+TEST(PuppetInstanceTest, AReleaseAndReloadUnderALiveInstanceRebuildsThePoseAndKeepsThePlays)
+{
+    // What a stack pop (or an unload command, or the switch to the
+    // background) does to a puppet that a scene or a UI screen still shows:
+    // the tree and animations are freed and read again as new objects.
+    animtest::AnimationTestWorld world;
+    world.Add("Puppets/Hero.puppet", PuppetWriter::File(animtest::StandardPuppet()));
+    world.Add(animtest::kHeadTexture, animtest::UnitSquareTexture());
+    world.Open();
+    world.manager->PushResourceStack();
+    auto* resource = world.Load<PuppetResource>(ResourceType::Puppet, "Puppets/Hero.puppet");
+    ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
+    PuppetInstance instance(resource, world.animation, nullptr, &world.scene);
+    instance.Update(0.5f, false);
+    QuadBatch before(nullptr, nullptr, false, false);
+    instance.Draw(before);
+    const size_t drawn = before.GetOpaqueList().GetVertices().size() +
+                         before.GetTransparentList().GetVertices().size();
+    ASSERT_GT(drawn, 0u);
+    const PuppetNode* oldBody = instance.FindNodeByNameHash(HashName("Body"));
+
+    world.manager->PopResourceStack();
+    ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Unloaded);
+    EXPECT_TRUE(instance.Update(0.1f, false)); // not ready: nothing moves
+    world.LoadUntilSettled(resource);
+    ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
+    PuppetData* puppet = GetPuppetData(resource);
+    const PuppetNode* body = puppet->FindNodeByNameHash(HashName("Body"));
+    ASSERT_NE(body, oldBody);
+
+    // A command before the next update already reaches the new animation.
+    instance.SetTargetTime(5.0f, 0);
+    ASSERT_EQ(instance.GetLayers()[0].plays.size(), 1u);
+    const PuppetAnimationPlay& play = instance.GetLayers()[0].plays[0];
+    EXPECT_EQ(play.animation, puppet->FindAnimation(HashName("Idle")));
+    EXPECT_FLOAT_EQ(play.targetTime, 1.0f); // clamped to the reloaded length
+
+    // The pose is built on the new tree and the play goes on from 0.5 s.
+    instance.Update(0.25f, false);
+    EXPECT_FLOAT_EQ(play.time, 0.75f);
+    const NodePoseInfo* state = instance.GetPose().FindState(body);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(instance.GetPose().FindState(oldBody), nullptr);
+    EXPECT_NEAR(state->transform.angle, body->GetLocalTransform().angle + 0.375f, 1e-5f);
+    QuadBatch after(nullptr, nullptr, false, false);
+    instance.Draw(after);
+    EXPECT_EQ(after.GetOpaqueList().GetVertices().size() +
+                  after.GetTransparentList().GetVertices().size(),
+              drawn);
 }
 
 } // namespace

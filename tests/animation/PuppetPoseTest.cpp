@@ -276,6 +276,31 @@ TEST(PuppetPoseTest, ADynamicBoneHangsFromItsAnchorAndSettlesUnderGravity)
     EXPECT_EQ(f.State(1).inheritFlags & 7u, 0u);
 }
 
+TEST(PuppetPoseTest, AFreeHeadIsNeitherAnchoredNorPinned)
+{
+    // A free head under a still parent is not held there: the whole bone
+    // falls, keeping its length.
+    ChainFixture single(1, 1.0f, 0.0f);
+    single.bones[0]->SetFreeHead(true);
+    single.Pose(0.0f);
+    single.Step(1.0f / 60.0f, 60);
+    EXPECT_FALSE(single.State(1).anchored);
+    EXPECT_LT(single.State(1).transform.y, -4.0f); // about g t^2 / 2 after 1 s
+    EXPECT_NEAR(
+        Length2(single.Tail(0) - Vector2(single.State(1).transform.x, single.State(1).transform.y)),
+        1.0f, 0.01f);
+
+    // A free head under a swinging parent is not pinned to the parent's
+    // tail: it drops away while the parent hangs from the root.
+    ChainFixture chain(2, 1.0f, 0.0f);
+    chain.bones[1]->SetFreeHead(true);
+    chain.Pose(0.0f);
+    chain.Step(1.0f / 60.0f, 60);
+    const Vector2 head(chain.State(2).transform.x, chain.State(2).transform.y);
+    EXPECT_GT(Length2(head - chain.Tail(0)), 2.0f);
+    EXPECT_NEAR(chain.State(1).transform.x, 0.0f, 1e-5f); // still anchored
+}
+
 TEST(PuppetPoseTest, DynamicBonesSwingDeterministically)
 {
     // The same chain stepped with the same uneven frame times ends bit for bit

@@ -30,10 +30,11 @@ using Calls = std::vector<std::string>;
 namespace
 {
 
-// A sprite resource built in memory and marked Ready: node sets of the given
-// lengths and play modes, each of `nodes` transform-only nodes named N0, N1...
-std::unique_ptr<SpriteResource>
-MemorySprite(const std::vector<std::tuple<const char*, float, int32_t, int>>& sets)
+using NodeSetList = std::vector<std::tuple<const char*, float, int32_t, int>>;
+
+// Node sets of the given lengths and play modes, each of `nodes`
+// transform-only nodes named N0, N1...
+std::unique_ptr<SpriteData> MemorySpriteData(const NodeSetList& sets)
 {
     auto data = std::make_unique<SpriteData>();
     for (const auto& [name, length, mode, nodes] : sets)
@@ -49,8 +50,14 @@ MemorySprite(const std::vector<std::tuple<const char*, float, int32_t, int>>& se
         }
         data->AddNodeSet(HashName(name), std::move(set));
     }
+    return data;
+}
+
+// A sprite resource of such node sets built in memory and marked Ready.
+std::unique_ptr<SpriteResource> MemorySprite(const NodeSetList& sets)
+{
     auto sprite = std::make_unique<SpriteResource>(nullptr, 1, 0);
-    sprite->SetContent(std::move(data));
+    sprite->SetContent(MemorySpriteData(sets));
     sprite->SetLoadState(ResourceLoadState::Ready);
     return sprite;
 }
@@ -323,6 +330,65 @@ TEST(SpriteInstanceTest, TriggerNodesKeepTheirThingAliveWhileTheirCurveSaysSo)
                                         "UpdateCameraShake 0x40000002 (0,0,0) 12 0.75",
                                         "RemoveCameraShake 0x40000002",
                                     }));
+}
+
+TEST(SpriteInstanceTest, AReleaseAndReloadUnderALiveInstanceLetsGoOfTheOldNodes)
+{
+    // A stack pop frees the node sets of a sprite a scene still shows; the
+    // reload builds new nodes, which may take over the old ones' addresses
+    // (the trigger nodes' keys). What the old nodes spawned goes first.
+    SpriteNodeDesc hum = MakeSpriteNode(
+        3, "Hum", SpriteKind::Sound("event:/hum", false, ConstantCurve(true), ConstantCurve(1.0f)));
+    animtest::AnimationTestWorld world;
+    world.Add("Textures/Spark.tex", animtest::UnitSquareTexture());
+    world.Add("Sprites/Hum.sprite", SpriteWriter::File(File({QuadNode("Quad"), hum})));
+    world.Open();
+    world.manager->PushResourceStack();
+    auto* sprite = world.Load<SpriteResource>(ResourceType::Sprite, "Sprites/Hum.sprite");
+    ASSERT_TRUE(sprite->IsReady());
+    SpawnedEffectRegistry::SetHandleCounter(0);
+    SpriteInstance instance(sprite, world.animation, nullptr, &world.scene);
+    instance.time = 0.25f;
+    QuadBatch batch(nullptr, nullptr, false, false);
+    instance.Update(batch);
+
+    world.manager->PopResourceStack();
+    ASSERT_EQ(sprite->GetLoadState(), ResourceLoadState::Unloaded);
+    instance.Update(batch); // not ready: draws nothing
+    world.LoadUntilSettled(sprite);
+    ASSERT_TRUE(sprite->IsReady());
+    QuadBatch after(nullptr, nullptr, false, false);
+    instance.Update(after);
+    EXPECT_EQ(instance.GetAnimation(), HashName("Idle"));
+    EXPECT_FLOAT_EQ(instance.time, 0.25f);
+    EXPECT_EQ(after.GetOpaqueList().GetVertices().size(), 4u);
+    const std::string hash = fjtest::HandleText(HashNameNoCase("event:/hum"));
+    EXPECT_EQ(world.sound.Take(), (Calls{
+                                      "Spawn3DCue 0x40000000 " + hash + " (0,0,0.001) (0,0,0) 1",
+                                      "Remove3DCue 0x40000000",
+                                      "Spawn3DCue 0x40000001 " + hash + " (0,0,0.001) (0,0,0) 1",
+                                  }));
+}
+
+TEST(SpriteInstanceTest, AReloadedSpriteOfMoreNodesGetsArraysToFit)
+{
+    AnimationModules modules;
+    auto sprite = MemorySprite({{"Idle", 1.0f, 0, 2}, {"Run", 1.0f, 0, 1}});
+    SpriteInstance instance(sprite.get(), modules, nullptr, nullptr);
+    instance.SetAnimation(HashName("Run"), 0.5f);
+    QuadBatch batch(nullptr, nullptr, false, false);
+    instance.Update(batch);
+    ASSERT_EQ(instance.GetTransforms().size(), 2u);
+
+    // Released, and read again from content of more nodes.
+    sprite->SetLoadState(ResourceLoadState::Unloaded);
+    sprite->UnloadData();
+    sprite->SetContent(MemorySpriteData({{"Idle", 1.0f, 0, 2}, {"Run", 1.0f, 0, 5}}));
+    sprite->SetLoadState(ResourceLoadState::Ready);
+    instance.Update(batch);
+    EXPECT_EQ(instance.GetTransforms().size(), 5u);
+    EXPECT_EQ(instance.GetAnimation(), HashName("Run"));
+    EXPECT_FLOAT_EQ(instance.time, 0.5f);
 }
 
 } // namespace

@@ -48,10 +48,12 @@ TEST(KeyInterpolationTest, SmoothBlendOfTwoKeys)
 {
     // Keys (0, 0) and (1, 1): with scales 1 both tangents are 1 and the
     // curve is the straight line; with scales 0 it eases in and out but still
-    // passes 0.5 at the middle.
+    // passes 0.5 at the middle. The start scale sets the slope leaving the
+    // earlier key, the end scale the slope arriving at the later one.
     const HermiteCase cases[] = {
-        {1, 1, 0.5f, 0.5f},      {1, 1, 0.25f, 0.25f}, {0, 0, 0.5f, 0.5f},
-        {0, 0, 0.25f, 0.15625f}, {0, 0, 0.0f, 0.0f},   {0, 0, 1.0f, 1.0f},
+        {1, 1, 0.5f, 0.5f},       {1, 1, 0.25f, 0.25f},     {0, 0, 0.5f, 0.5f},
+        {0, 0, 0.25f, 0.15625f},  {0, 0, 0.0f, 0.0f},       {0, 0, 1.0f, 1.0f},
+        {1, 0, 0.25f, 0.296875f}, {0, 1, 0.25f, 0.109375f}, {2, 0, 0.75f, 0.9375f},
     };
     for (const HermiteCase& c : cases)
     {

@@ -1,10 +1,6 @@
 #include "render/RenderGlobals.h"
 
-#include <cstddef>
-
 #include <gtest/gtest.h>
-
-#include "core/MemoryPool.h"
 
 namespace
 {
@@ -35,18 +31,6 @@ TEST(TextureOrientationTable, MapsTheUnitSquareAsEachOrientationSays)
     {
         EXPECT_EQ(&GetTextureOrientation(bad), &TextureOrientationTable()[0]) << bad;
     }
-}
-
-TEST(RenderBufferMessagePool, BlocksHoldAWholeCommand)
-{
-    MemoryPool& pool = GetRenderBufferMessagePool();
-    EXPECT_EQ(&pool, &GetRenderBufferMessagePool());
-    EXPECT_GE(pool.GetBlockSize(), static_cast<size_t>(kRenderBufferMessageBlockBytes));
-    EXPECT_EQ(pool.GetBlockSize() % alignof(std::max_align_t), 0u);
-    void* block = pool.Alloc();
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(pool.InUse(), 1);
-    pool.Free(block);
 }
 
 } // namespace

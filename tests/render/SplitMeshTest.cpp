@@ -197,12 +197,26 @@ TEST(SplitMeshTest, TheHalfTexelCorrectionWidensTheUnitSquare)
     ExpectNear(TransformCoord(Vector3(0, 0, 0), m), Vector3(-0.5f / 62.95f, -0.5f / 62.95f, 0));
     ExpectNear(TransformCoord(Vector3(1, 1, 0), m), Vector3(63.5f / 62.95f, 63.5f / 62.95f, 0));
 
-    // Too narrow or too short to correct, or told not to: unchanged.
-    for (auto size : {std::pair{1, 64}, std::pair{64, 1}, std::pair{0, 0}, std::pair{-3, 8}})
+    // An axis of fewer than 2 texels stays unchanged (no flip, no blow-up);
+    // the other axis is still corrected.
+    const float wide = 63.5f / 62.95f;
+    const float low = -0.5f / 62.95f;
+    struct Case
     {
-        EXPECT_TRUE(
-            CompareTransforms(mesh.GetTexelCorrection(size.first, size.second), Matrix::Identity))
-            << size.first << " x " << size.second;
+        int32_t width, height;
+        Vector3 origin, corner;
+    };
+    const Case cases[] = {
+        {1, 64, {0, low, 0}, {1, wide, 0}},  {64, 1, {low, 0, 0}, {wide, 1, 0}},
+        {1, 1, {0, 0, 0}, {1, 1, 0}},        {0, 0, {0, 0, 0}, {1, 1, 0}},
+        {-3, 64, {0, low, 0}, {1, wide, 0}}, {2, 1, {-0.5f / 0.95f, 0, 0}, {1.5f / 0.95f, 1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const Matrix t = mesh.GetTexelCorrection(c.width, c.height);
+        ExpectNear(TransformCoord(Vector3(0, 0, 0), t), c.origin);
+        ExpectNear(TransformCoord(Vector3(1, 1, 0), t), c.corner);
     }
     mesh.skipTexelCorrection = true;
     EXPECT_TRUE(CompareTransforms(mesh.GetTexelCorrection(64, 64), Matrix::Identity));

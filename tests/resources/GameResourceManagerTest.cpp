@@ -216,6 +216,14 @@ TEST_F(ManagerFixture, StackLevelsReleaseWhatWasRequestedAboveThePoppedLevel)
     EXPECT_EQ(Get(2), dropped); // same object, queued again at level 1
     EXPECT_EQ(dropped->GetLoadState(), State::Queued);
     EXPECT_EQ(dropped->GetStackLevel(), 1);
+    // Its data is read again: holders of pointers into the old data see a
+    // new content generation once it is Ready; the kept one's stays.
+    const uint32_t generation = dropped->GetContentGeneration();
+    Update();
+    ASSERT_EQ(dropped->GetLoadState(), State::Ready);
+    EXPECT_EQ(dropped->GetContentGeneration(), generation + 1);
+    EXPECT_EQ(kept->GetContentGeneration(), 1u);
+    manager.UnloadResource(2);
 
     manager.PopResourceStack(); // 0
     EXPECT_EQ(kept->GetLoadState(), State::Unloaded);

@@ -136,6 +136,84 @@ TEST(ModelResource, MalformedFilesAreRefusedWholly)
     }
 }
 
+// Three positions (stride 12) and one triangle, skinned when asked.
+ModelDesc TriangleWithGeometry(bool skinned)
+{
+    ModelDesc recipe;
+    recipe.vertexCount = 3;
+    formats::SubMeshDesc part;
+    part.vertexCount = 3;
+    part.triangleCount = 1;
+    recipe.subMeshes = {part};
+    if (skinned)
+    {
+        recipe.boneIndices = {0, 0, 0};
+        recipe.bones = {{"root", {}}};
+    }
+    recipe.geometry = true;
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(positions);
+    recipe.vertexBytes.assign(bytes, bytes + sizeof(positions));
+    recipe.indices = {0, 1, 2};
+    return recipe;
+}
+
+TEST(ModelResource, GeometryAfterTheBonesBecomesItsBuffers)
+{
+    for (bool skinned : {false, true})
+    {
+        ModelWorld w(TriangleWithGeometry(skinned));
+        ASSERT_EQ(w.model->GetLoadState(), ResourceLoadState::Ready) << skinned;
+        gpu::Buffer* vertices = w.model->GetVertexBuffer();
+        gpu::Buffer* indices = w.model->GetIndexBuffer();
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_NE(indices, nullptr);
+        // A skinned model rewrites its vertices every draw and keeps both
+        // copies of them; the rest are read once.
+        EXPECT_EQ(vertices->GetDesc().usage, skinned ? gpu::Usage::Dynamic : gpu::Usage::Immutable);
+        EXPECT_EQ(w.model->GetSourceVertices().size(), skinned ? 36u : 0u);
+        EXPECT_EQ(*gpu::RecordingBackend::ContentsOf(vertices),
+                  TriangleWithGeometry(skinned).vertexBytes);
+        // Below 65536 vertices the device gets 16-bit indices.
+        EXPECT_EQ(*gpu::RecordingBackend::ContentsOf(indices),
+                  (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
+
+        // Released, the buffers and copies go; read again, they are back.
+        w.world.manager->UnloadResource(w.model->GetFilenameId());
+        EXPECT_EQ(w.model->GetVertexBuffer(), nullptr);
+        EXPECT_TRUE(w.model->GetSourceVertices().empty());
+        EXPECT_FALSE(w.model->IsReady());
+        w.world.LoadUntilSettled(w.model);
+        EXPECT_NE(w.model->GetVertexBuffer(), nullptr);
+        EXPECT_EQ(w.model->GetSourceVertices().size(), skinned ? 36u : 0u);
+    }
+
+    // Geometry that does not hold together refuses the file.
+    ModelDesc pastVertices = TriangleWithGeometry(true);
+    pastVertices.indices = {0, 1, 3};
+    ModelDesc pastIndices = TriangleWithGeometry(true);
+    pastIndices.subMeshes[0].triangleCount = 2;
+    ModelDesc notTriangles = TriangleWithGeometry(true);
+    notTriangles.indices = {0, 1};
+    std::vector<uint8_t> cut = formats::WriteModelFile(TriangleWithGeometry(true));
+    cut.pop_back();
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"an index past the vertices", formats::WriteModelFile(pastVertices)},
+        {"a sub-mesh past the indices", formats::WriteModelFile(pastIndices)},
+        {"an index count not of triangles", formats::WriteModelFile(notTriangles)},
+        {"cut short", cut},
+    };
+    for (const auto& [name, file] : cases)
+    {
+        ResourceTestWorld world({{"Models/Test.Model", file}});
+        auto* model = static_cast<ModelResource*>(world.manager->GetResource(
+            ResourceType::Model, ResourceTestWorld::IdOf(kTestModelPath)));
+        world.LoadUntilSettled(model);
+        EXPECT_EQ(model->GetLoadState(), ResourceLoadState::Failed) << name;
+        EXPECT_EQ(model->GetVertexBuffer(), nullptr) << name;
+    }
+}
+
 TEST(ModelResource, SubMeshesGetTheirShaderAndMaterial)
 {
     ModelDesc recipe;

@@ -2,10 +2,9 @@
 // Fixtures for the level tests, benchmarks and fuzz targets: the simulation
 // kit's archive and stand-ins, plus the level's template kinds (chunk,
 // destination, background), the level factory that builds real destinations,
-// the wake and start-point kinds of the characters, and stand-ins for the
-// objects the level reads before the objects code exists: a moving chunk
-// activator (type 105) with a context target (type 103) that says whether a
-// player stands at it, and a treasure (type 107) with its collected flag.
+// the wake and start-point kinds of the characters, the real moving chunk
+// activator (type 105) beside a stand-in context target (type 103) that says
+// whether a player stands at it, and the real treasure info (type 107).
 //
 // Fixture files added by LevelKit::Load besides the simulation kit's:
 // "Entities/Start.entity" (a start point), "Entities/Lever.entity" (an
@@ -15,7 +14,7 @@
 // "Entities/BurrowerWake.entity" (wake type 2).
 //
 // Registration is process-wide and scoped to the kit. Header-only; links the
-// level libraries through the target that includes it.
+// level and enemy libraries through the target that includes it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +25,12 @@
 #include "formats/EntityFileWriter.h"
 #include "formats/InteractionWriters.h"
 #include "formats/LevelWriters.h"
+#include "formats/ObjectWriters.h"
 #include "formats/SceneElementWriter.h"
 #include "formats/SimulationWriters.h"
 #include "game/characters/WakeExtension.h"
+#include "game/enemies/LevelSupportObjects.h"
+#include "game/enemies/TreasureDisplays.h"
 #include "game/levels/BackgroundTemplate.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
@@ -43,15 +45,6 @@
 namespace fjtest
 {
 
-// The activator stand-in: set `activated` to start its chunk.
-class KitActivator : public EntityExtension, public MovingChunkActivatorHooks
-{
-public:
-    using EntityExtension::EntityExtension;
-    bool IsActivated() const override { return activated; }
-    bool activated = false;
-};
-
 // The context target stand-in beside it: set `present` for a player at it.
 class KitTarget : public EntityExtension, public ContextTargetHooks
 {
@@ -65,15 +58,7 @@ public:
     bool present = false;
 };
 
-class KitTreasure : public EntityExtension, public TreasureInfoHooks
-{
-public:
-    using EntityExtension::EntityExtension;
-    bool IsCollected() const override { return collected; }
-    bool collected = false;
-};
-
-// Extension templates of the three stand-ins: each reads one int32.
+// The extension template of a stand-in: it reads one int32.
 template <class Extension, int32_t Type> class KitStandInTemplate : public EntityExtensionTemplate
 {
 public:
@@ -155,9 +140,9 @@ public:
           m_start(ExtensionType::Startpoint, &CreateStartpointExtensionTemplate),
           m_wake(ExtensionType::Wake, &CreateWakeExtensionTemplate),
           m_wakeType(ExtensionType::WakeType, &CreateWakeTypeExtensionTemplate),
-          m_activator(kMovingChunkActivatorType, &CreateStandIn<KitActivator, 105>),
+          m_activator(kMovingChunkActivatorType, GetMovingChunkActivatorExtensionTemplateCreator()),
           m_target(ExtensionType::ContextTarget, &CreateStandIn<KitTarget, 103>),
-          m_treasure(ExtensionType::TreasureInfo, &CreateStandIn<KitTreasure, 107>)
+          m_treasure(ExtensionType::TreasureInfo, GetTreasureInfoExtensionTemplateCreator())
     {
         // The simulation kit installed its fixture destination; this kit
         // builds real ones.
@@ -184,11 +169,12 @@ public:
         Add("Entities/Start.entity", formats::BuildEntityFile(start));
         formats::EntityRecord lever;
         lever.replicationMode = 1;
-        lever.extensions = {{kMovingChunkActivatorType, StandInBody()},
+        lever.extensions = {{kMovingChunkActivatorType, formats::BuildVersionOnlyRecord()},
                             {ExtensionType::ContextTarget, StandInBody()}};
         Add("Entities/Lever.entity", formats::BuildEntityFile(lever));
         formats::EntityRecord treasure;
-        treasure.extensions = {{ExtensionType::TreasureInfo, StandInBody()}};
+        treasure.extensions = {{ExtensionType::TreasureInfo,
+                                formats::BuildTreasureInfoRecord(formats::TreasureInfoRecord{})}};
         Add("Entities/Treasure.entity", formats::BuildEntityFile(treasure));
         formats::EntityRecord rock;
         rock.replicationMode = 0;

@@ -651,6 +651,9 @@ public:
     // it must outlive the simulation.
     const IVoyageDescription* description = nullptr;
     KitListener listener;
+    // When set, the simulation reports to it instead of `listener` from the
+    // next Open or Rebuild on (it must outlive the simulation).
+    SimulationListener* listenerOverride = nullptr;
     RecordingRenderBuffer buffer;
     FakeConnectionManager* manager = nullptr;
     std::unique_ptr<NetworkSession> session;
@@ -659,9 +662,9 @@ public:
 private:
     void Start()
     {
-        simulation = std::make_unique<Simulation>(session.get(), &listener, *m_kit->loader,
-                                                  description != nullptr ? *description : voyage,
-                                                  m_kit->Settings());
+        simulation = std::make_unique<Simulation>(
+            session.get(), listenerOverride != nullptr ? listenerOverride : &listener,
+            *m_kit->loader, description != nullptr ? *description : voyage, m_kit->Settings());
         simulation->Begin(ObjectId(1), buffer, aspect);
     }
     void Stop()

@@ -1,6 +1,7 @@
 #include "tools/ArchiveTool.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -231,6 +232,23 @@ TEST_F(ArchiveToolTest, PackRefusesTwoFilesTheGameWouldTakeForOne)
         EXPECT_NE(pack.err.find("the same id"), std::string::npos) << pack.err;
         EXPECT_FALSE(formats::FileExists(archive));
     }
+}
+
+TEST_F(ArchiveToolTest, PackRefusesAFileLargerThanTheGameReads)
+{
+    // A sparse file one byte over the limit: nothing of it is read.
+    fjtest::TempDir dir;
+    formats::WriteFile(dir.File("data/small.txt"), BytesOf("small"));
+    const std::string big = dir.File("data/big.bin");
+    formats::WriteFile(big, BytesOf("x"));
+    std::filesystem::resize_file(big, uint64_t{ConsoleFileSystem::kMaxUncompressedSize} + 1);
+    const std::string archive = dir.File("data.torve");
+    ToolRun pack = RunTool({"pack", dir.File("data"), archive});
+    EXPECT_EQ(pack.status, tools::kToolFailed);
+    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 1) << pack.err;
+    EXPECT_NE(pack.err.find("'big.bin'"), std::string::npos) << pack.err;
+    EXPECT_NE(pack.err.find("1073741825 bytes"), std::string::npos) << pack.err;
+    EXPECT_FALSE(formats::FileExists(archive));
 }
 
 } // namespace

@@ -246,6 +246,21 @@ TEST(AnimatedTransformTest, PlayModesRunOverTheDuration)
     ExpectNear(once.Node().GetPosition(), Vector3(10, 0, 0));
     // A roll of 90 degrees turns X onto Y.
     ExpectNear(Row(once.Node().GetWorld(), 0), Vector3(0, 1, 0));
+
+    // A duration of 0 holds the node at time 0 in every mode, for good.
+    animated.animationDuration = 0.0f;
+    animated.positionCurve = formats::FxVector3Curve::Line(Vector3(1, 2, 3), Vector3(10, 0, 0));
+    for (int32_t mode : {0, 1, 2})
+    {
+        animated.playMode = mode;
+        Rig held(animated);
+        for (int i = 0; i < 3; ++i)
+        {
+            held.Update(0.5f);
+        }
+        EXPECT_EQ(static_cast<AnimatedTransform&>(held.Node()).GetTime(), 0.0f) << mode;
+        ExpectNear(held.Node().GetPosition(), Vector3(1, 2, 3));
+    }
 }
 
 struct AttachRig

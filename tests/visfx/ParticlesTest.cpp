@@ -205,6 +205,28 @@ TEST_F(ParticlesTest, LoopingEmittersRestartTheirIntegrationEachCycle)
     EXPECT_TRUE(rig.Emitter()->IsAlive(rig.root.get()));
 }
 
+TEST_F(ParticlesTest, AFrameAcrossTheWrapEmitsTheNewCycleFromItsStart)
+{
+    // A rate that is highest at the start of each 0.5 s cycle (200 falling
+    // to 0 per unit of life fraction), updated in 0.3 s frames: the life
+    // fraction runs 0.6, 0.2 (wrapped), 0.8, 0.4 (wrapped). A frame that
+    // wraps integrates from 0; the rest of the old cycle is dropped.
+    FxRender record = StillParticles(0.0f);
+    record.common.looping = true;
+    record.common.cycleDuration = 0.5f;
+    record.particles.emissionRate = FxFloatCurve::Keys({{0.0f, 200.0f}, {1.0f, 0.0f}});
+    Rig rig(record);
+    // 0.5 x the integral over [0, 0.6], [0, 0.2], [0.2, 0.8], [0, 0.4].
+    const int32_t expected[] = {42, 18, 30, 32};
+    int32_t last = 0;
+    for (int32_t n : expected)
+    {
+        rig.Update(0.3f);
+        EXPECT_NEAR(rig.Emitter()->CountParticles() - last, n, 1);
+        last = rig.Emitter()->CountParticles();
+    }
+}
+
 TEST_F(ParticlesTest, ParticlesAreDrawnFromTheirFirstUpdateOn)
 {
     Rig rig(StillParticles(60.0f));

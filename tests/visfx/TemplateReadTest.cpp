@@ -345,20 +345,37 @@ TEST(RenderTemplateReadTest, GatesAndCountsOfTheOtherKinds)
     EXPECT_FLOAT_EQ(ReadRenderAs<RingTemplate>(ring, 1006)->GetSettings().height.Evaluate(0), 0);
     EXPECT_FLOAT_EQ(ReadRenderAs<RingTemplate>(ring, 1007)->GetSettings().height.Evaluate(0), 2);
 
-    // Counts that size loops and allocations may not exceed the file.
-    FxRender manyBeams("SUNB");
-    manyBeams.sunBeams.beamCount = 1 << 30;
-    std::string error;
-    EXPECT_EQ(ReadRender(manyBeams, 1028, nullptr, &error), nullptr);
-    EXPECT_NE(error.find("sun-beam count"), std::string::npos);
-    FxRender manySegments("RING");
-    manySegments.ring.segments = 1 << 30;
-    EXPECT_EQ(ReadRender(manySegments, 1028), nullptr);
-    FxRender manyBeamSegments("BEAM");
-    manyBeamSegments.beam.segments = 1 << 30;
-    EXPECT_EQ(ReadRender(manyBeamSegments, 1028), nullptr);
-    manyBeams.sunBeams.beamCount = -3; // draws nothing, but reads
-    EXPECT_NE(ReadRender(manyBeams, 1028), nullptr);
+    // Counts of things to generate have nothing behind them in the file:
+    // whether one loads must not depend on where its record sits, so they
+    // are held at a fixed maximum instead of being weighed against the bytes
+    // left. 0 and below read as they are (and draw nothing).
+    struct Case
+    {
+        int32_t inFile;
+        int32_t kept;
+    };
+    const Case cases[] = {{1000, 1000}, {1024, 1024}, {1025, 1024}, {1 << 30, 1024}, {-3, -3}};
+    for (const Case& c : cases)
+    {
+        FxRender sunBeams("SUNB");
+        sunBeams.sunBeams.beamCount = c.inFile;
+        FxRender ring("RING");
+        ring.ring.segments = c.inFile;
+        FxRender beam("BEAM");
+        beam.beam.segments = c.inFile;
+        formats::BigEndianWriter record;
+        formats::WriteFxRender(record, beam, 1028);
+        ASSERT_LT(record.Size(), 1000u); // so 1000 is more than the bytes left
+        auto readSunBeams = ReadRenderAs<SunBeamsTemplate>(sunBeams, 1028);
+        auto readRing = ReadRenderAs<RingTemplate>(ring, 1028);
+        auto readBeam = ReadRenderAs<BeamTemplate>(beam, 1028);
+        ASSERT_NE(readSunBeams, nullptr) << c.inFile;
+        ASSERT_NE(readRing, nullptr) << c.inFile;
+        ASSERT_NE(readBeam, nullptr) << c.inFile;
+        EXPECT_EQ(readSunBeams->GetSettings().beamCount, c.kept);
+        EXPECT_EQ(readRing->GetSettings().segments, c.kept);
+        EXPECT_EQ(readBeam->GetSettings().segments, c.kept);
+    }
 }
 
 TEST(RenderTemplateReadTest, TexturesAreLookedUpThroughTheRequester)

@@ -138,6 +138,17 @@ TEST(TrailTest, AStillNodeReusesTheLastDirectionOrHasNoWidth)
     ASSERT_EQ(started.Draw(), 3u);
     const QuadCorners q = CornersOf(started.batch, 2);
     EXPECT_NEAR(Length3(q.p[1] - q.p[0]), 0.1f, 1e-5f);
+
+    // A slow node (0.05 units a second: every step is below the short-step
+    // length) still draws its full width along its newest direction.
+    RenderRig slow(TrailRecord(10));
+    Record(slow, 4, 0.05f * 0.04f);
+    ASSERT_EQ(slow.Draw(), 3u);
+    for (size_t quad = 0; quad < 3; ++quad)
+    {
+        const QuadCorners corners = CornersOf(slow.batch, quad);
+        EXPECT_NEAR(Length3(corners.p[1] - corners.p[0]), 0.1f, 1e-5f) << quad;
+    }
 }
 
 TEST(TrailTest, AfterItsLifetimeItShrinksFromTheOldEndAndDies)

@@ -157,6 +157,46 @@ TEST_F(VisualEffectListTest, AnEffectSpawnsUpdatesDrawsAndDiesBackIntoThePools)
     EXPECT_EQ(PoolCounts(), before);
 }
 
+TEST_F(VisualEffectListTest, ARunningEffectOutlivesAReleaseAndReloadOfItsFileAndTexture)
+{
+    // Unload commands (and stack pops) release an effect's file and its
+    // texture while a scene still runs the effect. The trees stay (running
+    // objects point into them); the texture's view goes, and drawing waits
+    // for it to come back.
+    VisualEffectResource* resource = world.Load("Effects\\Long.fx");
+    ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
+    VisualEffectList list;
+    VisEffect* effect = Spawn(list, 5, resource);
+    ASSERT_NE(effect, nullptr);
+    auto draw = [&]
+    {
+        batch.Clear();
+        list.Update(0.1f);
+        list.RemoveFinished();
+        list.Draw(camera);
+        list.DrawLayer(camera, batch.batch, 1);
+        return batch.QuadCount();
+    };
+    ASSERT_EQ(draw(), 1u);
+
+    ResourceObject* texture =
+        world.manager->GetResource(ResourceType::Texture, EffectWorld::IdOf("Textures\\Grid.tex"));
+    world.manager->UnloadResource(EffectWorld::IdOf("Effects\\Long.fx"));
+    world.manager->UnloadResource(texture->GetFilenameId());
+    ASSERT_EQ(texture->GetLoadState(), ResourceLoadState::Unloaded);
+    EXPECT_EQ(draw(), 0u); // asking for the texture queues it again
+    EXPECT_EQ(list.Find(ObjectId(5)), effect);
+
+    world.Settle(texture);
+    EXPECT_FALSE(resource->IsReady()); // as a spawn would ask
+    world.Settle(resource);
+    ASSERT_TRUE(resource->IsReady());
+    EXPECT_EQ(draw(), 1u);
+    EXPECT_EQ(list.Find(ObjectId(5)), effect);
+    // And the reloaded file spawns as before.
+    EXPECT_NE(Spawn(list, 6, resource), nullptr);
+}
+
 TEST_F(VisualEffectListTest, OldFilesLoadWithoutTheFieldsTheirVersionLacks)
 {
     VisualEffectResource* old = world.Load("Effects\\Old.fx");

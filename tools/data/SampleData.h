@@ -8,11 +8,17 @@
 //   GradingTables.cpp  the colour-grading tables
 //   GlobalSettings.cpp the game-wide tuning record
 //   Sounds.cpp         every sound event, the banks, buses and parameters
-//   Puppets.cpp        the figures and every other puppet, part by part
+//   Puppets.cpp        the list of every puppet that is not a figure
+//   FigurePuppets.cpp  the figures: the fighters and the enemies on their rig
+//   UIPuppets.cpp      the puppets of the menus, the HUD, the map and the scenes
+//   EnemyPuppets.cpp   the crab boss, the blocker, and what shows over figures
 //   FigureAnimations.cpp the poses and motions the figures share
 //   AnimationRequests.cpp which code and data ask which puppets for what
 //   *Screens.cpp       the UI screens, a few related screens to a file
 //   ScreenLookups.cpp  every element the front end and the session look up
+//   SampleTemplates.h  the game's templates: warriors, enemies, props,
+//                      patterns, line-ups, equipment, consumables, lanes,
+//                      scenery and lighting (one file a kind)
 //
 // To add a texture, append a line to the table in Textures.cpp; to add a
 // string, add its id and text to Strings.cpp. The data tool (fjdata) turns

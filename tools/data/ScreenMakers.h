@@ -210,6 +210,8 @@ inline ScreenElement SliderAt(std::string name, const Box& box, float value = 0.
     ScreenElement e = ElementAt(formats::UIType::Slider, std::move(name), box);
     e.element.slider.value = value;
     e.element.slider.step = 0.05f;
+    // The rows put their own title beside the slider; its caption is empty.
+    e.element.slider.captionId = kFilledByGame;
     e.element.slider.changeCue = "event:/ui/ui_volume_sfx";
     return e;
 }

@@ -59,6 +59,17 @@ const SoundEntry kSounds[] = {
     // Puppets' own sounds: a weapon's swish, the crab boss's slam.
     {"event:/players/shared/pl_shared_swing", kMaster, V::Burst, 1800.0f, 0.16f, false, true, kSfx, false},
     {"event:/enemies/boss_crab/en_crab_slam", kMaster, V::Thud, 55.0f, 0.6f, false, true, kSfx, false},
+    // What happens to a warrior: landings, blocks, blows taken, a drink, a
+    // jump, a charge ready, a critical blow, a move it lacks the breath for.
+    {"event:/players/shared/pl_shared_land", kMaster, V::Thud, 140.0f, 0.12f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_land_hard", kMaster, V::Thud, 85.0f, 0.3f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_block", kMaster, V::Burst, 2600.0f, 0.08f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_hurt", kMaster, V::Burst, 700.0f, 0.18f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_drink", kMaster, V::Chime, 660.0f, 0.3f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_jump", kMaster, V::Rise, 330.0f, 0.12f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_charged", kMaster, V::Chime, 1320.0f, 0.25f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_critical", kMaster, V::Shimmer, 1568.0f, 0.3f, false, true, kSfx, false},
+    {"event:/players/shared/pl_shared_nostamina", kMaster, V::Buzz, 130.0f, 0.15f, false, true, kSfx, false},
     {"event:/gods/god_gen_gold_add", kMaster, V::Shimmer, 1319.0f, 0.5f, false, false, kSfx, false},
     {"event:/items/itm_newgear_pickup_loop", kMaster, V::Drone, 330.0f, 2.0f, true, false, kSfx, false},
     {"event:/players/shared/pl_shared_sfx_levelup_m", kMaster, V::Shimmer, 784.0f, 0.6f, false, false, kSfx, false},

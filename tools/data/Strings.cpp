@@ -7,7 +7,7 @@
 // lie in [0, 19999) and appear once.
 #include <cstdio>
 
-#include "tools/data/SampleData.h"
+#include "tools/data/SampleTemplates.h"
 
 namespace tools::sample
 {
@@ -379,6 +379,11 @@ std::vector<StringEntry> EnglishStrings()
     Append(out, kPuppets);
     Append(out, kScreens);
     AddKeyNames(out);
+    // The names of the items and what they do, kept with the items.
+    const std::vector<StringEntry> items = ItemStrings();
+    out.insert(out.end(), items.begin(), items.end());
+    const std::vector<StringEntry> levels = LevelStrings();
+    out.insert(out.end(), levels.begin(), levels.end());
     return out;
 }
 

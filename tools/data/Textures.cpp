@@ -92,6 +92,14 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Particles\\smoke.png", P::Smoke, 64, 64, 0xFFC0C0C0, 0xFF808080, 72, E::Bc3, true},
     {"DATA:Textures\\Particles\\ember.png", P::Glow, 32, 32, 0xFFFF8020, 0xFFFFE080, 73, E::Bc3, true},
 
+    // Sprites on the floor: the drop shadow under every creature and the
+    // ground marker of each class's warrior.
+    {"DATA:Textures\\Sprites\\Shadow.png", P::Glow, 64, 64, 0xB0000000, 0xB0000000, 74, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Shield.png", P::Glow, 64, 64, 0xC04A78C8, 0xFFB0C8F0, 75, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Axe.png", P::Glow, 64, 64, 0xC0C84A3A, 0xFFF0B0A0, 76, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Hammer.png", P::Glow, 64, 64, 0xC0C8A03A, 0xFFF0E0A0, 77, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Bow.png", P::Glow, 64, 64, 0xC04AA85A, 0xFFB0F0B8, 78, E::Bc3, true},
+
     // Backgrounds and ground tiles (the tiles wrap at their edges).
     {"DATA:Textures\\Backgrounds\\sky_dawn.png", P::Sky, 512, 256, 0xFF6A88C0, 0xFF3A5038, 80, E::Bc1, true},
     {"DATA:Textures\\Backgrounds\\sky_dusk.png", P::Sky, 512, 256, 0xFF402850, 0xFF282030, 81, E::Bc1, true},
@@ -100,6 +108,14 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Ground\\rock.png", P::Ground, 128, 128, 0xFF6A6660, 0xFF3A3834, 84, E::Bc1, true},
     {"DATA:Textures\\Ground\\sand.png", P::Ground, 128, 128, 0xFFC8B080, 0xFF98845A, 85, E::Bc1, true},
     {"DATA:Textures\\Ground\\planks.png", P::Ground, 128, 128, 0xFF7A5430, 0xFF4A3018, 86, E::Bc1, true},
+    {"DATA:Textures\\Ground\\grass_dark.png", P::Ground, 128, 128, 0xFF3A6A28, 0xFF1A3A10, 87, E::Bc1, true},
+    {"DATA:Textures\\Ground\\cliff.png", P::Ground, 128, 128, 0xFF5A5048, 0xFF2A2620, 88, E::Bc1, true},
+    {"DATA:Textures\\Ground\\tuft.png", P::Smoke, 64, 64, 0xFF5A9A3A, 0xFF2A5A1A, 89, E::Bc3, true},
+    // The backgrounds' hills and the sea's surface.
+    {"DATA:Textures\\Backgrounds\\hills_far.png", P::Sky, 512, 128, 0xFF8098B0, 0xFF506878, 90, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\hills_near.png", P::Sky, 512, 128, 0xFF608050, 0xFF304828, 91, E::Bc3, true},
+    {"DATA:Textures\\Water\\water.png", P::Ground, 128, 128, 0xFF285878, 0xFF183848, 92, E::Bc1, true},
+    {"DATA:Textures\\Water\\foam.png", P::Smoke, 64, 64, 0xFFF0F8FF, 0xFFC0D8E8, 93, E::Bc3, true},
 
     // Puppet parts shared by several puppets: weapons, helmets, marks.
     {"DATA:Textures\\Puppets\\Weapons\\Sword.png", P::Sword, 32, 128, 0xFFC8D0D8, 0xFF8A6A30, 100, E::Bc3, true},

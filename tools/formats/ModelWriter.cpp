@@ -95,6 +95,26 @@ std::vector<uint8_t> WriteModelFile(const ModelDesc& model)
             w.WriteSingle(f);
         }
     }
+    if (model.geometry)
+    {
+        w.WriteByte(1);
+        w.WriteUInt32(static_cast<uint32_t>(model.indices.size()));
+        for (uint8_t b : model.vertexBytes)
+        {
+            w.WriteByte(b);
+        }
+        for (uint32_t index : model.indices)
+        {
+            if (model.vertexCount >= 65536)
+            {
+                w.WriteUInt32(index);
+            }
+            else
+            {
+                w.WriteUInt16(static_cast<uint16_t>(index));
+            }
+        }
+    }
     return BytesOfStream(stream);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Writes model files (with their material records) for tests, fuzz seeds and
-// the sample data, field by field and independently of the reader. A model
-// file carries no vertex or index data: a header, a vertex declaration,
-// optional bone indices, sub-meshes (shader path and material record each)
-// and named bones with bind matrices.
+// the sample data, field by field and independently of the reader: a header,
+// a vertex declaration, optional bone indices, sub-meshes (shader path and
+// material record each), named bones with bind matrices and, optionally, the
+// geometry (vertex bytes and triangle indices).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +56,12 @@ struct ModelDesc
     std::vector<uint8_t> boneIndices; // written (with the flag) when not empty
     std::vector<SubMeshDesc> subMeshes;
     std::vector<BoneDesc> bones;
+    // The geometry block: written (flag, index count, vertices, indices) when
+    // `geometry` is set. Indices are written as u16 below 65536 vertices,
+    // else u32; the vertex bytes as given.
+    bool geometry = false;
+    std::vector<uint8_t> vertexBytes;
+    std::vector<uint32_t> indices;
 };
 
 std::vector<uint8_t> WriteMaterialRecord(const MaterialDesc& material);

@@ -137,6 +137,33 @@ void LogOutOfReach(const char* kind)
 
 } // namespace
 
+bool RigidBodyMass::TryAdd(const b2Shape& shape, float density, bool fixedRotation)
+{
+    b2MassData added;
+    shape.ComputeMass(&added, density);
+    const float newMass = m_mass + added.mass;
+    const b2Vec2 newSum = m_centreSum + added.mass * added.center;
+    const float newInertia = m_inertia + added.I;
+    if (!std::isfinite(newMass) || !std::isfinite(newInertia) || !newSum.IsValid())
+    {
+        return false;
+    }
+    // As Box2D computes it when the fixture is added.
+    if (newMass > 0.0f && newInertia > 0.0f && !fixedRotation)
+    {
+        const b2Vec2 centre = (1.0f / newMass) * newSum;
+        const float centred = newInertia - newMass * b2Dot(centre, centre);
+        if (!(centred > kMinCentredInertiaShare * newInertia))
+        {
+            return false;
+        }
+    }
+    m_mass = newMass;
+    m_centreSum = newSum;
+    m_inertia = newInertia;
+    return true;
+}
+
 bool PhysicsRigidBodyShape::Load(BinaryReader& reader, int32_t /*elementVersion*/)
 {
     m_materialIndex = reader.ReadInt32();

@@ -60,7 +60,8 @@ public:
     // left to right when `mirror` is set. False, with one log line, for a
     // shape Box2D cannot take (a polygon of more than 8 vertices, a
     // degenerate polygon or box, a circle without a radius, anything reaching
-    // beyond kMaxExtent); the caller then makes no fixture for it.
+    // beyond kMaxExtent); the caller then makes no fixture for it. A shape
+    // made here may still be one a dynamic body cannot take (RigidBodyMass).
     virtual bool MakeShape(float scale, bool mirror, b2PolygonShape& polygon, b2CircleShape& circle,
                            const b2Shape*& shape) const = 0;
 
@@ -78,6 +79,31 @@ private:
     uint16_t m_maskBits = 1;
     int16_t m_groupIndex = 0;
     bool m_sensor = false;
+};
+
+// The mass Box2D gathers over a dynamic body's fixtures, kept alongside so
+// that a fixture that would leave the body without a turning inertia is
+// known before it is made: Box2D asserts instead. A shape far from its
+// body's origin has an inertia about that origin so much larger than its
+// inertia about its own centre that Box2D's subtraction of the one from
+// the other loses every digit; a body is taken only while its inertia about
+// its centre keeps kMinCentredInertiaShare of its inertia about its origin.
+// Whoever makes fixtures from MakeShape for a dynamic body (the builder, the
+// fuzz targets) asks TryAdd first and leaves out a shape it refuses.
+class RigidBodyMass
+{
+public:
+    static constexpr float kMinCentredInertiaShare = 1e-5f;
+
+    // Adds the shape's mass at `density` when the body can take it; false
+    // (nothing added) when the sums would not be finite or, for a body that
+    // turns, its inertia about its centre would fall below the share.
+    bool TryAdd(const b2Shape& shape, float density, bool fixedRotation);
+
+private:
+    float m_mass = 0.0f;
+    b2Vec2 m_centreSum{0.0f, 0.0f};
+    float m_inertia = 0.0f;
 };
 
 class PhysicsRigidBodyShapeBox : public PhysicsRigidBodyShape

@@ -26,46 +26,6 @@ namespace
 {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-// A dynamic body's turning inertia about its centre must keep at least this
-// share of its inertia about its origin: below it the subtraction has lost
-// every digit (a speck of a shape far from the body's origin) and Box2D
-// refuses the body by assertion.
-constexpr float kMinCentredInertiaShare = 1e-5f;
-
-// The mass Box2D gathers over a dynamic body's fixtures, so that a fixture
-// that would leave the body without a rotational inertia is known before it
-// is added (Box2D asserts instead).
-struct BodyMassSum
-{
-    float mass = 0.0f;
-    b2Vec2 centreSum{0.0f, 0.0f};
-    float inertia = 0.0f;
-
-    // Adds the fixture's mass when the body can take it.
-    bool TryAdd(const b2MassData& added, bool fixedRotation)
-    {
-        const float newMass = mass + added.mass;
-        const b2Vec2 newSum = centreSum + added.mass * added.center;
-        const float newInertia = inertia + added.I;
-        if (!std::isfinite(newMass) || !std::isfinite(newInertia) || !newSum.IsValid())
-        {
-            return false;
-        }
-        if (newMass > 0.0f && newInertia > 0.0f && !fixedRotation)
-        {
-            const b2Vec2 centre = (1.0f / newMass) * newSum;
-            const float centred = newInertia - newMass * b2Dot(centre, centre);
-            if (!(centred > kMinCentredInertiaShare * newInertia))
-            {
-                return false;
-            }
-        }
-        mass = newMass;
-        centreSum = newSum;
-        inertia = newInertia;
-        return true;
-    }
-};
 constexpr float kBoneParticleBlend = 0.5f;
 
 bool IsFinite(float value)
@@ -344,7 +304,7 @@ void PhysicsPuppetBuilder::BuildRigidBody(PhysicsRigidBody& e, int32_t index)
     }
     b2Body* body = m_puppet.m_world->CreateBody(&def);
 
-    BodyMassSum massSum;
+    RigidBodyMass massSum;
     for (const std::unique_ptr<PhysicsRigidBodyShape>& shape : e.GetShapes())
     {
         if (!hasFixture(*shape))
@@ -372,9 +332,7 @@ void PhysicsPuppetBuilder::BuildRigidBody(PhysicsRigidBody& e, int32_t index)
         }
         if (def.type == b2_dynamicBody && material.density > 0.0f)
         {
-            b2MassData added;
-            made->ComputeMass(&added, material.density);
-            if (!massSum.TryAdd(added, def.fixedRotation))
+            if (!massSum.TryAdd(*made, material.density, def.fixedRotation))
             {
                 Log(kLogAlways, kLogGame,
                     "Puppet physics: rigid body element %d: a shape would leave the body "

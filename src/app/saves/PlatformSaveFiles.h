@@ -11,12 +11,15 @@
 //
 // Thread-safe: the save stores' workers call the file operations.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class Game;
 class Platform;
 class SaveFolderSource;
+struct SDL_Window;
 
 // A copyable handle on the platform object; null in tests and tools.
 struct PlatformHandle
@@ -24,9 +27,57 @@ struct PlatformHandle
     Platform* platform = nullptr;
 };
 
+// The platform object: the one owner of the game window and the game object,
+// which runs the main loop. Its start-up, loop and window operations
+// (Init, Run, PumpEvents and the handle's window calls) belong to the
+// executable and are defined by the shell library (app/shell/Platform.cpp);
+// the whole-file save operations below are static and serve the save stores
+// without an object.
 class Platform
 {
 public:
+    // Start-up, main loop and shutdown; main thread only.
+    Platform();
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // SDL, the log file and the window titled "Loading...". False when SDL
+    // or the window cannot be made (said on standard output or in the log).
+    bool Init();
+    // Mounts the save folder, creates and starts the game, runs the main
+    // loop and shuts everything down. The game's start-up status: 0 after a
+    // normal run, the failing status otherwise (-1 when a start of the game
+    // thread failed).
+    int32_t Run();
+    // One sweep of the window's events and one frame of the game; true when
+    // the main loop must end.
+    bool PumpEvents();
+    // SDL scan code to key code (0 for keys the table lacks).
+    static int32_t TranslateScancode(int32_t scancode);
+
+    SDL_Window* GetWindow() const { return m_window; }
+    Game* GetGame() const { return m_game.get(); }
+    void GetWindowSize(int32_t& width, int32_t& height) const;
+    // 0 windowed, 1 full screen at the desktop size, 2 exclusive; other
+    // values do nothing.
+    void SetFullscreenMode(int32_t mode);
+    // The preference directory, ending with a separator; empty without one.
+    const std::string& GetPreferenceDirectory() const { return m_preferenceDirectory; }
+
+    // Called before every frame of the main loop (tests script input and
+    // the clock through it); may be empty.
+    using FrameHook = void (*)(Platform& platform, int32_t frame, void* context);
+    void SetFrameHook(FrameHook hook, void* context)
+    {
+        m_frameHook = hook;
+        m_frameHookContext = context;
+    }
+    // Seconds each turn of the main loop takes at least (0: as fast as it
+    // can); the executable sets one frame of 60 a second so that a backend
+    // that does not wait for the display does not spin a core.
+    void SetFramePacing(float seconds) { m_framePacing = seconds; }
+
     // Whole-file status codes.
     static constexpr int32_t kLoadComplete = 1;
     static constexpr int32_t kLoadShort = 2;
@@ -75,4 +126,14 @@ public:
 
     // Called by a save folder as it is destroyed.
     static void ForgetSaveFolder(SaveFolderSource* folder);
+
+private:
+    std::unique_ptr<Game> m_game;
+    SDL_Window* m_window = nullptr;
+    int32_t m_windowWidth = 0;
+    int32_t m_windowHeight = 0;
+    std::string m_preferenceDirectory;
+    FrameHook m_frameHook = nullptr;
+    void* m_frameHookContext = nullptr;
+    float m_framePacing = 0.0f;
 };

@@ -78,6 +78,8 @@ public:
     // does not say otherwise cannot be grabbed.
     virtual bool TryGrab(Entity& /*holder*/) { return false; }
     virtual void SetThrown(bool /*thrown*/) {}
+    // A collected treasure is switched off so that nobody picks it up again.
+    virtual void SetGrabbable(bool /*grabbable*/) {}
     // Let go by the holder: at the throw speed when the thrown flag is set,
     // else at the drop speed.
     virtual void Throw() {}

@@ -139,6 +139,11 @@ void SystemModules::RenderStep()
     m_sound->Update(0.0f);
     m_renderThread->EndFrame();
     ++m_renderStepCount;
+    MoveRenderEventsToGame();
+}
+
+void SystemModules::MoveRenderEventsToGame()
+{
     for (auto& event : m_renderEvents)
     {
         m_gameEvents.push_back(std::move(event));
@@ -175,4 +180,17 @@ void SystemModules::LeaveExclusiveFullscreen()
     {
         m_renderInterface->LeaveFullscreen();
     }
+}
+
+void SystemModules::EnterBackground()
+{
+    m_renderThread->ReleaseDeviceObjects();
+    m_resources->EnterBackground(m_renderEvents);
+    MoveRenderEventsToGame();
+}
+
+void SystemModules::EnterForeground()
+{
+    m_resources->EnterForeground(m_renderEvents);
+    MoveRenderEventsToGame();
 }

@@ -66,6 +66,13 @@ public:
     Vector2 WindowToUIPosition(const Vector2& position) const;
     void Present();
     void LeaveExclusiveFullscreen();
+    // The switch to the background and back, for the platform's events:
+    // the renderer lets go of its device objects (RenderThread::
+    // ReleaseDeviceObjects) and the resource manager releases every
+    // resource, blocking until done; coming back loads them again,
+    // blocking too. The resource manager's events join the next TakeEvents.
+    void EnterBackground();
+    void EnterForeground();
 
     EngineModules& GetEngineModules() { return m_engine; }
     RenderModules& GetRenderModules() { return *m_renderModules; }
@@ -83,6 +90,8 @@ public:
 private:
     SystemModules(int32_t rate, std::unique_ptr<RenderInterface> renderInterface);
     bool CreateModules(StringPool* stringPool, std::unique_ptr<SoundManager> soundManager);
+    // The render side's events of a step join those the game takes next.
+    void MoveRenderEventsToGame();
 
     struct BufferDeleter
     {

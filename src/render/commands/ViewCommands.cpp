@@ -58,9 +58,3 @@ void ExecuteSceneHook(EngineModules& modules, const ObjectId& scene)
 {
     FindCommandScene(modules, scene);
 }
-
-void ExecuteSceneHookWithMode(EngineModules& modules, const ObjectId& scene,
-                              const int32_t& /*mode*/)
-{
-    FindCommandScene(modules, scene);
-}

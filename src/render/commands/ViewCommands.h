@@ -23,10 +23,8 @@ void ExecuteSetClearColor(EngineModules& modules, const ObjectId& scene, const C
 // Handle 0: every render-UI element (3D scenes included) and every cue;
 // otherwise every object of that scene, which itself stays.
 void ExecuteClearAll(EngineModules& modules, const ObjectId& scene);
-// The scene keeps no debugging mode and has nothing to check: both only
-// look the scene up.
+// The scene has nothing to check: only looks the scene up.
 void ExecuteSceneHook(EngineModules& modules, const ObjectId& scene);
-void ExecuteSceneHookWithMode(EngineModules& modules, const ObjectId& scene, const int32_t& mode);
 
 // clang-format off
 #define FJ_VIEW_COMMANDS(X) \
@@ -38,7 +36,7 @@ void ExecuteSceneHookWithMode(EngineModules& modules, const ObjectId& scene, con
     X(SetMaxAntiAliasLevelMessage, Send, CallFunction<&ExecuteSetMaxAntiAliasLevel>, int32_t) \
     X(SetClearColorMessage, Own, CallFunction<&ExecuteSetClearColor>, ObjectId, Color) \
     X(SetContentFilterLevelMessage, Send, OnScene<&RenderScene::SetContentFilterLevel>, ObjectId, int32_t) \
-    X(SetDebuggingModeMessage, Send, CallFunction<&ExecuteSceneHookWithMode>, ObjectId, int32_t) \
+    X(SetDebuggingModeMessage, Send, OnScene<&RenderScene::SetDebuggingMode>, ObjectId, int32_t) \
     X(ClearAllMessage, Own, CallFunction<&ExecuteClearAll>, ObjectId) \
     X(CheckAllClearedMessage, Send, CallFunction<&ExecuteSceneHook>, ObjectId) \
     X(ResendAspectRatioEventMessage, Send, OnRenderThread<&RenderThread::ResendAspectRatioEvent>)

@@ -102,7 +102,7 @@ bool PuppetInformation::Link(PuppetInformation& parent, PuppetInformation& child
     }
     child.m_parent = &parent;
     parent.m_attachments.push_back(
-        PuppetAttachment{verticalOffset, nodeNameHash, nullptr, inheritFlags, &child});
+        PuppetAttachment{verticalOffset, nodeNameHash, inheritFlags, &child});
     return true;
 }
 
@@ -124,14 +124,14 @@ bool PuppetInformation::Update(float dt)
     const bool done = m_instance->Update(dt, m_removeWhenFinished);
     for (PuppetAttachment& attachment : m_attachments)
     {
-        if (attachment.node == nullptr)
-        {
-            attachment.node = m_instance->FindNodeByNameHash(attachment.nodeNameHash);
-        }
+        // Found again every frame, never kept: a release and reload of the
+        // parent's puppet frees its nodes and builds new ones.
+        const ScenePuppetInstance::Node node =
+            m_instance->FindNodeByNameHash(attachment.nodeNameHash);
         ScenePuppetInstance& child = *attachment.child->m_instance;
-        if (attachment.node != nullptr)
+        if (node != nullptr)
         {
-            Matrix world = Matrix44Multiply(m_instance->GetNodeWorldMatrix(attachment.node),
+            Matrix world = Matrix44Multiply(m_instance->GetNodeWorldMatrix(node),
                                             m_instance->GetWorldMatrix());
             world.m[13] += attachment.verticalOffset;
             child.SetWorldMatrix(world);

@@ -62,8 +62,6 @@ struct PuppetAttachment
 
     float verticalOffset = 0.0f;
     uint32_t nodeNameHash = 0;
-    // Looked up on the parent's instance lazily; null until found.
-    ScenePuppetInstance::Node node = nullptr;
     uint32_t inheritFlags = 0;
     PuppetInformation* child = nullptr; // not owned
 };

@@ -148,10 +148,16 @@ void ModelInformation::SetBoneMatrix(uint32_t boneNameHash, const Matrix& m)
 void ModelInformation::ApplySkinning()
 {
     EnsurePalette();
-    ++m_skinCount;
-    // The model keeps no processor-side copy of its vertices (model files
-    // carry none, and run-time models have no bones), so there is nothing
-    // to move here yet; SkinVertices does the work once a copy exists.
+    const std::vector<uint8_t>& source = m_model->GetSourceVertices();
+    std::vector<uint8_t>& skinned = m_model->GetSkinnedVertices();
+    if (source.empty() || skinned.size() != source.size())
+    {
+        return; // no geometry to move (a model file without it, a run-time model)
+    }
+    SkinVertices(source, skinned, m_model->GetVertexCount(),
+                 static_cast<size_t>(m_model->GetVertexStride()), m_model->GetPositionOffset(),
+                 m_model->GetNormalOffset(), m_model->GetBoneIndices(), m_instance->m_bonePalette);
+    m_model->UploadSkinnedVertices();
 }
 
 void ModelInformation::RegisterShaderVariable(uint32_t id, const std::string& name)

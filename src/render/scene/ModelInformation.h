@@ -6,8 +6,12 @@
 // the material also sets wins.
 //
 // Skinning is rigid, one bone per vertex, on the processor, and is redone on
-// every draw and depth draw. A vertex whose bone index lies past the palette
-// is left as it is rather than read out of bounds.
+// every draw and depth draw of a model that has geometry and bone indices:
+// the model's source vertices are moved by the palette into its skinned
+// copy, which the model hands to its dynamic vertex buffer before the draw
+// (instances share the model's buffer, so each skins for itself). A vertex
+// whose bone index lies past the palette is left as it is rather than read
+// out of bounds.
 //
 // Also here: the scene's sky box object, which builds its mesh and sets its
 // shader up but is not drawn by any scene pass.
@@ -75,9 +79,6 @@ public:
     const std::vector<Matrix>& GetBonePalette() const;
     ModelResource& GetModel() const { return *m_model; }
     bool IsCustom() const { return m_owned != nullptr; }
-    // How many times the vertices were skinned (each draw and depth draw of
-    // a skinned model).
-    uint32_t GetSkinCount() const { return m_skinCount; }
     MaterialOverrides& GetOverrides() { return m_overrides; }
 
 private:
@@ -92,7 +93,6 @@ private:
     Matrix m_inverseWorld;
     uint32_t m_renderFlags;
     MaterialOverrides m_overrides;
-    uint32_t m_skinCount = 0;
 };
 
 // The sky box: an open box of five faces around the camera, textured from a

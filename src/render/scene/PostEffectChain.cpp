@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -372,6 +373,25 @@ template <class SetValues> bool PostEffectChain::DrawFullScreen(Pass pass, SetVa
     return true;
 }
 
+template <class SetValues> void PostEffectChain::DrawToOutput(Pass pass, SetValues&& setValues)
+{
+    if (m_device == nullptr)
+    {
+        return;
+    }
+    const RasterMode previous = m_device->GetCurrentRasterMode();
+    m_device->SetScissor(m_x, m_y, m_width, m_height);
+    m_device->SetRasterMode(kRasterScissor);
+    DrawFullScreen(pass, std::forward<SetValues>(setValues));
+    m_device->SetRasterMode(previous);
+    const std::vector<ScissorRect>& stack = m_device->GetScissorStack();
+    if (!stack.empty())
+    {
+        const ScissorRect& top = stack.back();
+        m_device->SetScissor(top.x, top.y, std::max(top.width, 0), std::max(top.height, 0));
+    }
+}
+
 bool PostEffectChain::ResizeTarget(Target target, int32_t width, int32_t height, int32_t formatKind,
                                    int32_t samples)
 {
@@ -604,17 +624,17 @@ void PostEffectChain::Apply(RenderInterface* device, int32_t x, int32_t y, int32
             break;
         }
         const Pass pass = m_mode == kModeDistort ? kPassDistort : kPassDistortAndTint;
-        DrawFullScreen(pass,
-                       [&]
-                       {
-                           SetTexture(pass, kTextureMap, scene.GetTexture());
-                           SetTexture(pass, kTextureMapDistort, distortion.GetTexture());
-                           SetFloat(pass, kDistortAmount, m_distortAmount);
-                           if (pass == kPassDistortAndTint)
-                           {
-                               SetMatrix(pass, kColourTintMatrix, m_colourTintMatrix);
-                           }
-                       });
+        DrawToOutput(pass,
+                     [&]
+                     {
+                         SetTexture(pass, kTextureMap, scene.GetTexture());
+                         SetTexture(pass, kTextureMapDistort, distortion.GetTexture());
+                         SetFloat(pass, kDistortAmount, m_distortAmount);
+                         if (pass == kPassDistortAndTint)
+                         {
+                             SetMatrix(pass, kColourTintMatrix, m_colourTintMatrix);
+                         }
+                     });
         break;
     }
     case kModeDistortTintAndBloom:
@@ -625,17 +645,17 @@ void PostEffectChain::Apply(RenderInterface* device, int32_t x, int32_t y, int32
             break;
         }
         const Pass pass = kPassDistortTintAndBloom;
-        DrawFullScreen(pass,
-                       [&]
-                       {
-                           SetTexture(pass, kTextureMap, scene.GetTexture());
-                           SetTexture(pass, kTextureMapDistort, distortion.GetTexture());
-                           SetFloat(pass, kDistortAmount, m_distortAmount);
-                           SetMatrix(pass, kColourTintMatrix, m_colourTintMatrix);
-                           SetTexture(pass, kTextureMapBloom, bloom.GetTexture());
-                           SetFloat(pass, kBloomMixAmount, m_bloomMixAmount);
-                           SetVignette(pass);
-                       });
+        DrawToOutput(pass,
+                     [&]
+                     {
+                         SetTexture(pass, kTextureMap, scene.GetTexture());
+                         SetTexture(pass, kTextureMapDistort, distortion.GetTexture());
+                         SetFloat(pass, kDistortAmount, m_distortAmount);
+                         SetMatrix(pass, kColourTintMatrix, m_colourTintMatrix);
+                         SetTexture(pass, kTextureMapBloom, bloom.GetTexture());
+                         SetFloat(pass, kBloomMixAmount, m_bloomMixAmount);
+                         SetVignette(pass);
+                     });
         break;
     }
     case kModeDistortGradeAndBloom:
@@ -647,18 +667,18 @@ void PostEffectChain::Apply(RenderInterface* device, int32_t x, int32_t y, int32
             break;
         }
         const Pass pass = kPassDistortColorGradeAndBloom;
-        DrawFullScreen(pass,
-                       [&]
-                       {
-                           SetTexture(pass, kTextureMap, scene.GetTexture());
-                           SetTexture(pass, kTextureMapDistort, distortion.GetTexture());
-                           SetTexture(pass, kColorGradingLUT, m_gradingTextures.GetView());
-                           SetFloat(pass, kDistortAmount, m_distortAmount);
-                           SetTexture(pass, kTextureMapBloom, bloom.GetTexture());
-                           SetFloat(pass, kBloomMixAmount, m_bloomMixAmount);
-                           SetVignette(pass);
-                           SetGrainAndAberration(pass);
-                       });
+        DrawToOutput(pass,
+                     [&]
+                     {
+                         SetTexture(pass, kTextureMap, scene.GetTexture());
+                         SetTexture(pass, kTextureMapDistort, distortion.GetTexture());
+                         SetTexture(pass, kColorGradingLUT, m_gradingTextures.GetView());
+                         SetFloat(pass, kDistortAmount, m_distortAmount);
+                         SetTexture(pass, kTextureMapBloom, bloom.GetTexture());
+                         SetFloat(pass, kBloomMixAmount, m_bloomMixAmount);
+                         SetVignette(pass);
+                         SetGrainAndAberration(pass);
+                     });
         break;
     }
     case kModeLayeredBlurAndGrade:
@@ -696,25 +716,24 @@ void PostEffectChain::DrawLayered(int32_t sceneWidth, int32_t sceneHeight)
             return;
         }
         const Pass pass = kPassColorGradeAndBloom;
-        DrawFullScreen(pass,
-                       [&]
-                       {
-                           SetTexture(pass, kTextureMap, scene.GetTexture());
-                           SetTexture(pass, kTextureMapBloom,
-                                      m_targets[kTargetBloomA]->GetTexture());
-                           SetTexture(pass, kColorGradingLUT, m_gradingTextures.GetView());
-                           SetFloat(pass, kBloomMixAmount, m_bloomMixAmount);
-                           SetVignette(pass);
-                           SetGrainAndAberration(pass);
-                       });
+        DrawToOutput(pass,
+                     [&]
+                     {
+                         SetTexture(pass, kTextureMap, scene.GetTexture());
+                         SetTexture(pass, kTextureMapBloom, m_targets[kTargetBloomA]->GetTexture());
+                         SetTexture(pass, kColorGradingLUT, m_gradingTextures.GetView());
+                         SetFloat(pass, kBloomMixAmount, m_bloomMixAmount);
+                         SetVignette(pass);
+                         SetGrainAndAberration(pass);
+                     });
         return;
     }
     const Pass pass = kPassColorGrade;
-    DrawFullScreen(pass,
-                   [&]
-                   {
-                       SetTexture(pass, kTextureMap, scene.GetTexture());
-                       SetTexture(pass, kColorGradingLUT, m_gradingTextures.GetView());
-                       SetVignette(pass);
-                   });
+    DrawToOutput(pass,
+                 [&]
+                 {
+                     SetTexture(pass, kTextureMap, scene.GetTexture());
+                     SetTexture(pass, kColorGradingLUT, m_gradingTextures.GetView());
+                     SetVignette(pass);
+                 });
 }

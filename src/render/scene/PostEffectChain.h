@@ -205,7 +205,12 @@ public:
     ShaderResource* GetShader(Pass pass) const { return m_shaders[pass]; }
     const ColorGradingTextures& GetGradingTextures() const { return m_gradingTextures; }
     const Matrix& GetColourTintMatrix() const { return m_colourTintMatrix; }
+    float GetBloomThreshold() const { return m_bloomThreshold; }
     float GetBloomBlurDeviation() const { return m_bloomBlurDeviation; }
+    float GetBloomMixAmount() const { return m_bloomMixAmount; }
+    float GetVignetteRadius() const { return m_vignetteRadius; }
+    float GetVignetteSoftness() const { return m_vignetteSoftness; }
+    float GetVignetteOpacity() const { return m_vignetteOpacity; }
     float GetBloomDivider() const { return m_bloomDivider; }
     float GetDistortionDivider() const { return m_distortionDivider; }
     float GetLayerBlurDeviation() const { return m_layerBlurDeviation; }
@@ -223,6 +228,11 @@ private:
     // One full-screen pass: false (and nothing drawn) when its shader is
     // not loaded. `setValues` binds the pass's textures and values.
     template <class SetValues> bool DrawFullScreen(Pass pass, SetValues&& setValues);
+    // The last pass, into the current output: a full-screen pass clipped to
+    // the drawn rectangle, so that what the output holds around a scene
+    // drawn smaller than it stays. Scissoring and the scissor rectangle are
+    // as they were afterwards.
+    template <class SetValues> void DrawToOutput(Pass pass, SetValues&& setValues);
     void SetTexture(Pass pass, Parameter parameter, gpu::SampledView* view);
     void SetFloat(Pass pass, Parameter parameter, float value);
     void SetColor(Pass pass, Parameter parameter, const Color& value);

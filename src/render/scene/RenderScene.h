@@ -111,8 +111,8 @@ public:
     RenderScene& operator=(const RenderScene&) = delete;
 
     // Removes every effect and record, light, camera, source and override;
-    // multipliers, scene time, content-filter level, quad batches and the
-    // post-effect settings stay.
+    // multipliers, scene time, content-filter level, debugging mode, quad
+    // batches and the post-effect settings stay.
     void Clear();
 
     // Per frame.
@@ -308,6 +308,8 @@ public:
     // Also the modules' level, which puppets and effects read.
     void SetContentFilterLevel(int32_t level);
     void SetSceneUpdateSpeedMultiplier(float multiplier) { m_updateSpeedMultiplier = multiplier; }
+    // Kept for the scene's debugging views; 0 at creation.
+    void SetDebuggingMode(int32_t mode) { m_debuggingMode = mode; }
 
     // Post-effect settings, stored in the scene's chain.
     void SetPostEffectMode(int32_t mode) { m_postEffects.SetMode(mode); }
@@ -357,6 +359,7 @@ public:
     float GetSceneTime() const { return m_sceneTime; }
     const Color& GetClearColor() const { return m_clearColor; }
     int32_t GetContentFilterLevel() const { return m_contentFilterLevel; }
+    int32_t GetDebuggingMode() const { return m_debuggingMode; }
     ObjectId GetCurrentCameraHandle() const { return m_currentCamera; }
     // The current camera, or null.
     Camera* GetCurrentCamera();
@@ -412,6 +415,7 @@ private:
     uint32_t m_sceneFlags;
     VisualEffectList m_effects;
     int32_t m_contentFilterLevel = 1;
+    int32_t m_debuggingMode = 0;
     float m_sceneTime = 0.0f;
     Color m_clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     std::map<ObjectId, std::unique_ptr<ModelInformation>> m_models;

@@ -483,6 +483,17 @@ void RenderThread::RemoveUIElement(ObjectId handle)
     m_elements.erase(found);
 }
 
+void RenderThread::ReleaseDeviceObjects()
+{
+    for (auto& [handle, element] : m_elements)
+    {
+        if (element->GetType() == kRenderUI3DScene)
+        {
+            static_cast<RenderUI3DScene&>(*element).GetScene().ReleaseDeviceObjects();
+        }
+    }
+}
+
 void RenderThread::ClearAll()
 {
     for (auto& entry : m_elements)

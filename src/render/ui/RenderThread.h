@@ -117,6 +117,10 @@ public:
     RenderUIElement* AddUIElement(ObjectId handle, std::unique_ptr<RenderUIElement> element);
     void RemoveUIElement(ObjectId handle);
     void ClearAll();
+    // Lets go of what every 3D scene built on the device (quad batches, the
+    // custom models' buffers); the next draw builds it again. For the
+    // switch to the background, with the resources' own release.
+    void ReleaseDeviceObjects();
     void UpdatePriority(ObjectId handle, int32_t priority);
     // The remove handlers of the kinds; each removes whatever the handle names.
     void Remove3DScene(ObjectId handle) { RemoveUIElement(handle); }

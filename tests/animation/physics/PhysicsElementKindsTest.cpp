@@ -629,6 +629,64 @@ TEST(PhysicsElementKindsTest, ShapesAreScaledMirroredAndPlacedOnTheBody)
     }
 }
 
+TEST(PhysicsElementKindsTest, TheMassRuleLeavesOutWhatABodyCouldNotTurnWith)
+{
+    // What the fuzzer found: a speck the shape maker takes, far from its
+    // body's origin, made unmirrored and mirrored on one dynamic body. Box2D
+    // would assert on the body's turning inertia; the rule the builder and
+    // the fuzz targets share leaves such a fixture out, and lets a body that
+    // does not turn, or that has a real shape to turn with, keep it.
+    PhysicsShapeDesc speck;
+    speck.kind = 2;
+    speck.radius = 0.001f;
+    speck.x = 5000.0f;
+    PhysicsShapeDesc box;
+    struct Case
+    {
+        const char* name;
+        bool withBox;
+        bool fixedRotation;
+        int fixtures;
+    };
+    const Case cases[] = {
+        {"specks alone", false, false, 0},
+        {"specks on a body that does not turn", false, true, 2},
+        {"specks after a box at the origin", true, false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        b2World world(b2Vec2(0.0f, -25.0f));
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.fixedRotation = c.fixedRotation;
+        b2Body* body = world.CreateBody(&def);
+        RigidBodyMass mass;
+        int fixtures = 0;
+        std::vector<std::pair<std::unique_ptr<PuppetPhysicsDefinition>, bool>> shapes;
+        if (c.withBox)
+        {
+            shapes.emplace_back(ReadShape(box), false);
+        }
+        shapes.emplace_back(ReadShape(speck), false);
+        shapes.emplace_back(ReadShape(speck), true);
+        for (const auto& [definition, mirror] : shapes)
+        {
+            b2PolygonShape polygon;
+            b2CircleShape circle;
+            const b2Shape* made = nullptr;
+            ASSERT_TRUE(FirstShape(*definition).MakeShape(1.5f, mirror, polygon, circle, made));
+            if (mass.TryAdd(*made, 1.0f, c.fixedRotation))
+            {
+                body->CreateFixture(made, 1.0f);
+                ++fixtures;
+            }
+        }
+        EXPECT_EQ(fixtures, c.fixtures);
+        world.Step(1.0f / 60.0f, 4, 4);
+    }
+}
+
 TEST(PhysicsElementKindsTest, ShapesBox2DCannotTakeAreSkippedWithALogLine)
 {
     auto polygonOf = [](std::vector<Vector2> vertices)

@@ -266,8 +266,8 @@ TEST_F(ChunkTest, TheIndicatorShowsWhileATreasureIsLeft)
     sim.Step(2);
     EXPECT_TRUE(chunk.IsIndicatorShown());
     EXPECT_EQ(sim.buffer.Named("SpawnPuppetMessage").size(), 1u);
-    dynamic_cast<fjtest::KitTreasure*>(treasure->GetExtension(ExtensionType::TreasureInfo))
-        ->collected = true;
+    dynamic_cast<TreasureInfoExtension*>(treasure->GetExtension(ExtensionType::TreasureInfo))
+        ->Collect();
     sim.Step();
     EXPECT_FALSE(chunk.IsIndicatorShown());
     EXPECT_EQ(sim.buffer.Named("RemovePuppetMessage").size(), 1u);

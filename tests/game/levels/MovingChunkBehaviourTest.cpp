@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "formats/LevelWriters.h"
+#include "game/enemies/LevelSupportObjects.h"
 #include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/LevelHooks.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
 #include "game/simulation/Simulation.h"
 #include "support/LevelTestKit.h"
 
@@ -18,7 +20,6 @@ namespace
 {
 
 using namespace formats;
-using fjtest::KitActivator;
 using fjtest::KitTarget;
 using fjtest::LevelKit;
 using fjtest::LevelSimulation;
@@ -53,7 +54,8 @@ protected:
         ASSERT_EQ(Level().GetChunkCount(), 3);
         lever = sim->GetEntity(Level().GetChunk(0)->GetBehaviour()->GetActivator());
         ASSERT_NE(lever, nullptr);
-        activator = dynamic_cast<KitActivator*>(lever->GetExtension(kMovingChunkActivatorType));
+        activator = dynamic_cast<MovingChunkActivatorExtension*>(
+            lever->GetExtension(kMovingChunkActivatorType));
         target = dynamic_cast<KitTarget*>(lever->GetExtension(ExtensionType::ContextTarget));
         ASSERT_NE(activator, nullptr);
         ASSERT_NE(target, nullptr);
@@ -74,7 +76,10 @@ protected:
     VoyageDescription voyage;
     fjtest::KitSimulation sim;
     Entity* lever = nullptr;
-    KitActivator* activator = nullptr;
+    // A player uses the lever: the activator takes the event at once.
+    void UseLever() { lever->HandleEvent(EntityEventActivate(1)); }
+
+    MovingChunkActivatorExtension* activator = nullptr;
     KitTarget* target = nullptr;
 };
 
@@ -97,7 +102,7 @@ TEST_F(MovingChunkBehaviourTest, RightOnceWithDefaultTimesStepByStep)
     Step(once);
     EXPECT_TRUE(once.IsPlayerAtActivator());
     EXPECT_FALSE(once.WantsIndicator());
-    activator->activated = true;
+    UseLever();
     struct Expect
     {
         int32_t state;
@@ -132,7 +137,7 @@ TEST_F(MovingChunkBehaviourTest, RightOnceDockedFromTheStartStillSignalsOnce)
     MovingBehaviourRightOnce once(chunkTemplate, 5.0f);
     once.SetRange(5.0f, 5.0f);
     once.SetActivator(lever->GetId());
-    activator->activated = true;
+    UseLever();
     int32_t signals = 0;
     for (int32_t i = 0; i < 10; ++i)
     {
@@ -229,7 +234,7 @@ TEST_F(MovingChunkBehaviourTest, SinkingWaitsItsDelaySinksAndResurfaces)
         chunkTemplate.resurfaceDelay = resurface;
         MovingBehaviourSinking sinking(chunkTemplate, 2.0f);
         sinking.SetActivator(lever->GetId());
-        activator->activated = true;
+        UseLever();
         Step(sinking);
         ASSERT_EQ(sinking.GetState(), 1);
         // 1 s of delay: the signal comes with the sinking, not the start.
@@ -261,7 +266,6 @@ TEST_F(MovingChunkBehaviourTest, SinkingWaitsItsDelaySinksAndResurfaces)
         }
         if (resurface > 0.0f)
         {
-            activator->activated = false;
             EXPECT_EQ(sinking.GetState(), 0);
             EXPECT_FLOAT_EQ(sinking.GetPosition().z, 0.0f);
         }

@@ -8,17 +8,21 @@
 
 #include "GlTestShaders.h"
 #include "ImageCompare.h"
+#include "core/Hash.h"
 #include "core/Log.h"
 #include "formats/ByteBuilder.h"
 #include "formats/FontWriter.h"
+#include "formats/ModelWriter.h"
 #include "formats/TextureWriter.h"
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
 #include "render/RenderTarget.h"
 #include "render/SceneLighting.h"
+#include "render/scene/ModelInformation.h"
 #include "render/scene/PostEffectChain.h"
 #include "render/scene/RenderModules.h"
 #include "resources/FontResource.h"
+#include "resources/ModelResource.h"
 #include "resources/ShaderResource.h"
 #include "resources/TextureResource.h"
 #include "support/gl/GlRenderWorld.h"
@@ -137,6 +141,42 @@ std::vector<uint8_t> GlyphFont()
     return font.Build();
 }
 
+// A bar of two quads along x, 0.2 high, drawn white with the sky box's
+// shader: the left half (-1 to 0) on bone "Root", the right half (0 to 1)
+// on bone "Arm", both binds the identity, so the arm turns about the joint
+// at the origin.
+std::vector<uint8_t> SkinnedBarModel()
+{
+    struct Vertex
+    {
+        float x, y, z, u, v;
+    };
+    const Vertex vertices[8] = {
+        {-1.0f, -0.1f, 0, 0, 0}, {0.0f, -0.1f, 0, 1, 0}, {0.0f, 0.1f, 0, 1, 1},
+        {-1.0f, 0.1f, 0, 0, 1},  {0.0f, -0.1f, 0, 0, 0}, {1.0f, -0.1f, 0, 1, 0},
+        {1.0f, 0.1f, 0, 1, 1},   {0.0f, 0.1f, 0, 0, 1},
+    };
+    formats::ModelDesc recipe;
+    recipe.radius = 2.0f;
+    recipe.vertexCount = 8;
+    recipe.declaration = {{3, 0, 0}, {2, 2, 0}};
+    recipe.boneIndices = {0, 0, 0, 0, 1, 1, 1, 1};
+    formats::SubMeshDesc part;
+    part.vertexCount = 8;
+    part.triangleCount = 4;
+    part.shaderPath = "DATA:Shaders\\AlbedoTexture.shader";
+    part.material.textures = {{"TextureMap", "DATA:Textures\\White.tex"}};
+    recipe.subMeshes = {part};
+    recipe.bones.resize(2); // identity binds
+    recipe.bones[0].name = "Root";
+    recipe.bones[1].name = "Arm";
+    recipe.geometry = true;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(vertices);
+    recipe.vertexBytes.assign(bytes, bytes + sizeof(vertices));
+    recipe.indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    return formats::WriteModelFile(recipe);
+}
+
 // A camera like the renderer context's UI camera: 1080 units high, y down,
 // the z = 0 plane filling the view. It looks from behind the plane: with the
 // right-handed look-at, an eye in front of it (as the context's camera is
@@ -163,7 +203,8 @@ protected:
     {
         s_world = new GlRenderWorld(TestWindow(), {{"Textures\\Glyphs.tex", GlyphPage()},
                                                    {"Textures\\White.tex", WhiteTexture()},
-                                                   {"Fonts\\Glyphs.font", GlyphFont()}});
+                                                   {"Fonts\\Glyphs.font", GlyphFont()},
+                                                   {"Models\\Bar.Model", SkinnedBarModel()}});
     }
     static void TearDownTestSuite()
     {
@@ -542,6 +583,54 @@ TEST_F(GlRenderTest, QuadBatchDrawsQuadsAndDistanceFieldText)
     EXPECT_TRUE(MatchesGolden(Read(target), "quadbatch_quads_and_text", 3));
 }
 
+TEST_F(GlRenderTest, ABentBoneBendsTheSkinnedMesh)
+{
+    auto* model = static_cast<ModelResource*>(s_world->Manager().GetResource(
+        ResourceType::Model, GlRenderWorld::IdOf("Models\\Bar.Model")));
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(s_world->LoadAll());
+    ASSERT_TRUE(model->IsReady());
+    ASSERT_TRUE(model->GetSubMeshes()[0].shader->IsReady());
+
+    // Looking at the bar from 4 units away, y up on screen.
+    Camera camera;
+    camera.SetDefaults();
+    camera.SetPosition(Vector3(0.0f, 0.0f, 4.0f));
+    camera.SetTarget(Vector3(0.0f, 0.0f, 0.0f));
+    camera.SetUp(Vector3(0.0f, 1.0f, 0.0f));
+    camera.SetFieldOfView(0.7853982f);
+    camera.SetNear(1.0f);
+    camera.SetFar(10.0f);
+    camera.SetAspects(1.0f, 1.0f);
+    ModelInformation record(model, nullptr, Matrix::Identity, 0, ObjectId(1));
+    auto draw = [&]
+    {
+        RenderTarget target(ri);
+        EXPECT_TRUE(target.Resize(32, 32, 0, 1));
+        target.Bind(Color(0.0f, 0.0f, 0.0f, 1.0f));
+        ri->SetRasterMode(kRasterNoScissor);
+        ri->SetDepthStencilState(0, 0, kStencilKeep);
+        record.Draw(*ri, camera, SceneLighting());
+        target.Unbind();
+        return Read(target);
+    };
+    auto lit = [](const fjtest::RgbaImage& image, uint32_t x, uint32_t y)
+    { return image.At(x, y)[0] > 200; };
+
+    const fjtest::RgbaImage straight = draw();
+    record.SetBoneMatrix(HashName("Arm"), MatrixRotationZ(1.5707964f));
+    const fjtest::RgbaImage bent = draw();
+
+    // Straight, the bar crosses the middle row from side to side; bent, its
+    // arm leaves that row and stands up from the joint in the middle.
+    EXPECT_TRUE(lit(straight, 8, 16) && lit(straight, 23, 16)) << TexelText(straight, 23, 16);
+    EXPECT_FALSE(lit(straight, 16, 8));
+    EXPECT_TRUE(lit(bent, 8, 16)) << "the root half stays";
+    EXPECT_FALSE(lit(bent, 23, 16)) << TexelText(bent, 23, 16);
+    EXPECT_TRUE(lit(bent, 16, 8) || lit(bent, 15, 8)) << TexelText(bent, 16, 8);
+    EXPECT_TRUE(MatchesGolden(bent, "skinned_bar_bent", 2));
+}
+
 // A scene of a few flat rectangles and a grey ramp from black to white, so
 // that the grading table is read across its whole range.
 class RampScene : public ScenePostEffectManagerCallbacks
@@ -634,6 +723,45 @@ TEST_F(GlRenderTest, GradedPostEffectsWithNeutralParametersShowTheSceneAsDrawnDi
     chain.SetVignetteParameters(0.3f, 0.2f, 1.0f);
     const fjtest::RgbaImage vignetted = draw();
     EXPECT_LT(vignetted.At(kWidth - 1, kHeight - 1)[0] + 40, direct.At(kWidth - 1, kHeight - 1)[0]);
+}
+
+// A scene drawn through the offscreen chain into a rectangle smaller than
+// the output changes the output inside the rectangle only: the last pass
+// is clipped to it, whatever scissoring was on before.
+TEST_F(GlRenderTest, APostEffectSceneSmallerThanTheOutputLeavesTheRestOfIt)
+{
+    RenderModules modules(&s_world->Modules());
+    modules.antiAliasLevel = 0;
+    PostEffectChain chain(&modules);
+    ASSERT_TRUE(s_world->LoadAll());
+    RampScene scene(solid);
+    chain.SetMode(PostEffectChain::kModeDistortGradeAndBloom);
+
+    constexpr int32_t kWidth = 64;
+    constexpr int32_t kHeight = 32;
+    RenderTarget output(ri);
+    ASSERT_TRUE(output.Resize(kWidth, kHeight, RenderTarget::kFormatColor, 1));
+    output.Bind(Color(0.0f, 1.0f, 0.0f, 1.0f)); // the UI drawn so far: green
+    ri->SetRasterMode(kRasterNoScissor);        // as around every 3D scene
+    chain.Apply(ri, 16, 8, 32, 16, Color(0.25f, 0.1f, 0.4f, 1.0f), scene);
+    EXPECT_EQ(ri->GetCurrentRasterMode(), kRasterNoScissor);
+    output.Unbind();
+    const fjtest::RgbaImage image = Read(output);
+
+    auto green = [&](uint32_t x, uint32_t y)
+    {
+        const uint8_t* t = image.At(x, y);
+        return t[0] < 8 && t[1] > 247 && t[2] < 8;
+    };
+    for (const auto& [x, y] :
+         {std::pair{2u, 2u}, {15u, 16u}, {48u, 16u}, {32u, 7u}, {32u, 24u}, {63u, 31u}})
+    {
+        EXPECT_TRUE(green(x, y)) << x << "," << y << ": " << TexelText(image, x, y);
+    }
+    for (const auto& [x, y] : {std::pair{16u, 8u}, {32u, 16u}, {47u, 23u}})
+    {
+        EXPECT_FALSE(green(x, y)) << x << "," << y << ": " << TexelText(image, x, y);
+    }
 }
 
 } // namespace

@@ -1,17 +1,23 @@
-// The sample data's screens on the OpenGL backend at 640 x 360: the title,
-// the main menu, the options dialog over the title and the character select
-// screen, each loaded from the archive beside this executable through the
-// engine's screen reader, shown, synced into a render buffer whose commands
-// the real renderer context executes, and drawn with the game's skin. The
-// screens are driven here as the front end's screen manager drives them
-// (shown in layer order, updated with a 0.9 safe zone, synced each step);
-// the states that fill them in at run time (texts, rows, player panels) are
-// not part of this test. A picture of each is kept in the build folder
+// The sample data's screens on the OpenGL backend at 640 x 360, through the
+// real front end: the title, the main menu, the options dialog over the main
+// menu and the character select screen. The front end loads every screen of
+// the archive beside this executable, runs its steps as the application
+// does (its commands executed by the real renderer context, the render
+// side's reports handed back the next step) and draws with the game's skin,
+// which it hands to the render side itself. The options are the session's
+// own dialog, opened as the main menu's button opens it.
+//
+// The title, main menu and character select states are not in this build
+// yet: a stand-in state shows their screens through the front end as those
+// states do on entry (the foreground on layer 1, then the background, then
+// the page; the character select's hints and shadows hidden and its prompt
+// text set). A picture of each is kept in the build folder
 // ("sample_screen_*.png") and compared with a reference image.
 //
 // Colours are floats: Color(1, 1, 1, 1) with integer arguments would be the
 // byte form, black at alpha 1/255.
 #include <filesystem>
+#include <functional>
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -20,18 +26,21 @@
 #include "animation/AnimationResources.h"
 #include "app/loc/Localization.h"
 #include "app/loc/StringPool.h"
-#include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
-#include "core/MemoryStream.h"
+#include "game/objects/GameTemplate.h"
 #include "game/skin/GameSkin.h"
 #include "render/RenderTarget.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/scene/RenderModules.h"
 #include "render/ui/RenderThread.h"
+#include "session/dialogs/OptionsV2Dialog.h"
+#include "support/LogCapture.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
-#include "ui/elements/UIAnimation.h"
-#include "ui/elements/UIScreen.h"
+#include "ui/frontend/Dialog.h"
+#include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/State.h"
+#include "ui/widgets/Label.h"
 
 namespace gltest
 {
@@ -80,6 +89,68 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> ScreenFiles()
     return files;
 }
 
+// The application as the front end needs it here: the sample language's
+// texts, a 16:9 screen, no platform services (every option at its
+// default) and the game's default keys for the pad's buttons.
+class PictureApplication : public FrontEndApplication
+{
+public:
+    explicit PictureApplication(const StringPool& strings) : m_strings(strings) {}
+    const KeyBindingMap& GetKeyBindings() const override { return m_bindings; }
+    void SetKeyBindings(const KeyBindingMap& bindings) override { m_bindings = bindings; }
+    KeyBindingMap GetDefaultKeyBindingMap() const override { return {}; }
+    bool KeyBindingsDifferFromSettings(const KeyBindingMap&) const override { return false; }
+    void LoadKeyBindings() override {}
+    void SetKeyboardMappingEnabled(bool) override {}
+    void SetRumble(int32_t, float, float) override {}
+    void SetControllerColor(int32_t, uint32_t) override {}
+    void StorePlayerProgress() override {}
+    PlatformServices* GetPlatformServices() override { return nullptr; }
+    const StringPool& GetStringPool() const override { return m_strings; }
+    float GetAspectRatioMin() const override { return kAspect; }
+    float GetAspectRatioMax() const override { return kAspect; }
+    FrameTimings GetFrameTimings() const override { return {}; }
+    void RequestQuit() override {}
+
+private:
+    const StringPool& m_strings;
+    KeyBindingMap m_bindings{{21, 65}, {22, 68}, {19, 87}, {20, 83}, {13, 85}, {14, 79},
+                             {3, 75},  {5, 74},  {6, 73},  {4, 76},  {7, 81},  {8, 69},
+                             {25, 49}, {26, 50}, {23, 51}, {24, 52}};
+};
+
+// Stands in for a state this build lacks: on entry it does to the front end
+// what that state does to its screens.
+class StandInState : public FrontEndState
+{
+public:
+    StandInState(FrontEnd* frontEnd, std::function<void(FrontEnd&)> enter)
+        : FrontEndState(frontEnd), m_enter(std::move(enter))
+    {
+    }
+    void OnEnter(PooledRenderBuffer&) override { m_enter(*m_frontEnd); }
+    void OnExit(PooledRenderBuffer&) override {}
+    bool IsBusy() const override { return false; }
+    bool HandleUIEvent(UIEvent&) override { return false; }
+
+private:
+    std::function<void(FrontEnd&)> m_enter;
+};
+
+constexpr int32_t kStandInStateId = 2;
+
+// The main menu's entry: its two screens, the foreground above, then the
+// page.
+void EnterMainMenu(FrontEnd& frontEnd, const char* page)
+{
+    const int32_t background = frontEnd.FindRequiredScreen("MainMenuBackground");
+    const int32_t foreground = frontEnd.FindRequiredScreen("MainMenuForeground");
+    frontEnd.SetScreenLayer(foreground, 1);
+    frontEnd.ShowScreen(foreground);
+    frontEnd.ShowScreen(background);
+    frontEnd.ShowScreen(frontEnd.FindRequiredScreen(page));
+}
+
 class GlSampleScreensTest : public ::testing::Test
 {
 protected:
@@ -104,7 +175,7 @@ protected:
         modules->antiAliasLevel = 0;
         thread = std::make_unique<RenderThread>(modules.get(), world.get());
         world->Modules().renderThread = thread.get();
-        thread->SetSkin(std::make_unique<GameSkin>(strings));
+        // The front end hands the render side its skin itself.
     }
     void TearDown() override
     {
@@ -119,39 +190,23 @@ protected:
         SDL_SetWindowSize(TestWindow(), 64, 64);
     }
 
-    std::unique_ptr<UIScreen> Load(const std::string& name)
-    {
-        uint32_t id = 0;
-        FileData data;
-        const std::string path = "DATA:UI\\Screens\\" + name + ".screen";
-        if (!GetFileSystem()->ReadFile(GetFilenameId(id, path.c_str()), data))
-        {
-            ADD_FAILURE() << "no screen " << name;
-            return nullptr;
-        }
-        MemoryStream stream(data.data, static_cast<int32_t>(data.size));
-        BinaryReader reader(stream);
-        auto screen = std::make_unique<UIScreen>();
-        const bool loaded =
-            reader.ReadUInt32() == UIScreen::kMagic && screen->Load(reader, library, strings, path);
-        delete[] data.data;
-        EXPECT_TRUE(loaded) << name;
-        return loaded ? std::move(screen) : nullptr;
-    }
-
-    // The screens shown bottom layer first and stepped for `seconds`, then
+    // The front end entered into a stand-in state whose entry is `enter`,
+    // `then` run inside the first step after, stepped for `seconds`; then
     // the UI pass's picture.
-    fjtest::RgbaImage Picture(const std::vector<std::string>& names, float seconds)
+    fjtest::RgbaImage Picture(std::function<void(FrontEnd&)> enter, float seconds,
+                              std::function<void(FrontEnd&)> then = {})
     {
-        std::vector<std::unique_ptr<UIScreen>> screens;
-        for (const std::string& name : names)
+        PictureApplication app(strings);
+        auto frontEnd =
+            std::make_unique<FrontEnd>(&app, std::make_unique<GameSkin>(strings), nullptr);
+        frontEnd->AddState(kStandInStateId,
+                           std::make_unique<StandInState>(frontEnd.get(), std::move(enter)));
+        frontEnd->GetDialogs().AddDialog(DialogId::Options,
+                                         std::make_unique<OptionsV2Dialog>(frontEnd.get()));
         {
-            screens.push_back(Load(name));
-            if (!screens.back())
-            {
-                return {};
-            }
-            screens.back()->Show(kAspect, 0.9f);
+            PooledRenderBuffer start;
+            frontEnd->Start(start, kStandInStateId);
+            start.Execute(world->Modules());
         }
         RenderThreadEventList events;
         float elapsed = 0.0f;
@@ -159,18 +214,19 @@ protected:
         for (int step = 0; step <= steps; ++step)
         {
             PooledRenderBuffer buffer;
-            float depth = 0.0f;
-            int32_t priority = 1;
-            for (auto& screen : screens)
+            frontEnd->SetRenderBuffer(&buffer);
+            if (step == 1 && then)
             {
-                screen->Update(kStep, kAspect, 0.9f, depth);
-                screen->SyncRenderObjects(buffer, strings, priority);
+                then(*frontEnd);
             }
+            frontEnd->Update(events);
+            frontEnd->SetRenderBuffer(nullptr);
             buffer.Execute(world->Modules());
             // What the first frames draw asks for its resources; they load
             // between the frames, as in the game.
             world->LoadAll();
             elapsed += kStep;
+            events.clear();
             thread->UpdateUIElements(kStep, elapsed);
             thread->PrepareFrame(events);
             world->Interface().ClearBackBuffer(Color(0.0f, 0.0f, 0.0f, 1.0f));
@@ -182,11 +238,9 @@ protected:
         EXPECT_TRUE(context->ReadTexture(thread->GetOffscreenTarget().GetTexture()->GetResource(),
                                          0, pixels));
         PooledRenderBuffer last;
-        for (auto& screen : screens)
-        {
-            screen->Despawn(last);
-        }
+        frontEnd->Shutdown(last);
         last.Execute(world->Modules());
+        frontEnd.reset();
         return {pixels.width, pixels.height, std::move(pixels.rgba)};
     }
 
@@ -208,7 +262,6 @@ protected:
     std::unique_ptr<GlRenderWorld> world;
     gpu::GlContext* context = nullptr;
     StringPool strings;
-    UIAnimationLibrary library;
     std::unique_ptr<RenderModules> modules;
     std::unique_ptr<RenderThread> thread;
 };
@@ -230,37 +283,85 @@ int Ink(const fjtest::RgbaImage& image, uint32_t x0, uint32_t y0, uint32_t x1, u
 
 TEST_F(GlSampleScreensTest, TheTitle)
 {
-    const fjtest::RgbaImage image =
-        Picture({"MainMenuBackground", "MainMenuForeground", "MainMenuPressStart"}, 1.0f);
+    fjtest::LogCapture log;
+    const fjtest::RgbaImage image = Picture(
+        [](FrontEnd& frontEnd)
+        {
+            // The press-start page's first show: the saving notice, no
+            // prompt until it is ready.
+            EnterMainMenu(frontEnd, "MainMenuPressStart");
+            const int32_t page = frontEnd.FindRequiredScreen("MainMenuPressStart");
+            if (UIElement* prompt = frontEnd.FindRequiredElement<UIElement>(page, "LabelPressA"))
+            {
+                prompt->SetVisible(false);
+            }
+            if (UIElement* saving = frontEnd.FindRequiredElement<UIElement>(page, "PanelSaving"))
+            {
+                saving->SetVisible(true);
+            }
+        },
+        1.0f);
     ASSERT_EQ(image.width, uint32_t(kWidth));
     fjtest::WritePng("sample_screen_title.png", image);
     EXPECT_GE(Ink(image, 0, 0, kWidth, kHeight), kWidth * kHeight / 2) << "the background";
     EXPECT_TRUE(MatchesGolden(image, "sample_screen_title", 3));
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 }
 
 TEST_F(GlSampleScreensTest, TheMainMenu)
 {
+    fjtest::LogCapture log;
     const fjtest::RgbaImage image =
-        Picture({"MainMenuBackground", "MainMenuForeground", "MainMenuOptions"}, 1.0f);
+        Picture([](FrontEnd& frontEnd) { EnterMainMenu(frontEnd, "MainMenuOptions"); }, 1.0f);
     ASSERT_EQ(image.width, uint32_t(kWidth));
     fjtest::WritePng("sample_screen_main_menu.png", image);
     EXPECT_TRUE(MatchesGolden(image, "sample_screen_main_menu", 3));
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 }
 
+// The options dialog as the main menu's "ButtonOptions" opens it.
 TEST_F(GlSampleScreensTest, TheOptionsDialog)
 {
-    const fjtest::RgbaImage image = Picture({"MainMenuBackground", "OptionsV2Screen"}, 1.0f);
+    fjtest::LogCapture log;
+    const fjtest::RgbaImage image =
+        Picture([](FrontEnd& frontEnd) { EnterMainMenu(frontEnd, "MainMenuOptions"); }, 1.0f,
+                [](FrontEnd& frontEnd)
+                { frontEnd.GetDialogs().Get<OptionsV2Dialog>(DialogId::Options)->Open(); });
     ASSERT_EQ(image.width, uint32_t(kWidth));
     fjtest::WritePng("sample_screen_options.png", image);
     EXPECT_TRUE(MatchesGolden(image, "sample_screen_options", 3));
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 }
 
+// The character select screen as its state enters it: the prompt asks for a
+// character, the invite and make-public hints and the slots' shadows hidden
+// while no player has joined.
 TEST_F(GlSampleScreensTest, TheCharacterSelect)
 {
-    const fjtest::RgbaImage image = Picture({"CharacterSelect"}, 1.0f);
+    fjtest::LogCapture log;
+    const fjtest::RgbaImage image = Picture(
+        [](FrontEnd& frontEnd)
+        {
+            const int32_t screen = frontEnd.FindRequiredScreen("CharacterSelect");
+            if (auto* prompt = frontEnd.FindRequiredElement<Label>(screen, "LabelPressA"))
+            {
+                prompt->SetText(frontEnd.GetString(121));
+            }
+            frontEnd.ShowScreen(screen);
+            for (const char* name : {"LabelInviteFriends", "LabelMakePublic", "StaticArtShadowP1",
+                                     "StaticArtShadowP2", "StaticArtShadowP3"})
+            {
+                if (UIElement* element = frontEnd.FindRequiredElement<UIElement>(screen, name))
+                {
+                    element->SetVisible(false);
+                }
+            }
+        },
+        1.0f);
     ASSERT_EQ(image.width, uint32_t(kWidth));
     fjtest::WritePng("sample_screen_character_select.png", image);
     EXPECT_TRUE(MatchesGolden(image, "sample_screen_character_select", 3));
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 }
 
 } // namespace

@@ -19,13 +19,19 @@ TEST(PostEffectCommandsTest, ChainSettersReachTheScenesChainInPayloadOrder)
     w.buffer.PushSetPostEffectBloomParametersMessage(kScene, 0.5f, 6.0f, 0.75f, Color{1, 1, 1, 1});
     w.buffer.PushSetPostEffectBloomDividerMessage(kScene, 3.0f);
     w.buffer.PushSetPostEffectDistortDividerMessage(kScene, 8.0f);
+    w.buffer.PushSetPostEffectVignetteParametersMessage(kScene, 0.9f, 0.4f, 0.25f);
     w.buffer.PushSetPostEffectModeMessage(kMissingScene, 2);
     w.Run();
     const PostEffectChain& chain = w.Scene().GetPostEffectChain();
     EXPECT_EQ(chain.GetMode(), 5);
     EXPECT_EQ(chain.GetLayerBlurDeviation(), 1.0f);
     EXPECT_EQ(chain.GetLayerBlurSecondValue(), 3.0f);
+    EXPECT_EQ(chain.GetBloomThreshold(), 0.5f);
     EXPECT_EQ(chain.GetBloomBlurDeviation(), 6.0f) << "the blur deviation is the second value";
+    EXPECT_EQ(chain.GetBloomMixAmount(), 0.75f);
+    EXPECT_EQ(chain.GetVignetteRadius(), 0.9f);
+    EXPECT_EQ(chain.GetVignetteSoftness(), 0.4f);
+    EXPECT_EQ(chain.GetVignetteOpacity(), 0.25f);
     EXPECT_EQ(chain.GetBloomDivider(), 3.0f);
     EXPECT_EQ(chain.GetDistortionDivider(), 8.0f);
 }

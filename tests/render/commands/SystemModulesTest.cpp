@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTestSupport.h"
 #include "UITestSupport.h"
 #include "core/MemoryPool.h"
+#include "platform/gpu/RecordingBackend.h"
+#include "render/RenderInterface.h"
 #include "render/commands/ButtonGlyphSetSender.h"
+#include "render/scene/ModelInformation.h"
+#include "render/scene/RenderScene.h"
 #include "render/ui/RenderThread.h"
+#include "resources/CustomModelData.h"
+#include "resources/ModelResource.h"
 #include "support/RecordingSoundManager.h"
 
 namespace
@@ -133,6 +140,63 @@ TEST_F(SystemModulesTest, SubmittedBuffersDieUnexecutedWithTheModules)
     modules.reset();
     EXPECT_TRUE(g_executed.empty());
     EXPECT_EQ(RenderMessagePool().InUse(), inUse);
+}
+
+TEST_F(SystemModulesTest, TheSwitchToTheBackgroundReleasesTheScenesDeviceObjects)
+{
+    RenderThread& thread = modules->GetRenderThread();
+    thread.Spawn3DScene(ObjectId(3), Matrix::Identity, 100.0f, 100.0f, 0,
+                        Color(1.0f, 1.0f, 1.0f, 1.0f));
+    RenderScene* scene = thread.FindScene(ObjectId(3));
+    ASSERT_NE(scene, nullptr);
+    CustomModelData data;
+    data.AddPart(0);
+    for (int i = 0; i < 3; ++i)
+    {
+        data.AddVertex(0, Vector3(static_cast<float>(i), 0, 0));
+    }
+    data.AddTriangle(0, 0, 1, 2);
+    scene->SpawnCustomModel(ObjectId(1), data, Matrix::Identity, 0);
+    ModelInformation* model = scene->FindModel(ObjectId(1));
+    ASSERT_NE(model, nullptr);
+    model->GetModel().PrepareSubMeshes(); // what its first draw does
+    ASSERT_TRUE(model->GetModel().IsInLoadState(ResourceLoadState::Ready));
+
+    modules->EnterBackground();
+    EXPECT_FALSE(model->GetModel().IsInLoadState(ResourceLoadState::Ready));
+    modules->EnterForeground();
+    RenderThreadEventList events;
+    modules->TakeEvents(events);
+    EXPECT_TRUE(events.empty()); // no preload batch was waiting
+}
+
+TEST(SystemModulesDeviceTest, TheBackBufferIsClearedOpaqueWhateverTheClearColoursAlpha)
+{
+    gpu::RecordingBackend backend;
+    gpu::RecordingWindow window(1280, 720);
+    rendertest::FakePlatform platform;
+    auto device = std::make_unique<RenderInterface>(&platform, &window, backend);
+    const gpu::TargetView* backBuffer = device->GetBackBufferView();
+    ASSERT_NE(backBuffer, nullptr);
+    auto modules = SystemModules::Create(60, std::move(device), nullptr,
+                                         std::make_unique<fjtest::RecordingSoundManager>());
+    ASSERT_NE(modules, nullptr);
+    modules->GetRenderThread().SetClearColor(Color(0.2f, 0.4f, 0.6f, 0.25f));
+    backend.ClearCalls();
+    modules->RenderStep();
+    int clears = 0;
+    for (const gpu::Call& call : backend.CallsOf(gpu::Op::ClearTarget))
+    {
+        if (call.objects.at(0) == backBuffer)
+        {
+            ++clears;
+            ASSERT_EQ(call.args.size(), 4u);
+            EXPECT_NEAR(call.args[0], 0.2, 1e-6);
+            EXPECT_NEAR(call.args[2], 0.6, 1e-6);
+            EXPECT_EQ(call.args[3], 1.0) << "the window shows no alpha";
+        }
+    }
+    EXPECT_GE(clears, 1);
 }
 
 } // namespace

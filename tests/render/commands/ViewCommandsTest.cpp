@@ -47,26 +47,30 @@ TEST(ViewCommandsTest, ClearAllOfASceneEmptiesItAndLaterSpawnsWork)
     EXPECT_TRUE(w.sound.Take().empty()) << "clearing one scene leaves the sounds alone";
 }
 
-TEST(ViewCommandsTest, ClearColourAndContentFilterGoWhereTheHandleSays)
+TEST(ViewCommandsTest, ClearColourContentFilterAndDebuggingModeGoWhereTheHandleSays)
 {
     CommandTestWorld w;
     const Color uiBefore = w.world.thread->GetClearColor();
     w.buffer.PushSetClearColorMessage(kMissingScene, kRed);
     w.buffer.PushSetContentFilterLevelMessage(kMissingScene, 3);
     w.buffer.PushSetContentFilterLevelMessage(ObjectId(), 4);
+    w.buffer.PushSetDebuggingModeMessage(kMissingScene, 5);
     w.Run();
     EXPECT_EQ(w.world.thread->GetClearColor().r, uiBefore.r);
     EXPECT_EQ(w.Scene().GetContentFilterLevel(), 1);
     EXPECT_EQ(w.Modules().contentFilterLevel, 1);
+    EXPECT_EQ(w.Scene().GetDebuggingMode(), 0);
 
     w.buffer.PushSetClearColorMessage(kRed);
     w.buffer.PushSetClearColorMessage(kScene, Color{0.0f, 0.0f, 1.0f, 1.0f});
     w.buffer.PushSetContentFilterLevelMessage(kScene, 2);
+    w.buffer.PushSetDebuggingModeMessage(kScene, 3);
     w.Run();
     EXPECT_EQ(w.world.thread->GetClearColor().r, 1.0f);
     EXPECT_EQ(w.Scene().GetClearColor().b, 1.0f);
     EXPECT_EQ(w.Scene().GetContentFilterLevel(), 2);
     EXPECT_EQ(w.Modules().contentFilterLevel, 2);
+    EXPECT_EQ(w.Scene().GetDebuggingMode(), 3);
 }
 
 TEST(ViewCommandsTest, RequestsAreStoredAndAnsweredOncePerRenderStep)

@@ -6,6 +6,7 @@
 
 #include "SceneTestWorld.h"
 #include "core/Hash.h"
+#include "platform/gpu/RecordingBackend.h"
 #include "render/Camera.h"
 #include "render/scene/RenderScene.h"
 #include "resources/CustomModelData.h"
@@ -126,24 +127,61 @@ TEST_F(ModelRecordTest, CullsWithTheUnscaledRadiusAndKeepsTheInverse)
     EXPECT_TRUE(record.IsVisible(camera.GetFrustum()));
 }
 
-TEST_F(ModelRecordTest, EveryDrawAndDepthDrawSkinsAgain)
+TEST_F(ModelRecordTest, EveryDrawAndDepthDrawSkinsTheVerticesItHandsTheDevice)
 {
     world.resources.LoadUntilSettled(model);
-    ModelInformation record(model, nullptr, Matrix::Identity, kRenderFlagDepthPasses, ObjectId(1));
-    Camera camera;
-    SceneLighting lighting;
-    RenderInterface& device = *world.resources.renderInterface;
     ASSERT_NE(model->GetDepthShader(), nullptr);
     world.resources.LoadUntilSettled(model->GetDepthShader());
     ASSERT_TRUE(model->GetDepthShader()->IsReady());
-    // A shadow pass and a colour pass in one frame skin twice.
-    record.DrawDepth(device, camera);
-    EXPECT_EQ(record.GetBonePalette().size(), 2u); // sized by the first skinned draw
-    record.Draw(device, camera, lighting);
-    EXPECT_EQ(record.GetSkinCount(), 2u);
+    ShaderResource* shader = model->GetSubMeshes()[0].shader;
+    world.resources.LoadUntilSettled(shader);
+    gpu::Buffer* buffer = model->GetVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    auto drawn = [&] { return *gpu::RecordingBackend::ContentsOf(buffer); };
+
+    // Two instances of the model: one bent (its arm turned a quarter about
+    // z after the bind's move of 2 along x), one left in the bind pose.
+    ModelInformation bent(model, nullptr, Matrix::Identity, kRenderFlagDepthPasses, ObjectId(1));
+    ModelInformation still(model, nullptr, Matrix::Identity, kRenderFlagDepthPasses, ObjectId(2));
+    bent.SetBoneMatrix(HashName("Root"), MatrixTranslation(0, 0, 5));
+    bent.SetBoneMatrix(HashName("Arm"), MatrixRotationZ(1.5707964f));
+    Camera camera;
+    SceneLighting lighting;
+    RenderInterface& device = *world.resources.renderInterface;
+
+    // A shadow pass and a colour pass in one frame skin (and upload) twice.
+    const int maps = gpu::RecordingBackend::MapCountOf(buffer);
+    bent.DrawDepth(device, camera);
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(buffer), maps + 1);
+    bent.Draw(device, camera, lighting);
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(buffer), maps + 2);
+    // Vertex 0 (bone 0) moved by the root's (0, 0, 5), its normal kept;
+    // vertex 1 (bone 1) moved 2 along x, then turned: (0, 1, 0) -> (2, 1, 0)
+    // -> (-1, 2, 0), its normal (1, 0, 0) turned to (0, 1, 0); vertex 2
+    // names a bone past the palette and stays as modelled.
+    const std::vector<uint8_t> bytes = drawn();
+    ASSERT_EQ(bytes.size(), 3u * sizeof(Vertex));
+    const Vertex v0 = At(bytes, 0);
+    const Vertex v1 = At(bytes, 1);
+    const Vertex v2 = At(bytes, 2);
+    EXPECT_FLOAT_EQ(v0.position[2], 5.0f);
+    EXPECT_FLOAT_EQ(v0.normal[1], 1.0f);
+    EXPECT_NEAR(v1.position[0], -1.0f, 1e-5f);
+    EXPECT_NEAR(v1.position[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(v1.normal[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(v1.normal[1], 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(v2.position[0], 2.0f);
+    EXPECT_FLOAT_EQ(v2.normal[2], 1.0f);
+    EXPECT_FLOAT_EQ(At(model->GetSourceVertices(), 1).position[1], 1.0f); // kept as modelled
+
+    // The other instance draws from the same buffer in its own pose.
+    still.Draw(device, camera, lighting);
+    EXPECT_EQ(drawn(), model->GetSourceVertices());
+    EXPECT_EQ(still.GetBonePalette().size(), 2u); // sized by the first skinned draw
     model->GetDepthShader()->SetLoadState(ResourceLoadState::Failed);
-    record.DrawDepth(device, camera); // no depth shader: nothing
-    EXPECT_EQ(record.GetSkinCount(), 2u);
+    const int before = gpu::RecordingBackend::MapCountOf(buffer);
+    bent.DrawDepth(device, camera); // no depth shader: nothing
+    EXPECT_EQ(gpu::RecordingBackend::MapCountOf(buffer), before);
 }
 
 TEST_F(ModelRecordTest, OverridesAreAppliedAfterTheMaterial)

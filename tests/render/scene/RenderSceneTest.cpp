@@ -255,6 +255,13 @@ TEST(RenderSceneUpdate, ChildPuppetsFollowTheirParentOnly)
     EXPECT_FLOAT_EQ(child->value, 3.0f);
     EXPECT_FLOAT_EQ(child->color.g, 1.0f); // colour not inherited
 
+    // The parent's puppet is released and read again: its nodes are new
+    // objects, and the child follows the new one.
+    parent->nodes.erase(77);
+    parent->nodes[77] = At(0, 7, 0);
+    scene.Update(0.1f);
+    EXPECT_FLOAT_EQ(child->world.m[13], 7.5f);
+
     // Removing the parent makes the child a root, which the scene then
     // advances itself.
     scene.RemovePuppet(H(1));

@@ -121,4 +121,39 @@ TEST_F(IndicatorTest, ATargetStraightToTheSideSitsAtTheSideBorder)
     EXPECT_NEAR(farHalf, 0.05f * hw * 0.8f, 1e-5f);
 }
 
+TEST_F(IndicatorTest, TheArrowTurnsToPointAtTheTarget)
+{
+    // The arrow's quad is the marker's turned about the view axis by
+    // atan2(-o, m) + a quarter of pi, where m and o are the target's
+    // direction along the camera's side and up axes.
+    const float kQuarterPi = 0.7853982f;
+    struct Case
+    {
+        const char* where;
+        Vector3 target;
+        float angle;
+    };
+    const Case cases[] = {
+        {"right", {100, 0, 0}, kQuarterPi},
+        {"above", {0, 100, 0}, -kQuarterPi},
+        {"below", {0, -100, 0}, 3.0f * kQuarterPi},
+        {"above left", {-100, 100, 0}, -2.0f * kQuarterPi},
+    };
+    for (const Case& c : cases)
+    {
+        // "left" of the camera is +x or -x by its handedness: take the
+        // target's side from the camera's own axes.
+        const Vector3 target = camera.GetRight() * Dot3(c.target, Vector3(1, 0, 0)) +
+                               camera.GetUpAxis() * Dot3(c.target, Vector3(0, 1, 0));
+        ASSERT_EQ(Place(target), 8u) << c.where;
+        const auto& v = batch->GetTransparentList().GetVertices();
+        const Vector3 arrowSide = NormalizeVector3(v[5].position - v[4].position);
+        const Vector3 expected =
+            TransformNormal(camera.GetRight(), MatrixRotationAxis(camera.GetForward(), c.angle));
+        EXPECT_NEAR(arrowSide.x, expected.x, 1e-4f) << c.where;
+        EXPECT_NEAR(arrowSide.y, expected.y, 1e-4f) << c.where;
+        EXPECT_NEAR(arrowSide.z, expected.z, 1e-4f) << c.where;
+    }
+}
+
 } // namespace

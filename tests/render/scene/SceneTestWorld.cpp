@@ -46,6 +46,13 @@ std::vector<uint8_t> ModelFile()
     arm.name = "Arm";
     arm.matrix[12] = 2.0f; // bind: moved 2 along x
     recipe.bones = {root, arm};
+    // One triangle: positions (1, 0, 0), (0, 1, 0), (2, 2, 2) with normals
+    // +y, +x, +z; vertex 2 names bone 7, which the model lacks.
+    const float vertices[18] = {1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 2, 2, 2, 0, 0, 1};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(vertices);
+    recipe.geometry = true;
+    recipe.vertexBytes.assign(bytes, bytes + sizeof(vertices));
+    recipe.indices = {0, 1, 2};
     return formats::WriteModelFile(recipe);
 }
 

@@ -114,7 +114,7 @@ public:
 inline constexpr const char* kTexture = "DATA:Textures/Marker.tex"; // 64 x 64
 inline constexpr const char* kTexture2 = "DATA:Textures/Arrow.tex"; // 128 x 64
 inline constexpr const char* kFont = "DATA:Fonts/Small.font";
-inline constexpr const char* kModel = "DATA:Models/Box.Model";       // radius 1, two bones
+inline constexpr const char* kModel = "DATA:Models/Box.Model"; // radius 1, two bones, a triangle
 inline constexpr const char* kSprite = "DATA:Sprites/Hero.sprite";   // stand-in
 inline constexpr const char* kPuppet = "DATA:Puppets/Hero.puppet";   // stand-in
 inline constexpr const char* kMissing = "DATA:Textures/Missing.tex"; // not in the archive

@@ -10,6 +10,11 @@
 #include "render/RenderInterface.h"
 #include "render/RenderStateDesc.h"
 #include "render/RenderTarget.h"
+#include "render/SceneLighting.h"
+#include "render/scene/ModelInformation.h"
+#include "render/scene/RenderScene.h"
+#include "resources/CustomModelData.h"
+#include "resources/ModelResource.h"
 
 namespace
 {
@@ -273,7 +278,12 @@ TEST(RenderThreadTest, ElementsDrawByPriorityWithFlushesBeforeScenesAndScissors)
         EXPECT_NE(std::find(world.log.begin(), world.log.end(), call), world.log.end()) << call;
     }
     EXPECT_EQ(hidden.quadsBefore, 0u);
-    // Around a scene the depth is cleared twice and scissoring is restored.
+    // A scene draws without scissoring; after it the UI is scissored again
+    // and keeps the scene's depth test but writes no depth.
+    EXPECT_EQ(scene.rasterAtDraw, kRasterNoScissor);
+    EXPECT_EQ(afterScene.rasterAtDraw, kRasterScissor);
+    EXPECT_EQ(afterScene.stateAtDraw.depthTest, RenderStateDesc::kOn);
+    EXPECT_EQ(afterScene.stateAtDraw.depthWrite, RenderStateDesc::kOff);
     EXPECT_EQ(world.fixture.device->GetCurrentRasterMode(), kRasterNoScissor);
 }
 
@@ -301,6 +311,41 @@ TEST(RenderThreadTest, RemovalReleasesBeforeDeletingAndForgetsTheElement)
     EXPECT_EQ(world.log,
               (std::vector<std::string>{"c release", "c deleted", "d release", "d deleted"}));
     EXPECT_TRUE(world.thread->GetElements().empty());
+}
+
+TEST(RenderThreadTest, ReleasingDeviceObjectsReachesEveryScene)
+{
+    UIWorld world;
+    world.thread->Spawn3DScene(ObjectId(3), Matrix::Identity, 100.0f, 100.0f, 0,
+                               Color(1.0f, 1.0f, 1.0f, 1.0f));
+    RenderScene* scene = world.thread->FindScene(ObjectId(3));
+    ASSERT_NE(scene, nullptr);
+    CustomModelData data;
+    data.AddPart(0);
+    for (int i = 0; i < 3; ++i)
+    {
+        data.AddVertex(0, Vector3(static_cast<float>(i), 0, 0));
+    }
+    data.AddTriangle(0, 0, 1, 2);
+    scene->SpawnCustomModel(ObjectId(1), data, Matrix::Identity, 0);
+    ModelInformation* model = scene->FindModel(ObjectId(1));
+    ASSERT_NE(model, nullptr);
+    RenderInterface& device = *world.fixture.device;
+    scene->Draw(device); // makes the quad batches
+    Camera camera;
+    model->Draw(device, camera, SceneLighting()); // builds the model's buffers
+    ASSERT_NE(scene->GetQuadBatch(), nullptr);
+    ASSERT_NE(model->GetModel().GetVertexBuffer(), nullptr);
+
+    world.thread->ReleaseDeviceObjects();
+    EXPECT_EQ(scene->GetQuadBatch(), nullptr);
+    EXPECT_EQ(model->GetModel().GetVertexBuffer(), nullptr);
+    EXPECT_FALSE(model->GetModel().IsInLoadState(ResourceLoadState::Ready));
+    // The next draws build them again.
+    scene->Draw(device);
+    model->Draw(device, camera, SceneLighting());
+    EXPECT_NE(scene->GetQuadBatch(), nullptr);
+    EXPECT_NE(model->GetModel().GetVertexBuffer(), nullptr);
 }
 
 TEST(RenderThreadTest, HandlersIgnoreUnknownHandlesAndOtherKinds)
@@ -525,8 +570,11 @@ TEST(RenderThreadTest, TheUICameraShowsUISpaceUnmirroredWithYDown)
     // Its axes describe the screen: right is +x, up is -y.
     EXPECT_NEAR(camera.GetRight().x, 1.0f, 1e-5f);
     EXPECT_NEAR(camera.GetUpAxis().y, -1.0f, 1e-5f);
-    // The 1080-high plane fills the 30 degree view.
+    // The 1080-high plane fills the 30 degree view, between planes 150
+    // units either side of it.
     EXPECT_NEAR(std::fabs(camera.GetPosition().z), 2015.3074f, 0.01f);
+    EXPECT_NEAR(camera.GetNear(), 2015.3074f - 150.0f, 0.01f);
+    EXPECT_NEAR(camera.GetFar(), 2015.3074f + 150.0f, 0.01f);
 }
 
 TEST(RenderThreadTest, ALiftedElementIsNearerTheEyeInDrawingAndInTheOnScreenTest)

@@ -38,6 +38,15 @@ TEST(RenderUI3DSceneTest, TheViewportIsThePixelRectangleOfTheUIRectangleClippedT
         EXPECT_NEAR(r.width, c.expected.width, 1) << c.name;
         EXPECT_NEAR(r.height, c.expected.height, 1) << c.name;
     }
+    // The near corner is truncated and the far one rounded: with clip space
+    // equal to UI space on a 100 x 100 output, corners at pixels 25.7 and
+    // 65.6 on both axes give 25 and 66.
+    const ScissorRect exact = RenderUI3DScene::ComputeViewport(
+        Matrix::Identity, At(-0.486f, 0.486f), 0.798f, -0.798f, 100, 100);
+    EXPECT_EQ(exact.x, 25);
+    EXPECT_EQ(exact.y, 25);
+    EXPECT_EQ(exact.width, 41);
+    EXPECT_EQ(exact.height, 41);
     // Far outside, the arithmetic stays defined and the rectangle empty.
     const ScissorRect far =
         RenderUI3DScene::ComputeViewport(viewProjection, At(-1e30f, 0), 10, 10, 1280, 720);

@@ -88,6 +88,12 @@ TEST(RenderUITextureTest, AFlipbookShowsTheFrameOfTheUITimeInTheOrientationsOrde
         EXPECT_FLOAT_EQ(quad[2].position.x, 300.0f);
         EXPECT_FLOAT_EQ(quad[2].position.y, 200.0f);
     }
+    // At 1.6 s: frame 6, row 1 but column 2 (u from 0.5, v from 0.5).
+    RenderUITexture texture = Flipbook(0, 4, 2, 2.0f);
+    const auto quad = rig.Draw(texture, 1.6f);
+    ASSERT_EQ(quad.size(), 4u);
+    ExpectUV(quad[0], 0.5f, 0.5f, "frame 6");
+    ExpectUV(quad[2], 0.75f, 1.0f, "frame 6");
 }
 
 TEST(RenderUITextureTest, AFlipbookWithoutFramesOrPeriodDrawsNothing)

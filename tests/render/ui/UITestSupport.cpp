@@ -66,6 +66,13 @@ void LoggingElement::Draw(RenderModules& modules, RenderUIDrawContext& context)
     QuadBatch& batch = *context.quadBatch;
     quadsBefore = batch.GetTransparentList().GetVertices().size() / 4;
     scissorDepth = modules.Device()->GetScissorStack().size();
+    stateAtDraw = modules.Device()->GetCurrentState();
+    rasterAtDraw = modules.Device()->GetCurrentRasterMode();
+    if (m_type == kRenderUI3DScene)
+    {
+        modules.Device()->SetDepthStencilState(RenderStateDesc::kOn, RenderStateDesc::kOn,
+                                               kStencilKeep);
+    }
     batch.AddQuad(nullptr, Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0),
                   Vector3(0, 0, 1), Vector2(), Vector2(), Vector2(), Vector2(), Color(1, 1, 1, 1),
                   Color(), 1.0f, 0, 0.5f, 0.0f);

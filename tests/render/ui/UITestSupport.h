@@ -31,7 +31,12 @@ public:
 
     ResourceObject* GetResource(ResourceType type, uint32_t filenameId) override;
     void RequestLoad(ResourceObject* /*resource*/) override {}
-    void ReleaseResource(ResourceObject* /*resource*/, bool /*fromBatches*/) override {}
+    // As the manager does it: the data goes, the object stays.
+    void ReleaseResource(ResourceObject* resource, bool /*fromBatches*/) override
+    {
+        resource->UnloadData();
+        resource->SetLoadState(ResourceLoadState::Unloaded);
+    }
     int32_t GetCurrentStackLevel() const override { return 0; }
 
     static uint32_t IdOf(const char* path);
@@ -154,9 +159,13 @@ public:
         m_log->push_back(m_name + " release");
     }
 
-    // Quads in the batch when the last draw began.
+    // Quads in the batch when the last draw began, and the device's state
+    // then. An element standing for a 3D scene leaves depth testing and
+    // writing on, as a scene's draw does.
     size_t quadsBefore = 0;
     size_t scissorDepth = 0;
+    RenderStateDesc stateAtDraw;
+    RasterMode rasterAtDraw = kRasterNoScissor;
 
 private:
     std::string m_name;

@@ -1,0 +1,282 @@
+// The platform object's start-up, main loop and window: SDL, the log file,
+// the game window, the save folder and the game object.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "app/saves/PlatformSaveFiles.h"
+#include "app/shell/Fjellbrand.h"
+#include "app/shell/Game.h"
+#include "app/shell/Program.h"
+#include "app/shell/RenderWindow.h"
+#include "core/CommandLine.h"
+#include "core/FileSourceRegistry.h"
+#include "core/Log.h"
+#include "core/Timer.h"
+#include "platform/window/EventSweep.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/ScanCodes.h"
+
+namespace
+{
+
+constexpr const char* kCompany = "Torve Entertainment Inc";
+constexpr const char* kControllerMappings = "gamecontrollerdb.txt";
+constexpr int32_t kInitialWidth = 1280;
+constexpr int32_t kInitialHeight = 720;
+constexpr const char* kArchiveMessage =
+    "Unable to intialize the game.\nPlease make sure to run the game from the directory with the "
+    "data.torve file.";
+
+// The window's events, passed to the game object.
+class GameEventSink : public window::EventSink
+{
+public:
+    explicit GameEventSink(Game& game) : m_game(game) {}
+    void KeyDown(int32_t key) override { m_game.KeyDown(key); }
+    void KeyRepeat(int32_t key) override { m_game.KeyRepeat(key); }
+    void KeyUp(int32_t key) override { m_game.KeyUp(key); }
+    void MouseMove(float x, float y) override { m_game.MouseMove(x, y); }
+    void MouseButtonDown(int32_t button, float x, float y) override
+    {
+        m_game.MouseButtonDown(button, x, y);
+    }
+    void MouseButtonUp(int32_t button, float x, float y) override
+    {
+        m_game.MouseButtonUp(button, x, y);
+    }
+    void MouseWheel(float amount) override { m_game.MouseWheel(amount); }
+    void ControllersChanged() override { m_game.ControllersChanged(); }
+    void TouchDown(int32_t id, float x, float y) override { m_game.TouchDown(id, x, y); }
+    void TouchUp(int32_t id) override { m_game.TouchUp(id); }
+    void TouchMove(int32_t id, float x, float y) override { m_game.TouchMove(id, x, y); }
+    void EnterForeground() override { m_game.EnterForeground(); }
+    void EnterBackground() override { m_game.EnterBackground(); }
+
+private:
+    Game& m_game;
+};
+
+// The log level the "loglevel" switch asks for: 1 or 2 as given, anything
+// else 0.
+int ChosenLogLevel()
+{
+    int level = 0;
+    if (!CommandLine::GetInt("loglevel", level) || (level != 1 && level != 2))
+    {
+        return 0;
+    }
+    return level;
+}
+
+void AddControllerMappings(const std::string& file)
+{
+    const int added = SDL_GameControllerAddMappingsFromRW(SDL_RWFromFile(file.c_str(), "rb"), 1);
+    if (added >= 1)
+    {
+        Log(kLogInfo, kLogSDL, "Added %d game controller mappings from %s", added, file.c_str());
+    }
+    else
+    {
+        Log(kLogInfo, kLogSDL, "Unable to find controller mappings at %s", file.c_str());
+    }
+}
+
+} // namespace
+
+std::string LogFilePath(const std::string& preferenceDirectory)
+{
+    std::string path = preferenceDirectory;
+    if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+    {
+        path += '/';
+    }
+    return path + "Log.txt";
+}
+
+int LogLevelFromSwitches()
+{
+    return ChosenLogLevel();
+}
+
+Platform::Platform() = default;
+
+Platform::~Platform() = default;
+
+int32_t Platform::TranslateScancode(int32_t scancode)
+{
+    return window::TranslateScancode(scancode);
+}
+
+bool Platform::Init()
+{
+    if (CommandLine::HasArgument("no_xinput"))
+    {
+        SDL_SetHint("SDL_XINPUT_ENABLED", "0");
+    }
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+                 SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
+    {
+        std::printf("SDL_Init Error: %s\n", SDL_GetError());
+        std::fflush(stdout);
+        return false;
+    }
+    SDL_ShowCursor(0);
+
+    if (char* preferences = SDL_GetPrefPath(kCompany, GetProductName()))
+    {
+        m_preferenceDirectory = preferences;
+        SDL_free(preferences);
+        const std::string logPath = LogFilePath(m_preferenceDirectory);
+        OpenLogFile(logPath.c_str(), ChosenLogLevel(), kLogAll);
+    }
+
+    m_windowWidth = kInitialWidth;
+    m_windowHeight = kInitialHeight;
+    const uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | PrepareWindowForRendering();
+    m_window = SDL_CreateWindow("Loading...", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kInitialWidth, kInitialHeight, flags);
+    if (m_window == nullptr)
+    {
+        Log(kLogAlways, kLogSDL, "SDL_CreateWindow Error: %s", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    const char* pending = SDL_GetError();
+    if (pending != nullptr && pending[0] != '\0')
+    {
+        Log(kLogAlways, kLogSDL, "%s (Line %d)", pending, 377);
+        SDL_ClearError();
+    }
+    return true;
+}
+
+int32_t Platform::Run()
+{
+    CreateFileSourceRegistry();
+    if (char* base = SDL_GetBasePath())
+    {
+        const std::string file = std::string(base) + kControllerMappings;
+        SDL_free(base);
+        AddControllerMappings(file);
+    }
+    if (!m_preferenceDirectory.empty())
+    {
+        MountSaveGame(m_preferenceDirectory);
+        AddControllerMappings(m_preferenceDirectory + kControllerMappings);
+    }
+
+    m_game = CreateGameApp(PlatformHandle{this});
+    SDL_SetWindowTitle(m_window, GetProductName());
+    int32_t status = m_game->Initialize();
+    switch (status)
+    {
+    case StartupStatus::Run:
+    {
+        for (int32_t frame = 0;; ++frame)
+        {
+            const uint64_t turnStart = GetMicroseconds();
+            if (m_frameHook != nullptr)
+            {
+                m_frameHook(*this, frame, m_frameHookContext);
+            }
+            if (PumpEvents())
+            {
+                break;
+            }
+            if (m_framePacing > 0.0f)
+            {
+                const float spent = static_cast<float>(GetMicroseconds() - turnStart) * 1e-6f;
+                if (spent < m_framePacing)
+                {
+                    SDL_Delay(static_cast<uint32_t>((m_framePacing - spent) * 1000.0f));
+                }
+            }
+        }
+        if (!m_game->DidGameThreadStart())
+        {
+            status = -1;
+        }
+        break;
+    }
+    case StartupStatus::DataMissing:
+    case StartupStatus::DataUnreadable:
+        window::ShowErrorMessage("Error", kArchiveMessage, m_window);
+        break;
+    case StartupStatus::ClientNotRunning:
+        window::ShowErrorMessage(
+            "Error", "Steam needs to be running to be able to start this game.", m_window);
+        break;
+    case StartupStatus::NotLoggedOn:
+        window::ShowErrorMessage("Error", "Steam user is not logged in.", m_window);
+        break;
+    default:
+        break;
+    }
+
+    if (m_game)
+    {
+        m_game->DoShutdown();
+        m_game.reset();
+    }
+    if (m_window != nullptr)
+    {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    SDL_Quit();
+    DestroyFileSourceRegistry();
+    Log(kLogAlways, kLogShutdown, "Exit status %d", status);
+    return status;
+}
+
+bool Platform::PumpEvents()
+{
+    window::WindowSize size{m_windowWidth, m_windowHeight};
+    GameEventSink sink(*m_game);
+    const bool quit = window::SweepEvents(sink, size);
+    m_windowWidth = size.width;
+    m_windowHeight = size.height;
+    if (quit)
+    {
+        m_game->OnLastFrame();
+    }
+    m_game->Frame();
+    return quit || !IsGameRunning();
+}
+
+void Platform::GetWindowSize(int32_t& width, int32_t& height) const
+{
+    int w = 0;
+    int h = 0;
+    if (m_window != nullptr)
+    {
+        SDL_GetWindowSize(m_window, &w, &h);
+    }
+    width = w;
+    height = h;
+}
+
+void Platform::SetFullscreenMode(int32_t mode)
+{
+    if (m_window == nullptr)
+    {
+        return;
+    }
+    switch (mode)
+    {
+    case 0:
+        SDL_SetWindowFullscreen(m_window, 0);
+        break;
+    case 1:
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+    case 2:
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,335 @@
+// The program as a whole: its arguments and log switches, the window, the
+// exit statuses, the crash report, a scripted run in process on a test
+// clock, and the game executable itself started headless.
+#include "app/shell/Program.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ShellTestKit.h"
+#include "app/saves/PlatformSaveFiles.h"
+#include "app/shell/Fjellbrand.h"
+#include "app/shell/Game.h"
+#include "core/CommandLine.h"
+#include "core/Log.h"
+#include "platform/window/CrashHandler.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
+
+namespace
+{
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(ProgramArgumentsTest, ArgumentsAfterTheProgramAreJoinedWithSingleBlanks)
+{
+    struct Case
+    {
+        std::vector<const char*> argv;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {{"fjellbrand"}, ""},
+        {{"fjellbrand", "-loglevel", "2", "-no_xinput"}, "-loglevel 2 -no_xinput"},
+        {{"fjellbrand", "-connect_lobby", "two words"}, "-connect_lobby two words"},
+        {{"fjellbrand", ""}, ""},
+        {{"fjellbrand", "", "-console"}, " -console"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(JoinArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.joined);
+    }
+    EXPECT_EQ(JoinArguments(0, nullptr), "");
+}
+
+TEST(ProgramArgumentsTest, TheLogLevelAndLogFileComeFromTheSwitchesAndThePreferencePath)
+{
+    struct Case
+    {
+        const char* switches;
+        int level;
+    };
+    const Case cases[] = {{"", 0},
+                          {"-loglevel 1", 1},
+                          {"-loglevel 2", 2},
+                          {"-loglevel 5", 0},
+                          {"-loglevel x", 0},
+                          {"-loglevel -1", 0},
+                          {"-loglevel", 0}};
+    for (const Case& c : cases)
+    {
+        CommandLine::Clear();
+        CommandLine::Parse(c.switches);
+        EXPECT_EQ(LogLevelFromSwitches(), c.level) << c.switches;
+    }
+    CommandLine::Clear();
+    EXPECT_EQ(LogFilePath("/home/u/.local/share/T/F/"), "/home/u/.local/share/T/F/Log.txt");
+    EXPECT_EQ(LogFilePath("C:\\Prefs\\"), "C:\\Prefs\\Log.txt");
+    EXPECT_EQ(LogFilePath("/prefs"), "/prefs/Log.txt");
+}
+
+TEST(CrashReportTest, TheMessageNamesTheSupportAddress)
+{
+    EXPECT_EQ(CrashMessage(), std::string("Whoops! Something went terribly wrong and Fjellbrand "
+                                          "has crashed. Please contact ") +
+                                  GetSupportAddress() + " to get help.");
+    EXPECT_STREQ(GetBuildVersion(), "Build 1.0");
+}
+
+void ReportToStandardError(int signalNumber)
+{
+    std::fprintf(stderr, "crash report for signal %d\n", signalNumber);
+}
+
+TEST(CrashReportDeathTest, AFatalSignalOrTerminateRunsTheReportOnceAndTheProcessStillEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            window::InstallCrashHandler(ReportToStandardError);
+            std::raise(SIGSEGV);
+        },
+        [](int) { return true; }, "crash report for signal 11");
+    EXPECT_EXIT(
+        {
+            window::InstallCrashHandler(ReportToStandardError);
+            std::terminate();
+        },
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
+        "crash report for signal 6\n(.|\n)*$");
+    // The program's own report: the dump through the online stand-in, then
+    // the message (logged, as no display is here), and the process ends.
+    EXPECT_EXIT(
+        {
+            window::InstallCrashHandler(ReportCrash);
+            std::raise(SIGSEGV);
+        },
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
+        "Fjellbrand has crashed; writing the crash report");
+    window::UninstallCrashHandler();
+}
+
+// Runs the program in process: headless drivers, a preference folder of its
+// own, the recording backend and the sample data.
+class ProgramRunTest : public ::testing::Test
+{
+protected:
+    ProgramRunTest()
+    {
+        shelltest::UseHeadlessDrivers();
+        setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
+        App::SetArchivePathForTesting(shelltest::SampleArchive());
+    }
+    ~ProgramRunTest() override
+    {
+        App::SetArchivePathForTesting(std::string());
+        unsetenv("FJ_ONLINE_CLIENT_RUNNING");
+        CommandLine::Clear();
+        ResetLogForTesting();
+        ResetGameRunningForTesting();
+        window::UninstallCrashHandler();
+    }
+
+    std::string LogText() const
+    {
+        return ReadText(m_home.File("Torve Entertainment Inc/Fjellbrand/Log.txt"));
+    }
+
+    int Run(std::vector<const char*> args, PlatformSetup setup = nullptr, void* context = nullptr)
+    {
+        args.insert(args.begin(), "fjellbrand");
+        return RunProgram(static_cast<int>(args.size()), args.data(), setup, context);
+    }
+
+    fjtest::TempDir m_home;
+};
+
+TEST_F(ProgramRunTest, InitOpensTheLogAndTheLoadingWindowAt1280By720)
+{
+    CommandLine::Parse("-loglevel 2 -gpu recording");
+    Platform platform;
+    ASSERT_TRUE(platform.Init());
+    ASSERT_NE(platform.GetWindow(), nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(platform.GetWindow()), "Loading...");
+    int32_t width = 0;
+    int32_t height = 0;
+    platform.GetWindowSize(width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    EXPECT_EQ(GetLogLevel(), 2);
+    EXPECT_EQ(platform.GetPreferenceDirectory(),
+              m_home.File("Torve Entertainment Inc/Fjellbrand/"));
+    SDL_DestroyWindow(platform.GetWindow());
+    SDL_Quit();
+}
+
+struct Script
+{
+    fjtest::TestClock* clock = nullptr;
+    int32_t quitAtFrame = 300;
+    std::string titleInLoop;
+    int32_t frames = 0;
+};
+
+void RunScript(Platform& platform, int32_t frame, void* context)
+{
+    Script& script = *static_cast<Script*>(context);
+    script.frames = frame + 1;
+    script.clock->AdvanceSeconds(1.0 / 60.0);
+    if (frame == 0)
+    {
+        script.titleInLoop = SDL_GetWindowTitle(platform.GetWindow());
+    }
+    if (frame == 10)
+    {
+        // Keys held and released, the console key among them: the front end
+        // takes them as any other input.
+        for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP})
+        {
+            SDL_Event event{};
+            event.type = type;
+            event.key.keysym.scancode = SDL_SCANCODE_GRAVE;
+            SDL_PushEvent(&event);
+        }
+    }
+    if (frame == script.quitAtFrame)
+    {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+void ScriptSetup(Platform& platform, void* context)
+{
+    platform.SetFrameHook(RunScript, context);
+}
+
+TEST_F(ProgramRunTest, AHeadlessRunOnTheSampleDataRunsItsFramesAndEndsCleanlyOnAQuit)
+{
+    fjtest::TestClock clock;
+    Script script;
+    script.clock = &clock;
+    EXPECT_EQ(Run({"-gpu", "recording", "-loglevel", "1", "-console"}, ScriptSetup, &script), 0);
+    EXPECT_EQ(script.titleInLoop, "Fjellbrand");
+    // The frame of the quit still ran.
+    EXPECT_EQ(script.frames, 301);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("301 frames and 301 steps were run"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    EXPECT_EQ(GetPlatform()->GetGame(), nullptr);
+    EXPECT_EQ(GetPlatform()->GetWindow(), nullptr);
+}
+
+TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
+{
+    struct Case
+    {
+        const char* name;
+        const char* archive;
+        bool clientRuns;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing archive", "/nonexistent/data.torve", true, 1,
+         "Unable to intialize the game.\nPlease make sure to run the game from the directory "
+         "with the data.torve file."},
+        {"online client not running", nullptr, false, 4,
+         "Steam needs to be running to be able to start this game."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        App::SetArchivePathForTesting(c.archive ? c.archive : shelltest::SampleArchive());
+        if (!c.clientRuns)
+        {
+            setenv("FJ_ONLINE_CLIENT_RUNNING", "0", 1);
+        }
+        EXPECT_EQ(Run({"-gpu", "recording"}), c.exitCode);
+        unsetenv("FJ_ONLINE_CLIENT_RUNNING");
+        const std::string log = LogText();
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_NE(log.find("Game::DoShutdown"), std::string::npos) << log;
+        ResetLogForTesting();
+        CommandLine::Clear();
+    }
+}
+
+TEST_F(ProgramRunTest, WithoutAVideoDriverSDLCannotStartAndTheExitIsNotZero)
+{
+    setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+    EXPECT_EQ(Run({"-gpu", "recording"}), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+// The game executable itself, headless: it starts on the sample data beside
+// it, runs until its log shows the online user's statistics arrived (frames
+// have run by then), ends cleanly on SIGINT as SDL turns it into a quit, and
+// neither it nor the sanitizers report an error.
+TEST(GameExecutableTest, StartsHeadlessAndQuitsCleanlyOnAnInterrupt)
+{
+    fjtest::TempDir home;
+    const std::string program = shelltest::GameProgramPath();
+    const std::string errors = home.File("stderr.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), "-gpu", "recording", "-loglevel", "1",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string logPath = home.File("Torve Entertainment Inc/Fjellbrand/Log.txt");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < deadline)
+    {
+        ready = ReadText(logPath).find("Received stats and achievements") != std::string::npos;
+        if (!ready)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+        {
+            FAIL() << "ended before it was asked to\n" << ReadText(logPath) << ReadText(errors);
+        }
+    }
+    EXPECT_TRUE(ready) << ReadText(logPath);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(errors);
+    const std::string log = ReadText(logPath);
+    EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
+    EXPECT_EQ(ReadText(errors).find("Sanitizer"), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(ReadText(errors).find("runtime error"), std::string::npos) << ReadText(errors);
+}
+
+} // namespace

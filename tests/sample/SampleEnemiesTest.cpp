@@ -1,0 +1,292 @@
+// The enemies of the sample data on the real simulation, led by their own
+// AIs: a wave of each line-up spawns beside two warriors driven by a script
+// (walk to the nearest enemy, change to its lane, strike when near), fights
+// them (the warriors lose health to the enemies' moves, and the brute's
+// quake is played as an attack pattern) and falls; the crab boss rises,
+// takes a warrior's real blow, goes through its four phases under scripted
+// hits (dropping its blockers for each wave), dies and removes itself.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Rng.h"
+#include "game/characters/ComboExtension.h"
+#include "game/characters/ComboState.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/levels/AttackPatternManager.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GroupTemplate.h"
+#include "game/objects/Stats.h"
+#include "sample/SampleWorld.h"
+#include "tools/data/SampleTemplates.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kButtonStrike = 5; // X
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kDamageEdge = 10;
+constexpr int32_t kDamageBlunt = 11;
+
+class SampleEnemiesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+};
+
+// How many attack patterns the simulation has started.
+uint32_t PatternsStarted(SampleWorld& world)
+{
+    return static_cast<AttackPatternManager&>(world->GetAttackPatterns()).GetStartCounter();
+}
+
+const GroupTemplate* GroupOf(const char* path)
+{
+    return static_cast<const GroupTemplate*>(
+        SampleData::Loader().GetTemplate(TemplateType::Group, SampleData::IdOf(path)));
+}
+
+TEST_F(SampleEnemiesTest, EachLineUpSpawnsFightsTheWarriorsAndFalls)
+{
+    for (const char* groupPath : {sample::RaidersGroupPath(), sample::BrutesGroupPath()})
+    {
+        SCOPED_TRACE(groupPath);
+        SampleWorld world;
+        Entity* axe =
+            world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {12.0f, 2.0f, 0.0f});
+        Entity* shield = world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                           {11.0f, 4.0f, 0.0f});
+        ASSERT_NE(axe, nullptr);
+        ASSERT_NE(shield, nullptr);
+        const std::vector<uint16_t> warriors = {axe->GetId(), shield->GetId()};
+        ASSERT_TRUE(world.Settle(*axe));
+        ASSERT_TRUE(world.Settle(*shield));
+
+        const GroupTemplate* group = GroupOf(groupPath);
+        ASSERT_NE(group, nullptr);
+        Rng rng(41);
+        std::vector<const EntityTemplate*> lineUp;
+        group->CollectSpawns(world.voyage.difficulty, 0, 2, rng, lineUp);
+        ASSERT_GE(lineUp.size(), 2u);
+        std::vector<uint16_t> enemies;
+        std::set<uint16_t> melee;
+        for (size_t i = 0; i < lineUp.size(); ++i)
+        {
+            uint16_t id = 0;
+            Entity* enemy = nullptr;
+            const Vector3 at(19.0f + 1.5f * static_cast<float>(i), 2.0f * static_cast<float>(i % 4),
+                             0.0f);
+            ASSERT_TRUE(world->SpawnEntityGet(id, lineUp[i], at, enemy));
+            enemies.push_back(id);
+            if (lineUp[i]->GetExtensionTemplate(ExtensionType::MeleeAI) != nullptr)
+            {
+                melee.insert(id);
+            }
+        }
+        ASSERT_FALSE(melee.empty());
+
+        ScriptedWarrior axeScript(*world, warriors[0], 1.4f);
+        ScriptedWarrior shieldScript(*world, warriors[1], 1.2f);
+        float lowestWarrior = 1.0f;
+        const uint32_t patternsBefore = PatternsStarted(world);
+        int32_t step = 0;
+        auto anyLeft = [&]
+        {
+            return std::any_of(enemies.begin(), enemies.end(),
+                               [&](uint16_t id) { return world->GetEntity(id) != nullptr; });
+        };
+        // How each enemy was last seen: knocked off the ground (it fell
+        // below the floor) or not.
+        std::map<uint16_t, bool> fell;
+        for (; step < 150 * kStepsPerSecond && anyLeft(); ++step)
+        {
+            for (uint16_t id : enemies)
+            {
+                if (const Entity* e = world->GetEntity(id))
+                {
+                    fell[id] = e->GetPosition().z < -2.0f;
+                }
+            }
+            axeScript.Drive(enemies);
+            shieldScript.Drive(enemies);
+            world.Step();
+            for (uint16_t id : warriors)
+            {
+                if (const Entity* warrior = world->GetEntity(id))
+                {
+                    lowestWarrior = std::min(lowestWarrior,
+                                             HealthOf(*warrior) /
+                                                 warrior->GetStats().Get(StatId::MaxHealth, 1.0f));
+                }
+            }
+        }
+        // On failure: who is left, where, how hurt, in which state.
+        std::string standing;
+        for (uint16_t id : enemies)
+        {
+            if (const Entity* e = world->GetEntity(id))
+            {
+                standing +=
+                    " enemy " + std::to_string(id) + " at x " + std::to_string(e->GetPosition().x) +
+                    " lane " + std::to_string(e->GetLane()) + " health " +
+                    std::to_string(HealthOf(*e)) + " state " + std::to_string(StateOf(*e)) + ";";
+            }
+        }
+        EXPECT_FALSE(anyLeft()) << "the wave still stands after " << step / kStepsPerSecond
+                                << " s:" << standing;
+        // The enemies fought back.
+        EXPECT_LT(lowestWarrior, 1.0f);
+        // Every foot soldier fell to the warriors' blows or was knocked off
+        // the ground (an archer may have walked off once it shot its
+        // arrows).
+        const std::set<uint16_t> killed(world.listener.kills.begin(), world.listener.kills.end());
+        EXPECT_FALSE(killed.empty());
+        size_t beaten = world.listener.kills.size();
+        for (uint16_t id : melee)
+        {
+            beaten += fell[id] ? 1 : 0;
+        }
+        EXPECT_GE(beaten, melee.size());
+        for (uint16_t killer : killed)
+        {
+            EXPECT_TRUE(killer == warriors[0] || killer == warriors[1]) << killer;
+        }
+        if (std::string(groupPath) == sample::BrutesGroupPath())
+        {
+            EXPECT_GT(PatternsStarted(world), patternsBefore) << "the brute never pounded";
+        }
+    }
+}
+
+void HitBoss(Entity& boss, int32_t bodyId, float amount, int32_t kind)
+{
+    DamageList damage;
+    DamageEntry entry;
+    entry.type = kind;
+    entry.mode = 0;
+    entry.amount = amount;
+    damage.entries.push_back(entry);
+    boss.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, bodyId));
+}
+
+// How many entities of the template stand anywhere along the level.
+size_t CountOf(SampleWorld& world, const char* path)
+{
+    const uint32_t id = SampleData::IdOf(path);
+    std::vector<Entity*> found;
+    world->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+    return static_cast<size_t>(std::count_if(
+        found.begin(), found.end(),
+        [&](const Entity* e) { return e != nullptr && e->GetTemplate()->GetFilenameId() == id; }));
+}
+
+TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
+{
+    SampleWorld world;
+    // The crab on the right of the ground, across the four lanes (0 to 6
+    // deep); an axe warrior in lane 1 in front of its body.
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {30.4f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    Entity* crab = world.Spawn(sample::CrabBossPath(), {34.0f, 3.0f, 0.0f});
+    ASSERT_NE(crab, nullptr);
+    const uint16_t crabId = crab->GetId();
+    auto* boss = dynamic_cast<CrabBossExtension*>(crab->GetExtension(CrabBossExtension::kType));
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FALSE(boss->IsActive());
+
+    // The intro, then the limbs rise.
+    for (int32_t i = 0; i < 5 * kStepsPerSecond && !boss->IsActive(); ++i)
+    {
+        world.Step();
+    }
+    ASSERT_TRUE(boss->IsActive());
+    world.Step(2);
+    EXPECT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+
+    // A real blow of the axe (edge damage) lands on the body.
+    Hold(*axe, kButtonStrike);
+    world.Step();
+    Release(*axe, kButtonStrike);
+    world.Step(kStepsPerSecond);
+    EXPECT_LT(world.listener.bossHealth, 100.0f) << "the axe's blow missed the crab";
+    // A blunt blow hurts it not at all.
+    const float before = world.listener.bossHealth;
+    HitBoss(*crab, 1, 5.0f, kDamageBlunt);
+    world.Step(2);
+    EXPECT_FLOAT_EQ(world.listener.bossHealth, before) << "blunt blows hurt the crab";
+
+    // Scripted hits on the body, one every half second while it waits to
+    // strike (state 3), so that each wave plays out and its blockers are
+    // taken away before the next.
+    std::set<int32_t> phases;
+    size_t mostBlockers = 0;
+    int32_t sinceHit = 0;
+    for (int32_t i = 0; i < 120 * kStepsPerSecond && world->GetEntity(crabId) != nullptr; ++i)
+    {
+        Entity* still = world->GetEntity(crabId);
+        if (!still->IsDead() && boss->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+        {
+            sinceHit = 0;
+            HitBoss(*still, 1, 1.0f, kDamageEdge);
+        }
+        world.Step();
+        if (world->GetEntity(crabId) != nullptr)
+        {
+            phases.insert(boss->GetPhase());
+        }
+        mostBlockers = std::max(mostBlockers, CountOf(world, sample::CrabBlockerPath()));
+    }
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(mostBlockers, 2u) << "each wave drops two blockers";
+    // Dead, it played its death and removed itself.
+    EXPECT_EQ(world->GetEntity(crabId), nullptr);
+}
+
+// The brute always opens with its ground pound; the quake it starts is an
+// attack pattern, played where the brute stands, whose blows land on a
+// warrior standing still beside it.
+TEST_F(SampleEnemiesTest, TheBrutesQuakeHurtsAWarriorBesideIt)
+{
+    SampleWorld world;
+    Entity* shield =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Shield.Entity", {18.0f, 2.0f, 0.0f});
+    ASSERT_NE(shield, nullptr);
+    ASSERT_TRUE(world.Settle(*shield));
+    const uint16_t shieldId = shield->GetId();
+    Entity* brute = world.Spawn(sample::BrutePath(), {21.0f, 2.0f, 0.0f});
+    ASSERT_NE(brute, nullptr);
+    const uint32_t before = PatternsStarted(world);
+    int32_t step = 0;
+    for (; step < 20 * kStepsPerSecond && PatternsStarted(world) == before; ++step)
+    {
+        world.Step();
+    }
+    ASSERT_GT(PatternsStarted(world), before) << "the brute never pounded";
+    const Entity* warrior = world->GetEntity(shieldId);
+    ASSERT_NE(warrior, nullptr);
+    const float health = HealthOf(*warrior);
+    float lowest = health;
+    for (int32_t i = 0; i < kStepsPerSecond; ++i)
+    {
+        world.Step();
+        lowest = std::min(lowest, HealthOf(*world->GetEntity(shieldId)));
+    }
+    EXPECT_LT(lowest, health) << "the quake missed a warrior "
+                              << std::fabs(warrior->GetPosition().x - brute->GetPosition().x)
+                              << " away";
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// The destinations of the sample voyage as the game builds them: each one's
+// description drawn from its template, its level laid from its chunks on
+// the real simulation, with floor under every start point, the camera's
+// bounds and the background's floor plane; and the tutorial and the shore
+// played by scripted warriors from their start points to the end-of-level
+// node: the tutorial's grunts and the shore's raiders and brute beaten in a
+// fight, the crab taken through its phases by scripted hits.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/characters/ComboExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/Stats.h"
+#include "game/simulation/LaneFloor.h"
+#include "sample/SampleWorld.h"
+#include "support/TestClock.h"
+#include "tools/data/SampleTemplates.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kDamageEdge = 10;
+
+class SampleLevelsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+};
+
+// One machine playing one destination of the sample voyage.
+class Level
+{
+public:
+    explicit Level(const char* destinationPath)
+    {
+        SetSimulationLevelFactory(&GetLevelFactory());
+        GameTemplateLoader& loader = SampleData::Loader();
+        destination = static_cast<const DestinationTemplate*>(
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(destinationPath)));
+        if (destination == nullptr)
+        {
+            return;
+        }
+        destination->BuildDescription(voyage, 41, 7);
+        voyage.SetDifficulty(1);
+        simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
+                                                  loader.GetGlobalSettings());
+        simulation->Begin(ObjectId(1), buffer, 16.0f / 9.0f);
+    }
+    ~Level()
+    {
+        if (simulation)
+        {
+            simulation->End(ObjectId(1), buffer);
+            simulation.reset();
+        }
+        SetSimulationLevelFactory(nullptr);
+    }
+
+    const Destination* Built() const
+    {
+        return simulation ? dynamic_cast<const Destination*>(simulation->FindDestination())
+                          : nullptr;
+    }
+
+    // A warrior of each path at the player starts, 0 to n - 1.
+    void SpawnWarriors(const std::vector<std::string>& paths)
+    {
+        for (size_t i = 0; i < paths.size(); ++i)
+        {
+            const Vector3 at = PlayerStartPosition(*simulation, static_cast<int32_t>(i));
+            uint16_t id = 0;
+            Entity* entity = nullptr;
+            simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(paths[i]),
+                                       at + Vector3(0.0f, 0.0f, 1.0f), entity);
+            ASSERT_NE(entity, nullptr) << paths[i];
+            listener.slots[id] = static_cast<int32_t>(i);
+            // The starting flask the session equips: each draught heals.
+            if (!entity->GetStats().Add(StatId::FlaskHealth, 2.5f))
+            {
+                entity->GetStats().AddModifier(StatId::FlaskHealth, 0, 2.5f);
+            }
+            warriors.push_back(id);
+            scripts.emplace_back(*simulation, id, 1.3f);
+        }
+    }
+
+    void Step()
+    {
+        buffer.Clear();
+        simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
+        for (uint16_t id : warriors)
+        {
+            if (Entity* warrior = simulation->GetEntity(id))
+            {
+                warrior->GetInput().Update();
+            }
+        }
+    }
+
+    // The enemies the warriors fight (those with moves), and the boss
+    // (which has no body of its own to be found by).
+    void Look(std::vector<uint16_t>& soldiers, Entity*& boss) const
+    {
+        soldiers.clear();
+        boss = nullptr;
+        std::vector<Entity*> bosses;
+        simulation->FindEntitiesWithExtension(CrabBossExtension::kType, bosses);
+        for (Entity* entity : bosses)
+        {
+            if (entity != nullptr && !entity->IsDead())
+            {
+                boss = entity;
+            }
+        }
+        std::vector<Entity*> found;
+        simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+        for (Entity* entity : found)
+        {
+            if (entity == nullptr || entity->GetTemplate()->GetKind() != EntityKind::Enemy ||
+                entity->IsDead())
+            {
+                continue;
+            }
+            if (entity->GetExtension(ExtensionType::Combo) != nullptr)
+            {
+                soldiers.push_back(entity->GetId());
+            }
+        }
+    }
+
+    // The script of the whole level: fight the soldiers in sight, keep
+    // clear of the crab (scripted hits wear it down while it waits to
+    // strike), otherwise walk right. Steps until the level has a result or
+    // the limit; the result.
+    int32_t Play(int32_t seconds)
+    {
+        int32_t sinceHit = 0;
+        for (int32_t step = 0; step < seconds * kStepsPerSecond; ++step)
+        {
+            std::vector<uint16_t> soldiers;
+            Entity* boss = nullptr;
+            Look(soldiers, boss);
+            for (ScriptedWarrior& script : scripts)
+            {
+                if (!soldiers.empty())
+                {
+                    script.Drive(soldiers);
+                }
+                else if (boss != nullptr)
+                {
+                    script.WalkTo(boss->GetPosition().x - 9.0f);
+                }
+                else
+                {
+                    script.WalkTo(1000.0f);
+                }
+            }
+            if (boss != nullptr)
+            {
+                sawBoss = true;
+                auto* crab =
+                    dynamic_cast<CrabBossExtension*>(boss->GetExtension(CrabBossExtension::kType));
+                if (crab->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+                {
+                    sinceHit = 0;
+                    DamageList damage;
+                    DamageEntry entry;
+                    entry.type = kDamageEdge;
+                    entry.amount = 1.0f;
+                    damage.entries.push_back(entry);
+                    boss->QueueEvent(
+                        MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+                }
+            }
+            mostSoldiers = std::max(mostSoldiers, soldiers.size());
+            Step();
+            if (simulation->GetResult() != Simulation::Running)
+            {
+                return simulation->GetResult();
+            }
+        }
+        return simulation->GetResult();
+    }
+
+    // Nothing of the level reads the real clock.
+    fjtest::TestClock clock;
+    const DestinationTemplate* destination = nullptr;
+    VoyageDescription voyage;
+    SampleListener listener;
+    fjtest::RecordingRenderBuffer buffer;
+    std::unique_ptr<Simulation> simulation;
+    std::vector<uint16_t> warriors;
+    std::vector<ScriptedWarrior> scripts;
+    size_t mostSoldiers = 0;
+    bool sawBoss = false;
+};
+
+TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
+{
+    for (const sample::DestinationEntry& entry : sample::Destinations())
+    {
+        SCOPED_TRACE(entry.path);
+        Level level(entry.path.c_str());
+        ASSERT_NE(level.destination, nullptr);
+        const Destination* built = level.Built();
+        ASSERT_NE(built, nullptr);
+        // One section from each chunk group, side by side.
+        ASSERT_EQ(level.voyage.GetSections().size(), entry.record.groups.size());
+        int32_t columns = 0;
+        for (const ChunkTemplate* section : level.voyage.GetSections())
+        {
+            ASSERT_NE(section, nullptr);
+            columns += section->width;
+        }
+        EXPECT_EQ(built->GetTotalColumns(), columns);
+        // The warriors come in on floor, in the first section.
+        std::vector<Entity*> starts;
+        level.simulation->FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
+        EXPECT_EQ(starts.size(), 3u);
+        for (const Entity* start : starts)
+        {
+            const Vector3& at = start->GetPosition();
+            EXPECT_GT(level.simulation->GetLanes().FloorHeight(start->GetLane(), at.x), -1.0f)
+                << "no floor under the start at x " << at.x;
+            EXPECT_LT(at.x, -built->GetHalfWidth() + 2.0f * level.voyage.GetSections()[0]->width);
+        }
+        // The camera is bounded at the left; the water lies under the bay
+        // and the shore.
+        EXPECT_NEAR(level.simulation->GetCameraBound(1), -built->GetHalfWidth() - 1.0f, 1e-3f);
+        EXPECT_EQ(built->GetFloorPlaneKind(),
+                  entry.record.background == sample::kMeadowBackground ? 0 : 1);
+        for (int32_t i = 0; i < 60; ++i)
+        {
+            level.Step();
+        }
+        EXPECT_EQ(level.simulation->GetResult(), Simulation::Running);
+    }
+}
+
+TEST_F(SampleLevelsTest, TheTutorialsGruntsFallAndItsEndFires)
+{
+    Level level(sample::kTutorialDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                         "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level.Play(180), Simulation::Complete);
+    EXPECT_GE(level.mostSoldiers, 1u) << "the grunts never came";
+    EXPECT_GE(level.listener.kills.size(), 2u);
+    EXPECT_TRUE(level.Built()->IsCompleted());
+}
+
+TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
+{
+    Level level(sample::kShoreDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                         "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+                         "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level.Play(300), Simulation::Complete);
+    EXPECT_GE(level.mostSoldiers, 1u) << "the raid never came";
+    EXPECT_TRUE(level.sawBoss) << "the crab never rose";
+    // The arena played its own music until the end.
+    EXPECT_TRUE(level.Built()->IsCompleted());
+}
+
+} // namespace

@@ -1,0 +1,511 @@
+// The sample data played on three machines at once: a host and two clients,
+// each a simulation of the sample level on its own network session, meeting
+// through the online stand-in's in-process hub. Each machine puts in its own
+// warrior; the host puts in the crab boss. Every machine sees every warrior
+// and the crab rise; a client's warrior strikes the host's crab and every
+// machine sees the boss's health fall; scripted hits on the host take the crab through its
+// phases, and every machine sees the same phases, the same blockers dropped
+// for each wave and, at the end, the crab and its blockers gone and every
+// warrior still there.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/Stats.h"
+#include "net/NetworkSession.h"
+#include "net/P2PConnectionManagerSteam.h"
+#include "platform/online/Hub.h"
+#include "platform/online/User.h"
+#include "sample/SampleWorld.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
+#include "tools/data/SampleTemplates.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kMachines = 3;
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kButtonStrike = 5; // X
+constexpr int32_t kDamageEdge = 10;
+
+constexpr uint64_t UserId(uint32_t account)
+{
+    return (0x01100001ull << 32) | account;
+}
+
+struct Forwarder : public ClientListener
+{
+    void OnClientEvent(const NetEvent& event) override
+    {
+        if (simulation != nullptr)
+        {
+            simulation->HandleEvent(event);
+        }
+    }
+    Simulation* simulation = nullptr;
+};
+
+class SampleOnlineTest : public ::testing::Test
+{
+public:
+    struct Machine
+    {
+        Forwarder forwarder;
+        std::unique_ptr<NetworkSession> session;
+        std::unique_ptr<Simulation> simulation;
+        fjtest::RecordingRenderBuffer buffer;
+        SampleListener listener;
+    };
+
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+
+    SampleOnlineTest()
+    {
+        SetSimulationLevelFactory(&SampleLevel());
+        online::Settings settings;
+        settings.userId = UserId(701);
+        settings.personaName = "Sigrun";
+        settings.preferenceDirectory = dir.Path();
+        EXPECT_TRUE(online::Hub::Start(settings));
+        online::Hub* hub = online::Hub::Get();
+        users[0] = &hub->GetLocalUser();
+        users[1] = hub->AddUser(UserId(702), "Halvar");
+        users[2] = hub->AddUser(UserId(703), "Ingrid");
+    }
+    ~SampleOnlineTest() override
+    {
+        for (Machine& machine : machines)
+        {
+            if (machine.simulation)
+            {
+                machine.simulation->End(ObjectId(1), machine.buffer);
+                machine.forwarder.simulation = nullptr;
+                machine.simulation.reset();
+            }
+            machine.session.reset();
+        }
+        online::Hub::Stop();
+        SetSimulationLevelFactory(nullptr);
+    }
+
+    void Open(int32_t index)
+    {
+        P2PConnectionManagerSteam::SetNextUserForTesting(
+            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
+        ConnectionSettings settings;
+        settings.connectionMode = ConnectionSettings::kPublic;
+        machines[index].session = std::make_unique<NetworkSession>(
+            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
+    }
+
+    // One frame on every machine: the clock, the hub, the sessions, then
+    // the simulations; the warriors' input is updated after the step.
+    void Frame(int32_t count = 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (Machine& machine : machines)
+            {
+                if (machine.session)
+                {
+                    machine.session->Update();
+                }
+            }
+            for (Machine& machine : machines)
+            {
+                if (machine.simulation)
+                {
+                    machine.simulation->Update(ObjectId(1), machine.buffer, 16.0f / 9.0f);
+                    machine.buffer.Clear();
+                }
+            }
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                if (Entity* own = On(m, warriors[m]))
+                {
+                    own->GetInput().Update();
+                }
+            }
+        }
+    }
+    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
+    {
+        for (int32_t i = 0; i < maxFrames && !done(); ++i)
+        {
+            Frame();
+        }
+        return done();
+    }
+
+    // Every session joined, every simulation running.
+    void Join()
+    {
+        Open(0);
+        ASSERT_TRUE(FrameUntil(
+            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+        Open(1);
+        Open(2);
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                for (const Machine& machine : machines)
+                {
+                    if (machine.session->GetConnectedClients().size() != kMachines - 1)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }));
+        GameTemplateLoader& loader = SampleData::Loader();
+        for (Machine& machine : machines)
+        {
+            machine.simulation =
+                std::make_unique<Simulation>(machine.session.get(), &machine.listener, loader,
+                                             *level, loader.GetGlobalSettings());
+            machine.forwarder.simulation = machine.simulation.get();
+            machine.simulation->Begin(ObjectId(1), machine.buffer, 16.0f / 9.0f);
+        }
+    }
+
+    // Every machine builds the destination's level from one description, as
+    // the host draws it and sends it.
+    void UseDestination(const char* path)
+    {
+        SetSimulationLevelFactory(&GetLevelFactory());
+        const auto* destination = static_cast<const DestinationTemplate*>(
+            SampleData::Loader().GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
+        ASSERT_NE(destination, nullptr) << path;
+        destination->BuildDescription(description, 41, 7);
+        description.SetDifficulty(1);
+        level = &description;
+    }
+
+    uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        machines[machine].simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(path), at,
+                                                     entity);
+        return entity != nullptr ? id : 0;
+    }
+    Entity* On(int32_t machine, uint16_t id) const
+    {
+        return id != 0 && machines[machine].simulation ? machines[machine].simulation->GetEntity(id)
+                                                       : nullptr;
+    }
+    size_t Blockers(int32_t machine) const
+    {
+        const uint32_t id = SampleData::IdOf(sample::CrabBlockerPath());
+        std::vector<Entity*> found;
+        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+        size_t count = 0;
+        for (const Entity* entity : found)
+        {
+            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
+        }
+        return count;
+    }
+    static CrabBossExtension* Crab(Entity* entity)
+    {
+        return entity != nullptr ? dynamic_cast<CrabBossExtension*>(
+                                       entity->GetExtension(CrabBossExtension::kType))
+                                 : nullptr;
+    }
+
+    fjtest::TestClock clock;
+    fjtest::TempDir dir;
+    online::User* users[kMachines] = {};
+    SampleVoyage voyage;
+    // The level every machine plays: the flat sample ground unless a test
+    // picks a destination (UseDestination) before Join.
+    const IVoyageDescription* level = &voyage;
+    VoyageDescription description;
+    Machine machines[kMachines];
+    uint16_t warriors[kMachines] = {};
+};
+
+TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    // Each machine's warrior, in lanes 0 to 2 in front of where the crab
+    // will stand.
+    const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+    const float xs[kMachines] = {27.0f, 30.4f, 26.0f};
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        warriors[m] = Spawn(m, paths[m], Vector3(xs[m], 2.0f * static_cast<float>(m), 0.0f));
+        ASSERT_NE(warriors[m], 0) << "machine " << m;
+        for (Machine& machine : machines)
+        {
+            machine.listener.slots[warriors[m]] = m;
+        }
+    }
+    const uint16_t crabId = Spawn(0, sample::CrabBossPath(), Vector3(34.0f, 3.0f, 0.0f));
+    ASSERT_NE(crabId, 0);
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                for (uint16_t id : {warriors[0], warriors[1], warriors[2], crabId})
+                {
+                    if (On(m, id) == nullptr)
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        },
+        600))
+        << "a machine never saw every warrior and the crab";
+
+    // The intro plays out; the moment the host's crab rises, the client's
+    // axe (machine 1, in front of the body) strikes it, and every machine
+    // sees the boss's health fall.
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            const CrabBossExtension* crab = Crab(On(0, crabId));
+            return crab != nullptr && crab->IsActive();
+        },
+        10 * kStepsPerSecond));
+    Entity* axe = On(1, warriors[1]);
+    ASSERT_NE(axe, nullptr);
+    Hold(*axe, kButtonStrike);
+    Frame();
+    Release(*axe, kButtonStrike);
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                const CrabBossExtension* crab = Crab(On(m, crabId));
+                if (crab == nullptr || !crab->IsActive())
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10 * kStepsPerSecond));
+    // The blow lands after the axe's wind-up; the host's health reaches
+    // the clients with the crab's next state.
+    Frame(kStepsPerSecond);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        EXPECT_GT(machines[m].listener.bossHealth, 0.0f) << "machine " << m;
+        EXPECT_LT(machines[m].listener.bossHealth, 100.0f) << "machine " << m;
+    }
+
+    // Scripted hits on the host's crab while it waits to strike; every
+    // machine records the phases and the blockers it sees.
+    std::set<int32_t> phases[kMachines];
+    size_t mostBlockers[kMachines] = {};
+    int32_t sinceHit = 0;
+    for (int32_t i = 0; i < 120 * kStepsPerSecond && On(0, crabId) != nullptr; ++i)
+    {
+        Entity* host = On(0, crabId);
+        if (!host->IsDead() && Crab(host)->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+        {
+            sinceHit = 0;
+            DamageList damage;
+            DamageEntry entry;
+            entry.type = kDamageEdge;
+            entry.amount = 1.0f;
+            damage.entries.push_back(entry);
+            host->QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+        }
+        Frame();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (const CrabBossExtension* crab = Crab(On(m, crabId)))
+            {
+                phases[m].insert(crab->GetPhase());
+            }
+            mostBlockers[m] = std::max(mostBlockers[m], Blockers(m));
+        }
+    }
+    // Gone on the host; the others follow within a second.
+    EXPECT_EQ(On(0, crabId), nullptr);
+    Frame(kStepsPerSecond);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(phases[m], (std::set<int32_t>{0, 1, 2, 3}));
+        EXPECT_EQ(mostBlockers[m], 2u);
+        EXPECT_EQ(On(m, crabId), nullptr);
+        EXPECT_EQ(Blockers(m), 0u);
+        for (uint16_t id : warriors)
+        {
+            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+        }
+    }
+}
+
+// What one machine saw of a destination played to its end.
+struct Seen
+{
+    std::set<uint16_t> soldiers;
+    std::set<uint16_t> bosses;
+};
+
+// The destination on three machines: each machine's warrior comes in at its
+// start point and is driven by its own machine's script against the
+// soldiers that machine sees, keeping clear of a boss, which scripted hits
+// on the host wear down while it waits to strike; the host runs the level
+// flow. Steps until the host's level has a result or the limit.
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds);
+
+// The tutorial on three machines: each machine's warrior comes in at its
+// start point and is driven by its own machine's script; the host runs the
+// level flow. Every machine sees every warrior and the same grunts come and
+// fall, and the host's level ends completed.
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds)
+{
+    const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Hammer.Entity"};
+    std::vector<ScriptedWarrior> scripts;
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        Simulation& simulation = *test.machines[m].simulation;
+        const Vector3 at = PlayerStartPosition(simulation, m);
+        test.warriors[m] = test.Spawn(m, paths[m], at + Vector3(0.0f, 0.0f, 1.0f));
+        ASSERT_NE(test.warriors[m], 0) << "machine " << m;
+        for (SampleOnlineTest::Machine& machine : test.machines)
+        {
+            machine.listener.slots[test.warriors[m]] = m;
+        }
+        // The starting flask the session equips: each draught heals.
+        Entity* own = test.On(m, test.warriors[m]);
+        if (!own->GetStats().Add(StatId::FlaskHealth, 2.5f))
+        {
+            own->GetStats().AddModifier(StatId::FlaskHealth, 0, 2.5f);
+        }
+        scripts.emplace_back(simulation, test.warriors[m], 1.3f);
+    }
+    int32_t sinceHit = 0;
+    Simulation& host = *test.machines[0].simulation;
+    for (int32_t frame = 0;
+         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running; ++frame)
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            Simulation& simulation = *test.machines[m].simulation;
+            std::vector<Entity*> found;
+            simulation.FindEntitiesInRange(-1000.0f, 1000.0f, found);
+            std::vector<uint16_t> soldiers;
+            for (const Entity* entity : found)
+            {
+                if (entity != nullptr && entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
+                    !entity->IsDead() && entity->GetExtension(ExtensionType::Combo) != nullptr)
+                {
+                    soldiers.push_back(entity->GetId());
+                    seen[m].soldiers.insert(entity->GetId());
+                }
+            }
+            std::vector<Entity*> bosses;
+            simulation.FindEntitiesWithExtension(CrabBossExtension::kType, bosses);
+            Entity* boss = nullptr;
+            for (Entity* entity : bosses)
+            {
+                seen[m].bosses.insert(entity->GetId());
+                boss = entity->IsDead() ? boss : entity;
+            }
+            if (!soldiers.empty())
+            {
+                scripts[m].Drive(soldiers);
+            }
+            else if (boss != nullptr)
+            {
+                scripts[m].WalkTo(boss->GetPosition().x - 9.0f);
+                const auto* crab =
+                    dynamic_cast<CrabBossExtension*>(boss->GetExtension(CrabBossExtension::kType));
+                if (m == 0 && crab->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+                {
+                    sinceHit = 0;
+                    DamageList damage;
+                    DamageEntry entry;
+                    entry.type = kDamageEdge;
+                    entry.amount = 1.0f;
+                    damage.entries.push_back(entry);
+                    boss->QueueEvent(
+                        MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+                }
+            }
+            else
+            {
+                scripts[m].WalkTo(1000.0f);
+            }
+        }
+        test.Frame();
+    }
+    // The host ends the level; the session tells the clients (its message is
+    // not the simulation's). What fell on the host fell everywhere.
+    test.Frame(kStepsPerSecond);
+}
+
+// What every machine must agree on once the host's level is complete.
+void ExpectTheSameEnd(SampleOnlineTest& test, const Seen (&seen)[kMachines])
+{
+    ASSERT_EQ(test.machines[0].simulation->GetResult(), Simulation::Complete);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_NE(test.machines[m].simulation->GetResult(), Simulation::Defeat);
+        EXPECT_EQ(seen[m].soldiers, seen[0].soldiers) << "the machines saw other enemies";
+        EXPECT_EQ(seen[m].bosses, seen[0].bosses);
+        for (const std::set<uint16_t>* ids : {&seen[0].soldiers, &seen[0].bosses})
+        {
+            for (uint16_t id : *ids)
+            {
+                const Entity* enemy = test.On(m, id);
+                EXPECT_TRUE(enemy == nullptr || enemy->IsDead()) << "enemy " << id << " stands";
+            }
+        }
+        for (uint16_t id : test.warriors)
+        {
+            EXPECT_NE(test.On(m, id), nullptr) << "warrior " << id;
+        }
+    }
+}
+
+TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
+{
+    UseDestination(sample::kTutorialDestination);
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    Seen seen[kMachines];
+    PlayOnEveryMachine(*this, seen, 180);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectTheSameEnd(*this, seen);
+    EXPECT_EQ(seen[0].soldiers.size(), 2u) << "the tutorial's two grunts";
+}
+
+} // namespace

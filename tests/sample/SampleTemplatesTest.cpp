@@ -1,0 +1,486 @@
+// The sample data's templates as the game loads them at start-up: every
+// template file of the archive beside this executable is read by its kind's
+// reader to its last byte, with nothing logged (a reader that refuses a
+// version or a record says so, or stops reading early and leaves bytes
+// behind), and every kind holds as many as its table declares. What the
+// templates name exists: the animations their moves play are in the puppet
+// they show, the skins their equipment shows are skins of the warriors'
+// puppets, and every file and item they refer to is in the archive.
+#include "tools/data/SampleTemplates.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "core/Rng.h"
+#include "game/characters/ComboExtension.h"
+#include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/objects/ConsumableTemplate.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/EquipmentTemplate.h"
+#include "game/objects/GroupTemplate.h"
+#include "game/simulation/LaneGeometry.h"
+#include "game/simulation/LightingSetup.h"
+#include "sample/SampleWorld.h"
+#include "support/LogCapture.h"
+#include "tools/PuppetBuilder.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using sampletest::SampleData;
+
+class SampleTemplatesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+};
+
+// The name hashes of every animation a tree's moves play.
+void CollectAnimations(const ComboNode& node, std::set<uint32_t>& out)
+{
+    if (const auto* s = GetNodeSettings<AttackSettings>(&node))
+    {
+        out.insert(s->animation);
+    }
+    if (const auto* s = GetNodeSettings<BlockSettings>(&node))
+    {
+        out.insert(s->animation);
+    }
+    if (const auto* s = GetNodeSettings<SlamSettings>(&node))
+    {
+        out.insert(s->animation);
+    }
+    if (const auto* s = GetNodeSettings<ColumnSettings>(&node))
+    {
+        out.insert(s->animation);
+    }
+    if (const auto* s = GetNodeSettings<AreaAttackSettings>(&node))
+    {
+        out.insert(s->startAnimation);
+        out.insert(s->attackAnimation);
+    }
+    if (const auto* s = GetNodeSettings<DrinkFlaskSettings>(&node))
+    {
+        out.insert(s->drinkAnimation);
+        out.insert(s->emptyAnimation);
+    }
+    if (const auto* s = GetNodeSettings<TauntSettings>(&node))
+    {
+        out.insert(s->animation);
+    }
+    if (const auto* s = GetNodeSettings<AttackPatternSettings>(&node))
+    {
+        out.insert(s->animation);
+    }
+    for (const auto& child : node.children)
+    {
+        CollectAnimations(*child, out);
+    }
+}
+
+// The puppets of the tables by path, built as the data tool builds them.
+const std::map<std::string, sample::PuppetEntry>& Puppets()
+{
+    static const std::map<std::string, sample::PuppetEntry> puppets = []
+    {
+        std::vector<sample::PuppetEntry> entries;
+        EXPECT_EQ(tools::SamplePuppets(entries), "");
+        std::map<std::string, sample::PuppetEntry> byPath;
+        for (sample::PuppetEntry& entry : entries)
+        {
+            byPath[entry.path] = std::move(entry);
+        }
+        return byPath;
+    }();
+    return puppets;
+}
+
+TEST_F(SampleTemplatesTest, EveryTemplateFileIsReadToItsLastByteWithNothingLogged)
+{
+    // How many files of each kind the tables declare.
+    std::map<int32_t, size_t> declared;
+    declared[TemplateType::Entity] =
+        sample::Fighters().size() + sample::EnemyEntities().size() + sample::PropEntities().size();
+    declared[TemplateType::Group] = sample::Groups().size();
+    declared[TemplateType::AttackPattern] = sample::AttackPatterns().size();
+    declared[TemplateType::Procedural] = sample::Procedurals().size();
+    declared[TemplateType::Background] = sample::Backgrounds().size();
+    declared[TemplateType::Chunk] = sample::Chunks().size();
+    declared[TemplateType::Destination] = sample::Destinations().size();
+    declared[TemplateType::GlobalSettings] = 1;
+    declared[TemplateType::Equipment] = sample::Equipment().size();
+    declared[TemplateType::Consumable] = sample::Consumables().size();
+    declared[TemplateType::Lane] = sample::Lanes().size();
+    declared[TemplateType::LightingSetup] = sample::LightingSetups().size();
+
+    fjtest::LogCapture log;
+    // A second loader over the same archive, as the game builds it, under
+    // the capture.
+    GameTemplateLoader loader(GetFileSystem());
+    for (int32_t type = 0; type < TemplateType::Count; ++type)
+    {
+        SCOPED_TRACE(GetTemplateExtension(type));
+        std::vector<uint32_t> ids;
+        GetFileSystem()->ListFiles(GetTemplateExtension(type), ids, false);
+        EXPECT_EQ(ids.size(), declared[type]);
+        std::vector<GameTemplate*> loaded;
+        loader.GetAll(type, loaded);
+        EXPECT_EQ(loaded.size(), ids.size()) << "a template was refused";
+        for (uint32_t id : ids)
+        {
+            const char* name = ConsoleFileSystem::GetFilenameById(id);
+            FileData file;
+            ASSERT_TRUE(GetFileSystem()->ReadFile(id, file)) << name;
+            const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);
+            std::unique_ptr<GameTemplate> again = CreateGameTemplate(type);
+            ASSERT_NE(again, nullptr) << name << ": no reader for its kind is registered";
+            MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
+            BinaryReader reader(stream);
+            again->Load(reader, loader);
+            EXPECT_FALSE(reader.Failed()) << name;
+            EXPECT_EQ(stream.GetPosition(), file.size)
+                << name << ": the reader stopped early, so some record's version or kind was "
+                << "not accepted";
+        }
+    }
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(SampleTemplatesTest, TheWarriorsAreTheFilesTheSessionPicksWithEverythingAPlayerNeeds)
+{
+    const std::map<int32_t, std::string> sessionFiles = {
+        {0, "DATA:Entities\\Players\\Rundak01_Shield.Entity"},
+        {1, "DATA:Entities\\Players\\Rundak01_Axe.Entity"},
+        {2, "DATA:Entities\\Players\\Rundak01_Hammer.Entity"},
+        {3, "DATA:Entities\\Players\\Rundak01_Bow.Entity"},
+    };
+    const std::vector<sample::FighterEntry> fighters = sample::Fighters();
+    ASSERT_EQ(fighters.size(), 4u);
+    std::set<int32_t> classes;
+    for (const sample::FighterEntry& fighter : fighters)
+    {
+        SCOPED_TRACE(fighter.entity.path);
+        classes.insert(fighter.characterClass);
+        EXPECT_EQ(SampleData::IdOf(fighter.entity.path),
+                  SampleData::IdOf(sessionFiles.at(fighter.characterClass)));
+        const EntityTemplate* loaded = SampleData::EntityTemplateOf(fighter.entity.path);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetKind(), EntityKind::Player);
+        for (int32_t type :
+             {ExtensionType::Visuals, ExtensionType::Physics, ExtensionType::CharacterController,
+              ExtensionType::Health, ExtensionType::Revive, ExtensionType::Inventory,
+              ExtensionType::ContextAction, ExtensionType::Combo, ExtensionType::MeleeTarget,
+              ExtensionType::PlayableCharacter})
+        {
+            EXPECT_NE(loaded->GetExtensionTemplate(type), nullptr) << "extension " << type;
+        }
+        // Every node kept its move's settings, and the tree holds every kind
+        // of move a warrior has.
+        const auto* combo = static_cast<const ComboExtensionTemplate*>(
+            loaded->GetExtensionTemplate(ExtensionType::Combo));
+        ASSERT_NE(combo, nullptr);
+        std::set<int32_t> moves;
+        std::function<void(const ComboNode&)> visit = [&](const ComboNode& node)
+        {
+            EXPECT_NE(node.settings, nullptr) << "a node of move " << node.stateKind;
+            moves.insert(node.stateKind);
+            for (const auto& child : node.children)
+            {
+                visit(*child);
+            }
+        };
+        for (const auto& root : combo->GetRoots())
+        {
+            visit(*root);
+        }
+        const std::set<int32_t> everyMove = {
+            int32_t(ComboStateKind::Attack),     int32_t(ComboStateKind::Block),
+            int32_t(ComboStateKind::Slam),       int32_t(ComboStateKind::Column),
+            int32_t(ComboStateKind::DrinkFlask), int32_t(ComboStateKind::Jump),
+            int32_t(ComboStateKind::Taunt)};
+        EXPECT_EQ(moves, everyMove);
+    }
+    EXPECT_EQ(classes, (std::set<int32_t>{0, 1, 2, 3}));
+}
+
+TEST_F(SampleTemplatesTest, EveryAnimationAMoveNamesIsInThePuppetItsEntityShows)
+{
+    std::vector<std::string> paths;
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        paths.push_back(fighter.entity.path);
+    }
+    for (const sample::EntityEntry& entity : sample::PropEntities())
+    {
+        // The player start is a marker and shows nothing.
+        if (entity.path != sample::PlayerStartPath())
+        {
+            paths.push_back(entity.path);
+        }
+    }
+    for (const sample::EntityEntry& entity : sample::EnemyEntities())
+    {
+        // The crab shows its own puppets, below.
+        if (entity.path != sample::CrabBossPath())
+        {
+            paths.push_back(entity.path);
+        }
+    }
+    for (const std::string& path : paths)
+    {
+        SCOPED_TRACE(path);
+        const EntityTemplate* loaded = SampleData::EntityTemplateOf(path);
+        ASSERT_NE(loaded, nullptr);
+        const auto* visuals = static_cast<const VisualsExtensionTemplate*>(
+            loaded->GetExtensionTemplate(ExtensionType::Visuals));
+        ASSERT_NE(visuals, nullptr);
+        const char* puppetPath = ConsoleFileSystem::GetFilenameById(visuals->puppet);
+        ASSERT_NE(puppetPath, nullptr);
+        const sample::PuppetEntry* puppet = nullptr;
+        for (const auto& [entryPath, entry] : Puppets())
+        {
+            if (SampleData::IdOf(entryPath) == visuals->puppet)
+            {
+                puppet = &entry;
+            }
+        }
+        ASSERT_NE(puppet, nullptr) << puppetPath << " is not a puppet of the tables";
+        std::map<uint32_t, std::string> has;
+        for (const sample::AnimationEntry& animation : puppet->animations)
+        {
+            has[HashName(animation.name.c_str())] = animation.name;
+        }
+        const auto* combo = static_cast<const ComboExtensionTemplate*>(
+            loaded->GetExtensionTemplate(ExtensionType::Combo));
+        if (combo == nullptr)
+        {
+            continue;
+        }
+        std::set<uint32_t> played;
+        for (const auto& root : combo->GetRoots())
+        {
+            CollectAnimations(*root, played);
+        }
+        EXPECT_FALSE(played.empty());
+        for (uint32_t hash : played)
+        {
+            EXPECT_EQ(has.count(hash), 1u)
+                << puppetPath << " lacks an animation (hash " << hash << ") its moves play";
+        }
+    }
+}
+
+TEST_F(SampleTemplatesTest, EquipmentShowsSkinsTheWarriorsHaveAndEveryReferenceResolves)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    // Every warrior's puppet has the skins an item it may wear shows.
+    std::map<int32_t, const sample::PuppetEntry*> puppetOfClass;
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        puppetOfClass[fighter.characterClass] = &Puppets().at(fighter.puppet);
+    }
+    auto hasSkin = [](const sample::PuppetEntry& puppet, uint32_t selector, uint32_t skin)
+    {
+        for (const sample::SkinSelectorEntry& entry : puppet.skins)
+        {
+            if (HashName(entry.selector.c_str()) != selector)
+            {
+                continue;
+            }
+            for (const std::string& name : entry.skins)
+            {
+                if (HashName(name.c_str()) == skin)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (const sample::EquipmentEntry& entry : sample::Equipment())
+    {
+        SCOPED_TRACE(entry.path);
+        const auto* item = static_cast<const EquipmentTemplate*>(
+            loader.GetTemplate(TemplateType::Equipment, SampleData::IdOf(entry.path)));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->requiredItem != nullptr, !entry.record.requiredItem.empty());
+        EXPECT_TRUE(GetFileSystem()->Exists(item->icon)) << "icon " << entry.record.icon;
+        EXPECT_EQ(item->stats.size(), entry.record.stats.size());
+        for (const auto& [characterClass, puppet] : puppetOfClass)
+        {
+            if (!item->FitsClass(characterClass))
+            {
+                continue;
+            }
+            for (const NameHashPair& skin : item->skins)
+            {
+                EXPECT_TRUE(hasSkin(*puppet, skin.first, skin.second)) << puppet->path;
+            }
+        }
+    }
+    for (const sample::ConsumableEntry& entry : sample::Consumables())
+    {
+        SCOPED_TRACE(entry.path);
+        const auto* item = static_cast<const ConsumableTemplate*>(
+            loader.GetTemplate(TemplateType::Consumable, SampleData::IdOf(entry.path)));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->requiredItems.size(), entry.record.requiredItems.size());
+        EXPECT_TRUE(GetFileSystem()->Exists(item->icon)) << "icon " << entry.record.icon;
+    }
+    // The consumables the game looks up by name.
+    for (const char* fixed :
+         {"DATA:CONSUMABLES\\FLASK.CONSUMABLE", "DATA:CONSUMABLES\\REVIVE.CONSUMABLE",
+          "DATA:CONSUMABLES\\KEY.CONSUMABLE", "DATA:CONSUMABLES\\SUPER.CONSUMABLE"})
+    {
+        EXPECT_NE(loader.GetTemplate(TemplateType::Consumable, SampleData::IdOf(fixed)), nullptr)
+            << fixed;
+    }
+    EXPECT_NE(loader.GetTemplate(
+                  TemplateType::Equipment,
+                  SampleData::IdOf("DATA:Equipment\\Blueprints\\BP_HELM_HARDMODE.EQUIPMENT")),
+              nullptr);
+    // The files the warriors and the props show.
+    std::vector<std::string> entities;
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        entities.push_back(fighter.entity.path);
+    }
+    for (const sample::EntityEntry& entity : sample::PropEntities())
+    {
+        if (entity.path != sample::PlayerStartPath())
+        {
+            entities.push_back(entity.path);
+        }
+    }
+    for (const std::string& path : entities)
+    {
+        SCOPED_TRACE(path);
+        const EntityTemplate* loaded = SampleData::EntityTemplateOf(path);
+        ASSERT_NE(loaded, nullptr);
+        const auto* visuals = static_cast<const VisualsExtensionTemplate*>(
+            loaded->GetExtensionTemplate(ExtensionType::Visuals));
+        ASSERT_NE(visuals, nullptr);
+        EXPECT_TRUE(GetFileSystem()->Exists(visuals->puppet));
+        EXPECT_TRUE(GetFileSystem()->Exists(visuals->shadowSprite));
+        if (const auto* player = static_cast<const PlayableCharacterExtensionTemplate*>(
+                loaded->GetExtensionTemplate(ExtensionType::PlayableCharacter)))
+        {
+            EXPECT_TRUE(GetFileSystem()->Exists(player->markerSprite));
+            EXPECT_TRUE(GetFileSystem()->Exists(player->resource));
+        }
+    }
+    for (const sample::LightingEntry& entry : sample::LightingSetups())
+    {
+        const auto* setup = static_cast<const LightingSetupTemplate*>(
+            loader.GetTemplate(TemplateType::LightingSetup, SampleData::IdOf(entry.path)));
+        ASSERT_NE(setup, nullptr) << entry.path;
+        EXPECT_TRUE(GetFileSystem()->Exists(setup->GetValues().colorGradingTable)) << entry.path;
+    }
+}
+
+TEST_F(SampleTemplatesTest, EnemiesLineUpsAndSceneryNameWhatTheArchiveHolds)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    // The crab's body and limbs, and the blockers it asks for by name.
+    const EntityTemplate* crab = SampleData::EntityTemplateOf(sample::CrabBossPath());
+    ASSERT_NE(crab, nullptr);
+    const auto* boss = static_cast<const CrabBossExtensionTemplate*>(
+        crab->GetExtensionTemplate(CrabBossExtensionTemplate::kType));
+    ASSERT_NE(boss, nullptr);
+    for (const char* part : {"DATA:Puppets\\Enemies\\CrabBoss\\CrabBoss.puppet",
+                             "DATA:Puppets\\Enemies\\CrabBoss\\CrabLimb.puppet"})
+    {
+        EXPECT_TRUE(Puppets().count(part)) << part;
+        EXPECT_TRUE(GetFileSystem()->Exists(SampleData::IdOf(part))) << part;
+    }
+    EXPECT_EQ(boss->bodyPuppet,
+              SampleData::IdOf("DATA:Puppets\\Enemies\\CrabBoss\\CrabBoss.puppet"));
+    EXPECT_EQ(boss->limbPuppet,
+              SampleData::IdOf("DATA:Puppets\\Enemies\\CrabBoss\\CrabLimb.puppet"));
+    EXPECT_NE(SampleData::EntityTemplateOf("DATA:Entities\\Containers\\BLOCKER_CRAB_BOSS.ENTITY"),
+              nullptr);
+
+    // Every move that plays a pattern finds it.
+    for (const sample::EntityEntry& entry : sample::EnemyEntities())
+    {
+        const auto* combo = static_cast<const ComboExtensionTemplate*>(
+            SampleData::EntityTemplateOf(entry.path)->GetExtensionTemplate(ExtensionType::Combo));
+        if (combo == nullptr)
+        {
+            continue;
+        }
+        for (const auto& root : combo->GetRoots())
+        {
+            if (const auto* s = GetNodeSettings<AttackPatternSettings>(root.get()))
+            {
+                EXPECT_NE(s->pattern, nullptr) << entry.path;
+            }
+        }
+    }
+
+    // Every line-up, at every difficulty a voyage has and for one to three
+    // players, names enemies only, more of them for more players.
+    for (const sample::GroupEntry& entry : sample::Groups())
+    {
+        SCOPED_TRACE(entry.path);
+        const auto* group = static_cast<const GroupTemplate*>(
+            loader.GetTemplate(TemplateType::Group, SampleData::IdOf(entry.path)));
+        ASSERT_NE(group, nullptr);
+        for (int32_t difficulty = 1; difficulty <= 4; ++difficulty)
+        {
+            size_t previous = 0;
+            for (int32_t players = 1; players <= 3; ++players)
+            {
+                Rng rng(7);
+                std::vector<const EntityTemplate*> spawns;
+                group->CollectSpawns(difficulty, 0, players, rng, spawns);
+                EXPECT_GT(spawns.size(), previous) << difficulty << " / " << players;
+                previous = spawns.size();
+                for (const EntityTemplate* spawn : spawns)
+                {
+                    ASSERT_NE(spawn, nullptr);
+                    EXPECT_EQ(spawn->GetKind(), EntityKind::Enemy);
+                }
+            }
+        }
+    }
+
+    // Every lane piece with a floor is dressed.
+    for (const sample::LaneEntry& entry : sample::Lanes())
+    {
+        const auto* lane = static_cast<const LaneTemplate*>(
+            loader.GetTemplate(TemplateType::Lane, SampleData::IdOf(entry.path)));
+        ASSERT_NE(lane, nullptr) << entry.path;
+        EXPECT_EQ(lane->procedural != nullptr, !entry.record.procedural.empty()) << entry.path;
+    }
+    // Backgrounds: their layers, their light and the sea's textures.
+    for (const sample::BackgroundEntry& entry : sample::Backgrounds())
+    {
+        SCOPED_TRACE(entry.path);
+        const auto* background = static_cast<const BackgroundTemplate*>(
+            loader.GetTemplate(TemplateType::Background, SampleData::IdOf(entry.path)));
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->GetLayers().size(), entry.record.layers.size());
+        EXPECT_NE(background->lightingSetup, nullptr);
+        EXPECT_EQ(background->floorPlaneKind, entry.record.floorPlaneKind);
+        if (background->floorPlaneKind == FloorPlaneKind::Water)
+        {
+            EXPECT_TRUE(GetFileSystem()->Exists(background->waterTexture));
+            EXPECT_TRUE(GetFileSystem()->Exists(background->foamTexture));
+        }
+    }
+}
+
+} // namespace

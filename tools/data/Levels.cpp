@@ -1,0 +1,283 @@
+// The destinations of the sample voyage and the chunks they are laid from.
+//
+//   Home ("Start.Destination")      the home bay: a stretch of shore where
+//                                   the warriors gather; nothing happens
+//                                   there, and when the players set out the
+//                                   voyage begins.
+//   Tutorial                        a meadow with a training dummy, then two
+//   ("Start_Tutorial.Destination")  grunts behind a camera lock; beating
+//                                   them ends the level, and the players go
+//                                   on to the overworld map.
+//   The shore ("Shore.destination") the voyage's destination: a landing, a
+//                                   raid (a wave group of raiders, a short
+//                                   pause, then a brute) behind a camera
+//                                   lock, and the crab's arena with its own
+//                                   music; the crab's death ends the level
+//                                   and the voyage.
+//
+// Columns are 2.0 wide; positions in a chunk are relative to the centre of
+// its first column along x, and absolute in depth (lane n at 2n) and
+// height. Every chunk lays the four walkable lanes with one lane piece.
+#include "formats/LevelWriters.h"
+#include "formats/SceneElementWriter.h"
+#include "tools/data/TemplateMakers.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+using formats::NodeKind;
+
+constexpr float kColumn = 2.0f;
+constexpr int32_t kCameraLeft = 1;
+constexpr int32_t kCameraRight = 2;
+// The end actions the session follows when a destination is finished.
+constexpr int32_t kEndVoyage = 1;
+constexpr int32_t kStartDestination = 2;
+constexpr int32_t kToMap = 3;
+
+// A chunk of `width` columns with the four lanes of one piece, the
+// entities placed in it and its events.
+formats::ChunkFileRecord Stretch(int32_t width, const char* lane,
+                                 const std::vector<std::pair<std::string, Vector3>>& placed,
+                                 std::vector<std::vector<uint8_t>> events, const char* lighting)
+{
+    formats::ChunkFileRecord chunk;
+    chunk.version = 24;
+    chunk.width = width;
+    chunk.lanes = {lane};
+    chunk.FillLanes(0, 3, 0);
+    std::vector<formats::SceneElementRecord> children;
+    for (const auto& [path, at] : placed)
+    {
+        formats::SceneEntityBody body;
+        body.candidates = {{path, 1.0f}};
+        children.push_back(formats::SceneRecord(formats::SceneKind::Entity,
+                                                formats::BuildSceneEntityBody(body), at));
+    }
+    formats::SceneFolderBody folder;
+    folder.name = "Placed";
+    chunk.scene = formats::BuildSceneTree(formats::SceneRecord(
+        formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {}, children));
+    chunk.events = std::move(events);
+    chunk.lightingSetup = lighting;
+    // A stretch of ground that does not move.
+    chunk.movingKind = 2;
+    chunk.drivingFloor = 0;
+    return chunk;
+}
+
+// Three player starts near the left of a chunk, one a lane.
+std::vector<std::pair<std::string, Vector3>> Starts(float x)
+{
+    return {{PlayerStartPath(), Vector3(x, 2.0f, 0.0f)},
+            {PlayerStartPath(), Vector3(x - 1.0f, 4.0f, 0.0f)},
+            {PlayerStartPath(), Vector3(x - 1.0f, 0.0f, 0.0f)}};
+}
+
+formats::WaveSpawnEntryRecord Spawn(const char* path, const Vector3& at, int32_t count, float delay,
+                                    float interval)
+{
+    formats::WaveSpawnEntryRecord entry;
+    entry.version = 4;
+    entry.count = count;
+    entry.maxAlivePerPlayer = 2;
+    entry.initialDelay = delay;
+    entry.interval = interval;
+    entry.position = at;
+    entry.templates = {{path, 1.0f}};
+    entry.wakeType = 0;
+    return entry;
+}
+
+formats::NodeRecord Wave(std::vector<formats::WaveSpawnEntryRecord> entries, int32_t kills,
+                         std::vector<formats::NodeRecord> then = {})
+{
+    formats::WaveBody wave;
+    wave.version = 3;
+    wave.entries = std::move(entries);
+    wave.killsBeforeContinue = kills;
+    wave.finishWhenAllSpawned = 0;
+    return formats::Node(NodeKind::Wave, formats::BuildWaveBody(wave), std::move(then));
+}
+
+formats::NodeRecord CameraLock(float left, float right, std::vector<formats::NodeRecord> inside)
+{
+    return formats::Node(NodeKind::CameraLock, formats::BuildCameraLockBody(left, right),
+                         std::move(inside));
+}
+
+formats::NodeRecord EndLevel()
+{
+    return formats::Node(NodeKind::EndLevel, formats::BuildEndLevelBody(true));
+}
+
+// ---- Home ---------------------------------------------------------------------
+
+formats::ChunkFileRecord HomeBay()
+{
+    const int32_t width = 16;
+    return Stretch(width, "DATA:Lanes\\Shore.lane", Starts(6.0f),
+                   {formats::CameraBoundEvent(-1.0f, kCameraLeft),
+                    formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
+                   "DATA:LightingSetups\\Home.lightingsetup");
+}
+
+// ---- Tutorial -----------------------------------------------------------------
+
+formats::ChunkFileRecord MeadowStart()
+{
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(3.0f);
+    // Something to practise on before the fight.
+    placed.push_back({TrainingDummyPath(), Vector3(12.0f, 2.0f, 0.0f)});
+    return Stretch(12, "DATA:Lanes\\Ground.lane", placed,
+                   {formats::CameraBoundEvent(-1.0f, kCameraLeft)},
+                   "DATA:LightingSetups\\Day.lightingsetup");
+}
+
+formats::ChunkFileRecord MeadowFight()
+{
+    const int32_t width = 16;
+    const float end = kColumn * width - 1.0f;
+    // Once the camera reaches the field: it is held there while two grunts
+    // come in from the right; beating them ends the tutorial.
+    formats::NodeRecord fight =
+        CameraLock(-1.0f, end,
+                   {Wave({Spawn(GruntPath(), Vector3(end - 2.0f, 2.0f, 0.0f), 1, 1.0f, 0.0f),
+                          Spawn(GruntPath(), Vector3(end - 2.0f, 4.0f, 0.0f), 1, 2.0f, 0.0f)},
+                         2, {EndLevel()})});
+    return Stretch(
+        width, "DATA:Lanes\\Ground.lane", {},
+        {formats::TriggerEvent(8.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
+        "DATA:LightingSetups\\Day.lightingsetup");
+}
+
+// ---- The shore ----------------------------------------------------------------
+
+formats::ChunkFileRecord ShoreLanding()
+{
+    return Stretch(10, "DATA:Lanes\\Shore.lane", Starts(3.0f),
+                   {formats::CameraBoundEvent(-1.0f, kCameraLeft)},
+                   "DATA:LightingSetups\\Dusk.lightingsetup");
+}
+
+formats::ChunkFileRecord ShoreRaid()
+{
+    const int32_t width = 20;
+    const float end = kColumn * width - 1.0f;
+    // Raiders from the line-ups at four points on the right, then, after a
+    // breath, a brute.
+    formats::WaveGroupBody raiders;
+    raiders.version = 4;
+    for (int32_t lane = 0; lane < 4; ++lane)
+    {
+        formats::WaveGroupSpawnPointRecord point;
+        point.version = 3;
+        point.cooldown = 1.5f;
+        point.initialDelay = 0.5f * static_cast<float>(lane);
+        // Inside the locked view, so that the warriors can reach whoever
+        // stands there.
+        point.position = Vector3(end - 7.0f, 2.0f * static_cast<float>(lane), 0.0f);
+        point.wakeType = 0;
+        raiders.points.push_back(point);
+    }
+    raiders.killsToContinue = 99;
+    raiders.maxAlive = 3;
+    raiders.noWait = 0;
+    raiders.groups = {RaidersGroupPath()};
+    raiders.difficultyOffset = 0;
+    formats::NodeRecord brute =
+        Wave({Spawn(BrutePath(), Vector3(end - 7.0f, 2.0f, 0.0f), 1, 0.5f, 0.0f)}, 1);
+    formats::NodeRecord pause =
+        formats::Node(NodeKind::Timer, formats::BuildTimerBody(1.5f), {brute});
+    formats::NodeRecord raid = CameraLock(
+        -1.0f, end,
+        {formats::Node(NodeKind::WaveGroup, formats::BuildWaveGroupBody(raiders), {pause})});
+    return Stretch(width, "DATA:Lanes\\Ground.lane", {}, {formats::TriggerEvent(10.0f, {raid})},
+                   "DATA:LightingSetups\\Dusk.lightingsetup");
+}
+
+formats::ChunkFileRecord ShoreArena()
+{
+    const int32_t width = 16;
+    const float end = kColumn * width - 1.0f;
+    // The crab rises on the right of the arena, across the four lanes; its
+    // death ends the level.
+    formats::BossBody crab;
+    crab.version = 1;
+    crab.position = Vector3(end - 6.0f, 3.0f, 0.0f);
+    crab.placeholder = "";
+    crab.boss = CrabBossPath();
+    formats::NodeRecord fight = formats::Node(
+        NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
+        {CameraLock(-1.0f, end,
+                    {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {EndLevel()})})});
+    return Stretch(
+        width, "DATA:Lanes\\Shore.lane", {},
+        {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
+        "DATA:LightingSetups\\Dusk.lightingsetup");
+}
+
+// ---- Destinations ---------------------------------------------------------------
+
+formats::DestinationFileRecord Destination(std::vector<const char*> sections,
+                                           const char* background, int32_t endAction)
+{
+    formats::DestinationFileRecord d;
+    d.version = 30;
+    for (const char* section : sections)
+    {
+        formats::ChunkGroupRecord group;
+        group.version = 1;
+        group.chunks = {{section, 1.0f}};
+        d.groups.push_back(group);
+    }
+    d.background = background;
+    d.startsOnLongboat = 0;
+    d.musicEvent = "";
+    d.ambienceEvent = "";
+    d.musicKind = 0;
+    d.respawnAllowed = 1;
+    d.endAction = endAction;
+    d.progressBits = 0;
+    d.nameText = -1;
+    d.arrivalText = -1;
+    d.minimumHealthFraction = 0.5f;
+    d.fallDamage = 1.0f;
+    return d;
+}
+
+} // namespace
+
+std::vector<ChunkEntry> Chunks()
+{
+    return {
+        {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
+        {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
+        {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
+    };
+}
+
+std::vector<DestinationEntry> Destinations()
+{
+    formats::DestinationFileRecord home =
+        Destination({kHomeBayChunk}, kHomeBackground, kStartDestination);
+    formats::DestinationFileRecord tutorial =
+        Destination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kToMap);
+    formats::DestinationFileRecord shore = Destination(
+        {kShoreLandingChunk, kShoreRaidChunk, kShoreArenaChunk}, kShoreBackground, kEndVoyage);
+    shore.nameText = kShoreNameText;
+    shore.arrivalText = kShoreArrivalText;
+    // Bit 0 of the players' progress: the shore has been cleared.
+    shore.progressBits = 1;
+    return {{kHomeDestination, home}, {kTutorialDestination, tutorial}, {kShoreDestination, shore}};
+}
+
+std::vector<StringEntry> LevelStrings()
+{
+    return {{kShoreNameText, "The Crab Shore"},
+            {kShoreArrivalText, "Something stirs under the sand."}};
+}
+
+} // namespace tools::sample

@@ -1,0 +1,64 @@
+// How a stretch of level is lit: ambient and sun colours, the sun's angle
+// and its shadow volume, bloom, vignette, chromatic aberration and the
+// colour grading. A destination names one as its default, and each chunk
+// may name its own; the game eases from one to the next.
+#include "tools/data/TemplateMakers.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+LightingEntry Setup(const char* path, const char* grading, uint32_t ambient, uint32_t sun,
+                    float sunAngleX, float sunAngleZ, float bloomThreshold, float bloomMix,
+                    float vignette)
+{
+    formats::LightingRecord r;
+    r.base = 0;
+    r.version = 10;
+    r.bloomThreshold = bloomThreshold;
+    r.bloomThird = 0.5f;
+    r.bloomMixAmount = bloomMix;
+    r.bloomColor = 0xFFFFFFFF;
+    r.vignetteRadius = 0.75f;
+    r.vignetteSoftness = 0.45f;
+    r.vignetteOpacity = vignette;
+    r.lightingSpare = 0.06f;
+    r.aberrationInner = 0.0f;
+    r.aberrationOuter = 2.0f;
+    r.aberrationPower = 0.3f;
+    r.colorGradingTable = grading;
+    r.ambientColor = ambient;
+    r.directionalColor = sun;
+    r.lightAngleX = sunAngleX;
+    r.lightAngleZ = sunAngleZ;
+    r.shadowWidth = 20.0f;
+    r.shadowHeight = 15.0f;
+    r.lightOffset = -9.0f;
+    r.shadowDepth = 10.0f;
+    r.omniMultiplier = 1.0f;
+    r.shadowBias = 0.0002f;
+    return {path, r};
+}
+
+} // namespace
+
+std::vector<LightingEntry> LightingSetups()
+{
+    const char* neutral = "DATA:ColorGradingLUTs\\Identity.colorgradinglut";
+    const char* dusk = "DATA:ColorGradingLUTs\\Dusk.colorgradinglut";
+    return {
+        // path, grading, ambient ARGB, sun ARGB, sun angles x and z, bloom threshold and
+        // mix, vignette opacity
+        Setup("DATA:LightingSetups\\Day.lightingsetup", neutral, 0x00283040, 0x80F0E8D0, 150.0f,
+              -5.0f, 0.6f, 1.2f, 0.3f),
+        Setup("DATA:LightingSetups\\Dusk.lightingsetup", dusk, 0x00302438, 0x70F0A070, 165.0f,
+              -15.0f, 0.5f, 1.5f, 0.45f),
+        Setup("DATA:LightingSetups\\Home.lightingsetup", neutral, 0x00383028, 0x80FFE0B0, 145.0f,
+              5.0f, 0.55f, 1.3f, 0.35f),
+        Setup("DATA:LightingSetups\\Cave.lightingsetup", dusk, 0x00181C28, 0x40A0B0D0, 120.0f,
+              -20.0f, 0.45f, 1.6f, 0.55f),
+    };
+}
+
+} // namespace tools::sample

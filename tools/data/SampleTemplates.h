@@ -1,0 +1,186 @@
+#pragma once
+// The game's templates in the sample data, as tables: who fights, what they
+// wear and drink, what the ground is made of, what stands behind it and how
+// a stretch of level is lit. One file per kind of content:
+//
+//   Fighters.cpp     the four warriors a player picks: body, puppet, health,
+//                    revive, carrying, context actions and the combo tree
+//   Enemies.cpp      the foot soldiers, the archer, the crab boss and its
+//                    blockers
+//   Groups.cpp       the line-ups of enemies a wave spawns
+//   Patterns.cpp     attack patterns: the moves that play out over time
+//   Props.cpp        entities that are neither warriors nor enemies (the
+//                    training dummy the tutorial and the tests hit, the
+//                    player start)
+//   Equipment.cpp    weapons, helmets and the items owned for good
+//   Consumables.cpp  flasks, revives, keys, the super draught and the rest
+//   Lanes.cpp        the lane pieces chunks lay their ground with
+//   Lighting.cpp     the lighting setups of the destinations
+//   Scenery.cpp      the lanes' procedural dressing and the backgrounds
+//   Levels.cpp       the destinations (home, the tutorial, the shore) and
+//                    their chunks, with the level flow
+//
+// Records are written at the newest version each reader accepts. Paths are
+// "DATA:" paths with backslashes; the data tool files every entry under its
+// path. To add a helmet, append an entry to the table in Equipment.cpp (with
+// its name and description strings); to add a fighter's move, add a node to
+// its tree in Fighters.cpp.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/AttackPatternWriter.h"
+#include "formats/BackgroundWriter.h"
+#include "formats/ComboTreeWriter.h"
+#include "formats/ConsumableWriter.h"
+#include "formats/EntityFileWriter.h"
+#include "formats/EquipmentWriter.h"
+#include "formats/GroupWriter.h"
+#include "formats/LevelWriters.h"
+#include "formats/ProceduralWriter.h"
+#include "formats/SimulationWriters.h"
+#include "tools/data/SampleData.h"
+
+namespace tools::sample
+{
+
+// A template file: its "DATA:" path and its record.
+template <class Record> struct FileEntry
+{
+    std::string path;
+    Record record;
+};
+
+using EntityEntry = FileEntry<formats::EntityRecord>;
+using LaneEntry = FileEntry<formats::LaneRecord>;
+using LightingEntry = FileEntry<formats::LightingRecord>;
+using PatternEntry = FileEntry<formats::AttackPatternRecord>;
+using GroupEntry = FileEntry<formats::GroupRecord>;
+using ProceduralEntry = FileEntry<formats::ProceduralFileRecord>;
+using BackgroundEntry = FileEntry<formats::BackgroundRecord>;
+using ChunkEntry = FileEntry<formats::ChunkFileRecord>;
+using DestinationEntry = FileEntry<formats::DestinationFileRecord>;
+
+// ---- Fighters.cpp ----------------------------------------------------------
+
+// The character classes, in the order the session numbers them.
+enum CharacterClass : int32_t
+{
+    kClassShield = 0,
+    kClassAxe = 1,
+    kClassHammer = 2,
+    kClassBow = 3,
+};
+
+struct FighterEntry
+{
+    int32_t characterClass = kClassShield;
+    EntityEntry entity; // "DATA:Entities\\Players\\Rundak01_<Class>.Entity"
+    std::string puppet; // the puppet its visuals show
+};
+
+std::vector<FighterEntry> Fighters();
+
+// ---- Enemies.cpp -----------------------------------------------------------
+
+std::vector<EntityEntry> EnemyEntities();
+const char* GruntPath();
+const char* BrutePath();
+const char* ArcherPath();
+const char* CrabBossPath();
+const char* CrabBlockerPath();
+
+// ---- Groups.cpp ------------------------------------------------------------
+
+// The line-ups the waves spawn.
+std::vector<GroupEntry> Groups();
+const char* RaidersGroupPath();
+const char* BrutesGroupPath();
+
+// ---- Patterns.cpp ----------------------------------------------------------
+
+std::vector<PatternEntry> AttackPatterns();
+// The quake that runs out from the brute's ground pound.
+const char* BruteQuakePath();
+
+// ---- Props.cpp -------------------------------------------------------------
+
+std::vector<EntityEntry> PropEntities();
+// A target that stands still and takes hits: the tutorial's and the tests'.
+const char* TrainingDummyPath();
+// Where the warriors come in.
+const char* PlayerStartPath();
+
+// ---- Equipment.cpp and Consumables.cpp -------------------------------------
+
+// An item with the texts the stores show: its name and a line about it.
+struct ItemText
+{
+    int32_t nameId = 0;
+    std::string name;
+    int32_t descriptionId = 0;
+    std::string description;
+};
+
+struct EquipmentEntry
+{
+    std::string path;
+    formats::EquipmentRecord record; // its text ids are those of `text`
+    ItemText text;
+};
+std::vector<EquipmentEntry> Equipment();
+
+struct ConsumableEntry
+{
+    std::string path;
+    formats::ConsumableRecord record;
+    ItemText text;
+};
+std::vector<ConsumableEntry> Consumables();
+
+// The texts of every item, for the English strings.
+std::vector<StringEntry> ItemStrings();
+
+// ---- Lanes.cpp and Lighting.cpp ----------------------------------------------
+
+std::vector<LaneEntry> Lanes();
+std::vector<LightingEntry> LightingSetups();
+
+// ---- Scenery.cpp -------------------------------------------------------------
+
+// The dressing of the lane pieces.
+inline constexpr const char* kGroundDressing = "DATA:Procedural\\GroundLane.procedural";
+inline constexpr const char* kShoreDressing = "DATA:Procedural\\ShoreLane.procedural";
+inline constexpr const char* kDeckDressing = "DATA:Procedural\\DeckLane.procedural";
+inline constexpr const char* kRockDressing = "DATA:Procedural\\RockLane.procedural";
+std::vector<ProceduralEntry> Procedurals();
+
+// The backgrounds of the home bay, the tutorial's meadow and the voyage's
+// shore.
+inline constexpr const char* kHomeBackground = "DATA:Backgrounds\\Home.background";
+inline constexpr const char* kMeadowBackground = "DATA:Backgrounds\\Meadow.background";
+inline constexpr const char* kShoreBackground = "DATA:Backgrounds\\Shore.background";
+std::vector<BackgroundEntry> Backgrounds();
+
+// ---- Levels.cpp ----------------------------------------------------------------
+
+inline constexpr const char* kHomeBayChunk = "DATA:Chunks\\Home\\HomeBay.chunk";
+inline constexpr const char* kMeadowStartChunk = "DATA:Chunks\\Tutorial\\MeadowStart.chunk";
+inline constexpr const char* kMeadowFightChunk = "DATA:Chunks\\Tutorial\\MeadowFight.chunk";
+inline constexpr const char* kShoreLandingChunk = "DATA:Chunks\\Shore\\Landing.chunk";
+inline constexpr const char* kShoreRaidChunk = "DATA:Chunks\\Shore\\Raid.chunk";
+inline constexpr const char* kShoreArenaChunk = "DATA:Chunks\\Shore\\Arena.chunk";
+std::vector<ChunkEntry> Chunks();
+
+// The two start destinations the session opens, and the voyage's one.
+inline constexpr const char* kHomeDestination = "DATA:Destinations\\Start.Destination";
+inline constexpr const char* kTutorialDestination = "DATA:Destinations\\Start_Tutorial.Destination";
+inline constexpr const char* kShoreDestination = "DATA:Destinations\\Shore.Destination";
+std::vector<DestinationEntry> Destinations();
+
+// The shore's name on its announce screen and the line shown on arrival.
+inline constexpr int32_t kShoreNameText = 3200;
+inline constexpr int32_t kShoreArrivalText = 3201;
+std::vector<StringEntry> LevelStrings();
+
+} // namespace tools::sample

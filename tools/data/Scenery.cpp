@@ -1,0 +1,215 @@
+// What the destinations look like: the procedural dressing that the lane
+// pieces lay along their stretch of ground, and the backgrounds behind and
+// under the playing field.
+//
+// Each walkable lane piece is dressed with a lane mesh (a top one lane
+// deep, a face hanging below its near edge, a strip leaning back from its
+// far edge), its neighbouring lanes in two shades so that the four lanes
+// read as bands, and a few tufts or nails along it.
+//
+// A background is a stack of picture layers, each placed behind the lanes
+// and following the camera by its parallax (1: as far as the sky, moving
+// with the camera; 0: standing with the ground), the lighting setup of the
+// destination, and a floor plane: the sea under the home bay and the
+// voyage's shore, none under the tutorial's meadow.
+#include "formats/BackgroundWriter.h"
+#include "formats/ProceduralWriter.h"
+#include "formats/SceneElementWriter.h"
+#include "tools/data/TemplateMakers.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+using formats::ProceduralKind;
+using formats::SceneKind;
+
+// ---- Lane dressing ------------------------------------------------------------
+
+struct Dressing
+{
+    const char* path = "";
+    const char* topEven = "";
+    const char* topOdd = "";
+    const char* front = "";
+    const char* back = "";
+    const char* tuft = ""; // a picture scattered along the lane, or none
+    float frontHeight = 1.0f;
+};
+
+formats::ProceduralElementRecord LaneMesh(const Dressing& d)
+{
+    formats::LaneMeshBody mesh;
+    mesh.version = 4;
+    mesh.startLength = 0.768f;
+    mesh.endLength = 0.768f;
+    mesh.startFrontHeight = d.frontHeight;
+    mesh.middleFrontHeight = d.frontHeight;
+    mesh.endFrontHeight = d.frontHeight;
+    mesh.endFaceHeight = d.frontHeight;
+    // Front, middle front, end front and end face, then (even, odd) pairs
+    // of the start, middle and end of the top and of the back strip.
+    mesh.textures = {d.front,   d.front,  d.front,   d.front,  d.topEven, d.topOdd,
+                     d.topEven, d.topOdd, d.topEven, d.topOdd, d.back,    d.back,
+                     d.back,    d.back,   d.back,    d.back};
+    mesh.frontOffset = 0.0f;
+    return formats::ProceduralRecord(ProceduralKind::LaneMesh, formats::BuildLaneMeshBody(mesh));
+}
+
+// Pictures every `spacing` along the path, each nudged a little at random.
+formats::ProceduralElementRecord Scatter(const char* image, float spacing, float size)
+{
+    formats::PlaceImageBody tuft;
+    tuft.place.version = 2;
+    tuft.place.orientationMode = 1;
+    tuft.version = 4;
+    tuft.image = image;
+    tuft.size = size;
+    tuft.aspect = 1.0f;
+    tuft.blendMode = 3;
+    tuft.colorA = 0xFFE0E0E0;
+    tuft.colorB = 0xFFFFFFFF;
+    formats::RepeatBody repeat;
+    repeat.version = 2;
+    repeat.spacing = spacing;
+    repeat.keepFirst = false;
+    repeat.keepLast = false;
+    formats::TransformBody nudge;
+    nudge.version = 1;
+    nudge.translation = Vector3(-0.4f, -0.6f, 0.0f);
+    nudge.rotation = Vector3(0.0f, 0.0f, 0.0f);
+    nudge.scale = Vector3(0.8f, 0.8f, 0.8f);
+    return formats::ProceduralRecord(
+        ProceduralKind::Repeat, formats::BuildRepeatBody(repeat),
+        {formats::ProceduralRecord(
+            ProceduralKind::RandomTransform, formats::BuildTransformBody(nudge),
+            {formats::ProceduralRecord(ProceduralKind::PlaceImage,
+                                       formats::BuildPlaceImageBody(tuft))})});
+}
+
+formats::ProceduralFileRecord DressingFile(const Dressing& d)
+{
+    formats::ProceduralFileRecord file;
+    file.version = 1;
+    file.listVersion = 1;
+    file.roots.push_back(LaneMesh(d));
+    if (d.tuft[0] != '\0')
+    {
+        file.roots.push_back(Scatter(d.tuft, 2.5f, 0.5f));
+    }
+    return file;
+}
+
+std::vector<Dressing> Dressings()
+{
+    const char* grass = "DATA:Textures\\Ground\\grass.png";
+    const char* darkGrass = "DATA:Textures\\Ground\\grass_dark.png";
+    const char* rock = "DATA:Textures\\Ground\\rock.png";
+    const char* cliff = "DATA:Textures\\Ground\\cliff.png";
+    const char* sand = "DATA:Textures\\Ground\\sand.png";
+    const char* planks = "DATA:Textures\\Ground\\planks.png";
+    const char* tuft = "DATA:Textures\\Ground\\tuft.png";
+    return {
+        {kGroundDressing, grass, darkGrass, cliff, darkGrass, tuft, 1.0f},
+        {kShoreDressing, sand, grass, rock, grass, "", 0.8f},
+        {kDeckDressing, planks, planks, planks, planks, "", 0.6f},
+        {kRockDressing, rock, cliff, cliff, rock, "", 1.4f},
+    };
+}
+
+// ---- Backgrounds --------------------------------------------------------------
+
+// A picture standing `depth` behind the lanes, its foot at `height`.
+formats::BackgroundLayerRecord Layer(const char* name, const char* texture, float depth,
+                                     float height, float size, float aspect, float parallax,
+                                     uint32_t tint = 0xFFFFFFFF)
+{
+    formats::SceneImageBody image;
+    image.version = 6;
+    image.texture = texture;
+    image.size = size;
+    image.aspect = aspect;
+    image.widthScale = 1.0f;
+    image.blendMode = 0;
+    image.color = 0xFFFFFFFF;
+    formats::SceneFolderBody folder;
+    folder.name = name;
+    const formats::SceneElementRecord tree = formats::SceneRecord(
+        SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
+        {formats::SceneRecord(SceneKind::Image, formats::BuildSceneImageBody(image),
+                              Vector3(0.0f, 0.0f, size * 0.5f))});
+    formats::BackgroundLayerRecord layer;
+    layer.version = 5;
+    layer.name = name;
+    layer.transform = MatrixTranslation(0.0f, depth, height);
+    // Sideways with the camera; not up and down.
+    layer.parallax = Vector3(parallax, 0.0f, 0.0f);
+    layer.flagsSwitch = 1;
+    layer.tint = tint;
+    layer.scene = formats::BuildSceneTree(tree);
+    layer.group = 0;
+    return layer;
+}
+
+formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool sea,
+                                   uint32_t hillTint)
+{
+    formats::BackgroundRecord b;
+    b.version = 16;
+    b.layers = {
+        Layer("Sky", sky, 80.0f, -10.0f, 70.0f, 3.0f, 0.95f),
+        Layer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f, 5.0f,
+              0.7f, hillTint),
+        Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f, 6.0f,
+              0.4f, hillTint),
+    };
+    b.lightingSetup = lighting;
+    b.floorPlaneKind = sea ? 1 : 0;
+    b.waterHeight = -1.2f;
+    b.waterFadeColor = 0xFF183848;
+    b.waterTexture = "DATA:Textures\\Water\\water.png";
+    b.foamTexture = "DATA:Textures\\Water\\foam.png";
+    b.waveXAmplitude = 0.08f;
+    b.waveZAmplitude = 0.15f;
+    b.waveSpeed = 1.2f;
+    b.waveLength = 5.0f;
+    b.wavePhaseShift = 90.0f;
+    b.waveFoamPhaseShift = 45.0f;
+    b.waveFoamMixAmount = 0.5f;
+    b.waveMovementFadeFactor = 0.75f;
+    b.waterExtent = 14.0f;
+    b.waterFadeStartDistance = 7.0f;
+    // No lava under any destination; the fields are stored all the same.
+    b.lavaTexture = "DATA:Textures\\Water\\water.png";
+    b.lavaNoiseTexture = "DATA:Textures\\Water\\foam.png";
+    b.blurValueA = 0.4f;
+    b.blurValueB = 0.6f;
+    return b;
+}
+
+} // namespace
+
+std::vector<ProceduralEntry> Procedurals()
+{
+    std::vector<ProceduralEntry> out;
+    for (const Dressing& d : Dressings())
+    {
+        out.push_back({d.path, DressingFile(d)});
+    }
+    return out;
+}
+
+std::vector<BackgroundEntry> Backgrounds()
+{
+    return {
+        {kHomeBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dawn.png",
+                                   "DATA:LightingSetups\\Home.lightingsetup", true, 0xFFC0D0B0)},
+        {kMeadowBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dawn.png",
+                                     "DATA:LightingSetups\\Day.lightingsetup", false, 0xFFFFFFFF)},
+        {kShoreBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dusk.png",
+                                    "DATA:LightingSetups\\Dusk.lightingsetup", true, 0xFFB0A0C0)},
+    };
+}
+
+} // namespace tools::sample

@@ -1,0 +1,467 @@
+// The puppets of the menus and the HUD: the saving and countdown icons, the
+// title's logo and cut scenes, the treasure table, the overworld map and its
+// markers, the piles and props of the stores and the voyage's end, the
+// award and the boss intro. Shown in UI elements they fill the square from
+// -0.5 to 0.5; the map, the cut scenes and the treasure table are seen by a
+// camera 4.1 units away.
+#include "tools/data/PuppetMakers.h"
+
+namespace tools::sample::puppets
+{
+
+// ---- UI puppets --------------------------------------------------------------
+
+PuppetEntry Saving()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\UI\\Saving.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        BonePart("Spinner", "", 0.0f, 0.1f, 0.0f, 0.1f),
+        ImagePart("Shield", "Spinner", "DATA:UI\\Textures\\loading_shield.png", 0, 0, 0, 0.6f),
+        TextPart("Label", "", 9100, 0.0f, -0.36f, 0.16f, 1.0f, 0.24f),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Spinner", Channel::Turn, L, {K(0, 0), K(1.6f, -360)}),
+          Track("Label", Channel::Colour, S,
+                {K(0, 1, 1, 1, 1), K(0.8f, 1, 1, 1, 0.5f), K(1.6f, 1, 1, 1, 1)})}},
+    };
+    return p;
+}
+
+// A ring that empties over one second of animation time: the dialogs set
+// the time to the share of their time-out that has passed.
+PuppetEntry Countdown()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\UI\\TimeoutCountdown.puppet";
+    p.roles = kRoleCountdown;
+    p.parts = {
+        Tinted(ArcPart("RingBack", "", kWhite, 0, 0, 0.36f, 0.46f), 0x80201810),
+        Tinted(ArcPart("Ring", "", kWhite, 0, 0, 0.37f, 0.45f), 0xFFE8C060),
+        ImagePart("Hourglass", "", "DATA:UI\\Textures\\PIP_BACKGROUND_SELECTED.png", 0, 0, 0, 0.3f),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Ring", Channel::Value, L, {K(0, 1), K(1, 0)}),
+          Track("Ring", Channel::Colour, L,
+                {K(0, 1, 1, 1, 1), K(0.7f, 1, 1, 1, 1), K(1, 1, 0.3f, 0.2f, 1)}),
+          Track("Hourglass", Channel::Turn, S, {K(0, 0), K(0.5f, 180), K(1, 360)})}},
+    };
+    return p;
+}
+
+// A ring that fills while the skip button is held (one second).
+PuppetEntry SkipHold()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\UI\\SkipHold.puppet";
+    p.roles = kRoleCountdown;
+    p.parts = {
+        Tinted(ArcPart("RingBack", "", kWhite, 0, 0.08f, 0.26f, 0.34f), 0x80201810),
+        Tinted(ArcPart("Ring", "", kWhite, 0, 0.08f, 0.27f, 0.33f), 0xFFFFFFFF),
+        ImagePart("Button", "", "DATA:UI\\Textures\\Buttons\\pad_a.png", 0, 0.08f, 0, 0.36f, 1.0f),
+        TextPart("Label", "", 9102, 0.0f, -0.38f, 0.12f, 1.0f, 0.2f),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Ring", Channel::Value, L, {K(0, 0), K(1, 1)}),
+          Track("Button", Channel::Scale, S, {K(0, 1, 1), K(0.9f, 1, 1), K(1, 1.2f, 1.2f)})}},
+    };
+    return p;
+}
+
+// The title logo: an emblem and the game's name, flying in, then idling; a
+// sheen runs across it when the menu opens.
+PuppetEntry Logo()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\TitleScreen\\Torve.Puppet";
+    p.roles = kRoleLogo;
+    p.parts = {
+        BonePart("Emblem", "", 0.0f, 0.14f, 0.0f, 0.1f),
+        ImagePart("EmblemImage", "Emblem", "DATA:UI\\Textures\\loading_shield.png", 0, 0, 0, 0.56f),
+        TextPart("Title", "", 9101, 0.0f, -0.26f, 0.13f, 1.0f, 0.24f, 3),
+        Hidden(Blended(Sized(ImagePart("Sheen", "", kGlow, -0.9f, 0, 0, 1.0f), 0.25f, 1.2f),
+                       kAdditive)),
+        SoundPart("Whoosh", "", "event:/ui/ui_main_select"),
+    };
+    p.drawOrder = {"EmblemImage", "Title", "Sheen"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Emblem", Channel::Scale, S, {K(0, 1, 1), K(1.5f, 1.03f, 1.03f), K(3, 1, 1)})}},
+        {"Intro",
+         0,
+         {Track("Emblem", Channel::Scale, S, {K(0, 0, 0), K(0.5f, 1.15f, 1.15f), K(0.8f, 1, 1)}),
+          Track("Emblem", Channel::Turn, S, {K(0, -90), K(0.6f, 8), K(0.8f, 0)}),
+          Track("EmblemImage", Channel::Colour, L, {K(0, 1, 1, 1, 0), K(0.3f, 1, 1, 1, 1)}),
+          Track("Title", Channel::Move, S, {K(0, 0, -0.2f), K(0.6f, 0, -0.2f), K(1.2f, 0, 0)}),
+          Track("Title", Channel::Colour, L,
+                {K(0, 1, 1, 1, 0), K(0.6f, 1, 1, 1, 0), K(1.2f, 1, 1, 1, 1)}),
+          Track("Whoosh", Channel::Visible, H, {K(0, 1), K(0.5f, 0)})}},
+        {"sheen",
+         0,
+         {Track("Sheen", Channel::Visible, H, {K(0, 1), K(0.7f, 0)}),
+          Track("Sheen", Channel::Move, L, {K(0, 0, 0), K(0.7f, 1.8f, 0)}),
+          Track("Sheen", Channel::Skew, L, {K(0, 0.4f, 0), K(0.7f, 0.4f, 0)})}},
+    };
+    return p;
+}
+
+// ---- Scenes of the front end -------------------------------------------------
+
+// A longboat sailing out at dawn: the twenty seconds before a voyage.
+PuppetEntry VoyageStart()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\TitleScreen\\VOYAGESTART01.PUPPET";
+    p.roles = kRoleScene;
+    p.parts = {
+        ImagePart("Sky", "", "DATA:Textures\\Backgrounds\\sky_dawn.png", 0, 0.6f, 0, 4.4f),
+        Blended(Tinted(ImagePart("Sun", "", kGlow, 1.6f, -0.2f, 0, 1.6f), 0xFFFFD080), kAdditive),
+        Sized(ImagePart("Sea", "", "DATA:Textures\\Backgrounds\\sea.png", 0, -1.5f, 0, 1.6f), 2.4f,
+              1.0f),
+        BonePart("Boat", "", -4.5f, -1.0f, 0, 0.1f),
+        ImagePart("BoatImage", "Boat", "DATA:Textures\\Puppets\\Scenes\\Longboat.png", 0, 0.45f, 0,
+                  1.3f),
+    };
+    p.drawOrder = {"Sky", "Sun", "Sea", "BoatImage"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Boat", Channel::Move, S, {K(0, 0, 0), K(10, 4.2f, 0.05f), K(20, 9.0f, 0.1f)}),
+          Track("Boat", Channel::Turn, S,
+                {K(0, 0), K(2.5f, 3), K(5, -2), K(7.5f, 3), K(10, -2), K(12.5f, 3), K(15, -2),
+                 K(17.5f, 3), K(20, 0)}),
+          Track("Sun", Channel::Move, S, {K(0, 0, 0), K(20, 0, 1.2f)}),
+          Track("Sun", Channel::Scale, S, {K(0, 0.8f, 0.8f), K(20, 1.3f, 1.3f)}),
+          Track("Sea", Channel::Skew, S, {K(0, 0, 0), K(10, 0.05f, 0), K(20, 0, 0)})}},
+    };
+    return p;
+}
+
+// The credits: the longboat crosses a dusk sea; after the last line it has
+// reached an island under a glow.
+PuppetEntry Credits()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\TitleScreen\\CREDITS.PUPPET";
+    p.roles = kRoleCredits;
+    p.parts = {
+        ImagePart("Sky", "", "DATA:Textures\\Backgrounds\\sky_dusk.png", 0, 0.6f, 0, 4.4f),
+        Sized(ImagePart("Sea", "", "DATA:Textures\\Backgrounds\\sea.png", 0, -1.5f, 0, 1.6f), 2.4f,
+              1.0f),
+        ImagePart("Island", "", "DATA:Textures\\Puppets\\Scenes\\IslandGreen.png", 2.6f, -1.1f, 0,
+                  1.2f),
+        Hidden(Blended(Tinted(ImagePart("Glow", "", kGlow, 2.6f, -0.6f, 0, 2.4f), 0xFFFFE0A0),
+                       kAdditive)),
+        BonePart("Boat", "", -4.0f, -1.0f, 0, 0.1f),
+        ImagePart("BoatImage", "Boat", "DATA:Textures\\Puppets\\Scenes\\Longboat.png", 0, 0.45f, 0,
+                  1.1f),
+    };
+    p.drawOrder = {"Sky", "Sea", "Glow", "Island", "BoatImage"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Boat", Channel::Move, S, {K(0, 0, 0), K(20, 3.4f, 0)}),
+          Track("Boat", Channel::Turn, S, {K(0, 0), K(5, 3), K(10, -3), K(15, 3), K(20, 0)})}},
+        {"AfterCredits",
+         0,
+         {Track("Boat", Channel::Move, S, {K(0, 3.4f, 0), K(4, 5.2f, 0.05f)}),
+          Track("Glow", Channel::Visible, H, {K(0, 1)}),
+          Track("Glow", Channel::Colour, S, {K(0, 1, 1, 1, 0), K(4, 1, 1, 1, 1)})}},
+    };
+    return p;
+}
+
+// The table of the voyage's end, lit by a candle.
+PuppetEntry TreasureTable()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\JarlTreasureTable\\JARL_TREASURETABLE.PUPPET";
+    p.roles = kRoleTreasureTable;
+    p.parts = {
+        Sized(ImagePart("Wall", "", "DATA:UI\\Textures\\Panels\\panel_wood.png", 0, 0.4f, 0, 3.2f),
+              2.2f, 1.0f),
+        Sized(ImagePart("Table", "", "DATA:Textures\\Ground\\planks.png", 0, -1.2f, 0, 1.0f, 1.0f),
+              5.6f, 1.0f),
+        ImagePart("Chest", "", "DATA:Textures\\Puppets\\Props\\Chest.png", -2.2f, -0.45f, 0, 0.8f),
+        BonePart("Flame", "", 2.3f, -0.4f, 0, 0.1f),
+        Blended(Tinted(ImagePart("FlameGlow", "Flame", kGlow, 0, 0, 0, 0.9f), 0xFFFFB040),
+                kAdditive),
+        Shown(LightPart("Candle", "Flame", 0, 0, 0xFFFFC080, 3.0f, 0.02f)),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Flame", Channel::Scale, S,
+                {K(0, 1, 1), K(0.3f, 0.9f, 1.1f), K(0.7f, 1.05f, 0.95f), K(1, 1, 1)}),
+          Track("Candle", Channel::Light1, S, {K(0, 3.0f), K(0.4f, 2.6f), K(1, 3.0f)})}},
+        // Nothing was found: the light sinks.
+        {"NoTreasure",
+         0,
+         {Track("Flame", Channel::Scale, S, {K(0, 1, 1), K(1, 0.7f, 0.7f), K(2, 0.75f, 0.7f)}),
+          Track("FlameGlow", Channel::Colour, S, {K(0, 1, 1, 1, 1), K(1, 0.6f, 0.6f, 0.7f, 0.7f)}),
+          Track("Candle", Channel::Light1, S, {K(0, 3.0f), K(1, 1.5f), K(2, 1.6f)}),
+          Track("Candle", Channel::Light2, S, {K(0, 0.02f), K(2, 0.05f)})}},
+    };
+    return p;
+}
+
+// The overworld map: the sea, an island at each group of destinations, and
+// a slow swell. Markers and the selector are puppets of their own.
+PuppetEntry OverworldMap()
+{
+    const char* green = "DATA:Textures\\Puppets\\Scenes\\IslandGreen.png";
+    const char* snow = "DATA:Textures\\Puppets\\Scenes\\IslandSnow.png";
+    const char* rock = "DATA:Textures\\Puppets\\Scenes\\IslandRock.png";
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\WorldMap\\OVERWORLDMAP.PUPPET";
+    p.roles = kRoleScene;
+    p.parts = {
+        Sized(ImagePart("Sea", "", "DATA:Textures\\Backgrounds\\sea.png", 3.0f, 0.3f, 0, 8.0f),
+              1.1f, 1.0f),
+        ImagePart("IceFloeWest", "", snow, -3.0f, 0.0f, 0, 1.3f),
+        ImagePart("IceFloeEast", "", snow, -1.7f, 0.15f, 30, 1.1f),
+        ImagePart("TavernIsle", "", green, -0.4f, -0.4f, 0, 1.4f),
+        ImagePart("TavernPoint", "", green, 0.9f, -0.75f, 70, 1.0f),
+        ImagePart("TombIsle", "", rock, 2.5f, -0.7f, 0, 1.3f),
+        ImagePart("TombCliffs", "", rock, 3.7f, 0.05f, 120, 1.4f),
+        ImagePart("LostCityIsle", "", green, 5.2f, -0.3f, 200, 1.3f),
+        ImagePart("LostCityHarbour", "", green, 6.6f, 0.15f, 10, 1.0f),
+        ImagePart("BridgeIsle", "", snow, 9.0f, 1.35f, 90, 1.4f),
+        Blended(Tinted(Sized(ImagePart("Bridge", "", kGlow, 9.1f, 1.9f, 0, 1.0f), 2.5f, 0.4f),
+                       0xFFA0C0FF),
+                kAdditive),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Sea", Channel::Skew, S, {K(0, 0, 0), K(4, 0.03f, 0.01f), K(8, 0, 0)}),
+          Track("Bridge", Channel::Colour, S,
+                {K(0, 1, 1, 1, 0.6f), K(2, 1, 1, 1, 1), K(4, 1, 1, 1, 0.6f)})}},
+    };
+    return p;
+}
+
+PuppetEntry MapSelector()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Worldmap\\OVERWORLDMAPSELECTOR.PUPPET";
+    p.roles = kRoleIcon;
+    p.parts = {
+        BonePart("Spinner", "", 0, 0, 0, 0.1f),
+        Valued(Tinted(ArcPart("Ring", "Spinner", kWhite, 0, 0, 0.17f, 0.21f, 32), 0xFFFFD870),
+               0.8f),
+        Blended(Tinted(ImagePart("Glow", "", kGlow, 0, 0, 0, 0.6f), 0x80FFD870), kAdditive),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Spinner", Channel::Turn, L, {K(0, 0), K(2, -360)}),
+          Track("Spinner", Channel::Scale, S,
+                {K(0, 1, 1), K(0.5f, 1.1f, 1.1f), K(1, 1, 1), K(1.5f, 1.1f, 1.1f), K(2, 1, 1)})}},
+    };
+    return p;
+}
+
+// A destination on the map: dull while another is chosen, bright and
+// pulsing while chosen.
+PuppetEntry MapMarker()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\WorldMap\\OVERWORLDMAP_ZONE01_1.PUPPET";
+    p.roles = kRoleMapMarker;
+    p.parts = {
+        BonePart("Pin", "", 0, 0, 0, 0.1f),
+        ImagePart("Dull", "Pin", "DATA:UI\\Textures\\PIP_BACKGROUND_UNSELECTED.png", 0, 0, 0, 0.2f),
+        Hidden(ImagePart("Bright", "Pin", "DATA:UI\\Textures\\PIP_BACKGROUND_SELECTED.png", 0, 0, 0,
+                         0.24f)),
+    };
+    p.animations = {
+        {"Idle", 0, {Track("Pin", Channel::Move, S, {K(0, 0, 0), K(1, 0, 0.02f), K(2, 0, 0)})}},
+        {"NotSelected",
+         0,
+         {Track("Bright", Channel::Visible, H, {K(0, 0)}),
+          Track("Pin", Channel::Scale, S, {K(0, 1, 1)})}},
+        {"Selected",
+         0,
+         {Track("Bright", Channel::Visible, H, {K(0, 1)}),
+          Track("Dull", Channel::Visible, H, {K(0, 0)}),
+          Track("Pin", Channel::Scale, S,
+                {K(0, 1.15f, 1.15f), K(0.4f, 1.3f, 1.3f), K(0.8f, 1.15f, 1.15f)})}},
+    };
+    return p;
+}
+
+// A pile that grows with animation time, 0 to 1: the rewards counted up at
+// the voyage's end.
+PuppetEntry Pile(const char* path, const char* texture, uint32_t tint)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRoleCountdown;
+    const float x[] = {-0.22f, 0.0f, 0.22f, -0.11f, 0.11f, 0.0f};
+    const float y[] = {-0.3f, -0.3f, -0.3f, -0.12f, -0.12f, 0.06f};
+    AnimationEntry idle{"Idle", 0, {}};
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string name = "Piece" + std::to_string(i);
+        p.parts.push_back(
+            Tinted(ImagePart(name, "", texture, x[i], y[i], (i % 3 - 1) * 12.0f, 0.3f), tint));
+        // Each piece drops into place in its sixth of the time.
+        const float start = float(i) / 6.0f;
+        idle.tracks.push_back(Track(name, Channel::Visible, H, {K(0, 0), K(start + 0.01f, 1)}));
+        idle.tracks.push_back(
+            Track(name, Channel::Move, S, {K(start, 0, 0.3f), K(start + 1.0f / 6.0f, 0, 0)}));
+    }
+    p.animations = {idle};
+    return p;
+}
+
+// ---- Props and icons ---------------------------------------------------------
+
+PuppetEntry Keyhole()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets/UI/Keyhole.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        BonePart("Plate", "", 0, 0, 0, 0.1f),
+        ImagePart("PlateImage", "Plate", "DATA:Textures\\Puppets\\Props\\Keyhole.png", 0, 0, 0,
+                  0.3f),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Plate", Channel::Move, S, {K(0, 0, 0), K(0.75f, 0, 0.04f), K(1.5f, 0, 0)}),
+          Track("Plate", Channel::Turn, S, {K(0, -4), K(0.75f, 4), K(1.5f, -4)})}},
+    };
+    return p;
+}
+
+PuppetEntry StoreNewItems()
+{
+    PuppetEntry p;
+    p.path = "DATA:PUPPETS\\UI\\STORENEWITEMS.PUPPET";
+    p.roles = kRoleIcon;
+    p.parts = {
+        BonePart("Badge", "", 0, 0, 0, 0.1f),
+        Blended(Tinted(ImagePart("Star", "Badge", kSpark, 0, 0, 0, 0.7f), 0xFFFFE060), kAdditive),
+        TextPart("Label", "Badge", 156, 0, 0, 0.16f, 0.6f, 0.2f, 2),
+    };
+    p.drawOrder = {"Star", "Label"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Badge", Channel::Scale, S, {K(0, 1, 1), K(0.5f, 1.12f, 1.12f), K(1, 1, 1)}),
+          Track("Star", Channel::Turn, L, {K(0, 0), K(1, 90)})}},
+    };
+    return p;
+}
+
+// An item shown in the store, the HUD or an award: turning slowly.
+PuppetEntry ItemIcon(const std::string& path, const std::string& texture, float height, float angle)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRoleIcon;
+    p.parts = {
+        BonePart("Item", "", 0, 0, 0, 0.1f),
+        ImagePart("ItemImage", "Item", texture, 0, 0, angle, height),
+        Hidden(Blended(ImagePart("Glint", "Item", kSpark, 0.15f, 0.2f, 0, 0.3f), kAdditive)),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Item", Channel::Turn, S, {K(0, -6), K(1.5f, 6), K(3, -6)}),
+          Track("Glint", Channel::Visible, H, {K(0, 0), K(2.2f, 1), K(2.6f, 0)}),
+          Track("Glint", Channel::Scale, S, {K(2.2f, 0, 0), K(2.4f, 1, 1), K(2.6f, 0, 0)})}},
+    };
+    return p;
+}
+
+// The flask of the HUD: full, or empty when none are left.
+PuppetEntry Flask()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Items\\Flask.puppet";
+    p.roles = kRoleFlask;
+    p.parts = {
+        BonePart("Bottle", "", 0, -0.05f, 0, 0.1f),
+        ImagePart("Full", "Bottle", "DATA:Textures\\Puppets\\Props\\Flask.png", 0, 0.05f, 0, 0.8f),
+        Hidden(ImagePart("Empty", "Bottle", "DATA:Textures\\Puppets\\Props\\FlaskEmpty.png", 0,
+                         0.05f, 0, 0.8f)),
+    };
+    p.animations = {
+        {"Idle", 0, {Track("Bottle", Channel::Turn, S, {K(0, -5), K(1, 5), K(2, -5)})}},
+        {"Empty",
+         0,
+         {Track("Full", Channel::Visible, H, {K(0, 0)}),
+          Track("Empty", Channel::Visible, H, {K(0, 1)}),
+          Track("Bottle", Channel::Colour, H, {K(0, 0.8f, 0.8f, 0.8f, 1)})}},
+    };
+    return p;
+}
+
+// A treasure: a chest that glints, and that drops onto the table at the end
+// of a voyage.
+PuppetEntry Treasure()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Items\\Treasure.puppet";
+    p.roles = kRoleTreasure;
+    p.parts = {
+        BonePart("Chest", "", 0, -0.1f, 0, 0.1f),
+        ImagePart("ChestImage", "Chest", "DATA:Textures\\Puppets\\Props\\Chest.png", 0, 0.1f, 0,
+                  0.7f),
+        Blended(Tinted(ImagePart("Glint", "Chest", kSpark, 0.12f, 0.25f, 0, 0.35f), 0xFFFFF0A0),
+                kAdditive),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Glint", Channel::Scale, S, {K(0, 0, 0), K(0.3f, 1, 1), K(0.6f, 0, 0), K(2, 0, 0)}),
+          Track("Glint", Channel::Turn, L, {K(0, 0), K(0.6f, 90)})}},
+        {"LandTable",
+         0,
+         {Track("Chest", Channel::Move, S,
+                {K(0, 0, 0.8f), K(0.25f, 0, 0), K(0.4f, 0, 0.08f), K(0.5f, 0, 0)}),
+          Track("Chest", Channel::Scale, S,
+                {K(0, 0.9f, 1.1f), K(0.25f, 1.15f, 0.85f), K(0.4f, 0.95f, 1.05f), K(0.5f, 1, 1)}),
+          Track("Glint", Channel::Scale, H, {K(0, 0, 0)})}},
+    };
+    return p;
+}
+
+// The crab boss on the card that introduces it.
+PuppetEntry BossIntro()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\UI\\BossIntro_Crab.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        ImagePart("Frame", "", "DATA:UI\\Textures\\Frames\\frame_gold.png", 0, 0, 0, 1.0f),
+        ImagePart("Shell", "", "DATA:Textures\\Puppets\\Crab\\Shell.png", -0.05f, -0.08f, 0, 0.38f),
+        BonePart("ClawArm", "", 0.18f, -0.05f, 30, 0.2f),
+        ImagePart("Claw", "ClawArm", "DATA:Textures\\Puppets\\Crab\\Claw.png", 0.12f, 0, -30,
+                  0.36f),
+        ImagePart("EyeLeft", "", "DATA:Textures\\Puppets\\Crab\\Eye.png", -0.12f, 0.16f, 0, 0.09f),
+        ImagePart("EyeRight", "", "DATA:Textures\\Puppets\\Crab\\Eye.png", 0.04f, 0.17f, 0, 0.09f),
+    };
+    p.drawOrder = {"Frame", "EyeLeft", "EyeRight", "Shell", "Claw"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("ClawArm", Channel::Turn, S, {K(0, 0), K(0.3f, 20), K(0.6f, 0), K(1.6f, 0)}),
+          Track("Shell", Channel::Move, S, {K(0, 0, 0), K(0.8f, 0, 0.015f), K(1.6f, 0, 0)})}},
+    };
+    return p;
+}
+
+} // namespace tools::sample::puppets
