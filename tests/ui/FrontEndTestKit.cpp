@@ -62,6 +62,14 @@ StringPool MakeLanguage()
     formats::LocFileWriter writer;
     writer.Add(kCursorMark, "|")
         .Add(kKeyHint, "[%s]")
+        .Add(10, "%d")
+        .Add(11, "%d%")
+        .Add(14, "%d coins")
+        .Add(15, "%d")
+        .Add(16, "%d hits")
+        .Add(18, "%d keys")
+        .Add(19, "%d treasures")
+        .Add(20, "%d")
         .Add(21, "%d coins %d treasures")
         .Add(25, "Time %s")
         .Add(143, "Audio")
@@ -70,12 +78,18 @@ StringPool MakeLanguage()
         .Add(150, "Music")
         .Add(151, "Effects")
         .Add(153, "Controls")
+        .Add(159, "Buy for %d")
+        .Add(164, "Needs %d")
         .Add(165, "Level %d")
         .Add(172, "Defaults")
         .Add(173, "Press a key for %s")
         .Add(181, "Keep these changes?")
         .Add(191, "Reset progress")
         .Add(193, "Reset this character?");
+    for (int32_t id = 4600; id < 4610; ++id)
+    {
+        writer.Add(id, "S" + std::to_string(id));
+    }
     for (int32_t id = 4700; id < 4830; ++id)
     {
         writer.Add(id, "S" + std::to_string(id));

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "core/Rng.h"
+#include "session/panes/AchievementPane.h"
 #include "session/panes/CharacterSelectPanes.h"
+#include "session/panes/InGameHealthBarPane.h"
 #include "session/panes/PlayerUIPane.h"
+#include "session/panes/UpgradePane.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
 #include "ui/elements/Panel.h"
@@ -186,6 +189,15 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     auto screenPane = std::make_unique<CharacterScreenSelectPane>(*this, m_element);
     m_characterScreenPane = screenPane.get();
     m_panes[PaneId::CharacterScreenSelect] = std::move(screenPane);
+    auto healthBar = std::make_unique<InGameHealthBarPane>(*this, m_element);
+    m_healthBarPane = healthBar.get();
+    m_panes[PaneId::HealthBar] = std::move(healthBar);
+    auto achievements = std::make_unique<AchievementPane>(*this, m_element);
+    m_achievementPane = achievements.get();
+    m_panes[PaneId::Achievement] = std::move(achievements);
+    auto upgrades = std::make_unique<UpgradePane>(*this, m_element);
+    m_upgradePane = upgrades.get();
+    m_panes[PaneId::Upgrade] = std::move(upgrades);
     for (auto& pane : m_panes)
     {
         if (pane)
@@ -330,6 +342,40 @@ void PlayerPanel::StartShake()
         m_element->PlayAnimation(UIAnimationSet::Third, false);
     }
     PickShakeTarget();
+}
+
+void PlayerPanel::ShowHealthBar(const HealthBarValues& values)
+{
+    if (m_healthBarPane != nullptr)
+    {
+        m_healthBarPane->ShowHealthBar(values);
+    }
+}
+
+void PlayerPanel::ShowLevel()
+{
+    if (m_healthBarPane != nullptr)
+    {
+        m_healthBarPane->ShowLevel();
+    }
+}
+
+void PlayerPanel::ShowAchievement(uint16_t entity)
+{
+    if (m_achievementPane != nullptr)
+    {
+        m_achievementPane->SetEntity(entity);
+        SetPane(PaneId::Achievement);
+    }
+}
+
+void PlayerPanel::OpenUpgrades(uint16_t entity)
+{
+    if (m_upgradePane != nullptr)
+    {
+        m_upgradePane->SetEntity(entity);
+        SetPane(PaneId::Upgrade);
+    }
 }
 
 void PlayerPanel::PickShakeTarget()

@@ -18,7 +18,10 @@
 #include "game/objects/ControllerInput.h"
 
 class AToJoinPane;
+class AchievementPane;
 class CharacterScreenSelectPane;
+class InGameHealthBarPane;
+class UpgradePane;
 class ControllerDisconnectedPanel;
 class Label;
 class Panel;
@@ -26,6 +29,7 @@ class PlayerSlot;
 class PlayerUIPane;
 class PooledRenderBuffer;
 class UIElement;
+struct HealthBarValues;
 
 // Pane ids of a player's panel.
 struct PaneId
@@ -103,6 +107,14 @@ public:
     void LeavePanes();
     void HidePanes();
     void StartShake();
+    // Forwarded to the health bar pane; nothing when it is not built.
+    void ShowHealthBar(const HealthBarValues& values);
+    void ShowLevel();
+    // Stores the trophy wall's entity in the achievement pane and asks for
+    // it; nothing when the pane is not built.
+    void ShowAchievement(uint16_t entity);
+    // The same for the upgrade statue's pane.
+    void OpenUpgrades(uint16_t entity);
 
     PlayerSlot& GetSlot() const { return m_slot; }
     UIElement* GetElement() const { return m_element; }
@@ -122,6 +134,9 @@ private:
     int32_t m_requested = PaneId::PressToJoin;
     AToJoinPane* m_joinPane = nullptr;
     CharacterScreenSelectPane* m_characterScreenPane = nullptr;
+    InGameHealthBarPane* m_healthBarPane = nullptr;
+    AchievementPane* m_achievementPane = nullptr;
+    UpgradePane* m_upgradePane = nullptr;
     PlayerSlot& m_slot;
     Panel* m_host = nullptr;
     UIElement* m_element = nullptr;

@@ -15,6 +15,7 @@
 #include "net/PacketBuffer.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "session/players/StoreOffer.h"
 #include "session/states/OnlineState.h"
 #include "session/states/SessionBlobs.h"
 #include "ui/elements/UIElement.h"
@@ -1016,6 +1017,92 @@ bool PlayerSlots::ShowNotification(uint32_t slot, const std::string& text, int32
     }
     s->GetPanel().ShowNotification(text, kind, seconds);
     return true;
+}
+
+bool PlayerSlots::ShowAchievement(uint32_t slot, uint16_t entity)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    s->GetPanel().ShowAchievement(entity);
+    return true;
+}
+
+bool PlayerSlots::OpenUpgrades(uint32_t slot, uint16_t entity)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    s->GetPanel().OpenUpgrades(entity);
+    return true;
+}
+
+void PlayerSlots::StoreItemsForSlot(uint32_t slot, const StoreOffer* store,
+                                    std::vector<const EquipmentTemplate*>& items,
+                                    std::vector<int32_t>& kinds) const
+{
+    items.clear();
+    kinds.clear();
+    const PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->HasCharacter() || store == nullptr)
+    {
+        return;
+    }
+    const int32_t character = s->GetCharacter();
+    if (!store->GetEquipment().empty())
+    {
+        for (const EquipmentTemplate* item : store->GetEquipment())
+        {
+            if (item != nullptr && item->FitsClass(character))
+            {
+                items.push_back(item);
+                kinds.push_back(item->itemType);
+            }
+        }
+        std::sort(kinds.begin(), kinds.end());
+        kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+        return;
+    }
+    kinds = store->GetKinds();
+    ITemplateLoader* loader = m_owner.GetFrontEnd()->GetTemplateLoader();
+    if (loader == nullptr)
+    {
+        return;
+    }
+    std::vector<GameTemplate*> all;
+    loader->GetAll(TemplateType::Equipment, all);
+    for (GameTemplate* entry : all)
+    {
+        const auto* item = dynamic_cast<const EquipmentTemplate*>(entry);
+        if (item != nullptr && item->FitsClass(character) &&
+            std::find(kinds.begin(), kinds.end(), item->itemType) != kinds.end())
+        {
+            items.push_back(item);
+        }
+    }
+}
+
+void PlayerSlots::ShowHealthBar(uint32_t slot, const HealthBarValues& values)
+{
+    if (PlayerSlot* s = GetSlot(slot))
+    {
+        s->GetPanel().ShowHealthBar(values);
+    }
+}
+
+void PlayerSlots::ShowLevel()
+{
+    for (auto& slot : m_slots)
+    {
+        if (slot)
+        {
+            slot->GetPanel().ShowLevel();
+        }
+    }
 }
 
 void PlayerSlots::ClearCoins()

@@ -33,7 +33,9 @@ class OnlineState;
 class PlayerSlot;
 class PooledRenderBuffer;
 class StatMap;
+class StoreOffer;
 class UIElement;
+struct HealthBarValues;
 struct NetEvent;
 struct UIEvent;
 
@@ -153,6 +155,21 @@ public:
     void ResetTreasures(uint32_t slot);
     void Rumble(uint32_t slot, float a, float b);
     bool ShowNotification(uint32_t slot, const std::string& text, int32_t kind, float seconds);
+    // Local slots with a character only (false otherwise): store the
+    // entity (and the store's template) in the pane and ask for it.
+    bool ShowAchievement(uint32_t slot, uint16_t entity);
+    bool OpenUpgrades(uint32_t slot, uint16_t entity);
+    // The equipment the store offers the slot's class (class 7 fits every
+    // class) and the kinds to show as tabs: the explicit list's items in
+    // order with their distinct kinds ascending, else every loaded item of
+    // the store's kinds with a copy of those kinds. Both lists are cleared
+    // first; they stay empty for a bad index, a slot without a character or
+    // a null store.
+    void StoreItemsForSlot(uint32_t slot, const StoreOffer* store,
+                           std::vector<const EquipmentTemplate*>& items,
+                           std::vector<int32_t>& kinds) const;
+    // The slot's health bar pane shows the values.
+    void ShowHealthBar(uint32_t slot, const HealthBarValues& values);
 
     // Whole-set changes.
     void ClearCoins();
@@ -164,6 +181,8 @@ public:
     void EnterCharacterScreen();
     void RefreshPanes();
     void ShowJoinPrompts();
+    // Every slot's health bar pane shows the player's level.
+    void ShowLevel();
     void RemovePlayerByController(int32_t inputId);
 
     UIElement* GetPanelHost() const { return m_panelHost; }

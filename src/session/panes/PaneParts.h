@@ -1,0 +1,53 @@
+#pragma once
+// Small helpers the in-level panes share: element look-ups that tolerate a
+// missing element, the character portraits, the panes' cues and the shop
+// entity animations.
+//
+// Main thread only.
+#include <cstdint>
+
+#include "core/Color.h"
+
+class PlayerUIPane;
+class PooledRenderBuffer;
+class UIElement;
+
+namespace paneparts
+{
+
+inline constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+
+UIElement* Below(UIElement* parent, const char* name);
+template <class T> T* BelowAs(UIElement* parent, const char* name)
+{
+    return dynamic_cast<T*>(Below(parent, name));
+}
+void SetVisible(UIElement* element, bool visible);
+void SetColour(UIElement* element, const Color& colour);
+// Stops the element's animations, then plays `set` recursively.
+void Replay(UIElement* element, int32_t set);
+
+// The pane cues, as name hashes of their event paths.
+uint32_t RollCue();
+uint32_t CompletedAchievementCue();
+uint32_t TabCue();
+uint32_t PurchaseCue();
+uint32_t EquipCue();
+uint32_t InvalidCue();
+uint32_t UpgradeCue();
+// Sends `cue` with the pane's slot index as its value.
+void SendCue(PlayerUIPane& pane, PooledRenderBuffer& buffer, uint32_t cue);
+
+// The shop entity animations.
+uint32_t WelcomeAnimation();
+uint32_t GoodbyeAnimation();
+uint32_t BuyAnimation();
+uint32_t CannotBuyAnimation();
+// Asks the current session sub-state to play `animation` on the entity.
+void PlayOnEntity(PlayerUIPane& pane, uint16_t entity, uint32_t animation);
+
+} // namespace paneparts
+
+// The filename id of the portrait of characters 0-3; 0 for any other value.
+uint32_t GetCharacterPortrait(int32_t character);
