@@ -91,6 +91,8 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"CharacterScreenSelectPane::Update", kRoleFighter, ""},
         {"ControllerDisconnectedPanel::Show", kRoleCountdown, ""},
         {"InvitePressAScreen::Show", kRoleCountdown, ""},
+        // The HUD's flask: full or empty.
+        {"InGameHealthBarPane::DrawCounters", kRoleFlask, ""},
         {"MainMenuState::OnEnter", kRoleLogo, ""},
         {"MainMenuState::PlayLogoSheen", kRoleLogo, ""},
         {"VoyageStartState::OnEnter", kRoleScene, ""},
