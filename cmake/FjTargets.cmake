@@ -61,7 +61,23 @@ endfunction()
 # most of their compile time. They are compiled against one precompiled
 # header of GoogleTest, the standard library and the named headers (the
 # suite's test kits and worlds, named from the suite's folder or from tests/).
+#
+# A precompiled header holds the absolute paths of what it was built from, so
+# a unit compiled against one in another checkout never matches the compiler
+# cache's entry: through the cache, a second clone would compile every test
+# unit again. Builds through the cache therefore parse the headers (and are
+# served by the cache from any checkout); builds without it precompile them.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(fj_test_pch_default OFF)
+else()
+  set(fj_test_pch_default ON)
+endif()
+option(FJ_TEST_PCH "Compile the test suites against precompiled headers" ${fj_test_pch_default})
+
 function(fj_precompile_test_headers exe)
+  if(NOT FJ_TEST_PCH)
+    return()
+  endif()
   target_precompile_headers(${exe} PRIVATE
     <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
     <memory> <optional> <set> <sstream> <string> <unordered_map> <vector> ${ARGN})
