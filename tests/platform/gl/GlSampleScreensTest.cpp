@@ -60,6 +60,7 @@
 #include "session/states/ShutdownStates.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestClock.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
 #include "ui/elements/Puppet.h"
@@ -284,6 +285,7 @@ protected:
         RenderThreadEventList loads;
         LoadAll(loads);
         elapsed += kStep;
+        clock.Advance(16'667);
         events.clear();
         thread->UpdateUIElements(kStep, elapsed);
         thread->PrepareFrame(events);
@@ -392,6 +394,9 @@ protected:
         return names;
     }
 
+    // Every clock the program reads (a pane seeds its idle poses from it)
+    // moves only with the steps.
+    fjtest::TestClock clock;
     std::unique_ptr<GlRenderWorld> world;
     gpu::GlContext* context = nullptr;
     StringPool strings;
