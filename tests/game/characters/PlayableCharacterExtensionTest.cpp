@@ -1,13 +1,20 @@
 // The player's hit combo paid out in coins, the timed super state, the coin
-// text, the ground marker and the replicated flags.
+// text, the ground marker and the replicated flags; on three machines, a
+// player another peer took over (to knock it down) comes back to the machine
+// that plays it, and to no other.
 #include "game/characters/PlayableCharacterExtension.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/Simulation.h"
@@ -147,6 +154,170 @@ TEST_F(PlayableCharacterTest, CarryingAndSuperTravelAsTwoBits)
     PlayableOf(other)->ReadNetState(reader);
     EXPECT_TRUE(PlayableOf(other)->IsSuperModeActive());
     EXPECT_FALSE(PlayableOf(other)->IsCarrying());
+}
+
+// Three machines (0 the host): client 1 plays the hero, the host the foe
+// and a hero of its own. Blocks are handed over after every step.
+class PlayerOwnershipTest : public HealthMachinesFixture
+{
+protected:
+    bool SpawnAll()
+    {
+        Entity* hero = machines[1].SpawnFighter(kSharedHero, Vector3(18.0f, 2.0f, 0.0f));
+        Entity* hostHero = machines[0].SpawnFighter(kSharedHero, Vector3(16.0f, 4.0f, 0.0f));
+        Entity* foe = machines[0].SpawnFighter(kFoe, Vector3(20.0f, 2.0f, 0.0f));
+        if (hero == nullptr || hostHero == nullptr || foe == nullptr)
+        {
+            return false;
+        }
+        heroId = hero->GetId();
+        hostHeroId = hostHero->GetId();
+        foeId = foe->GetId();
+        Step(90);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : {heroId, hostHeroId, foeId})
+            {
+                if (On(m, id) == nullptr)
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // The owner every machine sees, or -1 when they differ or one lacks it.
+    int32_t AgreedOwner(uint16_t id)
+    {
+        int32_t owner = -1;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            const Entity* copy = On(m, id);
+            if (copy == nullptr || (m > 0 && copy->GetOwner() != owner))
+            {
+                return -1;
+            }
+            owner = copy->GetOwner();
+        }
+        return owner;
+    }
+
+    uint16_t heroId = 0;
+    uint16_t hostHeroId = 0;
+    uint16_t foeId = 0;
+};
+
+TEST_F(PlayerOwnershipTest, APlayerKnockedDownByTheHostsEnemyComesBackToItsMachine)
+{
+    ASSERT_TRUE(SpawnAll());
+    ASSERT_EQ(AgreedOwner(heroId), 1);
+    // The host's foe knocks client 1's hero down: on the host the blow
+    // arrives on its copy, and the host takes the hero over to do it.
+    DamageList knockDown = Strike(0.5f, 3.0f);
+    knockDown.knocksDown = true;
+    knockDown.launchSpeed = 6.0f;
+    On(0, heroId)->QueueEvent(MakeEntityEvent<EntityEventHit>(foeId, 1, knockDown, 0));
+    Step(3);
+    ASSERT_EQ(AgreedOwner(heroId), 0);
+    ASSERT_TRUE(On(1, heroId)->IsInState(CharacterStateId::KnockDown));
+
+    // While it lies and gets up the host keeps it; nobody else ever owns it.
+    int32_t down = 0;
+    for (; down < 300 && (On(0, heroId)->IsInState(CharacterStateId::KnockDown) ||
+                          On(0, heroId)->IsInState(CharacterStateId::KnockDownGetUp));
+         ++down)
+    {
+        ASSERT_EQ(AgreedOwner(heroId), 0) << "step " << down;
+        Step();
+    }
+    ASSERT_LT(down, 300) << "the hero never got up";
+    // Once up, its own machine takes it back, and every machine agrees,
+    // long after as well.
+    Step(3);
+    EXPECT_EQ(AgreedOwner(heroId), 1);
+    const uint16_t sequence = On(1, heroId)->GetOwnershipSequence();
+    Step(240);
+    EXPECT_EQ(AgreedOwner(heroId), 1);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        EXPECT_EQ(On(m, heroId)->GetOwnershipSequence(), sequence) << "machine " << m;
+    }
+
+    // Client 1's stick moves its hero again, on every machine.
+    float before[kMachines];
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        before[m] = On(m, heroId)->GetPosition().x;
+    }
+    // Away from the foe, which stands in its way.
+    HoldStick(*On(1, heroId), -1.0f);
+    Step(60);
+    ReleaseStick(*On(1, heroId));
+    Step(30);
+    const float moved = before[1] - On(1, heroId)->GetPosition().x;
+    EXPECT_GT(moved, 1.5f);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_NEAR(before[m] - On(m, heroId)->GetPosition().x, moved, 0.35f);
+        EXPECT_EQ(On(m, heroId)->GetOwner(), 1);
+    }
+}
+
+// Whoever took a player over, only the machine that plays it takes it back:
+// the new claim is never made for another peer's player, so it hands no
+// peer a player (or a host entity) it could not take before.
+TEST_F(PlayerOwnershipTest, OnlyThePlayersOwnMachineTakesItBack)
+{
+    ASSERT_TRUE(SpawnAll());
+    struct Case
+    {
+        const char* what;
+        int32_t taker;
+        bool hostsHero;
+        bool dead;
+        int32_t owner; // what every machine agrees on afterwards
+    };
+    const Case cases[] = {
+        {"client 2 takes client 1's hero", 2, false, false, 1},
+        {"the host takes client 1's hero", 0, false, false, 1},
+        {"client 2 takes the host's hero", 2, true, false, 0},
+        {"client 1 takes the host's hero", 1, true, false, 0},
+        // A dead player stays with the peer that holds it, which does the
+        // death's work.
+        {"the host holds client 1's dead hero", 0, false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const uint16_t id = c.hostsHero ? hostHeroId : heroId;
+        Entity& taken = *On(c.taker, id);
+        ASSERT_TRUE(taken.ClaimOwnership());
+        if (c.dead)
+        {
+            taken.Kill();
+        }
+        const uint16_t claimed = taken.GetOwnershipSequence();
+        for (int32_t i = 0; i < 60; ++i)
+        {
+            Step();
+            // The third machine never takes it, not even for a step.
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                const int32_t owner = On(m, id)->GetOwner();
+                ASSERT_TRUE(owner == c.taker || owner == c.owner)
+                    << "machine " << m << " step " << i << " sees owner " << owner;
+            }
+        }
+        EXPECT_EQ(AgreedOwner(id), c.owner);
+        // Taking it back is one claim more, made once.
+        const uint16_t expected =
+            c.owner == c.taker ? On(c.taker, id)->GetOwnershipSequence() : claimed + 1;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            EXPECT_EQ(On(m, id)->GetOwnershipSequence(), expected) << "machine " << m;
+        }
+    }
 }
 
 } // namespace
