@@ -36,11 +36,11 @@ const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // An entity id carries the client id of the peer that made it in its top two
 // bits; a player is made by the machine it is played on.
 constexpr int32_t kIdClientShift = 14;
-// While its player lies in one of these on the peer that took it over (knocked
-// down or getting up, held by a grabber, dead or flung), that peer keeps it.
-constexpr std::array<int32_t, 6> kKeptByTakerStates = {
+// While its player is in one of these on the peer that took it over (knocked
+// down or getting up, held by a grabber, flung or dead), that peer keeps it.
+constexpr std::array<int32_t, 5> kKeptByTakerStates = {
     CharacterStateId::KnockDown, CharacterStateId::KnockDownGetUp, CharacterStateId::Held,
-    CharacterStateId::Death,     CharacterStateId::Ragdoll,        EntityStateId::kStopped};
+    CharacterStateId::Ragdoll, CharacterStateId::Death};
 
 std::unique_ptr<EntityExtensionTemplate> CreatePlayableTemplate()
 {
@@ -189,7 +189,7 @@ void PlayableCharacterExtension::TakeBackOwnPlayer()
     // Only the machine that made the player plays it; every other peer,
     // and the host keeping the player of a peer that left, lets it be.
     const uint8_t local = context->world->GetLocalClientId();
-    if ((entity.GetId() >> kIdClientShift) != local || entity.IsDead())
+    if ((entity.GetId() >> kIdClientShift) != local)
     {
         return;
     }

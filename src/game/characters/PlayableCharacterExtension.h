@@ -82,7 +82,7 @@ public:
 private:
     // On the machine that plays this player, while another peer holds it:
     // claims it back once that peer is done with it (it no longer lies
-    // knocked down, gets up, is held or is dead). A claim is the next
+    // knocked down, gets up, is held, flung or dead). A claim is the next
     // ownership sequence, which every peer accepts as it accepts any claim.
     void TakeBackOwnPlayer();
     void UpdateCoinText();

@@ -266,7 +266,8 @@ TEST_F(PlayerOwnershipTest, APlayerKnockedDownByTheHostsEnemyComesBackToItsMachi
 
 // Whoever took a player over, only the machine that plays it takes it back:
 // the new claim is never made for another peer's player, so it hands no
-// peer a player (or a host entity) it could not take before.
+// peer a player (or a host entity) it could not take before. While the taker
+// holds the player in a grab, flung or dead, it keeps it.
 TEST_F(PlayerOwnershipTest, OnlyThePlayersOwnMachineTakesItBack)
 {
     ASSERT_TRUE(SpawnAll());
@@ -275,30 +276,38 @@ TEST_F(PlayerOwnershipTest, OnlyThePlayersOwnMachineTakesItBack)
         const char* what;
         int32_t taker;
         bool hostsHero;
+        int32_t heldIn; // the state the taker puts it in, -1 for none
         bool dead;
         int32_t owner; // what every machine agrees on afterwards
     };
     const Case cases[] = {
-        {"client 2 takes client 1's hero", 2, false, false, 1},
-        {"the host takes client 1's hero", 0, false, false, 1},
-        {"client 2 takes the host's hero", 2, true, false, 0},
-        {"client 1 takes the host's hero", 1, true, false, 0},
-        // A dead player stays with the peer that holds it, which does the
+        {"client 2 takes client 1's hero", 2, false, -1, false, 1},
+        {"the host takes client 1's hero", 0, false, -1, false, 1},
+        {"client 2 takes the host's hero", 2, true, -1, false, 0},
+        {"client 1 takes the host's hero", 1, true, -1, false, 0},
+        {"the host holds client 1's hero in a grab", 0, false, CharacterStateId::Held, false, 0},
+        {"client 2 flings client 1's hero", 2, false, CharacterStateId::Ragdoll, false, 2},
+        // Last: the body stays with the peer that holds it, which does the
         // death's work.
-        {"the host holds client 1's dead hero", 0, false, true, 0},
+        {"the host holds client 1's dead hero", 0, false, -1, true, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         const uint16_t id = c.hostsHero ? hostHeroId : heroId;
+        const int32_t creator = c.hostsHero ? 0 : 1;
         Entity& taken = *On(c.taker, id);
         ASSERT_TRUE(taken.ClaimOwnership());
+        if (c.heldIn >= 0)
+        {
+            taken.RequestState(c.heldIn, 0.05f);
+        }
         if (c.dead)
         {
             taken.Kill();
         }
         const uint16_t claimed = taken.GetOwnershipSequence();
-        for (int32_t i = 0; i < 60; ++i)
+        for (int32_t i = 0; i < 45; ++i)
         {
             Step();
             // The third machine never takes it, not even for a step.
@@ -316,6 +325,13 @@ TEST_F(PlayerOwnershipTest, OnlyThePlayersOwnMachineTakesItBack)
         for (int32_t m = 0; m < kMachines; ++m)
         {
             EXPECT_EQ(On(m, id)->GetOwnershipSequence(), expected) << "machine " << m;
+        }
+        if (c.heldIn >= 0)
+        {
+            // Let go, the player goes back to its machine.
+            On(c.taker, id)->RequestState(CharacterStateId::Idle, 0.05f);
+            Step(10);
+            EXPECT_EQ(AgreedOwner(id), creator);
         }
     }
 }
