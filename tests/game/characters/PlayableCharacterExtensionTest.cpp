@@ -222,15 +222,23 @@ TEST_F(PlayerOwnershipTest, APlayerKnockedDownByTheHostsEnemyComesBackToItsMachi
     ASSERT_TRUE(On(1, heroId)->IsInState(CharacterStateId::KnockDown));
 
     // While it lies and gets up the host keeps it; nobody else ever owns it.
-    int32_t down = 0;
-    for (; down < 300 && (On(0, heroId)->IsInState(CharacterStateId::KnockDown) ||
-                          On(0, heroId)->IsInState(CharacterStateId::KnockDownGetUp));
-         ++down)
+    int32_t lastOnHost = CharacterStateId::KnockDown;
+    bool sawGetUp = false;
+    int32_t steps = 0;
+    for (; steps < 300 && On(0, heroId)->IsLocallyOwned(); ++steps)
     {
-        ASSERT_EQ(AgreedOwner(heroId), 0) << "step " << down;
+        lastOnHost = StateOf(*On(0, heroId));
+        sawGetUp = sawGetUp || lastOnHost == CharacterStateId::KnockDownGetUp;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            ASSERT_NE(On(m, heroId)->GetOwner(), 2) << "machine " << m << " step " << steps;
+        }
         Step();
     }
-    ASSERT_LT(down, 300) << "the hero never got up";
+    ASSERT_LT(steps, 300) << "the host never let the hero go";
+    EXPECT_TRUE(sawGetUp);
+    // The host let go of it only once it stood again.
+    EXPECT_EQ(lastOnHost, CharacterStateId::Idle);
     // Once up, its own machine takes it back, and every machine agrees,
     // long after as well.
     Step(3);
