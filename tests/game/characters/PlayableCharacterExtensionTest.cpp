@@ -4,8 +4,6 @@
 // that plays it, and to no other.
 #include "game/characters/PlayableCharacterExtension.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
@@ -342,6 +340,50 @@ TEST_F(PlayerOwnershipTest, OnlyThePlayersOwnMachineTakesItBack)
             EXPECT_EQ(AgreedOwner(id), creator);
         }
     }
+}
+
+// Client 2 turns hostile: it claims client 1's hero and from then on hears
+// nobody, so it goes on sending that claim every step. Client 1 takes its
+// hero back once, with the next sequence, and the stale claim moves nothing
+// on the honest machines again.
+TEST_F(PlayerOwnershipTest, AClaimRepeatedByAHostilePeerDoesNotKeepAnotherPeersPlayer)
+{
+    ASSERT_TRUE(SpawnAll());
+    Entity& taken = *On(2, heroId);
+    ASSERT_TRUE(taken.ClaimOwnership());
+    const uint16_t claimed = taken.GetOwnershipSequence();
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        for (CharacterSimulation& machine : machines)
+        {
+            machine.Step();
+        }
+        // Every block reaches the honest machines; none reaches client 2.
+        for (int32_t from = 0; from < kMachines; ++from)
+        {
+            const auto& published = machines[from].manager->published;
+            const auto blob = published.find(Simulation::kEntityBlob);
+            ASSERT_NE(blob, published.end());
+            const PacketBuffer& bytes = blob->second.first;
+            for (int32_t to = 0; to < 2; ++to)
+            {
+                if (to != from)
+                {
+                    machines[to]->ReadEntityState(ObjectId(1), machines[to].buffer,
+                                                  bytes.data.data(), bytes.length,
+                                                  static_cast<uint8_t>(from));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(On(2, heroId)->GetOwner(), 2) << "client 2 still claims it";
+    for (int32_t m = 0; m < 2; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(On(m, heroId)->GetOwner(), 1);
+        EXPECT_EQ(On(m, heroId)->GetOwnershipSequence(), claimed + 1);
+    }
+    EXPECT_TRUE(On(1, heroId)->IsLocallyOwned());
 }
 
 } // namespace
