@@ -29,12 +29,14 @@
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "session/dialogs/OptionsV2Dialog.h"
+#include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/InitialState.h"
 #include "session/states/MainMenuState.h"
 #include "support/LogCapture.h"
 #include "tools/data/SampleData.h"
+#include "ui/elements/Puppet.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/DebugConsoleScreen.h"
 #include "ui/frontend/ScreenManager.h"
@@ -277,6 +279,15 @@ public:
         m->Step({Release(ControllerButton::FaceDown)});
         m->Steps(3);
         ASSERT_TRUE(m->slots().HasCharacter(0));
+        // The confirmation flashes white over the fighter, who stays opaque.
+        UIElement* root =
+            m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::CharacterScreenSelect)->GetRoot();
+        auto* fighter = dynamic_cast<Puppet*>(root->FindChild("PuppetCharacter"));
+        ASSERT_NE(fighter, nullptr);
+        EXPECT_GT(fighter->GetOverlayColour().a, 0.0f);
+        m->Steps(31);
+        EXPECT_EQ(fighter->GetOverlayColour().a, 0.0f);
+        EXPECT_EQ(fighter->GetColour().a, 1.0f);
     }
 
     // Every pane of the player's panel on show for a few steps, the stores
