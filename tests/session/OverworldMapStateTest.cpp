@@ -250,13 +250,26 @@ TEST_F(OverworldMapTest, MarkersSelectorAndTitleFollowTheAvailableDestinations)
     EXPECT_NEAR(map.GetCursor().x, table[4].x + (table[8].x - table[4].x) / 6.0f, 1e-4f);
     EXPECT_EQ(dynamic_cast<Label*>(Element("LabelZoneTitle"))->GetText(), "Title 4009");
 
-    // New Game Plus shows from tier 2 on.
+    // New Game Plus shows from tier 2 on, where 1, 4 and 8 are not unlocked:
+    // their markers go. Back at tier 1 they come again, and each new puppet
+    // is told its look again.
     m->online->SetTier(2);
-    m->Step();
+    const SentCommands emptied = m->Step();
     EXPECT_TRUE(Element("StaticArtNewGamePlus")->IsVisible());
+    EXPECT_EQ(map.GetAvailability() & MaskOf({1, 4, 8}), 0u);
+    EXPECT_EQ(emptied.Count("RemovePuppetMessage"), 3);
     m->online->SetTier(1);
     m->Step();
     EXPECT_FALSE(Element("StaticArtNewGamePlus")->IsVisible());
+    looks.clear();
+    for (const auto& animation : m->Step().All<SetPuppetAnimationMessage>())
+    {
+        looks[std::get<1>(animation).GetValue()] = std::get<2>(animation);
+    }
+    EXPECT_EQ(looks, (std::map<uint32_t, uint32_t>{
+                         {map.GetMarkers()[1].puppet.GetValue(), HashName("NotSelected")},
+                         {map.GetMarkers()[4].puppet.GetValue(), HashName("NotSelected")},
+                         {map.GetMarkers()[8].puppet.GetValue(), HashName("Selected")}}));
 
     // Leaving removes every marker, the selector and the ambience.
     std::vector<uint32_t> owned = {map.GetSelector().GetValue()};
