@@ -325,6 +325,17 @@ public:
         m->Steps(3);
     }
 
+    // The overworld map, where the crew picks where to sail.
+    void OverworldMap()
+    {
+        m->InStep([&] { m->online->ChangeSubState(SessionSubState::OverworldMap); });
+        m->Steps(3);
+        EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::OverworldMap);
+        m->Step({Press(ControllerButton::DPadRight)});
+        m->Step({Release(ControllerButton::DPadRight)});
+        m->Steps(2);
+    }
+
     // The in-game menu and the host's options, each opened and closed.
     void SessionDialogs()
     {
@@ -404,6 +415,7 @@ TEST(SampleScreensFrontEndTest, EverythingTheStatesAndPanesLookUpIsThere)
         walk.CharacterSelect();
         walk.Panes();
         walk.SessionDialogs();
+        walk.OverworldMap();
     }
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
     ExpectEveryLookupAnswered(recording);
