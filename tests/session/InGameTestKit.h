@@ -34,17 +34,35 @@ inline uint32_t PathId(const std::string& path)
     return GetFilenameId(id, path.c_str());
 }
 
-// Reads `bytes` into a new T named by `path` and hands it to the loader.
-template <class T>
-T* LoadRecord(TestLoader& loader, const std::string& path, const std::vector<uint8_t>& bytes)
+// The extension templates that entity records in these tests carry.
+inline void RegisterExtensions()
 {
+    static const bool registered = []
+    {
+        RegisterCharacterExtensions();
+        RegisterEnemyExtensions();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Reads `bytes` into a new T of that file id and hands it to the loader.
+template <class T> T* LoadRecord(TestLoader& loader, uint32_t id, const std::vector<uint8_t>& bytes)
+{
+    RegisterExtensions();
     auto loaded = std::make_unique<T>();
-    loaded->SetFilenameId(PathId(path));
+    loaded->SetFilenameId(id);
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
     loaded->Load(reader, loader);
-    EXPECT_FALSE(reader.Failed()) << path;
+    EXPECT_FALSE(reader.Failed()) << id;
     return static_cast<T*>(loader.Add(std::move(loaded)));
+}
+
+template <class T>
+T* LoadRecord(TestLoader& loader, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return LoadRecord<T>(loader, PathId(path), bytes);
 }
 
 // An item with the given text ids and icon.
@@ -73,13 +91,6 @@ struct TreasureShape
 inline EntityTemplate* LoadTreasure(TestLoader& loader, const std::string& path,
                                     const TreasureShape& shape)
 {
-    static const bool registered = []
-    {
-        RegisterCharacterExtensions();
-        RegisterEnemyExtensions();
-        return true;
-    }();
-    (void)registered;
     formats::EntityRecord entity;
     if (shape.visuals)
     {
