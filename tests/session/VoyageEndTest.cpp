@@ -406,12 +406,92 @@ TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTabl
         host().frontEnd->GetScreenIndex("VoyageEnd"), "PanelPlayers"));
     ASSERT_NE(players, nullptr);
     const size_t panels = players->GetChildren().size();
+    // A second copy later on neither clones the panels again nor starts the
+    // presentation over.
+    StepOnly({0}, 10);
+    const float phaseTime = end.GetPhaseTime();
+    ASSERT_GT(phaseTime, 0.0f);
     auto second = std::make_shared<HostGameResults>();
     second->SetValue(0, VoyageEndState::kCoinsStatistic, 600);
     host().InStep([&] { end.OnNetEvent(NetEvent(0, second)); });
     EXPECT_EQ(players->GetChildren().size(), panels);
+    EXPECT_EQ(end.GetPhaseTime(), phaseTime);
     EXPECT_EQ(end.GetPlayerPanels()[0].coins, 40);
     EXPECT_EQ(end.GetMaxCoins(), 60);
+}
+
+} // namespace
+
+namespace
+{
+
+class LocalVoyageEndTest : public sessiontest::LocalSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        EnterLocalSession();
+        m->Steps(2);
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Steps(2);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+    }
+    void Confirm()
+    {
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    }
+};
+
+TEST_F(LocalVoyageEndTest, AConfirmPressLandsTheRemainingTreasuresAtOnceAndCompletesTheCount)
+{
+    m->InStep([&] { m->slots().AwardCoins(0, 30); });
+    m->slots().AddKills(0, 10);
+    TreasureShape idol;
+    for (int i = 0; i < 7; ++i)
+    {
+        const EntityTemplate* treasure =
+            LoadTreasure(*m->loader, "DATA:Entities\\Idol" + std::to_string(i) + ".entity", idol);
+        m->online->AddCollectedTreasure(treasure);
+    }
+    m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    m->Step();
+    VoyageEndState& end = *EndOf(*m);
+    ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    // Seven treasures: 1000 / 6 is more than 150 apart, so 150.
+    EXPECT_FLOAT_EQ(end.GetTreasureSpacing(), 150.0f);
+    for (int i = 0; i < 5 * kSecond && end.GetPhase() != 4; ++i)
+    {
+        m->Step();
+    }
+    ASSERT_EQ(end.GetPhase(), 4);
+    // A press in the treasure phase: the first lands with it, every other
+    // one in the steps after.
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    EXPECT_EQ(end.GetShownTreasures(), 0);
+    for (int32_t shown = 1; shown < 7; ++shown)
+    {
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        EXPECT_EQ(end.GetShownTreasures(), shown);
+    }
+    EXPECT_EQ(end.GetTreasureTotal(), 7 * idol.value);
+    // The press carries past the last treasure, then the rewards wait again.
+    m->Steps(2);
+    EXPECT_EQ(end.GetPhase(), 8);
+    for (int i = 0; i < kSecond && end.GetPhase() != 11; ++i)
+    {
+        m->Step();
+    }
+    ASSERT_EQ(end.GetPhase(), 11);
+    m->Step();
+    ASSERT_TRUE(end.GetPlayerPanels()[0].coinsPending);
+    // Below 60 coins the pile never fills; a press completes the count.
+    Confirm();
+    EXPECT_FALSE(end.GetPlayerPanels()[0].coinsPending);
+    EXPECT_FLOAT_EQ(end.GetPlayerPanels()[0].coinPile->GetAnimationTime(), 0.5f);
+    EXPECT_EQ(end.GetMaxCoins(), 60);
+    EXPECT_EQ(end.GetMaxKills(), 40);
 }
 
 } // namespace
