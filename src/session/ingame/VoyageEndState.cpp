@@ -349,41 +349,12 @@ void VoyageEndState::SetPhase(int32_t phase)
 
 void VoyageEndState::NextTreasure()
 {
-    FrontEnd& frontEnd = *GetFrontEnd();
     const std::vector<const EntityTemplate*>& collected = m_owner->GetCollectedTreasures();
     const auto count = static_cast<int32_t>(collected.size());
     ++m_shownTreasures;
     if (m_shownTreasures < count)
     {
-        if (m_treasureTemplate != nullptr && m_treasures != nullptr)
-        {
-            std::unique_ptr<UIElement> clone = m_treasureTemplate->Clone();
-            UIElement* element = clone.get();
-            element->SetX(kTreasureCentre - static_cast<float>(count) * m_treasureSpacing * 0.5f +
-                          static_cast<float>(m_shownTreasures) * m_treasureSpacing);
-            element->SetY(0.0f);
-            element->SetVisible(true);
-            element->StopAnimations();
-            uint32_t puppet = 0;
-            const int32_t value =
-                ShownTreasureValue(collected[static_cast<size_t>(m_shownTreasures)], puppet);
-            if (value >= 0)
-            {
-                m_treasureTotal += value;
-                if (m_totalValue != nullptr)
-                {
-                    m_totalValue->SetText(
-                        FormatNumbers(frontEnd.GetString(kTextTreasureTotal), m_treasureTotal));
-                }
-                if (auto* shown = Below<Puppet>(element, "PuppetTreasure"))
-                {
-                    shown->SetPuppet(puppet);
-                    shown->SetAnimation(kAnimLandTable, 1, 0.0f);
-                }
-            }
-            m_treasureClones.push_back(element);
-            m_treasures->AddChild(std::move(clone));
-        }
+        LandTreasure(collected[static_cast<size_t>(m_shownTreasures)], count);
         SetPhase(5);
         return;
     }
@@ -394,6 +365,40 @@ void VoyageEndState::NextTreasure()
         return;
     }
     SetPhase(6);
+}
+
+void VoyageEndState::LandTreasure(const EntityTemplate* treasure, int32_t count)
+{
+    if (m_treasureTemplate == nullptr || m_treasures == nullptr)
+    {
+        return;
+    }
+    FrontEnd& frontEnd = *GetFrontEnd();
+    std::unique_ptr<UIElement> clone = m_treasureTemplate->Clone();
+    UIElement* element = clone.get();
+    element->SetX(kTreasureCentre - static_cast<float>(count) * m_treasureSpacing * 0.5f +
+                  static_cast<float>(m_shownTreasures) * m_treasureSpacing);
+    element->SetY(0.0f);
+    element->SetVisible(true);
+    element->StopAnimations();
+    uint32_t puppet = 0;
+    const int32_t value = ShownTreasureValue(treasure, puppet);
+    if (value >= 0)
+    {
+        m_treasureTotal += value;
+        if (m_totalValue != nullptr)
+        {
+            m_totalValue->SetText(
+                FormatNumbers(frontEnd.GetString(kTextTreasureTotal), m_treasureTotal));
+        }
+        if (auto* shown = Below<Puppet>(element, "PuppetTreasure"))
+        {
+            shown->SetPuppet(puppet);
+            shown->SetAnimation(kAnimLandTable, 1, 0.0f);
+        }
+    }
+    m_treasureClones.push_back(element);
+    m_treasures->AddChild(std::move(clone));
 }
 
 void VoyageEndState::ShowRewards()

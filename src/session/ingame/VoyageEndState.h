@@ -26,6 +26,7 @@
 #include "session/states/PuppetSceneView.h"
 #include "session/states/StateManagerNet.h"
 
+class EntityTemplate;
 class HostGameResults;
 class Label;
 class Panel;
@@ -114,6 +115,8 @@ private:
     void BroadcastResults();
     void RefreshNames();
     void NextTreasure();
+    // Clones the treasure element onto the table for the next treasure.
+    void LandTreasure(const EntityTemplate* treasure, int32_t count);
     void ShowRewards();
     // One step of a pile count; true when no panel is pending any more.
     bool CountPiles(bool coins, PooledRenderBuffer& buffer);
