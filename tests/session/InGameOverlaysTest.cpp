@@ -191,7 +191,7 @@ TEST_F(InGameOverlaysTest, ABossIntroOfNoTimeClosesAtItsFirstUpdateAndHidesAMiss
     EXPECT_EQ(m->slots().GetInputBlock(), baseBlock);
 }
 
-TEST_F(InGameOverlaysTest, AnAwardWaitsForAnOpenDialogToClose)
+TEST_F(InGameOverlaysTest, AnAwardWaitsWhileADialogOrAStorePaneIsOpen)
 {
     Spawn();
     m->InStep(
@@ -204,6 +204,21 @@ TEST_F(InGameOverlaysTest, AnAwardWaitsForAnOpenDialogToClose)
     m->Steps(5);
     EXPECT_FALSE(stage->item.IsShowing());
     m->InStep([&] { m->general->Close(); });
+    m->Steps(2);
+    EXPECT_TRUE(stage->item.IsShowing());
+    Confirm();
+    m->Steps(kConfirmSteps);
+    Confirm();
+    ASSERT_FALSE(stage->item.IsShowing());
+    // A player at the upgrade stall holds the next award back until they
+    // leave it.
+    m->InStep([&] { ASSERT_TRUE(m->slots().OpenUpgrades(0, kEntity)); });
+    m->Steps(2);
+    ASSERT_TRUE(m->slots().IsAnyLocalReady());
+    ASSERT_TRUE(stage->item.AwardItem(helm));
+    m->Steps(5);
+    EXPECT_FALSE(stage->item.IsShowing());
+    m->InStep([&] { m->slots().GetSlot(0)->GetPanel().SetPane(PaneId::HealthBar); });
     m->Steps(2);
     EXPECT_TRUE(stage->item.IsShowing());
 }
