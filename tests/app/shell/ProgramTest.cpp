@@ -22,11 +22,16 @@
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/Game.h"
 #include "core/CommandLine.h"
+#include "core/Hash.h"
 #include "core/Log.h"
 #include "platform/window/CrashHandler.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/OnlineState.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
+#include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/ScreenManager.h"
 
 namespace
 {
@@ -242,18 +247,41 @@ TEST_F(ProgramRunTest, AHeadlessRunOnTheSampleDataRunsItsFramesAndEndsCleanlyOnA
     EXPECT_EQ(GetPlatform()->GetWindow(), nullptr);
 }
 
-// A player's short visit, driven by keys through SDL as a keyboard would:
-// wait for the main menu, take the press-start page with Enter, walk down to
-// the exit and take it. The shutdown state then ends the program itself.
+// A player's visit, driven by keys through SDL as a keyboard would: wait for
+// the main menu, take the press-start page with Enter, start a local game on
+// the first button, back out of character select with Escape, and on the
+// main menu again walk down to the exit and take it. The shutdown state then
+// ends the program itself.
 struct Tour
 {
+    enum class Phase
+    {
+        WaitForMenu,
+        PressStart,
+        StartGame,
+        WaitForCharacterSelect,
+        BackOut,
+        WalkToExit,
+        Leaving,
+    };
+
     fjtest::TestClock* clock = nullptr;
-    int32_t frames = 0;
+    Phase phase = Phase::WaitForMenu;
     int32_t mainMenuAt = -1;
     int32_t optionsAt = -1;
+    int32_t sessionAt = -1;
+    int32_t characterSelectAt = -1;
+    int32_t onlineShutdownAt = -1;
+    int32_t menuAgainAt = -1;
     int32_t shutdownAt = -1;
+    // Which slot the keyboard's player took in character select; -1 none.
+    int32_t keyboardSlot = -1;
+    int32_t localPlayers = 0;
+    // The focused button of the menu page when Enter went down.
+    std::vector<std::string> enteredOn;
     bool forcedQuit = false;
     std::vector<int32_t> keysSent;
+    SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
 };
 
 void PushKey(SDL_Scancode code, bool down)
@@ -264,10 +292,30 @@ void PushKey(SDL_Scancode code, bool down)
     SDL_PushEvent(&event);
 }
 
+std::string FocusedMenuButton(FrontEnd& frontEnd)
+{
+    UIScreen* page =
+        frontEnd.GetScreenManager().GetScreen(frontEnd.GetScreenIndex("MainMenuOptions"));
+    UIElement* focused = page ? page->GetFocused() : nullptr;
+    if (focused == nullptr)
+    {
+        return "(none)";
+    }
+    for (const char* name :
+         {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"})
+    {
+        if (focused->GetNameHash() == HashName(name))
+        {
+            return name;
+        }
+    }
+    return "(another)";
+}
+
 void RunTour(Platform& platform, int32_t frame, void* context)
 {
+    using Phase = Tour::Phase;
     Tour& tour = *static_cast<Tour*>(context);
-    tour.frames = frame + 1;
     tour.clock->AdvanceSeconds(1.0 / 60.0);
     auto* game = dynamic_cast<App*>(platform.GetGame());
     FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
@@ -275,44 +323,124 @@ void RunTour(Platform& platform, int32_t frame, void* context)
     {
         return;
     }
-    if (tour.mainMenuAt < 0 && frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu))
-    {
-        tour.mainMenuAt = frame;
-    }
+    auto* online = dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online));
+    const bool menu = frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu);
+    const bool optionsPage =
+        menu && frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
+    const int32_t subState =
+        frontEnd->IsCurrentState(Fjellbrand::StateId::Online) && online != nullptr
+            ? online->GetCurrentSubStateId()
+            : -1;
     if (tour.shutdownAt < 0 && frontEnd->IsCurrentState(Fjellbrand::StateId::Shutdown))
     {
         tour.shutdownAt = frame;
     }
-    const bool options = frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
-    if (tour.optionsAt < 0 && options)
+    if (tour.onlineShutdownAt < 0 && subState == SessionSubState::OnlineShutdown)
     {
-        tour.optionsAt = frame;
+        tour.onlineShutdownAt = frame;
     }
-    // Keys go down on even frames of a 20-frame beat and up ten frames
+
+    // Keys go down on the first frame of a 20-frame beat and up ten frames
     // later, so that no two presses merge into one.
     const int32_t beat = frame % 20;
-    if (tour.mainMenuAt >= 0 && tour.optionsAt < 0 && beat == 0)
+    if (beat == 10 && tour.held != SDL_SCANCODE_UNKNOWN)
     {
+        PushKey(tour.held, false);
+        tour.held = SDL_SCANCODE_UNKNOWN;
+    }
+    auto press = [&](SDL_Scancode code, int32_t key)
+    {
+        if (key == 13 && optionsPage)
+        {
+            tour.enteredOn.push_back(FocusedMenuButton(*frontEnd));
+        }
+        PushKey(code, true);
+        tour.held = code;
+        tour.keysSent.push_back(key);
+    };
+
+    switch (tour.phase)
+    {
+    case Phase::WaitForMenu:
+        if (menu)
+        {
+            tour.mainMenuAt = frame;
+            tour.phase = Phase::PressStart;
+        }
+        break;
+    case Phase::PressStart:
         // The press-start page answers once its first showing is over.
-        PushKey(SDL_SCANCODE_RETURN, true);
-        tour.keysSent.push_back(13);
-    }
-    else if (tour.optionsAt >= 0 && tour.shutdownAt < 0 && beat == 0)
-    {
-        const int32_t pressed =
-            static_cast<int32_t>(std::count(tour.keysSent.begin(), tour.keysSent.end(), 40));
-        // From the first button, three steps down reach the exit.
-        const bool down = pressed < 3;
-        PushKey(down ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN, true);
-        tour.keysSent.push_back(down ? 40 : 13);
-    }
-    else if (beat == 10)
-    {
-        PushKey(SDL_SCANCODE_RETURN, false);
-        PushKey(SDL_SCANCODE_DOWN, false);
+        if (optionsPage)
+        {
+            tour.optionsAt = frame;
+            tour.phase = Phase::StartGame;
+        }
+        else if (beat == 0)
+        {
+            press(SDL_SCANCODE_RETURN, 13);
+        }
+        break;
+    case Phase::StartGame:
+        // The first button has the focus when the page opens.
+        if (beat == 0)
+        {
+            press(SDL_SCANCODE_RETURN, 13);
+            tour.phase = Phase::WaitForCharacterSelect;
+        }
+        break;
+    case Phase::WaitForCharacterSelect:
+        if (tour.sessionAt < 0 && subState >= 0)
+        {
+            tour.sessionAt = frame;
+        }
+        if (subState == SessionSubState::CharacterSelect)
+        {
+            tour.characterSelectAt = frame;
+            tour.phase = Phase::BackOut;
+        }
+        break;
+    case Phase::BackOut:
+        // Once the keyboard's player has joined, one Escape: that lone
+        // player without a character leaves the session, which goes back to
+        // the main menu's button page.
+        if (optionsPage)
+        {
+            tour.menuAgainAt = frame;
+            tour.phase = Phase::WalkToExit;
+        }
+        else if (subState == SessionSubState::CharacterSelect && tour.keyboardSlot < 0)
+        {
+            PlayerSlots& slots = online->GetPlayerSlots();
+            tour.keyboardSlot = slots.FindByController(8);
+            tour.localPlayers = slots.CountLocal();
+        }
+        else if (tour.keyboardSlot >= 0 && beat == 0 &&
+                 std::count(tour.keysSent.begin(), tour.keysSent.end(), 27) == 0)
+        {
+            press(SDL_SCANCODE_ESCAPE, 27);
+        }
+        break;
+    case Phase::WalkToExit:
+        if (beat == 0)
+        {
+            const auto downs = std::count(tour.keysSent.begin(), tour.keysSent.end(), 40);
+            // From the first button, three steps down reach the exit.
+            if (downs < 3)
+            {
+                press(SDL_SCANCODE_DOWN, 40);
+            }
+            else
+            {
+                press(SDL_SCANCODE_RETURN, 13);
+                tour.phase = Phase::Leaving;
+            }
+        }
+        break;
+    case Phase::Leaving:
+        break;
     }
     // A safety net: a tour that goes astray still ends, and says so.
-    if (frame == 60 * 60)
+    if (frame == 90 * 60)
     {
         tour.forcedQuit = true;
         SDL_Event quit{};
@@ -326,7 +454,7 @@ void TourSetup(Platform& platform, void* context)
     platform.SetFrameHook(RunTour, context);
 }
 
-TEST_F(ProgramRunTest, AKeyboardPlayerReachesTheMainMenuAndLeavesThroughItsExit)
+TEST_F(ProgramRunTest, AKeyboardPlayerVisitsCharacterSelectBacksOutAndLeavesThroughTheExit)
 {
     fjtest::TestClock clock;
     Tour tour;
@@ -336,11 +464,21 @@ TEST_F(ProgramRunTest, AKeyboardPlayerReachesTheMainMenuAndLeavesThroughItsExit)
     // The intro plays its 7.5 s before the main menu comes.
     EXPECT_GE(tour.mainMenuAt, 450);
     EXPECT_GT(tour.optionsAt, tour.mainMenuAt);
-    EXPECT_GT(tour.shutdownAt, tour.optionsAt);
-    // Three steps down, then Enter on the exit, and nothing more.
-    ASSERT_GE(tour.keysSent.size(), 4u);
-    EXPECT_EQ(std::vector<int32_t>(tour.keysSent.end() - 4, tour.keysSent.end()),
-              (std::vector<int32_t>{40, 40, 40, 13}));
+    // Enter on the first button starts a local session for the keyboard,
+    // whose player sits alone in the first slot of character select.
+    EXPECT_GT(tour.sessionAt, tour.optionsAt);
+    EXPECT_GE(tour.characterSelectAt, tour.sessionAt);
+    EXPECT_EQ(tour.keyboardSlot, 0);
+    EXPECT_EQ(tour.localPlayers, 1);
+    // Escape leaves through the session's shutdown back to the buttons.
+    EXPECT_GT(tour.onlineShutdownAt, tour.characterSelectAt);
+    EXPECT_GT(tour.menuAgainAt, tour.onlineShutdownAt);
+    EXPECT_GT(tour.shutdownAt, tour.menuAgainAt);
+    EXPECT_EQ(tour.enteredOn, (std::vector<std::string>{"ButtonStartGame", "ButtonExitToDesktop"}));
+    // Escape once, three steps down, Enter on the exit, and nothing more.
+    ASSERT_GE(tour.keysSent.size(), 5u);
+    EXPECT_EQ(std::vector<int32_t>(tour.keysSent.end() - 5, tour.keysSent.end()),
+              (std::vector<int32_t>{27, 40, 40, 40, 13}));
     const std::string log = LogText();
     EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
     for (const char* fault : {"FATAL", "refused", "is missing", "outside a step"})
