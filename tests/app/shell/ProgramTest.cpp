@@ -4,6 +4,7 @@
 #include "app/shell/Program.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,10 +26,15 @@
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "platform/window/CrashHandler.h"
+#include "render/RenderInterface.h"
+#include "render/commands/SystemModules.h"
+#include "session/dialogs/OptionsCategories.h"
+#include "session/dialogs/OptionsV2Dialog.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
+#include "ui/elements/SelectionBox.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/frontend/ScreenManager.h"
@@ -480,6 +486,161 @@ TEST_F(ProgramRunTest, AKeyboardPlayerVisitsCharacterSelectBacksOutAndLeavesThro
     EXPECT_EQ(std::vector<int32_t>(tour.keysSent.end() - 5, tour.keysSent.end()),
               (std::vector<int32_t>{27, 40, 40, 40, 13}));
     const std::string log = LogText();
+    EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
+    for (const char* fault : {"FATAL", "refused", "is missing", "outside a step"})
+    {
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    }
+}
+
+// The render side's view modes reach the front end, and the options dialog
+// offers them: a keyboard player opens the options from the main menu. The
+// stored defaults ask for desktop full screen at 1920 x 1080; without a
+// display the window stays as it is.
+struct OptionsVisit
+{
+    fjtest::TestClock* clock = nullptr;
+    bool shown = false;
+    bool quitSent = false;
+    std::vector<int32_t> keysSent;
+    std::vector<std::string> enteredOn;
+    SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
+    std::vector<ViewMode> viewModes;
+    std::vector<DisplayMode> modes;
+    int32_t currentMode = -1;
+    std::vector<std::string> windowModes;
+    int32_t windowModeSelected = -1;
+    std::vector<std::string> resolutions;
+    int32_t resolutionSelected = -1;
+    std::array<int, 2> windowSize = {0, 0};
+    uint32_t windowFlags = 0;
+};
+
+std::vector<std::string> Texts(const SelectionBox* box)
+{
+    std::vector<std::string> texts;
+    for (const auto& option : box->GetOptions())
+    {
+        texts.push_back(option.text);
+    }
+    return texts;
+}
+
+void RunOptionsVisit(Platform& platform, int32_t frame, void* context)
+{
+    OptionsVisit& visit = *static_cast<OptionsVisit*>(context);
+    visit.clock->AdvanceSeconds(1.0 / 60.0);
+    auto* game = dynamic_cast<App*>(platform.GetGame());
+    FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
+    if (frontEnd == nullptr || visit.quitSent)
+    {
+        return;
+    }
+    auto quit = [&]
+    {
+        visit.quitSent = true;
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    };
+    const int32_t beat = frame % 20;
+    if (beat == 10 && visit.held != SDL_SCANCODE_UNKNOWN)
+    {
+        PushKey(visit.held, false);
+        visit.held = SDL_SCANCODE_UNKNOWN;
+    }
+    const bool menu = frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu);
+    const bool optionsPage =
+        menu && frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
+    auto* options = frontEnd->GetDialogs().Get<OptionsV2Dialog>(Fjellbrand::DialogId::Options);
+    auto* video = options ? dynamic_cast<OptionsV2Dialog::VideoCategory*>(
+                                options->GetCategory(OptionsV2Dialog::Category::Video))
+                          : nullptr;
+    if (options != nullptr && options->IsShown() && video != nullptr &&
+        video->GetWindowModeBox() != nullptr && video->GetResolutionBox() != nullptr)
+    {
+        visit.shown = true;
+        visit.viewModes =
+            game->GetSystemModules()->GetEngineModules().renderInterface->GetViewModes();
+        visit.modes = frontEnd->GetDisplayModes();
+        visit.currentMode = frontEnd->GetCurrentDisplayMode();
+        visit.windowModes = Texts(video->GetWindowModeBox());
+        visit.windowModeSelected = video->GetWindowModeBox()->GetSelectedIndex();
+        visit.resolutions = Texts(video->GetResolutionBox());
+        visit.resolutionSelected = video->GetResolutionBox()->GetSelectedIndex();
+        SDL_GetWindowSize(platform.GetWindow(), &visit.windowSize[0], &visit.windowSize[1]);
+        visit.windowFlags = SDL_GetWindowFlags(platform.GetWindow());
+        quit();
+        return;
+    }
+    if (beat == 0 && menu)
+    {
+        // Enter takes the press-start page; then two steps down from the
+        // first button reach the options.
+        const auto downs = std::count(visit.keysSent.begin(), visit.keysSent.end(), 40);
+        const SDL_Scancode code =
+            optionsPage && downs < 2 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
+        if (code == SDL_SCANCODE_RETURN && optionsPage)
+        {
+            visit.enteredOn.push_back(FocusedMenuButton(*frontEnd));
+        }
+        PushKey(code, true);
+        visit.held = code;
+        visit.keysSent.push_back(code == SDL_SCANCODE_DOWN ? 40 : 13);
+    }
+    if (frame == 60 * 60)
+    {
+        quit();
+    }
+}
+
+void OptionsVisitSetup(Platform& platform, void* context)
+{
+    platform.SetFrameHook(RunOptionsVisit, context);
+}
+
+TEST_F(ProgramRunTest, TheOptionsOfferTheRenderSidesModesAndAHeadlessWindowStaysWindowed)
+{
+    fjtest::TestClock clock;
+    OptionsVisit visit;
+    visit.clock = &clock;
+    EXPECT_EQ(Run({"-gpu", "recording", "-loglevel", "1"}, OptionsVisitSetup, &visit), 0);
+    ASSERT_TRUE(visit.shown) << "the options never opened";
+    EXPECT_EQ(visit.enteredOn, (std::vector<std::string>{"ButtonOptions"}));
+
+    // The front end holds the render side's list as it is.
+    ASSERT_EQ(visit.modes.size(), visit.viewModes.size());
+    for (size_t i = 0; i < visit.modes.size(); ++i)
+    {
+        const DisplayMode& mode = visit.modes[i];
+        const ViewMode& view = visit.viewModes[i];
+        EXPECT_EQ((std::array<float, 4>{float(mode.width), float(mode.height), mode.refreshRate,
+                                        float(mode.kind)}),
+                  (std::array<float, 4>{float(view.width), float(view.height), view.refreshRate,
+                                        float(view.kind)}))
+            << "mode " << i;
+    }
+    // The stored defaults: desktop full screen at 1920 x 1080, the fourth
+    // preset, offered among the desktop sizes.
+    ASSERT_GE(visit.currentMode, 0);
+    const DisplayMode& current = visit.modes[static_cast<size_t>(visit.currentMode)];
+    EXPECT_EQ((std::array<int32_t, 3>{current.width, current.height, current.kind}),
+              (std::array<int32_t, 3>{1920, 1080, 1}));
+    EXPECT_EQ(visit.windowModes.size(), 2u);
+    EXPECT_EQ(visit.windowModeSelected, 1);
+    ASSERT_EQ(visit.resolutions.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(visit.resolutions.begin() + 1, visit.resolutions.end()),
+              (std::vector<std::string>{"2560 x 1440", "1920 x 1080", "1600 x 900", "1280 x 720",
+                                        "960 x 540"}));
+    EXPECT_EQ(visit.resolutionSelected, 2);
+
+    // No display to fill: the window keeps its size and stays windowed.
+    EXPECT_EQ(visit.windowSize, (std::array<int, 2>{1280, 720}));
+    EXPECT_EQ(visit.windowFlags & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("No display to fill: the window stays windowed (full-screen state 1 asked)"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
     for (const char* fault : {"FATAL", "refused", "is missing", "outside a step"})
     {
