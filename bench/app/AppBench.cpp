@@ -5,9 +5,10 @@
 // render step and the present. Its floor opens the same archive and reads its
 // directory. Shutdown is not timed.
 //
-// MainMenuFrame/<backend>: one frame of the running game with one fixed step
-// (front-end step, render step, present) on the recording backend and on
-// OpenGL (Mesa's software renderer, 1280 x 720, SDL's offscreen driver). Its
+// MainMenuFrame/<backend>: one frame of the running game on the main menu
+// with one fixed step (front-end step, render step, present) on the recording
+// backend and on OpenGL (Mesa's software renderer, windowed at 1280 x 720,
+// SDL's offscreen driver). Its
 // floor is the same frame without a step: render step and present alone.
 // Time comes from a test clock, so that every work frame runs exactly one
 // step and every floor frame none; work and floor take turns going first.
@@ -25,6 +26,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "support/TestClock.h"
+#include "ui/frontend/FrontEnd.h"
 
 namespace
 {
@@ -164,10 +166,32 @@ void MainMenuFrame(benchmark::State& state)
         clock.AdvanceSeconds(followedByWork ? kStep : 0.0);
         game->Frame();
     };
-    // Settle: the first frames load what the screens need.
+    FrontEnd* frontEnd = game->GetFrontEnd();
+    // Settle: the intro preloads and plays its 7.5 s, then the main menu
+    // comes; a tenth of a second a frame gets there in fewer frames. A few
+    // frames more let the menu load what its screens need.
+    int32_t settleFrames = 0;
+    while (!frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu) && settleFrames < 2000)
+    {
+        clock.AdvanceSeconds(0.1);
+        game->Frame();
+        ++settleFrames;
+    }
+    // The frame is measured windowed at the window's size (1280 x 720),
+    // whatever the stored settings asked for once they loaded.
+    frontEnd->SetRenderSettings(1280, 720, 60.0f, 0);
     for (int i = 0; i < 30; ++i)
     {
         frame(true);
+    }
+    const int32_t mode = frontEnd->GetCurrentDisplayMode();
+    const auto& modes = frontEnd->GetDisplayModes();
+    if (!frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu) || mode < 0 ||
+        mode >= static_cast<int32_t>(modes.size()) || modes[static_cast<size_t>(mode)].kind != 0)
+    {
+        state.SkipWithError("the main menu never came, or not in a window");
+        game->DoShutdown();
+        return;
     }
     double work = 0.0;
     double floor = 0.0;

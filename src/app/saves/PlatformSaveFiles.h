@@ -60,7 +60,10 @@ public:
     Game* GetGame() const { return m_game.get(); }
     void GetWindowSize(int32_t& width, int32_t& height) const;
     // 0 windowed, 1 full screen at the desktop size, 2 exclusive; other
-    // values do nothing.
+    // values do nothing. Without a display (SDL's offscreen or dummy
+    // driver) the window keeps its size: there is no desktop to fill, and
+    // the offscreen driver's drawing surface keeps the size the window was
+    // made with.
     void SetFullscreenMode(int32_t mode);
     // The preference directory, ending with a separator; empty without one.
     const std::string& GetPreferenceDirectory() const { return m_preferenceDirectory; }
@@ -136,4 +139,5 @@ private:
     FrameHook m_frameHook = nullptr;
     void* m_frameHookContext = nullptr;
     float m_framePacing = 0.0f;
+    bool m_headlessFullscreenLogged = false;
 };

@@ -265,6 +265,17 @@ void Platform::SetFullscreenMode(int32_t mode)
     {
         return;
     }
+    if (!window::HasDisplay())
+    {
+        if (!m_headlessFullscreenLogged && mode >= 1 && mode <= 2)
+        {
+            m_headlessFullscreenLogged = true;
+            Log(kLogInfo, kLogGraphics,
+                "No display to fill: the window stays windowed (full-screen state %d asked)",
+                static_cast<int>(mode));
+        }
+        return;
+    }
     switch (mode)
     {
     case 0:

@@ -1,6 +1,7 @@
 #include "platform/gl/GlSwapChain.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlDevice.h"
@@ -80,6 +81,16 @@ private:
     std::shared_ptr<GlShared> m_shared;
 };
 
+// SDL's offscreen driver draws into a surface made once at the window's
+// first size; it follows neither a new window size nor a full-screen switch,
+// while SDL would report the new size as the drawable's. So there the window
+// keeps its size, and every mode is drawn into it.
+bool SurfaceFollowsWindow()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "offscreen") != 0;
+}
+
 } // namespace
 
 Rect GlWindow::GetClientArea()
@@ -156,6 +167,10 @@ bool GlSwapChain::ChangeDisplayMode(const DisplayMode& mode)
     {
         return false;
     }
+    if (!SurfaceFollowsWindow())
+    {
+        return true;
+    }
     if (m_fullscreen)
     {
         SDL_DisplayMode sdl{};
@@ -173,6 +188,11 @@ bool GlSwapChain::ChangeDisplayMode(const DisplayMode& mode)
 bool GlSwapChain::SetFullscreen(bool fullscreen, Display* /*display*/)
 {
     SDL_Window* window = m_shared->GetWindow();
+    if (!SurfaceFollowsWindow())
+    {
+        m_fullscreen = fullscreen;
+        return true;
+    }
     const uint32_t flags = SDL_GetWindowFlags(window);
     const bool exclusive = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
     // Leaving only leaves exclusive full screen: the desktop-sized mode is

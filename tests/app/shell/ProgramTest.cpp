@@ -4,6 +4,7 @@
 #include "app/shell/Program.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,11 +23,21 @@
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/Game.h"
 #include "core/CommandLine.h"
+#include "core/Hash.h"
 #include "core/Log.h"
 #include "platform/window/CrashHandler.h"
+#include "render/RenderInterface.h"
+#include "render/commands/SystemModules.h"
+#include "session/dialogs/OptionsCategories.h"
+#include "session/dialogs/OptionsV2Dialog.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/OnlineState.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
+#include "ui/elements/SelectionBox.h"
+#include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/ScreenManager.h"
 
 namespace
 {
@@ -242,18 +253,41 @@ TEST_F(ProgramRunTest, AHeadlessRunOnTheSampleDataRunsItsFramesAndEndsCleanlyOnA
     EXPECT_EQ(GetPlatform()->GetWindow(), nullptr);
 }
 
-// A player's short visit, driven by keys through SDL as a keyboard would:
-// wait for the main menu, take the press-start page with Enter, walk down to
-// the exit and take it. The shutdown state then ends the program itself.
+// A player's visit, driven by keys through SDL as a keyboard would: wait for
+// the main menu, take the press-start page with Enter, start a local game on
+// the first button, back out of character select with Escape, and on the
+// main menu again walk down to the exit and take it. The shutdown state then
+// ends the program itself.
 struct Tour
 {
+    enum class Phase
+    {
+        WaitForMenu,
+        PressStart,
+        StartGame,
+        WaitForCharacterSelect,
+        BackOut,
+        WalkToExit,
+        Leaving,
+    };
+
     fjtest::TestClock* clock = nullptr;
-    int32_t frames = 0;
+    Phase phase = Phase::WaitForMenu;
     int32_t mainMenuAt = -1;
     int32_t optionsAt = -1;
+    int32_t sessionAt = -1;
+    int32_t characterSelectAt = -1;
+    int32_t onlineShutdownAt = -1;
+    int32_t menuAgainAt = -1;
     int32_t shutdownAt = -1;
+    // Which slot the keyboard's player took in character select; -1 none.
+    int32_t keyboardSlot = -1;
+    int32_t localPlayers = 0;
+    // The focused button of the menu page when Enter went down.
+    std::vector<std::string> enteredOn;
     bool forcedQuit = false;
     std::vector<int32_t> keysSent;
+    SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
 };
 
 void PushKey(SDL_Scancode code, bool down)
@@ -264,10 +298,30 @@ void PushKey(SDL_Scancode code, bool down)
     SDL_PushEvent(&event);
 }
 
+std::string FocusedMenuButton(FrontEnd& frontEnd)
+{
+    UIScreen* page =
+        frontEnd.GetScreenManager().GetScreen(frontEnd.GetScreenIndex("MainMenuOptions"));
+    UIElement* focused = page ? page->GetFocused() : nullptr;
+    if (focused == nullptr)
+    {
+        return "(none)";
+    }
+    for (const char* name :
+         {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"})
+    {
+        if (focused->GetNameHash() == HashName(name))
+        {
+            return name;
+        }
+    }
+    return "(another)";
+}
+
 void RunTour(Platform& platform, int32_t frame, void* context)
 {
+    using Phase = Tour::Phase;
     Tour& tour = *static_cast<Tour*>(context);
-    tour.frames = frame + 1;
     tour.clock->AdvanceSeconds(1.0 / 60.0);
     auto* game = dynamic_cast<App*>(platform.GetGame());
     FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
@@ -275,44 +329,124 @@ void RunTour(Platform& platform, int32_t frame, void* context)
     {
         return;
     }
-    if (tour.mainMenuAt < 0 && frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu))
-    {
-        tour.mainMenuAt = frame;
-    }
+    auto* online = dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online));
+    const bool menu = frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu);
+    const bool optionsPage =
+        menu && frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
+    const int32_t subState =
+        frontEnd->IsCurrentState(Fjellbrand::StateId::Online) && online != nullptr
+            ? online->GetCurrentSubStateId()
+            : -1;
     if (tour.shutdownAt < 0 && frontEnd->IsCurrentState(Fjellbrand::StateId::Shutdown))
     {
         tour.shutdownAt = frame;
     }
-    const bool options = frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
-    if (tour.optionsAt < 0 && options)
+    if (tour.onlineShutdownAt < 0 && subState == SessionSubState::OnlineShutdown)
     {
-        tour.optionsAt = frame;
+        tour.onlineShutdownAt = frame;
     }
-    // Keys go down on even frames of a 20-frame beat and up ten frames
+
+    // Keys go down on the first frame of a 20-frame beat and up ten frames
     // later, so that no two presses merge into one.
     const int32_t beat = frame % 20;
-    if (tour.mainMenuAt >= 0 && tour.optionsAt < 0 && beat == 0)
+    if (beat == 10 && tour.held != SDL_SCANCODE_UNKNOWN)
     {
+        PushKey(tour.held, false);
+        tour.held = SDL_SCANCODE_UNKNOWN;
+    }
+    auto press = [&](SDL_Scancode code, int32_t key)
+    {
+        if (key == 13 && optionsPage)
+        {
+            tour.enteredOn.push_back(FocusedMenuButton(*frontEnd));
+        }
+        PushKey(code, true);
+        tour.held = code;
+        tour.keysSent.push_back(key);
+    };
+
+    switch (tour.phase)
+    {
+    case Phase::WaitForMenu:
+        if (menu)
+        {
+            tour.mainMenuAt = frame;
+            tour.phase = Phase::PressStart;
+        }
+        break;
+    case Phase::PressStart:
         // The press-start page answers once its first showing is over.
-        PushKey(SDL_SCANCODE_RETURN, true);
-        tour.keysSent.push_back(13);
-    }
-    else if (tour.optionsAt >= 0 && tour.shutdownAt < 0 && beat == 0)
-    {
-        const int32_t pressed =
-            static_cast<int32_t>(std::count(tour.keysSent.begin(), tour.keysSent.end(), 40));
-        // From the first button, three steps down reach the exit.
-        const bool down = pressed < 3;
-        PushKey(down ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN, true);
-        tour.keysSent.push_back(down ? 40 : 13);
-    }
-    else if (beat == 10)
-    {
-        PushKey(SDL_SCANCODE_RETURN, false);
-        PushKey(SDL_SCANCODE_DOWN, false);
+        if (optionsPage)
+        {
+            tour.optionsAt = frame;
+            tour.phase = Phase::StartGame;
+        }
+        else if (beat == 0)
+        {
+            press(SDL_SCANCODE_RETURN, 13);
+        }
+        break;
+    case Phase::StartGame:
+        // The first button has the focus when the page opens.
+        if (beat == 0)
+        {
+            press(SDL_SCANCODE_RETURN, 13);
+            tour.phase = Phase::WaitForCharacterSelect;
+        }
+        break;
+    case Phase::WaitForCharacterSelect:
+        if (tour.sessionAt < 0 && subState >= 0)
+        {
+            tour.sessionAt = frame;
+        }
+        if (subState == SessionSubState::CharacterSelect)
+        {
+            tour.characterSelectAt = frame;
+            tour.phase = Phase::BackOut;
+        }
+        break;
+    case Phase::BackOut:
+        // Once the keyboard's player has joined, one Escape: that lone
+        // player without a character leaves the session, which goes back to
+        // the main menu's button page.
+        if (optionsPage)
+        {
+            tour.menuAgainAt = frame;
+            tour.phase = Phase::WalkToExit;
+        }
+        else if (subState == SessionSubState::CharacterSelect && tour.keyboardSlot < 0)
+        {
+            PlayerSlots& slots = online->GetPlayerSlots();
+            tour.keyboardSlot = slots.FindByController(8);
+            tour.localPlayers = slots.CountLocal();
+        }
+        else if (tour.keyboardSlot >= 0 && beat == 0 &&
+                 std::count(tour.keysSent.begin(), tour.keysSent.end(), 27) == 0)
+        {
+            press(SDL_SCANCODE_ESCAPE, 27);
+        }
+        break;
+    case Phase::WalkToExit:
+        if (beat == 0)
+        {
+            const auto downs = std::count(tour.keysSent.begin(), tour.keysSent.end(), 40);
+            // From the first button, three steps down reach the exit.
+            if (downs < 3)
+            {
+                press(SDL_SCANCODE_DOWN, 40);
+            }
+            else
+            {
+                press(SDL_SCANCODE_RETURN, 13);
+                tour.phase = Phase::Leaving;
+            }
+        }
+        break;
+    case Phase::Leaving:
+        break;
     }
     // A safety net: a tour that goes astray still ends, and says so.
-    if (frame == 60 * 60)
+    if (frame == 90 * 60)
     {
         tour.forcedQuit = true;
         SDL_Event quit{};
@@ -326,7 +460,7 @@ void TourSetup(Platform& platform, void* context)
     platform.SetFrameHook(RunTour, context);
 }
 
-TEST_F(ProgramRunTest, AKeyboardPlayerReachesTheMainMenuAndLeavesThroughItsExit)
+TEST_F(ProgramRunTest, AKeyboardPlayerVisitsCharacterSelectBacksOutAndLeavesThroughTheExit)
 {
     fjtest::TestClock clock;
     Tour tour;
@@ -336,12 +470,177 @@ TEST_F(ProgramRunTest, AKeyboardPlayerReachesTheMainMenuAndLeavesThroughItsExit)
     // The intro plays its 7.5 s before the main menu comes.
     EXPECT_GE(tour.mainMenuAt, 450);
     EXPECT_GT(tour.optionsAt, tour.mainMenuAt);
-    EXPECT_GT(tour.shutdownAt, tour.optionsAt);
-    // Three steps down, then Enter on the exit, and nothing more.
-    ASSERT_GE(tour.keysSent.size(), 4u);
-    EXPECT_EQ(std::vector<int32_t>(tour.keysSent.end() - 4, tour.keysSent.end()),
-              (std::vector<int32_t>{40, 40, 40, 13}));
+    // Enter on the first button starts a local session for the keyboard,
+    // whose player sits alone in the first slot of character select.
+    EXPECT_GT(tour.sessionAt, tour.optionsAt);
+    EXPECT_GE(tour.characterSelectAt, tour.sessionAt);
+    EXPECT_EQ(tour.keyboardSlot, 0);
+    EXPECT_EQ(tour.localPlayers, 1);
+    // Escape leaves through the session's shutdown back to the buttons.
+    EXPECT_GT(tour.onlineShutdownAt, tour.characterSelectAt);
+    EXPECT_GT(tour.menuAgainAt, tour.onlineShutdownAt);
+    EXPECT_GT(tour.shutdownAt, tour.menuAgainAt);
+    EXPECT_EQ(tour.enteredOn, (std::vector<std::string>{"ButtonStartGame", "ButtonExitToDesktop"}));
+    // Escape once, three steps down, Enter on the exit, and nothing more.
+    ASSERT_GE(tour.keysSent.size(), 5u);
+    EXPECT_EQ(std::vector<int32_t>(tour.keysSent.end() - 5, tour.keysSent.end()),
+              (std::vector<int32_t>{27, 40, 40, 40, 13}));
     const std::string log = LogText();
+    EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
+    for (const char* fault : {"FATAL", "refused", "is missing", "outside a step"})
+    {
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    }
+}
+
+// The render side's view modes reach the front end, and the options dialog
+// offers them: a keyboard player opens the options from the main menu. The
+// stored defaults ask for desktop full screen at 1920 x 1080; without a
+// display the window stays as it is.
+struct OptionsVisit
+{
+    fjtest::TestClock* clock = nullptr;
+    bool shown = false;
+    bool quitSent = false;
+    std::vector<int32_t> keysSent;
+    std::vector<std::string> enteredOn;
+    SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
+    std::vector<ViewMode> viewModes;
+    std::vector<DisplayMode> modes;
+    int32_t currentMode = -1;
+    std::vector<std::string> windowModes;
+    int32_t windowModeSelected = -1;
+    std::vector<std::string> resolutions;
+    int32_t resolutionSelected = -1;
+    std::array<int, 2> windowSize = {0, 0};
+    uint32_t windowFlags = 0;
+};
+
+std::vector<std::string> Texts(const SelectionBox* box)
+{
+    std::vector<std::string> texts;
+    for (const auto& option : box->GetOptions())
+    {
+        texts.push_back(option.text);
+    }
+    return texts;
+}
+
+void RunOptionsVisit(Platform& platform, int32_t frame, void* context)
+{
+    OptionsVisit& visit = *static_cast<OptionsVisit*>(context);
+    visit.clock->AdvanceSeconds(1.0 / 60.0);
+    auto* game = dynamic_cast<App*>(platform.GetGame());
+    FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
+    if (frontEnd == nullptr || visit.quitSent)
+    {
+        return;
+    }
+    auto quit = [&]
+    {
+        visit.quitSent = true;
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    };
+    const int32_t beat = frame % 20;
+    if (beat == 10 && visit.held != SDL_SCANCODE_UNKNOWN)
+    {
+        PushKey(visit.held, false);
+        visit.held = SDL_SCANCODE_UNKNOWN;
+    }
+    const bool menu = frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu);
+    const bool optionsPage =
+        menu && frontEnd->IsScreenShown(frontEnd->GetScreenIndex("MainMenuOptions"));
+    auto* options = frontEnd->GetDialogs().Get<OptionsV2Dialog>(Fjellbrand::DialogId::Options);
+    auto* video = options ? dynamic_cast<OptionsV2Dialog::VideoCategory*>(
+                                options->GetCategory(OptionsV2Dialog::Category::Video))
+                          : nullptr;
+    if (options != nullptr && options->IsShown() && video != nullptr &&
+        video->GetWindowModeBox() != nullptr && video->GetResolutionBox() != nullptr)
+    {
+        visit.shown = true;
+        visit.viewModes =
+            game->GetSystemModules()->GetEngineModules().renderInterface->GetViewModes();
+        visit.modes = frontEnd->GetDisplayModes();
+        visit.currentMode = frontEnd->GetCurrentDisplayMode();
+        visit.windowModes = Texts(video->GetWindowModeBox());
+        visit.windowModeSelected = video->GetWindowModeBox()->GetSelectedIndex();
+        visit.resolutions = Texts(video->GetResolutionBox());
+        visit.resolutionSelected = video->GetResolutionBox()->GetSelectedIndex();
+        SDL_GetWindowSize(platform.GetWindow(), &visit.windowSize[0], &visit.windowSize[1]);
+        visit.windowFlags = SDL_GetWindowFlags(platform.GetWindow());
+        quit();
+        return;
+    }
+    if (beat == 0 && menu)
+    {
+        // Enter takes the press-start page; then two steps down from the
+        // first button reach the options.
+        const auto downs = std::count(visit.keysSent.begin(), visit.keysSent.end(), 40);
+        const SDL_Scancode code =
+            optionsPage && downs < 2 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
+        if (code == SDL_SCANCODE_RETURN && optionsPage)
+        {
+            visit.enteredOn.push_back(FocusedMenuButton(*frontEnd));
+        }
+        PushKey(code, true);
+        visit.held = code;
+        visit.keysSent.push_back(code == SDL_SCANCODE_DOWN ? 40 : 13);
+    }
+    if (frame == 60 * 60)
+    {
+        quit();
+    }
+}
+
+void OptionsVisitSetup(Platform& platform, void* context)
+{
+    platform.SetFrameHook(RunOptionsVisit, context);
+}
+
+TEST_F(ProgramRunTest, TheOptionsOfferTheRenderSidesModesAndAHeadlessWindowStaysWindowed)
+{
+    fjtest::TestClock clock;
+    OptionsVisit visit;
+    visit.clock = &clock;
+    EXPECT_EQ(Run({"-gpu", "recording", "-loglevel", "1"}, OptionsVisitSetup, &visit), 0);
+    ASSERT_TRUE(visit.shown) << "the options never opened";
+    EXPECT_EQ(visit.enteredOn, (std::vector<std::string>{"ButtonOptions"}));
+
+    // The front end holds the render side's list as it is.
+    ASSERT_EQ(visit.modes.size(), visit.viewModes.size());
+    for (size_t i = 0; i < visit.modes.size(); ++i)
+    {
+        const DisplayMode& mode = visit.modes[i];
+        const ViewMode& view = visit.viewModes[i];
+        EXPECT_EQ((std::array<float, 4>{float(mode.width), float(mode.height), mode.refreshRate,
+                                        float(mode.kind)}),
+                  (std::array<float, 4>{float(view.width), float(view.height), view.refreshRate,
+                                        float(view.kind)}))
+            << "mode " << i;
+    }
+    // The stored defaults: desktop full screen at 1920 x 1080, the fourth
+    // preset, offered among the desktop sizes.
+    ASSERT_GE(visit.currentMode, 0);
+    const DisplayMode& current = visit.modes[static_cast<size_t>(visit.currentMode)];
+    EXPECT_EQ((std::array<int32_t, 3>{current.width, current.height, current.kind}),
+              (std::array<int32_t, 3>{1920, 1080, 1}));
+    EXPECT_EQ(visit.windowModes.size(), 2u);
+    EXPECT_EQ(visit.windowModeSelected, 1);
+    ASSERT_EQ(visit.resolutions.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(visit.resolutions.begin() + 1, visit.resolutions.end()),
+              (std::vector<std::string>{"2560 x 1440", "1920 x 1080", "1600 x 900", "1280 x 720",
+                                        "960 x 540"}));
+    EXPECT_EQ(visit.resolutionSelected, 2);
+
+    // No display to fill: the window keeps its size and stays windowed.
+    EXPECT_EQ(visit.windowSize, (std::array<int, 2>{1280, 720}));
+    EXPECT_EQ(visit.windowFlags & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("No display to fill: the window stays windowed (full-screen state 1 asked)"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
     for (const char* fault : {"FATAL", "refused", "is missing", "outside a step"})
     {

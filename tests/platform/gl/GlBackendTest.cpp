@@ -7,6 +7,7 @@
 #include "GlTestShaders.h"
 #include "ImageCompare.h"
 #include "platform/gl/GlObjects.h"
+#include "platform/gl/GlSwapChain.h"
 #include "platform/gl/ShaderContainer.h"
 
 namespace gltest
@@ -352,6 +353,40 @@ TEST_F(GlBackendTest, GlErrorsAreCounted)
     glBindTexture(0x1234, 0); // no such target
     EXPECT_GE(bed->Context().TakeErrorCount(), 1);
     EXPECT_EQ(bed->Context().TakeErrorCount(), 0);
+}
+
+// SDL's offscreen driver draws into a surface of the window's first size.
+// A swap chain going full screen or to another display mode there keeps the
+// window's size, or SDL would report a drawable the surface does not have,
+// and the present and the read-back would miss rows.
+TEST_F(GlBackendTest, WithoutADisplayModeChangesKeepTheWindowsSize)
+{
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+    SDL_Window* sdlWindow = bed->SharedState().GetWindow();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    gpu::GlWindow window(sdlWindow);
+    gpu::SwapChainDesc desc;
+    desc.window = &window;
+    gpu::GlSwapChain swapChain(bed->Device().GetShared(), desc);
+    gpu::DisplayMode mode;
+    mode.width = 640;
+    mode.height = 480;
+    mode.refresh = {60, 1};
+    EXPECT_TRUE(swapChain.SetFullscreen(true, nullptr));
+    EXPECT_TRUE(swapChain.IsFullscreen());
+    EXPECT_TRUE(swapChain.ChangeDisplayMode(mode));
+    EXPECT_TRUE(swapChain.SetFullscreen(false, nullptr));
+    EXPECT_TRUE(swapChain.ChangeDisplayMode(mode));
+    int after[2] = {0, 0};
+    SDL_GetWindowSize(sdlWindow, &after[0], &after[1]);
+    EXPECT_EQ(after[0], width);
+    EXPECT_EQ(after[1], height);
+    EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    const gpu::Rect area = window.GetClientArea();
+    EXPECT_EQ(area.right - area.left, width);
+    EXPECT_EQ(area.bottom - area.top, height);
 }
 
 } // namespace
