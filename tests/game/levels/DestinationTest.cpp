@@ -370,6 +370,10 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
     kit.AddChunk("Chunks/Section.chunk", section);
     kit.AddChunk("Chunks/Ferry.chunk", ferry);
     kit.AddChunk("Chunks/Plain.chunk", fjtest::FloorChunk(10));
+    ChunkFileRecord twoFerries = fjtest::FloorChunk(10, 0, 0);
+    twoFerries.placements = {{9, 1, "DATA:Chunks\\Ferry.chunk", 0},
+                             {9, 5, "DATA:Chunks\\Ferry.chunk", 0}};
+    kit.AddChunk("Chunks/TwoFerries.chunk", twoFerries);
     DestinationFileRecord destination;
     destination.startsOnLongboat = 0;
     destination.groups = {{1, {{"DATA:Chunks\\Section.chunk", 1.0f}}}};
@@ -393,6 +397,11 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
     LevelSimulation host(kit, voyage, 0);
     LevelSimulation client(kit, clientVoyage, 1);
     LevelSimulation stranger(kit, other, 2);
+    // A level with more chunks than the host's block names is another level
+    // too: none of its chunks may take the host's records.
+    const VoyageDescription crowded = SectionsVoyage(kit, {"DATA:Chunks\\TwoFerries.chunk"});
+    LevelSimulation crowd(kit, crowded, 2);
+    ASSERT_EQ(crowd.Level().GetChunkCount(), 2);
     ASSERT_NE(host.Level().GetChunk(0)->GetBehaviour(), nullptr);
     ASSERT_EQ(client.Level().GetChunk(0)->GetBehaviour(), nullptr);
     EXPECT_EQ(client.Level().GetTotalColumns(), host.Level().GetTotalColumns());
@@ -409,7 +418,18 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
         host.Level().WriteState(writer);
         writer.WriteUInt(0xA5, 8);
     }
-    for (LevelSimulation* peer : {&client, &stranger})
+    // A block cut short is dropped whole: the client's ferry stays put.
+    {
+        MemoryStream in(stream.GetBuffer(), 3);
+        BitStreamReader reader(in);
+        reader.ReadUInt32(3);
+        client.Level().ReadState(reader);
+        EXPECT_TRUE(reader.Failed());
+        client.Level().ApplyReadState();
+        client.Step();
+        EXPECT_EQ(client.Level().GetChunk(0)->GetX(), client.Level().GetChunk(0)->GetStartX());
+    }
+    for (LevelSimulation* peer : {&client, &stranger, &crowd})
     {
         MemoryStream in(stream.GetBuffer(), stream.GetLength());
         BitStreamReader reader(in);
@@ -428,6 +448,11 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
     EXPECT_NEAR(clientFerry.GetX(), hostFerry.GetX(), 0.02f);
     EXPECT_TRUE(clientFerry.IsMoving());
     EXPECT_EQ(stranger.Level().GetChunkCount(), 0);
+    crowd.Step(120);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(crowd.Level().GetChunk(i)->GetX(), crowd.Level().GetChunk(i)->GetStartX());
+    }
 }
 
 } // namespace

@@ -133,6 +133,41 @@ TEST_F(ResultNodeKindsTest, WavesSpawnWithinTheirLimitsAndCountKills)
     EXPECT_NE(text.find("        NeverEndResultNode\n"), std::string::npos) << text;
 }
 
+TEST_F(ResultNodeKindsTest, ALossRestartsTheIntervalAndAWaveMayEndOnceAllAreOut)
+{
+    WaveSpawnEntryRecord entry;
+    entry.count = 3;
+    entry.maxAlivePerPlayer = 1;
+    entry.interval = 0.5f;
+    entry.initialDelay = 0.0f;
+    entry.position = Vector3(2.0f, 0.0f, 0.0f);
+    entry.templates = {{SimulationKit::kGrunt, 1.0f}};
+    WaveBody body;
+    body.entries = {entry};
+    body.killsBeforeContinue = 100;
+    body.finishWhenAllSpawned = 1;
+    auto node = Build(Node(NodeKind::Wave, BuildWaveBody(body)));
+    auto& wave = static_cast<WaveResultNode&>(*node);
+    const WaveSpawner& spawner = *wave.GetSpawners()[0];
+    sim.listener.playersInPlay = 1;
+    for (size_t spawned = 1; spawned <= 3; ++spawned)
+    {
+        SCOPED_TRACE(spawned);
+        // Long past the interval, the one alive dies: the next waits a
+        // whole interval (30 steps) from the loss, not from its own spawn.
+        // Once all are out the wave ends, though one still lives.
+        EXPECT_EQ(Run(wave, 45), spawned == 3);
+        ASSERT_EQ(spawner.GetAlive().size(), 1u);
+        EXPECT_EQ(spawner.GetToSpawn().size(), 3u - spawned);
+        if (spawned < 3)
+        {
+            EntityOf(spawner.GetAlive()[0])->Kill();
+            Run(wave, 25);
+            EXPECT_TRUE(spawner.GetAlive().empty());
+        }
+    }
+}
+
 TEST_F(ResultNodeKindsTest, WaveDrawsFollowTheSeedAndCapTheirCount)
 {
     WaveSpawnEntryRecord entry;
@@ -223,6 +258,30 @@ TEST_F(ResultNodeKindsTest, WaveGroupsPickWakeVariantsAtTheirPoints)
     EXPECT_EQ(waveGroup.GetKills(), 1);
     EXPECT_TRUE(waveGroup.AreChildrenActive());
     EXPECT_EQ(waveGroup.GetState(), TriggerResultNode::Finished);
+}
+
+TEST_F(ResultNodeKindsTest, AWaveGroupKeepsNoMoreAliveThanItsMaximum)
+{
+    WaveGroupSpawnPointRecord left;
+    left.cooldown = 0.0f;
+    left.position = Vector3(1.0f, 0.0f, 0.0f);
+    WaveGroupSpawnPointRecord right = left;
+    right.position = Vector3(5.0f, 0.0f, 0.0f);
+    WaveGroupBody body;
+    body.points = {left, right};
+    body.maxAlive = 1;
+    body.killsToContinue = 5;
+    body.groups = {"DATA:Groups\\Burrow.group"};
+    auto node = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body)));
+    auto& waveGroup = static_cast<WaveGroupResultNode&>(*node);
+    // Two drawn, two points free: one comes, the other waits for a loss.
+    Run(waveGroup, 10);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 1u);
+    EXPECT_EQ(waveGroup.GetToSpawn().size(), 1u);
+    sim->RemoveEntity(waveGroup.GetTracked()[0]);
+    Run(waveGroup, 2);
+    EXPECT_EQ(waveGroup.GetTracked().size(), 1u);
+    EXPECT_TRUE(waveGroup.GetToSpawn().empty());
 }
 
 TEST_F(ResultNodeKindsTest, WaveEntriesSpawnWakeVariants)
