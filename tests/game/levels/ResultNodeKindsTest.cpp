@@ -1,6 +1,7 @@
 // The result node kinds run against a level simulation: waves and wave
 // groups, camera locks and pans, timers, the end of the level, destination
 // switches, bosses, music and progress.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,31 @@ TEST_F(ResultNodeKindsTest, AWaveGroupKeepsNoMoreAliveThanItsMaximum)
     Run(waveGroup, 2);
     EXPECT_EQ(waveGroup.GetTracked().size(), 1u);
     EXPECT_TRUE(waveGroup.GetToSpawn().empty());
+
+    // Without waiting, the node lets its children go and ends at once, with
+    // its draw still to come.
+    body.noWait = 1;
+    body.maxAlive = 0;
+    auto eager = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body),
+                            {Node(NodeKind::NeverEnd, BuildNeverEndBody())}));
+    auto& eagerGroup = static_cast<WaveGroupResultNode&>(*eager);
+    Run(eagerGroup, 2);
+    EXPECT_EQ(eagerGroup.GetState(), TriggerResultNode::Finished);
+    EXPECT_TRUE(eagerGroup.AreChildrenActive());
+    EXPECT_EQ(eagerGroup.GetToSpawn().size(), 2u);
+}
+
+TEST_F(ResultNodeKindsTest, AWaveGroupNamingMoreSpawnPointsThanBytesIsRefusedBeforeAllocating)
+{
+    WaveGroupBody body;
+    body.pointCount = std::numeric_limits<int32_t>::max();
+    const std::vector<uint8_t> bytes = BuildWaveGroupBody(body);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    WaveGroupResultNodeTemplate read;
+    read.Load(reader, kit.Loader());
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_TRUE(read.spawnPoints.empty());
 }
 
 TEST_F(ResultNodeKindsTest, WaveEntriesSpawnWakeVariants)
