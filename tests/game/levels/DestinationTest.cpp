@@ -25,6 +25,7 @@ using namespace formats;
 using fjtest::LevelKit;
 using fjtest::LevelSimulation;
 using fjtest::SectionsVoyage;
+using fjtest::SimulationKit;
 
 constexpr const char* kFloorLane = "DATA:Lanes\\Floor.lane";
 constexpr const char* kWallLane = "DATA:Lanes\\Wall.lane";
@@ -208,6 +209,54 @@ TEST(DestinationTest, StartPointsOnlyInTheFirstSectionAndNotOnTheLongboat)
         EXPECT_EQ(sim.Level().GetChunkCount(), 0);
         EXPECT_EQ(PlayerStartPosition(*sim.simulation, 1),
                   Vector3(sim->GetCameraPosition().x, 0.0f, 0.0f));
+    }
+}
+
+// A placed entity is spawned by the peer that may: the host for what it owns
+// or shares, every peer its own copy of a local one.
+TEST(DestinationTest, PlacedEntitiesSpawnWhereThisPeerMaySpawnThem)
+{
+    LevelKit kit;
+    kit.AddChunk("Chunks/Plain.chunk", fjtest::FloorChunk(10));
+    kit.Load();
+    const VoyageDescription voyage = SectionsVoyage(kit, {"DATA:Chunks\\Plain.chunk"});
+    LevelSimulation host(kit, voyage, 0);
+    LevelSimulation client(kit, voyage, 1);
+    struct Case
+    {
+        const char* what;
+        LevelSimulation* machine;
+        const char* entity;
+        int32_t spawned;
+    };
+    const Case cases[] = {
+        {"the host, a host-owned entity", &host, SimulationKit::kGrunt, 1},
+        {"the host, a shared entity", &host, SimulationKit::kCrate, 1},
+        {"a client, a host-owned entity", &client, SimulationKit::kGrunt, 0},
+        {"a client, a shared entity", &client, SimulationKit::kCrate, 0},
+        {"a client, a local entity", &client, SimulationKit::kLocal, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const EntityTemplate* placed = kit.Entity(c.entity);
+        ASSERT_NE(placed, nullptr);
+        auto count = [&]
+        {
+            std::vector<Entity*> found;
+            (*c.machine)->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+            int32_t n = 0;
+            for (const Entity* entity : found)
+            {
+                n += entity->GetTemplate() == placed ? 1 : 0;
+            }
+            return n;
+        };
+        const int32_t before = count();
+        PlacedEntitySpawner spawner(Vector3(2.0f, 2.0f, 0.0f), placed);
+        EXPECT_TRUE(spawner.Update((*c.machine)->GetContext()));
+        c.machine->Step();
+        EXPECT_EQ(count() - before, c.spawned);
     }
 }
 
