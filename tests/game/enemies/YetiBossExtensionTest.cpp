@@ -399,6 +399,11 @@ TEST_F(YetiBossExtensionTest, APeerMirrorsTheHandsAndFlashesTheHeadWhenOneBreaks
     EXPECT_EQ(mirror->GetHand(0).GetAnimation(), first.GetAnimation());
     EXPECT_NEAR(mirror->GetHand(0).GetPosition().x, first.GetPosition().x, 0.5f);
     EXPECT_TRUE(mirror->IsLinked());
+    // Hits on the copy break nothing there: only the owner counts them.
+    HitBoss(*copy, 1, 1.0f);
+    HitBoss(*copy, 1, 1.0f);
+    machines[1].Step();
+    EXPECT_EQ(mirror->GetHandBreaks(), 0);
     HitBoss(*boss, 1, 1.0f);
     HitBoss(*boss, 1, 1.0f);
     machines[0].Step();
