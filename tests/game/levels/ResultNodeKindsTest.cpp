@@ -297,6 +297,35 @@ TEST_F(ResultNodeKindsTest, AWaveGroupKeepsNoMoreAliveThanItsMaximum)
     EXPECT_EQ(eagerGroup.GetToSpawn().size(), 2u);
 }
 
+TEST_F(ResultNodeKindsTest, AWaveGroupKeepsAnEnemyForAPointThatIsNotYetFree)
+{
+    // A plain point free only after half a second, and a burrowing point.
+    WaveGroupSpawnPointRecord plain;
+    plain.cooldown = 0.0f;
+    plain.initialDelay = 0.5f;
+    plain.position = Vector3(1.0f, 0.0f, 0.0f);
+    WaveGroupSpawnPointRecord burrow;
+    burrow.cooldown = 0.0f;
+    burrow.position = Vector3(3.0f, 2.0f, 0.0f);
+    burrow.wakeType = 2;
+    WaveGroupBody body;
+    body.points = {plain, burrow};
+    body.maxAlive = 5;
+    body.groups = {"DATA:Groups\\Burrow.group"};
+    auto node = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body)));
+    auto& waveGroup = static_cast<WaveGroupResultNode&>(*node);
+    // The burrower comes up at the burrowing point; the grunt, which only
+    // the plain point suits, waits for it rather than being dropped.
+    Run(waveGroup, 3);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 1u);
+    EXPECT_EQ(waveGroup.GetToSpawn().size(), 1u);
+    Run(waveGroup, 35);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 2u);
+    EXPECT_TRUE(waveGroup.GetToSpawn().empty());
+    EXPECT_EQ(EntityOf(waveGroup.GetTracked()[1])->GetTemplate(),
+              kit.Entity(SimulationKit::kGrunt));
+}
+
 TEST_F(ResultNodeKindsTest, AWaveGroupNamingMoreSpawnPointsThanBytesIsRefusedBeforeAllocating)
 {
     WaveGroupBody body;
