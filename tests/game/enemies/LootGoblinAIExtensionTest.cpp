@@ -70,6 +70,9 @@ TEST_F(LootGoblinAIExtensionTest, CoinsDropOnEachChangeOfTheThresholdAndNeverWit
         {"one big blow", 0.5f, 1, {1.6f, 1.6f, 1.6f}, 1},
         // Small losses add up across steps until they reach the threshold.
         {"losses add up", 0.5f, 1, {2.8f, 2.6f, 2.4f}, 1},
+        // A change of exactly the threshold is a drop; one just short is not.
+        {"exactly the threshold", 0.5f, 1, {2.5f}, 1},
+        {"just short of it", 0.5f, 1, {2.5625f}, 0},
         {"healing drops too", 0.5f, 1, {2.0f, 2.6f}, 2},
         {"coins per drop", 0.5f, 3, {2.4f}, 3},
         // Without a positive threshold every step would count as a drop.
@@ -194,7 +197,10 @@ TEST_F(LootGoblinAIExtensionTest, AHitDisturbsAWaitingGoblinAndTargetEventsAreIg
 
 TEST_F(LootGoblinAIExtensionTest, CoinsAreTheHostsUnlessEveryPeerSpawnsItsOwn)
 {
-    for (const uint8_t coinMode : {ReplicationMode::HostOwned, ReplicationMode::Local})
+    // A shared coin is the host's to spawn too: a client that dropped its own
+    // would hand out coins the host never dropped.
+    for (const uint8_t coinMode :
+         {ReplicationMode::HostOwned, ReplicationMode::Shared, ReplicationMode::Local})
     {
         SCOPED_TRACE(coinMode);
         CreatureKit local;

@@ -149,6 +149,16 @@ TEST_F(ObjectTemplatesTest, DoorVersionsWeightsAndFlagWidth)
         EXPECT_FLOAT_EQ(door->unlockTime, 0.75f);
         EXPECT_EQ(door->progressChange, 3);
     }
+    // Drawn by those weights: about a quarter of the doors lead to A.
+    const auto door = ReadBody<SwitchDestinationExtensionTemplate>(
+        formats::BuildSwitchDestinationRecord(record), Loader());
+    Rng rng(3);
+    int32_t toA = 0;
+    for (int32_t i = 0; i < 4000; ++i)
+    {
+        toA += door->PickDestination(rng) == FilenameIdOf("DATA:Destinations\\A.destination");
+    }
+    EXPECT_NEAR(toA, 1000, 100);
     record.version = 14;
     const auto refused = ReadBody<SwitchDestinationExtensionTemplate>(
         formats::BuildSwitchDestinationRecord(record), Loader());

@@ -160,6 +160,19 @@ TEST_F(PickupTest, AnAttractingPickupWaitsForItsDelayThenFliesToTheNearestPlayer
     EXPECT_EQ(sim.objects.coinAwards[0].first, player.GetId());
 }
 
+TEST_F(PickupTest, AnAttractingPickupLeavesAPlayerBeyondItsRadiusAlone)
+{
+    ObjectSimulation sim(kit);
+    sim.RequireStanding(CharacterKit::kFighter, Vector3(20.0f, 0.0f, 0.0f));
+    // 5.5 away, half a unit beyond the attraction radius of 5.
+    Entity* magnet = sim.SpawnObject(magnetPath, Vector3(25.5f, 0.0f, 0.0f));
+    const float start = magnet->GetPosition().x;
+    sim.Step(120);
+    EXPECT_NEAR(magnet->GetPosition().x, start, 0.01f);
+    EXPECT_FALSE(ExtensionOf<PickupExtension>(magnet)->IsPickedUp());
+    EXPECT_TRUE(sim.objects.coinAwards.empty());
+}
+
 // On the host of a session a replicated pickup pays nothing by itself: it
 // broadcasts message 54, and the reward is paid when the message comes back
 // (as it does to every peer), exactly once.

@@ -133,6 +133,37 @@ TEST_F(SwitchDestinationTest, FlagEquipmentAndKeyHoldTheDoorLocked)
     (void)key;
 }
 
+// The key that opens a door is spent: the host announces its removal once,
+// and it goes on every machine when the message arrives.
+TEST_F(SwitchDestinationTest, TheKeyInFrontOfADoorIsSpentOnceOnEveryMachine)
+{
+    ObjectSimulation host(kit, 0);
+    ObjectSimulation client(kit, 1);
+    const std::vector<ObjectSimulation*> machines = {&host, &client};
+    Entity* door = host.SpawnObject(keyedDoor, Vector3(32.0f, 0.0f, 0.0f));
+    const uint16_t key = host.SpawnObject(keyPath, Vector3(32.2f, 0.0f, 0.0f))->GetId();
+    StepObjectMachines(machines, 10);
+    ASSERT_NE(client->GetEntity(key), nullptr);
+    EXPECT_NE(StateOf(*door), ObjectStateId::SwitchDestinationLocked);
+    std::vector<std::shared_ptr<NetMessage>> sent;
+    for (const auto& record : host.manager->sent)
+    {
+        if (record.message->GetTypeId() == HostSimulationRemoveSharedEntity::kTypeId)
+        {
+            sent.push_back(record.message);
+        }
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(static_cast<const HostSimulationRemoveSharedEntity&>(*sent[0]).GetEntityId(), key);
+    for (ObjectSimulation* machine : machines)
+    {
+        (*machine)->HandleEvent(NetEvent(0, sent[0]));
+    }
+    StepObjectMachines(machines, 2);
+    EXPECT_EQ(host->GetEntity(key), nullptr);
+    EXPECT_EQ(client->GetEntity(key), nullptr);
+}
+
 TEST_F(SwitchDestinationTest, TheKeyholeGoesWithTheActivationAndAnUntargetedDoorIsUnusable)
 {
     ObjectSimulation sim(kit);

@@ -78,6 +78,13 @@ TEST_F(TreasureChestTest, ADroppedChestLandsAndAChestSetDownGentlyGoesStraightTo
     const auto* target = TargetOf(dropped);
     EXPECT_TRUE(target->enabled);
     EXPECT_EQ(objects::FindPhysicsOf(dropped)->GetGravity(), 0.0f);
+    // Only a resting chest can be used: one that gravity takes again cannot.
+    objects::FindPhysicsOf(dropped)->SetGravityFactor(1.0f);
+    sim.Step();
+    EXPECT_FALSE(target->enabled);
+    objects::FindPhysicsOf(dropped)->SetGravityFactor(0.0f);
+    sim.Step();
+    EXPECT_TRUE(target->enabled);
 
     // Set down on the floor: it waits after its first step, never landing.
     Entity* placed = sim.SpawnObject(chestPath, Vector3(24.0f, 2.0f, 0.0f));

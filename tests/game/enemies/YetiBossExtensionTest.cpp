@@ -278,26 +278,39 @@ TEST_F(YetiBossExtensionTest, WithBothHandsBrokenItShoutsAndOpensItsHeadForFiveS
 
 TEST_F(YetiBossExtensionTest, APhaseChangeRoarsAndCallsMinionsFromPhaseOneOn)
 {
-    CharacterSimulation sim;
-    YetiBossExtension* yetiBoss = Open(sim);
-    sim.Spawn(SimulationKit::kPlayer, Vector3(22.0f, 2.0f, 0.0f));
-    ASSERT_TRUE(ToFight(sim, *yetiBoss));
-    YetiBossHand& first = yetiBoss->GetHand(0);
-    ASSERT_TRUE(StepUntil(sim, [&] { return first.IsBusy(); }));
-    // A breaking hit big enough to leave it below two thirds.
-    HitBoss(*boss, 1, 1.0f);
-    HitBoss(*boss, 1, 11.0f);
-    sim.Step();
-    EXPECT_EQ(yetiBoss->GetPhase(), 1);
-    EXPECT_EQ(yetiBoss->GetHeadAnimation().hash, ConstHashName("Roar"));
-    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::Pause; }));
-    // Two per player, one each side.
-    const std::vector<uint16_t> minions = yetiBoss->GetMinions();
-    ASSERT_EQ(minions.size(), 2u);
-    EXPECT_NEAR(sim->GetEntity(minions[0])->GetPosition().x, 30.0f, 0.5f);
-    EXPECT_NEAR(sim->GetEntity(minions[1])->GetPosition().x, 20.0f, 0.5f);
-    // Hands restored with the new phase: 1 x (2 + 1) hits.
-    EXPECT_EQ(yetiBoss->GetHitsLeft(0), 3);
+    for (const int32_t players : {1, 2})
+    {
+        SCOPED_TRACE(players);
+        CharacterSimulation sim;
+        sim.listener.playersInPlay = players;
+        YetiBossExtension* yetiBoss = Open(sim);
+        sim.Spawn(SimulationKit::kPlayer, Vector3(22.0f, 2.0f, 0.0f));
+        ASSERT_TRUE(ToFight(sim, *yetiBoss));
+        YetiBossHand& first = yetiBoss->GetHand(0);
+        ASSERT_TRUE(StepUntil(sim, [&] { return first.IsBusy(); }));
+        // A hand takes hits by the player; the breaking one is big enough to
+        // leave the yeti below two thirds.
+        for (int32_t hit = 1; hit < yetiBoss->GetHitsLeft(0); ++hit)
+        {
+            HitBoss(*boss, 1, 1.0f);
+        }
+        HitBoss(*boss, 1, 0.4f * boss->GetStats().Get(boss::kMaxHealthStat, 0.0f));
+        sim.Step();
+        EXPECT_EQ(yetiBoss->GetPhase(), 1);
+        EXPECT_EQ(yetiBoss->GetHeadAnimation().hash, ConstHashName("Roar"));
+        ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::Pause; }));
+        // Two per player taking part.
+        const std::vector<uint16_t> minions = yetiBoss->GetMinions();
+        ASSERT_EQ(minions.size(), 2u * static_cast<size_t>(players));
+        if (players == 1)
+        {
+            // One each side.
+            EXPECT_NEAR(sim->GetEntity(minions[0])->GetPosition().x, 30.0f, 0.5f);
+            EXPECT_NEAR(sim->GetEntity(minions[1])->GetPosition().x, 20.0f, 0.5f);
+        }
+        // Hands restored with the new phase: players x (2 + 1) hits.
+        EXPECT_EQ(yetiBoss->GetHitsLeft(0), 3 * players);
+    }
 }
 
 TEST_F(YetiBossExtensionTest, AHandFallenOffTheLevelBreaksOnItsOwnHitsOnce)
@@ -386,6 +399,11 @@ TEST_F(YetiBossExtensionTest, APeerMirrorsTheHandsAndFlashesTheHeadWhenOneBreaks
     EXPECT_EQ(mirror->GetHand(0).GetAnimation(), first.GetAnimation());
     EXPECT_NEAR(mirror->GetHand(0).GetPosition().x, first.GetPosition().x, 0.5f);
     EXPECT_TRUE(mirror->IsLinked());
+    // Hits on the copy break nothing there: only the owner counts them.
+    HitBoss(*copy, 1, 1.0f);
+    HitBoss(*copy, 1, 1.0f);
+    machines[1].Step();
+    EXPECT_EQ(mirror->GetHandBreaks(), 0);
     HitBoss(*boss, 1, 1.0f);
     HitBoss(*boss, 1, 1.0f);
     machines[0].Step();

@@ -401,6 +401,7 @@ TEST_F(AttackPatternInstanceTest, SpawnersSpawnOncePerRiseWhereThisPeerMaySpawnT
     };
     AddPattern("Brutes", spawner(CharacterKit::kBrute));
     AddPattern("Sparks", spawner(SimulationKit::kLocal));
+    AddPattern("Crates", spawner(SimulationKit::kCrate));
     Open();
     CharacterSimulation client;
     client.Open(kit.kit, 1);
@@ -415,6 +416,9 @@ TEST_F(AttackPatternInstanceTest, SpawnersSpawnOncePerRiseWhereThisPeerMaySpawnT
     const Case cases[] = {
         {"the host spawns a host-owned template", &sim, "Brutes", CharacterKit::kBrute, 2},
         {"a client does not", &client, "Brutes", CharacterKit::kBrute, 0},
+        // A shared entity is the host's to start; a client's copy would be a
+        // second one on every machine.
+        {"nor a shared template", &client, "Crates", SimulationKit::kCrate, 0},
         {"a client spawns its own copy of a local template", &client, "Sparks",
          SimulationKit::kLocal, 2},
     };

@@ -246,6 +246,25 @@ TEST(AttackPatternTimelineTest, ATimelineLastsUntilItsLastKeyAndDropsSetsOfUnkno
     EXPECT_FLOAT_EQ(timeline->GetLoopStart(), 5.0f);
     EXPECT_EQ(timeline->GetTrackSets().size(), 1u);
 
+    // Every kind of track holds a set open until its last key.
+    const std::pair<formats::PatternTrackRecord, float> lasts[] = {
+        {PatternTrack(PatternProperty::Enabled, Keys<bool>({K(0.0f, true, 0), K(1.5f, false, 0)})),
+         1.5f},
+        {PatternTrack(PatternProperty::Weight, Keys<float>({K(2.5f, 1.0f)})), 2.5f},
+        {PatternTrack(PatternProperty::Position, Keys<Vector3>({K(3.5f, Vector3())})), 3.5f},
+        {PatternTrack(PatternProperty::PuppetColor, Keys<PackedColor>({K(4.5f, PackedColor{0u})})),
+         4.5f},
+    };
+    for (const auto& [track, last] : lasts)
+    {
+        SCOPED_TRACE(last);
+        formats::PatternTrackSetRecord record;
+        record.tracks.push_back(
+            PatternTrack(PatternProperty::PuppetValue, Keys<float>({K(0.5f, 1.0f)})));
+        record.tracks.push_back(track);
+        EXPECT_FLOAT_EQ(ReadSet(record).GetEndTime(), last);
+    }
+
     // A timeline of another version ends the read there.
     file.timelines.back().version = 2;
     const auto refused = ReadPattern(formats::BuildAttackPatternFile(file), loader);

@@ -25,6 +25,7 @@ using namespace formats;
 using fjtest::LevelKit;
 using fjtest::LevelSimulation;
 using fjtest::SectionsVoyage;
+using fjtest::SimulationKit;
 
 constexpr const char* kFloorLane = "DATA:Lanes\\Floor.lane";
 constexpr const char* kWallLane = "DATA:Lanes\\Wall.lane";
@@ -211,6 +212,54 @@ TEST(DestinationTest, StartPointsOnlyInTheFirstSectionAndNotOnTheLongboat)
     }
 }
 
+// A placed entity is spawned by the peer that may: the host for what it owns
+// or shares, every peer its own copy of a local one.
+TEST(DestinationTest, PlacedEntitiesSpawnWhereThisPeerMaySpawnThem)
+{
+    LevelKit kit;
+    kit.AddChunk("Chunks/Plain.chunk", fjtest::FloorChunk(10));
+    kit.Load();
+    const VoyageDescription voyage = SectionsVoyage(kit, {"DATA:Chunks\\Plain.chunk"});
+    LevelSimulation host(kit, voyage, 0);
+    LevelSimulation client(kit, voyage, 1);
+    struct Case
+    {
+        const char* what;
+        LevelSimulation* machine;
+        const char* entity;
+        int32_t spawned;
+    };
+    const Case cases[] = {
+        {"the host, a host-owned entity", &host, SimulationKit::kGrunt, 1},
+        {"the host, a shared entity", &host, SimulationKit::kCrate, 1},
+        {"a client, a host-owned entity", &client, SimulationKit::kGrunt, 0},
+        {"a client, a shared entity", &client, SimulationKit::kCrate, 0},
+        {"a client, a local entity", &client, SimulationKit::kLocal, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const EntityTemplate* placed = kit.Entity(c.entity);
+        ASSERT_NE(placed, nullptr);
+        auto count = [&]
+        {
+            std::vector<Entity*> found;
+            (*c.machine)->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+            int32_t n = 0;
+            for (const Entity* entity : found)
+            {
+                n += entity->GetTemplate() == placed ? 1 : 0;
+            }
+            return n;
+        };
+        const int32_t before = count();
+        PlacedEntitySpawner spawner(Vector3(2.0f, 2.0f, 0.0f), placed);
+        EXPECT_TRUE(spawner.Update((*c.machine)->GetContext()));
+        c.machine->Step();
+        EXPECT_EQ(count() - before, c.spawned);
+    }
+}
+
 TEST(DestinationTest, PlayersStartOnTheLongboatOrAtTheStartPoints)
 {
     ChunkFileRecord withStart = fjtest::FloorChunk(4);
@@ -370,6 +419,10 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
     kit.AddChunk("Chunks/Section.chunk", section);
     kit.AddChunk("Chunks/Ferry.chunk", ferry);
     kit.AddChunk("Chunks/Plain.chunk", fjtest::FloorChunk(10));
+    ChunkFileRecord twoFerries = fjtest::FloorChunk(10, 0, 0);
+    twoFerries.placements = {{9, 1, "DATA:Chunks\\Ferry.chunk", 0},
+                             {9, 5, "DATA:Chunks\\Ferry.chunk", 0}};
+    kit.AddChunk("Chunks/TwoFerries.chunk", twoFerries);
     DestinationFileRecord destination;
     destination.startsOnLongboat = 0;
     destination.groups = {{1, {{"DATA:Chunks\\Section.chunk", 1.0f}}}};
@@ -393,6 +446,11 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
     LevelSimulation host(kit, voyage, 0);
     LevelSimulation client(kit, clientVoyage, 1);
     LevelSimulation stranger(kit, other, 2);
+    // A level with more chunks than the host's block names is another level
+    // too: none of its chunks may take the host's records.
+    const VoyageDescription crowded = SectionsVoyage(kit, {"DATA:Chunks\\TwoFerries.chunk"});
+    LevelSimulation crowd(kit, crowded, 2);
+    ASSERT_EQ(crowd.Level().GetChunkCount(), 2);
     ASSERT_NE(host.Level().GetChunk(0)->GetBehaviour(), nullptr);
     ASSERT_EQ(client.Level().GetChunk(0)->GetBehaviour(), nullptr);
     EXPECT_EQ(client.Level().GetTotalColumns(), host.Level().GetTotalColumns());
@@ -409,7 +467,18 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
         host.Level().WriteState(writer);
         writer.WriteUInt(0xA5, 8);
     }
-    for (LevelSimulation* peer : {&client, &stranger})
+    // A block cut short is dropped whole: the client's ferry stays put.
+    {
+        MemoryStream in(stream.GetBuffer(), 3);
+        BitStreamReader reader(in);
+        reader.ReadUInt32(3);
+        client.Level().ReadState(reader);
+        EXPECT_TRUE(reader.Failed());
+        client.Level().ApplyReadState();
+        client.Step();
+        EXPECT_EQ(client.Level().GetChunk(0)->GetX(), client.Level().GetChunk(0)->GetStartX());
+    }
+    for (LevelSimulation* peer : {&client, &stranger, &crowd})
     {
         MemoryStream in(stream.GetBuffer(), stream.GetLength());
         BitStreamReader reader(in);
@@ -428,6 +497,11 @@ TEST(DestinationTest, ClientsFollowTheHostsChunkRecords)
     EXPECT_NEAR(clientFerry.GetX(), hostFerry.GetX(), 0.02f);
     EXPECT_TRUE(clientFerry.IsMoving());
     EXPECT_EQ(stranger.Level().GetChunkCount(), 0);
+    crowd.Step(120);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(crowd.Level().GetChunk(i)->GetX(), crowd.Level().GetChunk(i)->GetStartX());
+    }
 }
 
 } // namespace

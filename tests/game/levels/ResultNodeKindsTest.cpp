@@ -1,6 +1,7 @@
 // The result node kinds run against a level simulation: waves and wave
 // groups, camera locks and pans, timers, the end of the level, destination
 // switches, bosses, music and progress.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,41 @@ TEST_F(ResultNodeKindsTest, WavesSpawnWithinTheirLimitsAndCountKills)
     EXPECT_NE(text.find("        NeverEndResultNode\n"), std::string::npos) << text;
 }
 
+TEST_F(ResultNodeKindsTest, ALossRestartsTheIntervalAndAWaveMayEndOnceAllAreOut)
+{
+    WaveSpawnEntryRecord entry;
+    entry.count = 3;
+    entry.maxAlivePerPlayer = 1;
+    entry.interval = 0.5f;
+    entry.initialDelay = 0.0f;
+    entry.position = Vector3(2.0f, 0.0f, 0.0f);
+    entry.templates = {{SimulationKit::kGrunt, 1.0f}};
+    WaveBody body;
+    body.entries = {entry};
+    body.killsBeforeContinue = 100;
+    body.finishWhenAllSpawned = 1;
+    auto node = Build(Node(NodeKind::Wave, BuildWaveBody(body)));
+    auto& wave = static_cast<WaveResultNode&>(*node);
+    const WaveSpawner& spawner = *wave.GetSpawners()[0];
+    sim.listener.playersInPlay = 1;
+    for (size_t spawned = 1; spawned <= 3; ++spawned)
+    {
+        SCOPED_TRACE(spawned);
+        // Long past the interval, the one alive dies: the next waits a
+        // whole interval (30 steps) from the loss, not from its own spawn.
+        // Once all are out the wave ends, though one still lives.
+        EXPECT_EQ(Run(wave, 45), spawned == 3);
+        ASSERT_EQ(spawner.GetAlive().size(), 1u);
+        EXPECT_EQ(spawner.GetToSpawn().size(), 3u - spawned);
+        if (spawned < 3)
+        {
+            EntityOf(spawner.GetAlive()[0])->Kill();
+            Run(wave, 25);
+            EXPECT_TRUE(spawner.GetAlive().empty());
+        }
+    }
+}
+
 TEST_F(ResultNodeKindsTest, WaveDrawsFollowTheSeedAndCapTheirCount)
 {
     WaveSpawnEntryRecord entry;
@@ -223,6 +259,84 @@ TEST_F(ResultNodeKindsTest, WaveGroupsPickWakeVariantsAtTheirPoints)
     EXPECT_EQ(waveGroup.GetKills(), 1);
     EXPECT_TRUE(waveGroup.AreChildrenActive());
     EXPECT_EQ(waveGroup.GetState(), TriggerResultNode::Finished);
+}
+
+TEST_F(ResultNodeKindsTest, AWaveGroupKeepsNoMoreAliveThanItsMaximum)
+{
+    WaveGroupSpawnPointRecord left;
+    left.cooldown = 0.0f;
+    left.position = Vector3(1.0f, 0.0f, 0.0f);
+    WaveGroupSpawnPointRecord right = left;
+    right.position = Vector3(5.0f, 0.0f, 0.0f);
+    WaveGroupBody body;
+    body.points = {left, right};
+    body.maxAlive = 1;
+    body.killsToContinue = 5;
+    body.groups = {"DATA:Groups\\Burrow.group"};
+    auto node = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body)));
+    auto& waveGroup = static_cast<WaveGroupResultNode&>(*node);
+    // Two drawn, two points free: one comes, the other waits for a loss.
+    Run(waveGroup, 10);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 1u);
+    EXPECT_EQ(waveGroup.GetToSpawn().size(), 1u);
+    sim->RemoveEntity(waveGroup.GetTracked()[0]);
+    Run(waveGroup, 2);
+    EXPECT_EQ(waveGroup.GetTracked().size(), 1u);
+    EXPECT_TRUE(waveGroup.GetToSpawn().empty());
+
+    // Without waiting, the node lets its children go and ends at once, with
+    // its draw still to come.
+    body.noWait = 1;
+    body.maxAlive = 0;
+    auto eager = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body),
+                            {Node(NodeKind::NeverEnd, BuildNeverEndBody())}));
+    auto& eagerGroup = static_cast<WaveGroupResultNode&>(*eager);
+    Run(eagerGroup, 2);
+    EXPECT_EQ(eagerGroup.GetState(), TriggerResultNode::Finished);
+    EXPECT_TRUE(eagerGroup.AreChildrenActive());
+    EXPECT_EQ(eagerGroup.GetToSpawn().size(), 2u);
+}
+
+TEST_F(ResultNodeKindsTest, AWaveGroupKeepsAnEnemyForAPointThatIsNotYetFree)
+{
+    // A plain point free only after half a second, and a burrowing point.
+    WaveGroupSpawnPointRecord plain;
+    plain.cooldown = 0.0f;
+    plain.initialDelay = 0.5f;
+    plain.position = Vector3(1.0f, 0.0f, 0.0f);
+    WaveGroupSpawnPointRecord burrow;
+    burrow.cooldown = 0.0f;
+    burrow.position = Vector3(3.0f, 2.0f, 0.0f);
+    burrow.wakeType = 2;
+    WaveGroupBody body;
+    body.points = {plain, burrow};
+    body.maxAlive = 5;
+    body.groups = {"DATA:Groups\\Burrow.group"};
+    auto node = Build(Node(NodeKind::WaveGroup, BuildWaveGroupBody(body)));
+    auto& waveGroup = static_cast<WaveGroupResultNode&>(*node);
+    // The burrower comes up at the burrowing point; the grunt, which only
+    // the plain point suits, waits for it rather than being dropped.
+    Run(waveGroup, 3);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 1u);
+    EXPECT_EQ(waveGroup.GetToSpawn().size(), 1u);
+    Run(waveGroup, 35);
+    ASSERT_EQ(waveGroup.GetTracked().size(), 2u);
+    EXPECT_TRUE(waveGroup.GetToSpawn().empty());
+    EXPECT_EQ(EntityOf(waveGroup.GetTracked()[1])->GetTemplate(),
+              kit.Entity(SimulationKit::kGrunt));
+}
+
+TEST_F(ResultNodeKindsTest, AWaveGroupNamingMoreSpawnPointsThanBytesIsRefusedBeforeAllocating)
+{
+    WaveGroupBody body;
+    body.pointCount = std::numeric_limits<int32_t>::max();
+    const std::vector<uint8_t> bytes = BuildWaveGroupBody(body);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    WaveGroupResultNodeTemplate read;
+    read.Load(reader, kit.Loader());
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_TRUE(read.spawnPoints.empty());
 }
 
 TEST_F(ResultNodeKindsTest, WaveEntriesSpawnWakeVariants)

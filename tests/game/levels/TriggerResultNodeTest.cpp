@@ -234,4 +234,28 @@ TEST(TriggerTemplateTest, RecordsOfUnknownKindsAreRefused)
     EXPECT_EQ(ReadTriggerResultNodeTemplate(reader, loader, state), nullptr);
 }
 
+TEST(TriggerTemplateTest, NodeTreesNestOnlySoDeep)
+{
+    fjtest::NullTemplateLoader loader;
+    NodeRecord tree = Node(NodeKind::NeverEnd, BuildNeverEndBody());
+    for (int32_t i = 1; i < RecordReadState::kMaxDepth + 6; ++i)
+    {
+        tree = Node(NodeKind::NeverEnd, BuildNeverEndBody(), {tree});
+    }
+    const std::vector<uint8_t> bytes = BuildNodeRecord(tree);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    RecordReadState state("deep nodes");
+    auto root = ReadTriggerResultNodeTemplate(reader, loader, state);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(state.Stopped());
+    int32_t depth = 1;
+    for (const TriggerResultNodeTemplate* node = root.get(); !node->GetChildren().empty();
+         node = node->GetChildren()[0].get())
+    {
+        ++depth;
+    }
+    EXPECT_EQ(depth, RecordReadState::kMaxDepth);
+}
+
 } // namespace
