@@ -111,8 +111,9 @@ TEST_F(SampleTemplatesTest, EveryTemplateFileIsReadToItsLastByteWithNothingLogge
 {
     // How many files of each kind the tables declare.
     std::map<int32_t, size_t> declared;
-    declared[TemplateType::Entity] =
-        sample::Fighters().size() + sample::EnemyEntities().size() + sample::PropEntities().size();
+    declared[TemplateType::Entity] = sample::Fighters().size() + sample::EnemyEntities().size() +
+                                     sample::PropEntities().size() +
+                                     sample::ObjectEntities().size();
     declared[TemplateType::Group] = sample::Groups().size();
     declared[TemplateType::AttackPattern] = sample::AttackPatterns().size();
     declared[TemplateType::Procedural] = sample::Procedurals().size();
