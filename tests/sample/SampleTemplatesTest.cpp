@@ -24,7 +24,12 @@
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/PickupExtension.h"
+#include "game/enemies/StoreExtension.h"
+#include "game/enemies/SwitchDestinationExtension.h"
+#include "game/enemies/TreasureChestExtension.h"
 #include "game/levels/BackgroundTemplate.h"
+#include "game/levels/DestinationTemplate.h"
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
@@ -482,6 +487,127 @@ TEST_F(SampleTemplatesTest, EnemiesLineUpsAndSceneryNameWhatTheArchiveHolds)
             EXPECT_TRUE(GetFileSystem()->Exists(background->foamTexture));
         }
     }
+}
+
+// Every object of the tables loads with every record it declares, counted
+// per kind of record (a record the loader refused would be missing), and
+// what the records name is loaded: the key the key pickup gives, the coins
+// the chest spills, the wares of the stores and where the door leads.
+TEST_F(SampleTemplatesTest, EveryObjectHasTheRecordsItsTableDeclaresAndTheirReferencesResolve)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    std::map<int32_t, int32_t> declared;
+    std::map<int32_t, int32_t> loaded;
+    for (const sample::EntityEntry& entry : sample::ObjectEntities())
+    {
+        SCOPED_TRACE(entry.path);
+        const EntityTemplate* object = SampleData::EntityTemplateOf(entry.path);
+        ASSERT_NE(object, nullptr);
+        for (const formats::ExtensionRecord& extension : entry.record.extensions)
+        {
+            ++declared[extension.type];
+            loaded[extension.type] += object->GetExtensionTemplate(extension.type) != nullptr;
+        }
+    }
+    EXPECT_EQ(loaded, declared);
+    // The kinds the levels need: pickups, grab, chest, context target,
+    // reactive prop, treasure info, treasure display, store, door, goblin.
+    for (int32_t kind : {22, 17, 101, 103, 106, 107, 108, 109, 111, 214})
+    {
+        EXPECT_GE(loaded[kind], 1) << "no object carries a record of kind " << kind;
+    }
+
+    const auto* key = static_cast<const PickupExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::KeyPickupPath())
+            ->GetExtensionTemplate(PickupExtensionTemplate::kType));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->consumable,
+              loader.GetTemplate(TemplateType::Consumable,
+                                 SampleData::IdOf("DATA:CONSUMABLES\\KEY.CONSUMABLE")));
+    EXPECT_EQ(key->consumableCount, 1);
+    const auto* chest = static_cast<const TreasureChestExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::ChestPath())
+            ->GetExtensionTemplate(TreasureChestExtensionTemplate::kType));
+    ASSERT_NE(chest, nullptr);
+    EXPECT_FALSE(chest->dropGroup.IsEmpty()) << "the chest spills nothing";
+    // The goblin spills the coin the game code names.
+    EXPECT_NE(SampleData::EntityTemplateOf("DATA:Entities\\Items\\COIN_SMALL.ENTITY"), nullptr);
+
+    size_t equipmentSold = 0;
+    size_t consumablesSold = 0;
+    for (const sample::EquipmentEntry& item : sample::Equipment())
+    {
+        equipmentSold += item.record.storeFlag != 0 ? 1 : 0;
+    }
+    for (const sample::ConsumableEntry& item : sample::Consumables())
+    {
+        consumablesSold += item.record.storeFlag != 0 ? 1 : 0;
+    }
+    const auto* smith = static_cast<const StoreExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::SmithPath())
+            ->GetExtensionTemplate(StoreExtensionTemplate::kType));
+    const auto* brewer = static_cast<const StoreExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::BrewerPath())
+            ->GetExtensionTemplate(StoreExtensionTemplate::kType));
+    ASSERT_NE(smith, nullptr);
+    ASSERT_NE(brewer, nullptr);
+    EXPECT_GT(equipmentSold, 0u);
+    EXPECT_GT(consumablesSold, 0u);
+    EXPECT_EQ(smith->equipment.size(), equipmentSold);
+    EXPECT_EQ(brewer->consumables.size(), consumablesSold);
+
+    const auto* door = static_cast<const SwitchDestinationExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::KeyDoorPath())
+            ->GetExtensionTemplate(SwitchDestinationExtensionTemplate::kType));
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->destinations.size(), 1u);
+    EXPECT_NE(loader.GetTemplate(TemplateType::Destination, door->destinations[0].destinationId),
+              nullptr);
+}
+
+// The voyage's links as the session follows them: home's door leads to the
+// shore; the tutorial ends on the overworld map and opens the map's first
+// destination, which is the shore, filed where the map looks for it, with
+// the title the map shows; the shore ends the voyage.
+TEST_F(SampleTemplatesTest, TheVoyageLinksHomeTheTutorialTheMapAndTheShore)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    auto destination = [&](const char* path)
+    {
+        return static_cast<const DestinationTemplate*>(
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
+    };
+    const DestinationTemplate* home = destination("DATA:Destinations\\Start.Destination");
+    const DestinationTemplate* tutorial =
+        destination("DATA:Destinations\\Start_Tutorial.Destination");
+    const DestinationTemplate* mapFirst =
+        destination("DATA:Destinations\\ICEFLOE\\ICEFLOE_ENTRANCE.DESTINATION");
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_NE(mapFirst, nullptr) << "the overworld map's first destination is not in the archive";
+
+    // Exit kinds: 1 ends the voyage; 3 follows a door, else the map.
+    EXPECT_EQ(home->endAction, 3);
+    EXPECT_EQ(tutorial->endAction, 3);
+    EXPECT_EQ(mapFirst->endAction, 1);
+    // Bit 0: the map's first destination is open, and later voyages start
+    // at home.
+    EXPECT_EQ(tutorial->progressBits & 1u, 1u);
+    EXPECT_NE(mapFirst->nameText, -1);
+    const auto* door = static_cast<const SwitchDestinationExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::KeyDoorPath())
+            ->GetExtensionTemplate(SwitchDestinationExtensionTemplate::kType));
+    ASSERT_NE(door, nullptr);
+    ASSERT_FALSE(door->destinations.empty());
+    EXPECT_EQ(door->destinations[0].destinationId, mapFirst->GetFilenameId());
+
+    // The map's title over its first destination.
+    bool titled = false;
+    for (const sample::StringEntry& text : sample::EnglishStrings())
+    {
+        titled = titled || (text.id == 4001 && !text.text.empty());
+    }
+    EXPECT_TRUE(titled) << "string 4001, the map's title of its first destination, is missing";
 }
 
 } // namespace

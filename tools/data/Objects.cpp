@@ -72,8 +72,10 @@ formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float b
     body.motionFactor = immovable ? 0.0f : 1.0f;
     body.keepInsideCameraView = false;
     body.keepInsideCameraLimits = false;
-    // Thrown coins slide to a stop.
-    body.groundFriction = 20.0f;
+    // A standing body brakes at a few times its friction: light enough
+    // that a pickup's pull toward a warrior overcomes it, so that spilled
+    // coins slide a little before they stop.
+    body.groundFriction = 2.0f;
     return formats::BuildPhysicsBody(body);
 }
 
