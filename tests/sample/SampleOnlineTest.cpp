@@ -6,7 +6,8 @@
 // machine sees the boss's health fall; scripted hits on the host take the crab through its
 // phases, and every machine sees the same phases, the same blockers dropped
 // for each wave and, at the end, the crab and its blockers gone and every
-// warrior still there.
+// warrior still there. A warrior the host's brute knocks down comes back to
+// its own machine once it is up, through lost, late and duplicated packets.
 #include <functional>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
@@ -34,7 +36,9 @@
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
+#include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
+#include "sample/OnlineMachines.h"
 #include "sample/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -45,289 +49,6 @@ namespace
 
 namespace sample = tools::sample;
 using namespace sampletest;
-
-constexpr int32_t kMachines = 3;
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kButtonStrike = 5; // X
-constexpr int32_t kButtonUse = 3;    // A, at a chest, a store or a door
-constexpr int32_t kDamageEdge = 10;
-
-constexpr uint64_t UserId(uint32_t account)
-{
-    return (0x01100001ull << 32) | account;
-}
-
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
-};
-
-class SampleOnlineTest : public ::testing::Test
-{
-public:
-    struct Machine
-    {
-        Forwarder forwarder;
-        std::unique_ptr<NetworkSession> session;
-        std::unique_ptr<Simulation> simulation;
-        fjtest::RecordingRenderBuffer buffer;
-        SampleListener listener;
-    };
-
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-
-    SampleOnlineTest()
-    {
-        SetSimulationLevelFactory(&SampleLevel());
-        online::Settings settings;
-        settings.userId = UserId(701);
-        settings.personaName = "Sigrun";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        online::Hub* hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(702), "Halvar");
-        users[2] = hub->AddUser(UserId(703), "Ingrid");
-    }
-    ~SampleOnlineTest() override
-    {
-        for (Machine& machine : machines)
-        {
-            if (machine.simulation)
-            {
-                machine.simulation->End(ObjectId(1), machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-        SetSimulationLevelFactory(nullptr);
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-
-    // One frame on every machine: the clock, the hub, the sessions, then
-    // the simulations; the warriors' input is updated after the step.
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
-                {
-                    machine.session->Update();
-                }
-            }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(ObjectId(1), machine.buffer, 16.0f / 9.0f);
-                    machine.buffer.Clear();
-                }
-            }
-            for (int32_t m = 0; m < kMachines; ++m)
-            {
-                if (Entity* own = On(m, warriors[m]))
-                {
-                    own->GetInput().Update();
-                }
-            }
-        }
-    }
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
-    {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
-    }
-
-    // Every session joined, every simulation running.
-    void Join()
-    {
-        Open(0);
-        ASSERT_TRUE(FrameUntil(
-            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-        Open(1);
-        Open(2);
-        ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                for (const Machine& machine : machines)
-                {
-                    if (machine.session->GetConnectedClients().size() != kMachines - 1)
-                    {
-                        return false;
-                    }
-                }
-                return true;
-            }));
-        GameTemplateLoader& loader = SampleData::Loader();
-        for (Machine& machine : machines)
-        {
-            machine.simulation =
-                std::make_unique<Simulation>(machine.session.get(), &machine.listener, loader,
-                                             *level, loader.GetGlobalSettings());
-            machine.forwarder.simulation = machine.simulation.get();
-            machine.simulation->Begin(ObjectId(1), machine.buffer, 16.0f / 9.0f);
-        }
-    }
-
-    // Every machine builds the destination's level from one description, as
-    // the host draws it and sends it.
-    void UseDestination(const char* path)
-    {
-        SetSimulationLevelFactory(&GetLevelFactory());
-        const auto* destination = static_cast<const DestinationTemplate*>(
-            SampleData::Loader().GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
-        ASSERT_NE(destination, nullptr) << path;
-        destination->BuildDescription(description, 41, 7);
-        description.SetDifficulty(1);
-        level = &description;
-    }
-
-    uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
-    {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        machines[machine].simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(path), at,
-                                                     entity);
-        return entity != nullptr ? id : 0;
-    }
-    Entity* On(int32_t machine, uint16_t id) const
-    {
-        return id != 0 && machines[machine].simulation ? machines[machine].simulation->GetEntity(id)
-                                                       : nullptr;
-    }
-    size_t Blockers(int32_t machine) const
-    {
-        const uint32_t id = SampleData::IdOf(sample::CrabBlockerPath());
-        std::vector<Entity*> found;
-        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
-        size_t count = 0;
-        for (const Entity* entity : found)
-        {
-            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
-        }
-        return count;
-    }
-    static CrabBossExtension* Crab(Entity* entity)
-    {
-        return entity != nullptr ? dynamic_cast<CrabBossExtension*>(
-                                       entity->GetExtension(CrabBossExtension::kType))
-                                 : nullptr;
-    }
-    // How many entities of that template the machine has.
-    size_t CountOf(int32_t machine, const char* path) const
-    {
-        const uint32_t id = SampleData::IdOf(path);
-        std::vector<Entity*> found;
-        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
-        size_t count = 0;
-        for (const Entity* entity : found)
-        {
-            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
-        }
-        return count;
-    }
-    // Each machine's warrior at its spot, known to every machine's listener
-    // by its slot; false when one never reached every machine.
-    bool SpawnWarriors(const Vector3 (&at)[kMachines])
-    {
-        const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
-                                        "DATA:Entities\\Players\\Rundak01_Axe.Entity",
-                                        "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            warriors[m] = Spawn(m, paths[m], at[m]);
-            for (Machine& machine : machines)
-            {
-                machine.listener.slots[warriors[m]] = m;
-            }
-        }
-        return FrameUntil(
-            [&]
-            {
-                for (int32_t m = 0; m < kMachines; ++m)
-                {
-                    for (uint16_t id : warriors)
-                    {
-                        if (On(m, id) == nullptr)
-                        {
-                            return false;
-                        }
-                    }
-                }
-                return true;
-            },
-            600);
-    }
-    // The machine's own warrior presses the use button once.
-    void Use(int32_t machine)
-    {
-        Entity* own = On(machine, warriors[machine]);
-        ASSERT_NE(own, nullptr);
-        Hold(*own, kButtonUse);
-        Frame();
-        Release(*own, kButtonUse);
-        Frame();
-    }
-    // A spawned object that every machine sees.
-    bool SeenEverywhere(uint16_t id, int32_t maxFrames = 600)
-    {
-        return FrameUntil(
-            [&]
-            {
-                for (int32_t m = 0; m < kMachines; ++m)
-                {
-                    if (On(m, id) == nullptr)
-                    {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            maxFrames);
-    }
-    static ContextTargetExtension* TargetOf(Entity* entity)
-    {
-        return entity != nullptr ? dynamic_cast<ContextTargetExtension*>(
-                                       entity->GetExtension(ExtensionType::ContextTarget))
-                                 : nullptr;
-    }
-
-    fjtest::TestClock clock;
-    fjtest::TempDir dir;
-    online::User* users[kMachines] = {};
-    SampleVoyage voyage;
-    // The level every machine plays: the flat sample ground unless a test
-    // picks a destination (UseDestination) before Join.
-    const IVoyageDescription* level = &voyage;
-    VoyageDescription description;
-    Machine machines[kMachines];
-    uint16_t warriors[kMachines] = {};
-};
 
 TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
 {
@@ -462,14 +183,17 @@ struct Seen
 // start point and is driven by its own machine's script against the
 // soldiers that machine sees, keeping clear of a boss, which scripted hits
 // on the host wear down while it waits to strike; the host runs the level
-// flow. Steps until the host's level has a result or the limit.
-void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds);
+// flow. Steps until the host's level has a result or the limit, or, with
+// `untilBoss`, until the host sees a boss.
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds,
+                        bool untilBoss = false);
 
 // The tutorial on three machines: each machine's warrior comes in at its
 // start point and is driven by its own machine's script; the host runs the
 // level flow. Every machine sees every warrior and the same grunts come and
 // fall, and the host's level ends completed.
-void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds)
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds,
+                        bool untilBoss)
 {
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Shield.Entity",
@@ -496,7 +220,9 @@ void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t
     int32_t sinceHit = 0;
     Simulation& host = *test.machines[0].simulation;
     for (int32_t frame = 0;
-         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running; ++frame)
+         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running &&
+         !(untilBoss && !seen[0].bosses.empty());
+         ++frame)
     {
         for (int32_t m = 0; m < kMachines; ++m)
         {
@@ -592,39 +318,80 @@ TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
     EXPECT_EQ(seen[0].soldiers.size(), 2u) << "the tutorial's two grunts";
 }
 
-// The things on the shore's sand, on three machines. The host puts down a
-// key at a client's warrior's feet, a coin beside its own and a haunch at
-// the other client's wounded warrior: each is taken by the warrior that
-// touches it, once, and every machine pays the same reward and sees the
-// pickup go. Then the host's goblin is struck and spills coins that every
-// machine sees.
-TEST_F(SampleOnlineTest, PickupsAreTakenOnceAndTheGoblinsCoinsReachEveryMachine)
+// The shore's raid on three machines, up to the crab's arena: the wave
+// group's raiders and then the brute come and fall, and every machine sees
+// the same enemies and every warrior still standing when the crab rises.
+TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidToTheSameEnd)
+{
+    UseDestination(sample::kShoreDestination);
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    Seen seen[kMachines];
+    PlayOnEveryMachine(*this, seen, 240, true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(seen[0].bosses.empty()) << "the warriors never came through the raid";
+    // The raiders of the line-up and the brute after them.
+    EXPECT_GE(seen[0].soldiers.size(), 4u);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(machines[m].simulation->GetResult(), Simulation::Running);
+        EXPECT_EQ(seen[m].soldiers, seen[0].soldiers) << "the machines saw other enemies";
+        for (uint16_t id : seen[0].soldiers)
+        {
+            const Entity* enemy = On(m, id);
+            EXPECT_TRUE(enemy == nullptr || enemy->IsDead()) << "enemy " << id << " stands";
+        }
+        for (uint16_t id : warriors)
+        {
+            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+        }
+    }
+}
+
+// The host's brute knocks client 1's warrior down, and the host takes the
+// warrior over to do it. Once the warrior is up, client 1 takes it back: its
+// stick moves it again, and every machine (client to client too) sees client
+// 1 own it and the warrior go, through loss, lag and duplication and long
+// past the link's timeouts.
+TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
 {
     Join();
     ASSERT_FALSE(HasFatalFailure());
-    // Close together, so that every machine's camera holds them all.
-    ASSERT_TRUE(SpawnWarriors(
-        {Vector3(14.0f, 0.0f, 0.0f), Vector3(18.0f, 2.0f, 0.0f), Vector3(22.0f, 4.0f, 0.0f)}));
-    Frame(kStepsPerSecond);
-    Entity* wounded = On(2, warriors[2]);
-    ASSERT_NE(wounded, nullptr);
-    const float full = wounded->GetPools().Get(PoolId::Health, 0.0f);
-    wounded->GetPools().Set(PoolId::Health, full - 1.5f);
-    const uint16_t key = Spawn(0, sample::KeyPickupPath(), Vector3(18.0f, 2.0f, 0.5f));
-    const uint16_t coin = Spawn(0, sample::CoinPath(), Vector3(15.0f, 0.0f, 0.5f));
-    const uint16_t haunch = Spawn(0, sample::HaunchPath(), Vector3(22.0f, 4.0f, 0.5f));
-    ASSERT_NE(key, 0);
-    ASSERT_NE(coin, 0);
-    ASSERT_NE(haunch, 0);
-    // Taken, and gone from every machine once its pick-up show is over.
+    online::PacketFaults faults;
+    faults.lossRate = 0.1f;
+    faults.lagMicroseconds = 40'000;
+    faults.duplicateRate = 0.1f;
+    faults.jitterMicroseconds = 20'000;
+    faults.seed = 41;
+    online::Hub::Get()->SetPacketFaults(faults);
+    // Client 1's warrior alone in front of the brute; the others far back.
+    const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+    const Vector3 at[kMachines] = {Vector3(36.0f, 0.0f, 0.0f), Vector3(12.0f, 2.0f, 0.0f),
+                                   Vector3(38.0f, 6.0f, 0.0f)};
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        warriors[m] = Spawn(m, paths[m], at[m]);
+        ASSERT_NE(warriors[m], 0) << "machine " << m;
+        for (Machine& machine : machines)
+        {
+            machine.listener.slots[warriors[m]] = m;
+        }
+    }
+    const uint16_t axe = warriors[1];
+    const uint16_t bruteId = Spawn(0, sample::BrutePath(), Vector3(18.0f, 2.0f, 0.0f));
+    ASSERT_NE(bruteId, 0);
     ASSERT_TRUE(FrameUntil(
         [&]
         {
             for (int32_t m = 0; m < kMachines; ++m)
             {
-                for (uint16_t id : {key, coin, haunch})
+                for (uint16_t id : {warriors[0], warriors[1], warriors[2], bruteId})
                 {
-                    if (On(m, id) != nullptr)
+                    if (On(m, id) == nullptr)
                     {
                         return false;
                     }
@@ -632,207 +399,74 @@ TEST_F(SampleOnlineTest, PickupsAreTakenOnceAndTheGoblinsCoinsReachEveryMachine)
             }
             return true;
         },
-        10 * kStepsPerSecond))
-        << "a pickup was never taken, or stayed on some machine: "
-        << [&]
-    {
-        std::string left;
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            for (uint16_t id : {key, coin, haunch})
-            {
-                if (const Entity* e = On(m, id))
-                {
-                    left += " m" + std::to_string(m) + ":" + std::to_string(id) + "@" +
-                            std::to_string(e->GetPosition().x) + "," +
-                            std::to_string(e->GetPosition().y) + "," +
-                            std::to_string(e->GetPosition().z) + " s" +
-                            std::to_string(StateOf(*e)) +
-                            (BodyOf(*e) && BodyOf(*e)->IsOnGround() ? " ground" : " air");
-                }
-            }
-            for (uint16_t id : warriors)
-            {
-                if (const Entity* e = On(m, id))
-                {
-                    left += " w" + std::to_string(id) + "@" + std::to_string(e->GetPosition().x) +
-                            "," + std::to_string(e->GetPosition().y) + "," +
-                            std::to_string(e->GetPosition().z);
-                }
-            }
-        }
-        return left;
-    }();
-    Frame(kStepsPerSecond);
-    const uint32_t keyId = GetKeyConsumable();
-    for (int32_t m = 0; m < kMachines; ++m)
-    {
-        SCOPED_TRACE(testing::Message() << "machine " << m);
-        SampleListener& listener = machines[m].listener;
-        // One more key than the three a warrior holds, for the one who
-        // stood on it, and none for the others.
-        EXPECT_EQ(listener.GetConsumableCount(warriors[1], keyId), 4);
-        EXPECT_EQ(listener.GetConsumableCount(warriors[0], keyId), 3);
-        EXPECT_EQ(listener.GetConsumableCount(warriors[2], keyId), 3);
-        EXPECT_EQ(listener.GetCoins(warriors[0]), 1);
-        EXPECT_EQ(listener.GetCoins(warriors[1]), -1);
-    }
-    // The haunch healed the warrior its own machine runs (by one, which
-    // no regeneration of a few seconds gives).
-    EXPECT_GE(On(2, warriors[2])->GetPools().Get(PoolId::Health, 0.0f), full - 0.5f - 1e-3f);
+        10 * kStepsPerSecond));
 
-    // The goblin, out of every warrior's reach so that nobody gathers its
-    // coins at once.
-    const uint16_t goblin = Spawn(0, sample::LootGoblinPath(), Vector3(9.0f, 6.0f, 0.0f));
-    ASSERT_NE(goblin, 0);
-    ASSERT_TRUE(SeenEverywhere(goblin));
-    EXPECT_EQ(CountOf(0, sample::CoinPath()), 0u);
-    DamageList damage;
-    DamageEntry entry;
-    entry.type = kDamageEdge;
-    entry.amount = 1.0f;
-    damage.entries.push_back(entry);
-    On(0, goblin)->QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+    // The axe walks up to the brute, whose opening quake knocks down what
+    // stands close.
     ASSERT_TRUE(FrameUntil(
         [&]
         {
-            for (int32_t m = 0; m < kMachines; ++m)
-            {
-                if (CountOf(m, sample::CoinPath()) < 2)
-                {
-                    return false;
-                }
-            }
-            return true;
+            Entity* own = On(1, axe);
+            const Entity* brute = On(1, bruteId);
+            const bool far =
+                brute != nullptr && brute->GetPosition().x - own->GetPosition().x > 1.6f;
+            own->GetInput().SetStick(Vector2(far ? 1.0f : 0.0f, 0.0f));
+            return On(0, axe)->IsInState(CharacterStateId::KnockDown);
         },
-        5 * kStepsPerSecond))
-        << "the goblin's coins never reached every machine";
-}
+        60 * kStepsPerSecond))
+        << "the brute never knocked the axe down";
+    EXPECT_EQ(On(0, axe)->GetOwner(), 0) << "the host knocks down only what it owns";
+    // It strikes no more.
+    On(0, bruteId)->Kill();
 
-// A chest and a store on three machines. A client's warrior opens the
-// host's chest: it opens on every machine and its coins fly to the warriors
-// around it, every machine paying the same coins to the same warriors. The
-// other client's warrior uses the smithy every machine put up for itself:
-// the store opens on that machine only, offering what the smith sells.
-TEST_F(SampleOnlineTest, TheChestOpensForAClientAndTheStoreOpensOnItsMachine)
-{
-    Join();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(SpawnWarriors(
-        {Vector3(10.0f, 4.0f, 0.0f), Vector3(20.0f, 2.0f, 0.0f), Vector3(30.0f, 4.0f, 0.0f)}));
-    const uint16_t chest = Spawn(0, sample::ChestPath(), Vector3(21.0f, 2.0f, 1.0f));
-    ASSERT_NE(chest, 0);
-    ASSERT_TRUE(SeenEverywhere(chest));
-    // Down and ready to be opened.
-    Frame(2 * kStepsPerSecond);
-    ASSERT_TRUE(On(0, chest)->IsInState(32));
-    Use(1);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(FrameUntil(
-        [&]
-        {
-            for (int32_t m = 0; m < kMachines; ++m)
-            {
-                if (On(m, chest) != nullptr)
-                {
-                    return false;
-                }
-            }
-            return true;
-        },
-        10 * kStepsPerSecond))
-        << "the chest never opened for the client's warrior";
-    // The spilled coins settle and fly to the warrior beside the chest.
-    ASSERT_TRUE(
-        FrameUntil([&] { return CountOf(0, sample::CoinPath()) == 0; }, 20 * kStepsPerSecond))
-        << "some of the chest's coins were never taken";
-    Frame(kStepsPerSecond);
-    EXPECT_GE(machines[0].listener.GetCoins(warriors[1]), 1);
-    for (int32_t m = 0; m < kMachines; ++m)
-    {
-        SCOPED_TRACE(testing::Message() << "machine " << m);
-        EXPECT_EQ(machines[m].listener.coins, machines[0].listener.coins);
-        EXPECT_EQ(CountOf(m, sample::CoinPath()), 0u);
-    }
-
-    // Each machine's own smithy, beside the third warrior.
-    uint16_t smithy[kMachines] = {};
-    for (int32_t m = 0; m < kMachines; ++m)
-    {
-        smithy[m] = Spawn(m, sample::SmithPath(), Vector3(30.8f, 4.0f, 0.0f));
-        ASSERT_NE(smithy[m], 0);
-    }
-    Frame(kStepsPerSecond);
-    Use(2);
-    ASSERT_FALSE(HasFatalFailure());
-    Frame(10);
-    EXPECT_TRUE(machines[0].listener.storesOpened.empty());
-    EXPECT_TRUE(machines[1].listener.storesOpened.empty());
-    ASSERT_EQ(machines[2].listener.storesOpened.size(), 1u);
-    EXPECT_EQ(machines[2].listener.storesOpened[0].first, warriors[2]);
-    const auto* store =
-        dynamic_cast<const StoreExtensionTemplate*>(machines[2].listener.storesOpened[0].second);
-    ASSERT_NE(store, nullptr);
-    size_t sold = 0;
-    for (const sample::EquipmentEntry& item : sample::Equipment())
-    {
-        sold += item.record.storeFlag != 0 ? 1 : 0;
-    }
-    EXPECT_EQ(store->equipment.size(), sold);
-}
-
-// The key door on three machines, used by a client's warrior: without a key
-// it stays shut on every machine; with one the key is spent and the door
-// unlocks everywhere; used again, it sends the host's level on to the
-// voyage's destination.
-TEST_F(SampleOnlineTest, TheKeyDoorOpensForAClientWithAKeyAndLeadsToTheVoyage)
-{
-    Join();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(SpawnWarriors(
-        {Vector3(10.0f, 0.0f, 0.0f), Vector3(20.0f, 2.0f, 0.0f), Vector3(30.0f, 4.0f, 0.0f)}));
-    const uint16_t door = Spawn(0, sample::KeyDoorPath(), Vector3(21.0f, 2.0f, 0.0f));
-    ASSERT_NE(door, 0);
-    ASSERT_TRUE(SeenEverywhere(door));
-    Frame(kStepsPerSecond);
-    const uint32_t keyId = GetKeyConsumable();
-    auto lockedEverywhere = [&](bool locked)
+    // Up again, the axe is client 1's on every machine.
+    const auto ownedByClient1Everywhere = [&]
     {
         for (int32_t m = 0; m < kMachines; ++m)
         {
-            const ContextTargetExtension* target = TargetOf(On(m, door));
-            if (target == nullptr || target->locked != locked)
+            const Entity* copy = On(m, axe);
+            if (copy == nullptr || copy->GetOwner() != 1)
             {
                 return false;
             }
         }
         return true;
     };
-    ASSERT_TRUE(lockedEverywhere(true));
-    machines[1].listener.counts[{warriors[1], keyId}] = 0;
-    Use(1);
-    ASSERT_FALSE(HasFatalFailure());
-    Frame(kStepsPerSecond);
-    EXPECT_TRUE(lockedEverywhere(true)) << "the door opened without a key";
+    ASSERT_TRUE(FrameUntil(ownedByClient1Everywhere, 10 * kStepsPerSecond))
+        << "the axe never came back to client 1";
+    ASSERT_TRUE(On(1, axe)->IsLocallyOwned());
+    // Past the links' silence and ticket timeouts (20 s and 30 s), nobody
+    // takes it again.
+    for (int32_t i = 0; i < 32 * kStepsPerSecond; ++i)
+    {
+        Frame();
+        ASSERT_TRUE(ownedByClient1Everywhere()) << "frame " << i;
+    }
 
-    machines[1].listener.counts[{warriors[1], keyId}] = 1;
-    Use(1);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(FrameUntil([&] { return lockedEverywhere(false); }, 5 * kStepsPerSecond))
-        << "the key never opened the door on every machine";
-    EXPECT_EQ(machines[1].listener.GetConsumableCount(warriors[1], keyId), 0);
-    EXPECT_EQ(machines[0].simulation->GetResult(), Simulation::Running);
-
-    // Unlocked, it waits to be used; used, it sails the party on.
+    // Client 1's stick moves the axe, and every machine sees it go.
+    float before[kMachines];
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        before[m] = On(m, axe)->GetPosition().x;
+    }
+    // Toward the others: the camera keeps the party in view, and the axe
+    // stands at its left edge.
+    On(1, axe)->GetInput().SetStick(Vector2(1.0f, 0.0f));
+    Frame(2 * kStepsPerSecond);
+    On(1, axe)->GetInput().SetStick(Vector2(0.0f, 0.0f));
     Frame(kStepsPerSecond);
-    Use(1);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(FrameUntil(
-        [&] { return machines[0].simulation->GetResult() == Simulation::SwitchDestination; },
-        5 * kStepsPerSecond));
-    EXPECT_EQ(machines[0].simulation->GetSwitchDestination(),
-              SampleData::Loader().GetTemplate(TemplateType::Destination,
-                                               SampleData::IdOf(sample::kShoreDestination)));
+    const float moved = On(1, axe)->GetPosition().x - before[1];
+    EXPECT_GT(moved, 3.0f) << "client 1's stick does not move its warrior";
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        const Entity* copy = On(m, axe);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetOwner(), 1);
+        EXPECT_EQ(copy->GetOwnershipSequence(), On(1, axe)->GetOwnershipSequence());
+        EXPECT_NEAR(copy->GetPosition().x - before[m], moved, 0.35f);
+        EXPECT_NEAR(copy->GetPosition().x, On(1, axe)->GetPosition().x, 0.35f);
+    }
 }
 
 } // namespace
