@@ -11,8 +11,9 @@
 //                                   them ends the level, and the players go
 //                                   on to the overworld map, where the
 //                                   shore is now open to them.
-//   The shore (the map's first      the voyage's destination: a landing
-//   destination)                    strewn with coins, a haunch, a key and
+//   The shore (the map's first      the voyage's destination, entered by
+//   destination)                    longboat: the party sails in to a landing
+//                                   strewn with coins, a haunch, a key and
 //                                   a treasure, with a chest, a signal fire
 //                                   and a loot goblin; a raid (a wave group
 //                                   of raiders, a short pause, then a
@@ -175,6 +176,24 @@ formats::ChunkFileRecord MeadowFight()
 
 // ---- The shore ----------------------------------------------------------------
 
+// The longboat the party arrives in: a deck over the four lanes that waits
+// until every warrior is aboard, then sails right until it docks at the
+// next floor (the landing), carrying whoever stands on it. The level puts
+// it seven columns left of its first section when the destination starts on
+// the longboat.
+formats::ChunkFileRecord Longboat()
+{
+    formats::ChunkFileRecord boat =
+        Stretch(5, "DATA:Lanes\\Deck.lane", {}, {}, "DATA:LightingSetups\\Dusk.lightingsetup");
+    boat.movingKind = 1;
+    boat.drivingFloor = 1;
+    boat.allPlayersAboard = 1;
+    boat.maxSpeed = 3.0f;
+    boat.accelerationTime = 1.0f;
+    boat.decelerationTime = 1.0f;
+    return boat;
+}
+
 formats::ChunkFileRecord ShoreLanding()
 {
     std::vector<std::pair<std::string, Vector3>> placed = Starts(3.0f);
@@ -189,8 +208,8 @@ formats::ChunkFileRecord ShoreLanding()
     placed.push_back({ChestPath(), Vector3(11.0f, 2.0f, 1.0f)});
     placed.push_back({SignalFirePath(), Vector3(4.0f, 6.0f, 0.0f)});
     placed.push_back({LootGoblinPath(), Vector3(15.0f, 4.0f, 0.0f)});
-    return Stretch(10, "DATA:Lanes\\Shore.lane", placed,
-                   {formats::CameraBoundEvent(-1.0f, kCameraLeft)},
+    // No bound at the left: the party comes in from there by boat.
+    return Stretch(10, "DATA:Lanes\\Shore.lane", placed, {},
                    "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 
@@ -288,6 +307,7 @@ std::vector<ChunkEntry> Chunks()
         {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
+        {kLongboatChunk, Longboat()},
     };
 }
 
@@ -301,6 +321,8 @@ std::vector<DestinationEntry> Destinations()
     tutorial.progressBits = kShoreOpen;
     formats::DestinationFileRecord shore = Destination(
         {kShoreLandingChunk, kShoreRaidChunk, kShoreArenaChunk}, kShoreBackground, kEndVoyage);
+    // The party sails in.
+    shore.startsOnLongboat = 1;
     shore.nameText = kShoreNameText;
     shore.arrivalText = kShoreArrivalText;
     // Clearing the shore opens nothing new: it stays the map's one

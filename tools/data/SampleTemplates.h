@@ -201,6 +201,9 @@ inline constexpr const char* kMeadowFightChunk = "DATA:Chunks\\Tutorial\\MeadowF
 inline constexpr const char* kShoreLandingChunk = "DATA:Chunks\\Shore\\Landing.chunk";
 inline constexpr const char* kShoreRaidChunk = "DATA:Chunks\\Shore\\Raid.chunk";
 inline constexpr const char* kShoreArenaChunk = "DATA:Chunks\\Shore\\Arena.chunk";
+// The longboat a destination that starts on it is entered from (a name the
+// game code knows).
+inline constexpr const char* kLongboatChunk = "DATA:Chunks\\Lobby_Longboat_start.chunk";
 std::vector<ChunkEntry> Chunks();
 
 // The two start destinations the session opens, and the voyage's one.
