@@ -114,6 +114,9 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"MainMenuState::OnEnter", kRoleLogo, ""},
         {"MainMenuState::PlayLogoSheen", kRoleLogo, ""},
         {"VoyageStartState::OnEnter", kRoleScene, ""},
+        // The overworld map: the map's scene and its destination markers.
+        {"OverworldMapState::OnEnter", kRoleScene, ""},
+        {"OverworldMapState::UpdateMarker", kRoleMapMarker, ""},
         // Code whose puppets the sample data does not hold.
         {"BatFly", 0, "no bat flies in the sample data"},
         {"BatAttack", 0, "no bat flies in the sample data"},

@@ -8,6 +8,7 @@
 #include "net/GameMessages.h"
 #include "net/PeerId.h"
 #include "session/dialogs/InGameMenuDialog.h"
+#include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/ConnectStates.h"
@@ -50,6 +51,7 @@ OnlineState::OnlineState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
     m_subStates.AddState(SessionSubState::Connect, std::make_unique<ConnectState>(this));
     m_subStates.AddState(SessionSubState::CharacterSelect,
                          std::make_unique<CharacterSelectState>(this));
+    AddSubState(SessionSubState::OverworldMap, std::make_unique<OverworldMapState>(this));
     m_subStates.AddState(SessionSubState::VoyageStart, std::make_unique<VoyageStartState>(this));
     m_subStates.AddState(SessionSubState::OnlineShutdown,
                          std::make_unique<OnlineShutdownState>(this));
