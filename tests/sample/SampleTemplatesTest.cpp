@@ -37,6 +37,7 @@
 #include "game/simulation/LaneGeometry.h"
 #include "game/simulation/LightingSetup.h"
 #include "sample/SampleWorld.h"
+#include "session/players/OverworldMapState.h"
 #include "support/LogCapture.h"
 #include "tools/PuppetBuilder.h"
 
@@ -566,9 +567,9 @@ TEST_F(SampleTemplatesTest, EveryObjectHasTheRecordsItsTableDeclaresAndTheirRefe
 }
 
 // The voyage's links as the session follows them: home's door leads to the
-// shore; the tutorial ends on the overworld map and opens the map's first
-// destination, which is the shore, filed where the map looks for it, with
-// the title the map shows; the shore ends the voyage.
+// shore; the tutorial ends on the overworld map and opens, among the map's
+// destinations, only ones the archive holds, with the titles the map shows:
+// the shore; the shore ends the voyage.
 TEST_F(SampleTemplatesTest, TheVoyageLinksHomeTheTutorialTheMapAndTheShore)
 {
     GameTemplateLoader& loader = SampleData::Loader();
@@ -580,34 +581,45 @@ TEST_F(SampleTemplatesTest, TheVoyageLinksHomeTheTutorialTheMapAndTheShore)
     const DestinationTemplate* home = destination("DATA:Destinations\\Start.Destination");
     const DestinationTemplate* tutorial =
         destination("DATA:Destinations\\Start_Tutorial.Destination");
-    const DestinationTemplate* mapFirst =
-        destination("DATA:Destinations\\ICEFLOE\\ICEFLOE_ENTRANCE.DESTINATION");
+    const DestinationTemplate* shore = destination(sample::kShoreDestination);
     ASSERT_NE(home, nullptr);
     ASSERT_NE(tutorial, nullptr);
-    ASSERT_NE(mapFirst, nullptr) << "the overworld map's first destination is not in the archive";
-
+    ASSERT_NE(shore, nullptr);
     // Exit kinds: 1 ends the voyage; 3 follows a door, else the map.
     EXPECT_EQ(home->endAction, 3);
     EXPECT_EQ(tutorial->endAction, 3);
-    EXPECT_EQ(mapFirst->endAction, 1);
-    // Bit 0: the map's first destination is open, and later voyages start
-    // at home.
-    EXPECT_EQ(tutorial->progressBits & 1u, 1u);
-    EXPECT_NE(mapFirst->nameText, -1);
+    EXPECT_EQ(shore->endAction, 1);
+    EXPECT_NE(shore->nameText, -1);
     const auto* door = static_cast<const SwitchDestinationExtensionTemplate*>(
         SampleData::EntityTemplateOf(sample::KeyDoorPath())
             ->GetExtensionTemplate(SwitchDestinationExtensionTemplate::kType));
     ASSERT_NE(door, nullptr);
     ASSERT_FALSE(door->destinations.empty());
-    EXPECT_EQ(door->destinations[0].destinationId, mapFirst->GetFilenameId());
+    EXPECT_EQ(door->destinations[0].destinationId, shore->GetFilenameId());
 
-    // The map's title over its first destination.
-    bool titled = false;
+    // What the map offers once the tutorial is done (the tutorial's
+    // completion mask is what the players' progress then holds).
+    std::map<int32_t, std::string> texts;
     for (const sample::StringEntry& text : sample::EnglishStrings())
     {
-        titled = titled || (text.id == 4001 && !text.text.empty());
+        texts[text.id] = text.text;
     }
-    EXPECT_TRUE(titled) << "string 4001, the map's title of its first destination, is missing";
+    std::vector<const GameTemplate*> open;
+    for (int32_t i = 0; i < OverworldMapState::kDestinationCount; ++i)
+    {
+        const OverworldMapState::MapDestination& entry = OverworldMapState::Destinations()[i];
+        if (!OverworldMapState::IsAvailable(i, tutorial->progressBits))
+        {
+            continue;
+        }
+        SCOPED_TRACE(entry.file);
+        const GameTemplate* loaded =
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.file));
+        EXPECT_NE(loaded, nullptr) << "the map offers a destination the archive lacks";
+        EXPECT_FALSE(texts[entry.title].empty()) << "no title " << entry.title;
+        open.push_back(loaded);
+    }
+    EXPECT_EQ(open, std::vector<const GameTemplate*>{shore});
 }
 
 } // namespace
