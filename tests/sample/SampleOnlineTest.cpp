@@ -330,7 +330,38 @@ TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidToTheSameEnd)
     Seen seen[kMachines];
     PlayOnEveryMachine(*this, seen, 240, true);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(seen[0].bosses.empty()) << "the warriors never came through the raid";
+    ASSERT_FALSE(seen[0].bosses.empty()) << "the warriors never came through the raid:"
+                                         << [&]
+    {
+        std::string where;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : warriors)
+            {
+                if (const Entity* w = On(m, id))
+                {
+                    where += " m" + std::to_string(m) + " w" + std::to_string(id) + "@" +
+                             std::to_string(w->GetPosition().x) + "," +
+                             std::to_string(w->GetPosition().y) + "," +
+                             std::to_string(w->GetPosition().z) + " s" +
+                             std::to_string(StateOf(*w));
+                }
+            }
+            where += " soldiers " + std::to_string(seen[m].soldiers.size());
+            for (uint16_t id : seen[m].soldiers)
+            {
+                const Entity* e = On(m, id);
+                where += " e" + std::to_string(id) +
+                         (e == nullptr ? std::string("gone")
+                                       : (e->IsDead() ? std::string("dead") : std::string("up")) +
+                                             "@" + std::to_string(e->GetPosition().x) + "," +
+                                             std::to_string(e->GetPosition().y) + "," +
+                                             std::to_string(e->GetPosition().z) + "/" +
+                                             std::to_string(e->GetTemplate()->GetFilenameId()));
+            }
+        }
+        return where;
+    }();
     // The raiders of the line-up and the brute after them.
     EXPECT_GE(seen[0].soldiers.size(), 4u);
     for (int32_t m = 0; m < kMachines; ++m)
