@@ -114,6 +114,15 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"MainMenuState::OnEnter", kRoleLogo, ""},
         {"MainMenuState::PlayLogoSheen", kRoleLogo, ""},
         {"VoyageStartState::OnEnter", kRoleScene, ""},
+        // The level's overlays, the announce, the credits and the voyage's
+        // end.
+        {"InGameOverlay::Cheer", kRoleFighter, ""},
+        {"AwardTreasureOverlay::Open", kRoleTreasure, ""},
+        {"DestinationAnnounceState::DressPuppet", kRoleFighter, ""},
+        {"CreditsState", kRoleCredits, ""},
+        {"VoyageEndState::OnEnter", kRoleTreasureTable, ""},
+        {"VoyageEndState::NextTreasure", kRoleTreasureTable, ""},
+        {"VoyageEndState::LandTreasure", kRoleTreasure, ""},
         // The overworld map: the map's scene and its destination markers.
         {"OverworldMapState::OnEnter", kRoleScene, ""},
         {"OverworldMapState::UpdateMarker", kRoleMapMarker, ""},

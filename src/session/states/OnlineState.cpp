@@ -8,6 +8,9 @@
 #include "net/GameMessages.h"
 #include "net/PeerId.h"
 #include "session/dialogs/InGameMenuDialog.h"
+#include "session/ingame/CreditsState.h"
+#include "session/ingame/DestinationAnnounceState.h"
+#include "session/ingame/VoyageEndState.h"
 #include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
@@ -55,6 +58,10 @@ OnlineState::OnlineState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
     m_subStates.AddState(SessionSubState::VoyageStart, std::make_unique<VoyageStartState>(this));
     m_subStates.AddState(SessionSubState::OnlineShutdown,
                          std::make_unique<OnlineShutdownState>(this));
+    AddSubState(SessionSubState::VoyageEnd, std::make_unique<VoyageEndState>(this));
+    AddSubState(SessionSubState::DestinationAnnounce,
+                std::make_unique<DestinationAnnounceState>(this));
+    AddSubState(SessionSubState::Credits, std::make_unique<CreditsState>(this));
     m_pendingAchievements = {};
     m_lobbyLevelChanged = false;
     m_screen = frontEnd->FindRequiredScreen("Online");
