@@ -337,6 +337,11 @@ std::string MakeTemplates(std::vector<DataFile>& out, SampleDataCounts& counts)
         out.emplace_back(AfterData(entity.path), formats::BuildEntityFile(entity.record));
         ++counts.entities;
     }
+    for (const sample::EntityEntry& entity : sample::ObjectEntities())
+    {
+        out.emplace_back(AfterData(entity.path), formats::BuildEntityFile(entity.record));
+        ++counts.entities;
+    }
     for (const sample::GroupEntry& group : sample::Groups())
     {
         out.emplace_back(AfterData(group.path), formats::BuildGroupFile(group.record));

@@ -231,20 +231,41 @@ TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
             columns += section->width;
         }
         EXPECT_EQ(built->GetTotalColumns(), columns);
-        // The warriors come in on floor, in the first section.
-        std::vector<Entity*> starts;
-        level.simulation->FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
-        EXPECT_EQ(starts.size(), 3u);
-        for (const Entity* start : starts)
+        if (entry.record.startsOnLongboat != 0)
         {
-            const Vector3& at = start->GetPosition();
-            EXPECT_GT(level.simulation->GetLanes().FloorHeight(start->GetLane(), at.x), -1.0f)
-                << "no floor under the start at x " << at.x;
-            EXPECT_LT(at.x, -built->GetHalfWidth() + 2.0f * level.voyage.GetSections()[0]->width);
+            // The warriors come in on the longboat's deck, left of the first
+            // section, where the camera is not bounded; the start markers
+            // are not placed.
+            ASSERT_GE(level.simulation->GetStartChunk(), 0) << "no longboat";
+            for (int32_t n = 0; n < 3; ++n)
+            {
+                const Vector3 at = PlayerStartPosition(*level.simulation, n);
+                EXPECT_GT(
+                    level.simulation->GetLanes().FloorHeight(Entity::LaneFromPosition(at), at.x),
+                    -1.0f)
+                    << "no floor under the deck at x " << at.x;
+                EXPECT_LT(at.x, -built->GetHalfWidth());
+            }
+            EXPECT_LT(level.simulation->GetCameraBound(1), -built->GetHalfWidth() - 14.0f);
         }
-        // The camera is bounded at the left; the water lies under the bay
-        // and the shore.
-        EXPECT_NEAR(level.simulation->GetCameraBound(1), -built->GetHalfWidth() - 1.0f, 1e-3f);
+        else
+        {
+            // The warriors come in on floor, in the first section, and the
+            // camera is bounded at the left.
+            std::vector<Entity*> starts;
+            level.simulation->FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
+            EXPECT_EQ(starts.size(), 3u);
+            for (const Entity* start : starts)
+            {
+                const Vector3& at = start->GetPosition();
+                EXPECT_GT(level.simulation->GetLanes().FloorHeight(start->GetLane(), at.x), -1.0f)
+                    << "no floor under the start at x " << at.x;
+                EXPECT_LT(at.x,
+                          -built->GetHalfWidth() + 2.0f * level.voyage.GetSections()[0]->width);
+            }
+            EXPECT_NEAR(level.simulation->GetCameraBound(1), -built->GetHalfWidth() - 1.0f, 1e-3f);
+        }
+        // The water lies under the bay and the shore.
         EXPECT_EQ(built->GetFloorPlaneKind(),
                   entry.record.background == sample::kMeadowBackground ? 0 : 1);
         for (int32_t i = 0; i < 60; ++i)
@@ -276,7 +297,12 @@ TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
                          "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
                          "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
     ASSERT_FALSE(HasFatalFailure());
+    // The warriors came in on the longboat, which sailed them to the landing.
+    const int32_t boat = level.simulation->GetStartChunk();
+    ASSERT_GE(boat, 0);
+    const float moored = level.Built()->GetChunkCenterX(boat);
     EXPECT_EQ(level.Play(300), Simulation::Complete);
+    EXPECT_GT(level.Built()->GetChunkCenterX(boat), moored + 2.0f) << "the longboat never sailed";
     EXPECT_GE(level.mostSoldiers, 1u) << "the raid never came";
     EXPECT_TRUE(level.sawBoss) << "the crab never rose";
     // The arena played its own music until the end.

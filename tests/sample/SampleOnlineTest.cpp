@@ -18,7 +18,11 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/ContextActionExtension.h"
+#include "game/characters/GameplayHelpers.h"
+#include "game/characters/PhysicsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/StoreExtension.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/levels/LevelRegistration.h"
@@ -27,12 +31,14 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
+#include "sample/OnlineMachines.h"
 #include "sample/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -43,210 +49,6 @@ namespace
 
 namespace sample = tools::sample;
 using namespace sampletest;
-
-constexpr int32_t kMachines = 3;
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kButtonStrike = 5; // X
-constexpr int32_t kDamageEdge = 10;
-
-constexpr uint64_t UserId(uint32_t account)
-{
-    return (0x01100001ull << 32) | account;
-}
-
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
-};
-
-class SampleOnlineTest : public ::testing::Test
-{
-public:
-    struct Machine
-    {
-        Forwarder forwarder;
-        std::unique_ptr<NetworkSession> session;
-        std::unique_ptr<Simulation> simulation;
-        fjtest::RecordingRenderBuffer buffer;
-        SampleListener listener;
-    };
-
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-
-    SampleOnlineTest()
-    {
-        SetSimulationLevelFactory(&SampleLevel());
-        online::Settings settings;
-        settings.userId = UserId(701);
-        settings.personaName = "Sigrun";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        online::Hub* hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(702), "Halvar");
-        users[2] = hub->AddUser(UserId(703), "Ingrid");
-    }
-    ~SampleOnlineTest() override
-    {
-        for (Machine& machine : machines)
-        {
-            if (machine.simulation)
-            {
-                machine.simulation->End(ObjectId(1), machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-        SetSimulationLevelFactory(nullptr);
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-
-    // One frame on every machine: the clock, the hub, the sessions, then
-    // the simulations; the warriors' input is updated after the step.
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
-                {
-                    machine.session->Update();
-                }
-            }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(ObjectId(1), machine.buffer, 16.0f / 9.0f);
-                    machine.buffer.Clear();
-                }
-            }
-            for (int32_t m = 0; m < kMachines; ++m)
-            {
-                if (Entity* own = On(m, warriors[m]))
-                {
-                    own->GetInput().Update();
-                }
-            }
-        }
-    }
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
-    {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
-    }
-
-    // Every session joined, every simulation running.
-    void Join()
-    {
-        Open(0);
-        ASSERT_TRUE(FrameUntil(
-            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-        Open(1);
-        Open(2);
-        ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                for (const Machine& machine : machines)
-                {
-                    if (machine.session->GetConnectedClients().size() != kMachines - 1)
-                    {
-                        return false;
-                    }
-                }
-                return true;
-            }));
-        GameTemplateLoader& loader = SampleData::Loader();
-        for (Machine& machine : machines)
-        {
-            machine.simulation =
-                std::make_unique<Simulation>(machine.session.get(), &machine.listener, loader,
-                                             *level, loader.GetGlobalSettings());
-            machine.forwarder.simulation = machine.simulation.get();
-            machine.simulation->Begin(ObjectId(1), machine.buffer, 16.0f / 9.0f);
-        }
-    }
-
-    // Every machine builds the destination's level from one description, as
-    // the host draws it and sends it.
-    void UseDestination(const char* path)
-    {
-        SetSimulationLevelFactory(&GetLevelFactory());
-        const auto* destination = static_cast<const DestinationTemplate*>(
-            SampleData::Loader().GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
-        ASSERT_NE(destination, nullptr) << path;
-        destination->BuildDescription(description, 41, 7);
-        description.SetDifficulty(1);
-        level = &description;
-    }
-
-    uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
-    {
-        uint16_t id = 0;
-        Entity* entity = nullptr;
-        machines[machine].simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(path), at,
-                                                     entity);
-        return entity != nullptr ? id : 0;
-    }
-    Entity* On(int32_t machine, uint16_t id) const
-    {
-        return id != 0 && machines[machine].simulation ? machines[machine].simulation->GetEntity(id)
-                                                       : nullptr;
-    }
-    size_t Blockers(int32_t machine) const
-    {
-        const uint32_t id = SampleData::IdOf(sample::CrabBlockerPath());
-        std::vector<Entity*> found;
-        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
-        size_t count = 0;
-        for (const Entity* entity : found)
-        {
-            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
-        }
-        return count;
-    }
-    static CrabBossExtension* Crab(Entity* entity)
-    {
-        return entity != nullptr ? dynamic_cast<CrabBossExtension*>(
-                                       entity->GetExtension(CrabBossExtension::kType))
-                                 : nullptr;
-    }
-
-    fjtest::TestClock clock;
-    fjtest::TempDir dir;
-    online::User* users[kMachines] = {};
-    SampleVoyage voyage;
-    // The level every machine plays: the flat sample ground unless a test
-    // picks a destination (UseDestination) before Join.
-    const IVoyageDescription* level = &voyage;
-    VoyageDescription description;
-    Machine machines[kMachines];
-    uint16_t warriors[kMachines] = {};
-};
 
 TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
 {
@@ -381,14 +183,17 @@ struct Seen
 // start point and is driven by its own machine's script against the
 // soldiers that machine sees, keeping clear of a boss, which scripted hits
 // on the host wear down while it waits to strike; the host runs the level
-// flow. Steps until the host's level has a result or the limit.
-void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds);
+// flow. Steps until the host's level has a result or the limit, or, with
+// `untilBoss`, until the host sees a boss.
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds,
+                        bool untilBoss = false);
 
 // The tutorial on three machines: each machine's warrior comes in at its
 // start point and is driven by its own machine's script; the host runs the
 // level flow. Every machine sees every warrior and the same grunts come and
 // fall, and the host's level ends completed.
-void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds)
+void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds,
+                        bool untilBoss)
 {
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Shield.Entity",
@@ -415,7 +220,9 @@ void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t
     int32_t sinceHit = 0;
     Simulation& host = *test.machines[0].simulation;
     for (int32_t frame = 0;
-         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running; ++frame)
+         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running &&
+         !(untilBoss && !seen[0].bosses.empty());
+         ++frame)
     {
         for (int32_t m = 0; m < kMachines; ++m)
         {
@@ -509,6 +316,69 @@ TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
     ASSERT_FALSE(HasFatalFailure());
     ExpectTheSameEnd(*this, seen);
     EXPECT_EQ(seen[0].soldiers.size(), 2u) << "the tutorial's two grunts";
+}
+
+// The shore's raid on three machines, up to the crab's arena: the wave
+// group's raiders and then the brute come and fall, and every machine sees
+// the same enemies and every warrior still standing when the crab rises.
+TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidToTheSameEnd)
+{
+    UseDestination(sample::kShoreDestination);
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    Seen seen[kMachines];
+    PlayOnEveryMachine(*this, seen, 240, true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(seen[0].bosses.empty()) << "the warriors never came through the raid:"
+                                         << [&]
+    {
+        std::string where;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : warriors)
+            {
+                if (const Entity* w = On(m, id))
+                {
+                    where += " m" + std::to_string(m) + " w" + std::to_string(id) + "@" +
+                             std::to_string(w->GetPosition().x) + "," +
+                             std::to_string(w->GetPosition().y) + "," +
+                             std::to_string(w->GetPosition().z) + " s" +
+                             std::to_string(StateOf(*w));
+                }
+            }
+            where += " soldiers " + std::to_string(seen[m].soldiers.size());
+            for (uint16_t id : seen[m].soldiers)
+            {
+                const Entity* e = On(m, id);
+                where += " e" + std::to_string(id) +
+                         (e == nullptr ? std::string("gone")
+                                       : (e->IsDead() ? std::string("dead") : std::string("up")) +
+                                             "@" + std::to_string(e->GetPosition().x) + "," +
+                                             std::to_string(e->GetPosition().y) + "," +
+                                             std::to_string(e->GetPosition().z) + "/" +
+                                             std::to_string(e->GetTemplate()->GetFilenameId()));
+            }
+        }
+        return where;
+    }();
+    // The raiders of the line-up and the brute after them.
+    EXPECT_GE(seen[0].soldiers.size(), 4u);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(machines[m].simulation->GetResult(), Simulation::Running);
+        EXPECT_EQ(seen[m].soldiers, seen[0].soldiers) << "the machines saw other enemies";
+        for (uint16_t id : seen[0].soldiers)
+        {
+            const Entity* enemy = On(m, id);
+            EXPECT_TRUE(enemy == nullptr || enemy->IsDead()) << "enemy " << id << " stands";
+        }
+        for (uint16_t id : warriors)
+        {
+            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+        }
+    }
 }
 
 // The host's brute knocks client 1's warrior down, and the host takes the

@@ -24,7 +24,12 @@
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/PickupExtension.h"
+#include "game/enemies/StoreExtension.h"
+#include "game/enemies/SwitchDestinationExtension.h"
+#include "game/enemies/TreasureChestExtension.h"
 #include "game/levels/BackgroundTemplate.h"
+#include "game/levels/DestinationTemplate.h"
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
@@ -32,6 +37,7 @@
 #include "game/simulation/LaneGeometry.h"
 #include "game/simulation/LightingSetup.h"
 #include "sample/SampleWorld.h"
+#include "session/players/OverworldMapState.h"
 #include "support/LogCapture.h"
 #include "tools/PuppetBuilder.h"
 
@@ -111,8 +117,9 @@ TEST_F(SampleTemplatesTest, EveryTemplateFileIsReadToItsLastByteWithNothingLogge
 {
     // How many files of each kind the tables declare.
     std::map<int32_t, size_t> declared;
-    declared[TemplateType::Entity] =
-        sample::Fighters().size() + sample::EnemyEntities().size() + sample::PropEntities().size();
+    declared[TemplateType::Entity] = sample::Fighters().size() + sample::EnemyEntities().size() +
+                                     sample::PropEntities().size() +
+                                     sample::ObjectEntities().size();
     declared[TemplateType::Group] = sample::Groups().size();
     declared[TemplateType::AttackPattern] = sample::AttackPatterns().size();
     declared[TemplateType::Procedural] = sample::Procedurals().size();
@@ -481,6 +488,138 @@ TEST_F(SampleTemplatesTest, EnemiesLineUpsAndSceneryNameWhatTheArchiveHolds)
             EXPECT_TRUE(GetFileSystem()->Exists(background->foamTexture));
         }
     }
+}
+
+// Every object of the tables loads with every record it declares, counted
+// per kind of record (a record the loader refused would be missing), and
+// what the records name is loaded: the key the key pickup gives, the coins
+// the chest spills, the wares of the stores and where the door leads.
+TEST_F(SampleTemplatesTest, EveryObjectHasTheRecordsItsTableDeclaresAndTheirReferencesResolve)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    std::map<int32_t, int32_t> declared;
+    std::map<int32_t, int32_t> loaded;
+    for (const sample::EntityEntry& entry : sample::ObjectEntities())
+    {
+        SCOPED_TRACE(entry.path);
+        const EntityTemplate* object = SampleData::EntityTemplateOf(entry.path);
+        ASSERT_NE(object, nullptr);
+        for (const formats::ExtensionRecord& extension : entry.record.extensions)
+        {
+            ++declared[extension.type];
+            loaded[extension.type] += object->GetExtensionTemplate(extension.type) != nullptr;
+        }
+    }
+    EXPECT_EQ(loaded, declared);
+    // The kinds the levels need: pickups, grab, chest, context target,
+    // reactive prop, treasure info, treasure display, store, door, goblin.
+    for (int32_t kind : {22, 17, 101, 103, 106, 107, 108, 109, 111, 214})
+    {
+        EXPECT_GE(loaded[kind], 1) << "no object carries a record of kind " << kind;
+    }
+
+    const auto* key = static_cast<const PickupExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::KeyPickupPath())
+            ->GetExtensionTemplate(PickupExtensionTemplate::kType));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->consumable,
+              loader.GetTemplate(TemplateType::Consumable,
+                                 SampleData::IdOf("DATA:CONSUMABLES\\KEY.CONSUMABLE")));
+    EXPECT_EQ(key->consumableCount, 1);
+    const auto* chest = static_cast<const TreasureChestExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::ChestPath())
+            ->GetExtensionTemplate(TreasureChestExtensionTemplate::kType));
+    ASSERT_NE(chest, nullptr);
+    EXPECT_FALSE(chest->dropGroup.IsEmpty()) << "the chest spills nothing";
+    // The goblin spills the coin the game code names.
+    EXPECT_NE(SampleData::EntityTemplateOf("DATA:Entities\\Items\\COIN_SMALL.ENTITY"), nullptr);
+
+    size_t equipmentSold = 0;
+    size_t consumablesSold = 0;
+    for (const sample::EquipmentEntry& item : sample::Equipment())
+    {
+        equipmentSold += item.record.storeFlag != 0 ? 1 : 0;
+    }
+    for (const sample::ConsumableEntry& item : sample::Consumables())
+    {
+        consumablesSold += item.record.storeFlag != 0 ? 1 : 0;
+    }
+    const auto* smith = static_cast<const StoreExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::SmithPath())
+            ->GetExtensionTemplate(StoreExtensionTemplate::kType));
+    const auto* brewer = static_cast<const StoreExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::BrewerPath())
+            ->GetExtensionTemplate(StoreExtensionTemplate::kType));
+    ASSERT_NE(smith, nullptr);
+    ASSERT_NE(brewer, nullptr);
+    EXPECT_GT(equipmentSold, 0u);
+    EXPECT_GT(consumablesSold, 0u);
+    EXPECT_EQ(smith->equipment.size(), equipmentSold);
+    EXPECT_EQ(brewer->consumables.size(), consumablesSold);
+
+    const auto* door = static_cast<const SwitchDestinationExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::KeyDoorPath())
+            ->GetExtensionTemplate(SwitchDestinationExtensionTemplate::kType));
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->destinations.size(), 1u);
+    EXPECT_NE(loader.GetTemplate(TemplateType::Destination, door->destinations[0].destinationId),
+              nullptr);
+}
+
+// The voyage's links as the session follows them: home's door leads to the
+// shore; the tutorial ends on the overworld map and opens, among the map's
+// destinations, only ones the archive holds, with the titles the map shows:
+// the shore; the shore ends the voyage.
+TEST_F(SampleTemplatesTest, TheVoyageLinksHomeTheTutorialTheMapAndTheShore)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    auto destination = [&](const char* path)
+    {
+        return static_cast<const DestinationTemplate*>(
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
+    };
+    const DestinationTemplate* home = destination("DATA:Destinations\\Start.Destination");
+    const DestinationTemplate* tutorial =
+        destination("DATA:Destinations\\Start_Tutorial.Destination");
+    const DestinationTemplate* shore = destination(sample::kShoreDestination);
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_NE(shore, nullptr);
+    // Exit kinds: 1 ends the voyage; 3 follows a door, else the map.
+    EXPECT_EQ(home->endAction, 3);
+    EXPECT_EQ(tutorial->endAction, 3);
+    EXPECT_EQ(shore->endAction, 1);
+    EXPECT_NE(shore->nameText, -1);
+    const auto* door = static_cast<const SwitchDestinationExtensionTemplate*>(
+        SampleData::EntityTemplateOf(sample::KeyDoorPath())
+            ->GetExtensionTemplate(SwitchDestinationExtensionTemplate::kType));
+    ASSERT_NE(door, nullptr);
+    ASSERT_FALSE(door->destinations.empty());
+    EXPECT_EQ(door->destinations[0].destinationId, shore->GetFilenameId());
+
+    // What the map offers once the tutorial is done (the tutorial's
+    // completion mask is what the players' progress then holds).
+    std::map<int32_t, std::string> texts;
+    for (const sample::StringEntry& text : sample::EnglishStrings())
+    {
+        texts[text.id] = text.text;
+    }
+    std::vector<const GameTemplate*> open;
+    for (int32_t i = 0; i < OverworldMapState::kDestinationCount; ++i)
+    {
+        const OverworldMapState::MapDestination& entry = OverworldMapState::Destinations()[i];
+        if (!OverworldMapState::IsAvailable(i, tutorial->progressBits))
+        {
+            continue;
+        }
+        SCOPED_TRACE(entry.file);
+        const GameTemplate* loaded =
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.file));
+        EXPECT_NE(loaded, nullptr) << "the map offers a destination the archive lacks";
+        EXPECT_FALSE(texts[entry.title].empty()) << "no title " << entry.title;
+        open.push_back(loaded);
+    }
+    EXPECT_EQ(open, std::vector<const GameTemplate*>{shore});
 }
 
 } // namespace

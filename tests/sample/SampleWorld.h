@@ -80,10 +80,18 @@ public:
         bossMaximum = maximum;
     }
     void ShowBossIntro(uint32_t, int32_t, float) override {}
-    void OpenEquipmentStore(uint16_t, uint16_t, const EntityExtensionTemplate*) override {}
+    void OpenEquipmentStore(uint16_t player, uint16_t,
+                            const EntityExtensionTemplate* store) override
+    {
+        storesOpened.push_back({player, store});
+    }
     void OpenUpgradeStore(uint16_t, uint16_t) override {}
     void OpenAchievements(uint16_t, uint16_t) override {}
-    void OpenConsumableStore(uint16_t, uint16_t, const EntityExtensionTemplate*) override {}
+    void OpenConsumableStore(uint16_t player, uint16_t,
+                             const EntityExtensionTemplate* store) override
+    {
+        storesOpened.push_back({player, store});
+    }
     bool StoreHasNewItems(uint16_t, const EntityExtensionTemplate*) override { return false; }
     bool CanAffordUpgrade(uint16_t) override { return false; }
     bool ExchangeTreasure(uint16_t, int32_t) override { return false; }
@@ -110,6 +118,9 @@ public:
     std::map<uint16_t, int32_t> coins;
     std::vector<uint16_t> kills;
     std::vector<const EntityTemplate*> treasures;
+    // The stores opened, by the player who used them, with the store's
+    // record.
+    std::vector<std::pair<uint16_t, const EntityExtensionTemplate*>> storesOpened;
     float bossHealth = -1.0f;
     float bossMaximum = -1.0f;
     // The music track the level flow asked for; 0 for the destination's own.

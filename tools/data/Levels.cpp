@@ -1,19 +1,31 @@
 // The destinations of the sample voyage and the chunks they are laid from.
 //
 //   Home ("Start.Destination")      the home bay: a stretch of shore where
-//                                   the warriors gather; nothing happens
-//                                   there, and when the players set out the
-//                                   voyage begins.
+//                                   the warriors gather, with the smithy,
+//                                   the mead hall, the rack of the voyage's
+//                                   treasures and the locked door to the
+//                                   voyage; a key opens the door, and using
+//                                   it sails the party to the shore.
 //   Tutorial                        a meadow with a training dummy, then two
 //   ("Start_Tutorial.Destination")  grunts behind a camera lock; beating
 //                                   them ends the level, and the players go
-//                                   on to the overworld map.
-//   The shore ("Shore.destination") the voyage's destination: a landing, a
-//                                   raid (a wave group of raiders, a short
-//                                   pause, then a brute) behind a camera
-//                                   lock, and the crab's arena with its own
-//                                   music; the crab's death ends the level
-//                                   and the voyage.
+//                                   on to the overworld map, where the
+//                                   shore is now open to them.
+//   The shore (the map's first      the voyage's destination, entered by
+//   destination)                    longboat: the party sails in to a landing
+//                                   strewn with coins, a haunch, a key and
+//                                   a treasure, with a chest, a signal fire
+//                                   and a loot goblin; a raid (a wave group
+//                                   of raiders, a short pause, then a
+//                                   brute) behind a camera lock, and the
+//                                   crab's arena with its own music; the
+//                                   crab's death ends the level and the
+//                                   voyage.
+//
+// The overworld map lists its destinations by file; the shore is filed as
+// the map's first one, which the tutorial's completion opens (bit 0 of the
+// players' progress, also what sends later voyages home rather than to the
+// tutorial).
 //
 // Columns are 2.0 wide; positions in a chunk are relative to the centre of
 // its first column along x, and absolute in depth (lane n at 2n) and
@@ -34,8 +46,10 @@ constexpr int32_t kCameraLeft = 1;
 constexpr int32_t kCameraRight = 2;
 // The end actions the session follows when a destination is finished.
 constexpr int32_t kEndVoyage = 1;
-constexpr int32_t kStartDestination = 2;
-constexpr int32_t kToMap = 3;
+// The destination a door chose, else the overworld map.
+constexpr int32_t kSwitchOrMap = 3;
+// The players' progress bit of the map's first destination.
+constexpr uint64_t kShoreOpen = 1;
 
 // A chunk of `width` columns with the four lanes of one piece, the
 // entities placed in it and its events.
@@ -118,7 +132,14 @@ formats::NodeRecord EndLevel()
 formats::ChunkFileRecord HomeBay()
 {
     const int32_t width = 16;
-    return Stretch(width, "DATA:Lanes\\Shore.lane", Starts(6.0f),
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(6.0f);
+    // The stalls at the back, the rack in front of them, and the door to
+    // the voyage at the far end of the bay.
+    placed.push_back({SmithPath(), Vector3(10.0f, 6.0f, 0.0f)});
+    placed.push_back({BrewerPath(), Vector3(15.0f, 6.0f, 0.0f)});
+    placed.push_back({TreasureRackPath(), Vector3(20.0f, 4.0f, 0.0f)});
+    placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
+    return Stretch(width, "DATA:Lanes\\Shore.lane", placed,
                    {formats::CameraBoundEvent(-1.0f, kCameraLeft),
                     formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
                    "DATA:LightingSetups\\Home.lightingsetup");
@@ -155,10 +176,40 @@ formats::ChunkFileRecord MeadowFight()
 
 // ---- The shore ----------------------------------------------------------------
 
+// The longboat the party arrives in: a deck over the four lanes that waits
+// until every warrior is aboard, then sails right until it docks at the
+// next floor (the landing), carrying whoever stands on it. The level puts
+// it seven columns left of its first section when the destination starts on
+// the longboat.
+formats::ChunkFileRecord Longboat()
+{
+    formats::ChunkFileRecord boat =
+        Stretch(5, "DATA:Lanes\\Deck.lane", {}, {}, "DATA:LightingSetups\\Dusk.lightingsetup");
+    boat.movingKind = 1;
+    boat.drivingFloor = 1;
+    boat.allPlayersAboard = 1;
+    boat.maxSpeed = 3.0f;
+    boat.accelerationTime = 1.0f;
+    boat.decelerationTime = 1.0f;
+    return boat;
+}
+
 formats::ChunkFileRecord ShoreLanding()
 {
-    return Stretch(10, "DATA:Lanes\\Shore.lane", Starts(3.0f),
-                   {formats::CameraBoundEvent(-1.0f, kCameraLeft)},
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(3.0f);
+    // What the landing holds: loot on the sand, a chest, a fire to pass
+    // by, and a goblin that runs off with coins.
+    placed.push_back({CoinPath(), Vector3(6.0f, 0.0f, 0.5f)});
+    placed.push_back({CoinPath(), Vector3(6.5f, 0.0f, 0.5f)});
+    placed.push_back({CoinPath(), Vector3(7.0f, 0.0f, 0.5f)});
+    placed.push_back({HaunchPath(), Vector3(9.0f, 4.0f, 0.5f)});
+    placed.push_back({KeyPickupPath(), Vector3(12.0f, 6.0f, 0.5f)});
+    placed.push_back({TreasurePath(), Vector3(8.0f, 6.0f, 0.5f)});
+    placed.push_back({ChestPath(), Vector3(11.0f, 2.0f, 1.0f)});
+    placed.push_back({SignalFirePath(), Vector3(4.0f, 6.0f, 0.0f)});
+    placed.push_back({LootGoblinPath(), Vector3(15.0f, 4.0f, 0.0f)});
+    // No bound at the left: the party comes in from there by boat.
+    return Stretch(10, "DATA:Lanes\\Shore.lane", placed, {},
                    "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 
@@ -256,28 +307,35 @@ std::vector<ChunkEntry> Chunks()
         {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
+        {kLongboatChunk, Longboat()},
     };
 }
 
 std::vector<DestinationEntry> Destinations()
 {
+    // Home ends when its door is used, with the door's destination.
     formats::DestinationFileRecord home =
-        Destination({kHomeBayChunk}, kHomeBackground, kStartDestination);
+        Destination({kHomeBayChunk}, kHomeBackground, kSwitchOrMap);
     formats::DestinationFileRecord tutorial =
-        Destination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kToMap);
+        Destination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kSwitchOrMap);
+    tutorial.progressBits = kShoreOpen;
     formats::DestinationFileRecord shore = Destination(
         {kShoreLandingChunk, kShoreRaidChunk, kShoreArenaChunk}, kShoreBackground, kEndVoyage);
+    // The party sails in.
+    shore.startsOnLongboat = 1;
     shore.nameText = kShoreNameText;
     shore.arrivalText = kShoreArrivalText;
-    // Bit 0 of the players' progress: the shore has been cleared.
-    shore.progressBits = 1;
+    // Clearing the shore opens nothing new: it stays the map's one
+    // destination.
+    shore.progressBits = kShoreOpen;
     return {{kHomeDestination, home}, {kTutorialDestination, tutorial}, {kShoreDestination, shore}};
 }
 
 std::vector<StringEntry> LevelStrings()
 {
     return {{kShoreNameText, "The Crab Shore"},
-            {kShoreArrivalText, "Something stirs under the sand."}};
+            {kShoreArrivalText, "Something stirs under the sand."},
+            {kShoreMapTitleText, "The Crab Shore"}};
 }
 
 } // namespace tools::sample

@@ -2,7 +2,7 @@
 // What the puppet tables share: the textures and blends their parts use,
 // the short names of the eases, and the makers of the puppets that are not
 // figures. The makers live with their kind (UIPuppets.cpp,
-// EnemyPuppets.cpp); Puppets.cpp lists them all.
+// EnemyPuppets.cpp, ObjectPuppets.cpp); Puppets.cpp lists them all.
 #include <cstdint>
 #include <string>
 
@@ -50,5 +50,17 @@ PuppetEntry Splash(const char* path, float size, uint32_t tint);
 PuppetEntry CrabBody();
 PuppetEntry CrabLimb();
 PuppetEntry Blocker();
+
+// ObjectPuppets.cpp: what lies about in the levels to be taken, opened and
+// used.
+PuppetEntry Coin();
+PuppetEntry Haunch();
+PuppetEntry KeyPickup();
+PuppetEntry Chest();
+PuppetEntry Smith();
+PuppetEntry Brewer();
+PuppetEntry KeyDoor();
+PuppetEntry SignalFire();
+PuppetEntry TreasureRack();
 
 } // namespace tools::sample::puppets

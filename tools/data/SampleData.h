@@ -388,7 +388,11 @@ enum PuppetRole : uint32_t
     kRoleCredits = 1u << 15,       // the credits tableau
     kRoleFlask = 1u << 16,         // the flask icon of the HUD
     kRoleTreasure = 1u << 17,      // a treasure shown on the table and in awards
-    kRoleIcon = 1u << 18,          // any other puppet that only idles
+    kRolePickup = 1u << 18,        // something lying about to be taken
+    kRoleChest = 1u << 19,         // a chest that falls, lands and opens
+    kRoleDoor = 1u << 20,          // a door that a key or a flag unlocks
+    kRoleReactiveProp = 1u << 21,  // scenery that flares when someone comes by
+    kRoleIcon = 1u << 22,          // any other puppet that only idles
 };
 
 struct PuppetEntry

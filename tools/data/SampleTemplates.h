@@ -12,6 +12,10 @@
 //   Props.cpp        entities that are neither warriors nor enemies (the
 //                    training dummy the tutorial and the tests hit, the
 //                    player start)
+//   Objects.cpp      what a level holds to take, open, use and admire: the
+//                    pickups, the chest, the stores, the key door, the
+//                    signal fire, the treasure and its rack; and the loot
+//                    goblin
 //   Equipment.cpp    weapons, helmets and the items owned for good
 //   Consumables.cpp  flasks, revives, keys, the super draught and the rest
 //   Lanes.cpp        the lane pieces chunks lay their ground with
@@ -111,6 +115,33 @@ const char* TrainingDummyPath();
 // Where the warriors come in.
 const char* PlayerStartPath();
 
+// ---- Objects.cpp -----------------------------------------------------------
+
+std::vector<EntityEntry> ObjectEntities();
+// The coin the goblin and the chest spill (a name the game code knows).
+const char* CoinPath();
+// A haunch that gives back a little health.
+const char* HaunchPath();
+// A key, which opens the key door.
+const char* KeyPickupPath();
+// A treasure a warrior carries aboard.
+const char* TreasurePath();
+const char* ChestPath();
+// The equipment store and the consumables store.
+const char* SmithPath();
+const char* BrewerPath();
+const char* KeyDoorPath();
+const char* SignalFirePath();
+// The rack at home that shows the voyage's treasures.
+const char* TreasureRackPath();
+const char* LootGoblinPath();
+
+inline constexpr int32_t kTreasureNameText = 3210;
+inline constexpr int32_t kTreasureDescriptionText = 3211;
+inline constexpr int32_t kSmithNameText = 3212;
+inline constexpr int32_t kBrewerNameText = 3213;
+std::vector<StringEntry> ObjectStrings();
+
 // ---- Equipment.cpp and Consumables.cpp -------------------------------------
 
 // An item with the texts the stores show: its name and a line about it.
@@ -170,17 +201,24 @@ inline constexpr const char* kMeadowFightChunk = "DATA:Chunks\\Tutorial\\MeadowF
 inline constexpr const char* kShoreLandingChunk = "DATA:Chunks\\Shore\\Landing.chunk";
 inline constexpr const char* kShoreRaidChunk = "DATA:Chunks\\Shore\\Raid.chunk";
 inline constexpr const char* kShoreArenaChunk = "DATA:Chunks\\Shore\\Arena.chunk";
+// The longboat a destination that starts on it is entered from (a name the
+// game code knows).
+inline constexpr const char* kLongboatChunk = "DATA:Chunks\\Lobby_Longboat_start.chunk";
 std::vector<ChunkEntry> Chunks();
 
 // The two start destinations the session opens, and the voyage's one.
 inline constexpr const char* kHomeDestination = "DATA:Destinations\\Start.Destination";
 inline constexpr const char* kTutorialDestination = "DATA:Destinations\\Start_Tutorial.Destination";
-inline constexpr const char* kShoreDestination = "DATA:Destinations\\Shore.Destination";
+// The overworld map knows its destinations by file: the shore is its first.
+inline constexpr const char* kShoreDestination =
+    "DATA:Destinations\\ICEFLOE\\ICEFLOE_ENTRANCE.DESTINATION";
 std::vector<DestinationEntry> Destinations();
 
 // The shore's name on its announce screen and the line shown on arrival.
 inline constexpr int32_t kShoreNameText = 3200;
 inline constexpr int32_t kShoreArrivalText = 3201;
+// The title the overworld map shows over its first destination.
+inline constexpr int32_t kShoreMapTitleText = 4001;
 std::vector<StringEntry> LevelStrings();
 
 } // namespace tools::sample

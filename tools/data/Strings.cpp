@@ -384,6 +384,8 @@ std::vector<StringEntry> EnglishStrings()
     out.insert(out.end(), items.begin(), items.end());
     const std::vector<StringEntry> levels = LevelStrings();
     out.insert(out.end(), levels.begin(), levels.end());
+    const std::vector<StringEntry> objects = ObjectStrings();
+    out.insert(out.end(), objects.begin(), objects.end());
     return out;
 }
 

@@ -410,12 +410,12 @@ PuppetEntry Flask()
 }
 
 // A treasure: a chest that glints, and that drops onto the table at the end
-// of a voyage.
+// of a voyage. In the levels a warrior carries it aboard.
 PuppetEntry Treasure()
 {
     PuppetEntry p;
     p.path = "DATA:Puppets\\Items\\Treasure.puppet";
-    p.roles = kRoleTreasure;
+    p.roles = kRoleTreasure | kRoleGrabbable;
     p.parts = {
         BonePart("Chest", "", 0, -0.1f, 0, 0.1f),
         ImagePart("ChestImage", "Chest", "DATA:Textures\\Puppets\\Props\\Chest.png", 0, 0.1f, 0,
@@ -435,6 +435,13 @@ PuppetEntry Treasure()
           Track("Chest", Channel::Scale, S,
                 {K(0, 0.9f, 1.1f), K(0.25f, 1.15f, 0.85f), K(0.4f, 0.95f, 1.05f), K(0.5f, 1, 1)}),
           Track("Glint", Channel::Scale, H, {K(0, 0, 0)})}},
+        {"Carry",
+         0,
+         {Track("Chest", Channel::Turn, S, {K(0, -4), K(0.4f, 4), K(0.8f, -4)}),
+          Track("Glint", Channel::Scale, H, {K(0, 0, 0)})}},
+        {"HitState01",
+         0,
+         {Track("Chest", Channel::Move, S, {K(0, 0.05f, 0), K(0.1f, -0.05f, 0), K(0.2f, 0, 0)})}},
     };
     return p;
 }

@@ -1,0 +1,331 @@
+#pragma once
+// Three machines for the tests of this folder: a host and two clients, each
+// a simulation of the sample level (or of a destination of the sample data)
+// on its own network session, meeting through the online stand-in's
+// in-process hub, with a frame that steps the clock, the hub, the sessions
+// and the simulations in turn. Header-only; one fixture for every test file
+// that plays on three machines.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ContextActionExtension.h"
+#include "game/characters/GameplayHelpers.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/StoreExtension.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/objects/Stats.h"
+#include "net/NetworkSession.h"
+#include "net/P2PConnectionManagerSteam.h"
+#include "platform/online/Hub.h"
+#include "platform/online/PacketFaults.h"
+#include "platform/online/User.h"
+#include "sample/SampleWorld.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
+#include "tools/data/SampleTemplates.h"
+
+namespace sampletest
+{
+
+namespace sample = tools::sample;
+
+constexpr int32_t kMachines = 3;
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kButtonStrike = 5; // X
+constexpr int32_t kButtonUse = 3;    // A, at a chest, a store or a door
+constexpr int32_t kDamageEdge = 10;
+
+constexpr uint64_t UserId(uint32_t account)
+{
+    return (0x01100001ull << 32) | account;
+}
+
+struct Forwarder : public ClientListener
+{
+    void OnClientEvent(const NetEvent& event) override
+    {
+        if (simulation != nullptr)
+        {
+            simulation->HandleEvent(event);
+        }
+    }
+    Simulation* simulation = nullptr;
+};
+
+class SampleOnlineTest : public ::testing::Test
+{
+public:
+    struct Machine
+    {
+        Forwarder forwarder;
+        std::unique_ptr<NetworkSession> session;
+        std::unique_ptr<Simulation> simulation;
+        fjtest::RecordingRenderBuffer buffer;
+        SampleListener listener;
+    };
+
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+
+    SampleOnlineTest()
+    {
+        SetSimulationLevelFactory(&SampleLevel());
+        online::Settings settings;
+        settings.userId = UserId(701);
+        settings.personaName = "Sigrun";
+        settings.preferenceDirectory = dir.Path();
+        EXPECT_TRUE(online::Hub::Start(settings));
+        online::Hub* hub = online::Hub::Get();
+        users[0] = &hub->GetLocalUser();
+        users[1] = hub->AddUser(UserId(702), "Halvar");
+        users[2] = hub->AddUser(UserId(703), "Ingrid");
+    }
+    ~SampleOnlineTest() override
+    {
+        for (Machine& machine : machines)
+        {
+            if (machine.simulation)
+            {
+                machine.simulation->End(ObjectId(1), machine.buffer);
+                machine.forwarder.simulation = nullptr;
+                machine.simulation.reset();
+            }
+            machine.session.reset();
+        }
+        online::Hub::Stop();
+        SetSimulationLevelFactory(nullptr);
+    }
+
+    void Open(int32_t index)
+    {
+        P2PConnectionManagerSteam::SetNextUserForTesting(
+            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
+        ConnectionSettings settings;
+        settings.connectionMode = ConnectionSettings::kPublic;
+        machines[index].session = std::make_unique<NetworkSession>(
+            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
+    }
+
+    // One frame on every machine: the clock, the hub, the sessions, then
+    // the simulations; the warriors' input is updated after the step.
+    void Frame(int32_t count = 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (Machine& machine : machines)
+            {
+                if (machine.session)
+                {
+                    machine.session->Update();
+                }
+            }
+            for (Machine& machine : machines)
+            {
+                if (machine.simulation)
+                {
+                    machine.simulation->Update(ObjectId(1), machine.buffer, 16.0f / 9.0f);
+                    machine.buffer.Clear();
+                }
+            }
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                if (Entity* own = On(m, warriors[m]))
+                {
+                    own->GetInput().Update();
+                }
+            }
+        }
+    }
+    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
+    {
+        for (int32_t i = 0; i < maxFrames && !done(); ++i)
+        {
+            Frame();
+        }
+        return done();
+    }
+
+    // Every session joined, every simulation running.
+    void Join()
+    {
+        Open(0);
+        ASSERT_TRUE(FrameUntil(
+            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
+        Open(1);
+        Open(2);
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                for (const Machine& machine : machines)
+                {
+                    if (machine.session->GetConnectedClients().size() != kMachines - 1)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }));
+        GameTemplateLoader& loader = SampleData::Loader();
+        for (Machine& machine : machines)
+        {
+            machine.simulation =
+                std::make_unique<Simulation>(machine.session.get(), &machine.listener, loader,
+                                             *level, loader.GetGlobalSettings());
+            machine.forwarder.simulation = machine.simulation.get();
+            machine.simulation->Begin(ObjectId(1), machine.buffer, 16.0f / 9.0f);
+        }
+    }
+
+    // Every machine builds the destination's level from one description, as
+    // the host draws it and sends it.
+    void UseDestination(const char* path)
+    {
+        SetSimulationLevelFactory(&GetLevelFactory());
+        const auto* destination = static_cast<const DestinationTemplate*>(
+            SampleData::Loader().GetTemplate(TemplateType::Destination, SampleData::IdOf(path)));
+        ASSERT_NE(destination, nullptr) << path;
+        destination->BuildDescription(description, 41, 7);
+        description.SetDifficulty(1);
+        level = &description;
+    }
+
+    uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Entity* entity = nullptr;
+        machines[machine].simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(path), at,
+                                                     entity);
+        return entity != nullptr ? id : 0;
+    }
+    Entity* On(int32_t machine, uint16_t id) const
+    {
+        return id != 0 && machines[machine].simulation ? machines[machine].simulation->GetEntity(id)
+                                                       : nullptr;
+    }
+    size_t Blockers(int32_t machine) const
+    {
+        const uint32_t id = SampleData::IdOf(sample::CrabBlockerPath());
+        std::vector<Entity*> found;
+        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+        size_t count = 0;
+        for (const Entity* entity : found)
+        {
+            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
+        }
+        return count;
+    }
+    static CrabBossExtension* Crab(Entity* entity)
+    {
+        return entity != nullptr ? dynamic_cast<CrabBossExtension*>(
+                                       entity->GetExtension(CrabBossExtension::kType))
+                                 : nullptr;
+    }
+    // How many entities of that template the machine has.
+    size_t CountOf(int32_t machine, const char* path) const
+    {
+        const uint32_t id = SampleData::IdOf(path);
+        std::vector<Entity*> found;
+        machines[machine].simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+        size_t count = 0;
+        for (const Entity* entity : found)
+        {
+            count += entity != nullptr && entity->GetTemplate()->GetFilenameId() == id ? 1 : 0;
+        }
+        return count;
+    }
+    // Each machine's warrior at its spot, known to every machine's listener
+    // by its slot; false when one never reached every machine.
+    bool SpawnWarriors(const Vector3 (&at)[kMachines])
+    {
+        const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                        "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                        "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            warriors[m] = Spawn(m, paths[m], at[m]);
+            for (Machine& machine : machines)
+            {
+                machine.listener.slots[warriors[m]] = m;
+            }
+        }
+        return FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    for (uint16_t id : warriors)
+                    {
+                        if (On(m, id) == nullptr)
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            },
+            600);
+    }
+    // The machine's own warrior presses the use button once.
+    void Use(int32_t machine)
+    {
+        Entity* own = On(machine, warriors[machine]);
+        ASSERT_NE(own, nullptr);
+        Hold(*own, kButtonUse);
+        Frame();
+        Release(*own, kButtonUse);
+        Frame();
+    }
+    // A spawned object that every machine sees.
+    bool SeenEverywhere(uint16_t id, int32_t maxFrames = 600)
+    {
+        return FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    if (On(m, id) == nullptr)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            maxFrames);
+    }
+    static ContextTargetExtension* TargetOf(Entity* entity)
+    {
+        return entity != nullptr ? dynamic_cast<ContextTargetExtension*>(
+                                       entity->GetExtension(ExtensionType::ContextTarget))
+                                 : nullptr;
+    }
+
+    fjtest::TestClock clock;
+    fjtest::TempDir dir;
+    online::User* users[kMachines] = {};
+    SampleVoyage voyage;
+    // The level every machine plays: the flat sample ground unless a test
+    // picks a destination (UseDestination) before Join.
+    const IVoyageDescription* level = &voyage;
+    VoyageDescription description;
+    Machine machines[kMachines];
+    uint16_t warriors[kMachines] = {};
+};
+
+} // namespace sampletest

@@ -1,0 +1,229 @@
+// The puppets of the objects in the levels (Objects.cpp): what lies about to
+// be taken, the chest, the stores, the key door, the signal fire and the
+// treasure rack. World puppets: a fighter is 1.6 high standing at 0.
+#include "tools/data/PuppetMakers.h"
+
+namespace tools::sample::puppets
+{
+namespace
+{
+
+constexpr const char* kPlanks = "DATA:Textures\\Ground\\planks.png";
+
+// Something small lying on the ground: it bobs and turns while it waits,
+// and jumps and fades when taken.
+PuppetEntry Loose(const char* path, const char* texture, float height, uint32_t glint)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRolePickup;
+    p.parts = {
+        BonePart("Item", "", 0, height * 0.5f, 0, 0.1f),
+        ImagePart("ItemImage", "Item", texture, 0, 0, 0, height),
+        Blended(Tinted(ImagePart("Glint", "Item", kSpark, height * 0.25f, height * 0.3f, 0,
+                                 height * 0.6f),
+                       glint),
+                kAdditive),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Item", Channel::Move, S,
+                {K(0, 0, height * 0.5f), K(0.6f, 0, height * 0.65f), K(1.2f, 0, height * 0.5f)}),
+          Track("Item", Channel::Turn, S, {K(0, -8), K(0.6f, 8), K(1.2f, -8)}),
+          Track("Glint", Channel::Scale, S,
+                {K(0, 0, 0), K(0.2f, 1, 1), K(0.4f, 0, 0), K(1.2f, 0, 0)})}},
+        {"PickedUp",
+         0,
+         {Track("Item", Channel::Move, S, {K(0, 0, height * 0.5f), K(0.3f, 0, height * 2.5f)}),
+          Track("Item", Channel::Scale, S, {K(0, 1, 1), K(0.15f, 1.4f, 1.4f), K(0.3f, 0, 0)}),
+          Track("Item", Channel::Colour, L, {K(0, 1, 1, 1, 1), K(0.3f, 1, 1, 1, 0)})}},
+    };
+    return p;
+}
+
+} // namespace
+
+PuppetEntry Coin()
+{
+    return Loose("DATA:Puppets\\Items\\Coin.puppet", "DATA:UI\\Textures\\Icons\\icon_coin.png",
+                 0.3f, 0xFFFFF0A0);
+}
+
+PuppetEntry Haunch()
+{
+    return Loose("DATA:Puppets\\Items\\Haunch.puppet", "DATA:UI\\Textures\\Icons\\icon_heart.png",
+                 0.45f, 0xFFFFB0B0);
+}
+
+PuppetEntry KeyPickup()
+{
+    return Loose("DATA:Puppets\\Items\\KeyPickup.puppet", "DATA:UI\\Textures\\Icons\\icon_key.png",
+                 0.45f, 0xFFFFE080);
+}
+
+// A chest: drops in, bounces on landing, rests, and flings its lid open.
+PuppetEntry Chest()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\Chest.puppet";
+    p.roles = kRoleChest;
+    p.parts = {
+        BonePart("Body", "", 0, 0, 0, 0.1f),
+        ImagePart("Box", "Body", "DATA:Textures\\Puppets\\Props\\Chest.png", 0, 0.4f, 0, 0.8f),
+        BonePart("Hinge", "Body", -0.35f, 0.7f, 0, 0.1f),
+        ImagePart("Lid", "Hinge", kPlanks, 0.35f, 0.05f, 0, 0.12f, 6.25f),
+        Hidden(Blended(Tinted(ImagePart("Shine", "Body", kGlow, 0, 0.8f, 0, 1.2f), 0xFFFFE080),
+                       kAdditive)),
+    };
+    p.drawOrder = {"Shine", "Box", "Lid"};
+    p.animations = {
+        {"Idle", 0, {Track("Hinge", Channel::Turn, H, {K(0, 0)})}},
+        {"FallDown", 0, {Track("Body", Channel::Turn, S, {K(0, -10), K(0.4f, 10), K(0.8f, -10)})}},
+        {"Land",
+         0,
+         {Track("Body", Channel::Turn, H, {K(0, 0)}),
+          Track("Body", Channel::Scale, S,
+                {K(0, 1.2f, 0.8f), K(0.15f, 0.9f, 1.1f), K(0.3f, 1.05f, 0.95f), K(0.45f, 1, 1)})}},
+        {"Open",
+         0,
+         {Track("Hinge", Channel::Turn, S, {K(0, 0), K(0.25f, 110), K(0.4f, 95)}),
+          Track("Shine", Channel::Visible, H, {K(0, 0), K(0.25f, 1), K(1.2f, 0)}),
+          Track("Shine", Channel::Scale, S,
+                {K(0.25f, 0.2f, 0.2f), K(0.6f, 1, 1), K(1.2f, 0.4f, 0.4f)}),
+          Track("Body", Channel::Colour, L, {K(0.8f, 1, 1, 1, 1), K(1.4f, 1, 1, 1, 0)})}},
+    };
+    return p;
+}
+
+// A market stall: a plank counter under an awning, the wares hung on it.
+PuppetEntry Stall(const char* path, const char* wares, uint32_t awning)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRoleIcon;
+    p.parts = {
+        ImagePart("Counter", "", kPlanks, 0, 0.5f, 0, 1.0f, 1.6f),
+        ImagePart("PostLeft", "", kPlanks, -0.75f, 1.2f, 0, 2.4f, 0.08f),
+        ImagePart("PostRight", "", kPlanks, 0.75f, 1.2f, 0, 2.4f, 0.08f),
+        BonePart("AwningBone", "", 0, 2.3f, 0, 0.1f),
+        Tinted(ImagePart("Awning", "AwningBone", kWhite, 0, 0, 0, 0.4f, 4.6f), awning),
+        BonePart("Sign", "AwningBone", 0, -0.5f, 0, 0.1f),
+        ImagePart("Wares", "Sign", wares, 0, 0, 0, 0.5f),
+    };
+    p.drawOrder = {"PostLeft", "PostRight", "Counter", "Awning", "Wares"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Sign", Channel::Turn, S, {K(0, -5), K(1.5f, 5), K(3, -5)}),
+          Track("Awning", Channel::Skew, S, {K(0, 0, 0), K(2, 0.04f, 0), K(4, 0, 0)})}},
+    };
+    return p;
+}
+
+PuppetEntry Smith()
+{
+    return Stall("DATA:Puppets\\Props\\Smith.puppet", "DATA:Textures\\Puppets\\Weapons\\Axe.png",
+                 0xFF8A3A30);
+}
+
+PuppetEntry Brewer()
+{
+    return Stall("DATA:Puppets\\Props\\Brewer.puppet", "DATA:Textures\\Puppets\\Props\\Flask.png",
+                 0xFF3A6A8A);
+}
+
+// A plank door in a frame with an iron bar across it: the bar drops when a
+// key opens it, and the door swings open when used.
+PuppetEntry KeyDoor()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\KeyDoor.puppet";
+    p.roles = kRoleDoor;
+    p.parts = {
+        ImagePart("Frame", "", kPlanks, 0, 1.25f, 0, 2.5f, 0.6f),
+        BonePart("Hinge", "", -0.6f, 0, 0, 0.1f),
+        ImagePart("Leaf", "Hinge", kPlanks, 0.6f, 1.15f, 0, 2.3f, 0.5f),
+        BonePart("BarBone", "", 0, 1.2f, 0, 0.1f),
+        Tinted(ImagePart("Bar", "BarBone", kWhite, 0, 0, 0, 0.12f, 12.0f), 0xFF505860),
+        Hidden(Blended(Tinted(ImagePart("Light", "", kGlow, 0, 1.2f, 0, 2.4f), 0xFFFFE0A0),
+                       kAdditive)),
+    };
+    p.drawOrder = {"Frame", "Light", "Leaf", "Bar"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("BarBone", Channel::Visible, H, {K(0, 0)}),
+          Track("Hinge", Channel::Scale, H, {K(0, 1, 1)})}},
+        {"Locked",
+         0,
+         {Track("BarBone", Channel::Visible, H, {K(0, 1)}),
+          Track("BarBone", Channel::Turn, S, {K(0, -2), K(1, 2), K(2, -2)})}},
+        {"Unlock",
+         0,
+         {Track("BarBone", Channel::Move, S, {K(0, 0, 1.2f), K(0.4f, 0, 0.1f)}),
+          Track("BarBone", Channel::Turn, S, {K(0, 0), K(0.4f, 35)}),
+          Track("BarBone", Channel::Visible, H, {K(0, 1), K(0.5f, 0)})}},
+        {"Activate",
+         0,
+         {Track("BarBone", Channel::Visible, H, {K(0, 0)}),
+          Track("Hinge", Channel::Scale, S, {K(0, 1, 1), K(0.6f, 0.1f, 1)}),
+          Track("Light", Channel::Visible, H, {K(0, 0), K(0.2f, 1)}),
+          Track("Light", Channel::Scale, S, {K(0.2f, 0.3f, 0.3f), K(0.8f, 1, 1)})}},
+    };
+    return p;
+}
+
+// A brazier on a post: embers at rest, a flare of flame when a warrior
+// comes by, dying down when it is left alone.
+PuppetEntry SignalFire()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\SignalFire.puppet";
+    p.roles = kRoleReactiveProp;
+    p.parts = {
+        ImagePart("Post", "", kPlanks, 0, 0.5f, 0, 1.0f, 0.12f),
+        Tinted(ImagePart("Bowl", "", kWhite, 0, 1.05f, 0, 0.2f, 3.0f), 0xFF404048),
+        BonePart("FlameBone", "", 0, 1.2f, 0, 0.1f),
+        Blended(Tinted(ImagePart("Flame", "FlameBone", kGlow, 0, 0.2f, 0, 0.5f), 0xFFFF9030),
+                kAdditive),
+        LightPart("Light", "FlameBone", 0, 0.3f, 0xFFFFA040, 3.0f, 0.5f),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("FlameBone", Channel::Scale, S,
+                {K(0, 0.4f, 0.4f), K(0.5f, 0.5f, 0.45f), K(1, 0.4f, 0.4f)})}},
+        {"ReactiveActivate",
+         0,
+         {Track("FlameBone", Channel::Scale, S,
+                {K(0, 0.4f, 0.4f), K(0.3f, 1.6f, 2.2f), K(0.4f, 1.3f, 1.8f)})}},
+        {"ReactiveIdle",
+         0,
+         {Track("FlameBone", Channel::Scale, S,
+                {K(0, 1.3f, 1.8f), K(0.25f, 1.4f, 2.0f), K(0.5f, 1.3f, 1.8f)})}},
+        {"ReactiveDeactivate",
+         0,
+         {Track("FlameBone", Channel::Scale, S, {K(0, 1.3f, 1.8f), K(0.6f, 0.4f, 0.4f)})}},
+    };
+    return p;
+}
+
+// Three shelves for the treasures brought home.
+PuppetEntry TreasureRack()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\TreasureRack.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        ImagePart("SideLeft", "", kPlanks, -1.15f, 1.1f, 0, 2.2f, 0.06f),
+        ImagePart("SideRight", "", kPlanks, 1.15f, 1.1f, 0, 2.2f, 0.06f),
+        ImagePart("Shelf1", "", kPlanks, 0, 0.45f, 0, 0.08f, 30.0f),
+        ImagePart("Shelf2", "", kPlanks, 0, 1.05f, 0, 0.08f, 30.0f),
+        ImagePart("Shelf3", "", kPlanks, 0, 1.65f, 0, 0.08f, 30.0f),
+    };
+    p.animations = {{"Idle", 0, {Track("Shelf3", Channel::Visible, H, {K(0, 1)})}}};
+    return p;
+}
+
+} // namespace tools::sample::puppets
