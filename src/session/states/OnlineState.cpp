@@ -8,6 +8,7 @@
 #include "net/GameMessages.h"
 #include "net/PeerId.h"
 #include "session/dialogs/InGameMenuDialog.h"
+#include "session/ingame/InGameState.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/ConnectStates.h"
@@ -51,6 +52,7 @@ OnlineState::OnlineState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
     m_subStates.AddState(SessionSubState::CharacterSelect,
                          std::make_unique<CharacterSelectState>(this));
     m_subStates.AddState(SessionSubState::VoyageStart, std::make_unique<VoyageStartState>(this));
+    m_subStates.AddState(SessionSubState::InGame, std::make_unique<InGameState>(this));
     m_subStates.AddState(SessionSubState::OnlineShutdown,
                          std::make_unique<OnlineShutdownState>(this));
     m_pendingAchievements = {};
