@@ -400,6 +400,7 @@ void InGameState::RecreateCarryOver()
 {
     std::vector<CarryOverEntry> carried;
     m_owner->TakeCarryOver(carried);
+    m_carryLinks.clear();
     int32_t fallbacks = 0;
     for (const CarryOverEntry& entry : carried)
     {
@@ -447,21 +448,42 @@ void InGameState::RecreateCarryOver()
         {
             object->GetPools().Set(PoolId::Health, entry.health * maximum);
         }
-        if (holder != nullptr)
+        m_carryLinks.push_back({id, holder != nullptr ? holder->GetId() : uint16_t(0),
+                                rider != nullptr ? rider->GetId() : uint16_t(0)});
+    }
+}
+
+void InGameState::ApplyCarryLinks()
+{
+    for (auto link = m_carryLinks.begin(); link != m_carryLinks.end();)
+    {
+        Entity* object = m_simulation ? m_simulation->GetEntity(link->object) : nullptr;
+        if (object != nullptr && !object->IsActive())
+        {
+            ++link;
+            continue;
+        }
+        Entity* holder = object != nullptr && link->holder != 0
+                             ? m_simulation->GetEntity(link->holder)
+                             : nullptr;
+        if (holder != nullptr && !holder->IsDead())
         {
             if (auto* grab = FindHooks<GrabObjectHooks>(object, ExtensionType::GrabObject))
             {
                 grab->TryGrab(*holder);
             }
         }
-        if (rider != nullptr)
+        Entity* rider =
+            object != nullptr && link->rider != 0 ? m_simulation->GetEntity(link->rider) : nullptr;
+        if (rider != nullptr && !rider->IsDead())
         {
             if (auto* mount = dynamic_cast<Mount*>(rider->FindState(CharacterStateId::Mount)))
             {
-                mount->SetMountEntity(id);
+                mount->SetMountEntity(link->object);
                 rider->RequestState(CharacterStateId::Mount, kMountBlend);
             }
         }
+        link = m_carryLinks.erase(link);
     }
 }
 
@@ -574,6 +596,7 @@ void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer
         if (m_simulation)
         {
             result = m_simulation->Update(SceneId(), buffer, Aspect());
+            ApplyCarryLinks();
         }
     }
     UpdateAroundSimulation(result, buffer);

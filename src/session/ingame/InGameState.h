@@ -184,6 +184,7 @@ private:
     void SpawnPlayer(uint32_t slot, const Vector3& position);
     void ApplyEquipment(uint32_t slot, Entity& entity);
     void RecreateCarryOver();
+    void ApplyCarryLinks();
     void GrantStartDestinationRewards();
     void PublishStatus();
     void UpdateFader();
@@ -234,4 +235,14 @@ private:
     // whole; -1 for none.
     int32_t m_readSubState = -1;
     int32_t m_readMusicId = 0;
+    // A carried object and the players holding and riding it: joined once
+    // the simulation has brought the new entities to life (a grab or mount
+    // of an entity still waiting to spawn would be refused).
+    struct CarryLink
+    {
+        uint16_t object = 0;
+        uint16_t holder = 0;
+        uint16_t rider = 0;
+    };
+    std::vector<CarryLink> m_carryLinks;
 };
