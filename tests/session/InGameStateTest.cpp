@@ -2,192 +2,17 @@
 // real front end and session whose template loader reads the sample archive
 // (plus a few fixture objects built with the format writers), entered the
 // way a player enters a level, from the character screen.
-#include "session/ingame/InGameState.h"
-
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "SessionTestKit.h"
-#include "core/BinaryReader.h"
-#include "core/ConsoleFileSystem.h"
-#include "core/MemoryStream.h"
-#include "formats/CreatureWriters.h"
-#include "formats/EntityFileWriter.h"
-#include "formats/InteractionWriters.h"
-#include "formats/ObjectWriters.h"
-#include "game/characters/CarryStates.h"
-#include "game/characters/CharacterRegistration.h"
-#include "game/characters/CharacterState.h"
-#include "game/enemies/EnemyRegistration.h"
-#include "game/levels/Destination.h"
-#include "game/levels/DestinationTemplate.h"
-#include "game/levels/LevelRegistration.h"
-#include "game/objects/Entity.h"
-#include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
-#include "game/objects/ResourcePools.h"
-#include "game/procedural/ProceduralTemplate.h"
-#include "game/simulation/GameplayHooks.h"
-#include "game/simulation/LightingSetup.h"
-#include "game/simulation/Simulation.h"
-#include "net/GameMessages.h"
-#include "platform/online/Hub.h"
-#include "platform/online/User.h"
-#include "session/ingame/InGameOverlayHooks.h"
-#include "session/ingame/InGameSubStates.h"
-#include "session/panes/InGameHealthBarPane.h"
-#include "session/players/PlayerPanel.h"
-#include "session/players/PlayerSlot.h"
-#include "ui/elements/UIElement.h"
+#include "InGameTestKit.h"
 
 namespace
 {
 
-using sessiontest::Machine;
-
-uint32_t IdOf(const char* path)
-{
-    uint32_t id = 0;
-    return GetFilenameId(id, path);
-}
-
-constexpr const char* kTutorial = "DATA:Destinations\\Start_Tutorial.Destination";
-constexpr const char* kShore = "DATA:Destinations\\Shore.Destination";
-constexpr const char* kHome = "DATA:Destinations\\Start.Destination";
-
-// The game's registrations, once per process (they are process-wide).
-void RegisterGame()
-{
-    static const bool once = []
-    {
-        RegisterSimulationTemplateKinds();
-        RegisterCharacterExtensions();
-        RegisterEnemyExtensions();
-        RegisterLevelCode();
-        RegisterProceduralTemplateKind();
-        return true;
-    }();
-    (void)once;
-}
-
-// The sample archive's loader, which also counts as loaded the fixture
-// templates a test adds.
-class FixtureLoader : public GameTemplateLoader
-{
-public:
-    FixtureLoader() : GameTemplateLoader(GetFileSystem()) {}
-    GameTemplate* GetTemplate(int32_t type, uint32_t filenameId) override
-    {
-        auto found = m_extra.find({type, filenameId});
-        return found != m_extra.end() ? found->second.get()
-                                      : GameTemplateLoader::GetTemplate(type, filenameId);
-    }
-    void GetAll(int32_t type, std::vector<GameTemplate*>& list) override
-    {
-        GameTemplateLoader::GetAll(type, list);
-        for (auto& [key, entry] : m_extra)
-        {
-            if (key.first == type)
-            {
-                list.push_back(entry.get());
-            }
-        }
-    }
-    // An entity template read from the writer's bytes under the path's id.
-    const EntityTemplate* AddEntity(const char* path, const formats::EntityRecord& record)
-    {
-        const formats::Bytes bytes = formats::BuildEntityFile(record);
-        auto entity = std::make_unique<EntityTemplate>();
-        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-        BinaryReader reader(stream);
-        entity->SetFilenameId(IdOf(path));
-        entity->Load(reader, *this);
-        EXPECT_FALSE(reader.Failed()) << path;
-        const EntityTemplate* raw = entity.get();
-        m_extra[{TemplateType::Entity, IdOf(path)}] = std::move(entity);
-        return raw;
-    }
-    bool IsCached(int32_t type, uint32_t id) const { return FindTemplate(type, id) != nullptr; }
-
-private:
-    std::map<std::pair<int32_t, uint32_t>, std::unique_ptr<GameTemplate>> m_extra;
-};
-
-// Overlays that record what reaches them.
-class RecordingOverlays : public InGameOverlayHooks
-{
-public:
-    using InGameOverlayHooks::InGameOverlayHooks;
-    void QueueTreasure(const EntityTemplate* treasure) override { treasures.push_back(treasure); }
-    void ShowBossIntro(uint32_t puppet, int32_t name, float duration) override
-    {
-        intros.push_back({puppet, name, duration});
-    }
-    struct Intro
-    {
-        uint32_t puppet;
-        int32_t name;
-        float duration;
-        bool operator==(const Intro&) const = default;
-    };
-    std::vector<const EntityTemplate*> treasures;
-    std::vector<Intro> intros;
-};
-
-formats::EntityRecord ObjectRecord(std::vector<formats::ExtensionRecord> extensions)
-{
-    formats::EntityRecord record;
-    record.kind = 0;
-    record.extensions = std::move(extensions);
-    return record;
-}
-
-const formats::ExtensionRecord kPersistent{ExtensionType::PersistentObject, {0}};
-
-InputEvent Press(int32_t button, int32_t device)
-{
-    return InputEvent(InputEventType::ButtonPressed, device, button);
-}
-
-InputEvent Release(int32_t button, int32_t device)
-{
-    return InputEvent(InputEventType::ButtonReleased, device, button);
-}
-
-// One machine and the way into a level.
-struct Player
-{
-    explicit Player(OnlineState::SessionFactory factory = {})
-    {
-        auto templates = std::make_unique<FixtureLoader>();
-        loader = templates.get();
-        machine = std::make_unique<Machine>(std::move(factory), std::move(templates));
-    }
-    InGameState& State() const
-    {
-        return *dynamic_cast<InGameState*>(
-            machine->online->GetSubStates().GetState(SessionSubState::InGame));
-    }
-    Simulation& Sim() const { return *State().GetSimulation(); }
-    Entity* PlayerEntity(uint32_t slot) const
-    {
-        const uint16_t id = machine->slots().GetEntityId(slot);
-        return id != 0 && State().GetSimulation() ? Sim().GetEntity(id) : nullptr;
-    }
-    // Joins with the device, takes the first character and confirms it.
-    void ChooseCharacter(int32_t device)
-    {
-        machine->Steps(2);
-        machine->Step({Press(ControllerButton::FaceDown, device)});
-        machine->Step({Release(ControllerButton::FaceDown, device)});
-        machine->Steps(2);
-    }
-    std::unique_ptr<Machine> machine;
-    FixtureLoader* loader = nullptr;
-};
+using namespace ingametest;
 
 class InGameStateTest : public ::testing::Test
 {
@@ -606,7 +431,15 @@ TEST_F(InGameStateTest, TreasureAndBossIntroMessagesActOnlyFromTheHost)
     EnterLevel();
     RecordingOverlays& overlays = RecordOverlays();
     InGameState& state = p->State();
-    const uint32_t unloaded = IdOf("DATA:Entities\\Enemies\\NeverLoaded.Entity");
+    // A treasure this machine could read but has not needed yet.
+    const uint32_t unloaded =
+        p->loader
+            ->AddEntity(
+                "DATA:Entities\\Fixture\\Unread.entity",
+                ObjectRecord({{ExtensionType::TreasureInfo, formats::BuildTreasureInfoRecord({})}}),
+                true)
+            ->GetFilenameId();
+    ASSERT_FALSE(p->loader->IsLoaded(TemplateType::Entity, unloaded));
     struct Case
     {
         uint8_t client;
@@ -630,7 +463,7 @@ TEST_F(InGameStateTest, TreasureAndBossIntroMessagesActOnlyFromTheHost)
         EXPECT_EQ(overlays.treasures.size(), c.queued);
     }
     // A peer's id never makes this machine load a template.
-    EXPECT_FALSE(p->loader->IsCached(TemplateType::Entity, unloaded));
+    EXPECT_FALSE(p->loader->IsLoaded(TemplateType::Entity, unloaded));
 
     state.OnNetEvent(NetEvent(2, std::make_shared<HostSimulationShowBossIntro>(7u, 12, 3.0f)));
     EXPECT_TRUE(overlays.intros.empty());
@@ -788,222 +621,6 @@ TEST(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
     }
     main->ShowGoAhead();
     EXPECT_FLOAT_EQ(main->GetGoAheadTime(), InGameMainState::kGoAheadSeconds);
-}
-
-// ---- Three machines ----
-
-class InGameHubTest : public ::testing::Test
-{
-protected:
-    InGameHubTest()
-    {
-        SetSessionLevelHooks(nullptr);
-        online::Settings settings;
-        settings.userId = (0x01100001ull << 32) | 601;
-        settings.personaName = "Astrid";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        online::Hub* hub = online::Hub::Get();
-        online::User* users[] = {&hub->GetLocalUser(),
-                                 hub->AddUser((0x01100001ull << 32) | 602, "Bjorn"),
-                                 hub->AddUser((0x01100001ull << 32) | 603, "Cecilie")};
-        shared = std::make_unique<sessiontest::SharedWorld>();
-        RegisterGame();
-        for (online::User* user : users)
-        {
-            players.push_back(std::make_unique<Player>(sessiontest::HubWorld::Over(*user)));
-        }
-    }
-    ~InGameHubTest() override
-    {
-        players.clear();
-        shared.reset();
-        online::Hub::Stop();
-    }
-    void StepAll(int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (auto& player : players)
-            {
-                player->machine->Step();
-            }
-        }
-    }
-    bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000)
-    {
-        for (int i = 0; i < maxSteps && !done(); ++i)
-        {
-            StepAll();
-        }
-        return done();
-    }
-    // Every machine connects with its keyboard player, picks a character and
-    // the host starts the voyage; true once every machine plays the level.
-    bool EnterLevel()
-    {
-        for (auto& player : players)
-        {
-            player->machine->Start(2);
-        }
-        StepAll();
-        for (uint32_t i = 0; i < players.size(); ++i)
-        {
-            Machine& machine = *players[i]->machine;
-            machine.InStep(
-                [&]
-                {
-                    machine.online->RequestPublicSession(kKeyboardInputId);
-                    machine.frontEnd->ChangeState(3, false);
-                });
-            if (!RunUntil([&] { return machine.slots().IsLocal(i); }))
-            {
-                ADD_FAILURE() << "machine " << i << " got no slot";
-                return false;
-            }
-        }
-        // Each machine's player takes the class of its slot; then the host
-        // starts the voyage at the tutorial.
-        for (uint32_t i = 0; i < players.size(); ++i)
-        {
-            players[i]->machine->session()->SendMessageToHost(
-                std::make_shared<ClientCharacterSelect>(static_cast<int32_t>(i),
-                                                        static_cast<int32_t>(i)),
-                0);
-        }
-        if (!RunUntil(
-                [&]
-                {
-                    return std::all_of(players.begin(), players.end(),
-                                       [](const auto& player)
-                                       {
-                                           return player->machine->slots().HasCharacter(0) &&
-                                                  player->machine->slots().HasCharacter(1) &&
-                                                  player->machine->slots().HasCharacter(2);
-                                       });
-                },
-                600))
-        {
-            ADD_FAILURE() << "the characters did not reach every machine";
-            return false;
-        }
-        Machine& host = *players[0]->machine;
-        host.InStep(
-            [&]
-            {
-                host.online->SetNextDestination(
-                    players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kTutorial)));
-                host.online->ChangeSubState(SessionSubState::InGame);
-            });
-        const bool entered = RunUntil(
-            [&]
-            {
-                return std::all_of(players.begin(), players.end(),
-                                   [](const auto& player)
-                                   {
-                                       return player->machine->online->GetCurrentSubStateId() ==
-                                                  SessionSubState::InGame &&
-                                              player->State().GetSimulation() != nullptr;
-                                   });
-            },
-            600);
-        for (size_t i = 0; i < players.size() && !entered; ++i)
-        {
-            ADD_FAILURE() << "machine " << i << " in sub-state "
-                          << players[i]->machine->online->GetCurrentSubStateId()
-                          << (players[i]->State().GetSimulation() ? " with" : " without")
-                          << " a simulation";
-        }
-        return entered;
-    }
-
-    fjtest::TestClock clock;
-    fjtest::TempDir dir;
-    std::unique_ptr<sessiontest::SharedWorld> shared;
-    std::vector<std::unique_ptr<Player>> players;
-};
-
-TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestination)
-{
-    ASSERT_TRUE(EnterLevel());
-    InGameState& host = players[0]->State();
-    // Every machine comes to see every player's entity, through the players'
-    // blobs.
-    EXPECT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& player : players)
-            {
-                for (uint32_t slot = 0; slot < 3; ++slot)
-                {
-                    const uint16_t id = player->machine->slots().GetEntityId(slot);
-                    if (id == 0 || player->Sim().GetEntity(id) == nullptr)
-                    {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        },
-        300));
-    // Every player is down: the host shows the death screen, the clients
-    // follow it and leave the decision to the host.
-    host.ChooseAfterResult(Simulation::Defeat);
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(
-                players.begin(), players.end(),
-                [](const auto& player)
-                { return player->State().GetCurrentSubStateId() == InGameSubStateId::Death; });
-        },
-        300));
-    StepAll(60 * 5);
-    auto* hostDeath = dynamic_cast<InGameDeath*>(host.GetCurrentSubState());
-    ASSERT_NE(hostDeath, nullptr);
-    EXPECT_TRUE(hostDeath->IsPressAShown());
-    for (size_t i = 1; i < players.size(); ++i)
-    {
-        auto* death = dynamic_cast<InGameDeath*>(players[i]->State().GetCurrentSubState());
-        ASSERT_NE(death, nullptr);
-        EXPECT_FALSE(death->IsPressAShown());
-        // A client's confirm does nothing.
-        players[i]->machine->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
-        players[i]->machine->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
-        EXPECT_EQ(players[i]->machine->online->GetCurrentSubStateId(), SessionSubState::InGame);
-    }
-
-    // The host moves on to another destination: every client enters the
-    // state afresh for it.
-    Machine& hostMachine = *players[0]->machine;
-    const uint16_t before = hostMachine.online->GetVoyage().GetSimulationId();
-    hostMachine.InStep(
-        [&]
-        {
-            hostMachine.online->SetNextDestination(
-                players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
-            hostMachine.online->ChangeSubState(SessionSubState::InGame);
-        });
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player)
-                               {
-                                   Simulation* sim = player->State().GetSimulation();
-                                   return sim != nullptr && sim->GetSimulationId() != before &&
-                                          player->State().GetCurrentSubStateId() ==
-                                              InGameSubStateId::Main;
-                               });
-        },
-        600));
-    for (auto& player : players)
-    {
-        EXPECT_EQ(player->State().GetDestinationTemplate(),
-                  player->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
-    }
 }
 
 } // namespace
