@@ -524,6 +524,30 @@ void InGameState::GrantStartDestinationRewards()
 
 void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer& buffer)
 {
+    if (!UpdateBeforeSimulation(events, buffer))
+    {
+        return;
+    }
+    int32_t result = 0;
+    if (m_owner->IsPaused())
+    {
+        SetScenePaused(true);
+    }
+    else
+    {
+        SetScenePaused(false);
+        if (m_simulation)
+        {
+            result = m_simulation->Update(SceneId(), buffer, Aspect());
+            ApplyCarryLinks();
+        }
+    }
+    UpdateAroundSimulation(result, buffer);
+}
+
+bool InGameState::UpdateBeforeSimulation(const RenderThreadEventList& events,
+                                         PooledRenderBuffer& buffer)
+{
     PlayerSlots& slots = GetPlayerSlots();
     slots.CountFrame();
     if (m_timeInState <= kTimeInStateLimit)
@@ -541,7 +565,7 @@ void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer
             {
                 m_owner->ChangeSubState(SessionSubState::InGame);
             }
-            return;
+            return false;
         }
         if (m_pendingSubState != 0)
         {
@@ -585,21 +609,7 @@ void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer
     m_subStates.ApplyPendingState(buffer);
     RespawnMissingPlayers();
     ApplyPlayerInput();
-    int32_t result = 0;
-    if (m_owner->IsPaused())
-    {
-        SetScenePaused(true);
-    }
-    else
-    {
-        SetScenePaused(false);
-        if (m_simulation)
-        {
-            result = m_simulation->Update(SceneId(), buffer, Aspect());
-            ApplyCarryLinks();
-        }
-    }
-    UpdateAroundSimulation(result, buffer);
+    return true;
 }
 
 void InGameState::UpdateAroundSimulation(int32_t result, PooledRenderBuffer& buffer)

@@ -121,8 +121,10 @@ public:
     int32_t GetPendingSubState() const { return m_pendingSubState; }
     const VoyageDescription& GetDescription() const { return m_description; }
     const DestinationTemplate* GetDestinationTemplate() const;
-    // The step's work around the simulation step (steps 14 to 19 of the
-    // update and the HUD), for a benchmark of the session's share.
+    // Update is these two around the simulation's own step (and the pause):
+    // the work before it (false when a client leaves this level for the
+    // host's next one), and the work after it with the step's result.
+    bool UpdateBeforeSimulation(const RenderThreadEventList& events, PooledRenderBuffer& buffer);
     void UpdateAroundSimulation(int32_t result, PooledRenderBuffer& buffer);
     // The host's choice after a simulation result (nothing for 0).
     void ChooseAfterResult(int32_t result);
