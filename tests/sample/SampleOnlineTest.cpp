@@ -6,7 +6,8 @@
 // machine sees the boss's health fall; scripted hits on the host take the crab through its
 // phases, and every machine sees the same phases, the same blockers dropped
 // for each wave and, at the end, the crab and its blockers gone and every
-// warrior still there.
+// warrior still there. A warrior the host's brute knocks down comes back to
+// its own machine once it is up, through lost, late and duplicated packets.
 #include <functional>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterState.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
@@ -29,6 +31,7 @@
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
+#include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "sample/SampleWorld.h"
 #include "support/TempDir.h"
@@ -506,6 +509,125 @@ TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
     ASSERT_FALSE(HasFatalFailure());
     ExpectTheSameEnd(*this, seen);
     EXPECT_EQ(seen[0].soldiers.size(), 2u) << "the tutorial's two grunts";
+}
+
+// The host's brute knocks client 1's warrior down, and the host takes the
+// warrior over to do it. Once the warrior is up, client 1 takes it back: its
+// stick moves it again, and every machine (client to client too) sees client
+// 1 own it and the warrior go, through loss, lag and duplication and long
+// past the link's timeouts.
+TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    online::PacketFaults faults;
+    faults.lossRate = 0.1f;
+    faults.lagMicroseconds = 40'000;
+    faults.duplicateRate = 0.1f;
+    faults.jitterMicroseconds = 20'000;
+    faults.seed = 41;
+    online::Hub::Get()->SetPacketFaults(faults);
+    // Client 1's warrior alone in front of the brute; the others far back.
+    const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                    "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+    const Vector3 at[kMachines] = {Vector3(36.0f, 0.0f, 0.0f), Vector3(12.0f, 2.0f, 0.0f),
+                                   Vector3(38.0f, 6.0f, 0.0f)};
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        warriors[m] = Spawn(m, paths[m], at[m]);
+        ASSERT_NE(warriors[m], 0) << "machine " << m;
+        for (Machine& machine : machines)
+        {
+            machine.listener.slots[warriors[m]] = m;
+        }
+    }
+    const uint16_t axe = warriors[1];
+    const uint16_t bruteId = Spawn(0, sample::BrutePath(), Vector3(18.0f, 2.0f, 0.0f));
+    ASSERT_NE(bruteId, 0);
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                for (uint16_t id : {warriors[0], warriors[1], warriors[2], bruteId})
+                {
+                    if (On(m, id) == nullptr)
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        },
+        10 * kStepsPerSecond));
+
+    // The axe walks up to the brute, whose opening quake knocks down what
+    // stands close.
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            Entity* own = On(1, axe);
+            const Entity* brute = On(1, bruteId);
+            const bool far =
+                brute != nullptr && brute->GetPosition().x - own->GetPosition().x > 1.6f;
+            own->GetInput().SetStick(Vector2(far ? 1.0f : 0.0f, 0.0f));
+            return On(0, axe)->IsInState(CharacterStateId::KnockDown);
+        },
+        60 * kStepsPerSecond))
+        << "the brute never knocked the axe down";
+    EXPECT_EQ(On(0, axe)->GetOwner(), 0) << "the host knocks down only what it owns";
+    // It strikes no more.
+    On(0, bruteId)->Kill();
+
+    // Up again, the axe is client 1's on every machine.
+    const auto ownedByClient1Everywhere = [&]
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            const Entity* copy = On(m, axe);
+            if (copy == nullptr || copy->GetOwner() != 1)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(FrameUntil(ownedByClient1Everywhere, 10 * kStepsPerSecond))
+        << "the axe never came back to client 1";
+    ASSERT_TRUE(On(1, axe)->IsLocallyOwned());
+    // Past the links' silence and ticket timeouts (20 s and 30 s), nobody
+    // takes it again.
+    for (int32_t i = 0; i < 32 * kStepsPerSecond; ++i)
+    {
+        Frame();
+        ASSERT_TRUE(ownedByClient1Everywhere()) << "frame " << i;
+    }
+
+    // Client 1's stick moves the axe, and every machine sees it go.
+    float before[kMachines];
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        before[m] = On(m, axe)->GetPosition().x;
+    }
+    // Toward the others: the camera keeps the party in view, and the axe
+    // stands at its left edge.
+    On(1, axe)->GetInput().SetStick(Vector2(1.0f, 0.0f));
+    Frame(2 * kStepsPerSecond);
+    On(1, axe)->GetInput().SetStick(Vector2(0.0f, 0.0f));
+    Frame(kStepsPerSecond);
+    const float moved = On(1, axe)->GetPosition().x - before[1];
+    EXPECT_GT(moved, 3.0f) << "client 1's stick does not move its warrior";
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        const Entity* copy = On(m, axe);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetOwner(), 1);
+        EXPECT_EQ(copy->GetOwnershipSequence(), On(1, axe)->GetOwnershipSequence());
+        EXPECT_NEAR(copy->GetPosition().x - before[m], moved, 0.35f);
+        EXPECT_NEAR(copy->GetPosition().x, On(1, axe)->GetPosition().x, 0.35f);
+    }
 }
 
 } // namespace

@@ -154,9 +154,8 @@ TEST_F(PlayerSlotTest, PaneRequestsSwitchAtTheNextUpdate)
     panel.Update(buffer);
     EXPECT_EQ(panel.GetCurrentPane(), PaneId::PressToJoin);
     EXPECT_TRUE(panel.IsPane(PaneId::PressToJoin));
-    // A pane that is not built counts as none, and the character reads the
-    // player's own input then.
-    panel.SetPane(PaneId::Store);
+    // No pane: the character reads the player's own input.
+    panel.SetPane(PaneId::None);
     panel.Update(buffer);
     EXPECT_EQ(panel.GetPane(panel.GetCurrentPane()), nullptr);
     EXPECT_EQ(&panel.GetInput(), &panel.GetOwnInput());

@@ -1,17 +1,22 @@
 #include "game/characters/PlayableCharacterExtension.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/loc/Localization.h"
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/Log.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/CharacterSupport.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
@@ -28,6 +33,14 @@ constexpr float kReadyLayoutA = 0.5f;
 constexpr float kReadyLayoutB = 0.48f;
 constexpr int32_t kReadyFontSlot = 1;
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+// An entity id carries the client id of the peer that made it in its top two
+// bits; a player is made by the machine it is played on.
+constexpr int32_t kIdClientShift = 14;
+// While its player is in one of these on the peer that took it over (knocked
+// down or getting up, held by a grabber, flung or dead), that peer keeps it.
+constexpr std::array<int32_t, 5> kKeptByTakerStates = {
+    CharacterStateId::KnockDown, CharacterStateId::KnockDownGetUp, CharacterStateId::Held,
+    CharacterStateId::Ragdoll, CharacterStateId::Death};
 
 std::unique_ptr<EntityExtensionTemplate> CreatePlayableTemplate()
 {
@@ -138,6 +151,7 @@ void PlayableCharacterExtension::SetSkin(uint32_t selector, uint32_t skin)
 void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
                                         const GameCamera* /*view*/)
 {
+    TakeBackOwnPlayer();
     UpdateCoinText();
     UpdateSuper();
     if (!m_warCryPlayed)
@@ -160,6 +174,37 @@ void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
     SetSkin(kSkinSelectorCarry, m_carrying ? kSkinOn : kSkinOff);
     UpdateReadyText(scene, buffer);
     UpdateMarker(scene, buffer);
+}
+
+void PlayableCharacterExtension::TakeBackOwnPlayer()
+{
+    Entity& entity = *GetEntity();
+    const SimulationContext* context = GetSimulationContext();
+    if (entity.IsLocallyOwned() || context == nullptr || context->world == nullptr ||
+        entity.GetTemplate() == nullptr ||
+        entity.GetTemplate()->GetReplicationMode() != ReplicationMode::Shared)
+    {
+        return;
+    }
+    // Only the machine that made the player plays it; every other peer,
+    // and the host keeping the player of a peer that left, lets it be.
+    const uint8_t local = context->world->GetLocalClientId();
+    if ((entity.GetId() >> kIdClientShift) != local)
+    {
+        return;
+    }
+    const int32_t state = entity.GetRemoteStateId();
+    if (std::find(kKeptByTakerStates.begin(), kKeptByTakerStates.end(), state) !=
+        kKeptByTakerStates.end())
+    {
+        return;
+    }
+    // An attacker's peer takes a player over to knock it down and never hands
+    // it back: the record it sends names itself as the owner. Without this
+    // claim the player's input would drive a ghost for the rest of the level.
+    Log(kLogInfo, kLogGame, "Player %u taken back from client %u",
+        static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(entity.GetOwner()));
+    entity.ClaimOwnership();
 }
 
 void PlayableCharacterExtension::UpdateCoinText()

@@ -6,7 +6,9 @@
 // and the 3D text shown while the player waits at a context target.
 //
 // The owner counts the combo and runs the super time down; `carrying` and
-// `superActive` travel in the net state. Main thread only.
+// `superActive` travel in the net state. The machine that plays the player
+// takes it back from a peer that took it over (to knock it down, say) once
+// that peer is done with it. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,6 +80,11 @@ public:
     int32_t GetShownCoins() const { return m_shownCoins; }
 
 private:
+    // On the machine that plays this player, while another peer holds it:
+    // claims it back once that peer is done with it (it no longer lies
+    // knocked down, gets up, is held, flung or dead). A claim is the next
+    // ownership sequence, which every peer accepts as it accepts any claim.
+    void TakeBackOwnPlayer();
     void UpdateCoinText();
     void UpdateSuper();
     void UpdateCombo();

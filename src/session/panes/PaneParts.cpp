@@ -9,6 +9,7 @@
 #include "session/states/OnlineState.h"
 #include "session/states/StateManagerNet.h"
 #include "ui/elements/UIElement.h"
+#include "ui/widgets/TouchItemList.h"
 
 namespace paneparts
 {
@@ -41,6 +42,23 @@ void Replay(UIElement* element, int32_t set)
         element->StopAnimations();
         element->PlayAnimation(static_cast<UIAnimationSet>(set), true);
     }
+}
+
+Color Lerp(const Color& a, const Color& b, float t)
+{
+    return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                 a.a + (b.a - a.a) * t);
+}
+
+bool IsValidCell(const TouchItemList* grid, int32_t column, int32_t row, int32_t count)
+{
+    if (grid == nullptr)
+    {
+        return false;
+    }
+    const int32_t columns = grid->GetColumns();
+    return column >= 0 && column < columns && row >= 0 && row < grid->GetRows() &&
+           column + row * columns < count;
 }
 
 namespace

@@ -10,6 +10,7 @@
 
 class PlayerUIPane;
 class PooledRenderBuffer;
+class TouchItemList;
 class UIElement;
 
 namespace paneparts
@@ -27,6 +28,11 @@ void SetVisible(UIElement* element, bool visible);
 void SetColour(UIElement* element, const Color& colour);
 // Stops the element's animations, then plays `set` recursively.
 void Replay(UIElement* element, int32_t set);
+// a + (b - a) t, channel by channel.
+Color Lerp(const Color& a, const Color& b, float t);
+// Whether (column, row) lies in the grid and row-major holds one of the
+// first `count` entries; false without a grid.
+bool IsValidCell(const TouchItemList* grid, int32_t column, int32_t row, int32_t count);
 
 // The pane cues, as name hashes of their event paths.
 uint32_t RollCue();

@@ -7,8 +7,11 @@
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/InGameHealthBarPane.h"
 #include "session/panes/PlayerUIPane.h"
+#include "session/panes/StoreConsumablesPane.h"
+#include "session/panes/StorePane.h"
 #include "session/panes/UpgradePane.h"
 #include "session/players/PlayerSlot.h"
+#include "session/players/StoreOffer.h"
 #include "session/states/OnlineState.h"
 #include "ui/elements/Panel.h"
 #include "ui/elements/UIElement.h"
@@ -198,6 +201,12 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     auto upgrades = std::make_unique<UpgradePane>(*this, m_element);
     m_upgradePane = upgrades.get();
     m_panes[PaneId::Upgrade] = std::move(upgrades);
+    auto store = std::make_unique<StorePane>(*this, m_element);
+    m_storePane = store.get();
+    m_panes[PaneId::Store] = std::move(store);
+    auto consumables = std::make_unique<StoreConsumablesPane>(*this, m_element);
+    m_consumablesPane = consumables.get();
+    m_panes[PaneId::ConsumablesStore] = std::move(consumables);
     for (auto& pane : m_panes)
     {
         if (pane)
@@ -375,6 +384,24 @@ void PlayerPanel::OpenUpgrades(uint16_t entity)
     {
         m_upgradePane->SetEntity(entity);
         SetPane(PaneId::Upgrade);
+    }
+}
+
+void PlayerPanel::OpenStore(uint16_t entity, std::unique_ptr<StoreOffer> offer)
+{
+    if (m_storePane != nullptr)
+    {
+        m_storePane->SetStore(entity, std::move(offer));
+        SetPane(PaneId::Store);
+    }
+}
+
+void PlayerPanel::OpenConsumablesStore(uint16_t entity, std::unique_ptr<StoreOffer> offer)
+{
+    if (m_consumablesPane != nullptr)
+    {
+        m_consumablesPane->SetStore(entity, std::move(offer));
+        SetPane(PaneId::ConsumablesStore);
     }
 }
 

@@ -21,6 +21,9 @@ class AToJoinPane;
 class AchievementPane;
 class CharacterScreenSelectPane;
 class InGameHealthBarPane;
+class StoreConsumablesPane;
+class StoreOffer;
+class StorePane;
 class UpgradePane;
 class ControllerDisconnectedPanel;
 class Label;
@@ -115,6 +118,10 @@ public:
     void ShowAchievement(uint16_t entity);
     // The same for the upgrade statue's pane.
     void OpenUpgrades(uint16_t entity);
+    // The same for the equipment shop and the consumables shop, with what
+    // the store offers (the pane keeps it while it shows).
+    void OpenStore(uint16_t entity, std::unique_ptr<StoreOffer> offer);
+    void OpenConsumablesStore(uint16_t entity, std::unique_ptr<StoreOffer> offer);
 
     PlayerSlot& GetSlot() const { return m_slot; }
     UIElement* GetElement() const { return m_element; }
@@ -137,6 +144,8 @@ private:
     InGameHealthBarPane* m_healthBarPane = nullptr;
     AchievementPane* m_achievementPane = nullptr;
     UpgradePane* m_upgradePane = nullptr;
+    StorePane* m_storePane = nullptr;
+    StoreConsumablesPane* m_consumablesPane = nullptr;
     PlayerSlot& m_slot;
     Panel* m_host = nullptr;
     UIElement* m_element = nullptr;

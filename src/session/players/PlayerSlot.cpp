@@ -414,7 +414,10 @@ bool PlayerSlot::BuyConsumable(const ConsumableTemplate& consumable)
     }
     const int32_t price = consumable.consumableSpare3;
     const uint32_t id = consumable.GetFilenameId();
-    if (m_progress.GetCoins() < price || m_progress.GetConsumableCount(id) >= consumable.maxCount)
+    // The record holds at most 127 of anything: a maximum above that must
+    // not take the coins for a unit that cannot be added.
+    if (m_progress.GetCoins() < price ||
+        m_progress.GetConsumableCount(id) >= consumable.GetCountLimit())
     {
         return false;
     }

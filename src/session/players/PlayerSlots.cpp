@@ -16,6 +16,7 @@
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/StoreOffer.h"
+#include "session/players/StoreTemplateOffer.h"
 #include "session/states/OnlineState.h"
 #include "session/states/SessionBlobs.h"
 #include "ui/elements/UIElement.h"
@@ -1038,6 +1039,39 @@ bool PlayerSlots::OpenUpgrades(uint32_t slot, uint16_t entity)
         return false;
     }
     s->GetPanel().OpenUpgrades(entity);
+    return true;
+}
+
+bool PlayerSlots::OpenStore(uint32_t slot, uint16_t entity, const EntityExtensionTemplate* store)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    std::unique_ptr<StoreOffer> offer = StoreTemplateOffer::From(store);
+    if (offer == nullptr)
+    {
+        return false;
+    }
+    s->GetPanel().OpenStore(entity, std::move(offer));
+    return true;
+}
+
+bool PlayerSlots::OpenConsumablesStore(uint32_t slot, uint16_t entity,
+                                       const EntityExtensionTemplate* store)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    std::unique_ptr<StoreOffer> offer = StoreTemplateOffer::From(store);
+    if (offer == nullptr)
+    {
+        return false;
+    }
+    s->GetPanel().OpenConsumablesStore(entity, std::move(offer));
     return true;
 }
 

@@ -27,6 +27,7 @@ class BitStreamReader;
 class BitStreamWriter;
 class ConsumableTemplate;
 class ControllerInput;
+class EntityExtensionTemplate;
 class EntityTemplate;
 class EquipmentTemplate;
 class OnlineState;
@@ -159,6 +160,11 @@ public:
     // entity (and the store's template) in the pane and ask for it.
     bool ShowAchievement(uint32_t slot, uint16_t entity);
     bool OpenUpgrades(uint32_t slot, uint16_t entity);
+    // The equipment shop (pane 6) and the consumables shop (pane 8) of the
+    // store whose template the shop entity carries; false, with a log line,
+    // also when `store` is not a store's template.
+    bool OpenStore(uint32_t slot, uint16_t entity, const EntityExtensionTemplate* store);
+    bool OpenConsumablesStore(uint32_t slot, uint16_t entity, const EntityExtensionTemplate* store);
     // The equipment the store offers the slot's class (class 7 fits every
     // class) and the kinds to show as tabs: the explicit list's items in
     // order with their distinct kinds ascending, else every loaded item of

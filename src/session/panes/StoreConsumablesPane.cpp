@@ -1,0 +1,390 @@
+#include "session/panes/StoreConsumablesPane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/loc/Localization.h"
+#include "core/Vector.h"
+#include "game/characters/GameplayHelpers.h"
+#include "game/objects/ConsumableTemplate.h"
+#include "game/objects/ControllerInput.h"
+#include "game/objects/GameTemplate.h"
+#include "session/panes/PaneParts.h"
+#include "session/panes/StatsComparisonPanel.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
+#include "session/players/PlayerSlots.h"
+#include "session/players/StoreOffer.h"
+#include "session/states/OnlineState.h"
+#include "ui/elements/Puppet.h"
+#include "ui/elements/StaticArt.h"
+#include "ui/frontend/FrontEnd.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/ScrollBar.h"
+#include "ui/widgets/TouchItemList.h"
+
+using paneparts::Below;
+using paneparts::BelowAs;
+using paneparts::SetColour;
+using paneparts::SetVisible;
+
+namespace
+{
+
+bool AnyPressed(const ControllerInput& input, int32_t a, int32_t b)
+{
+    return input.WasPressed(a) || input.WasPressed(b);
+}
+
+} // namespace
+
+StoreConsumablesPane::StoreConsumablesPane(PlayerPanel& owner, UIElement* panel)
+    : PlayerUIPane(owner), m_root(Below(panel, "PanelStoreConsumables")),
+      m_coins(BelowAs<Label>(m_root, "LabelCoins")),
+      m_portrait(BelowAs<StaticArt>(m_root, "StaticArtPortrait")),
+      m_name(BelowAs<Label>(m_root, "LabelPlayerName")),
+      m_entryTemplate(Below(m_root, "PanelShopItem")),
+      m_grid(BelowAs<TouchItemList>(m_root, "TouchItemList1")),
+      m_stats(std::make_unique<StatsComparisonPanel>(owner,
+                                                     Below(m_root, "PanelStatsConsumablesStore")))
+{
+    PlaceRoot();
+    SetVisible(m_entryTemplate, false);
+    for (int32_t i = 0; i < kPips; ++i)
+    {
+        m_pips[i] = Below(m_root, ("superPip" + std::to_string(i + 1)).c_str());
+    }
+    if (m_grid != nullptr)
+    {
+        if (auto* bar = BelowAs<ScrollBar>(m_root, "ScrollBar1"))
+        {
+            m_grid->SetVerticalBar(bar);
+        }
+    }
+}
+
+StoreConsumablesPane::~StoreConsumablesPane() = default;
+
+void StoreConsumablesPane::SetStore(uint16_t entity, std::unique_ptr<StoreOffer> offer)
+{
+    m_entity = entity;
+    m_nextOffer = std::move(offer);
+}
+
+uint32_t StoreConsumablesPane::SlotIndex() const
+{
+    return static_cast<uint32_t>(GetSlot().GetIndex());
+}
+
+int32_t StoreConsumablesPane::Held(const ConsumableTemplate& consumable) const
+{
+    return GetOnlineState().GetPlayerSlots().GetConsumableCount(SlotIndex(),
+                                                                consumable.GetFilenameId());
+}
+
+bool StoreConsumablesPane::IsValid(int32_t column, int32_t row) const
+{
+    return paneparts::IsValidCell(m_grid, column, row, static_cast<int32_t>(m_entries.size()));
+}
+
+const StoreConsumablesPane::Entry* StoreConsumablesPane::Selected() const
+{
+    if (m_grid == nullptr)
+    {
+        return nullptr;
+    }
+    const int32_t value = m_grid->GetSelectedValue();
+    return value >= 1 && value <= static_cast<int32_t>(m_entries.size())
+               ? &m_entries[static_cast<size_t>(value - 1)]
+               : nullptr;
+}
+
+void StoreConsumablesPane::OnShow()
+{
+    m_coinsColour = paneparts::kWhite;
+    if (m_portrait != nullptr)
+    {
+        m_portrait->SetTexture(GetCharacterPortrait(GetSlot().GetCharacter()));
+    }
+    Refresh();
+    m_shownCoins = static_cast<float>(GetSlot().GetProgress().GetCoins());
+    if (m_nextOffer != nullptr)
+    {
+        m_offer = std::move(m_nextOffer);
+    }
+    m_offered.clear();
+    if (m_offer != nullptr && !m_offer->GetConsumables().empty())
+    {
+        for (const ConsumableTemplate* consumable : m_offer->GetConsumables())
+        {
+            if (consumable != nullptr)
+            {
+                m_offered.push_back(consumable);
+            }
+        }
+    }
+    else if (ITemplateLoader* loader = GetFrontEnd().GetTemplateLoader())
+    {
+        std::vector<GameTemplate*> all;
+        loader->GetAll(TemplateType::Consumable, all);
+        for (GameTemplate* entry : all)
+        {
+            const auto* consumable = dynamic_cast<const ConsumableTemplate*>(entry);
+            if (consumable != nullptr && consumable->storeFlag)
+            {
+                m_offered.push_back(consumable);
+            }
+        }
+    }
+    m_stats->Restore();
+    Rebuild();
+    paneparts::PlayOnEntity(*this, m_entity, paneparts::WelcomeAnimation());
+}
+
+void StoreConsumablesPane::OnHide()
+{
+    paneparts::PlayOnEntity(*this, m_entity, paneparts::GoodbyeAnimation());
+    m_offer.reset();
+    m_entries.clear();
+    if (m_grid != nullptr)
+    {
+        m_grid->Clear();
+    }
+}
+
+void StoreConsumablesPane::Rebuild()
+{
+    m_entries.clear();
+    if (m_grid == nullptr || m_entryTemplate == nullptr)
+    {
+        RefreshEntries();
+        return;
+    }
+    m_grid->Clear();
+    const PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    for (const ConsumableTemplate* consumable : m_offered)
+    {
+        Entry entry;
+        entry.consumable = consumable;
+        entry.undiscovered = !slots.RequirementsOwned(SlotIndex(), consumable);
+        m_entries.push_back(entry);
+    }
+    // Discovered first, then the cheapest; the offer's order otherwise.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry& a, const Entry& b)
+                     {
+                         if (a.undiscovered != b.undiscovered)
+                         {
+                             return !a.undiscovered;
+                         }
+                         return a.consumable->consumableSpare3 < b.consumable->consumableSpare3;
+                     });
+    const int32_t count = static_cast<int32_t>(m_entries.size());
+    m_grid->SetGridSize(kColumns, std::max(count - 1, 0) / kColumns + 1);
+    for (int32_t k = 0; k < count; ++k)
+    {
+        Entry& entry = m_entries[static_cast<size_t>(k)];
+        std::unique_ptr<UIElement> root = m_entryTemplate->Clone();
+        root->SetVisible(true);
+        entry.root = root.get();
+        entry.notDiscovered = Below(entry.root, "StaticArtNotDiscovered");
+        entry.cost = BelowAs<Label>(entry.root, "LabelCost");
+        entry.buy = BelowAs<Label>(entry.root, "LabelBuy");
+        entry.isNew = BelowAs<Label>(entry.root, "LabelNew");
+        entry.puppet = BelowAs<Puppet>(entry.root, "PuppetEquipment");
+        entry.background = Below(entry.root, "StaticArtBG");
+        entry.backgroundSelected = Below(entry.root, "StaticArtBGSelected");
+        if (entry.puppet != nullptr)
+        {
+            entry.puppet->SetPuppet(entry.consumable->icon);
+            entry.puppet->SetVisible(!entry.undiscovered);
+        }
+        SetVisible(entry.cost, false);
+        SetVisible(entry.isNew, false);
+        SetVisible(entry.buy, false);
+        SetVisible(entry.notDiscovered, entry.undiscovered);
+        m_grid->SetItem(k % kColumns, k / kColumns, std::move(root), k + 1);
+    }
+    if (count > 0 && m_grid->GetColumns() > 0 && m_grid->GetRows() > 0)
+    {
+        Select(0, 0);
+        return;
+    }
+    RefreshEntries();
+}
+
+void StoreConsumablesPane::Select(int32_t column, int32_t row)
+{
+    if (m_grid == nullptr)
+    {
+        return;
+    }
+    m_grid->SetSelectedCell(column, row, false);
+    // Moving onto a consumable counts as seeing it, even one that is not
+    // discovered yet.
+    if (const Entry* selected = Selected())
+    {
+        GetOnlineState().GetPlayerSlots().MarkItemSeen(SlotIndex(),
+                                                       selected->consumable->GetFilenameId());
+    }
+    RefreshEntries();
+}
+
+void StoreConsumablesPane::RefreshEntries()
+{
+    const PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    const uint32_t slot = SlotIndex();
+    const FrontEnd& frontEnd = GetFrontEnd();
+    const int32_t coins = GetSlot().GetProgress().GetCoins();
+    const Entry* selectedEntry = Selected();
+    for (const Entry& entry : m_entries)
+    {
+        const ConsumableTemplate& consumable = *entry.consumable;
+        const bool selected = &entry == selectedEntry;
+        SetVisible(entry.background, !selected);
+        SetVisible(entry.backgroundSelected, selected);
+        if (entry.undiscovered)
+        {
+            SetVisible(entry.puppet, false);
+            SetVisible(entry.notDiscovered, true);
+            SetVisible(entry.cost, false);
+            SetVisible(entry.buy, false);
+            SetVisible(entry.isNew, false);
+            SetColour(entry.background, kGrey);
+            continue;
+        }
+        SetVisible(entry.puppet, true);
+        SetVisible(entry.notDiscovered, false);
+        const int32_t held = Held(consumable);
+        const bool more = held < consumable.GetCountLimit();
+        if (entry.isNew != nullptr)
+        {
+            entry.isNew->SetVisible(true);
+            entry.isNew->SetText(slots.HasSeenItem(slot, consumable.GetFilenameId())
+                                     ? FormatNumbers(frontEnd.GetString(kTextCount), held)
+                                     : frontEnd.GetString(kTextNew));
+        }
+        SetVisible(entry.buy, more && selected);
+        SetColour(entry.puppet, more ? paneparts::kWhite : kSoldOut);
+        if (entry.cost != nullptr)
+        {
+            const int32_t price = consumable.consumableSpare3;
+            entry.cost->SetVisible(more);
+            if (more)
+            {
+                entry.cost->SetText(FormatNumbers(frontEnd.GetString(kTextCoins), price));
+                entry.cost->SetColour(coins >= price ? paneparts::kWhite : paneparts::kRed);
+            }
+        }
+    }
+
+    if (selectedEntry != nullptr)
+    {
+        const ConsumableTemplate& consumable = *selectedEntry->consumable;
+        m_stats->Show(frontEnd.GetString(consumable.consumableSpare1),
+                      frontEnd.GetString(consumable.consumableSpare2), nullptr, nullptr);
+    }
+    else
+    {
+        m_stats->Show(frontEnd.GetString(kTextNothingHere), std::string(), nullptr, nullptr);
+    }
+
+    const int32_t super = slots.GetConsumableCount(slot, GetSuperConsumable());
+    for (int32_t i = 0; i < kPips; ++i)
+    {
+        SetVisible(m_pips[i], i < super);
+    }
+}
+
+void StoreConsumablesPane::Buy(PooledRenderBuffer& buffer)
+{
+    const Entry* selected = Selected();
+    if (selected == nullptr)
+    {
+        return;
+    }
+    const ConsumableTemplate* consumable = selected->consumable;
+    PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    if (selected->undiscovered || Held(*consumable) >= consumable->GetCountLimit())
+    {
+        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
+        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+    }
+    else if (slots.BuyConsumable(SlotIndex(), consumable))
+    {
+        paneparts::SendCue(*this, buffer, paneparts::PurchaseCue());
+        paneparts::PlayOnEntity(*this, m_entity, paneparts::BuyAnimation());
+    }
+    else
+    {
+        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
+        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        m_coinsColour = paneparts::kRed;
+    }
+    RefreshEntries();
+}
+
+void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
+{
+    auto move = [&](int32_t column, int32_t row)
+    {
+        if (IsValid(column, row))
+        {
+            Select(column, row);
+            paneparts::SendCue(*this, buffer, paneparts::RollCue());
+        }
+    };
+    const int32_t column = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
+    const int32_t row = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
+    if (input.IsPressedEdge(ControllerButton::FaceUp))
+    {
+        m_stats->Toggle();
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickDown, ControllerButton::DPadDown))
+    {
+        move(column, row + 1);
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickUp, ControllerButton::DPadUp))
+    {
+        move(column, row - 1);
+    }
+    const int32_t afterColumn = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
+    const int32_t afterRow = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
+    if (AnyPressed(input, ControllerButton::LeftStickLeft, ControllerButton::DPadLeft))
+    {
+        move(afterColumn - 1, afterRow);
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickRight, ControllerButton::DPadRight))
+    {
+        move(afterColumn + 1, afterRow);
+    }
+    if (input.IsPressedEdge(ControllerButton::FaceDown))
+    {
+        Buy(buffer);
+    }
+    if (input.IsPressedEdge(ControllerButton::FaceRight) ||
+        input.IsPressedEdge(ControllerButton::Back))
+    {
+        m_owner.SetPane(PaneId::HealthBar);
+    }
+
+    const int32_t coins = GetSlot().GetProgress().GetCoins();
+    m_shownCoins += (static_cast<float>(coins) - m_shownCoins) * kCounterRate * FrontEnd::kStepTime;
+    if (m_coins != nullptr)
+    {
+        m_coins->SetText(FormatNumbers(GetFrontEnd().GetString(kTextCoins),
+                                       static_cast<int32_t>(std::trunc(m_shownCoins + 0.499f))));
+        m_coins->SetColour(m_coinsColour);
+    }
+    m_coinsColour =
+        paneparts::Lerp(m_coinsColour, paneparts::kWhite, kColourReturn * FrontEnd::kStepTime);
+
+    m_pulse = std::fmod(m_pulse + kPulseRate * FrontEnd::kStepTime, kTwoPi);
+    if (const Entry* selected = Selected())
+    {
+        SetColour(selected->backgroundSelected,
+                  Color(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * std::sin(m_pulse)));
+    }
+}

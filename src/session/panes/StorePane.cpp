@@ -1,0 +1,557 @@
+#include "session/panes/StorePane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/loc/Localization.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Vector.h"
+#include "game/objects/ControllerInput.h"
+#include "game/objects/EquipmentTemplate.h"
+#include "session/panes/PaneParts.h"
+#include "session/panes/StatsComparisonPanel.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
+#include "session/players/PlayerSlots.h"
+#include "session/players/StoreOffer.h"
+#include "session/states/OnlineState.h"
+#include "ui/elements/Puppet.h"
+#include "ui/elements/StaticArt.h"
+#include "ui/frontend/FrontEnd.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/ScrollBar.h"
+#include "ui/widgets/TouchItemList.h"
+
+using paneparts::Below;
+using paneparts::BelowAs;
+using paneparts::SetColour;
+using paneparts::SetVisible;
+
+namespace
+{
+
+constexpr int32_t kFirstIconKind = 20;
+constexpr int32_t kIconKinds = 5;
+
+bool AnyPressed(const ControllerInput& input, int32_t a, int32_t b)
+{
+    return input.WasPressed(a) || input.WasPressed(b);
+}
+
+} // namespace
+
+uint32_t StorePane::TabIcon(int32_t kind)
+{
+    static uint32_t ids[kIconKinds] = {};
+    static bool computed = false;
+    if (!computed)
+    {
+        GetFilenameId(ids[0], "DATA:UI\\Textures\\equip_icon_weapon.png");
+        GetFilenameId(ids[1], "DATA:UI\\Textures\\equip_icon_helmet.png");
+        GetFilenameId(ids[2], "DATA:UI\\Textures\\equip_icon_armor.png");
+        GetFilenameId(ids[3], "DATA:UI\\Textures\\equip_icon_belt.png");
+        GetFilenameId(ids[4], "DATA:UI\\Textures\\equip_icon_flask.png");
+        computed = true;
+    }
+    const int32_t index = kind - kFirstIconKind;
+    return index >= 0 && index < kIconKinds ? ids[index] : 0;
+}
+
+StorePane::StorePane(PlayerPanel& owner, UIElement* panel)
+    : PlayerUIPane(owner), m_root(Below(panel, "PanelStore")),
+      m_treasures(BelowAs<Label>(m_root, "LabelTreasures")),
+      m_portrait(BelowAs<StaticArt>(m_root, "StaticArtPortrait")),
+      m_name(BelowAs<Label>(m_root, "LabelPlayerName")),
+      m_entryTemplate(Below(m_root, "PanelShopItem")),
+      m_grid(BelowAs<TouchItemList>(m_root, "TouchItemList1")),
+      m_stats(std::make_unique<StatsComparisonPanel>(owner, Below(m_root, "PanelStatsStore")))
+{
+    PlaceRoot();
+    SetVisible(m_entryTemplate, false);
+    if (m_grid != nullptr)
+    {
+        if (auto* bar = BelowAs<ScrollBar>(m_root, "ScrollBar1"))
+        {
+            m_grid->SetVerticalBar(bar);
+        }
+    }
+    for (int32_t t = 0; t < kTabs; ++t)
+    {
+        const std::string n = std::to_string(t + 1);
+        Tab& tab = m_tabElements[t];
+        tab.background = Below(panel, ("StaticArtTabBG" + n).c_str());
+        tab.selectedBackground = Below(panel, ("StaticArtTabSelectedBG" + n).c_str());
+        tab.icon = BelowAs<StaticArt>(panel, ("StaticArtTabIcon" + n).c_str());
+        tab.isNew = Below(panel, ("StaticArtTabNew" + n).c_str());
+    }
+}
+
+StorePane::~StorePane() = default;
+
+void StorePane::SetStore(uint16_t entity, std::unique_ptr<StoreOffer> offer)
+{
+    m_entity = entity;
+    m_nextOffer = std::move(offer);
+}
+
+uint32_t StorePane::SlotIndex() const
+{
+    return static_cast<uint32_t>(GetSlot().GetIndex());
+}
+
+bool StorePane::PrerequisiteOwned(const EquipmentTemplate& item) const
+{
+    return item.requiredItem == nullptr ||
+           GetOnlineState().GetPlayerSlots().OwnsItem(SlotIndex(), item.requiredItem);
+}
+
+bool StorePane::IsUndiscovered(const EquipmentTemplate& item) const
+{
+    if (!PrerequisiteOwned(item))
+    {
+        return true;
+    }
+    // A store that lists its items shows them all; one that sells by kind
+    // keeps the items that are not available from the start hidden until
+    // the player owns them.
+    const bool listed = m_offer != nullptr && !m_offer->GetEquipment().empty();
+    return !listed && !item.storeFlag &&
+           !GetOnlineState().GetPlayerSlots().OwnsItem(SlotIndex(), &item);
+}
+
+bool StorePane::HasUnseenItems(int32_t kind) const
+{
+    const PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const EquipmentTemplate* item)
+                       {
+                           return item->itemType == kind && PrerequisiteOwned(*item) &&
+                                  !slots.HasSeenItem(SlotIndex(), item->GetFilenameId());
+                       });
+}
+
+bool StorePane::IsValid(int32_t column, int32_t row) const
+{
+    return paneparts::IsValidCell(m_grid, column, row, static_cast<int32_t>(m_entries.size()));
+}
+
+const StorePane::Entry* StorePane::Selected() const
+{
+    if (m_grid == nullptr)
+    {
+        return nullptr;
+    }
+    const int32_t value = m_grid->GetSelectedValue();
+    return value >= 1 && value <= static_cast<int32_t>(m_entries.size())
+               ? &m_entries[static_cast<size_t>(value - 1)]
+               : nullptr;
+}
+
+void StorePane::OnShow()
+{
+    m_treasureColour = paneparts::kWhite;
+    if (m_portrait != nullptr)
+    {
+        m_portrait->SetTexture(GetCharacterPortrait(GetSlot().GetCharacter()));
+    }
+    Refresh();
+    const CharacterProgress& progress = GetSlot().GetProgress();
+    m_shownTreasures = static_cast<float>(progress.GetTreasures());
+    m_shownCoins = static_cast<float>(progress.GetCoins());
+    if (m_nextOffer != nullptr)
+    {
+        m_offer = std::move(m_nextOffer);
+    }
+    GetOnlineState().GetPlayerSlots().StoreItemsForSlot(SlotIndex(), m_offer.get(), m_items,
+                                                        m_kinds);
+    m_tab = 0;
+    m_remembered.clear();
+    m_stats->Restore();
+    Rebuild();
+    paneparts::PlayOnEntity(*this, m_entity, paneparts::WelcomeAnimation());
+}
+
+void StorePane::OnHide()
+{
+    paneparts::PlayOnEntity(*this, m_entity, paneparts::GoodbyeAnimation());
+    m_offer.reset();
+    m_entries.clear();
+    if (m_grid != nullptr)
+    {
+        m_grid->Clear();
+    }
+}
+
+void StorePane::Rebuild()
+{
+    m_entries.clear();
+    if (m_grid != nullptr)
+    {
+        m_grid->Clear();
+    }
+    if (m_tab >= static_cast<int32_t>(m_kinds.size()) || m_grid == nullptr ||
+        m_entryTemplate == nullptr)
+    {
+        RefreshTabs();
+        RefreshEntries();
+        return;
+    }
+    const int32_t kind = m_kinds[static_cast<size_t>(m_tab)];
+    for (const EquipmentTemplate* item : m_items)
+    {
+        if (item->itemType == kind)
+        {
+            Entry entry;
+            entry.item = item;
+            entry.undiscovered = IsUndiscovered(*item);
+            m_entries.push_back(entry);
+        }
+    }
+    // Discovered first, then the cheapest in treasures, then in coins; the
+    // offer's order otherwise.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry& a, const Entry& b)
+                     {
+                         if (a.undiscovered != b.undiscovered)
+                         {
+                             return !a.undiscovered;
+                         }
+                         if (a.item->price != b.item->price)
+                         {
+                             return a.item->price < b.item->price;
+                         }
+                         return a.item->secondPrice < b.item->secondPrice;
+                     });
+    const int32_t count = static_cast<int32_t>(m_entries.size());
+    m_grid->SetGridSize(kColumns, std::max(count - 1, 0) / kColumns + 1);
+    const int32_t character = GetSlot().GetCharacter();
+    for (int32_t k = 0; k < count; ++k)
+    {
+        Entry& entry = m_entries[static_cast<size_t>(k)];
+        std::unique_ptr<UIElement> root = m_entryTemplate->Clone();
+        root->SetVisible(true);
+        entry.root = root.get();
+        entry.notDiscovered = Below(entry.root, "StaticArtNotDiscovered");
+        entry.cost = BelowAs<Label>(entry.root, "LabelCost");
+        entry.equip = BelowAs<Label>(entry.root, "LabelEquip");
+        entry.buy = BelowAs<Label>(entry.root, "LabelBuy");
+        entry.isNew = BelowAs<Label>(entry.root, "LabelNew");
+        entry.puppet = BelowAs<Puppet>(entry.root, "PuppetEquipment");
+        entry.background = Below(entry.root, "StaticArtBG");
+        entry.backgroundSelected = Below(entry.root, "StaticArtBGSelected");
+        entry.backgroundEquipped = Below(entry.root, "StaticArtBGEquipped");
+        if (entry.puppet != nullptr)
+        {
+            entry.puppet->SetPuppet(entry.item->icon);
+            entry.puppet->SetVisible(!entry.undiscovered);
+            if (character >= 0 && character < EquipmentTemplate::kClassCount)
+            {
+                const NameHashPair& skin = entry.item->classSkins[static_cast<size_t>(character)];
+                if (skin.first != 0)
+                {
+                    entry.puppet->SetSkin(skin.first, skin.second);
+                }
+            }
+        }
+        SetVisible(entry.cost, false);
+        SetVisible(entry.equip, false);
+        SetVisible(entry.isNew, false);
+        SetVisible(entry.buy, false);
+        SetVisible(entry.notDiscovered, entry.undiscovered);
+        m_grid->SetItem(k % kColumns, k / kColumns, std::move(root), k + 1);
+    }
+    const auto remembered = m_remembered.find(kind);
+    const std::pair<int32_t, int32_t> cell =
+        remembered != m_remembered.end() ? remembered->second : std::make_pair(0, 0);
+    if (IsValid(cell.first, cell.second))
+    {
+        Select(cell.first, cell.second);
+        return;
+    }
+    RefreshTabs();
+    RefreshEntries();
+}
+
+void StorePane::Select(int32_t column, int32_t row)
+{
+    if (m_grid == nullptr)
+    {
+        return;
+    }
+    m_grid->SetSelectedCell(column, row, false);
+    if (m_tab < static_cast<int32_t>(m_kinds.size()))
+    {
+        m_remembered[m_kinds[static_cast<size_t>(m_tab)]] = {m_grid->GetSelectedColumn(),
+                                                             m_grid->GetSelectedRow()};
+    }
+    const Entry* selected = Selected();
+    if (selected != nullptr && !selected->undiscovered)
+    {
+        GetOnlineState().GetPlayerSlots().MarkItemSeen(SlotIndex(),
+                                                       selected->item->GetFilenameId());
+    }
+    RefreshTabs();
+    RefreshEntries();
+}
+
+void StorePane::RefreshTabs()
+{
+    const int32_t count = static_cast<int32_t>(m_kinds.size());
+    for (int32_t t = 0; t < kTabs; ++t)
+    {
+        Tab& tab = m_tabElements[t];
+        if (t >= count)
+        {
+            SetVisible(tab.background, false);
+            SetVisible(tab.selectedBackground, false);
+            SetVisible(tab.icon, false);
+            SetVisible(tab.isNew, false);
+            continue;
+        }
+        const int32_t kind = m_kinds[static_cast<size_t>(t)];
+        SetVisible(tab.background, t != m_tab);
+        SetVisible(tab.selectedBackground, t == m_tab);
+        if (tab.icon != nullptr)
+        {
+            tab.icon->SetVisible(true);
+            if (const uint32_t icon = TabIcon(kind))
+            {
+                tab.icon->SetTexture(icon);
+            }
+        }
+        SetVisible(tab.isNew, HasUnseenItems(kind));
+    }
+}
+
+void StorePane::RefreshEntries()
+{
+    const PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    const uint32_t slot = SlotIndex();
+    const FrontEnd& frontEnd = GetFrontEnd();
+    const CharacterProgress& progress = GetSlot().GetProgress();
+    const Entry* selectedEntry = Selected();
+    for (const Entry& entry : m_entries)
+    {
+        const EquipmentTemplate& item = *entry.item;
+        const bool selected = &entry == selectedEntry;
+        const bool equipped = slots.IsEquipped(slot, &item);
+        SetVisible(entry.background, !equipped);
+        SetVisible(entry.backgroundEquipped, equipped);
+        SetVisible(entry.backgroundSelected, selected);
+        if (entry.undiscovered)
+        {
+            SetVisible(entry.puppet, false);
+            SetVisible(entry.notDiscovered, true);
+            SetVisible(entry.cost, false);
+            SetVisible(entry.equip, false);
+            SetVisible(entry.buy, false);
+            SetVisible(entry.isNew, false);
+            SetColour(entry.background, kGrey);
+            continue;
+        }
+        SetVisible(entry.puppet, true);
+        SetColour(entry.puppet, paneparts::kWhite);
+        SetVisible(entry.notDiscovered, false);
+        const bool seen = slots.HasSeenItem(slot, item.GetFilenameId());
+        if (equipped)
+        {
+            SetVisible(entry.cost, false);
+            SetVisible(entry.equip, false);
+            SetVisible(entry.buy, false);
+            SetVisible(entry.isNew, false);
+            SetColour(entry.background, paneparts::kWhite);
+        }
+        else if (slots.OwnsItem(slot, &item))
+        {
+            SetVisible(entry.isNew, !seen);
+            SetVisible(entry.equip, selected);
+            if (selected && entry.equip != nullptr)
+            {
+                entry.equip->SetText(frontEnd.GetString(kTextEquip));
+            }
+            SetVisible(entry.cost, false);
+            SetVisible(entry.buy, false);
+            SetColour(entry.background, paneparts::kWhite);
+        }
+        else
+        {
+            const int32_t treasures = item.price;
+            const int32_t coins = item.secondPrice;
+            const bool affordable =
+                progress.GetCoins() >= coins && progress.GetTreasures() >= treasures;
+            if (entry.cost != nullptr)
+            {
+                entry.cost->SetVisible(true);
+                if (treasures > 0 && coins > 0)
+                {
+                    entry.cost->SetText(
+                        FormatNumbers(frontEnd.GetString(kTextMoney), coins, treasures));
+                }
+                else if (treasures > 0)
+                {
+                    entry.cost->SetText(
+                        FormatNumbers(frontEnd.GetString(kTextTreasures), treasures));
+                }
+                else if (coins >= 1)
+                {
+                    entry.cost->SetText(FormatNumbers(frontEnd.GetString(kTextCoins), coins));
+                }
+                else
+                {
+                    entry.cost->SetText("");
+                }
+                entry.cost->SetColour(affordable ? paneparts::kWhite : paneparts::kRed);
+            }
+            SetVisible(entry.buy, selected && affordable);
+            SetVisible(entry.equip, false);
+            SetVisible(entry.isNew, !seen);
+            SetColour(entry.puppet, kFaded);
+            SetColour(entry.background, kGrey);
+        }
+    }
+
+    // The description names the item the player can know about; an item
+    // still hidden behind its prerequisite (or not yet in stores) names
+    // nothing and previews nothing.
+    std::string name = frontEnd.GetString(kTextNothingChosen);
+    const EquipmentTemplate* preview = nullptr;
+    if (selectedEntry != nullptr)
+    {
+        const EquipmentTemplate& item = *selectedEntry->item;
+        const bool known = slots.IsEquipped(slot, &item) || slots.OwnsItem(slot, &item) ||
+                           (item.requiredItem != nullptr && PrerequisiteOwned(item)) ||
+                           !selectedEntry->undiscovered;
+        if (known)
+        {
+            name = frontEnd.GetString(item.textIds[0]);
+            preview = &item;
+        }
+    }
+    m_stats->Show(name, std::string(), preview, nullptr);
+}
+
+void StorePane::ChangeTab(int32_t tab)
+{
+    if (tab == m_tab || tab < 0 || tab >= static_cast<int32_t>(m_kinds.size()))
+    {
+        return;
+    }
+    m_tab = tab;
+    Rebuild();
+}
+
+void StorePane::Buy(PooledRenderBuffer& buffer)
+{
+    const Entry* selected = Selected();
+    if (selected == nullptr)
+    {
+        return;
+    }
+    const EquipmentTemplate* item = selected->item;
+    PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    const uint32_t slot = SlotIndex();
+    if (selected->undiscovered || !item->FitsClass(GetSlot().GetCharacter()) ||
+        !PrerequisiteOwned(*item))
+    {
+        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
+        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+    }
+    else if (slots.OwnsItem(slot, item))
+    {
+        paneparts::SendCue(*this, buffer, paneparts::EquipCue());
+        slots.Equip(slot, item);
+    }
+    else if (slots.BuyEquipment(slot, item))
+    {
+        slots.Equip(slot, item);
+        paneparts::SendCue(*this, buffer, paneparts::PurchaseCue());
+        paneparts::PlayOnEntity(*this, m_entity, paneparts::BuyAnimation());
+    }
+    else
+    {
+        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
+        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        m_treasureColour = paneparts::kRed;
+    }
+    RefreshEntries();
+}
+
+void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
+{
+    auto move = [&](int32_t column, int32_t row)
+    {
+        if (IsValid(column, row))
+        {
+            Select(column, row);
+            paneparts::SendCue(*this, buffer, paneparts::RollCue());
+        }
+    };
+    const int32_t column = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
+    const int32_t row = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
+    if (input.IsPressedEdge(ControllerButton::FaceUp))
+    {
+        m_stats->Toggle();
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickDown, ControllerButton::DPadDown))
+    {
+        move(column, row + 1);
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickUp, ControllerButton::DPadUp))
+    {
+        move(column, row - 1);
+    }
+    // The horizontal move starts from the cell the vertical one reached.
+    const int32_t afterColumn = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
+    const int32_t afterRow = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
+    if (AnyPressed(input, ControllerButton::LeftStickLeft, ControllerButton::DPadLeft))
+    {
+        move(afterColumn - 1, afterRow);
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickRight, ControllerButton::DPadRight))
+    {
+        move(afterColumn + 1, afterRow);
+    }
+    else if (AnyPressed(input, ControllerButton::LeftShoulder, ControllerButton::LeftTrigger))
+    {
+        paneparts::SendCue(*this, buffer, paneparts::TabCue());
+        ChangeTab(m_tab - 1);
+    }
+    else if (AnyPressed(input, ControllerButton::RightShoulder, ControllerButton::RightTrigger))
+    {
+        paneparts::SendCue(*this, buffer, paneparts::TabCue());
+        ChangeTab(m_tab + 1);
+    }
+    if (input.IsPressedEdge(ControllerButton::FaceDown))
+    {
+        Buy(buffer);
+    }
+    if (input.IsPressedEdge(ControllerButton::FaceRight) ||
+        input.IsPressedEdge(ControllerButton::Back))
+    {
+        m_owner.SetPane(PaneId::HealthBar);
+    }
+
+    const CharacterProgress& progress = GetSlot().GetProgress();
+    const float step = kCounterRate * FrontEnd::kStepTime;
+    m_shownTreasures += (static_cast<float>(progress.GetTreasures()) - m_shownTreasures) * step;
+    m_shownCoins += (static_cast<float>(progress.GetCoins()) - m_shownCoins) * step;
+    if (m_treasures != nullptr)
+    {
+        m_treasures->SetText(
+            FormatNumbers(GetFrontEnd().GetString(kTextMoney),
+                          static_cast<int32_t>(std::trunc(m_shownCoins + 0.499f)),
+                          static_cast<int32_t>(std::trunc(m_shownTreasures + 0.499f))));
+        m_treasures->SetColour(m_treasureColour);
+    }
+    m_treasureColour =
+        paneparts::Lerp(m_treasureColour, paneparts::kWhite, kColourReturn * FrontEnd::kStepTime);
+
+    m_pulse = std::fmod(m_pulse + kPulseRate * FrontEnd::kStepTime, kTwoPi);
+    if (const Entry* selected = Selected())
+    {
+        SetColour(selected->backgroundSelected,
+                  Color(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * std::sin(m_pulse)));
+    }
+}
