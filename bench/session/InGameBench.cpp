@@ -78,14 +78,14 @@ void BM_InGameStepAroundSimulation(benchmark::State& state)
                 PooledRenderBuffer& buffer = *m.frontEnd->GetRenderBuffer();
                 auto start = std::chrono::steady_clock::now();
                 inGame.UpdateBeforeSimulation(none, buffer);
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                               .count();
-                const int32_t result =
-                    inGame.GetSimulation()->Update(ObjectId(), buffer, m.frontEnd->GetAspectRatio());
+                seconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const int32_t result = inGame.GetSimulation()->Update(ObjectId(), buffer,
+                                                                      m.frontEnd->GetAspectRatio());
                 start = std::chrono::steady_clock::now();
                 inGame.UpdateAroundSimulation(result, buffer);
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                               .count();
+                seconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             });
         state.SetIterationTime(seconds);
     }

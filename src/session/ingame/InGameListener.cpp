@@ -15,7 +15,6 @@
 #include "session/ingame/InGameState.h"
 #include "session/ingame/InGameSubStates.h"
 #include "session/players/CharacterProgress.h"
-#include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
@@ -208,13 +207,13 @@ void InGameState::ShowBossIntro(uint32_t puppetId, int32_t nameStringId, float d
         std::make_shared<HostSimulationShowBossIntro>(puppetId, nameStringId, duration), 0);
 }
 
-void InGameState::OpenEquipmentStore(uint16_t playerId, uint16_t, const EntityExtensionTemplate*)
+void InGameState::OpenEquipmentStore(uint16_t playerId, uint16_t storeId,
+                                     const EntityExtensionTemplate* store)
 {
     const int32_t slot = CharacterSlotOf(playerId, true);
-    if (PlayerSlot* entry =
-            slot >= 0 ? GetPlayerSlots().GetSlot(static_cast<uint32_t>(slot)) : nullptr)
+    if (slot >= 0)
     {
-        entry->GetPanel().SetPane(PaneId::Store);
+        GetPlayerSlots().OpenStore(static_cast<uint32_t>(slot), storeId, store);
     }
 }
 
@@ -236,13 +235,13 @@ void InGameState::OpenAchievements(uint16_t playerId, uint16_t storeId)
     }
 }
 
-void InGameState::OpenConsumableStore(uint16_t playerId, uint16_t, const EntityExtensionTemplate*)
+void InGameState::OpenConsumableStore(uint16_t playerId, uint16_t storeId,
+                                      const EntityExtensionTemplate* store)
 {
     const int32_t slot = CharacterSlotOf(playerId, true);
-    if (PlayerSlot* entry =
-            slot >= 0 ? GetPlayerSlots().GetSlot(static_cast<uint32_t>(slot)) : nullptr)
+    if (slot >= 0)
     {
-        entry->GetPanel().SetPane(PaneId::ConsumablesStore);
+        GetPlayerSlots().OpenConsumablesStore(static_cast<uint32_t>(slot), storeId, store);
     }
 }
 
