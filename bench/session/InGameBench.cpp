@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "InGameTestKit.h"
+#include "InGameLevelKit.h"
 #include "core/Log.h"
 
 namespace

@@ -5,15 +5,33 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestKit.h"
+#include "WrittenDestination.h"
 #include "game/objects/EntityTemplate.h"
 #include "net/GameMessages.h"
+#include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlot.h"
+#include "support/LogCapture.h"
 
 namespace
 {
 
 using sessiontest::HubSessionTest;
 using sessiontest::Machine;
+
+InputEvent Press(int32_t button)
+{
+    return InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, button);
+}
+
+InputEvent Release(int32_t button)
+{
+    return InputEvent(InputEventType::ButtonReleased, kKeyboardInputId, button);
+}
+
+OverworldMapState* MapOf(Machine& machine)
+{
+    return dynamic_cast<OverworldMapState*>(machine.online->GetCurrentSubState());
+}
 
 TEST_F(HubSessionTest, EveryMachineSeesEverySlotClassAndReadyBitPastTheTicketTimeOut)
 {
@@ -196,6 +214,130 @@ TEST_F(HubSessionTest, HostMessagesFromAClientAreRefusedEverywhere)
     ASSERT_TRUE(RunUntil([&] { return machines[2]->slots().GetUnlockMask(2, 1) == 0x3u; }));
     EXPECT_EQ(machines[0]->slots().GetUnlockMask(0, 1), 0x3u);
     EXPECT_EQ(machines[1]->slots().GetUnlockMask(1, 1), 0x3u);
+}
+
+TEST_F(HubSessionTest, EveryMachineSeesTheHostsMapSelectionAndNobodyElseSteersIt)
+{
+    // Before the front ends start: they keep the log level they start with.
+    fjtest::LogCapture log(1);
+    ASSERT_TRUE(ConnectAll());
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        machines[i]->session()->SendMessageToHost(
+            std::make_shared<ClientCharacterSelect>(static_cast<int32_t>(i),
+                                                    static_cast<int32_t>(i)),
+            0);
+    }
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (auto& m : machines)
+            {
+                for (uint32_t s = 0; s < 3; ++s)
+                {
+                    if (m->slots().GetCharacter(s) != static_cast<int32_t>(s))
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }));
+    const auto& table = OverworldMapState::Destinations();
+    const uint64_t mask = table[0].mask | table[4].mask | table[8].mask;
+    Machine& host = *machines[0];
+    host.slots().UnlockDestinations(0, static_cast<uint32_t>(mask),
+                                    static_cast<uint32_t>(mask >> 32), 1);
+    host.InStep([&] { host.online->ChangeSubState(SessionSubState::OverworldMap); });
+    auto allSee = [&](int32_t selection)
+    {
+        for (auto& m : machines)
+        {
+            OverworldMapState* map = MapOf(*m);
+            if (map == nullptr || map->GetSelection() != selection ||
+                map->GetAvailability() != mask)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(RunUntil([&] { return allSee(8); }));
+    StepAll();
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        for (int32_t d = 0; d < OverworldMapState::kDestinationCount; ++d)
+        {
+            EXPECT_EQ(MapOf(*machines[i])->GetMarkers()[static_cast<size_t>(d)].available,
+                      OverworldMapState::IsAvailable(d, mask))
+                << i << " " << d;
+        }
+    }
+
+    // A client's player pushing the stick steers nothing; the host's does,
+    // once the first second is over.
+    ASSERT_TRUE(RunUntil([&] { return MapOf(host)->GetTimeInState() >= 1.0f; }));
+    machines[2]->Step({Press(ControllerButton::DPadLeft)});
+    StepAll(3);
+    machines[2]->Step({Release(ControllerButton::DPadLeft)});
+    StepAll(30);
+    EXPECT_TRUE(allSee(8));
+    host.Step({Press(ControllerButton::DPadLeft)});
+    StepAll(2);
+    host.Step({Release(ControllerButton::DPadLeft)});
+    EXPECT_EQ(MapOf(host)->GetSelection(), 4);
+    ASSERT_TRUE(RunUntil([&] { return allSee(4); }));
+
+    // A client's forged update and a host's update naming no destination of
+    // the map change nothing on any machine, at any step.
+    log.Clear();
+    machines[1]->session()->BroadcastMessage(std::make_shared<HostOverworldUpdate>(~0ull, 0), 2);
+    host.session()->BroadcastMessage(std::make_shared<HostOverworldUpdate>(mask, 25), 2);
+    for (int step = 0; step < 60; ++step)
+    {
+        StepAll();
+        for (size_t i = 0; i < machines.size(); ++i)
+        {
+            ASSERT_TRUE(allSee(4)) << "machine " << i << " step " << step;
+        }
+    }
+    EXPECT_NE(log.Text().find("Overworld update with destination 25 refused"), std::string::npos);
+    // The transport drops B's copy; should one get past it, the map refuses it
+    // all the same.
+    Machine& c = *machines[2];
+    c.InStep(
+        [&]
+        { c.online->OnClientEvent(NetEvent(1, std::make_shared<HostOverworldUpdate>(~0ull, 0))); });
+    EXPECT_TRUE(allSee(4));
+    EXPECT_NE(log.Text().find("Overworld update from client 1 refused"), std::string::npos);
+
+    // Past the connection and ticket time-outs, everyone still follows.
+    StepAll(1900);
+    EXPECT_TRUE(allSee(4));
+
+    // The host confirms: every machine goes into the chosen destination.
+    for (auto& m : machines)
+    {
+        m->loader->Add(sessiontest::WrittenDestination(table[4].file, -1, *m->loader));
+    }
+    host.Step({Press(ControllerButton::FaceDown)});
+    StepAll();
+    host.Step({Release(ControllerButton::FaceDown)});
+    uint32_t chosen = 0;
+    GetFilenameId(chosen, table[4].file);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (auto& m : machines)
+            {
+                if (m->online->GetCurrentSubStateId() != SessionSubState::InGame ||
+                    m->online->GetVoyage().GetDestinationId() != chosen)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InGameTestKit.h"
+#include "InGameLevelKit.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InGameTestKit.h"
+#include "InGameLevelKit.h"
 
 namespace
 {

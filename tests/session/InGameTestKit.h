@@ -1,207 +1,166 @@
 #pragma once
-// What the in-game state tests share: a machine of the real front end and
-// session whose template loader reads the sample archive plus the fixture
-// objects a test builds with the format writers, overlays that record what
-// reaches them, and the way into a level from the character screen.
-// Header-only; the game's registrations are made once per process.
-#include <algorithm>
-#include <map>
+// What the tests of the level's overlays and the voyage's states share:
+// templates read from records that the format writers build (as the
+// template loader would read them from files), and a stand-in for the
+// in-game state that owns the three overlays and steps them in its own
+// update.
+#include <cstdint>
 #include <memory>
-
-#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SessionTestKit.h"
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
-#include "formats/CreatureWriters.h"
 #include "formats/EntityFileWriter.h"
-#include "formats/InteractionWriters.h"
+#include "formats/EquipmentWriter.h"
 #include "formats/ObjectWriters.h"
-#include "game/characters/CarryStates.h"
+#include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CharacterRegistration.h"
-#include "game/characters/CharacterState.h"
 #include "game/enemies/EnemyRegistration.h"
-#include "game/levels/Destination.h"
-#include "game/levels/DestinationTemplate.h"
-#include "game/levels/LevelRegistration.h"
-#include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
-#include "game/objects/ResourcePools.h"
-#include "game/procedural/ProceduralTemplate.h"
-#include "game/simulation/GameplayHooks.h"
-#include "game/simulation/LightingSetup.h"
-#include "game/simulation/Simulation.h"
-#include "net/GameMessages.h"
-#include "platform/online/Hub.h"
-#include "platform/online/User.h"
-#include "session/ingame/InGameOverlayHooks.h"
-#include "session/ingame/InGameState.h"
-#include "session/ingame/InGameSubStates.h"
-#include "session/panes/InGameHealthBarPane.h"
-#include "session/players/PlayerPanel.h"
-#include "session/players/PlayerSlot.h"
-#include "ui/elements/UIElement.h"
+#include "game/objects/EquipmentTemplate.h"
+#include "session/ingame/InGameOverlays.h"
+#include "session/states/StateManagerNet.h"
 
-namespace ingametest
+namespace sessiontest
 {
 
-using sessiontest::Machine;
-
-inline uint32_t IdOf(const char* path)
+inline uint32_t PathId(const std::string& path)
 {
     uint32_t id = 0;
-    return GetFilenameId(id, path);
+    return GetFilenameId(id, path.c_str());
 }
 
-inline constexpr const char* kTutorial = "DATA:Destinations\\Start_Tutorial.Destination";
-inline constexpr const char* kShore = "DATA:Destinations\\Shore.Destination";
-inline constexpr const char* kHome = "DATA:Destinations\\Start.Destination";
-
-// The game's registrations, once per process (they are process-wide).
-inline void RegisterGame()
+// The extension templates that entity records in these tests carry.
+inline void RegisterExtensions()
 {
-    static const bool once = []
+    static const bool registered = []
     {
-        RegisterSimulationTemplateKinds();
         RegisterCharacterExtensions();
         RegisterEnemyExtensions();
-        RegisterLevelCode();
-        RegisterProceduralTemplateKind();
         return true;
     }();
-    (void)once;
+    (void)registered;
 }
 
-// The sample archive's loader, which also counts as loaded the fixture
-// templates a test adds.
-class FixtureLoader : public GameTemplateLoader
+// Reads `bytes` into a new T of that file id and hands it to the loader.
+template <class T> T* LoadRecord(TestLoader& loader, uint32_t id, const std::vector<uint8_t>& bytes)
+{
+    RegisterExtensions();
+    auto loaded = std::make_unique<T>();
+    loaded->SetFilenameId(id);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    loaded->Load(reader, loader);
+    EXPECT_FALSE(reader.Failed()) << id;
+    return static_cast<T*>(loader.Add(std::move(loaded)));
+}
+
+template <class T>
+T* LoadRecord(TestLoader& loader, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return LoadRecord<T>(loader, PathId(path), bytes);
+}
+
+// An item with the given text ids and icon.
+inline EquipmentTemplate* LoadItem(TestLoader& loader, const std::string& path, int32_t name,
+                                   int32_t award)
+{
+    formats::EquipmentRecord record;
+    record.icon = "DATA:Puppets\\Items\\Sword.puppet";
+    record.textIds = {name, 101, 102, 103, 104, award};
+    return LoadRecord<EquipmentTemplate>(loader, path, formats::BuildEquipmentFile(record));
+}
+
+// What a treasure entity carries.
+struct TreasureShape
+{
+    bool visuals = true;
+    // Treasure info (type 107) with this value and show flag; or none.
+    bool info = true;
+    int32_t value = 5;
+    bool showAward = true;
+    int32_t name = -1;
+    // A pickup (type 22) with this treasure value instead; 0: none.
+    int32_t pickupValue = 0;
+};
+
+inline EntityTemplate* LoadTreasure(TestLoader& loader, const std::string& path,
+                                    const TreasureShape& shape)
+{
+    formats::EntityRecord entity;
+    if (shape.visuals)
+    {
+        formats::VisualsTemplateRecord visuals;
+        visuals.puppet = "DATA:Puppets\\Items\\Treasure.puppet";
+        entity.extensions.push_back(
+            {ExtensionType::Visuals, formats::BuildVisualsTemplate(visuals)});
+    }
+    if (shape.info)
+    {
+        formats::TreasureInfoRecord info;
+        info.value = shape.value;
+        info.showInfo = shape.showAward;
+        info.name = shape.name;
+        entity.extensions.push_back({107, formats::BuildTreasureInfoRecord(info)});
+    }
+    if (shape.pickupValue != 0)
+    {
+        formats::PickupRecord pickup;
+        pickup.treasureValue = shape.pickupValue;
+        entity.extensions.push_back({22, formats::BuildPickupRecord(pickup)});
+    }
+    return LoadRecord<EntityTemplate>(loader, path, formats::BuildEntityFile(entity));
+}
+
+// Stands where the in-game state will: owns the overlays, enters, steps and
+// exits them in their order, and records the animations they ask for.
+class OverlayStage : public OnlineSubState, public OverlayHost
 {
 public:
-    FixtureLoader() : GameTemplateLoader(GetFileSystem()) {}
-    GameTemplate* GetTemplate(int32_t type, uint32_t filenameId) override
+    static constexpr int32_t kId = 50;
+
+    explicit OverlayStage(OnlineState* owner)
+        : OnlineSubState(owner), item(*owner, *this), boss(*owner, *this), treasure(*owner, *this)
     {
-        // A template that waits to be read is read now.
-        auto waiting = m_waiting.find({type, filenameId});
-        if (waiting != m_waiting.end())
-        {
-            m_extra[waiting->first] = std::move(waiting->second);
-            m_waiting.erase(waiting);
-        }
-        auto found = m_extra.find({type, filenameId});
-        return found != m_extra.end() ? found->second.get()
-                                      : GameTemplateLoader::GetTemplate(type, filenameId);
     }
-    void GetAll(int32_t type, std::vector<GameTemplate*>& list) override
+    void OnEnter(PooledRenderBuffer& buffer) override
     {
-        GameTemplateLoader::GetAll(type, list);
-        for (auto& [key, entry] : m_extra)
-        {
-            if (key.first == type)
-            {
-                list.push_back(entry.get());
-            }
-        }
+        item.OnEnter(buffer);
+        boss.OnEnter(buffer);
+        treasure.OnEnter(buffer);
     }
-    // An entity template read from the writer's bytes under the path's id;
-    // `waiting`: as a file of the archive that nothing has read yet, read
-    // (and then counted as loaded) by the first GetTemplate.
-    const EntityTemplate* AddEntity(const char* path, const formats::EntityRecord& record,
-                                    bool waiting = false)
+    void OnExit(PooledRenderBuffer& buffer) override
     {
-        const formats::Bytes bytes = formats::BuildEntityFile(record);
-        auto entity = std::make_unique<EntityTemplate>();
-        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-        BinaryReader reader(stream);
-        entity->SetFilenameId(IdOf(path));
-        entity->Load(reader, *this);
-        EXPECT_FALSE(reader.Failed()) << path;
-        const EntityTemplate* raw = entity.get();
-        (waiting ? m_waiting : m_extra)[{TemplateType::Entity, IdOf(path)}] = std::move(entity);
-        return raw;
+        item.OnExit(buffer);
+        boss.OnExit(buffer);
+        treasure.OnExit(buffer);
     }
-    bool IsLoaded(int32_t type, uint32_t id) const
+    void Update(const RenderThreadEventList&, PooledRenderBuffer& buffer) override
     {
-        return FindTemplate(type, id) != nullptr || m_extra.count({type, id}) != 0;
+        item.Update(buffer);
+        boss.Update(buffer);
+        treasure.Update(buffer);
+    }
+    bool IsBusy() const override { return false; }
+    bool AllowsInGameMenu() override { return false; }
+    bool IsAnyOverlayShowing() const override
+    {
+        return item.IsShowing() || boss.IsShowing() || treasure.IsShowing();
+    }
+    bool IsBossIntroShowing() const override { return boss.IsShowing(); }
+    void PlayEntityAnimation(int32_t entityId, uint32_t animation) override
+    {
+        played.emplace_back(entityId, animation);
     }
 
-private:
-    std::map<std::pair<int32_t, uint32_t>, std::unique_ptr<GameTemplate>> m_extra;
-    std::map<std::pair<int32_t, uint32_t>, std::unique_ptr<GameTemplate>> m_waiting;
+    AwardItemOverlay item;
+    BossIntroOverlay boss;
+    AwardTreasureOverlay treasure;
+    std::vector<std::pair<int32_t, uint32_t>> played;
 };
 
-// Overlays that record what reaches them.
-class RecordingOverlays : public InGameOverlayHooks
-{
-public:
-    using InGameOverlayHooks::InGameOverlayHooks;
-    void QueueTreasure(const EntityTemplate* treasure) override { treasures.push_back(treasure); }
-    void ShowBossIntro(uint32_t puppet, int32_t name, float duration) override
-    {
-        intros.push_back({puppet, name, duration});
-    }
-    struct Intro
-    {
-        uint32_t puppet;
-        int32_t name;
-        float duration;
-        bool operator==(const Intro&) const = default;
-    };
-    std::vector<const EntityTemplate*> treasures;
-    std::vector<Intro> intros;
-};
-
-inline formats::EntityRecord ObjectRecord(std::vector<formats::ExtensionRecord> extensions)
-{
-    formats::EntityRecord record;
-    record.kind = 0;
-    record.extensions = std::move(extensions);
-    return record;
-}
-
-inline const formats::ExtensionRecord kPersistent{ExtensionType::PersistentObject, {0}};
-
-inline InputEvent Press(int32_t button, int32_t device)
-{
-    return InputEvent(InputEventType::ButtonPressed, device, button);
-}
-
-inline InputEvent Release(int32_t button, int32_t device)
-{
-    return InputEvent(InputEventType::ButtonReleased, device, button);
-}
-
-// One machine and the way into a level.
-struct Player
-{
-    explicit Player(OnlineState::SessionFactory factory = {})
-    {
-        auto templates = std::make_unique<FixtureLoader>();
-        loader = templates.get();
-        machine = std::make_unique<Machine>(std::move(factory), std::move(templates));
-    }
-    InGameState& State() const
-    {
-        return *dynamic_cast<InGameState*>(
-            machine->online->GetSubStates().GetState(SessionSubState::InGame));
-    }
-    Simulation& Sim() const { return *State().GetSimulation(); }
-    Entity* PlayerEntity(uint32_t slot) const
-    {
-        const uint16_t id = machine->slots().GetEntityId(slot);
-        return id != 0 && State().GetSimulation() ? Sim().GetEntity(id) : nullptr;
-    }
-    // Joins with the device, takes the first character and confirms it.
-    void ChooseCharacter(int32_t device)
-    {
-        machine->Steps(2);
-        machine->Step({Press(ControllerButton::FaceDown, device)});
-        machine->Step({Release(ControllerButton::FaceDown, device)});
-        machine->Steps(2);
-    }
-    std::unique_ptr<Machine> machine;
-    FixtureLoader* loader = nullptr;
-};
-
-} // namespace ingametest
+} // namespace sessiontest

@@ -89,7 +89,12 @@ StringPool MakeLanguage()
         .Add(173, "Press a key for %s")
         .Add(181, "Keep these changes?")
         .Add(191, "Reset progress")
-        .Add(193, "Reset this character?");
+        .Add(193, "Reset this character?")
+        // Credit lines with a gap at 8002.
+        .Add(8000, "Fjellbrand")
+        .Add(8001, "Made by us")
+        .Add(8003, "Thanks")
+        .Add(8004, "for sailing");
     for (int32_t id = 4600; id < 4610; ++id)
     {
         writer.Add(id, "S" + std::to_string(id));

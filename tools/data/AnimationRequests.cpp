@@ -96,6 +96,18 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"MainMenuState::OnEnter", kRoleLogo, ""},
         {"MainMenuState::PlayLogoSheen", kRoleLogo, ""},
         {"VoyageStartState::OnEnter", kRoleScene, ""},
+        // The level's overlays, the announce, the credits and the voyage's
+        // end.
+        {"InGameOverlay::Cheer", kRoleFighter, ""},
+        {"AwardTreasureOverlay::Open", kRoleTreasure, ""},
+        {"DestinationAnnounceState::DressPuppet", kRoleFighter, ""},
+        {"CreditsState", kRoleCredits, ""},
+        {"VoyageEndState::OnEnter", kRoleTreasureTable, ""},
+        {"VoyageEndState::NextTreasure", kRoleTreasureTable, ""},
+        {"VoyageEndState::LandTreasure", kRoleTreasure, ""},
+        // The overworld map: the map's scene and its destination markers.
+        {"OverworldMapState::OnEnter", kRoleScene, ""},
+        {"OverworldMapState::UpdateMarker", kRoleMapMarker, ""},
         // Code whose puppets the sample data does not hold.
         {"BatFly", 0, "no bat flies in the sample data"},
         {"BatAttack", 0, "no bat flies in the sample data"},

@@ -1,6 +1,7 @@
 #include "session/ingame/InGameOverlayHooks.h"
 
 #include "game/objects/EquipmentTemplate.h"
+#include "session/ingame/InGameOverlays.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
@@ -32,4 +33,69 @@ bool InGameOverlayHooks::AwardItem(const EquipmentTemplate* item)
 void InGameOverlayHooks::AwardItemToSlot(const EquipmentTemplate* item, int32_t slot)
 {
     GrantIfMissing(item, slot);
+}
+
+InGameOverlaySet::InGameOverlaySet(OnlineState& owner, OverlayHost& host)
+    : InGameOverlayHooks(owner), m_itemAward(std::make_unique<AwardItemOverlay>(owner, host)),
+      m_bossIntro(std::make_unique<BossIntroOverlay>(owner, host)),
+      m_treasureAward(std::make_unique<AwardTreasureOverlay>(owner, host))
+{
+}
+
+InGameOverlaySet::~InGameOverlaySet() = default;
+
+void InGameOverlaySet::Enter(PooledRenderBuffer& buffer)
+{
+    m_itemAward->OnEnter(buffer);
+    m_bossIntro->OnEnter(buffer);
+    m_treasureAward->OnEnter(buffer);
+}
+
+void InGameOverlaySet::Exit(PooledRenderBuffer& buffer)
+{
+    m_itemAward->OnExit(buffer);
+    m_bossIntro->OnExit(buffer);
+    m_treasureAward->OnExit(buffer);
+}
+
+void InGameOverlaySet::Update(PooledRenderBuffer& buffer)
+{
+    m_itemAward->Update(buffer);
+    m_bossIntro->Update(buffer);
+    m_treasureAward->Update(buffer);
+}
+
+bool InGameOverlaySet::AwardItem(const EquipmentTemplate* item)
+{
+    return m_itemAward->AwardItem(item);
+}
+
+void InGameOverlaySet::AwardItemToSlot(const EquipmentTemplate* item, int32_t slot)
+{
+    m_itemAward->AwardItemToSlot(item, slot);
+}
+
+void InGameOverlaySet::QueueTreasure(const EntityTemplate* treasure)
+{
+    m_treasureAward->QueueTreasure(treasure);
+}
+
+void InGameOverlaySet::ShowBossIntro(uint32_t puppet, int32_t nameStringId, float duration)
+{
+    m_bossIntro->Show(puppet, nameStringId, duration);
+}
+
+bool InGameOverlaySet::IsItemAwardShowing() const
+{
+    return m_itemAward->IsShowing();
+}
+
+bool InGameOverlaySet::IsTreasureAwardShowing() const
+{
+    return m_treasureAward->IsShowing();
+}
+
+bool InGameOverlaySet::IsBossIntroShowing() const
+{
+    return m_bossIntro->IsShowing();
 }

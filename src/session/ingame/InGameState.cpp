@@ -73,7 +73,7 @@ InGameState::InGameState(OnlineState* owner) : OnlineSubState(owner)
     m_subStates.AddState(InGameSubStateId::Main, std::make_unique<InGameMainState>(*this));
     m_subStates.AddState(InGameSubStateId::Death, std::make_unique<InGameDeath>(*this));
     m_subStates.AddState(InGameSubStateId::FadeOut, std::make_unique<InGameFadeOut>(*this));
-    m_overlays = std::make_unique<InGameOverlayHooks>(*owner);
+    m_overlays = std::make_unique<InGameOverlaySet>(*owner, *this);
 }
 
 InGameState::~InGameState()

@@ -29,6 +29,7 @@
 #include "game/levels/VoyageDescription.h"
 #include "game/simulation/SimulationListener.h"
 #include "render/ObjectId.h"
+#include "session/ingame/InGameOverlays.h"
 #include "session/states/StateManagerNet.h"
 
 class DestinationTemplate;
@@ -44,7 +45,7 @@ class Scene;
 class Simulation;
 class UIElement;
 
-class InGameState : public OnlineSubState, public SimulationListener
+class InGameState : public OnlineSubState, public SimulationListener, public OverlayHost
 {
 public:
     static constexpr float kFadeSeconds = 0.7f;
@@ -95,8 +96,8 @@ public:
     // ---- For the phases and the overlays ----
     void StartFadeOut();
     bool IsFadeFinished() const { return m_faderMode == 0; }
-    bool IsAnyOverlayShowing() const;
-    bool IsBossIntroShowing() const;
+    bool IsAnyOverlayShowing() const override;
+    bool IsBossIntroShowing() const override;
     // Host only: completion broadcast, carry-over stored, next sub-state.
     void FinishDestination();
     bool IsHost() const;

@@ -8,7 +8,11 @@
 #include "net/GameMessages.h"
 #include "net/PeerId.h"
 #include "session/dialogs/InGameMenuDialog.h"
+#include "session/ingame/CreditsState.h"
+#include "session/ingame/DestinationAnnounceState.h"
 #include "session/ingame/InGameState.h"
+#include "session/ingame/VoyageEndState.h"
+#include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/ConnectStates.h"
@@ -51,10 +55,15 @@ OnlineState::OnlineState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
     m_subStates.AddState(SessionSubState::Connect, std::make_unique<ConnectState>(this));
     m_subStates.AddState(SessionSubState::CharacterSelect,
                          std::make_unique<CharacterSelectState>(this));
+    AddSubState(SessionSubState::OverworldMap, std::make_unique<OverworldMapState>(this));
     m_subStates.AddState(SessionSubState::VoyageStart, std::make_unique<VoyageStartState>(this));
     m_subStates.AddState(SessionSubState::InGame, std::make_unique<InGameState>(this));
     m_subStates.AddState(SessionSubState::OnlineShutdown,
                          std::make_unique<OnlineShutdownState>(this));
+    AddSubState(SessionSubState::VoyageEnd, std::make_unique<VoyageEndState>(this));
+    AddSubState(SessionSubState::DestinationAnnounce,
+                std::make_unique<DestinationAnnounceState>(this));
+    AddSubState(SessionSubState::Credits, std::make_unique<CreditsState>(this));
     m_pendingAchievements = {};
     m_lobbyLevelChanged = false;
     m_screen = frontEnd->FindRequiredScreen("Online");

@@ -27,6 +27,7 @@ public:
         out.movingStart = level->startsOnLongboat;
         out.minimumHealth = level->minimumHealthFraction;
         out.completionMask = level->progressBits;
+        out.announceText = level->nameText;
         return true;
     }
     void BuildSections(const GameTemplate& destination, uint32_t seed,

@@ -29,6 +29,9 @@ struct DestinationFacts
     bool movingStart = false;
     float minimumHealth = 0.0f;
     uint64_t completionMask = 0;
+    // The name the destination announce shows before the level; -1 goes
+    // into the level without it.
+    int32_t announceText = -1;
 };
 
 class VoyageRecord;

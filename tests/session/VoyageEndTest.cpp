@@ -1,0 +1,497 @@
+// The voyage's end across three sessions joined through the online
+// stand-in's hub (A hosts, B and C join), and on one machine for the
+// presentation's timings: results gathered from every machine and shown the
+// same everywhere, the treasures landing, the piles counting, the confirm
+// that takes everyone home, the 8 s and 10 s fallbacks when a machine falls
+// silent, and results or confirmations that a peer forges.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "InGameTestKit.h"
+#include "net/GameMessages.h"
+#include "platform/online/Hub.h"
+#include "session/ingame/VoyageEndState.h"
+#include "session/players/PlayerSlot.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/Puppet.h"
+#include "ui/widgets/Label.h"
+
+namespace
+{
+
+using sessiontest::HubSessionTest;
+using sessiontest::LoadTreasure;
+using sessiontest::Machine;
+using sessiontest::TreasureShape;
+
+constexpr int kSecond = 60;
+
+VoyageEndState* EndOf(Machine& m)
+{
+    return dynamic_cast<VoyageEndState*>(
+        m.online->GetSubStates().GetState(SessionSubState::VoyageEnd));
+}
+
+InputEvent Press(int32_t button)
+{
+    return InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, button);
+}
+
+InputEvent Release(int32_t button)
+{
+    return InputEvent(InputEventType::ButtonReleased, kKeyboardInputId, button);
+}
+
+TEST(VoyageEndSpacingTest, TreasuresSpreadOverAThousandUnitsAtMostOneHundredFiftyApart)
+{
+    struct Case
+    {
+        size_t count;
+        float spacing;
+    };
+    for (const Case& c : {Case{0, 150.0f}, Case{1, 150.0f}, Case{2, 150.0f}, Case{7, 150.0f},
+                          Case{8, 1000.0f / 7.0f}, Case{11, 100.0f}})
+    {
+        SCOPED_TRACE(c.count);
+        const float spacing = VoyageEndState::TreasureSpacing(c.count);
+        EXPECT_TRUE(std::isfinite(spacing));
+        EXPECT_FLOAT_EQ(spacing, c.spacing);
+    }
+}
+
+class VoyageEndTest : public HubSessionTest
+{
+protected:
+    // Everyone connected, each machine's player on the class of its index,
+    // with these coins and kills; the treasures loaded everywhere and
+    // collected by the host.
+    void Prepare(const std::array<int32_t, 3>& coins, const std::array<int32_t, 3>& kills)
+    {
+        ASSERT_TRUE(ConnectAll());
+        for (size_t i = 0; i < machines.size(); ++i)
+        {
+            const auto slot = static_cast<int32_t>(i);
+            machines[i]->session()->SendMessageToHost(
+                std::make_shared<ClientCharacterSelect>(slot, slot), 0);
+        }
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                for (auto& m : machines)
+                {
+                    for (uint32_t s = 0; s < 3; ++s)
+                    {
+                        if (m->slots().GetCharacter(s) != static_cast<int32_t>(s))
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            }));
+        for (size_t i = 0; i < machines.size(); ++i)
+        {
+            Machine& m = *machines[i];
+            const auto slot = static_cast<uint32_t>(i);
+            m.InStep([&] { m.slots().AwardCoins(slot, coins[i]); });
+            m.slots().AddKills(slot, kills[i]);
+            ASSERT_EQ(m.slots().GetStat(slot, VoyageEndState::kCoinsStatistic, 0), coins[i]);
+            // Home, as every machine has it loaded.
+            m.loader->Add(std::make_unique<sessiontest::TestDestination>(
+                sessiontest::PathId(VoyageEndState::kHome)));
+            TreasureShape idol;
+            idol.value = 5;
+            TreasureShape gem;
+            gem.info = false;
+            gem.pickupValue = 3;
+            TreasureShape rock;
+            rock.visuals = false;
+            treasures[i] = {LoadTreasure(*m.loader, "DATA:Entities\\Idol.entity", idol),
+                            LoadTreasure(*m.loader, "DATA:Entities\\Gem.entity", gem),
+                            LoadTreasure(*m.loader, "DATA:Entities\\Rock.entity", rock)};
+        }
+    }
+    void CollectTreasures()
+    {
+        for (const EntityTemplate* treasure : treasures[0])
+        {
+            host().online->AddCollectedTreasure(treasure);
+        }
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                return machines[1]->online->GetCollectedTreasures().size() == 3 &&
+                       machines[2]->online->GetCollectedTreasures().size() == 3;
+            }));
+    }
+    Machine& host() { return *machines[0]; }
+    void EndVoyage()
+    {
+        host().InStep([&] { host().online->ChangeSubState(SessionSubState::VoyageEnd); });
+    }
+    // One frame on the machines given by index only; the others are frozen.
+    void StepOnly(std::initializer_list<size_t> which, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (size_t m : which)
+            {
+                machines[m]->Step();
+            }
+        }
+    }
+
+    std::array<std::array<const EntityTemplate*, 3>, 3> treasures{};
+};
+
+TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeEveryoneHome)
+{
+    Prepare({30, 120, 0}, {5, 0, 50});
+    CollectTreasures();
+    EndVoyage();
+    // Every machine's results reach the host well before the 8 s wait.
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (auto& m : machines)
+            {
+                if (m->online->GetCurrentSubStateId() != SessionSubState::VoyageEnd ||
+                    EndOf(*m)->GetPhase() == 0)
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        3 * kSecond));
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        EXPECT_TRUE(EndOf(host())->IsResultReceived(static_cast<int32_t>(s)));
+    }
+    EXPECT_EQ(EndOf(host())->GetResult(1, VoyageEndState::kCoinsStatistic), 120);
+    EXPECT_EQ(EndOf(host())->GetResult(2, VoyageEndState::kKillsStatistic), 50);
+    // Every machine shows the same table.
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const VoyageEndState& end = *EndOf(*machines[i]);
+        EXPECT_EQ(end.GetMaxCoins(), 120);
+        EXPECT_EQ(end.GetMaxKills(), 50);
+        const auto& panels = end.GetPlayerPanels();
+        EXPECT_EQ((std::array<int32_t, 3>{panels[0].coins, panels[1].coins, panels[2].coins}),
+                  (std::array<int32_t, 3>{30, 120, 0}));
+        EXPECT_EQ((std::array<int32_t, 3>{panels[0].kills, panels[1].kills, panels[2].kills}),
+                  (std::array<int32_t, 3>{5, 0, 50}));
+        for (const auto& panel : panels)
+        {
+            ASSERT_NE(panel.panel, nullptr);
+            EXPECT_FALSE(panel.panel->IsVisible());
+        }
+        EXPECT_EQ(dynamic_cast<Label*>(panels[1].panel->FindChild("LabelPlayerName"))->GetText(),
+                  machines[i]->slots().GetPlayerName(1));
+        EXPECT_FLOAT_EQ(end.GetTreasureSpacing(), 150.0f);
+    }
+    // Panels after a second; the first treasure 2 + 1.5 s later, the others
+    // a quarter second apart; the rock without visuals lands but counts
+    // nothing.
+    VoyageEndState& hostEnd = *EndOf(host());
+    ASSERT_TRUE(RunUntil([&] { return hostEnd.GetPhase() == 4; }, 4 * kSecond));
+    std::vector<int> landed;
+    for (int step = 1; step <= 3 * kSecond; ++step)
+    {
+        const int32_t before = hostEnd.GetShownTreasures();
+        StepAll();
+        if (hostEnd.GetShownTreasures() != before && hostEnd.GetShownTreasures() < 3)
+        {
+            landed.push_back(step);
+        }
+    }
+    ASSERT_EQ(landed.size(), 3u);
+    EXPECT_NEAR(landed[0], 91, 1);
+    EXPECT_NEAR(landed[1] - landed[0], 16, 1);
+    EXPECT_NEAR(landed[2] - landed[1], 16, 1);
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const VoyageEndState& end = *EndOf(*machines[i]);
+        EXPECT_EQ(end.GetTreasureTotal(), 8);
+        ASSERT_EQ(end.GetTreasureClones().size(), 3u);
+        for (size_t t = 0; t < 3; ++t)
+        {
+            EXPECT_FLOAT_EQ(end.GetTreasureClones()[t]->GetX(), 750.0f - 225.0f + 150.0f * t);
+        }
+    }
+    // The coin piles: 30 of 120 stops at a quarter and is counted after
+    // 0.3 s, 120 after 1.2 s, 0 at once; the same on every machine.
+    std::array<std::array<float, 3>, 3> counted{};
+    std::array<int, 3> started{-1, -1, -1};
+    int step = 0;
+    for (auto& row : counted)
+    {
+        row.fill(-1.0f);
+    }
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            bool done = true;
+            for (size_t i = 0; i < machines.size(); ++i)
+            {
+                const VoyageEndState& end = *EndOf(*machines[i]);
+                if (end.GetPhase() == 11 && started[i] < 0)
+                {
+                    started[i] = step;
+                }
+                for (size_t s = 0; s < 3; ++s)
+                {
+                    if (started[i] >= 0 && !end.GetPlayerPanels()[s].coinsPending &&
+                        counted[i][s] < 0.0f)
+                    {
+                        counted[i][s] = static_cast<float>(step - started[i]) / kSecond;
+                    }
+                }
+                done = done && end.GetPhase() >= 9 && end.GetPhase() <= 10;
+            }
+            ++step;
+            return done;
+        },
+        6 * kSecond));
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(counted[i][0], 0.3f, 0.02f);
+        EXPECT_NEAR(counted[i][1], 1.2f, 0.02f);
+        EXPECT_NEAR(counted[i][2], 0.0f, 0.02f);
+        const auto& panels = EndOf(*machines[i])->GetPlayerPanels();
+        EXPECT_FLOAT_EQ(panels[0].coinPile->GetAnimationTime(), 0.25f);
+        EXPECT_FLOAT_EQ(panels[1].coinPile->GetAnimationTime(), 1.0f);
+        EXPECT_TRUE(panels[0].coinsLabel->IsVisible());
+    }
+    // The confirm prompt: A and C press, B's pad is unplugged, which counts
+    // as confirmed: home long before the 10 s wait, everyone following.
+    ASSERT_TRUE(RunUntil([&] { return hostEnd.GetPhase() == 12; }, 4 * kSecond));
+    StepAll(kSecond);
+    machines[1]->Step({InputEvent(InputEventType::DeviceRemoved, kKeyboardInputId,
+                                  ControllerButton::ButtonNone)});
+    for (size_t i : {0u, 2u})
+    {
+        machines[i]->Step({Press(ControllerButton::FaceDown)});
+        machines[i]->Step({Release(ControllerButton::FaceDown)});
+    }
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (auto& m : machines)
+            {
+                if (m->online->GetCurrentSubStateId() != SessionSubState::InGame)
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        2 * kSecond));
+    EXPECT_EQ(host().online->GetVoyage().GetDestinationId(),
+              sessiontest::PathId(VoyageEndState::kHome));
+    // The voyage was reset: its treasures are gone everywhere.
+    ASSERT_TRUE(
+        RunUntil([&] { return machines[2]->online->GetCollectedTreasures().empty(); }, kSecond));
+    // Leaving removed every clone.
+    for (auto& m : machines)
+    {
+        EXPECT_TRUE(EndOf(*m)->GetTreasureClones().empty());
+        EXPECT_EQ(EndOf(*m)->GetPlayerPanels()[0].panel, nullptr);
+    }
+}
+
+TEST_F(VoyageEndTest, ASilentMachineIsShownWithNothingAfterEightSecondsAndTheHostLeavesAfterTen)
+{
+    Prepare({10, 20, 30}, {1, 2, 3});
+    // C stops answering just as the voyage ends: its results never arrive.
+    EndVoyage();
+    StepOnly({0, 1}, 1);
+    StepOnly({0, 1}, 7 * kSecond + 30);
+    EXPECT_EQ(EndOf(host())->GetPhase(), 0);
+    EXPECT_EQ(EndOf(*machines[1])->GetPhase(), 0);
+    StepOnly({0, 1}, 45);
+    for (size_t i : {0u, 1u})
+    {
+        SCOPED_TRACE(i);
+        const VoyageEndState& end = *EndOf(*machines[i]);
+        ASSERT_NE(end.GetPhase(), 0);
+        const auto& panels = end.GetPlayerPanels();
+        EXPECT_EQ(panels[1].coins, 20);
+        EXPECT_EQ(panels[2].coins, 0);
+        EXPECT_EQ(panels[2].kills, 0);
+    }
+    // Without treasures the rewards follow; then nobody confirms: B's pad
+    // is plugged in and idle, A waits for B, and leaves after 10 s.
+    VoyageEndState& hostEnd = *EndOf(host());
+    for (int i = 0; i < 20 * kSecond && hostEnd.GetPhase() != 12; ++i)
+    {
+        StepOnly({0, 1}, 1);
+    }
+    ASSERT_EQ(hostEnd.GetPhase(), 12);
+    StepOnly({0, 1}, kSecond);
+    EXPECT_TRUE(
+        dynamic_cast<Label*>(host().frontEnd->FindScreenElement(
+                                 host().frontEnd->GetScreenIndex("VoyageEnd"), "LabelNoTreasure"))
+            ->IsVisible());
+    host().Step({Press(ControllerButton::FaceDown)});
+    host().Step({Release(ControllerButton::FaceDown)});
+    StepOnly({0, 1}, 9 * kSecond - 10);
+    EXPECT_EQ(host().online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    EXPECT_TRUE(hostEnd.IsReadySent(0));
+    EXPECT_FALSE(hostEnd.IsReadySent(1));
+    StepOnly({0, 1}, 15);
+    EXPECT_EQ(host().online->GetCurrentSubStateId(), SessionSubState::InGame);
+    for (int i = 0;
+         i < kSecond && machines[1]->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
+    {
+        StepOnly({0, 1}, 1);
+    }
+    EXPECT_EQ(machines[1]->online->GetCurrentSubStateId(), SessionSubState::InGame);
+}
+
+TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTablesAreRefused)
+{
+    Prepare({10, 20, 30}, {1, 2, 3});
+    EndVoyage();
+    StepOnly({0}, 1);
+    VoyageEndState& end = *EndOf(host());
+    ASSERT_EQ(end.GetPhase(), 0);
+    const auto results = [](int32_t slot, int32_t coins)
+    {
+        auto message = std::make_shared<ClientGameResults>(slot);
+        message->SetValue(VoyageEndState::kCoinsStatistic, coins);
+        return message;
+    };
+    // B (client 1) speaks for A's and C's slots, and for slots out of range.
+    host().InStep(
+        [&]
+        {
+            end.OnNetEvent(NetEvent(1, results(0, 999)));
+            end.OnNetEvent(NetEvent(1, results(2, 999)));
+            end.OnNetEvent(NetEvent(1, results(3, 999)));
+            end.OnNetEvent(NetEvent(1, results(-1, 999)));
+            end.OnNetEvent(NetEvent(1, std::make_shared<ClientGameResultsReady>(0)));
+            end.OnNetEvent(NetEvent(1, std::make_shared<ClientGameResultsReady>(3)));
+        });
+    EXPECT_FALSE(end.IsResultReceived(2));
+    EXPECT_NE(end.GetResult(0, VoyageEndState::kCoinsStatistic), 999);
+    EXPECT_FALSE(end.IsReadySent(0));
+    // Its own slot counts.
+    host().InStep(
+        [&]
+        {
+            end.OnNetEvent(NetEvent(1, results(1, 77)));
+            end.OnNetEvent(NetEvent(1, std::make_shared<ClientGameResultsReady>(1)));
+        });
+    EXPECT_TRUE(end.IsResultReceived(1));
+    EXPECT_EQ(end.GetResult(1, VoyageEndState::kCoinsStatistic), 77);
+    EXPECT_TRUE(end.IsReadySent(1));
+    // A table from a client is ignored; the host's is taken once.
+    auto forged = std::make_shared<HostGameResults>();
+    forged->SetValue(0, VoyageEndState::kCoinsStatistic, 500);
+    host().InStep([&] { end.OnNetEvent(NetEvent(1, forged)); });
+    EXPECT_EQ(end.GetPhase(), 0);
+    auto table = std::make_shared<HostGameResults>();
+    table->SetValue(0, VoyageEndState::kCoinsStatistic, 40);
+    host().InStep([&] { end.OnNetEvent(NetEvent(0, table)); });
+    EXPECT_EQ(end.GetPhase(), 1);
+    EXPECT_EQ(end.GetPlayerPanels()[0].coins, 40);
+    auto* players = dynamic_cast<Panel*>(host().frontEnd->FindScreenElement(
+        host().frontEnd->GetScreenIndex("VoyageEnd"), "PanelPlayers"));
+    ASSERT_NE(players, nullptr);
+    const size_t panels = players->GetChildren().size();
+    // A second copy later on neither clones the panels again nor starts the
+    // presentation over.
+    StepOnly({0}, 10);
+    const float phaseTime = end.GetPhaseTime();
+    ASSERT_GT(phaseTime, 0.0f);
+    auto second = std::make_shared<HostGameResults>();
+    second->SetValue(0, VoyageEndState::kCoinsStatistic, 600);
+    host().InStep([&] { end.OnNetEvent(NetEvent(0, second)); });
+    EXPECT_EQ(players->GetChildren().size(), panels);
+    EXPECT_EQ(end.GetPhaseTime(), phaseTime);
+    EXPECT_EQ(end.GetPlayerPanels()[0].coins, 40);
+    EXPECT_EQ(end.GetMaxCoins(), 60);
+}
+
+} // namespace
+
+namespace
+{
+
+class LocalVoyageEndTest : public sessiontest::LocalSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        EnterLocalSession();
+        m->Steps(2);
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Steps(2);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+    }
+    void Confirm()
+    {
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    }
+};
+
+TEST_F(LocalVoyageEndTest, AConfirmPressLandsTheRemainingTreasuresAtOnceAndCompletesTheCount)
+{
+    m->InStep([&] { m->slots().AwardCoins(0, 30); });
+    m->slots().AddKills(0, 10);
+    TreasureShape idol;
+    for (int i = 0; i < 7; ++i)
+    {
+        const EntityTemplate* treasure =
+            LoadTreasure(*m->loader, "DATA:Entities\\Idol" + std::to_string(i) + ".entity", idol);
+        m->online->AddCollectedTreasure(treasure);
+    }
+    m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    m->Step();
+    VoyageEndState& end = *EndOf(*m);
+    ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    // Seven treasures: 1000 / 6 is more than 150 apart, so 150.
+    EXPECT_FLOAT_EQ(end.GetTreasureSpacing(), 150.0f);
+    for (int i = 0; i < 5 * kSecond && end.GetPhase() != 4; ++i)
+    {
+        m->Step();
+    }
+    ASSERT_EQ(end.GetPhase(), 4);
+    // A press in the treasure phase: the first lands with it, every other
+    // one in the steps after.
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    EXPECT_EQ(end.GetShownTreasures(), 0);
+    for (int32_t shown = 1; shown < 7; ++shown)
+    {
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        EXPECT_EQ(end.GetShownTreasures(), shown);
+    }
+    EXPECT_EQ(end.GetTreasureTotal(), 7 * idol.value);
+    // The press carries past the last treasure, then the rewards wait again.
+    m->Steps(2);
+    EXPECT_EQ(end.GetPhase(), 8);
+    for (int i = 0; i < kSecond && end.GetPhase() != 11; ++i)
+    {
+        m->Step();
+    }
+    ASSERT_EQ(end.GetPhase(), 11);
+    m->Step();
+    ASSERT_TRUE(end.GetPlayerPanels()[0].coinsPending);
+    // Below 60 coins the pile never fills; a press completes the count.
+    Confirm();
+    EXPECT_FALSE(end.GetPlayerPanels()[0].coinsPending);
+    EXPECT_FLOAT_EQ(end.GetPlayerPanels()[0].coinPile->GetAnimationTime(), 0.5f);
+    EXPECT_EQ(end.GetMaxCoins(), 60);
+    EXPECT_EQ(end.GetMaxKills(), 40);
+}
+
+} // namespace
