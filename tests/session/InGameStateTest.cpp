@@ -569,6 +569,33 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
     state.ResetMusic();
     EXPECT_EQ(state.GetMusicId(), static_cast<int32_t>(Destination(kTutorial)->musicEvent));
     EXPECT_FALSE(state.IsAwardShowing());
+
+    // The upgrade statue and the trophy wall open the player's panes.
+    state.OpenUpgradeStore(player, 5);
+    EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Upgrade);
+    state.OpenAchievements(player, 6);
+    EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Achievement);
+}
+
+TEST_F(InGameStateTest, TheInGameMenuOpensOnlyInTheMainPhaseWithNoOverlayShowing)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    EXPECT_TRUE(state.AllowsInGameMenu());
+    // The real boss intro is on screen for three seconds.
+    state.GetOverlays().ShowBossIntro(IdOf("DATA:Puppets\\Boss.puppet"), -1, 3.0f);
+    EXPECT_TRUE(state.IsBossIntroShowing());
+    EXPECT_FALSE(state.AllowsInGameMenu());
+    m->Steps(200);
+    EXPECT_FALSE(state.IsBossIntroShowing());
+    EXPECT_TRUE(state.AllowsInGameMenu());
+    for (int32_t phase : {InGameSubStateId::Death, InGameSubStateId::FadeOut})
+    {
+        SCOPED_TRACE(phase);
+        m->InStep([&] { state.GetSubStates().SetNextState(phase); });
+        m->Step();
+        EXPECT_FALSE(state.AllowsInGameMenu());
+    }
 }
 
 TEST(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
