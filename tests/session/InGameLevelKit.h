@@ -16,6 +16,7 @@
 #include "core/MemoryStream.h"
 #include "formats/CreatureWriters.h"
 #include "formats/EntityFileWriter.h"
+#include "formats/EquipmentWriter.h"
 #include "formats/InteractionWriters.h"
 #include "formats/ObjectWriters.h"
 #include "game/characters/CarryStates.h"
@@ -27,6 +28,7 @@
 #include "game/levels/LevelRegistration.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/ResourcePools.h"
 #include "game/procedural/ProceduralTemplate.h"
@@ -119,6 +121,20 @@ public:
         EXPECT_FALSE(reader.Failed()) << path;
         const EntityTemplate* raw = entity.get();
         (waiting ? m_waiting : m_extra)[{TemplateType::Entity, IdOf(path)}] = std::move(entity);
+        return raw;
+    }
+    // An item read from the writer's bytes under the path's id.
+    const EquipmentTemplate* AddEquipment(const char* path)
+    {
+        const formats::Bytes bytes = formats::BuildEquipmentFile(formats::EquipmentRecord{});
+        auto item = std::make_unique<EquipmentTemplate>();
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        item->SetFilenameId(IdOf(path));
+        item->Load(reader, *this);
+        EXPECT_FALSE(reader.Failed()) << path;
+        const EquipmentTemplate* raw = item.get();
+        m_extra[{TemplateType::Equipment, IdOf(path)}] = std::move(item);
         return raw;
     }
     bool IsLoaded(int32_t type, uint32_t id) const

@@ -651,3 +651,35 @@ TEST(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(InGameStateTest, TheHomeDestinationRewardsBossHuntersWithBlueprintsOnce)
+{
+    const char* const exchange = "DATA:Equipment\\Blueprints\\BP_MISC_COINEXCHANGE.EQUIPMENT";
+    const char* const bossRush = "DATA:Equipment\\Blueprints\\BP_MISC_BOSSRUSH.EQUIPMENT";
+    const char* const newGame = "DATA:Equipment\\Blueprints\\BP_MISC_NEWGAME.EQUIPMENT";
+    const EquipmentTemplate* items[] = {p->loader->AddEquipment(exchange),
+                                        p->loader->AddEquipment(bossRush),
+                                        p->loader->AddEquipment(newGame)};
+    EnterLevel();
+    // All five boss bits, not the exchange's bit 28.
+    const uint32_t bosses = (1u << 24) | (1u << 25) | (1u << 26) | (1u << 27) | (1u << 29);
+    m->slots().UnlockDestinations(0, bosses, 0, 1);
+    m->InStep([&] { m->online->SetNextDestination(Destination(kHome)); });
+    Reenter();
+    auto& overlays = dynamic_cast<InGameOverlaySet&>(p->State().GetOverlays());
+    EXPECT_FALSE(m->slots().OwnsItem(0, items[0]));
+    EXPECT_TRUE(m->slots().OwnsItem(0, items[1]));
+    EXPECT_TRUE(m->slots().OwnsItem(0, items[2]));
+    const size_t queued =
+        overlays.GetItemAward().GetQueue().size() + (overlays.GetItemAward().IsShowing() ? 1u : 0u);
+    EXPECT_EQ(queued, 2u);
+    // Back home again: nothing new to give, nothing shown.
+    Reenter();
+    EXPECT_TRUE(overlays.GetItemAward().GetQueue().empty());
+    EXPECT_FALSE(overlays.GetItemAward().IsShowing());
+}
+
+} // namespace
