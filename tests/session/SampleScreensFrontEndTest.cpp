@@ -1,10 +1,13 @@
-// The front end and the session's dialogs over the sample data's screens
-// (the archive beside this executable), as the game meets them: nothing they
-// need is missing, every option row the categories build has its widget, and
-// each dialog opens, answers and closes. Every lookup the built code makes
-// meanwhile is recorded (LookupRecorder.h): each finds its element, the
-// element is of the class the code casts it to, and the table of the
-// sample data's lookups holds it with that type.
+// The front end, the game's states, the player panes and the session's
+// dialogs over the sample data's screens (the archive beside this
+// executable), as the game meets them: nothing they need is missing, every
+// option row the categories build has its widget, each dialog opens,
+// answers and closes, and a player goes from the title through the main
+// menu into character select and through every pane of a player's panel.
+// Every lookup the built code makes meanwhile is recorded
+// (LookupRecorder.h): each finds its element, the element is of the class
+// the code casts it to, and the table of the sample data's lookups holds it
+// with that type.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -14,9 +17,29 @@
 
 #include "DialogTestKit.h"
 #include "LookupRecorder.h"
+#include "SessionTestKit.h"
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
+#include "core/NameHash.h"
+#include "formats/ConsumableWriter.h"
+#include "formats/EquipmentWriter.h"
+#include "formats/ObjectWriters.h"
+#include "game/enemies/StoreExtension.h"
+#include "game/objects/ConsumableTemplate.h"
+#include "game/objects/EquipmentTemplate.h"
+#include "session/dialogs/OptionsV2Dialog.h"
+#include "session/panes/PlayerUIPane.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
+#include "session/states/InitialState.h"
+#include "session/states/MainMenuState.h"
 #include "support/LogCapture.h"
 #include "tools/data/SampleData.h"
+#include "ui/elements/Puppet.h"
+#include "ui/elements/UIScreen.h"
 #include "ui/frontend/DebugConsoleScreen.h"
+#include "ui/frontend/ScreenManager.h"
 #include "ui/widgets/Label.h"
 
 namespace
@@ -98,6 +121,21 @@ bool InTable(const Lookup& lookup)
     return false;
 }
 
+// Every recorded lookup found its element, of the class the code casts it
+// to, and the table of lookups names it with its type.
+void ExpectEveryLookupAnswered(const LookupRecording& recording)
+{
+    ASSERT_TRUE(LookupRecording::IsWired()) << "the lookups are not routed through the recorder";
+    EXPECT_GT(recording.Lookups().size(), 40u);
+    EXPECT_EQ(Faults(recording.Lookups()), "");
+    for (const Lookup& lookup : recording.Lookups())
+    {
+        EXPECT_TRUE(!lookup.found || InTable(lookup))
+            << "the code looks up " << Describe(lookup) << " (type " << lookup.type
+            << "), which the table of lookups lacks";
+    }
+}
+
 TEST(SampleScreensFrontEndTest, EverythingTheFrontEndAndItsDialogsLookUpIsThere)
 {
     ASSERT_TRUE(std::filesystem::exists(SampleArchive())) << SampleArchive();
@@ -159,15 +197,228 @@ TEST(SampleScreensFrontEndTest, EverythingTheFrontEndAndItsDialogsLookUpIsThere)
     }
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 
-    ASSERT_TRUE(LookupRecording::IsWired()) << "the lookups are not routed through the recorder";
-    EXPECT_GT(recording.Lookups().size(), 40u);
-    EXPECT_EQ(Faults(recording.Lookups()), "");
-    for (const Lookup& lookup : recording.Lookups())
+    ExpectEveryLookupAnswered(recording);
+}
+
+InputEvent Press(int32_t button)
+{
+    return InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, button);
+}
+
+InputEvent Release(int32_t button)
+{
+    return InputEvent(InputEventType::ButtonReleased, kKeyboardInputId, button);
+}
+
+// The game's front end as a player meets it, from the title on; the
+// session's player panes get a weapon, a flask and a store to show.
+class StatesWalk
+{
+public:
+    // The title's two preload batches finish and its intro runs out.
+    void Title()
     {
-        EXPECT_TRUE(!lookup.found || InTable(lookup))
-            << "the code looks up " << Describe(lookup) << " (type " << lookup.type
-            << "), which the table of lookups lacks";
+        m->Start(1);
+        auto* title = dynamic_cast<InitialState*>(m->frontEnd->GetState(1));
+        ASSERT_NE(title, nullptr);
+        m->Step();
+        m->Step({}, fetest::FrontEndWorld::Progress(title->GetTitleBatch(), 100));
+        m->Step();
+        m->Step({}, fetest::FrontEndWorld::Progress(title->GetFullBatch(), 100));
+        for (int i = 0; i < 600 && m->CurrentState() == 1; ++i)
+        {
+            m->Step();
+        }
+        ASSERT_EQ(m->CurrentState(), 2);
     }
+
+    // The main menu's pages: press start, the options page with the
+    // options dialog opened from its button and closed, the online page and
+    // back.
+    void MainMenu()
+    {
+        auto* menu = dynamic_cast<MainMenuState*>(m->frontEnd->GetState(2));
+        ASSERT_NE(menu, nullptr);
+        m->Steps(310);
+        m->Step({fetest::Key(InputEventType::KeyDown, 13)});
+        m->Step();
+        ASSERT_EQ(menu->GetPage(), MainMenuState::kOptions);
+        Activate("ButtonOptions");
+        auto* options = m->frontEnd->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options);
+        ASSERT_TRUE(options->IsShown());
+        m->Step({fetest::Pad(InputEventType::ButtonPressed, ControllerButton::FaceRight)});
+        EXPECT_FALSE(options->IsShown());
+        Activate("ButtonOnlineGame");
+        m->Step();
+        EXPECT_EQ(menu->GetPage(), MainMenuState::kOnline);
+        m->Step({fetest::Key(InputEventType::KeyDown, 27)});
+        m->Step();
+        ASSERT_EQ(menu->GetPage(), MainMenuState::kOptions);
+    }
+
+    // Start game: a local session for the keyboard's player, who browses to
+    // the next fighter and back and takes one.
+    void CharacterSelect()
+    {
+        Activate("ButtonStartGame");
+        for (int i = 0;
+             i < 20 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        {
+            m->Step();
+        }
+        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
+        m->Steps(3);
+        ASSERT_TRUE(m->slots().IsLocal(0));
+        for (int32_t button : {ControllerButton::DPadRight, ControllerButton::DPadLeft})
+        {
+            m->Step({Press(button)});
+            m->Step({Release(button)});
+            m->Steps(2);
+        }
+        m->Step({Press(ControllerButton::FaceDown)});
+        m->Step({Release(ControllerButton::FaceDown)});
+        m->Steps(3);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+        // The confirmation flashes white over the fighter, who stays opaque.
+        UIElement* root =
+            m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::CharacterScreenSelect)->GetRoot();
+        auto* fighter = dynamic_cast<Puppet*>(root->FindChild("PuppetCharacter"));
+        ASSERT_NE(fighter, nullptr);
+        EXPECT_GT(fighter->GetOverlayColour().a, 0.0f);
+        m->Steps(31);
+        EXPECT_EQ(fighter->GetOverlayColour().a, 0.0f);
+        EXPECT_EQ(fighter->GetColour().a, 1.0f);
+    }
+
+    // Every pane of the player's panel on show for a few steps, the stores
+    // with something to sell.
+    void Panes()
+    {
+        PlayerPanel& panel = m->slots().GetSlot(0)->GetPanel();
+        for (int32_t pane :
+             {PaneId::PressToJoin, PaneId::RemoteJoin, PaneId::SelectCharacter, PaneId::HealthBar,
+              PaneId::Upgrade, PaneId::Achievement, PaneId::CharacterScreenSelect})
+        {
+            m->InStep([&] { panel.SetPane(pane); });
+            m->Steps(3);
+        }
+        const int32_t character = m->slots().GetSlot(0)->GetCharacter();
+        formats::EquipmentRecord sword;
+        sword.itemType = 20;
+        sword.price = 1;
+        sword.textIds[0] = 4701;
+        sword.characterClass = character;
+        Load<EquipmentTemplate>("DATA:Equipment\\Walk.equipment",
+                                formats::BuildEquipmentFile(sword));
+        formats::ConsumableRecord flask;
+        flask.spare1 = 4702;
+        flask.spare3 = 5;
+        Load<ConsumableTemplate>("DATA:Consumables\\Walk.consumable",
+                                 formats::BuildConsumableFile(flask));
+        formats::StoreRecord store;
+        store.categories = {20};
+        m->InStep([&] { EXPECT_TRUE(m->slots().OpenStore(0, 31, &Store(store))); });
+        m->Steps(3);
+        m->InStep([&] { EXPECT_TRUE(m->slots().OpenConsumablesStore(0, 31, &Store({}))); });
+        m->Steps(3);
+        m->InStep([&] { panel.SetPane(PaneId::CharacterScreenSelect); });
+        m->Steps(3);
+    }
+
+    // The overworld map, where the crew picks where to sail.
+    void OverworldMap()
+    {
+        m->InStep([&] { m->online->ChangeSubState(SessionSubState::OverworldMap); });
+        m->Steps(3);
+        EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::OverworldMap);
+        m->Step({Press(ControllerButton::DPadRight)});
+        m->Step({Release(ControllerButton::DPadRight)});
+        m->Steps(2);
+    }
+
+    // The in-game menu and the host's options, each opened and closed.
+    void SessionDialogs()
+    {
+        m->InStep([&] { m->menu->Show(kKeyboardInputId); });
+        ASSERT_TRUE(m->menu->IsShown());
+        m->Steps(2);
+        m->Step({fetest::Key(InputEventType::KeyDown, 27)});
+        m->Steps(2);
+        EXPECT_FALSE(m->menu->IsShown());
+        m->InStep([&] { m->hostOptions->Show(kKeyboardInputId); });
+        ASSERT_TRUE(m->hostOptions->IsShown());
+        m->Steps(2);
+        m->Step({fetest::Key(InputEventType::KeyDown, 27)});
+        m->Steps(2);
+        EXPECT_FALSE(m->hostOptions->IsShown());
+    }
+
+private:
+    // The session's level hooks while the walk lasts.
+    struct Hooked
+    {
+        explicit Hooked(SessionLevelHooks* hooks) { SetSessionLevelHooks(hooks); }
+        ~Hooked() { SetSessionLevelHooks(nullptr); }
+    };
+
+    // The main menu's button of that name pressed with the keyboard.
+    void Activate(const char* button)
+    {
+        const int32_t screen = m->frontEnd->GetScreenIndex("MainMenuOptions");
+        UIElement* sender = m->frontEnd->FindScreenElement(screen, button);
+        ASSERT_NE(sender, nullptr) << button;
+        InputEvent input = fetest::Key(InputEventType::KeyDown, 13);
+        UIEvent event(UIEventType::Activated, sender, input);
+        event.screenIndex = screen;
+        m->InStep([&] { m->frontEnd->GetScreenManager().GetScreen(screen)->RaiseEvent(event); });
+    }
+    template <class T> void Load(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        auto loaded = std::make_unique<T>();
+        loaded->Load(reader, *m->loader);
+        EXPECT_FALSE(reader.Failed()) << path;
+        loaded->SetFilenameId(FilenameIdOf(path.c_str()));
+        m->loader->Add(std::move(loaded));
+    }
+    const StoreExtensionTemplate& Store(const formats::StoreRecord& record)
+    {
+        const std::vector<uint8_t> bytes = formats::BuildStoreRecord(record);
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BinaryReader reader(stream);
+        m_stores.push_back(std::make_unique<StoreExtensionTemplate>());
+        m_stores.back()->Load(reader, *m->loader);
+        EXPECT_FALSE(reader.Failed());
+        return *m_stores.back();
+    }
+
+    // In this order: the clock, the hooks and the stores' templates outlive
+    // the machine.
+    fjtest::TestClock m_clock;
+    sessiontest::TestLevelHooks m_hooks;
+    Hooked m_hooked{&m_hooks};
+    std::vector<std::unique_ptr<StoreExtensionTemplate>> m_stores;
+    std::unique_ptr<sessiontest::SharedWorld> m_shared =
+        std::make_unique<sessiontest::SharedWorld>();
+    std::unique_ptr<sessiontest::Machine> m = std::make_unique<sessiontest::Machine>();
+};
+
+TEST(SampleScreensFrontEndTest, EverythingTheStatesAndPanesLookUpIsThere)
+{
+    fjtest::LogCapture log;
+    LookupRecording recording;
+    {
+        StatesWalk walk;
+        walk.Title();
+        walk.MainMenu();
+        walk.CharacterSelect();
+        walk.Panes();
+        walk.SessionDialogs();
+        walk.OverworldMap();
+    }
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
+    ExpectEveryLookupAnswered(recording);
 }
 
 // Changes the element of that name wherever it is: removed, or made a

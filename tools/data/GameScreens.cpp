@@ -1,6 +1,8 @@
 // The screens of a level: the 3D scene with its fader, the main overlay
 // (boss bar, go-ahead sign), the defeat screen, the fade-out, and the cards
-// that award items and treasures or introduce a boss.
+// that award items and treasures or introduce a boss. The players' strip of
+// the session's screen runs along the top, so what a level adds keeps below
+// it: the boss bar and the notices at the bottom, the cards in the middle.
 #include "tools/data/ScreenMakers.h"
 
 namespace tools::sample
@@ -31,7 +33,7 @@ ScreenEntry Main()
                         ArtAt("StaticArtArrow", kUi + "Buttons\\pad_start.png", At(20, 40, 80, 60)),
                         LabelAt("LabelGoAhead", 9218, At(110, 20, 180, 100), 2, 52.0f, 1, 1)}),
                    "FadeAndBlink"),
-             Shows(PanelAt("PanelBossHealth", Across(500, 24, 600, 84),
+             Shows(PanelAt("PanelBossHealth", AcrossBottom(500, 108, 600, 84),
                            {ArtAt("StaticArtBossHealthBackground", kUi + "Bars\\bar_background.png",
                                   At(40, 40, 520, 28)),
                             Masked(Tinted(ArtAt("StaticArtBossHealthChange",
@@ -41,9 +43,9 @@ ScreenEntry Main()
                             Masked(ArtAt("StaticArtBossHealthBar", kUi + "Bars\\boss_bar.png",
                                          At(40, 40, 520, 28)),
                                    3, 520.0f)}),
-                   "SlideInFromTop"),
-             LabelAt("Label1", -1, Across(500, 140, 1000, 50), 0, 36.0f, 1, 1),
-             LabelAt("Label2", -1, Across(500, 190, 1000, 50), 0, 36.0f, 1, 1)})}};
+                   "SlideInFromBottom"),
+             LabelAt("Label1", -1, AcrossBottom(500, 230, 1000, 50), 0, 36.0f, 1, 1),
+             LabelAt("Label2", -1, AcrossBottom(500, 176, 1000, 50), 0, 36.0f, 1, 1)})}};
 }
 
 ScreenEntry Death()
@@ -64,7 +66,7 @@ ScreenEntry FadeOut()
     return {"GameFadeOut", {SafeZone({})}};
 }
 
-// A card that slams in from the top of the screen.
+// A card that slams in, under the players' strip.
 ScreenElement Card(std::vector<ScreenElement> content, int32_t height)
 {
     std::vector<ScreenElement> children = {
@@ -73,7 +75,7 @@ ScreenElement Card(std::vector<ScreenElement> content, int32_t height)
     {
         children.push_back(std::move(e));
     }
-    return Shows(PanelAt("PanelItem", Across(500, 150, 1000, height), children), "SlamOnScreen");
+    return Shows(PanelAt("PanelItem", Across(500, 400, 1000, height), children), "SlamOnScreen");
 }
 
 ScreenEntry AwardItem()

@@ -4,10 +4,14 @@
 // the character select screen.
 //
 // The player panel template ("PanelPlayer", 440 x 360) is cloned three
-// times by the game into "Panel2", 500 units apart along the bottom of the
-// screen (1440 wide: the whole width of a 4:3 screen). Each pane has its own root inside it and
-// finds its elements below that root; the tall panes (stores, upgrades, achievements, the character
-// on show) reach up above the strip.
+// times by the game into "Panel2", 500 units apart along the top of the
+// screen (1440 wide: the whole width of a 4:3 screen). The game keeps the
+// strip's distance from the top itself (50 units on screen, far above it
+// while input is blocked) and puts every pane's root at the panel's top
+// left, so each pane is laid out from there: the short ones fill the strip,
+// the tall ones (stores, upgrades, achievements, the character on show)
+// reach down the screen below it. Each pane finds its elements below its
+// root.
 #include "tools/data/ScreenMakers.h"
 
 namespace tools::sample
@@ -19,6 +23,14 @@ constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png"
 constexpr const char* kWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
 constexpr const char* kDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
 const std::string kUi = "DATA:UI\\Textures\\";
+
+// A pane's root: where the game keeps the panes not on show, above the
+// screen. The game brings the pane on show to the top left of the player's
+// panel; a pane this build does not drive stays up there, out of sight.
+Box Waiting(int32_t width, int32_t height)
+{
+    return At(0, -1200, width, height);
+}
 
 ScreenElement Back(const char* texture = kStonePanel)
 {
@@ -84,11 +96,11 @@ std::vector<ScreenElement> Panes()
     std::vector<ScreenElement> panes;
     // Joining.
     panes.push_back(PanelAt(
-        "PanelPlayerJoin", At(0, 0, 440, 360),
+        "PanelPlayerJoin", Waiting(440, 360),
         {Back(kDarkPanel),
          Shows(LabelAt("Label1", 9216, At(20, 120, 400, 120), 1, 44.0f, 1, 1), "FadeAndBlink")}));
     panes.push_back(PanelAt(
-        "PanelPlayerRemoteJoin", At(0, 0, 440, 360),
+        "PanelPlayerRemoteJoin", Waiting(440, 360),
         {Back(kDarkPanel), LabelAt("LabelJoining", 9217, At(20, 120, 400, 120), 1, 44.0f, 1, 1)}));
     panes.push_back(PanelAt(
         "PanelControllerDisconnected", At(0, 0, 440, 360),
@@ -113,12 +125,12 @@ std::vector<ScreenElement> Panes()
     achievements.push_back(ScrollBarAt("ScrollBar1", At(414, 140, 20, 400)));
     achievements.push_back(LabelAt("LabelName", -1, At(20, 560, 400, 50), 1, 36.0f));
     achievements.push_back(LabelAt("LabelDescription", -1, At(20, 614, 400, 220), 0, 28.0f, 0, 0));
-    panes.push_back(PanelAt("PanelAchievements", At(0, -500, 440, 860), achievements));
+    panes.push_back(PanelAt("PanelAchievements", Waiting(440, 860), achievements));
 
     // Choosing a character: in the strip, and large on the character
     // screen.
     panes.push_back(PanelAt(
-        "PanelPlayerSelect", At(0, 0, 440, 360),
+        "PanelPlayerSelect", Waiting(440, 360),
         {Back(),
          PanelAt("PanelCharacter", At(145, 24, 150, 150),
                  {ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png", Fill())}),
@@ -130,23 +142,23 @@ std::vector<ScreenElement> Panes()
          Shows(LabelAt("LabelConfirm", 121, At(20, 292, 400, 50), 0, 28.0f, 1, 1),
                "FadeAndBlink")}));
     panes.push_back(PanelAt(
-        "PanelCharacterScreenSelect", At(0, -540, 440, 900),
-        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.55f, 0.0f, -0.42f),
+        "PanelCharacterScreenSelect", Waiting(440, 800),
+        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.68f, 0.0f, -0.66f),
          ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(10, 240, 50, 50)),
          ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(380, 240, 50, 50)),
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
-         FrameAt("RenderablePanelBack", kStonePanel, At(0, 540, 440, 360), 36.0f),
-         LabelAt("LabelPlayerName", -1, At(20, 564, 400, 50), 1, 40.0f, 1, 1),
-         Shows(PanelAt("PanelLevel", At(20, 630, 400, 60),
+         FrameAt("RenderablePanelBack", kStonePanel, At(0, 540, 440, 260), 36.0f),
+         LabelAt("LabelPlayerName", -1, At(20, 556, 400, 50), 1, 40.0f, 1, 1),
+         Shows(PanelAt("PanelLevel", At(20, 612, 400, 60),
                        {LabelAt("LabelLVL", -1, At(0, 0, 200, 60), 0, 34.0f),
                         LabelAt("LabelMoney", -1, At(200, 0, 200, 60), 0, 34.0f, 2, 1)}),
-               "SlideInFromBottom")}));
-    // Shown with the pane above, but found below the whole player panel.
-    ScreenElement confirm =
-        Shows(LabelAt("LabelConfirmCharacter", 121, At(20, 280, 400, 60), 0, 30.0f, 1, 1),
-              "FadeAndBlink");
+               "SlideInFromBottom"),
+         // Under the level and money; the game finds it below the whole
+         // player panel, and it goes with this pane.
+         Shows(LabelAt("LabelConfirmCharacter", 121, At(20, 690, 400, 60), 0, 30.0f, 1, 1),
+               "FadeAndBlink")}));
 
     // The HUD: portrait, health and stamina, coins, keys, treasures, flask,
     // super pips, combo, revive mark and death clock.
@@ -203,7 +215,7 @@ std::vector<ScreenElement> Panes()
                              At(280 + (i - 1) * 36, 180, 30, 30)));
     }
     panes.push_back(
-        PanelAt("PanelGame", At(0, 0, 440, 360),
+        PanelAt("PanelGame", Waiting(440, 360),
                 {PanelAt("PanelHealthStamCoins", Fill(), bars),
                  PanelAt("PanelProgress", Fill(),
                          {Back(kDarkPanel),
@@ -235,7 +247,7 @@ std::vector<ScreenElement> Panes()
         GridAt("TouchItemList1", 3, 3, 130.0f, 150.0f, At(20, 200, 390, 450), "ScrollBar1"));
     store.push_back(ScrollBarAt("ScrollBar1", At(414, 200, 20, 450)));
     store.push_back(StatsPanel("PanelStatsStore", At(20, 664, 400, 236)));
-    panes.push_back(PanelAt("PanelStore", At(0, -560, 440, 920), store));
+    panes.push_back(PanelAt("PanelStore", Waiting(440, 920), store));
 
     // The consumables store.
     std::vector<ScreenElement> consumables = {Back(kWoodPanel)};
@@ -255,7 +267,7 @@ std::vector<ScreenElement> Panes()
         GridAt("TouchItemList1", 2, 3, 130.0f, 150.0f, At(80, 140, 260, 450), "ScrollBar1"));
     consumables.push_back(ScrollBarAt("ScrollBar1", At(414, 140, 20, 450)));
     consumables.push_back(StatsPanel("PanelStatsConsumablesStore", At(20, 664, 400, 236)));
-    panes.push_back(PanelAt("PanelStoreConsumables", At(0, -560, 440, 920), consumables));
+    panes.push_back(PanelAt("PanelStoreConsumables", Waiting(440, 920), consumables));
 
     // Upgrades: three tracks of pips.
     std::vector<ScreenElement> upgrades = {Back(kWoodPanel)};
@@ -284,17 +296,16 @@ std::vector<ScreenElement> Panes()
     }
     upgrades.push_back(LabelAt("LabelStatDesc", -1, At(20, 566, 400, 90), 0, 28.0f, 0, 0));
     upgrades.push_back(StatsPanel("PanelStatsUpgrades", At(20, 664, 400, 236)));
-    panes.push_back(PanelAt("PanelUpgrades", At(0, -560, 440, 920), upgrades));
+    panes.push_back(PanelAt("PanelUpgrades", Waiting(440, 920), upgrades));
 
-    // A notice over the strip.
+    // A notice under the strip.
     panes.push_back(Shows(
-        PanelAt("PanelPlayerNotification", At(0, -230, 440, 220),
+        PanelAt("PanelPlayerNotification", At(0, 370, 440, 220),
                 {Back(kDarkPanel),
                  LabelAt("LabelNotificationMessage", -1, At(20, 16, 400, 175), 0, 30.0f, 1, 0),
                  Shows(LabelAt("LabelConfirm", 9219, At(20, 170, 400, 40), 0, 28.0f, 1, 1),
                        "FadeAndBlink")}),
         "SlideInFromBottom"));
-    panes.push_back(confirm);
     return panes;
 }
 
@@ -304,16 +315,17 @@ ScreenEntry Online()
     for (int i = 1; i <= 8; ++i)
     {
         top.push_back(LabelAt("LabelOnlineMessage" + std::to_string(i), -1,
-                              At(20, 20 + (i - 1) * 44, 1000, 42), 0, 32.0f));
+                              At(20, 440 + (i - 1) * 44, 1000, 42), 0, 32.0f));
     }
     top.push_back(LabelAt("LabelIP", -1, FromRight(20, 20, 500, 40), 0, 28.0f, 2, 1));
     top.push_back(PanelAt("PanelOnlineDebug", FromRight(20, 70, 500, 300),
                           {FrameAt("RenderablePanelBack", kDarkPanel, Fill(), 24.0f),
                            LabelAt("LabelNetwork", -1, Fill(16), 0, 24.0f, 0, 0)}));
     // The strip of player panels spans the whole width of a 4:3 screen, so
-    // it sits beside the safe zone rather than in it.
+    // it sits beside the safe zone rather than in it. The messages show
+    // under it.
     return {"Online",
-            {SafeZone(top), PanelAt("Panel2", AcrossBottom(500, 370, 1440, 360),
+            {SafeZone(top), PanelAt("Panel2", Across(500, 50, 1440, 360),
                                     {PanelAt("PanelPlayer", At(0, 0, 440, 360), Panes())})}};
 }
 
@@ -342,15 +354,18 @@ ScreenEntry CharacterSelect()
     return {
         "CharacterSelect",
         {ArtAt("StaticArtBackground", kUi + "Fbrand_background_STARTSCREEN_darkjarl02.png", Fill()),
-         SafeZone(
-             {LabelAt("LabelTitle", 9224, Across(500, 10, 1200, 90), 2, 72.0f, 1, 1),
-              Shows(LabelAt("LabelPressA", 121, Across(500, 100, 1200, 60), 1, 44.0f, 1, 1),
-                    "FadeInFast"),
-              LabelAt("LabelGameName", -1, Across(500, 160, 1200, 50), 0, 34.0f, 1, 1),
-              LabelAt("LabelInviteFriends", 9227, BottomLeft(20, 380, 600, 50), 0, 32.0f),
-              LabelAt("LabelMakePublic", 9228, BottomRight(20, 380, 600, 50), 0, 32.0f, 2, 1)}),
-         // Under the player panels' strip, as wide as it.
-         PanelAt("PanelShadows", AcrossBottom(500, 410, 1440, 60), shadows)}};
+         // The player panels' strip and the characters fill the screen down
+         // to 850: the title, the prompt and the session's name go below,
+         // the hints beside the title.
+         SafeZone({LabelAt("LabelTitle", 9224, Across(500, 806, 560, 56), 1, 44.0f, 1, 1),
+                   LabelAt("LabelInviteFriends", 9227, At(20, 812, 340, 44), 0, 28.0f, 0, 1),
+                   LabelAt("LabelMakePublic", 9228, FromRight(20, 812, 340, 44), 0, 28.0f, 2, 1),
+                   Shows(LabelAt("LabelPressA", 121, Across(500, 866, 900, 56), 1, 44.0f, 1, 1),
+                         "FadeInFast"),
+                   LabelAt("LabelGameName", -1, Across(500, 926, 900, 44), 0, 32.0f, 1, 1)}),
+         // Under the fighters' feet in the player panels' strip, as wide as
+         // it.
+         PanelAt("PanelShadows", Across(500, 485, 1440, 60), shadows)}};
 }
 
 // Shown for the moment a session takes to wind down.

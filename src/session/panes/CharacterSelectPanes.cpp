@@ -417,7 +417,9 @@ void CharacterScreenSelectPane::Update(bool, ControllerInput& input, PooledRende
     m_flash = std::max(0.0f, m_flash - FrontEnd::kStepTime);
     if (m_puppet != nullptr)
     {
-        m_puppet->SetColour(Color(1.0f, 1.0f, 1.0f, std::clamp(2.0f * m_flash, 0.0f, 1.0f)));
+        // A white flash over the fighter, fading after a confirmation; the
+        // fighter itself stays opaque.
+        m_puppet->SetOverlayColour(Color(1.0f, 1.0f, 1.0f, std::clamp(2.0f * m_flash, 0.0f, 1.0f)));
     }
     PlayerSlot& slot = GetSlot();
     const bool local = slot.IsLocal();

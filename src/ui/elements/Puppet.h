@@ -27,6 +27,10 @@ public:
     // Sent when the selector has no entry or another skin.
     void SetSkin(uint32_t selector, uint32_t skin);
     void SetPositioning(const Vector2& offset, float scale);
+    // The colour laid over the puppet (a white flash); its alpha is how
+    // strongly. The element's own colour still tints and fades the puppet.
+    void SetOverlayColour(const Color& colour) { m_extraColour = colour; }
+    const Color& GetOverlayColour() const { return m_extraColour; }
 
     uint32_t GetPuppet() const { return m_puppet; }
     uint32_t GetAnimation() const { return m_animation; }
