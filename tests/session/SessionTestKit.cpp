@@ -107,7 +107,7 @@ SharedWorld::~SharedWorld()
     CommandLine::Clear();
 }
 
-Machine::Machine(OnlineState::SessionFactory factory)
+Machine::Machine(OnlineState::SessionFactory factory, std::unique_ptr<ITemplateLoader> templates)
 {
     m_app = std::make_unique<SessionApplication>();
     app = m_app.get();
@@ -124,8 +124,12 @@ Machine::Machine(OnlineState::SessionFactory factory)
     {
         Thread::Sleep(1);
     }
-    auto templates = std::make_unique<TestLoader>();
-    loader = templates.get();
+    if (!templates)
+    {
+        auto testLoader = std::make_unique<TestLoader>();
+        loader = testLoader.get();
+        templates = std::move(testLoader);
+    }
     frontEnd = std::make_unique<FrontEnd>(app, std::make_unique<fetest::CountingSkin>(&m_preloads),
                                           std::move(templates));
     app->frontEnd = frontEnd.get();

@@ -134,7 +134,10 @@ class Machine
 {
 public:
     // Devices 8, 0 and 1 are connected players of its platform services.
-    explicit Machine(OnlineState::SessionFactory factory = {});
+    // Without `templates` the machine's loader is a TestLoader (`loader`);
+    // with them, `loader` stays null.
+    explicit Machine(OnlineState::SessionFactory factory = {},
+                     std::unique_ptr<ITemplateLoader> templates = nullptr);
     ~Machine();
 
     SentCommands Start(int32_t initialState);

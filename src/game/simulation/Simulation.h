@@ -106,6 +106,8 @@ public:
     // One step in the fixed order; returns the result.
     int32_t Update(ObjectId scene, RenderBuffer& buffer, float aspect);
     void End(ObjectId scene, RenderBuffer& buffer);
+    // Camera follow and zoom, then the camera object (also run by Update).
+    void UpdateCamera(ObjectId scene, RenderBuffer& buffer, float aspect);
     // True for the messages it handled.
     bool HandleEvent(const NetEvent& event);
 
@@ -262,7 +264,6 @@ public:
 
 private:
     void StepPhysicsWorld();
-    void UpdateCamera(ObjectId scene, RenderBuffer& buffer, float aspect);
     // Moves the camera x by `shift` unless the camera locks forbid it.
     void MoveWithinLocks(float shift);
     void CheckResult();

@@ -20,12 +20,12 @@ class GameTemplate;
 class SimulationListener
 {
 public:
-    static constexpr int32_t kNoPlayerSlot = 255;
+    static constexpr int32_t kNoPlayerSlot = -1;
 
     virtual ~SimulationListener() = default;
 
     // Players.
-    // The slot 0-2 that owns the entity; above 2 (kNoPlayerSlot) when none.
+    // The slot 0-2 that owns the entity; -1 (kNoPlayerSlot) when none.
     virtual int32_t GetPlayerSlotOfEntity(uint16_t entityId) = 0;
     virtual int32_t GetUpgradeLevel(uint16_t entityId, int32_t track) = 0;
     virtual int32_t GetPlayerLevel(uint16_t entityId) = 0;

@@ -10,6 +10,7 @@
 #include "session/dialogs/InGameMenuDialog.h"
 #include "session/ingame/CreditsState.h"
 #include "session/ingame/DestinationAnnounceState.h"
+#include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlot.h"
@@ -56,6 +57,7 @@ OnlineState::OnlineState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
                          std::make_unique<CharacterSelectState>(this));
     AddSubState(SessionSubState::OverworldMap, std::make_unique<OverworldMapState>(this));
     m_subStates.AddState(SessionSubState::VoyageStart, std::make_unique<VoyageStartState>(this));
+    m_subStates.AddState(SessionSubState::InGame, std::make_unique<InGameState>(this));
     m_subStates.AddState(SessionSubState::OnlineShutdown,
                          std::make_unique<OnlineShutdownState>(this));
     AddSubState(SessionSubState::VoyageEnd, std::make_unique<VoyageEndState>(this));

@@ -52,13 +52,15 @@ struct SessionSubState
     };
 };
 
-// What the in-game state hands from one destination to the next.
+// What the in-game state hands from one destination to the next: an object
+// the players take along, its health as a share of its maximum, and the
+// player slots (0-2, -1 for none) holding and riding it.
 struct CarryOverEntry
 {
     const EntityTemplate* entityTemplate = nullptr;
     float health = 0.0f;
-    uint16_t holder = 0;
-    uint16_t rider = 0;
+    int32_t holderSlot = -1;
+    int32_t riderSlot = -1;
 };
 
 class OnlineState : public FrontEndState, public ClientListener

@@ -1,0 +1,233 @@
+// The in-game state on three machines over the online stand-in's hub: what
+// the clients see of the host's level, its phases and its next destination.
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "InGameLevelKit.h"
+#include "platform/online/Hub.h"
+#include "platform/online/User.h"
+#include "support/TempDir.h"
+
+namespace
+{
+
+using namespace ingametest;
+
+class InGameHubTest : public ::testing::Test
+{
+protected:
+    InGameHubTest()
+    {
+        SetSessionLevelHooks(nullptr);
+        online::Settings settings;
+        settings.userId = (0x01100001ull << 32) | 601;
+        settings.personaName = "Astrid";
+        settings.preferenceDirectory = dir.Path();
+        EXPECT_TRUE(online::Hub::Start(settings));
+        online::Hub* hub = online::Hub::Get();
+        online::User* users[] = {&hub->GetLocalUser(),
+                                 hub->AddUser((0x01100001ull << 32) | 602, "Bjorn"),
+                                 hub->AddUser((0x01100001ull << 32) | 603, "Cecilie")};
+        shared = std::make_unique<sessiontest::SharedWorld>();
+        RegisterGame();
+        for (online::User* user : users)
+        {
+            players.push_back(std::make_unique<Player>(sessiontest::HubWorld::Over(*user)));
+        }
+    }
+    ~InGameHubTest() override
+    {
+        players.clear();
+        shared.reset();
+        online::Hub::Stop();
+    }
+    void StepAll(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.Advance(16'667);
+            online::Hub::RunCallbacks();
+            for (auto& player : players)
+            {
+                player->machine->Step();
+            }
+        }
+    }
+    bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000)
+    {
+        for (int i = 0; i < maxSteps && !done(); ++i)
+        {
+            StepAll();
+        }
+        return done();
+    }
+    // Every machine connects with its keyboard player, picks a character and
+    // the host starts the voyage; true once every machine plays the level.
+    bool EnterLevel()
+    {
+        for (auto& player : players)
+        {
+            player->machine->Start(2);
+        }
+        StepAll();
+        for (uint32_t i = 0; i < players.size(); ++i)
+        {
+            Machine& machine = *players[i]->machine;
+            machine.InStep(
+                [&]
+                {
+                    machine.online->RequestPublicSession(kKeyboardInputId);
+                    machine.frontEnd->ChangeState(3, false);
+                });
+            if (!RunUntil([&] { return machine.slots().IsLocal(i); }))
+            {
+                ADD_FAILURE() << "machine " << i << " got no slot";
+                return false;
+            }
+        }
+        // Each machine's player takes the class of its slot; then the host
+        // starts the voyage at the tutorial.
+        for (uint32_t i = 0; i < players.size(); ++i)
+        {
+            players[i]->machine->session()->SendMessageToHost(
+                std::make_shared<ClientCharacterSelect>(static_cast<int32_t>(i),
+                                                        static_cast<int32_t>(i)),
+                0);
+        }
+        if (!RunUntil(
+                [&]
+                {
+                    return std::all_of(players.begin(), players.end(),
+                                       [](const auto& player)
+                                       {
+                                           return player->machine->slots().HasCharacter(0) &&
+                                                  player->machine->slots().HasCharacter(1) &&
+                                                  player->machine->slots().HasCharacter(2);
+                                       });
+                },
+                600))
+        {
+            ADD_FAILURE() << "the characters did not reach every machine";
+            return false;
+        }
+        Machine& host = *players[0]->machine;
+        host.InStep(
+            [&]
+            {
+                host.online->SetNextDestination(
+                    players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kTutorial)));
+                host.online->ChangeSubState(SessionSubState::InGame);
+            });
+        const bool entered = RunUntil(
+            [&]
+            {
+                return std::all_of(players.begin(), players.end(),
+                                   [](const auto& player)
+                                   {
+                                       return player->machine->online->GetCurrentSubStateId() ==
+                                                  SessionSubState::InGame &&
+                                              player->State().GetSimulation() != nullptr;
+                                   });
+            },
+            600);
+        for (size_t i = 0; i < players.size() && !entered; ++i)
+        {
+            ADD_FAILURE() << "machine " << i << " in sub-state "
+                          << players[i]->machine->online->GetCurrentSubStateId()
+                          << (players[i]->State().GetSimulation() ? " with" : " without")
+                          << " a simulation";
+        }
+        return entered;
+    }
+
+    fjtest::TestClock clock;
+    fjtest::TempDir dir;
+    std::unique_ptr<sessiontest::SharedWorld> shared;
+    std::vector<std::unique_ptr<Player>> players;
+};
+
+TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestination)
+{
+    ASSERT_TRUE(EnterLevel());
+    InGameState& host = players[0]->State();
+    // Every machine comes to see every player's entity, through the players'
+    // blobs.
+    EXPECT_TRUE(RunUntil(
+        [&]
+        {
+            for (auto& player : players)
+            {
+                for (uint32_t slot = 0; slot < 3; ++slot)
+                {
+                    const uint16_t id = player->machine->slots().GetEntityId(slot);
+                    if (id == 0 || player->Sim().GetEntity(id) == nullptr)
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        },
+        300));
+    // Every player is down: the host shows the death screen, the clients
+    // follow it and leave the decision to the host.
+    host.ChooseAfterResult(Simulation::Defeat);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(
+                players.begin(), players.end(),
+                [](const auto& player)
+                { return player->State().GetCurrentSubStateId() == InGameSubStateId::Death; });
+        },
+        300));
+    StepAll(60 * 5);
+    auto* hostDeath = dynamic_cast<InGameDeath*>(host.GetCurrentSubState());
+    ASSERT_NE(hostDeath, nullptr);
+    EXPECT_TRUE(hostDeath->IsPressAShown());
+    for (size_t i = 1; i < players.size(); ++i)
+    {
+        auto* death = dynamic_cast<InGameDeath*>(players[i]->State().GetCurrentSubState());
+        ASSERT_NE(death, nullptr);
+        EXPECT_FALSE(death->IsPressAShown());
+        // A client's confirm does nothing.
+        players[i]->machine->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        players[i]->machine->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        EXPECT_EQ(players[i]->machine->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    }
+
+    // The host moves on to another destination: every client enters the
+    // state afresh for it.
+    Machine& hostMachine = *players[0]->machine;
+    const uint16_t before = hostMachine.online->GetVoyage().GetSimulationId();
+    hostMachine.InStep(
+        [&]
+        {
+            hostMachine.online->SetNextDestination(
+                players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
+            hostMachine.online->ChangeSubState(SessionSubState::InGame);
+        });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player)
+                               {
+                                   Simulation* sim = player->State().GetSimulation();
+                                   return sim != nullptr && sim->GetSimulationId() != before &&
+                                          player->State().GetCurrentSubStateId() ==
+                                              InGameSubStateId::Main;
+                               });
+        },
+        600));
+    for (auto& player : players)
+    {
+        EXPECT_EQ(player->State().GetDestinationTemplate(),
+                  player->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,685 @@
+// The in-game state over the sample data's destinations: a machine of the
+// real front end and session whose template loader reads the sample archive
+// (plus a few fixture objects built with the format writers), entered the
+// way a player enters a level, from the character screen.
+#include <algorithm>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "InGameLevelKit.h"
+
+namespace
+{
+
+using namespace ingametest;
+
+class InGameStateTest : public ::testing::Test
+{
+protected:
+    InGameStateTest()
+    {
+        SetSessionLevelHooks(nullptr);
+        shared = std::make_unique<sessiontest::SharedWorld>();
+        RegisterGame();
+        p = std::make_unique<Player>();
+        m = p->machine.get();
+    }
+    ~InGameStateTest() override
+    {
+        p.reset();
+        shared.reset();
+    }
+
+    // Main menu, a local session for the keyboard, the first character,
+    // then confirm again: the host starts the voyage at the tutorial.
+    void EnterLevel()
+    {
+        m->Start(2);
+        m->Step();
+        m->InStep(
+            [&]
+            {
+                m->online->RequestLocalSession(kKeyboardInputId);
+                m->frontEnd->ChangeState(3, false);
+            });
+        for (int i = 0;
+             i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        {
+            m->Step();
+        }
+        p->ChooseCharacter(kKeyboardInputId);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
+        {
+            m->Step();
+        }
+        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+        ASSERT_NE(p->State().GetSimulation(), nullptr);
+    }
+    // Enters the state afresh (as the host's next destination does).
+    void Reenter()
+    {
+        m->InStep([&] { m->online->ChangeSubState(SessionSubState::InGame); });
+        m->Step();
+    }
+    DestinationTemplate* Destination(const char* path)
+    {
+        return dynamic_cast<DestinationTemplate*>(
+            p->loader->GetTemplate(TemplateType::Destination, IdOf(path)));
+    }
+    RecordingOverlays& RecordOverlays()
+    {
+        auto overlays = std::make_unique<RecordingOverlays>(*m->online);
+        RecordingOverlays* raw = overlays.get();
+        p->State().SetOverlays(std::move(overlays));
+        return *raw;
+    }
+
+    fjtest::TestClock clock;
+    std::unique_ptr<sessiontest::SharedWorld> shared;
+    std::unique_ptr<Player> p;
+    Machine* m = nullptr;
+};
+
+TEST_F(InGameStateTest, EntrySpawnsTheLocalPlayerAtAStartPointAndFadesIn)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    std::vector<Entity*> starts;
+    p->Sim().FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_FLOAT_EQ(player->GetPosition().x, starts[0]->GetPosition().x);
+    EXPECT_FLOAT_EQ(player->GetPosition().y, starts[0]->GetPosition().y);
+    EXPECT_EQ(state.GetCurrentSubStateId(), InGameSubStateId::Main);
+    EXPECT_EQ(state.GetFaderMode(), 1);
+    EXPECT_EQ(p->Sim().GetSimulationId(), m->online->GetVoyage().GetSimulationId());
+    // The fade-in is over after 0.7 s.
+    m->Steps(40);
+    EXPECT_EQ(state.GetFaderMode(), 1);
+    m->Steps(4);
+    EXPECT_EQ(state.GetFaderMode(), 0);
+    EXPECT_FALSE(
+        m->frontEnd->FindScreenElement(m->frontEnd->GetScreenIndex("Game"), "StaticArtFader")
+            ->IsVisible());
+    // The slot keeps what the entity has.
+    EXPECT_FLOAT_EQ(m->slots().GetPool(0, PoolId::Health),
+                    player->GetPools().Get(PoolId::Health, -1.0f));
+    // A destination in play cannot be left without forfeiting treasures;
+    // the home destination can.
+    EXPECT_TRUE(state.LeavingForfeitsTreasures());
+}
+
+TEST_F(InGameStateTest, TheHudShowsEachSlotsValuesAndZerosForAnEmptySlotAfterTwoSeconds)
+{
+    EnterLevel();
+    m->Step();
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    auto* bar = dynamic_cast<InGameHealthBarPane*>(
+        m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::HealthBar));
+    auto* empty = dynamic_cast<InGameHealthBarPane*>(
+        m->slots().GetSlot(1)->GetPanel().GetPane(PaneId::HealthBar));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(empty, nullptr);
+    player->GetPools().Set(PoolId::Health, 1.25f);
+    m->Step();
+    EXPECT_FLOAT_EQ(bar->GetValues().health, player->GetPools().Get(PoolId::Health, 0.0f));
+    EXPECT_FLOAT_EQ(bar->GetValues().maxHealth, player->GetStats().Get(StatId::MaxHealth, 3.0f));
+    // Until two seconds have passed an empty slot is left as it is.
+    EXPECT_FLOAT_EQ(empty->GetValues().maxHealth, HealthBarValues().maxHealth);
+    m->Steps(125);
+    EXPECT_FLOAT_EQ(empty->GetValues().maxHealth, 0.0f);
+    EXPECT_FLOAT_EQ(empty->GetValues().deathClock, -1.0f);
+}
+
+TEST_F(InGameStateTest, CarriedObjectsComeBackHeldAndRiddenByTheirPlayers)
+{
+    const EntityTemplate* barrel = p->loader->AddEntity(
+        "DATA:Entities\\Fixture\\Barrel.entity",
+        ObjectRecord({{ExtensionType::GrabObject,
+                       formats::BuildGrabObjectRecord(formats::GrabObjectRecord{})},
+                      kPersistent}));
+    formats::MountableObjectRecord mountRecord;
+    mountRecord.maxRides = 0;
+    const EntityTemplate* goat =
+        p->loader->AddEntity("DATA:Entities\\Fixture\\Goat.entity",
+                             ObjectRecord({{ExtensionType::MountableObject,
+                                            formats::BuildMountableObjectRecord(mountRecord)},
+                                           kPersistent}));
+    const EntityTemplate* plain = p->loader->AddEntity(
+        "DATA:Entities\\Fixture\\Plain.entity",
+        ObjectRecord({{ExtensionType::GrabObject,
+                       formats::BuildGrabObjectRecord(formats::GrabObjectRecord{})}}));
+    EnterLevel();
+    m->online->StoreCarryOver({CarryOverEntry{barrel, 1.0f, 0, -1},
+                               CarryOverEntry{goat, 1.0f, -1, 0},
+                               CarryOverEntry{plain, 1.0f, 0, -1}});
+    Reenter();
+    ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    // The new entities come to life in the level's first step, the rider
+    // mounts in the next.
+    m->Steps(2);
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    std::vector<Entity*> found;
+    p->Sim().FindEntitiesInRange(-1000.0f, 1000.0f, found);
+    const Entity* barrelEntity = nullptr;
+    const Entity* goatEntity = nullptr;
+    for (const Entity* entity : found)
+    {
+        EXPECT_NE(entity->GetTemplate(), plain) << "only persistent objects come back";
+        barrelEntity = entity->GetTemplate() == barrel ? entity : barrelEntity;
+        goatEntity = entity->GetTemplate() == goat ? entity : goatEntity;
+    }
+    ASSERT_NE(barrelEntity, nullptr);
+    ASSERT_NE(goatEntity, nullptr);
+    const auto* grab = FindHooks<GrabObjectHooks>(barrelEntity, ExtensionType::GrabObject);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(grab->GetHolderId(), player->GetId());
+    const auto* mount = FindHooks<MountableObjectHooks>(goatEntity, ExtensionType::MountableObject);
+    ASSERT_NE(mount, nullptr);
+    EXPECT_EQ(mount->GetRider(), player->GetId());
+    // The list is taken: a second entry brings nothing back.
+    std::vector<CarryOverEntry> left;
+    m->online->TakeCarryOver(left);
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(InGameStateTest, TheHostsChoiceAfterEachResultAndExitKind)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    DestinationTemplate* tutorial = Destination(kTutorial);
+    ASSERT_NE(tutorial, nullptr);
+    const int32_t kept = tutorial->endAction;
+    struct Case
+    {
+        int32_t endAction;
+        int32_t current;
+        int32_t result;
+        int32_t expected; // pending in-game sub-state, kNoState for none
+        bool saves;
+    };
+    constexpr int32_t none = StateManager::kNoState;
+    const Case cases[] = {
+        {3, 1, 0, none, false}, {3, 1, 1, 2, true},     {3, 1, 2, 3, false},    {3, 1, 3, 3, false},
+        {3, 2, 1, none, false}, {3, 3, 2, none, false}, {3, 3, 3, none, false}, {3, 3, 1, 2, true},
+        {2, 1, 1, 3, false},    {2, 3, 1, none, false}, {1, 1, 2, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "end " << c.endAction << " in " << c.current << " result " << c.result);
+        tutorial->endAction = c.endAction;
+        PooledRenderBuffer buffer;
+        state.GetSubStates().SetNextState(c.current);
+        state.GetSubStates().ApplyPendingState(buffer);
+        const int before = m->app->progressStores;
+        state.ChooseAfterResult(c.result);
+        EXPECT_EQ(state.GetSubStates().GetPendingId(), c.expected);
+        EXPECT_EQ(m->app->progressStores > before, c.saves);
+        state.GetSubStates().SetNextState(none);
+    }
+    tutorial->endAction = kept;
+}
+
+TEST_F(InGameStateTest, LeavingADestinationFollowsItsExitKind)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    DestinationTemplate* tutorial = Destination(kTutorial);
+    const GameTemplate* shore = Destination(kShore);
+    const GameTemplate* home = Destination(kHome);
+    ASSERT_NE(shore, nullptr);
+    ASSERT_NE(home, nullptr);
+    const int32_t kept = tutorial->endAction;
+    struct Case
+    {
+        int32_t endAction;
+        const GameTemplate* chosen;
+        int32_t expected;
+        const GameTemplate* next; // the voyage's destination afterwards
+    };
+    const Case cases[] = {
+        {0, nullptr, SessionSubState::VoyageEnd, tutorial},
+        {0, shore, SessionSubState::DestinationAnnounce, shore},
+        {0, home, SessionSubState::InGame, home},
+        {1, shore, SessionSubState::VoyageEnd, tutorial},
+        {2, nullptr, SessionSubState::VoyageStart, tutorial},
+        {3, nullptr, SessionSubState::OverworldMap, tutorial},
+        {3, home, SessionSubState::InGame, home},
+        {4, nullptr, SessionSubState::Credits, tutorial},
+        {9, nullptr, SessionSubState::OverworldMap, tutorial},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "end " << c.endAction);
+        tutorial->endAction = c.endAction;
+        m->online->SetNextDestination(tutorial);
+        p->Sim().SetSwitchDestination(c.chosen);
+        state.LeaveDestination();
+        EXPECT_EQ(m->online->GetSubStates().GetPendingId(), c.expected);
+        EXPECT_EQ(m->online->GetCurrentDestination(), c.next);
+        m->online->GetSubStates().SetNextState(StateManager::kNoState);
+    }
+    p->Sim().SetSwitchDestination(nullptr);
+    tutorial->endAction = kept;
+}
+
+TEST_F(InGameStateTest, AFinishedLevelFadesOutThenBroadcastsCompletionAndStoresTheCarryOver)
+{
+    const EntityTemplate* barrel = p->loader->AddEntity(
+        "DATA:Entities\\Fixture\\Barrel.entity",
+        ObjectRecord({{ExtensionType::GrabObject,
+                       formats::BuildGrabObjectRecord(formats::GrabObjectRecord{})},
+                      kPersistent}));
+    DestinationTemplate* tutorial = Destination(kTutorial);
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->progressBits = 1ull << 5;
+    tutorial->clearsProgressFlagA = true;
+    EnterLevel();
+    m->slots().GetSlot(0)->GetProgress().SetCoins(50);
+    InGameState& state = p->State();
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    uint16_t id = 0;
+    Entity* object = nullptr;
+    ASSERT_TRUE(p->Sim().SpawnEntityGet(id, barrel, player->GetPosition(), object));
+    m->Step();
+    auto* grab = FindHooks<GrabObjectHooks>(object, ExtensionType::GrabObject);
+    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(grab->TryGrab(*player));
+    // The tutorial is won and leads to the map: no switch destination chosen.
+    auto* level = dynamic_cast<::Destination*>(p->Sim().FindDestination());
+    ASSERT_NE(level, nullptr);
+    level->SetCompleted();
+    for (int i = 0; i < 5 && state.GetCurrentSubStateId() != InGameSubStateId::FadeOut; ++i)
+    {
+        m->Step();
+    }
+    ASSERT_EQ(state.GetCurrentSubStateId(), InGameSubStateId::FadeOut);
+    EXPECT_EQ(state.GetFaderMode(), 2);
+    for (int i = 0; i < 30; ++i)
+    {
+        m->Step();
+        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame) << i;
+    }
+    for (int i = 0; i < 30 && m->online->GetCurrentSubStateId() == SessionSubState::InGame; ++i)
+    {
+        m->Step();
+    }
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::OverworldMap);
+    m->Steps(2);
+    std::vector<CarryOverEntry> carried;
+    m->online->TakeCarryOver(carried);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried[0].entityTemplate, barrel);
+    EXPECT_EQ(carried[0].holderSlot, 0);
+    EXPECT_EQ(carried[0].riderSlot, -1);
+    // The completion reached this peer too, with no switch destination
+    // chosen: the destination's bits are unlocked and the coins cleared.
+    EXPECT_EQ(m->slots().GetUnlockMask(0, 1) & (1ull << 5), 1ull << 5);
+    EXPECT_EQ(m->slots().GetCoins(0), 0);
+}
+
+TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    m->Step();
+    EXPECT_FLOAT_EQ(state.GetSentIntensity(), 0.0f);
+    EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultPlaying);
+    EXPECT_FLOAT_EQ(state.GetSentBossHealth(), 1.0f);
+    const EntityTemplate* grunt = dynamic_cast<const EntityTemplate*>(p->loader->GetTemplate(
+        TemplateType::Entity, IdOf("DATA:Entities\\Enemies\\Grunt01.Entity")));
+    if (grunt == nullptr)
+    {
+        std::vector<GameTemplate*> all;
+        p->loader->GetAll(TemplateType::Entity, all);
+        for (GameTemplate* entry : all)
+        {
+            auto* entity = dynamic_cast<const EntityTemplate*>(entry);
+            if (entity != nullptr && entity->GetKind() == EntityKind::Enemy &&
+                entity->GetThreatClass() == 1)
+            {
+                grunt = entity;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(grunt, nullptr);
+    PooledRenderBuffer buffer;
+    uint16_t id = 0;
+    Entity* enemy = nullptr;
+    const Vector3 at = p->PlayerEntity(0)->GetPosition() + Vector3(3.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(p->Sim().SpawnEntityGet(id, grunt, at, enemy));
+    state.UpdateMusicParameters(buffer);
+    EXPECT_FLOAT_EQ(state.GetSentIntensity(), InGameState::kIntensityFew);
+    p->Sim().RemoveEntity(id);
+    // The hold of the sample settings is 10 s; it counts from this update.
+    const int holdSteps = 600;
+    for (int i = 0; i < holdSteps - 2; ++i)
+    {
+        state.UpdateMusicParameters(buffer);
+        ASSERT_TRUE(state.IsIntensityHolding()) << i;
+    }
+    // An enemy of the same kind during the hold keeps the intensity and the
+    // count; the count resumes once it is gone.
+    ASSERT_TRUE(p->Sim().SpawnEntityGet(id, grunt, at, enemy));
+    for (int i = 0; i < 100; ++i)
+    {
+        state.UpdateMusicParameters(buffer);
+    }
+    EXPECT_TRUE(state.IsIntensityHolding());
+    EXPECT_FLOAT_EQ(state.GetSentIntensity(), InGameState::kIntensityFew);
+    p->Sim().RemoveEntity(id);
+    state.UpdateMusicParameters(buffer);
+    EXPECT_TRUE(state.IsIntensityHolding());
+    state.UpdateMusicParameters(buffer);
+    state.UpdateMusicParameters(buffer);
+    EXPECT_FALSE(state.IsIntensityHolding());
+    EXPECT_FLOAT_EQ(state.GetSentIntensity(), 0.0f);
+    // The death screen's result value.
+    m->InStep([&] { state.GetSubStates().SetNextState(InGameSubStateId::Death); });
+    m->Step();
+    EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultDefeat);
+}
+
+TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Step({Release(ControllerButton::FaceDown, 0)});
+    m->Steps(3);
+    ASSERT_TRUE(m->slots().IsLocal(1));
+    for (int32_t phase : {InGameSubStateId::Death, InGameSubStateId::FadeOut})
+    {
+        SCOPED_TRACE(phase);
+        m->InStep([&] { state.GetSubStates().SetNextState(phase); });
+        m->Step();
+        ASSERT_EQ(state.GetCurrentSubStateId(), phase);
+        state.OnCharacterConfirmed(1);
+        EXPECT_EQ(m->slots().GetEntityId(1), 0);
+    }
+    m->InStep([&] { state.GetSubStates().SetNextState(InGameSubStateId::Main); });
+    m->Step();
+    p->ChooseCharacter(0);
+    ASSERT_TRUE(m->slots().HasCharacter(1));
+    Entity* second = p->PlayerEntity(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->GetPosition().x, p->PlayerEntity(0)->GetPosition().x, 1.0f);
+}
+
+TEST_F(InGameStateTest, TreasureAndBossIntroMessagesActOnlyFromTheHost)
+{
+    const EntityTemplate* treasure =
+        p->loader->AddEntity("DATA:Entities\\Fixture\\Treasure.entity",
+                             ObjectRecord({{ExtensionType::TreasureInfo, []
+                                            {
+                                                formats::TreasureInfoRecord info;
+                                                info.value = 3;
+                                                return formats::BuildTreasureInfoRecord(info);
+                                            }()}}));
+    const EntityTemplate* worthless = p->loader->AddEntity(
+        "DATA:Entities\\Fixture\\Worthless.entity", ObjectRecord({kPersistent}));
+    EnterLevel();
+    RecordingOverlays& overlays = RecordOverlays();
+    InGameState& state = p->State();
+    // A treasure this machine could read but has not needed yet.
+    const uint32_t unloaded =
+        p->loader
+            ->AddEntity(
+                "DATA:Entities\\Fixture\\Unread.entity",
+                ObjectRecord({{ExtensionType::TreasureInfo, formats::BuildTreasureInfoRecord({})}}),
+                true)
+            ->GetFilenameId();
+    ASSERT_FALSE(p->loader->IsLoaded(TemplateType::Entity, unloaded));
+    struct Case
+    {
+        uint8_t client;
+        uint32_t id;
+        int32_t treasures;
+        size_t queued;
+    };
+    const Case cases[] = {
+        {1, treasure->GetFilenameId(), 0, 0},
+        {0, unloaded, 0, 0},
+        {0, worthless->GetFilenameId(), 0, 0},
+        {0, treasure->GetFilenameId(), 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "client " << int(c.client) << " id " << c.id);
+        m->slots().GetSlot(0)->GetProgress().SetTreasures(0);
+        overlays.treasures.clear();
+        state.OnNetEvent(NetEvent(c.client, std::make_shared<HostGameCollectTreasure>(c.id)));
+        EXPECT_EQ(m->slots().GetTreasures(0), c.treasures);
+        EXPECT_EQ(overlays.treasures.size(), c.queued);
+    }
+    // A peer's id never makes this machine load a template.
+    EXPECT_FALSE(p->loader->IsLoaded(TemplateType::Entity, unloaded));
+
+    state.OnNetEvent(NetEvent(2, std::make_shared<HostSimulationShowBossIntro>(7u, 12, 3.0f)));
+    EXPECT_TRUE(overlays.intros.empty());
+    state.OnNetEvent(NetEvent(0, std::make_shared<HostSimulationShowBossIntro>(7u, 12, 3.0f)));
+    EXPECT_EQ(overlays.intros, (std::vector<RecordingOverlays::Intro>{{7u, 12, 3.0f}}));
+
+    // The host's own callback broadcasts; the loop-back credits this peer.
+    state.CollectTreasure(treasure);
+    m->Steps(2);
+    EXPECT_EQ(m->slots().GetTreasures(0), 6);
+    EXPECT_EQ(m->online->GetCollectedTreasures().size(), 1u);
+}
+
+TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOtherEntity)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    PlayerSlots& slots = m->slots();
+    const uint16_t player = slots.GetEntityId(0);
+    ASSERT_NE(player, 0);
+    CharacterProgress& progress = slots.GetSlot(0)->GetProgress();
+    progress.SetCoins(40);
+    progress.SetTreasures(2);
+    progress.SetUpgradeLevel(0, 3);
+    progress.SetUpgradeLevel(1, 1);
+    progress.SetUpgradeLevel(2, 2);
+    const uint32_t flask = IdOf("DATA:CONSUMABLES\\FLASK.CONSUMABLE");
+    progress.SetConsumableCount(flask, 1);
+
+    // What the player's own entity is told.
+    EXPECT_EQ(state.GetPlayerSlotOfEntity(player), 0);
+    EXPECT_EQ(state.GetUpgradeLevel(player, 0), 3);
+    EXPECT_EQ(state.GetPlayerLevel(player), 7);
+    EXPECT_EQ(state.GetCoins(player), 40);
+    EXPECT_EQ(state.GetTreasures(player), 2);
+    EXPECT_EQ(state.GetConsumableCount(player, flask), 1);
+    EXPECT_FALSE(state.IsRemotePlayerReady(player));
+    EXPECT_EQ(state.CountLivingPlayers(), 1);
+    EXPECT_TRUE(state.CanAffordUpgrade(player));
+    EXPECT_TRUE(state.ExchangeTreasure(player, 5));
+    EXPECT_EQ(state.GetCoins(player), 45);
+    EXPECT_EQ(state.GetTreasures(player), 1);
+    state.UseConsumable(player, flask, 5);
+    EXPECT_EQ(state.GetConsumableCount(player, flask), 0);
+    // Coins stop at 9999 while the statistic still counts them.
+    progress.SetCoins(9999);
+    const int32_t collected =
+        progress.GetStatistic(CharacterProgress::Statistic::CoinsCollected, 0);
+    state.AddCoins(player, 10);
+    EXPECT_EQ(state.GetCoins(player), 9999);
+    EXPECT_EQ(progress.GetStatistic(CharacterProgress::Statistic::CoinsCollected, 0),
+              collected + 10);
+    for (int32_t track = 0; track < 3; ++track)
+    {
+        progress.SetUpgradeLevel(track, CharacterProgress::kMaxUpgradeLevel);
+    }
+    progress.SetTreasures(99);
+    EXPECT_FALSE(state.CanAffordUpgrade(player));
+
+    // Any other entity: every default, nothing changed.
+    const CharacterProgress before = progress;
+    const std::vector<const GameTemplate*> items{
+        p->loader->GetTemplate(TemplateType::Equipment, progress.GetEquipped(0))};
+    for (const uint16_t other : {uint16_t(0), uint16_t(999)})
+    {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(state.GetPlayerSlotOfEntity(other), -1);
+        EXPECT_EQ(state.GetUpgradeLevel(other, 0), 0);
+        EXPECT_EQ(state.GetPlayerLevel(other), 0);
+        EXPECT_FALSE(state.IsRemotePlayerReady(other));
+        EXPECT_FALSE(state.CanTakeConsumable(other, flask, 1));
+        EXPECT_FALSE(state.GiveConsumable(other, flask, 1));
+        EXPECT_EQ(state.GetConsumableCount(other, flask), 0);
+        state.UseConsumable(other, flask, 1);
+        state.AddCoins(other, 100);
+        state.AwardKill(other);
+        EXPECT_EQ(state.GetCoins(other), -1);
+        EXPECT_EQ(state.GetTreasures(other), -1);
+        state.OpenEquipmentStore(other, 1, nullptr);
+        state.OpenUpgradeStore(other, 1);
+        state.OpenAchievements(other, 1);
+        state.OpenConsumableStore(other, 1, nullptr);
+        EXPECT_FALSE(state.StoreHasNewItems(other, nullptr));
+        EXPECT_FALSE(state.CanAffordUpgrade(other));
+        EXPECT_FALSE(state.ExchangeTreasure(other, 100));
+        EXPECT_FALSE(state.OwnsAnyItem(other, items));
+        state.ShowPlayerNotification(other, "text", 0, 1.0f);
+        EXPECT_EQ(progress, before);
+        EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(),
+                  slots.GetSlot(0)->GetPanel().GetRequestedPane());
+    }
+
+    // The voyage's values.
+    m->online->SetTier(5);
+    EXPECT_EQ(state.GetTier(), 5);
+    EXPECT_EQ(state.ToggleTier(), 1);
+    EXPECT_EQ(state.ToggleTier(), 2);
+    const int32_t progressBefore = m->online->GetVoyageProgress();
+    state.ChangeVoyageProgress(2);
+    EXPECT_EQ(m->online->GetVoyageProgress(), progressBefore + 2);
+    state.SetMusic(77);
+    EXPECT_EQ(state.GetMusicId(), 77);
+    state.ResetMusic();
+    EXPECT_EQ(state.GetMusicId(), static_cast<int32_t>(Destination(kTutorial)->musicEvent));
+    EXPECT_FALSE(state.IsAwardShowing());
+
+    // The upgrade statue and the trophy wall open the player's panes.
+    state.OpenUpgradeStore(player, 5);
+    EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Upgrade);
+    state.OpenAchievements(player, 6);
+    EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Achievement);
+}
+
+TEST_F(InGameStateTest, TheInGameMenuOpensOnlyInTheMainPhaseWithNoOverlayShowing)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    EXPECT_TRUE(state.AllowsInGameMenu());
+    // The real boss intro is on screen for three seconds.
+    state.GetOverlays().ShowBossIntro(IdOf("DATA:Puppets\\Boss.puppet"), -1, 3.0f);
+    EXPECT_TRUE(state.IsBossIntroShowing());
+    EXPECT_FALSE(state.AllowsInGameMenu());
+    m->Steps(200);
+    EXPECT_FALSE(state.IsBossIntroShowing());
+    EXPECT_TRUE(state.AllowsInGameMenu());
+    for (int32_t phase : {InGameSubStateId::Death, InGameSubStateId::FadeOut})
+    {
+        SCOPED_TRACE(phase);
+        m->InStep([&] { state.GetSubStates().SetNextState(phase); });
+        m->Step();
+        EXPECT_FALSE(state.AllowsInGameMenu());
+    }
+}
+
+TEST(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
+{
+    // Only the bar's arithmetic: the state's screens come from a machine.
+    SetSessionLevelHooks(nullptr);
+    fjtest::TestClock clock;
+    sessiontest::SharedWorld shared;
+    RegisterGame();
+    Player p;
+    Machine& m = *p.machine;
+    m.Start(2);
+    auto* main =
+        dynamic_cast<InGameMainState*>(p.State().GetSubStates().GetState(InGameSubStateId::Main));
+    ASSERT_NE(main, nullptr);
+    PooledRenderBuffer buffer;
+    auto step = [&](std::vector<std::pair<float, float>> bosses)
+    {
+        for (auto [health, maximum] : bosses)
+        {
+            main->AddBossHealth(health, maximum);
+        }
+        main->Update({}, buffer);
+    };
+    step({{100.0f, 100.0f}, {50.0f, 50.0f}});
+    EXPECT_TRUE(main->IsBossPanelShown());
+    EXPECT_FLOAT_EQ(main->GetBossBarWidth(), 520.0f);
+    step({{50.0f, 100.0f}, {50.0f, 50.0f}});
+    EXPECT_FLOAT_EQ(main->GetBossBarWidth(), 100.0f / 150.0f * 520.0f);
+    EXPECT_FLOAT_EQ(main->GetBossChangeWidth(), 520.0f);
+    // The indicator waits more than 0.7 s, then shrinks by 100 a second.
+    for (int i = 0; i < 42; ++i)
+    {
+        step({{50.0f, 100.0f}, {50.0f, 50.0f}});
+    }
+    EXPECT_FLOAT_EQ(main->GetBossChangeWidth(), 520.0f);
+    step({{50.0f, 100.0f}, {50.0f, 50.0f}});
+    EXPECT_NEAR(main->GetBossChangeWidth(), 520.0f - 100.0f / 60.0f, 1e-3f);
+    // A rise takes the indicator along at once.
+    step({{100.0f, 100.0f}, {50.0f, 50.0f}});
+    EXPECT_FLOAT_EQ(main->GetBossChangeWidth(), 520.0f);
+    // No boss alive: hidden in the same step.
+    step({});
+    EXPECT_FALSE(main->IsBossPanelShown());
+    // A go-ahead while it shows starts the 2.5 s again.
+    main->ShowGoAhead();
+    for (int i = 0; i < 60; ++i)
+    {
+        step({});
+    }
+    main->ShowGoAhead();
+    EXPECT_FLOAT_EQ(main->GetGoAheadTime(), InGameMainState::kGoAheadSeconds);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(InGameStateTest, TheHomeDestinationRewardsBossHuntersWithBlueprintsOnce)
+{
+    const char* const exchange = "DATA:Equipment\\Blueprints\\BP_MISC_COINEXCHANGE.EQUIPMENT";
+    const char* const bossRush = "DATA:Equipment\\Blueprints\\BP_MISC_BOSSRUSH.EQUIPMENT";
+    const char* const newGame = "DATA:Equipment\\Blueprints\\BP_MISC_NEWGAME.EQUIPMENT";
+    const EquipmentTemplate* items[] = {p->loader->AddEquipment(exchange),
+                                        p->loader->AddEquipment(bossRush),
+                                        p->loader->AddEquipment(newGame)};
+    EnterLevel();
+    // All five boss bits, not the exchange's bit 28.
+    const uint32_t bosses = (1u << 24) | (1u << 25) | (1u << 26) | (1u << 27) | (1u << 29);
+    m->slots().UnlockDestinations(0, bosses, 0, 1);
+    m->InStep([&] { m->online->SetNextDestination(Destination(kHome)); });
+    Reenter();
+    auto& overlays = dynamic_cast<InGameOverlaySet&>(p->State().GetOverlays());
+    EXPECT_FALSE(m->slots().OwnsItem(0, items[0]));
+    EXPECT_TRUE(m->slots().OwnsItem(0, items[1]));
+    EXPECT_TRUE(m->slots().OwnsItem(0, items[2]));
+    const size_t queued =
+        overlays.GetItemAward().GetQueue().size() + (overlays.GetItemAward().IsShowing() ? 1u : 0u);
+    EXPECT_EQ(queued, 2u);
+    // Back home again: nothing new to give, nothing shown.
+    Reenter();
+    EXPECT_TRUE(overlays.GetItemAward().GetQueue().empty());
+    EXPECT_FALSE(overlays.GetItemAward().IsShowing());
+}
+
+} // namespace
