@@ -57,20 +57,23 @@ function(fj_add_gtest exe)
 endfunction()
 
 # fj_precompile_test_headers(<exe> [header ...]): a test executable's units
-# share most of what they include, and parsing it again for every unit was
-# most of their compile time. They are compiled against one precompiled
-# header of GoogleTest, the standard library and the named headers (the
-# suite's test kits and worlds, named from the suite's folder or from tests/).
+# share most of what they include, and parsing GoogleTest and the standard
+# library again for every unit was most of their compile time. They are
+# compiled against one precompiled header of those and, outside the compiler
+# cache, of the named headers (the suite's test kits and worlds, named from
+# the suite's folder or from tests/).
 #
-# A precompiled header holds the absolute paths of what it was built from, so
-# a unit compiled against one in another checkout never matches the compiler
-# cache's entry: through the cache, a second clone would compile every test
-# unit again. Builds through the cache therefore parse the headers (and are
-# served by the cache from any checkout); builds without it precompile them.
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+# Through the cache a precompiled header made in one checkout is handed to
+# every other, so it must not depend on where it was made: the launcher
+# writes its paths relative (scripts/cache-launch.sh), clang leaves out the
+# time stamps and embeds the text of what it read (a unit compiled later in
+# another checkout then never looks for the first checkout's files), and only
+# headers from outside the tree go in: a kit of ours would have another path
+# in each checkout, and a unit including it by its own path would see its
+# definitions twice.
+set(fj_test_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(fj_test_pch_default OFF)
-else()
-  set(fj_test_pch_default ON)
 endif()
 option(FJ_TEST_PCH "Compile the test suites against precompiled headers" ${fj_test_pch_default})
 
@@ -78,12 +81,16 @@ function(fj_precompile_test_headers exe)
   if(NOT FJ_TEST_PCH)
     return()
   endif()
+  set(own_headers ${ARGN})
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(own_headers)
+  endif()
   target_precompile_headers(${exe} PRIVATE
     <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
-    <memory> <optional> <set> <sstream> <string> <unordered_map> <vector> ${ARGN})
+    <memory> <optional> <set> <sstream> <string> <unordered_map> <vector> ${own_headers})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Without the time stamp, the compiler cache can serve units that use it.
-    target_compile_options(${exe} PRIVATE -Xclang -fno-pch-timestamp)
+    target_compile_options(${exe} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
+                                          "SHELL:-Xclang -fmodules-embed-all-files")
   endif()
 endfunction()
 

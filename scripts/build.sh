@@ -14,9 +14,11 @@ if command -v ccache >/dev/null; then
   export CCACHE_NOHASHDIR=1
   # The test suites compile against precompiled headers; these let the cache
   # serve them (the headers' time stamps and the compiler's macros are not
-  # part of what the cache compares).
+  # part of what the cache compares), and the launcher writes the build
+  # folder's paths relative so that another checkout is served too.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  launcher="$root/scripts/cache-launch.sh;ccache"
+  args+=("-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher")
 fi
 case "$flavour" in
   release)
