@@ -44,6 +44,7 @@
 #include "session/panes/InGameHealthBarPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "tools/data/SampleTemplates.h"
 #include "ui/elements/UIElement.h"
 
 namespace ingametest
@@ -57,9 +58,9 @@ inline uint32_t IdOf(const char* path)
     return GetFilenameId(id, path);
 }
 
-inline constexpr const char* kTutorial = "DATA:Destinations\\Start_Tutorial.Destination";
-inline constexpr const char* kShore = "DATA:Destinations\\Shore.Destination";
-inline constexpr const char* kHome = "DATA:Destinations\\Start.Destination";
+inline constexpr const char* kTutorial = tools::sample::kTutorialDestination;
+inline constexpr const char* kShore = tools::sample::kShoreDestination;
+inline constexpr const char* kHome = tools::sample::kHomeDestination;
 
 // The game's registrations, once per process (they are process-wide).
 inline void RegisterGame()
