@@ -36,6 +36,7 @@
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "sample/SampleWorld.h"
+#include "support/OnlineHubKit.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 #include "tools/data/SampleTemplates.h"
@@ -51,99 +52,28 @@ constexpr int32_t kButtonStrike = 5; // X
 constexpr int32_t kButtonUse = 3;    // A, at a chest, a store or a door
 constexpr int32_t kDamageEdge = 10;
 
-constexpr uint64_t UserId(uint32_t account)
+// One machine: the kit's session, simulation and render buffer, and the
+// listener its simulation calls.
+struct SampleMachine : fjtest::HubMachine
 {
-    return (0x01100001ull << 32) | account;
-}
-
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
+    SampleListener listener;
 };
 
-class SampleOnlineTest : public ::testing::Test
+class SampleOnlineTest : public ::testing::Test,
+                         public fjtest::OnlineHubKit<kMachines, SampleMachine>
 {
 public:
-    struct Machine
-    {
-        Forwarder forwarder;
-        std::unique_ptr<NetworkSession> session;
-        std::unique_ptr<Simulation> simulation;
-        fjtest::RecordingRenderBuffer buffer;
-        SampleListener listener;
-    };
+    using Machine = SampleMachine;
 
     static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
 
-    SampleOnlineTest()
+    SampleOnlineTest() : OnlineHubKit(701)
     {
         SetSimulationLevelFactory(&SampleLevel());
-        online::Settings settings;
-        settings.userId = UserId(701);
-        settings.personaName = "Sigrun";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        online::Hub* hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(702), "Halvar");
-        users[2] = hub->AddUser(UserId(703), "Ingrid");
-    }
-    ~SampleOnlineTest() override
-    {
-        for (Machine& machine : machines)
+        aspect = 16.0f / 9.0f;
+        // The warriors' input is updated after the step.
+        afterStep = [this]
         {
-            if (machine.simulation)
-            {
-                machine.simulation->End(ObjectId(1), machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-        SetSimulationLevelFactory(nullptr);
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-
-    // One frame on every machine: the clock, the hub, the sessions, then
-    // the simulations; the warriors' input is updated after the step.
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
-                {
-                    machine.session->Update();
-                }
-            }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(ObjectId(1), machine.buffer, 16.0f / 9.0f);
-                    machine.buffer.Clear();
-                }
-            }
             for (int32_t m = 0; m < kMachines; ++m)
             {
                 if (Entity* own = On(m, warriors[m]))
@@ -151,37 +81,19 @@ public:
                     own->GetInput().Update();
                 }
             }
-        }
+        };
     }
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
+    ~SampleOnlineTest() override
     {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
+        // The simulations borrow the level and the voyage below.
+        EndSimulations();
+        SetSimulationLevelFactory(nullptr);
     }
 
     // Every session joined, every simulation running.
     void Join()
     {
-        Open(0);
-        ASSERT_TRUE(FrameUntil(
-            [&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-        Open(1);
-        Open(2);
-        ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                for (const Machine& machine : machines)
-                {
-                    if (machine.session->GetConnectedClients().size() != kMachines - 1)
-                    {
-                        return false;
-                    }
-                }
-                return true;
-            }));
+        ASSERT_TRUE(OnlineHubKit::Join());
         GameTemplateLoader& loader = SampleData::Loader();
         for (Machine& machine : machines)
         {
@@ -316,15 +228,11 @@ public:
                                  : nullptr;
     }
 
-    fjtest::TestClock clock;
-    fjtest::TempDir dir;
-    online::User* users[kMachines] = {};
     SampleVoyage voyage;
     // The level every machine plays: the flat sample ground unless a test
     // picks a destination (UseDestination) before Join.
     const IVoyageDescription* level = &voyage;
     VoyageDescription description;
-    Machine machines[kMachines];
     uint16_t warriors[kMachines] = {};
 };
 

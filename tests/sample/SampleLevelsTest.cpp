@@ -6,6 +6,7 @@
 // node: the tutorial's grunts and the shore's raiders and brute beaten in a
 // fight, the crab taken through its phases by scripted hits.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "game/characters/ComboExtension.h"
+#include "game/characters/PhysicsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
+#include "game/enemies/TreasureDisplays.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
@@ -37,6 +41,8 @@ using namespace sampletest;
 
 constexpr int32_t kStepsPerSecond = 60;
 constexpr int32_t kDamageEdge = 10;
+// Held to pick up and carry; let go to set the load down.
+constexpr int32_t kButtonGrab = 14;
 
 class SampleLevelsTest : public ::testing::Test
 {
@@ -307,6 +313,137 @@ TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
     EXPECT_TRUE(level.sawBoss) << "the crab never rose";
     // The arena played its own music until the end.
     EXPECT_TRUE(level.Built()->IsCompleted());
+}
+
+// The home bay's hoard floor, in front of the treasure rack, is where the
+// voyage's treasure counts: on the bay's plain ground it lies uncounted; a
+// warrior picks it up and carries it there, the floor takes it from the
+// warrior, and where it lands it is counted once, can no longer be picked
+// up, and a rack spawned afterwards shows it.
+TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
+{
+    Level level(sample::kHomeDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        level.Step();
+    }
+    Entity* warrior = level.simulation->GetEntity(level.warriors[0]);
+    ASSERT_NE(warrior, nullptr);
+    const int32_t lane = warrior->GetLane();
+
+    // Where in the warrior's lane a resting treasure counts.
+    float hoardLow = 1000.0f;
+    float hoardHigh = -1000.0f;
+    for (float x = -60.0f; x <= 60.0f; x += 0.25f)
+    {
+        int32_t flags = 0;
+        if (level.simulation->GetLanes().IsOnFloor(lane, x, flags) && (flags & 1) != 0)
+        {
+            hoardLow = std::min(hoardLow, x);
+            hoardHigh = std::max(hoardHigh, x);
+        }
+    }
+    ASSERT_LT(hoardLow, hoardHigh) << "no floor of the bay counts treasure in lane " << lane;
+    ASSERT_LT(warrior->GetPosition().x + 2.0f, hoardLow) << "the warrior starts on the hoard";
+
+    // The treasure on plain ground beside the warrior stays uncounted.
+    uint16_t treasureId = 0;
+    Entity* treasure = nullptr;
+    const Vector3 beside = warrior->GetPosition() + Vector3(0.6f, 0.0f, 0.5f);
+    ASSERT_TRUE(level.simulation->SpawnEntityGet(
+        treasureId, SampleData::EntityTemplateOf(sample::TreasurePath()), beside, treasure));
+    ASSERT_NE(treasure, nullptr);
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        level.Step();
+    }
+    auto* info =
+        dynamic_cast<TreasureInfoExtension*>(treasure->GetExtension(TreasureInfoExtension::kType));
+    auto* grab =
+        dynamic_cast<GrabObjectExtension*>(treasure->GetExtension(ExtensionType::GrabObject));
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(grab, nullptr);
+    ASSERT_NE(BodyOf(*treasure), nullptr);
+    EXPECT_TRUE(BodyOf(*treasure)->IsOnGround()) << "the treasure never landed";
+    EXPECT_FALSE(info->IsCollected());
+    EXPECT_TRUE(level.listener.treasures.empty());
+
+    // Picked up and carried toward the middle of the hoard floor; the
+    // hoard floor takes the load from whoever carries it there.
+    const float middle = 0.5f * (hoardLow + hoardHigh);
+    Hold(*warrior, kButtonGrab);
+    bool carried = false;
+    float droppedAt = 1000.0f;
+    for (int32_t i = 0; i < 10 * kStepsPerSecond && droppedAt > 999.0f; ++i)
+    {
+        level.scripts[0].WalkTo(middle);
+        level.Step();
+        if (grab->GetHolderId() == warrior->GetId())
+        {
+            carried = true;
+            EXPECT_FALSE(info->IsCollected())
+                << "counted while carried, at x " << warrior->GetPosition().x;
+        }
+        else if (carried)
+        {
+            droppedAt = warrior->GetPosition().x;
+        }
+    }
+    ASSERT_TRUE(carried) << "the warrior never picked the treasure up";
+    ASSERT_LT(droppedAt, 999.0f) << "the hoard floor never took the treasure";
+    EXPECT_GE(droppedAt, hoardLow - 0.5f) << "dropped before the hoard floor";
+    level.scripts[0].WalkTo(warrior->GetPosition().x);
+    Release(*warrior, kButtonGrab);
+
+    // It lands on the hoard floor and is counted there, once.
+    for (int32_t i = 0; i < 3 * kStepsPerSecond; ++i)
+    {
+        level.Step();
+    }
+    EXPECT_EQ(grab->GetHolderId(), 0);
+    EXPECT_GT(treasure->GetPosition().x, hoardLow);
+    EXPECT_LT(treasure->GetPosition().x, hoardHigh);
+    EXPECT_TRUE(info->IsCollected());
+    ASSERT_EQ(level.listener.treasures.size(), 1u);
+    EXPECT_EQ(level.listener.treasures[0], treasure->GetTemplate());
+    // The rack (spawned as the camera came to it) stands on the hoard.
+    std::vector<Entity*> racks;
+    level.simulation->FindEntitiesWithExtension(BoatTreasureDisplayExtension::kType, racks);
+    ASSERT_EQ(racks.size(), 1u);
+    EXPECT_GT(racks[0]->GetPosition().x, hoardLow);
+    EXPECT_LT(racks[0]->GetPosition().x, hoardHigh) << "the hoard is not at the rack";
+    EXPECT_NE(level.simulation->GetEntity(treasureId), nullptr) << "a counted treasure stays";
+
+    // Nobody picks a counted treasure up again.
+    const Vector3 near = treasure->GetPosition() - Vector3(0.6f, 0.0f, 0.0f);
+    for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+    {
+        level.scripts[0].WalkTo(near.x);
+        level.Step();
+    }
+    Hold(*warrior, kButtonGrab);
+    for (int32_t i = 0; i < kStepsPerSecond; ++i)
+    {
+        level.Step();
+    }
+    EXPECT_EQ(grab->GetHolderId(), 0);
+    EXPECT_EQ(level.listener.treasures.size(), 1u);
+
+    // A rack spawned from now on shows the counted treasure.
+    uint16_t rackId = 0;
+    Entity* rack = nullptr;
+    ASSERT_TRUE(level.simulation->SpawnEntityGet(
+        rackId, SampleData::EntityTemplateOf(sample::TreasureRackPath()),
+        racks[0]->GetPosition() + Vector3(-3.0f, 0.0f, 0.5f), rack));
+    ASSERT_NE(rack, nullptr);
+    level.Step();
+    auto* shown = dynamic_cast<BoatTreasureDisplayExtension*>(
+        rack->GetExtension(BoatTreasureDisplayExtension::kType));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPuppets().size(), 1u);
 }
 
 } // namespace

@@ -81,6 +81,20 @@ public:
     }
     ~OnlineHubKit()
     {
+        EndSimulations();
+        for (Machine& machine : machines)
+        {
+            machine.session.reset();
+        }
+        online::Hub::Stop();
+    }
+    OnlineHubKit(const OnlineHubKit&) = delete;
+    OnlineHubKit& operator=(const OnlineHubKit&) = delete;
+
+    // Ends every machine's simulation. A fixture whose simulations borrow
+    // members of its own calls it from its destructor.
+    void EndSimulations()
+    {
         for (Machine& machine : machines)
         {
             if (machine.simulation)
@@ -89,12 +103,8 @@ public:
                 machine.forwarder.simulation = nullptr;
                 machine.simulation.reset();
             }
-            machine.session.reset();
         }
-        online::Hub::Stop();
     }
-    OnlineHubKit(const OnlineHubKit&) = delete;
-    OnlineHubKit& operator=(const OnlineHubKit&) = delete;
 
     // Opens the machine's session as its user: machine 0 hosts.
     void Open(int32_t index)
@@ -108,7 +118,7 @@ public:
     }
 
     // One frame of 1/60 s: the hub's callbacks, every session, `beforeStep`
-    // when set, then every simulation.
+    // when set, every simulation, then `afterStep` when set.
     void Frame(int32_t count = 1)
     {
         for (int32_t i = 0; i < count; ++i)
@@ -130,9 +140,13 @@ public:
             {
                 if (machine.simulation)
                 {
-                    machine.simulation->Update(Scene(), machine.buffer, 1.0f);
+                    machine.simulation->Update(Scene(), machine.buffer, aspect);
                     machine.buffer.Clear();
                 }
+            }
+            if (afterStep)
+            {
+                afterStep();
             }
         }
     }
@@ -182,8 +196,12 @@ public:
     online::Hub* hub = nullptr;
     online::User* users[kMachines] = {};
     Machine machines[kMachines];
-    // Runs in every frame between the sessions and the simulations.
+    // Run in every frame between the sessions and the simulations, and after
+    // the simulations.
     std::function<void()> beforeStep;
+    std::function<void()> afterStep;
+    // The aspect ratio the simulations draw with.
+    float aspect = 1.0f;
 };
 
 } // namespace fjtest

@@ -3,7 +3,9 @@
 //   Home ("Start.Destination")      the home bay: a stretch of shore where
 //                                   the warriors gather, with the smithy,
 //                                   the mead hall, the rack of the voyage's
-//                                   treasures and the locked door to the
+//                                   treasures with the hoard floor before
+//                                   it (where a treasure set down is
+//                                   counted) and the locked door to the
 //                                   voyage; a key opens the door, and using
 //                                   it sails the party to the shore.
 //   Tutorial                        a meadow with a training dummy, then two
@@ -30,6 +32,8 @@
 // Columns are 2.0 wide; positions in a chunk are relative to the centre of
 // its first column along x, and absolute in depth (lane n at 2n) and
 // height. Every chunk lays the four walkable lanes with one lane piece.
+#include <vector>
+
 #include "formats/LevelWriters.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/TemplateMakers.h"
@@ -129,6 +133,22 @@ formats::NodeRecord EndLevel()
 
 // ---- Home ---------------------------------------------------------------------
 
+// The hoard floor: the stretch of the bay in front of the treasure rack,
+// laid as a chunk of its own so that its lanes can carry the treasure flag.
+// A treasure that comes to rest on it is counted (and then shown on the
+// rack).
+constexpr const char* kHoardChunk = "DATA:Chunks\\Home\\Hoard.chunk";
+constexpr int32_t kHoardColumn = 9;
+constexpr int32_t kHoardWidth = 3;
+// Lane flag bit 0: floor where a treasure that lands is counted.
+constexpr int32_t kTreasureFloor = 1;
+
+formats::ChunkFileRecord Hoard()
+{
+    return Stretch(kHoardWidth, "DATA:Lanes\\Shore.lane", {}, {},
+                   "DATA:LightingSetups\\Home.lightingsetup");
+}
+
 formats::ChunkFileRecord HomeBay()
 {
     const int32_t width = 16;
@@ -139,10 +159,26 @@ formats::ChunkFileRecord HomeBay()
     placed.push_back({BrewerPath(), Vector3(15.0f, 6.0f, 0.0f)});
     placed.push_back({TreasureRackPath(), Vector3(20.0f, 4.0f, 0.0f)});
     placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
-    return Stretch(width, "DATA:Lanes\\Shore.lane", placed,
-                   {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-                    formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
-                   "DATA:LightingSetups\\Home.lightingsetup");
+    formats::ChunkFileRecord bay =
+        Stretch(width, "DATA:Lanes\\Shore.lane", placed,
+                {formats::CameraBoundEvent(-1.0f, kCameraLeft),
+                 formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
+                "DATA:LightingSetups\\Home.lightingsetup");
+    // The hoard floor stands in for the bay's own ground in its columns
+    // (two floors over one spot would leave which one counts to chance).
+    std::erase_if(bay.cells,
+                  [](const formats::ChunkCellRecord& cell)
+                  {
+                      const int32_t column = static_cast<int32_t>(cell.key & 0xFFFFu);
+                      return column >= kHoardColumn && column < kHoardColumn + kHoardWidth;
+                  });
+    formats::ChunkPlacementRecord hoard;
+    hoard.version = 9;
+    hoard.columnOffset = kHoardColumn;
+    hoard.chunk = kHoardChunk;
+    hoard.laneFlags = kTreasureFloor;
+    bay.placements.push_back(hoard);
+    return bay;
 }
 
 // ---- Tutorial -----------------------------------------------------------------
@@ -307,7 +343,7 @@ std::vector<ChunkEntry> Chunks()
         {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
-        {kLongboatChunk, Longboat()},
+        {kLongboatChunk, Longboat()},       {kHoardChunk, Hoard()},
     };
 }
 

@@ -168,8 +168,8 @@ formats::EntityRecord KeyPickup()
     return Pickup("DATA:Puppets\\Items\\KeyPickup.puppet", key, 600.0f);
 }
 
-// A treasure: carried (it is a grabbable object) to the longboat's deck,
-// where it is counted.
+// A treasure: carried (it is a grabbable object) home to the hoard floor in
+// front of the treasure rack, where it is counted.
 formats::EntityRecord TreasureItem()
 {
     formats::GrabObjectRecord grab;
@@ -186,7 +186,7 @@ formats::EntityRecord TreasureItem()
     info.secondFile = "";
     info.showInfo = true;
     formats::EventContainerWriter events(6);
-    // Counted aboard: a glint of sound where it rests.
+    // Counted: a glint of sound where it rests.
     events.Event(kTreasureCollected, {Sound3D("event:/players/shared/pl_shared_critical")});
     formats::EntityRecord record = LocalObject({
         {Ext::Visuals, ObjectVisuals("DATA:Puppets\\Items\\Treasure.puppet", 0.6f)},
@@ -456,7 +456,7 @@ std::vector<StringEntry> ObjectStrings()
 {
     return {
         {kTreasureNameText, "Silver Hoard"},
-        {kTreasureDescriptionText, "Bring it aboard the longboat."},
+        {kTreasureDescriptionText, "Bring it home to the rack."},
         {kSmithNameText, "Smithy"},
         {kBrewerNameText, "Mead Hall"},
     };

@@ -1,14 +1,19 @@
 #include "session/panes/PaneParts.h"
 
+#include <cmath>
+
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/NameHash.h"
+#include "core/Vector.h"
+#include "game/objects/ControllerInput.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
 #include "session/states/StateManagerNet.h"
 #include "ui/elements/UIElement.h"
+#include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/TouchItemList.h"
 
 namespace paneparts
@@ -59,6 +64,51 @@ bool IsValidCell(const TouchItemList* grid, int32_t column, int32_t row, int32_t
     const int32_t columns = grid->GetColumns();
     return column >= 0 && column < columns && row >= 0 && row < grid->GetRows() &&
            column + row * columns < count;
+}
+
+bool AnyPressed(const ControllerInput& input, int32_t a, int32_t b)
+{
+    return input.WasPressed(a) || input.WasPressed(b);
+}
+
+bool MoveInGrid(const ControllerInput& input, const TouchItemList* grid,
+                const std::function<void()>& toggleStats,
+                const std::function<void(int32_t column, int32_t row)>& tryMove)
+{
+    const int32_t column = grid != nullptr ? grid->GetSelectedColumn() : 0;
+    const int32_t row = grid != nullptr ? grid->GetSelectedRow() : 0;
+    if (input.IsPressedEdge(ControllerButton::FaceUp))
+    {
+        toggleStats();
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickDown, ControllerButton::DPadDown))
+    {
+        tryMove(column, row + 1);
+    }
+    else if (AnyPressed(input, ControllerButton::LeftStickUp, ControllerButton::DPadUp))
+    {
+        tryMove(column, row - 1);
+    }
+    // The sideways move starts from the cell the vertical one reached.
+    const int32_t afterColumn = grid != nullptr ? grid->GetSelectedColumn() : 0;
+    const int32_t afterRow = grid != nullptr ? grid->GetSelectedRow() : 0;
+    if (AnyPressed(input, ControllerButton::LeftStickLeft, ControllerButton::DPadLeft))
+    {
+        tryMove(afterColumn - 1, afterRow);
+        return true;
+    }
+    if (AnyPressed(input, ControllerButton::LeftStickRight, ControllerButton::DPadRight))
+    {
+        tryMove(afterColumn + 1, afterRow);
+        return true;
+    }
+    return false;
+}
+
+Color NextPulse(float& phase, float rate)
+{
+    phase = std::fmod(phase + rate * FrontEnd::kStepTime, kTwoPi);
+    return Color(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * std::sin(phase));
 }
 
 namespace

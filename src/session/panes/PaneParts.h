@@ -5,9 +5,11 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <functional>
 
 #include "core/Color.h"
 
+class ControllerInput;
 class PlayerUIPane;
 class PooledRenderBuffer;
 class TouchItemList;
@@ -33,6 +35,19 @@ Color Lerp(const Color& a, const Color& b, float t);
 // Whether (column, row) lies in the grid and row-major holds one of the
 // first `count` entries; false without a grid.
 bool IsValidCell(const TouchItemList* grid, int32_t column, int32_t row, int32_t count);
+// Whether either button went down this step.
+bool AnyPressed(const ControllerInput& input, int32_t a, int32_t b);
+// A shop grid's stick and pad moves: up and down first (unless the stats
+// button was pressed, which toggles the stats instead through
+// `toggleStats`), then left and right from the cell the first move reached.
+// `tryMove` gets each wanted cell and moves there when it is valid. Returns
+// whether left or right was pressed.
+bool MoveInGrid(const ControllerInput& input, const TouchItemList* grid,
+                const std::function<void()>& toggleStats,
+                const std::function<void(int32_t column, int32_t row)>& tryMove);
+// Advances a selection pulse's phase by one step and returns the colour the
+// selected cell's background takes.
+Color NextPulse(float& phase, float rate);
 
 // The pane cues, as name hashes of their event paths.
 uint32_t RollCue();

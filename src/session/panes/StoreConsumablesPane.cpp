@@ -33,11 +33,6 @@ using paneparts::SetVisible;
 namespace
 {
 
-bool AnyPressed(const ControllerInput& input, int32_t a, int32_t b)
-{
-    return input.WasPressed(a) || input.WasPressed(b);
-}
-
 } // namespace
 
 StoreConsumablesPane::StoreConsumablesPane(PlayerPanel& owner, UIElement* panel)
@@ -336,30 +331,8 @@ void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuff
             paneparts::SendCue(*this, buffer, paneparts::RollCue());
         }
     };
-    const int32_t column = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
-    const int32_t row = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
-    if (input.IsPressedEdge(ControllerButton::FaceUp))
-    {
-        m_stats->Toggle();
-    }
-    else if (AnyPressed(input, ControllerButton::LeftStickDown, ControllerButton::DPadDown))
-    {
-        move(column, row + 1);
-    }
-    else if (AnyPressed(input, ControllerButton::LeftStickUp, ControllerButton::DPadUp))
-    {
-        move(column, row - 1);
-    }
-    const int32_t afterColumn = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
-    const int32_t afterRow = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
-    if (AnyPressed(input, ControllerButton::LeftStickLeft, ControllerButton::DPadLeft))
-    {
-        move(afterColumn - 1, afterRow);
-    }
-    else if (AnyPressed(input, ControllerButton::LeftStickRight, ControllerButton::DPadRight))
-    {
-        move(afterColumn + 1, afterRow);
-    }
+    paneparts::MoveInGrid(
+        input, m_grid, [&] { m_stats->Toggle(); }, move);
     if (input.IsPressedEdge(ControllerButton::FaceDown))
     {
         Buy(buffer);
@@ -381,10 +354,9 @@ void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuff
     m_coinsColour =
         paneparts::Lerp(m_coinsColour, paneparts::kWhite, kColourReturn * FrontEnd::kStepTime);
 
-    m_pulse = std::fmod(m_pulse + kPulseRate * FrontEnd::kStepTime, kTwoPi);
+    const Color pulse = paneparts::NextPulse(m_pulse, kPulseRate);
     if (const Entry* selected = Selected())
     {
-        SetColour(selected->backgroundSelected,
-                  Color(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * std::sin(m_pulse)));
+        SetColour(selected->backgroundSelected, pulse);
     }
 }

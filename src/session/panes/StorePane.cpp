@@ -35,11 +35,6 @@ namespace
 constexpr int32_t kFirstIconKind = 20;
 constexpr int32_t kIconKinds = 5;
 
-bool AnyPressed(const ControllerInput& input, int32_t a, int32_t b)
-{
-    return input.WasPressed(a) || input.WasPressed(b);
-}
-
 } // namespace
 
 uint32_t StorePane::TabIcon(int32_t kind)
@@ -488,37 +483,17 @@ void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
             paneparts::SendCue(*this, buffer, paneparts::RollCue());
         }
     };
-    const int32_t column = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
-    const int32_t row = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
-    if (input.IsPressedEdge(ControllerButton::FaceUp))
-    {
-        m_stats->Toggle();
-    }
-    else if (AnyPressed(input, ControllerButton::LeftStickDown, ControllerButton::DPadDown))
-    {
-        move(column, row + 1);
-    }
-    else if (AnyPressed(input, ControllerButton::LeftStickUp, ControllerButton::DPadUp))
-    {
-        move(column, row - 1);
-    }
-    // The horizontal move starts from the cell the vertical one reached.
-    const int32_t afterColumn = m_grid != nullptr ? m_grid->GetSelectedColumn() : 0;
-    const int32_t afterRow = m_grid != nullptr ? m_grid->GetSelectedRow() : 0;
-    if (AnyPressed(input, ControllerButton::LeftStickLeft, ControllerButton::DPadLeft))
-    {
-        move(afterColumn - 1, afterRow);
-    }
-    else if (AnyPressed(input, ControllerButton::LeftStickRight, ControllerButton::DPadRight))
-    {
-        move(afterColumn + 1, afterRow);
-    }
-    else if (AnyPressed(input, ControllerButton::LeftShoulder, ControllerButton::LeftTrigger))
+    // The tabs change only when the stick did not move sideways.
+    const bool sideways = paneparts::MoveInGrid(
+        input, m_grid, [&] { m_stats->Toggle(); }, move);
+    if (!sideways &&
+        paneparts::AnyPressed(input, ControllerButton::LeftShoulder, ControllerButton::LeftTrigger))
     {
         paneparts::SendCue(*this, buffer, paneparts::TabCue());
         ChangeTab(m_tab - 1);
     }
-    else if (AnyPressed(input, ControllerButton::RightShoulder, ControllerButton::RightTrigger))
+    else if (!sideways && paneparts::AnyPressed(input, ControllerButton::RightShoulder,
+                                                ControllerButton::RightTrigger))
     {
         paneparts::SendCue(*this, buffer, paneparts::TabCue());
         ChangeTab(m_tab + 1);
@@ -548,10 +523,9 @@ void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
     m_treasureColour =
         paneparts::Lerp(m_treasureColour, paneparts::kWhite, kColourReturn * FrontEnd::kStepTime);
 
-    m_pulse = std::fmod(m_pulse + kPulseRate * FrontEnd::kStepTime, kTwoPi);
+    const Color pulse = paneparts::NextPulse(m_pulse, kPulseRate);
     if (const Entry* selected = Selected())
     {
-        SetColour(selected->backgroundSelected,
-                  Color(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * std::sin(m_pulse)));
+        SetColour(selected->backgroundSelected, pulse);
     }
 }
