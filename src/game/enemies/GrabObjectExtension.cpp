@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "app/loc/Localization.h"
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterSupport.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/ObjectSupport.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
@@ -287,27 +287,14 @@ void GrabObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer)
                            at.y + m_template->promptDepthOffset + kPromptShiftDepth,
                            at.z + height * 0.5f + kPromptLift);
     const Matrix transform = VisualsTransformAt(entity, m_visuals, position);
-    const Color white(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!m_prompt.IsValid())
-    {
-        const Localization* localization = Localization::Instance();
-        const uint32_t font = localization != nullptr ? localization->GetFont(kPromptFontSlot) : 0;
-        m_prompt = buffer.PushSpawnText3DMessage(scene, font, LocalizedString(kPromptString),
-                                                 transform, kPromptSize, kPromptLayoutA,
-                                                 kPromptLayoutB, 1, 1, 0, white, 1.0f);
-        return;
-    }
-    buffer.PushUpdateText3DPositionMessage(scene, m_prompt, transform, kPromptLayoutA,
-                                           kPromptLayoutB, white, 1.0f);
+    objects::ShowTextPrompt(
+        m_prompt, scene, buffer, transform,
+        {kPromptFontSlot, kPromptString, kPromptSize, kPromptLayoutA, kPromptLayoutB, 1, 1});
 }
 
 void GrabObjectExtension::RemovePrompt(ObjectId scene, RenderBuffer& buffer)
 {
-    if (m_prompt.IsValid())
-    {
-        buffer.PushRemoveText3DMessage(scene, m_prompt);
-        m_prompt = ObjectId();
-    }
+    objects::RemoveTextPrompt(m_prompt, scene, buffer);
 }
 
 void GrabObjectExtension::WriteNetState(BitStreamWriter& writer)

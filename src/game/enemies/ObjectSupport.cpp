@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "app/loc/Localization.h"
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
+#include "game/characters/CharacterSupport.h"
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
@@ -12,9 +14,36 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
 #include "game/simulation/Simulation.h"
+#include "render/commands/RenderBuffer.h"
 
 namespace objects
 {
+
+void ShowTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer, const Matrix& transform,
+                    const TextPromptStyle& style)
+{
+    const Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!prompt.IsValid())
+    {
+        const Localization* localization = Localization::Instance();
+        const uint32_t font = localization != nullptr ? localization->GetFont(style.fontSlot) : 0;
+        prompt = buffer.PushSpawnText3DMessage(scene, font, LocalizedString(style.stringId),
+                                               transform, style.size, style.layoutA, style.layoutB,
+                                               style.alignX, style.alignY, 0, white, 1.0f);
+        return;
+    }
+    buffer.PushUpdateText3DPositionMessage(scene, prompt, transform, style.layoutA, style.layoutB,
+                                           white, 1.0f);
+}
+
+void RemoveTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer)
+{
+    if (prompt.IsValid())
+    {
+        buffer.PushRemoveText3DMessage(scene, prompt);
+        prompt = ObjectId();
+    }
+}
 
 VisualsExtension* FindVisualsOf(const Entity* entity)
 {

@@ -11,6 +11,8 @@
 #include "core/Vector.h"
 
 class BinaryReader;
+class ObjectId;
+class RenderBuffer;
 class ContextTargetExtension;
 class Entity;
 class EntityTemplate;
@@ -50,6 +52,24 @@ namespace objects
 inline constexpr float kStep = 1.0f / 60.0f;
 // The blend time of the objects' own state requests.
 inline constexpr float kBlend = 0.05f;
+
+// A 3D text prompt over an object, in the shape the carry and ride prompts
+// share: white, font slot `fontSlot`, string `stringId`.
+struct TextPromptStyle
+{
+    int32_t fontSlot;
+    int32_t stringId;
+    float size;
+    float layoutA;
+    float layoutB;
+    int32_t alignX;
+    int32_t alignY;
+};
+// Spawns the prompt at `transform` when `prompt` holds none, else moves it.
+void ShowTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer, const Matrix& transform,
+                    const TextPromptStyle& style);
+// Removes the prompt, if any, and forgets it.
+void RemoveTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer);
 
 VisualsExtension* FindVisualsOf(const Entity* entity);
 PhysicsExtension* FindPhysicsOf(const Entity* entity);
