@@ -169,7 +169,8 @@ TEST_F(HealthBarTest, StaminaPipsAndFrameFollowTheMaximum)
     for (const Case& c :
          {Case{2.9f, 3.0f, 90.0f, 130.5f, 230.0f}, Case{2.96f, 3.0f, 135.0f, 133.2f, 230.0f},
           Case{5.0f, 3.0f, 135.0f, 135.0f, 230.0f}, Case{-1.0f, 2.0f, 0.0f, 0.0f, 185.0f},
-          Case{1.0f, 0.0f, 0.0f, 0.0f, 95.0f}, Case{1.0f, -1.0f, 0.0f, 0.0f, 50.0f}})
+          Case{1.0f, 0.0f, 0.0f, 0.0f, 95.0f}, Case{0.0f, 0.0f, 0.0f, 0.0f, 95.0f},
+          Case{1.0f, -1.0f, 0.0f, 0.0f, 50.0f}})
     {
         HealthBarValues values;
         values.stamina = c.stamina;

@@ -577,6 +577,53 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
     EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Achievement);
 }
 
+TEST_F(InGameStateTest, TheDeathScreenTakesConfirmAfterFourSecondsAndEndsTheVoyageAfterTen)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    // Every player down: steps until the death screen is current.
+    const auto die = [&]
+    {
+        m->InStep([&] { state.ChooseAfterResult(Simulation::Defeat); });
+        for (int i = 0; i < 5 && state.GetCurrentSubStateId() != InGameSubStateId::Death; ++i)
+        {
+            m->Step();
+        }
+        EXPECT_EQ(state.GetCurrentSubStateId(), InGameSubStateId::Death);
+        return dynamic_cast<InGameDeath*>(state.GetCurrentSubState());
+    };
+    const auto inGame = [&]
+    { return m->online->GetCurrentSubStateId() == SessionSubState::InGame; };
+
+    // Nobody presses: the voyage ends just after 10 s, not before.
+    InGameDeath* death = die();
+    ASSERT_NE(death, nullptr);
+    m->Steps(595);
+    EXPECT_TRUE(inGame());
+    EXPECT_TRUE(death->IsPressAShown());
+    m->Steps(10);
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+
+    // Again: confirm held before 4 s does nothing and the prompt is not up
+    // yet; once it shows, confirm ends the voyage.
+    Reenter();
+    ASSERT_TRUE(inGame());
+    death = die();
+    ASSERT_NE(death, nullptr);
+    m->Steps(225);
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(8);
+    EXPECT_FALSE(death->IsPressAShown());
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    EXPECT_TRUE(inGame());
+    m->Steps(10);
+    EXPECT_TRUE(death->IsPressAShown());
+    EXPECT_TRUE(inGame());
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+}
+
 TEST_F(InGameStateTest, TheInGameMenuOpensOnlyInTheMainPhaseWithNoOverlayShowing)
 {
     EnterLevel();

@@ -1,9 +1,11 @@
 // The overworld map on the host of a local session: which marker the stick
 // picks, the repeat of a held stick, the markers and the selector it draws,
 // the selection it broadcasts every 11 updates, and the confirm that leads
-// into the chosen destination (never in the first second).
+// into the chosen destination (never in the first second);
+// and on three machines, what the clients take of the updates they receive.
 #include "session/players/OverworldMapState.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -425,6 +427,95 @@ TEST_F(OverworldMapTest, TheHostBroadcastsEveryElevenUpdatesAndIgnoresMapUpdates
     m->Steps(3);
     EXPECT_EQ(Map().GetSelection(), 8);
     EXPECT_EQ(Map().GetAvailability(), MaskOf({0, 4, 8}));
+}
+
+// The map on three machines over the hub (A hosts, B and C join): the
+// clients show the host's selection and destinations as its updates arrive,
+// and refuse an update that another client sends or that names no
+// destination on the map.
+class OverworldMapHubTest : public sessiontest::HubSessionTest
+{
+protected:
+    static OverworldMapState* MapOf(sessiontest::Machine& machine)
+    {
+        return dynamic_cast<OverworldMapState*>(machine.online->GetCurrentSubState());
+    }
+    // Whether every machine shows the map with this selection and these
+    // destinations.
+    bool AllShow(int32_t selection, uint64_t availability)
+    {
+        return std::all_of(machines.begin(), machines.end(),
+                           [&](const auto& machine)
+                           {
+                               const OverworldMapState* map = MapOf(*machine);
+                               return map != nullptr && map->GetSelection() == selection &&
+                                      map->GetAvailability() == availability;
+                           });
+    }
+};
+
+TEST_F(OverworldMapHubTest, ClientsFollowOnlyTheHostAndOnlyToADestinationOnTheMap)
+{
+    ASSERT_TRUE(ConnectAll());
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        const auto slot = static_cast<int32_t>(i);
+        machines[i]->session()->SendMessageToHost(
+            std::make_shared<ClientCharacterSelect>(slot, slot), 0);
+    }
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(machines.begin(), machines.end(),
+                               [](const auto& machine)
+                               {
+                                   return machine->slots().HasCharacter(0) &&
+                                          machine->slots().HasCharacter(1) &&
+                                          machine->slots().HasCharacter(2);
+                               });
+        },
+        600));
+    sessiontest::Machine& host = *machines[0];
+    const uint64_t open = MaskOf({0, 1, 4});
+    host.slots().UnlockDestinations(0, static_cast<uint32_t>(open),
+                                    static_cast<uint32_t>(open >> 32), 1);
+    host.InStep([&] { host.online->ChangeSubState(SessionSubState::OverworldMap); });
+    ASSERT_TRUE(RunUntil([&] { return AllShow(4, open); }, 600));
+
+    // B sends an update of its own: nobody follows it, through several of
+    // the host's updates.
+    const uint64_t more = MaskOf({0, 1, 4, 8});
+    machines[1]->session()->BroadcastMessage(std::make_shared<HostOverworldUpdate>(more, 8), 2);
+    for (int step = 0; step < 30; ++step)
+    {
+        StepAll();
+        ASSERT_TRUE(AllShow(4, open)) << "step " << step;
+    }
+
+    // On C: updates from a client, or naming no destination on the map, are
+    // refused; the host's is taken.
+    OverworldMapState& map = *MapOf(*machines[2]);
+    struct Case
+    {
+        uint8_t client;
+        int32_t selection;
+        bool taken;
+    };
+    for (const Case& c : {Case{1, 1, false}, Case{2, 1, false}, Case{0, 19, false},
+                          Case{0, 31, false}, Case{0, -1, false}, Case{0, 1, true}})
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "client " << int(c.client) << " selection " << c.selection);
+        machines[2]->InStep(
+            [&] {
+                map.OnNetEvent(
+                    NetEvent(c.client, std::make_shared<HostOverworldUpdate>(more, c.selection)));
+            });
+        EXPECT_EQ(map.GetSelection(), c.taken ? 1 : 4);
+        EXPECT_EQ(map.GetAvailability(), c.taken ? more : open);
+    }
+    // The host's next update puts C back on the host's map.
+    EXPECT_TRUE(RunUntil([&] { return AllShow(4, open); }, 12));
 }
 
 } // namespace

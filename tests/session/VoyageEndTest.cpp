@@ -392,6 +392,10 @@ TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTabl
     EXPECT_TRUE(end.IsResultReceived(1));
     EXPECT_EQ(end.GetResult(1, VoyageEndState::kCoinsStatistic), 77);
     EXPECT_TRUE(end.IsReadySent(1));
+    // Results are the host's to gather: B takes none, not even its own.
+    VoyageEndState& clientEnd = *EndOf(*machines[1]);
+    machines[1]->InStep([&] { clientEnd.OnNetEvent(NetEvent(1, results(1, 55))); });
+    EXPECT_FALSE(clientEnd.IsResultReceived(1));
     // A table from a client is ignored; the host's is taken once.
     auto forged = std::make_shared<HostGameResults>();
     forged->SetValue(0, VoyageEndState::kCoinsStatistic, 500);
