@@ -19,6 +19,7 @@
 using paneparts::Below;
 using paneparts::BelowAs;
 using paneparts::SetColour;
+using paneparts::SetMask;
 using paneparts::SetVisible;
 
 namespace
@@ -38,14 +39,6 @@ void SetText(Label* label, const char* text)
     if (label != nullptr)
     {
         label->SetText(text != nullptr ? text : "");
-    }
-}
-
-void SetMask(StaticArt* art, float mask)
-{
-    if (art != nullptr)
-    {
-        art->SetMask(mask);
     }
 }
 

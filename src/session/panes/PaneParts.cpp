@@ -1,5 +1,6 @@
 #include "session/panes/PaneParts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ConsoleFileSystem.h"
@@ -12,8 +13,12 @@
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
 #include "session/states/StateManagerNet.h"
+#include "ui/elements/Puppet.h"
+#include "ui/elements/StaticArt.h"
 #include "ui/elements/UIElement.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/ScrollBar.h"
 #include "ui/widgets/TouchItemList.h"
 
 namespace paneparts
@@ -37,6 +42,14 @@ void SetColour(UIElement* element, const Color& colour)
     if (element != nullptr)
     {
         element->SetColour(colour);
+    }
+}
+
+void SetMask(StaticArt* art, float mask)
+{
+    if (art != nullptr)
+    {
+        art->SetMask(mask);
     }
 }
 
@@ -105,10 +118,87 @@ bool MoveInGrid(const ControllerInput& input, const TouchItemList* grid,
     return false;
 }
 
+bool WantsToLeave(const ControllerInput& input)
+{
+    return input.IsPressedEdge(ControllerButton::FaceRight) ||
+           input.IsPressedEdge(ControllerButton::Back);
+}
+
 Color NextPulse(float& phase, float rate)
 {
     phase = std::fmod(phase + rate * FrontEnd::kStepTime, kTwoPi);
     return Color(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * std::sin(phase));
+}
+
+void AttachScrollBar(TouchItemList* grid, UIElement* root)
+{
+    if (grid != nullptr)
+    {
+        if (auto* bar = BelowAs<ScrollBar>(root, "ScrollBar1"))
+        {
+            grid->SetVerticalBar(bar);
+        }
+    }
+}
+
+void SizeShopGrid(TouchItemList& grid, int32_t columns, int32_t count)
+{
+    grid.SetGridSize(columns, std::max(count - 1, 0) / columns + 1);
+}
+
+std::unique_ptr<UIElement> NewShopCell(const UIElement& cellTemplate, ShopCell& cell, uint32_t icon)
+{
+    std::unique_ptr<UIElement> root = cellTemplate.Clone();
+    root->SetVisible(true);
+    cell.root = root.get();
+    cell.notDiscovered = Below(cell.root, "StaticArtNotDiscovered");
+    cell.cost = BelowAs<Label>(cell.root, "LabelCost");
+    cell.buy = BelowAs<Label>(cell.root, "LabelBuy");
+    cell.isNew = BelowAs<Label>(cell.root, "LabelNew");
+    cell.puppet = BelowAs<Puppet>(cell.root, "PuppetEquipment");
+    cell.background = Below(cell.root, "StaticArtBG");
+    cell.backgroundSelected = Below(cell.root, "StaticArtBGSelected");
+    if (cell.puppet != nullptr)
+    {
+        cell.puppet->SetPuppet(icon);
+        cell.puppet->SetVisible(!cell.undiscovered);
+    }
+    SetVisible(cell.cost, false);
+    SetVisible(cell.isNew, false);
+    SetVisible(cell.buy, false);
+    SetVisible(cell.notDiscovered, cell.undiscovered);
+    return root;
+}
+
+void PutShopCell(TouchItemList& grid, int32_t columns, int32_t k, std::unique_ptr<UIElement> root)
+{
+    grid.SetItem(k % columns, k / columns, std::move(root), k + 1);
+}
+
+int32_t SelectedEntry(const TouchItemList* grid, size_t count)
+{
+    if (grid == nullptr)
+    {
+        return -1;
+    }
+    const int32_t value = grid->GetSelectedValue();
+    return value >= 1 && value <= static_cast<int32_t>(count) ? value - 1 : -1;
+}
+
+void ShowUndiscovered(const ShopCell& cell)
+{
+    SetVisible(cell.puppet, false);
+    SetVisible(cell.notDiscovered, true);
+    SetVisible(cell.cost, false);
+    SetVisible(cell.buy, false);
+    SetVisible(cell.isNew, false);
+    SetColour(cell.background, kShopGrey);
+}
+
+void RefuseSale(PlayerUIPane& pane, PooledRenderBuffer& buffer, uint16_t entity)
+{
+    SendCue(pane, buffer, InvalidCue());
+    PlayOnEntity(pane, entity, CannotBuyAnimation());
 }
 
 namespace

@@ -22,18 +22,12 @@
 #include "ui/elements/StaticArt.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/Label.h"
-#include "ui/widgets/ScrollBar.h"
 #include "ui/widgets/TouchItemList.h"
 
 using paneparts::Below;
 using paneparts::BelowAs;
 using paneparts::SetColour;
 using paneparts::SetVisible;
-
-namespace
-{
-
-} // namespace
 
 StoreConsumablesPane::StoreConsumablesPane(PlayerPanel& owner, UIElement* panel)
     : PlayerUIPane(owner), m_root(Below(panel, "PanelStoreConsumables")),
@@ -51,13 +45,7 @@ StoreConsumablesPane::StoreConsumablesPane(PlayerPanel& owner, UIElement* panel)
     {
         m_pips[i] = Below(m_root, ("superPip" + std::to_string(i + 1)).c_str());
     }
-    if (m_grid != nullptr)
-    {
-        if (auto* bar = BelowAs<ScrollBar>(m_root, "ScrollBar1"))
-        {
-            m_grid->SetVerticalBar(bar);
-        }
-    }
+    paneparts::AttachScrollBar(m_grid, m_root);
 }
 
 StoreConsumablesPane::~StoreConsumablesPane() = default;
@@ -86,14 +74,8 @@ bool StoreConsumablesPane::IsValid(int32_t column, int32_t row) const
 
 const StoreConsumablesPane::Entry* StoreConsumablesPane::Selected() const
 {
-    if (m_grid == nullptr)
-    {
-        return nullptr;
-    }
-    const int32_t value = m_grid->GetSelectedValue();
-    return value >= 1 && value <= static_cast<int32_t>(m_entries.size())
-               ? &m_entries[static_cast<size_t>(value - 1)]
-               : nullptr;
+    const int32_t index = paneparts::SelectedEntry(m_grid, m_entries.size());
+    return index >= 0 ? &m_entries[static_cast<size_t>(index)] : nullptr;
 }
 
 void StoreConsumablesPane::OnShow()
@@ -177,30 +159,13 @@ void StoreConsumablesPane::Rebuild()
                          return a.consumable->consumableSpare3 < b.consumable->consumableSpare3;
                      });
     const int32_t count = static_cast<int32_t>(m_entries.size());
-    m_grid->SetGridSize(kColumns, std::max(count - 1, 0) / kColumns + 1);
+    paneparts::SizeShopGrid(*m_grid, kColumns, count);
     for (int32_t k = 0; k < count; ++k)
     {
         Entry& entry = m_entries[static_cast<size_t>(k)];
-        std::unique_ptr<UIElement> root = m_entryTemplate->Clone();
-        root->SetVisible(true);
-        entry.root = root.get();
-        entry.notDiscovered = Below(entry.root, "StaticArtNotDiscovered");
-        entry.cost = BelowAs<Label>(entry.root, "LabelCost");
-        entry.buy = BelowAs<Label>(entry.root, "LabelBuy");
-        entry.isNew = BelowAs<Label>(entry.root, "LabelNew");
-        entry.puppet = BelowAs<Puppet>(entry.root, "PuppetEquipment");
-        entry.background = Below(entry.root, "StaticArtBG");
-        entry.backgroundSelected = Below(entry.root, "StaticArtBGSelected");
-        if (entry.puppet != nullptr)
-        {
-            entry.puppet->SetPuppet(entry.consumable->icon);
-            entry.puppet->SetVisible(!entry.undiscovered);
-        }
-        SetVisible(entry.cost, false);
-        SetVisible(entry.isNew, false);
-        SetVisible(entry.buy, false);
-        SetVisible(entry.notDiscovered, entry.undiscovered);
-        m_grid->SetItem(k % kColumns, k / kColumns, std::move(root), k + 1);
+        paneparts::PutShopCell(
+            *m_grid, kColumns, k,
+            paneparts::NewShopCell(*m_entryTemplate, entry, entry.consumable->icon));
     }
     if (count > 0 && m_grid->GetColumns() > 0 && m_grid->GetRows() > 0)
     {
@@ -242,12 +207,7 @@ void StoreConsumablesPane::RefreshEntries()
         SetVisible(entry.backgroundSelected, selected);
         if (entry.undiscovered)
         {
-            SetVisible(entry.puppet, false);
-            SetVisible(entry.notDiscovered, true);
-            SetVisible(entry.cost, false);
-            SetVisible(entry.buy, false);
-            SetVisible(entry.isNew, false);
-            SetColour(entry.background, kGrey);
+            paneparts::ShowUndiscovered(entry);
             continue;
         }
         SetVisible(entry.puppet, true);
@@ -304,8 +264,7 @@ void StoreConsumablesPane::Buy(PooledRenderBuffer& buffer)
     PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
     if (selected->undiscovered || Held(*consumable) >= consumable->GetCountLimit())
     {
-        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
-        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        paneparts::RefuseSale(*this, buffer, m_entity);
     }
     else if (slots.BuyConsumable(SlotIndex(), consumable))
     {
@@ -314,8 +273,7 @@ void StoreConsumablesPane::Buy(PooledRenderBuffer& buffer)
     }
     else
     {
-        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
-        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        paneparts::RefuseSale(*this, buffer, m_entity);
         m_coinsColour = paneparts::kRed;
     }
     RefreshEntries();
@@ -337,8 +295,7 @@ void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuff
     {
         Buy(buffer);
     }
-    if (input.IsPressedEdge(ControllerButton::FaceRight) ||
-        input.IsPressedEdge(ControllerButton::Back))
+    if (paneparts::WantsToLeave(input))
     {
         m_owner.SetPane(PaneId::HealthBar);
     }

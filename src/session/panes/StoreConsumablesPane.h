@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "session/panes/PaneParts.h"
 #include "session/panes/PlayerUIPane.h"
 
 class ConsumableTemplate;
@@ -34,22 +35,13 @@ public:
     static constexpr int32_t kTextCoins = 14;
     static constexpr int32_t kTextNew = 156;
     static constexpr int32_t kTextNothingHere = 168;
-    static constexpr Color kGrey{0.6f, 0.6f, 0.6f, 1.0f};
+    static constexpr Color kGrey = paneparts::kShopGrey;
     static constexpr Color kSoldOut{0.502f, 0.502f, 0.502f, 1.0f};
 
     // What one grid entry shows; the elements belong to the grid's cell.
-    struct Entry
+    struct Entry : paneparts::ShopCell
     {
         const ConsumableTemplate* consumable = nullptr;
-        UIElement* root = nullptr;
-        UIElement* notDiscovered = nullptr;
-        Label* cost = nullptr;
-        Label* buy = nullptr;
-        Label* isNew = nullptr;
-        Puppet* puppet = nullptr;
-        UIElement* background = nullptr;
-        UIElement* backgroundSelected = nullptr;
-        bool undiscovered = false;
     };
 
     StoreConsumablesPane(PlayerPanel& owner, UIElement* panel);

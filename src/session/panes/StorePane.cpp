@@ -21,7 +21,6 @@
 #include "ui/elements/StaticArt.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/Label.h"
-#include "ui/widgets/ScrollBar.h"
 #include "ui/widgets/TouchItemList.h"
 
 using paneparts::Below;
@@ -65,13 +64,7 @@ StorePane::StorePane(PlayerPanel& owner, UIElement* panel)
 {
     PlaceRoot();
     SetVisible(m_entryTemplate, false);
-    if (m_grid != nullptr)
-    {
-        if (auto* bar = BelowAs<ScrollBar>(m_root, "ScrollBar1"))
-        {
-            m_grid->SetVerticalBar(bar);
-        }
-    }
+    paneparts::AttachScrollBar(m_grid, m_root);
     for (int32_t t = 0; t < kTabs; ++t)
     {
         const std::string n = std::to_string(t + 1);
@@ -134,14 +127,8 @@ bool StorePane::IsValid(int32_t column, int32_t row) const
 
 const StorePane::Entry* StorePane::Selected() const
 {
-    if (m_grid == nullptr)
-    {
-        return nullptr;
-    }
-    const int32_t value = m_grid->GetSelectedValue();
-    return value >= 1 && value <= static_cast<int32_t>(m_entries.size())
-               ? &m_entries[static_cast<size_t>(value - 1)]
-               : nullptr;
+    const int32_t index = paneparts::SelectedEntry(m_grid, m_entries.size());
+    return index >= 0 ? &m_entries[static_cast<size_t>(index)] : nullptr;
 }
 
 void StorePane::OnShow()
@@ -220,42 +207,25 @@ void StorePane::Rebuild()
                          return a.item->secondPrice < b.item->secondPrice;
                      });
     const int32_t count = static_cast<int32_t>(m_entries.size());
-    m_grid->SetGridSize(kColumns, std::max(count - 1, 0) / kColumns + 1);
+    paneparts::SizeShopGrid(*m_grid, kColumns, count);
     const int32_t character = GetSlot().GetCharacter();
     for (int32_t k = 0; k < count; ++k)
     {
         Entry& entry = m_entries[static_cast<size_t>(k)];
-        std::unique_ptr<UIElement> root = m_entryTemplate->Clone();
-        root->SetVisible(true);
-        entry.root = root.get();
-        entry.notDiscovered = Below(entry.root, "StaticArtNotDiscovered");
-        entry.cost = BelowAs<Label>(entry.root, "LabelCost");
+        std::unique_ptr<UIElement> root =
+            paneparts::NewShopCell(*m_entryTemplate, entry, entry.item->icon);
         entry.equip = BelowAs<Label>(entry.root, "LabelEquip");
-        entry.buy = BelowAs<Label>(entry.root, "LabelBuy");
-        entry.isNew = BelowAs<Label>(entry.root, "LabelNew");
-        entry.puppet = BelowAs<Puppet>(entry.root, "PuppetEquipment");
-        entry.background = Below(entry.root, "StaticArtBG");
-        entry.backgroundSelected = Below(entry.root, "StaticArtBGSelected");
         entry.backgroundEquipped = Below(entry.root, "StaticArtBGEquipped");
-        if (entry.puppet != nullptr)
+        SetVisible(entry.equip, false);
+        if (entry.puppet != nullptr && character >= 0 && character < EquipmentTemplate::kClassCount)
         {
-            entry.puppet->SetPuppet(entry.item->icon);
-            entry.puppet->SetVisible(!entry.undiscovered);
-            if (character >= 0 && character < EquipmentTemplate::kClassCount)
+            const NameHashPair& skin = entry.item->classSkins[static_cast<size_t>(character)];
+            if (skin.first != 0)
             {
-                const NameHashPair& skin = entry.item->classSkins[static_cast<size_t>(character)];
-                if (skin.first != 0)
-                {
-                    entry.puppet->SetSkin(skin.first, skin.second);
-                }
+                entry.puppet->SetSkin(skin.first, skin.second);
             }
         }
-        SetVisible(entry.cost, false);
-        SetVisible(entry.equip, false);
-        SetVisible(entry.isNew, false);
-        SetVisible(entry.buy, false);
-        SetVisible(entry.notDiscovered, entry.undiscovered);
-        m_grid->SetItem(k % kColumns, k / kColumns, std::move(root), k + 1);
+        paneparts::PutShopCell(*m_grid, kColumns, k, std::move(root));
     }
     const auto remembered = m_remembered.find(kind);
     const std::pair<int32_t, int32_t> cell =
@@ -337,13 +307,8 @@ void StorePane::RefreshEntries()
         SetVisible(entry.backgroundSelected, selected);
         if (entry.undiscovered)
         {
-            SetVisible(entry.puppet, false);
-            SetVisible(entry.notDiscovered, true);
-            SetVisible(entry.cost, false);
+            paneparts::ShowUndiscovered(entry);
             SetVisible(entry.equip, false);
-            SetVisible(entry.buy, false);
-            SetVisible(entry.isNew, false);
-            SetColour(entry.background, kGrey);
             continue;
         }
         SetVisible(entry.puppet, true);
@@ -450,8 +415,7 @@ void StorePane::Buy(PooledRenderBuffer& buffer)
     if (selected->undiscovered || !item->FitsClass(GetSlot().GetCharacter()) ||
         !PrerequisiteOwned(*item))
     {
-        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
-        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        paneparts::RefuseSale(*this, buffer, m_entity);
     }
     else if (slots.OwnsItem(slot, item))
     {
@@ -466,8 +430,7 @@ void StorePane::Buy(PooledRenderBuffer& buffer)
     }
     else
     {
-        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
-        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        paneparts::RefuseSale(*this, buffer, m_entity);
         m_treasureColour = paneparts::kRed;
     }
     RefreshEntries();
@@ -502,8 +465,7 @@ void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
     {
         Buy(buffer);
     }
-    if (input.IsPressedEdge(ControllerButton::FaceRight) ||
-        input.IsPressedEdge(ControllerButton::Back))
+    if (paneparts::WantsToLeave(input))
     {
         m_owner.SetPane(PaneId::HealthBar);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "session/panes/PaneParts.h"
 #include "session/panes/PlayerUIPane.h"
 
 class EquipmentTemplate;
@@ -39,24 +40,15 @@ public:
     static constexpr int32_t kTextMoney = 21;
     static constexpr int32_t kTextNothingChosen = 126;
     static constexpr int32_t kTextEquip = 127;
-    static constexpr Color kGrey{0.6f, 0.6f, 0.6f, 1.0f};
+    static constexpr Color kGrey = paneparts::kShopGrey;
     static constexpr Color kFaded{1.0f, 1.0f, 1.0f, 0.3f};
 
     // What one grid entry shows; the elements belong to the grid's cell.
-    struct Entry
+    struct Entry : paneparts::ShopCell
     {
         const EquipmentTemplate* item = nullptr;
-        UIElement* root = nullptr;
-        UIElement* notDiscovered = nullptr;
-        Label* cost = nullptr;
         Label* equip = nullptr;
-        Label* buy = nullptr;
-        Label* isNew = nullptr;
-        Puppet* puppet = nullptr;
-        UIElement* background = nullptr;
-        UIElement* backgroundSelected = nullptr;
         UIElement* backgroundEquipped = nullptr;
-        bool undiscovered = false;
     };
 
     StorePane(PlayerPanel& owner, UIElement* panel);

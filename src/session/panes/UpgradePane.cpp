@@ -20,6 +20,8 @@
 
 using paneparts::Below;
 using paneparts::BelowAs;
+using paneparts::Lerp;
+using paneparts::SetMask;
 
 namespace
 {
@@ -43,20 +45,6 @@ uint32_t PipBackground(bool selected)
         GetFilenameId(ids[1], "DATA:UI\\TEXTURES\\PIP_BACKGROUND_SELECTED.PNG");
     }
     return ids[selected ? 1 : 0];
-}
-
-Color Lerp(const Color& a, const Color& b, float t)
-{
-    return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-                 a.a + (b.a - a.a) * t);
-}
-
-void SetMask(StaticArt* art, float mask)
-{
-    if (art != nullptr)
-    {
-        art->SetMask(mask);
-    }
 }
 
 // The hint after a purchase; 0 for none. The first rule that matches wins.
@@ -230,15 +218,13 @@ void UpgradePane::Buy(PooledRenderBuffer& buffer)
     const uint32_t slot = static_cast<uint32_t>(GetSlot().GetIndex());
     if (Level(m_selected) + 1 > kMaxLevel)
     {
-        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
-        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        paneparts::RefuseSale(*this, buffer, m_entity);
         return;
     }
     PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
     if (!slots.BuyUpgrade(slot, m_selected))
     {
-        paneparts::SendCue(*this, buffer, paneparts::InvalidCue());
-        paneparts::PlayOnEntity(*this, m_entity, paneparts::CannotBuyAnimation());
+        paneparts::RefuseSale(*this, buffer, m_entity);
         m_treasureColour = paneparts::kRed;
         return;
     }
@@ -278,8 +264,7 @@ void UpgradePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffe
     {
         Buy(buffer);
     }
-    if (input.IsPressedEdge(ControllerButton::FaceRight) ||
-        input.IsPressedEdge(ControllerButton::Back))
+    if (paneparts::WantsToLeave(input))
     {
         m_owner.SetPane(PaneId::HealthBar);
     }
