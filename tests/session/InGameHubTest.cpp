@@ -172,6 +172,30 @@ TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestin
             return true;
         },
         300));
+    // A client's own simulation decides nothing: neither a result it
+    // reports nor the end of the level moves it anywhere or saves.
+    for (size_t i = 1; i < players.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << i);
+        Machine& client = *players[i]->machine;
+        InGameState& state = players[i]->State();
+        const int stores = client.app->progressStores;
+        for (int32_t result :
+             {Simulation::Defeat, Simulation::Complete, Simulation::SwitchDestination})
+        {
+            client.InStep(
+                [&]
+                {
+                    PooledRenderBuffer buffer;
+                    state.UpdateAroundSimulation(result, buffer);
+                    state.FinishDestination();
+                });
+            EXPECT_EQ(state.GetSubStates().GetPendingId(), StateManager::kNoState) << result;
+            EXPECT_EQ(client.online->GetSubStates().GetPendingId(), StateManager::kNoState);
+        }
+        EXPECT_EQ(client.app->progressStores, stores);
+    }
+
     // Every player is down: the host shows the death screen, the clients
     // follow it and leave the decision to the host.
     host.ChooseAfterResult(Simulation::Defeat);

@@ -4,6 +4,8 @@
 // way a player enters a level, from the character screen.
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,28 @@ TEST_F(InGameStateTest, CarriedObjectsComeBackHeldAndRiddenByTheirPlayers)
     std::vector<CarryOverEntry> left;
     m->online->TakeCarryOver(left);
     EXPECT_TRUE(left.empty());
+
+    // Finishing the level carries both out again with their holder and rider.
+    auto* level = dynamic_cast<::Destination*>(p->Sim().FindDestination());
+    ASSERT_NE(level, nullptr);
+    level->SetCompleted();
+    for (int i = 0; i < 5 && p->State().GetCurrentSubStateId() != InGameSubStateId::FadeOut; ++i)
+    {
+        m->Step();
+    }
+    ASSERT_EQ(p->State().GetCurrentSubStateId(), InGameSubStateId::FadeOut);
+    m->InStep([&] { p->State().FinishDestination(); });
+    std::vector<CarryOverEntry> carried;
+    m->online->TakeCarryOver(carried);
+    std::vector<std::tuple<const EntityTemplate*, int32_t, int32_t>> records;
+    for (const CarryOverEntry& entry : carried)
+    {
+        records.emplace_back(entry.entityTemplate, entry.holderSlot, entry.riderSlot);
+    }
+    std::sort(records.begin(), records.end());
+    auto expected = decltype(records){{barrel, 0, -1}, {goat, -1, 0}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(records, expected);
 }
 
 TEST_F(InGameStateTest, TheHostsChoiceAfterEachResultAndExitKind)
@@ -244,17 +268,18 @@ TEST_F(InGameStateTest, LeavingADestinationFollowsItsExitKind)
         const GameTemplate* chosen;
         int32_t expected;
         const GameTemplate* next; // the voyage's destination afterwards
+        bool saves;
     };
     const Case cases[] = {
-        {0, nullptr, SessionSubState::VoyageEnd, tutorial},
-        {0, shore, SessionSubState::DestinationAnnounce, shore},
-        {0, home, SessionSubState::InGame, home},
-        {1, shore, SessionSubState::VoyageEnd, tutorial},
-        {2, nullptr, SessionSubState::VoyageStart, tutorial},
-        {3, nullptr, SessionSubState::OverworldMap, tutorial},
-        {3, home, SessionSubState::InGame, home},
-        {4, nullptr, SessionSubState::Credits, tutorial},
-        {9, nullptr, SessionSubState::OverworldMap, tutorial},
+        {0, nullptr, SessionSubState::VoyageEnd, tutorial, false},
+        {0, shore, SessionSubState::DestinationAnnounce, shore, false},
+        {0, home, SessionSubState::InGame, home, false},
+        {1, shore, SessionSubState::VoyageEnd, tutorial, false},
+        {2, nullptr, SessionSubState::VoyageStart, tutorial, false},
+        {3, nullptr, SessionSubState::OverworldMap, tutorial, true},
+        {3, home, SessionSubState::InGame, home, false},
+        {4, nullptr, SessionSubState::Credits, tutorial, false},
+        {9, nullptr, SessionSubState::OverworldMap, tutorial, false},
     };
     for (const Case& c : cases)
     {
@@ -262,7 +287,9 @@ TEST_F(InGameStateTest, LeavingADestinationFollowsItsExitKind)
         tutorial->endAction = c.endAction;
         m->online->SetNextDestination(tutorial);
         p->Sim().SetSwitchDestination(c.chosen);
+        const int stores = m->app->progressStores;
         state.LeaveDestination();
+        EXPECT_EQ(m->app->progressStores > stores, c.saves);
         EXPECT_EQ(m->online->GetSubStates().GetPendingId(), c.expected);
         EXPECT_EQ(m->online->GetCurrentDestination(), c.next);
         m->online->GetSubStates().SetNextState(StateManager::kNoState);
@@ -325,6 +352,22 @@ TEST_F(InGameStateTest, AFinishedLevelFadesOutThenBroadcastsCompletionAndStoresT
     // chosen: the destination's bits are unlocked and the coins cleared.
     EXPECT_EQ(m->slots().GetUnlockMask(0, 1) & (1ull << 5), 1ull << 5);
     EXPECT_EQ(m->slots().GetCoins(0), 0);
+}
+
+TEST_F(InGameStateTest, ASwitchChosenInTheLevelKeepsWhatItsCompletionWouldClear)
+{
+    DestinationTemplate* tutorial = Destination(kTutorial);
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->clearsProgressFlagA = true;
+    EnterLevel();
+    m->slots().GetSlot(0)->GetProgress().SetCoins(50);
+    p->Sim().SetSwitchDestination(Destination(kShore));
+    m->InStep([&] { p->State().FinishDestination(); });
+    m->online->GetSubStates().SetNextState(StateManager::kNoState);
+    m->Steps(2);
+    // The completion reached this peer, flagged as left by a switch.
+    EXPECT_EQ(m->slots().GetCoins(0), 50);
+    p->Sim().SetSwitchDestination(nullptr);
 }
 
 TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight)
