@@ -254,4 +254,60 @@ TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestin
     }
 }
 
+TEST_F(InGameHubTest, ClientsShowTheAnnounceAndReplayTheSameDestination)
+{
+    ASSERT_TRUE(EnterLevel());
+    Machine& hostMachine = *players[0]->machine;
+    const GameTemplate* shore =
+        players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kShore));
+    ASSERT_NE(shore, nullptr);
+    const auto allPlay = [&](uint16_t sequence)
+    {
+        return std::all_of(players.begin(), players.end(),
+                           [&](const auto& player)
+                           {
+                               const Simulation* sim = player->State().GetSimulation();
+                               return player->machine->online->GetCurrentSubStateId() ==
+                                          SessionSubState::InGame &&
+                                      sim != nullptr && sim->GetSimulationId() == sequence;
+                           });
+    };
+
+    // A destination with an announcement: every machine shows it first.
+    hostMachine.InStep(
+        [&]
+        {
+            hostMachine.online->SetNextDestination(shore);
+            hostMachine.online->ChangeSubState(SessionSubState::DestinationAnnounce);
+        });
+    const uint16_t first = hostMachine.online->GetVoyage().GetSimulationId();
+    std::vector<bool> announced(players.size(), false);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (size_t i = 0; i < players.size(); ++i)
+            {
+                announced[i] =
+                    announced[i] || players[i]->machine->online->GetCurrentSubStateId() ==
+                                        SessionSubState::DestinationAnnounce;
+            }
+            return allPlay(first);
+        },
+        900));
+    EXPECT_EQ(announced, std::vector<bool>(players.size(), true));
+
+    // The same destination again: the seed is drawn from the calendar
+    // second, which the test clock holds still, so only the sequence number
+    // tells the runs apart.
+    hostMachine.InStep(
+        [&]
+        {
+            hostMachine.online->SetNextDestination(shore);
+            hostMachine.online->ChangeSubState(SessionSubState::InGame);
+        });
+    const uint16_t second = hostMachine.online->GetVoyage().GetSimulationId();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(RunUntil([&] { return allPlay(second); }, 600));
+}
+
 } // namespace

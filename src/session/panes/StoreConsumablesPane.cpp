@@ -30,36 +30,16 @@ using paneparts::SetColour;
 using paneparts::SetVisible;
 
 StoreConsumablesPane::StoreConsumablesPane(PlayerPanel& owner, UIElement* panel)
-    : PlayerUIPane(owner), m_root(Below(panel, "PanelStoreConsumables")),
-      m_coins(BelowAs<Label>(m_root, "LabelCoins")),
-      m_portrait(BelowAs<StaticArt>(m_root, "StaticArtPortrait")),
-      m_name(BelowAs<Label>(m_root, "LabelPlayerName")),
-      m_entryTemplate(Below(m_root, "PanelShopItem")),
-      m_grid(BelowAs<TouchItemList>(m_root, "TouchItemList1")),
-      m_stats(std::make_unique<StatsComparisonPanel>(owner,
-                                                     Below(m_root, "PanelStatsConsumablesStore")))
+    : ShopPane(owner, panel, "PanelStoreConsumables", "PanelStatsConsumablesStore"),
+      m_coins(BelowAs<Label>(m_root, "LabelCoins"))
 {
-    PlaceRoot();
-    SetVisible(m_entryTemplate, false);
     for (int32_t i = 0; i < kPips; ++i)
     {
         m_pips[i] = Below(m_root, ("superPip" + std::to_string(i + 1)).c_str());
     }
-    paneparts::AttachScrollBar(m_grid, m_root);
 }
 
 StoreConsumablesPane::~StoreConsumablesPane() = default;
-
-void StoreConsumablesPane::SetStore(uint16_t entity, std::unique_ptr<StoreOffer> offer)
-{
-    m_entity = entity;
-    m_nextOffer = std::move(offer);
-}
-
-uint32_t StoreConsumablesPane::SlotIndex() const
-{
-    return static_cast<uint32_t>(GetSlot().GetIndex());
-}
 
 int32_t StoreConsumablesPane::Held(const ConsumableTemplate& consumable) const
 {
@@ -67,30 +47,17 @@ int32_t StoreConsumablesPane::Held(const ConsumableTemplate& consumable) const
                                                                 consumable.GetFilenameId());
 }
 
-bool StoreConsumablesPane::IsValid(int32_t column, int32_t row) const
-{
-    return paneparts::IsValidCell(m_grid, column, row, static_cast<int32_t>(m_entries.size()));
-}
-
 const StoreConsumablesPane::Entry* StoreConsumablesPane::Selected() const
 {
-    const int32_t index = paneparts::SelectedEntry(m_grid, m_entries.size());
+    const int32_t index = SelectedIndex();
     return index >= 0 ? &m_entries[static_cast<size_t>(index)] : nullptr;
 }
 
 void StoreConsumablesPane::OnShow()
 {
     m_coinsColour = paneparts::kWhite;
-    if (m_portrait != nullptr)
-    {
-        m_portrait->SetTexture(GetCharacterPortrait(GetSlot().GetCharacter()));
-    }
-    Refresh();
+    OpenShop();
     m_shownCoins = static_cast<float>(GetSlot().GetProgress().GetCoins());
-    if (m_nextOffer != nullptr)
-    {
-        m_offer = std::move(m_nextOffer);
-    }
     m_offered.clear();
     if (m_offer != nullptr && !m_offer->GetConsumables().empty())
     {
@@ -118,17 +85,6 @@ void StoreConsumablesPane::OnShow()
     m_stats->Restore();
     Rebuild();
     paneparts::PlayOnEntity(*this, m_entity, paneparts::WelcomeAnimation());
-}
-
-void StoreConsumablesPane::OnHide()
-{
-    paneparts::PlayOnEntity(*this, m_entity, paneparts::GoodbyeAnimation());
-    m_offer.reset();
-    m_entries.clear();
-    if (m_grid != nullptr)
-    {
-        m_grid->Clear();
-    }
 }
 
 void StoreConsumablesPane::Rebuild()
@@ -281,24 +237,8 @@ void StoreConsumablesPane::Buy(PooledRenderBuffer& buffer)
 
 void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
 {
-    auto move = [&](int32_t column, int32_t row)
-    {
-        if (IsValid(column, row))
-        {
-            Select(column, row);
-            paneparts::SendCue(*this, buffer, paneparts::RollCue());
-        }
-    };
-    paneparts::MoveInGrid(
-        input, m_grid, [&] { m_stats->Toggle(); }, move);
-    if (input.IsPressedEdge(ControllerButton::FaceDown))
-    {
-        Buy(buffer);
-    }
-    if (paneparts::WantsToLeave(input))
-    {
-        m_owner.SetPane(PaneId::HealthBar);
-    }
+    MoveSelection(input, buffer);
+    BuyOrLeave(input, buffer);
 
     const int32_t coins = GetSlot().GetProgress().GetCoins();
     m_shownCoins += (static_cast<float>(coins) - m_shownCoins) * kCounterRate * FrontEnd::kStepTime;
@@ -310,10 +250,5 @@ void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuff
     }
     m_coinsColour =
         paneparts::Lerp(m_coinsColour, paneparts::kWhite, kColourReturn * FrontEnd::kStepTime);
-
-    const Color pulse = paneparts::NextPulse(m_pulse, kPulseRate);
-    if (const Entry* selected = Selected())
-    {
-        SetColour(selected->backgroundSelected, pulse);
-    }
+    Pulse();
 }

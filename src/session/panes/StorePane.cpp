@@ -54,17 +54,9 @@ uint32_t StorePane::TabIcon(int32_t kind)
 }
 
 StorePane::StorePane(PlayerPanel& owner, UIElement* panel)
-    : PlayerUIPane(owner), m_root(Below(panel, "PanelStore")),
-      m_treasures(BelowAs<Label>(m_root, "LabelTreasures")),
-      m_portrait(BelowAs<StaticArt>(m_root, "StaticArtPortrait")),
-      m_name(BelowAs<Label>(m_root, "LabelPlayerName")),
-      m_entryTemplate(Below(m_root, "PanelShopItem")),
-      m_grid(BelowAs<TouchItemList>(m_root, "TouchItemList1")),
-      m_stats(std::make_unique<StatsComparisonPanel>(owner, Below(m_root, "PanelStatsStore")))
+    : ShopPane(owner, panel, "PanelStore", "PanelStatsStore"),
+      m_treasures(BelowAs<Label>(m_root, "LabelTreasures"))
 {
-    PlaceRoot();
-    SetVisible(m_entryTemplate, false);
-    paneparts::AttachScrollBar(m_grid, m_root);
     for (int32_t t = 0; t < kTabs; ++t)
     {
         const std::string n = std::to_string(t + 1);
@@ -77,17 +69,6 @@ StorePane::StorePane(PlayerPanel& owner, UIElement* panel)
 }
 
 StorePane::~StorePane() = default;
-
-void StorePane::SetStore(uint16_t entity, std::unique_ptr<StoreOffer> offer)
-{
-    m_entity = entity;
-    m_nextOffer = std::move(offer);
-}
-
-uint32_t StorePane::SlotIndex() const
-{
-    return static_cast<uint32_t>(GetSlot().GetIndex());
-}
 
 bool StorePane::PrerequisiteOwned(const EquipmentTemplate& item) const
 {
@@ -120,32 +101,19 @@ bool StorePane::HasUnseenItems(int32_t kind) const
                        });
 }
 
-bool StorePane::IsValid(int32_t column, int32_t row) const
-{
-    return paneparts::IsValidCell(m_grid, column, row, static_cast<int32_t>(m_entries.size()));
-}
-
 const StorePane::Entry* StorePane::Selected() const
 {
-    const int32_t index = paneparts::SelectedEntry(m_grid, m_entries.size());
+    const int32_t index = SelectedIndex();
     return index >= 0 ? &m_entries[static_cast<size_t>(index)] : nullptr;
 }
 
 void StorePane::OnShow()
 {
     m_treasureColour = paneparts::kWhite;
-    if (m_portrait != nullptr)
-    {
-        m_portrait->SetTexture(GetCharacterPortrait(GetSlot().GetCharacter()));
-    }
-    Refresh();
+    OpenShop();
     const CharacterProgress& progress = GetSlot().GetProgress();
     m_shownTreasures = static_cast<float>(progress.GetTreasures());
     m_shownCoins = static_cast<float>(progress.GetCoins());
-    if (m_nextOffer != nullptr)
-    {
-        m_offer = std::move(m_nextOffer);
-    }
     GetOnlineState().GetPlayerSlots().StoreItemsForSlot(SlotIndex(), m_offer.get(), m_items,
                                                         m_kinds);
     m_tab = 0;
@@ -153,17 +121,6 @@ void StorePane::OnShow()
     m_stats->Restore();
     Rebuild();
     paneparts::PlayOnEntity(*this, m_entity, paneparts::WelcomeAnimation());
-}
-
-void StorePane::OnHide()
-{
-    paneparts::PlayOnEntity(*this, m_entity, paneparts::GoodbyeAnimation());
-    m_offer.reset();
-    m_entries.clear();
-    if (m_grid != nullptr)
-    {
-        m_grid->Clear();
-    }
 }
 
 void StorePane::Rebuild()
@@ -438,17 +395,8 @@ void StorePane::Buy(PooledRenderBuffer& buffer)
 
 void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
 {
-    auto move = [&](int32_t column, int32_t row)
-    {
-        if (IsValid(column, row))
-        {
-            Select(column, row);
-            paneparts::SendCue(*this, buffer, paneparts::RollCue());
-        }
-    };
     // The tabs change only when the stick did not move sideways.
-    const bool sideways = paneparts::MoveInGrid(
-        input, m_grid, [&] { m_stats->Toggle(); }, move);
+    const bool sideways = MoveSelection(input, buffer);
     if (!sideways &&
         paneparts::AnyPressed(input, ControllerButton::LeftShoulder, ControllerButton::LeftTrigger))
     {
@@ -461,14 +409,7 @@ void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
         paneparts::SendCue(*this, buffer, paneparts::TabCue());
         ChangeTab(m_tab + 1);
     }
-    if (input.IsPressedEdge(ControllerButton::FaceDown))
-    {
-        Buy(buffer);
-    }
-    if (paneparts::WantsToLeave(input))
-    {
-        m_owner.SetPane(PaneId::HealthBar);
-    }
+    BuyOrLeave(input, buffer);
 
     const CharacterProgress& progress = GetSlot().GetProgress();
     const float step = kCounterRate * FrontEnd::kStepTime;
@@ -484,10 +425,5 @@ void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
     }
     m_treasureColour =
         paneparts::Lerp(m_treasureColour, paneparts::kWhite, kColourReturn * FrontEnd::kStepTime);
-
-    const Color pulse = paneparts::NextPulse(m_pulse, kPulseRate);
-    if (const Entry* selected = Selected())
-    {
-        SetColour(selected->backgroundSelected, pulse);
-    }
+    Pulse();
 }
