@@ -14,12 +14,14 @@
 #include "app/shell/Game.h"
 #include "app/shell/Program.h"
 #include "core/CommandLine.h"
+#include "core/Hash.h"
 #include "core/Log.h"
 #include "game/objects/GameTemplate.h"
 #include "platform/window/CrashHandler.h"
 #include "render/commands/SystemModules.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
+#include "ui/elements/UIElement.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/frontend/ScreenManager.h"
@@ -96,6 +98,8 @@ struct Run
     std::string current;
     std::vector<std::string> shown;
     const GameTemplate* destination = nullptr;
+    App* game = nullptr;
+    int32_t framesAfterScript = 0;
 
     void Observe(FrontEnd& frontEnd)
     {
@@ -150,8 +154,12 @@ struct Run
         }
     }
 
-    bool Matches(const PlayStep& s) const
+    bool Matches(const PlayStep& s)
     {
+        if (s.kind == PlayStep::Kind::WaitFocus)
+        {
+            return FocusIs(s.name);
+        }
         if (s.kind == PlayStep::Kind::WaitScreen)
         {
             // Screens keep their names in capitals.
@@ -168,6 +176,41 @@ struct Run
         return slash != std::string::npos && current.substr(slash + 1) == s.name;
     }
 
+    bool FocusIs(const std::string& name)
+    {
+        FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
+        if (frontEnd == nullptr)
+        {
+            return false;
+        }
+        const uint32_t hash = HashName(name.c_str());
+        ScreenManager& screens = frontEnd->GetScreenManager();
+        for (int32_t i = 0; i < screens.GetScreenCount(); ++i)
+        {
+            UIScreen* screen = screens.GetScreen(i);
+            UIElement* focused =
+                screen != nullptr && frontEnd->IsScreenShown(i) ? screen->GetFocused() : nullptr;
+            if (focused != nullptr && focused->GetNameHash() == hash)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static const char* KindWord(PlayStep::Kind kind)
+    {
+        switch (kind)
+        {
+        case PlayStep::Kind::WaitScreen:
+            return "screen ";
+        case PlayStep::Kind::WaitFocus:
+            return "focus ";
+        default:
+            return "state ";
+        }
+    }
+
     void Fail(const std::string& why)
     {
         report->failure = why;
@@ -182,17 +225,27 @@ struct Run
         report->stepsDone = static_cast<int32_t>(step);
     }
 
-    void Frame(App& game)
+    void Frame(App& app)
     {
         clock.AdvanceSeconds(kFrameSeconds);
-        FrontEnd* frontEnd = game.GetFrontEnd();
+        game = &app;
+        FrontEnd* frontEnd = app.GetFrontEnd();
         if (frontEnd == nullptr)
         {
             return;
         }
         Observe(*frontEnd);
-        if (quitSent || step >= steps->size())
+        if (quitSent)
         {
+            return;
+        }
+        if (step >= steps->size())
+        {
+            // The script is done: the program should be on its way out.
+            if (++framesAfterScript > static_cast<int32_t>(timeoutSeconds * 60.0))
+            {
+                Fail("the program did not end after the last step; the state was " + current);
+            }
             return;
         }
         const PlayStep& s = (*steps)[step];
@@ -207,14 +260,14 @@ struct Run
             break;
         case PlayStep::Kind::WaitState:
         case PlayStep::Kind::WaitScreen:
+        case PlayStep::Kind::WaitFocus:
             if (Matches(s))
             {
                 Next();
             }
             else if (frame >= static_cast<int32_t>(timeoutSeconds * 60.0))
             {
-                Fail("line " + std::to_string(s.line) + ": " +
-                     (s.kind == PlayStep::Kind::WaitScreen ? "screen " : "state ") + s.name +
+                Fail("line " + std::to_string(s.line) + ": " + KindWord(s.kind) + s.name +
                      " never came; the state was " + current);
             }
             break;
@@ -236,7 +289,7 @@ struct Run
                 }
                 if (frame >= static_cast<int32_t>(timeoutSeconds * 60.0))
                 {
-                    Fail("line " + std::to_string(s.line) + ": " + s.name +
+                    Fail("line " + std::to_string(s.line) + ": " + KindWord(s.until) + s.name +
                          " never came; the state was " + current);
                     break;
                 }
@@ -269,7 +322,7 @@ struct Run
             break;
         case PlayStep::Kind::Capture:
         {
-            auto* render = game.GetSystemModules()->GetEngineModules().renderInterface;
+            auto* render = app.GetSystemModules()->GetEngineModules().renderInterface;
             if (render == nullptr || !CaptureWindow(*render, preferences + s.name + ".png"))
             {
                 Fail("line " + std::to_string(s.line) + ": the frame could not be saved");
@@ -300,6 +353,15 @@ void Setup(Platform& platform, void* context)
     platform.SetFrameHook(Hook, context);
 }
 
+PlayStep::Kind WaitKind(const std::string& word)
+{
+    if (word == "state")
+    {
+        return PlayStep::Kind::WaitState;
+    }
+    return word == "screen" ? PlayStep::Kind::WaitScreen : PlayStep::Kind::WaitFocus;
+}
+
 int32_t KeyCode(std::string name)
 {
     if (name == "Enter")
@@ -319,6 +381,59 @@ bool PlayReport::SawState(const std::string& state) const
 bool PlayReport::SawScreen(const std::string& screen) const
 {
     return std::find(screens.begin(), screens.end(), "+" + screen) != screens.end();
+}
+
+std::vector<std::string> PlayReport::FaultLines() const
+{
+    static const char* const kFaultWords[] = {
+        "fatal", "error",   "refused", "failed",  "cannot",     "can't",   "could not",
+        "not ",  "missing", "unknown", "invalid", "ends early", "dropped", "overflow",
+    };
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line))
+    {
+        // SDL's own word on the host (a udev symbol it looks for, say).
+        if (line.find("-SDL: ") != std::string::npos)
+        {
+            continue;
+        }
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (const char* word : kFaultWords)
+        {
+            if (lower.find(word) != std::string::npos)
+            {
+                lines.push_back(line);
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+std::string PlayReport::Summary() const
+{
+    std::string text = "exit " + std::to_string(exitStatus) + " after " + std::to_string(frames) +
+                       " frames, " + std::to_string(stepsDone) + " steps done";
+    if (!failure.empty())
+    {
+        text += "; " + failure;
+    }
+    auto list = [&](const char* title, const std::vector<std::string>& items)
+    {
+        text += std::string("\n") + title + ":";
+        for (const std::string& item : items)
+        {
+            text += " " + item;
+        }
+    };
+    list("states", states);
+    list("screens", screens);
+    list("destinations", destinations);
+    return text;
 }
 
 bool PlayDriver::Load(const std::string& script, std::string& error)
@@ -343,10 +458,9 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
         if (verb == "wait")
         {
             words >> word;
-            if (word == "state" || word == "screen")
+            if (word == "state" || word == "screen" || word == "focus")
             {
-                step.kind =
-                    word == "state" ? PlayStep::Kind::WaitState : PlayStep::Kind::WaitScreen;
+                step.kind = WaitKind(word);
                 good = static_cast<bool>(words >> step.name);
             }
             else
@@ -370,10 +484,9 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
                 {
                     std::string kind;
                     if (next == "until" && (words >> kind >> step.name) &&
-                        (kind == "state" || kind == "screen"))
+                        (kind == "state" || kind == "screen" || kind == "focus"))
                     {
-                        step.until = kind == "state" ? PlayStep::Kind::WaitState
-                                                     : PlayStep::Kind::WaitScreen;
+                        step.until = WaitKind(kind);
                     }
                     else
                     {
@@ -428,7 +541,15 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
         argv.push_back(argument.c_str());
     }
     report.exitStatus = RunProgram(static_cast<int>(argv.size()), argv.data(), Setup, &run);
-    if (report.failure.empty() && run.step < m_steps.size())
+    // A last press or hold may end the program before its key is up.
+    const bool inLastStep = run.step + 1 == m_steps.size() && run.framesInStep > 0 &&
+                            (m_steps.back().kind == PlayStep::Kind::Press ||
+                             m_steps.back().kind == PlayStep::Kind::Hold);
+    if (inLastStep)
+    {
+        report.stepsDone = static_cast<int32_t>(m_steps.size());
+    }
+    else if (report.failure.empty() && run.step < m_steps.size())
     {
         report.failure = "the program ended before line " + std::to_string(m_steps[run.step].line) +
                          "; the state was " + run.current;

@@ -10,18 +10,23 @@
 //                            (CharacterSelect, OverworldMap, VoyageStart,
 //                            InGame, ...) is the one named
 //   wait screen Name         until the screen of that name is shown
+//   wait focus Name          until a shown screen's focused element has that
+//                            name (ButtonExitToDesktop, ButtonYes, ...)
 //   press Enter [n]          key down, up 1/6 s later, then 1/6 s of rest; n times
-//   press Enter until screen Name   (or: until state Name) again and again
-//                            until it holds, as a player does on a page
-//                            that is not yet listening
+//   press Enter until screen Name   (or: until state Name, until focus
+//                            Name) again and again until it holds, as a
+//                            player does on a page that is not yet listening
+//                            or walking a menu to a button
 //   hold Right 2             key down for 2 s, then up
 //   capture name             saves the window as name.png in the preference
 //                            folder (OpenGL backend only)
 //   # a comment
 //
 // Keys are SDL's key names (Return, Escape, Up, Down, Left, Right, Space, A)
-// and Enter; screen names match in any case. A wait gives up after `timeoutSeconds` of game time;
-// the run then notes the failure and quits the program.
+// and Enter; screen names match in any case. A wait gives up after
+// `timeoutSeconds` of game time; the run then notes the failure and quits
+// the program. So does a program that has not ended by itself
+// `timeoutSeconds` after the last step: a script leaves as a player does.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +43,7 @@ struct PlayStep
         Pause,
         WaitState,
         WaitScreen,
+        WaitFocus,
         Press,
         Hold,
         Capture,
@@ -47,8 +53,8 @@ struct PlayStep
     double seconds = 0.0;
     int32_t code = 0;
     int32_t count = 1;
-    // For a press repeated until a state or screen shows: WaitState or
-    // WaitScreen and `name`; Pause for a plain press.
+    // For a press repeated until a state, screen or focus shows: WaitState,
+    // WaitScreen or WaitFocus and `name`; Pause for a plain press.
     Kind until = Kind::Pause;
     int32_t line = 0;
 };
@@ -72,6 +78,12 @@ struct PlayReport
 
     bool SawState(const std::string& state) const;
     bool SawScreen(const std::string& screen) const;
+    // The lines of the log that tell of a fault (refused, failed, cannot,
+    // not found, ...), leaving out what the host's SDL says of its own
+    // set-up.
+    std::vector<std::string> FaultLines() const;
+    // The whole report, for a failing test's message.
+    std::string Summary() const;
 };
 
 class PlayDriver

@@ -32,6 +32,8 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
         {"press Enter 0\n", "line 1: cannot read \"press Enter 0\""},
         {"press Enter until Menu\n", "line 1: cannot read \"press Enter until Menu\""},
         {"capture ../up\n", "line 1: cannot read \"capture ../up\""},
+        {"wait focus\n", "line 1: cannot read \"wait focus\""},
+        {"press Down until focus\n", "line 1: cannot read \"press Down until focus\""},
     };
     for (const Case& c : cases)
     {
@@ -43,16 +45,52 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
     e2e::PlayDriver driver;
     std::string error;
     EXPECT_TRUE(driver.Load("wait 0.5\n\n  # a note\npress Enter 3\nhold Right 2\n"
-                            "wait screen CharacterSelect\ncapture title\n",
+                            "wait screen CharacterSelect\ncapture title\nwait focus ButtonYes\n"
+                            "press Down until focus ButtonExitToDesktop\n",
                             error))
         << error;
 }
 
-// Title, main menu, a local session, the keyboard's player takes a fighter,
-// the voyage starts at home; then back out and leave through the exit.
-// Not yet passing: the run did not end within minutes of real time once past
-// the main menu; under study (see the branch notes).
-TEST(PlayTourTest, DISABLED_AKeyboardPlayerStartsAVoyageAtHomeBacksOutAndLeaves)
+// A clean run's log holds no fault line; the host SDL's word on itself is
+// not the game's.
+TEST(PlayReportTest, FaultLinesAreTheLinesThatTellOfAFault)
+{
+    e2e::PlayReport report;
+    report.log = "12:00.00-L0-Init: Starting Loading Sequence\n"
+                 "12:00.00-L0-SDL: Failed loading udev_device_get_action: undefined symbol\n"
+                 "12:00.00-L0-Game: Template DATA:X.ENTITY is refused: its record runs past\n"
+                 "12:00.00-L1-Graphics: No display to fill: the window stays windowed\n"
+                 "12:00.00-L0-Game: Templates .destination are not built into this program\n"
+                 "12:00.00-L0-Shutdown: Exit status 0\n";
+    EXPECT_EQ(report.FaultLines(),
+              (std::vector<std::string>{
+                  "12:00.00-L0-Game: Template DATA:X.ENTITY is refused: its record runs past",
+                  "12:00.00-L0-Game: Templates .destination are not built into this program"}));
+}
+
+// A script that ends with the program still running does not leave it
+// running: the driver gives it the timeout, then quits it and says why.
+TEST(PlayTourTest, AProgramStillRunningAfterTheScriptIsQuitAndNamed)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 0.5;
+    std::string error;
+    ASSERT_TRUE(driver.Load("wait 1\n", error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
+    EXPECT_EQ(report.failure,
+              "the program did not end after the last step; the state was Initial");
+    EXPECT_EQ(report.stepsDone, 1);
+    // 1 s of the script and half a second more.
+    EXPECT_EQ(report.frames, 60 + 31);
+    EXPECT_EQ(report.exitStatus, 0);
+}
+
+// Title, main menu, a local session: the keyboard's player takes a fighter
+// and the voyage starts; a new profile has not played the tutorial, so that
+// is where it starts. Escape in the level pauses it with the in-game menu,
+// whose quit asks first; the session ends back on the main menu, and the
+// player leaves through its exit.
+TEST(PlayTourTest, AKeyboardPlayerStartsTheVoyageQuitsFromThePauseMenuAndLeaves)
 {
     e2e::PlayDriver driver;
     std::string error;
@@ -67,17 +105,34 @@ wait 1
 press Enter
 wait state InGame
 wait 2
-press Escape
-wait 2
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonQuit
+press Enter
+wait focus ButtonNo
+press Left until focus ButtonYes
+press Enter
+wait state MainMenu
+press Down until focus ButtonExitToDesktop
+press Enter
 )",
                             error))
         << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
-    EXPECT_EQ(report.failure, "");
-    std::printf("states: %s\nscreens: %s\ndestinations: %s\nframes %d, exit %d\n",
-                Joined(report.states).c_str(), Joined(report.screens).c_str(),
-                Joined(report.destinations).c_str(), report.frames, report.exitStatus);
-    EXPECT_EQ(report.exitStatus, 0);
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.states, (std::vector<std::string>{
+                                 "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
+                                 "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
+        << report.Summary();
+    EXPECT_EQ(report.destinations,
+              (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}))
+        << report.Summary();
+    for (const char* screen : {"CHARACTERSELECT", "GAMEMAIN", "INGAMEMENUOPTIONS", "GENERALDIALOG",
+                               "ONLINESHUTDOWN", "SHUTDOWN"})
+    {
+        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
+    }
+    EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
 } // namespace
