@@ -34,6 +34,19 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
         {"capture ../up\n", "line 1: cannot read \"capture ../up\""},
         {"wait focus\n", "line 1: cannot read \"wait focus\""},
         {"press Down until focus\n", "line 1: cannot read \"press Down until focus\""},
+        {"wait 1 2\n", "line 1: cannot read \"wait 1 2\""},
+        {"sample\n", "line 1: cannot read \"sample\""},
+        {"pad 0 press A\n", "line 1: cannot read \"pad 0 press A\""},
+        {"pad 5 press A\n", "line 1: cannot read \"pad 5 press A\""},
+        {"pad 1 press Jump\n", "line 1: cannot read \"pad 1 press Jump\""},
+        {"pad 1 wait 1\n", "line 1: cannot read \"pad 1 wait 1\""},
+        {"pad 1 press LeftX\n", "line 1: cannot read \"pad 1 press LeftX\""},
+        {"pad 1 hold LeftX 2\n", "line 1: cannot read \"pad 1 hold LeftX 2\""},
+        {"pad 1 hold LeftX 1.5 2\n", "line 1: cannot read \"pad 1 hold LeftX 1.5 2\""},
+        {"pad 2 hold A\n", "line 1: cannot read \"pad 2 hold A\""},
+        {"pad 2 capture x\n", "line 1: cannot read \"pad 2 capture x\""},
+        {"pad 1 down LeftX\n", "line 1: cannot read \"pad 1 down LeftX\""},
+        {"up D 1\n", "line 1: cannot read \"up D 1\""},
     };
     for (const Case& c : cases)
     {
@@ -46,7 +59,11 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
     std::string error;
     EXPECT_TRUE(driver.Load("wait 0.5\n\n  # a note\npress Enter 3\nhold Right 2\n"
                             "wait screen CharacterSelect\ncapture title\nwait focus ButtonYes\n"
-                            "press Down until focus ButtonExitToDesktop\n",
+                            "press Down until focus ButtonExitToDesktop\n"
+                            "sample start\npad 1 press A 2\npad 2 hold LeftX -1.0 2\n"
+                            "pad 3 press start until state CharacterSelect\npad 4 hold A 0.5\n"
+                            "pad 1 hold RightTrigger 1 0.25\ndown D\npad 1 down LeftX 1.0\n"
+                            "pad 1 up LeftX\nup D\n",
                             error))
         << error;
 }
@@ -77,8 +94,7 @@ TEST(PlayTourTest, AProgramStillRunningAfterTheScriptIsQuitAndNamed)
     std::string error;
     ASSERT_TRUE(driver.Load("wait 1\n", error)) << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
-    EXPECT_EQ(report.failure,
-              "the program did not end after the last step; the state was Initial");
+    EXPECT_EQ(report.failure, "the program did not end after the last step; the state was Initial");
     EXPECT_EQ(report.stepsDone, 1);
     // 1 s of the script and half a second more.
     EXPECT_EQ(report.frames, 60 + 31);
