@@ -111,6 +111,8 @@ struct Run
     // The virtual pads, by number - 1, once plugged in.
     std::vector<SDL_Joystick*> pads;
     bool padsPlugged = false;
+    // The frame each repeat block began at, by its step.
+    std::vector<int32_t> repeatStarts;
     // Each slot as last seen with a fighter.
     std::array<PlayerSample, PlayerSlots::kSlotCount> lastSeen{};
 
@@ -305,6 +307,14 @@ struct Run
         return slash != std::string::npos && current.substr(slash + 1) == s.name;
     }
 
+    // The wait a step's "until" names.
+    static PlayStep Until(const PlayStep& s)
+    {
+        PlayStep wait = s;
+        wait.kind = s.until;
+        return wait;
+    }
+
     bool FocusIs(const std::string& name)
     {
         FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
@@ -347,12 +357,14 @@ struct Run
         PushQuit();
     }
 
-    void Next()
+    void Next() { GoTo(step + 1); }
+
+    void GoTo(size_t next)
     {
-        ++step;
+        step = next;
         framesInStep = 0;
         pressesLeft = 0;
-        report->stepsDone = static_cast<int32_t>(step);
+        report->stepsDone = std::max(report->stepsDone, static_cast<int32_t>(step));
     }
 
     void Frame(App& app)
@@ -415,9 +427,7 @@ struct Run
             const int32_t beat = frame % (2 * kPressFrames);
             if (s.until != PlayStep::Kind::Pause)
             {
-                PlayStep wait = s;
-                wait.kind = s.until;
-                if (beat == 0 && Matches(wait))
+                if (beat == 0 && Matches(Until(s)))
                 {
                     Next();
                     break;
@@ -457,6 +467,42 @@ struct Run
             break;
         case PlayStep::Kind::Sample:
             Sample(s.name);
+            Next();
+            break;
+        case PlayStep::Kind::Repeat:
+            repeatStarts[step] = report->frames;
+            if (Matches(Until(s)))
+            {
+                GoTo(static_cast<size_t>(s.count) + 1);
+            }
+            else
+            {
+                Next();
+            }
+            break;
+        case PlayStep::Kind::End:
+        {
+            const size_t top = static_cast<size_t>(s.count);
+            const PlayStep& repeat = (*steps)[top];
+            if (Matches(Until(repeat)))
+            {
+                Next();
+            }
+            else if (report->frames - repeatStarts[top] >=
+                     static_cast<int32_t>(timeoutSeconds * 60.0))
+            {
+                Fail("line " + std::to_string(repeat.line) + ": " + KindWord(repeat.until) +
+                     repeat.name + " never came; the state was " + current);
+            }
+            else
+            {
+                GoTo(top + 1);
+            }
+            break;
+        }
+        case PlayStep::Kind::Close:
+            // The script is done with it: the program should now end.
+            PushQuit();
             Next();
             break;
         case PlayStep::Kind::Down:
@@ -635,6 +681,22 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
         step.kind = PlayStep::Kind::Capture;
         good = (words >> step.name) && IsSafeCaptureName(step.name + ".png");
     }
+    else if (verb == "repeat" && step.pad == 0)
+    {
+        std::string kind;
+        step.kind = PlayStep::Kind::Repeat;
+        good = (words >> word >> kind >> step.name) && word == "until" &&
+               (kind == "state" || kind == "screen" || kind == "focus");
+        step.until = good ? WaitKind(kind) : PlayStep::Kind::Pause;
+    }
+    else if (verb == "end" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::End;
+    }
+    else if (verb == "close" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::Close;
+    }
     else if (verb == "sample" && step.pad == 0)
     {
         step.kind = PlayStep::Kind::Sample;
@@ -727,6 +789,8 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
     std::istringstream lines(script);
     std::string text;
     int32_t number = 0;
+    // The repeats not yet ended, by step.
+    std::vector<size_t> open;
     while (std::getline(lines, text))
     {
         ++number;
@@ -746,6 +810,21 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
                    (verb == "press" || verb == "hold" || verb == "down" || verb == "up");
         }
         good = good && ReadStep(verb, words, step);
+        // Blocks pair up: an end closes the latest open repeat.
+        if (good && step.kind == PlayStep::Kind::Repeat)
+        {
+            open.push_back(m_steps.size());
+        }
+        else if (good && step.kind == PlayStep::Kind::End)
+        {
+            good = !open.empty();
+            if (good)
+            {
+                step.count = static_cast<int32_t>(open.back());
+                m_steps[open.back()].count = static_cast<int32_t>(m_steps.size());
+                open.pop_back();
+            }
+        }
         if (!good)
         {
             error = "line " + std::to_string(number) + ": cannot read \"" + text + "\"";
@@ -753,6 +832,12 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
             return false;
         }
         m_steps.push_back(step);
+    }
+    if (!open.empty())
+    {
+        error = "line " + std::to_string(m_steps[open.back()].line) + ": the repeat has no end";
+        m_steps.clear();
+        return false;
     }
     return true;
 }
@@ -772,6 +857,7 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     run.steps = &m_steps;
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;
+    run.repeatStarts.assign(m_steps.size(), 0);
     run.preferences = home.File("Torve Entertainment Inc/Fjellbrand/");
     std::vector<const char*> argv = {"fjellbrand"};
     for (const std::string& argument : arguments)

@@ -31,6 +31,10 @@
 //   pad 1 down LeftX 1.0     and its share) goes down and stays down while
 //   up D                     the next steps run, until its "up": how players
 //   pad 1 up LeftX           move at once
+//   repeat until state Name  runs the steps up to the matching "end" again
+//     ...                    and again until the state (or screen, or focus)
+//   end                      holds, looked at each time round; blocks nest
+//   close                    closes the window, as a player may to leave
 //   # a comment
 //
 // Pads are SDL virtual game controllers, numbered from 1; every pad the
@@ -67,11 +71,15 @@ struct PlayStep
         Sample,
         Down,
         Up,
+        Close,
+        Repeat,
+        End,
     };
     Kind kind = Kind::Pause;
     std::string name;
     double seconds = 0.0;
     int32_t code = 0;
+    // Presses; for Repeat the index of its End, for End that of its Repeat.
     int32_t count = 1;
     // For a press repeated until a state, screen or focus shows: WaitState,
     // WaitScreen or WaitFocus and `name`; Pause for a plain press.
@@ -85,7 +93,7 @@ struct PlayStep
 };
 
 // One player as the game had them at a named point of the script (`sample`)
-// or, under "end", as last seen with a fighter during the run.
+// or, under "end", as last seen in the session during the run.
 struct PlayerSample
 {
     std::string point;

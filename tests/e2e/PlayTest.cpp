@@ -1,5 +1,7 @@
 // Short tours of the whole program, played by the driver as a keyboard
 // player would.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "PlayDriver.h"
@@ -47,6 +49,11 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
         {"pad 2 capture x\n", "line 1: cannot read \"pad 2 capture x\""},
         {"pad 1 down LeftX\n", "line 1: cannot read \"pad 1 down LeftX\""},
         {"up D 1\n", "line 1: cannot read \"up D 1\""},
+        {"close now\n", "line 1: cannot read \"close now\""},
+        {"press A\nend\n", "line 2: cannot read \"end\""},
+        {"repeat until\n", "line 1: cannot read \"repeat until\""},
+        {"repeat 3\nend\n", "line 1: cannot read \"repeat 3\""},
+        {"repeat until state A\nrepeat until state B\nend\n", "line 1: the repeat has no end"},
     };
     for (const Case& c : cases)
     {
@@ -63,7 +70,8 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
                             "sample start\npad 1 press A 2\npad 2 hold LeftX -1.0 2\n"
                             "pad 3 press start until state CharacterSelect\npad 4 hold A 0.5\n"
                             "pad 1 hold RightTrigger 1 0.25\ndown D\npad 1 down LeftX 1.0\n"
-                            "pad 1 up LeftX\nup D\n",
+                            "pad 1 up LeftX\nup D\nrepeat until state OverworldMap\n"
+                            "repeat until focus ButtonYes\npress Left\nend\npress J\nend\nclose\n",
                             error))
         << error;
 }
@@ -85,20 +93,34 @@ TEST(PlayReportTest, FaultLinesAreTheLinesThatTellOfAFault)
                   "12:00.00-L0-Game: Templates .destination are not built into this program"}));
 }
 
-// A script that ends with the program still running does not leave it
-// running: the driver gives it the timeout, then quits it and says why.
-TEST(PlayTourTest, AProgramStillRunningAfterTheScriptIsQuitAndNamed)
+// A run that would not end is quit, and says why: a script that ends with
+// the program still running gets the timeout and no more, and so does a
+// repeat whose state never comes.
+TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
 {
-    e2e::PlayDriver driver;
-    driver.timeoutSeconds = 0.5;
-    std::string error;
-    ASSERT_TRUE(driver.Load("wait 1\n", error)) << error;
-    const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
-    EXPECT_EQ(report.failure, "the program did not end after the last step; the state was Initial");
-    EXPECT_EQ(report.stepsDone, 1);
-    // 1 s of the script and half a second more.
-    EXPECT_EQ(report.frames, 60 + 31);
-    EXPECT_EQ(report.exitStatus, 0);
+    struct Case
+    {
+        const char* script;
+        const char* failure;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        // 1 s of the script and half a second more.
+        {"wait 1\n", "the program did not end after the last step; the state was Initial", 60 + 31},
+        {"repeat until state MainMenu\nwait 0.25\nend\n",
+         "line 1: state MainMenu never came; the state was Initial", 33},
+    };
+    for (const Case& c : cases)
+    {
+        e2e::PlayDriver driver;
+        driver.timeoutSeconds = 0.5;
+        std::string error;
+        ASSERT_TRUE(driver.Load(c.script, error)) << error;
+        const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
+        EXPECT_EQ(report.failure, c.failure);
+        EXPECT_EQ(report.frames, c.frames) << c.script;
+        EXPECT_EQ(report.exitStatus, 0);
+    }
 }
 
 // Title, main menu, a local session: the keyboard's player takes a fighter
@@ -148,6 +170,110 @@ press Enter
     {
         EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
     }
+    EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
+}
+
+// Three players on one machine: the keyboard's, already in, and two pads
+// that join with A. The first pad takes the first fighter; the second pad
+// and the keyboard step past the taken ones to their own, and a press of
+// confirm once all have fighters sets sail. A new crew starts at the
+// tutorial: they walk right together (the keyboard's player steps a lane up
+// past the training dummy), the camera locks on the field, two grunts come
+// in and the three beat them with their light combos, which ends the level
+// and opens the overworld map. Then the window is closed.
+TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMap)
+{
+    const std::string script = R"(
+wait state MainMenu
+press Enter until screen MainMenuOptions
+press Enter
+wait state CharacterSelect
+wait 1
+pad 1 press A
+pad 2 press A
+wait 1
+pad 1 press A
+wait 0.5
+pad 2 press DpRight
+pad 2 press A
+wait 0.5
+press Right
+press Enter
+wait 0.5
+press Enter until state InGame
+wait 3
+sample start
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+down W
+hold D 0.4
+up W
+hold D 8
+pad 1 up LeftX
+pad 2 up LeftX
+sample field
+# The fight: each player's light attack in turn until the level ends.
+repeat until state OverworldMap
+pad 1 press X 2
+pad 2 press X 2
+press J 2
+sample fight
+end
+sample map
+close
+)";
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 30.0;
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.states, (std::vector<std::string>{"Initial", "MainMenu", "Online/Connect",
+                                                       "Online/CharacterSelect", "Online/InGame",
+                                                       "Online/OverworldMap"}))
+        << report.Summary();
+    EXPECT_EQ(report.destinations,
+              (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}))
+        << report.Summary();
+    for (const char* screen : {"CHARACTERSELECT", "GAMEMAIN", "GAMEFADEOUT", "OVERWORLDMAP"})
+    {
+        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
+    }
+
+    // In the level: the keyboard's player in the first slot, the pads (the
+    // first inputs after the keyboard's) in the next two, three different
+    // fighters, all at full health.
+    const std::vector<e2e::PlayerSample> start = report.PlayersAt("start");
+    ASSERT_EQ(start.size(), 3u) << report.Summary();
+    std::vector<int32_t> controllers;
+    std::vector<int32_t> fighters;
+    for (const e2e::PlayerSample& player : start)
+    {
+        controllers.push_back(player.controller);
+        fighters.push_back(player.character);
+        EXPECT_GT(player.maxHealth, 0.0f) << player.slot;
+        EXPECT_EQ(player.health, player.maxHealth) << player.slot;
+    }
+    EXPECT_EQ(controllers, (std::vector<int32_t>{8, 0, 1}));
+    std::sort(fighters.begin(), fighters.end());
+    EXPECT_EQ(std::unique(fighters.begin(), fighters.end()), fighters.end());
+    // They walked to the field together.
+    const std::vector<e2e::PlayerSample> field = report.PlayersAt("field");
+    ASSERT_EQ(field.size(), 3u);
+    for (size_t i = 0; i < field.size(); ++i)
+    {
+        EXPECT_GT(field[i].x, start[i].x + 10.0f) << field[i].slot;
+    }
+    // The grunts fought back: someone was hurt, and nobody fell for good.
+    bool hurt = false;
+    for (const e2e::PlayerSample& player : report.PlayersAt("fight"))
+    {
+        hurt = hurt || (player.health >= 0.0f && player.health < player.maxHealth);
+    }
+    EXPECT_TRUE(hurt);
+    // On the map nobody stands in a level; all three are still the crew.
+    EXPECT_EQ(report.PlayersAt("map").size(), 3u);
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
