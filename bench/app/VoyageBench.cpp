@@ -34,6 +34,7 @@
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/PlatformServices.h"
@@ -97,9 +98,12 @@ uint32_t IdOf(const char* path)
     return GetFilenameId(id, path);
 }
 
-// Resident memory of this process in megabytes.
+// Resident memory of this process in megabytes, after the allocator gave
+// back what it holds free, so that what an earlier benchmark of the process
+// freed is not counted.
 double ResidentMegabytes()
 {
+    malloc_trim(0);
     long pages = 0;
     long resident = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r"))
