@@ -5,9 +5,12 @@
 // VoyagePeakFrame/<backend>: one frame of the busiest moment of a voyage:
 // three local players (the keyboard and two pads) in the sample shore, the
 // raiders' and the brutes' line-ups and the crab boss spawned beside them,
-// everyone striking in bursts, hits flashing and sparking, the shore's own
-// lighting and post effects. Health is topped up before every step so that
-// the fight stays at its most. The frame (one step with the simulation and
+// everyone striking in bursts, the shore's own lighting and post effects
+// (the game's layered blur, grading and bloom). Health is topped up before
+// every step so that the fight stays at its most. Counters: the entities,
+// the enemies standing, the live particles (0 while no particle effect has
+// loaded: the sample data carries none) and, on the recording backend, the
+// draw calls a frame. The frame (one step with the simulation and
 // the render commands it builds, the render step, the present) is measured
 // on the recording backend and on OpenGL (Mesa's software renderer, windowed
 // at 1280 x 720, SDL's offscreen driver). Its floor is the same frame
