@@ -26,6 +26,7 @@
 // of the tutorial, of home and of the shore are reached by completing the
 // level directly, as the session's voyage test does (fighting through the
 // shore's chunks takes far longer than a benchmark).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -482,17 +483,20 @@ public:
             return "no boss or no line-up in the sample data";
         }
         Simulation& sim = *Sim();
-        // Among the players, each on one of their lanes.
-        float middle = 0.0f;
+        // Ahead of the players (they land at the shore's left edge, where
+        // a blow would knock a foe behind them into the water), each on the
+        // lane of one of them, the boss behind the line-ups.
+        float front = first->GetPosition().x;
         for (uint32_t slot = 0; slot < 3; ++slot)
         {
-            middle += PlayerEntity(slot) ? PlayerEntity(slot)->GetPosition().x / 3.0f : 0.0f;
+            front =
+                PlayerEntity(slot) ? std::max(front, PlayerEntity(slot)->GetPosition().x) : front;
         }
         const Vector3 at = first->GetPosition();
         for (size_t i = 0; i < lineUp.size(); ++i)
         {
             const Entity* lane = PlayerEntity(static_cast<uint32_t>(i % 3));
-            const Vector3 spot(middle - 3.0f + 0.9f * static_cast<float>(i),
+            const Vector3 spot(front + 1.5f + 0.8f * static_cast<float>(i),
                                lane ? lane->GetPosition().y : at.y, at.z + 0.5f);
             uint16_t id = 0;
             Entity* enemy = nullptr;
@@ -503,7 +507,8 @@ public:
         }
         uint16_t id = 0;
         Entity* crab = nullptr;
-        if (!sim.SpawnEntityGet(id, boss, Vector3(middle + 3.0f, at.y, at.z), crab))
+        const float behind = front + 2.5f + 0.8f * static_cast<float>(lineUp.size());
+        if (!sim.SpawnEntityGet(id, boss, Vector3(behind, at.y, at.z), crab))
         {
             return "the boss did not spawn";
         }
