@@ -457,24 +457,7 @@ protected:
 TEST_F(OverworldMapHubTest, ClientsFollowOnlyTheHostAndOnlyToADestinationOnTheMap)
 {
     ASSERT_TRUE(ConnectAll());
-    for (size_t i = 0; i < machines.size(); ++i)
-    {
-        const auto slot = static_cast<int32_t>(i);
-        machines[i]->session()->SendMessageToHost(
-            std::make_shared<ClientCharacterSelect>(slot, slot), 0);
-    }
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(machines.begin(), machines.end(),
-                               [](const auto& machine)
-                               {
-                                   return machine->slots().HasCharacter(0) &&
-                                          machine->slots().HasCharacter(1) &&
-                                          machine->slots().HasCharacter(2);
-                               });
-        },
-        600));
+    ASSERT_TRUE(ChooseClassesBySlot());
     sessiontest::Machine& host = *machines[0];
     const uint64_t open = MaskOf({0, 1, 4});
     host.slots().UnlockDestinations(0, static_cast<uint32_t>(open),

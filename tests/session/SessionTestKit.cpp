@@ -7,6 +7,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/FileSourceRegistry.h"
 #include "core/Thread.h"
+#include "net/GameMessages.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
@@ -342,6 +343,31 @@ bool HubWorld::ConnectAll()
         }
     }
     return true;
+}
+
+bool HubWorld::ChooseClassesBySlot()
+{
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        const auto slot = static_cast<int32_t>(i);
+        machines[i]->session()->SendMessageToHost(
+            std::make_shared<ClientCharacterSelect>(slot, slot), 0);
+    }
+    return RunUntil(
+        [&]
+        {
+            for (auto& m : machines)
+            {
+                for (uint32_t s = 0; s < 3; ++s)
+                {
+                    if (m->slots().GetCharacter(s) != static_cast<int32_t>(s))
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        });
 }
 
 } // namespace sessiontest

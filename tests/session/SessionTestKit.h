@@ -208,6 +208,9 @@ public:
     // Host first, then the clients join its public lobby; each machine adds
     // its keyboard player. False when a machine never got its slot.
     bool ConnectAll();
+    // Each machine's player takes the class of its slot index; true once
+    // every machine sees all three classes.
+    bool ChooseClassesBySlot();
 
     fjtest::TestClock clock;
     fjtest::TempDir dir;

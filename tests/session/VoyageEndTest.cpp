@@ -69,27 +69,7 @@ protected:
     void Prepare(const std::array<int32_t, 3>& coins, const std::array<int32_t, 3>& kills)
     {
         ASSERT_TRUE(ConnectAll());
-        for (size_t i = 0; i < machines.size(); ++i)
-        {
-            const auto slot = static_cast<int32_t>(i);
-            machines[i]->session()->SendMessageToHost(
-                std::make_shared<ClientCharacterSelect>(slot, slot), 0);
-        }
-        ASSERT_TRUE(RunUntil(
-            [&]
-            {
-                for (auto& m : machines)
-                {
-                    for (uint32_t s = 0; s < 3; ++s)
-                    {
-                        if (m->slots().GetCharacter(s) != static_cast<int32_t>(s))
-                        {
-                            return false;
-                        }
-                    }
-                }
-                return true;
-            }));
+        ASSERT_TRUE(ChooseClassesBySlot());
         for (size_t i = 0; i < machines.size(); ++i)
         {
             Machine& m = *machines[i];
