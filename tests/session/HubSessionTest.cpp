@@ -172,28 +172,7 @@ TEST_F(HubSessionTest, ClientsFollowTheHostsSubStateGenerationAndTreasures)
 TEST_F(HubSessionTest, HostMessagesFromAClientAreRefusedEverywhere)
 {
     ASSERT_TRUE(ConnectAll());
-    for (size_t i = 0; i < machines.size(); ++i)
-    {
-        machines[i]->session()->SendMessageToHost(
-            std::make_shared<ClientCharacterSelect>(static_cast<int32_t>(i),
-                                                    static_cast<int32_t>(i)),
-            0);
-    }
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                for (uint32_t s = 0; s < 3; ++s)
-                {
-                    if (m->slots().GetCharacter(s) != static_cast<int32_t>(s))
-                    {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        }));
+    ASSERT_TRUE(ChooseClassesBySlot());
     // B broadcasts a door unlock and a kill for A's slot 0: nobody acts,
     // B itself included (its own broadcast comes back with its id).
     machines[1]->session()->BroadcastMessage(std::make_shared<HostUnlockDoor>(0xF0ull), 0);
@@ -221,28 +200,7 @@ TEST_F(HubSessionTest, EveryMachineSeesTheHostsMapSelectionAndNobodyElseSteersIt
     // Before the front ends start: they keep the log level they start with.
     fjtest::LogCapture log(1);
     ASSERT_TRUE(ConnectAll());
-    for (size_t i = 0; i < machines.size(); ++i)
-    {
-        machines[i]->session()->SendMessageToHost(
-            std::make_shared<ClientCharacterSelect>(static_cast<int32_t>(i),
-                                                    static_cast<int32_t>(i)),
-            0);
-    }
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                for (uint32_t s = 0; s < 3; ++s)
-                {
-                    if (m->slots().GetCharacter(s) != static_cast<int32_t>(s))
-                    {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        }));
+    ASSERT_TRUE(ChooseClassesBySlot());
     const auto& table = OverworldMapState::Destinations();
     const uint64_t mask = table[0].mask | table[4].mask | table[8].mask;
     Machine& host = *machines[0];
