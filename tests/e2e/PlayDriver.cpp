@@ -82,6 +82,7 @@ void PushQuit()
 
 struct Run
 {
+    const PlayDriver* driver = nullptr;
     const std::vector<PlayStep>* steps = nullptr;
     PlayReport* report = nullptr;
     fjtest::TestClock clock;
@@ -191,6 +192,10 @@ struct Run
             return;
         }
         Observe(*frontEnd);
+        if (driver->onFrame)
+        {
+            driver->onFrame(game, *report);
+        }
         if (quitSent || step >= steps->size())
         {
             return;
@@ -277,6 +282,12 @@ struct Run
             Next();
             break;
         }
+        case PlayStep::Kind::Sync:
+            if (!driver->sync || driver->sync(s.name))
+            {
+                Next();
+            }
+            break;
         }
     }
 };
@@ -389,6 +400,11 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
                 good = good && (words >> step.seconds) && step.seconds > 0.0;
             }
         }
+        else if (verb == "sync")
+        {
+            step.kind = PlayStep::Kind::Sync;
+            good = static_cast<bool>(words >> step.name);
+        }
         else if (verb == "capture")
         {
             step.kind = PlayStep::Kind::Capture;
@@ -418,6 +434,7 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     App::SetArchivePathForTesting(shelltest::SampleArchive());
 
     e2e::Run run;
+    run.driver = this;
     run.steps = &m_steps;
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;

@@ -17,16 +17,23 @@
 //   hold Right 2             key down for 2 s, then up
 //   capture name             saves the window as name.png in the preference
 //                            folder (OpenGL backend only)
+//   sync name                until the driver's `sync` answers true for the
+//                            name (asked every frame; the game runs on
+//                            meanwhile), for a test that steers several
+//                            machines through the same points
 //   # a comment
 //
 // Keys are SDL's key names (Return, Escape, Up, Down, Left, Right, Space, A)
 // and Enter; screen names match in any case. A wait gives up after `timeoutSeconds` of game time;
 // the run then notes the failure and quits the program.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/TestClock.h"
+
+class App;
 
 namespace e2e
 {
@@ -41,6 +48,7 @@ struct PlayStep
         Press,
         Hold,
         Capture,
+        Sync,
     };
     Kind kind = Kind::Pause;
     std::string name;
@@ -84,6 +92,11 @@ public:
     PlayReport Run(const std::vector<std::string>& arguments);
 
     double timeoutSeconds = 90.0;
+    // Called every frame once the driver has looked at the program, with
+    // what it has seen so far.
+    std::function<void(App& game, const PlayReport& report)> onFrame;
+    // Answers a "sync" step; without it the step passes at once.
+    std::function<bool(const std::string& name)> sync;
 
 private:
     std::vector<PlayStep> m_steps;
