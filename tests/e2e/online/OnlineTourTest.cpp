@@ -291,17 +291,18 @@ bool SameEntities(const std::vector<Machine*>& machines, int players)
 }
 
 // Up to the character screen, where every machine waits for the others;
-// then each takes the fighter it shows after `turns` steps to the right,
-// and plays in game until told to leave. One that `stays` plays on past the
-// silence that would end a link first.
-std::string Script(int turns, bool host, bool stays)
+// then each takes the fighter it shows after `turns` steps to the right and
+// goes into the game. With `playSeconds`, it plays on that long ("played");
+// with `afterSeconds` as well, that much longer again ("after"). Then it
+// waits to be told to leave.
+std::string Script(int turns, bool host, int playSeconds, int afterSeconds)
 {
     std::string script = R"(
 wait state MainMenu
 press Enter until screen MainMenuOptions
 press Down
 press Enter until screen MainMenuOnlineSteam
-# Play with anyone: the host finds no lobby and makes one; the clients find it.
+# Quick match: the host finds no lobby and makes one; the clients find it.
 press Enter
 wait state CharacterSelect
 sync select
@@ -318,9 +319,13 @@ wait 1
         script += "wait 0.5\npress Enter\n";
     }
     script += "wait state InGame\nsync ingame\n";
-    if (stays)
+    if (playSeconds > 0)
     {
-        script += "wait 35\nsync played\n";
+        script += "wait " + std::to_string(playSeconds) + "\nsync played\n";
+    }
+    if (afterSeconds > 0)
+    {
+        script += "wait " + std::to_string(afterSeconds) + "\nsync after\n";
     }
     return script + "sync leave\n";
 }
@@ -333,14 +338,17 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
     const std::string service = line.substr(std::string("fjlobby: listening on ").size());
 
     const auto start = Clock::now();
-    Machine host("Astrid", Script(0, true, oneLeavesEarly), service, 76561197960268001ull, faults,
-                 11);
+    // Past the time-outs of silence (20 s) and of a peer's ticket (30 s).
+    const int play = oneLeavesEarly ? 35 : 0;
+    // Past the silence after the leaver's last datagram.
+    const int after = oneLeavesEarly ? 25 : 0;
+    Machine host("Astrid", Script(0, true, play, after), service, 76561197960268001ull, faults, 11);
     ASSERT_TRUE(WaitFor({&host}, [&] { return host.At("select") || host.ended; })) << host.Told();
     ASSERT_TRUE(host.At("select")) << host.Told();
 
-    Machine first("Bjorn", Script(1, false, oneLeavesEarly), service, 76561197960268002ull, faults,
+    Machine first("Bjorn", Script(1, false, play, after), service, 76561197960268002ull, faults,
                   12);
-    Machine second("Cecilie", Script(2, false, false), service, 76561197960268003ull, faults, 13);
+    Machine second("Cecilie", Script(2, false, play, 0), service, 76561197960268003ull, faults, 13);
     const std::vector<Machine*> all = {&host, &first, &second};
     auto allAt = [&](const std::string& point)
     {
@@ -382,22 +390,37 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
 
     if (oneLeavesEarly)
     {
-        // The second client closes its window; the host and the first client
-        // play on past the time-outs, still together and with the same
-        // entities (the host keeps the leaver's character, as it keeps every
-        // shared entity of a peer that left).
-        second.Go("ingame");
-        second.Go("leave");
-        const std::vector<Machine*> staying = {&host, &first};
-        ASSERT_TRUE(WaitFor(all, [&] { return second.ended; })) << ToldByAll(all);
-        for (Machine* machine : staying)
+        // All three play on past the time-outs, every link (the clients' own
+        // too: each sees the other's fighter from the other itself) holding.
+        for (Machine* machine : all)
         {
             machine->Go("ingame");
+        }
+        ASSERT_TRUE(
+            WaitFor(all, [&] { return (allAt("played") && SameEntities(all, 3)) || anyEnded(); }) &&
+            !anyEnded())
+            << ToldByAll(all);
+        for (Machine* machine : all)
+        {
+            EXPECT_EQ(machine->SubState(), "InGame") << machine->Told();
+        }
+
+        // The second client closes its window; the host and the first client
+        // play on, still together and with the same entities (the host keeps
+        // the leaver's fighter, as it keeps every shared entity of a peer
+        // that left).
+        second.Go("played");
+        second.Go("leave");
+        ASSERT_TRUE(WaitFor(all, [&] { return second.ended; })) << ToldByAll(all);
+        const std::vector<Machine*> staying = {&host, &first};
+        for (Machine* machine : staying)
+        {
+            machine->Go("played");
         }
         ASSERT_TRUE(WaitFor(staying,
                             [&]
                             {
-                                return (host.At("played") && first.At("played") &&
+                                return (host.At("after") && first.At("after") &&
                                         SameEntities(staying, 2)) ||
                                        host.ended || first.ended;
                             }) &&
@@ -416,7 +439,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
         {
             continue;
         }
-        for (const char* point : {"ingame", "played", "leave"})
+        for (const char* point : {"ingame", "played", "after", "leave"})
         {
             machine->Go(point);
         }
