@@ -21,7 +21,8 @@
 //   go <name>                      the script passes "sync <name>"; passing
 //                                  "sync leave" closes the window, as a
 //                                  player would at the end
-//   quit                           the window is closed at once
+//   quit                           the window is closed at once, as it is
+//                                  when standard input ends (the test is gone)
 //
 // Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
 //               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
@@ -78,6 +79,11 @@ public:
         for (;;)
         {
             const ssize_t n = read(0, buffer, sizeof(buffer));
+            if (n == 0)
+            {
+                // The test is gone: leave rather than play on alone.
+                quit = true;
+            }
             if (n <= 0)
             {
                 break;
