@@ -192,10 +192,6 @@ struct Run
             return;
         }
         Observe(*frontEnd);
-        if (driver->onFrame)
-        {
-            driver->onFrame(game, *report);
-        }
         if (quitSent || step >= steps->size())
         {
             return;
@@ -299,6 +295,10 @@ void Hook(Platform& platform, int32_t frame, void* context)
     if (auto* game = dynamic_cast<App*>(platform.GetGame()))
     {
         run.Frame(*game);
+        if (run.driver->onFrame)
+        {
+            run.driver->onFrame(*game, *run.report);
+        }
     }
     else
     {

@@ -17,10 +17,6 @@
 //   hold Right 2             key down for 2 s, then up
 //   capture name             saves the window as name.png in the preference
 //                            folder (OpenGL backend only)
-//   sync name                until the driver's `sync` answers true for the
-//                            name (asked every frame; the game runs on
-//                            meanwhile), for a test that steers several
-//                            machines through the same points
 //   # a comment
 //
 // Keys are SDL's key names (Return, Escape, Up, Down, Left, Right, Space, A)
@@ -43,12 +39,12 @@ struct PlayStep
     enum class Kind
     {
         Pause,
+        Sync,
         WaitState,
         WaitScreen,
         Press,
         Hold,
         Capture,
-        Sync,
     };
     Kind kind = Kind::Pause;
     std::string name;
@@ -95,7 +91,9 @@ public:
     // Called every frame once the driver has looked at the program, with
     // what it has seen so far.
     std::function<void(App& game, const PlayReport& report)> onFrame;
-    // Answers a "sync" step; without it the step passes at once.
+    // Answers the script's "sync <name>" steps, asked every frame until it
+    // says true (the game runs on meanwhile): how a test steers several
+    // machines through the same points. Without it a sync passes at once.
     std::function<bool(const std::string& name)> sync;
 
 private:
