@@ -261,6 +261,23 @@ std::string ToldByAll(const std::vector<Machine*>& machines)
     return text;
 }
 
+// For a leg that failed: every machine still running closes its window, and
+// tells the end of its log (cut short, its script fails), then all it said.
+std::string Debrief(const std::vector<Machine*>& machines)
+{
+    for (Machine* machine : machines)
+    {
+        machine->Tell("quit");
+    }
+    WaitFor(machines,
+            [&]
+            {
+                return std::all_of(machines.begin(), machines.end(),
+                                   [](const Machine* machine) { return machine->ended; });
+            });
+    return ToldByAll(machines);
+}
+
 // Three players, and the same three characters on every machine.
 bool SameThreeCharacters(const std::vector<Machine*>& machines)
 {
@@ -361,7 +378,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
                            [](const Machine* machine) { return machine->ended; });
     };
     ASSERT_TRUE(WaitFor(all, [&] { return allAt("select") || anyEnded(); }) && !anyEnded())
-        << ToldByAll(all);
+        << Debrief(all);
     for (Machine* machine : all)
     {
         machine->Go("select");
@@ -371,7 +388,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
     ASSERT_TRUE(
         WaitFor(all, [&] { return (allAt("picked") && SameThreeCharacters(all)) || anyEnded(); }) &&
         !anyEnded())
-        << ToldByAll(all);
+        << Debrief(all);
     for (Machine* machine : all)
     {
         machine->Go("picked");
@@ -380,9 +397,9 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
     // The host starts the voyage; the clients follow it into the game, and
     // every machine comes to hold the same entities, three players among them.
     ASSERT_TRUE(WaitFor(all, [&] { return allAt("ingame") || anyEnded(); }) && !anyEnded())
-        << ToldByAll(all);
+        << Debrief(all);
     ASSERT_TRUE(WaitFor(all, [&] { return SameEntities(all, 3) || anyEnded(); }) && !anyEnded())
-        << ToldByAll(all);
+        << Debrief(all);
     const std::vector<std::string> hostWay = host.SubStatesFrom("CharacterSelect");
     EXPECT_EQ(first.SubStatesFrom("CharacterSelect"), hostWay) << ToldByAll(all);
     EXPECT_EQ(second.SubStatesFrom("CharacterSelect"), hostWay) << ToldByAll(all);
@@ -399,7 +416,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
         ASSERT_TRUE(
             WaitFor(all, [&] { return (allAt("played") && SameEntities(all, 3)) || anyEnded(); }) &&
             !anyEnded())
-            << ToldByAll(all);
+            << Debrief(all);
         for (Machine* machine : all)
         {
             EXPECT_EQ(machine->SubState(), "InGame") << machine->Told();
@@ -411,7 +428,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
         // that left).
         second.Go("played");
         second.Go("leave");
-        ASSERT_TRUE(WaitFor(all, [&] { return second.ended; })) << ToldByAll(all);
+        ASSERT_TRUE(WaitFor(all, [&] { return second.ended; })) << Debrief(all);
         const std::vector<Machine*> staying = {&host, &first};
         for (Machine* machine : staying)
         {
@@ -425,7 +442,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
                                        host.ended || first.ended;
                             }) &&
                     !host.ended && !first.ended)
-            << ToldByAll(all);
+            << Debrief(all);
         for (Machine* machine : staying)
         {
             EXPECT_EQ(machine->SubState(), "InGame") << machine->Told();
