@@ -92,6 +92,7 @@ void PushQuit()
 
 struct Run
 {
+    const PlayDriver* driver = nullptr;
     const std::vector<PlayStep>* steps = nullptr;
     PlayReport* report = nullptr;
     fjtest::TestClock clock;
@@ -520,6 +521,12 @@ struct Run
             Next();
             break;
         }
+        case PlayStep::Kind::Sync:
+            if (!driver->sync || driver->sync(s.name))
+            {
+                Next();
+            }
+            break;
         }
     }
 };
@@ -531,6 +538,10 @@ void Hook(Platform& platform, int32_t frame, void* context)
     if (auto* game = dynamic_cast<App*>(platform.GetGame()))
     {
         run.Frame(*game);
+        if (run.driver->onFrame)
+        {
+            run.driver->onFrame(*game, *run.report);
+        }
     }
     else
     {
@@ -702,6 +713,11 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
         step.kind = PlayStep::Kind::Sample;
         good = static_cast<bool>(words >> step.name);
     }
+    else if (verb == "sync" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::Sync;
+        good = static_cast<bool>(words >> step.name);
+    }
     else
     {
         good = false;
@@ -854,6 +870,7 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     App::SetArchivePathForTesting(shelltest::SampleArchive());
 
     e2e::Run run;
+    run.driver = this;
     run.steps = &m_steps;
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;

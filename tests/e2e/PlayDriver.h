@@ -49,10 +49,13 @@
 // the program. So does a program that has not ended by itself
 // `timeoutSeconds` after the last step: a script leaves as a player does.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/TestClock.h"
+
+class App;
 
 namespace e2e
 {
@@ -62,6 +65,7 @@ struct PlayStep
     enum class Kind
     {
         Pause,
+        Sync,
         WaitState,
         WaitScreen,
         WaitFocus,
@@ -152,6 +156,13 @@ public:
     PlayReport Run(const std::vector<std::string>& arguments);
 
     double timeoutSeconds = 90.0;
+    // Called every frame once the driver has looked at the program, with
+    // what it has seen so far.
+    std::function<void(App& game, const PlayReport& report)> onFrame;
+    // Answers the script's "sync <name>" steps, asked every frame until it
+    // says true (the game runs on meanwhile): how a test steers several
+    // machines through the same points. Without it a sync passes at once.
+    std::function<bool(const std::string& name)> sync;
 
 private:
     std::vector<PlayStep> m_steps;

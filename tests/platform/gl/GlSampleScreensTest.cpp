@@ -16,6 +16,7 @@
 //
 // Colours are floats: Color(1, 1, 1, 1) with integer arguments would be the
 // byte form, black at alpha 1/255.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -137,7 +138,8 @@ public:
         m_services->FilterInputEvent(InputEvent(InputEventType::DeviceAdded, kKeyboardInputId,
                                                 ControllerButton::ButtonNone));
         // The stores read their (missing) files on their own thread.
-        for (int attempt = 0; attempt < 5000 && m_services->HasPendingRequests(); ++attempt)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_services->HasPendingRequests() && std::chrono::steady_clock::now() < deadline)
         {
             Thread::Sleep(1);
         }
@@ -300,27 +302,8 @@ protected:
         }
         thread->EndFrame();
     }
-    // Loads everything queued, keeping the manager's reports (the render
-    // world's own loop drops them).
-    void LoadAll(RenderThreadEventList& reports)
-    {
-        GameResourceManager& manager = world->Manager();
-        for (int pass = 0; pass < 2000; ++pass)
-        {
-            manager.LoadPending(GameResourceManager::kBackgroundBudgetSeconds, reports);
-            bool settled = manager.GetLoadQueue().empty() && manager.GetDependencyList().empty();
-            for (const auto& [id, resource] : manager.GetCache())
-            {
-                settled &= !resource->IsInLoadState(ResourceLoadState::LoadingOnThread);
-            }
-            if (settled)
-            {
-                return;
-            }
-            // The loader thread is at work.
-            Thread::Sleep(1);
-        }
-    }
+    // Loads everything queued, keeping the manager's reports.
+    void LoadAll(RenderThreadEventList& reports) { world->LoadAll(&reports); }
     // Steps for `seconds`, every frame drawn (what lags behind in the
     // pictures shows).
     void Run(float seconds, bool draw = true)

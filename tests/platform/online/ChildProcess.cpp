@@ -122,6 +122,27 @@ bool ChildProcess::ReadUntil(const std::string& prefix, std::string& line,
     return false;
 }
 
+namespace
+{
+
+int ExitStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+bool ChildProcess::IsRunning()
+{
+    int status = 0;
+    if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+    {
+        m_pid = -1;
+        m_status = ExitStatus(status);
+    }
+    return m_pid > 0;
+}
+
 void ChildProcess::Kill()
 {
     Stop(SIGKILL, std::chrono::milliseconds(5000));
@@ -131,7 +152,7 @@ int ChildProcess::Stop(int signal, std::chrono::milliseconds timeout)
 {
     if (m_pid <= 0)
     {
-        return -1;
+        return m_status;
     }
     kill(m_pid, signal);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -142,13 +163,15 @@ int ChildProcess::Stop(int signal, std::chrono::milliseconds timeout)
         if (done == m_pid)
         {
             m_pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_status = ExitStatus(status);
+            return m_status;
         }
         if (std::chrono::steady_clock::now() > deadline)
         {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, &status, 0);
             m_pid = -1;
+            m_status = -1;
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -24,6 +24,9 @@ public:
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
     // Reads lines until one starts with `prefix` (which lands in `line`).
     bool ReadUntil(const std::string& prefix, std::string& line, std::chrono::milliseconds timeout);
+    // False once it has ended (it is then reaped, and Stop gives its status
+    // at once).
+    bool IsRunning();
     // Ends it at once, as a crash would.
     void Kill();
     // Sends `signal` and waits for the end: the exit status, or -1 when it
@@ -32,6 +35,7 @@ public:
 
 private:
     int m_pid = -1;
+    int m_status = -1;
     int m_input = -1;
     int m_output = -1;
     std::string m_buffer;

@@ -1,5 +1,6 @@
 #include "support/gl/GlRenderWorld.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,11 +72,13 @@ RenderShader* GlRenderWorld::GetShader(uint32_t filenameId)
     return static_cast<ShaderResource*>(m_manager->GetResource(ResourceType::Shader, filenameId));
 }
 
-bool GlRenderWorld::LoadAll()
+bool GlRenderWorld::LoadAll(RenderThreadEventList* reports)
 {
-    for (int frame = 0; frame < 2000; ++frame)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline)
     {
-        m_manager->LoadPending(GameResourceManager::kBackgroundBudgetSeconds, m_events);
+        m_manager->LoadPending(GameResourceManager::kBackgroundBudgetSeconds,
+                               reports != nullptr ? *reports : m_events);
         m_events.clear();
         bool settled = m_manager->GetLoadQueue().empty() && m_manager->GetDependencyList().empty();
         for (const auto& [id, resource] : m_manager->GetCache())
@@ -91,6 +94,7 @@ bool GlRenderWorld::LoadAll()
             }
             return ready;
         }
+        // The loader thread is at work.
         Thread::Sleep(1);
     }
     return false;

@@ -42,9 +42,11 @@ public:
 
     // The engine's shader file "DATA:Shaders\<name>.shader", loaded.
     RenderShader* Shader(const std::string& name);
-    // Runs the manager's updates until nothing is queued, loading or waiting
-    // (bounded). False when something is still not Ready.
-    bool LoadAll();
+    // Runs the manager's updates until nothing is queued, loading or waiting,
+    // keeping the manager's reports in `reports` when given. The loader is a
+    // real thread, so the bound is real time, and far above what a loaded
+    // machine needs. False when something is still not Ready.
+    bool LoadAll(RenderThreadEventList* reports = nullptr);
 
     static uint32_t IdOf(const std::string& dataPath);
 

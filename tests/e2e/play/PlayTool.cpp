@@ -1,0 +1,377 @@
+// fjplay: one machine of a test that plays the game across several processes.
+// It runs the program in process through the play driver, on a test clock
+// and in a preference folder of its own, from a script file, and tells the
+// test what it sees as it goes, one line each on standard output:
+//
+//   state Online/CharacterSelect   each change of state
+//   screen +NAME / screen -NAME    each screen shown or hidden
+//   slots <a> <b> <c>              the session's three player slots, each a
+//                                  character, "?" (a player who has not
+//                                  chosen) or "-" (empty), whenever they change
+//   entities <n> <id>:<file> ...   the replicated entities in game, by id,
+//                                  whenever that set changes
+//   sync <name>                    the script waits at "sync <name>"
+//   failure <text>                 the script could not be played
+//   trouble <log line>             a log line that reports a fault
+//   tail <log line>                the end of the log, after a failure
+//   exit <status>                  the program ended
+//
+// and reads on standard input:
+//
+//   go <name>                      the script passes "sync <name>"; passing
+//                                  "sync leave" closes the window, as a
+//                                  player would at the end
+//   quit                           the window is closed at once, as it is
+//                                  when standard input ends (the test is gone)
+//
+// Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
+//               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
+//               [--timeout <s>] [-- <program arguments>]
+// The program's own log echo goes to standard error with --echo, otherwise
+// nowhere (it is in the preference folder's Log.txt, whose faults are told).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "../PlayDriver.h"
+#include "app/shell/App.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "platform/online/Hub.h"
+#include "session/ingame/InGameState.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/OnlineState.h"
+#include "ui/frontend/FrontEnd.h"
+
+namespace
+{
+
+std::FILE* g_out = nullptr;
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), g_out);
+    std::fflush(g_out);
+}
+
+// Lines of the test's standard input, read without waiting.
+class Commands
+{
+public:
+    Commands() { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); }
+
+    void Poll()
+    {
+        char buffer[256];
+        for (;;)
+        {
+            const ssize_t n = read(0, buffer, sizeof(buffer));
+            if (n == 0)
+            {
+                // The test is gone: leave rather than play on alone.
+                quit = true;
+            }
+            if (n <= 0)
+            {
+                break;
+            }
+            m_pending.append(buffer, static_cast<size_t>(n));
+        }
+        size_t end = 0;
+        while ((end = m_pending.find('\n')) != std::string::npos)
+        {
+            const std::string line = m_pending.substr(0, end);
+            m_pending.erase(0, end + 1);
+            if (line.compare(0, 3, "go ") == 0)
+            {
+                m_released.insert(line.substr(3));
+            }
+            else if (line == "quit")
+            {
+                quit = true;
+            }
+        }
+    }
+    bool Released(const std::string& name) const { return m_released.count(name) != 0; }
+
+    bool quit = false;
+
+private:
+    std::string m_pending;
+    std::set<std::string> m_released;
+};
+
+// The replicated entities of the running destination, as "<id>:<file>" in
+// id order; empty outside the game. Entities local to each machine (effects
+// and the like) are left out: every machine makes its own.
+std::string EntitySet(App& game)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online =
+        frontEnd != nullptr ? dynamic_cast<OnlineState*>(frontEnd->GetState(3)) : nullptr;
+    auto* inGame =
+        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
+    if (inGame == nullptr || inGame->GetSimulation() == nullptr)
+    {
+        return std::string();
+    }
+    std::vector<std::pair<uint16_t, std::string>> items;
+    for (const Entity* entity : inGame->GetSimulation()->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entityTemplate == nullptr ||
+            entityTemplate->GetReplicationMode() == ReplicationMode::Local)
+        {
+            continue;
+        }
+        items.emplace_back(entity->GetId(), entityTemplate->GetFileName());
+    }
+    std::sort(items.begin(), items.end());
+    std::string text = std::to_string(items.size());
+    for (const auto& [id, file] : items)
+    {
+        text += " " + std::to_string(id) + ":" + file;
+    }
+    return text;
+}
+
+std::string Slots(App& game)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online =
+        frontEnd != nullptr ? dynamic_cast<OnlineState*>(frontEnd->GetState(3)) : nullptr;
+    if (online == nullptr || !frontEnd->IsCurrentState(3))
+    {
+        return std::string();
+    }
+    PlayerSlots& slots = online->GetPlayerSlots();
+    std::string text;
+    for (uint32_t slot = 0; slot < static_cast<uint32_t>(PlayerSlots::kSlotCount); ++slot)
+    {
+        text += slot == 0 ? "" : " ";
+        text += !slots.IsOccupied(slot)    ? "-"
+                : slots.HasCharacter(slot) ? std::to_string(slots.GetCharacter(slot))
+                                           : "?";
+    }
+    return text;
+}
+
+// A log line that reports a fault of the game. SDL's own lines are left
+// out: they tell of the machine (a library it lacks), not of the game.
+bool IsTrouble(std::string line)
+{
+    if (line.find("-SDL: ") != std::string::npos)
+    {
+        return false;
+    }
+    std::transform(line.begin(), line.end(), line.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"error", "fail", "crash", "assert", "refus", "invalid", "corrupt"})
+    {
+        if (line.find(word) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
+                         "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
+                         "[--timeout <s>] [--echo] [-- <program arguments>]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string scriptPath;
+    std::vector<std::string> arguments;
+    online::PacketFaults faults;
+    double timeout = 0.0;
+    bool echo = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string flag = argv[i];
+        if (flag == "--")
+        {
+            arguments.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        if (flag == "--echo")
+        {
+            echo = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+        {
+            return Usage();
+        }
+        const char* value = argv[++i];
+        if (flag == "--script")
+        {
+            scriptPath = value;
+        }
+        else if (flag == "--service")
+        {
+            setenv("FJ_ONLINE_SERVICE", value, 1);
+        }
+        else if (flag == "--user-id")
+        {
+            setenv("FJ_ONLINE_USER_ID", value, 1);
+        }
+        else if (flag == "--name")
+        {
+            setenv("FJ_ONLINE_PERSONA_NAME", value, 1);
+        }
+        else if (flag == "--loss")
+        {
+            faults.lossRate = std::strtof(value, nullptr);
+        }
+        else if (flag == "--duplicate")
+        {
+            faults.duplicateRate = std::strtof(value, nullptr);
+        }
+        else if (flag == "--jitter-ms")
+        {
+            faults.jitterMicroseconds = std::strtoull(value, nullptr, 10) * 1000;
+        }
+        else if (flag == "--seed")
+        {
+            faults.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+        }
+        else if (flag == "--timeout")
+        {
+            timeout = std::strtod(value, nullptr);
+        }
+        else
+        {
+            return Usage();
+        }
+    }
+    if (scriptPath.empty())
+    {
+        return Usage();
+    }
+
+    // The protocol keeps standard output; the program's echo of its log goes
+    // elsewhere.
+    g_out = fdopen(dup(1), "w");
+    const int sink = echo ? dup(2) : open("/dev/null", O_WRONLY);
+    dup2(sink, 1);
+    close(sink);
+
+    std::ifstream file(scriptPath);
+    std::stringstream script;
+    script << file.rdbuf();
+    e2e::PlayDriver driver;
+    std::string error;
+    if (!file || !driver.Load(script.str(), error))
+    {
+        Say("failure " + (file ? error : "cannot read " + scriptPath));
+        Say("exit 2");
+        return 2;
+    }
+    if (timeout > 0.0)
+    {
+        driver.timeoutSeconds = timeout;
+    }
+
+    Commands commands;
+    size_t statesTold = 0;
+    size_t screensTold = 0;
+    std::string entities;
+    std::string slots;
+    bool faultsSet = false;
+    bool quitSent = false;
+    std::set<std::string> syncsTold;
+    driver.onFrame = [&](App& game, const e2e::PlayReport& report)
+    {
+        commands.Poll();
+        for (; statesTold < report.states.size(); ++statesTold)
+        {
+            Say("state " + report.states[statesTold]);
+        }
+        for (; screensTold < report.screens.size(); ++screensTold)
+        {
+            Say("screen " + report.screens[screensTold]);
+        }
+        const std::string seated = Slots(game);
+        if (!seated.empty() && seated != slots)
+        {
+            Say("slots " + seated);
+        }
+        slots = seated;
+        const std::string now = EntitySet(game);
+        if (!now.empty() && now != entities)
+        {
+            Say("entities " + now);
+        }
+        entities = now;
+        if (!faultsSet && online::Hub::Get() != nullptr)
+        {
+            online::Hub::Get()->SetPacketFaults(faults);
+            faultsSet = true;
+        }
+        if (commands.quit && !quitSent)
+        {
+            SDL_Event event{};
+            event.type = SDL_QUIT;
+            SDL_PushEvent(&event);
+            quitSent = true;
+        }
+    };
+    driver.sync = [&](const std::string& name)
+    {
+        if (syncsTold.insert(name).second)
+        {
+            Say("sync " + name);
+        }
+        commands.Poll();
+        const bool released = commands.Released(name);
+        commands.quit = commands.quit || (released && name == "leave");
+        return released;
+    };
+
+    const e2e::PlayReport report = driver.Run(arguments);
+    for (; statesTold < report.states.size(); ++statesTold)
+    {
+        Say("state " + report.states[statesTold]);
+    }
+    std::istringstream log(report.log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+    {
+        if (IsTrouble(line))
+        {
+            Say("trouble " + line);
+        }
+        lines.push_back(line);
+    }
+    if (!report.failure.empty())
+    {
+        Say("failure " + report.failure);
+        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+        {
+            Say("tail " + lines[i]);
+        }
+    }
+    Say("exit " + std::to_string(report.exitStatus));
+    return report.failure.empty() ? report.exitStatus : 1;
+}
