@@ -6,6 +6,13 @@
 # build); without it the shared cache serves what it holds (a second clone on
 # a machine that has built before). The clone goes to a temporary folder and
 # is removed afterwards; the setup step (Debian packages) is timed too.
+#
+# Each phase's output, the compiler cache's verdict per unit and the build's
+# own log of step times go to a log folder. It is removed after a clean run
+# and kept (its path printed) when a phase fails or the run is interrupted,
+# so that a failure can be read afterwards; the clone itself, several
+# gigabytes, is removed either way. FJ_CI_TIME_KEEP_LOGS=1 keeps the logs of a
+# clean run too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cores=0,1
@@ -20,11 +27,23 @@ while (($#)); do
 done
 jobs=$(($(tr ',' '\n' <<<"$cores" | wc -l)))
 work=$(mktemp -d /tmp/fj-ci-time.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+logs=$(mktemp -d /tmp/fj-ci-time-logs.XXXXXX)
+finish() {
+  local status=$?
+  rm -rf "$work"
+  if ((status != 0)) || [[ ${FJ_CI_TIME_KEEP_LOGS:-0} == 1 ]]; then
+    echo "ci-time: logs kept in $logs" >&2
+  else
+    rm -rf "$logs"
+  fi
+}
+trap finish EXIT
 git clone -q "$root" "$work/src"
 if ((cold)); then
   export CCACHE_DIR="$work/ccache"
 fi
+# One line per cached compile: what the cache did with it (hit, miss, ...).
+export CCACHE_STATSLOG="$logs/ccache-stats.log"
 export FJ_JOBS=$jobs
 cd "$work/src"
 
@@ -37,15 +56,26 @@ phase() {
   shift
   local TIMEFORMAT='%R %U %S'
   local times
-  if ! times=$( { time taskset -c "$cores" "$@" > "$work/$name.log" 2>&1; } 2>&1); then
-    echo "ci-time: phase $name failed; its log:" >&2
-    tail -n 40 "$work/$name.log" >&2
+  if ! times=$( { time taskset -c "$cores" "$@" > "$logs/$name.log" 2>&1; } 2>&1); then
+    echo "ci-time: phase $name failed; the end of its log ($logs/$name.log):" >&2
+    tail -n 40 "$logs/$name.log" >&2
+    keep_build_logs
     exit 1
   fi
   read -r wall user sys <<<"$times"
   report+=("$(awk -v n="$name" -v w="$wall" -v u="$user" -v s="$sys" \
     'BEGIN { printf "%-8s %7.1f s wall %8.1f s CPU", n, w, u + s }')")
   total=$(awk -v t="$total" -v w="$wall" 'BEGIN { print t + w }')
+}
+
+# The build's step times and CTest's own logs, copied before the clone goes.
+keep_build_logs() {
+  local dir="$work/src/build/test"
+  [[ -f "$dir/.ninja_log" ]] && cp "$dir/.ninja_log" "$logs/ninja_log"
+  if [[ -d "$dir/Testing/Temporary" ]]; then
+    cp -r "$dir/Testing/Temporary" "$logs/ctest"
+  fi
+  return 0
 }
 
 phase setup scripts/setup.sh
@@ -56,9 +86,29 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 phase tests ctest --parallel "$jobs" --timeout 300 -LE fuzz
 phase fuzz ctest --parallel "$jobs" --timeout 300 -L fuzz
+keep_build_logs
 
 echo "ci-time: cores $cores ($jobs jobs), $( ((cold)) && echo 'empty compiler cache' || echo 'shared compiler cache')"
 printf '%s\n' "${report[@]}"
 awk -v t="$total" 'BEGIN { printf "total    %7.1f s wall (%.1f min)\n", t, t / 60 }'
+# What the cache served: every unit that missed is named, since in a second
+# clone each miss is a path or a generated file that differs per checkout.
+awk '/^# / { unit = $2 } /^(direct|preprocessed)_cache_hit$/ { h++ }
+     /^cache_miss$/ { m++; names = names "\n  missed: " unit }
+     END { printf "compiler cache: %d hits, %d misses%s\n", h, m, names }' \
+  "$CCACHE_STATSLOG" 2>/dev/null || true
+# Where the build's time went, summed over its steps (CPU seconds of the
+# steps, which ran $jobs at a time), and its heaviest steps.
+awk 'NR > 1 && !seen[$5]++ {
+       d = ($2 - $1) / 1000; k = "other"
+       if ($4 ~ /\.(pch|o)$/) k = "compile"
+       else if ($4 ~ /\.a$/) k = "archive"
+       else if ($4 ~ /^(tests|fuzz|bench)\/|^src\/app\/shell\/fjellbrand$|^tools\/fj[a-z]+$/) k = "link"
+       s[k] += d }
+     END { printf "build steps:"; for (k in s) printf "  %s %.0f s", k, s[k]; printf "\n" }' \
+  "$logs/ninja_log"
+echo "heaviest build steps:"
+awk 'NR > 1 && !seen[$5]++ { printf "%8.2f s  %s\n", ($2 - $1) / 1000, $4 }' "$logs/ninja_log" |
+  sort -rn | head -n 15
 echo "slowest tests:"
 "$root/scripts/slowest-tests.sh" "$work/src/build/test" 10
