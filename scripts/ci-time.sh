@@ -4,8 +4,12 @@
 #   scripts/ci-time.sh [--cold] [--cores 0,1]
 # --cold builds with an empty compiler cache of its own (a newcomer's first
 # build); without it the shared cache serves what it holds (a second clone on
-# a machine that has built before). The clone goes to a temporary folder and
-# is removed afterwards; the setup step (Debian packages) is timed too.
+# a machine that has built before). The clone goes to a temporary folder
+# (under TMPDIR, /tmp by default) and is removed afterwards; the setup step
+# (Debian packages) is timed too. The clone's build takes some 7 GB, 8 GB
+# with --cold's own cache: on a shared disk with less free, the script says so
+# and stops rather than fill it for everyone (TMPDIR=/dev/shm builds in
+# memory instead).
 #
 # Each phase's output, the compiler cache's verdict per unit and the build's
 # own log of step times go to a log folder. It is removed after a clean run
@@ -26,7 +30,15 @@ while (($#)); do
   shift
 done
 jobs=$(($(tr ',' '\n' <<<"$cores" | wc -l)))
-work=$(mktemp -d /tmp/fj-ci-time.XXXXXX)
+tmp=${TMPDIR:-/tmp}
+need_gb=$((cold ? 8 : 7))
+free_gb=$(df -P -BG "$tmp" | awk 'NR == 2 { sub(/G$/, "", $4); print $4 }')
+if ((free_gb < need_gb)); then
+  echo "ci-time.sh: $tmp has $free_gb GB free; the build needs about $need_gb GB" \
+    "(TMPDIR=<folder> puts it elsewhere)" >&2
+  exit 1
+fi
+work=$(mktemp -d "$tmp/fj-ci-time.XXXXXX")
 logs=$(mktemp -d /tmp/fj-ci-time-logs.XXXXXX)
 finish() {
   local status=$?
