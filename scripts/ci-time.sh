@@ -52,7 +52,13 @@ finish() {
 trap finish EXIT
 git clone -q "$root" "$work/src"
 if ((cold)); then
-  export CCACHE_DIR="$work/ccache"
+  # FJ_CI_TIME_COLD_CACHE names an empty folder for the cold build's cache,
+  # kept afterwards (to serve later builds); by default it goes with the clone.
+  export CCACHE_DIR="${FJ_CI_TIME_COLD_CACHE:-$work/ccache}"
+  if [[ -n "$(ls -A "$CCACHE_DIR" 2>/dev/null)" ]]; then
+    echo "ci-time.sh: the cold build's cache folder $CCACHE_DIR is not empty" >&2
+    exit 1
+  fi
 fi
 # One line per cached compile: what the cache did with it (hit, miss, ...).
 export CCACHE_STATSLOG="$logs/ccache-stats.log"
