@@ -125,8 +125,11 @@ awk 'NR > 1 && !seen[$5]++ {
        s[k] += d }
      END { printf "build steps:"; for (k in s) printf "  %s %.0f s", k, s[k]; printf "\n" }' \
   "$logs/ninja_log"
-echo "heaviest build steps:"
-awk 'NR > 1 && !seen[$5]++ { printf "%8.2f s  %s\n", ($2 - $1) / 1000, $4 }' "$logs/ninja_log" |
-  sort -rn | head -n 15
+steps=$(awk 'NR > 1 && !seen[$5]++ { printf "%8.2f s  %s\n", ($2 - $1) / 1000, $4 }' \
+  "$logs/ninja_log" | sort -rn)
+echo "heaviest units:"
+grep -E '\.(o|pch)$' <<<"$steps" | head -n 10
+echo "heaviest other steps (links, archives, data):"
+grep -vE '\.(o|pch)$' <<<"$steps" | head -n 8
 echo "slowest tests:"
 "$root/scripts/slowest-tests.sh" "$work/src/build/test" 10
