@@ -103,6 +103,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 phase tests ctest --parallel "$jobs" --timeout 300 -LE fuzz
+# CTest's log of the run is rewritten by the next; the slowest tests are the
+# unit tests', not the fuzz runs' (which all take their set time).
+cp Testing/Temporary/LastTest.log "$logs/tests-LastTest.log"
 phase fuzz ctest --parallel "$jobs" --timeout 300 -L fuzz
 keep_build_logs
 
@@ -128,8 +131,10 @@ awk 'NR > 1 && !seen[$5]++ {
 steps=$(awk 'NR > 1 && !seen[$5]++ { printf "%8.2f s  %s\n", ($2 - $1) / 1000, $4 }' \
   "$logs/ninja_log" | sort -rn)
 echo "heaviest units:"
-grep -E '\.(o|pch)$' <<<"$steps" | head -n 10
+awk '/\.(o|pch)$/ && n++ < 10' <<<"$steps"
 echo "heaviest other steps (links, archives, data):"
-grep -vE '\.(o|pch)$' <<<"$steps" | head -n 8
+awk '!/\.(o|pch)$/ && n++ < 8' <<<"$steps"
 echo "slowest tests:"
-"$root/scripts/slowest-tests.sh" "$work/src/build/test" 10
+mkdir -p "$logs/last/Testing/Temporary"
+cp "$logs/tests-LastTest.log" "$logs/last/Testing/Temporary/LastTest.log"
+"$root/scripts/slowest-tests.sh" "$logs/last" 10
