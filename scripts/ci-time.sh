@@ -117,7 +117,7 @@ awk -v t="$total" 'BEGIN { printf "total    %7.1f s wall (%.1f min)\n", t, t / 6
 awk '/^# / { unit = $2 } /^(direct|preprocessed)_cache_hit$/ { h++ }
      /^cache_miss$/ { if (++m <= 20) names = names "\n  missed: " unit }
      END { printf "compiler cache: %d hits, %d misses%s%s\n", h, m, names,
-                  m > 20 ? "\n  (the first 20 named)" : "" }' \
+                  (m > 20 ? "\n  (the first 20 named)" : "") }' \
   "$CCACHE_STATSLOG" 2>/dev/null || true
 # Where the build's time went, summed over its steps (CPU seconds of the
 # steps, which ran $jobs at a time), and its heaviest steps.
