@@ -102,7 +102,8 @@ cd build/test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-phase tests ctest --parallel "$jobs" --timeout 300 -LE fuzz
+# As scripts/test.sh: the whole voyage (label voyage, many minutes) is left out.
+phase tests ctest --parallel "$jobs" --timeout 300 -LE 'fuzz|voyage'
 # CTest's log of the run is rewritten by the next; the slowest tests are the
 # unit tests', not the fuzz runs' (which all take their set time).
 cp Testing/Temporary/LastTest.log "$logs/tests-LastTest.log"

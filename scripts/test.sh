@@ -12,9 +12,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 slowest=0
 args=()
+chosen=0
 for a in "$@"; do
   if [[ "$a" == --slowest ]]; then slowest=1; else args+=("$a"); fi
+  case "$a" in -L | -LE | -R | -E | --label-regex* | --label-exclude* | --tests-regex* | --exclude-regex*) chosen=1 ;; esac
 done
+# The whole voyage (label voyage) takes many minutes: it runs when asked for
+# by label or name (ctest -L e2e), not in the everyday run.
+if ((!chosen)); then args+=(-LE voyage); fi
 status=0
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "${args[@]}" || status=$?
 if ((slowest)); then

@@ -1,9 +1,11 @@
 #include "PlayDriver.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <SDL2/SDL.h>
@@ -14,12 +16,20 @@
 #include "app/shell/Game.h"
 #include "app/shell/Program.h"
 #include "core/CommandLine.h"
+#include "core/Hash.h"
 #include "core/Log.h"
+#include "game/objects/Entity.h"
 #include "game/objects/GameTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/objects/Stats.h"
+#include "game/simulation/Simulation.h"
 #include "platform/window/CrashHandler.h"
 #include "render/commands/SystemModules.h"
+#include "session/ingame/InGameState.h"
+#include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
+#include "ui/elements/UIElement.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/frontend/ScreenManager.h"
@@ -96,6 +106,131 @@ struct Run
     std::string current;
     std::vector<std::string> shown;
     const GameTemplate* destination = nullptr;
+    App* game = nullptr;
+    int32_t framesAfterScript = 0;
+    // The virtual pads, by number - 1, once plugged in.
+    std::vector<SDL_Joystick*> pads;
+    bool padsPlugged = false;
+    // The frame each repeat block began at, by its step.
+    std::vector<int32_t> repeatStarts;
+    // Each slot as last seen with a fighter.
+    std::array<PlayerSample, PlayerSlots::kSlotCount> lastSeen{};
+
+    void PlugPads()
+    {
+        padsPlugged = true;
+        int32_t count = 0;
+        for (const PlayStep& s : *steps)
+        {
+            count = std::max(count, s.pad);
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int index =
+                SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+            SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+            if (pad == nullptr)
+            {
+                Fail("virtual pad " + std::to_string(i + 1) +
+                     " could not be plugged in: " + SDL_GetError());
+                return;
+            }
+            pads.push_back(pad);
+        }
+    }
+
+    void Push(const PlayStep& s, bool down)
+    {
+        if (s.pad == 0)
+        {
+            PushKey(s.code, down);
+            return;
+        }
+        SDL_Joystick* pad = pads.at(static_cast<size_t>(s.pad - 1));
+        if (s.axis)
+        {
+            const double reach = std::clamp(s.value, -1.0, 1.0) * 32767.0;
+            SDL_JoystickSetVirtualAxis(pad, s.code, down ? static_cast<Sint16>(reach) : 0);
+        }
+        else
+        {
+            SDL_JoystickSetVirtualButton(pad, s.code, down ? 1 : 0);
+        }
+    }
+
+    static OnlineState* Online(FrontEnd& frontEnd)
+    {
+        return dynamic_cast<OnlineState*>(frontEnd.GetState(Fjellbrand::StateId::Online));
+    }
+
+    // The slot's player as the game has it; slot -1 when nobody plays it.
+    static PlayerSample Player(OnlineState& online, uint32_t slot)
+    {
+        PlayerSample player;
+        PlayerSlots& slots = online.GetPlayerSlots();
+        if (!slots.IsOccupied(slot) || !slots.HasCharacter(slot))
+        {
+            return player;
+        }
+        player.slot = static_cast<int32_t>(slot);
+        player.controller = slots.GetController(slot);
+        player.character = slots.GetCharacter(slot);
+        player.coins = slots.GetCoins(slot);
+        auto* inGame =
+            dynamic_cast<InGameState*>(online.GetSubStates().GetState(SessionSubState::InGame));
+        Simulation* simulation =
+            inGame != nullptr && online.GetCurrentSubStateId() == SessionSubState::InGame
+                ? inGame->GetSimulation()
+                : nullptr;
+        const uint16_t id = slots.GetEntityId(slot);
+        if (Entity* entity = simulation != nullptr && id != 0 ? simulation->GetEntity(id) : nullptr)
+        {
+            player.health = entity->GetPools().Get(PoolId::Health, 3.0f);
+            player.maxHealth = entity->GetStats().Get(StatId::MaxHealth, 3.0f);
+            player.x = entity->GetPosition().x;
+            player.y = entity->GetPosition().y;
+            player.z = entity->GetPosition().z;
+        }
+        return player;
+    }
+
+    void Sample(const std::string& point)
+    {
+        FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
+        OnlineState* online = frontEnd != nullptr ? Online(*frontEnd) : nullptr;
+        if (online == nullptr || !frontEnd->IsCurrentState(Fjellbrand::StateId::Online))
+        {
+            return;
+        }
+        for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+        {
+            PlayerSample player = Player(*online, slot);
+            if (player.slot >= 0)
+            {
+                player.point = point;
+                report->players.push_back(player);
+            }
+        }
+    }
+
+    void NoteLastSeen(FrontEnd& frontEnd)
+    {
+        OnlineState* online = Online(frontEnd);
+        if (online == nullptr || !frontEnd.IsCurrentState(Fjellbrand::StateId::Online))
+        {
+            return;
+        }
+        for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+        {
+            PlayerSample player = Player(*online, slot);
+            if (player.slot >= 0)
+            {
+                player.point = "end";
+                lastSeen[slot] = player;
+            }
+        }
+    }
 
     void Observe(FrontEnd& frontEnd)
     {
@@ -150,8 +285,12 @@ struct Run
         }
     }
 
-    bool Matches(const PlayStep& s) const
+    bool Matches(const PlayStep& s)
     {
+        if (s.kind == PlayStep::Kind::WaitFocus)
+        {
+            return FocusIs(s.name);
+        }
         if (s.kind == PlayStep::Kind::WaitScreen)
         {
             // Screens keep their names in capitals.
@@ -168,6 +307,49 @@ struct Run
         return slash != std::string::npos && current.substr(slash + 1) == s.name;
     }
 
+    // The wait a step's "until" names.
+    static PlayStep Until(const PlayStep& s)
+    {
+        PlayStep wait = s;
+        wait.kind = s.until;
+        return wait;
+    }
+
+    bool FocusIs(const std::string& name)
+    {
+        FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
+        if (frontEnd == nullptr)
+        {
+            return false;
+        }
+        const uint32_t hash = HashName(name.c_str());
+        ScreenManager& screens = frontEnd->GetScreenManager();
+        for (int32_t i = 0; i < screens.GetScreenCount(); ++i)
+        {
+            UIScreen* screen = screens.GetScreen(i);
+            UIElement* focused =
+                screen != nullptr && frontEnd->IsScreenShown(i) ? screen->GetFocused() : nullptr;
+            if (focused != nullptr && focused->GetNameHash() == hash)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static const char* KindWord(PlayStep::Kind kind)
+    {
+        switch (kind)
+        {
+        case PlayStep::Kind::WaitScreen:
+            return "screen ";
+        case PlayStep::Kind::WaitFocus:
+            return "focus ";
+        default:
+            return "state ";
+        }
+    }
+
     void Fail(const std::string& why)
     {
         report->failure = why;
@@ -175,24 +357,42 @@ struct Run
         PushQuit();
     }
 
-    void Next()
+    void Next() { GoTo(step + 1); }
+
+    void GoTo(size_t next)
     {
-        ++step;
+        step = next;
         framesInStep = 0;
-        report->stepsDone = static_cast<int32_t>(step);
+        pressesLeft = 0;
+        report->stepsDone = std::max(report->stepsDone, static_cast<int32_t>(step));
     }
 
-    void Frame(App& game)
+    void Frame(App& app)
     {
         clock.AdvanceSeconds(kFrameSeconds);
-        FrontEnd* frontEnd = game.GetFrontEnd();
+        game = &app;
+        FrontEnd* frontEnd = app.GetFrontEnd();
         if (frontEnd == nullptr)
         {
             return;
         }
-        Observe(*frontEnd);
-        if (quitSent || step >= steps->size())
+        if (!padsPlugged)
         {
+            PlugPads();
+        }
+        Observe(*frontEnd);
+        NoteLastSeen(*frontEnd);
+        if (quitSent)
+        {
+            return;
+        }
+        if (step >= steps->size())
+        {
+            // The script is done: the program should be on its way out.
+            if (++framesAfterScript > static_cast<int32_t>(timeoutSeconds * 60.0))
+            {
+                Fail("the program did not end after the last step; the state was " + current);
+            }
             return;
         }
         const PlayStep& s = (*steps)[step];
@@ -207,14 +407,14 @@ struct Run
             break;
         case PlayStep::Kind::WaitState:
         case PlayStep::Kind::WaitScreen:
+        case PlayStep::Kind::WaitFocus:
             if (Matches(s))
             {
                 Next();
             }
             else if (frame >= static_cast<int32_t>(timeoutSeconds * 60.0))
             {
-                Fail("line " + std::to_string(s.line) + ": " +
-                     (s.kind == PlayStep::Kind::WaitScreen ? "screen " : "state ") + s.name +
+                Fail("line " + std::to_string(s.line) + ": " + KindWord(s.kind) + s.name +
                      " never came; the state was " + current);
             }
             break;
@@ -222,21 +422,19 @@ struct Run
         {
             if (frame == 0)
             {
-                pressesLeft = pressesLeft > 0 ? pressesLeft : s.count;
+                pressesLeft = s.count;
             }
             const int32_t beat = frame % (2 * kPressFrames);
             if (s.until != PlayStep::Kind::Pause)
             {
-                PlayStep wait = s;
-                wait.kind = s.until;
-                if (beat == 0 && Matches(wait))
+                if (beat == 0 && Matches(Until(s)))
                 {
                     Next();
                     break;
                 }
                 if (frame >= static_cast<int32_t>(timeoutSeconds * 60.0))
                 {
-                    Fail("line " + std::to_string(s.line) + ": " + s.name +
+                    Fail("line " + std::to_string(s.line) + ": " + KindWord(s.until) + s.name +
                          " never came; the state was " + current);
                     break;
                 }
@@ -244,11 +442,11 @@ struct Run
             }
             if (beat == 0)
             {
-                PushKey(s.code, true);
+                Push(s, true);
             }
             else if (beat == kPressFrames)
             {
-                PushKey(s.code, false);
+                Push(s, false);
             }
             else if (beat == 2 * kPressFrames - 1 && --pressesLeft == 0)
             {
@@ -259,17 +457,62 @@ struct Run
         case PlayStep::Kind::Hold:
             if (frame == 0)
             {
-                PushKey(s.code, true);
+                Push(s, true);
             }
             if (frame + 1 >= static_cast<int32_t>(s.seconds * 60.0 + 0.5))
             {
-                PushKey(s.code, false);
+                Push(s, false);
                 Next();
             }
             break;
+        case PlayStep::Kind::Sample:
+            Sample(s.name);
+            Next();
+            break;
+        case PlayStep::Kind::Repeat:
+            repeatStarts[step] = report->frames;
+            if (Matches(Until(s)))
+            {
+                GoTo(static_cast<size_t>(s.count) + 1);
+            }
+            else
+            {
+                Next();
+            }
+            break;
+        case PlayStep::Kind::End:
+        {
+            const size_t top = static_cast<size_t>(s.count);
+            const PlayStep& repeat = (*steps)[top];
+            if (Matches(Until(repeat)))
+            {
+                Next();
+            }
+            else if (report->frames - repeatStarts[top] >=
+                     static_cast<int32_t>(timeoutSeconds * 60.0))
+            {
+                Fail("line " + std::to_string(repeat.line) + ": " + KindWord(repeat.until) +
+                     repeat.name + " never came; the state was " + current);
+            }
+            else
+            {
+                GoTo(top + 1);
+            }
+            break;
+        }
+        case PlayStep::Kind::Close:
+            // The script is done with it: the program should now end.
+            PushQuit();
+            Next();
+            break;
+        case PlayStep::Kind::Down:
+        case PlayStep::Kind::Up:
+            Push(s, s.kind == PlayStep::Kind::Down);
+            Next();
+            break;
         case PlayStep::Kind::Capture:
         {
-            auto* render = game.GetSystemModules()->GetEngineModules().renderInterface;
+            auto* render = app.GetSystemModules()->GetEngineModules().renderInterface;
             if (render == nullptr || !CaptureWindow(*render, preferences + s.name + ".png"))
             {
                 Fail("line " + std::to_string(s.line) + ": the frame could not be saved");
@@ -300,6 +543,63 @@ void Setup(Platform& platform, void* context)
     platform.SetFrameHook(Hook, context);
 }
 
+PlayStep::Kind WaitKind(const std::string& word)
+{
+    if (word == "state")
+    {
+        return PlayStep::Kind::WaitState;
+    }
+    return word == "screen" ? PlayStep::Kind::WaitScreen : PlayStep::Kind::WaitFocus;
+}
+
+constexpr int32_t kMaxPads = 4;
+
+// A whole positive count.
+bool ReadCount(const std::string& word, int32_t& count)
+{
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || value <= 0 || value > 1000000)
+    {
+        return false;
+    }
+    count = static_cast<int32_t>(value);
+    return true;
+}
+
+// Seconds above 0, an hour at most.
+bool ReadSeconds(const std::string& word, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(word.c_str(), &end);
+    return !word.empty() && *end == '\0' && seconds > 0.0 && seconds <= 3600.0;
+}
+
+// A share of an axis's reach, -1 to 1.
+bool ReadShare(const std::string& word, double& share)
+{
+    char* end = nullptr;
+    share = std::strtod(word.c_str(), &end);
+    return !word.empty() && *end == '\0' && share >= -1.0 && share <= 1.0;
+}
+
+// A pad's button or axis by its game-controller name.
+bool PadControl(std::string name, PlayStep& step)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+    if (button != SDL_CONTROLLER_BUTTON_INVALID)
+    {
+        step.code = button;
+        return true;
+    }
+    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
+    step.code = axis;
+    step.axis = true;
+    return axis != SDL_CONTROLLER_AXIS_INVALID;
+}
+
 int32_t KeyCode(std::string name)
 {
     if (name == "Enter")
@@ -309,6 +609,107 @@ int32_t KeyCode(std::string name)
     return static_cast<int32_t>(SDL_GetScancodeFromName(name.c_str()));
 }
 
+// One step from its verb and the words after it.
+bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step)
+{
+    std::string word;
+    bool good = true;
+    if (verb == "wait" && step.pad == 0)
+    {
+        words >> word;
+        if (word == "state" || word == "screen" || word == "focus")
+        {
+            step.kind = WaitKind(word);
+            good = static_cast<bool>(words >> step.name);
+        }
+        else
+        {
+            step.kind = PlayStep::Kind::Pause;
+            good = ReadSeconds(word, step.seconds);
+        }
+    }
+    else if (verb == "press" || verb == "hold" || verb == "down" || verb == "up")
+    {
+        good = static_cast<bool>(words >> word);
+        if (step.pad == 0)
+        {
+            step.code = KeyCode(word);
+            good = good && step.code != SDL_SCANCODE_UNKNOWN;
+        }
+        else
+        {
+            good = good && PadControl(word, step);
+        }
+        if (verb == "press")
+        {
+            step.kind = PlayStep::Kind::Press;
+            good = good && !step.axis;
+            std::string next;
+            if (good && (words >> next))
+            {
+                std::string kind;
+                if (next == "until" && (words >> kind >> step.name) &&
+                    (kind == "state" || kind == "screen" || kind == "focus"))
+                {
+                    step.until = WaitKind(kind);
+                }
+                else
+                {
+                    good = next != "until" && ReadCount(next, step.count);
+                }
+            }
+        }
+        else
+        {
+            step.kind = verb == "hold"   ? PlayStep::Kind::Hold
+                        : verb == "down" ? PlayStep::Kind::Down
+                                         : PlayStep::Kind::Up;
+            std::string value;
+            std::string seconds;
+            if (step.axis && verb != "up")
+            {
+                good = good && (words >> value) && ReadShare(value, step.value);
+            }
+            if (verb == "hold")
+            {
+                good = good && (words >> seconds) && ReadSeconds(seconds, step.seconds);
+            }
+        }
+    }
+    else if (verb == "capture" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::Capture;
+        good = (words >> step.name) && IsSafeCaptureName(step.name + ".png");
+    }
+    else if (verb == "repeat" && step.pad == 0)
+    {
+        std::string kind;
+        step.kind = PlayStep::Kind::Repeat;
+        good = (words >> word >> kind >> step.name) && word == "until" &&
+               (kind == "state" || kind == "screen" || kind == "focus");
+        step.until = good ? WaitKind(kind) : PlayStep::Kind::Pause;
+    }
+    else if (verb == "end" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::End;
+    }
+    else if (verb == "close" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::Close;
+    }
+    else if (verb == "sample" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::Sample;
+        good = static_cast<bool>(words >> step.name);
+    }
+    else
+    {
+        good = false;
+    }
+    // Nothing may follow what a step reads.
+    return good && !(words >> word);
+}
+
 } // namespace
 
 bool PlayReport::SawState(const std::string& state) const
@@ -316,9 +717,70 @@ bool PlayReport::SawState(const std::string& state) const
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
+std::vector<PlayerSample> PlayReport::PlayersAt(const std::string& point) const
+{
+    std::vector<PlayerSample> at;
+    std::copy_if(players.begin(), players.end(), std::back_inserter(at),
+                 [&](const PlayerSample& player) { return player.point == point; });
+    return at;
+}
+
 bool PlayReport::SawScreen(const std::string& screen) const
 {
     return std::find(screens.begin(), screens.end(), "+" + screen) != screens.end();
+}
+
+std::vector<std::string> PlayReport::FaultLines() const
+{
+    static const char* const kFaultWords[] = {
+        "fatal", "error",   "refused", "failed",  "cannot",     "can't",   "could not",
+        "not ",  "missing", "unknown", "invalid", "ends early", "dropped", "overflow",
+    };
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line))
+    {
+        // SDL's own word on the host (a udev symbol it looks for, say).
+        if (line.find("-SDL: ") != std::string::npos)
+        {
+            continue;
+        }
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (const char* word : kFaultWords)
+        {
+            if (lower.find(word) != std::string::npos)
+            {
+                lines.push_back(line);
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+std::string PlayReport::Summary() const
+{
+    std::string text = "exit " + std::to_string(exitStatus) + " after " + std::to_string(frames) +
+                       " frames, " + std::to_string(stepsDone) + " steps done";
+    if (!failure.empty())
+    {
+        text += "; " + failure;
+    }
+    auto list = [&](const char* title, const std::vector<std::string>& items)
+    {
+        text += std::string("\n") + title + ":";
+        for (const std::string& item : items)
+        {
+            text += " " + item;
+        }
+    };
+    list("states", states);
+    list("screens", screens);
+    list("destinations", destinations);
+    return text;
 }
 
 bool PlayDriver::Load(const std::string& script, std::string& error)
@@ -327,6 +789,8 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
     std::istringstream lines(script);
     std::string text;
     int32_t number = 0;
+    // The repeats not yet ended, by step.
+    std::vector<size_t> open;
     while (std::getline(lines, text))
     {
         ++number;
@@ -338,65 +802,28 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
         }
         PlayStep step;
         step.line = number;
-        std::string word;
         bool good = true;
-        if (verb == "wait")
+        if (verb == "pad")
         {
-            words >> word;
-            if (word == "state" || word == "screen")
-            {
-                step.kind =
-                    word == "state" ? PlayStep::Kind::WaitState : PlayStep::Kind::WaitScreen;
-                good = static_cast<bool>(words >> step.name);
-            }
-            else
-            {
-                step.kind = PlayStep::Kind::Pause;
-                char* end = nullptr;
-                step.seconds = std::strtod(word.c_str(), &end);
-                good = !word.empty() && *end == '\0' && step.seconds > 0.0;
-            }
+            std::string pad;
+            good = (words >> pad >> verb) && ReadCount(pad, step.pad) && step.pad <= kMaxPads &&
+                   (verb == "press" || verb == "hold" || verb == "down" || verb == "up");
         }
-        else if (verb == "press" || verb == "hold")
+        good = good && ReadStep(verb, words, step);
+        // Blocks pair up: an end closes the latest open repeat.
+        if (good && step.kind == PlayStep::Kind::Repeat)
         {
-            good = static_cast<bool>(words >> word);
-            step.code = KeyCode(word);
-            good = good && step.code != SDL_SCANCODE_UNKNOWN;
-            if (verb == "press")
-            {
-                step.kind = PlayStep::Kind::Press;
-                std::string next;
-                if (words >> next)
-                {
-                    std::string kind;
-                    if (next == "until" && (words >> kind >> step.name) &&
-                        (kind == "state" || kind == "screen"))
-                    {
-                        step.until = kind == "state" ? PlayStep::Kind::WaitState
-                                                     : PlayStep::Kind::WaitScreen;
-                    }
-                    else
-                    {
-                        char* end = nullptr;
-                        step.count = static_cast<int32_t>(std::strtol(next.c_str(), &end, 10));
-                        good = good && *end == '\0' && step.count > 0;
-                    }
-                }
-            }
-            else
-            {
-                step.kind = PlayStep::Kind::Hold;
-                good = good && (words >> step.seconds) && step.seconds > 0.0;
-            }
+            open.push_back(m_steps.size());
         }
-        else if (verb == "capture")
+        else if (good && step.kind == PlayStep::Kind::End)
         {
-            step.kind = PlayStep::Kind::Capture;
-            good = (words >> step.name) && IsSafeCaptureName(step.name + ".png");
-        }
-        else
-        {
-            good = false;
+            good = !open.empty();
+            if (good)
+            {
+                step.count = static_cast<int32_t>(open.back());
+                m_steps[open.back()].count = static_cast<int32_t>(m_steps.size());
+                open.pop_back();
+            }
         }
         if (!good)
         {
@@ -405,6 +832,12 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
             return false;
         }
         m_steps.push_back(step);
+    }
+    if (!open.empty())
+    {
+        error = "line " + std::to_string(m_steps[open.back()].line) + ": the repeat has no end";
+        m_steps.clear();
+        return false;
     }
     return true;
 }
@@ -415,12 +848,16 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     fjtest::TempDir home;
     shelltest::UseHeadlessDrivers();
     setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    // The headless window never has the focus, and SDL keeps a pad's presses
+    // from a window without it; a player's pads speak to the window in front.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     App::SetArchivePathForTesting(shelltest::SampleArchive());
 
     e2e::Run run;
     run.steps = &m_steps;
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;
+    run.repeatStarts.assign(m_steps.size(), 0);
     run.preferences = home.File("Torve Entertainment Inc/Fjellbrand/");
     std::vector<const char*> argv = {"fjellbrand"};
     for (const std::string& argument : arguments)
@@ -428,12 +865,27 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
         argv.push_back(argument.c_str());
     }
     report.exitStatus = RunProgram(static_cast<int>(argv.size()), argv.data(), Setup, &run);
-    if (report.failure.empty() && run.step < m_steps.size())
+    // A last press or hold may end the program before its key is up.
+    const bool inLastStep = run.step + 1 == m_steps.size() && run.framesInStep > 0 &&
+                            (m_steps.back().kind == PlayStep::Kind::Press ||
+                             m_steps.back().kind == PlayStep::Kind::Hold);
+    if (inLastStep)
+    {
+        report.stepsDone = static_cast<int32_t>(m_steps.size());
+    }
+    else if (report.failure.empty() && run.step < m_steps.size())
     {
         report.failure = "the program ended before line " + std::to_string(m_steps[run.step].line) +
                          "; the state was " + run.current;
     }
     report.log = ReadText(run.preferences + "Log.txt");
+    for (const PlayerSample& player : run.lastSeen)
+    {
+        if (player.slot >= 0)
+        {
+            report.players.push_back(player);
+        }
+    }
 
     App::SetArchivePathForTesting(std::string());
     CommandLine::Clear();
@@ -441,6 +893,7 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     ResetGameRunningForTesting();
     window::UninstallCrashHandler();
     unsetenv("XDG_DATA_HOME");
+    unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
     return report;
 }
 

@@ -10,18 +10,44 @@
 //                            (CharacterSelect, OverworldMap, VoyageStart,
 //                            InGame, ...) is the one named
 //   wait screen Name         until the screen of that name is shown
+//   wait focus Name          until a shown screen's focused element has that
+//                            name (ButtonExitToDesktop, ButtonYes, ...)
 //   press Enter [n]          key down, up 1/6 s later, then 1/6 s of rest; n times
-//   press Enter until screen Name   (or: until state Name) again and again
-//                            until it holds, as a player does on a page
-//                            that is not yet listening
+//   press Enter until screen Name   (or: until state Name, until focus
+//                            Name) again and again until it holds, as a
+//                            player does on a page that is not yet listening
+//                            or walking a menu to a button
 //   hold Right 2             key down for 2 s, then up
 //   capture name             saves the window as name.png in the preference
 //                            folder (OpenGL backend only)
+//   sample name              notes each player's fighter, health and coins
+//                            under that name (see PlayReport::players)
+//   pad 1 press A [n]        the same presses on a virtual pad's button
+//   pad 1 press Start until state CharacterSelect
+//   pad 2 hold A 0.5         a pad button held
+//   pad 2 hold LeftX 1.0 2   a stick or trigger axis held at a share of its
+//                            reach (-1..1) for 2 s, then centred
+//   down D                   a key (or with "pad n": a button, or an axis
+//   pad 1 down LeftX 1.0     and its share) goes down and stays down while
+//   up D                     the next steps run, until its "up": how players
+//   pad 1 up LeftX           move at once
+//   repeat until state Name  runs the steps up to the matching "end" again
+//     ...                    and again until the state (or screen, or focus)
+//   end                      holds, looked at each time round; blocks nest
+//   close                    closes the window, as a player may to leave
 //   # a comment
 //
+// Pads are SDL virtual game controllers, numbered from 1; every pad the
+// script names is plugged in when the program's first frame runs, so the
+// game opens it as a player's pad would be. Buttons and axes are SDL's
+// game-controller names in any case (A, B, X, Y, Back, Start, LeftShoulder,
+// DpUp, ...; LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger).
+//
 // Keys are SDL's key names (Return, Escape, Up, Down, Left, Right, Space, A)
-// and Enter; screen names match in any case. A wait gives up after `timeoutSeconds` of game time;
-// the run then notes the failure and quits the program.
+// and Enter; screen names match in any case. A wait gives up after
+// `timeoutSeconds` of game time; the run then notes the failure and quits
+// the program. So does a program that has not ended by itself
+// `timeoutSeconds` after the last step: a script leaves as a player does.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,19 +64,51 @@ struct PlayStep
         Pause,
         WaitState,
         WaitScreen,
+        WaitFocus,
         Press,
         Hold,
         Capture,
+        Sample,
+        Down,
+        Up,
+        Close,
+        Repeat,
+        End,
     };
     Kind kind = Kind::Pause;
     std::string name;
     double seconds = 0.0;
     int32_t code = 0;
+    // Presses; for Repeat the index of its End, for End that of its Repeat.
     int32_t count = 1;
-    // For a press repeated until a state or screen shows: WaitState or
-    // WaitScreen and `name`; Pause for a plain press.
+    // For a press repeated until a state, screen or focus shows: WaitState,
+    // WaitScreen or WaitFocus and `name`; Pause for a plain press.
     Kind until = Kind::Pause;
     int32_t line = 0;
+    // 0: the keyboard; 1 and up: that virtual pad, whose button or (with
+    // `axis`) axis `code` is, held at `value` of its reach.
+    int32_t pad = 0;
+    bool axis = false;
+    double value = 0.0;
+};
+
+// One player as the game had them at a named point of the script (`sample`)
+// or, under "end", as last seen in the session during the run.
+struct PlayerSample
+{
+    std::string point;
+    int32_t slot = -1;
+    // The input that plays the slot (8: the keyboard; 0 and up: pads).
+    int32_t controller = -1;
+    int32_t character = -1;
+    // The fighter's health in the level; -1 with no fighter in a level.
+    float health = -1.0f;
+    float maxHealth = -1.0f;
+    // Where the fighter stands in the level (along, depth, height).
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    int32_t coins = 0;
 };
 
 // What the program showed during the run.
@@ -69,9 +127,19 @@ struct PlayReport
     std::string failure;
     int32_t frames = 0;
     std::string log;
+    // The players at each `sample` and at the end, in order.
+    std::vector<PlayerSample> players;
 
     bool SawState(const std::string& state) const;
     bool SawScreen(const std::string& screen) const;
+    // The players noted under that point, by slot.
+    std::vector<PlayerSample> PlayersAt(const std::string& point) const;
+    // The lines of the log that tell of a fault (refused, failed, cannot,
+    // not found, ...), leaving out what the host's SDL says of its own
+    // set-up.
+    std::vector<std::string> FaultLines() const;
+    // The whole report, for a failing test's message.
+    std::string Summary() const;
 };
 
 class PlayDriver

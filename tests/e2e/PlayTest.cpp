@@ -1,8 +1,11 @@
 // Short tours of the whole program, played by the driver as a keyboard
 // player would.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "PlayDriver.h"
+#include "TourScripts.h"
 
 namespace
 {
@@ -32,6 +35,26 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
         {"press Enter 0\n", "line 1: cannot read \"press Enter 0\""},
         {"press Enter until Menu\n", "line 1: cannot read \"press Enter until Menu\""},
         {"capture ../up\n", "line 1: cannot read \"capture ../up\""},
+        {"wait focus\n", "line 1: cannot read \"wait focus\""},
+        {"press Down until focus\n", "line 1: cannot read \"press Down until focus\""},
+        {"wait 1 2\n", "line 1: cannot read \"wait 1 2\""},
+        {"sample\n", "line 1: cannot read \"sample\""},
+        {"pad 0 press A\n", "line 1: cannot read \"pad 0 press A\""},
+        {"pad 5 press A\n", "line 1: cannot read \"pad 5 press A\""},
+        {"pad 1 press Jump\n", "line 1: cannot read \"pad 1 press Jump\""},
+        {"pad 1 wait 1\n", "line 1: cannot read \"pad 1 wait 1\""},
+        {"pad 1 press LeftX\n", "line 1: cannot read \"pad 1 press LeftX\""},
+        {"pad 1 hold LeftX 2\n", "line 1: cannot read \"pad 1 hold LeftX 2\""},
+        {"pad 1 hold LeftX 1.5 2\n", "line 1: cannot read \"pad 1 hold LeftX 1.5 2\""},
+        {"pad 2 hold A\n", "line 1: cannot read \"pad 2 hold A\""},
+        {"pad 2 capture x\n", "line 1: cannot read \"pad 2 capture x\""},
+        {"pad 1 down LeftX\n", "line 1: cannot read \"pad 1 down LeftX\""},
+        {"up D 1\n", "line 1: cannot read \"up D 1\""},
+        {"close now\n", "line 1: cannot read \"close now\""},
+        {"press A\nend\n", "line 2: cannot read \"end\""},
+        {"repeat until\n", "line 1: cannot read \"repeat until\""},
+        {"repeat 3\nend\n", "line 1: cannot read \"repeat 3\""},
+        {"repeat until state A\nrepeat until state B\nend\n", "line 1: the repeat has no end"},
     };
     for (const Case& c : cases)
     {
@@ -43,16 +66,70 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
     e2e::PlayDriver driver;
     std::string error;
     EXPECT_TRUE(driver.Load("wait 0.5\n\n  # a note\npress Enter 3\nhold Right 2\n"
-                            "wait screen CharacterSelect\ncapture title\n",
+                            "wait screen CharacterSelect\ncapture title\nwait focus ButtonYes\n"
+                            "press Down until focus ButtonExitToDesktop\n"
+                            "sample start\npad 1 press A 2\npad 2 hold LeftX -1.0 2\n"
+                            "pad 3 press start until state CharacterSelect\npad 4 hold A 0.5\n"
+                            "pad 1 hold RightTrigger 1 0.25\ndown D\npad 1 down LeftX 1.0\n"
+                            "pad 1 up LeftX\nup D\nrepeat until state OverworldMap\n"
+                            "repeat until focus ButtonYes\npress Left\nend\npress J\nend\nclose\n",
                             error))
         << error;
 }
 
-// Title, main menu, a local session, the keyboard's player takes a fighter,
-// the voyage starts at home; then back out and leave through the exit.
-// Not yet passing: the run did not end within minutes of real time once past
-// the main menu; under study (see the branch notes).
-TEST(PlayTourTest, DISABLED_AKeyboardPlayerStartsAVoyageAtHomeBacksOutAndLeaves)
+// A clean run's log holds no fault line; the host SDL's word on itself is
+// not the game's.
+TEST(PlayReportTest, FaultLinesAreTheLinesThatTellOfAFault)
+{
+    e2e::PlayReport report;
+    report.log = "12:00.00-L0-Init: Starting Loading Sequence\n"
+                 "12:00.00-L0-SDL: Failed loading udev_device_get_action: undefined symbol\n"
+                 "12:00.00-L0-Game: Template DATA:X.ENTITY is refused: its record runs past\n"
+                 "12:00.00-L1-Graphics: No display to fill: the window stays windowed\n"
+                 "12:00.00-L0-Game: Templates .destination are not built into this program\n"
+                 "12:00.00-L0-Shutdown: Exit status 0\n";
+    EXPECT_EQ(report.FaultLines(),
+              (std::vector<std::string>{
+                  "12:00.00-L0-Game: Template DATA:X.ENTITY is refused: its record runs past",
+                  "12:00.00-L0-Game: Templates .destination are not built into this program"}));
+}
+
+// A run that would not end is quit, and says why: a script that ends with
+// the program still running gets the timeout and no more, and so does a
+// repeat whose state never comes.
+TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
+{
+    struct Case
+    {
+        const char* script;
+        const char* failure;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        // 1 s of the script and half a second more.
+        {"wait 1\n", "the program did not end after the last step; the state was Initial", 60 + 31},
+        {"repeat until state MainMenu\nwait 0.25\nend\n",
+         "line 1: state MainMenu never came; the state was Initial", 33},
+    };
+    for (const Case& c : cases)
+    {
+        e2e::PlayDriver driver;
+        driver.timeoutSeconds = 0.5;
+        std::string error;
+        ASSERT_TRUE(driver.Load(c.script, error)) << error;
+        const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
+        EXPECT_EQ(report.failure, c.failure);
+        EXPECT_EQ(report.frames, c.frames) << c.script;
+        EXPECT_EQ(report.exitStatus, 0);
+    }
+}
+
+// Title, main menu, a local session: the keyboard's player takes a fighter
+// and the voyage starts; a new profile has not played the tutorial, so that
+// is where it starts. Escape in the level pauses it with the in-game menu,
+// whose quit asks first; the session ends back on the main menu, and the
+// player leaves through its exit.
+TEST(PlayTourTest, AKeyboardPlayerStartsTheVoyageQuitsFromThePauseMenuAndLeaves)
 {
     e2e::PlayDriver driver;
     std::string error;
@@ -67,17 +144,95 @@ wait 1
 press Enter
 wait state InGame
 wait 2
-press Escape
-wait 2
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonQuit
+press Enter
+wait focus ButtonNo
+press Left until focus ButtonYes
+press Enter
+wait state MainMenu
+press Down until focus ButtonExitToDesktop
+press Enter
 )",
                             error))
         << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
-    EXPECT_EQ(report.failure, "");
-    std::printf("states: %s\nscreens: %s\ndestinations: %s\nframes %d, exit %d\n",
-                Joined(report.states).c_str(), Joined(report.screens).c_str(),
-                Joined(report.destinations).c_str(), report.frames, report.exitStatus);
-    EXPECT_EQ(report.exitStatus, 0);
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.states, (std::vector<std::string>{
+                                 "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
+                                 "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
+        << report.Summary();
+    EXPECT_EQ(report.destinations,
+              (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}))
+        << report.Summary();
+    for (const char* screen : {"CHARACTERSELECT", "GAMEMAIN", "INGAMEMENUOPTIONS", "GENERALDIALOG",
+                               "ONLINESHUTDOWN", "SHUTDOWN"})
+    {
+        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
+    }
+    EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
+}
+
+// Three players on one machine, a keyboard and two pads, pick three fighters
+// and play the tutorial to the overworld map (TourScripts.h); then the window
+// is closed.
+TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMap)
+{
+    const std::string script = e2e::kThreePlayersThroughTheTutorial + "close\n";
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 30.0;
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.states, (std::vector<std::string>{"Initial", "MainMenu", "Online/Connect",
+                                                       "Online/CharacterSelect", "Online/InGame",
+                                                       "Online/OverworldMap"}))
+        << report.Summary();
+    EXPECT_EQ(report.destinations,
+              (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}))
+        << report.Summary();
+    for (const char* screen : {"CHARACTERSELECT", "GAMEMAIN", "GAMEFADEOUT", "OVERWORLDMAP"})
+    {
+        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
+    }
+
+    // In the level: the keyboard's player in the first slot, the pads (the
+    // first inputs after the keyboard's) in the next two, three different
+    // fighters, all at full health.
+    const std::vector<e2e::PlayerSample> start = report.PlayersAt("start");
+    ASSERT_EQ(start.size(), 3u) << report.Summary();
+    std::vector<int32_t> controllers;
+    std::vector<int32_t> fighters;
+    for (const e2e::PlayerSample& player : start)
+    {
+        controllers.push_back(player.controller);
+        fighters.push_back(player.character);
+        EXPECT_GT(player.maxHealth, 0.0f) << player.slot;
+        EXPECT_EQ(player.health, player.maxHealth) << player.slot;
+    }
+    EXPECT_EQ(controllers, (std::vector<int32_t>{8, 0, 1}));
+    std::sort(fighters.begin(), fighters.end());
+    EXPECT_EQ(std::unique(fighters.begin(), fighters.end()), fighters.end());
+    // They walked to the field together.
+    const std::vector<e2e::PlayerSample> field = report.PlayersAt("field");
+    ASSERT_EQ(field.size(), 3u);
+    for (size_t i = 0; i < field.size(); ++i)
+    {
+        EXPECT_GT(field[i].x, start[i].x + 10.0f) << field[i].slot;
+    }
+    // The grunts fought back: someone was hurt, and nobody fell for good.
+    bool hurt = false;
+    for (const e2e::PlayerSample& player : report.PlayersAt("fight"))
+    {
+        hurt = hurt || (player.health >= 0.0f && player.health < player.maxHealth);
+    }
+    EXPECT_TRUE(hurt);
+    // On the map nobody stands in a level; all three are still the crew.
+    EXPECT_EQ(report.PlayersAt("map").size(), 3u);
+    EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
 } // namespace

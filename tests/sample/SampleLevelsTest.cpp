@@ -315,6 +315,23 @@ TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
     EXPECT_TRUE(level.Built()->IsCompleted());
 }
 
+// Where in the lane a resting treasure counts: the x range of the floor
+// whose lane flags carry bit 0 (low > high when there is none).
+void FindHoard(Simulation& simulation, int32_t lane, float& low, float& high)
+{
+    low = 1000.0f;
+    high = -1000.0f;
+    for (float x = -100.0f; x <= 100.0f; x += 0.25f)
+    {
+        int32_t flags = 0;
+        if (simulation.GetLanes().IsOnFloor(lane, x, flags) && (flags & 1) != 0)
+        {
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    }
+}
+
 // The home bay's hoard floor, in front of the treasure rack, is where the
 // voyage's treasure counts: on the bay's plain ground it lies uncounted; a
 // warrior picks it up and carries it there, the floor takes it from the
@@ -335,17 +352,9 @@ TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
     const int32_t lane = warrior->GetLane();
 
     // Where in the warrior's lane a resting treasure counts.
-    float hoardLow = 1000.0f;
-    float hoardHigh = -1000.0f;
-    for (float x = -60.0f; x <= 60.0f; x += 0.25f)
-    {
-        int32_t flags = 0;
-        if (level.simulation->GetLanes().IsOnFloor(lane, x, flags) && (flags & 1) != 0)
-        {
-            hoardLow = std::min(hoardLow, x);
-            hoardHigh = std::max(hoardHigh, x);
-        }
-    }
+    float hoardLow = 0.0f;
+    float hoardHigh = 0.0f;
+    FindHoard(*level.simulation, lane, hoardLow, hoardHigh);
     ASSERT_LT(hoardLow, hoardHigh) << "no floor of the bay counts treasure in lane " << lane;
     ASSERT_LT(warrior->GetPosition().x + 2.0f, hoardLow) << "the warrior starts on the hoard";
 
@@ -444,6 +453,108 @@ TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
         rack->GetExtension(BoatTreasureDisplayExtension::kType));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetPuppets().size(), 1u);
+}
+
+// The shore ends the voyage, and going home starts a new one, so the
+// shore's treasure counts only on the shore: on the landing stage where the
+// longboat moors, in the lane where the treasure lies, and nowhere else on
+// the landing.
+TEST_F(SampleLevelsTest, TheShoresTreasureCountsOnTheLandingStage)
+{
+    Level level(sample::kShoreDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        level.Step();
+    }
+    // The landing's treasure lies in lane 3.
+    const int32_t lane = 3;
+    float low = 0.0f;
+    float high = 0.0f;
+    FindHoard(*level.simulation, lane, low, high);
+    ASSERT_LT(low, high) << "no floor of the shore counts treasure in lane " << lane;
+    const int32_t boat = level.simulation->GetStartChunk();
+    ASSERT_GE(boat, 0);
+    EXPECT_GT(low, level.Built()->GetChunkCenterX(boat)) << "the stage lies under the boat";
+
+    const auto drop = [&](float x)
+    {
+        uint16_t id = 0;
+        Entity* treasure = nullptr;
+        EXPECT_TRUE(level.simulation->SpawnEntityGet(
+            id, SampleData::EntityTemplateOf(sample::TreasurePath()),
+            Vector3(x, 2.0f * static_cast<float>(lane), 0.5f), treasure));
+        return id;
+    };
+    const uint16_t onStage = drop(0.5f * (low + high));
+    const uint16_t onSand = drop(high + 4.0f);
+    for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+    {
+        level.Step();
+    }
+    const auto counted = [&](uint16_t id)
+    {
+        Entity* treasure = level.simulation->GetEntity(id);
+        const auto* info = treasure != nullptr
+                               ? dynamic_cast<TreasureInfoExtension*>(
+                                     treasure->GetExtension(TreasureInfoExtension::kType))
+                               : nullptr;
+        EXPECT_NE(info, nullptr);
+        return info != nullptr && info->IsCollected();
+    };
+    EXPECT_TRUE(counted(onStage));
+    EXPECT_FALSE(counted(onSand));
+    ASSERT_EQ(level.listener.treasures.size(), 1u);
+    EXPECT_EQ(level.listener.treasures[0], SampleData::EntityTemplateOf(sample::TreasurePath()));
+}
+
+// A treasure still uncounted when its destination ends goes on with the
+// party, in the hands of the warrior who held it: the host records it when
+// home's door sends the party to the shore.
+TEST_F(SampleLevelsTest, ATreasureHeldWhenTheDestinationEndsGoesOnWithTheParty)
+{
+    Level level(sample::kHomeDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        level.Step();
+    }
+    Entity* warrior = level.simulation->GetEntity(level.warriors[0]);
+    ASSERT_NE(warrior, nullptr);
+    uint16_t treasureId = 0;
+    Entity* treasure = nullptr;
+    ASSERT_TRUE(level.simulation->SpawnEntityGet(
+        treasureId, SampleData::EntityTemplateOf(sample::TreasurePath()),
+        warrior->GetPosition() + Vector3(0.6f, 0.0f, 0.5f), treasure));
+    for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+    {
+        level.Step();
+    }
+    auto* grab =
+        dynamic_cast<GrabObjectExtension*>(treasure->GetExtension(ExtensionType::GrabObject));
+    ASSERT_NE(grab, nullptr);
+    Hold(*warrior, kButtonGrab);
+    for (int32_t i = 0; i < kStepsPerSecond && grab->GetHolderId() != warrior->GetId(); ++i)
+    {
+        level.Step();
+    }
+    ASSERT_EQ(grab->GetHolderId(), warrior->GetId()) << "the warrior never picked it up";
+
+    const GameTemplate* shore = SampleData::Loader().GetTemplate(
+        TemplateType::Destination, SampleData::IdOf(sample::kShoreDestination));
+    ASSERT_NE(shore, nullptr);
+    level.simulation->SetSwitchDestination(shore);
+    level.Step();
+    ASSERT_EQ(level.simulation->GetResult(), Simulation::SwitchDestination);
+    const std::vector<PersistentObject>& carried = level.simulation->GetPersistentObjects();
+    ASSERT_EQ(carried.size(), 1u) << "the treasure stays behind";
+    EXPECT_EQ(carried[0].entityTemplate, treasure->GetTemplate());
+    EXPECT_EQ(carried[0].grabbedBy, warrior->GetId());
+    Release(*warrior, kButtonGrab);
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 //   The shore (the map's first      the voyage's destination, entered by
 //   destination)                    longboat: the party sails in to a landing
 //                                   strewn with coins, a haunch, a key and
-//                                   a treasure, with a chest, a signal fire
+//                                   a treasure (counted once it is set down
+//                                   on the landing stage where the longboat
+//                                   moors), with a chest, a signal fire
 //                                   and a loot goblin; a raid (a wave group
 //                                   of raiders, a short pause, then a
 //                                   brute) behind a camera lock, and the
@@ -133,20 +135,44 @@ formats::NodeRecord EndLevel()
 
 // ---- Home ---------------------------------------------------------------------
 
-// The hoard floor: the stretch of the bay in front of the treasure rack,
-// laid as a chunk of its own so that its lanes can carry the treasure flag.
-// A treasure that comes to rest on it is counted (and then shown on the
-// rack).
-constexpr const char* kHoardChunk = "DATA:Chunks\\Home\\Hoard.chunk";
-constexpr int32_t kHoardColumn = 9;
-constexpr int32_t kHoardWidth = 3;
+// A hoard floor: a stretch laid as a chunk of its own so that its lanes can
+// carry the treasure flag. A treasure that comes to rest on it is counted
+// (and then shown on the rack).
 // Lane flag bit 0: floor where a treasure that lands is counted.
 constexpr int32_t kTreasureFloor = 1;
 
+formats::ChunkFileRecord HoardFloor(int32_t width, const char* lighting)
+{
+    return Stretch(width, "DATA:Lanes\\Shore.lane", {}, {}, lighting);
+}
+
+// Lays the hoard chunk over `width` columns of `host` from `column` on. The
+// hoard stands in for the host's own ground in its columns (two floors over
+// one spot would leave which one counts to chance).
+void LayHoard(formats::ChunkFileRecord& host, int32_t column, int32_t width, const char* chunk)
+{
+    std::erase_if(host.cells,
+                  [column, width](const formats::ChunkCellRecord& cell)
+                  {
+                      const int32_t at = static_cast<int32_t>(cell.key & 0xFFFFu);
+                      return at >= column && at < column + width;
+                  });
+    formats::ChunkPlacementRecord hoard;
+    hoard.version = 9;
+    hoard.columnOffset = column;
+    hoard.chunk = chunk;
+    hoard.laneFlags = kTreasureFloor;
+    host.placements.push_back(hoard);
+}
+
+// The bay's hoard floor: the stretch in front of the treasure rack.
+constexpr const char* kHoardChunk = "DATA:Chunks\\Home\\Hoard.chunk";
+constexpr int32_t kHoardColumn = 9;
+constexpr int32_t kHoardWidth = 3;
+
 formats::ChunkFileRecord Hoard()
 {
-    return Stretch(kHoardWidth, "DATA:Lanes\\Shore.lane", {}, {},
-                   "DATA:LightingSetups\\Home.lightingsetup");
+    return HoardFloor(kHoardWidth, "DATA:LightingSetups\\Home.lightingsetup");
 }
 
 formats::ChunkFileRecord HomeBay()
@@ -164,20 +190,7 @@ formats::ChunkFileRecord HomeBay()
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft),
                  formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
                 "DATA:LightingSetups\\Home.lightingsetup");
-    // The hoard floor stands in for the bay's own ground in its columns
-    // (two floors over one spot would leave which one counts to chance).
-    std::erase_if(bay.cells,
-                  [](const formats::ChunkCellRecord& cell)
-                  {
-                      const int32_t column = static_cast<int32_t>(cell.key & 0xFFFFu);
-                      return column >= kHoardColumn && column < kHoardColumn + kHoardWidth;
-                  });
-    formats::ChunkPlacementRecord hoard;
-    hoard.version = 9;
-    hoard.columnOffset = kHoardColumn;
-    hoard.chunk = kHoardChunk;
-    hoard.laneFlags = kTreasureFloor;
-    bay.placements.push_back(hoard);
+    LayHoard(bay, kHoardColumn, kHoardWidth, kHoardChunk);
     return bay;
 }
 
@@ -230,6 +243,18 @@ formats::ChunkFileRecord Longboat()
     return boat;
 }
 
+// The landing stage: the first columns of the landing, where the longboat
+// moors. The voyage ends on the shore and going home starts a new one, so
+// the shore's treasure counts only when it is set down here.
+constexpr const char* kShoreHoardChunk = "DATA:Chunks\\Shore\\LandingStage.chunk";
+constexpr int32_t kShoreHoardColumn = 0;
+constexpr int32_t kShoreHoardWidth = 2;
+
+formats::ChunkFileRecord ShoreHoard()
+{
+    return HoardFloor(kShoreHoardWidth, "DATA:LightingSetups\\Dusk.lightingsetup");
+}
+
 formats::ChunkFileRecord ShoreLanding()
 {
     std::vector<std::pair<std::string, Vector3>> placed = Starts(3.0f);
@@ -245,8 +270,10 @@ formats::ChunkFileRecord ShoreLanding()
     placed.push_back({SignalFirePath(), Vector3(4.0f, 6.0f, 0.0f)});
     placed.push_back({LootGoblinPath(), Vector3(15.0f, 4.0f, 0.0f)});
     // No bound at the left: the party comes in from there by boat.
-    return Stretch(10, "DATA:Lanes\\Shore.lane", placed, {},
-                   "DATA:LightingSetups\\Dusk.lightingsetup");
+    formats::ChunkFileRecord landing = Stretch(10, "DATA:Lanes\\Shore.lane", placed, {},
+                                               "DATA:LightingSetups\\Dusk.lightingsetup");
+    LayHoard(landing, kShoreHoardColumn, kShoreHoardWidth, kShoreHoardChunk);
+    return landing;
 }
 
 formats::ChunkFileRecord ShoreRaid()
@@ -344,6 +371,7 @@ std::vector<ChunkEntry> Chunks()
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
         {kLongboatChunk, Longboat()},       {kHoardChunk, Hoard()},
+        {kShoreHoardChunk, ShoreHoard()},
     };
 }
 

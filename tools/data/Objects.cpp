@@ -33,6 +33,7 @@ constexpr uint8_t kTreasureInfo = 107;
 constexpr uint8_t kBoatTreasureDisplay = 108;
 constexpr uint8_t kStore = 109;
 constexpr uint8_t kSwitchDestination = 111;
+constexpr uint8_t kPersistentObject = 113;
 constexpr uint8_t kLootGoblinAI = 214;
 
 constexpr int32_t kPoolHealth = 1;
@@ -168,8 +169,11 @@ formats::EntityRecord KeyPickup()
     return Pickup("DATA:Puppets\\Items\\KeyPickup.puppet", key, 600.0f);
 }
 
-// A treasure: carried (it is a grabbable object) home to the hoard floor in
-// front of the treasure rack, where it is counted.
+// A treasure: carried (it is a grabbable object) to a hoard floor, where it
+// is counted: the landing stage on the shore, the floor in front of the
+// treasure rack at home. One still uncounted when its destination ends goes
+// with the party into the next (the persistent-object marker), in the hands
+// of whoever held it.
 formats::EntityRecord TreasureItem()
 {
     formats::GrabObjectRecord grab;
@@ -193,6 +197,7 @@ formats::EntityRecord TreasureItem()
         {Ext::Physics, ObjectBody(0.3f, 0.6f, false, 0.1f)},
         {kGrabObject, formats::BuildGrabObjectRecord(grab)},
         {kTreasureInfo, formats::BuildTreasureInfoRecord(info)},
+        {kPersistentObject, formats::BuildVersionOnlyRecord()},
     });
     record.events = events.Build();
     return record;
@@ -456,7 +461,7 @@ std::vector<StringEntry> ObjectStrings()
 {
     return {
         {kTreasureNameText, "Silver Hoard"},
-        {kTreasureDescriptionText, "Bring it home to the rack."},
+        {kTreasureDescriptionText, "Set it down on a hoard floor to count it."},
         {kSmithNameText, "Smithy"},
         {kBrewerNameText, "Mead Hall"},
     };

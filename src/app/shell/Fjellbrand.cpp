@@ -3,7 +3,12 @@
 #include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterRegistration.h"
+#include "game/enemies/EnemyRegistration.h"
+#include "game/levels/LevelRegistration.h"
 #include "game/objects/GameTemplateLoader.h"
+#include "game/procedural/ProceduralTemplate.h"
+#include "game/simulation/LightingSetup.h"
 #include "game/skin/GameSkin.h"
 #include "net/NetworkSession.h"
 #include "session/dialogs/ControlsDialog.h"
@@ -218,6 +223,15 @@ int32_t Fjellbrand::RegisterStatesAndDialogs()
 
 std::unique_ptr<ITemplateLoader> Fjellbrand::CreateTemplateLoader()
 {
+    // The loader reads every template of the archive as it is made, so the
+    // game's kinds and extensions must be known first: without them the
+    // destinations, chunks and lanes are skipped and every fighter and enemy
+    // file stops at its first extension.
+    RegisterSimulationTemplateKinds();
+    RegisterCharacterExtensions();
+    RegisterEnemyExtensions();
+    RegisterLevelCode();
+    RegisterProceduralTemplateKind();
     return std::make_unique<GameTemplateLoader>();
 }
 

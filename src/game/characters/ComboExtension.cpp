@@ -451,6 +451,7 @@ void GatherPlayerSituation(Entity& entity, ComboSituation& s)
     simulation->GetCollisionHistory().QueryBox(
         centre, half, GetAttackHitMask(entity.GetTemplate()->GetKind()), hits, 0);
     const int32_t lane = entity.GetLane();
+    bool foeInLane = false;
     for (const CollisionHit& hit : hits)
     {
         const Entity* other = hit.entity;
@@ -461,6 +462,12 @@ void GatherPlayerSituation(Entity& entity, ComboSituation& s)
         if (other->GetTemplate()->GetKind() != EntityKind::Object)
         {
             s.somethingInReach = true;
+            const bool inLane = other->GetLane() == lane;
+            if (!other->IsDead() && (s.foeInReach == 0 || (inLane && !foeInLane)))
+            {
+                s.foeInReach = other->GetId();
+                foeInLane = inLane;
+            }
         }
         if (!s.knockedDownTargetInReach && !other->IsDead() && other->IsInState(kKnockDownState) &&
             other->GetLane() == lane)
@@ -494,6 +501,12 @@ bool TryStartComboOrContextAction(Entity& entity, bool chainOnly)
         return false;
     }
     combo->SetCurrentNode(node);
+    // Nothing else aims a player's combo: it aims at the foe in reach, and
+    // with none keeps the aim it had.
+    if (situation.foeInReach != 0)
+    {
+        combo->SetComboTarget(situation.foeInReach);
+    }
     if (!chainOnly)
     {
         entity.RequestState(Combo::kId, EntityState::kDefaultParam);

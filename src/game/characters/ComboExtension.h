@@ -132,6 +132,9 @@ struct ComboSituation
     bool somethingInReach = false;
     bool changingLane = false;
     bool missingHealth = false;
+    // The living foe in reach a player's combo aims at (one in the
+    // player's own lane first); 0 for none.
+    uint16_t foeInReach = 0;
 };
 
 class ComboExtension : public EntityExtension

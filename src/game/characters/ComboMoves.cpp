@@ -397,13 +397,20 @@ void AreaAttack::OnEnter()
     const Entity* target = m_comboExtension != nullptr && simulation != nullptr
                                ? simulation->GetEntity(m_comboExtension->GetComboTarget())
                                : nullptr;
-    // A target that vanished leaves the last point aimed at.
+    // A target that vanished leaves the last point aimed at; with no point
+    // aimed at yet, the attack lands where the attacker stands rather than
+    // at the world's origin, which has nothing to do with it.
+    if (target == nullptr && !m_aimed && simulation != nullptr)
+    {
+        target = m_entity;
+    }
     if (target != nullptr)
     {
         const Vector3& at = target->GetPosition();
         const int32_t lane = target->GetLane();
         m_target = Vector3(at.x, at.y, simulation->GetLanes().FloorHeight(lane, at.x));
         m_laneDepth = static_cast<float>(lane) * kLaneSpacing;
+        m_aimed = true;
     }
     if (m_settings == nullptr)
     {

@@ -120,6 +120,9 @@ private:
     float m_timer = 0.0f;
     Vector3 m_target;
     float m_laneDepth = 0.0f;
+    // Set once a point was aimed at; the state object lives as long as its
+    // entity, so the last point outlasts one attack.
+    bool m_aimed = false;
     bool m_eventOn = false;
 };
 

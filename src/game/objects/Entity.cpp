@@ -15,8 +15,6 @@ namespace
 constexpr int32_t kStateIdBits = 6;
 constexpr int32_t kExtensionCountBits = 3;
 constexpr int32_t kQuickIndexBits = 5;
-// Shared entities jump this far ahead when their owner's entity dies.
-constexpr uint16_t kDeathSequenceStep = 60;
 // Room for the extensions one template creates, reserved once.
 constexpr size_t kScratchExtensions = 5;
 // No level has lanes this far out.

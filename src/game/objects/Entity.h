@@ -53,6 +53,9 @@ public:
     static constexpr uint32_t kMaxNetExtensions = 7;
     // The blend time of the requests that ownership changes make.
     static constexpr float kOwnershipBlend = 0.05f;
+    // How far a shared entity's ownership sequence jumps when it dies on its
+    // owner (a claim moves it by one).
+    static constexpr uint16_t kDeathSequenceStep = 60;
 
     // Builds the extensions in ascending type id, adds the Idle state (and the
     // Ghost state unless the template is local to each peer), requests Idle

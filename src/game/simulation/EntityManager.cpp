@@ -1,11 +1,13 @@
 #include "game/simulation/EntityManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/BitStream.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
+#include "core/SerialNumber.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
@@ -1008,10 +1010,10 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
             return true;
         }
         owned.erase(id);
-        // Who owns it is settled first: a record that loses (a stale one, or
-        // a claim that does not outrank the owner) changes nothing, its
-        // template included.
-        if (shared)
+        // Who owns it is settled first: a record that loses (a stale one, a
+        // claim that does not outrank the owner, or one the sender may not
+        // make) changes nothing, its template included.
+        if (shared && (entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence)))
         {
             entity->SetOwner(sender, sequence);
         }
@@ -1063,6 +1065,37 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
     }
     entity->ReadNetState(reader, position, chunk, sender);
     return !reader.Failed();
+}
+
+static_assert(EntityManager::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
+              "an honest claim seen late must stay within the step");
+
+bool EntityManager::MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const
+{
+    const int32_t step = SerialDifference(sequence, entity.GetOwnershipSequence());
+    if (step > kMaxClaimStep)
+    {
+        Log(kLogVerbose, kLogNetwork, "Entity %u: claim of client %u leaps %d; refused",
+            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), step);
+        return false;
+    }
+    if (sender == 0 || (entity.GetId() >> kClientShift) == sender)
+    {
+        return true;
+    }
+    const float x = entity.GetPosition().x;
+    const bool inReach = std::any_of(m_liveView.begin(), m_liveView.end(),
+                                     [&](const Entity* own)
+                                     {
+                                         return own != &entity && own->IsOwnedBy(sender) &&
+                                                std::fabs(own->GetPosition().x - x) <= kClaimReach;
+                                     });
+    if (!inReach)
+    {
+        Log(kLogVerbose, kLogNetwork, "Entity %u: client %u has nothing in reach of it; refused",
+            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender));
+    }
+    return inReach;
 }
 
 bool EntityManager::IsTakenAndAlive(const Entity& entity, uint8_t owner) const

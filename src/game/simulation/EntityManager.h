@@ -191,6 +191,13 @@ public:
     static constexpr uint32_t kRemovalMemorySteps = 120;
     // The most departures remembered for that.
     static constexpr size_t kRemovalMemory = 256;
+    // How far past this machine's ownership sequence another peer's claim
+    // on a shared entity may go: two deaths' steps and a few claims that a
+    // lagging machine missed.
+    static constexpr int32_t kMaxClaimStep = 128;
+    // How near something a peer owns must stand to an entity it claims
+    // (along x; a blow's reach, bodies and a little lag).
+    static constexpr float kClaimReach = 12.0f;
 
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;
@@ -224,6 +231,17 @@ private:
     // A shared entity that `owner` did not make (its id is another peer's),
     // alive and in no state whose end removes it.
     bool IsTakenAndAlive(const Entity& entity, uint8_t owner) const;
+    // Whether a record of `sender`, which does not own the shared entity
+    // here, may take it over with `sequence` (before the sequence decides).
+    // An honest claim is one step past what the claimer last saw (a death
+    // adds kDeathSequenceStep), so a leap beyond kMaxClaimStep is refused
+    // from anyone. Beyond that the host may take any entity (it keeps those
+    // of peers that leave), a peer any entity of its own making (it takes
+    // its players back); any other peer only one that something it owns
+    // here stands within kClaimReach of, since it claims only what its own
+    // fighters knock down, grab or mount.
+    bool MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const;
+
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
     void StepPhysics(const ExtensionSet& bodies);

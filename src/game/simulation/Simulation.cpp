@@ -645,10 +645,16 @@ void Simulation::RemoveEntity(uint16_t id)
 void Simulation::RemoveSharedEntity(uint16_t id)
 {
     const Entity* entity = GetEntity(id);
-    if (!IsHost() || m_session == nullptr || entity == nullptr ||
-        entity->GetTemplate() == nullptr ||
+    if (!IsHost() || entity == nullptr || entity->GetTemplate() == nullptr ||
         entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Shared)
     {
+        return;
+    }
+    if (m_session == nullptr)
+    {
+        // No session: this machine is the only one, and the broadcast would
+        // only have come back here to remove it.
+        m_entityManager->RemoveEntityNow(id);
         return;
     }
     m_session->BroadcastMessage(

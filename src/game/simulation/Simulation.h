@@ -127,7 +127,7 @@ public:
     // Only a locally owned entity.
     void RemoveEntity(uint16_t id);
     // Host only, shared entities only: tells every peer (this one too) to
-    // remove it.
+    // remove it; without a session it goes at once.
     void RemoveSharedEntity(uint16_t id);
     bool ReplaceEntity(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools);
     bool ReplaceEntityGet(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools,

@@ -87,7 +87,12 @@ WindowBackend MakeBackend(BackendKind kind, SDL_Window* window)
     }
     else
     {
-        made.backend = std::make_unique<RecordingBackend>();
+        auto recording = std::make_unique<RecordingBackend>();
+        // The game never reads the call log, and a log of every call grows
+        // by megabytes a second for as long as the game runs; the counts go
+        // on without it.
+        recording->SetCallLogEnabled(false);
+        made.backend = std::move(recording);
         made.window = std::make_unique<SdlWindowArea>(window);
     }
     return made;

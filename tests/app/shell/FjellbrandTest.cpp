@@ -10,12 +10,16 @@
 #include "app/input/InputEvent.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
+#include "game/objects/EntityExtension.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplate.h"
 #include "render/commands/SystemModules.h"
 #include "session/dialogs/HostOptionsDialog.h"
 #include "session/dialogs/InGameMenuDialog.h"
 #include "session/players/CharacterProgress.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
+#include "session/states/ConnectStates.h"
 #include "session/states/InitialState.h"
 #include "session/states/MainMenuState.h"
 #include "session/states/OnlineState.h"
@@ -256,6 +260,31 @@ TEST_F(FjellbrandTest, StartUpAndShutdownRunInOrder)
     }
     // The archive and the language are closed.
     EXPECT_EQ(GetFileSystem(), nullptr);
+}
+
+// The loader reads the whole archive as it is made: the game's template
+// kinds and extensions must be known by then, or the voyage has no
+// destinations and the fighters no bodies.
+TEST_F(FjellbrandTest, TheGamesTemplatesAndExtensionsAreReadFromTheSampleData)
+{
+    fjtest::LogCapture log(1);
+    Fjellbrand& game = Start();
+    ITemplateLoader* loader = game.GetFrontEnd()->GetTemplateLoader();
+    ASSERT_NE(loader, nullptr);
+    for (const char* path :
+         {CharacterSelectState::kHomeDestination, CharacterSelectState::kTutorialDestination})
+    {
+        uint32_t id = 0;
+        EXPECT_NE(loader->GetTemplate(TemplateType::Destination, GetFilenameId(id, path)), nullptr)
+            << path;
+    }
+    uint32_t id = 0;
+    const auto* fighter = dynamic_cast<const EntityTemplate*>(loader->GetTemplate(
+        TemplateType::Entity, GetFilenameId(id, "DATA:Entities/Players/Rundak01_Hammer.entity")));
+    ASSERT_NE(fighter, nullptr);
+    EXPECT_NE(fighter->GetExtensionTemplate(ExtensionType::Visuals), nullptr);
+    EXPECT_NE(fighter->GetExtensionTemplate(ExtensionType::Health), nullptr);
+    EXPECT_EQ(log.Text().find("not built into this program"), std::string::npos) << log.Text();
 }
 
 } // namespace

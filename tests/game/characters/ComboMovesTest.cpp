@@ -427,6 +427,56 @@ TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone
     aimAndFire("at the last point");
 }
 
+// Nobody sets a player's combo target: its aimed attack aims at the foe in
+// reach when it starts, and with none, and nothing aimed at before, where the
+// player stands (never the world's origin).
+TEST(ComboMovesTest, APlayersAreaAttackAimsAtTheFoeInReachElseWhereItStands)
+{
+    struct Case
+    {
+        const char* what;
+        bool foe;
+        float aimedX;
+    };
+    const Case cases[] = {
+        {"a foe in reach", true, 21.0f},
+        {"nothing in reach", false, 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AreaAttackSettingsRecord area;
+        area.windupTime = 0.2f;
+        ComboArena arena;
+        area.pattern = arena.kit.AddPattern("Meteor");
+        arena.kit.AddFighter("Target", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
+                                                     FighterBody(EntityKind::Enemy), 50.0f));
+        ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 4, BuildAreaAttackSettings(area))})),
+                  nullptr);
+        Entity* foe = nullptr;
+        if (c.foe)
+        {
+            foe =
+                arena.sim.SpawnFighter("DATA:Entities\\Target.entity", Vector3(21.0f, 0.0f, 0.0f));
+            ASSERT_NE(foe, nullptr);
+        }
+        arena.sim.Step(10);
+        const float foeX = foe != nullptr ? foe->GetPosition().x : 0.0f;
+        const float heroX = arena.hero->GetPosition().x;
+        PatternStarts().clear();
+        arena.Tap(kButtonA);
+        const auto* move = dynamic_cast<const AreaAttack*>(arena.Move());
+        ASSERT_NE(move, nullptr);
+        EXPECT_NEAR(move->GetTargetPoint().x, c.foe ? foeX : heroX, 0.05f);
+        EXPECT_NEAR(move->GetTargetPoint().x, c.aimedX, 0.5f);
+        EXPECT_FLOAT_EQ(move->GetTargetLaneDepth(), 0.0f);
+        EXPECT_EQ(arena.ComboOf(*arena.hero)->GetComboTarget(), foe != nullptr ? foe->GetId() : 0);
+        arena.sim.Step(20);
+        ASSERT_EQ(PatternStarts().size(), 1u);
+        EXPECT_FLOAT_EQ(PatternStarts()[0].position.x, move->GetTargetPoint().x);
+    }
+}
+
 TEST(ComboMovesTest, AnInvulnerableTauntWithoutTheHealthExtensionOnlyTaunts)
 {
     // The kit's fighters carry a stand-in health extension of their own kind.

@@ -159,22 +159,26 @@ TEST_F(PlayableCharacterTest, CarryingAndSuperTravelAsTwoBits)
 class PlayerOwnershipTest : public HealthMachinesFixture
 {
 protected:
+    // Client 2 plays a hero of its own nearby: the machines take over only
+    // what something of theirs stands near.
     bool SpawnAll()
     {
         Entity* hero = machines[1].SpawnFighter(kSharedHero, Vector3(18.0f, 2.0f, 0.0f));
         Entity* hostHero = machines[0].SpawnFighter(kSharedHero, Vector3(16.0f, 4.0f, 0.0f));
         Entity* foe = machines[0].SpawnFighter(kFoe, Vector3(20.0f, 2.0f, 0.0f));
-        if (hero == nullptr || hostHero == nullptr || foe == nullptr)
+        Entity* thirdHero = machines[2].SpawnFighter(kSharedHero, Vector3(14.0f, 6.0f, 0.0f));
+        if (hero == nullptr || hostHero == nullptr || foe == nullptr || thirdHero == nullptr)
         {
             return false;
         }
         heroId = hero->GetId();
         hostHeroId = hostHero->GetId();
         foeId = foe->GetId();
+        thirdHeroId = thirdHero->GetId();
         Step(90);
         for (int32_t m = 0; m < kMachines; ++m)
         {
-            for (uint16_t id : {heroId, hostHeroId, foeId})
+            for (uint16_t id : {heroId, hostHeroId, foeId, thirdHeroId})
             {
                 if (On(m, id) == nullptr)
                 {
@@ -203,6 +207,7 @@ protected:
     uint16_t heroId = 0;
     uint16_t hostHeroId = 0;
     uint16_t foeId = 0;
+    uint16_t thirdHeroId = 0;
 };
 
 TEST_F(PlayerOwnershipTest, APlayerKnockedDownByTheHostsEnemyComesBackToItsMachine)

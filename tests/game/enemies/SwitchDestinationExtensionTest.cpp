@@ -127,10 +127,12 @@ TEST_F(SwitchDestinationTest, FlagEquipmentAndKeyHoldTheDoorLocked)
     EXPECT_NE(StateOf(*equipped), ObjectStateId::SwitchDestinationLocked);
     EXPECT_EQ(sim.objects.maskTests.back().second, true);
 
-    Entity* key = sim.SpawnObject(keyPath, Vector3(32.2f, 0.0f, 0.0f));
-    sim.Step(2);
+    const uint16_t key = sim.Spawn(keyPath.c_str(), Vector3(32.2f, 0.0f, 0.0f))->GetId();
+    sim.Step(3);
     EXPECT_NE(StateOf(*keyed), ObjectStateId::SwitchDestinationLocked);
-    (void)key;
+    // No session here: the spent key goes at once, the one too far stays.
+    EXPECT_EQ(sim->GetEntity(key), nullptr);
+    EXPECT_NE(sim->GetEntity(farKey->GetId()), nullptr);
 }
 
 // The key that opens a door is spent: the host announces its removal once,

@@ -414,6 +414,91 @@ TEST_F(OnlineSimulationTest, AClientCannotMakeSharedEntitiesVanish)
     ExpectConverged();
 }
 
+// Client 2 turns hostile and claims the host's crate and client 1's crate
+// with a sequence it raises every step. While nothing of its own stands near
+// them, and while a claim leaps far past the sequence, neither crate moves on
+// the honest machines (the host's view and client 1's, which hears client 2
+// on a link of its own). One step past the sequence with its crate beside
+// them, the same claim goes through: the guards leave the honest claim be.
+TEST_F(OnlineSimulationTest, AHostileClaimTakesNothingOutOfReachNorByALeap)
+{
+    JoinAndConverge();
+    ASSERT_FALSE(HasFatalFailure());
+    const uint16_t taken[2] = {ids[6], ids[7]};
+    const uint16_t own = ids[8];
+    const Entity* crate = net.machines[2].simulation->GetEntity(own);
+    ASSERT_NE(crate, nullptr);
+    const Vector3 beside = crate->GetPosition();
+    const uint16_t ownSequence = crate->GetOwnershipSequence();
+    const Vector3 far = beside + Vector3(4.0f * EntityManager::kClaimReach, 0.0f, 0.0f);
+    Vector3 at[2];
+    uint16_t sequences[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const Entity* original = net.machines[i].simulation->GetEntity(taken[i]);
+        ASSERT_NE(original, nullptr);
+        at[i] = original->GetPosition();
+        sequences[i] = original->GetOwnershipSequence();
+    }
+    struct Phase
+    {
+        const char* what;
+        Vector3 ownAt;
+        bool claims;
+        int32_t lead;  // how far past each crate's sequence the first claim goes
+        bool raises;   // one more every step
+        int32_t owner; // -1: each crate's own machine; else the client id
+    };
+    const Phase phases[] = {
+        {"its crate walks off", far, false, 0, false, -1},
+        {"from afar, raised every step", far, true, 1, true, -1},
+        {"beside them, by a leap", beside, true, EntityManager::kMaxClaimStep + 1, true, -1},
+        {"beside them, one step on", beside, true, 1, false, 2},
+    };
+    const Phase* current = &phases[0];
+    int32_t frame = 0;
+    TurnHostile(
+        [&]
+        {
+            ++frame;
+            std::vector<Forged> records = {
+                {own, SimulationKit::kCrate, current->ownAt, true, ownSequence}};
+            if (current->claims)
+            {
+                const int32_t ahead = current->lead + (current->raises ? frame : 0);
+                for (int32_t i = 0; i < 2; ++i)
+                {
+                    records.push_back({taken[i], SimulationKit::kCrate, at[i], true,
+                                       static_cast<uint16_t>(sequences[i] + ahead)});
+                }
+            }
+            return ForgeBlock(voyage.id, records);
+        });
+    for (const Phase& phase : phases)
+    {
+        SCOPED_TRACE(phase.what);
+        current = &phase;
+        frame = 0;
+        net.Frame(120);
+        for (int32_t viewer = 0; viewer < 2; ++viewer)
+        {
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "crate of machine " << i << " seen by machine " << viewer);
+                const Entity* copy = net.machines[viewer].simulation->GetEntity(taken[i]);
+                ASSERT_NE(copy, nullptr);
+                EXPECT_EQ(copy->GetOwner(), phase.owner < 0 ? i : phase.owner);
+                EXPECT_EQ(copy->GetOwnershipSequence(),
+                          static_cast<uint16_t>(sequences[i] + (phase.owner < 0 ? 0 : 1)));
+            }
+            const Entity* hostileCrate = net.machines[viewer].simulation->GetEntity(own);
+            ASSERT_NE(hostileCrate, nullptr) << "machine " << viewer;
+            EXPECT_NEAR(hostileCrate->GetPosition().x, phase.ownAt.x, 0.35f);
+        }
+    }
+}
+
 // A client's start-event block naming sources that are not its own, as fast
 // as the block carries them, spawns nothing on any machine.
 TEST_F(OnlineSimulationTest, AClientCannotMakeTheHostSpawn)

@@ -57,4 +57,30 @@ TEST(BackendChoiceTest, EachKindComesWithItsWindow)
     EXPECT_EQ(gpu::PrepareWindowFor(BackendKind::Recording), 0u);
 }
 
+TEST(BackendChoiceTest, TheGamesRecordingBackendCountsItsCallsWithoutKeepingThem)
+{
+    // A log of every call would grow for as long as the game runs.
+    SDL_Window* window = gltest::TestWindow();
+    ASSERT_NE(window, nullptr);
+    for (SDL_Window* on : {window, static_cast<SDL_Window*>(nullptr)})
+    {
+        gpu::WindowBackend made = gpu::MakeBackend(BackendKind::Recording, on);
+        auto* recording = dynamic_cast<gpu::RecordingBackend*>(made.backend.get());
+        ASSERT_NE(recording, nullptr);
+        const gpu::FeatureLevel levels[] = {gpu::FeatureLevel::Level11_0};
+        gpu::Ref<gpu::Device> device;
+        gpu::Ref<gpu::Context> context;
+        gpu::FeatureLevel obtained = gpu::FeatureLevel::Level9_1;
+        ASSERT_TRUE(recording->OpenDevice(levels, 1, device, context, obtained));
+        for (int i = 0; i < 100; ++i)
+        {
+            context->Draw(3, 0);
+            context->DrawIndexed(6, 0, 0);
+        }
+        EXPECT_EQ(recording->Count(gpu::Op::Draw), 100);
+        EXPECT_EQ(recording->Count(gpu::Op::DrawIndexed), 100);
+        EXPECT_TRUE(recording->Calls().empty());
+    }
+}
+
 } // namespace

@@ -1,0 +1,825 @@
+// The running game in a voyage, the whole program in process (front end,
+// session, simulation, render step and present) on the sample data, on a
+// test clock at one fixed step a frame.
+//
+// VoyagePeakFrame/<backend>: one frame of the busiest moment of a voyage:
+// three local players (the keyboard and two pads) in the sample shore, the
+// raiders' and the brutes' line-ups and the crab boss spawned beside them,
+// everyone striking in bursts, the shore's own lighting and post effects
+// (the game's layered blur, grading and bloom). Health is topped up before
+// every step so that the fight stays at its most. Counters: the entities,
+// the enemies standing, the live particles (0 while no particle effect has
+// loaded: the sample data carries none) and, on the recording backend, the
+// draw calls a frame. The frame (one step with the simulation and
+// the render commands it builds, the render step, the present) is measured
+// on the recording backend and on OpenGL (Mesa's software renderer, windowed
+// at 1280 x 720, SDL's offscreen driver). Its floor is the same frame
+// without a step: render step and present alone. Work and floor take turns
+// going first.
+//
+// VoyageMemory: the process's resident memory after the title (main menu),
+// after a whole voyage (character select, the tutorial, the map, the shore
+// with its fight, the voyage end, home) and after a second voyage in the
+// same session (home, the map, the shore, the voyage end, home), on the
+// game's own recording backend. The voyage is played by the whole program
+// with input sent to its front end as the players' devices send it; the ends
+// of the tutorial, of home and of the shore are reached by completing the
+// level directly, as the session's voyage test does (fighting through the
+// shore's chunks takes far longer than a benchmark).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include "app/PlatformServices.h"
+#include "app/input/InputEvent.h"
+#include "app/shell/Fjellbrand.h"
+#include "app/shell/RenderWindow.h"
+#include "core/CommandLine.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Log.h"
+#include "core/Rng.h"
+#include "core/Thread.h"
+#include "game/characters/CharacterRegistration.h"
+#include "game/enemies/EnemyRegistration.h"
+#include "game/levels/Destination.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplate.h"
+#include "game/objects/GroupTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/procedural/ProceduralTemplate.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/LightingSetup.h"
+#include "game/simulation/Simulation.h"
+#include "platform/gpu/RecordingBackend.h"
+#include "render/RenderInterface.h"
+#include "render/RenderPlatform.h"
+#include "session/ingame/InGameState.h"
+#include "session/ingame/VoyageEndState.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/OnlineState.h"
+#include "support/TestClock.h"
+#include "tools/data/SampleTemplates.h"
+#include "ui/frontend/FrontEnd.h"
+#include "visfx/ParticlePool.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kSecond = 60;
+constexpr int32_t kStrike = ControllerButton::FaceLeft;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::string SampleArchive()
+{
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    return (folder / "data.torve").string();
+}
+
+uint32_t IdOf(const char* path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, path);
+}
+
+// Resident memory of this process in megabytes, after the allocator gave
+// back what it holds free, so that what an earlier benchmark of the process
+// freed is not counted.
+double ResidentMegabytes()
+{
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+enum class Surface
+{
+    // What the game makes without a platform: the recording backend at
+    // 1280 x 720.
+    GameDefault,
+    // The recording backend at 1280 x 720, kept here to count its draws.
+    CountedRecording,
+    // OpenGL on a hidden SDL window of 1280 x 720.
+    OpenGL,
+};
+
+class FixedPlatform : public RenderPlatform
+{
+public:
+    void GetWindowSize(int32_t& width, int32_t& height) override
+    {
+        width = 1280;
+        height = 720;
+    }
+    void SetFullscreenMode(int32_t) override {}
+};
+
+class FixedArea : public gpu::Window
+{
+public:
+    gpu::Rect GetClientArea() override { return gpu::Rect{0, 0, 1280, 720}; }
+};
+
+// The game, with a way to act inside its next step (the front end's render
+// buffer set, before its update), as input and the platform do.
+class VoyageGame : public Fjellbrand
+{
+public:
+    explicit VoyageGame(Surface surface) : Fjellbrand(PlatformHandle{}), m_surface(surface) {}
+    ~VoyageGame() override
+    {
+        if (m_window != nullptr)
+        {
+            SDL_DestroyWindow(m_window);
+        }
+    }
+
+    void InNextStep(std::function<void()> action) { m_actions.push_back(std::move(action)); }
+    void PreStep() override
+    {
+        Fjellbrand::PreStep();
+        std::vector<std::function<void()>> actions;
+        actions.swap(m_actions);
+        for (auto& action : actions)
+        {
+            action();
+        }
+    }
+    // Draw calls so far on the counted recording backend; -1 on the others.
+    int64_t DrawCalls() const
+    {
+        if (!m_backend)
+        {
+            return -1;
+        }
+        return m_backend->Count(gpu::Op::Draw) + m_backend->Count(gpu::Op::DrawIndexed);
+    }
+
+    // The game's template kinds and extensions must be known before the
+    // loader reads the archive; registering them again is harmless.
+    std::unique_ptr<ITemplateLoader> CreateTemplateLoader() override
+    {
+        RegisterSimulationTemplateKinds();
+        RegisterCharacterExtensions();
+        RegisterEnemyExtensions();
+        RegisterLevelCode();
+        RegisterProceduralTemplateKind();
+        return Fjellbrand::CreateTemplateLoader();
+    }
+
+protected:
+    std::unique_ptr<RenderInterface> CreateRenderInterface() override
+    {
+        if (m_surface == Surface::GameDefault)
+        {
+            return Fjellbrand::CreateRenderInterface();
+        }
+        if (m_surface == Surface::CountedRecording)
+        {
+            m_backend = std::make_unique<gpu::RecordingBackend>();
+            // Nothing reads the log; the counts go on without it.
+            m_backend->SetCallLogEnabled(false);
+            m_platform = std::make_unique<FixedPlatform>();
+            m_gpuWindow = std::make_unique<FixedArea>();
+            return std::make_unique<RenderInterface>(m_platform.get(), m_gpuWindow.get(),
+                                                     *m_backend);
+        }
+        const uint32_t flags = PrepareWindowForRendering() | SDL_WINDOW_HIDDEN;
+        m_window = SDL_CreateWindow("bench", 0, 0, 1280, 720, flags);
+        if (m_window == nullptr)
+        {
+            return nullptr;
+        }
+        RenderSurface surface = MakeRenderSurface(PlatformHandle{}, m_window);
+        m_platform = std::move(surface.platform);
+        m_gpuWindow = std::move(surface.window);
+        return std::move(surface.renderInterface);
+    }
+
+private:
+    Surface m_surface;
+    SDL_Window* m_window = nullptr;
+    // DoShutdown destroys the render interface before these go.
+    std::unique_ptr<gpu::RecordingBackend> m_backend;
+    std::unique_ptr<RenderPlatform> m_platform;
+    std::unique_ptr<gpu::Window> m_gpuWindow;
+    std::vector<std::function<void()>> m_actions;
+};
+
+// Plays the game: frames, the players' input, and the way through a voyage.
+// Every step returns "" when it got where it was going, else what went
+// wrong.
+class Voyage
+{
+public:
+    Voyage(VoyageGame& game, fjtest::TestClock& clock) : m_game(game), m_clock(clock) {}
+
+    // A frame reads what the frame before it lasted: before each frame the
+    // clock moves by what the next one is to read.
+    void Frame(double next = kStep)
+    {
+        m_clock.AdvanceSeconds(next);
+        m_game.Frame();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Frame();
+        }
+    }
+    bool FramesUntil(const std::function<bool()>& done, int limit)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+        {
+            Frame();
+        }
+        return done();
+    }
+    void Send(std::vector<InputEvent> events)
+    {
+        m_game.InNextStep(
+            [this, events]
+            {
+                for (const InputEvent& event : events)
+                {
+                    FrontEndOf().OnInputEvent(event);
+                }
+            });
+    }
+    void Press(int32_t button, int32_t device)
+    {
+        Send({InputEvent(InputEventType::ButtonPressed, device, button)});
+        Frame();
+        Send({InputEvent(InputEventType::ButtonReleased, device, button)});
+        Frame();
+    }
+
+    FrontEnd& FrontEndOf() const { return *m_game.GetFrontEnd(); }
+    OnlineState* Online() const
+    {
+        return dynamic_cast<OnlineState*>(FrontEndOf().GetState(Fjellbrand::StateId::Online));
+    }
+    int32_t SubState() const
+    {
+        OnlineState* online = Online();
+        return online != nullptr && FrontEndOf().IsCurrentState(Fjellbrand::StateId::Online)
+                   ? online->GetCurrentSubStateId()
+                   : SessionSubState::None;
+    }
+    InGameState* InGame() const
+    {
+        OnlineState* online = Online();
+        return online ? dynamic_cast<InGameState*>(
+                            online->GetSubStates().GetState(SessionSubState::InGame))
+                      : nullptr;
+    }
+    Simulation* Sim() const
+    {
+        InGameState* inGame = InGame();
+        return inGame ? inGame->GetSimulation() : nullptr;
+    }
+    bool InDestination(const char* path) const
+    {
+        const GameTemplate* destination =
+            SubState() == SessionSubState::InGame ? Online()->GetCurrentDestination() : nullptr;
+        return destination != nullptr && destination->GetFilenameId() == IdOf(path) &&
+               Sim() != nullptr;
+    }
+    Entity* PlayerEntity(uint32_t slot) const
+    {
+        const uint16_t id = Online()->GetPlayerSlots().GetEntityId(slot);
+        return id != 0 && Sim() != nullptr ? Sim()->GetEntity(id) : nullptr;
+    }
+
+    // Where the game is, for a fault's message.
+    std::string Where() const
+    {
+        std::string where = " (sub-state " + std::to_string(SubState());
+        if (OnlineState* online = Online())
+        {
+            PlayerSlots& slots = online->GetPlayerSlots();
+            where += ", fighters";
+            for (uint32_t slot = 0; slot < 3; ++slot)
+            {
+                where += slots.HasCharacter(slot) ? " yes" : " no";
+            }
+            const GameTemplate* destination = online->GetCurrentDestination();
+            char id[16];
+            std::snprintf(id, sizeof(id), "%08x", destination ? destination->GetFilenameId() : 0u);
+            where += std::string(", destination ") + id;
+        }
+        return where + ")";
+    }
+
+    std::string ReachMainMenu()
+    {
+        // The intro preloads and plays its 7.5 s; a tenth of a second a
+        // frame gets there in fewer frames. The preloads run on the loader
+        // thread in real time: once the intro's time is up, the frames leave
+        // it room on a machine of few cores.
+        const auto start = Clock::now();
+        for (int i = 0; Seconds(start, Clock::now()) < 120.0 &&
+                        !FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu);
+             ++i)
+        {
+            Frame(0.1);
+            if (i > 100)
+            {
+                Thread::Sleep(1);
+            }
+        }
+        Frame();
+        // Windowed at the window's size, whatever the stored settings say.
+        FrontEndOf().SetRenderSettings(1280, 720, 60.0f, 0);
+        Frames(30);
+        return FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu)
+                   ? ""
+                   : "the main menu never came";
+    }
+
+    // From the main menu: a local session for the keyboard, two pads join,
+    // each takes a fighter, and the voyage starts at the tutorial.
+    std::string StartWithThreePlayers()
+    {
+        PlatformServices* services = m_game.GetServices();
+        m_game.InNextStep(
+            [this, services]
+            {
+                for (int32_t device : {kKeyboardInputId, 0, 1})
+                {
+                    services->AddPlayer(device);
+                    services->FilterInputEvent(InputEvent(InputEventType::DeviceAdded, device,
+                                                          ControllerButton::ButtonNone));
+                }
+                Online()->RequestLocalSession(kKeyboardInputId);
+                FrontEndOf().ChangeState(Fjellbrand::StateId::Online, false);
+            });
+        Frame();
+        for (int i = 0; i < 5000 && services->HasPendingRequests(); ++i)
+        {
+            Thread::Sleep(1);
+        }
+        if (!FramesUntil([&] { return SubState() == SessionSubState::CharacterSelect; },
+                         10 * kSecond))
+        {
+            return "the character screen never came" + Where();
+        }
+        for (int32_t device : {kKeyboardInputId, 0, 1})
+        {
+            if (device != kKeyboardInputId)
+            {
+                Press(ControllerButton::FaceDown, device);
+            }
+            Frames(2);
+            Press(ControllerButton::FaceDown, device);
+            Frames(2);
+        }
+        if (!Online()->GetPlayerSlots().HasCharacter(2))
+        {
+            return "the third player has no fighter" + Where();
+        }
+        Press(ControllerButton::FaceDown, kKeyboardInputId);
+        if (!FramesUntil([&] { return InDestination(sample::kTutorialDestination); }, 10 * kSecond))
+        {
+            return "the tutorial never came" + Where();
+        }
+        return "";
+    }
+
+    // Ends the level in play the way its end node ends it.
+    std::string CompleteLevel()
+    {
+        auto* level = Sim() ? dynamic_cast<Destination*>(Sim()->FindDestination()) : nullptr;
+        if (level == nullptr)
+        {
+            return "no level to complete";
+        }
+        level->SetCompleted();
+        return "";
+    }
+
+    // From a level whose end leads to the map: the map, its highlighted
+    // shore taken, the announce, the shore.
+    std::string SailToShore()
+    {
+        Frame();
+        if (std::string fault = CompleteLevel(); !fault.empty())
+        {
+            return fault;
+        }
+        if (!FramesUntil([&] { return SubState() == SessionSubState::OverworldMap; }, 10 * kSecond))
+        {
+            return "the map never came" + Where();
+        }
+        // The map takes no confirm in its first second.
+        Frames(kSecond + 5);
+        Press(ControllerButton::FaceDown, kKeyboardInputId);
+        if (!FramesUntil([&] { return InDestination(sample::kShoreDestination); }, 20 * kSecond))
+        {
+            return "the shore never came" + Where();
+        }
+        Frames(kSecond);
+        return PlayerEntity(0) && PlayerEntity(1) && PlayerEntity(2) ? ""
+                                                                     : "the shore lacks a player";
+    }
+
+    // The raiders' and the brutes' line-ups and the crab boss, beside the
+    // players.
+    std::string SpawnTheFight()
+    {
+        Entity* first = PlayerEntity(0);
+        ITemplateLoader* loader = FrontEndOf().GetTemplateLoader();
+        if (first == nullptr || loader == nullptr)
+        {
+            return "no player to fight beside";
+        }
+        std::vector<const EntityTemplate*> lineUp;
+        Rng rng(41);
+        for (const char* path : {sample::RaidersGroupPath(), sample::BrutesGroupPath()})
+        {
+            const auto* group = dynamic_cast<const GroupTemplate*>(
+                loader->GetTemplate(TemplateType::Group, IdOf(path)));
+            if (group == nullptr)
+            {
+                return std::string("no line-up ") + path;
+            }
+            group->CollectSpawns(1, 0, 3, rng, lineUp);
+        }
+        const auto* boss = dynamic_cast<const EntityTemplate*>(
+            loader->GetTemplate(TemplateType::Entity, IdOf(sample::CrabBossPath())));
+        if (boss == nullptr || lineUp.empty())
+        {
+            return "no boss or no line-up in the sample data";
+        }
+        Simulation& sim = *Sim();
+        // Ahead of the players (they land at the shore's left edge, where
+        // a blow would knock a foe behind them into the water), each on the
+        // lane of one of them, the boss behind the line-ups.
+        float front = first->GetPosition().x;
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            front =
+                PlayerEntity(slot) ? std::max(front, PlayerEntity(slot)->GetPosition().x) : front;
+        }
+        const Vector3 at = first->GetPosition();
+        for (size_t i = 0; i < lineUp.size(); ++i)
+        {
+            const Entity* lane = PlayerEntity(static_cast<uint32_t>(i % 3));
+            const Vector3 spot(front + 1.5f + 0.8f * static_cast<float>(i),
+                               lane ? lane->GetPosition().y : at.y, at.z + 0.5f);
+            uint16_t id = 0;
+            Entity* enemy = nullptr;
+            if (!sim.SpawnEntityGet(id, lineUp[i], spot, enemy))
+            {
+                return "an enemy of the line-up did not spawn";
+            }
+        }
+        uint16_t id = 0;
+        Entity* crab = nullptr;
+        const float behind = front + 2.5f + 0.8f * static_cast<float>(lineUp.size());
+        if (!sim.SpawnEntityGet(id, boss, Vector3(behind, at.y, at.z), crab))
+        {
+            return "the boss did not spawn";
+        }
+        m_enemies = static_cast<int32_t>(lineUp.size()) + 1;
+        return "";
+    }
+
+    // One frame of the fight: nobody falls (every creature back to its
+    // full health before the step), and the players strike in bursts.
+    void FightFrame(double next = kStep)
+    {
+        m_game.InNextStep(
+            [this]
+            {
+                Simulation* sim = Sim();
+                if (sim == nullptr)
+                {
+                    return;
+                }
+                for (Entity* entity : sim->GetEntityManager().GetEntities())
+                {
+                    if (entity != nullptr && !entity->IsDead())
+                    {
+                        const auto& pools = entity->GetPools().GetPools();
+                        auto health = pools.find(PoolId::Health);
+                        if (health != pools.end())
+                        {
+                            entity->GetPools().Set(PoolId::Health, health->second.max);
+                        }
+                    }
+                }
+                const bool strike = (m_fightFrame / 10) % 2 == 0;
+                const bool edge = m_fightFrame % 10 == 0;
+                ++m_fightFrame;
+                if (edge)
+                {
+                    for (int32_t device : {kKeyboardInputId, 0, 1})
+                    {
+                        FrontEndOf().OnInputEvent(InputEvent(
+                            strike ? InputEventType::ButtonPressed : InputEventType::ButtonReleased,
+                            device, kStrike));
+                    }
+                }
+            });
+        Frame(next);
+    }
+
+    // The enemies standing.
+    int32_t Standing() const
+    {
+        int32_t count = 0;
+        if (Simulation* sim = Sim())
+        {
+            for (const Entity* entity : sim->GetEntityManager().GetEntities())
+            {
+                count += entity != nullptr && !entity->IsDead() &&
+                                 entity->GetTemplate()->GetKind() == EntityKind::Enemy
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    }
+
+    // From the shore: its end, the voyage end's results hurried and
+    // confirmed by every player, home.
+    std::string EndVoyage()
+    {
+        if (std::string fault = CompleteLevel(); !fault.empty())
+        {
+            return fault;
+        }
+        if (!FramesUntil([&] { return SubState() == SessionSubState::VoyageEnd; }, 10 * kSecond))
+        {
+            return "the voyage end never came" + Where();
+        }
+        auto* end = dynamic_cast<VoyageEndState*>(
+            Online()->GetSubStates().GetState(SessionSubState::VoyageEnd));
+        if (end == nullptr)
+        {
+            return "no voyage end";
+        }
+        if (!FramesUntil([&] { return end->GetPhase() == 12; }, 40 * kSecond))
+        {
+            return "the results never waited for the players";
+        }
+        Frames(kSecond);
+        for (int32_t device : {kKeyboardInputId, 0, 1})
+        {
+            Press(ControllerButton::FaceDown, device);
+        }
+        if (!FramesUntil([&] { return InDestination(sample::kHomeDestination); }, 15 * kSecond))
+        {
+            return "home never came after the voyage end" + Where();
+        }
+        Frames(kSecond);
+        return "";
+    }
+
+    // A voyage from the level in play (the tutorial or home): the shore
+    // with its fight for `fightSeconds`, the voyage end, home.
+    std::string PlayVoyage(int fightSeconds)
+    {
+        if (std::string fault = SailToShore(); !fault.empty())
+        {
+            return fault;
+        }
+        if (std::string fault = SpawnTheFight(); !fault.empty())
+        {
+            return fault;
+        }
+        for (int i = 0; i < fightSeconds * kSecond; ++i)
+        {
+            FightFrame();
+        }
+        return EndVoyage();
+    }
+
+    int32_t Enemies() const { return m_enemies; }
+
+private:
+    VoyageGame& m_game;
+    fjtest::TestClock& m_clock;
+    int32_t m_fightFrame = 0;
+    int32_t m_enemies = 0;
+};
+
+void Prepare()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    App::SetArchivePathForTesting(SampleArchive());
+    CommandLine::Clear();
+}
+
+// Quiet logs while a benchmark runs, the level before it put back after.
+class QuietLog
+{
+public:
+    QuietLog() : m_level(GetLogLevel()) { SetLogLevel(0); }
+    ~QuietLog() { SetLogLevel(m_level); }
+
+private:
+    int m_level;
+};
+
+void VoyagePeakFrame(benchmark::State& state)
+{
+    Prepare();
+    const QuietLog quiet;
+    const bool gl = state.range(0) != 0;
+    if (gl && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        state.SkipWithError("no SDL video");
+        return;
+    }
+    fjtest::TestClock clock;
+    auto game = std::make_unique<VoyageGame>(gl ? Surface::OpenGL : Surface::CountedRecording);
+    std::string fault;
+    if (game->Initialize() != StartupStatus::Run)
+    {
+        fault = "the game did not start";
+    }
+    Voyage voyage(*game, clock);
+    for (auto step : {&Voyage::ReachMainMenu, &Voyage::StartWithThreePlayers, &Voyage::SailToShore,
+                      &Voyage::SpawnTheFight})
+    {
+        if (fault.empty())
+        {
+            fault = (voyage.*step)();
+        }
+    }
+    // Into the thick of it: the enemies reach the players and the hits fly.
+    for (int i = 0; fault.empty() && i < 3 * kSecond; ++i)
+    {
+        voyage.FightFrame();
+    }
+    // One knocked off the landing now and then is part of the fight.
+    if (fault.empty() && voyage.Standing() < (voyage.Enemies() + 1) / 2)
+    {
+        fault = "the fight lost its enemies before it was measured";
+    }
+    if (!fault.empty())
+    {
+        state.SkipWithError(fault.c_str());
+        game->DoShutdown();
+        game.reset();
+        ResetGameRunningForTesting();
+        return;
+    }
+
+    double work = 0.0;
+    double floor = 0.0;
+    int64_t steps = 0;
+    int64_t draws = 0;
+    int64_t floorDraws = 0;
+    double entities = 0.0;
+    double standing = 0.0;
+    double particles = 0.0;
+    bool nextIsWork = true;
+    for (auto _ : state)
+    {
+        const bool workFirst = nextIsWork;
+        for (int half = 0; half < 2; ++half)
+        {
+            const bool isWork = (half == 0) == workFirst;
+            // What follows this frame: the other half, or the next
+            // iteration's first (which is this iteration's second kind).
+            const bool followedByWork = half == 0 ? !isWork : isWork;
+            const int64_t stepsBefore = game->GetStepCount();
+            const int64_t drawsBefore = game->DrawCalls();
+            const auto start = Clock::now();
+            voyage.FightFrame(followedByWork ? kStep : 0.0);
+            (isWork ? work : floor) += Seconds(start, Clock::now());
+            (isWork ? draws : floorDraws) += game->DrawCalls() - drawsBefore;
+            if (isWork)
+            {
+                steps += game->GetStepCount() - stepsBefore;
+            }
+        }
+        nextIsWork = !workFirst;
+        state.PauseTiming();
+        entities += voyage.Sim()->GetEntityManager().GetEntityCount();
+        standing += voyage.Standing();
+        // The budget is filled when the first particle effect loads.
+        particles +=
+            ParticlePool::IsInitialized() ? ParticlePool::kCapacity - ParticlePool::CountFree() : 0;
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = work / n * 1e3;
+    state.counters["floor_ms_per_frame"] = floor / n * 1e3;
+    state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
+    state.counters["entities"] = entities / n;
+    state.counters["enemies_standing"] = standing / n;
+    state.counters["particles"] = particles / n;
+    if (!gl)
+    {
+        state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / n;
+        state.counters["floor_draw_calls_per_frame"] = static_cast<double>(floorDraws) / n;
+    }
+    game->DoShutdown();
+    game.reset();
+    ResetGameRunningForTesting();
+    if (gl)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void VoyageMemory(benchmark::State& state)
+{
+    Prepare();
+    const QuietLog quiet;
+    constexpr int kFightSeconds = 10;
+    for (auto _ : state)
+    {
+        fjtest::TestClock clock;
+        auto game = std::make_unique<VoyageGame>(Surface::GameDefault);
+        std::string fault;
+        if (game->Initialize() != StartupStatus::Run)
+        {
+            fault = "the game did not start";
+        }
+        Voyage voyage(*game, clock);
+        double title = 0.0;
+        double first = 0.0;
+        double second = 0.0;
+        const auto start = Clock::now();
+        if (fault.empty())
+        {
+            fault = voyage.ReachMainMenu();
+            title = ResidentMegabytes();
+        }
+        if (fault.empty())
+        {
+            fault = voyage.StartWithThreePlayers();
+        }
+        if (fault.empty())
+        {
+            fault = voyage.PlayVoyage(kFightSeconds);
+            first = ResidentMegabytes();
+        }
+        if (fault.empty())
+        {
+            fault = voyage.PlayVoyage(kFightSeconds);
+            second = ResidentMegabytes();
+        }
+        const double seconds = Seconds(start, Clock::now());
+        game->DoShutdown();
+        game.reset();
+        ResetGameRunningForTesting();
+        if (!fault.empty())
+        {
+            state.SkipWithError(fault.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["mb_after_title"] = title;
+        state.counters["mb_after_voyage1"] = first;
+        state.counters["mb_after_voyage2"] = second;
+        state.counters["growth_voyage1_pct"] = (first - title) / title * 100.0;
+        state.counters["growth_voyage2_pct"] = (second - first) / first * 100.0;
+    }
+}
+
+// A fixed count of frames: the way into the shore is long, and a count
+// found by trial would play it again for every trial.
+BENCHMARK(VoyagePeakFrame)->Arg(0)->ArgName("gl")->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(VoyagePeakFrame)->Arg(1)->ArgName("gl")->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(VoyageMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

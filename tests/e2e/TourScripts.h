@@ -1,0 +1,57 @@
+#pragma once
+// Scripts the tours share: the short tour plays them alone, the whole voyage
+// goes on from where they end.
+#include <string>
+
+namespace e2e
+{
+
+// From the title to the overworld map: the keyboard's player (already in)
+// and two pads that join with A; the first pad takes the first fighter, the
+// second pad and the keyboard step past the taken ones to their own, and a
+// press of confirm once all have fighters sets sail. A new crew starts at the
+// tutorial: they walk right together (the keyboard's player steps a lane up
+// past the training dummy), the camera locks on the field, two grunts come in
+// and the three beat them with their light combos, which ends the level and
+// opens the map. Samples: start, field, fight (each round), map.
+inline const std::string kThreePlayersThroughTheTutorial = R"(
+
+wait state MainMenu
+press Enter until screen MainMenuOptions
+press Enter
+wait state CharacterSelect
+wait 1
+pad 1 press A
+pad 2 press A
+wait 1
+pad 1 press A
+wait 0.5
+pad 2 press DpRight
+pad 2 press A
+wait 0.5
+press Right
+press Enter
+wait 0.5
+press Enter until state InGame
+wait 3
+sample start
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+down W
+hold D 0.4
+up W
+hold D 8
+pad 1 up LeftX
+pad 2 up LeftX
+sample field
+# The fight: each player's light attack in turn until the level ends.
+repeat until state OverworldMap
+pad 1 press X 2
+pad 2 press X 2
+press J 2
+sample fight
+end
+sample map
+)";
+
+} // namespace e2e
