@@ -14,11 +14,14 @@ endfunction()
 # fj_add_library(<name> <folder> [RECURSE]): a static library of every .cpp in
 # the folder; RECURSE takes in its sub-folders too, for a library whose units
 # are grouped in sub-folders (the sub-folders are not libraries of their own).
+# Its units compile against a precompiled header of the standard library
+# (fj_precompile_library_headers).
 function(fj_add_library name folder)
   cmake_parse_arguments(ARG "RECURSE" "" "" ${ARGN})
   fj_glob_sources(sources ${folder} "${ARG_RECURSE}")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  fj_precompile_library_headers(${name})
 endfunction()
 
 # fj_add_test_suite(<label> <folder> [NAME <name>] [RECURSE] LIBS ... [PCH ...]):
@@ -76,6 +79,24 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_CXX_COMPILER_ID MA
   set(fj_test_pch_default OFF)
 endif()
 option(FJ_TEST_PCH "Compile the test suites against precompiled headers" ${fj_test_pch_default})
+option(FJ_LIBRARY_PCH "Compile the libraries against a precompiled header of the standard library"
+       ${fj_test_pch_default})
+
+# The standard headers nearly every unit includes; parsing them took about a
+# second of each unit's compile in the sanitizer flavour.
+set(FJ_STD_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
+    <memory> <optional> <set> <sstream> <string> <unordered_map> <vector>)
+
+# fj_use_pch(<target> <header>...): the target's units compile against one
+# precompiled header of the named headers, made so that the compiler cache
+# serves it alike in every checkout (see above).
+function(fj_use_pch target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
+                                             "SHELL:-Xclang -fmodules-embed-all-files")
+  endif()
+endfunction()
 
 function(fj_precompile_test_headers exe)
   if(NOT FJ_TEST_PCH)
@@ -85,13 +106,26 @@ function(fj_precompile_test_headers exe)
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(own_headers)
   endif()
-  target_precompile_headers(${exe} PRIVATE
-    <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
-    <memory> <optional> <set> <sstream> <string> <unordered_map> <vector> ${own_headers})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${exe} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
-                                          "SHELL:-Xclang -fmodules-embed-all-files")
+  fj_use_pch(${exe} <gtest/gtest.h> ${FJ_STD_PCH_HEADERS} ${own_headers})
+endfunction()
+
+# fj_precompile_library_headers(<library>): a library's units compile against
+# a precompiled header of the standard headers alone, made once per library
+# (with the library's own flags, the fuzzers' coverage among them). A library
+# of a few units is left alone: making the header would cost more than it
+# saves. Only the standard library goes in, so a unit that forgets one of our
+# headers still fails to compile; one that forgets a standard header is caught
+# by the release flavour (g++, which precompiles nothing through the cache).
+function(fj_precompile_library_headers library)
+  if(NOT FJ_LIBRARY_PCH)
+    return()
   endif()
+  get_target_property(sources ${library} SOURCES)
+  list(LENGTH sources count)
+  if(count LESS 6)
+    return()
+  endif()
+  fj_use_pch(${library} ${FJ_STD_PCH_HEADERS})
 endfunction()
 
 function(fj_add_test_suite label folder)

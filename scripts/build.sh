@@ -17,6 +17,15 @@ if command -v ccache >/dev/null; then
   # part of what the cache compares), and the launcher writes the build
   # folder's paths relative so that another checkout is served too.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # A hit still reads and hashes every header the unit included, the
+  # precompiled header too: some 400 files, most of them the same standard
+  # and GoogleTest headers for every unit. The inode cache keeps each file's
+  # hash between runs while the file is unchanged, so each is read once.
+  export CCACHE_INODECACHE=true
+  # On a miss the cache takes the unit's headers from the compiler's own
+  # dependency file instead of running the preprocessor first, which cost a
+  # tenth of each compile on an empty cache. Hits are looked up as before.
+  export CCACHE_DEPEND=true
   launcher="$root/scripts/cache-launch.sh;ccache"
   args+=("-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher")
 fi

@@ -4,8 +4,19 @@
 #   scripts/ci-time.sh [--cold] [--cores 0,1]
 # --cold builds with an empty compiler cache of its own (a newcomer's first
 # build); without it the shared cache serves what it holds (a second clone on
-# a machine that has built before). The clone goes to a temporary folder and
-# is removed afterwards; the setup step (Debian packages) is timed too.
+# a machine that has built before). The clone goes to a temporary folder
+# (under TMPDIR, /tmp by default) and is removed afterwards; the setup step
+# (Debian packages) is timed too. The clone's build takes some 7 GB, 8 GB
+# with --cold's own cache: on a shared disk with less free, the script says so
+# and stops rather than fill it for everyone (TMPDIR=/dev/shm builds in
+# memory instead).
+#
+# Each phase's output, the compiler cache's verdict per unit and the build's
+# own log of step times go to a log folder. It is removed after a clean run
+# and kept (its path printed) when a phase fails or the run is interrupted,
+# so that a failure can be read afterwards; the clone itself, several
+# gigabytes, is removed either way. FJ_CI_TIME_KEEP_LOGS=1 keeps the logs of a
+# clean run too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cores=0,1
@@ -19,12 +30,38 @@ while (($#)); do
   shift
 done
 jobs=$(($(tr ',' '\n' <<<"$cores" | wc -l)))
-work=$(mktemp -d /tmp/fj-ci-time.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+tmp=${TMPDIR:-/tmp}
+need_gb=$((cold ? 8 : 7))
+free_gb=$(df -P -BG "$tmp" | awk 'NR == 2 { sub(/G$/, "", $4); print $4 }')
+if ((free_gb < need_gb)); then
+  echo "ci-time.sh: $tmp has $free_gb GB free; the build needs about $need_gb GB" \
+    "(TMPDIR=<folder> puts it elsewhere)" >&2
+  exit 1
+fi
+work=$(mktemp -d "$tmp/fj-ci-time.XXXXXX")
+logs=$(mktemp -d /tmp/fj-ci-time-logs.XXXXXX)
+finish() {
+  local status=$?
+  rm -rf "$work"
+  if ((status != 0)) || [[ ${FJ_CI_TIME_KEEP_LOGS:-0} == 1 ]]; then
+    echo "ci-time: logs kept in $logs" >&2
+  else
+    rm -rf "$logs"
+  fi
+}
+trap finish EXIT
 git clone -q "$root" "$work/src"
 if ((cold)); then
-  export CCACHE_DIR="$work/ccache"
+  # FJ_CI_TIME_COLD_CACHE names an empty folder for the cold build's cache,
+  # kept afterwards (to serve later builds); by default it goes with the clone.
+  export CCACHE_DIR="${FJ_CI_TIME_COLD_CACHE:-$work/ccache}"
+  if [[ -n "$(ls -A "$CCACHE_DIR" 2>/dev/null)" ]]; then
+    echo "ci-time.sh: the cold build's cache folder $CCACHE_DIR is not empty" >&2
+    exit 1
+  fi
 fi
+# One line per cached compile: what the cache did with it (hit, miss, ...).
+export CCACHE_STATSLOG="$logs/ccache-stats.log"
 export FJ_JOBS=$jobs
 cd "$work/src"
 
@@ -37,9 +74,10 @@ phase() {
   shift
   local TIMEFORMAT='%R %U %S'
   local times
-  if ! times=$( { time taskset -c "$cores" "$@" > "$work/$name.log" 2>&1; } 2>&1); then
-    echo "ci-time: phase $name failed; its log:" >&2
-    tail -n 40 "$work/$name.log" >&2
+  if ! times=$( { time taskset -c "$cores" "$@" > "$logs/$name.log" 2>&1; } 2>&1); then
+    echo "ci-time: phase $name failed; the end of its log ($logs/$name.log):" >&2
+    tail -n 40 "$logs/$name.log" >&2
+    keep_build_logs
     exit 1
   fi
   read -r wall user sys <<<"$times"
@@ -48,17 +86,57 @@ phase() {
   total=$(awk -v t="$total" -v w="$wall" 'BEGIN { print t + w }')
 }
 
+# The build's step times and CTest's own logs, copied before the clone goes.
+keep_build_logs() {
+  local dir="$work/src/build/test"
+  [[ -f "$dir/.ninja_log" ]] && cp "$dir/.ninja_log" "$logs/ninja_log"
+  if [[ -d "$dir/Testing/Temporary" ]]; then
+    cp -r "$dir/Testing/Temporary" "$logs/ctest"
+  fi
+  return 0
+}
+
 phase setup scripts/setup.sh
 phase build scripts/build.sh test
 cd build/test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-phase tests ctest --parallel "$jobs" --timeout 300 -LE fuzz
+# As scripts/test.sh: the whole voyage (label voyage, many minutes) is left out.
+phase tests ctest --parallel "$jobs" --timeout 300 -LE 'fuzz|voyage'
+# CTest's log of the run is rewritten by the next; the slowest tests are the
+# unit tests', not the fuzz runs' (which all take their set time).
+cp Testing/Temporary/LastTest.log "$logs/tests-LastTest.log"
 phase fuzz ctest --parallel "$jobs" --timeout 300 -L fuzz
+keep_build_logs
 
 echo "ci-time: cores $cores ($jobs jobs), $( ((cold)) && echo 'empty compiler cache' || echo 'shared compiler cache')"
 printf '%s\n' "${report[@]}"
 awk -v t="$total" 'BEGIN { printf "total    %7.1f s wall (%.1f min)\n", t, t / 60 }'
+# What the cache served: every unit that missed is named, since in a second
+# clone each miss is a path or a generated file that differs per checkout.
+awk '/^# / { unit = $2 } /^(direct|preprocessed)_cache_hit$/ { h++ }
+     /^cache_miss$/ { if (++m <= 20) names = names "\n  missed: " unit }
+     END { printf "compiler cache: %d hits, %d misses%s%s\n", h, m, names,
+                  (m > 20 ? "\n  (the first 20 named)" : "") }' \
+  "$CCACHE_STATSLOG" 2>/dev/null || true
+# Where the build's time went, summed over its steps (CPU seconds of the
+# steps, which ran $jobs at a time), and its heaviest steps.
+awk 'NR > 1 && !seen[$5]++ {
+       d = ($2 - $1) / 1000; k = "other"
+       if ($4 ~ /\.(pch|o)$/) k = "compile"
+       else if ($4 ~ /\.a$/) k = "archive"
+       else if ($4 ~ /^(tests|fuzz|bench)\/|^src\/app\/shell\/fjellbrand$|^tools\/fj[a-z]+$/) k = "link"
+       s[k] += d }
+     END { printf "build steps:"; for (k in s) printf "  %s %.0f s", k, s[k]; printf "\n" }' \
+  "$logs/ninja_log"
+steps=$(awk 'NR > 1 && !seen[$5]++ { printf "%8.2f s  %s\n", ($2 - $1) / 1000, $4 }' \
+  "$logs/ninja_log" | sort -rn)
+echo "heaviest units:"
+awk '/\.(o|pch)$/ && n++ < 10' <<<"$steps"
+echo "heaviest other steps (links, archives, data):"
+awk '!/\.(o|pch)$/ && n++ < 8' <<<"$steps"
 echo "slowest tests:"
-"$root/scripts/slowest-tests.sh" "$work/src/build/test" 10
+mkdir -p "$logs/last/Testing/Temporary"
+cp "$logs/tests-LastTest.log" "$logs/last/Testing/Temporary/LastTest.log"
+"$root/scripts/slowest-tests.sh" "$logs/last" 10
