@@ -92,6 +92,10 @@ set(FJ_STD_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstring> <function
 # serves it alike in every checkout (see above).
 function(fj_use_pch target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
+  # Names the way these headers are made: cache entries of headers made
+  # before the launcher wrote relative paths name a checkout's own folder, and
+  # a different key leaves them unused.
+  target_compile_definitions(${target} PRIVATE FJ_PORTABLE_PCH=1)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
                                              "SHELL:-Xclang -fmodules-embed-all-files")
