@@ -20,8 +20,8 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
 #include "app/shell/Fjellbrand.h"
-#include "app/shell/RenderWindow.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -38,45 +38,17 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-std::string SampleArchive()
-{
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    return (folder / "data.torve").string();
-}
-
 // The game on an OpenGL window of its own, without the platform object.
 class WindowedGame : public Fjellbrand
 {
 public:
     WindowedGame() : Fjellbrand(PlatformHandle{}) {}
-    ~WindowedGame() override
-    {
-        if (m_window != nullptr)
-        {
-            SDL_DestroyWindow(m_window);
-        }
-    }
 
 protected:
-    std::unique_ptr<RenderInterface> CreateRenderInterface() override
-    {
-        const uint32_t flags = PrepareWindowForRendering() | SDL_WINDOW_HIDDEN;
-        m_window = SDL_CreateWindow("bench", 0, 0, 1280, 720, flags);
-        if (m_window == nullptr)
-        {
-            return nullptr;
-        }
-        RenderSurface surface = MakeRenderSurface(PlatformHandle{}, m_window);
-        m_platform = std::move(surface.platform);
-        m_gpuWindow = std::move(surface.window);
-        return std::move(surface.renderInterface);
-    }
+    std::unique_ptr<RenderInterface> CreateRenderInterface() override { return m_window.Open(); }
 
 private:
-    SDL_Window* m_window = nullptr;
-    // DoShutdown destroys the render interface before these go.
-    std::unique_ptr<RenderPlatform> m_platform;
-    std::unique_ptr<gpu::Window> m_gpuWindow;
+    appbench::BenchWindow m_window;
 };
 
 void Prepare()
@@ -84,7 +56,7 @@ void Prepare()
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    App::SetArchivePathForTesting(SampleArchive());
+    App::SetArchivePathForTesting(appbench::SampleArchive());
 }
 
 void StartUp(benchmark::State& state)
@@ -99,7 +71,7 @@ void StartUp(benchmark::State& state)
         auto runFloor = [&]
         {
             const auto start = Clock::now();
-            InitFileSystemAt(SampleArchive().c_str());
+            InitFileSystemAt(appbench::SampleArchive().c_str());
             benchmark::DoNotOptimize(GetFileSystem());
             ShutdownFileSystem();
             floor += Seconds(start, Clock::now());

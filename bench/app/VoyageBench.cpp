@@ -41,19 +41,16 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "BenchWindow.h"
 #include "app/PlatformServices.h"
 #include "app/input/InputEvent.h"
 #include "app/shell/Fjellbrand.h"
-#include "app/shell/RenderWindow.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/Rng.h"
 #include "core/Thread.h"
-#include "game/characters/CharacterRegistration.h"
-#include "game/enemies/EnemyRegistration.h"
 #include "game/levels/Destination.h"
-#include "game/levels/LevelRegistration.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
@@ -88,12 +85,6 @@ constexpr int32_t kStrike = ControllerButton::FaceLeft;
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
-}
-
-std::string SampleArchive()
-{
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    return (folder / "data.torve").string();
 }
 
 uint32_t IdOf(const char* path)
@@ -156,13 +147,6 @@ class VoyageGame : public Fjellbrand
 {
 public:
     explicit VoyageGame(Surface surface) : Fjellbrand(PlatformHandle{}), m_surface(surface) {}
-    ~VoyageGame() override
-    {
-        if (m_window != nullptr)
-        {
-            SDL_DestroyWindow(m_window);
-        }
-    }
 
     void InNextStep(std::function<void()> action) { m_actions.push_back(std::move(action)); }
     void PreStep() override
@@ -185,18 +169,6 @@ public:
         return m_backend->Count(gpu::Op::Draw) + m_backend->Count(gpu::Op::DrawIndexed);
     }
 
-    // The game's template kinds and extensions must be known before the
-    // loader reads the archive; registering them again is harmless.
-    std::unique_ptr<ITemplateLoader> CreateTemplateLoader() override
-    {
-        RegisterSimulationTemplateKinds();
-        RegisterCharacterExtensions();
-        RegisterEnemyExtensions();
-        RegisterLevelCode();
-        RegisterProceduralTemplateKind();
-        return Fjellbrand::CreateTemplateLoader();
-    }
-
 protected:
     std::unique_ptr<RenderInterface> CreateRenderInterface() override
     {
@@ -209,30 +181,19 @@ protected:
             m_backend = std::make_unique<gpu::RecordingBackend>();
             // Nothing reads the log; the counts go on without it.
             m_backend->SetCallLogEnabled(false);
-            m_platform = std::make_unique<FixedPlatform>();
-            m_gpuWindow = std::make_unique<FixedArea>();
-            return std::make_unique<RenderInterface>(m_platform.get(), m_gpuWindow.get(),
-                                                     *m_backend);
+            m_window.platform = std::make_unique<FixedPlatform>();
+            m_window.gpuWindow = std::make_unique<FixedArea>();
+            return std::make_unique<RenderInterface>(m_window.platform.get(),
+                                                     m_window.gpuWindow.get(), *m_backend);
         }
-        const uint32_t flags = PrepareWindowForRendering() | SDL_WINDOW_HIDDEN;
-        m_window = SDL_CreateWindow("bench", 0, 0, 1280, 720, flags);
-        if (m_window == nullptr)
-        {
-            return nullptr;
-        }
-        RenderSurface surface = MakeRenderSurface(PlatformHandle{}, m_window);
-        m_platform = std::move(surface.platform);
-        m_gpuWindow = std::move(surface.window);
-        return std::move(surface.renderInterface);
+        return m_window.Open();
     }
 
 private:
     Surface m_surface;
-    SDL_Window* m_window = nullptr;
     // DoShutdown destroys the render interface before these go.
     std::unique_ptr<gpu::RecordingBackend> m_backend;
-    std::unique_ptr<RenderPlatform> m_platform;
-    std::unique_ptr<gpu::Window> m_gpuWindow;
+    appbench::BenchWindow m_window;
     std::vector<std::function<void()>> m_actions;
 };
 
@@ -641,7 +602,7 @@ void Prepare()
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    App::SetArchivePathForTesting(SampleArchive());
+    App::SetArchivePathForTesting(appbench::SampleArchive());
     CommandLine::Clear();
 }
 

@@ -86,6 +86,16 @@ public:
                           : nullptr;
     }
 
+    // One axe warrior at the first start, a second into the level, standing.
+    void SpawnSettledAxeWarrior()
+    {
+        SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+        for (int32_t i = 0; i < 60 && !::testing::Test::HasFatalFailure(); ++i)
+        {
+            Step();
+        }
+    }
+
     // A warrior of each path at the player starts, 0 to n - 1.
     void SpawnWarriors(const std::vector<std::string>& paths)
     {
@@ -341,12 +351,8 @@ TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
 {
     Level level(sample::kHomeDestination);
     ASSERT_NE(level.Built(), nullptr);
-    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    level.SpawnSettledAxeWarrior();
     ASSERT_FALSE(HasFatalFailure());
-    for (int32_t i = 0; i < 60; ++i)
-    {
-        level.Step();
-    }
     Entity* warrior = level.simulation->GetEntity(level.warriors[0]);
     ASSERT_NE(warrior, nullptr);
     const int32_t lane = warrior->GetLane();
@@ -463,12 +469,8 @@ TEST_F(SampleLevelsTest, TheShoresTreasureCountsOnTheLandingStage)
 {
     Level level(sample::kShoreDestination);
     ASSERT_NE(level.Built(), nullptr);
-    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    level.SpawnSettledAxeWarrior();
     ASSERT_FALSE(HasFatalFailure());
-    for (int32_t i = 0; i < 60; ++i)
-    {
-        level.Step();
-    }
     // The landing's treasure lies in lane 3.
     const int32_t lane = 3;
     float low = 0.0f;
@@ -517,12 +519,8 @@ TEST_F(SampleLevelsTest, ATreasureHeldWhenTheDestinationEndsGoesOnWithTheParty)
 {
     Level level(sample::kHomeDestination);
     ASSERT_NE(level.Built(), nullptr);
-    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    level.SpawnSettledAxeWarrior();
     ASSERT_FALSE(HasFatalFailure());
-    for (int32_t i = 0; i < 60; ++i)
-    {
-        level.Step();
-    }
     Entity* warrior = level.simulation->GetEntity(level.warriors[0]);
     ASSERT_NE(warrior, nullptr);
     uint16_t treasureId = 0;
