@@ -382,16 +382,23 @@ TEST(ComboMovesTest, AJumpRisesWhileHeldAndEndsWhenLetGo)
     EXPECT_EQ(StateOf(hero), CharacterStateId::Fall);
 }
 
-TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone)
+// Opens an arena whose hero's one move is an aimed area attack (0.2 s of
+// wind-up, the "Meteor" pattern) and which knows a "Target" enemy; `area`
+// keeps the attack's settings.
+bool OpenAreaAttackArena(ComboArena& arena, AreaAttackSettingsRecord& area)
 {
-    AreaAttackSettingsRecord area;
     area.windupTime = 0.2f;
-    ComboArena arena;
     area.pattern = arena.kit.AddPattern("Meteor");
     arena.kit.AddFighter("Target", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
                                                  FighterBody(EntityKind::Enemy), 50.0f));
-    ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 4, BuildAreaAttackSettings(area))})),
-              nullptr);
+    return arena.Open(ComboRoots({ComboMoveNode(1, 4, BuildAreaAttackSettings(area))})) != nullptr;
+}
+
+TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone)
+{
+    AreaAttackSettingsRecord area;
+    ComboArena arena;
+    ASSERT_TRUE(OpenAreaAttackArena(arena, area));
     Entity* target =
         arena.sim.SpawnFighter("DATA:Entities\\Target.entity", Vector3(26.0f, 4.0f, 0.0f));
     ASSERT_NE(target, nullptr);
@@ -446,13 +453,8 @@ TEST(ComboMovesTest, APlayersAreaAttackAimsAtTheFoeInReachElseWhereItStands)
     {
         SCOPED_TRACE(c.what);
         AreaAttackSettingsRecord area;
-        area.windupTime = 0.2f;
         ComboArena arena;
-        area.pattern = arena.kit.AddPattern("Meteor");
-        arena.kit.AddFighter("Target", FighterRecord(EntityKind::Enemy, ReplicationMode::HostOwned,
-                                                     FighterBody(EntityKind::Enemy), 50.0f));
-        ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 4, BuildAreaAttackSettings(area))})),
-                  nullptr);
+        ASSERT_TRUE(OpenAreaAttackArena(arena, area));
         Entity* foe = nullptr;
         if (c.foe)
         {
