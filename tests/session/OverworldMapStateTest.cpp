@@ -436,6 +436,14 @@ TEST_F(OverworldMapTest, TheHostBroadcastsEveryElevenUpdatesAndIgnoresMapUpdates
 class OverworldMapHubTest : public sessiontest::HubSessionTest
 {
 protected:
+    static InputEvent Press(int32_t button, int32_t device)
+    {
+        return InputEvent(InputEventType::ButtonPressed, device, button);
+    }
+    static InputEvent Release(int32_t button, int32_t device)
+    {
+        return InputEvent(InputEventType::ButtonReleased, device, button);
+    }
     static OverworldMapState* MapOf(sessiontest::Machine& machine)
     {
         return dynamic_cast<OverworldMapState*>(machine.online->GetCurrentSubState());
@@ -499,6 +507,56 @@ TEST_F(OverworldMapHubTest, ClientsFollowOnlyTheHostAndOnlyToADestinationOnTheMa
     }
     // The host's next update puts C back on the host's map.
     EXPECT_TRUE(RunUntil([&] { return AllShow(4, open); }, 12));
+}
+
+TEST_F(OverworldMapHubTest, AClientsStickAndConfirmSteerNothing)
+{
+    ASSERT_TRUE(ConnectAll());
+    ASSERT_TRUE(ChooseClassesBySlot());
+    sessiontest::Machine& host = *machines[0];
+    const uint64_t open = MaskOf({0, 1, 4});
+    const auto& table = OverworldMapState::Destinations();
+    // Every machine has the destinations loaded, so a confirm could lead
+    // anywhere on any of them.
+    for (auto& machine : machines)
+    {
+        for (int32_t index : {0, 1, 4})
+        {
+            machine->loader->Add(std::make_unique<sessiontest::TestDestination>(
+                IdOf(table[static_cast<size_t>(index)].file)));
+        }
+    }
+    host.slots().UnlockDestinations(0, static_cast<uint32_t>(open),
+                                    static_cast<uint32_t>(open >> 32), 1);
+    host.InStep([&] { host.online->ChangeSubState(SessionSubState::OverworldMap); });
+    ASSERT_TRUE(RunUntil([&] { return AllShow(4, open); }, 600));
+    // Past the first second everywhere.
+    StepAll(70);
+    for (auto& machine : machines)
+    {
+        ASSERT_GE(MapOf(*machine)->GetTimeInState(), OverworldMapState::kConfirmDelay);
+    }
+    const uint32_t destination = host.online->GetVoyage().GetDestinationId();
+    // B holds the stick to the left (towards index 1) and presses confirm:
+    // on no machine, B's own included, does the selection move or the map
+    // close, through several of the host's updates.
+    sessiontest::Machine& b = *machines[1];
+    b.Step({Press(ControllerButton::DPadLeft, kKeyboardInputId)});
+    for (int step = 0; step < 40; ++step)
+    {
+        SCOPED_TRACE(step);
+        if (step % 10 == 5)
+        {
+            b.Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+            b.Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        }
+        StepAll();
+        ASSERT_TRUE(AllShow(4, open));
+    }
+    EXPECT_EQ(host.online->GetVoyage().GetDestinationId(), destination);
+    // The host's own stick moves everyone's selection.
+    host.Step({Press(ControllerButton::DPadLeft, kKeyboardInputId)});
+    EXPECT_TRUE(RunUntil([&] { return AllShow(1, open); }, 30));
 }
 
 } // namespace
