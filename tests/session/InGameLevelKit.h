@@ -221,4 +221,30 @@ struct Player
     FixtureLoader* loader = nullptr;
 };
 
+// One machine over the sample data. The test clock is the first member, so
+// that it is fixed before the machine exists and put back only after the
+// machine is gone: nothing of the machine ever reads the real clock.
+class OneMachineTest : public ::testing::Test
+{
+protected:
+    OneMachineTest()
+    {
+        SetSessionLevelHooks(nullptr);
+        shared = std::make_unique<sessiontest::SharedWorld>();
+        RegisterGame();
+        p = std::make_unique<Player>();
+        m = p->machine.get();
+    }
+    ~OneMachineTest() override
+    {
+        p.reset();
+        shared.reset();
+    }
+
+    fjtest::TestClock clock;
+    std::unique_ptr<sessiontest::SharedWorld> shared;
+    std::unique_ptr<Player> p;
+    Machine* m = nullptr;
+};
+
 } // namespace ingametest

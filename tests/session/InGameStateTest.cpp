@@ -16,23 +16,9 @@ namespace
 
 using namespace ingametest;
 
-class InGameStateTest : public ::testing::Test
+class InGameStateTest : public OneMachineTest
 {
 protected:
-    InGameStateTest()
-    {
-        SetSessionLevelHooks(nullptr);
-        shared = std::make_unique<sessiontest::SharedWorld>();
-        RegisterGame();
-        p = std::make_unique<Player>();
-        m = p->machine.get();
-    }
-    ~InGameStateTest() override
-    {
-        p.reset();
-        shared.reset();
-    }
-
     // Main menu, a local session for the keyboard, the first character,
     // then confirm again: the host starts the voyage at the tutorial.
     void EnterLevel()
@@ -79,11 +65,6 @@ protected:
         p->State().SetOverlays(std::move(overlays));
         return *raw;
     }
-
-    fjtest::TestClock clock;
-    std::unique_ptr<sessiontest::SharedWorld> shared;
-    std::unique_ptr<Player> p;
-    Machine* m = nullptr;
 };
 
 TEST_F(InGameStateTest, EntrySpawnsTheLocalPlayerAtAStartPointAndFadesIn)
@@ -688,18 +669,14 @@ TEST_F(InGameStateTest, TheInGameMenuOpensOnlyInTheMainPhaseWithNoOverlayShowing
     }
 }
 
-TEST(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
+// Only the bar's arithmetic: the state's screens come from a machine.
+using InGameMainStateTest = OneMachineTest;
+
+TEST_F(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
 {
-    // Only the bar's arithmetic: the state's screens come from a machine.
-    SetSessionLevelHooks(nullptr);
-    fjtest::TestClock clock;
-    sessiontest::SharedWorld shared;
-    RegisterGame();
-    Player p;
-    Machine& m = *p.machine;
-    m.Start(2);
+    m->Start(2);
     auto* main =
-        dynamic_cast<InGameMainState*>(p.State().GetSubStates().GetState(InGameSubStateId::Main));
+        dynamic_cast<InGameMainState*>(p->State().GetSubStates().GetState(InGameSubStateId::Main));
     ASSERT_NE(main, nullptr);
     PooledRenderBuffer buffer;
     auto step = [&](std::vector<std::pair<float, float>> bosses)
