@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "InGameLevelKit.h"
+#include "app/loc/Localization.h"
+#include "formats/LocFileWriter.h"
+#include "net/DummyConnectionManager.h"
 
 namespace
 {
@@ -277,6 +280,51 @@ TEST_F(InGameStateTest, LeavingADestinationFollowsItsExitKind)
     }
     p->Sim().SetSwitchDestination(nullptr);
     tutorial->endAction = kept;
+}
+
+// Local play's connection manager that notes the session status it is
+// given.
+class StatusNotingManager : public DummyConnectionManager
+{
+public:
+    explicit StatusNotingManager(std::vector<std::string>& out)
+        : DummyConnectionManager(3), m_out(out)
+    {
+    }
+    void SetStatus(const std::string& status) override { m_out.push_back(status); }
+
+private:
+    std::vector<std::string>& m_out;
+};
+
+TEST_F(InGameStateTest, TheSessionStatusNamesTheDestinationAfterTheTier)
+{
+    std::vector<std::string> statuses;
+    p = std::make_unique<Player>(
+        [&](const ConnectionSettings& settings, ClientListener* listener, const std::string&)
+        {
+            return std::make_unique<NetworkSession>(
+                settings, listener, std::make_unique<StatusNotingManager>(statuses));
+        });
+    m = p->machine.get();
+    formats::LocFileWriter strings;
+    strings.Add(InGameState::kTextStatusTier1, "Sailing to %s");
+    strings.Add(InGameState::kTextStatusHigher, "Braving %s");
+    strings.Add(tools::sample::kShoreNameText, "the Shore");
+    const std::vector<uint8_t> file = strings.Build();
+    m->app->strings.LoadBinary(file.data() + 4, static_cast<int32_t>(file.size() - 4),
+                               StringPool::kFirstStringId, StringPool::kEndStringId);
+    // The tutorial has no name: it publishes nothing.
+    EnterLevel();
+    EXPECT_TRUE(statuses.empty());
+    m->InStep([&] { m->online->SetNextDestination(Destination(kShore)); });
+    Reenter();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "Sailing to the Shore");
+    m->online->SetTier(2);
+    m->InStep([&] { m->online->SetNextDestination(Destination(kShore)); });
+    Reenter();
+    EXPECT_EQ(statuses.back(), "Braving the Shore");
 }
 
 TEST_F(InGameStateTest, AFinishedLevelFadesOutThenBroadcastsCompletionAndStoresTheCarryOver)
