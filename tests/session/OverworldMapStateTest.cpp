@@ -26,6 +26,9 @@
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/commands/PuppetCommands.h"
 #include "render/commands/SoundCueCommands.h"
+#include "session/panes/PlayerUIPane.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
 #include "ui/elements/UIElement.h"
 #include "ui/widgets/Label.h"
 
@@ -229,6 +232,11 @@ TEST_F(OverworldMapTest, MarkersSelectorAndTitleFollowTheAvailableDestinations)
     EXPECT_EQ(map.GetCursor().x, table[4].x);
     EXPECT_EQ(map.GetCursor().y, table[4].y);
     EXPECT_EQ(dynamic_cast<Label*>(Element("LabelZoneTitle"))->GetText(), "Title 4005");
+    // The players' bars give way to their levels while the map shows.
+    UIElement* bars = m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::HealthBar)->GetRoot();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->FindChild("PanelProgress")->IsVisible());
+    EXPECT_FALSE(bars->FindChild("PanelHealthStamCoins")->IsVisible());
 
     // The next one tells each marker its look, once.
     const SentCommands second = m->Step();
