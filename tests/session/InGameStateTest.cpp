@@ -399,6 +399,35 @@ TEST_F(InGameStateTest, ASwitchChosenInTheLevelKeepsWhatItsCompletionWouldClear)
     p->Sim().SetSwitchDestination(nullptr);
 }
 
+TEST_F(InGameStateTest, EachPadRumblesWithTheLevelPlusItsOwnCharacterClamped)
+{
+    EnterLevel();
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    const auto constant = [](float a, float b)
+    {
+        RumbleSettings settings;
+        settings.duration = 100.0f;
+        settings.motorA = FloatCurve{a, a};
+        settings.motorB = FloatCurve{b, b};
+        return settings;
+    };
+    // The mixers keep reading their entries' settings until the level is
+    // torn down, after this test's own locals.
+    static const RumbleSettings level = constant(0.3f, 0.5f);
+    static const RumbleSettings own = constant(0.4f, 0.75f);
+    p->Sim().GetRumble().Add(&level, 1.0f);
+    m->Step();
+    ASSERT_EQ(m->app->rumble.count(kKeyboardInputId), 1u);
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].first, 0.3f, 1e-5f);
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].second, 0.5f, 1e-5f);
+    // The character's own rumble adds to it, each motor at most 1.
+    player->GetEventPlayer().GetMixers().GetOwnRumble().Add(&own, 1.0f);
+    m->Step();
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].first, 0.7f, 1e-5f);
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].second, 1.0f, 1e-5f);
+}
+
 TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight)
 {
     EnterLevel();
