@@ -12,6 +12,7 @@
 #include "InGameLevelKit.h"
 #include "app/loc/Localization.h"
 #include "formats/LocFileWriter.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "net/DummyConnectionManager.h"
 
 namespace
@@ -426,6 +427,66 @@ TEST_F(InGameStateTest, EachPadRumblesWithTheLevelPlusItsOwnCharacterClamped)
     m->Step();
     EXPECT_NEAR(m->app->rumble[kKeyboardInputId].first, 0.7f, 1e-5f);
     EXPECT_NEAR(m->app->rumble[kKeyboardInputId].second, 1.0f, 1e-5f);
+}
+
+TEST_F(InGameStateTest, MusicFollowsTheStrongestEnemyTheBossesHealthAndTheLevelsEnd)
+{
+    // Enemies of each threat class, the crowd heavier than the settings'
+    // threshold.
+    const auto enemy = [&](const char* path, int32_t threatClass, int32_t weight)
+    {
+        formats::EntityRecord record = ObjectRecord({});
+        record.kind = EntityKind::Enemy;
+        record.threatClass = threatClass;
+        record.threatWeight = weight;
+        return p->loader->AddEntity(path, record);
+    };
+    const EntityTemplate* few = enemy("DATA:Entities\\Fixture\\Few.entity", 1, 1);
+    const EntityTemplate* crowd = enemy("DATA:Entities\\Fixture\\Crowd.entity", 1, 100);
+    const EntityTemplate* elite = enemy("DATA:Entities\\Fixture\\Elite.entity", 2, 1);
+    const EntityTemplate* boss = enemy("DATA:Entities\\Fixture\\Boss.entity", 3, 1);
+    EnterLevel();
+    InGameState& state = p->State();
+    const GlobalSettingsTemplate* settings = p->loader->GetGlobalSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_LT(settings->musicThreatThreshold, 100);
+    PooledRenderBuffer buffer;
+    const Vector3 at = p->PlayerEntity(0)->GetPosition() + Vector3(3.0f, 0.0f, 0.0f);
+    // Each change between fights is sent at once, up or down.
+    struct Case
+    {
+        const EntityTemplate* spawned;
+        float intensity;
+    };
+    for (const Case& c :
+         {Case{few, InGameState::kIntensityFew}, Case{boss, InGameState::kIntensityBoss},
+          Case{elite, InGameState::kIntensityElite}, Case{crowd, InGameState::kIntensityCrowd}})
+    {
+        SCOPED_TRACE(c.intensity);
+        uint16_t id = 0;
+        Entity* spawned = nullptr;
+        ASSERT_TRUE(p->Sim().SpawnEntityGet(id, c.spawned, at, spawned));
+        state.UpdateMusicParameters(buffer);
+        EXPECT_FLOAT_EQ(state.GetSentIntensity(), c.intensity);
+        EXPECT_FALSE(state.IsIntensityHolding());
+        if (c.spawned == boss)
+        {
+            // Half the boss's health left (of its default maximum of 1).
+            ASSERT_TRUE(spawned->GetPools().AddPool(PoolId::Health, 0.0f, 1.0f, 0.5f));
+            state.UpdateMusicParameters(buffer);
+            EXPECT_FLOAT_EQ(state.GetSentBossHealth(), 0.5f);
+        }
+        p->Sim().RemoveEntity(id);
+    }
+    state.UpdateMusicParameters(buffer);
+    EXPECT_FLOAT_EQ(state.GetSentBossHealth(), 1.0f);
+    // A completed level plays on to its victory.
+    EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultPlaying);
+    auto* level = dynamic_cast<::Destination*>(p->Sim().FindDestination());
+    ASSERT_NE(level, nullptr);
+    level->SetCompleted();
+    state.UpdateMusicParameters(buffer);
+    EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultVictory);
 }
 
 TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight)
