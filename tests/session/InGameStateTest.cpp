@@ -14,6 +14,7 @@
 #include "formats/LocFileWriter.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "net/DummyConnectionManager.h"
+#include "ui/widgets/Scene.h"
 
 namespace
 {
@@ -550,6 +551,43 @@ TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight
     m->InStep([&] { state.GetSubStates().SetNextState(InGameSubStateId::Death); });
     m->Step();
     EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultDefeat);
+}
+
+TEST_F(InGameStateTest, APauseHoldsTheLevelAndAMissingPlayerComesBackWhole)
+{
+    EnterLevel();
+    m->Step();
+    auto* scene = dynamic_cast<Scene*>(
+        m->frontEnd->FindScreenElement(m->frontEnd->GetScreenIndex("Game"), "Scene3D"));
+    ASSERT_NE(scene, nullptr);
+    // The in-game menu pauses local play: the level does not step and its
+    // scene stands still until the menu closes.
+    m->InStep([&] { m->menu->Show(kKeyboardInputId); });
+    ASSERT_TRUE(m->online->IsPaused());
+    const uint32_t frame = p->Sim().GetFrame();
+    m->Steps(5);
+    EXPECT_EQ(p->Sim().GetFrame(), frame);
+    EXPECT_EQ(scene->GetUpdateSpeed(), 0.0f);
+    m->InStep([&] { m->frontEnd->GetDialogs().CloseAll(); });
+    m->Steps(2);
+    EXPECT_EQ(p->Sim().GetFrame(), frame + 2);
+    EXPECT_EQ(scene->GetUpdateSpeed(), 1.0f);
+
+    // A player whose character is gone while the level allows respawning
+    // comes back in the next step, at full health.
+    ASSERT_TRUE(p->Sim().IsRespawnAllowed());
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    const uint16_t gone = m->slots().GetEntityId(0);
+    player->GetPools().Set(PoolId::Health, 0.5f);
+    m->Step();
+    p->Sim().RemoveEntity(gone);
+    m->Steps(2);
+    Entity* back = p->PlayerEntity(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(m->slots().GetEntityId(0), gone);
+    EXPECT_FLOAT_EQ(back->GetPools().Get(PoolId::Health, 0.0f),
+                    back->GetStats().Get(StatId::MaxHealth, 3.0f));
 }
 
 TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
