@@ -3,6 +3,7 @@
 // (plus a few fixture objects built with the format writers), entered the
 // way a player enters a level, from the character screen.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "InGameLevelKit.h"
+#include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
 #include "formats/LocFileWriter.h"
 #include "game/objects/GlobalSettingsTemplate.h"
@@ -588,6 +590,27 @@ TEST_F(InGameStateTest, APauseHoldsTheLevelAndAMissingPlayerComesBackWhole)
     EXPECT_NE(m->slots().GetEntityId(0), gone);
     EXPECT_FLOAT_EQ(back->GetPools().Get(PoolId::Health, 0.0f),
                     back->GetStats().Get(StatId::MaxHealth, 3.0f));
+}
+
+TEST_F(InGameStateTest, TheUsersGameplaySwitchesReachTheLevelEveryStep)
+{
+    EnterLevel();
+    Simulation& sim = p->Sim();
+    // Unset, the switches read 1, 0, 1 and 1.
+    m->Step();
+    EXPECT_EQ((std::array<bool, 4>{sim.GetShowHealthBars(), sim.GetShowPlayerMarkers(),
+                                   sim.ShowsDamageStamps(), sim.ShowsDamageDrift()}),
+              (std::array<bool, 4>{true, false, true, true}));
+    PlatformServices& services = *m->app->GetPlatformServices();
+    const int32_t user = services.GetActiveUser();
+    for (const auto& [key, value] : {std::pair{50, 0}, {51, 7}, {52, 0}, {53, 0}})
+    {
+        services.SetInt(user, key, value);
+    }
+    m->Step();
+    EXPECT_EQ((std::array<bool, 4>{sim.GetShowHealthBars(), sim.GetShowPlayerMarkers(),
+                                   sim.ShowsDamageStamps(), sim.ShowsDamageDrift()}),
+              (std::array<bool, 4>{false, true, false, false}));
 }
 
 TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
