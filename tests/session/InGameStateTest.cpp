@@ -637,6 +637,12 @@ TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
     Entity* second = p->PlayerEntity(1);
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(second->GetPosition().x, p->PlayerEntity(0)->GetPosition().x, 1.0f);
+    // A removed player's character leaves the level with it.
+    const uint16_t id = m->slots().GetEntityId(1);
+    m->InStep([&] { state.OnPlayerRemoved(1); });
+    EXPECT_EQ(m->slots().GetEntityId(1), 0);
+    m->Step();
+    EXPECT_EQ(p->Sim().GetEntity(id), nullptr);
 }
 
 TEST_F(InGameStateTest, TreasureAndBossIntroMessagesActOnlyFromTheHost)
