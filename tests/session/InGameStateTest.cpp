@@ -613,6 +613,19 @@ TEST_F(InGameStateTest, TheUsersGameplaySwitchesReachTheLevelEveryStep)
               (std::array<bool, 4>{false, true, false, false}));
 }
 
+TEST_F(InGameStateTest, ACinematicBlocksThePlayersInputWhileItRuns)
+{
+    EnterLevel();
+    m->Step();
+    const int32_t block = m->slots().GetInputBlock();
+    p->Sim().SetCinematic(true);
+    m->Steps(2);
+    EXPECT_EQ(m->slots().GetInputBlock(), block + 1);
+    p->Sim().SetCinematic(false);
+    m->Step();
+    EXPECT_EQ(m->slots().GetInputBlock(), block);
+}
+
 TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
 {
     EnterLevel();
