@@ -311,3 +311,43 @@ TEST_F(InGameHubTest, ClientsShowTheAnnounceAndReplayTheSameDestination)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(InGameHubTest, EveryMachinePlaysTheHostsMusicAndShowsItsGoAhead)
+{
+    ASSERT_TRUE(EnterLevel());
+    InGameState& host = players[0]->State();
+    const auto main = [](Player& player)
+    {
+        return dynamic_cast<InGameMainState*>(
+            player.State().GetSubStates().GetState(InGameSubStateId::Main));
+    };
+    // A level's music override and the end of a camera lock, on the host.
+    players[0]->machine->InStep(
+        [&]
+        {
+            host.SetMusic(4242);
+            host.ShowGoAhead();
+        });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return player->State().GetMusicId() == 4242 &&
+                                          main(*player)->GetGoAheadTime() > 0.0f;
+                               });
+        },
+        60));
+    // The go-ahead goes after its 2.5 s everywhere.
+    StepAll(160);
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_LE(main(*players[i])->GetGoAheadTime(), 0.0f);
+    }
+}
+
+} // namespace
