@@ -16,6 +16,7 @@
 #include "formats/LocFileWriter.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "net/DummyConnectionManager.h"
+#include "session/players/CharacterProgress.h"
 #include "ui/widgets/Scene.h"
 
 namespace
@@ -837,9 +838,12 @@ TEST_F(InGameStateTest, TheDeathScreenTakesConfirmAfterFourSecondsAndEndsTheVoya
     const auto inGame = [&]
     { return m->online->GetCurrentSubStateId() == SessionSubState::InGame; };
 
-    // Nobody presses: the voyage ends just after 10 s, not before.
+    // Nobody presses: the voyage ends just after 10 s, not before. The
+    // player's defeat is counted once.
+    const int32_t defeats = m->slots().GetStat(0, 4, CharacterProgress::kCurrentRow);
     InGameDeath* death = die();
     ASSERT_NE(death, nullptr);
+    EXPECT_EQ(m->slots().GetStat(0, 4, CharacterProgress::kCurrentRow), defeats + 1);
     m->Steps(595);
     EXPECT_TRUE(inGame());
     EXPECT_TRUE(death->IsPressAShown());
