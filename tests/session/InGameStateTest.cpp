@@ -123,9 +123,12 @@ TEST_F(InGameStateTest, TheHudShowsEachSlotsValuesAndZerosForAnEmptySlotAfterTwo
     EXPECT_FLOAT_EQ(bar->GetValues().maxHealth, player->GetStats().Get(StatId::MaxHealth, 3.0f));
     // Until two seconds have passed an empty slot is left as it is.
     EXPECT_FLOAT_EQ(empty->GetValues().maxHealth, HealthBarValues().maxHealth);
+    // Meanwhile each step of play is counted for the player in the level.
+    const int32_t played = m->slots().GetStat(0, 5, CharacterProgress::kCurrentRow);
     m->Steps(125);
     EXPECT_FLOAT_EQ(empty->GetValues().maxHealth, 0.0f);
     EXPECT_FLOAT_EQ(empty->GetValues().deathClock, -1.0f);
+    EXPECT_EQ(m->slots().GetStat(0, 5, CharacterProgress::kCurrentRow), played + 125);
 }
 
 TEST_F(InGameStateTest, CarriedObjectsComeBackHeldAndRiddenByTheirPlayers)
