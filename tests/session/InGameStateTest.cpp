@@ -771,6 +771,7 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
 
     // Any other entity: every default, nothing changed.
     const CharacterProgress before = progress;
+    const int32_t pane = slots.GetSlot(0)->GetPanel().GetRequestedPane();
     const std::vector<const GameTemplate*> items{
         p->loader->GetTemplate(TemplateType::Equipment, progress.GetEquipped(0))};
     for (const uint16_t other : {uint16_t(0), uint16_t(999)})
@@ -798,8 +799,7 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
         EXPECT_FALSE(state.OwnsAnyItem(other, items));
         state.ShowPlayerNotification(other, "text", 0, 1.0f);
         EXPECT_EQ(progress, before);
-        EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(),
-                  slots.GetSlot(0)->GetPanel().GetRequestedPane());
+        EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), pane);
     }
 
     // The voyage's values.
@@ -821,6 +821,58 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
     EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Upgrade);
     state.OpenAchievements(player, 6);
     EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Achievement);
+}
+
+TEST_F(InGameStateTest, ListenerOperationsThatChangeThePlayerOrReachEveryPeer)
+{
+    EnterLevel();
+    RecordingOverlays& overlays = RecordOverlays();
+    InGameState& state = p->State();
+    PlayerSlots& slots = m->slots();
+    const uint16_t player = slots.GetEntityId(0);
+    CharacterProgress& progress = slots.GetSlot(0)->GetProgress();
+    // Consumables up to their maximum (3 flasks), never past it.
+    const uint32_t flask = IdOf("DATA:CONSUMABLES\\FLASK.CONSUMABLE");
+    progress.SetConsumableCount(flask, 1);
+    EXPECT_TRUE(state.CanTakeConsumable(player, flask, 1));
+    EXPECT_TRUE(state.GiveConsumable(player, flask, 5));
+    EXPECT_EQ(state.GetConsumableCount(player, flask), 3);
+    EXPECT_FALSE(state.CanTakeConsumable(player, flask, 1));
+    EXPECT_FALSE(state.GiveConsumable(player, flask, 1));
+    EXPECT_EQ(state.GetConsumableCount(player, flask), 3);
+    EXPECT_FALSE(state.CanTakeConsumable(player, IdOf("DATA:CONSUMABLES\\NONE.CONSUMABLE"), 1));
+    EXPECT_FALSE(state.CanTakeConsumable(player, 0, 1));
+    // A kill by the local player counts for it.
+    const int32_t kills = slots.GetStat(0, 1, CharacterProgress::kCurrentRow);
+    state.AwardKill(player);
+    EXPECT_EQ(slots.GetStat(0, 1, CharacterProgress::kCurrentRow), kills + 1);
+    // The owned-item test and the player's notification.
+    const EquipmentTemplate* owned =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\Ring.equipment");
+    const EquipmentTemplate* other =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\Cup.equipment");
+    slots.GrantItem(0, owned->GetFilenameId());
+    EXPECT_FALSE(state.OwnsAnyItem(player, {other}));
+    EXPECT_TRUE(state.OwnsAnyItem(player, {nullptr, owned}));
+    EXPECT_FALSE(state.OwnsAnyItem(player, {}));
+    state.ShowPlayerNotification(player, "Mind the gap", 1, 2.0f);
+    EXPECT_TRUE(slots.GetSlot(0)->GetPanel().GetNotification().IsBlocking());
+
+    // A god shrine's door mask reaches the players through the session and
+    // then counts in the progress masks the level tests.
+    EXPECT_FALSE(state.TestProgressMask(0x10u, 0x1u, false));
+    state.UnlockDoor(0x10u, 0x1u);
+    m->Steps(3);
+    EXPECT_EQ(slots.GetUnlockMask(0, 1) & 0x0000'0001'0000'0010ull, 0x0000'0001'0000'0010ull);
+    EXPECT_TRUE(state.TestProgressMask(0x10u, 0u, false));
+    EXPECT_TRUE(state.TestProgressMask(0u, 0x1u, false));
+    EXPECT_FALSE(state.TestProgressMask(0x8u, 0u, false));
+    // A boss intro with a puppet goes to every peer, this one too; one
+    // without a puppet goes nowhere.
+    state.ShowBossIntro(0, 12, 3.0f);
+    state.ShowBossIntro(7, 12, 3.0f);
+    m->Steps(3);
+    EXPECT_EQ(overlays.intros, (std::vector<RecordingOverlays::Intro>{{7u, 12, 3.0f}}));
 }
 
 TEST_F(InGameStateTest, TheDeathScreenTakesConfirmAfterFourSecondsAndEndsTheVoyageAfterTen)
