@@ -125,9 +125,10 @@ public:
         return raw;
     }
     // An item read from the writer's bytes under the path's id.
-    const EquipmentTemplate* AddEquipment(const char* path)
+    const EquipmentTemplate* AddEquipment(const char* path,
+                                          const formats::EquipmentRecord& record = {})
     {
-        const formats::Bytes bytes = formats::BuildEquipmentFile(formats::EquipmentRecord{});
+        const formats::Bytes bytes = formats::BuildEquipmentFile(record);
         auto item = std::make_unique<EquipmentTemplate>();
         MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
         BinaryReader reader(stream);

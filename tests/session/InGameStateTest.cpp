@@ -842,6 +842,20 @@ TEST_F(InGameStateTest, ListenerOperationsThatChangeThePlayerOrReachEveryPeer)
     EXPECT_EQ(state.GetConsumableCount(player, flask), 3);
     EXPECT_FALSE(state.CanTakeConsumable(player, IdOf("DATA:CONSUMABLES\\NONE.CONSUMABLE"), 1));
     EXPECT_FALSE(state.CanTakeConsumable(player, 0, 1));
+    // Coins grow by the equipment's coin bonus, truncated: 10 with 25 % is
+    // 12, counted in the statistic too.
+    formats::EquipmentRecord lucky;
+    lucky.stats = {{50, 0, 25.0f}};
+    const EquipmentTemplate* charm =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\Charm.equipment", lucky);
+    slots.GrantItem(0, charm->GetFilenameId());
+    m->InStep([&] { slots.Equip(0, charm); });
+    ASSERT_EQ(slots.GetEquipped(0, 0), charm);
+    progress.SetCoins(100);
+    const int32_t collected = slots.GetStat(0, 2, CharacterProgress::kCurrentRow);
+    state.AddCoins(player, 10);
+    EXPECT_EQ(state.GetCoins(player), 112);
+    EXPECT_EQ(slots.GetStat(0, 2, CharacterProgress::kCurrentRow), collected + 12);
     // A kill by the local player counts for it.
     const int32_t kills = slots.GetStat(0, 1, CharacterProgress::kCurrentRow);
     state.AwardKill(player);
