@@ -1,6 +1,7 @@
 // The in-game state on three machines over the online stand-in's hub: what
 // the clients see of the host's level, its phases and its next destination.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "InGameLevelKit.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
+#include "session/players/CharacterProgress.h"
 #include "support/TempDir.h"
 
 namespace
@@ -348,6 +350,32 @@ TEST_F(InGameHubTest, EveryMachinePlaysTheHostsMusicAndShowsItsGoAhead)
         SCOPED_TRACE(i);
         EXPECT_LE(main(*players[i])->GetGoAheadTime(), 0.0f);
     }
+}
+
+TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
+{
+    ASSERT_TRUE(EnterLevel());
+    Machine& host = *players[0]->machine;
+    ASSERT_TRUE(RunUntil([&] { return host.slots().GetEntityId(1) != 0; }, 120));
+    std::array<int32_t, 3> kills{};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        kills[i] = players[i]->machine->slots().GetStat(i, 1, CharacterProgress::kCurrentRow);
+    }
+    // B's player made the kill in the host's level.
+    host.InStep([&] { players[0]->State().AwardKill(host.slots().GetEntityId(1)); });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return players[1]->machine->slots().GetStat(1, 1, CharacterProgress::kCurrentRow) ==
+                   kills[1] + 1;
+        },
+        60));
+    StepAll(10);
+    EXPECT_EQ(players[1]->machine->slots().GetStat(1, 1, CharacterProgress::kCurrentRow),
+              kills[1] + 1);
+    EXPECT_EQ(host.slots().GetStat(0, 1, CharacterProgress::kCurrentRow), kills[0]);
+    EXPECT_EQ(players[2]->machine->slots().GetStat(2, 1, CharacterProgress::kCurrentRow), kills[2]);
 }
 
 } // namespace
