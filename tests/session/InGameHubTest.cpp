@@ -378,4 +378,47 @@ TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
     EXPECT_EQ(players[2]->machine->slots().GetStat(2, 1, CharacterProgress::kCurrentRow), kills[2]);
 }
 
+TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
+{
+    formats::TreasureInfoRecord info;
+    info.value = 3;
+    std::vector<const EntityTemplate*> idols;
+    for (auto& player : players)
+    {
+        idols.push_back(player->loader->AddEntity(
+            "DATA:Entities\\Fixture\\Idol.entity",
+            ObjectRecord({{ExtensionType::TreasureInfo, formats::BuildTreasureInfoRecord(info)}})));
+    }
+    ASSERT_TRUE(EnterLevel());
+    std::array<int32_t, 3> treasures{};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        treasures[i] = players[i]->machine->slots().GetTreasures(i);
+    }
+    // The host's level collects it; a client's own call does nothing.
+    players[1]->machine->InStep([&] { players[1]->State().CollectTreasure(idols[1]); });
+    players[0]->machine->InStep([&] { players[0]->State().CollectTreasure(idols[0]); });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                if (players[i]->machine->slots().GetTreasures(i) != treasures[i] + 3 ||
+                    players[i]->machine->online->GetCollectedTreasures().size() != 1)
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        120));
+    StepAll(30);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(players[i]->machine->slots().GetTreasures(i), treasures[i] + 3);
+        EXPECT_EQ(players[i]->machine->online->GetCollectedTreasures().size(), 1u);
+    }
+}
+
 } // namespace
