@@ -397,6 +397,7 @@ TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
     }
     // The host's level collects it; a client's own call does nothing.
     players[1]->machine->InStep([&] { players[1]->State().CollectTreasure(idols[1]); });
+    EXPECT_TRUE(players[1]->machine->online->GetCollectedTreasures().empty());
     players[0]->machine->InStep([&] { players[0]->State().CollectTreasure(idols[0]); });
     ASSERT_TRUE(RunUntil(
         [&]
