@@ -605,9 +605,12 @@ TEST_F(LocalVoyageEndTest, ConfirmingTheResultsSavesTheProgressAndSailsHome)
 {
     const uint32_t home = sessiontest::PathId(VoyageEndState::kHome);
     m->loader->Add(std::make_unique<sessiontest::TestDestination>(home));
+    const int32_t block = m->slots().GetInputBlock();
     m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
     m->Step();
     VoyageEndState& end = *EndOf(*m);
+    // The results take the players' panels out of play while they show.
+    EXPECT_EQ(m->slots().GetInputBlock(), block + 1);
     // Every press hurries the presentation on to the confirm prompt.
     for (int i = 0; i < 20 * kSecond && end.GetPhase() != 12; ++i)
     {
@@ -625,6 +628,7 @@ TEST_F(LocalVoyageEndTest, ConfirmingTheResultsSavesTheProgressAndSailsHome)
     EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
     EXPECT_EQ(m->app->progressStores, stores + 1);
     EXPECT_EQ(m->online->GetVoyage().GetDestinationId(), home);
+    EXPECT_EQ(m->slots().GetInputBlock(), block);
 }
 
 } // namespace
