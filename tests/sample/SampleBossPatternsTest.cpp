@@ -1,0 +1,255 @@
+// The little king of the sample data on the real simulation: it waits until
+// a boss trigger comes near (playing its intro, or not for the skip
+// trigger), flies in, raises its shield with a burst, drops volleys of
+// attack patterns that land on the warriors where they stand, breaks and
+// falls dazed under scripted hits on its shield, calls its draugar at every
+// turn of the fight and comes back once they are beaten, and dies and
+// removes itself in its last phase.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/levels/AttackPatternManager.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/Stats.h"
+#include "sample/SampleWorld.h"
+#include "tools/data/SampleTemplates.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kDamageEdge = 10;
+// The king's states when its shield breaks and while it lies dazed.
+constexpr int32_t kStateShieldBroken = 20;
+constexpr int32_t kStateStunned = 21;
+
+class SampleBossPatternsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
+};
+
+uint32_t PatternsStarted(SampleWorld& world)
+{
+    return static_cast<AttackPatternManager&>(world->GetAttackPatterns()).GetStartCounter();
+}
+
+void Hit(Entity& target, float amount)
+{
+    DamageList damage;
+    DamageEntry entry;
+    entry.type = kDamageEdge;
+    entry.mode = 0;
+    entry.amount = amount;
+    damage.entries.push_back(entry);
+    target.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+}
+
+LittleKingBossExtension* KingOf(Entity& entity)
+{
+    return dynamic_cast<LittleKingBossExtension*>(
+        entity.GetExtension(LittleKingBossExtension::kType));
+}
+
+float LowestHealth(SampleWorld& world, const std::vector<uint16_t>& warriors, float lowest)
+{
+    for (uint16_t id : warriors)
+    {
+        if (const Entity* warrior = world->GetEntity(id))
+        {
+            lowest = std::min(lowest, HealthOf(*warrior) /
+                                          warrior->GetStats().Get(StatId::MaxHealth, 1.0f));
+        }
+    }
+    return lowest;
+}
+
+// What the king's record and code name is in the archive: its puppet, its
+// two patterns, the draugar and triggers by the names the code asks for.
+TEST_F(SampleBossPatternsTest, WhatTheKingNamesIsInTheArchive)
+{
+    const EntityTemplate* entity = SampleData::EntityTemplateOf(sample::LittleKingPath());
+    ASSERT_NE(entity, nullptr);
+    const auto* king = static_cast<const LittleKingBossExtensionTemplate*>(
+        entity->GetExtensionTemplate(LittleKingBossExtensionTemplate::kType));
+    ASSERT_NE(king, nullptr);
+    EXPECT_EQ(king->puppet,
+              SampleData::IdOf("DATA:Puppets\\Enemies\\LittleKing\\LittleKing.puppet"));
+    EXPECT_TRUE(GetFileSystem()->Exists(king->puppet));
+    EXPECT_NE(king->volleyPattern, nullptr);
+    EXPECT_NE(king->shieldPattern, nullptr);
+    EXPECT_NE(king->shieldHitSound, 0u);
+    for (const char* path : {"DATA:ENTITIES\\ENEMIES\\DRAUGR\\DRAUGR_MEDIUM.ENTITY",
+                             "DATA:ENTITIES\\ENEMIES\\DRAUGR\\DRAUGR_LOBBER.ENTITY",
+                             "DATA:ENTITIES\\LEVELFLOW\\BOSSTRIGGER.ENTITY",
+                             "DATA:ENTITIES\\LEVELFLOW\\BOSSTRIGGERSKIP.ENTITY"})
+    {
+        EXPECT_NE(SampleData::EntityTemplateOf(path), nullptr) << path;
+    }
+    EXPECT_TRUE(GetFileSystem()->Exists(SampleData::IdOf("DATA:TEXTURES\\SHADOWS\\SHADOW01.png")));
+}
+
+// The trigger plays the intro before the king flies in; the skip trigger
+// sends it straight in. Until one comes near it waits, out of reach.
+TEST_F(SampleBossPatternsTest, TheKingWaitsForItsTriggerAndPlaysItsIntroUnlessSkipped)
+{
+    struct Case
+    {
+        const char* trigger;
+        bool intro;
+    };
+    for (const Case& c :
+         {Case{sample::BossTriggerPath(), true}, Case{sample::BossTriggerSkipPath(), false}})
+    {
+        SCOPED_TRACE(c.trigger);
+        SampleWorld world;
+        Entity* entity = world.Spawn(sample::LittleKingPath(), {20.0f, 4.0f, 0.0f});
+        ASSERT_NE(entity, nullptr);
+        LittleKingBossExtension* king = KingOf(*entity);
+        ASSERT_NE(king, nullptr);
+        world.Step(2 * kStepsPerSecond);
+        EXPECT_FALSE(king->IsActive()) << "the king came in with no trigger near";
+        EXPECT_EQ(king->GetState(), 1);
+
+        ASSERT_NE(world.Spawn(c.trigger, {20.5f, 4.0f, 0.0f}), nullptr);
+        bool sawIntro = false;
+        for (int32_t i = 0; i < 10 * kStepsPerSecond && !king->IsActive(); ++i)
+        {
+            world.Step();
+            sawIntro = sawIntro || king->GetAnimation().hash == HashName("Intro");
+        }
+        ASSERT_TRUE(king->IsActive());
+        EXPECT_EQ(sawIntro, c.intro);
+        EXPECT_TRUE(king->IsReportingHealth());
+        world.Step(2);
+        EXPECT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+    }
+}
+
+TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroughItsPhases)
+{
+    SampleWorld world;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {15.0f, 2.0f, 0.0f});
+    Entity* shield =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Shield.Entity", {25.0f, 4.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_NE(shield, nullptr);
+    const std::vector<uint16_t> warriors = {axe->GetId(), shield->GetId()};
+    ASSERT_TRUE(world.Settle(*axe));
+    ASSERT_TRUE(world.Settle(*shield));
+
+    Entity* entity = world.Spawn(sample::LittleKingPath(), {20.0f, 4.0f, 0.0f});
+    ASSERT_NE(entity, nullptr);
+    const uint16_t kingId = entity->GetId();
+    LittleKingBossExtension* king = KingOf(*entity);
+    ASSERT_NE(king, nullptr);
+    ASSERT_NE(world.Spawn(sample::BossTriggerSkipPath(), {20.0f, 4.0f, 0.0f}), nullptr);
+    for (int32_t i = 0; i < 5 * kStepsPerSecond && !king->IsActive(); ++i)
+    {
+        world.Step();
+    }
+    ASSERT_TRUE(king->IsActive());
+
+    // Scripted hits: the shield is struck only once a volley has fallen
+    // since it rose (or after a long wait, should the warriors be down), so
+    // that the king flies its round; dazed, it is struck every quarter of a
+    // second. Its draugar are struck down a second after they appear.
+    const uint32_t patternsAtStart = PatternsStarted(world);
+    std::set<int32_t> phases;
+    bool shieldRose = false;
+    bool shieldBroke = false;
+    bool volleyBeforeMinions = false;
+    float lowestBeforeMinions = 1.0f;
+    size_t mostMinions = 0;
+    bool anyMinionSeen = false;
+    uint32_t patternsAtShield = 0;
+    int32_t shieldSteps = 0;
+    bool wasShieldUp = false;
+    std::vector<std::pair<uint16_t, int32_t>> minionAges;
+    int32_t step = 0;
+    for (; step < 300 * kStepsPerSecond && world->GetEntity(kingId) != nullptr; ++step)
+    {
+        Entity* still = world->GetEntity(kingId);
+        if (king->IsShieldUp() && !wasShieldUp)
+        {
+            shieldRose = true;
+            patternsAtShield = PatternsStarted(world);
+            shieldSteps = 0;
+        }
+        wasShieldUp = king->IsShieldUp();
+        ++shieldSteps;
+        if (!still->IsDead() && king->IsActive() && step % 15 == 0)
+        {
+            // The shield burst is one pattern; a volley is the next.
+            const bool volleyed = PatternsStarted(world) > patternsAtShield + 1;
+            if (!king->IsShieldUp() || volleyed || shieldSteps > 20 * kStepsPerSecond)
+            {
+                Hit(*still, 1.0f);
+            }
+        }
+        size_t minionsStanding = 0;
+        for (uint16_t id : king->GetMinions())
+        {
+            Entity* minion = world->GetEntity(id);
+            if (minion == nullptr || minion->IsDead())
+            {
+                continue;
+            }
+            ++minionsStanding;
+            auto age = std::find_if(minionAges.begin(), minionAges.end(),
+                                    [id](const auto& a) { return a.first == id; });
+            if (age == minionAges.end())
+            {
+                minionAges.emplace_back(id, 0);
+            }
+            else if (++age->second > kStepsPerSecond)
+            {
+                Hit(*minion, 100.0f);
+            }
+        }
+        anyMinionSeen = anyMinionSeen || minionsStanding > 0;
+        mostMinions = std::max(mostMinions, minionsStanding);
+        world.Step();
+        if (world->GetEntity(kingId) == nullptr)
+        {
+            break;
+        }
+        phases.insert(king->GetPhase());
+        shieldBroke = shieldBroke || king->GetState() == kStateShieldBroken ||
+                      king->GetState() == kStateStunned;
+        if (!anyMinionSeen)
+        {
+            volleyBeforeMinions =
+                volleyBeforeMinions || PatternsStarted(world) > patternsAtStart + 1;
+            lowestBeforeMinions = LowestHealth(world, warriors, lowestBeforeMinions);
+        }
+    }
+    EXPECT_EQ(world->GetEntity(kingId), nullptr)
+        << "the king still flies after " << step / kStepsPerSecond << " s, state "
+        << king->GetState() << " phase " << king->GetPhase();
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(shieldRose);
+    EXPECT_TRUE(shieldBroke);
+    EXPECT_TRUE(volleyBeforeMinions) << "no volley fell before the first turn of the fight";
+    // Before any draugr came, only the king's patterns could hurt them.
+    EXPECT_LT(lowestBeforeMinions, 1.0f) << "no volley or burst landed on a warrior";
+    // Each turn calls all four; the test strikes them down a second later.
+    EXPECT_EQ(mostMinions, 4u);
+    EXPECT_LE(world.listener.bossHealth, 25.0f);
+}
+
+} // namespace
