@@ -6,6 +6,7 @@
 // turn of the fight and comes back once they are beaten, and dies and
 // removes itself in its last phase.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/Hash.h"
 #include "game/enemies/LittleKingBossExtension.h"
 #include "game/levels/AttackPatternManager.h"
+#include "game/levels/ChunkTemplate.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
@@ -77,6 +79,68 @@ float LowestHealth(SampleWorld& world, const std::vector<uint16_t>& warriors, fl
     return lowest;
 }
 
+// Scripted hits on the king and its draugar, one Drive before each step: the
+// shield is struck only once a volley has fallen since it rose (or after a
+// long wait, should the warriors be down), so that the king flies its round;
+// while its shield is down it is struck every quarter of a second. Its
+// draugar are struck down a second after they appear.
+class KingScript
+{
+public:
+    explicit KingScript(Simulation& simulation) : m_simulation(simulation) {}
+
+    void Drive(Entity& entity, LittleKingBossExtension& king)
+    {
+        const uint32_t patterns = PatternsStarted();
+        if (king.IsShieldUp() && !m_wasShieldUp)
+        {
+            m_patternsAtShield = patterns;
+            m_shieldSteps = 0;
+        }
+        m_wasShieldUp = king.IsShieldUp();
+        ++m_shieldSteps;
+        if (!entity.IsDead() && king.IsActive() && ++m_steps % 15 == 0)
+        {
+            // The shield burst is one pattern; a volley is the next.
+            const bool volleyed = patterns > m_patternsAtShield + 1;
+            if (!king.IsShieldUp() || volleyed || m_shieldSteps > 20 * kStepsPerSecond)
+            {
+                Hit(entity, 1.0f);
+            }
+        }
+        minionsStanding = 0;
+        for (uint16_t id : king.GetMinions())
+        {
+            Entity* minion = m_simulation.GetEntity(id);
+            if (minion == nullptr || minion->IsDead())
+            {
+                continue;
+            }
+            ++minionsStanding;
+            if (++m_minionAges[id] > kStepsPerSecond)
+            {
+                Hit(*minion, 100.0f);
+            }
+        }
+    }
+
+    uint32_t PatternsStarted() const
+    {
+        return static_cast<AttackPatternManager&>(m_simulation.GetAttackPatterns())
+            .GetStartCounter();
+    }
+
+    size_t minionsStanding = 0;
+
+private:
+    Simulation& m_simulation;
+    bool m_wasShieldUp = false;
+    uint32_t m_patternsAtShield = 0;
+    int32_t m_shieldSteps = 0;
+    int32_t m_steps = 0;
+    std::map<uint16_t, int32_t> m_minionAges;
+};
+
 // What the king's record and code name is in the archive: its puppet, its
 // two patterns, the draugar and triggers by the names the code asks for.
 TEST_F(SampleBossPatternsTest, WhatTheKingNamesIsInTheArchive)
@@ -100,6 +164,10 @@ TEST_F(SampleBossPatternsTest, WhatTheKingNamesIsInTheArchive)
         EXPECT_NE(SampleData::EntityTemplateOf(path), nullptr) << path;
     }
     EXPECT_TRUE(GetFileSystem()->Exists(SampleData::IdOf("DATA:TEXTURES\\SHADOWS\\SHADOW01.png")));
+    // The hall to fight it in.
+    EXPECT_NE(SampleData::Loader().GetTemplate(TemplateType::Chunk,
+                                               SampleData::IdOf(sample::kKingsHallChunk)),
+              nullptr);
 }
 
 // The trigger plays the intro before the king flies in; the skip trigger
@@ -164,75 +232,32 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
     }
     ASSERT_TRUE(king->IsActive());
 
-    // Scripted hits: the shield is struck only once a volley has fallen
-    // since it rose (or after a long wait, should the warriors be down), so
-    // that the king flies its round; dazed, it is struck every quarter of a
-    // second. Its draugar are struck down a second after they appear.
     const uint32_t patternsAtStart = PatternsStarted(world);
+    KingScript script(*world);
     std::set<int32_t> phases;
     bool shieldRose = false;
     bool shieldBroke = false;
     bool volleyBeforeMinions = false;
     float lowestBeforeMinions = 1.0f;
     size_t mostMinions = 0;
-    bool anyMinionSeen = false;
-    uint32_t patternsAtShield = 0;
-    int32_t shieldSteps = 0;
-    bool wasShieldUp = false;
-    std::vector<std::pair<uint16_t, int32_t>> minionAges;
     int32_t step = 0;
     for (; step < 300 * kStepsPerSecond && world->GetEntity(kingId) != nullptr; ++step)
     {
-        Entity* still = world->GetEntity(kingId);
-        if (king->IsShieldUp() && !wasShieldUp)
-        {
-            shieldRose = true;
-            patternsAtShield = PatternsStarted(world);
-            shieldSteps = 0;
-        }
-        wasShieldUp = king->IsShieldUp();
-        ++shieldSteps;
-        if (!still->IsDead() && king->IsActive() && step % 15 == 0)
-        {
-            // The shield burst is one pattern; a volley is the next.
-            const bool volleyed = PatternsStarted(world) > patternsAtShield + 1;
-            if (!king->IsShieldUp() || volleyed || shieldSteps > 20 * kStepsPerSecond)
-            {
-                Hit(*still, 1.0f);
-            }
-        }
-        size_t minionsStanding = 0;
-        for (uint16_t id : king->GetMinions())
-        {
-            Entity* minion = world->GetEntity(id);
-            if (minion == nullptr || minion->IsDead())
-            {
-                continue;
-            }
-            ++minionsStanding;
-            auto age = std::find_if(minionAges.begin(), minionAges.end(),
-                                    [id](const auto& a) { return a.first == id; });
-            if (age == minionAges.end())
-            {
-                minionAges.emplace_back(id, 0);
-            }
-            else if (++age->second > kStepsPerSecond)
-            {
-                Hit(*minion, 100.0f);
-            }
-        }
-        anyMinionSeen = anyMinionSeen || minionsStanding > 0;
-        mostMinions = std::max(mostMinions, minionsStanding);
+        script.Drive(*world->GetEntity(kingId), *king);
+        mostMinions = std::max(mostMinions, script.minionsStanding);
         world.Step();
         if (world->GetEntity(kingId) == nullptr)
         {
             break;
         }
         phases.insert(king->GetPhase());
+        shieldRose = shieldRose || king->IsShieldUp();
         shieldBroke = shieldBroke || king->GetState() == kStateShieldBroken ||
                       king->GetState() == kStateStunned;
-        if (!anyMinionSeen)
+        if (mostMinions == 0)
         {
+            // Before any draugr came, only the king's patterns could hurt
+            // the warriors.
             volleyBeforeMinions =
                 volleyBeforeMinions || PatternsStarted(world) > patternsAtStart + 1;
             lowestBeforeMinions = LowestHealth(world, warriors, lowestBeforeMinions);
@@ -245,7 +270,6 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
     EXPECT_TRUE(shieldRose);
     EXPECT_TRUE(shieldBroke);
     EXPECT_TRUE(volleyBeforeMinions) << "no volley fell before the first turn of the fight";
-    // Before any draugr came, only the king's patterns could hurt them.
     EXPECT_LT(lowestBeforeMinions, 1.0f) << "no volley or burst landed on a warrior";
     // Each turn calls all four; the test strikes them down a second later.
     EXPECT_EQ(mostMinions, 4u);

@@ -224,6 +224,10 @@ inline constexpr const char* kMeadowFightChunk = "DATA:Chunks\\Tutorial\\MeadowF
 inline constexpr const char* kShoreLandingChunk = "DATA:Chunks\\Shore\\Landing.chunk";
 inline constexpr const char* kShoreRaidChunk = "DATA:Chunks\\Shore\\Raid.chunk";
 inline constexpr const char* kShoreArenaChunk = "DATA:Chunks\\Shore\\Arena.chunk";
+// The little king's hall: no destination lays it; a level built on it alone
+// fights the king. The king waits above x `kKingsHallKingX`.
+inline constexpr const char* kKingsHallChunk = "DATA:Chunks\\Tests\\KingsHall.chunk";
+inline constexpr float kKingsHallKingX = 15.0f;
 // The longboat a destination that starts on it is entered from (a name the
 // game code knows).
 inline constexpr const char* kLongboatChunk = "DATA:Chunks\\Lobby_Longboat_start.chunk";
