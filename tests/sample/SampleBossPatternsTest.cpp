@@ -7,6 +7,7 @@
 // removes itself in its last phase.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "game/enemies/LittleKingBossExtension.h"
 #include "game/levels/AttackPatternManager.h"
 #include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
@@ -274,6 +279,76 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
     // Each turn calls all four; the test strikes them down a second later.
     EXPECT_EQ(mostMinions, 4u);
     EXPECT_LE(world.listener.bossHealth, 25.0f);
+}
+
+// The king's hall laid as a level of its own: a warrior walks in, the
+// level flow brings the king, whose trigger waits in the hall, and once the
+// king is beaten the level ends.
+TEST_F(SampleBossPatternsTest, TheKingsHallBringsTheKingAndItsDeathEndsTheLevel)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    const auto* shore = static_cast<const DestinationTemplate*>(
+        loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(sample::kShoreDestination)));
+    const auto* hall = static_cast<const ChunkTemplate*>(
+        loader.GetTemplate(TemplateType::Chunk, SampleData::IdOf(sample::kKingsHallChunk)));
+    ASSERT_NE(shore, nullptr);
+    ASSERT_NE(hall, nullptr);
+    VoyageDescription voyage;
+    shore->BuildDescription(voyage, 41, 7);
+    voyage.ClearSections();
+    ASSERT_TRUE(voyage.AddSection(hall));
+    voyage.SetStartsOnLongboat(false);
+    voyage.SetDifficulty(1);
+
+    SetSimulationLevelFactory(&GetLevelFactory());
+    fjtest::TestClock clock;
+    SampleListener listener;
+    fjtest::RecordingRenderBuffer buffer;
+    auto simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
+                                                   loader.GetGlobalSettings());
+    simulation->Begin(ObjectId(1), buffer, 16.0f / 9.0f);
+    uint16_t warriorId = 0;
+    Entity* warrior = nullptr;
+    simulation->SpawnEntityGet(
+        warriorId, SampleData::EntityTemplateOf("DATA:Entities\\Players\\Rundak01_Axe.Entity"),
+        PlayerStartPosition(*simulation, 0) + Vector3(0.0f, 0.0f, 1.0f), warrior);
+    ASSERT_NE(warrior, nullptr);
+    listener.slots[warriorId] = 0;
+    ScriptedWarrior walker(*simulation, warriorId, 1.3f);
+    KingScript script(*simulation);
+
+    bool sawKing = false;
+    std::set<int32_t> phases;
+    for (int32_t step = 0;
+         step < 300 * kStepsPerSecond && simulation->GetResult() == Simulation::Running; ++step)
+    {
+        // Into the hall, short of the king.
+        walker.WalkTo(sample::kKingsHallKingX - 4.0f);
+        std::vector<Entity*> kings;
+        simulation->FindEntitiesWithExtension(LittleKingBossExtension::kType, kings);
+        for (Entity* entity : kings)
+        {
+            if (entity != nullptr)
+            {
+                sawKing = true;
+                LittleKingBossExtension* king = KingOf(*entity);
+                phases.insert(king->GetPhase());
+                script.Drive(*entity, *king);
+            }
+        }
+        buffer.Clear();
+        simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
+        if (Entity* still = simulation->GetEntity(warriorId))
+        {
+            still->GetInput().Update();
+        }
+    }
+    EXPECT_TRUE(sawKing) << "the king never came";
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(simulation->GetResult(), Simulation::Complete);
+    simulation->End(ObjectId(1), buffer);
+    simulation.reset();
+    SetSimulationLevelFactory(nullptr);
 }
 
 } // namespace
