@@ -4,7 +4,8 @@
 // attack patterns that land on the warriors where they stand, breaks and
 // falls dazed under scripted hits on its shield, calls its draugar at every
 // turn of the fight and comes back once they are beaten, and dies and
-// removes itself in its last phase.
+// removes itself in its last phase; and its hall, laid as a level, ends when
+// the king is beaten.
 #include <algorithm>
 #include <map>
 #include <memory>
