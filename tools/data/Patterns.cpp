@@ -151,9 +151,14 @@ const char* BruteQuakePath()
 
 std::vector<PatternEntry> AttackPatterns()
 {
-    return {{BruteQuakePath(), BruteQuake()},
-            {WarStompPath(), WarStomp()},
-            {HurledBurstPath(), HurledBurst()}};
+    std::vector<PatternEntry> out = {{BruteQuakePath(), BruteQuake()},
+                                     {WarStompPath(), WarStomp()},
+                                     {HurledBurstPath(), HurledBurst()}};
+    for (PatternEntry& entry : LittleKingPatterns())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample
