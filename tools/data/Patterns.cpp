@@ -81,8 +81,8 @@ formats::AttackPatternRecord BruteQuake()
     return file;
 }
 
-// A sweep that starts on the warrior: a warrior's body ends the sweeps
-// that stop at blockers, its own too, so these run through.
+// A warrior's sweep runs past the other warriors, who stand in the blocker
+// group, to the foes beyond them.
 formats::AreaAttackRecord ThroughBlockers(formats::AreaAttackRecord hit)
 {
     hit.stopAtBlockers = false;
