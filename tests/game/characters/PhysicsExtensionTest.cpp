@@ -7,8 +7,8 @@
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/simulation/EntityManager.h"
+#include "support/KitSimulationTest.h"
 #include "support/RecordingRenderBuffer.h"
-#include "support/SimulationTestKit.h"
 
 namespace
 {
@@ -17,17 +17,9 @@ using namespace fjtest;
 
 const ObjectId kScene(1);
 
-class PhysicsExtensionTest : public ::testing::Test, protected KitSimulation
+class PhysicsExtensionTest : public KitSimulationTest
 {
 protected:
-    void SetUp() override
-    {
-        SetSharedEntityIdCounterForTesting(1);
-        kit.Load();
-        aspect = 1.0f;
-        Open(kit);
-    }
-    void TearDown() override { Close(); }
     // Spawned and stepped once, so that the body is in the world.
     Entity* Spawn(const char* path, const Vector3& at)
     {
@@ -36,8 +28,6 @@ protected:
         Step(1);
         return entity;
     }
-
-    SimulationKit kit;
 };
 
 TEST_F(PhysicsExtensionTest, LandingBouncesByTheBounceAndTheFloorsFactor)

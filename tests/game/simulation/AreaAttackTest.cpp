@@ -8,8 +8,8 @@
 #include "core/MemoryStream.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/EntityManager.h"
+#include "support/KitSimulationTest.h"
 #include "support/RecordingRenderBuffer.h"
-#include "support/SimulationTestKit.h"
 
 namespace
 {
@@ -35,25 +35,15 @@ DamageListRecord Hurt(float amount, bool critical = false)
     return damage;
 }
 
-class AreaAttackTest : public ::testing::Test, protected KitSimulation
+class AreaAttackTest : public KitSimulationTest
 {
 protected:
-    void SetUp() override
-    {
-        SetSharedEntityIdCounterForTesting(1);
-        kit.Load();
-        aspect = 1.0f;
-        Open(kit);
-    }
-    void TearDown() override { Close(); }
     void Attack(const AreaAttackDescription& description, Entity* attacker, const Vector3& at,
                 bool right = true)
     {
         simulation->GetAreaAttacks().SpawnAreaAttack(description, at, right, attacker->GetId(),
                                                      attacker->GetId(), 1, false);
     }
-
-    SimulationKit kit;
 };
 
 TEST_F(AreaAttackTest, DescriptionsDeriveTheirStepAndInternByTheirBytes)

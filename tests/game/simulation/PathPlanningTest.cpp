@@ -3,27 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "game/simulation/EntityManager.h"
-#include "support/SimulationTestKit.h"
+#include "support/KitSimulationTest.h"
 
 namespace
 {
 
 using namespace fjtest;
 
-class PathPlanningTest : public ::testing::Test, protected KitSimulation
-{
-protected:
-    void SetUp() override
-    {
-        SetSharedEntityIdCounterForTesting(1);
-        kit.Load();
-        aspect = 1.0f;
-        Open(kit);
-    }
-    void TearDown() override { Close(); }
-
-    SimulationKit kit;
-};
+using PathPlanningTest = KitSimulationTest;
 
 // The target stands at the right bound, its left side walled off by a post:
 // no goal beside it is both inside the bounds and reachable. A walker
