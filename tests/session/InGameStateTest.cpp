@@ -31,14 +31,7 @@ protected:
     // then confirm again: the host starts the voyage at the tutorial.
     void EnterLevel()
     {
-        m->Start(2);
-        m->Step();
-        m->InStep(
-            [&]
-            {
-                m->online->RequestLocalSession(kKeyboardInputId);
-                m->frontEnd->ChangeState(3, false);
-            });
+        m->OpenLocalSession(kKeyboardInputId);
         for (int i = 0;
              i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
         {

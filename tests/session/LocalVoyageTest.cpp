@@ -83,14 +83,7 @@ TEST_F(LocalVoyageTest, CharacterSelectThroughTwoDestinationsToTheVoyageEndAndHo
 
     // The main menu opens a local session for the keyboard (the menu's own
     // screens are covered by the front end's tests).
-    m->Start(2);
-    m->Step();
-    m->InStep(
-        [&]
-        {
-            m->online->RequestLocalSession(kKeyboardInputId);
-            m->frontEnd->ChangeState(3, false);
-        });
+    m->OpenLocalSession(kKeyboardInputId);
     ASSERT_TRUE(StepUntil(SessionSubState::CharacterSelect, 10));
     const int storesBefore = m->app->progressStores;
 

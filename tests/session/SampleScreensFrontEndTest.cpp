@@ -499,14 +499,7 @@ public:
     // tutorial, whose HUD runs for a second.
     void IntoTheTutorial()
     {
-        m->Start(2);
-        m->Step();
-        m->InStep(
-            [&]
-            {
-                m->online->RequestLocalSession(kKeyboardInputId);
-                m->frontEnd->ChangeState(3, false);
-            });
+        m->OpenLocalSession(kKeyboardInputId);
         ASSERT_TRUE(StepUntilSubState(SessionSubState::CharacterSelect, 10));
         p->ChooseCharacter(kKeyboardInputId);
         ASSERT_TRUE(m->slots().HasCharacter(0));

@@ -207,6 +207,18 @@ void Machine::Steps(int count)
     }
 }
 
+void Machine::OpenLocalSession(int32_t device)
+{
+    Start(2);
+    Step();
+    InStep(
+        [&]
+        {
+            online->RequestLocalSession(device);
+            frontEnd->ChangeState(3, false);
+        });
+}
+
 void Machine::Platform(int32_t type, uint64_t data)
 {
     PlatformEvent event;
@@ -241,14 +253,7 @@ InputEvent LocalSessionTest::Release(int32_t button, int32_t device)
 
 void LocalSessionTest::EnterLocalSession(int32_t device)
 {
-    m->Start(2);
-    m->Step();
-    m->InStep(
-        [&]
-        {
-            m->online->RequestLocalSession(device);
-            m->frontEnd->ChangeState(3, false);
-        });
+    m->OpenLocalSession(device);
     for (int i = 0; i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect;
          ++i)
     {

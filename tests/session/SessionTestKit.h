@@ -150,6 +150,9 @@ public:
     SentCommands Step(const std::vector<InputEvent>& inputs = {},
                       const RenderThreadEventList& events = {});
     void Steps(int count);
+    // Starts in the main menu and asks for a local session for the device;
+    // the character screen shows a few frames later.
+    void OpenLocalSession(int32_t device);
     template <class Action> SentCommands InStep(Action action)
     {
         PooledRenderBuffer& buffer = Fresh();

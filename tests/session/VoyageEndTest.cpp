@@ -181,6 +181,19 @@ protected:
             }));
     }
     Machine& host() { return *machines[0]; }
+    // Every machine is on the results screen with a table to show.
+    bool EveryMachineShowsTheResults()
+    {
+        for (auto& m : machines)
+        {
+            if (m->online->GetCurrentSubStateId() != SessionSubState::VoyageEnd ||
+                EndOf(*m)->GetPhase() == 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
     void EndVoyage()
     {
         host().InStep([&] { host().online->ChangeSubState(SessionSubState::VoyageEnd); });
@@ -212,20 +225,7 @@ TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeE
     CollectTreasures();
     EndVoyage();
     // Every machine's results reach the host well before the 8 s wait.
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                if (m->online->GetCurrentSubStateId() != SessionSubState::VoyageEnd ||
-                    EndOf(*m)->GetPhase() == 0)
-                {
-                    return false;
-                }
-            }
-            return true;
-        },
-        3 * kSecond));
+    ASSERT_TRUE(RunUntil([&] { return EveryMachineShowsTheResults(); }, 3 * kSecond));
     for (uint32_t s = 0; s < 3; ++s)
     {
         EXPECT_TRUE(EndOf(host())->IsResultReceived(static_cast<int32_t>(s)));
@@ -505,20 +505,7 @@ TEST_F(VoyageEndTest, OnlyTheHostBroadcastsTheTableAndOnlyOnce)
     // Everyone back, A's network running behind: one table, from A, shown
     // everywhere.
     holdTables[0] = 10;
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                if (m->online->GetCurrentSubStateId() != SessionSubState::VoyageEnd ||
-                    EndOf(*m)->GetPhase() == 0)
-                {
-                    return false;
-                }
-            }
-            return true;
-        },
-        3 * kSecond));
+    ASSERT_TRUE(RunUntil([&] { return EveryMachineShowsTheResults(); }, 3 * kSecond));
     StepAll(2 * kSecond);
     EXPECT_EQ(tables, (std::array<int, 3>{1, 0, 0}));
     for (auto& m : machines)
