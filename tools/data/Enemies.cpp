@@ -365,17 +365,7 @@ formats::EntityRecord CrabBoss()
     events.Event(Event::Hurt,
                  {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.6f, 0.4f, 0.15f)});
 
-    formats::EntityRecord record;
-    record.version = 7;
-    record.extensions = {{kCrabBoss, formats::BuildCrabBossRecord(crab)}};
-    record.events = events.Build();
-    record.kind = kKindEnemy;
-    record.threatClass = 2;
-    record.threatWeight = 8;
-    record.relevanceMargin = 12.0f;
-    record.replicationMode = kReplicatedFixedOwner;
-    record.replicationPriority = 150;
-    return record;
+    return BossEntity({kCrabBoss, formats::BuildCrabBossRecord(crab)}, events.Build());
 }
 
 // A stack of planks dropped from above: it stops bodies and waves alike

@@ -57,6 +57,24 @@ formats::PatternTimelineRecord StrikeAt(float seconds, float strikeAt)
     return timeline;
 }
 
+// A pattern of one attack node under the root, struck once as StrikeAt says;
+// it neither blocks the players nor follows the camera.
+formats::AttackPatternRecord OneStrike(const char* name, const char* node,
+                                       const formats::AreaAttackRecord& hit, float seconds,
+                                       float strikeAt)
+{
+    formats::AttackPatternRecord file;
+    file.version = 3;
+    file.root.kind = PatternKind::Root;
+    file.root.id = 1;
+    file.root.name = name;
+    file.root.children = {AttackNode(2, node, hit)};
+    file.timelines.push_back(StrikeAt(seconds, strikeAt));
+    file.blocking = false;
+    file.followCamera = false;
+    return file;
+}
+
 formats::AttackPatternRecord Volley()
 {
     // A narrow strike in the one lane; not stopped by blockers, it falls
@@ -64,16 +82,7 @@ formats::AttackPatternRecord Volley()
     formats::AreaAttackRecord hit =
         SweepBothWays(0.9f, 0.1f, Blow{kDamagePoint, 0.35f, 2.0f, false}, 2.0f);
     hit.stopAtBlockers = false;
-    formats::AttackPatternRecord file;
-    file.version = 3;
-    file.root.kind = PatternKind::Root;
-    file.root.id = 1;
-    file.root.name = "Volley";
-    file.root.children = {AttackNode(2, "Spike", hit)};
-    file.timelines.push_back(StrikeAt(0.8f, 0.5f));
-    file.blocking = false;
-    file.followCamera = false;
-    return file;
+    return OneStrike("Volley", "Spike", hit, 0.8f, 0.5f);
 }
 
 formats::AttackPatternRecord ShieldBurst()
@@ -83,16 +92,7 @@ formats::AttackPatternRecord ShieldBurst()
     formats::AreaAttackRecord hit =
         SweepBothWays(2.5f, 0.15f, Blow{kDamageBlunt, 0.4f, 6.0f, true, 6.0f}, 3.0f, 1);
     hit.stopAtBlockers = false;
-    formats::AttackPatternRecord file;
-    file.version = 3;
-    file.root.kind = PatternKind::Root;
-    file.root.id = 1;
-    file.root.name = "ShieldBurst";
-    file.root.children = {AttackNode(2, "Burst", hit)};
-    file.timelines.push_back(StrikeAt(0.4f, 0.0f));
-    file.blocking = false;
-    file.followCamera = false;
-    return file;
+    return OneStrike("ShieldBurst", "Burst", hit, 0.4f, 0.0f);
 }
 
 formats::EntityRecord LittleKing()
@@ -117,32 +117,14 @@ formats::EntityRecord LittleKing()
     events.Event(Event::Hurt,
                  {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.7f, 1.0f, 0.15f)});
 
-    formats::EntityRecord record;
-    record.version = 7;
-    record.extensions = {{kLittleKingBoss, formats::BuildLittleKingBossRecord(king)}};
-    record.events = events.Build();
-    record.kind = kKindEnemy;
-    record.threatClass = 2;
-    record.threatWeight = 8;
-    record.relevanceMargin = 12.0f;
-    record.replicationMode = kReplicatedFixedOwner;
-    record.replicationPriority = 150;
-    return record;
+    return BossEntity({kLittleKingBoss, formats::BuildLittleKingBossRecord(king)}, events.Build());
 }
 
 // A marker the level places where a boss waits: nothing but a position.
 formats::EntityRecord Marker()
 {
-    formats::EntityRecord record;
-    record.version = 7;
-    record.kind = kKindObject;
-    record.threatClass = 0;
-    record.threatWeight = 0;
-    record.relevanceMargin = 2.0f;
     // Every machine places its own; only the boss's owner looks for it.
-    record.replicationMode = kReplicatedLocal;
-    record.replicationPriority = 0;
-    return record;
+    return LocalObject();
 }
 
 } // namespace

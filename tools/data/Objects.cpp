@@ -92,30 +92,6 @@ formats::Bytes Target(bool locked, float reach = 1.5f, float promptHeight = 2.0f
     return formats::BuildContextTargetBody(target);
 }
 
-// An object every machine runs its own copy of.
-formats::EntityRecord LocalObject(std::vector<formats::ExtensionRecord> extensions)
-{
-    formats::EntityRecord record;
-    record.version = 7;
-    record.extensions = std::move(extensions);
-    record.kind = kKindObject;
-    record.threatClass = 0;
-    record.threatWeight = 0;
-    record.relevanceMargin = 2.0f;
-    record.replicationMode = kReplicatedLocal;
-    record.replicationPriority = 0;
-    return record;
-}
-
-// An object the host runs and sends to the others.
-formats::EntityRecord HostObject(std::vector<formats::ExtensionRecord> extensions, int32_t priority)
-{
-    formats::EntityRecord record = LocalObject(std::move(extensions));
-    record.replicationMode = kReplicatedFixedOwner;
-    record.replicationPriority = priority;
-    return record;
-}
-
 // ---- Pickups ---------------------------------------------------------------------
 
 // Taken by touch; the host decides who took it and every machine pays its

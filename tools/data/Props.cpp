@@ -77,16 +77,7 @@ formats::EntityRecord TrainingDummy()
 // longboat: a marker every machine places for itself and nothing more.
 formats::EntityRecord PlayerStart()
 {
-    formats::EntityRecord record;
-    record.version = 7;
-    record.extensions = {{Ext::Startpoint, VersionByte(0)}};
-    record.kind = kKindObject;
-    record.threatClass = 0;
-    record.threatWeight = 0;
-    record.relevanceMargin = 2.0f;
-    record.replicationMode = kReplicatedLocal;
-    record.replicationPriority = 0;
-    return record;
+    return LocalObject({{Ext::Startpoint, VersionByte(0)}});
 }
 
 } // namespace

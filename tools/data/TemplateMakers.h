@@ -11,6 +11,7 @@
 #include "formats/ByteBuilder.h"
 #include "formats/ComboStateSettingsWriter.h"
 #include "formats/ComboTreeWriter.h"
+#include "formats/EntityFileWriter.h"
 #include "formats/EventContainerWriter.h"
 #include "formats/GlobalSettingsWriter.h"
 #include "formats/HealthRecordWriter.h"
@@ -277,6 +278,50 @@ inline formats::Bytes Flash(float r, float g, float b, float seconds)
 inline formats::Bytes VersionByte(uint8_t version = 1)
 {
     return formats::ByteBuilder().U8(version).Get();
+}
+
+// ---- Entity records --------------------------------------------------------
+
+// An object every machine runs its own copy of.
+inline formats::EntityRecord LocalObject(std::vector<formats::ExtensionRecord> extensions = {})
+{
+    formats::EntityRecord record;
+    record.version = 7;
+    record.extensions = std::move(extensions);
+    record.kind = kKindObject;
+    record.threatClass = 0;
+    record.threatWeight = 0;
+    record.relevanceMargin = 2.0f;
+    record.replicationMode = kReplicatedLocal;
+    record.replicationPriority = 0;
+    return record;
+}
+
+// An object the host runs and sends to the others.
+inline formats::EntityRecord HostObject(std::vector<formats::ExtensionRecord> extensions,
+                                        int32_t priority)
+{
+    formats::EntityRecord record = LocalObject(std::move(extensions));
+    record.replicationMode = kReplicatedFixedOwner;
+    record.replicationPriority = static_cast<uint8_t>(priority);
+    return record;
+}
+
+// A boss: the host runs it and sends it first, it weighs heavily on the
+// waves and the music, and it stays in play well off screen.
+inline formats::EntityRecord BossEntity(formats::ExtensionRecord boss, formats::Bytes events)
+{
+    formats::EntityRecord record;
+    record.version = 7;
+    record.extensions = {std::move(boss)};
+    record.events = std::move(events);
+    record.kind = kKindEnemy;
+    record.threatClass = 2;
+    record.threatWeight = 8;
+    record.relevanceMargin = 12.0f;
+    record.replicationMode = kReplicatedFixedOwner;
+    record.replicationPriority = 150;
+    return record;
 }
 
 } // namespace tools::sample
