@@ -1,6 +1,9 @@
 // Short tours of the whole program, played by the driver as a keyboard
 // player would.
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,23 @@ std::string Joined(const std::vector<std::string>& items)
         text += item + " ";
     }
     return text;
+}
+
+// What every tour's report must show: the driver got through the script,
+// the program ended cleanly, and it went through these states, entered these
+// destinations and showed these screens.
+void ExpectTour(const e2e::PlayReport& report, const std::vector<std::string>& states,
+                const std::vector<std::string>& destinations,
+                std::initializer_list<const char*> screens)
+{
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.states, states) << report.Summary();
+    EXPECT_EQ(report.destinations, destinations) << report.Summary();
+    for (const char* screen : screens)
+    {
+        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
+    }
 }
 
 TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
@@ -147,17 +167,10 @@ press Enter
                             error))
         << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
-    EXPECT_EQ(report.failure, "") << report.Summary();
-    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
-    EXPECT_EQ(report.states, (std::vector<std::string>{
-                                 "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
-                                 "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
-        << report.Summary();
-    EXPECT_TRUE(report.destinations.empty()) << report.Summary();
-    for (const char* screen : {"CHARACTERSELECT", "ONLINESHUTDOWN", "SHUTDOWN"})
-    {
-        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
-    }
+    ExpectTour(report,
+               {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
+                "Online/OnlineShutdown", "MainMenu", "Shutdown"},
+               {}, {"CHARACTERSELECT", "ONLINESHUTDOWN", "SHUTDOWN"});
     EXPECT_FALSE(report.SawScreen("GAMEMAIN")) << report.Summary();
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
@@ -195,20 +208,12 @@ press Enter
                             error))
         << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
-    EXPECT_EQ(report.failure, "") << report.Summary();
-    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
-    EXPECT_EQ(report.states, (std::vector<std::string>{
-                                 "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
-                                 "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
-        << report.Summary();
-    EXPECT_EQ(report.destinations,
-              (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}))
-        << report.Summary();
-    for (const char* screen : {"CHARACTERSELECT", "GAMEMAIN", "INGAMEMENUOPTIONS", "GENERALDIALOG",
-                               "ONLINESHUTDOWN", "SHUTDOWN"})
-    {
-        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
-    }
+    ExpectTour(report,
+               {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
+                "Online/OnlineShutdown", "MainMenu", "Shutdown"},
+               {"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"},
+               {"CHARACTERSELECT", "GAMEMAIN", "INGAMEMENUOPTIONS", "GENERALDIALOG",
+                "ONLINESHUTDOWN", "SHUTDOWN"});
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
@@ -223,19 +228,11 @@ TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMa
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
-    EXPECT_EQ(report.failure, "") << report.Summary();
-    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
-    EXPECT_EQ(report.states, (std::vector<std::string>{"Initial", "MainMenu", "Online/Connect",
-                                                       "Online/CharacterSelect", "Online/InGame",
-                                                       "Online/OverworldMap"}))
-        << report.Summary();
-    EXPECT_EQ(report.destinations,
-              (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}))
-        << report.Summary();
-    for (const char* screen : {"CHARACTERSELECT", "GAMEMAIN", "GAMEFADEOUT", "OVERWORLDMAP"})
-    {
-        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
-    }
+    ExpectTour(report,
+               {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
+                "Online/OverworldMap"},
+               {"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"},
+               {"CHARACTERSELECT", "GAMEMAIN", "GAMEFADEOUT", "OVERWORLDMAP"});
 
     // In the level: the keyboard's player in the first slot, the pads (the
     // first inputs after the keyboard's) in the next two, three different
