@@ -18,15 +18,12 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "game/enemies/LittleKingBossExtension.h"
-#include "game/levels/AttackPatternManager.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/levels/VoyageDescription.h"
-#include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
-#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/Stats.h"
 #include "sample/SampleWorld.h"
@@ -44,26 +41,11 @@ constexpr int32_t kDamageEdge = 10;
 constexpr int32_t kStateShieldBroken = 20;
 constexpr int32_t kStateStunned = 21;
 
-class SampleBossPatternsTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-};
-
-uint32_t PatternsStarted(SampleWorld& world)
-{
-    return static_cast<AttackPatternManager&>(world->GetAttackPatterns()).GetStartCounter();
-}
+using SampleBossPatternsTest = SampleDataTest;
 
 void Hit(Entity& target, float amount)
 {
-    DamageList damage;
-    DamageEntry entry;
-    entry.type = kDamageEdge;
-    entry.mode = 0;
-    entry.amount = amount;
-    damage.entries.push_back(entry);
-    target.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+    HitBody(target, 1, amount, kDamageEdge);
 }
 
 LittleKingBossExtension* KingOf(Entity& entity)
@@ -130,11 +112,7 @@ public:
         }
     }
 
-    uint32_t PatternsStarted() const
-    {
-        return static_cast<AttackPatternManager&>(m_simulation.GetAttackPatterns())
-            .GetStartCounter();
-    }
+    uint32_t PatternsStarted() const { return sampletest::PatternsStarted(m_simulation); }
 
     size_t minionsStanding = 0;
 
@@ -238,7 +216,7 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
     }
     ASSERT_TRUE(king->IsActive());
 
-    const uint32_t patternsAtStart = PatternsStarted(world);
+    const uint32_t patternsAtStart = PatternsStarted(*world);
     KingScript script(*world);
     std::set<int32_t> phases;
     bool shieldRose = false;
@@ -265,7 +243,7 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
             // Before any draugr came, only the king's patterns could hurt
             // the warriors.
             volleyBeforeMinions =
-                volleyBeforeMinions || PatternsStarted(world) > patternsAtStart + 1;
+                volleyBeforeMinions || PatternsStarted(*world) > patternsAtStart + 1;
             lowestBeforeMinions = LowestHealth(world, warriors, lowestBeforeMinions);
         }
     }

@@ -18,10 +18,7 @@
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
 #include "game/enemies/CrabBossExtension.h"
-#include "game/levels/AttackPatternManager.h"
-#include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
-#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GroupTemplate.h"
 #include "game/objects/Stats.h"
@@ -39,18 +36,9 @@ constexpr int32_t kStepsPerSecond = 60;
 constexpr int32_t kDamageEdge = 10;
 constexpr int32_t kDamageBlunt = 11;
 
-class SampleEnemiesTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-};
+using SampleEnemiesTest = SampleDataTest;
 
 // How many attack patterns the simulation has started.
-uint32_t PatternsStarted(SampleWorld& world)
-{
-    return static_cast<AttackPatternManager&>(world->GetAttackPatterns()).GetStartCounter();
-}
-
 const GroupTemplate* GroupOf(const char* path)
 {
     return static_cast<const GroupTemplate*>(
@@ -99,7 +87,7 @@ TEST_F(SampleEnemiesTest, EachLineUpSpawnsFightsTheWarriorsAndFalls)
         ScriptedWarrior axeScript(*world, warriors[0], 1.4f);
         ScriptedWarrior shieldScript(*world, warriors[1], 1.2f);
         float lowestWarrior = 1.0f;
-        const uint32_t patternsBefore = PatternsStarted(world);
+        const uint32_t patternsBefore = PatternsStarted(*world);
         int32_t step = 0;
         auto anyLeft = [&]
         {
@@ -164,20 +152,9 @@ TEST_F(SampleEnemiesTest, EachLineUpSpawnsFightsTheWarriorsAndFalls)
         }
         if (std::string(groupPath) == sample::BrutesGroupPath())
         {
-            EXPECT_GT(PatternsStarted(world), patternsBefore) << "the brute never pounded";
+            EXPECT_GT(PatternsStarted(*world), patternsBefore) << "the brute never pounded";
         }
     }
-}
-
-void HitBoss(Entity& boss, int32_t bodyId, float amount, int32_t kind)
-{
-    DamageList damage;
-    DamageEntry entry;
-    entry.type = kind;
-    entry.mode = 0;
-    entry.amount = amount;
-    damage.entries.push_back(entry);
-    boss.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, bodyId));
 }
 
 // How many entities of the template stand anywhere along the level.
@@ -224,7 +201,7 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
     EXPECT_LT(world.listener.bossHealth, 100.0f) << "the axe's blow missed the crab";
     // A blunt blow hurts it not at all.
     const float before = world.listener.bossHealth;
-    HitBoss(*crab, 1, 5.0f, kDamageBlunt);
+    HitBody(*crab, 1, 5.0f, kDamageBlunt);
     world.Step(2);
     EXPECT_FLOAT_EQ(world.listener.bossHealth, before) << "blunt blows hurt the crab";
 
@@ -240,7 +217,7 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
         if (!still->IsDead() && boss->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
         {
             sinceHit = 0;
-            HitBoss(*still, 1, 1.0f, kDamageEdge);
+            HitBody(*still, 1, 1.0f, kDamageEdge);
         }
         world.Step();
         if (world->GetEntity(crabId) != nullptr)
@@ -268,13 +245,13 @@ TEST_F(SampleEnemiesTest, TheBrutesQuakeHurtsAWarriorBesideIt)
     const uint16_t shieldId = shield->GetId();
     Entity* brute = world.Spawn(sample::BrutePath(), {21.0f, 2.0f, 0.0f});
     ASSERT_NE(brute, nullptr);
-    const uint32_t before = PatternsStarted(world);
+    const uint32_t before = PatternsStarted(*world);
     int32_t step = 0;
-    for (; step < 20 * kStepsPerSecond && PatternsStarted(world) == before; ++step)
+    for (; step < 20 * kStepsPerSecond && PatternsStarted(*world) == before; ++step)
     {
         world.Step();
     }
-    ASSERT_GT(PatternsStarted(world), before) << "the brute never pounded";
+    ASSERT_GT(PatternsStarted(*world), before) << "the brute never pounded";
     const Entity* warrior = world->GetEntity(shieldId);
     ASSERT_NE(warrior, nullptr);
     const float health = HealthOf(*warrior);

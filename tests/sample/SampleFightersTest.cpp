@@ -33,11 +33,7 @@ constexpr float kStartX = 20.0f;
 constexpr int32_t kButtonJump = 3;
 constexpr int32_t kStickRight = 22;
 
-class SampleFightersTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-};
+using SampleFightersTest = SampleDataTest;
 
 TEST_F(SampleFightersTest, EveryWarriorStandsOnTheLaneFloorAfter120Steps)
 {

@@ -23,9 +23,7 @@
 #include "game/levels/DestinationTemplate.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/levels/VoyageDescription.h"
-#include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
-#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/Stats.h"
 #include "game/simulation/LaneFloor.h"
@@ -44,11 +42,7 @@ constexpr int32_t kDamageEdge = 10;
 // Held to pick up and carry; let go to set the load down.
 constexpr int32_t kButtonGrab = 14;
 
-class SampleLevelsTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-};
+using SampleLevelsTest = SampleDataTest;
 
 // One machine playing one destination of the sample voyage.
 class Level
@@ -197,13 +191,7 @@ public:
                 if (crab->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
                 {
                     sinceHit = 0;
-                    DamageList damage;
-                    DamageEntry entry;
-                    entry.type = kDamageEdge;
-                    entry.amount = 1.0f;
-                    damage.entries.push_back(entry);
-                    boss->QueueEvent(
-                        MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 1));
+                    HitBody(*boss, 1, 1.0f, kDamageEdge);
                 }
             }
             mostSoldiers = std::max(mostSoldiers, soldiers.size());

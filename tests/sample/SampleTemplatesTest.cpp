@@ -47,11 +47,7 @@ namespace
 namespace sample = tools::sample;
 using sampletest::SampleData;
 
-class SampleTemplatesTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
-};
+using SampleTemplatesTest = sampletest::SampleDataTest;
 
 // The name hashes of every animation a tree's moves play.
 void CollectAnimations(const ComboNode& node, std::set<uint32_t>& out)

@@ -13,7 +13,9 @@
 #include "game/levels/AttackPatternManager.h"
 #include "game/levels/BackgroundTemplate.h"
 #include "game/levels/LevelRegistration.h"
+#include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
@@ -410,6 +412,22 @@ void ScriptedWarrior::WalkTo(float x)
     const float dx = x - warrior->GetPosition().x;
     warrior->GetInput().SetStick(
         Vector2(std::fabs(dx) < 0.5f ? 0.0f : (dx > 0.0f ? 1.0f : -1.0f), 0.0f));
+}
+
+void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind)
+{
+    DamageList damage;
+    DamageEntry entry;
+    entry.type = kind;
+    entry.mode = 0;
+    entry.amount = amount;
+    damage.entries.push_back(entry);
+    target.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, bodyId));
+}
+
+uint32_t PatternsStarted(Simulation& simulation)
+{
+    return static_cast<AttackPatternManager&>(simulation.GetAttackPatterns()).GetStartCounter();
 }
 
 } // namespace sampletest

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/Vector.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/simulation/LevelInterfaces.h"
@@ -43,6 +45,13 @@ public:
     static GameTemplateLoader& Loader();
     static const EntityTemplate* EntityTemplateOf(const std::string& path);
     static uint32_t IdOf(const std::string& path);
+};
+
+// The fixture of this folder's tests: the sample data, opened once.
+class SampleDataTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SampleData::Open()); }
 };
 
 // The game flow's side: every warrior is well along (upgrade level 5,
@@ -204,6 +213,12 @@ private:
     int32_t m_charge = 0;
     int32_t m_drinkWait = 0;
 };
+
+// A hit on the target's body `bodyId` (the hit tag) of `amount` damage of
+// kind `kind` (10 to 14), by no one in particular.
+void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind);
+// How many attack patterns the simulation has started.
+uint32_t PatternsStarted(Simulation& simulation);
 
 // Controller shorthands.
 // The button that starts combo nodes of that input kind (1-12), -1 for none.
