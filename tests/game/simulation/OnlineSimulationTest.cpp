@@ -90,6 +90,20 @@ PacketBuffer ForgeBlock(uint16_t simulationId, const std::vector<Forged>& record
 class OnlineSimulationTest : public ::testing::Test
 {
 protected:
+    // The kit loaded and every machine joined through the hub under loss, lag
+    // and duplication (drawn from `seed`), each with its simulation running.
+    void JoinUnderLoss(uint32_t seed)
+    {
+        kit.Load();
+        online::PacketFaults faults;
+        faults.lossRate = 0.1f;
+        faults.lagMicroseconds = 40'000;
+        faults.duplicateRate = 0.05f;
+        faults.seed = seed;
+        net.hub->SetPacketFaults(faults);
+        ASSERT_TRUE(net.Join(machineCount));
+        StartSimulations();
+    }
     void StartSimulations()
     {
         for (int32_t m = 0; m < machineCount; ++m)
@@ -147,15 +161,7 @@ protected:
     // every entity as its owner has it.
     void JoinAndConverge()
     {
-        kit.Load();
-        online::PacketFaults faults;
-        faults.lossRate = 0.1f;
-        faults.lagMicroseconds = 40'000;
-        faults.duplicateRate = 0.05f;
-        faults.seed = 23;
-        net.hub->SetPacketFaults(faults);
-        ASSERT_TRUE(net.Join(machineCount));
-        StartSimulations();
+        ASSERT_NO_FATAL_FAILURE(JoinUnderLoss(23));
 
         // The host's enemies and everyone's crate.
         for (int32_t i = 0; i < 6; ++i)
@@ -506,15 +512,7 @@ TEST_F(OnlineSimulationTest, AHostileClaimTakesNothingOutOfReachNorByALeap)
 // one step past the sequence.
 TEST_F(OnlineSimulationTest, TheHostTakesAClientsEntityWithNothingOfItsOwnNear)
 {
-    kit.Load();
-    online::PacketFaults faults;
-    faults.lossRate = 0.1f;
-    faults.lagMicroseconds = 40'000;
-    faults.duplicateRate = 0.05f;
-    faults.seed = 29;
-    net.hub->SetPacketFaults(faults);
-    ASSERT_TRUE(net.Join(machineCount));
-    StartSimulations();
+    ASSERT_NO_FATAL_FAILURE(JoinUnderLoss(29));
     uint16_t id = 0;
     ASSERT_TRUE(net.machines[1].simulation->SpawnEntity(id, kit.Template(SimulationKit::kCrate),
                                                         Vector3(20.0f, 2.0f, 0.0f)));
