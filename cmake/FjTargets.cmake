@@ -145,6 +145,19 @@ function(fj_add_test_suite label folder)
   fj_add_gtest(${exe} ${label})
 endfunction()
 
+# fj_link_test_kit(<exe> <kit>...): the executable links the shared test kits
+# (tests/support/CMakeLists.txt); the units of a kit that sits in the suite's
+# own folder are taken out of the executable's, so that they compile once.
+function(fj_link_test_kit exe)
+  get_target_property(sources ${exe} SOURCES)
+  foreach(kit ${ARGN})
+    get_target_property(kit_sources ${kit} SOURCES)
+    list(REMOVE_ITEM sources ${kit_sources})
+  endforeach()
+  set_property(TARGET ${exe} PROPERTY SOURCES ${sources})
+  target_link_libraries(${exe} PRIVATE ${ARGN})
+endfunction()
+
 # fj_needs_sample_data(<target>): the target's executable reads the sample
 # data (data.torve and fmod/desktop/*.bank) from its own folder, as the game
 # does; the sample_data target puts a copy there before the target builds.

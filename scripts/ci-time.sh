@@ -124,11 +124,13 @@ awk '/^# / { unit = $2 } /^(direct|preprocessed)_cache_hit$/ { h++ }
 # steps, which ran $jobs at a time), and its heaviest steps.
 awk 'NR > 1 && !seen[$5]++ {
        d = ($2 - $1) / 1000; k = "other"
-       if ($4 ~ /\.(pch|o)$/) k = "compile"
+       if ($4 ~ /\.(pch|o)$/) k = (($4 ~ /^bench\//) ? "compile (benchmarks)" : "compile")
        else if ($4 ~ /\.a$/) k = "archive"
-       else if ($4 ~ /^(tests|fuzz|bench)\/|^src\/app\/shell\/fjellbrand$|^tools\/fj[a-z]+$/) k = "link"
-       s[k] += d }
-     END { printf "build steps:"; for (k in s) printf "  %s %.0f s", k, s[k]; printf "\n" }' \
+       else if ($4 ~ /^(tests|fuzz|bench)\//) { k = $4; sub(/\/.*/, "", k); k = "link (" k ")" }
+       else if ($4 ~ /^src\/app\/shell\/fjellbrand$|^tools\/fj[a-z]+$/) k = "link (programs)"
+       s[k] += d; n[k]++ }
+     END { printf "build steps (CPU seconds):\n"
+           for (k in s) printf "  %-22s %5d steps %7.0f s\n", k, n[k], s[k] }' \
   "$logs/ninja_log"
 steps=$(awk 'NR > 1 && !seen[$5]++ { printf "%8.2f s  %s\n", ($2 - $1) / 1000, $4 }' \
   "$logs/ninja_log" | sort -rn)

@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include <SDL2/SDL.h>
+#include <strings.h>
 
 #include "ShellTestKit.h"
+#include "app/PlatformServices.h"
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/FrameCapture.h"
 #include "app/shell/Game.h"
@@ -116,6 +118,29 @@ struct Run
     std::vector<int32_t> repeatStarts;
     // Each slot as last seen with a fighter.
     std::array<PlayerSample, PlayerSlots::kSlotCount> lastSeen{};
+    // Tours on the recording backend draw frames that nobody looks at: the
+    // active player's settings turn multisampling off, and the front end
+    // reads them again, which spares every frame the resolves of its
+    // full-size targets. Looked at every frame, since the active player
+    // and their store may change.
+    bool plainFrames = false;
+
+    void UsePlainFrames(App& game)
+    {
+        PlatformServices* services = game.GetPlatformServices();
+        FrontEnd* frontEnd = game.GetFrontEnd();
+        const int32_t user = services != nullptr ? services->GetActiveUser() : -1;
+        if (!plainFrames || frontEnd == nullptr || user < 0 ||
+            services->GetIntOr(user, FrontEnd::SettingKey::AntiAlias, -1) == 0)
+        {
+            return;
+        }
+        services->SetInt(user, FrontEnd::SettingKey::AntiAlias, 0);
+        if (services->GetIntOr(user, FrontEnd::SettingKey::AntiAlias, -1) == 0)
+        {
+            frontEnd->LoadUserOptions();
+        }
+    }
 
     void PlugPads()
     {
@@ -537,6 +562,7 @@ void Hook(Platform& platform, int32_t frame, void* context)
     run.report->frames = frame + 1;
     if (auto* game = dynamic_cast<App*>(platform.GetGame()))
     {
+        run.UsePlainFrames(*game);
         run.Frame(*game);
         if (run.driver->onFrame)
         {
@@ -875,6 +901,12 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;
     run.repeatStarts.assign(m_steps.size(), 0);
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+    {
+        run.plainFrames =
+            run.plainFrames ||
+            (arguments[i] == "-gpu" && strcasecmp(arguments[i + 1].c_str(), "recording") == 0);
+    }
     run.preferences = home.File("Torve Entertainment Inc/Fjellbrand/");
     std::vector<const char*> argv = {"fjellbrand"};
     for (const std::string& argument : arguments)
