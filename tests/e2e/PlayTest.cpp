@@ -23,6 +23,17 @@ std::string Joined(const std::vector<std::string>& items)
     return text;
 }
 
+// Plays the script to its end on the recording device with the game's log at
+// level 1; the script must load.
+void PlayTour(const std::string& script, double timeoutSeconds, e2e::PlayReport& report)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = timeoutSeconds;
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+}
+
 // What every tour's report must show: the driver got through the script,
 // the program ended cleanly, and it went through these states, entered these
 // destinations and showed these screens.
@@ -150,10 +161,8 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
 // is entered.
 TEST(PlayTourTest, AKeyboardPlayerOpensCharacterSelectBacksOutAndLeaves)
 {
-    e2e::PlayDriver driver;
-    driver.timeoutSeconds = 30.0;
-    std::string error;
-    ASSERT_TRUE(driver.Load(R"(
+    e2e::PlayReport report;
+    ASSERT_NO_FATAL_FAILURE(PlayTour(R"(
 wait state MainMenu
 press Enter until screen MainMenuOptions
 press Enter
@@ -164,9 +173,7 @@ wait state MainMenu
 press Down until focus ButtonExitToDesktop
 press Enter
 )",
-                            error))
-        << error;
-    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+                                     30.0, report));
     ExpectTour(report,
                {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
                 "Online/OnlineShutdown", "MainMenu", "Shutdown"},
@@ -182,9 +189,8 @@ press Enter
 // player leaves through its exit.
 TEST(PlayTourTest, AKeyboardPlayerStartsTheVoyageQuitsFromThePauseMenuAndLeaves)
 {
-    e2e::PlayDriver driver;
-    std::string error;
-    ASSERT_TRUE(driver.Load(R"(
+    e2e::PlayReport report;
+    ASSERT_NO_FATAL_FAILURE(PlayTour(R"(
 wait state MainMenu
 press Enter until screen MainMenuOptions
 press Enter
@@ -205,9 +211,7 @@ wait state MainMenu
 press Down until focus ButtonExitToDesktop
 press Enter
 )",
-                            error))
-        << error;
-    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+                                     90.0, report));
     ExpectTour(report,
                {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
                 "Online/OnlineShutdown", "MainMenu", "Shutdown"},
@@ -223,11 +227,8 @@ press Enter
 TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMap)
 {
     const std::string script = e2e::kThreePlayersThroughTheTutorial + "close\n";
-    e2e::PlayDriver driver;
-    driver.timeoutSeconds = 30.0;
-    std::string error;
-    ASSERT_TRUE(driver.Load(script, error)) << error;
-    e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    e2e::PlayReport report;
+    ASSERT_NO_FATAL_FAILURE(PlayTour(script, 30.0, report));
     ExpectTour(report,
                {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
                 "Online/OverworldMap"},

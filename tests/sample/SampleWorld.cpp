@@ -13,9 +13,7 @@
 #include "game/levels/AttackPatternManager.h"
 #include "game/levels/BackgroundTemplate.h"
 #include "game/levels/LevelRegistration.h"
-#include "game/objects/DamageList.h"
 #include "game/objects/Entity.h"
-#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
@@ -23,6 +21,7 @@
 #include "game/simulation/EmptyLevel.h"
 #include "game/simulation/LaneGeometry.h"
 #include "game/simulation/LightingSetup.h"
+#include "support/BossTestKit.h"
 
 namespace sampletest
 {
@@ -416,13 +415,7 @@ void ScriptedWarrior::WalkTo(float x)
 
 void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind)
 {
-    DamageList damage;
-    DamageEntry entry;
-    entry.type = kind;
-    entry.mode = 0;
-    entry.amount = amount;
-    damage.entries.push_back(entry);
-    target.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, bodyId));
+    fjtest::HitBoss(target, bodyId, amount, kind);
 }
 
 uint32_t PatternsStarted(Simulation& simulation)
