@@ -23,6 +23,16 @@ std::string Joined(const std::vector<std::string>& items)
     return text;
 }
 
+// The way every keyboard tour here begins: from the title through the main
+// menu's local play into character select, given a second to settle.
+const std::string kIntoCharacterSelect = R"(
+wait state MainMenu
+press Enter until screen MainMenuOptions
+press Enter
+wait state CharacterSelect
+wait 1
+)";
+
 // Plays the script to its end on the recording device with the game's log at
 // level 1; the script must load.
 void PlayTour(const std::string& script, double timeoutSeconds, e2e::PlayReport& report)
@@ -162,12 +172,7 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
 TEST(PlayTourTest, AKeyboardPlayerOpensCharacterSelectBacksOutAndLeaves)
 {
     e2e::PlayReport report;
-    ASSERT_NO_FATAL_FAILURE(PlayTour(R"(
-wait state MainMenu
-press Enter until screen MainMenuOptions
-press Enter
-wait state CharacterSelect
-wait 1
+    ASSERT_NO_FATAL_FAILURE(PlayTour(kIntoCharacterSelect + R"(
 press Escape
 wait state MainMenu
 press Down until focus ButtonExitToDesktop
@@ -190,12 +195,7 @@ press Enter
 TEST(PlayTourTest, AKeyboardPlayerStartsTheVoyageQuitsFromThePauseMenuAndLeaves)
 {
     e2e::PlayReport report;
-    ASSERT_NO_FATAL_FAILURE(PlayTour(R"(
-wait state MainMenu
-press Enter until screen MainMenuOptions
-press Enter
-wait state CharacterSelect
-wait 1
+    ASSERT_NO_FATAL_FAILURE(PlayTour(kIntoCharacterSelect + R"(
 press Enter
 wait 1
 press Enter
