@@ -26,6 +26,9 @@
 #include "platform/window/CrashHandler.h"
 #include "render/commands/SystemModules.h"
 #include "session/ingame/InGameState.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
@@ -97,6 +100,7 @@ struct Run
     PlayReport* report = nullptr;
     fjtest::TestClock clock;
     std::string preferences;
+    std::string captureFolder;
     double timeoutSeconds = 0.0;
     size_t step = 0;
     // Frames left in the current step, and presses left of it.
@@ -178,6 +182,17 @@ struct Run
         player.controller = slots.GetController(slot);
         player.character = slots.GetCharacter(slot);
         player.coins = slots.GetCoins(slot);
+        player.treasures = slots.GetTreasures(slot);
+        player.ownedItems = slots.GetOwnedItemCount(slot);
+        if (PlayerSlot* held = slots.GetSlot(slot))
+        {
+            player.pane = held->GetPanel().GetCurrentPane();
+        }
+        for (int32_t i = 1; i < static_cast<int32_t>(player.statistics.size()); ++i)
+        {
+            player.statistics[static_cast<size_t>(i)] =
+                slots.GetStat(slot, i, CharacterProgress::kLifetimeRow);
+        }
         auto* inGame =
             dynamic_cast<InGameState*>(online.GetSubStates().GetState(SessionSubState::InGame));
         Simulation* simulation =
@@ -514,7 +529,8 @@ struct Run
         case PlayStep::Kind::Capture:
         {
             auto* render = app.GetSystemModules()->GetEngineModules().renderInterface;
-            if (render == nullptr || !CaptureWindow(*render, preferences + s.name + ".png"))
+            const std::string folder = captureFolder.empty() ? preferences : captureFolder;
+            if (render == nullptr || !CaptureWindow(*render, folder + s.name + ".png"))
             {
                 Fail("line " + std::to_string(s.line) + ": the frame could not be saved");
             }
@@ -874,6 +890,13 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     run.steps = &m_steps;
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;
+    // The run's own clock fixes the calendar until it goes, with the run.
+    run.clock.SetCalendarSeconds(calendarSeconds);
+    run.captureFolder = captureFolder;
+    if (!run.captureFolder.empty() && run.captureFolder.back() != '/')
+    {
+        run.captureFolder += '/';
+    }
     run.repeatStarts.assign(m_steps.size(), 0);
     run.preferences = home.File("Torve Entertainment Inc/Fjellbrand/");
     std::vector<const char*> argv = {"fjellbrand"};
@@ -896,6 +919,10 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
                          "; the state was " + run.current;
     }
     report.log = ReadText(run.preferences + "Log.txt");
+    if (onFinished)
+    {
+        onFinished(run.preferences);
+    }
     for (const PlayerSample& player : run.lastSeen)
     {
         if (player.slot >= 0)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Saves the README's pictures: plays the whole voyage tour on the OpenGL
+# backend (SDL's offscreen video driver, Mesa's software renderer), which
+# captures the title, the character select, a fight and the voyage end, and
+# copies the four PNG files to docs/pictures/.
+#
+#   scripts/pictures.sh [test|release]
+#
+# The tour is built in the release flavour by default (drawing on the
+# software renderer under the sanitizers takes far longer); "test" uses the
+# sanitizer build under build/test instead. The tour's own checks still
+# apply: a run that fails them saves no pictures.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+flavour=${1:-release}
+case "$flavour" in
+  release | test) ;;
+  *) echo "pictures: unknown flavour '$flavour' (release or test)" >&2; exit 2 ;;
+esac
+"$root/scripts/build.sh" "$flavour" fj_e2e_voyage_tests
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cd "$root/build/$flavour/tests/e2e"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+FJ_E2E_PICTURES="$out" ./fj_e2e_voyage_tests --gtest_filter='VoyageTourTest.*'
+mkdir -p "$root/docs/pictures"
+for name in title character-select fight voyage-end; do
+  if [[ ! -s "$out/$name.png" ]]; then
+    echo "pictures: the tour saved no $name.png" >&2
+    exit 1
+  fi
+  cp "$out/$name.png" "$root/docs/pictures/$name.png"
+done
+echo "pictures: saved in $root/docs/pictures/"
