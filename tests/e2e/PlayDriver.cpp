@@ -303,6 +303,10 @@ struct Run
 
     bool Matches(const PlayStep& s)
     {
+        if (s.kind == PlayStep::Kind::Sync)
+        {
+            return !driver->sync || driver->sync(s.name);
+        }
         if (s.kind == PlayStep::Kind::WaitFocus)
         {
             return FocusIs(s.name);
@@ -361,6 +365,8 @@ struct Run
             return "screen ";
         case PlayStep::Kind::WaitFocus:
             return "focus ";
+        case PlayStep::Kind::Sync:
+            return "sync ";
         default:
             return "state ";
         }
@@ -576,6 +582,10 @@ PlayStep::Kind WaitKind(const std::string& word)
     {
         return PlayStep::Kind::WaitState;
     }
+    if (word == "sync")
+    {
+        return PlayStep::Kind::Sync;
+    }
     return word == "screen" ? PlayStep::Kind::WaitScreen : PlayStep::Kind::WaitFocus;
 }
 
@@ -713,7 +723,7 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
         std::string kind;
         step.kind = PlayStep::Kind::Repeat;
         good = (words >> word >> kind >> step.name) && word == "until" &&
-               (kind == "state" || kind == "screen" || kind == "focus");
+               (kind == "state" || kind == "screen" || kind == "focus" || kind == "sync");
         step.until = good ? WaitKind(kind) : PlayStep::Kind::Pause;
     }
     else if (verb == "end" && step.pad == 0)

@@ -32,8 +32,9 @@
 //   up D                     the next steps run, until its "up": how players
 //   pad 1 up LeftX           move at once
 //   repeat until state Name  runs the steps up to the matching "end" again
-//     ...                    and again until the state (or screen, or focus)
-//   end                      holds, looked at each time round; blocks nest
+//     ...                    and again until the state (or screen, or focus,
+//   end                      or "sync Name": the test's sync says yes) holds,
+//                            looked at each time round; blocks nest
 //   close                    closes the window, as a player may to leave
 //   # a comment
 //

@@ -6,8 +6,9 @@
 namespace e2e
 {
 
-// Only a run on the OpenGL backend can save pictures: the lines marked
-// "@capture" become captures with `pictures` and are left out otherwise.
+// Only a run on the OpenGL backend can save pictures: the lines marked with
+// "@" (a capture, and a wait for the picture to settle) are kept with
+// `pictures`, unmarked, and left out otherwise.
 inline std::string WithPictures(const std::string& script, bool pictures)
 {
     std::string out;
@@ -17,7 +18,7 @@ inline std::string WithPictures(const std::string& script, bool pictures)
         size_t end = script.find('\n', at);
         end = end == std::string::npos ? script.size() : end + 1;
         const std::string line = script.substr(at, end - at);
-        if (line.rfind("@capture ", 0) != 0)
+        if (line.empty() || line[0] != '@')
         {
             out += line;
         }
@@ -42,6 +43,7 @@ inline std::string WithPictures(const std::string& script, bool pictures)
 inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
 
 wait state MainMenu
+@wait 2.5
 @capture title
 press Enter until screen MainMenuOptions
 press Enter
