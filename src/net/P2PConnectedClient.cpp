@@ -118,6 +118,16 @@ void P2PConnectedClient::HandlePacket(const PacketBuffer& payload)
     case Connected:
         if (type == kConnectRequest)
         {
+            // The peer stops asking once it hears from us, but a link that
+            // doubles and reorders datagrams can still bring one of its
+            // requests after our handshake is done. Closing on it would
+            // cancel our ticket under the peer's check and refuse a good
+            // join. A peer that really started over asks again every 0.1 s,
+            // so it is still heard once the window has passed.
+            if (m_stateTimer.Elapsed() <= kStaleConnectRequestWindow)
+            {
+                break;
+            }
             Log(kLogInfo, kLogNetwork, "Received ConnectRequest Message while already connected.");
             SetState(Closed);
         }

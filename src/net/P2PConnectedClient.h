@@ -51,6 +51,9 @@ public:
     static constexpr float kHandshakeTimeout = 20.0f;
     static constexpr float kSilenceTimeout = 20.0f;
     static constexpr float kTicketTimeout = 30.0f;
+    // How long after connecting a connect request is taken for a late or
+    // doubled copy of one sent during the handshake, not a new attempt.
+    static constexpr float kStaleConnectRequestWindow = 2.0f;
 
     // `auth` may be null: the ticket calls are then skipped.
     P2PConnectedClient(const PeerId& peerId, BadConnectionSimulator* simulator, std::string name,

@@ -124,6 +124,44 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
     }
 }
 
+// The shortest way in and out: the keyboard opens a local session, and at
+// character select, before taking a fighter, the back key ends the session;
+// the player is on the main menu again and leaves through its exit. No level
+// is entered.
+TEST(PlayTourTest, AKeyboardPlayerOpensCharacterSelectBacksOutAndLeaves)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 30.0;
+    std::string error;
+    ASSERT_TRUE(driver.Load(R"(
+wait state MainMenu
+press Enter until screen MainMenuOptions
+press Enter
+wait state CharacterSelect
+wait 1
+press Escape
+wait state MainMenu
+press Down until focus ButtonExitToDesktop
+press Enter
+)",
+                            error))
+        << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.states, (std::vector<std::string>{
+                                 "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
+                                 "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
+        << report.Summary();
+    EXPECT_TRUE(report.destinations.empty()) << report.Summary();
+    for (const char* screen : {"CHARACTERSELECT", "ONLINESHUTDOWN", "SHUTDOWN"})
+    {
+        EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
+    }
+    EXPECT_FALSE(report.SawScreen("GAMEMAIN")) << report.Summary();
+    EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
+}
+
 // Title, main menu, a local session: the keyboard's player takes a fighter
 // and the voyage starts; a new profile has not played the tutorial, so that
 // is where it starts. Escape in the level pauses it with the in-game menu,

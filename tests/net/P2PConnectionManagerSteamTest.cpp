@@ -1,6 +1,8 @@
 // The online manager over the online stand-in: the lobby process of several
 // users of one in-process hub, each with its own manager, and a soak of the
 // reliable channels through the whole stack over a bad transport.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ChannelTestMessages.h"
@@ -501,5 +503,80 @@ TEST_F(OnlineLinkSoakTest, ReliableChannelsDeliverEveryMessageOnceInOrderEachWay
     EXPECT_EQ(host->GetError(), 0);
     EXPECT_EQ(client->GetError(), 0);
 }
+
+// Three machines meet over a transport that loses a quarter of the
+// datagrams, doubles a quarter of the rest and jitters each copy by up to
+// 100 ms, so that connect requests arrive late, twice and out of order
+// against their answers. Every link (host to each client and client to
+// client) must connect, authenticate and stay up past the handshake,
+// silence and ticket time-outs, on every machine. One case per seed.
+class OnlineHandshakeUnderFaultsTest : public OnlineHub,
+                                       public ::testing::WithParamInterface<uint32_t>
+{
+protected:
+    // Whether `manager` holds a connected peer with a client id for each of
+    // the other two machines.
+    static bool LinkedToBothOthers(Manager& manager)
+    {
+        const uint8_t self = manager.GetLocalClientId();
+        if (manager.GetState() != IConnectionManager::InLobby || self == 255)
+        {
+            return false;
+        }
+        for (uint8_t id = 0; id < 3; ++id)
+        {
+            if (id == self)
+            {
+                continue;
+            }
+            P2PConnectedClient* peer = manager.FindClientById(id);
+            if (!peer || peer->GetState() != P2PConnectedClient::Connected ||
+                !peer->HasPeerTicket())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_P(OnlineHandshakeUnderFaultsTest, EveryLinkJoinsAndStaysUpPastTheTimeOuts)
+{
+    online::PacketFaults faults;
+    faults.lossRate = 0.25f;
+    faults.duplicateRate = 0.25f;
+    faults.jitterMicroseconds = 100'000;
+    faults.seed = GetParam();
+    hub->SetPacketFaults(faults);
+
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
+    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
+    const std::vector<Manager*> all{host.get(), one.get(), two.get()};
+    const auto everyLinkUp = [&] {
+        return std::all_of(all.begin(), all.end(),
+                           [](Manager* m) { return LinkedToBothOthers(*m); });
+    };
+    ASSERT_TRUE(RunUntil(everyLinkUp, 60 * 60));
+
+    // Past the 20 s handshake and silence time-outs and the 30 s wait for a
+    // ticket, with every frame checked: a link that closes and comes back
+    // in between would still be a refused join.
+    for (int frame = 0; frame < 60 * 40; ++frame)
+    {
+        Step();
+        for (Manager* manager : all)
+        {
+            SCOPED_TRACE(manager == host.get() ? "host" : manager == one.get() ? "one" : "two");
+            ASSERT_TRUE(LinkedToBothOthers(*manager)) << "after frame " << frame;
+            ASSERT_FALSE(manager->IsDisconnected());
+            ASSERT_EQ(manager->GetError(), 0);
+        }
+    }
+    EXPECT_GT(hub->GetTransport().GetDuplicatedCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, OnlineHandshakeUnderFaultsTest, ::testing::Range(1u, 17u));
 
 } // namespace

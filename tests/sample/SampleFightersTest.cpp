@@ -77,8 +77,9 @@ TEST_F(SampleFightersTest, EveryWarriorStandsOnTheLaneFloorAfter120Steps)
 
 // ---- Driving a warrior through its tree ---------------------------------------
 
-// Whether the node's move strikes: attacks that do not throw, slams and
-// columns.
+// Whether the node's move strikes: attacks that do not throw, slams,
+// columns, and the moves that start an attack pattern (at the warrior or
+// at the point it aimed at).
 bool Strikes(const ComboNode& node)
 {
     if (const auto* attack = GetNodeSettings<AttackSettings>(&node))
@@ -86,7 +87,9 @@ bool Strikes(const ComboNode& node)
         return attack->projectile == nullptr;
     }
     return GetNodeSettings<SlamSettings>(&node) != nullptr ||
-           GetNodeSettings<ColumnSettings>(&node) != nullptr;
+           GetNodeSettings<ColumnSettings>(&node) != nullptr ||
+           GetNodeSettings<AreaAttackSettings>(&node) != nullptr ||
+           GetNodeSettings<AttackPatternSettings>(&node) != nullptr;
 }
 
 // How far ahead of the warrior the move's blow lands.

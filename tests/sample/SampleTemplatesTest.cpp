@@ -213,10 +213,11 @@ TEST_F(SampleTemplatesTest, TheWarriorsAreTheFilesTheSessionPicksWithEverythingA
             visit(*root);
         }
         const std::set<int32_t> everyMove = {
-            int32_t(ComboStateKind::Attack),     int32_t(ComboStateKind::Block),
-            int32_t(ComboStateKind::Slam),       int32_t(ComboStateKind::Column),
-            int32_t(ComboStateKind::DrinkFlask), int32_t(ComboStateKind::Jump),
-            int32_t(ComboStateKind::Taunt)};
+            int32_t(ComboStateKind::Attack),       int32_t(ComboStateKind::Block),
+            int32_t(ComboStateKind::Slam),         int32_t(ComboStateKind::Column),
+            int32_t(ComboStateKind::AreaAttack),   int32_t(ComboStateKind::DrinkFlask),
+            int32_t(ComboStateKind::Jump),         int32_t(ComboStateKind::Taunt),
+            int32_t(ComboStateKind::AttackPattern)};
         EXPECT_EQ(moves, everyMove);
     }
     EXPECT_EQ(classes, (std::set<int32_t>{0, 1, 2, 3}));

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "DialogTestKit.h"
+#include "InGameLevelKit.h"
 #include "LookupRecorder.h"
 #include "SessionTestKit.h"
 #include "core/BinaryReader.h"
@@ -29,6 +31,9 @@
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "session/dialogs/OptionsV2Dialog.h"
+#include "session/ingame/CreditsState.h"
+#include "session/ingame/InGameOverlayHooks.h"
+#include "session/ingame/VoyageEndState.h"
 #include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
@@ -36,6 +41,7 @@
 #include "session/states/MainMenuState.h"
 #include "support/LogCapture.h"
 #include "tools/data/SampleData.h"
+#include "tools/data/SampleTemplates.h"
 #include "ui/elements/Puppet.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/DebugConsoleScreen.h"
@@ -419,6 +425,230 @@ TEST(SampleScreensFrontEndTest, EverythingTheStatesAndPanesLookUpIsThere)
     }
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
     ExpectEveryLookupAnswered(recording);
+}
+
+// A voyage on one machine over the sample archive's templates, from
+// character select on: the level's HUD, its three overlays each opened and
+// run out, the fade out of a finished level, the overworld map, the
+// announce, the voyage end with a treasure row to fill, the death screen
+// and the credits skipped by the host. Most states look their elements up
+// when the session is built; the rows, the panes and the bars they fill
+// look up their children while they run, so every screen is shown here.
+class VoyageWalk
+{
+public:
+    VoyageWalk()
+    {
+        SetSessionLevelHooks(nullptr);
+        shared = std::make_unique<sessiontest::SharedWorld>();
+        ingametest::RegisterGame();
+        p = std::make_unique<ingametest::Player>();
+        m = p->machine.get();
+    }
+    ~VoyageWalk()
+    {
+        p.reset();
+        shared.reset();
+    }
+
+    void Step(const std::vector<InputEvent>& inputs = {})
+    {
+        m->Step(inputs);
+        const int32_t now = m->online->GetCurrentSubStateId();
+        if (seen.empty() || seen.back() != now)
+        {
+            seen.push_back(now);
+        }
+    }
+    void Steps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Step();
+        }
+    }
+    void Confirm()
+    {
+        Step({Press(ControllerButton::FaceDown)});
+        Step({Release(ControllerButton::FaceDown)});
+    }
+    bool StepUntil(const std::function<bool()>& done, int frames)
+    {
+        for (int i = 0; i < frames && !done(); ++i)
+        {
+            Step();
+        }
+        return done();
+    }
+    bool StepUntilSubState(int32_t subState, int frames)
+    {
+        return StepUntil([&] { return m->online->GetCurrentSubStateId() == subState; }, frames);
+    }
+    GameTemplate* Template(int32_t type, const std::string& path)
+    {
+        return p->loader->GetTemplate(type, ingametest::IdOf(path.c_str()));
+    }
+    void CompleteLevel()
+    {
+        auto* level = dynamic_cast<::Destination*>(p->Sim().FindDestination());
+        ASSERT_NE(level, nullptr);
+        level->SetCompleted();
+    }
+
+    // Character select, the first fighter, and the host's confirm: the
+    // tutorial, whose HUD runs for a second.
+    void IntoTheTutorial()
+    {
+        m->Start(2);
+        m->Step();
+        m->InStep(
+            [&]
+            {
+                m->online->RequestLocalSession(kKeyboardInputId);
+                m->frontEnd->ChangeState(3, false);
+            });
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::CharacterSelect, 10));
+        p->ChooseCharacter(kKeyboardInputId);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+        Confirm();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::InGame, 5 * kSecond));
+        ASSERT_NE(p->PlayerEntity(0), nullptr);
+        Steps(kSecond);
+    }
+
+    // The boss intro, an item award and a treasure award, one after the
+    // other, each shown and then gone by itself.
+    void Overlays()
+    {
+        InGameOverlayHooks& overlays = p->State().GetOverlays();
+        overlays.ShowBossIntro(ingametest::IdOf("DATA:Puppets\\UI\\BossIntro_Crab.puppet"),
+                               tools::sample::kShoreNameText, 1.0f);
+        ASSERT_TRUE(StepUntil([&] { return overlays.IsBossIntroShowing(); }, 5));
+        ASSERT_TRUE(StepUntil([&] { return !overlays.IsBossIntroShowing(); }, 3 * kSecond));
+
+        const auto* item = dynamic_cast<const EquipmentTemplate*>(
+            Template(TemplateType::Equipment, tools::sample::Equipment().back().path));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(overlays.AwardItem(item)) << "the player had the item already";
+        ASSERT_TRUE(StepUntil([&] { return overlays.IsItemAwardShowing(); }, kSecond));
+        ASSERT_TRUE(StepUntil([&] { return !overlays.IsItemAwardShowing(); }, 15 * kSecond));
+
+        overlays.QueueTreasure(Treasure());
+        ASSERT_TRUE(StepUntil([&] { return overlays.IsTreasureAwardShowing(); }, kSecond));
+        ASSERT_TRUE(StepUntil([&] { return !overlays.IsTreasureAwardShowing(); }, 15 * kSecond));
+    }
+
+    // The tutorial ends into the map; the shore, after its announce.
+    void MapAnnounceAndShore()
+    {
+        CompleteLevel();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::OverworldMap, 5 * kSecond));
+        Steps(kSecond + 5);
+        Step({Press(ControllerButton::DPadRight)});
+        Step({Release(ControllerButton::DPadRight)});
+        Step({Press(ControllerButton::DPadLeft)});
+        Step({Release(ControllerButton::DPadLeft)});
+        Confirm();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::InGame, 10 * kSecond));
+        ASSERT_EQ(m->online->GetCurrentDestination(),
+                  Template(TemplateType::Destination, tools::sample::kShoreDestination));
+        Steps(kSecond);
+    }
+
+    // A treasure taken on the shore; the shore ends the voyage, whose end
+    // lays out the treasure and the player's results and waits for the
+    // confirm that takes the crew home.
+    void VoyageEnd()
+    {
+        p->State().CollectTreasure(Treasure());
+        Steps(2);
+        ASSERT_FALSE(m->online->GetCollectedTreasures().empty());
+        CompleteLevel();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::VoyageEnd, 5 * kSecond));
+        auto* end = dynamic_cast<VoyageEndState*>(
+            m->online->GetSubStates().GetState(SessionSubState::VoyageEnd));
+        ASSERT_NE(end, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return end->GetPhase() == 12; }, 30 * kSecond));
+        Steps(kSecond);
+        Confirm();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::InGame, kSecond));
+        ASSERT_EQ(m->online->GetCurrentDestination(),
+                  Template(TemplateType::Destination, tools::sample::kHomeDestination));
+        Steps(kSecond);
+    }
+
+    // Everyone down at home: the death screen up to its prompt; then the
+    // credits, which the host skips by holding confirm.
+    void DeathAndCredits()
+    {
+        InGameState& state = p->State();
+        m->InStep([&] { state.ChooseAfterResult(Simulation::Defeat); });
+        ASSERT_TRUE(
+            StepUntil([&] { return state.GetCurrentSubStateId() == InGameSubStateId::Death; }, 5));
+        auto* death = dynamic_cast<InGameDeath*>(state.GetCurrentSubState());
+        ASSERT_NE(death, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return death->IsPressAShown(); }, 5 * kSecond));
+
+        m->InStep([&] { m->online->ChangeSubState(SessionSubState::Credits); });
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::Credits, 2));
+        Steps(2 * kSecond);
+        Step({Press(ControllerButton::FaceDown)});
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::VoyageEnd, 2 * kSecond));
+        Step({Release(ControllerButton::FaceDown)});
+        Steps(kSecond);
+    }
+
+    static constexpr int kSecond = 60;
+    std::vector<int32_t> seen;
+
+private:
+    const EntityTemplate* Treasure()
+    {
+        const auto* treasure = dynamic_cast<const EntityTemplate*>(
+            Template(TemplateType::Entity, tools::sample::TreasurePath()));
+        EXPECT_NE(treasure, nullptr);
+        return treasure;
+    }
+
+    fjtest::TestClock m_clock;
+    std::unique_ptr<sessiontest::SharedWorld> shared;
+    std::unique_ptr<ingametest::Player> p;
+    sessiontest::Machine* m = nullptr;
+};
+
+TEST(SampleScreensFrontEndTest, EverythingTheVoyageLooksUpIsThere)
+{
+    fjtest::LogCapture log;
+    LookupRecording recording;
+    std::vector<int32_t> seen;
+    {
+        VoyageWalk walk;
+        walk.IntoTheTutorial();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        walk.Overlays();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        walk.MapAnnounceAndShore();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        walk.VoyageEnd();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        walk.DeathAndCredits();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        seen = walk.seen;
+    }
+    EXPECT_EQ(seen,
+              (std::vector<int32_t>{SessionSubState::Connect, SessionSubState::CharacterSelect,
+                                    SessionSubState::InGame, SessionSubState::OverworldMap,
+                                    SessionSubState::DestinationAnnounce, SessionSubState::InGame,
+                                    SessionSubState::VoyageEnd, SessionSubState::InGame,
+                                    SessionSubState::Credits, SessionSubState::VoyageEnd}));
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
+    ExpectEveryLookupAnswered(recording);
+    // The rows the voyage end clones are looked up below their template.
+    EXPECT_TRUE(std::any_of(recording.Lookups().begin(), recording.Lookups().end(),
+                            [](const Lookup& lookup) {
+                                return lookup.screen.empty() && lookup.element == "PuppetTreasure";
+                            }))
+        << "the voyage end laid out no treasure";
 }
 
 // Changes the element of that name wherever it is: removed, or made a

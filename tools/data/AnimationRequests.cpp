@@ -160,7 +160,7 @@ std::vector<DataAnimations> DataNamedAnimations()
          "",
          {"Attack01", "Attack02", "Attack03", "Attack04", "Action01", "Action02", "Block",
           "Attack_Air", "Attack_ChargeStart", "Attack_Charge", "Taunt", "DrinkPotion",
-          "DrinkPotion_Empty"},
+          "DrinkPotion_Empty", "Aim", "Throw", "Stomp"},
          "the fighters' combo trees"},
         {kRoleFighter, "", {"Idle", "Selected", "Run"}, "the character screens"},
         {kRoleFighter, "", {"CheerBlend"}, "the award overlays make every fighter cheer"},

@@ -13,11 +13,15 @@
 //            character level 3)
 //   B        the class's special (a shield dash, an axe whirl, a ground
 //            pound, a volley of arrows), costing stamina
+//   B + side a hurled blow: aimed at the foe in reach, it comes down there
+//            in a burst (costing stamina)
 //   A        jump; X and Y in the air strike and slam
 //   LT held  block
 //   LB       drink a flask when hurt
 //   RB       the super move, paid with a super draught
 //   right stick up: taunt
+//   right stick down: the war stomp, a shock that runs out along the
+//            ground around the warrior (costing stamina)
 // Attacks keep the figures' timing (wound up at 0.2 s of their animation,
 // the blow at 0.3 s, recovered at 0.6 s); the settings say how long each
 // part of the move takes, so a heavy class swings slower.
@@ -263,6 +267,42 @@ formats::ComboNodeRecord SuperNode(const ClassTuning& c)
     return node;
 }
 
+// B with the stick held sideways: the warrior aims at the foe in reach
+// (or, with none, at its own feet) and hurls a blow that bursts where it
+// lands.
+formats::ComboNodeRecord HurledBlow()
+{
+    formats::AreaAttackSettingsRecord hurl;
+    hurl.version = 7;
+    hurl.startAnimation = "Aim";
+    hurl.attackAnimation = "Throw";
+    hurl.windupTime = 0.5f;
+    hurl.pattern = HurledBurstPath();
+    formats::ComboNodeRecord node =
+        Node(Input::B, Move::AreaAttack, formats::BuildAreaAttackSettings(hurl));
+    node.directionKind = kSideways;
+    node.staminaCost = 1;
+    return node;
+}
+
+// Right stick down: the war stomp; the foot lands at 0.3 s and the shock
+// runs out from where the warrior stands.
+formats::ComboNodeRecord WarStompNode()
+{
+    formats::AttackPatternSettingsRecord stomp;
+    stomp.version = 3;
+    stomp.animation = "Stomp";
+    stomp.startTime = 0.3f;
+    stomp.endTime = 0.9f;
+    stomp.pattern = WarStompPath();
+    stomp.patternName = "Idle";
+    stomp.animationMode = 1;
+    formats::ComboNodeRecord node = Node(Input::RightStickDown, Move::AttackPattern,
+                                         formats::BuildAttackPatternSettings(stomp));
+    node.staminaCost = 1;
+    return node;
+}
+
 // B, one per class.
 formats::ComboNodeRecord ShieldDash()
 {
@@ -362,10 +402,11 @@ formats::ComboTreeRecord TreeOf(const ClassTuning& c)
     }
     // In file order: the first node that matches wins, so the lunge (Y with
     // a direction) comes before the charged blow (Y alone), and the ground
-    // moves before the air moves of the same button.
-    tree.roots = {LightChain(c),     Lunge(c),     ChargedBlow(c),   special,
-                  JumpNode(c, slam), AirStrike(c), AirSlam(c, slam), BlockNode(c),
-                  DrinkNode(),       SuperNode(c), TauntNode()};
+    // moves before the air moves of the same button; the hurled blow (B
+    // with a direction) comes before the special (B alone).
+    tree.roots = {LightChain(c),     Lunge(c),     ChargedBlow(c),   HurledBlow(), special,
+                  JumpNode(c, slam), AirStrike(c), AirSlam(c, slam), BlockNode(c), DrinkNode(),
+                  SuperNode(c),      TauntNode(),  WarStompNode()};
     return tree;
 }
 

@@ -11,6 +11,8 @@ namespace
 std::vector<MoveEntry> FighterMoves(std::vector<MoveEntry> own)
 {
     own.insert(own.end(), {{"Action02", "Super"},
+                           {"Aim", "Aim"},
+                           {"Stomp", "Pound"},
                            {"Attack_Air", "AirStrike"},
                            {"Attack_ChargeStart", "ChargeUp"},
                            {"Attack_Charge", "ChargeRelease"}});

@@ -4,6 +4,10 @@
 // The brute's quake: its fists strike the ground, the ground shakes close
 // around it at once, and a moment later the shock runs further out and
 // into the lanes on either side. A warrior who jumps clears it.
+//
+// The warriors' two: the war stomp, a ring of shock around the warrior and
+// a second, wider one as the ground settles; and the burst where a hurled
+// blow comes down, which catches whoever stands close to that point.
 #include "tools/data/TemplateMakers.h"
 
 namespace tools::sample
@@ -77,7 +81,68 @@ formats::AttackPatternRecord BruteQuake()
     return file;
 }
 
+// A sweep that starts on the warrior: a warrior's body ends the sweeps
+// that stop at blockers, its own too, so these run through.
+formats::AreaAttackRecord ThroughBlockers(formats::AreaAttackRecord hit)
+{
+    hit.stopAtBlockers = false;
+    return hit;
+}
+
+formats::AttackPatternRecord WarStomp()
+{
+    const Blow close{kDamageBlunt, 0.9f, 5.0f, true, 5.0f};
+    const Blow wide{kDamageBlunt, 0.5f, 3.0f, false};
+    formats::PatternNodeRecord inner = PatternNodeOf(PatternKind::AreaAttack, 2, "Close");
+    inner.body = formats::BuildPatternAreaAttackBody(
+        ThroughBlockers(SweepBothWays(3.0f, 0.08f, close, 1.2f)), true);
+    formats::PatternNodeRecord outer = PatternNodeOf(PatternKind::AreaAttack, 3, "Wide");
+    outer.body = formats::BuildPatternAreaAttackBody(
+        ThroughBlockers(SweepBothWays(6.0f, 0.25f, wide, 0.6f, 1)), true);
+    formats::AttackPatternRecord file;
+    file.version = 3;
+    file.root = PatternNodeOf(PatternKind::Root, 1, "Stomp");
+    file.root.children = {inner, outer};
+    file.timelines.push_back(
+        Timeline({{1, {Track(PatternProperty::Weight, HeldFor(0.8f))}},
+                  {2, {Track(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}},
+                  {3,
+                   {Track(PatternProperty::Enabled,
+                          formats::StepBoolKeys({{0.0f, false}, {0.25f, true}}))}}}));
+    file.blocking = false;
+    file.followCamera = false;
+    return file;
+}
+
+formats::AttackPatternRecord HurledBurst()
+{
+    const Blow burst{kDamageBlunt, 1.0f, 4.0f, true, 4.0f};
+    formats::PatternNodeRecord hit = PatternNodeOf(PatternKind::AreaAttack, 2, "Burst");
+    hit.body = formats::BuildPatternAreaAttackBody(
+        ThroughBlockers(SweepBothWays(3.0f, 0.1f, burst, 1.6f)), true);
+    formats::AttackPatternRecord file;
+    file.version = 3;
+    file.root = PatternNodeOf(PatternKind::Root, 1, "Landing");
+    file.root.children = {hit};
+    file.timelines.push_back(
+        Timeline({{1, {Track(PatternProperty::Weight, HeldFor(0.4f))}},
+                  {2, {Track(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}}}));
+    file.blocking = false;
+    file.followCamera = false;
+    return file;
+}
+
 } // namespace
+
+const char* WarStompPath()
+{
+    return "DATA:Patterns\\WarStomp.attackpattern";
+}
+
+const char* HurledBurstPath()
+{
+    return "DATA:Patterns\\HurledBurst.attackpattern";
+}
 
 const char* BruteQuakePath()
 {
@@ -86,7 +151,9 @@ const char* BruteQuakePath()
 
 std::vector<PatternEntry> AttackPatterns()
 {
-    return {{BruteQuakePath(), BruteQuake()}};
+    return {{BruteQuakePath(), BruteQuake()},
+            {WarStompPath(), WarStomp()},
+            {HurledBurstPath(), HurledBurst()}};
 }
 
 } // namespace tools::sample

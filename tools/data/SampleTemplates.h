@@ -106,6 +106,9 @@ const char* BrutesGroupPath();
 std::vector<PatternEntry> AttackPatterns();
 // The quake that runs out from the brute's ground pound.
 const char* BruteQuakePath();
+// The warriors' war stomp, and the burst where their hurled blow lands.
+const char* WarStompPath();
+const char* HurledBurstPath();
 
 // ---- Props.cpp -------------------------------------------------------------
 

@@ -159,6 +159,7 @@ struct Input
         LeftTrigger = 6,
         RightShoulder = 7,
         RightStickUp = 11,
+        RightStickDown = 12,
     };
 };
 

@@ -484,12 +484,10 @@ TEST(OnlineTourTest, AHostAndTwoClientsMeetPlayAndOneLeavesWhileTheOthersPlayOn)
 }
 
 // A quarter of the datagrams lost, a quarter of the rest doubled, up to
-// 100 ms of jitter on every machine's sends. Parked: now and then (twice in
-// nine runs) a client's join ends at once in "Authentication failed for
-// client. Disconnecting" while the host logs "Received ConnectRequest Message
-// while already connected", and the client falls back to the menu; under
-// study. Run it with --gtest_also_run_disabled_tests.
-TEST(OnlineTourTest, DISABLED_UnderLossDuplicationAndJitterOneClientLeavesAndTheOthersPlayOn)
+// 100 ms of jitter on every machine's sends: the same tour, with every
+// handshake, ticket and message crossing a link that loses, doubles and
+// reorders them.
+TEST(OnlineTourTest, UnderLossDuplicationAndJitterOneClientLeavesAndTheOthersPlayOn)
 {
     PlayShortForm(Faults{"0.25", "0.25", "100"}, true);
 }

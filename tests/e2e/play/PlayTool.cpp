@@ -10,6 +10,11 @@
 //                                  chosen) or "-" (empty), whenever they change
 //   entities <n> <id>:<file> ...   the replicated entities in game, by id,
 //                                  whenever that set changes
+//   inview <n> <id>:<file> ...     the same, of those about the camera
+//                                  only: the host sends its peers only the
+//                                  entities about its camera, so those far
+//                                  behind stay on the host alone
+//   destination <file>             each destination the session enters
 //   sync <name>                    the script waits at "sync <name>"
 //   failure <text>                 the script could not be played
 //   trouble <log line>             a log line that reports a fault
@@ -48,6 +53,7 @@
 #include "app/shell/App.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
 #include "platform/online/Hub.h"
@@ -116,8 +122,10 @@ private:
 
 // The replicated entities of the running destination, as "<id>:<file>" in
 // id order; empty outside the game. Entities local to each machine (effects
-// and the like) are left out: every machine makes its own.
-std::string EntitySet(App& game)
+// and the like) are left out: every machine makes its own. With `inView`,
+// only those within the camera's margins, well inside what every machine
+// sends its peers.
+std::string EntitySet(App& game, bool inView)
 {
     FrontEnd* frontEnd = game.GetFrontEnd();
     auto* online =
@@ -128,12 +136,20 @@ std::string EntitySet(App& game)
     {
         return std::string();
     }
+    Simulation& simulation = *inGame->GetSimulation();
+    const GlobalSettingsTemplate defaults;
+    const GlobalSettingsTemplate& settings =
+        simulation.GetSettings() != nullptr ? *simulation.GetSettings() : defaults;
+    const float camera = simulation.GetCameraPosition().x;
     std::vector<std::pair<uint16_t, std::string>> items;
-    for (const Entity* entity : inGame->GetSimulation()->GetEntityManager().GetEntities())
+    for (const Entity* entity : simulation.GetEntityManager().GetEntities())
     {
         const EntityTemplate* entityTemplate = entity->GetTemplate();
         if (entityTemplate == nullptr ||
-            entityTemplate->GetReplicationMode() == ReplicationMode::Local)
+            entityTemplate->GetReplicationMode() == ReplicationMode::Local ||
+            (inView &&
+             !entityTemplate->IsRelevant(entity->GetPosition().x, camera - settings.leftMargin,
+                                         camera + settings.rightMargin)))
         {
             continue;
         }
@@ -296,7 +312,9 @@ int main(int argc, char** argv)
     Commands commands;
     size_t statesTold = 0;
     size_t screensTold = 0;
+    size_t destinationsTold = 0;
     std::string entities;
+    std::string inView;
     std::string slots;
     bool faultsSet = false;
     bool quitSent = false;
@@ -312,18 +330,28 @@ int main(int argc, char** argv)
         {
             Say("screen " + report.screens[screensTold]);
         }
+        for (; destinationsTold < report.destinations.size(); ++destinationsTold)
+        {
+            Say("destination " + report.destinations[destinationsTold]);
+        }
         const std::string seated = Slots(game);
         if (!seated.empty() && seated != slots)
         {
             Say("slots " + seated);
         }
         slots = seated;
-        const std::string now = EntitySet(game);
+        const std::string now = EntitySet(game, false);
         if (!now.empty() && now != entities)
         {
             Say("entities " + now);
         }
         entities = now;
+        const std::string seen = EntitySet(game, true);
+        if (!seen.empty() && seen != inView)
+        {
+            Say("inview " + seen);
+        }
+        inView = seen;
         if (!faultsSet && online::Hub::Get() != nullptr)
         {
             online::Hub::Get()->SetPacketFaults(faults);

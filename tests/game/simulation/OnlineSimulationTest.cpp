@@ -499,6 +499,54 @@ TEST_F(OnlineSimulationTest, AHostileClaimTakesNothingOutOfReachNorByALeap)
     }
 }
 
+// The reach guard is for clients only: the host keeps the entities of peers
+// that leave and takes back what they let go, wherever they stand. Here the
+// host owns nothing at all when it claims client 1's crate, and every
+// machine (client 2 hears of it only from the host) gives it to the host,
+// one step past the sequence.
+TEST_F(OnlineSimulationTest, TheHostTakesAClientsEntityWithNothingOfItsOwnNear)
+{
+    kit.Load();
+    online::PacketFaults faults;
+    faults.lossRate = 0.1f;
+    faults.lagMicroseconds = 40'000;
+    faults.duplicateRate = 0.05f;
+    faults.seed = 29;
+    net.hub->SetPacketFaults(faults);
+    ASSERT_TRUE(net.Join(machineCount));
+    StartSimulations();
+    uint16_t id = 0;
+    ASSERT_TRUE(net.machines[1].simulation->SpawnEntity(id, kit.Template(SimulationKit::kCrate),
+                                                        Vector3(20.0f, 2.0f, 0.0f)));
+    net.Frame(60);
+    uint16_t sequence = 0;
+    for (int32_t viewer = 0; viewer < machineCount; ++viewer)
+    {
+        SCOPED_TRACE(testing::Message() << "before the claim, machine " << viewer);
+        const Entity* crate = net.machines[viewer].simulation->GetEntity(id);
+        ASSERT_NE(crate, nullptr);
+        ASSERT_EQ(crate->GetOwner(), 1);
+        sequence = crate->GetOwnershipSequence();
+        for (const Entity* other :
+             net.machines[viewer].simulation->GetEntityManager().GetEntities())
+        {
+            ASSERT_FALSE(other->IsOwnedBy(0)) << "entity " << other->GetId();
+        }
+    }
+
+    ASSERT_TRUE(net.machines[0].simulation->GetEntity(id)->ClaimOwnership());
+    net.Frame(120);
+    for (int32_t viewer = 0; viewer < machineCount; ++viewer)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << viewer);
+        const Entity* crate = net.machines[viewer].simulation->GetEntity(id);
+        ASSERT_NE(crate, nullptr);
+        EXPECT_EQ(crate->GetOwner(), 0);
+        EXPECT_EQ(crate->GetOwnershipSequence(), static_cast<uint16_t>(sequence + 1));
+    }
+    ExpectConverged();
+}
+
 // A client's start-event block naming sources that are not its own, as fast
 // as the block carries them, spawns nothing on any machine.
 TEST_F(OnlineSimulationTest, AClientCannotMakeTheHostSpawn)

@@ -1,9 +1,9 @@
-// What the sample data holds, for a person to read: every screen, and every
-// puppet with the animations it plays, as the data tool's tables declare
-// them. The list is written to "sample_data_contents.txt" in the build
-// folder, beside the screens' pictures, and into the test's output; the test
-// checks that the archive beside this executable holds each file it names,
-// so the list tells what the archive ships.
+// What the sample data holds, for a person to read: every screen, every
+// puppet with the animations it plays, and the templates of each kind, as
+// the data tool's tables declare them. The list is written to "sample_data_contents.txt" in the
+// build folder, beside the screens' pictures, and into the test's output; the test checks that the
+// archive beside this executable holds each file it names, so the list tells what the archive
+// ships.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,11 +14,23 @@
 #include "core/ConsoleFileSystem.h"
 #include "tools/PuppetBuilder.h"
 #include "tools/data/SampleData.h"
+#include "tools/data/SampleTemplates.h"
 
 namespace
 {
 
 namespace sample = tools::sample;
+
+// The paths of a table's entries.
+template <class Entry> std::vector<std::string> PathsOf(const std::vector<Entry>& entries)
+{
+    std::vector<std::string> paths;
+    for (const Entry& entry : entries)
+    {
+        paths.push_back(entry.path);
+    }
+    return paths;
+}
 
 // Whether the archive holds a file of that path; the archive must be open.
 bool InArchive(const std::string& path)
@@ -60,6 +72,41 @@ TEST(SampleDataContentsTest, ListsEveryScreenAndPuppetWithItsAnimations)
         }
         list << "\n";
         EXPECT_TRUE(InArchive(puppet.path)) << puppet.path;
+    }
+    std::vector<std::string> fighters;
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        fighters.push_back(fighter.entity.path);
+    }
+    const std::pair<const char*, std::vector<std::string>> kinds[] = {
+        {"fighters", fighters},
+        {"enemies", PathsOf(sample::EnemyEntities())},
+        {"props", PathsOf(sample::PropEntities())},
+        {"objects", PathsOf(sample::ObjectEntities())},
+        {"groups", PathsOf(sample::Groups())},
+        {"attack patterns", PathsOf(sample::AttackPatterns())},
+        {"equipment", PathsOf(sample::Equipment())},
+        {"consumables", PathsOf(sample::Consumables())},
+        {"lanes", PathsOf(sample::Lanes())},
+        {"lighting setups", PathsOf(sample::LightingSetups())},
+        {"procedural scenery", PathsOf(sample::Procedurals())},
+        {"backgrounds", PathsOf(sample::Backgrounds())},
+        {"chunks", PathsOf(sample::Chunks())},
+        {"destinations", PathsOf(sample::Destinations())},
+        {"global settings", {sample::GlobalSettingsPath()}},
+    };
+    list << "Templates:\n";
+    for (const auto& [kind, paths] : kinds)
+    {
+        list << "  " << kind << " (" << paths.size() << "):";
+        const char* separator = " ";
+        for (const std::string& path : paths)
+        {
+            list << separator << path;
+            separator = ", ";
+            EXPECT_TRUE(InArchive(path)) << path;
+        }
+        list << "\n";
     }
     ShutdownFileSystem();
 
