@@ -2,14 +2,16 @@
 # Saves the README's pictures: plays the whole voyage tour on the OpenGL
 # backend (SDL's offscreen video driver, Mesa's software renderer), which
 # captures the title, the character select, a fight and the voyage end, and
-# copies the four PNG files to docs/pictures/.
+# copies the four pictures to docs/pictures/, halved to 640 x 360 so that
+# they stay small (scripts/halve-png.py, which needs python3).
 #
 #   scripts/pictures.sh [test|release]
 #
 # The tour is built in the release flavour by default (drawing on the
 # software renderer under the sanitizers takes far longer); "test" uses the
 # sanitizer build under build/test instead. The tour's own checks still
-# apply: a run that fails them saves no pictures.
+# apply: a run that fails them saves no pictures. Drawing every frame of the
+# voyage on the software renderer takes a long time: an hour or more.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
@@ -29,6 +31,6 @@ for name in title character-select fight voyage-end; do
     echo "pictures: the tour saved no $name.png" >&2
     exit 1
   fi
-  cp "$out/$name.png" "$root/docs/pictures/$name.png"
+  python3 "$root/scripts/halve-png.py" "$out/$name.png" "$root/docs/pictures/$name.png"
 done
 echo "pictures: saved in $root/docs/pictures/"
