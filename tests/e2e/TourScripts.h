@@ -39,7 +39,8 @@ inline std::string WithPictures(const std::string& script, bool pictures)
 // past the training dummy), the camera locks on the field, two grunts come in
 // and the three beat them with their light combos, which ends the level and
 // opens the map. Samples: start, field, fight (each round), map. Pictures
-// (marked): the title and the character select once all three have chosen.
+// (marked): the title, the character select once all three have chosen, and
+// the grunts' arrival (a fight the whole voyage's crab fight replaces).
 inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
 
 wait state MainMenu
@@ -73,6 +74,8 @@ hold D 8
 pad 1 up LeftX
 pad 2 up LeftX
 sample field
+@wait 2.5
+@capture fight
 # The fight: each player's light attack in turn until the level ends.
 repeat until state OverworldMap
 pad 1 press X 2
