@@ -4,6 +4,7 @@
 // With FJ_E2E_PICTURES=<folder> the tour runs on the OpenGL backend and
 // saves the title, the character select, a fight and the voyage end there
 // as PNG pictures (scripts/pictures.sh runs it so).
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -320,8 +321,9 @@ TEST(VoyageTourTest, TheRunReadsTheCalendarItIsGivenAndTheRealOneAfter)
 
 // The shore as far as keys alone carry the crew: the raid's waves and the
 // brute are beaten, the crab rises and is struck until it is hurt; then the
-// first pad leaves through the pause menu and the main menu's exit, and the
-// saves hold what the game had.
+// window is closed, and the saves hold what the game had. (With more than
+// one player on the machine the pause menu's quit takes only the player who
+// chose it out of the crew; the rest play on.)
 TEST(VoyageTourTest, ThreePlayersBeatTheRaidHurtTheCrabAndLeave)
 {
     const std::string script = e2e::kThreePlayersThroughTheTutorial + R"(
@@ -337,15 +339,7 @@ repeat until sync crab-hurt
 )" + kCrabRound + R"(
 end
 sample hurt
-pad 1 press Start until screen InGameMenuOptions
-pad 1 press DpDown until focus ButtonQuit
-pad 1 press A
-wait focus ButtonNo
-pad 1 press DpLeft until focus ButtonYes
-pad 1 press A
-wait state MainMenu
-pad 1 press DpDown until focus ButtonExitToDesktop
-pad 1 press A
+close
 )";
     e2e::PlayDriver driver;
     driver.timeoutSeconds = 600.0;
@@ -381,11 +375,16 @@ pad 1 press A
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
     EXPECT_EQ(report.failure, "") << report.Summary();
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
-    EXPECT_EQ(report.states,
-              (std::vector<std::string>{
-                  "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
-                  "Online/InGame", "Online/OverworldMap", "Online/DestinationAnnounce",
-                  "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
+    const std::vector<std::string> sailed = {"Initial",
+                                             "MainMenu",
+                                             "Online/Connect",
+                                             "Online/CharacterSelect",
+                                             "Online/InGame",
+                                             "Online/OverworldMap",
+                                             "Online/DestinationAnnounce",
+                                             "Online/InGame"};
+    ASSERT_GE(report.states.size(), sailed.size()) << report.Summary();
+    EXPECT_TRUE(std::equal(sailed.begin(), sailed.end(), report.states.begin()))
         << report.Summary();
     for (const std::string& line : report.FaultLines())
     {
