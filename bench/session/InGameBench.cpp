@@ -1,6 +1,7 @@
 // One in-game step of the session around the simulation: everything the
-// in-game state does in a step of a level but the simulation's own step
-// (three local players' equipment, input and health bars, the music
+// session does in a step of a level but the simulation's own step (the
+// player panels with three health bars and one player's store pane open,
+// three local players' equipment, input and health bar values, the music
 // parameters, the phases and the overlays), on a local machine with three
 // players in the sample tutorial. The level is stepped untimed between the
 // timed parts so that its entities keep moving as in play.
@@ -11,6 +12,8 @@
 
 #include "InGameLevelKit.h"
 #include "core/Log.h"
+#include "game/enemies/StoreExtension.h"
+#include "session/players/PlayerPanel.h"
 
 namespace
 {
@@ -68,6 +71,22 @@ void BM_InGameStepAroundSimulation(benchmark::State& state)
     }
     Machine& m = *player->machine;
     InGameState& inGame = player->State();
+    // The second player stands at an equipment store that offers every item
+    // the sample data has for its class.
+    formats::StoreRecord record;
+    const std::vector<uint8_t> bytes = formats::BuildStoreRecord(record);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    StoreExtensionTemplate store;
+    store.Load(reader, *player->loader);
+    PlayerSlots& slots = m.slots();
+    m.InStep([&] { slots.OpenStore(1, 31, &store); });
+    m.Steps(2);
+    if (slots.GetSlot(1)->GetPanel().GetCurrentPane() != PaneId::Store)
+    {
+        state.SkipWithError("the store pane did not open");
+        return;
+    }
     const RenderThreadEventList none;
     for (auto _ : state)
     {
@@ -77,6 +96,7 @@ void BM_InGameStepAroundSimulation(benchmark::State& state)
             {
                 PooledRenderBuffer& buffer = *m.frontEnd->GetRenderBuffer();
                 auto start = std::chrono::steady_clock::now();
+                slots.Update(buffer);
                 inGame.UpdateBeforeSimulation(none, buffer);
                 seconds +=
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -30,6 +30,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
+#include "game/simulation/EntityManager.h"
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
@@ -69,6 +70,10 @@ public:
 
     SampleOnlineTest() : OnlineHubKit(701)
     {
+        // Entity ids come from a process-wide counter; which blow lands on
+        // which enemy follows from them. Each case starts where a fresh
+        // process would, whatever ran before it.
+        SetSharedEntityIdCounterForTesting(1);
         SetSimulationLevelFactory(&SampleLevel());
         aspect = 16.0f / 9.0f;
         // The warriors' input is updated after the step.

@@ -381,6 +381,24 @@ TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidToTheSameEnd)
     }
 }
 
+// The shore played through on three machines: the raid, the brute, then the
+// crab and its waves, to the trigger that ends the level on the host. Every
+// machine sees the same enemies and the same bosses fall, and every warrior
+// still standing at the end.
+TEST_F(SampleOnlineTest, EveryMachinePlaysTheShoreToTheSameEnd)
+{
+    UseDestination(sample::kShoreDestination);
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    Seen seen[kMachines];
+    PlayOnEveryMachine(*this, seen, 600);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectTheSameEnd(*this, seen);
+    EXPECT_GE(seen[0].soldiers.size(), 4u);
+    EXPECT_EQ(seen[0].bosses.size(), 1u) << "the crab";
+}
+
 // The host's brute knocks client 1's warrior down, and the host takes the
 // warrior over to do it. Once the warrior is up, client 1 takes it back: its
 // stick moves it again, and every machine (client to client too) sees client

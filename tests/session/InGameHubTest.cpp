@@ -1,6 +1,7 @@
 // The in-game state on three machines over the online stand-in's hub: what
 // the clients see of the host's level, its phases and its next destination.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "InGameLevelKit.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
+#include "session/players/CharacterProgress.h"
 #include "support/TempDir.h"
 
 namespace
@@ -308,6 +310,116 @@ TEST_F(InGameHubTest, ClientsShowTheAnnounceAndReplayTheSameDestination)
     const uint16_t second = hostMachine.online->GetVoyage().GetSimulationId();
     ASSERT_NE(second, first);
     ASSERT_TRUE(RunUntil([&] { return allPlay(second); }, 600));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(InGameHubTest, EveryMachinePlaysTheHostsMusicAndShowsItsGoAhead)
+{
+    ASSERT_TRUE(EnterLevel());
+    InGameState& host = players[0]->State();
+    const auto main = [](Player& player)
+    {
+        return dynamic_cast<InGameMainState*>(
+            player.State().GetSubStates().GetState(InGameSubStateId::Main));
+    };
+    // A level's music override and the end of a camera lock, on the host.
+    players[0]->machine->InStep(
+        [&]
+        {
+            host.SetMusic(4242);
+            host.ShowGoAhead();
+        });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return player->State().GetMusicId() == 4242 &&
+                                          main(*player)->GetGoAheadTime() > 0.0f;
+                               });
+        },
+        60));
+    // The go-ahead goes after its 2.5 s everywhere.
+    StepAll(160);
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_LE(main(*players[i])->GetGoAheadTime(), 0.0f);
+    }
+}
+
+TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
+{
+    ASSERT_TRUE(EnterLevel());
+    Machine& host = *players[0]->machine;
+    ASSERT_TRUE(RunUntil([&] { return host.slots().GetEntityId(1) != 0; }, 120));
+    std::array<int32_t, 3> kills{};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        kills[i] = players[i]->machine->slots().GetStat(i, 1, CharacterProgress::kCurrentRow);
+    }
+    // B's player made the kill in the host's level.
+    host.InStep([&] { players[0]->State().AwardKill(host.slots().GetEntityId(1)); });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return players[1]->machine->slots().GetStat(1, 1, CharacterProgress::kCurrentRow) ==
+                   kills[1] + 1;
+        },
+        60));
+    StepAll(10);
+    EXPECT_EQ(players[1]->machine->slots().GetStat(1, 1, CharacterProgress::kCurrentRow),
+              kills[1] + 1);
+    EXPECT_EQ(host.slots().GetStat(0, 1, CharacterProgress::kCurrentRow), kills[0]);
+    EXPECT_EQ(players[2]->machine->slots().GetStat(2, 1, CharacterProgress::kCurrentRow), kills[2]);
+}
+
+TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
+{
+    formats::TreasureInfoRecord info;
+    info.value = 3;
+    std::vector<const EntityTemplate*> idols;
+    for (auto& player : players)
+    {
+        idols.push_back(player->loader->AddEntity(
+            "DATA:Entities\\Fixture\\Idol.entity",
+            ObjectRecord({{ExtensionType::TreasureInfo, formats::BuildTreasureInfoRecord(info)}})));
+    }
+    ASSERT_TRUE(EnterLevel());
+    std::array<int32_t, 3> treasures{};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        treasures[i] = players[i]->machine->slots().GetTreasures(i);
+    }
+    // The host's level collects it; a client's own call does nothing.
+    players[1]->machine->InStep([&] { players[1]->State().CollectTreasure(idols[1]); });
+    EXPECT_TRUE(players[1]->machine->online->GetCollectedTreasures().empty());
+    players[0]->machine->InStep([&] { players[0]->State().CollectTreasure(idols[0]); });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                if (players[i]->machine->slots().GetTreasures(i) != treasures[i] + 3 ||
+                    players[i]->machine->online->GetCollectedTreasures().size() != 1)
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        120));
+    StepAll(30);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(players[i]->machine->slots().GetTreasures(i), treasures[i] + 3);
+        EXPECT_EQ(players[i]->machine->online->GetCollectedTreasures().size(), 1u);
+    }
 }
 
 } // namespace

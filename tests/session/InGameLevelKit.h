@@ -125,9 +125,10 @@ public:
         return raw;
     }
     // An item read from the writer's bytes under the path's id.
-    const EquipmentTemplate* AddEquipment(const char* path)
+    const EquipmentTemplate* AddEquipment(const char* path,
+                                          const formats::EquipmentRecord& record = {})
     {
-        const formats::Bytes bytes = formats::BuildEquipmentFile(formats::EquipmentRecord{});
+        const formats::Bytes bytes = formats::BuildEquipmentFile(record);
         auto item = std::make_unique<EquipmentTemplate>();
         MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
         BinaryReader reader(stream);
@@ -219,6 +220,32 @@ struct Player
     }
     std::unique_ptr<Machine> machine;
     FixtureLoader* loader = nullptr;
+};
+
+// One machine over the sample data. The test clock is the first member, so
+// that it is fixed before the machine exists and put back only after the
+// machine is gone: nothing of the machine ever reads the real clock.
+class OneMachineTest : public ::testing::Test
+{
+protected:
+    OneMachineTest()
+    {
+        SetSessionLevelHooks(nullptr);
+        shared = std::make_unique<sessiontest::SharedWorld>();
+        RegisterGame();
+        p = std::make_unique<Player>();
+        m = p->machine.get();
+    }
+    ~OneMachineTest() override
+    {
+        p.reset();
+        shared.reset();
+    }
+
+    fjtest::TestClock clock;
+    std::unique_ptr<sessiontest::SharedWorld> shared;
+    std::unique_ptr<Player> p;
+    Machine* m = nullptr;
 };
 
 } // namespace ingametest

@@ -78,8 +78,12 @@ TEST_F(InGameOverlaysTest, ItemsAreGivenAndQueuedOnlyForPlayersInPlayWhoLackThem
     EXPECT_TRUE(stage->item.GetQueue().empty());
     Spawn();
     EXPECT_FALSE(stage->item.AwardItem(nullptr));
+    const uint32_t pending = m->online->GetPendingAchievements(0);
     EXPECT_TRUE(stage->item.AwardItem(sword));
     EXPECT_TRUE(m->slots().OwnsItem(0, sword));
+    // A new item asks for the collector's check; only the hard-mode helm's
+    // blueprint asks for its own check too.
+    EXPECT_EQ(m->online->GetPendingAchievements(0) & ~pending, 1u << 2);
     // Owned by every local player: not queued again.
     EXPECT_FALSE(stage->item.AwardItem(sword));
     // To one slot: given once, queued once; other slots and bad indices do
@@ -95,6 +99,10 @@ TEST_F(InGameOverlaysTest, ItemsAreGivenAndQueuedOnlyForPlayersInPlayWhoLackThem
     EXPECT_EQ(stage->item.GetQueue(), (std::deque<const EquipmentTemplate*>{sword, helm}));
     stage->item.AwardItemToSlot(nullptr, 0);
     EXPECT_EQ(stage->item.GetQueue().size(), 2u);
+    const EquipmentTemplate* hardMode =
+        LoadItem(*m->loader, AwardItemOverlay::kHardModeHelm, 4005, 4006);
+    EXPECT_TRUE(stage->item.AwardItem(hardMode));
+    EXPECT_EQ(m->online->GetPendingAchievements(0) & ~pending, (1u << 2) | (1u << 1));
 }
 
 TEST_F(InGameOverlaysTest, AnAwardOpensAloneIgnoresConfirmForASecondAndClosesAfterElevenSeconds)

@@ -3,6 +3,7 @@
 // (plus a few fixture objects built with the format writers), entered the
 // way a player enters a level, from the character screen.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -10,29 +11,22 @@
 #include <gtest/gtest.h>
 
 #include "InGameLevelKit.h"
+#include "app/PlatformServices.h"
+#include "app/loc/Localization.h"
+#include "formats/LocFileWriter.h"
+#include "game/objects/GlobalSettingsTemplate.h"
+#include "net/DummyConnectionManager.h"
+#include "session/players/CharacterProgress.h"
+#include "ui/widgets/Scene.h"
 
 namespace
 {
 
 using namespace ingametest;
 
-class InGameStateTest : public ::testing::Test
+class InGameStateTest : public OneMachineTest
 {
 protected:
-    InGameStateTest()
-    {
-        SetSessionLevelHooks(nullptr);
-        shared = std::make_unique<sessiontest::SharedWorld>();
-        RegisterGame();
-        p = std::make_unique<Player>();
-        m = p->machine.get();
-    }
-    ~InGameStateTest() override
-    {
-        p.reset();
-        shared.reset();
-    }
-
     // Main menu, a local session for the keyboard, the first character,
     // then confirm again: the host starts the voyage at the tutorial.
     void EnterLevel()
@@ -79,11 +73,6 @@ protected:
         p->State().SetOverlays(std::move(overlays));
         return *raw;
     }
-
-    fjtest::TestClock clock;
-    std::unique_ptr<sessiontest::SharedWorld> shared;
-    std::unique_ptr<Player> p;
-    Machine* m = nullptr;
 };
 
 TEST_F(InGameStateTest, EntrySpawnsTheLocalPlayerAtAStartPointAndFadesIn)
@@ -134,9 +123,12 @@ TEST_F(InGameStateTest, TheHudShowsEachSlotsValuesAndZerosForAnEmptySlotAfterTwo
     EXPECT_FLOAT_EQ(bar->GetValues().maxHealth, player->GetStats().Get(StatId::MaxHealth, 3.0f));
     // Until two seconds have passed an empty slot is left as it is.
     EXPECT_FLOAT_EQ(empty->GetValues().maxHealth, HealthBarValues().maxHealth);
+    // Meanwhile each step of play is counted for the player in the level.
+    const int32_t played = m->slots().GetStat(0, 5, CharacterProgress::kCurrentRow);
     m->Steps(125);
     EXPECT_FLOAT_EQ(empty->GetValues().maxHealth, 0.0f);
     EXPECT_FLOAT_EQ(empty->GetValues().deathClock, -1.0f);
+    EXPECT_EQ(m->slots().GetStat(0, 5, CharacterProgress::kCurrentRow), played + 125);
 }
 
 TEST_F(InGameStateTest, CarriedObjectsComeBackHeldAndRiddenByTheirPlayers)
@@ -298,6 +290,51 @@ TEST_F(InGameStateTest, LeavingADestinationFollowsItsExitKind)
     tutorial->endAction = kept;
 }
 
+// Local play's connection manager that notes the session status it is
+// given.
+class StatusNotingManager : public DummyConnectionManager
+{
+public:
+    explicit StatusNotingManager(std::vector<std::string>& out)
+        : DummyConnectionManager(3), m_out(out)
+    {
+    }
+    void SetStatus(const std::string& status) override { m_out.push_back(status); }
+
+private:
+    std::vector<std::string>& m_out;
+};
+
+TEST_F(InGameStateTest, TheSessionStatusNamesTheDestinationAfterTheTier)
+{
+    std::vector<std::string> statuses;
+    p = std::make_unique<Player>(
+        [&](const ConnectionSettings& settings, ClientListener* listener, const std::string&)
+        {
+            return std::make_unique<NetworkSession>(
+                settings, listener, std::make_unique<StatusNotingManager>(statuses));
+        });
+    m = p->machine.get();
+    formats::LocFileWriter strings;
+    strings.Add(InGameState::kTextStatusTier1, "Sailing to %s");
+    strings.Add(InGameState::kTextStatusHigher, "Braving %s");
+    strings.Add(tools::sample::kShoreNameText, "the Shore");
+    const std::vector<uint8_t> file = strings.Build();
+    m->app->strings.LoadBinary(file.data() + 4, static_cast<int32_t>(file.size() - 4),
+                               StringPool::kFirstStringId, StringPool::kEndStringId);
+    // The tutorial has no name: it publishes nothing.
+    EnterLevel();
+    EXPECT_TRUE(statuses.empty());
+    m->InStep([&] { m->online->SetNextDestination(Destination(kShore)); });
+    Reenter();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "Sailing to the Shore");
+    m->online->SetTier(2);
+    m->InStep([&] { m->online->SetNextDestination(Destination(kShore)); });
+    Reenter();
+    EXPECT_EQ(statuses.back(), "Braving the Shore");
+}
+
 TEST_F(InGameStateTest, AFinishedLevelFadesOutThenBroadcastsCompletionAndStoresTheCarryOver)
 {
     const EntityTemplate* barrel = p->loader->AddEntity(
@@ -370,6 +407,95 @@ TEST_F(InGameStateTest, ASwitchChosenInTheLevelKeepsWhatItsCompletionWouldClear)
     p->Sim().SetSwitchDestination(nullptr);
 }
 
+TEST_F(InGameStateTest, EachPadRumblesWithTheLevelPlusItsOwnCharacterClamped)
+{
+    EnterLevel();
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    const auto constant = [](float a, float b)
+    {
+        RumbleSettings settings;
+        settings.duration = 100.0f;
+        settings.motorA = FloatCurve{a, a};
+        settings.motorB = FloatCurve{b, b};
+        return settings;
+    };
+    // The mixers keep reading their entries' settings until the level is
+    // torn down, after this test's own locals.
+    static const RumbleSettings level = constant(0.3f, 0.5f);
+    static const RumbleSettings own = constant(0.4f, 0.75f);
+    p->Sim().GetRumble().Add(&level, 1.0f);
+    m->Step();
+    ASSERT_EQ(m->app->rumble.count(kKeyboardInputId), 1u);
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].first, 0.3f, 1e-5f);
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].second, 0.5f, 1e-5f);
+    // The character's own rumble adds to it, each motor at most 1.
+    player->GetEventPlayer().GetMixers().GetOwnRumble().Add(&own, 1.0f);
+    m->Step();
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].first, 0.7f, 1e-5f);
+    EXPECT_NEAR(m->app->rumble[kKeyboardInputId].second, 1.0f, 1e-5f);
+}
+
+TEST_F(InGameStateTest, MusicFollowsTheStrongestEnemyTheBossesHealthAndTheLevelsEnd)
+{
+    // Enemies of each threat class, the crowd heavier than the settings'
+    // threshold.
+    const auto enemy = [&](const char* path, int32_t threatClass, int32_t weight)
+    {
+        formats::EntityRecord record = ObjectRecord({});
+        record.kind = EntityKind::Enemy;
+        record.threatClass = threatClass;
+        record.threatWeight = weight;
+        return p->loader->AddEntity(path, record);
+    };
+    const EntityTemplate* few = enemy("DATA:Entities\\Fixture\\Few.entity", 1, 1);
+    const EntityTemplate* crowd = enemy("DATA:Entities\\Fixture\\Crowd.entity", 1, 100);
+    const EntityTemplate* elite = enemy("DATA:Entities\\Fixture\\Elite.entity", 2, 1);
+    const EntityTemplate* boss = enemy("DATA:Entities\\Fixture\\Boss.entity", 3, 1);
+    EnterLevel();
+    InGameState& state = p->State();
+    const GlobalSettingsTemplate* settings = p->loader->GetGlobalSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_LT(settings->musicThreatThreshold, 100);
+    PooledRenderBuffer buffer;
+    const Vector3 at = p->PlayerEntity(0)->GetPosition() + Vector3(3.0f, 0.0f, 0.0f);
+    // Each change between fights is sent at once, up or down.
+    struct Case
+    {
+        const EntityTemplate* spawned;
+        float intensity;
+    };
+    for (const Case& c :
+         {Case{few, InGameState::kIntensityFew}, Case{boss, InGameState::kIntensityBoss},
+          Case{elite, InGameState::kIntensityElite}, Case{crowd, InGameState::kIntensityCrowd}})
+    {
+        SCOPED_TRACE(c.intensity);
+        uint16_t id = 0;
+        Entity* spawned = nullptr;
+        ASSERT_TRUE(p->Sim().SpawnEntityGet(id, c.spawned, at, spawned));
+        state.UpdateMusicParameters(buffer);
+        EXPECT_FLOAT_EQ(state.GetSentIntensity(), c.intensity);
+        EXPECT_FALSE(state.IsIntensityHolding());
+        if (c.spawned == boss)
+        {
+            // Half the boss's health left (of its default maximum of 1).
+            ASSERT_TRUE(spawned->GetPools().AddPool(PoolId::Health, 0.0f, 1.0f, 0.5f));
+            state.UpdateMusicParameters(buffer);
+            EXPECT_FLOAT_EQ(state.GetSentBossHealth(), 0.5f);
+        }
+        p->Sim().RemoveEntity(id);
+    }
+    state.UpdateMusicParameters(buffer);
+    EXPECT_FLOAT_EQ(state.GetSentBossHealth(), 1.0f);
+    // A completed level plays on to its victory.
+    EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultPlaying);
+    auto* level = dynamic_cast<::Destination*>(p->Sim().FindDestination());
+    ASSERT_NE(level, nullptr);
+    level->SetCompleted();
+    state.UpdateMusicParameters(buffer);
+    EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultVictory);
+}
+
 TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight)
 {
     EnterLevel();
@@ -433,6 +559,77 @@ TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight
     EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultDefeat);
 }
 
+TEST_F(InGameStateTest, APauseHoldsTheLevelAndAMissingPlayerComesBackWhole)
+{
+    EnterLevel();
+    m->Step();
+    auto* scene = dynamic_cast<Scene*>(
+        m->frontEnd->FindScreenElement(m->frontEnd->GetScreenIndex("Game"), "Scene3D"));
+    ASSERT_NE(scene, nullptr);
+    // The in-game menu pauses local play: the level does not step and its
+    // scene stands still until the menu closes.
+    m->InStep([&] { m->menu->Show(kKeyboardInputId); });
+    ASSERT_TRUE(m->online->IsPaused());
+    const uint32_t frame = p->Sim().GetFrame();
+    m->Steps(5);
+    EXPECT_EQ(p->Sim().GetFrame(), frame);
+    EXPECT_EQ(scene->GetUpdateSpeed(), 0.0f);
+    m->InStep([&] { m->frontEnd->GetDialogs().CloseAll(); });
+    m->Steps(2);
+    EXPECT_EQ(p->Sim().GetFrame(), frame + 2);
+    EXPECT_EQ(scene->GetUpdateSpeed(), 1.0f);
+
+    // A player whose character is gone while the level allows respawning
+    // comes back in the next step, at full health.
+    ASSERT_TRUE(p->Sim().IsRespawnAllowed());
+    Entity* player = p->PlayerEntity(0);
+    ASSERT_NE(player, nullptr);
+    const uint16_t gone = m->slots().GetEntityId(0);
+    player->GetPools().Set(PoolId::Health, 0.5f);
+    m->Step();
+    p->Sim().RemoveEntity(gone);
+    m->Steps(2);
+    Entity* back = p->PlayerEntity(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(m->slots().GetEntityId(0), gone);
+    EXPECT_FLOAT_EQ(back->GetPools().Get(PoolId::Health, 0.0f),
+                    back->GetStats().Get(StatId::MaxHealth, 3.0f));
+}
+
+TEST_F(InGameStateTest, TheUsersGameplaySwitchesReachTheLevelEveryStep)
+{
+    EnterLevel();
+    Simulation& sim = p->Sim();
+    // Unset, the switches read 1, 0, 1 and 1.
+    m->Step();
+    EXPECT_EQ((std::array<bool, 4>{sim.GetShowHealthBars(), sim.GetShowPlayerMarkers(),
+                                   sim.ShowsDamageStamps(), sim.ShowsDamageDrift()}),
+              (std::array<bool, 4>{true, false, true, true}));
+    PlatformServices& services = *m->app->GetPlatformServices();
+    const int32_t user = services.GetActiveUser();
+    for (const auto& [key, value] : {std::pair{50, 0}, {51, 7}, {52, 0}, {53, 0}})
+    {
+        services.SetInt(user, key, value);
+    }
+    m->Step();
+    EXPECT_EQ((std::array<bool, 4>{sim.GetShowHealthBars(), sim.GetShowPlayerMarkers(),
+                                   sim.ShowsDamageStamps(), sim.ShowsDamageDrift()}),
+              (std::array<bool, 4>{false, true, false, false}));
+}
+
+TEST_F(InGameStateTest, ACinematicBlocksThePlayersInputWhileItRuns)
+{
+    EnterLevel();
+    m->Step();
+    const int32_t block = m->slots().GetInputBlock();
+    p->Sim().SetCinematic(true);
+    m->Steps(2);
+    EXPECT_EQ(m->slots().GetInputBlock(), block + 1);
+    p->Sim().SetCinematic(false);
+    m->Step();
+    EXPECT_EQ(m->slots().GetInputBlock(), block);
+}
+
 TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
 {
     EnterLevel();
@@ -457,6 +654,12 @@ TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
     Entity* second = p->PlayerEntity(1);
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(second->GetPosition().x, p->PlayerEntity(0)->GetPosition().x, 1.0f);
+    // A removed player's character leaves the level with it.
+    const uint16_t id = m->slots().GetEntityId(1);
+    m->InStep([&] { state.OnPlayerRemoved(1); });
+    EXPECT_EQ(m->slots().GetEntityId(1), 0);
+    m->Step();
+    EXPECT_EQ(p->Sim().GetEntity(id), nullptr);
 }
 
 TEST_F(InGameStateTest, TreasureAndBossIntroMessagesActOnlyFromTheHost)
@@ -568,6 +771,7 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
 
     // Any other entity: every default, nothing changed.
     const CharacterProgress before = progress;
+    const int32_t pane = slots.GetSlot(0)->GetPanel().GetRequestedPane();
     const std::vector<const GameTemplate*> items{
         p->loader->GetTemplate(TemplateType::Equipment, progress.GetEquipped(0))};
     for (const uint16_t other : {uint16_t(0), uint16_t(999)})
@@ -595,8 +799,7 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
         EXPECT_FALSE(state.OwnsAnyItem(other, items));
         state.ShowPlayerNotification(other, "text", 0, 1.0f);
         EXPECT_EQ(progress, before);
-        EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(),
-                  slots.GetSlot(0)->GetPanel().GetRequestedPane());
+        EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), pane);
     }
 
     // The voyage's values.
@@ -620,6 +823,72 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
     EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Achievement);
 }
 
+TEST_F(InGameStateTest, ListenerOperationsThatChangeThePlayerOrReachEveryPeer)
+{
+    EnterLevel();
+    RecordingOverlays& overlays = RecordOverlays();
+    InGameState& state = p->State();
+    PlayerSlots& slots = m->slots();
+    const uint16_t player = slots.GetEntityId(0);
+    CharacterProgress& progress = slots.GetSlot(0)->GetProgress();
+    // Consumables up to their maximum (3 flasks), never past it.
+    const uint32_t flask = IdOf("DATA:CONSUMABLES\\FLASK.CONSUMABLE");
+    progress.SetConsumableCount(flask, 1);
+    EXPECT_TRUE(state.CanTakeConsumable(player, flask, 1));
+    EXPECT_TRUE(state.GiveConsumable(player, flask, 5));
+    EXPECT_EQ(state.GetConsumableCount(player, flask), 3);
+    EXPECT_FALSE(state.CanTakeConsumable(player, flask, 1));
+    EXPECT_FALSE(state.GiveConsumable(player, flask, 1));
+    EXPECT_EQ(state.GetConsumableCount(player, flask), 3);
+    EXPECT_FALSE(state.CanTakeConsumable(player, IdOf("DATA:CONSUMABLES\\NONE.CONSUMABLE"), 1));
+    EXPECT_FALSE(state.CanTakeConsumable(player, 0, 1));
+    // Coins grow by the equipment's coin bonus, truncated: 10 with 25 % is
+    // 12, counted in the statistic too.
+    formats::EquipmentRecord lucky;
+    lucky.stats = {{50, 0, 25.0f}};
+    const EquipmentTemplate* charm =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\Charm.equipment", lucky);
+    slots.GrantItem(0, charm->GetFilenameId());
+    m->InStep([&] { slots.Equip(0, charm); });
+    ASSERT_EQ(slots.GetEquipped(0, 0), charm);
+    progress.SetCoins(100);
+    const int32_t collected = slots.GetStat(0, 2, CharacterProgress::kCurrentRow);
+    state.AddCoins(player, 10);
+    EXPECT_EQ(state.GetCoins(player), 112);
+    EXPECT_EQ(slots.GetStat(0, 2, CharacterProgress::kCurrentRow), collected + 12);
+    // A kill by the local player counts for it.
+    const int32_t kills = slots.GetStat(0, 1, CharacterProgress::kCurrentRow);
+    state.AwardKill(player);
+    EXPECT_EQ(slots.GetStat(0, 1, CharacterProgress::kCurrentRow), kills + 1);
+    // The owned-item test and the player's notification.
+    const EquipmentTemplate* owned =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\Ring.equipment");
+    const EquipmentTemplate* other =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\Cup.equipment");
+    slots.GrantItem(0, owned->GetFilenameId());
+    EXPECT_FALSE(state.OwnsAnyItem(player, {other}));
+    EXPECT_TRUE(state.OwnsAnyItem(player, {nullptr, owned}));
+    EXPECT_FALSE(state.OwnsAnyItem(player, {}));
+    state.ShowPlayerNotification(player, "Mind the gap", 1, 2.0f);
+    EXPECT_TRUE(slots.GetSlot(0)->GetPanel().GetNotification().IsBlocking());
+
+    // A god shrine's door mask reaches the players through the session and
+    // then counts in the progress masks the level tests.
+    EXPECT_FALSE(state.TestProgressMask(0x10u, 0x1u, false));
+    state.UnlockDoor(0x10u, 0x1u);
+    m->Steps(3);
+    EXPECT_EQ(slots.GetUnlockMask(0, 1) & 0x0000'0001'0000'0010ull, 0x0000'0001'0000'0010ull);
+    EXPECT_TRUE(state.TestProgressMask(0x10u, 0u, false));
+    EXPECT_TRUE(state.TestProgressMask(0u, 0x1u, false));
+    EXPECT_FALSE(state.TestProgressMask(0x8u, 0u, false));
+    // A boss intro with a puppet goes to every peer, this one too; one
+    // without a puppet goes nowhere.
+    state.ShowBossIntro(0, 12, 3.0f);
+    state.ShowBossIntro(7, 12, 3.0f);
+    m->Steps(3);
+    EXPECT_EQ(overlays.intros, (std::vector<RecordingOverlays::Intro>{{7u, 12, 3.0f}}));
+}
+
 TEST_F(InGameStateTest, TheDeathScreenTakesConfirmAfterFourSecondsAndEndsTheVoyageAfterTen)
 {
     EnterLevel();
@@ -638,9 +907,12 @@ TEST_F(InGameStateTest, TheDeathScreenTakesConfirmAfterFourSecondsAndEndsTheVoya
     const auto inGame = [&]
     { return m->online->GetCurrentSubStateId() == SessionSubState::InGame; };
 
-    // Nobody presses: the voyage ends just after 10 s, not before.
+    // Nobody presses: the voyage ends just after 10 s, not before. The
+    // player's defeat is counted once.
+    const int32_t defeats = m->slots().GetStat(0, 4, CharacterProgress::kCurrentRow);
     InGameDeath* death = die();
     ASSERT_NE(death, nullptr);
+    EXPECT_EQ(m->slots().GetStat(0, 4, CharacterProgress::kCurrentRow), defeats + 1);
     m->Steps(595);
     EXPECT_TRUE(inGame());
     EXPECT_TRUE(death->IsPressAShown());
@@ -688,18 +960,14 @@ TEST_F(InGameStateTest, TheInGameMenuOpensOnlyInTheMainPhaseWithNoOverlayShowing
     }
 }
 
-TEST(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
+// Only the bar's arithmetic: the state's screens come from a machine.
+using InGameMainStateTest = OneMachineTest;
+
+TEST_F(InGameMainStateTest, BossBarSumsTheBossesAndItsChangeIndicatorDrains)
 {
-    // Only the bar's arithmetic: the state's screens come from a machine.
-    SetSessionLevelHooks(nullptr);
-    fjtest::TestClock clock;
-    sessiontest::SharedWorld shared;
-    RegisterGame();
-    Player p;
-    Machine& m = *p.machine;
-    m.Start(2);
+    m->Start(2);
     auto* main =
-        dynamic_cast<InGameMainState*>(p.State().GetSubStates().GetState(InGameSubStateId::Main));
+        dynamic_cast<InGameMainState*>(p->State().GetSubStates().GetState(InGameSubStateId::Main));
     ASSERT_NE(main, nullptr);
     PooledRenderBuffer buffer;
     auto step = [&](std::vector<std::pair<float, float>> bosses)

@@ -18,23 +18,9 @@ namespace
 
 using namespace ingametest;
 
-class LocalVoyageTest : public ::testing::Test
+class LocalVoyageTest : public OneMachineTest
 {
 protected:
-    LocalVoyageTest()
-    {
-        SetSessionLevelHooks(nullptr);
-        shared = std::make_unique<sessiontest::SharedWorld>();
-        RegisterGame();
-        p = std::make_unique<Player>();
-        m = p->machine.get();
-    }
-    ~LocalVoyageTest() override
-    {
-        p.reset();
-        shared.reset();
-    }
-
     // One frame; notes each session sub-state the frame ends in (once per
     // change) and the destination of every entry into the level.
     void Step(const std::vector<InputEvent>& inputs = {})
@@ -81,9 +67,6 @@ protected:
         level->SetCompleted();
     }
 
-    std::unique_ptr<sessiontest::SharedWorld> shared;
-    std::unique_ptr<Player> p;
-    Machine* m = nullptr;
     std::vector<int32_t> seen;
     std::vector<const GameTemplate*> entered;
 };

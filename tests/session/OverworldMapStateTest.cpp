@@ -26,6 +26,9 @@
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/commands/PuppetCommands.h"
 #include "render/commands/SoundCueCommands.h"
+#include "session/panes/PlayerUIPane.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
 #include "ui/elements/UIElement.h"
 #include "ui/widgets/Label.h"
 
@@ -229,6 +232,11 @@ TEST_F(OverworldMapTest, MarkersSelectorAndTitleFollowTheAvailableDestinations)
     EXPECT_EQ(map.GetCursor().x, table[4].x);
     EXPECT_EQ(map.GetCursor().y, table[4].y);
     EXPECT_EQ(dynamic_cast<Label*>(Element("LabelZoneTitle"))->GetText(), "Title 4005");
+    // The players' bars give way to their levels while the map shows.
+    UIElement* bars = m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::HealthBar)->GetRoot();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->FindChild("PanelProgress")->IsVisible());
+    EXPECT_FALSE(bars->FindChild("PanelHealthStamCoins")->IsVisible());
 
     // The next one tells each marker its look, once.
     const SentCommands second = m->Step();
@@ -436,6 +444,14 @@ TEST_F(OverworldMapTest, TheHostBroadcastsEveryElevenUpdatesAndIgnoresMapUpdates
 class OverworldMapHubTest : public sessiontest::HubSessionTest
 {
 protected:
+    static InputEvent Press(int32_t button, int32_t device)
+    {
+        return InputEvent(InputEventType::ButtonPressed, device, button);
+    }
+    static InputEvent Release(int32_t button, int32_t device)
+    {
+        return InputEvent(InputEventType::ButtonReleased, device, button);
+    }
     static OverworldMapState* MapOf(sessiontest::Machine& machine)
     {
         return dynamic_cast<OverworldMapState*>(machine.online->GetCurrentSubState());
@@ -499,6 +515,56 @@ TEST_F(OverworldMapHubTest, ClientsFollowOnlyTheHostAndOnlyToADestinationOnTheMa
     }
     // The host's next update puts C back on the host's map.
     EXPECT_TRUE(RunUntil([&] { return AllShow(4, open); }, 12));
+}
+
+TEST_F(OverworldMapHubTest, AClientsStickAndConfirmSteerNothing)
+{
+    ASSERT_TRUE(ConnectAll());
+    ASSERT_TRUE(ChooseClassesBySlot());
+    sessiontest::Machine& host = *machines[0];
+    const uint64_t open = MaskOf({0, 1, 4});
+    const auto& table = OverworldMapState::Destinations();
+    // Every machine has the destinations loaded, so a confirm could lead
+    // anywhere on any of them.
+    for (auto& machine : machines)
+    {
+        for (int32_t index : {0, 1, 4})
+        {
+            machine->loader->Add(std::make_unique<sessiontest::TestDestination>(
+                IdOf(table[static_cast<size_t>(index)].file)));
+        }
+    }
+    host.slots().UnlockDestinations(0, static_cast<uint32_t>(open),
+                                    static_cast<uint32_t>(open >> 32), 1);
+    host.InStep([&] { host.online->ChangeSubState(SessionSubState::OverworldMap); });
+    ASSERT_TRUE(RunUntil([&] { return AllShow(4, open); }, 600));
+    // Past the first second everywhere.
+    StepAll(70);
+    for (auto& machine : machines)
+    {
+        ASSERT_GE(MapOf(*machine)->GetTimeInState(), OverworldMapState::kConfirmDelay);
+    }
+    const uint32_t destination = host.online->GetVoyage().GetDestinationId();
+    // B holds the stick to the left (towards index 1) and presses confirm:
+    // on no machine, B's own included, does the selection move or the map
+    // close, through several of the host's updates.
+    sessiontest::Machine& b = *machines[1];
+    b.Step({Press(ControllerButton::DPadLeft, kKeyboardInputId)});
+    for (int step = 0; step < 40; ++step)
+    {
+        SCOPED_TRACE(step);
+        if (step % 10 == 5)
+        {
+            b.Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+            b.Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        }
+        StepAll();
+        ASSERT_TRUE(AllShow(4, open));
+    }
+    EXPECT_EQ(host.online->GetVoyage().GetDestinationId(), destination);
+    // The host's own stick moves everyone's selection.
+    host.Step({Press(ControllerButton::DPadLeft, kKeyboardInputId)});
+    EXPECT_TRUE(RunUntil([&] { return AllShow(1, open); }, 30));
 }
 
 } // namespace

@@ -114,7 +114,13 @@ class SessionApplication : public fetest::FakeApplication
 {
 public:
     void StorePlayerProgress() override;
+    void SetRumble(int32_t inputId, float strengthA, float strengthB) override
+    {
+        rumble[inputId] = {strengthA, strengthB};
+    }
     FrontEnd* frontEnd = nullptr;
+    // The strengths each device was last given.
+    std::map<int32_t, std::pair<float, float>> rumble;
 };
 
 // The process-wide parts every machine shares: the preference folder, the

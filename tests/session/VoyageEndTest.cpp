@@ -10,7 +10,9 @@
 
 #include "InGameTestKit.h"
 #include "net/GameMessages.h"
+#include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
+#include "platform/online/User.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/PlayerSlot.h"
 #include "ui/elements/Panel.h"
@@ -60,9 +62,82 @@ TEST(VoyageEndSpacingTest, TreasuresSpreadOverAThousandUnitsAtMostOneHundredFift
     }
 }
 
+// The hub's connection manager that also counts the result tables its
+// machine broadcasts, and can hold them back for a number of its updates,
+// as a network thread that runs behind the game would: the sender's own
+// copy then comes back that much later too.
+class TableCountingManager : public P2PConnectionManagerSteam
+{
+public:
+    TableCountingManager(const ConnectionSettings& settings, const std::string& name,
+                         online::User& user, int& tables, const int& holdUpdates)
+        : P2PConnectionManagerSteam(3, 3, 3, settings, name, user, SocketMode::kInUpdate),
+          m_tables(tables), m_holdUpdates(holdUpdates)
+    {
+    }
+    void BroadcastMessage(std::shared_ptr<NetMessage> message, int32_t channel) override
+    {
+        if (dynamic_cast<const HostGameResults*>(message.get()) != nullptr)
+        {
+            ++m_tables;
+            if (m_holdUpdates > 0)
+            {
+                m_held.push_back({std::move(message), channel, m_holdUpdates});
+                return;
+            }
+        }
+        P2PConnectionManagerSteam::BroadcastMessage(std::move(message), channel);
+    }
+    void Update() override
+    {
+        for (auto it = m_held.begin(); it != m_held.end();)
+        {
+            if (--it->updates <= 0)
+            {
+                P2PConnectionManagerSteam::BroadcastMessage(std::move(it->message), it->channel);
+                it = m_held.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        P2PConnectionManagerSteam::Update();
+    }
+
+private:
+    struct Held
+    {
+        std::shared_ptr<NetMessage> message;
+        int32_t channel;
+        int updates;
+    };
+    int& m_tables;
+    const int& m_holdUpdates;
+    std::vector<Held> m_held;
+};
+
 class VoyageEndTest : public HubSessionTest
 {
 protected:
+    VoyageEndTest()
+    {
+        for (size_t i = 0; i < machines.size(); ++i)
+        {
+            online::User* user = online::Hub::Get()->GetUser((0x01100001ull << 32) | (501 + i));
+            EXPECT_NE(user, nullptr);
+            int& count = tables[i];
+            const int& hold = holdTables[i];
+            machines[i]->online->SetSessionFactory(
+                [user, &count, &hold](const ConnectionSettings& settings, ClientListener* listener,
+                                      const std::string& name)
+                {
+                    return std::make_unique<NetworkSession>(
+                        settings, listener,
+                        std::make_unique<TableCountingManager>(settings, name, *user, count, hold));
+                });
+        }
+    }
     // Everyone connected, each machine's player on the class of its index,
     // with these coins and kills; the treasures loaded everywhere and
     // collected by the host.
@@ -125,6 +200,10 @@ protected:
     }
 
     std::array<std::array<const EntityTemplate*, 3>, 3> treasures{};
+    // Result tables each machine broadcast, and for how many of its
+    // manager's updates each machine holds them back.
+    std::array<int, 3> tables{};
+    std::array<int, 3> holdTables{};
 };
 
 TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeEveryoneHome)
@@ -404,6 +483,50 @@ TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTabl
     EXPECT_EQ(end.GetMaxCoins(), 60);
 }
 
+TEST_F(VoyageEndTest, OnlyTheHostBroadcastsTheTableAndOnlyOnce)
+{
+    Prepare({10, 20, 30}, {1, 2, 3});
+    // C falls silent as the voyage ends; A waits for its results, B follows
+    // A into the results screen.
+    EndVoyage();
+    for (int i = 0;
+         i < kSecond && machines[1]->online->GetCurrentSubStateId() != SessionSubState::VoyageEnd;
+         ++i)
+    {
+        StepOnly({0, 1}, 1);
+    }
+    ASSERT_EQ(machines[1]->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    ASSERT_EQ(EndOf(host())->GetPhase(), 0);
+    // Then A stalls as well: B waits past the host's 8 s with no table and
+    // sends none of its own.
+    StepOnly({1}, 8 * kSecond + 30);
+    EXPECT_EQ(EndOf(*machines[1])->GetPhase(), 0);
+    EXPECT_EQ(tables[1], 0);
+    // Everyone back, A's network running behind: one table, from A, shown
+    // everywhere.
+    holdTables[0] = 10;
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            for (auto& m : machines)
+            {
+                if (m->online->GetCurrentSubStateId() != SessionSubState::VoyageEnd ||
+                    EndOf(*m)->GetPhase() == 0)
+                {
+                    return false;
+                }
+            }
+            return true;
+        },
+        3 * kSecond));
+    StepAll(2 * kSecond);
+    EXPECT_EQ(tables, (std::array<int, 3>{1, 0, 0}));
+    for (auto& m : machines)
+    {
+        EXPECT_EQ(EndOf(*m)->GetPlayerPanels()[1].coins, 20);
+    }
+}
+
 } // namespace
 
 namespace
@@ -476,6 +599,36 @@ TEST_F(LocalVoyageEndTest, AConfirmPressLandsTheRemainingTreasuresAtOnceAndCompl
     EXPECT_FLOAT_EQ(end.GetPlayerPanels()[0].coinPile->GetAnimationTime(), 0.5f);
     EXPECT_EQ(end.GetMaxCoins(), 60);
     EXPECT_EQ(end.GetMaxKills(), 40);
+}
+
+TEST_F(LocalVoyageEndTest, ConfirmingTheResultsSavesTheProgressAndSailsHome)
+{
+    const uint32_t home = sessiontest::PathId(VoyageEndState::kHome);
+    m->loader->Add(std::make_unique<sessiontest::TestDestination>(home));
+    const int32_t block = m->slots().GetInputBlock();
+    m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    m->Step();
+    VoyageEndState& end = *EndOf(*m);
+    // The results take the players' panels out of play while they show.
+    EXPECT_EQ(m->slots().GetInputBlock(), block + 1);
+    // Every press hurries the presentation on to the confirm prompt.
+    for (int i = 0; i < 20 * kSecond && end.GetPhase() != 12; ++i)
+    {
+        Confirm();
+    }
+    ASSERT_EQ(end.GetPhase(), 12);
+    m->Steps(kSecond);
+    ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    const int stores = m->app->progressStores;
+    Confirm();
+    for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
+    {
+        m->Step();
+    }
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    EXPECT_EQ(m->app->progressStores, stores + 1);
+    EXPECT_EQ(m->online->GetVoyage().GetDestinationId(), home);
+    EXPECT_EQ(m->slots().GetInputBlock(), block);
 }
 
 } // namespace

@@ -120,11 +120,17 @@ TEST_F(VoyageStatesTest, TheAnnounceNamesTheDestinationDressesThePlayersAndLeave
     // Slots without a character leave their puppets hidden.
     EXPECT_FALSE(Element<Puppet>("DestinationAnnounce", "Puppet2")->IsVisible());
     EXPECT_FALSE(Element<Puppet>("DestinationAnnounce", "Puppet3")->IsVisible());
-    // Three seconds, then the level.
-    Run(175);
-    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::DestinationAnnounce);
-    Run(10);
+    // Three seconds, then the level: the step that entered the announce did
+    // not count, and the state asks for the level in the step its time
+    // passes three seconds.
+    int steps = 0;
+    while (m->online->GetCurrentSubStateId() == SessionSubState::DestinationAnnounce && steps < 400)
+    {
+        Run(1);
+        ++steps;
+    }
     EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    EXPECT_EQ(steps, 181);
     EXPECT_EQ(m->slots().GetInputBlock(), block);
 }
 
@@ -228,6 +234,68 @@ TEST_F(VoyageStatesTest, TheHostSkipsTheCreditsByHoldingConfirmForASecond)
     EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::Credits);
     Run(10);
     EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+}
+
+// The credits on three machines over the hub (A hosts): only the host's
+// players may cut them short; a client holding confirm shows no skip
+// progress and leaves nothing.
+class CreditsHubTest : public sessiontest::HubSessionTest
+{
+protected:
+    static CreditsState* CreditsOf(sessiontest::Machine& machine)
+    {
+        return dynamic_cast<CreditsState*>(machine.online->GetCurrentSubState());
+    }
+    bool AllIn(int32_t subState)
+    {
+        for (auto& machine : machines)
+        {
+            if (machine->online->GetCurrentSubStateId() != subState)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(CreditsHubTest, OnlyTheHostSkipsTheCreditsAndTheClientsFollowIt)
+{
+    ASSERT_TRUE(ConnectAll());
+    ASSERT_TRUE(ChooseClassesBySlot());
+    for (auto& machine : machines)
+    {
+        machine->loader->Add(
+            std::make_unique<sessiontest::TestDestination>(PathId(CreditsState::kHome)));
+    }
+    sessiontest::Machine& host = *machines[0];
+    host.InStep([&] { host.online->ChangeSubState(SessionSubState::Credits); });
+    ASSERT_TRUE(RunUntil([&] { return AllIn(SessionSubState::Credits); }, 300));
+    // B holds confirm for two seconds.
+    sessiontest::Machine& b = *machines[1];
+    const int stores = b.app->progressStores;
+    b.Step(
+        {InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, ControllerButton::FaceDown)});
+    for (int step = 0; step < 120; ++step)
+    {
+        SCOPED_TRACE(step);
+        StepAll();
+        ASSERT_TRUE(AllIn(SessionSubState::Credits));
+        ASSERT_EQ(CreditsOf(b)->GetSkipHeld(), 0.0f);
+    }
+    EXPECT_FALSE(dynamic_cast<Puppet*>(b.frontEnd->FindScreenElement(
+                                           b.frontEnd->GetScreenIndex("Credits"), "PuppetSkip"))
+                     ->IsVisible());
+    EXPECT_EQ(b.app->progressStores, stores);
+    b.Step(
+        {InputEvent(InputEventType::ButtonReleased, kKeyboardInputId, ControllerButton::FaceDown)});
+    // The host's hold ends them for everyone, home chosen and saved.
+    const int hostStores = host.app->progressStores;
+    host.Step(
+        {InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, ControllerButton::FaceDown)});
+    ASSERT_TRUE(RunUntil([&] { return AllIn(SessionSubState::VoyageEnd); }, 120));
+    EXPECT_GT(host.app->progressStores, hostStores);
+    EXPECT_EQ(host.online->GetVoyage().GetDestinationId(), PathId(CreditsState::kHome));
 }
 
 } // namespace

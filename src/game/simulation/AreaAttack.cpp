@@ -101,6 +101,13 @@ bool AreaAttackSweepSegment::Update(AreaAttackObject& attack)
             {
                 continue;
             }
+            const uint16_t id = entity->GetId();
+            // The attacker's own body is where a sweep starts (players share
+            // the blocker group): it neither stops the run nor takes the hit.
+            if (id == m_attackerId)
+            {
+                continue;
+            }
             if (m_stopAtBlockers)
             {
                 auto* body =
@@ -110,8 +117,7 @@ bool AreaAttackSweepSegment::Update(AreaAttackObject& attack)
                     m_finished = 1;
                 }
             }
-            const uint16_t id = entity->GetId();
-            if (id == m_attackerId || m_hitSet->count(id) != 0)
+            if (m_hitSet->count(id) != 0)
             {
                 continue;
             }

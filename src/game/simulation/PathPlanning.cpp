@@ -1,5 +1,7 @@
 #include "game/simulation/PathPlanning.h"
 
+#include <algorithm>
+
 #include "game/objects/Entity.h"
 #include "game/simulation/PhysicsBody.h"
 #include "game/simulation/Simulation.h"
@@ -15,16 +17,11 @@ float WalkerMargin(const Entity& walker)
     return shape != nullptr ? kWalkerMarginFactor * shape->GetHalfWidth() : 0.0f;
 }
 
-bool PlanPathBeside(Simulation& simulation, const Entity& from, const Entity& to, float offset,
-                    float low, float high, NavPath& path)
+namespace
 {
-    path.Clear();
-    static NavGraph graph;
-    static NavPath sides[2];
-    const float targetX = to.GetPosition().x;
-    simulation.BuildNavGraph(from, WalkerMargin(from), targetX, graph);
-    // The far side first: on equal lengths the goal at target x - offset wins.
-    const float goals[2] = {targetX + offset, targetX - offset};
+bool PlanWithin(NavGraph& graph, const Entity& from, const Entity& to, const float (&goals)[2],
+                float low, float high, NavPath (&sides)[2], NavPath& path)
+{
     const NavPath* best = nullptr;
     for (int32_t i = 0; i < 2; ++i)
     {
@@ -44,8 +41,33 @@ bool PlanPathBeside(Simulation& simulation, const Entity& from, const Entity& to
     {
         path = *best;
     }
+    return best != nullptr;
+}
+} // namespace
+
+bool PlanPathBeside(Simulation& simulation, const Entity& from, const Entity& to, float offset,
+                    float low, float high, NavPath& path)
+{
+    path.Clear();
+    static NavGraph graph;
+    static NavPath sides[2];
+    const float targetX = to.GetPosition().x;
+    simulation.BuildNavGraph(from, WalkerMargin(from), targetX, graph);
+    // The far side first: on equal lengths the goal at target x - offset wins.
+    const float goals[2] = {targetX + offset, targetX - offset};
+    bool found = PlanWithin(graph, from, to, goals, low, high, sides, path);
+    // A walker already outside the bounds (knocked out of the view, say)
+    // whose target has no reachable side inside them would otherwise stand
+    // there for good. It may take a goal no further out than it stands: the
+    // walk only ever brings it back towards the bounds.
+    const float x = from.GetPosition().x;
+    if (!found && (x < low || x > high))
+    {
+        found =
+            PlanWithin(graph, from, to, goals, std::min(low, x), std::max(high, x), sides, path);
+    }
     // The graph's nodes come from a pool that may go before this static at
     // exit: hold none between calls.
     graph.Clear();
-    return best != nullptr;
+    return found;
 }

@@ -17,6 +17,8 @@ float WalkerMargin(const Entity& walker);
 // `path` is cleared, then holds the walk from `from` (its lane and x) to
 // target x + offset or target x - offset in the target's lane, whichever is
 // shorter (equal lengths: target x - offset). A goal outside [low, high] is
-// not searched. False, with `path` empty, when neither goal is reached.
+// not searched, except that a walker standing outside [low, high] that
+// reaches neither goal inside them may take one between itself and the
+// bounds. False, with `path` empty, when no goal is reached.
 bool PlanPathBeside(Simulation& simulation, const Entity& from, const Entity& to, float offset,
                     float low, float high, NavPath& path);

@@ -969,8 +969,18 @@ void InGameState::UpdatePlayerHud()
             empty.deathClock = -1.0f;
             slots.ShowHealthBar(slot, empty);
         }
-        // Entities keep no rumble of their own: the level's is everyone's.
-        slots.Rumble(slot, std::clamp(globalA, 0.0f, 1.0f), std::clamp(globalB, 0.0f, 1.0f));
+        // The level's rumble reaches every pad; a player's character adds
+        // its own (its hits, its falls) to its own pad only.
+        float ownA = 0.0f;
+        float ownB = 0.0f;
+        if (entity != nullptr)
+        {
+            const RumbleMixer& own = entity->GetEventPlayer().GetMixers().GetOwnRumble();
+            ownA = own.GetMotorA();
+            ownB = own.GetMotorB();
+        }
+        slots.Rumble(slot, std::clamp(globalA + ownA, 0.0f, 1.0f),
+                     std::clamp(globalB + ownB, 0.0f, 1.0f));
     }
 }
 

@@ -132,6 +132,29 @@ TEST_F(AreaAttackTest, EachLaneSegmentStopsAfterItsMaximumHits)
     EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
 }
 
+// Players are blockers too. A sweep that starts on its attacker's body runs
+// on through it, and stops at the next player in its way.
+TEST_F(AreaAttackTest, ABlockerStoppedSweepRunsThroughItsOwnAttackerToTheNextBlocker)
+{
+    Entity* player = Spawn(SimulationKit::kPlayer, Vector3(18.0f, 2.0f, 0.0f));
+    Entity* near = Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
+    ASSERT_NE(Spawn(SimulationKit::kPlayer, Vector3(22.0f, 2.0f, 0.0f)), nullptr);
+    Entity* beyond = Spawn(SimulationKit::kGrunt, Vector3(24.0f, 2.0f, 0.0f));
+    Step(20);
+    AreaAttackRecord record;
+    // About a quarter of a unit a frame: the front meets each body in turn.
+    record.length = 8.0f;
+    record.duration = 0.5f;
+    record.stopAtBlockers = true;
+    record.damage = Hurt(5.0f);
+    Attack(Describe(record), player, player->GetPosition());
+    Step(60);
+    EXPECT_EQ(HealthOf(player)->hits, 0);
+    EXPECT_EQ(HealthOf(near)->hits, 1);
+    EXPECT_EQ(HealthOf(beyond)->hits, 0);
+    EXPECT_EQ(simulation->GetAreaAttacks().GetLiveCount(), 0);
+}
+
 TEST_F(AreaAttackTest, DamageIsScaledByTheAttackerWithSeededCriticals)
 {
     Entity* player = Spawn(SimulationKit::kPlayer, Vector3(18.0f, 2.0f, 0.0f));
