@@ -414,7 +414,9 @@ close
 // the crab's death. Nor can the store's purchase be paid yet: after the raid
 // the three hold about 1, 0 and 8 coins, and the cheapest thing the smithy
 // sells (the drinking horn) costs 25; only the loot goblin spills that many,
-// and the script does not chase it. Run it by name to see how far it gets.
+// and the script does not chase it. Its way out is not proved either: with
+// three players on the machine the pause menu's quit takes only the player
+// who chose it out of the crew. Run it by name to see how far it gets.
 TEST(VoyageTourTest, DISABLED_ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
 {
     const char* pictures = std::getenv("FJ_E2E_PICTURES");
