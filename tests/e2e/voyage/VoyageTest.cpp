@@ -278,9 +278,10 @@ std::map<int32_t, CharacterProgress> ReadSavedProgress(const std::string& prefer
 // What the saves hold is what the game last had: each fighter's coins,
 // treasures, items and lifetime statistics.
 void ExpectSavesHoldWhatTheGameHad(const e2e::PlayReport& report,
-                                   const std::map<int32_t, CharacterProgress>& saved)
+                                   const std::map<int32_t, CharacterProgress>& saved,
+                                   const std::string& point = "end")
 {
-    const std::vector<e2e::PlayerSample> end = report.PlayersAt("end");
+    const std::vector<e2e::PlayerSample> end = report.PlayersAt(point);
     ASSERT_EQ(end.size(), 3u) << report.Summary();
     for (const e2e::PlayerSample& player : end)
     {
@@ -321,7 +322,8 @@ TEST(VoyageTourTest, TheRunReadsTheCalendarItIsGivenAndTheRealOneAfter)
 
 // The shore as far as keys alone carry the crew: the raid's waves and the
 // brute are beaten, the crab rises and is struck until it is hurt; then the
-// window is closed, and the saves hold what the game had. (With more than
+// window is closed, and the saves hold what the game had when it last saved,
+// at the tutorial's end. (With more than
 // one player on the machine the pause menu's quit takes only the player who
 // chose it out of the crew; the rest play on.)
 TEST(VoyageTourTest, ThreePlayersBeatTheRaidHurtTheCrabAndLeave)
@@ -403,7 +405,9 @@ close
         kills += player.statistics[CharacterProgress::Statistic::Kills];
     }
     EXPECT_GE(kills, 4);
-    ExpectSavesHoldWhatTheGameHad(report, saved);
+    // A window closed in a level saves nothing of it: the saves hold what
+    // the game had when the tutorial ended and the map opened.
+    ExpectSavesHoldWhatTheGameHad(report, saved, "map");
 }
 
 // The whole voyage. Disabled: the keys of a script do not yet beat the crab.
