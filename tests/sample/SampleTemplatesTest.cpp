@@ -96,6 +96,13 @@ void CollectAnimations(const ComboNode& node, std::set<uint32_t>& out)
     }
 }
 
+// The entities that only mark a place for the level and show nothing.
+bool IsMarker(const std::string& path)
+{
+    return path == sample::PlayerStartPath() || path == sample::BossTriggerPath() ||
+           path == sample::BossTriggerSkipPath();
+}
+
 // The puppets of the tables by path, built as the data tool builds them.
 const std::map<std::string, sample::PuppetEntry>& Puppets()
 {
@@ -232,16 +239,17 @@ TEST_F(SampleTemplatesTest, EveryAnimationAMoveNamesIsInThePuppetItsEntityShows)
     }
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
-        // The player start is a marker and shows nothing.
-        if (entity.path != sample::PlayerStartPath())
+        // The player start and the boss triggers are markers and show
+        // nothing.
+        if (!IsMarker(entity.path))
         {
             paths.push_back(entity.path);
         }
     }
     for (const sample::EntityEntry& entity : sample::EnemyEntities())
     {
-        // The crab shows its own puppets, below.
-        if (entity.path != sample::CrabBossPath())
+        // The bosses show their own puppets (the crab's below).
+        if (entity.path != sample::CrabBossPath() && entity.path != sample::LittleKingPath())
         {
             paths.push_back(entity.path);
         }
@@ -367,7 +375,7 @@ TEST_F(SampleTemplatesTest, EquipmentShowsSkinsTheWarriorsHaveAndEveryReferenceR
     }
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
-        if (entity.path != sample::PlayerStartPath())
+        if (!IsMarker(entity.path))
         {
             entities.push_back(entity.path);
         }

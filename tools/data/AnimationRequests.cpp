@@ -80,6 +80,7 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"CrabBossExtension", kRoleCrabBoss, ""},
         {"CrabBossLimb", kRoleCrabLimb, ""},
         {"StartPattern", kRoleCrabBoss, ""},
+        {"LittleKingBossExtension", kRoleLittleKing, ""},
         // The objects of the levels: what lies about, the chest, the key
         // door, the signal fire, the stores' new-items badge and the
         // treasures shown on the rack.
@@ -146,10 +147,9 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"GoatAIExtension::Update", 0, "no goat or turret is in the sample data"},
         {"TurretAIExtension::OnSpawn", 0, "no goat or turret is in the sample data"},
         {"TurretAIExtension::Update", 0, "no goat or turret is in the sample data"},
-        {"LittleKingBossExtension", 0, "one boss is in the sample data: the crab"},
-        {"SentinelBossExtension", 0, "one boss is in the sample data: the crab"},
-        {"YetiBossExtension", 0, "one boss is in the sample data: the crab"},
-        {"YetiBossHand", 0, "one boss is in the sample data: the crab"},
+        {"SentinelBossExtension", 0, "the sample data's bosses are the crab and the little king"},
+        {"YetiBossExtension", 0, "the sample data's bosses are the crab and the little king"},
+        {"YetiBossHand", 0, "the sample data's bosses are the crab and the little king"},
     };
 }
 

@@ -458,13 +458,21 @@ const char* CrabBlockerPath()
 
 std::vector<EntityEntry> EnemyEntities()
 {
-    return {
+    std::vector<EntityEntry> out = {
         {GruntPath(), Grunt()},
         {BrutePath(), Brute()},
         {ArcherPath(), Archer()},
         {CrabBossPath(), CrabBoss()},
         {CrabBlockerPath(), CrabBlocker()},
+        // The draugar the little king calls.
+        {LittleKingFootmanPath(), Grunt()},
+        {LittleKingLobberPath(), Archer()},
     };
+    for (EntityEntry& entry : LittleKingEntities())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample

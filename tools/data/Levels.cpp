@@ -333,6 +333,32 @@ formats::ChunkFileRecord ShoreArena()
         "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 
+// The little king's hall: the warriors come in on the left; walking in
+// brings the king above the middle of the hall, where its trigger waits, so
+// it plays its intro at once; its death ends the level.
+formats::ChunkFileRecord KingsHall()
+{
+    const int32_t width = 16;
+    const float end = kColumn * width - 1.0f;
+    formats::BossBody king;
+    king.version = 1;
+    king.position = Vector3(kKingsHallKingX, 4.0f, 0.0f);
+    king.placeholder = "";
+    king.boss = LittleKingPath();
+    formats::NodeRecord fight = formats::Node(
+        NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
+        {CameraLock(-1.0f, end,
+                    {formats::Node(NodeKind::Boss, formats::BuildBossBody(king), {EndLevel()})})});
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(1.0f);
+    placed.emplace_back(BossTriggerPath(), Vector3(kKingsHallKingX, 4.0f, 0.0f));
+    formats::ChunkFileRecord hall = Stretch(width, "DATA:Lanes\\Ground.lane", placed,
+                                            {formats::CameraBoundEvent(-1.0f, kCameraLeft),
+                                             formats::TriggerEvent(4.0f, {fight}),
+                                             formats::CameraBoundEvent(end, kCameraRight)},
+                                            "DATA:LightingSetups\\Dusk.lightingsetup");
+    return hall;
+}
+
 // ---- Destinations ---------------------------------------------------------------
 
 formats::DestinationFileRecord Destination(std::vector<const char*> sections,
@@ -371,7 +397,7 @@ std::vector<ChunkEntry> Chunks()
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
         {kLongboatChunk, Longboat()},       {kHoardChunk, Hoard()},
-        {kShoreHoardChunk, ShoreHoard()},
+        {kShoreHoardChunk, ShoreHoard()},   {kKingsHallChunk, KingsHall()},
     };
 }
 

@@ -81,8 +81,8 @@ formats::AttackPatternRecord BruteQuake()
     return file;
 }
 
-// A sweep that starts on the warrior: a warrior's body ends the sweeps
-// that stop at blockers, its own too, so these run through.
+// A warrior's sweep runs past the other warriors, who stand in the blocker
+// group, to the foes beyond them.
 formats::AreaAttackRecord ThroughBlockers(formats::AreaAttackRecord hit)
 {
     hit.stopAtBlockers = false;
@@ -151,9 +151,14 @@ const char* BruteQuakePath()
 
 std::vector<PatternEntry> AttackPatterns()
 {
-    return {{BruteQuakePath(), BruteQuake()},
-            {WarStompPath(), WarStomp()},
-            {HurledBurstPath(), HurledBurst()}};
+    std::vector<PatternEntry> out = {{BruteQuakePath(), BruteQuake()},
+                                     {WarStompPath(), WarStomp()},
+                                     {HurledBurstPath(), HurledBurst()}};
+    for (PatternEntry& entry : LittleKingPatterns())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample

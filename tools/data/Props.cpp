@@ -103,7 +103,13 @@ const char* TrainingDummyPath()
 
 std::vector<EntityEntry> PropEntities()
 {
-    return {{TrainingDummyPath(), TrainingDummy()}, {PlayerStartPath(), PlayerStart()}};
+    std::vector<EntityEntry> out = {{TrainingDummyPath(), TrainingDummy()},
+                                    {PlayerStartPath(), PlayerStart()}};
+    for (EntityEntry& entry : BossTriggers())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample

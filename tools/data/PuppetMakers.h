@@ -51,6 +51,10 @@ PuppetEntry CrabBody();
 PuppetEntry CrabLimb();
 PuppetEntry Blocker();
 
+// LittleKingPuppet.cpp: the little king, the boss whose attacks are attack
+// patterns.
+PuppetEntry LittleKing();
+
 // ObjectPuppets.cpp: what lies about in the levels to be taken, opened and
 // used.
 PuppetEntry Coin();

@@ -55,6 +55,7 @@ std::vector<PuppetEntry> PropPuppets()
         CrabBody(),
         CrabLimb(),
         Blocker(),
+        LittleKing(),
         Coin(),
         Haunch(),
         KeyPickup(),

@@ -392,7 +392,8 @@ enum PuppetRole : uint32_t
     kRoleChest = 1u << 19,         // a chest that falls, lands and opens
     kRoleDoor = 1u << 20,          // a door that a key or a flag unlocks
     kRoleReactiveProp = 1u << 21,  // scenery that flares when someone comes by
-    kRoleIcon = 1u << 22,          // any other puppet that only idles
+    kRoleLittleKing = 1u << 22,    // the little king boss
+    kRoleIcon = 1u << 23,          // any other puppet that only idles
 };
 
 struct PuppetEntry

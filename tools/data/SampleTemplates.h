@@ -94,6 +94,26 @@ const char* ArcherPath();
 const char* CrabBossPath();
 const char* CrabBlockerPath();
 
+// ---- LittleKing.cpp --------------------------------------------------------
+
+// The little king (in EnemyEntities, with the draugar it calls, a grunt and
+// an archer under the names it asks for), the markers that wake a boss (in
+// PropEntities) and its attack patterns (in AttackPatterns).
+std::vector<EntityEntry> LittleKingEntities();
+std::vector<EntityEntry> BossTriggers();
+std::vector<PatternEntry> LittleKingPatterns();
+const char* LittleKingPath();
+const char* LittleKingFootmanPath();
+const char* LittleKingLobberPath();
+// Where a level's boss trigger comes near it, the boss plays its intro; the
+// skip trigger sends it straight into the fight.
+const char* BossTriggerPath();
+const char* BossTriggerSkipPath();
+// The volley that falls where a warrior stands, and the burst of the
+// shield rising.
+const char* LittleKingVolleyPath();
+const char* LittleKingShieldBurstPath();
+
 // ---- Groups.cpp ------------------------------------------------------------
 
 // The line-ups the waves spawn.
@@ -204,6 +224,10 @@ inline constexpr const char* kMeadowFightChunk = "DATA:Chunks\\Tutorial\\MeadowF
 inline constexpr const char* kShoreLandingChunk = "DATA:Chunks\\Shore\\Landing.chunk";
 inline constexpr const char* kShoreRaidChunk = "DATA:Chunks\\Shore\\Raid.chunk";
 inline constexpr const char* kShoreArenaChunk = "DATA:Chunks\\Shore\\Arena.chunk";
+// The little king's hall: no destination lays it; a level built on it alone
+// fights the king. The king waits above x `kKingsHallKingX`.
+inline constexpr const char* kKingsHallChunk = "DATA:Chunks\\Tests\\KingsHall.chunk";
+inline constexpr float kKingsHallKingX = 15.0f;
 // The longboat a destination that starts on it is entered from (a name the
 // game code knows).
 inline constexpr const char* kLongboatChunk = "DATA:Chunks\\Lobby_Longboat_start.chunk";

@@ -95,6 +95,8 @@ const TextureEntry kTextures[] = {
     // Sprites on the floor: the drop shadow under every creature and the
     // ground marker of each class's warrior.
     {"DATA:Textures\\Sprites\\Shadow.png", P::Glow, 64, 64, 0xB0000000, 0xB0000000, 74, E::Bc3, true},
+    // The shadow a flying boss casts on the floor below it.
+    {"DATA:Textures\\Shadows\\Shadow01.png", P::Glow, 64, 64, 0xA0000000, 0xA0000000, 74, E::Bc3, true},
     {"DATA:Textures\\Sprites\\Marker_Shield.png", P::Glow, 64, 64, 0xC04A78C8, 0xFFB0C8F0, 75, E::Bc3, true},
     {"DATA:Textures\\Sprites\\Marker_Axe.png", P::Glow, 64, 64, 0xC0C84A3A, 0xFFF0B0A0, 76, E::Bc3, true},
     {"DATA:Textures\\Sprites\\Marker_Hammer.png", P::Glow, 64, 64, 0xC0C8A03A, 0xFFF0E0A0, 77, E::Bc3, true},

@@ -13,280 +13,32 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <set>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "OnlineTourKit.h"
 #include "platform/online/ChildProcess.h"
-#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 namespace
 {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// Real time for one leg. Three sanitised programs on shared cores run their
-// game time at a fraction of real time; this only ends a stalled run.
-constexpr auto kLegTime = 600s;
+using namespace e2e::tour;
 
 const char* const kTutorial = "DATA:DESTINATIONS/START_TUTORIAL.DESTINATION";
 const char* const kShore = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_ENTRANCE.DESTINATION";
 
-std::string PlayToolPath()
+// The raid's fighters about a machine's camera: the landing has none of
+// these.
+size_t Raiders(const Machine& machine)
 {
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    return (folder / "fjplay").string();
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    {
-        ++count;
-    }
-    return count;
-}
-
-// One game process and what it has told.
-class Machine
-{
-public:
-    Machine(const std::string& name, const std::string& script, const std::string& service,
-            uint64_t userId)
-        : name(name)
-    {
-        const std::string path = m_folder.File("script.txt");
-        std::ofstream(path) << script;
-        m_process = std::make_unique<fjtest::ChildProcess>(
-            PlayToolPath(),
-            std::vector<std::string>{"--script", path, "--service", service, "--user-id",
-                                     std::to_string(userId), "--name", name, "--", "-gpu",
-                                     "recording", "-loglevel", "1"});
-    }
-
-    // Takes in whatever it has told, waiting up to `wait` for the first line.
-    void Read(std::chrono::milliseconds wait)
-    {
-        std::string line;
-        while (!ended && m_process->ReadLine(line, wait))
-        {
-            wait = 0ms;
-            if (std::getenv("FJ_TOUR_ECHO") != nullptr)
-            {
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
-            }
-            Take(line);
-        }
-        // A process that died without a word (a crash) has ended too.
-        if (!ended && !m_process->IsRunning())
-        {
-            while (!ended && m_process->ReadLine(line, 1000ms))
-            {
-                Take(line);
-            }
-        }
-        if (!ended && !m_process->IsRunning())
-        {
-            ended = true;
-            failure = "ended without a word, status " + std::to_string(m_process->Stop(0, 0ms));
-        }
-    }
-
-    void Tell(const std::string& line) { m_process->WriteLine(line); }
-    void Go(const std::string& point) { Tell("go " + point); }
-    int Reap() { return m_process->Stop(0, 60s); }
-    bool At(const std::string& point) const { return syncs.count(point) != 0; }
-
-    // The session's sub-states from CharacterSelect on, repeats of one left
-    // out: the way this machine went.
-    std::vector<std::string> Way() const
-    {
-        std::vector<std::string> out;
-        bool on = false;
-        for (const std::string& state : states)
-        {
-            const size_t slash = state.find('/');
-            const std::string sub = slash == std::string::npos ? state : state.substr(slash + 1);
-            on = on || sub == "CharacterSelect";
-            if (on && (out.empty() || out.back() != sub))
-            {
-                out.push_back(sub);
-            }
-        }
-        return out;
-    }
-    size_t Players() const { return Count(inView, "PLAYERS/"); }
-    // The raid's fighters: the landing has none of these.
-    size_t Raiders() const
-    {
-        return Count(inView, "ENEMIES/GRUNT.ENTITY") + Count(inView, "ENEMIES/BRUTE.ENTITY");
-    }
-
-    std::string Told() const
-    {
-        std::string text = name + ":";
-        for (const std::string& state : states)
-        {
-            text += " " + state;
-        }
-        for (const std::string& destination : destinations)
-        {
-            text += "\n  destination " + destination;
-        }
-        text += "\n  in view " + inView;
-        for (const std::string& line : trouble)
-        {
-            text += "\n  trouble " + line;
-        }
-        if (!failure.empty())
-        {
-            text += "\n  failure " + failure;
-        }
-        for (const std::string& line : tail)
-        {
-            text += "\n  tail " + line;
-        }
-        return text;
-    }
-
-    std::string name;
-    std::vector<std::string> states;
-    std::vector<std::string> destinations;
-    std::string slots;
-    // The replicated entities about the camera: the host sends its peers
-    // only those, so one left far behind stays on the host alone.
-    std::string inView;
-    std::set<std::string> syncs;
-    std::vector<std::string> trouble;
-    std::vector<std::string> tail;
-    std::string failure;
-    int exitStatus = -1;
-    bool ended = false;
-
-private:
-    void Take(const std::string& line)
-    {
-        const size_t space = line.find(' ');
-        const std::string verb = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (verb == "state")
-        {
-            states.push_back(rest);
-        }
-        else if (verb == "destination")
-        {
-            destinations.push_back(rest);
-        }
-        else if (verb == "slots")
-        {
-            slots = rest;
-        }
-        else if (verb == "inview")
-        {
-            inView = rest;
-        }
-        else if (verb == "sync")
-        {
-            syncs.insert(rest);
-        }
-        else if (verb == "trouble")
-        {
-            trouble.push_back(rest);
-        }
-        else if (verb == "tail")
-        {
-            tail.push_back(rest);
-        }
-        else if (verb == "failure")
-        {
-            failure = rest;
-        }
-        else if (verb == "exit")
-        {
-            exitStatus = std::stoi(rest);
-            ended = true;
-        }
-    }
-
-    fjtest::TempDir m_folder;
-    std::unique_ptr<fjtest::ChildProcess> m_process;
-};
-
-using Machines = std::vector<Machine*>;
-
-// Reads from every machine until `done` holds; false after kLegTime.
-bool WaitFor(const Machines& machines, const std::function<bool()>& done)
-{
-    const auto deadline = Clock::now() + kLegTime;
-    while (!done())
-    {
-        if (Clock::now() > deadline)
-        {
-            return false;
-        }
-        for (Machine* machine : machines)
-        {
-            machine->Read(10ms);
-        }
-    }
-    return true;
-}
-
-std::string ToldByAll(const Machines& machines)
-{
-    std::string text;
-    for (const Machine* machine : machines)
-    {
-        text += machine->Told() + "\n";
-    }
-    return text;
-}
-
-// For a leg that failed: every machine still running closes its window and
-// tells the end of its log; then all they told.
-std::string Debrief(const Machines& machines)
-{
-    for (Machine* machine : machines)
-    {
-        machine->Tell("quit");
-    }
-    WaitFor(machines,
-            [&]
-            {
-                return std::all_of(machines.begin(), machines.end(),
-                                   [](const Machine* machine) { return machine->ended; });
-            });
-    return ToldByAll(machines);
-}
-
-// Three players with three different characters, seen alike everywhere.
-bool SameThreeCharacters(const Machines& machines)
-{
-    const std::string& first = machines.front()->slots;
-    std::istringstream words(first);
-    std::set<std::string> characters;
-    for (std::string word; words >> word;)
-    {
-        if (word == "-" || word == "?")
-        {
-            return false;
-        }
-        characters.insert(word);
-    }
-    return characters.size() == 3 &&
-           std::all_of(machines.begin(), machines.end(),
-                       [&](const Machine* machine) { return machine->slots == first; });
+    return Count(machine.inView, "ENEMIES/GRUNT.ENTITY") +
+           Count(machine.inView, "ENEMIES/BRUTE.ENTITY");
 }
 
 // The same replicated entities about the camera on every machine, three players among them,
@@ -296,8 +48,10 @@ bool SameEntities(const Machines& machines,
 {
     const std::string& first = machines.front()->inView;
     return std::all_of(machines.begin(), machines.end(),
-                       [&](const Machine* machine) {
-                           return machine->inView == first && machine->Players() == 3 &&
+                       [&](const Machine* machine)
+                       {
+                           return machine->inView == first &&
+                                  Count(machine->inView, "PLAYERS/") == 3 &&
                                   (!also || also(*machine));
                        });
 }
@@ -310,26 +64,8 @@ bool SameEntities(const Machines& machines,
 // three land, walk right and keep walking into the raid.
 std::string VoyageScript(int slot)
 {
-    std::string script = R"(
-wait state MainMenu
-press Enter until screen MainMenuOptions
-press Down
-press Enter until screen MainMenuOnlineSteam
-press Enter
-wait state CharacterSelect
-sync select
-wait 1
-)";
-    for (int i = 0; i < slot; ++i)
-    {
-        script += "press Right\nwait 0.5\n";
-    }
-    script += "press Enter\nsync picked\n";
     const bool host = slot == 0;
-    if (host)
-    {
-        script += "wait 0.5\npress Enter\n";
-    }
+    std::string script = PickScript(slot, host);
     script += "wait state InGame\nsync tutorial\nwait 2\n";
     if (host)
     {
@@ -355,23 +91,14 @@ sync leave
 class OnlineVoyageTest : public ::testing::Test
 {
 protected:
-    bool AllAt(const std::string& point) const
-    {
-        return std::all_of(all.begin(), all.end(),
-                           [&](const Machine* machine) { return machine->At(point); });
-    }
-    bool AnyEnded() const
-    {
-        return std::any_of(all.begin(), all.end(),
-                           [](const Machine* machine) { return machine->ended; });
-    }
     // Waits until every machine is at `point` and `also` holds, then checks
     // that all three went the same way.
     ::testing::AssertionResult Meet(const std::string& point,
                                     const std::function<bool()>& also = nullptr)
     {
-        if (!WaitFor(all, [&] { return (AllAt(point) && (!also || also())) || AnyEnded(); }) ||
-            AnyEnded())
+        if (!WaitFor(all,
+                     [&] { return (AllAt(all, point) && (!also || also())) || AnyEnded(all); }) ||
+            AnyEnded(all))
         {
             return ::testing::AssertionFailure() << "at " << point << "\n" << Debrief(all);
         }
@@ -450,7 +177,7 @@ TEST_F(OnlineVoyageTest, AHostAndTwoClientsPlayTheTutorialSailToTheShoreAndMeetI
     // the same raiders.
     ASSERT_TRUE(
         Meet("wave",
-             [&] { return SameEntities(all, [](const Machine& m) { return m.Raiders() > 0; }); }));
+             [&] { return SameEntities(all, [](const Machine& m) { return Raiders(m) > 0; }); }));
     lap("wave");
     const std::vector<std::string> way = {"CharacterSelect", "InGame", "OverworldMap",
                                           "DestinationAnnounce", "InGame"};
@@ -466,14 +193,7 @@ TEST_F(OnlineVoyageTest, AHostAndTwoClientsPlayTheTutorialSailToTheShoreAndMeetI
         machine->Go("leave");
         ASSERT_TRUE(WaitFor(all, [&] { return machine->ended; })) << Debrief(all);
     }
-    for (Machine* machine : all)
-    {
-        SCOPED_TRACE(machine->name);
-        EXPECT_EQ(machine->Reap(), 0) << machine->Told();
-        EXPECT_EQ(machine->exitStatus, 0);
-        EXPECT_EQ(machine->failure, "");
-        EXPECT_TRUE(machine->trouble.empty()) << machine->Told();
-    }
+    ExpectCleanEnds(all);
     EXPECT_EQ(lobby.Stop(SIGTERM, 10s), 0);
     lap("done");
     for (const auto& [leg, at] : legs)

@@ -1,0 +1,298 @@
+#include "OnlineTourKit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace e2e::tour
+{
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+std::string PlayToolPath()
+{
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    return (folder / "fjplay").string();
+}
+
+} // namespace
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    {
+        ++count;
+    }
+    return count;
+}
+
+Machine::Machine(const std::string& name, const std::string& script, const std::string& service,
+                 uint64_t userId, const std::vector<std::string>& options)
+    : name(name)
+{
+    const std::string path = m_folder.File("script.txt");
+    std::ofstream(path) << script;
+    std::vector<std::string> args = {"--script", path,        "--service",
+                                     service,    "--user-id", std::to_string(userId),
+                                     "--name",   name};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--", "-gpu", "recording", "-loglevel", "1"});
+    m_process = std::make_unique<fjtest::ChildProcess>(PlayToolPath(), args);
+}
+
+void Machine::Read(std::chrono::milliseconds wait)
+{
+    std::string line;
+    while (!ended && m_process->ReadLine(line, wait))
+    {
+        wait = 0ms;
+        if (std::getenv("FJ_TOUR_ECHO") != nullptr)
+        {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+        }
+        Take(line);
+    }
+    // A process that died without a word (a crash) has ended too.
+    if (!ended && !m_process->IsRunning())
+    {
+        while (!ended && m_process->ReadLine(line, 1000ms))
+        {
+            Take(line);
+        }
+    }
+    if (!ended && !m_process->IsRunning())
+    {
+        ended = true;
+        failure = "ended without a word, status " + std::to_string(m_process->Stop(0, 0ms));
+    }
+}
+
+void Machine::Tell(const std::string& line)
+{
+    m_process->WriteLine(line);
+}
+
+int Machine::Reap()
+{
+    return m_process->Stop(0, 60s);
+}
+
+std::string Machine::SubState() const
+{
+    const std::string& last = states.empty() ? std::string() : states.back();
+    const size_t slash = last.find('/');
+    return slash == std::string::npos ? last : last.substr(slash + 1);
+}
+
+std::vector<std::string> Machine::Way() const
+{
+    std::vector<std::string> out;
+    bool on = false;
+    for (const std::string& state : states)
+    {
+        const size_t slash = state.find('/');
+        const std::string sub = slash == std::string::npos ? state : state.substr(slash + 1);
+        on = on || sub == "CharacterSelect";
+        if (on && (out.empty() || out.back() != sub))
+        {
+            out.push_back(sub);
+        }
+    }
+    return out;
+}
+
+std::string Machine::Told() const
+{
+    std::string text = name + ":";
+    for (const std::string& state : states)
+    {
+        text += " " + state;
+    }
+    for (const std::string& destination : destinations)
+    {
+        text += "\n  destination " + destination;
+    }
+    text += "\n  slots " + slots + "\n  entities " + entities + "\n  in view " + inView;
+    for (const std::string& line : trouble)
+    {
+        text += "\n  trouble " + line;
+    }
+    if (!failure.empty())
+    {
+        text += "\n  failure " + failure;
+    }
+    for (const std::string& line : tail)
+    {
+        text += "\n  tail " + line;
+    }
+    return text;
+}
+
+void Machine::Take(const std::string& line)
+{
+    const size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    if (verb == "state")
+    {
+        states.push_back(rest);
+    }
+    else if (verb == "destination")
+    {
+        destinations.push_back(rest);
+    }
+    else if (verb == "slots")
+    {
+        slots = rest;
+    }
+    else if (verb == "entities")
+    {
+        entities = rest;
+    }
+    else if (verb == "inview")
+    {
+        inView = rest;
+    }
+    else if (verb == "sync")
+    {
+        syncs.insert(rest);
+    }
+    else if (verb == "trouble")
+    {
+        trouble.push_back(rest);
+    }
+    else if (verb == "tail")
+    {
+        tail.push_back(rest);
+    }
+    else if (verb == "failure")
+    {
+        failure = rest;
+    }
+    else if (verb == "exit")
+    {
+        exitStatus = std::stoi(rest);
+        ended = true;
+    }
+}
+
+bool WaitFor(const Machines& machines, const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + kLegTime;
+    while (!done())
+    {
+        if (Clock::now() > deadline)
+        {
+            return false;
+        }
+        for (Machine* machine : machines)
+        {
+            machine->Read(10ms);
+        }
+    }
+    return true;
+}
+
+bool AllAt(const Machines& machines, const std::string& point)
+{
+    return std::all_of(machines.begin(), machines.end(),
+                       [&](const Machine* machine) { return machine->At(point); });
+}
+
+bool AnyEnded(const Machines& machines)
+{
+    return std::any_of(machines.begin(), machines.end(),
+                       [](const Machine* machine) { return machine->ended; });
+}
+
+std::string ToldByAll(const Machines& machines)
+{
+    std::string text;
+    for (const Machine* machine : machines)
+    {
+        text += machine->Told() + "\n";
+    }
+    return text;
+}
+
+std::string Debrief(const Machines& machines)
+{
+    for (Machine* machine : machines)
+    {
+        machine->Tell("quit");
+    }
+    WaitFor(machines,
+            [&]
+            {
+                return std::all_of(machines.begin(), machines.end(),
+                                   [](const Machine* machine) { return machine->ended; });
+            });
+    return ToldByAll(machines);
+}
+
+bool SameThreeCharacters(const Machines& machines)
+{
+    const std::string& first = machines.front()->slots;
+    std::istringstream words(first);
+    std::set<std::string> characters;
+    for (std::string word; words >> word;)
+    {
+        if (word == "-" || word == "?")
+        {
+            return false;
+        }
+        characters.insert(word);
+    }
+    return characters.size() == 3 &&
+           std::all_of(machines.begin(), machines.end(),
+                       [&](const Machine* machine) { return machine->slots == first; });
+}
+
+std::string PickScript(int turns, bool host)
+{
+    std::string script = R"(
+wait state MainMenu
+press Enter until screen MainMenuOptions
+press Down
+press Enter until screen MainMenuOnlineSteam
+# Quick match: the host finds no lobby and makes one; the clients find it.
+press Enter
+wait state CharacterSelect
+sync select
+wait 1
+)";
+    for (int i = 0; i < turns; ++i)
+    {
+        script += "press Right\nwait 0.5\n";
+    }
+    script += "press Enter\nsync picked\n";
+    if (host)
+    {
+        // Everyone has a fighter: the host's confirm starts the voyage.
+        script += "wait 0.5\npress Enter\n";
+    }
+    return script;
+}
+
+void ExpectCleanEnds(const Machines& machines)
+{
+    for (Machine* machine : machines)
+    {
+        SCOPED_TRACE(machine->name);
+        EXPECT_EQ(machine->Reap(), 0) << machine->Told();
+        EXPECT_EQ(machine->exitStatus, 0);
+        EXPECT_EQ(machine->failure, "");
+        EXPECT_TRUE(machine->trouble.empty()) << machine->Told();
+    }
+}
+
+} // namespace e2e::tour

@@ -1,0 +1,105 @@
+#pragma once
+// What the tours across processes share: one game process (fjplay) and what
+// it has told on its standard output, waiting on several of them at once,
+// and the debrief of a leg that failed. The lobby service and the machines
+// run on loopback, each machine with its own preference folder and user, on
+// its own test clock as fast as it runs; the tours steer them only at the
+// meeting points of their scripts, and wait on what they report, never on a
+// fixed time.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/online/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace e2e::tour
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Real time for one leg of a tour. Three sanitised programs on two shared
+// cores run their game time at a fraction of real time; this bound only
+// ends a run that has stalled.
+constexpr std::chrono::seconds kLegTime{600};
+
+// How often `what` stands in `text`.
+size_t Count(const std::string& text, const std::string& what);
+
+// One game process and what it has told.
+class Machine
+{
+public:
+    // `options` go to fjplay after its own name and before the program's
+    // switches (the packet faults of a lossy tour, for one).
+    Machine(const std::string& name, const std::string& script, const std::string& service,
+            uint64_t userId, const std::vector<std::string>& options = {});
+
+    // Takes in whatever it has told, waiting up to `wait` for the first line.
+    void Read(std::chrono::milliseconds wait);
+    void Tell(const std::string& line);
+    // Passes the script's meeting point.
+    void Go(const std::string& point) { Tell("go " + point); }
+    // The status the process ended with, once it has said so.
+    int Reap();
+
+    bool At(const std::string& point) const { return syncs.count(point) != 0; }
+    // The session's current sub-state ("InGame"), or the state outside it.
+    std::string SubState() const;
+    // The session's sub-states from CharacterSelect on, repeats of one left
+    // out: the way this machine went.
+    std::vector<std::string> Way() const;
+    // All it told, for a failure's message.
+    std::string Told() const;
+
+    std::string name;
+    std::vector<std::string> states;
+    std::vector<std::string> destinations;
+    std::string slots;
+    // Every replicated entity of the destination.
+    std::string entities;
+    // The replicated entities about the camera: the host sends its peers
+    // only those, so one left far behind stays on the host alone.
+    std::string inView;
+    std::set<std::string> syncs;
+    std::vector<std::string> trouble;
+    std::vector<std::string> tail;
+    std::string failure;
+    int exitStatus = -1;
+    bool ended = false;
+
+private:
+    void Take(const std::string& line);
+
+    fjtest::TempDir m_folder;
+    std::unique_ptr<fjtest::ChildProcess> m_process;
+};
+
+using Machines = std::vector<Machine*>;
+
+// Reads from every machine until `done` holds; false after kLegTime.
+bool WaitFor(const Machines& machines, const std::function<bool()>& done);
+bool AllAt(const Machines& machines, const std::string& point);
+bool AnyEnded(const Machines& machines);
+std::string ToldByAll(const Machines& machines);
+// For a leg that failed: every machine still running closes its window, and
+// tells the end of its log (cut short, its script fails), then all they told.
+std::string Debrief(const Machines& machines);
+// Three players with three different characters, seen alike everywhere.
+bool SameThreeCharacters(const Machines& machines);
+
+// The start of every machine's script: through the menus to a quick match
+// (the host finds no lobby and makes one; the clients find it), then at
+// character select it waits for the others, takes the fighter it shows
+// after `turns` steps to the right and says "picked"; the host's confirm,
+// once everyone has a fighter, starts the voyage.
+std::string PickScript(int turns, bool host);
+
+// Each machine left and ended well: status 0, no failure, no trouble.
+void ExpectCleanEnds(const Machines& machines);
+
+} // namespace e2e::tour
