@@ -28,6 +28,9 @@
 #include "platform/window/CrashHandler.h"
 #include "render/commands/SystemModules.h"
 #include "session/ingame/InGameState.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
@@ -99,6 +102,7 @@ struct Run
     PlayReport* report = nullptr;
     fjtest::TestClock clock;
     std::string preferences;
+    std::string captureFolder;
     double timeoutSeconds = 0.0;
     size_t step = 0;
     // Frames left in the current step, and presses left of it.
@@ -203,6 +207,17 @@ struct Run
         player.controller = slots.GetController(slot);
         player.character = slots.GetCharacter(slot);
         player.coins = slots.GetCoins(slot);
+        player.treasures = slots.GetTreasures(slot);
+        player.ownedItems = slots.GetOwnedItemCount(slot);
+        if (PlayerSlot* held = slots.GetSlot(slot))
+        {
+            player.pane = held->GetPanel().GetCurrentPane();
+        }
+        for (int32_t i = 1; i < static_cast<int32_t>(player.statistics.size()); ++i)
+        {
+            player.statistics[static_cast<size_t>(i)] =
+                slots.GetStat(slot, i, CharacterProgress::kLifetimeRow);
+        }
         auto* inGame =
             dynamic_cast<InGameState*>(online.GetSubStates().GetState(SessionSubState::InGame));
         Simulation* simulation =
@@ -313,6 +328,10 @@ struct Run
 
     bool Matches(const PlayStep& s)
     {
+        if (s.kind == PlayStep::Kind::Sync)
+        {
+            return !driver->sync || driver->sync(s.name);
+        }
         if (s.kind == PlayStep::Kind::WaitFocus)
         {
             return FocusIs(s.name);
@@ -371,6 +390,8 @@ struct Run
             return "screen ";
         case PlayStep::Kind::WaitFocus:
             return "focus ";
+        case PlayStep::Kind::Sync:
+            return "sync ";
         default:
             return "state ";
         }
@@ -539,7 +560,8 @@ struct Run
         case PlayStep::Kind::Capture:
         {
             auto* render = app.GetSystemModules()->GetEngineModules().renderInterface;
-            if (render == nullptr || !CaptureWindow(*render, preferences + s.name + ".png"))
+            const std::string folder = captureFolder.empty() ? preferences : captureFolder;
+            if (render == nullptr || !CaptureWindow(*render, folder + s.name + ".png"))
             {
                 Fail("line " + std::to_string(s.line) + ": the frame could not be saved");
             }
@@ -585,6 +607,10 @@ PlayStep::Kind WaitKind(const std::string& word)
     if (word == "state")
     {
         return PlayStep::Kind::WaitState;
+    }
+    if (word == "sync")
+    {
+        return PlayStep::Kind::Sync;
     }
     return word == "screen" ? PlayStep::Kind::WaitScreen : PlayStep::Kind::WaitFocus;
 }
@@ -723,7 +749,7 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
         std::string kind;
         step.kind = PlayStep::Kind::Repeat;
         good = (words >> word >> kind >> step.name) && word == "until" &&
-               (kind == "state" || kind == "screen" || kind == "focus");
+               (kind == "state" || kind == "screen" || kind == "focus" || kind == "sync");
         step.until = good ? WaitKind(kind) : PlayStep::Kind::Pause;
     }
     else if (verb == "end" && step.pad == 0)
@@ -900,6 +926,13 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     run.steps = &m_steps;
     run.report = &report;
     run.timeoutSeconds = timeoutSeconds;
+    // The run's own clock fixes the calendar until it goes, with the run.
+    run.clock.SetCalendarSeconds(calendarSeconds);
+    run.captureFolder = captureFolder;
+    if (!run.captureFolder.empty() && run.captureFolder.back() != '/')
+    {
+        run.captureFolder += '/';
+    }
     run.repeatStarts.assign(m_steps.size(), 0);
     for (size_t i = 0; i + 1 < arguments.size(); ++i)
     {
@@ -928,6 +961,10 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
                          "; the state was " + run.current;
     }
     report.log = ReadText(run.preferences + "Log.txt");
+    if (onFinished)
+    {
+        onFinished(run.preferences);
+    }
     for (const PlayerSample& player : run.lastSeen)
     {
         if (player.slot >= 0)

@@ -32,8 +32,9 @@
 //   up D                     the next steps run, until its "up": how players
 //   pad 1 up LeftX           move at once
 //   repeat until state Name  runs the steps up to the matching "end" again
-//     ...                    and again until the state (or screen, or focus)
-//   end                      holds, looked at each time round; blocks nest
+//     ...                    and again until the state (or screen, or focus,
+//   end                      or "sync Name": the test's sync says yes) holds,
+//                            looked at each time round; blocks nest
 //   close                    closes the window, as a player may to leave
 //   # a comment
 //
@@ -48,6 +49,7 @@
 // `timeoutSeconds` of game time; the run then notes the failure and quits
 // the program. So does a program that has not ended by itself
 // `timeoutSeconds` after the last step: a script leaves as a player does.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -113,6 +115,15 @@ struct PlayerSample
     float y = 0.0f;
     float z = 0.0f;
     int32_t coins = 0;
+    // What the player's progress holds besides coins: treasures, items
+    // owned, and the lifetime statistics (kills, coins collected, treasures
+    // collected, defeats, steps played; by index 1..5).
+    int32_t treasures = 0;
+    int32_t ownedItems = 0;
+    std::array<int32_t, 6> statistics{};
+    // The pane the player's panel shows (4: the health bar; 6: the
+    // equipment store, 8: the consumables store, ...).
+    int32_t pane = -1;
 };
 
 // What the program showed during the run.
@@ -156,6 +167,16 @@ public:
     PlayReport Run(const std::vector<std::string>& arguments);
 
     double timeoutSeconds = 90.0;
+    // The calendar the program reads for the whole run (seconds since 1970):
+    // levels, enemies and effects seed their randomness from it, so a fixed
+    // one makes every run of a script play the same voyage. The real
+    // calendar comes back when the run ends.
+    int64_t calendarSeconds = fjtest::TestClock::kDefaultCalendarSeconds;
+    // Where "capture" saves its pictures; empty: the preference folder.
+    std::string captureFolder;
+    // Called once the program has ended, while its preference folder (with
+    // the saved settings and progress, under the user's id) still exists.
+    std::function<void(const std::string& preferences)> onFinished;
     // Called every frame once the driver has looked at the program, with
     // what it has seen so far.
     std::function<void(App& game, const PlayReport& report)> onFrame;

@@ -6,6 +6,31 @@
 namespace e2e
 {
 
+// Only a run on the OpenGL backend can save pictures: the lines marked with
+// "@" (a capture, and a wait for the picture to settle) are kept with
+// `pictures`, unmarked, and left out otherwise.
+inline std::string WithPictures(const std::string& script, bool pictures)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < script.size())
+    {
+        size_t end = script.find('\n', at);
+        end = end == std::string::npos ? script.size() : end + 1;
+        const std::string line = script.substr(at, end - at);
+        if (line.empty() || line[0] != '@')
+        {
+            out += line;
+        }
+        else if (pictures)
+        {
+            out += line.substr(1);
+        }
+        at = end;
+    }
+    return out;
+}
+
 // From the title to the overworld map: the keyboard's player (already in)
 // and two pads that join with A; the first pad takes the first fighter, the
 // second pad and the keyboard step past the taken ones to their own, and a
@@ -13,10 +38,14 @@ namespace e2e
 // tutorial: they walk right together (the keyboard's player steps a lane up
 // past the training dummy), the camera locks on the field, two grunts come in
 // and the three beat them with their light combos, which ends the level and
-// opens the map. Samples: start, field, fight (each round), map.
-inline const std::string kThreePlayersThroughTheTutorial = R"(
+// opens the map. Samples: start, field, fight (each round), map. Pictures
+// (marked): the title, the character select once all three have chosen, and
+// the grunts' arrival (a fight the whole voyage's crab fight replaces).
+inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
 
 wait state MainMenu
+@wait 2.5
+@capture title
 press Enter until screen MainMenuOptions
 press Enter
 wait state CharacterSelect
@@ -32,6 +61,7 @@ wait 0.5
 press Right
 press Enter
 wait 0.5
+@capture character-select
 press Enter until state InGame
 wait 3
 sample start
@@ -44,6 +74,8 @@ hold D 8
 pad 1 up LeftX
 pad 2 up LeftX
 sample field
+@wait 2.5
+@capture fight
 # The fight: each player's light attack in turn until the level ends.
 repeat until state OverworldMap
 pad 1 press X 2
@@ -53,5 +85,8 @@ sample fight
 end
 sample map
 )";
+
+inline const std::string kThreePlayersThroughTheTutorial =
+    WithPictures(kThreePlayersThroughTheTutorialMarked, false);
 
 } // namespace e2e

@@ -1,69 +1,514 @@
 // The whole voyage, played by a keyboard and two pads on one machine: many
 // minutes of real time, run with `ctest -L e2e`.
+//
+// With FJ_E2E_PICTURES=<folder> the tour runs on the OpenGL backend and
+// saves the title, the character select, a fight and the voyage end there
+// as PNG pictures (scripts/pictures.sh runs it so).
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "PlayDriver.h"
 #include "TourScripts.h"
+#include "app/saves/KeyValueData.h"
+#include "app/saves/KeyValueStore.h"
+#include "app/shell/App.h"
+#include "app/shell/Fjellbrand.h"
+#include "core/Timer.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "session/ingame/InGameState.h"
+#include "session/players/CharacterProgress.h"
+#include "session/states/OnlineState.h"
+#include "ui/frontend/FrontEnd.h"
 
 namespace
 {
 
-// Through the tutorial to the map, then the map's first destination: the
-// keyboard's player confirms it, its name is announced and the crew lands,
-// all three with their fighters; they walk on together. Then the window is
-// closed. (The fight on to the voyage's end is not scripted yet: the level's
-// seed comes from the clock, and one run's party fell in the raid while
-// another's still fought two minutes on.)
-TEST(VoyageTourTest, ThreePlayersSailFromTheMapToTheFirstDestination)
+// One light chain, X, X, X (the third knocks down), struck by all three at
+// once.
+const std::string kChain = R"(
+pad 1 down X
+pad 2 down X
+down J
+wait 0.15
+pad 1 up X
+pad 2 up X
+up J
+wait 0.2
+pad 1 down X
+pad 2 down X
+down J
+wait 0.15
+pad 1 up X
+pad 2 up X
+up J
+wait 0.2
+pad 1 down X
+pad 2 down X
+down J
+wait 0.15
+pad 1 up X
+pad 2 up X
+up J
+wait 0.3
+)";
+
+// One round of the fight: the three walk on together, then strike three
+// light chains (X, X, X: the third knocks down) facing right, left and right
+// again, all at once, and hold A a moment, which jumps a wave and brings
+// back a fallen friend who lies within reach.
+const std::string kFightRound = R"(
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+hold D 1.2
+pad 1 up LeftX
+pad 2 up LeftX
+)" + kChain + R"(
+pad 1 down LeftX -1.0
+pad 2 down LeftX -1.0
+hold A 0.1
+pad 1 up LeftX
+pad 2 up LeftX
+)" + kChain + R"(
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+hold D 0.1
+pad 1 up LeftX
+pad 2 up LeftX
+)" + kChain + R"(
+pad 1 down A
+pad 2 down A
+down K
+wait 1
+pad 1 up A
+pad 2 up A
+up K
+)";
+
+// Against the crab, who stays at the right of its arena and lets warriors
+// walk past it: the crew first steps back left while it stands beyond the
+// crab, striking as it goes (the planks the crab drops stop a warrior until
+// a few blows break them), then on right until it stands just left of it (the test's syncs
+// "crew-left" and "crew-close" say where it stands), strikes three chains
+// facing right, and holds A a moment (a jump over the crab's waves, a hand
+// to a fallen friend).
+const std::string kCrabRound = R"(
+repeat until sync crew-left
+pad 1 down LeftX -1.0
+pad 2 down LeftX -1.0
+hold A 0.25
+pad 1 up LeftX
+pad 2 up LeftX
+)" + kChain + R"(
+end
+repeat until sync crew-close
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+hold D 0.25
+pad 1 up LeftX
+pad 2 up LeftX
+end
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+hold D 0.05
+pad 1 up LeftX
+pad 2 up LeftX
+)" + kChain + kChain + kChain + R"(
+pad 1 down A
+pad 2 down A
+down K
+wait 1
+pad 1 up A
+pad 2 up A
+up K
+)";
+
+// From the map to the end: the shore's first destination is confirmed,
+// announced and sailed to; ashore the crew fights round after round (the
+// raid's waves, the brute, then the crab in its arena) until the crab's
+// death ends the voyage: the rounds change once the crab has risen. The
+// results are confirmed by all three, which takes the crew home, where the
+// keyboard's player climbs two lanes to the smithy, opens its store and buys what the cursor first
+// rests on in the trinkets (the drinking horn, the cheapest thing it sells), steps out of the
+// store, and leaves through the pause menu and the main menu's exit.
+std::string ShoreAndHomeScript()
+{
+    return R"(
+wait 1.5
+press Enter until state InGame
+wait 3
+sample landing
+repeat until state VoyageEnd
+)" + kFightRound +
+           R"(
+sample fight
+@capture fight
+end
+sample results
+wait 6
+@capture voyage-end
+repeat until state InGame
+pad 1 press A
+pad 2 press A
+press Enter
+end
+wait 3
+sample home
+down W
+wait 1
+up W
+hold D 1
+press K
+wait 1
+press E 2
+wait 0.5
+sample store
+press Enter
+wait 1
+sample bought
+press Escape
+wait 1
+pad 1 press Start until screen InGameMenuOptions
+pad 1 press DpDown until focus ButtonQuit
+pad 1 press A
+wait focus ButtonNo
+pad 1 press DpLeft until focus ButtonYes
+pad 1 press A
+wait state MainMenu
+pad 1 press DpDown until focus ButtonExitToDesktop
+pad 1 press A
+)";
+}
+
+// Where the crab and the crew stand along the level, once it has risen.
+struct CrabField
+{
+    bool risen = false;
+    float crab = 0.0f;
+    float crabHealth = 0.0f;
+    // The mean of the living warriors.
+    float crew = 0.0f;
+};
+
+CrabField LookAtTheCrab(App& game)
+{
+    CrabField field;
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online = frontEnd != nullptr
+                       ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
+                       : nullptr;
+    auto* inGame =
+        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
+    Simulation* simulation = inGame != nullptr ? inGame->GetSimulation() : nullptr;
+    if (simulation == nullptr)
+    {
+        return field;
+    }
+    float sum = 0.0f;
+    int32_t living = 0;
+    for (const Entity* entity : simulation->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        const std::string file = entityTemplate != nullptr ? entityTemplate->GetFileName() : "";
+        if (file.find("CRABBOSS.ENTITY") != std::string::npos)
+        {
+            field.risen = true;
+            field.crab = entity->GetPosition().x;
+            field.crabHealth = const_cast<Entity*>(entity)->GetPools().Get(PoolId::Health, -1.0f);
+        }
+        else if (file.find("PLAYERS") != std::string::npos && !entity->IsDead())
+        {
+            sum += entity->GetPosition().x;
+            ++living;
+        }
+    }
+    field.crew = living > 0 ? sum / static_cast<float>(living) : field.crab - 2.0f;
+    return field;
+}
+
+// The progress each character's record holds in the saves the run left,
+// by character.
+std::map<int32_t, CharacterProgress> ReadSavedProgress(const std::string& preferences)
+{
+    std::map<int32_t, CharacterProgress> saved;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(preferences, error))
+    {
+        const std::filesystem::path file = entry.path() / "progress.save";
+        std::ifstream in(file, std::ios::binary);
+        if (!entry.is_directory() || !in)
+        {
+            continue;
+        }
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        // The store scrambles a file with its name under the folder.
+        const std::string name = entry.path().filename().string() + "/progress.save";
+        KeyValueData data;
+        if (KeyValueStore::DecodeFile(name, bytes, data) != KeyValueStore::kStatusLoaded)
+        {
+            ADD_FAILURE() << file << " cannot be read back";
+            continue;
+        }
+        for (int32_t character = 0; character < CharacterClass::kCount; ++character)
+        {
+            const auto blob = data.blobs.find(ProgressKeyOf(character));
+            CharacterProgress progress(character);
+            if (blob != data.blobs.end())
+            {
+                EXPECT_TRUE(progress.LoadFromBuffer(blob->second)) << character;
+                saved[character] = progress;
+            }
+        }
+    }
+    return saved;
+}
+
+// What the saves hold is what the game last had: each fighter's coins,
+// treasures, items and lifetime statistics.
+void ExpectSavesHoldWhatTheGameHad(const e2e::PlayReport& report,
+                                   const std::map<int32_t, CharacterProgress>& saved,
+                                   const std::string& point = "end")
+{
+    const std::vector<e2e::PlayerSample> end = report.PlayersAt(point);
+    ASSERT_EQ(end.size(), 3u) << report.Summary();
+    for (const e2e::PlayerSample& player : end)
+    {
+        const auto record = saved.find(player.character);
+        ASSERT_NE(record, saved.end()) << "no saved progress for fighter " << player.character;
+        const CharacterProgress& progress = record->second;
+        EXPECT_EQ(progress.GetCoins(), player.coins) << player.character;
+        EXPECT_EQ(progress.GetTreasures(), player.treasures) << player.character;
+        EXPECT_EQ(progress.GetOwned().count, player.ownedItems) << player.character;
+        for (int32_t statistic = CharacterProgress::Statistic::Kills;
+             statistic <= CharacterProgress::Statistic::StepsPlayed; ++statistic)
+        {
+            EXPECT_EQ(progress.GetStatistic(statistic, CharacterProgress::kLifetimeRow),
+                      player.statistics[static_cast<size_t>(statistic)])
+                << player.character << " statistic " << statistic;
+        }
+    }
+}
+
+// Levels, enemies and effects seed their randomness from the calendar, so
+// the voyage holds still only while the calendar does: the program reads the
+// one the driver is given on every frame of the run, and the real one again
+// once the run is over.
+TEST(VoyageTourTest, TheRunReadsTheCalendarItIsGivenAndTheRealOneAfter)
+{
+    e2e::PlayDriver driver;
+    driver.calendarSeconds = 1'234'567'890;
+    std::set<int64_t> seen;
+    driver.onFrame = [&](App&, const e2e::PlayReport&) { seen.insert(GetCalendarSeconds()); };
+    std::string error;
+    ASSERT_TRUE(driver.Load("wait state MainMenu\nclose\n", error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(seen, (std::set<int64_t>{1'234'567'890})) << report.Summary();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_NEAR(static_cast<double>(GetCalendarSeconds()), static_cast<double>(now), 5.0);
+}
+
+// The shore as far as keys alone carry the crew: the raid's waves and the
+// brute are beaten, the crab rises and is struck until it is hurt; then the
+// window is closed, and the saves hold what the game had when it last saved,
+// at the tutorial's end. (With more than
+// one player on the machine the pause menu's quit takes only the player who
+// chose it out of the crew; the rest play on.)
+TEST(VoyageTourTest, ThreePlayersBeatTheRaidHurtTheCrabAndLeave)
 {
     const std::string script = e2e::kThreePlayersThroughTheTutorial + R"(
 wait 1.5
 press Enter until state InGame
 wait 3
 sample landing
-pad 1 down LeftX 1.0
-pad 2 down LeftX 1.0
-hold D 3
-pad 1 up LeftX
-pad 2 up LeftX
-sample ashore
+repeat until sync crab
+)" + kFightRound + R"(
+end
+sample crab
+repeat until sync crab-hurt
+)" + kCrabRound + R"(
+end
+sample hurt
 close
 )";
     e2e::PlayDriver driver;
-    driver.timeoutSeconds = 60.0;
+    driver.timeoutSeconds = 600.0;
+    CrabField field;
+    float crabHealth = -1.0f;
+    driver.onFrame = [&](App& game, const e2e::PlayReport&)
+    {
+        const CrabField now = LookAtTheCrab(game);
+        field = now.risen ? now : field;
+        crabHealth = crabHealth < 0.0f && now.risen ? now.crabHealth : crabHealth;
+    };
+    driver.sync = [&](const std::string& name)
+    {
+        if (name == "crab")
+        {
+            return field.risen;
+        }
+        if (name == "crab-hurt")
+        {
+            return field.risen && field.crabHealth < crabHealth;
+        }
+        if (name == "crew-left")
+        {
+            return field.crew < field.crab - 1.0f;
+        }
+        return name != "crew-close" || field.crew > field.crab - 3.0f;
+    };
+    std::map<int32_t, CharacterProgress> saved;
+    driver.onFinished = [&](const std::string& preferences)
+    { saved = ReadSavedProgress(preferences); };
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
     EXPECT_EQ(report.failure, "") << report.Summary();
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    const std::vector<std::string> sailed = {"Initial",
+                                             "MainMenu",
+                                             "Online/Connect",
+                                             "Online/CharacterSelect",
+                                             "Online/InGame",
+                                             "Online/OverworldMap",
+                                             "Online/DestinationAnnounce",
+                                             "Online/InGame"};
+    ASSERT_GE(report.states.size(), sailed.size()) << report.Summary();
+    EXPECT_TRUE(std::equal(sailed.begin(), sailed.end(), report.states.begin()))
+        << report.Summary();
+    for (const std::string& line : report.FaultLines())
+    {
+        ADD_FAILURE() << line;
+    }
+    // Three landed with living fighters; the crab rose at full health and
+    // was hurt.
+    ASSERT_EQ(report.PlayersAt("landing").size(), 3u) << report.Summary();
+    ASSERT_EQ(report.PlayersAt("crab").size(), 3u) << report.Summary();
+    EXPECT_TRUE(field.risen);
+    EXPECT_LT(field.crabHealth, crabHealth);
+    // The raid's waves and the brute fell, and the tutorial's two grunts.
+    int32_t kills = 0;
+    for (const e2e::PlayerSample& player : report.PlayersAt("crab"))
+    {
+        kills += player.statistics[CharacterProgress::Statistic::Kills];
+    }
+    EXPECT_GE(kills, 4);
+    // A window closed in a level saves nothing of it: the saves hold what
+    // the game had when the tutorial ended and the map opened.
+    ExpectSavesHoldWhatTheGameHad(report, saved, "map");
+}
+
+// The whole voyage. Disabled: the keys of a script do not yet beat the crab.
+// With three warriors it rises with 48 health; the crew's chains take it to
+// about 37 (its second phase) as they walk into it, but they come out beyond
+// it against the arena's right edge, where it can no longer be reached, and
+// the rounds that step the crew back left of it have not been seen through to
+// the crab's death. Nor can the store's purchase be paid yet: after the raid
+// the three hold about 1, 0 and 8 coins, and the cheapest thing the smithy
+// sells (the drinking horn) costs 25; only the loot goblin spills that many,
+// and the script does not chase it. Its way out is not proved either: with
+// three players on the machine the pause menu's quit takes only the player
+// who chose it out of the crew. Run it by name to see how far it gets.
+TEST(VoyageTourTest, DISABLED_ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
+{
+    const char* pictures = std::getenv("FJ_E2E_PICTURES");
+    const bool withPictures = pictures != nullptr && *pictures != '\0';
+    const std::string script = e2e::WithPictures(
+        e2e::kThreePlayersThroughTheTutorialMarked + ShoreAndHomeScript(), withPictures);
+    e2e::PlayDriver driver;
+    // A fight may take minutes of game time before the crab falls.
+    driver.timeoutSeconds = 600.0;
+    CrabField field;
+    driver.onFrame = [&](App& game, const e2e::PlayReport&)
+    {
+        const CrabField now = LookAtTheCrab(game);
+        field = now.risen ? now : field;
+    };
+    driver.sync = [&](const std::string& name)
+    {
+        if (name == "crab")
+        {
+            return field.risen;
+        }
+        if (name == "crew-left")
+        {
+            return field.crew < field.crab - 1.0f;
+        }
+        return name != "crew-close" || field.crew > field.crab - 3.0f;
+    };
+    std::map<int32_t, CharacterProgress> saved;
+    driver.onFinished = [&](const std::string& preferences)
+    { saved = ReadSavedProgress(preferences); };
+    std::vector<std::string> arguments = {"-gpu", "recording", "-loglevel", "1"};
+    if (withPictures)
+    {
+        driver.captureFolder = pictures;
+        arguments[1] = "gl";
+    }
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    const e2e::PlayReport report = driver.Run(arguments);
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
     EXPECT_EQ(report.states, (std::vector<std::string>{
                                  "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
                                  "Online/InGame", "Online/OverworldMap",
-                                 "Online/DestinationAnnounce", "Online/InGame"}))
+                                 "Online/DestinationAnnounce", "Online/InGame", "Online/VoyageEnd",
+                                 "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
         << report.Summary();
-    // The tutorial, then the map's first destination.
+    // The tutorial, the shore, and home.
     EXPECT_EQ(report.destinations,
               (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION",
-                                        "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_ENTRANCE.DESTINATION"}))
+                                        "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_ENTRANCE.DESTINATION",
+                                        "DATA:DESTINATIONS/START.DESTINATION"}))
         << report.Summary();
-    for (const char* screen : {"OVERWORLDMAP", "DESTINATIONANNOUNCE"})
+    for (const char* screen : {"OVERWORLDMAP", "DESTINATIONANNOUNCE", "VOYAGEEND"})
     {
         EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
-    }
-    // All three landed, each with a living fighter, and walked on.
-    const std::vector<e2e::PlayerSample> landing = report.PlayersAt("landing");
-    const std::vector<e2e::PlayerSample> ashore = report.PlayersAt("ashore");
-    ASSERT_EQ(landing.size(), 3u) << report.Summary();
-    ASSERT_EQ(ashore.size(), 3u) << report.Summary();
-    for (size_t i = 0; i < landing.size(); ++i)
-    {
-        EXPECT_GT(landing[i].health, 0.0f) << landing[i].slot;
-        EXPECT_GT(ashore[i].x, landing[i].x) << landing[i].slot;
     }
     for (const std::string& line : report.FaultLines())
     {
         ADD_FAILURE() << line;
     }
+
+    // Three landed with living fighters, and came home with them.
+    const std::vector<e2e::PlayerSample> landing = report.PlayersAt("landing");
+    const std::vector<e2e::PlayerSample> home = report.PlayersAt("home");
+    ASSERT_EQ(landing.size(), 3u) << report.Summary();
+    ASSERT_EQ(home.size(), 3u) << report.Summary();
+    int32_t kills = 0;
+    for (size_t i = 0; i < home.size(); ++i)
+    {
+        EXPECT_GT(landing[i].health, 0.0f) << landing[i].slot;
+        EXPECT_GT(home[i].health, 0.0f) << home[i].slot;
+        kills += home[i].statistics[CharacterProgress::Statistic::Kills];
+    }
+    // The tutorial's two grunts, the raid and the brute, and the crab.
+    EXPECT_GE(kills, 5);
+
+    // The keyboard's player (the first slot) stood in the smithy's store and
+    // bought the horn: one more item owned, its price paid.
+    const std::vector<e2e::PlayerSample> store = report.PlayersAt("store");
+    const std::vector<e2e::PlayerSample> bought = report.PlayersAt("bought");
+    ASSERT_EQ(store.size(), 3u) << report.Summary();
+    ASSERT_EQ(bought.size(), 3u) << report.Summary();
+    EXPECT_EQ(store[0].pane, 6) << report.Summary();
+    EXPECT_EQ(bought[0].ownedItems, store[0].ownedItems + 1);
+    EXPECT_EQ(bought[0].coins, store[0].coins - 25);
+
+    ExpectSavesHoldWhatTheGameHad(report, saved);
 }
 
 } // namespace
