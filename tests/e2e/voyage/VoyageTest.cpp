@@ -35,9 +35,8 @@
 namespace
 {
 
-// One light chain, X, X, X (the third knocks down), struck by all three at
-// once.
-const std::string kChain = R"(
+// One light blow (X), struck by all three at once.
+const std::string kStrike = R"(
 pad 1 down X
 pad 2 down X
 down J
@@ -45,24 +44,10 @@ wait 0.15
 pad 1 up X
 pad 2 up X
 up J
-wait 0.2
-pad 1 down X
-pad 2 down X
-down J
-wait 0.15
-pad 1 up X
-pad 2 up X
-up J
-wait 0.2
-pad 1 down X
-pad 2 down X
-down J
-wait 0.15
-pad 1 up X
-pad 2 up X
-up J
-wait 0.3
 )";
+
+// One light chain, X, X, X (the third knocks down).
+const std::string kChain = kStrike + "wait 0.2\n" + kStrike + "wait 0.2\n" + kStrike + "wait 0.3\n";
 
 // One round of the fight: the three walk on together, then strike three
 // light chains (X, X, X: the third knocks down) facing right, left and right
