@@ -222,6 +222,40 @@ CrabField LookAtTheCrab(App& game)
     return field;
 }
 
+// Watches the crab through a tour: where it and the crew stand, its health
+// when it rose, and the points a script's "repeat until sync" waits on.
+struct CrabWatch
+{
+    CrabField field;
+    float risenHealth = -1.0f;
+
+    void Attach(e2e::PlayDriver& driver)
+    {
+        driver.onFrame = [this](App& game, const e2e::PlayReport&)
+        {
+            const CrabField now = LookAtTheCrab(game);
+            field = now.risen ? now : field;
+            risenHealth = risenHealth < 0.0f && now.risen ? now.crabHealth : risenHealth;
+        };
+        driver.sync = [this](const std::string& name)
+        {
+            if (name == "crab")
+            {
+                return field.risen;
+            }
+            if (name == "crab-hurt")
+            {
+                return field.risen && field.crabHealth < risenHealth;
+            }
+            if (name == "crew-left")
+            {
+                return field.crew < field.crab - 1.0f;
+            }
+            return name != "crew-close" || field.crew > field.crab - 3.0f;
+        };
+    }
+};
+
 // The progress each character's record holds in the saves the run left,
 // by character.
 std::map<int32_t, CharacterProgress> ReadSavedProgress(const std::string& preferences)
@@ -330,30 +364,8 @@ close
 )";
     e2e::PlayDriver driver;
     driver.timeoutSeconds = 600.0;
-    CrabField field;
-    float crabHealth = -1.0f;
-    driver.onFrame = [&](App& game, const e2e::PlayReport&)
-    {
-        const CrabField now = LookAtTheCrab(game);
-        field = now.risen ? now : field;
-        crabHealth = crabHealth < 0.0f && now.risen ? now.crabHealth : crabHealth;
-    };
-    driver.sync = [&](const std::string& name)
-    {
-        if (name == "crab")
-        {
-            return field.risen;
-        }
-        if (name == "crab-hurt")
-        {
-            return field.risen && field.crabHealth < crabHealth;
-        }
-        if (name == "crew-left")
-        {
-            return field.crew < field.crab - 1.0f;
-        }
-        return name != "crew-close" || field.crew > field.crab - 3.0f;
-    };
+    CrabWatch crab;
+    crab.Attach(driver);
     std::map<int32_t, CharacterProgress> saved;
     driver.onFinished = [&](const std::string& preferences)
     { saved = ReadSavedProgress(preferences); };
@@ -381,8 +393,8 @@ close
     // was hurt.
     ASSERT_EQ(report.PlayersAt("landing").size(), 3u) << report.Summary();
     ASSERT_EQ(report.PlayersAt("crab").size(), 3u) << report.Summary();
-    EXPECT_TRUE(field.risen);
-    EXPECT_LT(field.crabHealth, crabHealth);
+    EXPECT_TRUE(crab.field.risen);
+    EXPECT_LT(crab.field.crabHealth, crab.risenHealth);
     // The raid's waves and the brute fell, and the tutorial's two grunts.
     int32_t kills = 0;
     for (const e2e::PlayerSample& player : report.PlayersAt("crab"))
@@ -415,24 +427,8 @@ TEST(VoyageTourTest, DISABLED_ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     e2e::PlayDriver driver;
     // A fight may take minutes of game time before the crab falls.
     driver.timeoutSeconds = 600.0;
-    CrabField field;
-    driver.onFrame = [&](App& game, const e2e::PlayReport&)
-    {
-        const CrabField now = LookAtTheCrab(game);
-        field = now.risen ? now : field;
-    };
-    driver.sync = [&](const std::string& name)
-    {
-        if (name == "crab")
-        {
-            return field.risen;
-        }
-        if (name == "crew-left")
-        {
-            return field.crew < field.crab - 1.0f;
-        }
-        return name != "crew-close" || field.crew > field.crab - 3.0f;
-    };
+    CrabWatch crab;
+    crab.Attach(driver);
     std::map<int32_t, CharacterProgress> saved;
     driver.onFinished = [&](const std::string& preferences)
     { saved = ReadSavedProgress(preferences); };
