@@ -15,7 +15,8 @@ using PathPlanningTest = KitSimulationTest;
 // The target stands at the right bound, its left side walled off by a post:
 // no goal beside it is both inside the bounds and reachable. A walker
 // knocked out past the bound walks back to the target's outer side; one
-// inside the bounds is never sent out of them; and a walker outside keeps to
+// inside the bounds is never sent out of them, nor one outside further out
+// than it stands; and a walker outside keeps to
 // a reachable goal inside the bounds while there is one.
 TEST_F(PathPlanningTest, AWalkerOutsideTheBoundsComesBackWhenNoSideInsideIsReachable)
 {
@@ -39,6 +40,8 @@ TEST_F(PathPlanningTest, AWalkerOutsideTheBoundsComesBackWhenNoSideInsideIsReach
         {"outside, in the target's lane", Vector3(27.0f, 2.0f, 0.0f), true, true, 21.5f},
         {"outside, another lane", Vector3(30.0f, 6.0f, 0.0f), true, true, 21.5f},
         {"inside the bounds", Vector3(12.0f, 6.0f, 0.0f), true, false, 0.0f},
+        // The outer side (21.5) lies further out than the walker stands.
+        {"just outside, only a farther side", Vector3(21.3f, 6.0f, 0.0f), true, false, 0.0f},
         {"outside, the near side open", Vector3(27.0f, 6.0f, 0.0f), false, true, 18.5f},
     };
     for (const Case& c : cases)
