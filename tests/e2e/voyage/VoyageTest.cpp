@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureLookahead.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
 #include "app/saves/KeyValueData.h"
@@ -436,6 +437,7 @@ TEST(VoyageTourTest, DISABLED_ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     if (withPictures)
     {
         driver.captureFolder = pictures;
+        driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
         arguments[1] = "gl";
     }
     std::string error;
