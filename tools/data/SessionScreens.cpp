@@ -143,7 +143,9 @@ std::vector<ScreenElement> Panes()
                "FadeAndBlink")}));
     panes.push_back(PanelAt(
         "PanelCharacterScreenSelect", Waiting(440, 800),
-        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.68f, 0.0f, -0.66f),
+        // The fighter stands on the ready mark; small enough that the weapon
+        // it raises when its player is ready stays on the screen.
+        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.5f, 0.0f, -0.9f),
          ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(10, 240, 50, 50)),
          ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(380, 240, 50, 50)),
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
