@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "CaptureLookahead.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
-#include "app/saves/PlatformSaveFiles.h"
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
 #include "game/levels/Destination.h"
@@ -62,10 +60,11 @@ std::string ThroughTheTutorialsPictures()
     return tutorial.substr(0, tutorial.find(last) + last.size()) + "close\n";
 }
 
-// Plays `script` on OpenGL with its pictures saved in `folder`; a window
-// `width` x `height` (0: the program's own size).
+// Plays `script` on OpenGL with its pictures saved in `folder`. (The window
+// keeps the program's size: under SDL's offscreen driver the drawing
+// surface does not follow a window made smaller.)
 e2e::PlayReport PlayWithPictures(const std::string& script, const std::string& folder,
-                                 int32_t drawnBeforeCapture, int32_t width = 0, int32_t height = 0,
+                                 int32_t drawnBeforeCapture,
                                  std::function<bool(const std::string&)> sync = {},
                                  App** seen = nullptr)
 {
@@ -77,17 +76,10 @@ e2e::PlayReport PlayWithPictures(const std::string& script, const std::string& f
     driver.captureFolder = folder;
     driver.drawnBeforeCapture = drawnBeforeCapture;
     driver.sync = std::move(sync);
-    driver.onFrame = [&](App& game, const e2e::PlayReport& report)
+    if (seen != nullptr)
     {
-        if (seen != nullptr)
-        {
-            *seen = &game;
-        }
-        if (report.frames == 1 && width > 0)
-        {
-            SDL_SetWindowSize(game.GetPlatformHandle().platform->GetWindow(), width, height);
-        }
-    };
+        driver.onFrame = [seen](App& game, const e2e::PlayReport&) { *seen = &game; };
+    }
     std::string error;
     EXPECT_TRUE(driver.Load(script, error)) << error;
     return driver.Run({"-gpu", "gl", "-loglevel", "1"});
@@ -98,19 +90,17 @@ e2e::PlayReport PlayWithPictures(const std::string& script, const std::string& f
 // runs from their spawn) and a level (a scene with lighting, grading and
 // post effects) come out the same to the byte as when the run draws three
 // times as long before each. (Drawing every frame of the tour on the
-// software renderer takes the better part of an hour even in a small
-// window, so the run that draws longer stands in for it.) A small window
-// keeps both runs short.
+// software renderer takes the better part of an hour, so the run that draws
+// longer stands in for it.)
 TEST(PicturesTest, DrawingOnlyTheFramesBeforeEachCaptureSavesTheSamePictures)
 {
     fjtest::TempDir longer;
     fjtest::TempDir few;
     const std::string script = ThroughTheTutorialsPictures();
     const e2e::PlayReport more =
-        PlayWithPictures(script, longer.Path(), 3 * e2e::kDrawnBeforeCapture, 320, 180);
+        PlayWithPictures(script, longer.Path(), 3 * e2e::kDrawnBeforeCapture);
     ASSERT_EQ(more.failure, "") << more.Summary();
-    const e2e::PlayReport some =
-        PlayWithPictures(script, few.Path(), e2e::kDrawnBeforeCapture, 320, 180);
+    const e2e::PlayReport some = PlayWithPictures(script, few.Path(), e2e::kDrawnBeforeCapture);
     ASSERT_EQ(some.failure, "") << some.Summary();
     for (const char* name : {"title.png", "character-select.png", "fight.png"})
     {
@@ -183,7 +173,7 @@ close
 )";
     App* game = nullptr;
     const e2e::PlayReport report = PlayWithPictures(
-        script, folder, e2e::kDrawnBeforeCapture, 0, 0,
+        script, folder, e2e::kDrawnBeforeCapture,
         [&](const std::string& name)
         {
             return name == "shore-won" ? CompleteTheLevel(game)
