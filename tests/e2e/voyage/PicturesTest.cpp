@@ -1,6 +1,7 @@
 // The README's pictures, taken on the OpenGL backend (SDL's offscreen driver,
 // Mesa's software renderer), and the shortcut that makes taking them
 // affordable: a picture run draws only the frames just before each capture.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,15 +98,30 @@ TEST(PicturesTest, DrawingOnlyTheFramesBeforeEachCaptureSavesTheSamePictures)
     fjtest::TempDir longer;
     fjtest::TempDir few;
     const std::string script = ThroughTheTutorialsPictures();
-    const e2e::PlayReport more =
-        PlayWithPictures(script, longer.Path(), 3 * e2e::kDrawnBeforeCapture);
-    ASSERT_EQ(more.failure, "") << more.Summary();
-    const e2e::PlayReport some = PlayWithPictures(script, few.Path(), e2e::kDrawnBeforeCapture);
-    ASSERT_EQ(some.failure, "") << some.Summary();
+    // Each run in a process of its own, forked before either starts: the
+    // program keeps some state for the whole process, and a second game in
+    // one process need not draw a level to the same bytes as a first, drawn
+    // or not.
+    const auto run = [&](const std::string& folder, int32_t drawnBeforeCapture)
+    {
+        EXPECT_EXIT(
+            {
+                const e2e::PlayReport report = PlayWithPictures(script, folder, drawnBeforeCapture);
+                if (!report.failure.empty())
+                {
+                    std::fprintf(stderr, "%s\n", report.Summary().c_str());
+                }
+                std::_Exit(report.failure.empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    };
+    run(longer.Path(), 3 * e2e::kDrawnBeforeCapture);
+    run(few.Path(), e2e::kDrawnBeforeCapture);
     for (const char* name : {"title.png", "character-select.png", "fight.png"})
     {
         const std::string drawnLonger = ReadBytes(fs::path(longer.Path()) / name);
-        ASSERT_FALSE(drawnLonger.empty()) << name;
+        // An undrawn window (one colour) packs into a few kilobytes.
+        EXPECT_GT(drawnLonger.size(), 20000u) << name;
         EXPECT_TRUE(drawnLonger == ReadBytes(fs::path(few.Path()) / name)) << name;
     }
 }
