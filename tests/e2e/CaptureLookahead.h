@@ -19,12 +19,13 @@ namespace e2e
 inline constexpr int32_t kDrawnBeforeCapture = 30;
 
 // The frames the driver looks at before it saves the next capture, from
-// step `step` of which `framesInStep` are done: pauses and holds as long as
-// they last, a counted press `pressFrames` down and as many up each time,
-// any other step a frame. A wait whose end cannot be told (a state, a
-// screen, a sync, a repeat's turn) counts as over when it is the step under
-// way, so that every frame of a wait just before a capture is drawn, and as
-// endless further on. The largest int32_t when no capture can be told.
+// step `step` of which `framesInStep` are done: pauses, holds and timed
+// steers as long as they last, a counted press `pressFrames` down and as
+// many up each time, any other step a frame. A step whose end cannot be told
+// (a wait for a state, a screen or a sync, a press or a steer until one, a
+// repeat's turn) counts as over when it is the step under way, so that
+// every frame of such a step just before a capture is drawn, and as endless
+// further on. The largest int32_t when no capture can be told.
 inline int32_t FramesBeforeCapture(const std::vector<PlayStep>& steps, size_t step,
                                    int32_t framesInStep, int32_t pressFrames)
 {
@@ -44,9 +45,12 @@ inline int32_t FramesBeforeCapture(const std::vector<PlayStep>& steps, size_t st
             length = std::max<int64_t>(1, std::llround(s.seconds * 60.0));
             break;
         case PlayStep::Kind::Press:
+        case PlayStep::Kind::Steer:
             if (s.until == PlayStep::Kind::Pause)
             {
-                length = int64_t{2} * pressFrames * s.count;
+                // A timed steer ends on the frame after its time is up.
+                length = s.kind == PlayStep::Kind::Press ? int64_t{2} * pressFrames * s.count
+                                                         : std::llround(s.seconds * 60.0) + 1;
                 break;
             }
             [[fallthrough]];

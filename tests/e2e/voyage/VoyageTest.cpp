@@ -154,11 +154,13 @@ wait 1.5
 press Enter until state InGame
 wait 3
 sample landing
-steer foe until sync crab-hurt
+@steer foe 6
 @capture fight
+steer foe until sync crab-hurt
 steer foe until state VoyageEnd
 sample results
 wait 6
+@wait 8
 @capture voyage-end
 repeat until state InGame
 pad 1 press A
