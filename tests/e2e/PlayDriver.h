@@ -35,6 +35,16 @@
 //     ...                    and again until the state (or screen, or focus,
 //   end                      or "sync Name": the test's sync says yes) holds,
 //                            looked at each time round; blocks nest
+//   steer crab 30            for 30 s every player with a fighter goes for
+//   steer foe until sync won what the test's `steer` names as the target
+//                            (or until the state, screen, focus or sync
+//                            holds, looked at each frame): walks to its lane
+//                            and up to it, faces it and strikes (light
+//                            blows, X or J) while it stands within reach,
+//                            and strikes what blocks the way when the
+//                            fighter stops moving; each from their own
+//                            input: the keyboard's A, D, W, S and J, a pad's
+//                            left stick and X
 //   close                    closes the window, as a player may to leave
 //   # a comment
 //
@@ -49,6 +59,9 @@
 // `timeoutSeconds` of game time; the run then notes the failure and quits
 // the program. So does a program that has not ended by itself
 // `timeoutSeconds` after the last step: a script leaves as a player does.
+// While the program waits on its loaders (the title's resources, a loading
+// screen) the script waits with it and no time-out runs: loaders work in
+// real time, however many frames go by meanwhile.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -80,9 +93,12 @@ struct PlayStep
         Close,
         Repeat,
         End,
+        Steer,
     };
     Kind kind = Kind::Pause;
     std::string name;
+    // For Steer: what the players go for, as the test's steer knows it.
+    std::string target;
     double seconds = 0.0;
     int32_t code = 0;
     // Presses; for Repeat the index of its End, for End that of its Repeat.
@@ -114,6 +130,9 @@ struct PlayerSample
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+    // The lane the fighter stands in (its depth halved and rounded; up a
+    // lane is one more); -1 with no fighter.
+    int32_t lane = -1;
     int32_t coins = 0;
     // What the player's progress holds besides coins: treasures, items
     // owned, and the lifetime statistics (kills, coins collected, treasures
@@ -141,6 +160,9 @@ struct PlayReport
     int32_t stepsDone = 0;
     std::string failure;
     int32_t frames = 0;
+    // Of those, the frames the program spent waiting on its loaders, in
+    // which the script waited too.
+    int32_t loadingFrames = 0;
     std::string log;
     // The players at each `sample` and at the end, in order.
     std::vector<PlayerSample> players;
@@ -155,6 +177,16 @@ struct PlayReport
     std::vector<std::string> FaultLines() const;
     // The whole report, for a failing test's message.
     std::string Summary() const;
+};
+
+// Where a "steer" step sends one player: the target's place along the level
+// and its lane, and how near along the level a blow of theirs lands.
+struct SteerAim
+{
+    float x = 0.0f;
+    // -1: the player stays in the lane they are in.
+    int32_t lane = -1;
+    float reach = 1.5f;
 };
 
 class PlayDriver
@@ -184,6 +216,13 @@ public:
     // says true (the game runs on meanwhile): how a test steers several
     // machines through the same points. Without it a sync passes at once.
     std::function<bool(const std::string& name)> sync;
+    // Answers the script's "steer <target>" steps, asked every frame of one
+    // for each player with a living fighter (as the game shows them this
+    // frame): true with where that player should go for the target; false
+    // leaves the player standing. Without it a steer step fails the run.
+    std::function<bool(App& game, const std::string& target, const PlayerSample& player,
+                       SteerAim& aim)>
+        steer;
 
 private:
     std::vector<PlayStep> m_steps;
