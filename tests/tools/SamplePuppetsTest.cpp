@@ -276,7 +276,10 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The suite may be set up again in this process (a repeated run):
+        // nothing the manager handed out may be looked at after it is gone.
         s_puppets.clear();
+        s_requested.clear();
         s_manager.reset();
         s_interface.reset();
         s_window.reset();

@@ -710,6 +710,10 @@ TEST(GameExecutableTest, StartsHeadlessAndQuitsCleanlyOnAnInterrupt)
         dup2(fd, 2);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+        // A runner started in the background hands its children an ignored
+        // interrupt, and the game leaves an ignored interrupt ignored, as a
+        // program should: it is given the default a terminal gives a player.
+        signal(SIGINT, SIG_DFL);
         execl(program.c_str(), program.c_str(), "-gpu", "recording", "-loglevel", "1",
               static_cast<char*>(nullptr));
         _exit(127);
@@ -732,8 +736,22 @@ TEST(GameExecutableTest, StartsHeadlessAndQuitsCleanlyOnAnInterrupt)
     }
     EXPECT_TRUE(ready) << ReadText(logPath);
     kill(child, SIGINT);
+    // A game that does not quit is a failure of this test, never a hang of
+    // the whole run.
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    pid_t ended = 0;
+    const auto quitBy = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < quitBy)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended != child)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "did not quit on the interrupt\n" << ReadText(logPath);
+    }
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(errors);
     const std::string log = ReadText(logPath);

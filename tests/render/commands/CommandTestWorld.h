@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "UITestSupport.h"
+#include "render/RenderObjectId.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/scene/RenderScene.h"
 #include "render/ui/RenderThread.h"
@@ -24,6 +25,11 @@ struct CommandTestWorld
 {
     CommandTestWorld()
     {
+        // The scene ids are fixed here rather than taken from the process-wide
+        // allocator every spawn sent below draws from. Wherever earlier tests
+        // left the allocator, it is moved past them, as past an id read from
+        // a file, so that no spawn of the test lands on the scene.
+        NoteRenderObjectIdRead(kMissingScene.GetValue());
         world.engine.renderThread = world.thread.get();
         world.engine.soundManager = &sound;
         world.thread->Spawn3DScene(kScene, Matrix::Identity, 100.0f, 100.0f, 0,

@@ -1,5 +1,6 @@
 #include "render/commands/UISceneCommands.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -288,6 +289,31 @@ TEST(UISceneCommandsTest, WithoutARendererContextEveryCommandDoesNothing)
     w.buffer.Execute(bare);
     w.buffer.Clear();
     EXPECT_EQ(w.world.thread->FindElement(button), nullptr);
+}
+
+// Every spawn takes the next id of the process-wide allocator, which the tests
+// run before may have left anywhere, while the world's scenes have fixed ids.
+// Even from just below those, a spawn lands beside the scene, never on it.
+TEST(UISceneCommandsTest, NoSpawnTakesAnIdOfTheWorldsScenesWhereverTheAllocatorStands)
+{
+    const uint32_t saved = GetRenderObjectIdCounter();
+    for (const ObjectId start : {ObjectId(1u), commandtest::kScene, commandtest::kMissingScene})
+    {
+        SCOPED_TRACE(start.GetValue());
+        SetRenderObjectIdCounterForTesting(start.GetValue());
+        CommandTestWorld w;
+        const ObjectId button =
+            w.buffer.PushSpawnButtonMessage("b", At(0, 0), 1.0f, 1.0f, kWhite, false, true, 0);
+        const ObjectId panel = w.buffer.PushSpawnRenderablePanelMessage(
+            At(0, 0), 1.0f, 1.0f, kWhite, 4u, 0.1f, 0.1f, 2.0f, 2.0f, 0, 0, 0);
+        w.Run();
+        EXPECT_NE(ElementAs<RenderUIButton>(w, button, kRenderUIButton), nullptr);
+        EXPECT_NE(w.world.thread->FindElement(panel), nullptr);
+        EXPECT_NE(ElementAs<RenderUI3DScene>(w, commandtest::kScene, kRenderUI3DScene), nullptr);
+        EXPECT_EQ(w.world.thread->FindElement(commandtest::kMissingScene), nullptr);
+    }
+    // Never back: ids the tests before handed out stay taken.
+    SetRenderObjectIdCounterForTesting(std::max(saved, GetRenderObjectIdCounter()));
 }
 
 } // namespace
