@@ -41,10 +41,17 @@ Machine::Machine(const std::string& name, const std::string& script, const std::
 {
     const std::string path = m_folder.File("script.txt");
     std::ofstream(path) << script;
-    std::vector<std::string> args = {"--script", path,        "--service",
-                                     service,    "--user-id", std::to_string(userId),
-                                     "--name",   name};
+    std::vector<std::string> args = {
+        "--script", path, "--service", service, "--user-id", std::to_string(userId),
+        "--name",   name, "--pace",    "1"};
     args.insert(args.end(), options.begin(), options.end());
+    // FJ_TOUR_ECHO=log: each machine's own log too, on the test's standard
+    // error.
+    const char* echo = std::getenv("FJ_TOUR_ECHO");
+    if (echo != nullptr && std::string(echo) == "log")
+    {
+        args.push_back("--echo");
+    }
     args.insert(args.end(), {"--", "-gpu", "recording", "-loglevel", "1"});
     m_process = std::make_unique<fjtest::ChildProcess>(PlayToolPath(), args);
 }

@@ -3,9 +3,10 @@
 // it has told on its standard output, waiting on several of them at once,
 // and the debrief of a leg that failed. The lobby service and the machines
 // run on loopback, each machine with its own preference folder and user, on
-// its own test clock as fast as it runs; the tours steer them only at the
-// meeting points of their scripts, and wait on what they report, never on a
-// fixed time.
+// its own test clock, kept from running ahead of the real time (the lobby,
+// the sockets and the other machines run on that); the tours steer them only
+// at the meeting points of their scripts, and wait on what they report, never
+// on a fixed time.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -31,10 +31,22 @@
 //
 // Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
 //               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
-//               [--timeout <s>] [-- <program arguments>]
+//               [--timeout <s>] [--pace <r>] [-- <program arguments>]
+//
+// Each machine plays on its own test clock, a frame's worth of game time a
+// frame, but what it meets runs on the wall clock: the other machines, the
+// lobby service, the sockets, the threads that load its data. A machine that
+// draws thousands of frames a second would see a peer busy loading a level
+// for half a second fall silent for a minute of its game time, past every
+// time-out the network keeps. With --pace r the game time never runs ahead
+// of r times the real time since the first frame (a machine that falls
+// behind runs flat out until it has caught up), so the machines' clocks keep
+// together as real machines' do; 0 (the default) runs as fast as it can.
+//
 // The program's own log echo goes to standard error with --echo, otherwise
 // nowhere (it is in the preference folder's Log.txt, whose faults are told).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +54,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -209,7 +222,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
-                         "[--timeout <s>] [--echo] [-- <program arguments>]\n");
+                         "[--timeout <s>] [--pace <r>] [--echo] [-- <program arguments>]\n");
     return 2;
 }
 
@@ -221,6 +234,7 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     online::PacketFaults faults;
     double timeout = 0.0;
+    double pace = 0.0;
     bool echo = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -276,6 +290,10 @@ int main(int argc, char** argv)
         {
             timeout = std::strtod(value, nullptr);
         }
+        else if (flag == "--pace")
+        {
+            pace = std::strtod(value, nullptr);
+        }
         else
         {
             return Usage();
@@ -319,8 +337,24 @@ int main(int argc, char** argv)
     bool faultsSet = false;
     bool quitSent = false;
     std::set<std::string> syncsTold;
+    using WallClock = std::chrono::steady_clock;
+    WallClock::time_point firstFrame{};
+    int32_t firstFrameNumber = -1;
     driver.onFrame = [&](App& game, const e2e::PlayReport& report)
     {
+        if (pace > 0.0)
+        {
+            // Wait out whatever game time this frame ran ahead of the wall.
+            if (firstFrameNumber < 0)
+            {
+                firstFrame = WallClock::now();
+                firstFrameNumber = report.frames;
+            }
+            const double gameSeconds = (report.frames - firstFrameNumber) / 60.0;
+            std::this_thread::sleep_until(firstFrame +
+                                          std::chrono::duration_cast<WallClock::duration>(
+                                              std::chrono::duration<double>(gameSeconds / pace)));
+        }
         commands.Poll();
         for (; statesTold < report.states.size(); ++statesTold)
         {
