@@ -164,6 +164,18 @@ void Machine::Take(const std::string& line)
     else if (verb == "entities")
     {
         entities = rest;
+        // "<count> <id>:<file> ...": the files after the colons.
+        std::istringstream words(rest);
+        std::string word;
+        words >> word;
+        while (words >> word)
+        {
+            const size_t colon = word.find(':');
+            if (colon != std::string::npos)
+            {
+                held.insert(word.substr(colon + 1));
+            }
+        }
     }
     else if (verb == "inview")
     {

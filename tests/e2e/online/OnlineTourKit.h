@@ -66,6 +66,8 @@ public:
     // The replicated entities about the camera: the host sends its peers
     // only those, so one left far behind stays on the host alone.
     std::string inView;
+    // The file of every replicated entity the machine has held so far.
+    std::set<std::string> held;
     std::set<std::string> syncs;
     std::vector<std::string> trouble;
     std::vector<std::string> tail;
