@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -232,8 +233,175 @@ struct Run
             player.x = entity->GetPosition().x;
             player.y = entity->GetPosition().y;
             player.z = entity->GetPosition().z;
+            player.lane = entity->GetLane();
         }
         return player;
+    }
+
+    // What a "steer" step holds down for one player, and how it goes.
+    struct Steering
+    {
+        int32_t controller = -1;
+        // Along the level (-1 left, 1 right), across the lanes (1 up a
+        // lane, -1 down), and the light blow.
+        int32_t along = 0;
+        int32_t across = 0;
+        bool strike = false;
+        // The way the fighter last walked or turned (0: not known yet).
+        int32_t facing = 0;
+        // Frames of the blow's beat, of turning, of walking without moving,
+        // and of striking at what blocked the way.
+        int32_t beat = 0;
+        int32_t turning = 0;
+        int32_t still = 0;
+        int32_t bashing = 0;
+        float lastX = 0.0f;
+    };
+    std::array<Steering, PlayerSlots::kSlotCount> steering{};
+
+    // Keys and pad controls a player steers with: the keyboard's (controller
+    // 8) as the scripts bind them, or the pad the game opened as that
+    // controller.
+    void PushKeyChange(int32_t key, bool was, bool now)
+    {
+        if (was != now)
+        {
+            PushKey(key, now);
+        }
+    }
+
+    void SetSteering(Steering& st, int32_t along, int32_t across, bool strike)
+    {
+        if (st.controller == 8)
+        {
+            PushKeyChange(SDL_SCANCODE_A, st.along < 0, along < 0);
+            PushKeyChange(SDL_SCANCODE_D, st.along > 0, along > 0);
+            PushKeyChange(SDL_SCANCODE_W, st.across > 0, across > 0);
+            PushKeyChange(SDL_SCANCODE_S, st.across < 0, across < 0);
+            PushKeyChange(SDL_SCANCODE_J, st.strike, strike);
+        }
+        else if (st.controller >= 0 && static_cast<size_t>(st.controller) < pads.size())
+        {
+            SDL_Joystick* pad = pads[static_cast<size_t>(st.controller)];
+            if (st.along != along)
+            {
+                SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX,
+                                           static_cast<Sint16>(along * 32767));
+            }
+            // The stick's y grows downwards.
+            if (st.across != across)
+            {
+                SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY,
+                                           static_cast<Sint16>(-across * 32767));
+            }
+            if (st.strike != strike)
+            {
+                SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, strike ? 1 : 0);
+            }
+        }
+        st.along = along;
+        st.across = across;
+        st.strike = strike;
+    }
+
+    void StopSteering()
+    {
+        for (Steering& st : steering)
+        {
+            SetSteering(st, 0, 0, false);
+            st = Steering{st.controller};
+        }
+    }
+
+    // A light blow every third of a second: down for 9 frames, up for 11,
+    // so that blows in a row chain.
+    static bool StrikeBeat(Steering& st) { return st.beat++ % 20 < 9; }
+
+    // One frame of one player going for their aim, as a player watching the
+    // screen would: into the aim's lane first, then along the level up to
+    // it; within reach they turn to face it and strike. A fighter that
+    // walks and does not move is blocked: they strike what is in the way a
+    // while, then walk on.
+    void SteerPlayer(Steering& st, const PlayerSample& player, const SteerAim& aim)
+    {
+        constexpr int32_t kBlockedFrames = 30;
+        constexpr int32_t kBashFrames = 60;
+        constexpr int32_t kTurnFrames = 2;
+        const float dx = aim.x - player.x;
+        int32_t along = 0;
+        int32_t across = 0;
+        bool strike = false;
+        if (st.bashing > 0)
+        {
+            --st.bashing;
+            strike = StrikeBeat(st);
+        }
+        else if (aim.lane >= 0 && aim.lane != player.lane)
+        {
+            across = aim.lane > player.lane ? 1 : -1;
+            st.still = 0;
+            st.beat = 0;
+        }
+        else if (std::fabs(dx) > aim.reach)
+        {
+            along = dx > 0.0f ? 1 : -1;
+            st.facing = along;
+            st.beat = 0;
+            st.still = std::fabs(player.x - st.lastX) < 0.01f ? st.still + 1 : 0;
+            if (st.still >= kBlockedFrames)
+            {
+                st.still = 0;
+                st.bashing = kBashFrames;
+                along = 0;
+            }
+        }
+        else
+        {
+            st.still = 0;
+            const int32_t want = dx > 0.0f ? 1 : (dx < 0.0f ? -1 : st.facing);
+            if (want != 0 && want != st.facing && st.turning < kTurnFrames)
+            {
+                ++st.turning;
+                along = want;
+                st.beat = 0;
+            }
+            else
+            {
+                st.facing = want != 0 ? want : st.facing;
+                st.turning = 0;
+                strike = StrikeBeat(st);
+            }
+        }
+        st.lastX = player.x;
+        SetSteering(st, along, across, strike);
+    }
+
+    // Every player with a living fighter goes for their aim this frame.
+    void Steer(const PlayStep& s)
+    {
+        FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
+        OnlineState* online = frontEnd != nullptr ? Online(*frontEnd) : nullptr;
+        const bool inGame = online != nullptr &&
+                            frontEnd->IsCurrentState(Fjellbrand::StateId::Online) &&
+                            online->GetCurrentSubStateId() == SessionSubState::InGame;
+        for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+        {
+            Steering& st = steering[slot];
+            const PlayerSample player = inGame ? Player(*online, slot) : PlayerSample{};
+            SteerAim aim;
+            if (player.slot < 0 || player.health <= 0.0f ||
+                !driver->steer(*game, s.target, player, aim))
+            {
+                SetSteering(st, 0, 0, false);
+                continue;
+            }
+            if (st.controller != player.controller)
+            {
+                SetSteering(st, 0, 0, false);
+                st = Steering{player.controller};
+            }
+            SteerPlayer(st, player, aim);
+        }
     }
 
     void Sample(const std::string& point)
@@ -568,6 +736,31 @@ struct Run
             Next();
             break;
         }
+        case PlayStep::Kind::Steer:
+        {
+            const bool timed = s.until == PlayStep::Kind::Pause;
+            if (!driver->steer)
+            {
+                Fail("line " + std::to_string(s.line) + ": steer has no steer to ask");
+            }
+            else if (timed ? frame >= static_cast<int32_t>(s.seconds * 60.0 + 0.5)
+                           : Matches(Until(s)))
+            {
+                StopSteering();
+                Next();
+            }
+            else if (!timed && frame >= static_cast<int32_t>(timeoutSeconds * 60.0))
+            {
+                StopSteering();
+                Fail("line " + std::to_string(s.line) + ": " + KindWord(s.until) + s.name +
+                     " never came; the state was " + current);
+            }
+            else
+            {
+                Steer(s);
+            }
+            break;
+        }
         case PlayStep::Kind::Sync:
             if (!driver->sync || driver->sync(s.name))
             {
@@ -764,6 +957,17 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
     {
         step.kind = PlayStep::Kind::Sample;
         good = static_cast<bool>(words >> step.name);
+    }
+    else if (verb == "steer" && step.pad == 0)
+    {
+        std::string kind;
+        step.kind = PlayStep::Kind::Steer;
+        good = (words >> step.target >> word) &&
+               (word == "until"
+                    ? (words >> kind >> step.name) &&
+                          (kind == "state" || kind == "screen" || kind == "focus" || kind == "sync")
+                    : ReadSeconds(word, step.seconds));
+        step.until = good && word == "until" ? WaitKind(kind) : PlayStep::Kind::Pause;
     }
     else if (verb == "sync" && step.pad == 0)
     {

@@ -35,6 +35,16 @@
 //     ...                    and again until the state (or screen, or focus,
 //   end                      or "sync Name": the test's sync says yes) holds,
 //                            looked at each time round; blocks nest
+//   steer crab 30            for 30 s every player with a fighter goes for
+//   steer foe until sync won what the test's `steer` names as the target
+//                            (or until the state, screen, focus or sync
+//                            holds, looked at each frame): walks to its lane
+//                            and up to it, faces it and strikes (light
+//                            blows, X or J) while it stands within reach,
+//                            and strikes what blocks the way when the
+//                            fighter stops moving; each from their own
+//                            input: the keyboard's A, D, W, S and J, a pad's
+//                            left stick and X
 //   close                    closes the window, as a player may to leave
 //   # a comment
 //
@@ -80,9 +90,12 @@ struct PlayStep
         Close,
         Repeat,
         End,
+        Steer,
     };
     Kind kind = Kind::Pause;
     std::string name;
+    // For Steer: what the players go for, as the test's steer knows it.
+    std::string target;
     double seconds = 0.0;
     int32_t code = 0;
     // Presses; for Repeat the index of its End, for End that of its Repeat.
@@ -114,6 +127,9 @@ struct PlayerSample
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+    // The lane the fighter stands in (its depth halved and rounded; up a
+    // lane is one more); -1 with no fighter.
+    int32_t lane = -1;
     int32_t coins = 0;
     // What the player's progress holds besides coins: treasures, items
     // owned, and the lifetime statistics (kills, coins collected, treasures
@@ -157,6 +173,16 @@ struct PlayReport
     std::string Summary() const;
 };
 
+// Where a "steer" step sends one player: the target's place along the level
+// and its lane, and how near along the level a blow of theirs lands.
+struct SteerAim
+{
+    float x = 0.0f;
+    // -1: the player stays in the lane they are in.
+    int32_t lane = -1;
+    float reach = 1.5f;
+};
+
 class PlayDriver
 {
 public:
@@ -184,6 +210,13 @@ public:
     // says true (the game runs on meanwhile): how a test steers several
     // machines through the same points. Without it a sync passes at once.
     std::function<bool(const std::string& name)> sync;
+    // Answers the script's "steer <target>" steps, asked every frame of one
+    // for each player with a living fighter (as the game shows them this
+    // frame): true with where that player should go for the target; false
+    // leaves the player standing. Without it a steer step fails the run.
+    std::function<bool(App& game, const std::string& target, const PlayerSample& player,
+                       SteerAim& aim)>
+        steer;
 
 private:
     std::vector<PlayStep> m_steps;

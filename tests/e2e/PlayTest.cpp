@@ -1,7 +1,11 @@
 // Short tours of the whole program, played by the driver as a keyboard
 // player would.
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,16 @@
 
 #include "PlayDriver.h"
 #include "TourScripts.h"
+#include "app/shell/App.h"
+#include "app/shell/Fjellbrand.h"
+#include "game/characters/InventoryExtension.h"
+#include "game/objects/Entity.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "session/ingame/InGameState.h"
+#include "session/players/CharacterProgress.h"
+#include "session/states/OnlineState.h"
+#include "ui/frontend/FrontEnd.h"
 
 namespace
 {
@@ -96,6 +110,13 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
         {"repeat until\n", "line 1: cannot read \"repeat until\""},
         {"repeat 3\nend\n", "line 1: cannot read \"repeat 3\""},
         {"repeat until state A\nrepeat until state B\nend\n", "line 1: the repeat has no end"},
+        {"steer crab\n", "line 1: cannot read \"steer crab\""},
+        {"steer crab 0\n", "line 1: cannot read \"steer crab 0\""},
+        {"steer crab until\n", "line 1: cannot read \"steer crab until\""},
+        {"steer crab until sync\n", "line 1: cannot read \"steer crab until sync\""},
+        {"steer crab until time x\n", "line 1: cannot read \"steer crab until time x\""},
+        {"steer crab 2 3\n", "line 1: cannot read \"steer crab 2 3\""},
+        {"pad 1 steer crab 2\n", "line 1: cannot read \"pad 1 steer crab 2\""},
     };
     for (const Case& c : cases)
     {
@@ -113,7 +134,9 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
                             "pad 3 press start until state CharacterSelect\npad 4 hold A 0.5\n"
                             "pad 1 hold RightTrigger 1 0.25\ndown D\npad 1 down LeftX 1.0\n"
                             "pad 1 up LeftX\nup D\nrepeat until state OverworldMap\n"
-                            "repeat until focus ButtonYes\npress Left\nend\npress J\nend\nclose\n",
+                            "repeat until focus ButtonYes\npress Left\nend\npress J\nend\n"
+                            "steer crab 2.5\nsteer foe until sync won\n"
+                            "steer foe until state OverworldMap\nclose\n",
                             error))
         << error;
 }
@@ -269,6 +292,99 @@ TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMa
     // On the map nobody stands in a level; all three are still the crew.
     EXPECT_EQ(report.PlayersAt("map").size(), 3u);
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
+}
+
+// The level's simulation while the session plays one.
+Simulation* LevelOf(App& game)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online = frontEnd != nullptr
+                       ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
+                       : nullptr;
+    auto* inGame =
+        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
+    return inGame != nullptr ? inGame->GetSimulation() : nullptr;
+}
+
+// A steer step fights as players watching the screen would: the three (the
+// keyboard and two pads, each steered from their own input) walk on
+// through the tutorial, each goes for the foe nearest them once grunts
+// show, in its lane, and strikes it until the level ends.
+TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwnInput)
+{
+    const std::string tour = e2e::kThreePlayersThroughTheTutorial;
+    const std::string start = "sample start\n";
+    const std::string script = tour.substr(0, tour.find(start) + start.size()) +
+                               "steer foe until state OverworldMap\nsample map\nclose\n";
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 60.0;
+    // The furthest each slot got, and the lanes it went for and stood in.
+    std::map<int32_t, float> furthest;
+    std::set<int32_t> lanesAimed;
+    std::set<int32_t> lanesStood;
+    driver.steer = [&](App& game, const std::string& target, const e2e::PlayerSample& player,
+                       e2e::SteerAim& aim)
+    {
+        EXPECT_EQ(target, "foe");
+        Simulation* level = LevelOf(game);
+        if (level == nullptr)
+        {
+            return false;
+        }
+        furthest[player.slot] = std::max(furthest[player.slot], player.x);
+        lanesStood.insert(player.lane);
+        float nearest = std::numeric_limits<float>::max();
+        for (const Entity* entity : level->GetEntityManager().GetEntities())
+        {
+            const float distance = std::fabs(entity->GetPosition().x - player.x);
+            if (IsEnemyFighter(*entity) && !entity->IsDead() && distance < nearest)
+            {
+                nearest = distance;
+                aim.x = entity->GetPosition().x;
+                aim.lane = entity->GetLane();
+            }
+        }
+        if (nearest == std::numeric_limits<float>::max())
+        {
+            // Nobody to fight yet: on to the right, as the level leads.
+            aim.x = player.x + 10.0f;
+            aim.lane = -1;
+            return true;
+        }
+        lanesAimed.insert(aim.lane);
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    ExpectTour(report,
+               {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
+                "Online/OverworldMap"},
+               {"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}, {"OVERWORLDMAP"});
+    // Every player walked on from where they landed.
+    const std::vector<e2e::PlayerSample> landed = report.PlayersAt("start");
+    ASSERT_EQ(landed.size(), 3u) << report.Summary();
+    for (const e2e::PlayerSample& player : landed)
+    {
+        EXPECT_GT(furthest[player.slot], player.x + 10.0f) << player.slot;
+    }
+    // The grunts fell to the steered blows.
+    int32_t kills = 0;
+    for (const e2e::PlayerSample& player : report.PlayersAt("map"))
+    {
+        kills += player.statistics[CharacterProgress::Statistic::Kills];
+    }
+    EXPECT_GE(kills, 2) << report.Summary();
+    EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
+}
+
+// A steer step with nothing to ask where to go fails the run and says so.
+TEST(PlayTourTest, AStepThatSteersWithoutTheTestsSteerFails)
+{
+    e2e::PlayReport report;
+    ASSERT_NO_FATAL_FAILURE(PlayTour("wait state MainMenu\nsteer foe 1\n", 30.0, report));
+    EXPECT_EQ(report.failure, "line 2: steer has no steer to ask");
+    EXPECT_EQ(report.exitStatus, 0);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "game/enemies/CrabBossExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GroupTemplate.h"
 #include "game/objects/Stats.h"
 #include "sample/SampleWorld.h"
@@ -264,6 +265,45 @@ TEST_F(SampleEnemiesTest, TheBrutesQuakeHurtsAWarriorBesideIt)
     EXPECT_LT(lowest, health) << "the quake missed a warrior "
                               << std::fabs(warrior->GetPosition().x - brute->GetPosition().x)
                               << " away";
+}
+
+// A foot soldier spills coins where it falls, and what a grunt and a brute
+// spill pays for the cheapest thing the smith sells, in coins alone (a crew
+// home from its first voyage holds no treasure to spare): a crew that beats
+// a raid can buy something at home.
+TEST_F(SampleEnemiesTest, FallenSoldiersSpillCoinsThatPayForTheSmithsCheapestThing)
+{
+    SampleWorld world;
+    float x = 20.0f;
+    for (const char* path : {sample::GruntPath(), sample::BrutePath()})
+    {
+        SCOPED_TRACE(path);
+        const size_t before = CountOf(world, sample::CoinPath());
+        Entity* soldier = world.Spawn(path, {x, 2.0f, 0.0f});
+        ASSERT_NE(soldier, nullptr);
+        ASSERT_TRUE(world.Settle(*soldier));
+        soldier->Kill();
+        world.Step(kStepsPerSecond);
+        EXPECT_GT(CountOf(world, sample::CoinPath()), before) << "it spilled no coin";
+        x += 10.0f;
+    }
+    const int32_t spilled = static_cast<int32_t>(CountOf(world, sample::CoinPath()));
+
+    int32_t cheapest = -1;
+    for (const sample::EquipmentEntry& entry : sample::Equipment())
+    {
+        const auto* item = static_cast<const EquipmentTemplate*>(SampleData::Loader().GetTemplate(
+            TemplateType::Equipment, SampleData::IdOf(entry.path)));
+        ASSERT_NE(item, nullptr) << entry.path;
+        // The first price is paid in treasures, the second in coins.
+        if (item->storeFlag != 0 && item->price == 0 &&
+            (cheapest < 0 || item->secondPrice < cheapest))
+        {
+            cheapest = item->secondPrice;
+        }
+    }
+    ASSERT_GE(cheapest, 0) << "the smith sells nothing for coins alone";
+    EXPECT_LE(cheapest, spilled);
 }
 
 } // namespace

@@ -59,6 +59,41 @@ protected:
         return dynamic_cast<DestinationTemplate*>(
             p->loader->GetTemplate(TemplateType::Destination, IdOf(path)));
     }
+    // A pad's player joins the keyboard's in the level with a fighter of
+    // their own, as a friend drops in.
+    void DropInPad()
+    {
+        m->Step({Press(ControllerButton::FaceDown, 0)});
+        m->Step({Release(ControllerButton::FaceDown, 0)});
+        m->Steps(3);
+        p->ChooseCharacter(0);
+        ASSERT_TRUE(m->slots().HasCharacter(1));
+        ASSERT_TRUE(m->slots().IsLocal(1));
+    }
+    // The pad's player opens the pause menu, chooses its quit and says yes:
+    // with two players on the machine only they leave.
+    void LeaveThroughThePauseMenu()
+    {
+        const int32_t screen = m->frontEnd->GetScreenIndex("InGameMenuOptions");
+        m->InStep([&] { m->menu->Show(0); });
+        UIEvent quit(UIEventType::Activated, m->frontEnd->FindScreenElement(screen, "ButtonQuit"));
+        quit.screenIndex = screen;
+        m->InStep([&] { m->menu->HandleUIEvent(quit); });
+        ASSERT_TRUE(m->general->IsShown());
+        m->InStep([&] { m->general->GetListener()->OnDialogResult(GeneralDialog::kYes); });
+    }
+    // The progress the pad's user has stored for the character (a fresh one
+    // before anything is).
+    CharacterProgress StoredProgress(int32_t character)
+    {
+        CharacterProgress stored(character);
+        std::vector<uint8_t> bytes;
+        if (m->frontEnd->GetPlatformServices()->GetBlob(0, ProgressKeyOf(character), bytes))
+        {
+            EXPECT_TRUE(stored.LoadFromBuffer(bytes));
+        }
+        return stored;
+    }
     RecordingOverlays& RecordOverlays()
     {
         auto overlays = std::make_unique<RecordingOverlays>(*m->online);
@@ -1031,6 +1066,45 @@ TEST_F(InGameStateTest, TheHomeDestinationRewardsBossHuntersWithBlueprintsOnce)
     Reenter();
     EXPECT_TRUE(overlays.GetItemAward().GetQueue().empty());
     EXPECT_FALSE(overlays.GetItemAward().IsShowing());
+}
+
+// A player who leaves a crew of two through the pause menu has what they
+// have stored before their slot goes: in a level the voyage's treasures are
+// forfeit first; at home they are kept, and stored all the same (the steps
+// they played since the last save were lost with the slot).
+TEST_F(InGameStateTest, APlayerWhoLeavesTheCrewHasTheirProgressStoredInALevelAndAtHome)
+{
+    struct Case
+    {
+        const char* destination;
+        int32_t treasuresStored;
+    };
+    const Case cases[] = {{kTutorial, 0}, {kHome, 4}};
+    EnterLevel();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.destination);
+        m->online->SetNextDestination(Destination(c.destination));
+        Reenter();
+        ASSERT_NO_FATAL_FAILURE(DropInPad());
+        m->slots().GetSlot(1)->GetProgress().SetTreasures(4);
+        m->Steps(30);
+        const int32_t character = m->slots().GetCharacter(1);
+        const int32_t played = m->slots().GetStat(1, CharacterProgress::Statistic::StepsPlayed,
+                                                  CharacterProgress::kLifetimeRow);
+        ASSERT_NE(StoredProgress(character).GetStatistic(CharacterProgress::Statistic::StepsPlayed,
+                                                         CharacterProgress::kLifetimeRow),
+                  played);
+        ASSERT_NO_FATAL_FAILURE(LeaveThroughThePauseMenu());
+        const CharacterProgress stored = StoredProgress(character);
+        EXPECT_EQ(stored.GetTreasures(), c.treasuresStored);
+        EXPECT_EQ(stored.GetStatistic(CharacterProgress::Statistic::StepsPlayed,
+                                      CharacterProgress::kLifetimeRow),
+                  played);
+        m->Steps(3);
+        EXPECT_FALSE(m->slots().IsOccupied(1));
+        EXPECT_TRUE(m->slots().HasCharacter(0));
+    }
 }
 
 } // namespace

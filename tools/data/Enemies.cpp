@@ -38,6 +38,9 @@ struct SoldierTuning
     float reach = 1.2f;
     // The wind-up, blow and recovery of a plain blow.
     float windup = 0.35f, hit = 0.45f, end = 0.9f;
+    // Coins spilled where it falls: a crew that beats a raid can pay the
+    // smith for one thing.
+    int32_t coins = 0;
 };
 
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
@@ -96,6 +99,11 @@ formats::Bytes EnemyHealth(const SoldierTuning& s)
     // Lies still a moment after its last blow, then is gone.
     health.deathTime = 1.5f;
     health.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
+    if (s.coins > 0)
+    {
+        health.deathSpawnGroup =
+            formats::SpawnGroupRecord(formats::EntityNodeRecord(CoinPath(), s.coins));
+    }
     return formats::BuildHealthRecord(health);
 }
 
@@ -184,6 +192,7 @@ SoldierTuning GruntTuning()
     s.weightClass = 1;
     s.blow = 0.35f;
     s.reach = 1.2f;
+    s.coins = 4;
     return s;
 }
 
@@ -241,6 +250,7 @@ SoldierTuning BruteTuning()
     s.windup = 0.45f;
     s.hit = 0.6f;
     s.end = 1.1f;
+    s.coins = 10;
     return s;
 }
 

@@ -34,7 +34,7 @@ struct Item
     int32_t characterClass = kAnyClass;
     std::vector<formats::StatModifierRecord> stats;
     std::string icon;
-    int32_t price = 0;
+    int32_t coins = 0;
     int32_t treasures = 0;
     std::string required;
     bool inStore = true;
@@ -55,8 +55,9 @@ EquipmentEntry Build(const Item& item)
     r.icon = item.icon;
     // The name and the line about it; the other texts are unused.
     r.textIds = {item.text.nameId, item.text.descriptionId, 0, 0, 0, 0};
-    r.price = item.price;
-    r.secondPrice = item.treasures;
+    // The record's first price is paid in treasures, the second in coins.
+    r.price = item.treasures;
+    r.secondPrice = item.coins;
     r.requiredItem = item.required;
     r.storeFlag = item.inStore ? 1 : 0;
     r.spare2 = 0;
@@ -228,7 +229,9 @@ std::vector<Item> Items()
          kAnyClass,
          {Stat(kStatFlaskHealth, add, 2.5f)},
          flask,
-         25,
+         // Within reach of what one warrior brings home from a first
+         // voyage.
+         12,
          0,
          "",
          true,

@@ -204,11 +204,18 @@ void InGameMenuDialog::SaveLeavingPlayer(int32_t inputId)
         return;
     }
     const int32_t slot = online->GetPlayerSlots().FindByController(inputId);
-    if (online->LeavingForfeitsTreasures() && slot >= 0 && slot <= 2)
+    if (slot < 0 || slot > 2)
+    {
+        return;
+    }
+    if (online->LeavingForfeitsTreasures())
     {
         online->GetPlayerSlots().ResetTreasures(static_cast<uint32_t>(slot));
-        m_frontEnd->SaveUserData(true);
     }
+    // Where leaving forfeits nothing (at home) the player keeps what they
+    // have, so it is stored as well: the slot goes with the player, and
+    // whatever they did since the last save would go with it.
+    m_frontEnd->SaveUserData(true);
 }
 
 void InGameMenuDialog::DialogListenerLeaveGameEvent::OnDialogResult(int32_t result)

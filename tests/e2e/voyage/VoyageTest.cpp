@@ -5,11 +5,13 @@
 // saves the title, the character select, a fight and the voyage end there
 // as PNG pictures (scripts/pictures.sh runs it so).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -22,6 +24,7 @@
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
 #include "core/Timer.h"
+#include "game/characters/InventoryExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
@@ -119,14 +122,30 @@ pad 2 up A
 up K
 )";
 
+// A pad's player leaves the crew through the pause menu: with others still
+// playing on the machine its quit asks whether only this player leaves.
+// Sample: left-<pad>, once the menu has closed.
+std::string LeaveFromThePauseMenu(int32_t pad)
+{
+    const std::string p = "pad " + std::to_string(pad) + " ";
+    return p + "press Start until screen InGameMenuOptions\n" + p +
+           "press DpDown until focus ButtonQuit\n" + p + "press A\nwait focus ButtonNo\n" + p +
+           "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\nsample left-" +
+           std::to_string(pad) + "\n";
+}
+
 // From the map to the end: the shore's first destination is confirmed,
-// announced and sailed to; ashore the crew fights round after round (the
-// raid's waves, the brute, then the crab in its arena) until the crab's
-// death ends the voyage: the rounds change once the crab has risen. The
+// announced and sailed to; ashore the three fight as players watching the
+// screen do (each goes for the foe nearest them, in its lane, and strikes
+// it; the crab from wherever they stand before its shell) through the
+// raid's waves, the brute and the crab, whose death ends the voyage. The
 // results are confirmed by all three, which takes the crew home, where the
-// keyboard's player climbs two lanes to the smithy, opens its store and buys what the cursor first
-// rests on in the trinkets (the drinking horn, the cheapest thing it sells), steps out of the
-// store, and leaves through the pause menu and the main menu's exit.
+// keyboard's player walks to the smith's stall, opens his store and buys
+// what the cursor first rests on (the drinking horn, the cheapest trinket,
+// paid with the coins the raid spilled), and steps out of the store. Then
+// the pads' players leave the crew in turn through the pause menu, each from
+// their own pad; the keyboard's player, the last one, quits the session the
+// same way and leaves through the main menu's exit.
 std::string ShoreAndHomeScript()
 {
     return R"(
@@ -134,12 +153,9 @@ wait 1.5
 press Enter until state InGame
 wait 3
 sample landing
-repeat until state VoyageEnd
-)" + kFightRound +
-           R"(
-sample fight
+steer foe until sync crab-hurt
 @capture fight
-end
+steer foe until state VoyageEnd
 sample results
 wait 6
 @capture voyage-end
@@ -150,29 +166,27 @@ press Enter
 end
 wait 3
 sample home
-down W
-wait 1
-up W
-hold D 1
+steer smith until sync at-smith
+wait 0.5
 press K
 wait 1
-press E 2
-wait 0.5
 sample store
-press Enter
+press K
 wait 1
 sample bought
 press Escape
 wait 1
-pad 1 press Start until screen InGameMenuOptions
-pad 1 press DpDown until focus ButtonQuit
-pad 1 press A
+)" + LeaveFromThePauseMenu(1) +
+           LeaveFromThePauseMenu(2) + R"(
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonQuit
+press Enter
 wait focus ButtonNo
-pad 1 press DpLeft until focus ButtonYes
-pad 1 press A
+press Left until focus ButtonYes
+press Enter
 wait state MainMenu
-pad 1 press DpDown until focus ButtonExitToDesktop
-pad 1 press A
+press Down until focus ButtonExitToDesktop
+press Enter
 )";
 }
 
@@ -222,12 +236,93 @@ CrabField LookAtTheCrab(App& game)
     return field;
 }
 
+Simulation* LevelOf(App& game)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online = frontEnd != nullptr
+                       ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
+                       : nullptr;
+    auto* inGame =
+        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
+    return inGame != nullptr ? inGame->GetSimulation() : nullptr;
+}
+
+// What a player watching the screen goes for: the living foe nearest them
+// along the level, in its lane; the crab, whose shell spans every lane,
+// from where they stand, at the near side of its shell. With nobody to
+// fight they walk on to the right, as the level leads.
+bool AimAtTheNearestFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
+{
+    Simulation* level = LevelOf(game);
+    if (level == nullptr)
+    {
+        return false;
+    }
+    float nearest = std::numeric_limits<float>::max();
+    for (const Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        const bool crab =
+            entityTemplate != nullptr &&
+            std::string(entityTemplate->GetFileName()).find("CRABBOSS.ENTITY") != std::string::npos;
+        if (entity->IsDead() || (!crab && !IsEnemyFighter(*entity)))
+        {
+            continue;
+        }
+        const float x = crab ? entity->GetPosition().x - 1.0f : entity->GetPosition().x;
+        const float distance = std::fabs(x - player.x);
+        if (distance < nearest)
+        {
+            nearest = distance;
+            aim.x = x;
+            aim.lane = crab ? -1 : entity->GetLane();
+            aim.reach = crab ? 2.5f : 1.5f;
+        }
+    }
+    if (nearest == std::numeric_limits<float>::max())
+    {
+        aim.x = player.x + 10.0f;
+        aim.lane = -1;
+    }
+    return true;
+}
+
+constexpr int32_t kKeyboard = 8;
+
+// The smith's stall: its lane, and just short of it along the bay. `there`
+// says whether the player already stands close enough to use it.
+bool AimAtTheSmith(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim, bool& there)
+{
+    Simulation* level = LevelOf(game);
+    if (level == nullptr)
+    {
+        return false;
+    }
+    for (const Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entityTemplate != nullptr &&
+            std::string(entityTemplate->GetFileName()).find("SMITH.ENTITY") != std::string::npos)
+        {
+            aim.x = entity->GetPosition().x;
+            aim.lane = entity->GetLane();
+            aim.reach = 0.3f;
+            there = player.lane == aim.lane && std::fabs(player.x - aim.x) < 0.6f;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Watches the crab through a tour: where it and the crew stand, its health
 // when it rose, and the points a script's "repeat until sync" waits on.
 struct CrabWatch
 {
     CrabField field;
     float risenHealth = -1.0f;
+    // The keyboard's player stands at the smith's stall, where using it
+    // opens his store.
+    bool atSmith = false;
 
     void Attach(e2e::PlayDriver& driver)
     {
@@ -236,6 +331,16 @@ struct CrabWatch
             const CrabField now = LookAtTheCrab(game);
             field = now.risen ? now : field;
             risenHealth = risenHealth < 0.0f && now.risen ? now.crabHealth : risenHealth;
+        };
+        driver.steer = [this](App& game, const std::string& target, const e2e::PlayerSample& player,
+                              e2e::SteerAim& aim)
+        {
+            if (target != "smith")
+            {
+                return AimAtTheNearestFoe(game, player, aim);
+            }
+            // Only the keyboard's player goes to the smith's stall.
+            return player.controller == kKeyboard && AimAtTheSmith(game, player, aim, atSmith);
         };
         driver.sync = [this](const std::string& name)
         {
@@ -246,6 +351,10 @@ struct CrabWatch
             if (name == "crab-hurt")
             {
                 return field.risen && field.crabHealth < risenHealth;
+            }
+            if (name == "at-smith")
+            {
+                return atSmith;
             }
             if (name == "crew-left")
             {
@@ -407,18 +516,12 @@ close
     ExpectSavesHoldWhatTheGameHad(report, saved, "map");
 }
 
-// The whole voyage. Disabled: the keys of a script do not yet beat the crab.
-// With three warriors it rises with 48 health; the crew's chains take it to
-// about 37 (its second phase) as they walk into it, but they come out beyond
-// it against the arena's right edge, where it can no longer be reached, and
-// the rounds that step the crew back left of it have not been seen through to
-// the crab's death. Nor can the store's purchase be paid yet: after the raid
-// the three hold about 1, 0 and 8 coins, and the cheapest thing the smithy
-// sells (the drinking horn) costs 25; only the loot goblin spills that many,
-// and the script does not chase it. Its way out is not proved either: with
-// three players on the machine the pause menu's quit takes only the player
-// who chose it out of the crew. Run it by name to see how far it gets.
-TEST(VoyageTourTest, DISABLED_ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
+// The whole voyage: three players sail from the title through the tutorial
+// to the shore, beat its raid, its brute and its crab (48 health with three
+// warriors), come home, where one buys the drinking horn, and leave one by
+// one, the last through the main menu's exit. What the game had at the end
+// is what the saves hold.
+TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
 {
     const char* pictures = std::getenv("FJ_E2E_PICTURES");
     const bool withPictures = pictures != nullptr && *pictures != '\0';
@@ -480,14 +583,23 @@ TEST(VoyageTourTest, DISABLED_ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     EXPECT_GE(kills, 5);
 
     // The keyboard's player (the first slot) stood in the smithy's store and
-    // bought the horn: one more item owned, its price paid.
+    // bought the horn: one more item owned, its 12 coins paid.
     const std::vector<e2e::PlayerSample> store = report.PlayersAt("store");
     const std::vector<e2e::PlayerSample> bought = report.PlayersAt("bought");
     ASSERT_EQ(store.size(), 3u) << report.Summary();
     ASSERT_EQ(bought.size(), 3u) << report.Summary();
     EXPECT_EQ(store[0].pane, 6) << report.Summary();
     EXPECT_EQ(bought[0].ownedItems, store[0].ownedItems + 1);
-    EXPECT_EQ(bought[0].coins, store[0].coins - 25);
+    EXPECT_EQ(bought[0].coins, store[0].coins - 12);
+    // The pads' players left in turn, each from their own pad, and the
+    // keyboard's player stayed to the end.
+    const std::vector<e2e::PlayerSample> firstLeft = report.PlayersAt("left-1");
+    const std::vector<e2e::PlayerSample> secondLeft = report.PlayersAt("left-2");
+    ASSERT_EQ(firstLeft.size(), 2u) << report.Summary();
+    EXPECT_EQ(firstLeft[0].controller, 8);
+    EXPECT_EQ(firstLeft[1].controller, 1);
+    ASSERT_EQ(secondLeft.size(), 1u) << report.Summary();
+    EXPECT_EQ(secondLeft[0].controller, 8);
 
     ExpectSavesHoldWhatTheGameHad(report, saved);
 }
