@@ -3,8 +3,9 @@
 // its own (fjplay) with its own preference folder and user, one keyboard
 // player each. They meet at character select, the host sets sail, all three
 // fight through the tutorial, the host takes the map to the shore, all three
-// walk ashore into the raid and fight it round after round until its
-// raiders and its brute are beaten and the crab rises in its arena. At every
+// walk ashore into the raid and fight its raiders and its brute until the
+// crab rises in its arena, then the crab until its death ends the voyage;
+// each confirms the results and the crew comes home. At every
 // meeting point each machine must have gone through the same states and
 // hold the same replicated entities as the others, so every link (the
 // clients' own one too) is proved, not only the host's.
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +37,9 @@ using namespace e2e::tour;
 
 const char* const kTutorial = "DATA:DESTINATIONS/START_TUTORIAL.DESTINATION";
 const char* const kShore = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_ENTRANCE.DESTINATION";
-const char* const kBrute = "DATA:ENEMIES/BRUTE.ENTITY";
-const char* const kCrab = "CRABBOSS.ENTITY";
+const char* const kHome = "DATA:DESTINATIONS/START.DESTINATION";
+const char* const kBrute = "DATA:ENTITIES/ENEMIES/BRUTE.ENTITY";
+const char* const kCrab = "DATA:ENTITIES/ENEMIES/CRABBOSS.ENTITY";
 
 // The raid's fighters about a machine's camera: the landing has none of
 // these.
@@ -60,22 +64,31 @@ bool SameEntities(const Machines& machines, size_t players,
                        });
 }
 
-// The keyboard's light blow (J), a chain of three of them (the third knocks
-// down), and one round of a fight: a step on to the right and a chain, a
-// turn to the left and a chain, a turn back and a chain, then a jump (K)
-// over whatever sweeps the ground.
-const std::string kStrike = "down J\nwait 0.15\nup J\n";
-const std::string kChain = kStrike + "wait 0.2\n" + kStrike + "wait 0.2\n" + kStrike + "wait 0.3\n";
-const std::string kFightRound =
-    "hold D 1.2\n" + kChain + "hold A 0.1\n" + kChain + "hold D 0.1\n" + kChain + "hold K 1\n";
+// How a machine leaves the game once the tour is done with it, when the
+// tour passes `point`: through the pause menu's quit back to the main menu,
+// and from there out through its exit.
+std::string LeaveThroughThePauseMenu(const std::string& point)
+{
+    return "sync " + point + R"(
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonQuit
+press Enter
+wait focus ButtonNo
+press Left until focus ButtonYes
+press Enter
+wait state MainMenu
+sync main-menu
+press Down until focus ButtonExitToDesktop
+press Enter
+)";
+}
 
-// How a machine leaves once the tour is done with it.
+// When a machine leaves.
 enum class Leaving
 {
-    // At the end, when the tour passes "leave": the window is closed.
-    AtTheEnd,
-    // Mid-fight, when the tour passes "quit": through the pause menu's quit
-    // back to the main menu, and from there out through its exit.
+    // At home, once the voyage is over.
+    AtHome,
+    // Mid-fight, in the raid, when the tour passes "quit".
     MidFight,
 };
 
@@ -84,8 +97,12 @@ enum class Leaving
 // tutorial they walk right together (the host's player, in the training
 // dummy's lane, steps a lane up first) and beat the grunts with light
 // attacks until the map opens. On the map the host chooses the shore; all
-// three land, walk right into the raid ("wave") and fight round after round
-// until the tour, seeing the crab risen on every machine, passes "crab".
+// three land and walk right into the raid ("wave"), then fight as a player
+// watching the screen does (each goes for the foe nearest them) through the
+// raid's waves and the brute until the crab rises ("crab"), and on until the
+// crab's death ends the voyage. Each notes the results ("results") and
+// confirms them, which takes the crew home ("home"). The leaver quits
+// through the pause menu when the tour says.
 std::string VoyageScript(int slot, Leaving leaving)
 {
     const bool host = slot == 0;
@@ -110,20 +127,17 @@ up D
 )";
     if (leaving == Leaving::MidFight)
     {
-        return script + "repeat until sync quit\n" + kFightRound + R"(end
-press Escape until screen InGameMenuOptions
-press Down until focus ButtonQuit
-press Enter
-wait focus ButtonNo
-press Left until focus ButtonYes
-press Enter
-wait state MainMenu
-sync home
-press Down until focus ButtonExitToDesktop
-press Enter
-)";
+        return script + "steer foe until sync quit\n" + LeaveThroughThePauseMenu("left");
     }
-    return script + "repeat until sync crab\n" + kFightRound + "end\nsync leave\n";
+    return script + R"(steer foe until sync crab
+steer foe until state VoyageEnd
+sample results
+sync results
+press Enter until state InGame
+wait 3
+sample home
+sync home
+)" + LeaveThroughThePauseMenu("depart");
 }
 
 class OnlineVoyageTest : public ::testing::Test
@@ -141,18 +155,20 @@ protected:
         const std::string service = line.substr(std::string("fjlobby: listening on ").size());
         m_start = Clock::now();
         // Each machine draws its packet faults from a seed of its own.
+        // A fight takes minutes of game time: a wait ends a machine's run
+        // only once it has clearly stalled.
         const auto with = [&](int seed)
         {
             std::vector<std::string> own = options;
-            own.insert(own.end(), {"--seed", std::to_string(seed)});
+            own.insert(own.end(), {"--seed", std::to_string(seed), "--timeout", "300"});
             return own;
         };
-        host = std::make_unique<Machine>("Astrid", VoyageScript(0, Leaving::AtTheEnd), service,
+        host = std::make_unique<Machine>("Astrid", VoyageScript(0, Leaving::AtHome), service,
                                          76561197960268101ull, with(21));
         ASSERT_TRUE(WaitFor({host.get()}, [&] { return host->At("select") || host->ended; }))
             << host->Told();
         ASSERT_TRUE(host->At("select")) << host->Told();
-        first = std::make_unique<Machine>("Bjorn", VoyageScript(1, Leaving::AtTheEnd), service,
+        first = std::make_unique<Machine>("Bjorn", VoyageScript(1, Leaving::AtHome), service,
                                           76561197960268102ull, with(22));
         second = std::make_unique<Machine>("Cecilie", VoyageScript(2, secondLeaves), service,
                                            76561197960268103ull, with(23));
@@ -246,24 +262,74 @@ protected:
         Pass("wave");
     }
 
-    // The raid beaten: every machine of `machines` has held the brute, sees
-    // no raider left about its camera, and holds the risen crab, the same
-    // entities everywhere with `players` fighters among them.
-    ::testing::AssertionResult MeetTheCrab(const Machines& machines, size_t players)
+    // The raid beaten: every machine of `machines` has held the same brute
+    // (by id) and the same crab, which rises only once the raid is over.
+    // Then the crab's death ends the voyage, and every machine shows the
+    // same results; confirmed, they take the crew home, where every machine
+    // holds the same entities, `players` fighters among them.
+    void BeatTheCrabAndSailHome(const Machines& machines, size_t players)
     {
-        return Meet(machines, "crab",
-                    [&]
-                    {
-                        return SameEntities(machines, players,
-                                            [](const Machine& m) {
-                                                return m.held.count(kBrute) != 0 &&
-                                                       Raiders(m) == 0 &&
-                                                       Count(m.inView, kCrab) == 1;
-                                            });
-                    });
+        const auto same = [&](const char* file)
+        {
+            const std::set<std::string> first = HeldOf(*machines.front(), file);
+            return first.size() == 1 &&
+                   std::all_of(machines.begin(), machines.end(),
+                               [&](const Machine* m) { return HeldOf(*m, file) == first; });
+        };
+        ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); }));
+        Pass(machines, "crab");
+
+        // The host gathers every machine's results and sends the table
+        // round: every machine shows the same coins and kills for each
+        // player, the raid's and the crab's kills among them, and holds the
+        // same fighters and coins.
+        const auto sampled = [](const Machine& m)
+        {
+            const auto at = m.samples.find("results");
+            return at == m.samples.end() ? std::string("(none)") : at->second;
+        };
+        const Machine& lead = *machines.front();
+        ASSERT_TRUE(Meet(machines, "results",
+                         [&]
+                         {
+                             return !lead.results.empty() &&
+                                    std::all_of(machines.begin(), machines.end(),
+                                                [&](const Machine* m) {
+                                                    return m->results == lead.results &&
+                                                           sampled(*m) == sampled(lead);
+                                                });
+                         }));
+        int kills = 0;
+        std::istringstream shown(lead.results);
+        for (std::string panel; shown >> panel;)
+        {
+            const size_t colon = panel.find(':');
+            kills += colon == std::string::npos ? 0 : std::stoi(panel.substr(colon + 1));
+        }
+        EXPECT_GT(kills, 0) << lead.Told();
+        for (const Machine* machine : machines)
+        {
+            EXPECT_EQ(machine->SubState(), "VoyageEnd") << machine->Told();
+            EXPECT_EQ(Count(machine->results, ":"), players) << machine->Told();
+            EXPECT_EQ(Count(sampled(*machine), ":"), 3 * players) << machine->Told();
+        }
+        Pass(machines, "results");
+
+        ASSERT_TRUE(Meet(machines, "home", [&] { return SameEntities(machines, players); }));
+        const std::vector<std::string> way = {
+            "CharacterSelect", "InGame",    "OverworldMap", "DestinationAnnounce",
+            "InGame",          "VoyageEnd", "InGame"};
+        for (const Machine* machine : machines)
+        {
+            EXPECT_EQ(machine->Way(), way) << machine->Told();
+            EXPECT_EQ(machine->destinations, (std::vector<std::string>{kTutorial, kShore, kHome}))
+                << machine->Told();
+        }
+        Pass(machines, "home");
     }
 
-    // The rest leave, the clients first, and every machine ended well.
+    // Those still playing leave through the pause menu, the clients first,
+    // and every machine ended well.
     void LeaveAndEnd()
     {
         for (Machine* machine : {second.get(), first.get(), host.get()})
@@ -272,9 +338,10 @@ protected:
             {
                 continue;
             }
-            machine->Go("crab");
-            machine->Go("leave");
+            machine->Go("depart");
+            machine->Go("main-menu");
             ASSERT_TRUE(WaitFor(all, [&] { return machine->ended; })) << Debrief(all);
+            EXPECT_EQ(machine->states.back(), "Shutdown") << machine->Told();
         }
         ExpectCleanEnds(all);
         EXPECT_EQ(m_lobby->Stop(SIGTERM, 10s), 0);
@@ -307,45 +374,42 @@ private:
     std::vector<std::pair<std::string, Clock::duration>> m_legs;
 };
 
-TEST_F(OnlineVoyageTest, AHostAndTwoClientsSailToTheShoreAndBeatItsRaid)
+TEST_F(OnlineVoyageTest, AHostAndTwoClientsSailToTheShoreBeatTheCrabAndComeHome)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({}, Leaving::AtTheEnd));
+    ASSERT_NO_FATAL_FAILURE(Start({}, Leaving::AtHome));
     ASSERT_NO_FATAL_FAILURE(SailToTheRaid());
-    ASSERT_TRUE(MeetTheCrab(all, 3));
+    ASSERT_NO_FATAL_FAILURE(BeatTheCrabAndSailHome(all, 3));
     LeaveAndEnd();
 }
 
 // The second client quits through the pause menu in the thick of the raid
 // and leaves the program from the main menu; the host and the first client
-// fight on, holding the same entities, until the crab rises for both.
-TEST_F(OnlineVoyageTest, AClientQuitsMidFightAndTheOtherTwoBeatTheRaid)
+// fight on, holding the same entities (the leaver's fighter gone from both),
+// through the raid and the crab, and come home together.
+TEST_F(OnlineVoyageTest, AClientQuitsMidFightAndTheOtherTwoBeatTheCrabAndComeHome)
 {
     ASSERT_NO_FATAL_FAILURE(Start({}, Leaving::MidFight));
     ASSERT_NO_FATAL_FAILURE(SailToTheRaid());
     second->Go("quit");
-    ASSERT_TRUE(Meet({second.get()}, "home"));
+    second->Go("left");
+    ASSERT_TRUE(Meet({second.get()}, "main-menu"));
     EXPECT_EQ(second->SubState(), "MainMenu") << second->Told();
-    second->Go("home");
+    second->Go("main-menu");
     ASSERT_TRUE(WaitFor(all, [&] { return second->ended; })) << Debrief(all);
 
-    const Machines staying = {host.get(), first.get()};
-    ASSERT_TRUE(MeetTheCrab(staying, 3));
-    for (const Machine* machine : staying)
-    {
-        EXPECT_EQ(machine->SubState(), "InGame") << machine->Told();
-    }
+    ASSERT_NO_FATAL_FAILURE(BeatTheCrabAndSailHome({host.get(), first.get()}, 2));
     LeaveAndEnd();
 }
 
 // A quarter of the datagrams lost, a quarter of the rest doubled, up to
 // 100 ms of jitter on every machine's sends, through the same voyage.
-TEST_F(OnlineVoyageTest, UnderLossDuplicationAndJitterTheThreeSailToTheShoreAndBeatItsRaid)
+TEST_F(OnlineVoyageTest, UnderLossDuplicationAndJitterTheThreeBeatTheCrabAndComeHome)
 {
     const std::vector<std::string> faults = {"--loss", "0.25",        "--duplicate",
                                              "0.25",   "--jitter-ms", "100"};
-    ASSERT_NO_FATAL_FAILURE(Start(faults, Leaving::AtTheEnd));
+    ASSERT_NO_FATAL_FAILURE(Start(faults, Leaving::AtHome));
     ASSERT_NO_FATAL_FAILURE(SailToTheRaid());
-    ASSERT_TRUE(MeetTheCrab(all, 3));
+    ASSERT_NO_FATAL_FAILURE(BeatTheCrabAndSailHome(all, 3));
     LeaveAndEnd();
 }
 
