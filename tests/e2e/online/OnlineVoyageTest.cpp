@@ -397,7 +397,13 @@ TEST_F(OnlineVoyageTest, AClientQuitsMidFightAndTheOtherTwoBeatTheCrabAndComeHom
     second->Go("main-menu");
     ASSERT_TRUE(WaitFor(all, [&] { return second->ended; })) << Debrief(all);
 
-    ASSERT_NO_FATAL_FAILURE(BeatTheCrabAndSailHome({host.get(), first.get()}, 2));
+    // The leaver's fighter is gone from both: none that nobody plays is left
+    // to hold the camera, and with it the crew, where its player left.
+    const Machines staying = {host.get(), first.get()};
+    ASSERT_TRUE(WaitFor(staying, [&] { return SameEntities(staying, 2) || AnyEnded(staying); }) &&
+                !AnyEnded(staying))
+        << Debrief(all);
+    ASSERT_NO_FATAL_FAILURE(BeatTheCrabAndSailHome(staying, 2));
     LeaveAndEnd();
 }
 
