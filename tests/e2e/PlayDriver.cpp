@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -33,11 +34,13 @@
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
+#include "session/states/InitialState.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
 #include "ui/elements/UIElement.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/LoadingState.h"
 #include "ui/frontend/ScreenManager.h"
 
 namespace e2e
@@ -47,6 +50,9 @@ namespace
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int32_t kPressFrames = 10;
+// How long the program may wait on its loaders, in real time, before the
+// run gives up on it.
+constexpr double kLoaderLimitSeconds = 300.0;
 
 const char* StateName(int32_t id)
 {
@@ -119,7 +125,7 @@ struct Run
     // The virtual pads, by number - 1, once plugged in.
     std::vector<SDL_Joystick*> pads;
     bool padsPlugged = false;
-    // The frame each repeat block began at, by its step.
+    // The script frame each repeat block began at, by its step.
     std::vector<int32_t> repeatStarts;
     // Each slot as last seen with a fighter.
     std::array<PlayerSample, PlayerSlots::kSlotCount> lastSeen{};
@@ -572,6 +578,28 @@ struct Run
         PushQuit();
     }
 
+    // The program waits on its loader threads: the title's resources, or
+    // what the next front-end state needs. They work in real time while
+    // the program's frames run as fast as the machine allows, so how many
+    // frames a load takes says nothing of the game; the script waits, as a
+    // player waits out a loading screen, and its time-outs stand still.
+    static bool WaitsOnLoaders(FrontEnd& frontEnd)
+    {
+        if (frontEnd.IsCurrentState(Fjellbrand::StateId::Initial))
+        {
+            auto* initial =
+                dynamic_cast<InitialState*>(frontEnd.GetState(Fjellbrand::StateId::Initial));
+            return initial != nullptr && (initial->GetPhase() == 1 || initial->GetPhase() == 3);
+        }
+        auto* loading = dynamic_cast<LoadingState*>(frontEnd.GetState(LoadingState::kStateId));
+        return loading != nullptr && frontEnd.IsCurrentState(LoadingState::kStateId) &&
+               loading->GetPhase() != LoadingState::Phase::Done;
+    }
+    std::chrono::steady_clock::time_point loadingSince;
+    bool wasLoading = false;
+    // The frames the script has run in (those not spent loading).
+    int32_t scriptFrames = 0;
+
     void Next() { GoTo(step + 1); }
 
     void GoTo(size_t next)
@@ -601,6 +629,23 @@ struct Run
         {
             return;
         }
+        const bool loading = WaitsOnLoaders(*frontEnd);
+        if (loading)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            loadingSince = wasLoading ? loadingSince : now;
+            wasLoading = true;
+            ++report->loadingFrames;
+            if (std::chrono::duration<double>(now - loadingSince).count() > kLoaderLimitSeconds)
+            {
+                Fail("the program was still loading after " +
+                     std::to_string(static_cast<int>(kLoaderLimitSeconds)) + " s; the state was " +
+                     current);
+            }
+            return;
+        }
+        wasLoading = false;
+        ++scriptFrames;
         if (step >= steps->size())
         {
             // The script is done: the program should be on its way out.
@@ -685,7 +730,7 @@ struct Run
             Next();
             break;
         case PlayStep::Kind::Repeat:
-            repeatStarts[step] = report->frames;
+            repeatStarts[step] = scriptFrames;
             if (Matches(Until(s)))
             {
                 GoTo(static_cast<size_t>(s.count) + 1);
@@ -703,7 +748,7 @@ struct Run
             {
                 Next();
             }
-            else if (report->frames - repeatStarts[top] >=
+            else if (scriptFrames - repeatStarts[top] >=
                      static_cast<int32_t>(timeoutSeconds * 60.0))
             {
                 Fail("line " + std::to_string(repeat.line) + ": " + KindWord(repeat.until) +
@@ -1036,7 +1081,8 @@ std::vector<std::string> PlayReport::FaultLines() const
 std::string PlayReport::Summary() const
 {
     std::string text = "exit " + std::to_string(exitStatus) + " after " + std::to_string(frames) +
-                       " frames, " + std::to_string(stepsDone) + " steps done";
+                       " frames (" + std::to_string(loadingFrames) + " of them loading), " +
+                       std::to_string(stepsDone) + " steps done";
     if (!failure.empty())
     {
         text += "; " + failure;

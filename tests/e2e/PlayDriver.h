@@ -59,6 +59,9 @@
 // `timeoutSeconds` of game time; the run then notes the failure and quits
 // the program. So does a program that has not ended by itself
 // `timeoutSeconds` after the last step: a script leaves as a player does.
+// While the program waits on its loaders (the title's resources, a loading
+// screen) the script waits with it and no time-out runs: loaders work in
+// real time, however many frames go by meanwhile.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -157,6 +160,9 @@ struct PlayReport
     int32_t stepsDone = 0;
     std::string failure;
     int32_t frames = 0;
+    // Of those, the frames the program spent waiting on its loaders, in
+    // which the script waited too.
+    int32_t loadingFrames = 0;
     std::string log;
     // The players at each `sample` and at the end, in order.
     std::vector<PlayerSample> players;

@@ -160,7 +160,8 @@ TEST(PlayReportTest, FaultLinesAreTheLinesThatTellOfAFault)
 
 // A run that would not end is quit, and says why: a script that ends with
 // the program still running gets the timeout and no more, and so does a
-// repeat whose state never comes.
+// repeat whose state never comes; frames the program spends on its loaders
+// count for neither.
 TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
 {
     struct Case
@@ -183,9 +184,26 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
         ASSERT_TRUE(driver.Load(c.script, error)) << error;
         const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
         EXPECT_EQ(report.failure, c.failure);
-        EXPECT_EQ(report.frames, c.frames) << c.script;
+        EXPECT_GT(report.loadingFrames, 0) << c.script;
+        EXPECT_EQ(report.frames - report.loadingFrames, c.frames) << c.script;
         EXPECT_EQ(report.exitStatus, 0);
     }
+}
+
+// The title's resources load in real time while frames run as fast as the
+// machine allows: a wait whose time-out is shorter than the load still sees
+// the intro come, and the window close.
+TEST(PlayTourTest, ATimeOutStandsStillWhileTheProgramLoads)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 1.0 / 30.0;
+    std::string error;
+    ASSERT_TRUE(driver.Load("wait screen Intro\nclose\n", error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_TRUE(report.SawScreen("INTRO")) << report.Summary();
+    EXPECT_GT(report.loadingFrames, 2) << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0);
 }
 
 // The shortest way in and out: the keyboard opens a local session, and at

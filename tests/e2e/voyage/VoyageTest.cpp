@@ -236,6 +236,7 @@ CrabField LookAtTheCrab(App& game)
     return field;
 }
 
+// The level's simulation while the session plays one.
 Simulation* LevelOf(App& game)
 {
     FrontEnd* frontEnd = game.GetFrontEnd();
@@ -289,8 +290,9 @@ bool AimAtTheNearestFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAi
 
 constexpr int32_t kKeyboard = 8;
 
-// The smith's stall: its lane, and just short of it along the bay. `there`
-// says whether the player already stands close enough to use it.
+// The smith's stall, its place and lane. `there` says whether the player
+// stands close enough to use it, which holds before they are near enough
+// for the steer to strike, so the walk ends first.
 bool AimAtTheSmith(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim, bool& there)
 {
     Simulation* level = LevelOf(game);
@@ -579,8 +581,11 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
         EXPECT_GT(home[i].health, 0.0f) << home[i].slot;
         kills += home[i].statistics[CharacterProgress::Statistic::Kills];
     }
-    // The tutorial's two grunts, the raid and the brute, and the crab.
+    // The tutorial's two grunts, the raid and the brute, and the crab, who
+    // rose at full health (its fall ended the level).
     EXPECT_GE(kills, 5);
+    EXPECT_TRUE(crab.field.risen);
+    EXPECT_GT(crab.risenHealth, 0.0f);
 
     // The keyboard's player (the first slot) stood in the smithy's store and
     // bought the horn: one more item owned, its 12 coins paid.
