@@ -721,7 +721,7 @@ void RenderInterface::ClearBackBuffer(const Color& color)
 
 void RenderInterface::Present()
 {
-    if (!m_swapChain)
+    if (!m_swapChain || m_sharedContext.IsDrawless())
     {
         return;
     }

@@ -65,6 +65,13 @@ public:
     // back buffer and depth for the next one. A failed present is reported
     // with the device's removed reason and the frame goes on.
     void Present();
+    // On by default. Off, frames are worked out as before but the device
+    // draws, clears and presents nothing (SharedDeviceContext::SetDrawless):
+    // for runs that look at only some frames, such as a test's pictures on
+    // the software renderer. Turn it on a few frames before the one looked
+    // at, so that what the targets carry from frame to frame is there.
+    void SetDrawing(bool drawing) { m_sharedContext.SetDrawless(!drawing); }
+    bool IsDrawing() const { return !m_sharedContext.IsDrawless(); }
     // Once per render step: applies the selected view mode and appends the
     // requested view-mode events; the list owns what is appended.
     void PostViewModes(RenderThreadEventList& events);

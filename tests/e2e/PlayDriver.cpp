@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 #include <strings.h>
 
+#include "CaptureLookahead.h"
 #include "ShellTestKit.h"
 #include "app/PlatformServices.h"
 #include "app/shell/Fjellbrand.h"
@@ -28,6 +29,7 @@
 #include "game/objects/Stats.h"
 #include "game/simulation/Simulation.h"
 #include "platform/window/CrashHandler.h"
+#include "render/RenderInterface.h"
 #include "render/commands/SystemModules.h"
 #include "session/ingame/InGameState.h"
 #include "session/players/CharacterProgress.h"
@@ -824,6 +826,14 @@ void Hook(Platform& platform, int32_t frame, void* context)
     {
         run.UsePlainFrames(*game);
         run.Frame(*game);
+        RenderInterface* render = game->GetSystemModules() != nullptr
+                                      ? game->GetSystemModules()->GetEngineModules().renderInterface
+                                      : nullptr;
+        if (run.driver->drawnBeforeCapture >= 0 && render != nullptr)
+        {
+            render->SetDrawing(FramesBeforeCapture(*run.steps, run.step, run.framesInStep,
+                                                   kPressFrames) <= run.driver->drawnBeforeCapture);
+        }
         if (run.driver->onFrame)
         {
             run.driver->onFrame(*game, *run.report);

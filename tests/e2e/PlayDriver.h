@@ -206,6 +206,11 @@ public:
     int64_t calendarSeconds = fjtest::TestClock::kDefaultCalendarSeconds;
     // Where "capture" saves its pictures; empty: the preference folder.
     std::string captureFolder;
+    // -1 draws every frame. From 0 on, only the frames this many or fewer
+    // before a capture are drawn (every frame of a wait of unknown length
+    // just before one): the rest run their steps undrawn, which makes a
+    // picture run on the software renderer many times faster.
+    int32_t drawnBeforeCapture = -1;
     // Called once the program has ended, while its preference folder (with
     // the saved settings and progress, under the user's id) still exists.
     std::function<void(const std::string& preferences)> onFinished;

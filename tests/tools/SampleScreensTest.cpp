@@ -355,4 +355,68 @@ TEST_F(SampleScreensTest, PadNavigationLeadsBackAndForth)
     }
 }
 
+// Where an element lies on the screen: its layout box moved by every
+// parent's.
+struct ScreenBox
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+ScreenBox OnScreen(const UIElement& element)
+{
+    ScreenBox box{0.0f, 0.0f, element.GetLayoutWidth(), element.GetLayoutHeight()};
+    for (const UIElement* at = &element; at != nullptr; at = at->GetParent())
+    {
+        box.x += at->GetLayoutX();
+        box.y += at->GetLayoutY();
+    }
+    return box;
+}
+
+// At the character select the session's strip of player panels shows each
+// player's tall pane (the fighter, the ready mark and the player's card)
+// from the strip's top down; the character select screen's own texts share
+// the screen with it and must lie below it, or the cards hide them.
+TEST_F(SampleScreensTest, TheCharacterSelectsTextsLieBelowThePlayersPanes)
+{
+    ASSERT_TRUE(s_open);
+    UIScreen* online = Find("Online");
+    UIScreen* select = Find("CharacterSelect");
+    ASSERT_NE(online, nullptr);
+    ASSERT_NE(select, nullptr);
+    for (float aspect : {16.0f / 9.0f, 16.0f / 10.0f, 4.0f / 3.0f})
+    {
+        for (float safeZone : {0.9f, 1.0f})
+        {
+            SCOPED_TRACE("aspect " + std::to_string(aspect) + ", safe zone " +
+                         std::to_string(safeZone));
+            float depth = 0.0f;
+            online->Update(0.0f, aspect, safeZone, depth);
+            select->Update(0.0f, aspect, safeZone, depth);
+            UIElement* strip = Resolve(*online, "Panel2");
+            UIElement* pane = Resolve(*online, "Panel2/PanelPlayer/PanelCharacterScreenSelect");
+            ASSERT_NE(strip, nullptr);
+            ASSERT_NE(pane, nullptr);
+            // The game brings the pane on show to the top of the strip.
+            const ScreenBox panes{OnScreen(*strip).x, OnScreen(*strip).y, OnScreen(*strip).width,
+                                  pane->GetLayoutHeight()};
+            for (const char* name : {"LabelTitle", "LabelPressA", "LabelGameName",
+                                     "LabelInviteFriends", "LabelMakePublic"})
+            {
+                UIElement* text = select->FindByNameHash(HashName(name));
+                ASSERT_NE(text, nullptr) << name;
+                const ScreenBox box = OnScreen(*text);
+                const bool across = box.x < panes.x + panes.width && panes.x < box.x + box.width;
+                if (across)
+                {
+                    EXPECT_GE(box.y, panes.y + panes.height) << name;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

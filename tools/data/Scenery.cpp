@@ -67,7 +67,9 @@ formats::ProceduralElementRecord Scatter(const char* image, float spacing, float
     tuft.image = image;
     tuft.size = size;
     tuft.aspect = 1.0f;
-    tuft.blendMode = 3;
+    // Blended: a tuft's soft edge is see-through, and drawn opaque its clear
+    // texels would show as a dark box around it.
+    tuft.blendMode = 0;
     tuft.colorA = 0xFFE0E0E0;
     tuft.colorB = 0xFFFFFFFF;
     formats::RepeatBody repeat;

@@ -143,7 +143,9 @@ std::vector<ScreenElement> Panes()
                "FadeAndBlink")}));
     panes.push_back(PanelAt(
         "PanelCharacterScreenSelect", Waiting(440, 800),
-        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.68f, 0.0f, -0.66f),
+        // The fighter stands on the ready mark; small enough that the weapon
+        // it raises when its player is ready stays on the screen.
+        {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.5f, 0.0f, -0.9f),
          ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(10, 240, 50, 50)),
          ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(380, 240, 50, 50)),
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
@@ -355,14 +357,16 @@ ScreenEntry CharacterSelect()
         "CharacterSelect",
         {ArtAt("StaticArtBackground", kUi + "Fbrand_background_STARTSCREEN_darkjarl02.png", Fill()),
          // The player panels' strip and the characters fill the screen down
-         // to 850: the title, the prompt and the session's name go below,
-         // the hints beside the title.
-         SafeZone({LabelAt("LabelTitle", 9224, Across(500, 806, 560, 56), 1, 44.0f, 1, 1),
-                   LabelAt("LabelInviteFriends", 9227, At(20, 812, 340, 44), 0, 28.0f, 0, 1),
-                   LabelAt("LabelMakePublic", 9228, FromRight(20, 812, 340, 44), 0, 28.0f, 2, 1),
-                   Shows(LabelAt("LabelPressA", 121, Across(500, 866, 900, 56), 1, 44.0f, 1, 1),
+         // to 850 (the strip's top at 50, the tall pane 800 high): the
+         // title, the prompt and the session's name go below, the hints
+         // beside the title. A smaller safe zone only moves them further
+         // down.
+         SafeZone({LabelAt("LabelTitle", 9224, Across(500, 856, 560, 54), 1, 44.0f, 1, 1),
+                   LabelAt("LabelInviteFriends", 9227, At(20, 861, 340, 44), 0, 28.0f, 0, 1),
+                   LabelAt("LabelMakePublic", 9228, FromRight(20, 861, 340, 44), 0, 28.0f, 2, 1),
+                   Shows(LabelAt("LabelPressA", 121, Across(500, 912, 900, 52), 1, 44.0f, 1, 1),
                          "FadeInFast"),
-                   LabelAt("LabelGameName", -1, Across(500, 926, 900, 44), 0, 32.0f, 1, 1)}),
+                   LabelAt("LabelGameName", -1, Across(500, 966, 900, 40), 0, 30.0f, 1, 1)}),
          // Under the fighters' feet in the player panels' strip, as wide as
          // it.
          PanelAt("PanelShadows", Across(500, 485, 1440, 60), shadows)}};

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureLookahead.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
 #include "app/saves/KeyValueData.h"
@@ -153,11 +154,13 @@ wait 1.5
 press Enter until state InGame
 wait 3
 sample landing
-steer foe until sync crab-hurt
+@steer foe 6
 @capture fight
+steer foe until sync crab-hurt
 steer foe until state VoyageEnd
 sample results
 wait 6
+@wait 8
 @capture voyage-end
 repeat until state InGame
 pad 1 press A
@@ -541,6 +544,7 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     if (withPictures)
     {
         driver.captureFolder = pictures;
+        driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
         arguments[1] = "gl";
     }
     std::string error;
