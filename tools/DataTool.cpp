@@ -525,14 +525,8 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     // The time is only printed; nothing of it reaches the files.
     const auto start = std::chrono::steady_clock::now();
     const fs::path folder = args[1];
-    SampleFiles files;
-    SampleDataCounts counts;
-    if (std::string problem = MakeSampleFiles(files, counts); !problem.empty())
-    {
-        err << "fjdata: " << Printable(problem) << "\n";
-        return kToolFailed;
-    }
-    const std::vector<uint8_t> archive = BuildArchive(files.archive);
+    // The folder first: a destination that cannot hold the files is refused
+    // before the work of making them.
     std::error_code error;
     fs::create_directories(folder / kBankFolder, error);
     if (error)
@@ -541,6 +535,14 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
             << "': " << error.message() << "\n";
         return kToolFailed;
     }
+    SampleFiles files;
+    SampleDataCounts counts;
+    if (std::string problem = MakeSampleFiles(files, counts); !problem.empty())
+    {
+        err << "fjdata: " << Printable(problem) << "\n";
+        return kToolFailed;
+    }
+    const std::vector<uint8_t> archive = BuildArchive(files.archive);
     if (!WriteWholeFile(folder / "data.torve", archive))
     {
         err << "fjdata: cannot write '" << Printable((folder / "data.torve").string()) << "'\n";

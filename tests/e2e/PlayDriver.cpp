@@ -52,6 +52,9 @@ namespace
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int32_t kPressFrames = 10;
+// The window of a tour on the recording backend.
+constexpr int32_t kPlainWidth = 640;
+constexpr int32_t kPlainHeight = 360;
 // How long the program may wait on its loaders, in real time, before the
 // run gives up on it.
 constexpr double kLoaderLimitSeconds = 300.0;
@@ -131,27 +134,60 @@ struct Run
     std::vector<int32_t> repeatStarts;
     // Each slot as last seen with a fighter.
     std::array<PlayerSample, PlayerSlots::kSlotCount> lastSeen{};
-    // Tours on the recording backend draw frames that nobody looks at: the
-    // active player's settings turn multisampling off, and the front end
-    // reads them again, which spares every frame the resolves of its
-    // full-size targets. Looked at every frame, since the active player
-    // and their store may change.
+    // Tours on the recording backend draw frames that nobody looks at, and
+    // the device keeps every target it draws them into in memory: the
+    // window shrinks to a small one and the active player's settings ask
+    // for it windowed (the game's first start asks for the desktop's
+    // 1920 x 1080), without multisampling. The front end reads them again,
+    // which spares every frame the resolves and the size of full-screen
+    // targets. Looked at every frame, since the active player and their
+    // store may change.
     bool plainFrames = false;
+    bool windowShrunk = false;
 
-    void UsePlainFrames(App& game)
+    struct PlainSetting
     {
-        PlatformServices* services = game.GetPlatformServices();
-        FrontEnd* frontEnd = game.GetFrontEnd();
-        const int32_t user = services != nullptr ? services->GetActiveUser() : -1;
-        if (!plainFrames || frontEnd == nullptr || user < 0 ||
-            services->GetIntOr(user, FrontEnd::SettingKey::AntiAlias, -1) == 0)
+        int32_t key;
+        int32_t value;
+    };
+    static constexpr std::array<PlainSetting, 4> kPlainSettings = {{
+        {FrontEnd::SettingKey::AntiAlias, 0},
+        {FrontEnd::SettingKey::FullScreen, 0},
+        {FrontEnd::SettingKey::Width, kPlainWidth},
+        {FrontEnd::SettingKey::Height, kPlainHeight},
+    }};
+
+    void UsePlainFrames(Platform& platform, App& game)
+    {
+        if (!plainFrames)
         {
             return;
         }
-        services->SetInt(user, FrontEnd::SettingKey::AntiAlias, 0);
-        if (services->GetIntOr(user, FrontEnd::SettingKey::AntiAlias, -1) == 0)
+        if (!windowShrunk && platform.GetWindow() != nullptr)
+        {
+            windowShrunk = true;
+            SDL_SetWindowSize(platform.GetWindow(), kPlainWidth, kPlainHeight);
+        }
+        PlatformServices* services = game.GetPlatformServices();
+        FrontEnd* frontEnd = game.GetFrontEnd();
+        const int32_t user = services != nullptr ? services->GetActiveUser() : -1;
+        if (frontEnd == nullptr || user < 0)
+        {
+            return;
+        }
+        bool changed = false;
+        for (const PlainSetting& setting : kPlainSettings)
+        {
+            if (services->GetIntOr(user, setting.key, -1) != setting.value)
+            {
+                services->SetInt(user, setting.key, setting.value);
+                changed = changed || services->GetIntOr(user, setting.key, -1) == setting.value;
+            }
+        }
+        if (changed)
         {
             frontEnd->LoadUserOptions();
+            frontEnd->LoadRenderSettings();
         }
     }
 
@@ -824,7 +860,7 @@ void Hook(Platform& platform, int32_t frame, void* context)
     run.report->frames = frame + 1;
     if (auto* game = dynamic_cast<App*>(platform.GetGame()))
     {
-        run.UsePlainFrames(*game);
+        run.UsePlainFrames(platform, *game);
         run.Frame(*game);
         RenderInterface* render = game->GetSystemModules() != nullptr
                                       ? game->GetSystemModules()->GetEngineModules().renderInterface

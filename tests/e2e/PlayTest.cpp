@@ -13,12 +13,15 @@
 
 #include "PlayDriver.h"
 #include "TourScripts.h"
+#include "app/PlatformServices.h"
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
+#include "render/RenderInterface.h"
+#include "render/commands/SystemModules.h"
 #include "session/ingame/InGameState.h"
 #include "session/players/CharacterProgress.h"
 #include "session/states/OnlineState.h"
@@ -188,6 +191,48 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
         EXPECT_EQ(report.frames - report.loadingFrames, c.frames) << c.script;
         EXPECT_EQ(report.exitStatus, 0);
     }
+}
+
+// Frames on the recording device go nowhere: a tour there draws into a
+// small windowed back buffer without multisampling, whatever a new
+// profile's settings ask for (the desktop's 1920 x 1080), so that every
+// target the device keeps in memory is a small one. The player's settings
+// say so too, so that the front end does not switch back.
+TEST(PlayTourTest, ATourOnTheRecordingDeviceDrawsIntoASmallWindowedBackBuffer)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 30.0;
+    std::string error;
+    ASSERT_TRUE(driver.Load("wait state MainMenu\nwait 0.5\nclose\n", error)) << error;
+    struct Seen
+    {
+        int32_t width = -1;
+        int32_t height = -1;
+        int32_t fullScreen = -1;
+        int32_t antiAlias = -1;
+    } seen;
+    driver.onFrame = [&](App& game, const e2e::PlayReport& report)
+    {
+        if (report.states.empty() || report.states.back() != "MainMenu")
+        {
+            return;
+        }
+        if (RenderInterface* render = game.GetSystemModules()->GetEngineModules().renderInterface)
+        {
+            seen.width = render->GetWidth();
+            seen.height = render->GetHeight();
+        }
+        PlatformServices* services = game.GetPlatformServices();
+        const int32_t user = services->GetActiveUser();
+        seen.fullScreen = services->GetIntOr(user, FrontEnd::SettingKey::FullScreen, -1);
+        seen.antiAlias = services->GetIntOr(user, FrontEnd::SettingKey::AntiAlias, -1);
+    };
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(seen.width, 640);
+    EXPECT_EQ(seen.height, 360);
+    EXPECT_EQ(seen.fullScreen, 0);
+    EXPECT_EQ(seen.antiAlias, 0);
 }
 
 // The title's resources load in real time while frames run as fast as the
