@@ -824,8 +824,12 @@ void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const Gam
         {
             continue;
         }
+        // A fighter goes with its player: nobody is left to play it, and
+        // the camera frames every fighter, so one left standing would hold
+        // the rest of the crew where its player went silent.
         if (host && client != local && entity->GetTemplate() != nullptr &&
-            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared)
+            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
+            entity->GetTemplate()->GetKind() != EntityKind::Player)
         {
             entity->ClaimOwnership();
         }

@@ -132,7 +132,8 @@ public:
     // Despawns, deactivates and deletes the removed entities, then activates,
     // spawns and enters the created ones.
     void ProcessPending(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
-    // A peer left: the host takes over its shared entities; the others go.
+    // A peer left: the host takes over its shared entities but its players'
+    // fighters; the others go.
     void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
 
     // One entity record of blob 3, framed by its length in the block.

@@ -35,16 +35,37 @@ size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
+std::set<std::string> HeldOf(const Machine& machine, const std::string& file)
+{
+    std::set<std::string> out;
+    for (const std::string& entity : machine.held)
+    {
+        if (entity.size() >= file.size() &&
+            entity.compare(entity.size() - file.size(), file.size(), file) == 0)
+        {
+            out.insert(entity);
+        }
+    }
+    return out;
+}
+
 Machine::Machine(const std::string& name, const std::string& script, const std::string& service,
                  uint64_t userId, const std::vector<std::string>& options)
     : name(name)
 {
     const std::string path = m_folder.File("script.txt");
     std::ofstream(path) << script;
-    std::vector<std::string> args = {"--script", path,        "--service",
-                                     service,    "--user-id", std::to_string(userId),
-                                     "--name",   name};
+    std::vector<std::string> args = {
+        "--script", path, "--service", service, "--user-id", std::to_string(userId),
+        "--name",   name, "--pace",    "1"};
     args.insert(args.end(), options.begin(), options.end());
+    // FJ_TOUR_ECHO=log: each machine's own log too, on the test's standard
+    // error.
+    const char* echo = std::getenv("FJ_TOUR_ECHO");
+    if (echo != nullptr && std::string(echo) == "log")
+    {
+        args.push_back("--echo");
+    }
     args.insert(args.end(), {"--", "-gpu", "recording", "-loglevel", "1"});
     m_process = std::make_unique<fjtest::ChildProcess>(PlayToolPath(), args);
 }
@@ -122,6 +143,14 @@ std::string Machine::Told() const
         text += "\n  destination " + destination;
     }
     text += "\n  slots " + slots + "\n  entities " + entities + "\n  in view " + inView;
+    if (!results.empty())
+    {
+        text += "\n  results " + results;
+    }
+    for (const auto& [point, players] : samples)
+    {
+        text += "\n  sample " + point + " " + players;
+    }
     for (const std::string& line : trouble)
     {
         text += "\n  trouble " + line;
@@ -157,10 +186,27 @@ void Machine::Take(const std::string& line)
     else if (verb == "entities")
     {
         entities = rest;
+        // "<count> <id>:<file> ...".
+        std::istringstream words(rest);
+        std::string word;
+        words >> word;
+        while (words >> word)
+        {
+            held.insert(word);
+        }
     }
     else if (verb == "inview")
     {
         inView = rest;
+    }
+    else if (verb == "results")
+    {
+        results = rest;
+    }
+    else if (verb == "sample")
+    {
+        const size_t gap = rest.find(' ');
+        samples[rest.substr(0, gap)] = gap == std::string::npos ? "" : rest.substr(gap + 1);
     }
     else if (verb == "sync")
     {

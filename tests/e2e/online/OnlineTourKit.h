@@ -3,12 +3,14 @@
 // it has told on its standard output, waiting on several of them at once,
 // and the debrief of a leg that failed. The lobby service and the machines
 // run on loopback, each machine with its own preference folder and user, on
-// its own test clock as fast as it runs; the tours steer them only at the
-// meeting points of their scripts, and wait on what they report, never on a
-// fixed time.
+// its own test clock, kept from running ahead of the real time (the lobby,
+// the sockets and the other machines run on that); the tours steer them only
+// at the meeting points of their scripts, and wait on what they report, never
+// on a fixed time.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,6 +67,14 @@ public:
     // The replicated entities about the camera: the host sends its peers
     // only those, so one left far behind stays on the host alone.
     std::string inView;
+    // Every replicated entity the machine has held so far, as "<id>:<file>".
+    std::set<std::string> held;
+    // The players at each of the script's samples, by its point: every
+    // seated slot as "<slot>:<fighter>:<coins>:<treasures>".
+    std::map<std::string, std::string> samples;
+    // The voyage's results as the voyage end showed them last, by slot:
+    // "<coins>:<kills>", or "-" for a slot with no panel.
+    std::string results;
     std::set<std::string> syncs;
     std::vector<std::string> trouble;
     std::vector<std::string> tail;
@@ -80,6 +90,10 @@ private:
 };
 
 using Machines = std::vector<Machine*>;
+
+// Those of a machine's entities held so far ("<id>:<file>") whose file ends
+// in `file`.
+std::set<std::string> HeldOf(const Machine& machine, const std::string& file);
 
 // Reads from every machine until `done` holds; false after kLegTime.
 bool WaitFor(const Machines& machines, const std::function<bool()>& done);

@@ -137,9 +137,9 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
         }
 
         // The second client closes its window; the host and the first client
-        // play on, still together and with the same entities (the host keeps
-        // the leaver's fighter, as it keeps every shared entity of a peer
-        // that left).
+        // play on, still together and with the same entities (the leaver's
+        // fighter gone from both: the host keeps a leaver's shared entities,
+        // but not its players' fighters).
         second.Go("played");
         second.Go("leave");
         ASSERT_TRUE(WaitFor(all, [&] { return second.ended; })) << Debrief(all);

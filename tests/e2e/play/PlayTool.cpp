@@ -15,6 +15,12 @@
 //                                  entities about its camera, so those far
 //                                  behind stay on the host alone
 //   destination <file>             each destination the session enters
+//   sample <point> <slot>:<fighter>:<coins>:<treasures> ...
+//                                  the players at each "sample" of the
+//                                  script, every seated slot
+//   results <coins>:<kills> ...    the voyage's results as the voyage end
+//                                  shows them, by slot ("-" for a slot with
+//                                  no panel), once they have come
 //   sync <name>                    the script waits at "sync <name>"
 //   failure <text>                 the script could not be played
 //   trouble <log line>             a log line that reports a fault
@@ -29,19 +35,39 @@
 //   quit                           the window is closed at once, as it is
 //                                  when standard input ends (the test is gone)
 //
+// A script's "steer foe" sends the machine's player for the living foe
+// nearest them along the level, in its lane (the crab, whose shell spans
+// every lane, from wherever they stand, at the near side of its shell); with
+// no foe about they walk on to the right, as the level leads.
+//
 // Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
 //               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
-//               [--timeout <s>] [-- <program arguments>]
+//               [--timeout <s>] [--pace <r>] [-- <program arguments>]
+//
+// Each machine plays on its own test clock, a frame's worth of game time a
+// frame, but what it meets runs on the wall clock: the other machines, the
+// lobby service, the sockets, the threads that load its data. A machine that
+// draws thousands of frames a second would see a peer busy loading a level
+// for half a second fall silent for a minute of its game time, past every
+// time-out the network keeps. With --pace r the game time never runs ahead
+// of r times the real time since the first frame (a machine that falls
+// behind runs flat out until it has caught up), so the machines' clocks keep
+// together as real machines' do; 0 (the default) runs as fast as it can.
+//
 // The program's own log echo goes to standard error with --echo, otherwise
 // nowhere (it is in the preference folder's Log.txt, whose faults are told).
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -51,6 +77,7 @@
 
 #include "../PlayDriver.h"
 #include "app/shell/App.h"
+#include "game/characters/InventoryExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
@@ -58,6 +85,7 @@
 #include "game/simulation/Simulation.h"
 #include "platform/online/Hub.h"
 #include "session/ingame/InGameState.h"
+#include "session/ingame/VoyageEndState.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "ui/frontend/FrontEnd.h"
@@ -185,6 +213,30 @@ std::string Slots(App& game)
     return text;
 }
 
+// The results the voyage end shows, by slot; empty elsewhere and until
+// the host's table has come.
+std::string Results(App& game)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online =
+        frontEnd != nullptr ? dynamic_cast<OnlineState*>(frontEnd->GetState(3)) : nullptr;
+    auto* end =
+        online != nullptr ? dynamic_cast<VoyageEndState*>(online->GetCurrentSubState()) : nullptr;
+    if (end == nullptr || end->GetPhase() < 1)
+    {
+        return std::string();
+    }
+    std::string text;
+    for (const VoyageEndState::PlayerPanelRecord& record : end->GetPlayerPanels())
+    {
+        text += text.empty() ? "" : " ";
+        text += record.panel == nullptr
+                    ? "-"
+                    : std::to_string(record.coins) + ":" + std::to_string(record.kills);
+    }
+    return text;
+}
+
 // A log line that reports a fault of the game. SDL's own lines are left
 // out: they tell of the machine (a library it lacks), not of the game.
 bool IsTrouble(std::string line)
@@ -205,11 +257,54 @@ bool IsTrouble(std::string line)
     return false;
 }
 
+// Where the machine's player goes for the nearest foe; false outside a
+// level, which leaves them standing.
+bool AimAtTheNearestFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    auto* online =
+        frontEnd != nullptr ? dynamic_cast<OnlineState*>(frontEnd->GetState(3)) : nullptr;
+    auto* inGame =
+        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
+    Simulation* level = inGame != nullptr ? inGame->GetSimulation() : nullptr;
+    if (level == nullptr)
+    {
+        return false;
+    }
+    float nearest = std::numeric_limits<float>::max();
+    for (const Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        const bool crab =
+            entityTemplate != nullptr &&
+            std::string(entityTemplate->GetFileName()).find("CRABBOSS.ENTITY") != std::string::npos;
+        if (entity->IsDead() || (!crab && !IsEnemyFighter(*entity)))
+        {
+            continue;
+        }
+        const float x = crab ? entity->GetPosition().x - 1.0f : entity->GetPosition().x;
+        const float distance = std::fabs(x - player.x);
+        if (distance < nearest)
+        {
+            nearest = distance;
+            aim.x = x;
+            aim.lane = crab ? -1 : entity->GetLane();
+            aim.reach = crab ? 2.5f : 1.5f;
+        }
+    }
+    if (nearest == std::numeric_limits<float>::max())
+    {
+        aim.x = player.x + 10.0f;
+        aim.lane = -1;
+    }
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
-                         "[--timeout <s>] [--echo] [-- <program arguments>]\n");
+                         "[--timeout <s>] [--pace <r>] [--echo] [-- <program arguments>]\n");
     return 2;
 }
 
@@ -221,6 +316,7 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     online::PacketFaults faults;
     double timeout = 0.0;
+    double pace = 0.0;
     bool echo = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -276,6 +372,10 @@ int main(int argc, char** argv)
         {
             timeout = std::strtod(value, nullptr);
         }
+        else if (flag == "--pace")
+        {
+            pace = std::strtod(value, nullptr);
+        }
         else
         {
             return Usage();
@@ -316,11 +416,29 @@ int main(int argc, char** argv)
     std::string entities;
     std::string inView;
     std::string slots;
+    std::string results;
     bool faultsSet = false;
     bool quitSent = false;
     std::set<std::string> syncsTold;
+    size_t samplesTold = 0;
+    using WallClock = std::chrono::steady_clock;
+    WallClock::time_point firstFrame{};
+    int32_t firstFrameNumber = -1;
     driver.onFrame = [&](App& game, const e2e::PlayReport& report)
     {
+        if (pace > 0.0)
+        {
+            // Wait out whatever game time this frame ran ahead of the wall.
+            if (firstFrameNumber < 0)
+            {
+                firstFrame = WallClock::now();
+                firstFrameNumber = report.frames;
+            }
+            const double gameSeconds = (report.frames - firstFrameNumber) / 60.0;
+            std::this_thread::sleep_until(firstFrame +
+                                          std::chrono::duration_cast<WallClock::duration>(
+                                              std::chrono::duration<double>(gameSeconds / pace)));
+        }
         commands.Poll();
         for (; statesTold < report.states.size(); ++statesTold)
         {
@@ -334,12 +452,30 @@ int main(int argc, char** argv)
         {
             Say("destination " + report.destinations[destinationsTold]);
         }
+        // A sample notes every seated slot at once, in one frame.
+        if (samplesTold < report.players.size())
+        {
+            std::string line = "sample " + report.players[samplesTold].point;
+            for (; samplesTold < report.players.size(); ++samplesTold)
+            {
+                const e2e::PlayerSample& player = report.players[samplesTold];
+                line += " " + std::to_string(player.slot) + ":" + std::to_string(player.character) +
+                        ":" + std::to_string(player.coins) + ":" + std::to_string(player.treasures);
+            }
+            Say(line);
+        }
         const std::string seated = Slots(game);
         if (!seated.empty() && seated != slots)
         {
             Say("slots " + seated);
         }
         slots = seated;
+        const std::string shown = Results(game);
+        if (!shown.empty() && shown != results)
+        {
+            Say("results " + shown);
+        }
+        results = shown;
         const std::string now = EntitySet(game, false);
         if (!now.empty() && now != entities)
         {
@@ -365,6 +501,9 @@ int main(int argc, char** argv)
             quitSent = true;
         }
     };
+    driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
+                      e2e::SteerAim& aim)
+    { return target == "foe" && AimAtTheNearestFoe(game, player, aim); };
     driver.sync = [&](const std::string& name)
     {
         if (syncsTold.insert(name).second)

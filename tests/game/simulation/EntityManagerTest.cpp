@@ -342,19 +342,25 @@ TEST_F(EntityManagerTest, APeerThatLeftHandsItsSharedEntitiesToTheHost)
 {
     const EntityTemplate* shared = Body(5, EntityKind::Object, ReplicationMode::Shared);
     const EntityTemplate* fixed = Body(5);
+    // The leaver's fighter is shared too, as every player's is.
+    const EntityTemplate* fighter = Body(5, EntityKind::Player, ReplicationMode::Shared);
     manager.CreateEntity(1, 0x4001, shared, {0, 0, 0}, 4);
     manager.CreateEntity(1, 0x4002, fixed, {0, 0, 0}, 0);
+    manager.CreateEntity(1, 0x4003, fighter, {0, 0, 0}, 0);
     manager.CreateEntity(2, 0x8001, shared, {0, 0, 0}, 0);
     Step();
     std::set<uint16_t> owned;
     manager.CollectOwnedIds(1, owned);
-    EXPECT_EQ(owned, (std::set<uint16_t>{0x4001, 0x4002}));
+    EXPECT_EQ(owned, (std::set<uint16_t>{0x4001, 0x4002, 0x4003}));
 
+    // The host keeps the shared object; the fighter goes with its player,
+    // so that no fighter nobody plays holds the camera back.
     manager.TakeOverPeer(kScene, buffer, nullptr, 1);
     ASSERT_NE(manager.FindEntity(0x4001), nullptr);
     EXPECT_EQ(manager.FindEntity(0x4001)->GetOwner(), 0);
     EXPECT_EQ(manager.FindEntity(0x4001)->GetOwnershipSequence(), 5);
     EXPECT_EQ(manager.FindEntity(0x4002), nullptr);
+    EXPECT_EQ(manager.FindEntity(0x4003), nullptr);
     EXPECT_EQ(manager.GetEntityCount(), 2);
 
     // A client removes what the leaving peer owned.
