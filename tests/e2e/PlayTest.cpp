@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LevelLooks.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
 #include "app/PlatformServices.h"
@@ -287,13 +288,8 @@ wait 1
 press Enter
 wait state InGame
 wait 2
-press Escape until screen InGameMenuOptions
-press Down until focus ButtonQuit
-press Enter
-wait focus ButtonNo
-press Left until focus ButtonYes
-press Enter
-wait state MainMenu
+)" + e2e::kKeyboardQuitsFromThePauseMenu +
+                                         R"(
 press Down until focus ButtonExitToDesktop
 press Enter
 )",
@@ -357,18 +353,6 @@ TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMa
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
-// The level's simulation while the session plays one.
-Simulation* LevelOf(App& game)
-{
-    FrontEnd* frontEnd = game.GetFrontEnd();
-    auto* online = frontEnd != nullptr
-                       ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
-                       : nullptr;
-    auto* inGame =
-        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
-    return inGame != nullptr ? inGame->GetSimulation() : nullptr;
-}
-
 // A steer step fights as players watching the screen would: the three (the
 // keyboard and two pads, each steered from their own input) walk on
 // through the tutorial, each goes for the foe nearest them once grunts
@@ -389,7 +373,7 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
                        e2e::SteerAim& aim)
     {
         EXPECT_EQ(target, "foe");
-        Simulation* level = LevelOf(game);
+        Simulation* level = e2e::LevelOf(game);
         if (level == nullptr)
         {
             return false;

@@ -89,4 +89,16 @@ sample map
 inline const std::string kThreePlayersThroughTheTutorial =
     WithPictures(kThreePlayersThroughTheTutorialMarked, false);
 
+// The keyboard's player pauses the level, chooses the menu's quit and says
+// yes; the last player of a session to quit ends it at the main menu.
+inline const std::string kKeyboardQuitsFromThePauseMenu = R"(
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonQuit
+press Enter
+wait focus ButtonNo
+press Left until focus ButtonYes
+press Enter
+wait state MainMenu
+)";
+
 } // namespace e2e

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../TourScripts.h"
 #include "OnlineTourKit.h"
 #include "platform/online/ChildProcess.h"
 #include "support/TestPaths.h"
@@ -69,14 +70,7 @@ bool SameEntities(const Machines& machines, size_t players,
 // and from there out through its exit.
 std::string LeaveThroughThePauseMenu(const std::string& point)
 {
-    return "sync " + point + R"(
-press Escape until screen InGameMenuOptions
-press Down until focus ButtonQuit
-press Enter
-wait focus ButtonNo
-press Left until focus ButtonYes
-press Enter
-wait state MainMenu
+    return "sync " + point + e2e::kKeyboardQuitsFromThePauseMenu + R"(
 sync main-menu
 press Down until focus ButtonExitToDesktop
 press Enter

@@ -75,6 +75,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "../LevelLooks.h"
 #include "../PlayDriver.h"
 #include "app/shell/App.h"
 #include "game/characters/InventoryExtension.h"
@@ -255,49 +256,6 @@ bool IsTrouble(std::string line)
         }
     }
     return false;
-}
-
-// Where the machine's player goes for the nearest foe; false outside a
-// level, which leaves them standing.
-bool AimAtTheNearestFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
-{
-    FrontEnd* frontEnd = game.GetFrontEnd();
-    auto* online =
-        frontEnd != nullptr ? dynamic_cast<OnlineState*>(frontEnd->GetState(3)) : nullptr;
-    auto* inGame =
-        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
-    Simulation* level = inGame != nullptr ? inGame->GetSimulation() : nullptr;
-    if (level == nullptr)
-    {
-        return false;
-    }
-    float nearest = std::numeric_limits<float>::max();
-    for (const Entity* entity : level->GetEntityManager().GetEntities())
-    {
-        const EntityTemplate* entityTemplate = entity->GetTemplate();
-        const bool crab =
-            entityTemplate != nullptr &&
-            std::string(entityTemplate->GetFileName()).find("CRABBOSS.ENTITY") != std::string::npos;
-        if (entity->IsDead() || (!crab && !IsEnemyFighter(*entity)))
-        {
-            continue;
-        }
-        const float x = crab ? entity->GetPosition().x - 1.0f : entity->GetPosition().x;
-        const float distance = std::fabs(x - player.x);
-        if (distance < nearest)
-        {
-            nearest = distance;
-            aim.x = x;
-            aim.lane = crab ? -1 : entity->GetLane();
-            aim.reach = crab ? 2.5f : 1.5f;
-        }
-    }
-    if (nearest == std::numeric_limits<float>::max())
-    {
-        aim.x = player.x + 10.0f;
-        aim.lane = -1;
-    }
-    return true;
 }
 
 int Usage()
@@ -503,7 +461,7 @@ int main(int argc, char** argv)
     };
     driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
                       e2e::SteerAim& aim)
-    { return target == "foe" && AimAtTheNearestFoe(game, player, aim); };
+    { return target == "foe" && e2e::AimAtTheNearestFoe(game, player, aim); };
     driver.sync = [&](const std::string& name)
     {
         if (syncsTold.insert(name).second)

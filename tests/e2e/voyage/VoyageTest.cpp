@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "CaptureLookahead.h"
+#include "LevelLooks.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
 #include "app/saves/KeyValueData.h"
@@ -180,14 +181,7 @@ sample bought
 press Escape
 wait 1
 )" + LeaveFromThePauseMenu(1) +
-           LeaveFromThePauseMenu(2) + R"(
-press Escape until screen InGameMenuOptions
-press Down until focus ButtonQuit
-press Enter
-wait focus ButtonNo
-press Left until focus ButtonYes
-press Enter
-wait state MainMenu
+           LeaveFromThePauseMenu(2) + e2e::kKeyboardQuitsFromThePauseMenu + R"(
 press Down until focus ButtonExitToDesktop
 press Enter
 )";
@@ -206,13 +200,7 @@ struct CrabField
 CrabField LookAtTheCrab(App& game)
 {
     CrabField field;
-    FrontEnd* frontEnd = game.GetFrontEnd();
-    auto* online = frontEnd != nullptr
-                       ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
-                       : nullptr;
-    auto* inGame =
-        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
-    Simulation* simulation = inGame != nullptr ? inGame->GetSimulation() : nullptr;
+    Simulation* simulation = e2e::LevelOf(game);
     if (simulation == nullptr)
     {
         return field;
@@ -239,58 +227,6 @@ CrabField LookAtTheCrab(App& game)
     return field;
 }
 
-// The level's simulation while the session plays one.
-Simulation* LevelOf(App& game)
-{
-    FrontEnd* frontEnd = game.GetFrontEnd();
-    auto* online = frontEnd != nullptr
-                       ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
-                       : nullptr;
-    auto* inGame =
-        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
-    return inGame != nullptr ? inGame->GetSimulation() : nullptr;
-}
-
-// What a player watching the screen goes for: the living foe nearest them
-// along the level, in its lane; the crab, whose shell spans every lane,
-// from where they stand, at the near side of its shell. With nobody to
-// fight they walk on to the right, as the level leads.
-bool AimAtTheNearestFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
-{
-    Simulation* level = LevelOf(game);
-    if (level == nullptr)
-    {
-        return false;
-    }
-    float nearest = std::numeric_limits<float>::max();
-    for (const Entity* entity : level->GetEntityManager().GetEntities())
-    {
-        const EntityTemplate* entityTemplate = entity->GetTemplate();
-        const bool crab =
-            entityTemplate != nullptr &&
-            std::string(entityTemplate->GetFileName()).find("CRABBOSS.ENTITY") != std::string::npos;
-        if (entity->IsDead() || (!crab && !IsEnemyFighter(*entity)))
-        {
-            continue;
-        }
-        const float x = crab ? entity->GetPosition().x - 1.0f : entity->GetPosition().x;
-        const float distance = std::fabs(x - player.x);
-        if (distance < nearest)
-        {
-            nearest = distance;
-            aim.x = x;
-            aim.lane = crab ? -1 : entity->GetLane();
-            aim.reach = crab ? 2.5f : 1.5f;
-        }
-    }
-    if (nearest == std::numeric_limits<float>::max())
-    {
-        aim.x = player.x + 10.0f;
-        aim.lane = -1;
-    }
-    return true;
-}
-
 constexpr int32_t kKeyboard = 8;
 
 // The smith's stall, its place and lane. `there` says whether the player
@@ -298,7 +234,7 @@ constexpr int32_t kKeyboard = 8;
 // for the steer to strike, so the walk ends first.
 bool AimAtTheSmith(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim, bool& there)
 {
-    Simulation* level = LevelOf(game);
+    Simulation* level = e2e::LevelOf(game);
     if (level == nullptr)
     {
         return false;
@@ -342,7 +278,7 @@ struct CrabWatch
         {
             if (target != "smith")
             {
-                return AimAtTheNearestFoe(game, player, aim);
+                return e2e::AimAtTheNearestFoe(game, player, aim);
             }
             // Only the keyboard's player goes to the smith's stall.
             return player.controller == kKeyboard && AimAtTheSmith(game, player, aim, atSmith);

@@ -1,0 +1,73 @@
+#include "LevelLooks.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/shell/App.h"
+#include "app/shell/Fjellbrand.h"
+#include "game/characters/InventoryExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "session/ingame/InGameState.h"
+#include "session/states/OnlineState.h"
+#include "ui/frontend/FrontEnd.h"
+
+namespace e2e
+{
+
+OnlineState* SessionOf(App& game)
+{
+    FrontEnd* frontEnd = game.GetFrontEnd();
+    return frontEnd != nullptr
+               ? dynamic_cast<OnlineState*>(frontEnd->GetState(Fjellbrand::StateId::Online))
+               : nullptr;
+}
+
+Simulation* LevelOf(App& game)
+{
+    OnlineState* online = SessionOf(game);
+    auto* inGame =
+        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
+    return inGame != nullptr ? inGame->GetSimulation() : nullptr;
+}
+
+bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim)
+{
+    Simulation* level = LevelOf(game);
+    if (level == nullptr)
+    {
+        return false;
+    }
+    float nearest = std::numeric_limits<float>::max();
+    for (const Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        const bool crab =
+            entityTemplate != nullptr &&
+            std::string(entityTemplate->GetFileName()).find("CRABBOSS.ENTITY") != std::string::npos;
+        if (entity->IsDead() || (!crab && !IsEnemyFighter(*entity)))
+        {
+            continue;
+        }
+        const float x = crab ? entity->GetPosition().x - 1.0f : entity->GetPosition().x;
+        const float distance = std::fabs(x - player.x);
+        if (distance < nearest)
+        {
+            nearest = distance;
+            aim.x = x;
+            aim.lane = crab ? -1 : entity->GetLane();
+            aim.reach = crab ? 2.5f : 1.5f;
+        }
+    }
+    if (nearest == std::numeric_limits<float>::max())
+    {
+        aim.x = player.x + 10.0f;
+        aim.lane = -1;
+    }
+    return true;
+}
+
+} // namespace e2e

@@ -1,0 +1,26 @@
+#pragma once
+// What a test's hooks look at in the running program: the session, the
+// level it plays, and where a player watching the screen would go to fight.
+#include "PlayDriver.h"
+
+class App;
+class OnlineState;
+class Simulation;
+
+namespace e2e
+{
+
+// The session's state, or null before the front end has one.
+OnlineState* SessionOf(App& game);
+
+// The level's simulation while the session plays one, or null.
+Simulation* LevelOf(App& game);
+
+// What a player watching the screen goes for: the living foe nearest them
+// along the level, in its lane; the crab, whose shell spans every lane,
+// from where they stand, at the near side of its shell. With nobody to
+// fight they walk on to the right, as the level leads. False outside a
+// level, which leaves them standing.
+bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim);
+
+} // namespace e2e
