@@ -90,7 +90,7 @@ bool AreaAttackDescription::Read(BinaryReader& reader)
     hitsRagdolled = reader.ReadBoolean();
     loopEvent = reader.ReadInt32();
     loopValue = reader.ReadSingle();
-    if (reader.Failed())
+    if (reader.Failed() || pulseCount < 0 || pulseCount > kMaxPulseCount)
     {
         return false;
     }

@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kKindLinear = 1;
     static constexpr int32_t kKindBothWays = 2;
     static constexpr float kStep = 1.0f / 60.0f;
+    // Each pulse keeps a set of who it hit for the attack's life: a count
+    // beyond this is a broken file, not an attack.
+    static constexpr int32_t kMaxPulseCount = 1000;
 
     // Reads, derives the step distance, computes the CRC and interns a copy.
     // False when the version was refused or the data ran out (nothing is

@@ -27,6 +27,15 @@ AreaAttackDescription Describe(const AreaAttackRecord& record)
     return description;
 }
 
+bool Reads(const AreaAttackRecord& record)
+{
+    const std::vector<uint8_t> bytes = BuildAreaAttackDescription(record);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    AreaAttackDescription description;
+    return description.Read(reader);
+}
+
 DamageListRecord Hurt(float amount, bool critical = false)
 {
     DamageListRecord damage;
@@ -45,6 +54,29 @@ protected:
                                                      attacker->GetId(), 1, false);
     }
 };
+
+// Every pulse keeps a hit set for the attack's life, so a broken file's
+// pulse count (a fuzzer's 400 million) must be refused at reading, not
+// allocated when the attack starts.
+TEST(AreaAttackDescriptionTest, APulseCountOutsideItsRangeIsRefused)
+{
+    const struct
+    {
+        int32_t pulses;
+        bool reads;
+    } cases[] = {{0, true},
+                 {1, true},
+                 {AreaAttackDescription::kMaxPulseCount, true},
+                 {-1, false},
+                 {AreaAttackDescription::kMaxPulseCount + 1, false},
+                 {400'000'000, false}};
+    for (const auto& c : cases)
+    {
+        AreaAttackRecord record;
+        record.pulseCount = c.pulses;
+        EXPECT_EQ(Reads(record), c.reads) << c.pulses;
+    }
+}
 
 TEST_F(AreaAttackTest, DescriptionsDeriveTheirStepAndInternByTheirBytes)
 {
