@@ -20,12 +20,13 @@
 // send reaches the user again.
 //
 // Bounds. A packet of 1 to kMaxPacketSize bytes may be sent; anything else
-// is refused. At most kMaxQueuedPackets readable packets wait for one reader
-// (a session's held packets join them when it opens), and apart from them at most kMaxHeldPackets
-// held ones (all senders whose session is not open together), so that a sender nobody accepted,
-// such as a peer the game has dropped that still sends, can never crowd out the packets of open
-// sessions. At most kMaxSessions remote users are tracked. Beyond any of these, arrivals are
-// dropped and counted.
+// is refused. At most kMaxQueuedPackets readable packets wait for one
+// reader (a session's held packets join them when it opens), and apart from
+// them at most kMaxHeldPackets held ones (all senders whose session is not
+// open, together), so that a sender nobody accepted, such as a peer the game
+// dropped that still sends, never crowds out the packets of open sessions.
+// At most kMaxSessions remote users are tracked. Beyond any of these,
+// arrivals are dropped and counted.
 //
 // Threads: SendPacket, IsPacketAvailable and ReadPacket may be called from a
 // worker thread (the networking code's socket thread) while the main thread
