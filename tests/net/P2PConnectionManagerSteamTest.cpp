@@ -580,3 +580,122 @@ TEST_P(OnlineHandshakeUnderFaultsTest, EveryLinkJoinsAndStaysUpPastTheTimeOuts)
 INSTANTIATE_TEST_SUITE_P(Seeds, OnlineHandshakeUnderFaultsTest, ::testing::Range(1u, 17u));
 
 } // namespace
+
+namespace
+{
+// One client is taken out of the lobby behind its back while all three run:
+// host and other client drop it, it learns so (from the host's disconnect,
+// or failing that from the silence) and leaves, and the two left stay linked
+// to each other, every frame, past the silence time-out.
+TEST_P(OnlineHandshakeUnderFaultsTest, AClientTheOthersDropFindsOutAndLeaves)
+{
+    online::PacketFaults faults;
+    faults.lossRate = 0.25f;
+    faults.duplicateRate = 0.25f;
+    faults.jitterMicroseconds = 100'000;
+    faults.seed = GetParam();
+    hub->SetPacketFaults(faults);
+
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
+    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
+    const std::vector<Manager*> all{host.get(), one.get(), two.get()};
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return std::all_of(all.begin(), all.end(),
+                               [](Manager* m) { return LinkedToBothOthers(*m); });
+        },
+        60 * 60));
+    const uint8_t oneId = one->GetLocalClientId();
+    const uint8_t twoId = two->GetLocalClientId();
+
+    hub->GetLobbyDirectory().GetBook().Leave(host->GetLobbyId().GetValue(), kC,
+                                             online::kMemberLeft);
+    int leftAt = -1;
+    for (int frame = 0; frame < 60 * 30; ++frame)
+    {
+        Step();
+        if (leftAt < 0 && two->IsDisconnected())
+        {
+            leftAt = frame;
+        }
+        for (Manager* manager : {host.get(), one.get()})
+        {
+            SCOPED_TRACE(manager == host.get() ? "host" : "one");
+            const P2PConnectedClient* other =
+                manager->FindClientById(manager == host.get() ? oneId : 0);
+            ASSERT_NE(other, nullptr) << "after frame " << frame;
+            ASSERT_EQ(other->GetState(), P2PConnectedClient::Connected) << "after frame " << frame;
+            ASSERT_FALSE(manager->IsDisconnected());
+        }
+    }
+    ASSERT_GE(leftAt, 0);
+    EXPECT_LT(leftAt, 60 * 21);
+    EXPECT_EQ(two->GetError(), 4);
+    EXPECT_EQ(two->GetState(), IConnectionManager::Offline);
+    EXPECT_EQ(host->FindClientById(twoId), nullptr);
+    EXPECT_EQ(one->FindClientById(twoId), nullptr);
+}
+
+// One client leaves the lobby behind its own back and plays on, unaware,
+// still sending to the other two every frame over the same bad transport.
+// Host and the other client drop it and close their sessions with it; what
+// it goes on sending must not cost them each other: both links between
+// them stay up, every frame, well past the time its packets would have
+// filled their queues and the 20 s silence time-out after that.
+TEST_P(OnlineHandshakeUnderFaultsTest, ADroppedClientThatPlaysOnCostsTheOthersNothing)
+{
+    online::PacketFaults faults;
+    faults.lossRate = 0.25f;
+    faults.duplicateRate = 0.25f;
+    faults.jitterMicroseconds = 100'000;
+    faults.seed = GetParam();
+    hub->SetPacketFaults(faults);
+
+    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
+    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
+    const std::vector<Manager*> all{host.get(), one.get(), two.get()};
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return std::all_of(all.begin(), all.end(),
+                               [](Manager* m) { return LinkedToBothOthers(*m); });
+        },
+        60 * 60));
+    const uint8_t oneId = one->GetLocalClientId();
+    const uint8_t twoId = two->GetLocalClientId();
+
+    // Two stops hearing anything (its manager no longer runs) but its user
+    // keeps sending, as a machine that never learnt it was dropped does.
+    managers.pop_back();
+    hub->GetLobbyDirectory().GetBook().Leave(host->GetLobbyId().GetValue(), kC,
+                                             online::kMemberLeft);
+    const std::string bytes(40, 'x');
+    for (int frame = 0; frame < 60 * 70; ++frame)
+    {
+        for (uint64_t to : {kA, kB})
+        {
+            c->GetPeers().SendPacket(to, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                     online::kSendUnreliableNoDelay);
+        }
+        Step();
+        for (Manager* manager : {host.get(), one.get()})
+        {
+            SCOPED_TRACE(manager == host.get() ? "host" : "one");
+            const P2PConnectedClient* other =
+                manager->FindClientById(manager == host.get() ? oneId : 0);
+            ASSERT_NE(other, nullptr) << "after frame " << frame;
+            ASSERT_EQ(other->GetState(), P2PConnectedClient::Connected) << "after frame " << frame;
+            ASSERT_FALSE(manager->IsDisconnected());
+        }
+    }
+    // Both dropped two and hold no session with it.
+    EXPECT_EQ(host->FindClientById(twoId), nullptr);
+    EXPECT_EQ(one->FindClientById(twoId), nullptr);
+    EXPECT_FALSE(a->GetPeers().HasOpenSession(kC));
+    EXPECT_FALSE(b->GetPeers().HasOpenSession(kC));
+    EXPECT_GT(a->GetPeers().GetDroppedCount(), online::PeerService::kMaxQueuedPackets);
+}
+} // namespace

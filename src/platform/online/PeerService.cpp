@@ -85,11 +85,6 @@ void PeerService::PollLocked()
     m_hub.GetPeerTransport().TakeArrived(m_user.GetId(), m_arrived);
     for (PeerTransport::Datagram& datagram : m_arrived)
     {
-        if (m_readable.size() + m_heldCount >= kMaxQueuedPackets)
-        {
-            ++m_dropped;
-            continue;
-        }
         Session* found = FindOrAddSession(datagram.senderId);
         if (!found)
         {
@@ -99,7 +94,26 @@ void PeerService::PollLocked()
         Session& session = *found;
         if (session.open)
         {
+            if (m_readable.size() >= kMaxQueuedPackets)
+            {
+                ++m_dropped;
+                continue;
+            }
             m_readable.push_back(Packet{datagram.senderId, std::move(datagram.bytes)});
+            continue;
+        }
+        // Held packets have a room of their own: a sender that keeps going
+        // after its session was closed (or was never accepted) only fills
+        // that, never the room of the peers this user talks to.
+        if (m_heldCount >= kMaxHeldPackets)
+        {
+            ++m_dropped;
+            if (!session.requested)
+            {
+                session.requested = true;
+                CallbackPump::Instance().PostTo(m_user.GetId(),
+                                                PeerSessionRequested{datagram.senderId});
+            }
             continue;
         }
         session.held.push_back(std::move(datagram.bytes));

@@ -20,9 +20,13 @@
 // send reaches the user again.
 //
 // Bounds. A packet of 1 to kMaxPacketSize bytes may be sent; anything else
-// is refused. At most kMaxQueuedPackets packets wait for one reader (held
-// and readable together), and at most kMaxSessions remote users are tracked;
-// beyond either, arrivals are dropped and counted.
+// is refused. At most kMaxQueuedPackets readable packets wait for one
+// reader (a session's held packets join them when it opens), and apart from
+// them at most kMaxHeldPackets held ones (all senders whose session is not
+// open, together), so that a sender nobody accepted, such as a peer the game
+// dropped that still sends, never crowds out the packets of open sessions.
+// At most kMaxSessions remote users are tracked. Beyond any of these,
+// arrivals are dropped and counted.
 //
 // Threads: SendPacket, IsPacketAvailable and ReadPacket may be called from a
 // worker thread (the networking code's socket thread) while the main thread
@@ -54,6 +58,7 @@ public:
     // of oversized packets can be exercised.
     static constexpr uint32_t kMaxPacketSize = 8192;
     static constexpr size_t kMaxQueuedPackets = 1024;
+    static constexpr size_t kMaxHeldPackets = 256;
     static constexpr size_t kMaxSessions = 256;
 
     PeerService(Hub& hub, User& user);
@@ -78,7 +83,7 @@ public:
 
     // Diagnostics and tests.
     bool HasOpenSession(uint64_t remoteId) const;
-    // Arrivals dropped because the queue was full.
+    // Arrivals dropped because their queue (readable or held) was full.
     uint64_t GetDroppedCount() const;
 
     // Takes what has arrived from the transport (the hub calls this before

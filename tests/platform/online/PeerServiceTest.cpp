@@ -191,20 +191,62 @@ TEST_F(PeerServiceTest, AShortBufferCutsThePacketAndStillTakesIt)
 
 TEST_F(PeerServiceTest, AFullQueueDropsAndCountsArrivals)
 {
-    // Held and readable packets count together.
-    for (size_t i = 0; i < PeerService::kMaxQueuedPackets - 1; ++i)
-    {
-        ASSERT_TRUE(Send(*a, kB, "a"));
-    }
     b->GetPeers().AcceptSession(kC);
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < PeerService::kMaxQueuedPackets + 4; ++i)
     {
         ASSERT_TRUE(Send(*c, kB, "c"));
     }
     b->GetPeers().Poll();
     EXPECT_EQ(b->GetPeers().GetDroppedCount(), 4u);
-    b->GetPeers().AcceptSession(kA);
     EXPECT_EQ(ReadAll(*b).size(), PeerService::kMaxQueuedPackets);
+}
+
+// A sender whose session this side closed (a peer the game dropped that
+// plays on, unaware) or never accepted keeps sending, far past every bound:
+// what it sends is held in a room of its own, so the open sessions are heard
+// the whole time, a new sender is still asked about, and the first packets
+// (up to the held bound) are there once the session is accepted after all.
+TEST_F(PeerServiceTest, ASenderNobodyAcceptedNeverCrowdsOutTheOpenSessions)
+{
+    b->GetPeers().AcceptSession(kC);
+    b->GetPeers().AcceptSession(kA);
+    Send(*a, kB, "before");
+    EXPECT_EQ(ReadAll(*b), Texts{"A:before"});
+    EXPECT_TRUE(b->GetPeers().CloseSession(kA));
+
+    size_t fromC = 0;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        for (size_t i = 0; i < 30; ++i)
+        {
+            ASSERT_TRUE(Send(*a, kB, "a"));
+        }
+        ASSERT_TRUE(Send(*c, kB, "c"));
+        const Texts read = ReadAll(*b);
+        ASSERT_EQ(read, Texts{"C:c"}) << "frame " << frame;
+        fromC += read.size();
+        Pump();
+    }
+    EXPECT_EQ(fromC, 120u);
+    EXPECT_EQ(b->GetPeers().GetDroppedCount(), 120u * 30u - PeerService::kMaxHeldPackets);
+    ASSERT_EQ(inboxB->sessionRequests.size(), 1u);
+    EXPECT_EQ(inboxB->sessionRequests[0].remoteId, kA);
+
+    // With the held room full, a new sender is still asked about, so that
+    // it can be accepted and heard.
+    EXPECT_TRUE(b->GetPeers().CloseSession(kC));
+    ASSERT_TRUE(Send(*c, kB, "c again"));
+    Pump();
+    ASSERT_EQ(inboxB->sessionRequests.size(), 2u);
+    EXPECT_EQ(inboxB->sessionRequests[1].remoteId, kC);
+    b->GetPeers().AcceptSession(kC);
+    ASSERT_TRUE(Send(*c, kB, "c accepted"));
+    EXPECT_EQ(ReadAll(*b), Texts{"C:c accepted"});
+
+    b->GetPeers().AcceptSession(kA);
+    EXPECT_EQ(ReadAll(*b).size(), PeerService::kMaxHeldPackets);
+    Send(*a, kB, "after");
+    EXPECT_EQ(ReadAll(*b), Texts{"A:after"});
 }
 
 TEST_F(PeerServiceTest, LagHoldsPacketsUntilTheClockPassesIt)
