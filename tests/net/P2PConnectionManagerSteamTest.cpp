@@ -538,27 +538,41 @@ protected:
         }
         return true;
     }
+
+    // A host and two clients through the hub under 25 % loss, 25 %
+    // duplication and 100 ms jitter (seeded by the test's parameter), run
+    // until each is linked to both others.
+    void LinkThreeUnderFaults()
+    {
+        online::PacketFaults faults;
+        faults.lossRate = 0.25f;
+        faults.duplicateRate = 0.25f;
+        faults.jitterMicroseconds = 100'000;
+        faults.seed = GetParam();
+        hub->SetPacketFaults(faults);
+
+        host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
+        ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+        one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
+        two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
+        all = {host.get(), one.get(), two.get()};
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return std::all_of(all.begin(), all.end(),
+                                   [](Manager* m) { return LinkedToBothOthers(*m); });
+            },
+            60 * 60));
+    }
+
+    std::unique_ptr<P2PConnectionManagerSteam> host;
+    std::unique_ptr<P2PConnectionManagerSteam> one;
+    std::unique_ptr<P2PConnectionManagerSteam> two;
+    std::vector<Manager*> all;
 };
 
 TEST_P(OnlineHandshakeUnderFaultsTest, EveryLinkJoinsAndStaysUpPastTheTimeOuts)
 {
-    online::PacketFaults faults;
-    faults.lossRate = 0.25f;
-    faults.duplicateRate = 0.25f;
-    faults.jitterMicroseconds = 100'000;
-    faults.seed = GetParam();
-    hub->SetPacketFaults(faults);
-
-    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
-    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
-    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
-    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
-    const std::vector<Manager*> all{host.get(), one.get(), two.get()};
-    const auto everyLinkUp = [&] {
-        return std::all_of(all.begin(), all.end(),
-                           [](Manager* m) { return LinkedToBothOthers(*m); });
-    };
-    ASSERT_TRUE(RunUntil(everyLinkUp, 60 * 60));
+    ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
 
     // Past the 20 s handshake and silence time-outs and the 30 s wait for a
     // ticket, with every frame checked: a link that closes and comes back
@@ -589,24 +603,7 @@ namespace
 // to each other, every frame, past the silence time-out.
 TEST_P(OnlineHandshakeUnderFaultsTest, AClientTheOthersDropFindsOutAndLeaves)
 {
-    online::PacketFaults faults;
-    faults.lossRate = 0.25f;
-    faults.duplicateRate = 0.25f;
-    faults.jitterMicroseconds = 100'000;
-    faults.seed = GetParam();
-    hub->SetPacketFaults(faults);
-
-    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
-    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
-    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
-    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
-    const std::vector<Manager*> all{host.get(), one.get(), two.get()};
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            return std::all_of(all.begin(), all.end(),
-                               [](Manager* m) { return LinkedToBothOthers(*m); });
-        },
-        60 * 60));
+    ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
     const uint8_t oneId = one->GetLocalClientId();
     const uint8_t twoId = two->GetLocalClientId();
 
@@ -646,24 +643,7 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientTheOthersDropFindsOutAndLeaves)
 // filled their queues and the 20 s silence time-out after that.
 TEST_P(OnlineHandshakeUnderFaultsTest, ADroppedClientThatPlaysOnCostsTheOthersNothing)
 {
-    online::PacketFaults faults;
-    faults.lossRate = 0.25f;
-    faults.duplicateRate = 0.25f;
-    faults.jitterMicroseconds = 100'000;
-    faults.seed = GetParam();
-    hub->SetPacketFaults(faults);
-
-    auto host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
-    ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
-    auto one = Make(*b, Mode(ConnectionSettings::kPublic), "One");
-    auto two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
-    const std::vector<Manager*> all{host.get(), one.get(), two.get()};
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            return std::all_of(all.begin(), all.end(),
-                               [](Manager* m) { return LinkedToBothOthers(*m); });
-        },
-        60 * 60));
+    ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
     const uint8_t oneId = one->GetLocalClientId();
     const uint8_t twoId = two->GetLocalClientId();
 
