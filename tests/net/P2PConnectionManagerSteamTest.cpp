@@ -564,6 +564,20 @@ protected:
             60 * 60));
     }
 
+    // The host and the first client, each still connected to the other.
+    void ExpectHostAndOneLinked()
+    {
+        for (Manager* manager : {host.get(), one.get()})
+        {
+            SCOPED_TRACE(manager == host.get() ? "host" : "one");
+            const P2PConnectedClient* other =
+                manager->FindClientById(manager == host.get() ? one->GetLocalClientId() : 0);
+            ASSERT_NE(other, nullptr);
+            ASSERT_EQ(other->GetState(), P2PConnectedClient::Connected);
+            ASSERT_FALSE(manager->IsDisconnected());
+        }
+    }
+
     std::unique_ptr<P2PConnectionManagerSteam> host;
     std::unique_ptr<P2PConnectionManagerSteam> one;
     std::unique_ptr<P2PConnectionManagerSteam> two;
@@ -604,7 +618,6 @@ namespace
 TEST_P(OnlineHandshakeUnderFaultsTest, AClientTheOthersDropFindsOutAndLeaves)
 {
     ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
-    const uint8_t oneId = one->GetLocalClientId();
     const uint8_t twoId = two->GetLocalClientId();
 
     hub->GetLobbyDirectory().GetBook().Leave(host->GetLobbyId().GetValue(), kC,
@@ -617,15 +630,8 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientTheOthersDropFindsOutAndLeaves)
         {
             leftAt = frame;
         }
-        for (Manager* manager : {host.get(), one.get()})
-        {
-            SCOPED_TRACE(manager == host.get() ? "host" : "one");
-            const P2PConnectedClient* other =
-                manager->FindClientById(manager == host.get() ? oneId : 0);
-            ASSERT_NE(other, nullptr) << "after frame " << frame;
-            ASSERT_EQ(other->GetState(), P2PConnectedClient::Connected) << "after frame " << frame;
-            ASSERT_FALSE(manager->IsDisconnected());
-        }
+        SCOPED_TRACE(testing::Message() << "after frame " << frame);
+        ASSERT_NO_FATAL_FAILURE(ExpectHostAndOneLinked());
     }
     ASSERT_GE(leftAt, 0);
     EXPECT_LT(leftAt, 60 * 21);
@@ -644,7 +650,6 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientTheOthersDropFindsOutAndLeaves)
 TEST_P(OnlineHandshakeUnderFaultsTest, ADroppedClientThatPlaysOnCostsTheOthersNothing)
 {
     ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
-    const uint8_t oneId = one->GetLocalClientId();
     const uint8_t twoId = two->GetLocalClientId();
 
     // Two stops hearing anything (its manager no longer runs) but its user
@@ -661,15 +666,8 @@ TEST_P(OnlineHandshakeUnderFaultsTest, ADroppedClientThatPlaysOnCostsTheOthersNo
                                      online::kSendUnreliableNoDelay);
         }
         Step();
-        for (Manager* manager : {host.get(), one.get()})
-        {
-            SCOPED_TRACE(manager == host.get() ? "host" : "one");
-            const P2PConnectedClient* other =
-                manager->FindClientById(manager == host.get() ? oneId : 0);
-            ASSERT_NE(other, nullptr) << "after frame " << frame;
-            ASSERT_EQ(other->GetState(), P2PConnectedClient::Connected) << "after frame " << frame;
-            ASSERT_FALSE(manager->IsDisconnected());
-        }
+        SCOPED_TRACE(testing::Message() << "after frame " << frame);
+        ASSERT_NO_FATAL_FAILURE(ExpectHostAndOneLinked());
     }
     // Both dropped two and hold no session with it.
     EXPECT_EQ(host->FindClientById(twoId), nullptr);
