@@ -54,29 +54,18 @@ up J
 // One light chain, X, X, X (the third knocks down).
 const std::string kChain = kStrike + "wait 0.2\n" + kStrike + "wait 0.2\n" + kStrike + "wait 0.3\n";
 
-// One round of the fight: the three walk on together, then strike three
-// light chains (X, X, X: the third knocks down) facing right, left and right
-// again, all at once, and hold A a moment, which jumps a wave and brings
-// back a fallen friend who lies within reach.
-const std::string kFightRound = R"(
-pad 1 down LeftX 1.0
-pad 2 down LeftX 1.0
-hold D 1.2
-pad 1 up LeftX
-pad 2 up LeftX
-)" + kChain + R"(
-pad 1 down LeftX -1.0
-pad 2 down LeftX -1.0
-hold A 0.1
-pad 1 up LeftX
-pad 2 up LeftX
-)" + kChain + R"(
-pad 1 down LeftX 1.0
-pad 2 down LeftX 1.0
-hold D 0.1
-pad 1 up LeftX
-pad 2 up LeftX
-)" + kChain + R"(
+// All three walk the same way at once for `seconds`: the pads on their
+// sticks, the keyboard on `key` (D right, A left).
+std::string Walk(double share, const char* key, double seconds)
+{
+    const std::string axis = std::to_string(share);
+    return "pad 1 down LeftX " + axis + "\npad 2 down LeftX " + axis + "\nhold " + key + " " +
+           std::to_string(seconds) + "\npad 1 up LeftX\npad 2 up LeftX\n";
+}
+
+// All three hold jump a moment: a jump over a wave, and a hand to a fallen
+// friend who lies within reach.
+const std::string kJump = R"(
 pad 1 down A
 pad 2 down A
 down K
@@ -86,6 +75,13 @@ pad 2 up A
 up K
 )";
 
+// One round of the fight: the three walk on together, then strike three
+// light chains (X, X, X: the third knocks down) facing right, left and right
+// again, all at once, and hold A a moment, which jumps a wave and brings
+// back a fallen friend who lies within reach.
+const std::string kFightRound = Walk(1.0, "D", 1.2) + kChain + Walk(-1.0, "A", 0.1) + kChain +
+                                Walk(1.0, "D", 0.1) + kChain + kJump;
+
 // Against the crab, who stays at the right of its arena and lets warriors
 // walk past it: the crew first steps back left while it stands beyond the
 // crab, striking as it goes (the planks the crab drops stop a warrior until
@@ -93,36 +89,9 @@ up K
 // "crew-left" and "crew-close" say where it stands), strikes three chains
 // facing right, and holds A a moment (a jump over the crab's waves, a hand
 // to a fallen friend).
-const std::string kCrabRound = R"(
-repeat until sync crew-left
-pad 1 down LeftX -1.0
-pad 2 down LeftX -1.0
-hold A 0.25
-pad 1 up LeftX
-pad 2 up LeftX
-)" + kChain + R"(
-end
-repeat until sync crew-close
-pad 1 down LeftX 1.0
-pad 2 down LeftX 1.0
-hold D 0.25
-pad 1 up LeftX
-pad 2 up LeftX
-end
-pad 1 down LeftX 1.0
-pad 2 down LeftX 1.0
-hold D 0.05
-pad 1 up LeftX
-pad 2 up LeftX
-)" + kChain + kChain + kChain + R"(
-pad 1 down A
-pad 2 down A
-down K
-wait 1
-pad 1 up A
-pad 2 up A
-up K
-)";
+const std::string kCrabRound = "repeat until sync crew-left\n" + Walk(-1.0, "A", 0.25) + kChain +
+                               "end\nrepeat until sync crew-close\n" + Walk(1.0, "D", 0.25) +
+                               "end\n" + Walk(1.0, "D", 0.05) + kChain + kChain + kChain + kJump;
 
 // A pad's player leaves the crew through the pause menu: with others still
 // playing on the machine its quit asks whether only this player leaves.
