@@ -1,5 +1,7 @@
 #include "AnimationTestWorld.h"
 
+#include <vector>
+
 #include "animation/AnimationResources.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Thread.h"
@@ -48,9 +50,21 @@ uint32_t AnimationTestWorld::IdOf(const std::string& path)
 void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
 {
     // Textures finish on the loader thread, so a resource may wait a few
-    // frames for it; every fixture file either loads or fails.
+    // frames for it. A resource whose dependency failed waits for good: once
+    // nothing is queued or on the loader thread and a frame changed no
+    // state, more frames would show the same.
+    auto states = [this]
+    {
+        std::vector<ResourceLoadState> all;
+        for (const auto& [id, object] : manager->GetCache())
+        {
+            all.push_back(object->GetLoadState());
+        }
+        return all;
+    };
     for (int i = 0; i < 4000; ++i)
     {
+        const std::vector<ResourceLoadState> before = states();
         manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
         const ResourceLoadState state = resource->GetLoadState();
         if (state == ResourceLoadState::Ready || state == ResourceLoadState::Failed ||
@@ -58,7 +72,19 @@ void AnimationTestWorld::LoadUntilSettled(ResourceObject* resource)
         {
             return;
         }
-        Thread::Sleep(1);
+        bool busy = !manager->GetLoadQueue().empty();
+        for (const auto& [id, other] : manager->GetCache())
+        {
+            busy = busy || other->IsInLoadState(ResourceLoadState::LoadingOnThread);
+        }
+        if (!busy && states() == before)
+        {
+            return;
+        }
+        if (busy)
+        {
+            Thread::Sleep(1); // the loader thread holds the work
+        }
     }
 }
 

@@ -33,7 +33,8 @@ public:
     void Open();
     static uint32_t IdOf(const std::string& path);
 
-    // The resource of the path, loaded until it is Ready or Failed.
+    // The resource of the path, loaded until it is Ready or Failed, or is
+    // stuck somewhere else for good (a dependency that failed).
     template <class Resource> Resource* Load(ResourceType type, const std::string& path)
     {
         ResourceObject* resource = manager->GetResource(type, IdOf(path));
