@@ -8,7 +8,9 @@
 // for each wave and, at the end, the crab and its blockers gone and every
 // warrior still there. A warrior the host's brute knocks down comes back to
 // its own machine once it is up, through lost, late and duplicated packets.
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -183,17 +185,20 @@ struct Seen
 // start point and is driven by its own machine's script against the
 // soldiers that machine sees, keeping clear of a boss, which scripted hits
 // on the host wear down while it waits to strike; the host runs the level
-// flow. Steps until the host's level has a result or the limit, or, with
-// `untilBoss`, until the host sees a boss.
+// flow. Steps until the host's level has a result or the limit. With
+// `atTheBoss`, calls it once, a second after the host first sees a boss
+// (the play goes on meanwhile), with what each machine had seen by the frame
+// the host saw the boss and that frame's number.
+using AtTheBoss = std::function<void(const Seen (&seen)[kMachines], int32_t bossFrame)>;
 void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds,
-                        bool untilBoss = false);
+                        const AtTheBoss& atTheBoss = {});
 
 // The tutorial on three machines: each machine's warrior comes in at its
 // start point and is driven by its own machine's script; the host runs the
 // level flow. Every machine sees every warrior and the same grunts come and
 // fall, and the host's level ends completed.
 void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t seconds,
-                        bool untilBoss)
+                        const AtTheBoss& atTheBoss)
 {
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Shield.Entity",
@@ -219,10 +224,12 @@ void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t
     }
     int32_t sinceHit = 0;
     Simulation& host = *test.machines[0].simulation;
+    // The frame the host first saw a boss, and what every machine had seen
+    // by then.
+    int32_t bossFrame = -1;
+    Seen seenAtTheBoss[kMachines];
     for (int32_t frame = 0;
-         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running &&
-         !(untilBoss && !seen[0].bosses.empty());
-         ++frame)
+         frame < seconds * kStepsPerSecond && host.GetResult() == Simulation::Running; ++frame)
     {
         for (int32_t m = 0; m < kMachines; ++m)
         {
@@ -273,7 +280,16 @@ void PlayOnEveryMachine(SampleOnlineTest& test, Seen (&seen)[kMachines], int32_t
                 scripts[m].WalkTo(1000.0f);
             }
         }
+        if (bossFrame < 0 && !seen[0].bosses.empty())
+        {
+            bossFrame = frame;
+            std::copy(std::begin(seen), std::end(seen), std::begin(seenAtTheBoss));
+        }
         test.Frame();
+        if (atTheBoss && bossFrame >= 0 && frame == bossFrame + kStepsPerSecond)
+        {
+            atTheBoss(seenAtTheBoss, bossFrame);
+        }
     }
     // The host ends the level; the session tells the clients (its message is
     // not the simulation's). What fell on the host fell everywhere.
@@ -318,20 +334,48 @@ TEST_F(SampleOnlineTest, EveryMachinePlaysTheTutorialToTheSameEnd)
     EXPECT_EQ(seen[0].soldiers.size(), 2u) << "the tutorial's two grunts";
 }
 
-// The shore's raid on three machines, up to the crab's arena: the wave
-// group's raiders and then the brute come and fall, and every machine sees
-// the same enemies and every warrior still standing when the crab rises.
-TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidToTheSameEnd)
+// The shore played through on three machines. First its raid, up to the
+// crab's arena: the wave group's raiders and then the brute come and fall,
+// and a second after the crab rises every machine has seen the same enemies
+// fall and every warrior still standing. Then the crab and its waves, to the
+// trigger that ends the level on the host: every machine sees the same
+// enemies and the same bosses fall, and every warrior still standing at the
+// end. (One play of the raid serves both: it is the slowest stretch here.)
+TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidThenPlaysTheShoreToTheSameEnd)
 {
     UseDestination(sample::kShoreDestination);
     ASSERT_FALSE(HasFatalFailure());
     Join();
     ASSERT_FALSE(HasFatalFailure());
     Seen seen[kMachines];
-    PlayOnEveryMachine(*this, seen, 240, true);
+    bool raidChecked = false;
+    PlayOnEveryMachine(
+        *this, seen, 600,
+        [&](const Seen(&raid)[kMachines], int32_t bossFrame)
+        {
+            raidChecked = true;
+            EXPECT_LT(bossFrame, 240 * kStepsPerSecond) << "the raid took over four minutes";
+            // The raiders of the line-up and the brute after them.
+            EXPECT_GE(raid[0].soldiers.size(), 4u);
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                SCOPED_TRACE(testing::Message() << "machine " << m << " at the crab");
+                EXPECT_EQ(machines[m].simulation->GetResult(), Simulation::Running);
+                EXPECT_EQ(raid[m].soldiers, raid[0].soldiers) << "the machines saw other enemies";
+                for (uint16_t id : raid[0].soldiers)
+                {
+                    const Entity* enemy = On(m, id);
+                    EXPECT_TRUE(enemy == nullptr || enemy->IsDead()) << "enemy " << id << " stands";
+                }
+                for (uint16_t id : warriors)
+                {
+                    EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
+                }
+            }
+        });
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(seen[0].bosses.empty()) << "the warriors never came through the raid:"
-                                         << [&]
+    ASSERT_TRUE(raidChecked) << "the warriors never came through the raid:"
+                             << [&]
     {
         std::string where;
         for (int32_t m = 0; m < kMachines; ++m)
@@ -362,38 +406,6 @@ TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidToTheSameEnd)
         }
         return where;
     }();
-    // The raiders of the line-up and the brute after them.
-    EXPECT_GE(seen[0].soldiers.size(), 4u);
-    for (int32_t m = 0; m < kMachines; ++m)
-    {
-        SCOPED_TRACE(testing::Message() << "machine " << m);
-        EXPECT_EQ(machines[m].simulation->GetResult(), Simulation::Running);
-        EXPECT_EQ(seen[m].soldiers, seen[0].soldiers) << "the machines saw other enemies";
-        for (uint16_t id : seen[0].soldiers)
-        {
-            const Entity* enemy = On(m, id);
-            EXPECT_TRUE(enemy == nullptr || enemy->IsDead()) << "enemy " << id << " stands";
-        }
-        for (uint16_t id : warriors)
-        {
-            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
-        }
-    }
-}
-
-// The shore played through on three machines: the raid, the brute, then the
-// crab and its waves, to the trigger that ends the level on the host. Every
-// machine sees the same enemies and the same bosses fall, and every warrior
-// still standing at the end.
-TEST_F(SampleOnlineTest, EveryMachinePlaysTheShoreToTheSameEnd)
-{
-    UseDestination(sample::kShoreDestination);
-    ASSERT_FALSE(HasFatalFailure());
-    Join();
-    ASSERT_FALSE(HasFatalFailure());
-    Seen seen[kMachines];
-    PlayOnEveryMachine(*this, seen, 600);
-    ASSERT_FALSE(HasFatalFailure());
     ExpectTheSameEnd(*this, seen);
     EXPECT_GE(seen[0].soldiers.size(), 4u);
     EXPECT_EQ(seen[0].bosses.size(), 1u) << "the crab";
