@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -101,12 +102,12 @@ std::string Faults(const std::vector<Lookup>& lookups)
     return faults;
 }
 
-// Whether the sample data's table of lookups names the element with that
-// type: in its screen, or (for a lookup below an element) in any screen, as
-// the last step of a path.
-bool InTable(const Lookup& lookup)
+// Whether the sample data's table of lookups (`table`) names the element
+// with that type: in its screen, or (for a lookup below an element) in any
+// screen, as the last step of a path.
+bool InTable(const std::vector<tools::sample::ScreenLookup>& table, const Lookup& lookup)
 {
-    for (const tools::sample::ScreenLookup& entry : tools::sample::ScreenLookups())
+    for (const tools::sample::ScreenLookup& entry : table)
     {
         if (!lookup.screen.empty() && Lower(entry.screen) != Lower(lookup.screen))
         {
@@ -134,9 +135,11 @@ void ExpectEveryLookupAnswered(const LookupRecording& recording)
     ASSERT_TRUE(LookupRecording::IsWired()) << "the lookups are not routed through the recorder";
     EXPECT_GT(recording.Lookups().size(), 40u);
     EXPECT_EQ(Faults(recording.Lookups()), "");
+    // The table is built once: a walk records thousands of lookups.
+    const std::vector<tools::sample::ScreenLookup> table = tools::sample::ScreenLookups();
     for (const Lookup& lookup : recording.Lookups())
     {
-        EXPECT_TRUE(!lookup.found || InTable(lookup))
+        EXPECT_TRUE(!lookup.found || InTable(table, lookup))
             << "the code looks up " << Describe(lookup) << " (type " << lookup.type
             << "), which the table of lookups lacks";
     }
