@@ -34,8 +34,20 @@ SentCommands::SentCommands(const PooledRenderBuffer& buffer, size_t from)
     {
         const RenderBufferMessage* message = buffer.GetMessage(i);
         m_messages.push_back(message);
-        m_kinds.push_back(CommandKindOf(*message));
     }
+}
+
+const std::vector<std::string>& SentCommands::Kinds() const
+{
+    if (m_kinds.size() != m_messages.size())
+    {
+        m_kinds.clear();
+        for (const RenderBufferMessage* message : m_messages)
+        {
+            m_kinds.push_back(CommandKindOf(*message));
+        }
+    }
+    return m_kinds;
 }
 
 int SentCommands::Count(const std::string& kind) const
@@ -46,9 +58,10 @@ int SentCommands::Count(const std::string& kind) const
 std::vector<size_t> SentCommands::IndicesOf(const std::string& kind) const
 {
     std::vector<size_t> out;
-    for (size_t i = 0; i < m_kinds.size(); ++i)
+    const std::vector<std::string>& kinds = Kinds();
+    for (size_t i = 0; i < kinds.size(); ++i)
     {
-        if (m_kinds[i] == kind)
+        if (kinds[i] == kind)
         {
             out.push_back(i);
         }
@@ -60,7 +73,7 @@ std::string SentCommands::Sequence() const
 {
     static const std::string kSuffix = "Message";
     std::string out;
-    for (const std::string& kind : m_kinds)
+    for (const std::string& kind : Kinds())
     {
         if (!out.empty())
         {

@@ -28,8 +28,8 @@ public:
 
     size_t Size() const { return m_messages.size(); }
     bool Empty() const { return m_messages.empty(); }
-    const std::string& Kind(size_t index) const { return m_kinds.at(index); }
-    const std::vector<std::string>& Kinds() const { return m_kinds; }
+    const std::string& Kind(size_t index) const { return Kinds().at(index); }
+    const std::vector<std::string>& Kinds() const;
     int Count(const std::string& kind) const;
     // Indices of the commands of that kind, in order.
     std::vector<size_t> IndicesOf(const std::string& kind) const;
@@ -42,7 +42,7 @@ public:
     template <class Command> const typename Command::Payload* PayloadAt(size_t index) const
     {
         const auto* command = dynamic_cast<const Command*>(m_messages.at(index));
-        EXPECT_NE(command, nullptr) << "command " << index << " is " << m_kinds.at(index);
+        EXPECT_NE(command, nullptr) << "command " << index << " is " << Kind(index);
         return command != nullptr ? &command->GetPayload() : nullptr;
     }
     // Every payload of that class, in order.
@@ -74,7 +74,10 @@ public:
 
 private:
     std::vector<const RenderBufferMessage*> m_messages;
-    std::vector<std::string> m_kinds;
+    // The kinds, named when first asked for: most steps of a test world are
+    // never looked at, and naming every command of every step cost the
+    // session tests some three hundredths of their time.
+    mutable std::vector<std::string> m_kinds;
 };
 
 } // namespace uitest
