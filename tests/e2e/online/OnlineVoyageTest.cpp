@@ -89,8 +89,11 @@ enum class Leaving
 // One machine's play. `slot` 0 is the host. Each picks the fighter it shows
 // after `slot` steps to the right; the host's confirm sets sail. In the
 // tutorial they walk right together (the host's player, in the training
-// dummy's lane, steps a lane up first) and beat the grunts with light
-// attacks until the map opens. On the map the host chooses the shore; all
+// dummy's lane, steps a lane up first), then fight as a player watching
+// the screen does until the map opens: on to the right while no grunt is
+// in sight, at the nearest one once they come. (Standing and striking
+// where the walk ended once left a crew short of the grunts' arrival,
+// striking the air for minutes.) On the map the host chooses the shore; all
 // three land and walk right into the raid ("wave"), then fight as a player
 // watching the screen does (each goes for the foe nearest them) through the
 // raid's waves and the brute until the crab rises ("crab"), and on until the
@@ -107,9 +110,7 @@ std::string VoyageScript(int slot, Leaving leaving)
         script += "down W\nhold D 0.4\nup W\n";
     }
     script += R"(hold D 8
-repeat until state OverworldMap
-press J 2
-end
+steer foe until state OverworldMap
 sync map
 )";
     script += host ? "wait 1.5\npress Enter until state InGame\n" : "wait state InGame\n";
@@ -271,7 +272,25 @@ protected:
                    std::all_of(machines.begin(), machines.end(),
                                [&](const Machine* m) { return HeldOf(*m, file) == first; });
         };
-        ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); }));
+        const auto held = [&]
+        {
+            std::string text;
+            for (const Machine* m : machines)
+            {
+                text += m->name + " held:";
+                for (const char* file : {kBrute, kCrab})
+                {
+                    for (const std::string& entity : HeldOf(*m, file))
+                    {
+                        text += " " + entity;
+                    }
+                }
+                text += "\n";
+            }
+            return text;
+        };
+        ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); }))
+            << held();
         Pass(machines, "crab");
 
         // The host gathers every machine's results and sends the table
@@ -418,12 +437,8 @@ TEST_F(OnlineVoyageTest, UnderLossDuplicationAndJitterTheThreeSailIntoTheRaidAnd
     LeaveAndEnd();
 }
 
-// The same on through the crab and home. Disabled: it passes in the release
-// build, but under the sanitizers it once lost a client mid-raid: the host
-// and the other client dropped it ("left the crew") while it played on, sure
-// the crew was whole and never timing out, and the two left never saw the
-// crab rise. Run it by name to see how far it gets.
-TEST_F(OnlineVoyageTest, DISABLED_UnderLossDuplicationAndJitterTheThreeBeatTheCrabAndComeHome)
+// The same on through the crab and home.
+TEST_F(OnlineVoyageTest, UnderLossDuplicationAndJitterTheThreeBeatTheCrabAndComeHome)
 {
     ASSERT_NO_FATAL_FAILURE(Start(kFaults, Leaving::AtHome));
     ASSERT_NO_FATAL_FAILURE(SailToTheRaid());
