@@ -289,8 +289,7 @@ protected:
             }
             return text;
         };
-        ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); }))
-            << held();
+        ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); })) << held();
         Pass(machines, "crab");
 
         // The host gathers every machine's results and sends the table
