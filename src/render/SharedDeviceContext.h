@@ -13,6 +13,7 @@
 // Rules: take it for a short scope; never call back into other code while
 // holding it; never take it twice on one path (it is not recursive). Device
 // object creation does not need it.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -53,7 +54,8 @@ private:
     gpu::Ref<gpu::Context> m_context;
     // Passes m_context's calls on but for the pixels; made with it.
     std::unique_ptr<gpu::Context> m_filter;
-    bool m_drawless = false;
+    // Atomic: the present reads it without the mutex, on the render thread.
+    std::atomic<bool> m_drawless{false};
 };
 
 // A scoped holder of the device-context lock.

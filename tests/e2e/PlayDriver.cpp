@@ -862,13 +862,15 @@ void Hook(Platform& platform, int32_t frame, void* context)
     {
         run.UsePlainFrames(platform, *game);
         run.Frame(*game);
-        RenderInterface* render = game->GetSystemModules() != nullptr
-                                      ? game->GetSystemModules()->GetEngineModules().renderInterface
-                                      : nullptr;
-        if (run.driver->drawnBeforeCapture >= 0 && render != nullptr)
+        if (run.driver->drawnBeforeCapture >= 0 && game->GetSystemModules() != nullptr)
         {
-            render->SetDrawing(FramesBeforeCapture(*run.steps, run.step, run.framesInStep,
-                                                   kPressFrames) <= run.driver->drawnBeforeCapture);
+            if (RenderInterface* render =
+                    game->GetSystemModules()->GetEngineModules().renderInterface)
+            {
+                render->SetDrawing(
+                    FramesBeforeCapture(*run.steps, run.step, run.framesInStep, kPressFrames) <=
+                    run.driver->drawnBeforeCapture);
+            }
         }
         if (run.driver->onFrame)
         {

@@ -105,19 +105,16 @@ void PeerService::PollLocked()
         // Held packets have a room of their own: a sender that keeps going
         // after its session was closed (or was never accepted) only fills
         // that, never the room of the peers this user talks to.
+        // A sender is asked about even when its packet finds that room full.
         if (m_heldCount >= kMaxHeldPackets)
         {
             ++m_dropped;
-            if (!session.requested)
-            {
-                session.requested = true;
-                CallbackPump::Instance().PostTo(m_user.GetId(),
-                                                PeerSessionRequested{datagram.senderId});
-            }
-            continue;
         }
-        session.held.push_back(std::move(datagram.bytes));
-        ++m_heldCount;
+        else
+        {
+            session.held.push_back(std::move(datagram.bytes));
+            ++m_heldCount;
+        }
         if (!session.requested)
         {
             session.requested = true;
