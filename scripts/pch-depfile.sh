@@ -17,7 +17,7 @@ for arg in "$@"; do
     -MF) depfile=$arg ;;
   esac
   case "$arg" in
-    */cmake_pch.hxx) [ "$prev" = -Xclang ] && pch=$arg ;;
+    */cmake_pch.hxx) pch=$arg ;;
   esac
   prev=$arg
 done
