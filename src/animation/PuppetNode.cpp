@@ -4,6 +4,7 @@
 
 #include "animation/PuppetNodeKinds.h"
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/MathsIO.h"
@@ -174,6 +175,7 @@ std::unique_ptr<PuppetNode> ReadPuppetNodeAt(BinaryReader& reader, EngineModules
         reader.MarkFailed();
         return nullptr;
     }
+    CensusCount(CensusCategory::PuppetNode, typeId);
     if (version >= kNodeIdVersion)
     {
         node->m_nodeId = reader.ReadInt32();

@@ -6,6 +6,7 @@
 #include "animation/SpriteNodeKinds.h"
 #include "core/BinaryReader.h"
 #include "core/BitArray.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 
@@ -44,15 +45,8 @@ bool SpriteNode::IsAnimated() const
            m_scale.HasMoreThanOneKey();
 }
 
-std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceRequester* requester)
+std::unique_ptr<SpriteNode> ConstructSpriteNode(int32_t type)
 {
-    const int32_t version = reader.ReadInt32();
-    if (version > SpriteNode::kMaxVersion)
-    {
-        Log(kLogAlways, kLogResources, "Sprite node of version %d refused", version);
-        return nullptr;
-    }
-    const int32_t type = reader.ReadInt32();
     std::unique_ptr<SpriteNode> node;
     switch (type)
     {
@@ -75,6 +69,23 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceReque
         node = std::make_unique<CameraShakeNode>();
         break;
     default:
+        break;
+    }
+    return node;
+}
+
+std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceRequester* requester)
+{
+    const int32_t version = reader.ReadInt32();
+    if (version > SpriteNode::kMaxVersion)
+    {
+        Log(kLogAlways, kLogResources, "Sprite node of version %d refused", version);
+        return nullptr;
+    }
+    const int32_t type = reader.ReadInt32();
+    std::unique_ptr<SpriteNode> node = ConstructSpriteNode(type);
+    if (!node)
+    {
         Log(kLogAlways, kLogResources, "Sprite node of unknown type %d refused", type);
         return nullptr;
     }
@@ -97,6 +108,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceReque
         reader.MarkFailed();
         return nullptr;
     }
+    CensusCount(CensusCategory::SpriteNode, type);
     return node;
 }
 

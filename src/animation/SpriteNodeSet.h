@@ -212,6 +212,8 @@ private:
 
 // One node record; null when it is refused (see the top of this file).
 std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceRequester* requester);
+// A new node of the type, unread; null for a type that names none.
+std::unique_ptr<SpriteNode> ConstructSpriteNode(int32_t type);
 // One node set record; null when it is refused.
 std::unique_ptr<SpriteNodeSet> CreateSpriteNodeSet(BinaryReader& reader,
                                                    ResourceRequester* requester);

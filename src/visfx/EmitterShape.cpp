@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/MathsIO.h"
 #include "visfx/EffectRng.h"
 
@@ -36,6 +37,7 @@ Vector3 DirectionOf(const Vector3& p)
 void EmitterShape::Read(BinaryReader& reader)
 {
     shapeKind = reader.ReadInt32();
+    CensusCount(CensusCategory::EmitterShape, shapeKind);
     directionMode = reader.ReadInt32();
     onSurface = reader.ReadBoolean();
     radius = reader.ReadSingle();

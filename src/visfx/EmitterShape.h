@@ -21,6 +21,7 @@ struct EmitterShape
         kRectangle = 2,
         kSphere = 3,
         kBox = 4,
+        kShapeKindCount
     };
     enum DirectionMode : int32_t
     {

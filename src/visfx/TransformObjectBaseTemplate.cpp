@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "visfx/Beam.h"
 #include "visfx/Billboard.h"
 #include "visfx/EffectReadContext.h"
@@ -53,103 +54,83 @@ std::string Printable(const char (&tag)[5])
     return text;
 }
 
-std::unique_ptr<TransformObjectBaseTemplate> NewTransformTemplate(const char (&tag)[5])
+// Each record tag with the object it makes.
+template <class Base> struct TagMaker
 {
-    const std::string t(tag);
-    if (t == "STAT")
-    {
-        return std::make_unique<StaticTransformTemplate>();
-    }
-    if (t == "ROOT")
-    {
-        return std::make_unique<RootTransformTemplate>();
-    }
-    if (t == "OBJE")
-    {
-        return std::make_unique<ObjectEmitterTemplate>();
-    }
-    if (t == "CIRC")
-    {
-        return std::make_unique<CircularMovementTemplate>();
-    }
-    if (t == "DROP")
-    {
-        return std::make_unique<DropShadowTemplate>();
-    }
-    if (t == "NORO")
-    {
-        return std::make_unique<NoRotationTemplate>();
-    }
-    if (t == "AIMA")
-    {
-        return std::make_unique<AimAtTargetTransformTemplate>();
-    }
-    if (t == "ATTA")
-    {
-        return std::make_unique<AttachToCameraTemplate>();
-    }
-    if (t == "RNDT")
-    {
-        return std::make_unique<RandomTransformTemplate>();
-    }
-    if (t == "SR2T")
-    {
-        return std::make_unique<SourceToTargetMovementTemplate>();
-    }
-    if (t == "ATCO")
-    {
-        return std::make_unique<AttachToCollisionObjectTemplate>();
-    }
-    if (t == "ANIT")
-    {
-        return std::make_unique<AnimatedTransformTemplate>();
-    }
-    if (t == "CONT")
-    {
-        return std::make_unique<ContentFilterTemplate>();
-    }
-    return nullptr;
+    const char* tag;
+    std::unique_ptr<Base> (*make)();
+};
+
+template <class Base, class Object> std::unique_ptr<Base> Make()
+{
+    return std::make_unique<Object>();
 }
 
-std::unique_ptr<RenderObjectBaseTemplate> NewRenderTemplate(const char (&tag)[5])
+constexpr TagMaker<TransformObjectBaseTemplate> kTransformMakers[] = {
+    {"STAT", &Make<TransformObjectBaseTemplate, StaticTransformTemplate>},
+    {"ROOT", &Make<TransformObjectBaseTemplate, RootTransformTemplate>},
+    {"OBJE", &Make<TransformObjectBaseTemplate, ObjectEmitterTemplate>},
+    {"CIRC", &Make<TransformObjectBaseTemplate, CircularMovementTemplate>},
+    {"DROP", &Make<TransformObjectBaseTemplate, DropShadowTemplate>},
+    {"NORO", &Make<TransformObjectBaseTemplate, NoRotationTemplate>},
+    {"AIMA", &Make<TransformObjectBaseTemplate, AimAtTargetTransformTemplate>},
+    {"ATTA", &Make<TransformObjectBaseTemplate, AttachToCameraTemplate>},
+    {"RNDT", &Make<TransformObjectBaseTemplate, RandomTransformTemplate>},
+    {"SR2T", &Make<TransformObjectBaseTemplate, SourceToTargetMovementTemplate>},
+    {"ATCO", &Make<TransformObjectBaseTemplate, AttachToCollisionObjectTemplate>},
+    {"ANIT", &Make<TransformObjectBaseTemplate, AnimatedTransformTemplate>},
+    {"CONT", &Make<TransformObjectBaseTemplate, ContentFilterTemplate>},
+};
+
+constexpr TagMaker<RenderObjectBaseTemplate> kRenderMakers[] = {
+    {"BEAM", &Make<RenderObjectBaseTemplate, BeamTemplate>},
+    {"BILL", &Make<RenderObjectBaseTemplate, BillboardTemplate>},
+    {"LIGH", &Make<RenderObjectBaseTemplate, LightningTemplate>},
+    {"PART", &Make<RenderObjectBaseTemplate, ParticlesTemplate>},
+    {"RING", &Make<RenderObjectBaseTemplate, RingTemplate>},
+    {"TRAI", &Make<RenderObjectBaseTemplate, TrailTemplate>},
+    {"TRAB", &Make<RenderObjectBaseTemplate, TrailingBannerTemplate>},
+    {"SUNB", &Make<RenderObjectBaseTemplate, SunBeamsTemplate>},
+};
+
+template <class Base, size_t N>
+std::unique_ptr<Base> NewFromTag(const TagMaker<Base> (&makers)[N], const char (&tag)[5])
 {
-    const std::string t(tag);
-    if (t == "BEAM")
+    for (const TagMaker<Base>& maker : makers)
     {
-        return std::make_unique<BeamTemplate>();
-    }
-    if (t == "BILL")
-    {
-        return std::make_unique<BillboardTemplate>();
-    }
-    if (t == "LIGH")
-    {
-        return std::make_unique<LightningTemplate>();
-    }
-    if (t == "PART")
-    {
-        return std::make_unique<ParticlesTemplate>();
-    }
-    if (t == "RING")
-    {
-        return std::make_unique<RingTemplate>();
-    }
-    if (t == "TRAI")
-    {
-        return std::make_unique<TrailTemplate>();
-    }
-    if (t == "TRAB")
-    {
-        return std::make_unique<TrailingBannerTemplate>();
-    }
-    if (t == "SUNB")
-    {
-        return std::make_unique<SunBeamsTemplate>();
+        if (std::strcmp(maker.tag, tag) == 0)
+        {
+            return maker.make();
+        }
     }
     return nullptr;
 }
 
 } // namespace
+
+int32_t EffectTagKind(const char* tag)
+{
+    uint32_t kind = 0;
+    for (int i = 3; i >= 0; --i)
+    {
+        kind = (kind << 8) | static_cast<uint8_t>(tag[i]);
+    }
+    return static_cast<int32_t>(kind);
+}
+
+std::vector<std::string> KnownEffectObjectTags()
+{
+    std::vector<std::string> tags;
+    for (const auto& maker : kTransformMakers)
+    {
+        tags.emplace_back(maker.tag);
+    }
+    for (const auto& maker : kRenderMakers)
+    {
+        tags.emplace_back(maker.tag);
+    }
+    return tags;
+}
 
 std::unique_ptr<TransformObjectBaseTemplate>
 CreateTransformObjectTemplate(BinaryReader& reader, EffectReadContext& context)
@@ -159,7 +140,7 @@ CreateTransformObjectTemplate(BinaryReader& reader, EffectReadContext& context)
     {
         return nullptr;
     }
-    std::unique_ptr<TransformObjectBaseTemplate> result = NewTransformTemplate(tag);
+    std::unique_ptr<TransformObjectBaseTemplate> result = NewFromTag(kTransformMakers, tag);
     if (result == nullptr)
     {
         // Reading on past a record of unknown length would go out of step
@@ -180,6 +161,7 @@ CreateTransformObjectTemplate(BinaryReader& reader, EffectReadContext& context)
     {
         return nullptr;
     }
+    CensusCount(CensusCategory::VisualEffectObject, EffectTagKind(tag));
     return result;
 }
 
@@ -191,7 +173,7 @@ std::unique_ptr<RenderObjectBaseTemplate> CreateRenderObjectTemplate(BinaryReade
     {
         return nullptr;
     }
-    std::unique_ptr<RenderObjectBaseTemplate> result = NewRenderTemplate(tag);
+    std::unique_ptr<RenderObjectBaseTemplate> result = NewFromTag(kRenderMakers, tag);
     if (result == nullptr)
     {
         context.Fail("unknown render tag '" + Printable(tag) + "'");
@@ -201,6 +183,7 @@ std::unique_ptr<RenderObjectBaseTemplate> CreateRenderObjectTemplate(BinaryReade
     {
         return nullptr;
     }
+    CensusCount(CensusCategory::VisualEffectObject, EffectTagKind(tag));
     return result;
 }
 

@@ -24,6 +24,7 @@
 // Templates are read once with their effect resource and never change.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "visfx/RenderObjectBase.h"
@@ -73,6 +74,12 @@ private:
     std::vector<std::unique_ptr<TransformObjectBaseTemplate>> m_children;
     std::vector<std::unique_ptr<RenderObjectBaseTemplate>> m_renderTemplates;
 };
+
+// The tag's four bytes as one number, the first byte lowest: how a census
+// names an effect object's kind.
+int32_t EffectTagKind(const char* tag);
+// Every record tag an effect file may use, transforms first.
+std::vector<std::string> KnownEffectObjectTags();
 
 // Reads one transform record (tag first); null refuses the file.
 std::unique_ptr<TransformObjectBaseTemplate>

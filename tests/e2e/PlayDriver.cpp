@@ -514,6 +514,12 @@ struct Run
                 report->destinations.push_back(destination->GetFileName());
             }
         }
+        if (driver->census)
+        {
+            // What loads for a destination before the session names it counts
+            // where the run was then (the map, the voyage's start).
+            Census::SetPlace(destination != nullptr ? destination->GetFileName() : current);
+        }
         ScreenManager& screens = frontEnd.GetScreenManager();
         for (int32_t i = 0; i < screens.GetScreenCount(); ++i)
         {
@@ -1244,7 +1250,15 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
     {
         argv.push_back(argument.c_str());
     }
+    if (census)
+    {
+        Census::Begin();
+    }
     report.exitStatus = RunProgram(static_cast<int>(argv.size()), argv.data(), Setup, &run);
+    if (census)
+    {
+        report.census = Census::End();
+    }
     // A last press or hold may end the program before its key is up.
     const bool inLastStep = run.step + 1 == m_steps.size() && run.framesInStep > 0 &&
                             (m_steps.back().kind == PlayStep::Kind::Press ||

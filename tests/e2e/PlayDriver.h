@@ -68,6 +68,7 @@
 #include <string>
 #include <vector>
 
+#include "Census.h"
 #include "support/TestClock.h"
 
 class App;
@@ -166,6 +167,8 @@ struct PlayReport
     std::string log;
     // The players at each `sample` and at the end, in order.
     std::vector<PlayerSample> players;
+    // What the run made, kind by kind, when the driver took a census.
+    CensusTable census;
 
     bool SawState(const std::string& state) const;
     bool SawScreen(const std::string& screen) const;
@@ -204,6 +207,8 @@ public:
     // one makes every run of a script play the same voyage. The real
     // calendar comes back when the run ends.
     int64_t calendarSeconds = fjtest::TestClock::kDefaultCalendarSeconds;
+    // Takes a census of what the program makes (Census.h) into the report.
+    bool census = false;
     // Where "capture" saves its pictures; empty: the preference folder.
     std::string captureFolder;
     // -1 draws every frame. From 0 on, only the frames this many or fewer

@@ -353,6 +353,35 @@ TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMa
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
+// The census of the tutorial's tour: every kind the game made is one its
+// factories and managers know (a kind made behind their back would escape
+// the voyage's check), and each category the tutorial's data and screens
+// use has kinds made.
+void ExpectCensusOfTheTutorial(const e2e::CensusTable& census)
+{
+    EXPECT_TRUE(e2e::PublishCensus(census, "tutorial"));
+    std::set<CensusCategory> reached;
+    for (const e2e::CensusRow& row : census.Rows())
+    {
+        EXPECT_TRUE(row.registered) << row.Key() << " was made but is registered nowhere";
+        if (row.made > 0)
+        {
+            reached.insert(row.category);
+        }
+    }
+    for (const CensusCategory category :
+         {CensusCategory::EntityExtension, CensusCategory::ExtensionTemplate,
+          CensusCategory::EntityState, CensusCategory::DestinationEvent,
+          CensusCategory::TriggerResultNode, CensusCategory::AttackPatternNode,
+          CensusCategory::ProceduralElement, CensusCategory::SceneElement,
+          CensusCategory::PuppetNode, CensusCategory::UIElement, CensusCategory::FrontEndState,
+          CensusCategory::MainMenuPage, CensusCategory::SessionSubState,
+          CensusCategory::InGameSubState, CensusCategory::Pane, CensusCategory::RenderCommand})
+    {
+        EXPECT_TRUE(reached.count(category) != 0) << CensusCategoryName(category);
+    }
+}
+
 // A steer step fights as players watching the screen would: the three (the
 // keyboard and two pads, each steered from their own input) walk on
 // through the tutorial, each goes for the foe nearest them once grunts
@@ -365,6 +394,7 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
                                "steer foe until state OverworldMap\nsample map\nclose\n";
     e2e::PlayDriver driver;
     driver.timeoutSeconds = 60.0;
+    driver.census = true;
     // The furthest each slot got, and the lanes it went for and stood in.
     std::map<int32_t, float> furthest;
     std::set<int32_t> lanesAimed;
@@ -423,6 +453,7 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
     }
     EXPECT_GE(kills, 2) << report.Summary();
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
+    ExpectCensusOfTheTutorial(report.census);
 }
 
 // A steer step with nothing to ask where to go fails the run and says so.

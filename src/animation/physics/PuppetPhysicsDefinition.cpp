@@ -5,6 +5,7 @@
 #include "animation/physics/PuppetLinkElements.h"
 #include "animation/physics/VerletElements.h"
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 
 namespace
@@ -95,9 +96,11 @@ bool ReadTwoDElements(BinaryReader& reader, TwoDElementList& elements,
     elements.reserve(elements.size() + static_cast<size_t>(elementCount));
     for (int32_t i = 0; i < elementCount; ++i)
     {
-        std::unique_ptr<TwoDElement> element = CreateTwoDElement(reader.ReadInt32());
+        const int32_t typeId = reader.ReadInt32();
+        std::unique_ptr<TwoDElement> element = CreateTwoDElement(typeId);
         if (element)
         {
+            CensusCount(CensusCategory::PhysicsElement, typeId);
             elements.push_back(std::move(element));
         }
     }

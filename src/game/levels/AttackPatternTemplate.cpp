@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -265,6 +266,7 @@ std::unique_ptr<AttackPatternNode> ReadAttackPatternNode(BinaryReader& reader,
         status.Refuse("a node of an unknown kind", kind);
         return nullptr;
     }
+    CensusCount(CensusCategory::AttackPatternNode, kind);
     node->id = reader.ReadInt32();
     node->nameHash = ReadHashedName(reader);
     if (reader.Failed())

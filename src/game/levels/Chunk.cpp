@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/Color.h"
 #include "core/Rng.h"
 #include "game/characters/VisualTransform.h"
@@ -82,6 +83,10 @@ Chunk::Chunk(const Setup& setup)
     if (host)
     {
         m_behaviour = CreateMovingChunkBehaviour(chunkTemplate, m_startX);
+        if (m_behaviour)
+        {
+            CensusCount(CensusCategory::MovingChunk, chunkTemplate.movingKind);
+        }
     }
     UpdateTransform();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "game/levels/Trigger.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityExtension.h"
@@ -167,6 +168,7 @@ ReadDestinationEventTemplate(BinaryReader& reader, ITemplateLoader& loader, Reco
         state.Stop("destination event kind", kind);
         return nullptr;
     }
+    CensusCount(CensusCategory::DestinationEvent, kind);
     eventTemplate->xOffset = reader.ReadSingle();
     eventTemplate->Load(reader, loader, state);
     return eventTemplate;

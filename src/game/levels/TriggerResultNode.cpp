@@ -1,6 +1,7 @@
 #include "game/levels/TriggerResultNode.h"
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "game/levels/CameraResultNodes.h"
 #include "game/levels/FlowResultNodes.h"
 #include "game/levels/SessionResultNodes.h"
@@ -196,6 +197,7 @@ ReadTriggerResultNodeTemplate(BinaryReader& reader, ITemplateLoader& loader, Rec
         state.Stop("trigger result node kind", kind);
         return nullptr;
     }
+    CensusCount(CensusCategory::TriggerResultNode, kind);
     node->Load(reader, loader);
     const int32_t count = reader.ReadInt32();
     if (count > 0 && !reader.CountFits(count, kMinNodeRecordBytes))

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/SerialNumber.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
@@ -43,6 +44,7 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
                 // One extension per type: a second one of a type is dropped.
                 if (extension)
                 {
+                    CensusCount(CensusCategory::EntityExtension, extension->GetType());
                     m_extensions.try_emplace(extension->GetType(), std::move(extension));
                 }
             }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "game/objects/Entity.h"
 
 namespace
@@ -216,5 +217,6 @@ ReadExtensionTemplate(BinaryReader& reader, ITemplateLoader& loader, ExtensionRe
     {
         return nullptr;
     }
+    CensusCount(CensusCategory::ExtensionTemplate, read.type);
     return extensionTemplate;
 }

@@ -1,10 +1,23 @@
 #include "game/objects/EntityState.h"
 
+#include <typeinfo>
+
+#include "core/Census.h"
 #include "game/objects/Entity.h"
 
 namespace
 {
 CoreStateFactory g_coreStateFactory = nullptr;
+
+// States are told apart by their class: the same id names different states in
+// different kinds of entity.
+void CountEntered(const EntityState& state)
+{
+    if (CensusActive())
+    {
+        CensusCount(CensusCategory::EntityState, -1, typeid(state).name());
+    }
+}
 } // namespace
 
 void SetCoreStateFactory(CoreStateFactory factory)
@@ -43,6 +56,11 @@ void EntityStateMachine::AddState(std::unique_ptr<EntityState> state)
     {
         return;
     }
+    if (CensusActive())
+    {
+        const EntityState& added = *state;
+        CensusRegister(CensusCategory::EntityState, -1, typeid(added).name());
+    }
     const int32_t id = state->GetId();
     // When the id is taken the newcomer stays in `state` and is deleted on
     // return.
@@ -69,6 +87,7 @@ void EntityStateMachine::ApplyPending()
     m_pendingId = EntityStateId::kNone;
     if (EntityState* state = FindState(m_currentId))
     {
+        CountEntered(*state);
         state->OnEnter();
     }
 }
@@ -90,6 +109,7 @@ void EntityStateMachine::ApplyPendingWithRender(ObjectId scene, RenderBuffer& bu
     if (EntityState* state = FindState(m_currentId))
     {
         state->SetParam(m_pendingParam);
+        CountEntered(*state);
         state->OnEnter();
         state->OnSpawn(scene, buffer, view);
     }
@@ -117,6 +137,7 @@ void EntityStateMachine::Stop()
     m_pendingId = EntityStateId::kNone;
     if (EntityState* state = GetCurrentState())
     {
+        CountEntered(*state);
         state->OnEnter();
     }
 }

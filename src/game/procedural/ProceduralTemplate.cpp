@@ -1,6 +1,7 @@
 #include "game/procedural/ProceduralTemplate.h"
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/Log.h"
 #include "game/procedural/LaneMeshElement.h"
 #include "game/procedural/PlacementElements.h"
@@ -129,6 +130,7 @@ std::unique_ptr<ProceduralElement> ReadProceduralElement(BinaryReader& reader,
         state.Stop("procedural element type", type);
         return nullptr;
     }
+    CensusCount(CensusCategory::ProceduralElement, type);
     element->Load(reader, state);
     const int32_t count = ReadRecordCount(reader, state, "procedural child elements");
     for (int32_t i = 0; i < count && !state.Stopped() && !reader.Failed(); ++i)

@@ -1,6 +1,7 @@
 #include "game/procedural/SceneElement.h"
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/Log.h"
 #include "core/MathsIO.h"
 #include "game/procedural/RecordReadState.h"
@@ -261,6 +262,7 @@ std::unique_ptr<SceneElement> ReadSceneElementTree(BinaryReader& reader, ITempla
         state.Stop("scene element type", type);
         return nullptr;
     }
+    CensusCount(CensusCategory::SceneElement, type);
     const Matrix local = ReadMatrix(reader);
     element->SetTransform(local, reader.ReadInt32());
     element->Load(reader, loader, state);

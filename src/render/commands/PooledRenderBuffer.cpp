@@ -1,5 +1,9 @@
 #include "render/commands/PooledRenderBuffer.h"
 
+#include <typeinfo>
+
+#include "core/Census.h"
+
 PooledRenderBuffer::PooledRenderBuffer()
 {
     m_messages.reserve(kInitialCapacity);
@@ -15,6 +19,10 @@ void PooledRenderBuffer::Push(RenderBufferMessage* message)
     if (message == nullptr)
     {
         return;
+    }
+    if (CensusActive())
+    {
+        CensusCount(CensusCategory::RenderCommand, -1, typeid(*message).name());
     }
     // Owned from here even if the array cannot grow.
     std::unique_ptr<RenderBufferMessage> owned(message);
@@ -59,4 +67,13 @@ PooledRenderBuffer* CreateRenderBuffer()
 void DestroyRenderBuffer(PooledRenderBuffer* buffer)
 {
     delete buffer;
+}
+
+const std::vector<const char*>& RenderCommandNames()
+{
+#define FJ_RENDER_COMMAND_NAME(Name, SendKind, Call, ...) #Name,
+    static const std::vector<const char*> names = {FJ_ALL_RENDER_COMMAND_TABLES(
+        FJ_RENDER_COMMAND_NAME) FJ_ALL_HAND_WRITTEN_RENDER_COMMANDS(FJ_RENDER_COMMAND_NAME)};
+#undef FJ_RENDER_COMMAND_NAME
+    return names;
 }

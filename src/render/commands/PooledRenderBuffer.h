@@ -969,3 +969,6 @@ private:
 // The buffer life of the system modules.
 PooledRenderBuffer* CreateRenderBuffer();
 void DestroyRenderBuffer(PooledRenderBuffer* buffer);
+
+// The class name of every command a buffer can carry, as the tables list them.
+const std::vector<const char*>& RenderCommandNames();

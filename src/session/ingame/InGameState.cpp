@@ -70,6 +70,7 @@ InGameState::InGameState(OnlineState* owner) : OnlineSubState(owner)
     frontEnd.SetScreenListener(m_gameScreen, this);
     m_scenePanel = frontEnd.FindRequiredElement<Scene>(m_gameScreen, "Scene3D");
     m_fader = frontEnd.FindRequiredElement<StaticArt>(m_gameScreen, "StaticArtFader");
+    m_subStates.SetCensusCategory(CensusCategory::InGameSubState);
     m_subStates.AddState(InGameSubStateId::Main, std::make_unique<InGameMainState>(*this));
     m_subStates.AddState(InGameSubStateId::Death, std::make_unique<InGameDeath>(*this));
     m_subStates.AddState(InGameSubStateId::FadeOut, std::make_unique<InGameFadeOut>(*this));

@@ -1,7 +1,9 @@
 #include "session/players/PlayerPanel.h"
 
 #include <algorithm>
+#include <typeinfo>
 
+#include "core/Census.h"
 #include "core/Rng.h"
 #include "session/panes/AchievementPane.h"
 #include "session/panes/CharacterSelectPanes.h"
@@ -207,11 +209,16 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     auto consumables = std::make_unique<StoreConsumablesPane>(*this, m_element);
     m_consumablesPane = consumables.get();
     m_panes[PaneId::ConsumablesStore] = std::move(consumables);
-    for (auto& pane : m_panes)
+    for (size_t id = 0; id < m_panes.size(); ++id)
     {
-        if (pane)
+        if (m_panes[id])
         {
-            pane->SetSoundValue(index);
+            m_panes[id]->SetSoundValue(index);
+            if (CensusActive())
+            {
+                const PlayerUIPane& pane = *m_panes[id];
+                CensusRegister(CensusCategory::Pane, static_cast<int32_t>(id), typeid(pane).name());
+            }
         }
     }
     m_notification = std::make_unique<PlayerNotificationPanel>(m_element);
@@ -264,6 +271,7 @@ void PlayerPanel::Update(PooledRenderBuffer& buffer)
         m_requested = kNoPaneRequest;
         if (PlayerUIPane* entered = GetPane(m_current))
         {
+            CensusCount(CensusCategory::Pane, m_current);
             entered->Enter(buffer);
         }
     }

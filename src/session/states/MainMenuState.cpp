@@ -252,6 +252,7 @@ bool MainMenuOnlineSteamSubState::HandleUIEvent(UIEvent& event)
 
 MainMenuState::MainMenuState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
 {
+    m_pages.SetCensusCategory(CensusCategory::MainMenuPage);
     m_pages.AddState(kPressStart, std::make_unique<PressStartSubState>(this));
     m_pages.AddState(kOptions, std::make_unique<MenuOptionsSubState>(this));
     m_pages.AddState(kOnline, std::make_unique<MainMenuOnlineSteamSubState>(this));

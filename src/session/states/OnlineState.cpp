@@ -52,6 +52,7 @@ PeerId ToPeerId(uint64_t id)
 
 OnlineState::OnlineState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
 {
+    m_subStates.SetCensusCategory(CensusCategory::SessionSubState);
     m_subStates.AddState(SessionSubState::Connect, std::make_unique<ConnectState>(this));
     m_subStates.AddState(SessionSubState::CharacterSelect,
                          std::make_unique<CharacterSelectState>(this));

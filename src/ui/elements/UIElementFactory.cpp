@@ -1,6 +1,7 @@
 #include "ui/elements/UIElementFactory.h"
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "ui/elements/Panel.h"
 #include "ui/elements/Puppet.h"
 #include "ui/elements/ScrollPanel.h"
@@ -145,6 +146,7 @@ std::unique_ptr<UIElement> CreateUIElement(BinaryReader& reader, UIAnimationLibr
         }
         return nullptr;
     }
+    CensusCount(CensusCategory::UIElement, type);
     return element;
 }
 

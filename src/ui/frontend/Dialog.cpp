@@ -1,6 +1,9 @@
 #include "ui/frontend/Dialog.h"
 
+#include <typeinfo>
+
 #include "app/input/InputEvent.h"
+#include "core/Census.h"
 #include "ui/frontend/FrontEnd.h"
 
 namespace
@@ -37,6 +40,11 @@ void DialogManager::AddDialog(int32_t id, std::unique_ptr<Dialog> dialog)
 {
     if (dialog)
     {
+        if (CensusActive())
+        {
+            const Dialog& added = *dialog;
+            CensusRegister(CensusCategory::Dialog, id, typeid(added).name());
+        }
         m_dialogs[id] = std::move(dialog);
     }
 }
@@ -85,6 +93,18 @@ void DialogManager::Update(PooledRenderBuffer& buffer, const RenderThreadEventLi
         if (dialog->IsShown())
         {
             dialog->Update(buffer, events);
+        }
+        if (CensusActive())
+        {
+            // Each showing counts once, on the first update that finds it up.
+            if (!dialog->IsShown())
+            {
+                m_censusShown.erase(id);
+            }
+            else if (m_censusShown.insert(id).second)
+            {
+                CensusCount(CensusCategory::Dialog, id);
+            }
         }
     }
 }

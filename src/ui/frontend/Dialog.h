@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "render/ObjectId.h"
 #include "render/RenderThreadEvent.h"
@@ -88,4 +89,6 @@ public:
 
 private:
     std::map<int32_t, std::unique_ptr<Dialog>> m_dialogs;
+    // The dialogs up at the last update, kept only while a census runs.
+    std::set<int32_t> m_censusShown;
 };

@@ -33,6 +33,7 @@ FrontEnd::FrontEnd(FrontEndApplication* app, std::unique_ptr<UISkin> skin,
     m_screenManager->LoadAll(kScreenFolder, GetFileSystem());
 
     m_stateManager = std::make_unique<StateManager>();
+    m_stateManager->SetCensusCategory(CensusCategory::FrontEndState);
     m_dialogs = std::make_unique<DialogManager>();
     m_console = std::make_unique<DebugConsoleScreen>(this);
     m_stateManager->AddState(kLoadingStateId, std::make_unique<LoadingState>(this));

@@ -1,5 +1,7 @@
 #include "ui/frontend/StateManager.h"
 
+#include <typeinfo>
+
 StateManager::~StateManager() = default;
 
 void StateManager::AddState(int32_t id, std::unique_ptr<State> state)
@@ -7,6 +9,25 @@ void StateManager::AddState(int32_t id, std::unique_ptr<State> state)
     if (state)
     {
         m_states[id] = std::move(state);
+        if (m_censusCategory != CensusCategory::Count && CensusActive())
+        {
+            const State& added = *m_states[id];
+            CensusRegister(m_censusCategory, id, typeid(added).name());
+        }
+    }
+}
+
+void StateManager::SetCensusCategory(CensusCategory category)
+{
+    m_censusCategory = category;
+    if (!CensusActive())
+    {
+        return;
+    }
+    for (const auto& [id, state] : m_states)
+    {
+        const State& added = *state;
+        CensusRegister(category, id, typeid(added).name());
     }
 }
 
@@ -64,6 +85,10 @@ void StateManager::ApplyPendingState(PooledRenderBuffer& buffer)
     m_pending = kNoState;
     if (State* entered = GetCurrentState())
     {
+        if (m_censusCategory != CensusCategory::Count)
+        {
+            CensusCount(m_censusCategory, m_current);
+        }
         entered->OnEnter(buffer);
     }
 }

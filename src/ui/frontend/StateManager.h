@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "core/Census.h"
 #include "ui/frontend/State.h"
 
 class StateManager
@@ -50,7 +51,12 @@ public:
     // OnEnter stays pending for the next apply.
     virtual void ApplyPendingState(PooledRenderBuffer& buffer);
 
+    // Names the kind of states this manager switches, so that a census run
+    // counts the states registered here and each one entered.
+    void SetCensusCategory(CensusCategory category);
+
 private:
+    CensusCategory m_censusCategory = CensusCategory::Count;
     int32_t m_current = kNoState;
     int32_t m_pending = kNoState;
     std::map<int32_t, std::unique_ptr<State>> m_states;

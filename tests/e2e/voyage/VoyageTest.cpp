@@ -383,6 +383,7 @@ close
 )";
     e2e::PlayDriver driver;
     driver.timeoutSeconds = 600.0;
+    driver.census = true;
     CrabWatch crab;
     crab.Attach(driver);
     std::map<int32_t, CharacterProgress> saved;
@@ -391,6 +392,7 @@ close
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_TRUE(e2e::PublishCensus(report.census, "raid"));
     EXPECT_EQ(report.failure, "") << report.Summary();
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
     const std::vector<std::string> sailed = {"Initial",
@@ -440,6 +442,7 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     e2e::PlayDriver driver;
     // A fight may take minutes of game time before the crab falls.
     driver.timeoutSeconds = 600.0;
+    driver.census = true;
     CrabWatch crab;
     crab.Attach(driver);
     std::map<int32_t, CharacterProgress> saved;
@@ -455,6 +458,7 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     const e2e::PlayReport report = driver.Run(arguments);
+    EXPECT_TRUE(e2e::PublishCensus(report.census, withPictures ? "voyage-pictures" : "voyage"));
     EXPECT_EQ(report.failure, "") << report.Summary();
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
     EXPECT_EQ(report.states, (std::vector<std::string>{

@@ -1,0 +1,94 @@
+#pragma once
+// What a played run made, kind by kind: the play driver's census. While one
+// is taken it listens to the game's reports (core/Census.h) and notes, for
+// every kind of every category, how many were made and where the run was
+// when the first one was. Kinds the game can make are learnt from the game
+// itself: its factories are asked, kind number by kind number, which ones
+// they build, and the states, dialogs and panes it registers are reported
+// as the front end and session set them up. A kind that is registered and
+// never made is what the census is for.
+//
+// One census listens at a time in a process; Begin and End run on the main
+// thread while no other thread runs game code.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Census.h"
+
+namespace e2e
+{
+
+struct CensusRow
+{
+    CensusCategory category = CensusCategory::Count;
+    // The kind's number, or -1 for kinds known by their class.
+    int32_t kind = -1;
+    // A readable name: the class the factory builds, a record tag, or the
+    // kind's number where nothing better is known.
+    std::string name;
+    bool registered = false;
+    int64_t made = 0;
+    // Where the run was when the first one was made ("front end" before any
+    // destination, then the destination's file name).
+    std::string firstPlace;
+
+    std::string Key() const;
+};
+
+class CensusTable
+{
+public:
+    // Adds a row, or adds its counts to the row of the same kind.
+    void Add(const CensusRow& row);
+    // Every row in category order, then by kind number and name.
+    std::vector<CensusRow> Rows() const;
+    // The rows of kinds registered and never made.
+    std::vector<CensusRow> Unmade() const;
+    bool Empty() const { return m_rows.empty(); }
+
+    // A table for people: one line a kind, and a summary per category.
+    std::string Format() const;
+    // Tab-separated, one row a line under a header; Read takes it back.
+    std::string Serialise() const;
+    // False with `error` naming the line on a malformed file.
+    bool Parse(const std::string& text, std::string& error);
+
+private:
+    std::vector<CensusRow> m_rows;
+};
+
+class Census
+{
+public:
+    // Starts listening; the place is "front end" until SetPlace.
+    static void Begin();
+    // Where the run is now, for the kinds first made from here on.
+    static void SetPlace(const std::string& place);
+    // Stops listening and gives what was seen, with every kind the game's
+    // factories can make marked as registered.
+    static CensusTable End();
+    static bool Running();
+};
+
+// The category of a name as the table prints it; Count when unknown.
+CensusCategory CensusCategoryFromName(const std::string& name);
+
+// A kind left out of the check on purpose, by its row's name, with why.
+struct CensusExclusion
+{
+    CensusCategory category;
+    const char* name;
+    const char* reason;
+};
+
+// The kinds registered and never made, less the excluded ones, as
+// "Category/name" lines.
+std::vector<std::string> UnmadeKinds(const CensusTable& table,
+                                     const std::vector<CensusExclusion>& excluded);
+
+// Prints the table and writes it as census-<tour>.tsv in the working folder
+// (beside the test's output); false when the file cannot be written.
+bool PublishCensus(const CensusTable& table, const std::string& tour);
+
+} // namespace e2e
