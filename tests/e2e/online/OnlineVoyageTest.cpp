@@ -153,21 +153,24 @@ protected:
         // Each machine draws its packet faults from a seed of its own.
         // A fight takes minutes of game time: a wait ends a machine's run
         // only once it has clearly stalled.
-        const auto with = [&](int seed)
+        // Each machine also writes the census of what it made, for the check
+        // of the voyage tours together (census-online-<name>.tsv).
+        const auto with = [&](int seed, const std::string& tour)
         {
             std::vector<std::string> own = options;
-            own.insert(own.end(), {"--seed", std::to_string(seed), "--timeout", "300"});
+            own.insert(own.end(), {"--seed", std::to_string(seed), "--timeout", "300", "--census",
+                                   "online-" + tour});
             return own;
         };
         host = std::make_unique<Machine>("Astrid", VoyageScript(0, othersLeave), service,
-                                         76561197960268101ull, with(21));
+                                         76561197960268101ull, with(21, "host"));
         ASSERT_TRUE(WaitFor({host.get()}, [&] { return host->At("select") || host->ended; }))
             << host->Told();
         ASSERT_TRUE(host->At("select")) << host->Told();
         first = std::make_unique<Machine>("Bjorn", VoyageScript(1, othersLeave), service,
-                                          76561197960268102ull, with(22));
+                                          76561197960268102ull, with(22, "first"));
         second = std::make_unique<Machine>("Cecilie", VoyageScript(2, secondLeaves), service,
-                                           76561197960268103ull, with(23));
+                                           76561197960268103ull, with(23, "second"));
         all = {host.get(), first.get(), second.get()};
     }
 

@@ -262,7 +262,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
-                         "[--timeout <s>] [--pace <r>] [--echo] [-- <program arguments>]\n");
+                         "[--timeout <s>] [--pace <r>] [--census <tour>] [--echo] "
+                         "[-- <program arguments>]\n");
     return 2;
 }
 
@@ -276,6 +277,8 @@ int main(int argc, char** argv)
     double timeout = 0.0;
     double pace = 0.0;
     bool echo = false;
+    // Takes a census and writes it as census-<tour>.tsv in the working folder.
+    std::string censusTour;
     for (int i = 1; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -334,6 +337,10 @@ int main(int argc, char** argv)
         {
             pace = std::strtod(value, nullptr);
         }
+        else if (flag == "--census")
+        {
+            censusTour = value;
+        }
         else
         {
             return Usage();
@@ -366,6 +373,7 @@ int main(int argc, char** argv)
     {
         driver.timeoutSeconds = timeout;
     }
+    driver.census = !censusTour.empty();
 
     Commands commands;
     size_t statesTold = 0;
@@ -475,6 +483,10 @@ int main(int argc, char** argv)
     };
 
     const e2e::PlayReport report = driver.Run(arguments);
+    if (driver.census && !e2e::PublishCensus(report.census, censusTour))
+    {
+        Say("trouble the census of " + censusTour + " could not be written");
+    }
     for (; statesTold < report.states.size(); ++statesTold)
     {
         Say("state " + report.states[statesTold]);

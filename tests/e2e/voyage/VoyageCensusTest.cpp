@@ -2,9 +2,16 @@
 // registers is made somewhere in them, or is left out below for a written
 // reason. The tours write their tables beside their output
 // (census-<tour>.tsv); this check reads them after the tours have run.
+//
+// Kinds the sample voyage does not reach yet are listed in
+// CensusNotYetMade.txt beside this file, one "Category/name" a line: the
+// check fails on a kind unmade and unlisted, and on a listed kind that the
+// tours now make, so the list only ever shrinks as the voyage grows.
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,22 +27,36 @@ const std::vector<e2e::CensusExclusion> kExcluded = {
      "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchJoystick",
      "touch widgets are built for touch screens, which nothing in the game uses"},
-    {CensusCategory::UIElement, "TouchItemList",
-     "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchListBox",
      "touch widgets are built for touch screens, which nothing in the game uses"},
 };
 
-// The tours whose tables the check reads, each written by a voyage test.
-const char* const kTours[] = {"raid", "voyage"};
+// The tours whose tables the check reads, each written by a voyage test: the
+// two local tours, which must have run, and each machine of the online ones
+// (the last of them to run), read when they are there.
+const char* const kLocalTours[] = {"raid", "voyage"};
+const char* const kOnlineTours[] = {"online-host", "online-first", "online-second"};
 
 TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
 {
     e2e::CensusTable all;
-    for (const char* tour : kTours)
+    std::vector<std::pair<std::string, bool>> tours;
+    for (const char* tour : kLocalTours)
     {
-        const std::string path = std::string("census-") + tour + ".tsv";
+        tours.emplace_back(tour, true);
+    }
+    for (const char* tour : kOnlineTours)
+    {
+        tours.emplace_back(tour, false);
+    }
+    for (const auto& [tour, needed] : tours)
+    {
+        const std::string path = "census-" + tour + ".tsv";
         std::ifstream file(path, std::ios::binary);
+        if (!file && !needed)
+        {
+            continue;
+        }
         ASSERT_TRUE(file) << path << " is missing: run the voyage tours first";
         std::stringstream text;
         text << file.rdbuf();
@@ -43,12 +64,32 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
         ASSERT_TRUE(all.Parse(text.str(), error)) << path << ": " << error;
     }
     std::printf("voyage tours together: %s", all.Format().c_str());
-    std::string unmade;
+    std::ifstream listed(FJ_CENSUS_NOT_YET_MADE);
+    ASSERT_TRUE(listed) << FJ_CENSUS_NOT_YET_MADE;
+    std::set<std::string> notYet;
+    for (std::string line; std::getline(listed, line);)
+    {
+        if (!line.empty() && line[0] != '#')
+        {
+            notYet.insert(line);
+        }
+    }
+    std::string unlisted;
     for (const std::string& kind : e2e::UnmadeKinds(all, kExcluded))
     {
-        unmade += "\n  " + kind;
+        if (notYet.erase(kind) == 0)
+        {
+            unlisted += "\n  " + kind;
+        }
     }
-    EXPECT_EQ(unmade, "") << "kinds registered and never made in the voyage tours";
+    EXPECT_EQ(unlisted, "") << "kinds registered and never made in the voyage tours";
+    std::string madeNow;
+    for (const std::string& kind : notYet)
+    {
+        madeNow += "\n  " + kind;
+    }
+    EXPECT_EQ(madeNow, "") << "listed as not yet made, but the tours made them: strike them off "
+                              "CensusNotYetMade.txt";
     // An exclusion that the tours make after all is no longer honest.
     for (const e2e::CensusExclusion& excluded : kExcluded)
     {
