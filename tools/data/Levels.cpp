@@ -39,6 +39,7 @@
 #include "formats/LevelWriters.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/TemplateMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -392,13 +393,18 @@ formats::DestinationFileRecord Destination(std::vector<const char*> sections,
 
 std::vector<ChunkEntry> Chunks()
 {
-    return {
+    std::vector<ChunkEntry> out = {
         {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
         {kLongboatChunk, Longboat()},       {kHoardChunk, Hoard()},
         {kShoreHoardChunk, ShoreHoard()},   {kKingsHallChunk, KingsHall()},
     };
+    for (ChunkEntry& entry : VoyageChunks())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::vector<DestinationEntry> Destinations()
@@ -418,14 +424,25 @@ std::vector<DestinationEntry> Destinations()
     // Clearing the shore opens nothing new: it stays the map's one
     // destination.
     shore.progressBits = kShoreOpen;
-    return {{kHomeDestination, home}, {kTutorialDestination, tutorial}, {kShoreDestination, shore}};
+    std::vector<DestinationEntry> out = {
+        {kHomeDestination, home}, {kTutorialDestination, tutorial}, {kShoreDestination, shore}};
+    for (DestinationEntry& entry : VoyageDestinations())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::vector<StringEntry> LevelStrings()
 {
-    return {{kShoreNameText, "The Crab Shore"},
-            {kShoreArrivalText, "Something stirs under the sand."},
-            {kShoreMapTitleText, "The Crab Shore"}};
+    std::vector<StringEntry> out = {{kShoreNameText, "The Crab Shore"},
+                                    {kShoreArrivalText, "Something stirs under the sand."},
+                                    {kShoreMapTitleText, "The Crab Shore"}};
+    for (StringEntry& entry : VoyageStrings())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample
