@@ -244,7 +244,7 @@ formats::EntityRecord Spear()
     grab.impact = Sweep(0.8f, 0.05f, Blow{kDamagePoint, 1.5f, 3.0f, true, 3.0f}, 1.4f);
     grab.throwSpeed = 9.0f;
     grab.strongThrowSpeed = 14.0f;
-    grab.verticalThrowSpeed = 2.0f;
+    grab.verticalThrowSpeed = 3.0f;
     grab.promptMode = 1;
     grab.impactDestroys = false;
     grab.impactWhenDead = false;
@@ -253,8 +253,10 @@ formats::EntityRecord Spear()
     spear.impact = grab.impact;
     spear.groundImpactMode = 0;
     spear.stopPushOnGround = true;
-    spear.maxFlightTime = 3.0f;
-    spear.impactOnContact = true;
+    // It lies in the snow until someone takes it: no flight runs out.
+    spear.maxFlightTime = 100000.0f;
+    // Its strong throw strikes what it meets (the grab's impact).
+    spear.impactOnContact = false;
     spear.deathTime = 0.0f;
     return HostObject({{Ext::Visuals, Visuals(kSpearPuppet, 0.8f, true)},
                        {Ext::Physics, Body(0.5f, 0.3f, kGroupNone, 1.0f)},
@@ -278,7 +280,7 @@ formats::EntityRecord Fish()
 }
 
 // The god's shrine: it takes a fish laid before it and answers with a
-// haunch.
+// haunch's worth of health.
 formats::EntityRecord Shrine()
 {
     formats::GodRecord god;
