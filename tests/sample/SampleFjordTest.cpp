@@ -123,7 +123,13 @@ public:
     {
         intros.push_back({puppet, name});
     }
+    bool TestProgressMask(uint32_t low, uint32_t high, bool) override
+    {
+        return (progress & (uint64_t{low} | (uint64_t{high} << 32))) != 0;
+    }
     std::vector<std::pair<uint32_t, int32_t>> intros;
+    // The players' progress.
+    uint64_t progress = 0;
 };
 
 // A level of the fjord's chunks on its own, hosted here, with one warrior in
@@ -131,8 +137,10 @@ public:
 class ChunkLevel
 {
 public:
-    explicit ChunkLevel(const std::vector<const char*>& chunks, float startX = 3.0f)
+    explicit ChunkLevel(const std::vector<const char*>& chunks, float startX = 3.0f,
+                        uint64_t progress = 0)
     {
+        listener.progress = progress;
         GameTemplateLoader& loader = SampleData::Loader();
         const auto* fjord = static_cast<const DestinationTemplate*>(loader.GetTemplate(
             TemplateType::Destination, SampleData::IdOf(sample::kFjordDestination)));
@@ -411,6 +419,68 @@ TEST_F(SampleFjordTest, TheShamanBlinksAwayFromAWarriorWhoStaysClose)
         blinked = still != nullptr && still->IsInState(CharacterStateId::Teleport);
     }
     EXPECT_TRUE(blinked) << "the shaman never blinked";
+}
+
+// Home's sea gate stays shut until the shore is cleared (the players'
+// progress holds the fjord's bit); then a warrior who uses it sails the
+// party to the fjord.
+TEST_F(SampleFjordTest, TheSeaGateAtHomeOpensOnceTheShoreIsClearedAndSailsToTheFjord)
+{
+    for (const bool cleared : {false, true})
+    {
+        SCOPED_TRACE(cleared);
+        ChunkLevel level({sample::kHomeBayChunk}, 3.0f,
+                         cleared ? sample::kFjordOpen | uint64_t{1} : uint64_t{1});
+        ASSERT_TRUE(level.simulation);
+        Simulation& simulation = *level.simulation;
+        // Along the bay until the gate comes into play.
+        std::vector<uint16_t> gates;
+        ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+        const float farEnd = level.Warrior()->GetPosition().x + 26.0f;
+        for (int32_t i = 0; i < 20 * kStepsPerSecond && gates.empty(); ++i)
+        {
+            walker.WalkTo(farEnd);
+            level.Step();
+            gates = IdsOf(simulation, sample::kSeaGatePath);
+        }
+        ASSERT_EQ(gates.size(), 1u);
+        const Entity* gate = simulation.GetEntity(gates[0]);
+        // To the gate in its lane, and use it.
+        Entity* warrior = level.Warrior();
+        for (int32_t step = 0; step < 15 * kStepsPerSecond; ++step)
+        {
+            const float dx = gate->GetPosition().x - 0.8f - warrior->GetPosition().x;
+            const int32_t lanes = gate->GetLane() - warrior->GetLane();
+            warrior->GetInput().SetStick(
+                Vector2(std::fabs(dx) < 0.3f ? 0.0f : (dx > 0 ? 1.0f : -1.0f),
+                        lanes > 0 ? 1.0f : (lanes < 0 ? -1.0f : 0.0f)));
+            level.Step();
+        }
+        warrior->GetInput().SetStick(Vector2(0.0f, 0.0f));
+        level.Step();
+        ASSERT_EQ(warrior->GetLane(), gate->GetLane());
+        for (int32_t press = 0; press < 3 && simulation.GetResult() == Simulation::Running; ++press)
+        {
+            Hold(*warrior, 3);
+            level.Step();
+            Release(*warrior, 3);
+            for (int32_t step = 0;
+                 step < 3 * kStepsPerSecond && simulation.GetResult() == Simulation::Running;
+                 ++step)
+            {
+                level.Step();
+            }
+        }
+        if (!cleared)
+        {
+            EXPECT_EQ(simulation.GetResult(), Simulation::Running) << "the gate opened too soon";
+            continue;
+        }
+        EXPECT_EQ(simulation.GetResult(), Simulation::SwitchDestination);
+        ASSERT_NE(simulation.GetSwitchDestination(), nullptr);
+        EXPECT_EQ(simulation.GetSwitchDestination()->GetFilenameId(),
+                  SampleData::IdOf(sample::kFjordDestination));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The frozen fjord: the voyage's second destination, a strand of ice and
-// snow along black water, ending in the yeti's cave.
+// snow along black water, ending in the yeti's cave. It is on the overworld
+// map once the shore is cleared, and the sea gate at home (which opens then)
+// sails there.
 //
 //   The strand (first section)  goats graze on the ice and bolt when a
 //                               warrior comes near; a spear lies in the
@@ -329,6 +331,33 @@ formats::EntityRecord Shaman()
                          formats::BuildTeleportAIRecord(ai));
 }
 
+// The sea gate at home: it opens by itself once the shore is cleared (the
+// players' progress holds the fjord's bit) and sails the party to the
+// fjord.
+formats::EntityRecord SeaGate()
+{
+    formats::SwitchDestinationRecord gate;
+    gate.version = 13;
+    gate.destinations = {{kFjordDestination, 1.0f}};
+    gate.activateDelay = 1.0f;
+    gate.progressFlag = kFjordOpen;
+    gate.maskSelector = true;
+    gate.unlockTime = 1.0f;
+    gate.progressChange = 1;
+    formats::ContextTargetRecord target;
+    target.version = 3;
+    target.sameLaneOnly = true;
+    target.promptHeight = 2.6f;
+    target.startsLocked = false;
+    target.reach = 1.3f;
+    target.activationMode = 0;
+    return HostObject({{Ext::Visuals, Visuals("DATA:Puppets\\Props\\KeyDoor.puppet", 1.6f, false)},
+                       {Ext::Physics, Body(0.6f, 2.4f, kGroupNone, 0.0f)},
+                       {103, formats::BuildContextTargetBody(target)},
+                       {111, formats::BuildSwitchDestinationRecord(gate)}},
+                      60);
+}
+
 // ---- The chunks -------------------------------------------------------------------------
 
 formats::ChunkFileRecord Strand()
@@ -411,8 +440,9 @@ formats::ChunkFileRecord Cave()
 std::vector<EntityEntry> FjordEntities()
 {
     return {
-        {kYetiPath, Yeti()},     {kGoatPath, Goat()}, {kSpearPath, Spear()},   {kFishPath, Fish()},
-        {kShrinePath, Shrine()}, {kRamPath, Ram()},   {kShamanPath, Shaman()},
+        {kYetiPath, Yeti()},     {kGoatPath, Goat()},       {kSpearPath, Spear()},
+        {kFishPath, Fish()},     {kShrinePath, Shrine()},   {kRamPath, Ram()},
+        {kShamanPath, Shaman()}, {kSeaGatePath, SeaGate()},
     };
 }
 

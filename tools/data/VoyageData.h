@@ -58,6 +58,9 @@ inline constexpr const char* kFishPath = "DATA:Entities\\Items\\Fish.entity";
 inline constexpr const char* kShrinePath = "DATA:Entities\\Objects\\Shrine.entity";
 inline constexpr const char* kRamPath = "DATA:Entities\\Creatures\\Ram.entity";
 inline constexpr const char* kShamanPath = "DATA:Entities\\Enemies\\GoblinShaman.entity";
+// The gate at home that opens once the shore is cleared and leads to the
+// fjord.
+inline constexpr const char* kSeaGatePath = "DATA:Entities\\Objects\\SeaGate.entity";
 
 inline constexpr const char* kYetiSlamPath = "DATA:Patterns\\YetiSlam.attackpattern";
 inline constexpr const char* kYetiSweepPath = "DATA:Patterns\\YetiSweep.attackpattern";
