@@ -30,6 +30,7 @@
 #include "sample/SampleWorld.h"
 #include "support/TestClock.h"
 #include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 
 namespace
 {
@@ -269,9 +270,12 @@ TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
             }
             EXPECT_NEAR(level.simulation->GetCameraBound(1), -built->GetHalfWidth() - 1.0f, 1e-3f);
         }
-        // The water lies under the bay and the shore.
+        // The water lies under the bay, the shore and the fjord, lava under
+        // the ruin.
         EXPECT_EQ(built->GetFloorPlaneKind(),
-                  entry.record.background == sample::kMeadowBackground ? 0 : 1);
+                  entry.record.background == sample::kMeadowBackground ? 0
+                  : entry.record.background == sample::kRuinBackground ? 2
+                                                                       : 1);
         for (int32_t i = 0; i < 60; ++i)
         {
             level.Step();

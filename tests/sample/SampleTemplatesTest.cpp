@@ -40,6 +40,7 @@
 #include "session/players/OverworldMapState.h"
 #include "support/LogCapture.h"
 #include "tools/PuppetBuilder.h"
+#include "tools/data/VoyageData.h"
 
 namespace
 {
@@ -244,8 +245,12 @@ TEST_F(SampleTemplatesTest, EveryAnimationAMoveNamesIsInThePuppetItsEntityShows)
     }
     for (const sample::EntityEntry& entity : sample::EnemyEntities())
     {
-        // The bosses show their own puppets (the crab's below).
-        if (entity.path != sample::CrabBossPath() && entity.path != sample::LittleKingPath())
+        // The bosses show their own puppets (the crab's below); the level's
+        // markers and pattern runners show none.
+        const std::set<std::string> unseen = {
+            sample::CrabBossPath(), sample::LittleKingPath(), sample::kYetiPath,
+            sample::kSentinelPath,  sample::kLavaWarningPath, sample::kFireVentRunnerPath};
+        if (unseen.count(entity.path) == 0)
         {
             paths.push_back(entity.path);
         }

@@ -18,7 +18,8 @@ namespace
 {
 
 constexpr uint32_t kFigures = kRoleFighter | kRoleEnemy;
-constexpr uint32_t kEntities = kFigures | kRoleBreakable;
+constexpr uint32_t kEntities =
+    kFigures | kRoleBreakable | kRoleBat | kRoleTurret | kRoleGoat | kRoleMount;
 
 } // namespace
 
@@ -128,28 +129,27 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"OverworldMapState::OnEnter", kRoleScene, ""},
         {"OverworldMapState::UpdateMarker", kRoleMapMarker, ""},
         // Code whose puppets the sample data does not hold.
-        {"BatFly", 0, "no bat flies in the sample data"},
-        {"BatAttack", 0, "no bat flies in the sample data"},
-        {"Teleport", 0,
-         "the teleporting enemy is not in the sample data (the loot goblin has its own state)"},
-        {"SleepState", 0, "no sleeping mountable creature is in the sample data"},
-        {"Flee", 0, "no sleeping mountable creature is in the sample data"},
+        {"BatFly", kRoleBat, ""},
+        {"BatAttack", kRoleBat, ""},
+        {"Teleport", kRoleLootGoblin, ""},
+        {"SleepState", kRoleMount, ""},
+        {"Flee", kRoleMount, ""},
         {"AttackPatternNodePuppet", 0, "an attack pattern names its puppets in its own file"},
         {"Chunk::UpdateIndicator", 0, "no chunk of the sample data shows an indicator"},
-        {"GodActivate::OnSpawn", 0, "no god waits for offerings in the sample data"},
-        {"GodActive::OnSpawn", 0, "no god waits for offerings in the sample data"},
-        {"GodProgress::OnSpawn", 0, "no god waits for offerings in the sample data"},
+        {"GodActivate::OnSpawn", kRoleGod, ""},
+        {"GodActive::OnSpawn", kRoleGod, ""},
+        {"GodProgress::OnSpawn", kRoleGod, ""},
         {"TreasureOMaticExtension::HandleEvent", 0,
          "home shows its treasures on a rack; no treasure-o-matic is in the sample data"},
         {"TrophyWallExtension::Refresh", 0, "no trophy wall is in the sample data"},
-        {"GoatAIExtension::HandleEvent", 0, "no goat or turret is in the sample data"},
-        {"GoatAIExtension::Startle", 0, "no goat or turret is in the sample data"},
-        {"GoatAIExtension::Update", 0, "no goat or turret is in the sample data"},
-        {"TurretAIExtension::OnSpawn", 0, "no goat or turret is in the sample data"},
-        {"TurretAIExtension::Update", 0, "no goat or turret is in the sample data"},
-        {"SentinelBossExtension", 0, "the sample data's bosses are the crab and the little king"},
-        {"YetiBossExtension", 0, "the sample data's bosses are the crab and the little king"},
-        {"YetiBossHand", 0, "the sample data's bosses are the crab and the little king"},
+        {"GoatAIExtension::HandleEvent", kRoleGoat, ""},
+        {"GoatAIExtension::Startle", kRoleGoat, ""},
+        {"GoatAIExtension::Update", kRoleGoat, ""},
+        {"TurretAIExtension::OnSpawn", kRoleTurret, ""},
+        {"TurretAIExtension::Update", kRoleTurret, ""},
+        {"SentinelBossExtension", kRoleSentinel, ""},
+        {"YetiBossExtension", kRoleYeti, ""},
+        {"YetiBossHand", kRoleYeti, ""},
     };
 }
 

@@ -19,6 +19,7 @@
 // blunt blows, so the hammer's warrior cannot hurt it.
 #include "formats/EnemyWriters.h"
 #include "tools/data/TemplateMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -456,6 +457,12 @@ const char* CrabBlockerPath()
     return "DATA:Entities\\Containers\\Blocker_Crab_Boss.entity";
 }
 
+formats::EntityRecord SoldierWithAI(const char* puppet, uint8_t aiType, const formats::Bytes& ai)
+{
+    const SoldierTuning s = GruntTuning();
+    return EnemyRecord(puppet, s, GruntTree(s), aiType, ai, 2);
+}
+
 std::vector<EntityEntry> EnemyEntities()
 {
     std::vector<EntityEntry> out = {
@@ -469,6 +476,10 @@ std::vector<EntityEntry> EnemyEntities()
         {LittleKingLobberPath(), Archer()},
     };
     for (EntityEntry& entry : LittleKingEntities())
+    {
+        out.push_back(std::move(entry));
+    }
+    for (EntityEntry& entry : VoyageEntities())
     {
         out.push_back(std::move(entry));
     }

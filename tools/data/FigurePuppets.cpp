@@ -99,7 +99,11 @@ std::vector<FigureEntry> MakeFigures()
          0xFFFFFFFF,
          false,
          true,
-         {{"Attack01", "Stab"}, {"Action01", "Stab"}, {"Teleport", "TeleportOut"}}},
+         // Attack02: the goblin shaman of the fjord fights with the grunt's moves.
+         {{"Attack01", "Stab"},
+          {"Attack02", "Stab"},
+          {"Action01", "Stab"},
+          {"Teleport", "TeleportOut"}}},
     };
 }
 

@@ -7,7 +7,11 @@
 //                                   it (where a treasure set down is
 //                                   counted) and the locked door to the
 //                                   voyage; a key opens the door, and using
-//                                   it sails the party to the shore.
+//                                   it sails the party to the shore. Once
+//                                   the shore is cleared the sea gate opens
+//                                   too and sails the party to the fjord
+//                                   (Fjord.cpp), from where the voyage goes
+//                                   on to the ruin and its credits.
 //   Tutorial                        a meadow with a training dummy, then two
 //   ("Start_Tutorial.Destination")  grunts behind a camera lock; beating
 //                                   them ends the level, and the players go
@@ -24,7 +28,7 @@
 //                                   brute) behind a camera lock, and the
 //                                   crab's arena with its own music; the
 //                                   crab's death ends the level and the
-//                                   voyage.
+//                                   voyage, and opens the fjord.
 //
 // The overworld map lists its destinations by file; the shore is filed as
 // the map's first one, which the tutorial's completion opens (bit 0 of the
@@ -39,6 +43,7 @@
 #include "formats/LevelWriters.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/TemplateMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -185,6 +190,8 @@ formats::ChunkFileRecord HomeBay()
     placed.push_back({BrewerPath(), Vector3(15.0f, 6.0f, 0.0f)});
     placed.push_back({TreasureRackPath(), Vector3(20.0f, 4.0f, 0.0f)});
     placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
+    // The way on to the fjord, once the shore is cleared.
+    placed.push_back({kSeaGatePath, Vector3(24.0f, 6.0f, 0.0f)});
     formats::ChunkFileRecord bay =
         Stretch(width, "DATA:Lanes\\Shore.lane", placed,
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft),
@@ -392,13 +399,18 @@ formats::DestinationFileRecord Destination(std::vector<const char*> sections,
 
 std::vector<ChunkEntry> Chunks()
 {
-    return {
+    std::vector<ChunkEntry> out = {
         {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
         {kLongboatChunk, Longboat()},       {kHoardChunk, Hoard()},
         {kShoreHoardChunk, ShoreHoard()},   {kKingsHallChunk, KingsHall()},
     };
+    for (ChunkEntry& entry : VoyageChunks())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::vector<DestinationEntry> Destinations()
@@ -415,17 +427,28 @@ std::vector<DestinationEntry> Destinations()
     shore.startsOnLongboat = 1;
     shore.nameText = kShoreNameText;
     shore.arrivalText = kShoreArrivalText;
-    // Clearing the shore opens nothing new: it stays the map's one
-    // destination.
-    shore.progressBits = kShoreOpen;
-    return {{kHomeDestination, home}, {kTutorialDestination, tutorial}, {kShoreDestination, shore}};
+    // Clearing the shore opens the fjord: on the map, and through the sea
+    // gate at home.
+    shore.progressBits = kShoreOpen | kFjordOpen;
+    std::vector<DestinationEntry> out = {
+        {kHomeDestination, home}, {kTutorialDestination, tutorial}, {kShoreDestination, shore}};
+    for (DestinationEntry& entry : VoyageDestinations())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::vector<StringEntry> LevelStrings()
 {
-    return {{kShoreNameText, "The Crab Shore"},
-            {kShoreArrivalText, "Something stirs under the sand."},
-            {kShoreMapTitleText, "The Crab Shore"}};
+    std::vector<StringEntry> out = {{kShoreNameText, "The Crab Shore"},
+                                    {kShoreArrivalText, "Something stirs under the sand."},
+                                    {kShoreMapTitleText, "The Crab Shore"}};
+    for (StringEntry& entry : VoyageStrings())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample

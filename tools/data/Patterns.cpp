@@ -9,6 +9,7 @@
 // a second, wider one as the ground settles; and the burst where a hurled
 // blow comes down, which catches whoever stands close to that point.
 #include "tools/data/TemplateMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -155,6 +156,10 @@ std::vector<PatternEntry> AttackPatterns()
                                      {WarStompPath(), WarStomp()},
                                      {HurledBurstPath(), HurledBurst()}};
     for (PatternEntry& entry : LittleKingPatterns())
+    {
+        out.push_back(std::move(entry));
+    }
+    for (PatternEntry& entry : VoyagePatterns())
     {
         out.push_back(std::move(entry));
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/data/PuppetMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -79,6 +80,10 @@ std::vector<PuppetEntry> PropPuppets()
         ItemIcon("DATA:Puppets\\Items\\Shield.puppet", std::string(weapons) + "Shield.png", 0.7f,
                  0),
     };
+    for (PuppetEntry& entry : VoyagePuppets())
+    {
+        out.push_back(std::move(entry));
+    }
     return out;
 }
 

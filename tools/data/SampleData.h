@@ -394,6 +394,15 @@ enum PuppetRole : uint32_t
     kRoleReactiveProp = 1u << 21,  // scenery that flares when someone comes by
     kRoleLittleKing = 1u << 22,    // the little king boss
     kRoleIcon = 1u << 23,          // any other puppet that only idles
+    // The later destinations' creatures and bosses (VoyageData.h), from the
+    // top bit down.
+    kRoleSentinel = 1u << 31, // the sentinel's body and feet
+    kRoleBat = 1u << 30,      // a bat
+    kRoleTurret = 1u << 29,   // a turret that charges and shoots
+    kRoleYeti = 1u << 28,     // the yeti's body, head and hands
+    kRoleGoat = 1u << 27,     // a goat that bolts
+    kRoleMount = 1u << 26,    // a creature that sleeps and is ridden
+    kRoleGod = 1u << 25,      // a god's shrine that takes offerings
 };
 
 struct PuppetEntry

@@ -16,6 +16,7 @@
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/TemplateMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -204,7 +205,7 @@ std::vector<ProceduralEntry> Procedurals()
 
 std::vector<BackgroundEntry> Backgrounds()
 {
-    return {
+    std::vector<BackgroundEntry> out = {
         {kHomeBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dawn.png",
                                    "DATA:LightingSetups\\Home.lightingsetup", true, 0xFFC0D0B0)},
         {kMeadowBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dawn.png",
@@ -212,6 +213,11 @@ std::vector<BackgroundEntry> Backgrounds()
         {kShoreBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dusk.png",
                                     "DATA:LightingSetups\\Dusk.lightingsetup", true, 0xFFB0A0C0)},
     };
+    for (BackgroundEntry& entry : VoyageBackgrounds())
+    {
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace tools::sample

@@ -412,11 +412,12 @@ void ContextTargetExtension::Activate(Entity& player)
     {
         return;
     }
-    if (!IsReplicated())
+    // Without a session this machine is the whole game, the host included.
+    if (!IsReplicated() || session == nullptr)
     {
         QueueEvent(playerId);
     }
-    else if (session != nullptr)
+    else
     {
         session->SendMessageToHost(std::make_shared<ClientSimulationContextActivate>(
                                        simulation->GetSimulationId(), targetId, playerId),

@@ -178,7 +178,7 @@ uint8_t Simulation::GetLocalClientId() const
 
 bool Simulation::GetChunkX(int32_t chunk, float& x) const
 {
-    return m_destination->GetChunkX(chunk, x);
+    return m_destination && m_destination->GetChunkX(chunk, x);
 }
 
 void Simulation::Begin(ObjectId scene, RenderBuffer& buffer, float aspect)
@@ -728,7 +728,7 @@ bool Simulation::IsAnyPlayerAlive() const
 float Simulation::GetChunkXOrZero(int32_t chunk) const
 {
     float x = 0.0f;
-    return m_destination->GetChunkX(chunk, x) ? x : 0.0f;
+    return GetChunkX(chunk, x) ? x : 0.0f;
 }
 
 Vector3 Simulation::ChunkToWorld(const Vector3& local, int32_t chunk) const
@@ -736,20 +736,23 @@ Vector3 Simulation::ChunkToWorld(const Vector3& local, int32_t chunk) const
     return ::ChunkToWorld(this, local, chunk);
 }
 
+// The level spawns the entities its chunks place while it is being built,
+// before it is the simulation's destination; what they ask of it meanwhile
+// has the answers of a level that has not begun (the same on every peer).
 Vector3 Simulation::GetChunkVelocity(int32_t chunk) const
 {
     Vector3 velocity;
-    return m_destination->GetChunkVelocity(chunk, velocity) ? velocity : Vector3();
+    return m_destination && m_destination->GetChunkVelocity(chunk, velocity) ? velocity : Vector3();
 }
 
 uint32_t Simulation::GetDestinationSeed() const
 {
-    return m_destination->GetSeed();
+    return m_destination ? m_destination->GetSeed() : 0u;
 }
 
 bool Simulation::IsDestinationComplete() const
 {
-    return m_destination->IsCompleted();
+    return m_destination && m_destination->IsCompleted();
 }
 
 LaneFloor& Simulation::GetLanes()

@@ -1,0 +1,486 @@
+// The frozen fjord of the sample data on the real simulation: what its
+// files name is where the code looks; the yeti breaks out at its trigger,
+// fights with its hands, opens its head when both are broken, calls grunts
+// from its second phase on and goes through its three phases under
+// scripted hits; its cave, laid as a level, pans the camera over to it and,
+// once it is beaten, switches on to the ruin after a few seconds; and the
+// fjord's creatures each do their thing: a goat bolts from a warrior, the
+// god answers a fish laid before it, the shaman blinks away.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterState.h"
+#include "game/enemies/GoatAIExtension.h"
+#include "game/enemies/ObjectSupport.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "sample/SampleWorld.h"
+#include "session/players/OverworldMapState.h"
+#include "tools/data/VoyageData.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kDamageEdge = 10;
+// The yeti's hit tags: its hands, then its head.
+constexpr int32_t kYetiHead = 3;
+
+using SampleFjordTest = SampleDataTest;
+
+YetiBossExtension* YetiOf(Entity* entity)
+{
+    return entity != nullptr
+               ? dynamic_cast<YetiBossExtension*>(entity->GetExtension(YetiBossExtension::kType))
+               : nullptr;
+}
+
+std::vector<uint16_t> IdsOf(Simulation& simulation, const char* path)
+{
+    const uint32_t id = SampleData::IdOf(path);
+    std::vector<Entity*> found;
+    simulation.FindEntitiesInRange(-1000.0f, 1000.0f, found);
+    std::vector<uint16_t> ids;
+    for (const Entity* e : found)
+    {
+        if (e != nullptr && !e->IsDead() && e->GetTemplate()->GetFilenameId() == id)
+        {
+            ids.push_back(e->GetId());
+        }
+    }
+    return ids;
+}
+
+// Scripted hits on the yeti, one Drive before each step: a hand that is out
+// is struck every half second, the open head every quarter; the grunts it
+// calls are struck down a second after they come.
+class YetiScript
+{
+public:
+    explicit YetiScript(Simulation& simulation) : m_simulation(simulation) {}
+
+    void Drive(Entity& entity, YetiBossExtension& yeti)
+    {
+        ++m_steps;
+        if (!entity.IsDead() && yeti.IsReportingHealth())
+        {
+            if (yeti.IsHeadOpen() && m_steps % 15 == 0)
+            {
+                HitBody(entity, kYetiHead, 1.0f, kDamageEdge);
+                ++headHits;
+            }
+            for (int32_t hand = 0; hand < 2; ++hand)
+            {
+                if (yeti.GetHand(hand).IsBusy() && yeti.GetHitsLeft(hand) > 0 && m_steps % 30 == 0)
+                {
+                    HitBody(entity, hand + 1, 1.0f, kDamageEdge);
+                }
+            }
+        }
+        for (uint16_t id : yeti.GetMinions())
+        {
+            Entity* minion = m_simulation.GetEntity(id);
+            if (minion != nullptr && !minion->IsDead() && ++m_minionAges[id] > kStepsPerSecond)
+            {
+                HitBody(*minion, 1, 100.0f, kDamageEdge);
+                minions.insert(id);
+            }
+        }
+    }
+
+    int32_t headHits = 0;
+    std::set<uint16_t> minions;
+
+private:
+    Simulation& m_simulation;
+    int32_t m_steps = 0;
+    std::map<uint16_t, int32_t> m_minionAges;
+};
+
+// The session's side for the levels of these tests.
+class FjordListener : public SampleListener
+{
+public:
+    void ShowBossIntro(uint32_t puppet, int32_t name, float) override
+    {
+        intros.push_back({puppet, name});
+    }
+    bool TestProgressMask(uint32_t low, uint32_t high, bool) override
+    {
+        return (progress & (uint64_t{low} | (uint64_t{high} << 32))) != 0;
+    }
+    std::vector<std::pair<uint32_t, int32_t>> intros;
+    // The players' progress.
+    uint64_t progress = 0;
+};
+
+// A level of the fjord's chunks on its own, hosted here, with one warrior in
+// lane 1, `startX` from the level's left end (the level is laid about x 0).
+class ChunkLevel
+{
+public:
+    explicit ChunkLevel(const std::vector<const char*>& chunks, float startX = 3.0f,
+                        uint64_t progress = 0)
+    {
+        listener.progress = progress;
+        GameTemplateLoader& loader = SampleData::Loader();
+        const auto* fjord = static_cast<const DestinationTemplate*>(loader.GetTemplate(
+            TemplateType::Destination, SampleData::IdOf(sample::kFjordDestination)));
+        EXPECT_NE(fjord, nullptr);
+        if (fjord == nullptr)
+        {
+            return;
+        }
+        fjord->BuildDescription(voyage, 41, 7);
+        voyage.ClearSections();
+        int32_t columns = 0;
+        for (const char* path : chunks)
+        {
+            const auto* chunk = static_cast<const ChunkTemplate*>(
+                loader.GetTemplate(TemplateType::Chunk, SampleData::IdOf(path)));
+            EXPECT_NE(chunk, nullptr) << path;
+            if (chunk == nullptr || !voyage.AddSection(chunk))
+            {
+                return;
+            }
+            columns += chunk->width;
+        }
+        voyage.SetStartsOnLongboat(false);
+        voyage.SetDifficulty(1);
+        SetSimulationLevelFactory(&GetLevelFactory());
+        simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
+                                                  loader.GetGlobalSettings());
+        simulation->Begin(ObjectId(1), buffer, 16.0f / 9.0f);
+        Entity* warrior = nullptr;
+        simulation->SpawnEntityGet(
+            warriorId, SampleData::EntityTemplateOf("DATA:Entities\\Players\\Rundak01_Axe.Entity"),
+            Vector3(startX - static_cast<float>(columns), 2.0f, 1.0f), warrior);
+        EXPECT_NE(warrior, nullptr);
+        listener.slots[warriorId] = 0;
+    }
+    ~ChunkLevel()
+    {
+        if (simulation)
+        {
+            simulation->End(ObjectId(1), buffer);
+            simulation.reset();
+        }
+        SetSimulationLevelFactory(nullptr);
+    }
+    void Step()
+    {
+        buffer.Clear();
+        simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
+        if (Entity* warrior = simulation->GetEntity(warriorId))
+        {
+            warrior->GetInput().Update();
+        }
+    }
+    Entity* Warrior() { return simulation->GetEntity(warriorId); }
+
+    fjtest::TestClock clock;
+    FjordListener listener;
+    fjtest::RecordingRenderBuffer buffer;
+    VoyageDescription voyage;
+    std::unique_ptr<Simulation> simulation;
+    uint16_t warriorId = 0;
+};
+
+TEST_F(SampleFjordTest, WhatTheFjordNamesIsWhereTheCodeLooks)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    const EntityTemplate* entity = SampleData::EntityTemplateOf(sample::kYetiPath);
+    ASSERT_NE(entity, nullptr);
+    const auto* yeti = static_cast<const YetiBossExtensionTemplate*>(
+        entity->GetExtensionTemplate(YetiBossExtensionTemplate::kType));
+    ASSERT_NE(yeti, nullptr);
+    for (uint32_t puppet :
+         {yeti->bodyPuppet, yeti->headPuppet, yeti->firstHandPuppet, yeti->secondHandPuppet})
+    {
+        EXPECT_TRUE(GetFileSystem()->Exists(puppet));
+    }
+    EXPECT_NE(yeti->slamPattern, nullptr);
+    EXPECT_NE(yeti->sweepPattern, nullptr);
+    EXPECT_NE(yeti->shoutPattern, nullptr);
+    EXPECT_NE(yeti->minion, nullptr);
+    // The map's second destination is the fjord, with its title; a switch
+    // takes the party on from it, else the map; water lies under it.
+    const auto& map = OverworldMapState::Destinations();
+    EXPECT_EQ(SampleData::IdOf(map[1].file), SampleData::IdOf(sample::kFjordDestination));
+    EXPECT_EQ(map[1].mask, sample::kFjordOpen);
+    const auto* fjord = static_cast<const DestinationTemplate*>(
+        loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(sample::kFjordDestination)));
+    ASSERT_NE(fjord, nullptr);
+    EXPECT_EQ(fjord->endAction, DestinationEndAction::SwitchOrMap);
+    ASSERT_NE(fjord->background, nullptr);
+    EXPECT_EQ(fjord->background->floorPlaneKind, FloorPlaneKind::Water);
+    bool titled = false;
+    for (const sample::StringEntry& entry : sample::FjordStrings())
+    {
+        titled = titled || entry.id == map[1].title;
+    }
+    EXPECT_TRUE(titled);
+}
+
+TEST_F(SampleFjordTest, TheYetiBreaksOutFightsWithItsHandsShoutsAndFallsThroughItsPhases)
+{
+    SampleWorld world;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {14.0f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    Entity* entity = world.Spawn(sample::kYetiPath, {20.0f, 8.0f, 0.0f});
+    ASSERT_NE(entity, nullptr);
+    const uint16_t id = entity->GetId();
+    YetiBossExtension* yeti = YetiOf(entity);
+    ASSERT_NE(yeti, nullptr);
+    world.Step(kStepsPerSecond);
+    EXPECT_EQ(yeti->GetState(), YetiBossExtension::IntroSearch) << "it woke with no trigger";
+
+    ASSERT_NE(world.Spawn(sample::BossTriggerPath(), {20.0f, 2.0f, 0.0f}), nullptr);
+    for (int32_t i = 0; i < 15 * kStepsPerSecond && !yeti->IsReportingHealth(); ++i)
+    {
+        world.Step();
+    }
+    ASSERT_TRUE(yeti->IsReportingHealth());
+    world.Step(2);
+    EXPECT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+
+    YetiScript script(*world);
+    std::set<int32_t> phases;
+    std::set<int32_t> kinds;
+    int32_t mostBreaks = 0;
+    const float full = HealthOf(*axe);
+    float lowest = full;
+    int32_t step = 0;
+    for (; step < 300 * kStepsPerSecond && world->GetEntity(id) != nullptr; ++step)
+    {
+        script.Drive(*world->GetEntity(id), *yeti);
+        world.Step();
+        if (world->GetEntity(id) == nullptr)
+        {
+            break;
+        }
+        phases.insert(yeti->GetPhase());
+        if (yeti->GetState() == YetiBossExtension::WaitForHand)
+        {
+            kinds.insert(yeti->GetLastKind());
+        }
+        mostBreaks = std::max(mostBreaks, yeti->GetHandBreaks());
+        if (const Entity* warrior = world->GetEntity(axe->GetId()))
+        {
+            lowest = std::min(lowest, HealthOf(*warrior));
+        }
+    }
+    EXPECT_EQ(world->GetEntity(id), nullptr)
+        << "the yeti still stands after " << step / kStepsPerSecond << " s, state "
+        << yeti->GetState() << " phase " << yeti->GetPhase();
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2}));
+    EXPECT_GE(kinds.size(), 2u) << "it used one kind of attack only";
+    EXPECT_GT(mostBreaks, 0);
+    EXPECT_GT(script.headHits, 0) << "its head never opened";
+    EXPECT_FALSE(script.minions.empty()) << "it called no grunts";
+    EXPECT_LT(lowest, full) << "its hands never struck the warrior";
+    EXPECT_LE(world.listener.bossHealth, 34.0f);
+}
+
+// The cave laid as a level: the camera pans over to the yeti with its card,
+// and, once scripted hits have beaten it, the level switches on to the ruin
+// after a few seconds.
+TEST_F(SampleFjordTest, TheCavePansToTheYetiAndItsDeathSwitchesOnToTheRuin)
+{
+    ChunkLevel level({sample::kFjordCaveChunk});
+    ASSERT_TRUE(level.simulation);
+    Simulation& simulation = *level.simulation;
+    ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+    const float inside = level.Warrior()->GetPosition().x + 8.0f;
+    YetiScript script(simulation);
+    std::set<int32_t> phases;
+    size_t introsAtYeti = 0;
+    bool sawYeti = false;
+    for (int32_t step = 0;
+         step < 300 * kStepsPerSecond && simulation.GetResult() == Simulation::Running; ++step)
+    {
+        walker.WalkTo(inside);
+        std::vector<Entity*> found;
+        simulation.FindEntitiesWithExtension(YetiBossExtension::kType, found);
+        for (Entity* entity : found)
+        {
+            if (!sawYeti)
+            {
+                sawYeti = true;
+                introsAtYeti = level.listener.intros.size();
+            }
+            YetiBossExtension* yeti = YetiOf(entity);
+            phases.insert(yeti->GetPhase());
+            script.Drive(*entity, *yeti);
+        }
+        level.Step();
+    }
+    EXPECT_TRUE(sawYeti);
+    EXPECT_EQ(introsAtYeti, 1u) << "the camera did not pan to the yeti first";
+    ASSERT_FALSE(level.listener.intros.empty());
+    EXPECT_EQ(level.listener.intros[0].first, SampleData::IdOf(sample::kYetiIntroPuppet));
+    EXPECT_EQ(level.listener.intros[0].second, sample::kYetiNameText);
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2}));
+    EXPECT_EQ(simulation.GetResult(), Simulation::SwitchDestination);
+    ASSERT_NE(simulation.GetSwitchDestination(), nullptr);
+    EXPECT_EQ(simulation.GetSwitchDestination()->GetFilenameId(),
+              SampleData::IdOf(sample::kRuinDestination));
+}
+
+TEST_F(SampleFjordTest, AGoatBoltsWhenAWarriorComesNear)
+{
+    SampleWorld world;
+    Entity* goat = world.Spawn(sample::kGoatPath, {24.0f, 4.0f, 0.0f});
+    ASSERT_NE(goat, nullptr);
+    const uint16_t goatId = goat->GetId();
+    const float at = goat->GetPosition().x;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {14.0f, 4.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    world.Step(2 * kStepsPerSecond);
+    auto* ai = dynamic_cast<GoatAIExtension*>(goat->GetExtension(GoatAIExtension::kType));
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(ai->GetPhase(), GoatAIExtension::Phase::Calm);
+    ScriptedWarrior walker(*world, axe->GetId(), 1.3f);
+    bool ran = false;
+    for (int32_t i = 0; i < 10 * kStepsPerSecond && world->GetEntity(goatId) != nullptr; ++i)
+    {
+        walker.WalkTo(at);
+        world.Step();
+        if (const Entity* still = world->GetEntity(goatId))
+        {
+            ran = ran || (ai->GetPhase() == GoatAIExtension::Phase::Running &&
+                          std::fabs(still->GetPosition().x - at) > 1.0f);
+        }
+    }
+    EXPECT_TRUE(ran) << "the goat never bolted";
+}
+
+// Laid before the shrine, a fish is an offering: the god takes it and
+// wakes (its reward and the fish's removal go through the host's session,
+// which the tests of the three machines cover).
+TEST_F(SampleFjordTest, TheGodAnswersAFishLaidBeforeIt)
+{
+    SampleWorld world;
+    Entity* shrine = world.Spawn(sample::kShrinePath, {20.0f, 2.0f, 0.0f});
+    ASSERT_NE(shrine, nullptr);
+    world.Step(kStepsPerSecond);
+    EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
+    // A fish out of its reach is no offering.
+    ASSERT_NE(world.Spawn(sample::kFishPath, {23.0f, 2.0f, 0.5f}), nullptr);
+    world.Step(kStepsPerSecond);
+    EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
+    ASSERT_NE(world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f}), nullptr);
+    bool answered = false;
+    for (int32_t i = 0; i < 5 * kStepsPerSecond && !answered; ++i)
+    {
+        world.Step();
+        answered = StateOf(*shrine) == ObjectStateId::GodActivate ||
+                   StateOf(*shrine) == ObjectStateId::GodActive;
+    }
+    EXPECT_TRUE(answered) << "the god took no offering";
+}
+
+TEST_F(SampleFjordTest, TheShamanBlinksAwayFromAWarriorWhoStaysClose)
+{
+    SampleWorld world;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {18.0f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    Entity* shaman = world.Spawn(sample::kShamanPath, {20.0f, 2.0f, 0.0f});
+    ASSERT_NE(shaman, nullptr);
+    const uint16_t shamanId = shaman->GetId();
+    bool blinked = false;
+    for (int32_t i = 0; i < 10 * kStepsPerSecond && !blinked; ++i)
+    {
+        world.Step();
+        const Entity* still = world->GetEntity(shamanId);
+        blinked = still != nullptr && still->IsInState(CharacterStateId::Teleport);
+    }
+    EXPECT_TRUE(blinked) << "the shaman never blinked";
+}
+
+// Home's sea gate stays shut until the shore is cleared (the players'
+// progress holds the fjord's bit); then a warrior who uses it sails the
+// party to the fjord.
+TEST_F(SampleFjordTest, TheSeaGateAtHomeOpensOnceTheShoreIsClearedAndSailsToTheFjord)
+{
+    for (const bool cleared : {false, true})
+    {
+        SCOPED_TRACE(cleared);
+        ChunkLevel level({sample::kHomeBayChunk}, 3.0f,
+                         cleared ? sample::kFjordOpen | uint64_t{1} : uint64_t{1});
+        ASSERT_TRUE(level.simulation);
+        Simulation& simulation = *level.simulation;
+        // Along the bay until the gate comes into play.
+        std::vector<uint16_t> gates;
+        ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+        const float farEnd = level.Warrior()->GetPosition().x + 26.0f;
+        for (int32_t i = 0; i < 20 * kStepsPerSecond && gates.empty(); ++i)
+        {
+            walker.WalkTo(farEnd);
+            level.Step();
+            gates = IdsOf(simulation, sample::kSeaGatePath);
+        }
+        ASSERT_EQ(gates.size(), 1u);
+        const Entity* gate = simulation.GetEntity(gates[0]);
+        // To the gate in its lane, and use it.
+        Entity* warrior = level.Warrior();
+        for (int32_t step = 0; step < 15 * kStepsPerSecond; ++step)
+        {
+            const float dx = gate->GetPosition().x - 0.8f - warrior->GetPosition().x;
+            const int32_t lanes = gate->GetLane() - warrior->GetLane();
+            warrior->GetInput().SetStick(
+                Vector2(std::fabs(dx) < 0.3f ? 0.0f : (dx > 0 ? 1.0f : -1.0f),
+                        lanes > 0 ? 1.0f : (lanes < 0 ? -1.0f : 0.0f)));
+            level.Step();
+        }
+        warrior->GetInput().SetStick(Vector2(0.0f, 0.0f));
+        level.Step();
+        ASSERT_EQ(warrior->GetLane(), gate->GetLane());
+        for (int32_t press = 0; press < 3 && simulation.GetResult() == Simulation::Running; ++press)
+        {
+            Hold(*warrior, 3);
+            level.Step();
+            Release(*warrior, 3);
+            for (int32_t step = 0;
+                 step < 3 * kStepsPerSecond && simulation.GetResult() == Simulation::Running;
+                 ++step)
+            {
+                level.Step();
+            }
+        }
+        if (!cleared)
+        {
+            EXPECT_EQ(simulation.GetResult(), Simulation::Running) << "the gate opened too soon";
+            continue;
+        }
+        EXPECT_EQ(simulation.GetResult(), Simulation::SwitchDestination);
+        ASSERT_NE(simulation.GetSwitchDestination(), nullptr);
+        EXPECT_EQ(simulation.GetSwitchDestination()->GetFilenameId(),
+                  SampleData::IdOf(sample::kFjordDestination));
+    }
+}
+
+} // namespace

@@ -1,0 +1,526 @@
+// The ember ruin of the sample data on the real simulation: what its files
+// name is where the code looks; the sentinel wakes at its trigger, walks,
+// stomps, sweeps the lanes with its beam, rages, drops crystals from its
+// second phase on, goes through its four phases under scripted hits and
+// leaves; its court, laid as a level, holds the camera, sends bats until a
+// few have fallen, raises the voyage's progress, pans the camera over to
+// the sentinel and ends when it is beaten; the crossing's lever starts the
+// raft that carries a warrior over the lava; and the ruin's creatures and
+// objects each do their thing: a bat bites and falls, the turret spits an
+// ember that burns, the fire vent flares again and again, the lava warning
+// shows its text once.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ConsoleFileSystem.h"
+#include "game/enemies/BatAIExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/levels/AttackPatternManager.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/Stats.h"
+#include "sample/SampleWorld.h"
+#include "session/players/OverworldMapState.h"
+#include "tools/data/VoyageData.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kDamageEdge = 10;
+constexpr int32_t kButtonUse = 3; // A
+// The sentinel's hit tags: its body (the cannon) and its two feet.
+constexpr int32_t kSentinelBody = 1;
+constexpr int32_t kSentinelFoot = 2;
+
+using SampleRuinTest = SampleDataTest;
+
+SentinelBossExtension* SentinelOf(Entity* entity)
+{
+    return entity != nullptr ? dynamic_cast<SentinelBossExtension*>(
+                                   entity->GetExtension(SentinelBossExtension::kType))
+                             : nullptr;
+}
+
+size_t CountOf(Simulation& simulation, const char* path)
+{
+    const uint32_t id = SampleData::IdOf(path);
+    std::vector<Entity*> found;
+    simulation.FindEntitiesInRange(-1000.0f, 1000.0f, found);
+    return static_cast<size_t>(std::count_if(
+        found.begin(), found.end(),
+        [&](const Entity* e) { return e != nullptr && e->GetTemplate()->GetFilenameId() == id; }));
+}
+
+std::vector<uint16_t> IdsOf(Simulation& simulation, const char* path)
+{
+    const uint32_t id = SampleData::IdOf(path);
+    std::vector<Entity*> found;
+    simulation.FindEntitiesInRange(-1000.0f, 1000.0f, found);
+    std::vector<uint16_t> ids;
+    for (const Entity* e : found)
+    {
+        if (e != nullptr && !e->IsDead() && e->GetTemplate()->GetFilenameId() == id)
+        {
+            ids.push_back(e->GetId());
+        }
+    }
+    return ids;
+}
+
+// The templates of the patterns started since the last call.
+class PatternLog
+{
+public:
+    void Read(Simulation& simulation)
+    {
+        auto& manager = static_cast<AttackPatternManager&>(simulation.GetAttackPatterns());
+        const uint32_t counter = manager.GetStartCounter();
+        if (counter == m_counter)
+        {
+            return;
+        }
+        for (const AttackPatternStartRecord& record : manager.GetRecentStarts())
+        {
+            started.insert(record.templateId);
+        }
+        m_counter = counter;
+    }
+    bool Saw(const char* path) const { return started.count(SampleData::IdOf(path)) != 0; }
+
+    std::set<uint32_t> started;
+
+private:
+    uint32_t m_counter = 0;
+};
+
+// Scripted hits on the sentinel, one Drive before each step: a foot is
+// struck every half second, from its second phase on the lowered body (its
+// cannon) every
+// tenth; so that its fight goes on long enough to be seen, each blow is
+// small.
+class SentinelScript
+{
+public:
+    void Drive(Entity& entity, const SentinelBossExtension& sentinel)
+    {
+        // Not in its intro: from its first step on.
+        if (entity.IsDead() || !sentinel.IsActive() ||
+            sentinel.GetState() < SentinelBossExtension::Ready)
+        {
+            return;
+        }
+        ++m_steps;
+        // Its first beams are let be; from its second phase on its lowered
+        // body is struck until its cannon breaks.
+        if (sentinel.GetState() == SentinelBossExtension::Lowered && sentinel.GetPhase() >= 1 &&
+            m_steps % 6 == 0)
+        {
+            HitBody(entity, kSentinelBody, 0.5f, kDamageEdge);
+            ++cannonHits;
+        }
+        else if (m_steps % 30 == 0)
+        {
+            HitBody(entity, kSentinelFoot, 1.0f, kDamageEdge);
+        }
+    }
+
+    int32_t cannonHits = 0;
+
+private:
+    int32_t m_steps = 0;
+};
+
+// The session's side for the levels of these tests: it remembers what the
+// level flow asked of it.
+class RuinListener : public SampleListener
+{
+public:
+    void ShowBossIntro(uint32_t puppet, int32_t name, float) override
+    {
+        intros.push_back({puppet, name});
+    }
+    void ChangeVoyageProgress(int32_t delta) override { progress += delta; }
+    void ShowPlayerNotification(uint16_t entity, const std::string& text, int32_t, float) override
+    {
+        notifications.push_back({entity, text});
+    }
+
+    std::vector<std::pair<uint32_t, int32_t>> intros;
+    int32_t progress = 0;
+    std::vector<std::pair<uint16_t, std::string>> notifications;
+};
+
+// A level of the sample data's chunks on its own, hosted here, with one
+// warrior in lane 1, `startX` from the level's left end (the level is laid
+// about x 0).
+class ChunkLevel
+{
+public:
+    explicit ChunkLevel(const std::vector<const char*>& chunks, float startX = 3.0f)
+    {
+        int32_t columns = 0;
+        GameTemplateLoader& loader = SampleData::Loader();
+        const auto* ruin = static_cast<const DestinationTemplate*>(loader.GetTemplate(
+            TemplateType::Destination, SampleData::IdOf(sample::kRuinDestination)));
+        EXPECT_NE(ruin, nullptr);
+        if (ruin == nullptr)
+        {
+            return;
+        }
+        ruin->BuildDescription(voyage, 41, 7);
+        voyage.ClearSections();
+        for (const char* path : chunks)
+        {
+            const auto* chunk = static_cast<const ChunkTemplate*>(
+                loader.GetTemplate(TemplateType::Chunk, SampleData::IdOf(path)));
+            EXPECT_NE(chunk, nullptr) << path;
+            if (chunk == nullptr || !voyage.AddSection(chunk))
+            {
+                return;
+            }
+            columns += chunk->width;
+        }
+        voyage.SetStartsOnLongboat(false);
+        voyage.SetDifficulty(1);
+        SetSimulationLevelFactory(&GetLevelFactory());
+        simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
+                                                  loader.GetGlobalSettings());
+        simulation->Begin(ObjectId(1), buffer, 16.0f / 9.0f);
+        Entity* warrior = nullptr;
+        simulation->SpawnEntityGet(
+            warriorId, SampleData::EntityTemplateOf("DATA:Entities\\Players\\Rundak01_Axe.Entity"),
+            Vector3(startX - static_cast<float>(columns), 2.0f, 1.0f), warrior);
+        EXPECT_NE(warrior, nullptr);
+        listener.slots[warriorId] = 0;
+    }
+    ~ChunkLevel()
+    {
+        if (simulation)
+        {
+            simulation->End(ObjectId(1), buffer);
+            simulation.reset();
+        }
+        SetSimulationLevelFactory(nullptr);
+    }
+    void Step()
+    {
+        buffer.Clear();
+        simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
+        if (Entity* warrior = simulation->GetEntity(warriorId))
+        {
+            warrior->GetInput().Update();
+        }
+    }
+    Entity* Warrior() { return simulation->GetEntity(warriorId); }
+
+    fjtest::TestClock clock;
+    RuinListener listener;
+    fjtest::RecordingRenderBuffer buffer;
+    VoyageDescription voyage;
+    std::unique_ptr<Simulation> simulation;
+    uint16_t warriorId = 0;
+};
+
+TEST_F(SampleRuinTest, WhatTheRuinNamesIsWhereTheCodeLooks)
+{
+    GameTemplateLoader& loader = SampleData::Loader();
+    // The sentinel, its three puppets and its patterns.
+    const EntityTemplate* entity = SampleData::EntityTemplateOf(sample::kSentinelPath);
+    ASSERT_NE(entity, nullptr);
+    const auto* sentinel = static_cast<const SentinelBossExtensionTemplate*>(
+        entity->GetExtensionTemplate(SentinelBossExtensionTemplate::kType));
+    ASSERT_NE(sentinel, nullptr);
+    for (uint32_t puppet :
+         {sentinel->bodyPuppet, sentinel->firstFootPuppet, sentinel->secondFootPuppet})
+    {
+        EXPECT_TRUE(GetFileSystem()->Exists(puppet));
+    }
+    EXPECT_NE(sentinel->laneAttackPattern, nullptr);
+    EXPECT_NE(sentinel->earlyRagePattern, nullptr);
+    EXPECT_NE(sentinel->lateRagePattern, nullptr);
+    // The crystal under the name the sentinel's code drops it by.
+    EXPECT_NE(SampleData::EntityTemplateOf(
+                  "DATA:ENTITIES\\ITEMS\\PROJECTILES\\CRYSTAL_DROP_PROJECTILE.ENTITY"),
+              nullptr);
+    // The map's third destination is the ruin, with its title; it ends with
+    // the credits, over the lava plane.
+    const auto& map = OverworldMapState::Destinations();
+    EXPECT_EQ(SampleData::IdOf(map[2].file), SampleData::IdOf(sample::kRuinDestination));
+    EXPECT_EQ(map[2].mask, sample::kRuinOpen);
+    const auto* ruin = static_cast<const DestinationTemplate*>(
+        loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(sample::kRuinDestination)));
+    ASSERT_NE(ruin, nullptr);
+    EXPECT_EQ(ruin->endAction, DestinationEndAction::Credits);
+    ASSERT_NE(ruin->background, nullptr);
+    EXPECT_EQ(ruin->background->floorPlaneKind, FloorPlaneKind::Lava);
+    bool titled = false;
+    for (const sample::StringEntry& entry : sample::RuinStrings())
+    {
+        titled = titled || entry.id == map[2].title;
+    }
+    EXPECT_TRUE(titled);
+}
+
+TEST_F(SampleRuinTest, TheSentinelWakesStompsSweepsRagesDropsCrystalsAndFallsThroughItsPhases)
+{
+    SampleWorld world;
+    // A warrior well away from it, so that it stops after its steps and
+    // lowers its body for the beam.
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {6.0f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    Entity* entity = world.Spawn(sample::kSentinelPath, {34.0f, 3.0f, 0.0f});
+    ASSERT_NE(entity, nullptr);
+    const uint16_t id = entity->GetId();
+    SentinelBossExtension* sentinel = SentinelOf(entity);
+    ASSERT_NE(sentinel, nullptr);
+    world.Step(kStepsPerSecond);
+    EXPECT_FALSE(sentinel->IsActive()) << "it woke with no trigger near";
+
+    ASSERT_NE(world.Spawn(sample::BossTriggerPath(), {30.0f, 2.0f, 0.0f}), nullptr);
+    for (int32_t i = 0; i < 10 * kStepsPerSecond && !sentinel->IsReportingHealth(); ++i)
+    {
+        world.Step();
+    }
+    ASSERT_TRUE(sentinel->IsActive());
+    world.Step(2);
+    EXPECT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+
+    SentinelScript script;
+    PatternLog patterns;
+    std::set<int32_t> phases;
+    std::set<int32_t> states;
+    bool crystal = false;
+    const float startX = entity->GetPosition().x;
+    float leftmost = startX;
+    int32_t step = 0;
+    for (; step < 300 * kStepsPerSecond && world->GetEntity(id) != nullptr; ++step)
+    {
+        script.Drive(*world->GetEntity(id), *sentinel);
+        world.Step();
+        patterns.Read(*world);
+        if (world->GetEntity(id) == nullptr)
+        {
+            break;
+        }
+        phases.insert(sentinel->GetPhase());
+        states.insert(sentinel->GetState());
+        leftmost = std::min(leftmost, world->GetEntity(id)->GetPosition().x);
+        crystal = crystal || CountOf(*world, sample::kCrystalDropPath) > 0;
+    }
+    EXPECT_EQ(world->GetEntity(id), nullptr)
+        << "the sentinel still stands after " << step / kStepsPerSecond << " s, state "
+        << sentinel->GetState() << " phase " << sentinel->GetPhase();
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
+    EXPECT_LT(leftmost, startX - 2.0f) << "it never walked";
+    EXPECT_TRUE(states.count(SentinelBossExtension::Lowered)) << "it never lowered its body";
+    EXPECT_TRUE(states.count(SentinelBossExtension::Rage)) << "no phase change raged";
+    EXPECT_GT(script.cannonHits, 0);
+    EXPECT_TRUE(patterns.Saw(sample::kSentinelLaneAttackPath));
+    EXPECT_TRUE(patterns.Saw(sample::kSentinelEarlyRagePath) ||
+                patterns.Saw(sample::kSentinelLateRagePath));
+    EXPECT_TRUE(crystal) << "no crystal fell";
+    EXPECT_LE(world.listener.bossHealth, 25.0f);
+}
+
+// The court laid as a level: the warrior walks in, bats come until five
+// have fallen (the test strikes each down a second after it appears), the
+// voyage's progress rises, the camera pans over to the sentinel with its
+// card, and the sentinel, worn down by scripted hits, ends the level.
+TEST_F(SampleRuinTest, TheCourtSendsBatsThenPansToTheSentinelWhoseDeathEndsTheLevel)
+{
+    ChunkLevel level({sample::kRuinCourtChunk});
+    ASSERT_TRUE(level.simulation);
+    Simulation& simulation = *level.simulation;
+    ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+    // Into the court, well short of where the sentinel stands.
+    const float inside = level.Warrior()->GetPosition().x + 10.0f;
+    SentinelScript script;
+    std::map<uint16_t, int32_t> batAges;
+    std::set<uint16_t> bats;
+    std::set<int32_t> phases;
+    int32_t progressAtSentinel = -1;
+    size_t introsAtSentinel = 0;
+    for (int32_t step = 0;
+         step < 300 * kStepsPerSecond && simulation.GetResult() == Simulation::Running; ++step)
+    {
+        walker.WalkTo(inside);
+        for (uint16_t bat : IdsOf(simulation, sample::kRuinBatPath))
+        {
+            bats.insert(bat);
+            if (++batAges[bat] > kStepsPerSecond)
+            {
+                HitBody(*simulation.GetEntity(bat), 1, 100.0f, kDamageEdge);
+            }
+        }
+        std::vector<Entity*> found;
+        simulation.FindEntitiesWithExtension(SentinelBossExtension::kType, found);
+        for (Entity* entity : found)
+        {
+            if (progressAtSentinel < 0)
+            {
+                progressAtSentinel = level.listener.progress;
+                introsAtSentinel = level.listener.intros.size();
+            }
+            SentinelBossExtension* sentinel = SentinelOf(entity);
+            phases.insert(sentinel->GetPhase());
+            script.Drive(*entity, *sentinel);
+        }
+        level.Step();
+    }
+    EXPECT_EQ(simulation.GetResult(), Simulation::Complete);
+    EXPECT_GE(bats.size(), 5u);
+    EXPECT_EQ(progressAtSentinel, 1) << "the progress did not rise before the sentinel came";
+    ASSERT_EQ(introsAtSentinel, 1u) << "the camera did not pan to the sentinel first";
+    EXPECT_EQ(level.listener.intros[0].first, SampleData::IdOf(sample::kSentinelIntroPuppet));
+    EXPECT_EQ(level.listener.intros[0].second, sample::kSentinelNameText);
+    EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
+}
+
+// The crossing laid as a level: the raft waits in the gap; the warrior
+// walks onto it and pulls its lever, and the raft carries it over the lava
+// to the far bank.
+TEST_F(SampleRuinTest, TheLeverStartsTheRaftThatCarriesAWarriorOverTheLava)
+{
+    ChunkLevel level({sample::kRuinCrossingChunk});
+    ASSERT_TRUE(level.simulation);
+    Simulation& simulation = *level.simulation;
+    std::vector<uint16_t> levers;
+    for (int32_t i = 0; i < 10 && levers.empty(); ++i)
+    {
+        level.Step();
+        levers = IdsOf(simulation, sample::kRaftLeverPath);
+    }
+    ASSERT_EQ(levers.size(), 1u);
+    Entity* lever = simulation.GetEntity(levers[0]);
+    const float leverX = lever->GetPosition().x;
+    ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+    // Onto the raft, beside the lever in the warrior's lane; the raft stays
+    // put meanwhile.
+    const float spot = leverX + 0.9f;
+    for (int32_t step = 0; step < 30 * kStepsPerSecond; ++step)
+    {
+        walker.WalkTo(spot);
+        level.Step();
+        if (std::abs(level.Warrior()->GetPosition().x - spot) < 0.5f)
+        {
+            break;
+        }
+    }
+    level.Warrior()->GetInput().SetStick(Vector2(0.0f, 0.0f));
+    for (int32_t step = 0; step < 2 * kStepsPerSecond; ++step)
+    {
+        level.Step();
+    }
+    Entity* warrior = level.Warrior();
+    ASSERT_NEAR(warrior->GetPosition().x, spot, 0.6f);
+    EXPECT_EQ(warrior->GetLane(), 1);
+    const float before = warrior->GetPosition().x;
+    EXPECT_NEAR(before, spot, 0.6f) << "the raft left before its lever was pulled";
+    Hold(*warrior, kButtonUse);
+    level.Step();
+    Release(*warrior, kButtonUse);
+    for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+    {
+        level.Step();
+    }
+    // Carried over the gap to the far bank, and still standing.
+    ASSERT_NE(level.Warrior(), nullptr);
+    EXPECT_GT(level.Warrior()->GetPosition().x, before + 10.0f);
+    EXPECT_GT(level.Warrior()->GetPosition().z, -1.0f) << "the warrior fell into the lava";
+}
+
+TEST_F(SampleRuinTest, ABatBitesAWarriorAndFallsToItsBlows)
+{
+    SampleWorld world;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {18.0f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    Entity* bat = world.Spawn(sample::kRuinBatPath, {22.0f, 2.0f, 1.6f});
+    ASSERT_NE(bat, nullptr);
+    const uint16_t batId = bat->GetId();
+    const float full = HealthOf(*axe);
+    bool attacked = false;
+    for (int32_t i = 0; i < 20 * kStepsPerSecond && HealthOf(*axe) >= full; ++i)
+    {
+        world.Step();
+        const auto* ai = dynamic_cast<BatAIExtension*>(
+            world->GetEntity(batId)->GetExtension(BatAIExtension::kType));
+        attacked = attacked || ai->GetMode() == BatAIExtension::Mode::Attack;
+    }
+    EXPECT_TRUE(attacked);
+    EXPECT_LT(HealthOf(*axe), full) << "the bat never bit";
+    // Struck, it falls and is gone.
+    HitBody(*world->GetEntity(batId), 1, 100.0f, kDamageEdge);
+    for (int32_t i = 0; i < 5 * kStepsPerSecond && world->GetEntity(batId) != nullptr; ++i)
+    {
+        world.Step();
+    }
+    EXPECT_EQ(world->GetEntity(batId), nullptr);
+}
+
+TEST_F(SampleRuinTest, TheTurretSpitsAnEmberDownItsLaneThatBurnsAWarrior)
+{
+    SampleWorld world;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {20.0f, 6.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    ASSERT_NE(world.Spawn(sample::kRuinTurretPath, {26.0f, 6.0f, 0.0f}), nullptr);
+    const float full = HealthOf(*axe);
+    bool ember = false;
+    for (int32_t i = 0; i < 10 * kStepsPerSecond && HealthOf(*axe) >= full; ++i)
+    {
+        world.Step();
+        ember = ember || CountOf(*world, sample::kEmberBoltPath) > 0;
+    }
+    EXPECT_TRUE(ember) << "the turret never shot";
+    EXPECT_LT(HealthOf(*axe), full) << "no ember burned the warrior";
+}
+
+TEST_F(SampleRuinTest, TheFireVentFlaresAgainAndAgain)
+{
+    SampleWorld world;
+    ASSERT_NE(world.Spawn(sample::kFireVentRunnerPath, {20.0f, 0.0f, 0.0f}), nullptr);
+    const uint32_t before = PatternsStarted(*world);
+    world.Step(10 * kStepsPerSecond);
+    // A flare every three seconds.
+    EXPECT_GE(PatternsStarted(*world), before + 3);
+}
+
+TEST_F(SampleRuinTest, TheLavaWarningShowsItsTextOnceToAWarriorWhoComesNear)
+{
+    ChunkLevel level({sample::kRuinCrossingChunk});
+    ASSERT_TRUE(level.simulation);
+    ScriptedWarrior walker(*level.simulation, level.warriorId, 1.3f);
+    // Up to the edge of the lava and back, twice.
+    const float start = level.Warrior()->GetPosition().x;
+    for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+    {
+        walker.WalkTo((step / (5 * kStepsPerSecond)) % 2 == 0 ? start + 8.0f : start);
+        level.Step();
+    }
+    ASSERT_EQ(level.listener.notifications.size(), 1u);
+    EXPECT_EQ(level.listener.notifications[0].first, level.warriorId);
+}
+
+} // namespace

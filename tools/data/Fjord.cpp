@@ -1,0 +1,493 @@
+// The frozen fjord: the voyage's second destination, a strand of ice and
+// snow along black water, ending in the yeti's cave. It is on the overworld
+// map once the shore is cleared, and the sea gate at home (which opens then)
+// sails there.
+//
+//   The strand (first section)  goats graze on the ice and bolt when a
+//                               warrior comes near; a spear lies in the
+//                               snow to pick up and throw; at the god's
+//                               shrine a fish laid down is an offering
+//                               that the god answers with a haunch; a
+//                               ram sleeps at the end of the strand, and
+//                               a warrior may climb on and ride it until
+//                               it has had enough and runs off.
+//   The floes                   the ice breaks up: a raft shuttles back
+//                               and forth over the first stretch of open
+//                               water (a ping-pong moving chunk), a floe
+//                               that sinks under a warrior's weight
+//                               bridges the second; a goblin shaman blinks
+//                               about on the far ice. Whoever falls in
+//                               comes back on the ice before the water (a
+//                               respawn node).
+//   The yeti's cave             the camera swings over to the yeti as it
+//                               breaks out of the ice wall and back; it
+//                               fights with its two hands, and once it is
+//                               beaten the current carries the party on to
+//                               the ruin after a few seconds (a timed
+//                               switch: the other route to the ruin is the
+//                               map).
+//
+// The water plane lies under the whole fjord (its background).
+#include "formats/CreatureWriters.h"
+#include "formats/EnemyWriters.h"
+#include "formats/ObjectWriters.h"
+#include "tools/data/LevelMakers.h"
+#include "tools/data/VoyageData.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+using formats::PatternKind;
+using formats::PatternProperty;
+using namespace levels;
+
+constexpr uint8_t kYetiBoss = 216;
+constexpr uint8_t kGrabObject = 17;
+constexpr uint8_t kMountable = 20;
+constexpr uint8_t kGod = 102;
+constexpr uint8_t kSpearItem = 201;
+constexpr uint8_t kTeleportAI = 210;
+constexpr uint8_t kGoatAI = 212;
+constexpr uint8_t kSleepyAI = 218;
+constexpr int32_t kGroupNone = 0;
+// The end action that takes the destination a switch chose, else the map.
+constexpr int32_t kSwitchOrMap = 3;
+// The progress bit the god unlocks.
+constexpr uint64_t kGodFlag = uint64_t{1} << 31;
+
+constexpr const char* kLighting = "DATA:LightingSetups\\Day.lightingsetup";
+constexpr const char* kCaveLighting = "DATA:LightingSetups\\Cave.lightingsetup";
+
+formats::Bytes Visuals(const char* puppet, float shadowWidth, bool mirror)
+{
+    formats::VisualsTemplateRecord visuals;
+    visuals.version = 15;
+    visuals.puppet = puppet;
+    visuals.shadowSprite = "DATA:Textures\\Sprites\\Shadow.png";
+    visuals.shadowWidth = shadowWidth;
+    visuals.shadowFadeHeight = 4.0f;
+    visuals.ragdollMode = 0;
+    visuals.physics = formats::EmptyRagdollRecord();
+    visuals.mirrorWithFacing = mirror;
+    return formats::BuildVisualsTemplate(visuals);
+}
+
+formats::Bytes Body(float halfWidth, float height, int32_t group, float motion, float run = 0.0f)
+{
+    formats::PhysicsBodyRecord body;
+    body.version = 21;
+    body.halfWidth = halfWidth;
+    body.bodyHeight = height;
+    body.halfDepth = 0.3f;
+    body.bounce = 0.0f;
+    body.collisionGroup = group;
+    body.motionFactor = motion;
+    body.groundAcceleration = 30.0f;
+    body.runSpeed = run;
+    body.groundFriction = 4.0f;
+    body.keepInsideCameraView = false;
+    body.keepInsideCameraLimits = false;
+    return formats::BuildPhysicsBody(body);
+}
+
+formats::Bytes Health(float health, bool bar)
+{
+    formats::HealthRecord record;
+    record.version = 25;
+    record.baseHealth = health;
+    record.baseStamina = 1.0f;
+    record.knockDownLayTime = 0.5f;
+    record.invulnerableWhileDown = true;
+    record.showHealthBar = bar;
+    record.weightClass = 1;
+    record.hitReactionTime = 0.25f;
+    record.scaleHealthByPlayers = false;
+    record.deathTime = 1.0f;
+    record.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
+    return formats::BuildHealthRecord(record);
+}
+
+formats::Bytes HurtEvents(float r, float g, float b)
+{
+    formats::EventContainerWriter events(6);
+    events.Event(Event::Hurt,
+                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(r, g, b, 0.15f)});
+    return events.Build();
+}
+
+// ---- The yeti -------------------------------------------------------------------------
+
+formats::PatternNodeRecord PatternNode(int32_t kind, int32_t id, const char* name,
+                                       formats::Bytes body, const Vector3& at = {})
+{
+    formats::PatternNodeRecord node;
+    node.kind = kind;
+    node.id = id;
+    node.name = name;
+    node.body = std::move(body);
+    if (at.x != 0.0f || at.y != 0.0f || at.z != 0.0f)
+    {
+        node.properties.entries.push_back(
+            formats::PatternPropertyEntry::Vector(PatternProperty::Position, at));
+    }
+    return node;
+}
+
+// A pattern that shows a puppet and strikes once at `strikeAt`, over
+// `seconds`.
+formats::AttackPatternRecord Blast(const char* name, const formats::AreaAttackRecord& hit,
+                                   float seconds, float strikeAt)
+{
+    formats::PatternPuppetBody puppet;
+    puppet.version = 2;
+    puppet.puppet = kSnowBurstPuppet;
+    puppet.animation = "Idle";
+    puppet.playMode = 0;
+    puppet.visualMode = 1;
+    formats::AttackPatternRecord file;
+    file.version = 3;
+    file.root.kind = PatternKind::Root;
+    file.root.id = 1;
+    file.root.name = name;
+    file.root.children = {
+        PatternNode(PatternKind::Puppet, 2, "Snow", formats::BuildPatternPuppetBody(puppet)),
+        PatternNode(PatternKind::AreaAttack, 3, "Hit",
+                    formats::BuildPatternAreaAttackBody(hit, true))};
+    std::vector<formats::TrackKeyDesc<float>> weight;
+    weight.push_back(formats::TrackKeyDesc<float>{0.0f, 1.0f, 1, 0.0f, 0.0f, 2});
+    weight.push_back(formats::TrackKeyDesc<float>{seconds, 1.0f, 1, 0.0f, 0.0f, 2});
+    formats::PatternTrackSetRecord root;
+    root.tracks = {{PatternProperty::Weight, formats::KeyframeTrackWriter::Record(weight)}};
+    formats::PatternTrackSetRecord snow;
+    snow.tracks = {{PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}})}};
+    formats::PatternTrackSetRecord strike;
+    strike.tracks = {
+        {PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, false}, {strikeAt, true}})}};
+    formats::PatternTimelineRecord timeline;
+    timeline.name = "Idle";
+    timeline.version = 3;
+    timeline.entries.emplace_back(1, std::move(root));
+    timeline.entries.emplace_back(2, std::move(snow));
+    timeline.entries.emplace_back(3, std::move(strike));
+    file.timelines.push_back(std::move(timeline));
+    file.blocking = false;
+    file.followCamera = false;
+    return file;
+}
+
+formats::EntityRecord Yeti()
+{
+    formats::YetiBossRecord yeti;
+    yeti.version = 15;
+    yeti.handAttack = SweepBothWays(1.8f, 0.1f, Blow{kDamageBlunt, 0.5f, 5.0f, true, 5.0f}, 1.2f);
+    yeti.handAttack.stopAtBlockers = false;
+    yeti.introWait = 1.5f;
+    yeti.breakoutTime = 1.5f;
+    yeti.triggerRange = 3.0f;
+    yeti.firstHandPuppet = kYetiRightHandPuppet;
+    yeti.secondHandPuppet = kYetiLeftHandPuppet;
+    yeti.health = 30.0f;
+    yeti.handHits = 5;
+    yeti.headPuppet = kYetiHeadPuppet;
+    yeti.deathTime = 5.0f;
+    yeti.slamPattern = kYetiSlamPath;
+    yeti.bodyPuppet = kYetiBodyPuppet;
+    yeti.shoutPattern = kYetiShoutPath;
+    yeti.sweepPattern = kYetiSweepPath;
+    yeti.minionTemplate = GruntPath();
+    // Quicker and with more repeats phase by phase.
+    yeti.timings = {{{0.9f, 0.8f, 2, 0.4f, 0.9f, 0.8f, 2.0f, 0.7f, 0.6f, 0.6f, 0.5f},
+                     {0.8f, 0.7f, 3, 0.35f, 0.8f, 0.7f, 1.6f, 0.6f, 0.5f, 0.5f, 0.45f},
+                     {0.7f, 0.6f, 4, 0.3f, 0.7f, 0.6f, 1.3f, 0.5f, 0.4f, 0.4f, 0.4f}}};
+    yeti.minionSpacing = 8.0f;
+    yeti.minionsPerPlayer = 1;
+    yeti.headEntryTime = 2.0f;
+    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)},
+                      HurtEvents(0.7f, 0.8f, 1.0f));
+}
+
+// ---- The creatures and objects of the fjord ------------------------------------------
+
+// A goat: grazes until a warrior comes near, starts, and bolts off across
+// the ice, butting whoever is in its way.
+formats::EntityRecord Goat()
+{
+    formats::GoatAIRecord goat;
+    goat.version = 9;
+    goat.facesRight = false;
+    goat.nearbyTrigger = true;
+    goat.nearbyDistance = 3.0f;
+    goat.startleTime = 0.6f;
+    goat.charge = Sweep(0.8f, 0.05f, Blow{kDamageBlunt, 0.2f, 4.0f, true, 3.0f}, 1.0f);
+    goat.attacks = true;
+    goat.vanishes = false;
+    goat.sameLaneOnly = false;
+    goat.reverse = false;
+    goat.bumpTrigger = true;
+    formats::EntityRecord record =
+        HostObject({{Ext::Visuals, Visuals(kGoatPuppet, 0.8f, true)},
+                    {Ext::Physics, Body(0.4f, 1.0f, kGroupEnemy, 1.0f, 5.0f)},
+                    {Ext::CharacterController, VersionByte()},
+                    {Ext::Health, Health(2.0f, false)},
+                    {kGoatAI, formats::BuildGoatAIRecord(goat)}},
+                   50);
+    record.events = HurtEvents(1.0f, 1.0f, 1.0f);
+    return record;
+}
+
+// A spear lying in the snow: a warrior picks it up and throws it; it flies
+// straight and strikes what it meets.
+formats::EntityRecord Spear()
+{
+    formats::GrabObjectRecord grab;
+    grab.version = 11;
+    grab.impact = Sweep(0.8f, 0.05f, Blow{kDamagePoint, 1.5f, 3.0f, true, 3.0f}, 1.4f);
+    grab.throwSpeed = 9.0f;
+    grab.strongThrowSpeed = 14.0f;
+    grab.verticalThrowSpeed = 3.0f;
+    grab.promptMode = 1;
+    grab.impactDestroys = false;
+    grab.impactWhenDead = false;
+    formats::SpearItemRecord spear;
+    spear.version = 11;
+    spear.impact = grab.impact;
+    spear.groundImpactMode = 0;
+    spear.stopPushOnGround = true;
+    // It lies in the snow until someone takes it: no flight runs out.
+    spear.maxFlightTime = 100000.0f;
+    // Its strong throw strikes what it meets (the grab's impact).
+    spear.impactOnContact = false;
+    spear.deathTime = 0.0f;
+    return HostObject({{Ext::Visuals, Visuals(kSpearPuppet, 0.8f, true)},
+                       {Ext::Physics, Body(0.5f, 0.3f, kGroupNone, 1.0f)},
+                       {kGrabObject, formats::BuildGrabObjectRecord(grab)},
+                       {kSpearItem, formats::BuildSpearItemRecord(spear)}},
+                      40);
+}
+
+// A fish: picked up and laid before the god, an offering.
+formats::EntityRecord Fish()
+{
+    formats::GrabObjectRecord grab;
+    grab.version = 11;
+    grab.impact = Sweep(0.5f, 0.05f, Blow{kDamageBlunt, 0.1f, 2.0f}, 0.8f);
+    grab.promptMode = 1;
+    grab.impactDestroys = false;
+    return HostObject({{Ext::Visuals, Visuals(kFishPuppet, 0.5f, true)},
+                       {Ext::Physics, Body(0.3f, 0.3f, kGroupNone, 1.0f)},
+                       {kGrabObject, formats::BuildGrabObjectRecord(grab)}},
+                      40);
+}
+
+// The god's shrine: it takes a fish laid before it and answers with a
+// haunch's worth of health.
+formats::EntityRecord Shrine()
+{
+    formats::GodRecord god;
+    god.version = 6;
+    god.godIndex = 0;
+    god.progressFlag = kGodFlag;
+    god.offerings = {kFishPath};
+    god.reward = HaunchPath();
+    return HostObject({{Ext::Visuals, Visuals(kShrinePuppet, 1.6f, false)},
+                       {Ext::Physics, Body(0.7f, 2.2f, kGroupNone, 0.0f)},
+                       {kGod, formats::BuildGodRecord(god)}},
+                      60);
+}
+
+// The ram: asleep until a warrior climbs on; it carries its rider twice,
+// then runs off.
+formats::EntityRecord Ram()
+{
+    formats::MountableObjectRecord mount;
+    mount.version = 3;
+    mount.riderOffsetX = -0.1f;
+    mount.riderOffsetZ = 0.7f;
+    mount.maxRides = 2;
+    formats::SleepyAIRecord sleepy;
+    sleepy.version = 3;
+    sleepy.sleepDelay = 6.0f;
+    formats::EntityRecord record =
+        HostObject({{Ext::Visuals, Visuals(kRamPuppet, 1.2f, true)},
+                    {Ext::Physics, Body(0.6f, 1.1f, kGroupEnemy, 1.0f, 5.5f)},
+                    {Ext::CharacterController, VersionByte()},
+                    {Ext::Health, Health(10.0f, false)},
+                    {kMountable, formats::BuildMountableObjectRecord(mount)},
+                    {kSleepyAI, formats::BuildSleepyAIRecord(sleepy)}},
+                   60);
+    record.kind = kKindObject;
+    return record;
+}
+
+// The goblin shaman: fights as a grunt does, and blinks away when pressed.
+formats::EntityRecord Shaman()
+{
+    formats::TeleportAIRecord ai;
+    ai.version = 1;
+    ai.engageRange = 6.0f;
+    return SoldierWithAI("DATA:Puppets\\Enemies\\LootGoblin.puppet", kTeleportAI,
+                         formats::BuildTeleportAIRecord(ai));
+}
+
+// The sea gate at home: it opens by itself once the shore is cleared (the
+// players' progress holds the fjord's bit) and sails the party to the
+// fjord.
+formats::EntityRecord SeaGate()
+{
+    formats::SwitchDestinationRecord gate;
+    gate.version = 13;
+    gate.destinations = {{kFjordDestination, 1.0f}};
+    gate.activateDelay = 1.0f;
+    gate.progressFlag = kFjordOpen;
+    gate.maskSelector = true;
+    gate.unlockTime = 1.0f;
+    gate.progressChange = 1;
+    formats::ContextTargetRecord target;
+    target.version = 3;
+    target.sameLaneOnly = true;
+    target.promptHeight = 2.6f;
+    target.startsLocked = false;
+    target.reach = 1.3f;
+    target.activationMode = 0;
+    return HostObject({{Ext::Visuals, Visuals("DATA:Puppets\\Props\\KeyDoor.puppet", 1.6f, false)},
+                       {Ext::Physics, Body(0.6f, 2.4f, kGroupNone, 0.0f)},
+                       {103, formats::BuildContextTargetBody(target)},
+                       {111, formats::BuildSwitchDestinationRecord(gate)}},
+                      60);
+}
+
+// ---- The chunks -------------------------------------------------------------------------
+
+formats::ChunkFileRecord Strand()
+{
+    const int32_t width = 18;
+    Placed placed = Starts(PlayerStartPath(), 3.0f);
+    placed.push_back({kGoatPath, Vector3(12.0f, 4.0f, 0.0f)});
+    placed.push_back({kGoatPath, Vector3(13.5f, 6.0f, 0.0f)});
+    placed.push_back({kSpearPath, Vector3(7.0f, 2.0f, 0.3f)});
+    placed.push_back({kFishPath, Vector3(17.0f, 0.0f, 0.3f)});
+    placed.push_back({kShrinePath, Vector3(21.0f, 0.0f, 0.0f)});
+    placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
+    formats::ChunkFileRecord strand =
+        Stretch(width, "DATA:Lanes\\Shore.lane", placed,
+                {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
+    strand.scene = SceneOf(placed, {SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
+                                    SceneSound(Vector3(10.0f, 7.0f, 0.0f),
+                                               "event:/players/shared/pl_shared_land_soft"),
+                                    ScenePuppet(Vector3(30.0f, 9.0f, 0.0f), kSnowBurstPuppet)});
+    return strand;
+}
+
+// The raft: shuttles back and forth over the first stretch of water.
+formats::ChunkFileRecord Raft()
+{
+    formats::ChunkFileRecord raft = Floater(2, "DATA:Lanes\\Deck.lane", kPingPong, kLighting);
+    raft.maxSpeed = 2.5f;
+    return raft;
+}
+
+// The floe: bridges the second stretch, and sinks a while after a warrior
+// steps on it, rising again later.
+formats::ChunkFileRecord Floe()
+{
+    formats::ChunkFileRecord floe = Floater(2, "DATA:Lanes\\Shore.lane", kSinks, kLighting);
+    floe.sinkDelay = 2.5f;
+    floe.resurfaceDelay = 3.0f;
+    floe.allPlayersAboard = 0;
+    return floe;
+}
+
+formats::ChunkFileRecord Floes()
+{
+    const int32_t width = 24;
+    Placed placed;
+    placed.push_back({kShamanPath, Vector3(40.0f, 4.0f, 0.0f)});
+    formats::ChunkFileRecord floes =
+        Stretch(width, "DATA:Lanes\\Shore.lane", placed, {}, kLighting);
+    CutGap(floes, kFjordRaftGapColumn, kFjordRaftGapWidth);
+    Place(floes, kFjordRaftGapColumn, kFjordRaftChunk);
+    CutGap(floes, kFjordFloeColumn, 2);
+    Place(floes, kFjordFloeColumn, kFjordFloeChunk);
+    const float bank = kColumn * static_cast<float>(kFjordRaftGapColumn) - 3.0f;
+    floes.events = {
+        formats::TriggerEvent(1.0f, {Respawn({Vector3(bank, 2.0f, 0.0f), Vector3(bank, 4.0f, 0.0f),
+                                              Vector3(bank, 0.0f, 0.0f)})})};
+    return floes;
+}
+
+formats::ChunkFileRecord Cave()
+{
+    const int32_t width = 18;
+    const float end = kColumn * width - 1.0f;
+    const Vector3 yetiAt(kFjordYetiX, 8.0f, 0.0f);
+    formats::NodeRecord fight = Music(
+        "Boss", {CameraLock(-1.0f, end,
+                            {Pan(Vector3(kFjordYetiX, 6.0f, 3.0f), kYetiIntroPuppet, kYetiNameText,
+                                 {Boss(kYetiPath, yetiAt,
+                                       {Timer(3.0f, {SwitchTo({{kRuinDestination, 1.0f}})})})})})});
+    Placed placed;
+    placed.emplace_back(BossTriggerPath(), Vector3(kFjordYetiX, 2.0f, 0.0f));
+    return Stretch(
+        width, "DATA:Lanes\\Shore.lane", placed,
+        {formats::TriggerEvent(4.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
+        kCaveLighting);
+}
+
+} // namespace
+
+std::vector<EntityEntry> FjordEntities()
+{
+    return {
+        {kYetiPath, Yeti()},     {kGoatPath, Goat()},       {kSpearPath, Spear()},
+        {kFishPath, Fish()},     {kShrinePath, Shrine()},   {kRamPath, Ram()},
+        {kShamanPath, Shaman()}, {kSeaGatePath, SeaGate()},
+    };
+}
+
+std::vector<PatternEntry> FjordPatterns()
+{
+    formats::AreaAttackRecord slam =
+        SweepBothWays(2.5f, 0.15f, Blow{kDamageBlunt, 0.5f, 5.0f, true, 5.0f}, 1.0f, 1);
+    slam.stopAtBlockers = false;
+    formats::AreaAttackRecord sweep =
+        Sweep(16.0f, 0.8f, Blow{kDamageBlunt, 0.4f, 4.0f, true, 4.0f}, 0.8f);
+    sweep.stopAtBlockers = false;
+    formats::AreaAttackRecord shout =
+        SweepBothWays(10.0f, 0.5f, Blow{kDamageBlunt, 0.0f, 7.0f, true, 3.0f}, 2.0f, 3);
+    shout.stopAtBlockers = false;
+    return {{kYetiSlamPath, Blast("Slam", slam, 0.6f, 0.1f)},
+            {kYetiSweepPath, Blast("Sweep", sweep, 1.0f, 0.1f)},
+            {kYetiShoutPath, Blast("Shout", shout, 1.2f, 0.4f)}};
+}
+
+std::vector<ChunkEntry> FjordChunks()
+{
+    return {{kFjordStrandChunk, Strand()},
+            {kFjordFloesChunk, Floes()},
+            {kFjordRaftChunk, Raft()},
+            {kFjordFloeChunk, Floe()},
+            {kFjordCaveChunk, Cave()}};
+}
+
+std::vector<DestinationEntry> FjordDestinations()
+{
+    formats::DestinationFileRecord fjord = Destination(
+        {kFjordStrandChunk, kFjordFloesChunk, kFjordCaveChunk}, kFjordBackground, kSwitchOrMap);
+    fjord.nameText = kFjordNameText;
+    fjord.arrivalText = kFjordArrivalText;
+    // Beaten, it opens the ruin on the map.
+    fjord.progressBits = kRuinOpen;
+    return {{kFjordDestination, fjord}};
+}
+
+std::vector<StringEntry> FjordStrings()
+{
+    return {{kFjordNameText, "The Frozen Fjord"},
+            {kFjordArrivalText, "The ice groans. Far off, something roars."},
+            {kFjordMapTitleText, "The Frozen Fjord"},
+            {kYetiNameText, "The Yeti"}};
+}
+
+} // namespace tools::sample

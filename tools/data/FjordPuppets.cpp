@@ -1,0 +1,369 @@
+// The puppets of the frozen fjord (Fjord.cpp): the yeti's body, head and
+// hands and its card, the snow its blows throw up, the goats, the ram, the
+// spear, the fish and the god's shrine; and the fjord's backdrop over the
+// water plane. World puppets: a fighter is 1.6 high standing at 0.
+#include <string>
+
+#include "formats/BackgroundWriter.h"
+#include "formats/SceneElementWriter.h"
+#include "tools/data/PuppetMakers.h"
+#include "tools/data/VoyageData.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+using namespace puppets;
+
+constexpr const char* kFur = "DATA:Textures\\Ground\\tuft.png";
+constexpr const char* kIce = "DATA:Textures\\Ground\\rock.png";
+constexpr const char* kEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
+constexpr const char* kCracks = "DATA:Textures\\Puppets\\Cracks.png";
+constexpr const char* kPlanks = "DATA:Textures\\Ground\\planks.png";
+
+TrackEntry Flash(const char* part)
+{
+    return Track(part, Channel::AddColour, L, {K(0, 0.7f, 0.8f, 1.0f, 0), K(0.25f, 0, 0, 0, 0)});
+}
+
+// Every name the yeti's code plays on its body, head and hands: all of
+// them share one list, each a small move of `part`.
+std::vector<AnimationEntry> YetiAnimations(const char* part)
+{
+    auto lift = [part](float dz, float seconds) {
+        return Track(part, Channel::Move, S, {K(0, 0, 0), K(seconds, 0, dz)});
+    };
+    auto turn = [part](float degrees, float seconds) {
+        return Track(part, Channel::Turn, S, {K(0, 0), K(seconds, degrees)});
+    };
+    return {
+        {"Invisible", 0, {Track(part, Channel::Visible, H, {K(0, 0)})}},
+        {"BreakoutIdle", 0, {Track(part, Channel::Colour, H, {K(0, 0.6f, 0.7f, 0.8f, 1)})}},
+        {"Breakout",
+         0,
+         {Track(part, Channel::Move, S, {K(0, 0, -1.0f), K(1.5f, 0, 0)}), Flash(part)}},
+        {"HeadEnter", 0, {Track(part, Channel::Move, S, {K(0, 0, 1.5f), K(2.0f, 0, 0)})}},
+        {"HeadAttach", 0, {lift(0.1f, 0.3f)}},
+        {"Idle",
+         0,
+         {Track(part, Channel::Move, S, {K(0, 0, 0), K(1.0f, 0, 0.08f), K(2.0f, 0, 0)})}},
+        {"LeanLeft", 0, {turn(8, 0.5f)}},
+        {"LeanRight", 0, {turn(-8, 0.5f)}},
+        {"Roar",
+         0,
+         {turn(-12, 0.4f),
+          Track(part, Channel::Scale, S, {K(0, 1, 1), K(0.4f, 1.1f, 1.1f), K(1.2f, 1, 1)})}},
+        {"ShoutStart", 0, {lift(-0.5f, 0.6f)}},
+        {"Shout", 0, {Track(part, Channel::Scale, S, {K(0, 1, 1), K(0.3f, 1.15f, 1.15f)})}},
+        {"ShoutLoop",
+         0,
+         {Track(part, Channel::Scale, S,
+                {K(0, 1.15f, 1.15f), K(0.5f, 1.1f, 1.1f), K(1.0f, 1.15f, 1.15f)})}},
+        {"SlamDown", 0, {lift(1.2f, 0.5f)}},
+        {"SlamGrip", 0, {turn(20, 0.3f)}},
+        {"SlamImpact", 0, {Track(part, Channel::Move, S, {K(0, 0, 1.2f), K(0.1f, 0, 0)})}},
+        {"SweepDown", 0, {lift(0.6f, 0.4f)}},
+        {"SweepGrip", 0, {turn(-25, 0.3f)}},
+        {"SweepImpact", 0, {Track(part, Channel::Turn, S, {K(0, -25), K(0.3f, 25)})}},
+        {"MultiDown", 0, {lift(0.8f, 0.3f)}},
+        {"MultiGrip", 0, {turn(10, 0.2f)}},
+        {"MultiImpact", 0, {Track(part, Channel::Move, S, {K(0, 0, 0.8f), K(0.08f, 0, 0)})}},
+        {"Down", 0, {lift(-0.2f, 0.3f)}},
+        {"Grip", 0, {turn(15, 0.2f)}},
+        {"Impact", 0, {Track(part, Channel::Move, S, {K(0, 0, 0.5f), K(0.1f, 0, 0)})}},
+        {"Hit", 0, {Flash(part)}},
+        {"Hit01", 0, {Flash(part), turn(6, 0.1f)}},
+        {"Hit02", 0, {Flash(part), turn(-6, 0.1f)}},
+        {"Hurt", 0, {Flash(part), Track(part, Channel::Colour, H, {K(0, 1.0f, 0.7f, 0.7f, 1)})}},
+        {"Death",
+         0,
+         {lift(-2.0f, 5.0f),
+          Track(part, Channel::Colour, L, {K(0, 1, 1, 1, 1), K(5.0f, 0.5f, 0.5f, 0.6f, 0.3f)})}},
+    };
+}
+
+PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector<std::string> order,
+                     const char* moving)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRoleYeti;
+    p.parts = std::move(parts);
+    p.drawOrder = std::move(order);
+    p.animations = YetiAnimations(moving);
+    return p;
+}
+
+PuppetEntry YetiBody()
+{
+    return YetiPart(kYetiBodyPuppet,
+                    {BonePart("Torso", "", 0, 0, 90, 3.0f),
+                     Tinted(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 0xFFE8F0FF),
+                     Tinted(ImagePart("Ice", "Torso", kCracks, 0.8f, 0.5f, 0, 2.0f), 0xC0A0C8FF)},
+                    {"Fur", "Ice"}, "Torso");
+}
+
+PuppetEntry YetiHead()
+{
+    return YetiPart(kYetiHeadPuppet,
+                    {BonePart("Skull", "", 0, 0, 90, 1.0f),
+                     Tinted(ArcPart("Face", "Skull", kFur, 0.3f, 0, 0, 1.0f, 24), 0xFFF0F4FF),
+                     Tinted(ImagePart("EyeLeft", "Skull", kEye, 0.5f, 0.3f, 0, 0.3f), 0xFF80C0FF),
+                     Tinted(ImagePart("EyeRight", "Skull", kEye, 0.5f, -0.3f, 0, 0.3f), 0xFF80C0FF),
+                     Tinted(ArcPart("Mouth", "Skull", kWhite, 0.0f, 0, 0, 0.3f, 16), 0xFF301020)},
+                    {"Face", "Mouth", "EyeLeft", "EyeRight"}, "Skull");
+}
+
+PuppetEntry YetiHand(const char* path, float side)
+{
+    return YetiPart(path,
+                    {BonePart("Palm", "", 0, 0, 90 * side, 0.8f),
+                     Tinted(ArcPart("Fist", "Palm", kFur, 0.3f, 0, 0, 0.8f, 20), 0xFFE0E8F8),
+                     Tinted(ImagePart("Claws", "Palm", kIce, 0.8f, 0, 0, 0.5f, 2.0f), 0xFFB0C8E0)},
+                    {"Fist", "Claws"}, "Palm");
+}
+
+PuppetEntry YetiIntro()
+{
+    PuppetEntry p;
+    p.path = kYetiIntroPuppet;
+    p.roles = kRoleIcon;
+    p.parts = {
+        ImagePart("Frame", "", "DATA:UI\\Textures\\Frames\\frame_gold.png", 0, 0, 0, 1.0f),
+        Tinted(ArcPart("Face", "", kFur, 0, 0, 0, 0.3f, 20), 0xFFF0F4FF),
+        Tinted(ImagePart("Eyes", "", kEye, 0, 0.05f, 0, 0.12f), 0xFF80C0FF),
+    };
+    p.drawOrder = {"Frame", "Face", "Eyes"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Face", Channel::Scale, S, {K(0, 1, 1), K(0.8f, 1.08f, 1.08f), K(1.6f, 1, 1)})}}};
+    return p;
+}
+
+// Snow thrown up by a blow.
+PuppetEntry SnowBurst()
+{
+    PuppetEntry p;
+    p.path = kSnowBurstPuppet;
+    p.roles = kRoleIcon;
+    p.parts = {
+        Blended(
+            Tinted(ImagePart("Puff", "", "DATA:Textures\\Particles\\smoke.png", 0, 0.5f, 0, 1.5f),
+                   0xE0F0F8FF),
+            kAdditive),
+    };
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Puff", Channel::Scale, S,
+                {K(0, 0.3f, 0.3f), K(0.5f, 1.5f, 1.2f), K(1.0f, 0, 0)})}},
+    };
+    return p;
+}
+
+// A four-legged beast on the ice: a goat, or the bigger ram.
+PuppetEntry Beast(const char* path, uint32_t role, float size, uint32_t tint)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = role;
+    p.parts = {
+        BonePart("Body", "", 0, size * 0.6f, 0, size * 0.8f),
+        Tinted(ArcPart("Coat", "Body", kFur, 0, 0, 0, size * 0.45f, 20), tint),
+        BonePart("Neck", "Body", size * 0.4f, size * 0.2f, 40, size * 0.3f),
+        Tinted(ArcPart("HeadImage", "Neck", kFur, size * 0.3f, 0, 0, size * 0.2f, 16), tint),
+        Tinted(ImagePart("Horns", "Neck", "DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png",
+                         size * 0.35f, 0, -90, size * 0.3f),
+               0xFFD0C0A0),
+        BonePart("LegFront", "Body", size * 0.3f, -size * 0.2f, -90, size * 0.4f),
+        Tinted(
+            ImagePart("LegFrontImage", "LegFront", kPlanks, size * 0.2f, 0, 0, size * 0.08f, 5.0f),
+            0xFF403830),
+        BonePart("LegBack", "Body", -size * 0.3f, -size * 0.2f, -90, size * 0.4f),
+        Tinted(ImagePart("LegBackImage", "LegBack", kPlanks, size * 0.2f, 0, 0, size * 0.08f, 5.0f),
+               0xFF403830),
+    };
+    p.drawOrder = {"LegBackImage", "Coat", "LegFrontImage", "HeadImage", "Horns"};
+    auto trot = [](float beat)
+    {
+        return std::vector<TrackEntry>{
+            Track("LegFront", Channel::Turn, S, {K(0, -20), K(beat, 20), K(beat * 2, -20)}),
+            Track("LegBack", Channel::Turn, S, {K(0, 20), K(beat, -20), K(beat * 2, 20)})};
+    };
+    const TrackEntry flash =
+        Track("Body", Channel::AddColour, L, {K(0, 0.8f, 0.8f, 0.8f, 0), K(0.2f, 0, 0, 0, 0)});
+    const TrackEntry graze =
+        Track("Neck", Channel::Turn, S, {K(0, 0), K(1.0f, -50), K(2.5f, -50), K(3.0f, 0)});
+    const TrackEntry doze =
+        Track("Neck", Channel::Turn, S, {K(0, -30), K(1.5f, -40), K(3.0f, -30)});
+    p.animations = {
+        {"Idle", 0, {graze}},
+        {"Run", 0, trot(0.15f)},
+        {"Move", 0, trot(0.2f)},
+        {"Charge", 0, trot(0.1f)},
+        {"Startle",
+         0,
+         {Track("Body", Channel::Move, S,
+                {K(0, 0, size * 0.6f), K(0.2f, 0, size * 0.9f), K(0.5f, 0, size * 0.6f)})}},
+        {"Sleep", 0, {doze}},
+        {"SleepState", 0, {doze}},
+        {"WakeUp", 0, {Track("Neck", Channel::Turn, S, {K(0, -30), K(0.5f, 10)})}},
+        {"Flee", 0, trot(0.1f)},
+        {"Mounted", 0, trot(0.2f)},
+        {"Startled",
+         0,
+         {Track("Body", Channel::Move, S,
+                {K(0, 0, size * 0.6f), K(0.2f, 0, size * 0.9f), K(0.5f, 0, size * 0.6f)})}},
+        {"Hit", 0, {flash}},
+        {"Hit01", 0, {flash}},
+        {"Hit02", 0, {flash}},
+        {"HitBlock", 0, {flash}},
+        {"HitState01", 0, {flash}},
+        {"Stunned", 0, {flash}},
+        {"Frozen", 0, {Track("Body", Channel::Colour, H, {K(0, 0.7f, 0.8f, 1.0f, 1)})}},
+        {"Death",
+         0,
+         {Track("Body", Channel::Turn, S, {K(0, 0), K(0.5f, 90)}),
+          Track("Body", Channel::Colour, L, {K(0.5f, 1, 1, 1, 1), K(1.0f, 1, 1, 1, 0)})}},
+    };
+    return p;
+}
+
+// Something a warrior carries: the spear, the fish.
+PuppetEntry Carried(const char* path, const char* texture, float height, float angle, uint32_t tint)
+{
+    PuppetEntry p;
+    p.path = path;
+    p.roles = kRoleGrabbable | kRoleIcon;
+    p.parts = {
+        BonePart("Item", "", 0, height * 0.5f, 0, 0.1f),
+        Tinted(ImagePart("ItemImage", "Item", texture, 0, 0, angle, height), tint),
+    };
+    p.animations = {
+        {"Idle", 0, {Track("Item", Channel::Turn, S, {K(0, 0), K(1.0f, 3), K(2.0f, 0)})}},
+        {"Held", 0, {Track("Item", Channel::Turn, H, {K(0, 0)})}},
+        {"Carry", 0, {Track("Item", Channel::Turn, H, {K(0, 0)})}},
+        {"HitState01", 0, {Track("Item", Channel::Turn, S, {K(0, 0), K(0.2f, 10), K(0.4f, 0)})}},
+    };
+    return p;
+}
+
+// The god's shrine: a standing stone with a rune that lights when the god
+// answers.
+PuppetEntry Shrine()
+{
+    PuppetEntry p;
+    p.path = kShrinePuppet;
+    p.roles = kRoleGod;
+    p.parts = {
+        Tinted(ImagePart("Stone", "", "DATA:Textures\\Ground\\cliff.png", 0, 1.1f, 0, 2.2f, 0.45f),
+               0xFF8090A0),
+        Blended(Tinted(ImagePart("Rune", "", kSpark, 0, 1.5f, 0, 0.6f), 0xFF80C0FF), kAdditive),
+        Shown(LightPart("RuneGlow", "", 0, 1.5f, 0xFF80C0FF, 0.3f, 0.05f)),
+    };
+    p.drawOrder = {"Stone", "Rune"};
+    p.animations = {
+        {"Idle", 0, {Track("Rune", Channel::Colour, H, {K(0, 1, 1, 1, 0.2f)})}},
+        {"Progress",
+         0,
+         {Track("Rune", Channel::Colour, S,
+                {K(0, 1, 1, 1, 0.2f), K(1.0f, 1, 1, 1, 0.5f), K(2.0f, 1, 1, 1, 0.2f)})}},
+        {"Activate",
+         0,
+         {Track("Rune", Channel::Scale, S, {K(0, 1, 1), K(0.5f, 2.5f, 2.5f), K(1.5f, 1.2f, 1.2f)}),
+          Track("RuneGlow", Channel::Light1, S, {K(0, 0.3f), K(0.5f, 4.0f), K(1.5f, 1.0f)})}},
+        {"Idle_active",
+         0,
+         {Track("Rune", Channel::Scale, S,
+                {K(0, 1.2f, 1.2f), K(1.0f, 1.4f, 1.4f), K(2.0f, 1.2f, 1.2f)})}},
+    };
+    return p;
+}
+
+formats::BackgroundLayerRecord Layer(const char* name, const char* texture, float depth,
+                                     float height, float size, float aspect, float parallax,
+                                     uint32_t tint)
+{
+    formats::SceneImageBody image;
+    image.version = 6;
+    image.texture = texture;
+    image.size = size;
+    image.aspect = aspect;
+    image.widthScale = 1.0f;
+    image.blendMode = 0;
+    image.color = 0xFFFFFFFF;
+    formats::SceneFolderBody folder;
+    folder.name = name;
+    const formats::SceneElementRecord tree = formats::SceneRecord(
+        formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
+        {formats::SceneRecord(formats::SceneKind::Image, formats::BuildSceneImageBody(image),
+                              Vector3(0.0f, 0.0f, size * 0.5f))});
+    formats::BackgroundLayerRecord layer;
+    layer.version = 5;
+    layer.name = name;
+    layer.transform = MatrixTranslation(0.0f, depth, height);
+    layer.parallax = Vector3(parallax, 0.0f, 0.0f);
+    layer.flagsSwitch = 1;
+    layer.tint = tint;
+    layer.scene = formats::BuildSceneTree(tree);
+    layer.group = 0;
+    return layer;
+}
+
+} // namespace
+
+std::vector<PuppetEntry> FjordPuppets()
+{
+    return {
+        YetiBody(),
+        YetiHead(),
+        YetiHand(kYetiRightHandPuppet, 1.0f),
+        YetiHand(kYetiLeftHandPuppet, -1.0f),
+        YetiIntro(),
+        SnowBurst(),
+        Beast(kGoatPuppet, kRoleGoat, 1.0f, 0xFFE8E0D0),
+        Beast(kRamPuppet, kRoleMount, 1.5f, 0xFFC8B8A0),
+        Carried(kSpearPuppet, "DATA:Textures\\Puppets\\Weapons\\Sword.png", 1.4f, -90, 0xFFC0A080),
+        Carried(kFishPuppet, "DATA:UI\\Textures\\Icons\\icon_treasure.png", 0.4f, 0, 0xFF80A0C0),
+        Shrine()};
+}
+
+std::vector<BackgroundEntry> FjordBackgrounds()
+{
+    formats::BackgroundRecord b;
+    b.version = 16;
+    b.layers = {
+        Layer("Sky", "DATA:Textures\\Backgrounds\\sky_dawn.png", 80.0f, -10.0f, 70.0f, 3.0f, 0.95f,
+              0xFFC0D8FF),
+        Layer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f, 5.0f,
+              0.7f, 0xFFF0F8FF),
+        Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f, 6.0f,
+              0.4f, 0xFFE0F0FF),
+    };
+    b.lightingSetup = "DATA:LightingSetups\\Day.lightingsetup";
+    // Black water under the ice.
+    b.floorPlaneKind = 1;
+    b.waterHeight = -1.2f;
+    b.waterFadeColor = 0xFF102030;
+    b.waterTexture = "DATA:Textures\\Water\\water.png";
+    b.foamTexture = "DATA:Textures\\Water\\foam.png";
+    b.waveXAmplitude = 0.05f;
+    b.waveZAmplitude = 0.1f;
+    b.waveSpeed = 0.8f;
+    b.waveLength = 6.0f;
+    b.wavePhaseShift = 90.0f;
+    b.waveFoamPhaseShift = 45.0f;
+    b.waveFoamMixAmount = 0.3f;
+    b.waveMovementFadeFactor = 0.75f;
+    b.waterExtent = 14.0f;
+    b.waterFadeStartDistance = 7.0f;
+    b.lavaTexture = "DATA:Textures\\Water\\water.png";
+    b.lavaNoiseTexture = "DATA:Textures\\Water\\foam.png";
+    b.blurValueA = 0.4f;
+    b.blurValueB = 0.6f;
+    return {{kFjordBackground, b}};
+}
+
+} // namespace tools::sample
