@@ -5,6 +5,7 @@
 #include "core/BinaryReader.h"
 #include "core/Log.h"
 #include "ui/elements/UIElementFactory.h"
+#include "ui/widgets/HelpButtonBar.h"
 
 namespace
 {
@@ -163,6 +164,44 @@ void UIScreen::Hide()
         m_root->ReverseAnimation();
         m_state = UIScreenState::Hiding;
         RaiseEvent(UIEvent(UIEventType::ScreenHiding));
+    }
+}
+
+const HelpButtonLabels& UIScreen::GetShownHelpLabels()
+{
+    if (const UIElement* focused = GetFocused())
+    {
+        const HelpButtonLabels* labels = focused->GetHelpButtonLabels();
+        if (labels != nullptr && !labels->IsEmpty())
+        {
+            return *labels;
+        }
+    }
+    return m_helpLabels;
+}
+
+void UIScreen::SetHelpBarLabels(const HelpButtonLabels& labels)
+{
+    if (!m_root)
+    {
+        return;
+    }
+    std::vector<UIElement*> stack = {m_root.get()};
+    while (!stack.empty())
+    {
+        UIElement* element = stack.back();
+        stack.pop_back();
+        if (auto* bar = dynamic_cast<HelpButtonBar*>(element))
+        {
+            bar->SetLabels(labels);
+        }
+        else if (const auto* panel = dynamic_cast<const Panel*>(element))
+        {
+            for (const auto& child : panel->GetChildren())
+            {
+                stack.push_back(child.get());
+            }
+        }
     }
 }
 
