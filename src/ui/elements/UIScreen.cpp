@@ -191,13 +191,15 @@ void UIScreen::SetHelpBarLabels(const HelpButtonLabels& labels)
     {
         UIElement* element = stack.back();
         stack.pop_back();
-        if (auto* bar = dynamic_cast<HelpButtonBar*>(element))
+        // By type: an element's type is the kind it was built as.
+        const UIElementType type = element->GetType();
+        if (type == UIElementType::HelpButtonBar)
         {
-            bar->SetLabels(labels);
+            static_cast<HelpButtonBar*>(element)->SetLabels(labels);
         }
-        else if (const auto* panel = dynamic_cast<const Panel*>(element))
+        else if (type == UIElementType::Panel || type == UIElementType::SafeZonePanel)
         {
-            for (const auto& child : panel->GetChildren())
+            for (const auto& child : static_cast<const Panel*>(element)->GetChildren())
             {
                 stack.push_back(child.get());
             }
