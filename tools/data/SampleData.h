@@ -394,6 +394,8 @@ enum PuppetRole : uint32_t
     kRoleReactiveProp = 1u << 21,  // scenery that flares when someone comes by
     kRoleLittleKing = 1u << 22,    // the little king boss
     kRoleIcon = 1u << 23,          // any other puppet that only idles
+    // Kept apart from the roles above, which grow upwards.
+    kRoleTreasureOMatic = 1u << 31, // home's machine that trades a treasure for coins
 };
 
 struct PuppetEntry
@@ -534,6 +536,9 @@ struct ScreenEntry
 {
     std::string name; // the file is "DATA:UI\\Screens\\<name>.screen"
     std::vector<ScreenElement> elements;
+    // What the screen's help bars say when the focused element says
+    // nothing: a string id per help-button slot (the pad's button number).
+    formats::UIHelpLabels helpLabels = formats::NoUIHelpLabels();
 };
 
 // The screens of each file, and all of them.
@@ -556,5 +561,13 @@ struct ScreenLookup
     int32_t type = 0;
 };
 std::vector<ScreenLookup> ScreenLookups();
+
+// The sprite files the screens name (UISprites.cpp), written whole.
+struct SpriteFileEntry
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+std::vector<SpriteFileEntry> UISprites();
 
 } // namespace tools::sample
