@@ -185,6 +185,11 @@ formats::ChunkFileRecord HomeBay()
     placed.push_back({BrewerPath(), Vector3(15.0f, 6.0f, 0.0f)});
     placed.push_back({TreasureRackPath(), Vector3(20.0f, 4.0f, 0.0f)});
     placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
+    // Home's own, along the back: the trophy wall behind the starts, the
+    // treasure-o-matic past the stalls and the statue behind the hoard.
+    placed.push_back({TrophyWallPath(), Vector3(2.0f, 6.0f, 0.0f)});
+    placed.push_back({TreasureOMaticPath(), Vector3(18.5f, 6.0f, 0.0f)});
+    placed.push_back({UpgradeStatuePath(), Vector3(23.0f, 6.0f, 0.0f)});
     formats::ChunkFileRecord bay =
         Stretch(width, "DATA:Lanes\\Shore.lane", placed,
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft),
