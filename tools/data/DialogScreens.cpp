@@ -43,8 +43,7 @@ ScreenEntry General()
 {
     return {"GeneralDialog",
             {Dim(),
-             SafeZone({MenuHelpBar(),
-                       DialogPanel(
+             SafeZone({DialogPanel(
                            "PanelDialog", 1000, 440,
                            {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
                             Cued(Nav(ButtonAt("ButtonYes", 9208, At(120, 310, 300, 90)), "", "",
@@ -56,7 +55,8 @@ ScreenEntry General()
                             Cued(ButtonAt("ButtonOk", 9210, At(350, 310, 300, 90)),
                                  "event:/ui/ui_main_select"),
                             PuppetAt("PuppetTimeout", "DATA:Puppets\\UI\\TimeoutCountdown.puppet",
-                                     "Idle", At(870, 30, 100, 100), 2)})})}};
+                                     "Idle", At(870, 30, 100, 100), 2)}),
+                       MenuHelpBar()})}};
 }
 
 // The options: category tabs above, rows below; the rows are clones of the
@@ -97,8 +97,7 @@ ScreenEntry Options()
         "OptionsV2Screen",
         {Dim(),
          SafeZone(
-             {MenuHelpBar(),
-              DialogPanel(
+             {DialogPanel(
                   "PanelOptions", 1240, 900,
                   {Title(9202, 1240),
                    LabelAt("LabelLeftKeyboard", 9234, At(40, 114, 80, 60), 1, 40.0f, 1, 1),
@@ -108,7 +107,7 @@ ScreenEntry Options()
                    ScrollBarAt("ScrollBarItems", At(1160, 200, 24, 580)),
                    Cued(ButtonAt("ButtonBack", 9211, At(40, 800, 300, 76)),
                         "event:/ui/ui_main_back")}),
-              templates})}};
+              templates, MenuHelpBar()})}};
 }
 
 ScreenEntry InGameMenu()
@@ -124,7 +123,7 @@ ScreenEntry InGameMenu()
         content.push_back(std::move(button));
     }
     return {"InGameMenuOptions",
-            {Dim(), SafeZone({MenuHelpBar(), DialogPanel("PanelMenu", 600, 620, content)})}};
+            {Dim(), SafeZone({DialogPanel("PanelMenu", 600, 620, content), MenuHelpBar()})}};
 }
 
 // The host's view of the crew: one row per slot, and the make-public hint.
@@ -145,7 +144,7 @@ ScreenEntry HostOptions()
     }
     content.push_back(LabelAt("LabelMakePublic", 9228, At(40, 590, 1020, 60), 0, 34.0f, 1, 1));
     return {"OnlineMenu",
-            {Dim(), SafeZone({MenuHelpBar(), DialogPanel("PanelHost", 1100, 680, content)})}};
+            {Dim(), SafeZone({DialogPanel("PanelHost", 1100, 680, content), MenuHelpBar()})}};
 }
 
 // The controls: a pad and each action with the keys bound to it.
@@ -172,7 +171,7 @@ ScreenEntry Controls()
         content.push_back(LabelAt(rows[i].keys, -1, At(730, y, 470, 60), 0, 32.0f));
     }
     return {"ControlsScreen",
-            {Dim(), SafeZone({MenuHelpBar(), DialogPanel("PanelControls", 1240, 740, content)})}};
+            {Dim(), SafeZone({DialogPanel("PanelControls", 1240, 740, content), MenuHelpBar()})}};
 }
 
 ScreenEntry PressKey()
@@ -202,11 +201,10 @@ ScreenEntry ProgressReset()
                  ItemListAt("ItemListCharacters", 4, 1, 260.0f, 420.0f, At(260, 0, 1040, 420))});
     return {
         "ProgressReset",
-        {Dim(), SafeZone({MenuHelpBar(),
-                          DialogPanel("PanelReset", 1160, 620,
+        {Dim(), SafeZone({DialogPanel("PanelReset", 1160, 620,
                                       {Title(9232, 1160), GridAt("TouchItemList1", 4, 1, 260.0f,
                                                                  420.0f, At(60, 140, 1040, 420))}),
-                          templates})}};
+                          templates, MenuHelpBar()})}};
 }
 
 } // namespace
