@@ -313,6 +313,10 @@ std::string MakeScreens(std::vector<DataFile>& out, SampleDataCounts& counts)
         out.emplace_back(AfterData(ScreenPath(screen.name)), std::move(file));
         ++counts.screens;
     }
+    for (sample::SpriteFileEntry& sprite : sample::UISprites())
+    {
+        out.emplace_back(AfterData(sprite.path), std::move(sprite.bytes));
+    }
     return "";
 }
 

@@ -34,6 +34,7 @@ public:
         Number(m_screen.elements, next);
         formats::UIScreenDesc desc;
         desc.version = formats::kUIScreenNewestVersion;
+        desc.helpLabels = m_screen.helpLabels;
         for (const ScreenElement& element : m_screen.elements)
         {
             desc.elements.push_back(Convert(element, m_screen.elements));
@@ -103,6 +104,10 @@ private:
                  !element.down.empty())
         {
             Fail("'" + name + "' has neighbours but takes no focus");
+        }
+        else if (out.selectable.helpLabels != formats::NoUIHelpLabels())
+        {
+            Fail("'" + name + "' has help labels but takes no focus");
         }
         if (!element.scrollBar.empty())
         {

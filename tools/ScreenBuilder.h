@@ -4,7 +4,9 @@
 // bars named in the tables resolved to ids (among the element's siblings
 // first, then anywhere in the screen, where the name must be unique).
 // A name that resolves to nothing, or to several elements, is an error
-// naming the screen and the element.
+// naming the screen and the element; so are help labels on an element that
+// takes no focus (no file carries them there). The screen's own help labels
+// go into the file as they are.
 #include <cstdint>
 #include <string>
 #include <vector>

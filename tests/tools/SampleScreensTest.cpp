@@ -5,7 +5,10 @@
 // its screen with the type they use (the table of ScreenLookups.cpp);
 // every element and screen that the code names in a lookup exists; each
 // screen's blocks stay on the screen at 16:9, 16:10 and 4:3; and every
-// focusable element reaches its neighbours and back.
+// focusable element reaches its neighbours and back; every widget the
+// element factory builds for a game played with pads and keys is in some
+// screen; the menus' help bars follow the focus; and the sprites the
+// screens show read whole.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -18,11 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/SpriteData.h"
 #include "app/loc/StringPool.h"
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "render/commands/PooledRenderBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tools/ScreenBuilder.h"
@@ -30,6 +35,9 @@
 #include "ui/elements/Panel.h"
 #include "ui/elements/UIAnimation.h"
 #include "ui/elements/UIScreen.h"
+#include "ui/frontend/ScreenManager.h"
+#include "ui/widgets/HelpButtonBar.h"
+#include "ui/widgets/Sprite.h"
 
 namespace
 {
@@ -91,6 +99,10 @@ protected:
             if (magic && screen->Load(reader, *s_library, *s_strings, path))
             {
                 screen->SetName(ScreenName(path));
+                if (stream.GetPosition() != stream.GetLength())
+                {
+                    s_unreadTails.push_back(path);
+                }
                 s_screens[screen->GetName()] = std::move(screen);
             }
             delete[] data.data;
@@ -116,6 +128,8 @@ protected:
     static std::unique_ptr<StringPool> s_strings;
     static std::unique_ptr<UIAnimationLibrary> s_library;
     static std::map<std::string, std::unique_ptr<UIScreen>> s_screens;
+    // Screens whose reader stopped before the file's last byte.
+    static std::vector<std::string> s_unreadTails;
 };
 
 bool SampleScreensTest::s_open = false;
@@ -123,6 +137,7 @@ std::unique_ptr<fjtest::LogCapture> SampleScreensTest::s_log;
 std::unique_ptr<StringPool> SampleScreensTest::s_strings;
 std::unique_ptr<UIAnimationLibrary> SampleScreensTest::s_library;
 std::map<std::string, std::unique_ptr<UIScreen>> SampleScreensTest::s_screens;
+std::vector<std::string> SampleScreensTest::s_unreadTails;
 
 // The element at the path ("A/B/C": each found below the one before).
 UIElement* Resolve(UIScreen& screen, const std::string& path)
@@ -153,7 +168,155 @@ TEST_F(SampleScreensTest, EveryScreenLoadsWhole)
         EXPECT_TRUE(screen->HasRoot()) << entry.name;
         EXPECT_EQ(screen->GetVersion(), UIScreen::kMaxVersion) << entry.name;
     }
-    EXPECT_EQ(s_log->Text().find("refused"), std::string::npos) << s_log->Text();
+    EXPECT_EQ(s_unreadTails, std::vector<std::string>{});
+    EXPECT_EQ(s_log->Text(), "");
+}
+
+// Every element of the screen's tree, panels' children included.
+std::vector<UIElement*> ElementsOf(UIScreen& screen)
+{
+    std::vector<UIElement*> out;
+    std::vector<UIElement*> stack = {screen.GetRoot()};
+    while (!stack.empty())
+    {
+        UIElement* element = stack.back();
+        stack.pop_back();
+        out.push_back(element);
+        if (auto* panel = dynamic_cast<Panel*>(element))
+        {
+            for (const auto& child : panel->GetChildren())
+            {
+                stack.push_back(child.get());
+            }
+        }
+    }
+    return out;
+}
+
+// The game builds every kind of widget from the sample screens, but the
+// touch controls and the drag box, which a game of pads and keys has no
+// use for.
+TEST_F(SampleScreensTest, EveryWidgetTheFactoryBuildsIsInAScreen)
+{
+    ASSERT_TRUE(s_open);
+    std::set<int32_t> built;
+    for (const auto& [name, screen] : s_screens)
+    {
+        for (UIElement* element : ElementsOf(*screen))
+        {
+            built.insert(static_cast<int32_t>(element->GetType()));
+        }
+    }
+    const std::set<int32_t> touchOnly = {static_cast<int32_t>(UIElementType::DragBox),
+                                         static_cast<int32_t>(UIElementType::TouchPushButton),
+                                         static_cast<int32_t>(UIElementType::TouchJoystick)};
+    for (int32_t type = 1; type <= static_cast<int32_t>(UIElementType::ScrollPanel); ++type)
+    {
+        if (type == 11 || type == 16 || touchOnly.count(type) != 0)
+        {
+            continue;
+        }
+        EXPECT_EQ(built.count(type), 1u) << "no sample screen holds a widget of type " << type;
+    }
+}
+
+// The menus, each with a help bar. Shown through the game's screen
+// manager, each bar says what the focused element says, or what its screen
+// says when the focus says nothing; the captions are real texts.
+TEST_F(SampleScreensTest, EveryMenuHasAHelpBarThatFollowsTheFocus)
+{
+    ASSERT_TRUE(s_open);
+    ScreenManager manager(s_strings.get(), {}, 16.0f / 9.0f, 16.0f / 9.0f);
+    manager.LoadAll("DATA:UI\\Screens", GetFileSystem());
+    const std::string missing = s_strings->GetString(-12345);
+    for (const char* menu :
+         {"MainMenuOptions", "MainMenuOnlineSteam", "GeneralDialog", "OptionsV2Screen",
+          "InGameMenuOptions", "OnlineMenu", "ControlsScreen", "ProgressReset"})
+    {
+        SCOPED_TRACE(menu);
+        const int32_t index = manager.FindByName(menu);
+        ASSERT_GE(index, 0);
+        UIScreen* screen = manager.GetScreen(index);
+        auto* bar = dynamic_cast<HelpButtonBar*>(manager.FindElement(index, "HelpButtonBar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(screen->GetHelpLabels().IsEmpty());
+        PooledRenderBuffer buffer;
+        manager.Show(buffer, index);
+        manager.Update(1.0f / 60.0f, 16.0f / 9.0f, 0.9f, buffer);
+        UIElement* focused = screen->GetFocused();
+        const HelpButtonLabels& expected =
+            focused != nullptr && !focused->GetHelpButtonLabels()->IsEmpty()
+                ? *focused->GetHelpButtonLabels()
+                : screen->GetHelpLabels();
+        EXPECT_EQ(bar->GetLabels(), expected);
+        for (int slot = 0; slot < HelpButtonLabels::kCount; ++slot)
+        {
+            const int32_t id = bar->GetLabels().Get(slot);
+            if (id > 0)
+            {
+                const std::string text = s_strings->GetString(id);
+                EXPECT_FALSE(text.empty()) << "slot " << slot;
+                EXPECT_NE(text, missing) << "slot " << slot;
+            }
+        }
+        manager.RemoveAllVisible(buffer);
+        manager.Hide(index);
+        buffer.Clear();
+    }
+    // Down the main menu the bar follows the focus: each button says that
+    // A selects it; with the focus gone the screen's own labels show.
+    const int32_t menu = manager.FindByName("MainMenuOptions");
+    UIScreen* screen = manager.GetScreen(menu);
+    auto* bar = dynamic_cast<HelpButtonBar*>(manager.FindElement(menu, "HelpButtonBar"));
+    PooledRenderBuffer buffer;
+    manager.Show(buffer, menu);
+    for (const char* name : {"ButtonOnlineGame", "ButtonExitToDesktop"})
+    {
+        manager.SetFocus(menu, manager.FindElement(menu, name));
+        manager.Update(1.0f / 60.0f, 16.0f / 9.0f, 0.9f, buffer);
+        EXPECT_EQ(bar->GetLabels(), *manager.FindElement(menu, name)->GetHelpButtonLabels())
+            << name;
+        EXPECT_GT(bar->GetLabels().Get(3), 0) << name;
+    }
+    manager.SetFocus(menu, nullptr);
+    manager.Update(1.0f / 60.0f, 16.0f / 9.0f, 0.9f, buffer);
+    EXPECT_EQ(bar->GetLabels(), screen->GetHelpLabels());
+    manager.RemoveAllVisible(buffer);
+    buffer.Clear();
+}
+
+// Every sprite a screen shows is in the archive, reads to its last byte and
+// holds the animation the screen plays.
+TEST_F(SampleScreensTest, TheScreensSpritesReadWholeWithTheirAnimations)
+{
+    ASSERT_TRUE(s_open);
+    int sprites = 0;
+    for (const auto& [name, screen] : s_screens)
+    {
+        for (UIElement* element : ElementsOf(*screen))
+        {
+            auto* sprite = dynamic_cast<Sprite*>(element);
+            if (sprite == nullptr)
+            {
+                continue;
+            }
+            ++sprites;
+            FileData data;
+            ASSERT_TRUE(GetFileSystem()->ReadFile(sprite->GetSprite(), data)) << name;
+            MemoryStream stream(data.data, static_cast<int32_t>(data.size));
+            BinaryReader reader(stream);
+            SpriteData content;
+            EXPECT_TRUE(content.Read(reader, nullptr)) << name;
+            EXPECT_EQ(stream.GetPosition(), stream.GetLength()) << name;
+            EXPECT_NE(content.FindNodeSet(sprite->GetAnimation()), nullptr) << name;
+            if (data.owned)
+            {
+                delete[] data.data;
+            }
+        }
+    }
+    EXPECT_GT(sprites, 0);
+    EXPECT_EQ(s_log->Text(), "");
 }
 
 // Every element looked up is there, with the type it is used as.

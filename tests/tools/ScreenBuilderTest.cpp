@@ -67,6 +67,23 @@ TEST(ScreenBuilderTest, NamesBecomeIdsInTreeOrder)
     EXPECT_EQ(screen->NextFreeId(), 9);
 }
 
+// The screen's own help labels and a button's go into the file as given.
+TEST(ScreenBuilderTest, HelpLabelsOfTheScreenAndItsButtonsReachTheFile)
+{
+    ScreenEntry entry = WithHelp(SmallScreen(), {{kHelpFaceRight, kHelpBackText}});
+    ScreenElement& up = entry.elements[0].children[2];
+    up = Helps(up, {{kHelpFaceDown, kHelpSelectText}});
+    std::vector<uint8_t> file;
+    ASSERT_EQ(tools::BuildScreenFile(entry, file), "");
+    std::unique_ptr<UIScreen> screen = ReadBack(file);
+    EXPECT_EQ(screen->GetHelpLabels().Get(kHelpFaceRight), kHelpBackText);
+    EXPECT_EQ(screen->GetHelpLabels().Get(kHelpFaceDown), -1);
+    UIElement* button = screen->FindByNameHash(HashName("ButtonUp"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetHelpButtonLabels()->Get(kHelpFaceDown), kHelpSelectText);
+    EXPECT_TRUE(screen->FindByNameHash(HashName("ButtonDown"))->GetHelpButtonLabels()->IsEmpty());
+}
+
 TEST(ScreenBuilderTest, TableFaultsAreRefusedByName)
 {
     struct Case
@@ -90,6 +107,11 @@ TEST(ScreenBuilderTest, TableFaultsAreRefusedByName)
          "holds none"},
         {"an element without a name",
          [](ScreenEntry& s) { s.elements[0].children[1].element.name = ""; }, "without a name"},
+        {"help labels on what takes no focus",
+         [](ScreenEntry& s) {
+             s.elements[0].children[0] = Helps(s.elements[0].children[0], {{3, 9270}});
+         },
+         "help labels but takes no focus"},
     };
     for (const Case& c : cases)
     {

@@ -202,7 +202,8 @@ std::map<std::string, UIScreenDesc> StandardScreens()
     std::map<std::string, UIScreenDesc> screens;
     screens["Saving"] = Screen({Puppet(1, "PuppetSaving")});
     screens["Debug"] = Screen({MakeUILabel(1, "LabelDebug", -1)});
-    screens["Loading"] = Screen({MakeUILabel(1, "LabelLoading", -1)});
+    screens["Loading"] = Screen({MakeUILabel(1, "LabelLoading", -1),
+                                 MakeUIElement(UIType::ProgressBar, 2, "ProgressBarLoading")});
     std::vector<UIElementDesc> console;
     for (int32_t i = 1; i <= 35; ++i)
     {

@@ -6,6 +6,7 @@
 #include "RecordingState.h"
 #include "support/TestClock.h"
 #include "ui/frontend/StateManager.h"
+#include "ui/widgets/ProgressBar.h"
 
 namespace
 {
@@ -92,12 +93,21 @@ TEST_F(LoadingStateTest, APassSettlesReleasesPreloadsWaitsAndEntersTheTarget)
               std::make_tuple(batch, 1002u, 1u));
     EXPECT_EQ(std::get<0>(*sent.PayloadAt<EndPreloadBatchMessage>(end[0])), batch);
 
-    // Another batch, or this one unfinished, keeps it waiting.
+    // Another batch, or this one unfinished, keeps it waiting; the bar
+    // shows only this batch's share.
+    auto* bar = dynamic_cast<ProgressBar*>(
+        world.frontEnd().FindScreenElement(loadingScreen, "ProgressBarLoading"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetValue(), 0.0f);
     world.Step({}, FrontEndWorld::Progress(ObjectId(batch.GetValue() + 1), 100));
+    EXPECT_EQ(bar->GetValue(), 0.0f);
+    world.Step({}, FrontEndWorld::Progress(batch, 40));
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.4f);
     world.Step({}, FrontEndWorld::Progress(batch, 99));
     EXPECT_EQ(loading->GetPhase(), Phase::Loading);
     world.Step({}, FrontEndWorld::Progress(batch, 100));
     EXPECT_EQ(loading->GetPhase(), Phase::Done);
+    EXPECT_EQ(bar->GetValue(), 1.0f);
     EXPECT_TRUE(world.frontEnd().IsCurrentState(LoadingState::kStateId));
 
     journal.clear();

@@ -9,13 +9,20 @@
 #include "support/LogCapture.h"
 #include "support/MemoryArchive.h"
 #include "ui/elements/UIScreen.h"
+#include "ui/widgets/HelpButtonBar.h"
 #include "ui/widgets/Label.h"
 
 namespace
 {
 
+using formats::MakeUIButton;
+using formats::MakeUIElement;
 using formats::MakeUILabel;
 using formats::UIScreenDesc;
+using uitest::kTextBack;
+using uitest::kTextCancel;
+using uitest::kTextPlay;
+using uitest::kTextSelect;
 using uitest::RecordingListener;
 using uitest::SentCommands;
 
@@ -257,6 +264,87 @@ TEST_F(ScreenManagerTest, LimitsAndRemovingEveryVisibleScreen)
     EXPECT_EQ(SentCommands(removal).Sequence(), "RemoveLabel");
     EXPECT_TRUE(manager.GetVisible().empty());
     EXPECT_TRUE(manager.IsShown(a));
+}
+
+// A menu with a help bar and two buttons (the first with its own labels,
+// the second without) and labels of its own; a dialog with one labelled
+// button and no bar; an overlay with nothing to say.
+struct HelpScreens
+{
+    static UIScreenDesc Menu()
+    {
+        UIScreenDesc menu;
+        menu.elements.push_back(MakeUIElement(formats::UIType::HelpButtonBar, 1, "HelpBar"));
+        formats::UIElementDesc labelled = MakeUIButton(2, "ButtonLabelled", kTextPlay);
+        labelled.selectable.helpLabels[0] = kTextSelect;
+        menu.elements.push_back(labelled);
+        menu.elements.push_back(MakeUIButton(3, "ButtonPlain", kTextPlay));
+        menu.helpLabels[1] = kTextBack;
+        return menu;
+    }
+    static UIScreenDesc Dialog()
+    {
+        UIScreenDesc dialog;
+        formats::UIElementDesc button = MakeUIButton(1, "ButtonDialog", kTextPlay);
+        button.selectable.helpLabels[20] = kTextCancel;
+        button.sets[1].presets = {"FadeInFast"};
+        dialog.elements.push_back(button);
+        return dialog;
+    }
+};
+
+// The captions the bar's row was last rebuilt with, as (slot, text); empty
+// when this step did not rebuild it.
+std::vector<std::pair<int32_t, std::string>> Row(const SentCommands& sent)
+{
+    std::vector<std::pair<int32_t, std::string>> row;
+    for (const auto& add : sent.All<AddHelpButtonBarButtonMessage>())
+    {
+        row.emplace_back(std::get<1>(add), std::get<2>(add).str());
+    }
+    return row;
+}
+
+using HelpRow = std::vector<std::pair<int32_t, std::string>>;
+
+TEST_F(ScreenManagerTest, HelpBarsShowTheFocusedElementsLabelsElseTheTopScreensOwn)
+{
+    const int32_t menu = Load("Menu", HelpScreens::Menu());
+    const int32_t dialog = Load("Dialog", HelpScreens::Dialog());
+    const int32_t overlay = Load("Overlay");
+    manager.SetLayer(dialog, 1);
+    manager.SetLayer(overlay, 2);
+    auto* bar = static_cast<HelpButtonBar*>(manager.FindElement(menu, "HelpBar"));
+    ASSERT_NE(bar, nullptr);
+
+    // The show focuses the labelled button: its labels, not the screen's.
+    Show(menu);
+    SentCommands sent = Update();
+    EXPECT_EQ(Row(sent), (HelpRow{{0, "Select"}}));
+    EXPECT_EQ(sent.Count("ClearHelpButtonBarButtonsMessage"), 1);
+    EXPECT_EQ(Update().Count("ClearHelpButtonBarButtonsMessage"), 0);
+
+    // A focus without labels falls back to the screen's.
+    manager.SetFocus(menu, manager.FindElement(menu, "ButtonPlain"));
+    EXPECT_EQ(Row(Update()), (HelpRow{{1, "Back"}}));
+    manager.SetFocus(menu, nullptr);
+    Update();
+    EXPECT_EQ(bar->GetLabels(), manager.GetScreen(menu)->GetHelpLabels());
+    manager.SetFocus(menu, manager.FindElement(menu, "ButtonLabelled"));
+    EXPECT_EQ(Row(Update()), (HelpRow{{0, "Select"}}));
+
+    // A dialog above takes the input: the menu's bar says what its buttons
+    // do; an overlay above it with nothing to say changes nothing.
+    Show(dialog);
+    EXPECT_EQ(Row(Update()), (HelpRow{{20, "Cancel"}}));
+    Show(overlay);
+    EXPECT_EQ(Row(Update()), HelpRow{});
+    EXPECT_EQ(bar->GetLabels().Get(20), kTextCancel);
+
+    // From the moment the dialog starts hiding, the menu has the word again.
+    manager.Hide(dialog);
+    EXPECT_EQ(Row(Update()), (HelpRow{{0, "Select"}}));
+    EXPECT_EQ(manager.GetVisible().size(), 3u);
 }
 
 } // namespace

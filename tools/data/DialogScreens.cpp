@@ -41,21 +41,22 @@ ScreenElement Title(int32_t textId, int32_t width)
 
 ScreenEntry General()
 {
-    return {
-        "GeneralDialog",
-        {Dim(),
-         SafeZone({DialogPanel(
-             "PanelDialog", 1000, 440,
-             {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
-              Cued(Nav(ButtonAt("ButtonYes", 9208, At(120, 310, 300, 90)), "", "", "ButtonNo",
-                       "ButtonNo"),
-                   "event:/ui/ui_main_select"),
-              Cued(Nav(ButtonAt("ButtonNo", 9209, At(580, 310, 300, 90)), "", "", "ButtonYes",
-                       "ButtonYes"),
-                   "event:/ui/ui_main_back"),
-              Cued(ButtonAt("ButtonOk", 9210, At(350, 310, 300, 90)), "event:/ui/ui_main_select"),
-              PuppetAt("PuppetTimeout", "DATA:Puppets\\UI\\TimeoutCountdown.puppet", "Idle",
-                       At(870, 30, 100, 100), 2)})})}};
+    return {"GeneralDialog",
+            {Dim(),
+             SafeZone({DialogPanel(
+                           "PanelDialog", 1000, 440,
+                           {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
+                            Cued(Nav(ButtonAt("ButtonYes", 9208, At(120, 310, 300, 90)), "", "",
+                                     "ButtonNo", "ButtonNo"),
+                                 "event:/ui/ui_main_select"),
+                            Cued(Nav(ButtonAt("ButtonNo", 9209, At(580, 310, 300, 90)), "", "",
+                                     "ButtonYes", "ButtonYes"),
+                                 "event:/ui/ui_main_back"),
+                            Cued(ButtonAt("ButtonOk", 9210, At(350, 310, 300, 90)),
+                                 "event:/ui/ui_main_select"),
+                            PuppetAt("PuppetTimeout", "DATA:Puppets\\UI\\TimeoutCountdown.puppet",
+                                     "Idle", At(870, 30, 100, 100), 2)}),
+                       MenuHelpBar()})}};
 }
 
 // The options: category tabs above, rows below; the rows are clones of the
@@ -84,7 +85,14 @@ ScreenEntry Options()
              {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
               ChoiceAt("Combobox", At(660, 5, 400, 60))}),
          row("PanelButtonTemplate", 70, {ButtonAt("Button", -1, At(300, 5, 500, 60))}),
-         row("PanelSpacerTemplate", 40, {})});
+         row("PanelSpacerTemplate", 40, {}),
+         // A setting typed in, and one picked from a list.
+         row("PanelTextBoxTemplate", 70,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
+              TextBoxAt("TextBox", At(660, 5, 400, 60))}),
+         row("PanelListBoxTemplate", 190,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
+              ListBoxAt("ListBox", 3, 60.0f, At(660, 5, 400, 180))})});
     return {
         "OptionsV2Screen",
         {Dim(),
@@ -99,7 +107,7 @@ ScreenEntry Options()
                    ScrollBarAt("ScrollBarItems", At(1160, 200, 24, 580)),
                    Cued(ButtonAt("ButtonBack", 9211, At(40, 800, 300, 76)),
                         "event:/ui/ui_main_back")}),
-              templates})}};
+              templates, MenuHelpBar()})}};
 }
 
 ScreenEntry InGameMenu()
@@ -114,7 +122,8 @@ ScreenEntry InGameMenu()
     {
         content.push_back(std::move(button));
     }
-    return {"InGameMenuOptions", {Dim(), SafeZone({DialogPanel("PanelMenu", 600, 620, content)})}};
+    return {"InGameMenuOptions",
+            {Dim(), SafeZone({DialogPanel("PanelMenu", 600, 620, content), MenuHelpBar()})}};
 }
 
 // The host's view of the crew: one row per slot, and the make-public hint.
@@ -134,7 +143,8 @@ ScreenEntry HostOptions()
             LabelAt("LabelInviteKick" + n, -1, At(700, y + 20, 340, 90), 0, 36.0f, 2, 1));
     }
     content.push_back(LabelAt("LabelMakePublic", 9228, At(40, 590, 1020, 60), 0, 34.0f, 1, 1));
-    return {"OnlineMenu", {Dim(), SafeZone({DialogPanel("PanelHost", 1100, 680, content)})}};
+    return {"OnlineMenu",
+            {Dim(), SafeZone({DialogPanel("PanelHost", 1100, 680, content), MenuHelpBar()})}};
 }
 
 // The controls: a pad and each action with the keys bound to it.
@@ -161,7 +171,7 @@ ScreenEntry Controls()
         content.push_back(LabelAt(rows[i].keys, -1, At(730, y, 470, 60), 0, 32.0f));
     }
     return {"ControlsScreen",
-            {Dim(), SafeZone({DialogPanel("PanelControls", 1240, 740, content)})}};
+            {Dim(), SafeZone({DialogPanel("PanelControls", 1240, 740, content), MenuHelpBar()})}};
 }
 
 ScreenEntry PressKey()
@@ -176,28 +186,44 @@ ScreenEntry PressKey()
 ScreenEntry ProgressReset()
 {
     ScreenElement templates =
-        PanelAt("PanelTemplates", At(-4000, 0, 260, 420),
+        PanelAt("PanelTemplates", At(-4000, 0, 1300, 420),
                 {PanelAt("PanelCharacter", At(0, 0, 250, 410),
                          {ArtAt("Background", kUi + "Buttons\\button_normal.png", Fill()),
                           ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png",
                                 At(25, 20, 200, 200)),
                           LabelAt("LabelLevel", -1, At(10, 230, 230, 50), 1, 36.0f, 1, 1),
                           LabelAt("LabelGoldTreasures", -1, At(10, 284, 230, 50), 0, 30.0f, 1, 1),
-                          LabelAt("LabelGameTime", -1, At(10, 338, 230, 50), 0, 26.0f, 1, 1)})});
+                          LabelAt("LabelGameTime", -1, At(10, 338, 230, 50), 0, 26.0f, 1, 1),
+                          // The warrior's record, for the skin to show.
+                          Helps(StatsButtonAt("StatsButtonCharacter", At(10, 390, 230, 16)),
+                                {{kHelpFaceDown, kHelpSelectText}})}),
+                 // The grid the characters are laid out in.
+                 ItemListAt("ItemListCharacters", 4, 1, 260.0f, 420.0f, At(260, 0, 1040, 420))});
     return {
         "ProgressReset",
         {Dim(), SafeZone({DialogPanel("PanelReset", 1160, 620,
                                       {Title(9232, 1160), GridAt("TouchItemList1", 4, 1, 260.0f,
                                                                  420.0f, At(60, 140, 1040, 420))}),
-                          templates})}};
+                          templates, MenuHelpBar()})}};
 }
 
 } // namespace
 
 std::vector<ScreenEntry> DialogScreens()
 {
-    return {General(),  Options(),  InGameMenu(),   HostOptions(),
-            Controls(), PressKey(), ProgressReset()};
+    // What the menus' help bars say when the focus says nothing.
+    const HelpLabelList selectOrBack = {{kHelpFaceDown, kHelpSelectText},
+                                        {kHelpFaceRight, kHelpBackText}};
+    const HelpLabelList back = {{kHelpFaceRight, kHelpBackText}};
+    return {WithHelp(General(), selectOrBack),
+            WithHelp(Options(), {{kHelpFaceDown, kHelpSelectText},
+                                 {kHelpFaceRight, kHelpBackText},
+                                 {kHelpDPadLeft, kHelpChangeText}}),
+            WithHelp(InGameMenu(), back),
+            WithHelp(HostOptions(), back),
+            WithHelp(Controls(), back),
+            PressKey(),
+            WithHelp(ProgressReset(), selectOrBack)};
 }
 
 std::vector<ScreenEntry> Screens()

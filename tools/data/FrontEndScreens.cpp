@@ -25,13 +25,19 @@ ScreenEntry Debug()
     return {"Debug", {SafeZone({LabelAt("LabelDebug", -1, At(20, 20, 1200, 40), 0, 28.0f)})}};
 }
 
+// The rune that turns in the corner while a state loads (UISprites.cpp).
+constexpr const char* kLoadingRune = "DATA:Sprites\\UI\\LoadingRune.sprite";
+
 ScreenEntry Loading()
 {
-    return {"Loading",
-            {Tinted(ArtAt("StaticArtBackground", kWhite, Fill()), 0xFF101418),
-             SafeZone(
-                 {LoadingIconAt("LoadingIcon1", BottomRight(40, 40, 120, 120)),
-                  LabelAt("LabelLoading", 9229, BottomRight(180, 50, 400, 100), 1, 48.0f, 2, 1)})}};
+    return {
+        "Loading",
+        {Tinted(ArtAt("StaticArtBackground", kWhite, Fill()), 0xFF101418),
+         SafeZone({LoadingIconAt("LoadingIcon1", BottomRight(40, 40, 120, 120)),
+                   LabelAt("LabelLoading", 9229, BottomRight(180, 50, 400, 100), 1, 48.0f, 2, 1),
+                   // How much of the batch has arrived (the loading state sets it).
+                   ProgressBarAt("ProgressBarLoading", BottomRight(180, 24, 400, 20)),
+                   SpriteAt("SpriteRune", kLoadingRune, "Turn", BottomLeft(40, 40, 120, 120))})}};
 }
 
 // Thirty-five lines of output and the command line over the top of the

@@ -17,9 +17,10 @@ const std::string kUi = "DATA:UI\\Textures\\";
 ScreenEntry Game()
 {
     // The fader starts clear; the game darkens it.
-    return {
-        "Game",
-        {SceneAt("Scene3D", Fill()), Tinted(ArtAt("StaticArtFader", kWhite, Fill()), 0x00000000)}};
+    return {"Game",
+            {SceneAt("Scene3D", Fill()),
+             // The post effects take the scene and leave the screens above it.
+             PostEffectsMarker(), Tinted(ArtAt("StaticArtFader", kWhite, Fill()), 0x00000000)}};
 }
 
 ScreenEntry Main()

@@ -192,6 +192,11 @@ formats::ChunkFileRecord HomeBay()
     placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
     // The way on to the fjord, once the shore is cleared.
     placed.push_back({kSeaGatePath, Vector3(24.0f, 6.0f, 0.0f)});
+    // Home's own, along the back: the trophy wall behind the starts, the
+    // treasure-o-matic past the stalls and the statue behind the hoard.
+    placed.push_back({TrophyWallPath(), Vector3(2.0f, 6.0f, 0.0f)});
+    placed.push_back({TreasureOMaticPath(), Vector3(18.5f, 6.0f, 0.0f)});
+    placed.push_back({UpgradeStatuePath(), Vector3(21.0f, 6.0f, 0.0f)});
     formats::ChunkFileRecord bay =
         Stretch(width, "DATA:Lanes\\Shore.lane", placed,
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft),

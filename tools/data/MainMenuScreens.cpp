@@ -60,7 +60,8 @@ ScreenEntry Options()
     }
     return {"MainMenuOptions",
             {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 450, 520, 430), panel),
-                             "SlideInFromBottom")})}};
+                             "SlideInFromBottom"),
+                       MenuHelpBar()})}};
 }
 
 ScreenEntry OnlineSteam()
@@ -73,7 +74,8 @@ ScreenEntry OnlineSteam()
     }
     return {"MainMenuOnlineSteam",
             {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 330, 560, 290), panel),
-                             "SlideInFromBottom")})}};
+                             "SlideInFromBottom"),
+                       MenuHelpBar()})}};
 }
 
 ScreenEntry InvitePressA()
@@ -92,7 +94,13 @@ ScreenEntry InvitePressA()
 
 std::vector<ScreenEntry> MainMenuScreens()
 {
-    return {Background(), Foreground(), PressStart(), Options(), OnlineSteam(), InvitePressA()};
+    return {Background(),
+            Foreground(),
+            PressStart(),
+            WithHelp(Options(), {{kHelpFaceDown, kHelpSelectText}}),
+            WithHelp(OnlineSteam(),
+                     {{kHelpFaceDown, kHelpSelectText}, {kHelpFaceRight, kHelpBackText}}),
+            InvitePressA()};
 }
 
 } // namespace tools::sample

@@ -1,6 +1,7 @@
 // The puppets of the objects in the levels (Objects.cpp): what lies about to
-// be taken, the chest, the stores, the key door, the signal fire and the
-// treasure rack. World puppets: a fighter is 1.6 high standing at 0.
+// be taken, the chest, the stores, the key door, the signal fire, the
+// treasure rack and home's statue, trophy wall and treasure-o-matic. World puppets: a fighter
+// is 1.6 high standing at 0.
 #include "tools/data/PuppetMakers.h"
 
 namespace tools::sample::puppets
@@ -223,6 +224,83 @@ PuppetEntry TreasureRack()
         ImagePart("Shelf3", "", kPlanks, 0, 1.65f, 0, 0.08f, 30.0f),
     };
     p.animations = {{"Idle", 0, {Track("Shelf3", Channel::Visible, H, {K(0, 1)})}}};
+    return p;
+}
+
+// Home's own. A stone warrior on a plinth: the forefathers lend their
+// strength for the treasures brought home.
+PuppetEntry UpgradeStatue()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\UpgradeStatue.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        ImagePart("Plinth", "", "DATA:Textures\\Ground\\rock.png", 0, 0.3f, 0, 0.6f, 2.0f),
+        Tinted(ImagePart("Body", "", kWhite, 0, 1.2f, 0, 1.2f, 0.4f), 0xFF8C8C94),
+        Tinted(ImagePart("Helmet", "", "DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png", 0, 2.0f,
+                         0, 0.6f),
+               0xFFB0B0B8),
+        BonePart("GlowBone", "", 0, 1.3f, 0, 0.1f),
+        Blended(Tinted(ImagePart("Glow", "GlowBone", kGlow, 0, 0, 0, 2.4f), 0x604080FF), kAdditive),
+    };
+    p.drawOrder = {"Glow", "Plinth", "Body", "Helmet"};
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("GlowBone", Channel::Scale, S,
+                {K(0, 0.9f, 0.9f), K(1.5f, 1.1f, 1.1f), K(3, 0.9f, 0.9f)})}},
+    };
+    return p;
+}
+
+// Planks hung with the shields of deeds done: the achievements.
+PuppetEntry TrophyWall()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\TrophyWall.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        ImagePart("Boards", "", kPlanks, 0, 1.1f, 0, 2.2f, 1.2f),
+        BonePart("Shields", "", 0, 1.4f, 0, 0.1f),
+        ImagePart("ShieldLeft", "Shields", "DATA:Textures\\Puppets\\Weapons\\Shield.png", -0.6f, 0,
+                  0, 0.7f),
+        ImagePart("ShieldRight", "Shields", "DATA:Textures\\Puppets\\Weapons\\Shield.png", 0.6f, 0,
+                  0, 0.7f),
+        ImagePart("Axe", "Shields", "DATA:Textures\\Puppets\\Weapons\\Axe.png", 0, 0.1f, 0, 0.9f),
+    };
+    p.animations = {
+        {"Idle", 0, {Track("Shields", Channel::Turn, S, {K(0, -1), K(2, 1), K(4, -1)})}},
+    };
+    return p;
+}
+
+// A plank machine with a slot: a treasure goes in and coins tumble out;
+// without a treasure it shakes its head.
+PuppetEntry TreasureOMatic()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\TreasureOMatic.puppet";
+    p.roles = kRoleTreasureOMatic;
+    p.parts = {
+        BonePart("Box", "", 0, 0, 0, 0.1f),
+        ImagePart("Cabinet", "Box", kPlanks, 0, 0.9f, 0, 1.8f, 0.7f),
+        Tinted(ImagePart("Slot", "Box", kWhite, 0, 1.4f, 0, 0.08f, 4.0f), 0xFF202020),
+        BonePart("CoinBone", "Box", 0, 0.5f, 0, 0.1f),
+        ImagePart("Coin", "CoinBone", "DATA:UI\\Textures\\Icons\\icon_coin.png", 0, 0, 0, 0.3f),
+    };
+    p.animations = {
+        {"Idle", 0, {Track("CoinBone", Channel::Visible, H, {K(0, 0)})}},
+        {"Use",
+         0,
+         {Track("CoinBone", Channel::Visible, H, {K(0, 1), K(0.8f, 0)}),
+          Track("CoinBone", Channel::Move, S,
+                {K(0, 0, 0.5f), K(0.4f, 0.6f, 0.2f), K(0.8f, 0.9f, 0)}),
+          Track("Box", Channel::Scale, S, {K(0, 1, 1), K(0.2f, 1.05f, 0.95f), K(0.4f, 1, 1)})}},
+        {"Fail",
+         0,
+         {Track("CoinBone", Channel::Visible, H, {K(0, 0)}),
+          Track("Box", Channel::Turn, S, {K(0, 0), K(0.1f, -3), K(0.2f, 3), K(0.3f, 0)})}},
+    };
     return p;
 }
 

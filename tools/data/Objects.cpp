@@ -12,6 +12,10 @@
 //   The goblin   waits, flees when hit, drops a coin for every few blows
 //                and vanishes after a while
 //
+//   Home's own  an upgrade statue (the upgrade pane), a trophy wall (the
+//                achievements) and a treasure-o-matic that trades a
+//                treasure for coins
+//
 // Home holds the stores, the rack and the door; the shore's landing the
 // pickups, the chest, the fire and the goblin (Levels.cpp).
 #include "formats/CreatureWriters.h"
@@ -33,6 +37,7 @@ constexpr uint8_t kTreasureInfo = 107;
 constexpr uint8_t kBoatTreasureDisplay = 108;
 constexpr uint8_t kStore = 109;
 constexpr uint8_t kSwitchDestination = 111;
+constexpr uint8_t kTreasureOMatic = 112;
 constexpr uint8_t kPersistentObject = 113;
 constexpr uint8_t kLootGoblinAI = 214;
 
@@ -43,7 +48,9 @@ constexpr int32_t kTreasureCollected = 200;
 // and blows pass it by.
 constexpr int32_t kGroupNone = 0;
 constexpr uint8_t kStoreEquipment = 0;
+constexpr uint8_t kStoreUpgrades = 1;
 constexpr uint8_t kStoreConsumables = 2;
+constexpr uint8_t kStoreAchievements = 3;
 
 formats::Bytes ObjectVisuals(const char* puppet, float shadowWidth)
 {
@@ -213,7 +220,7 @@ formats::EntityRecord Store(uint8_t kind, int32_t name, const char* puppet)
             }
         }
     }
-    else
+    else if (kind == kStoreConsumables)
     {
         for (const ConsumableEntry& item : Consumables())
         {
@@ -227,6 +234,21 @@ formats::EntityRecord Store(uint8_t kind, int32_t name, const char* puppet)
                         {Ext::Physics, ObjectBody(0.8f, 2.0f, true)},
                         {kContextTarget, Target(false, 1.5f, 2.4f)},
                         {kStore, formats::BuildStoreRecord(store)}});
+}
+
+// What a treasure fetches at the treasure-o-matic, and how long the machine
+// rests between two trades.
+constexpr int32_t kTreasureOMaticCoins = 60;
+constexpr float kTreasureOMaticCooldown = 1.0f;
+
+formats::EntityRecord TreasureOMatic()
+{
+    return LocalObject(
+        {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\TreasureOMatic.puppet", 2.0f)},
+         {Ext::Physics, ObjectBody(0.8f, 2.0f, true)},
+         {kContextTarget, Target(false, 1.5f, 2.4f)},
+         {kTreasureOMatic,
+          formats::BuildTreasureOMaticRecord(kTreasureOMaticCoins, kTreasureOMaticCooldown)}});
 }
 
 // ---- The door ------------------------------------------------------------------
@@ -410,6 +432,18 @@ const char* TreasureRackPath()
 {
     return "DATA:Entities\\Objects\\TreasureRack.entity";
 }
+const char* UpgradeStatuePath()
+{
+    return "DATA:Entities\\Objects\\UpgradeStatue.entity";
+}
+const char* TrophyWallPath()
+{
+    return "DATA:Entities\\Objects\\TrophyWall.entity";
+}
+const char* TreasureOMaticPath()
+{
+    return "DATA:Entities\\Objects\\TreasureOMatic.entity";
+}
 const char* LootGoblinPath()
 {
     return "DATA:Entities\\Enemies\\LootGoblin.entity";
@@ -430,6 +464,11 @@ std::vector<EntityEntry> ObjectEntities()
         {SignalFirePath(), SignalFire()},
         {TreasureRackPath(), TreasureRack()},
         {LootGoblinPath(), LootGoblin()},
+        {UpgradeStatuePath(), Store(kStoreUpgrades, kUpgradeStatueNameText,
+                                    "DATA:Puppets\\Props\\UpgradeStatue.puppet")},
+        {TrophyWallPath(),
+         Store(kStoreAchievements, kTrophyWallNameText, "DATA:Puppets\\Props\\TrophyWall.puppet")},
+        {TreasureOMaticPath(), TreasureOMatic()},
     };
 }
 
@@ -440,6 +479,8 @@ std::vector<StringEntry> ObjectStrings()
         {kTreasureDescriptionText, "Set it down on a hoard floor to count it."},
         {kSmithNameText, "Smithy"},
         {kBrewerNameText, "Mead Hall"},
+        {kUpgradeStatueNameText, "Statue of the Forefathers"},
+        {kTrophyWallNameText, "Wall of Deeds"},
     };
 }
 

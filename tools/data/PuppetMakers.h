@@ -66,5 +66,8 @@ PuppetEntry Brewer();
 PuppetEntry KeyDoor();
 PuppetEntry SignalFire();
 PuppetEntry TreasureRack();
+PuppetEntry UpgradeStatue();
+PuppetEntry TrophyWall();
+PuppetEntry TreasureOMatic();
 
 } // namespace tools::sample::puppets

@@ -66,6 +66,9 @@ std::vector<PuppetEntry> PropPuppets()
         KeyDoor(),
         SignalFire(),
         TreasureRack(),
+        UpgradeStatue(),
+        TrophyWall(),
+        TreasureOMatic(),
         // Icons of the equipment the stores sell.
         ItemIcon("DATA:Puppets\\Items\\Helmet.puppet", std::string(helmets) + "Helmet.png", 0.7f,
                  0),

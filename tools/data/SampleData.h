@@ -370,30 +370,31 @@ struct SkinSelectorEntry
 // these roles (AnimationRequests.cpp).
 enum PuppetRole : uint32_t
 {
-    kRoleFighter = 1u << 0,        // a player's warrior
-    kRoleEnemy = 1u << 1,          // a humanoid enemy
-    kRoleGrabbable = 1u << 2,      // can be picked up and carried by a fighter
-    kRoleLootGoblin = 1u << 3,     // the goblin that teleports away
-    kRoleCrabBoss = 1u << 4,       // the crab boss's body
-    kRoleCrabLimb = 1u << 5,       // one of its limbs
-    kRoleBreakable = 1u << 6,      // a prop with health: the crab's blockers
-    kRoleHealthBar = 1u << 7,      // the bar over an enemy, scrubbed by time
-    kRoleReviveTimer = 1u << 8,    // the timer over a downed fighter
-    kRoleReviveButton = 1u << 9,   // the button prompt beside it
-    kRoleLogo = 1u << 10,          // the title logo of the main menu
-    kRoleCountdown = 1u << 11,     // a time-out or skip ring, scrubbed by time
-    kRoleScene = 1u << 12,         // a full-screen scene puppet (map, cut scenes)
-    kRoleMapMarker = 1u << 13,     // a destination marker on the map
-    kRoleTreasureTable = 1u << 14, // the table of the voyage's end
-    kRoleCredits = 1u << 15,       // the credits tableau
-    kRoleFlask = 1u << 16,         // the flask icon of the HUD
-    kRoleTreasure = 1u << 17,      // a treasure shown on the table and in awards
-    kRolePickup = 1u << 18,        // something lying about to be taken
-    kRoleChest = 1u << 19,         // a chest that falls, lands and opens
-    kRoleDoor = 1u << 20,          // a door that a key or a flag unlocks
-    kRoleReactiveProp = 1u << 21,  // scenery that flares when someone comes by
-    kRoleLittleKing = 1u << 22,    // the little king boss
-    kRoleIcon = 1u << 23,          // any other puppet that only idles
+    kRoleFighter = 1u << 0,         // a player's warrior
+    kRoleEnemy = 1u << 1,           // a humanoid enemy
+    kRoleGrabbable = 1u << 2,       // can be picked up and carried by a fighter
+    kRoleLootGoblin = 1u << 3,      // the goblin that teleports away
+    kRoleCrabBoss = 1u << 4,        // the crab boss's body
+    kRoleCrabLimb = 1u << 5,        // one of its limbs
+    kRoleBreakable = 1u << 6,       // a prop with health: the crab's blockers
+    kRoleHealthBar = 1u << 7,       // the bar over an enemy, scrubbed by time
+    kRoleReviveTimer = 1u << 8,     // the timer over a downed fighter
+    kRoleReviveButton = 1u << 9,    // the button prompt beside it
+    kRoleLogo = 1u << 10,           // the title logo of the main menu
+    kRoleCountdown = 1u << 11,      // a time-out or skip ring, scrubbed by time
+    kRoleScene = 1u << 12,          // a full-screen scene puppet (map, cut scenes)
+    kRoleMapMarker = 1u << 13,      // a destination marker on the map
+    kRoleTreasureTable = 1u << 14,  // the table of the voyage's end
+    kRoleCredits = 1u << 15,        // the credits tableau
+    kRoleFlask = 1u << 16,          // the flask icon of the HUD
+    kRoleTreasure = 1u << 17,       // a treasure shown on the table and in awards
+    kRolePickup = 1u << 18,         // something lying about to be taken
+    kRoleChest = 1u << 19,          // a chest that falls, lands and opens
+    kRoleDoor = 1u << 20,           // a door that a key or a flag unlocks
+    kRoleReactiveProp = 1u << 21,   // scenery that flares when someone comes by
+    kRoleLittleKing = 1u << 22,     // the little king boss
+    kRoleIcon = 1u << 23,           // any other puppet that only idles
+    kRoleTreasureOMatic = 1u << 24, // home's machine that trades a treasure for coins
     // The later destinations' creatures and bosses (VoyageData.h), from the
     // top bit down.
     kRoleSentinel = 1u << 31, // the sentinel's body and feet
@@ -543,6 +544,9 @@ struct ScreenEntry
 {
     std::string name; // the file is "DATA:UI\\Screens\\<name>.screen"
     std::vector<ScreenElement> elements;
+    // What the screen's help bars say when the focused element says
+    // nothing: a string id per help-button slot (the pad's button number).
+    formats::UIHelpLabels helpLabels = formats::NoUIHelpLabels();
 };
 
 // The screens of each file, and all of them.
@@ -565,5 +569,13 @@ struct ScreenLookup
     int32_t type = 0;
 };
 std::vector<ScreenLookup> ScreenLookups();
+
+// The sprite files the screens name (UISprites.cpp), written whole.
+struct SpriteFileEntry
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+std::vector<SpriteFileEntry> UISprites();
 
 } // namespace tools::sample

@@ -158,11 +158,18 @@ const char* SignalFirePath();
 // The rack at home that shows the voyage's treasures.
 const char* TreasureRackPath();
 const char* LootGoblinPath();
+// Home's own: the upgrade pane's statue, the achievements' wall and the
+// machine that trades a treasure for coins.
+const char* UpgradeStatuePath();
+const char* TrophyWallPath();
+const char* TreasureOMaticPath();
 
 inline constexpr int32_t kTreasureNameText = 3210;
 inline constexpr int32_t kTreasureDescriptionText = 3211;
 inline constexpr int32_t kSmithNameText = 3212;
 inline constexpr int32_t kBrewerNameText = 3213;
+inline constexpr int32_t kUpgradeStatueNameText = 3290;
+inline constexpr int32_t kTrophyWallNameText = 3291;
 std::vector<StringEntry> ObjectStrings();
 
 // ---- Equipment.cpp and Consumables.cpp -------------------------------------

@@ -182,7 +182,7 @@ std::vector<ScreenLookup> Make()
     // The front end's own screens.
     Adder{out, "Saving", ""}.Add(T::Puppet, {"PuppetSaving"});
     Adder{out, "Debug", ""}.Add(T::Label, {"LabelDebug"});
-    Adder{out, "Loading", ""}.Screen();
+    Adder{out, "Loading", ""}.Add(T::ProgressBar, {"ProgressBarLoading"});
     Adder{out, "DebugConsole", ""}
         .Numbered(T::Label, "LabelLine%d", 1, 35)
         .Add(T::Label, {"LabelCommandLine"});

@@ -223,6 +223,66 @@ inline ScreenElement ChoiceAt(std::string name, const Box& box)
     return e;
 }
 
+// A focusable field the player types into (keys while it has the focus).
+inline ScreenElement TextBoxAt(std::string name, const Box& box, int32_t textId = -1)
+{
+    ScreenElement e = ElementAt(formats::UIType::TextBox, std::move(name), box);
+    e.element.textBox.textId = textId < 0 ? kFilledByGame : textId;
+    e.element.textBox.textSize = 36.0f;
+    e.element.textBox.horizontalAlignment = 0;
+    return e;
+}
+
+// A one-column list of `items` rows that game code fills.
+inline ScreenElement ListBoxAt(std::string name, int32_t items, float itemHeight, const Box& box)
+{
+    ScreenElement e = ElementAt(formats::UIType::TouchListBox, std::move(name), box);
+    e.element.listBox.itemCount = items;
+    e.element.listBox.itemHeight = itemHeight;
+    return e;
+}
+
+// Only a grid's description, for the code that lays out cells.
+inline ScreenElement ItemListAt(std::string name, int32_t columns, int32_t rows, float cellWidth,
+                                float cellHeight, const Box& box)
+{
+    ScreenElement e = ElementAt(formats::UIType::ItemList, std::move(name), box);
+    e.element.plainItemList.columns = columns;
+    e.element.plainItemList.rows = rows;
+    e.element.plainItemList.cellWidth = cellWidth;
+    e.element.plainItemList.cellHeight = cellHeight;
+    return e;
+}
+
+// A focusable caption with five statistics, drawn by the skin.
+inline ScreenElement StatsButtonAt(std::string name, const Box& box, int32_t textId = -1)
+{
+    ScreenElement e = ElementAt(formats::UIType::StatsButton, std::move(name), box);
+    e.element.statsTextId = textId < 0 ? kFilledByGame : textId;
+    return e;
+}
+
+inline ScreenElement ProgressBarAt(std::string name, const Box& box)
+{
+    return ElementAt(formats::UIType::ProgressBar, std::move(name), box);
+}
+
+// Where the render side applies the post effects in the UI's draw order.
+inline ScreenElement PostEffectsMarker()
+{
+    return ElementAt(formats::UIType::ForcePostEffects, "ForcePostEffects", Fill());
+}
+
+// A sprite file playing one animation over the box.
+inline ScreenElement SpriteAt(std::string name, std::string sprite, std::string animation,
+                              const Box& box)
+{
+    ScreenElement e = ElementAt(formats::UIType::Sprite, std::move(name), box);
+    e.element.sprite.sprite = std::move(sprite);
+    e.element.sprite.animation = std::move(animation);
+    return e;
+}
+
 inline ScreenElement EffectAt(std::string name, const Box& box)
 {
     return ElementAt(formats::UIType::VisualEffect, std::move(name), box);
@@ -231,6 +291,46 @@ inline ScreenElement EffectAt(std::string name, const Box& box)
 inline ScreenElement HelpBarAt(std::string name, const Box& box)
 {
     return ElementAt(formats::UIType::HelpButtonBar, std::move(name), box);
+}
+
+// Help-button slots are the pad's button numbers; the captions the help
+// bars show (Strings.cpp).
+constexpr int kHelpFaceDown = 3;  // A
+constexpr int kHelpFaceRight = 4; // B
+constexpr int kHelpDPadLeft = 18;
+constexpr int32_t kHelpSelectText = 9270;
+constexpr int32_t kHelpBackText = 9211;
+constexpr int32_t kHelpChangeText = 9271;
+
+using HelpLabelList = std::vector<std::pair<int, int32_t>>;
+
+inline formats::UIHelpLabels HelpLabelsOf(const HelpLabelList& labels)
+{
+    formats::UIHelpLabels out = formats::NoUIHelpLabels();
+    for (const auto& [slot, text] : labels)
+    {
+        out[static_cast<size_t>(slot)] = text;
+    }
+    return out;
+}
+
+// A focusable element's own help labels: shown while it has the focus.
+inline ScreenElement Helps(ScreenElement e, const HelpLabelList& labels)
+{
+    e.element.selectable.helpLabels = HelpLabelsOf(labels);
+    return e;
+}
+
+// A menu's help bar, in the bottom left corner of its safe zone, and the
+// screen's own labels that the bar falls back to.
+inline ScreenElement MenuHelpBar()
+{
+    return HelpBarAt("HelpButtonBar", BottomLeft(0, 0, 340, 32));
+}
+inline ScreenEntry WithHelp(ScreenEntry screen, const HelpLabelList& labels)
+{
+    screen.helpLabels = HelpLabelsOf(labels);
+    return screen;
 }
 
 // Modifiers.
@@ -270,7 +370,7 @@ inline ScreenElement Cued(ScreenElement e, const char* press)
 }
 
 // A column of buttons, each the down neighbour of the one above; the last
-// wraps to the first.
+// wraps to the first. Each says that A selects it.
 inline std::vector<ScreenElement> ButtonColumn(std::vector<std::pair<std::string, int32_t>> buttons,
                                                int32_t x, int32_t y, int32_t width, int32_t height,
                                                int32_t gap)
@@ -280,10 +380,12 @@ inline std::vector<ScreenElement> ButtonColumn(std::vector<std::pair<std::string
     {
         const std::string& up = buttons[(i + buttons.size() - 1) % buttons.size()].first;
         const std::string& down = buttons[(i + 1) % buttons.size()].first;
-        out.push_back(Cued(Nav(ButtonAt(buttons[i].first, buttons[i].second,
-                                        {0, x, width, 1, y + int32_t(i) * (height + gap), height}),
-                               up, down),
-                           "event:/ui/ui_main_select"));
+        out.push_back(
+            Helps(Cued(Nav(ButtonAt(buttons[i].first, buttons[i].second,
+                                    {0, x, width, 1, y + int32_t(i) * (height + gap), height}),
+                           up, down),
+                       "event:/ui/ui_main_select"),
+                  {{kHelpFaceDown, kHelpSelectText}}));
     }
     return out;
 }

@@ -87,6 +87,12 @@ const StringEntry kFrontEnd[] = {
     {9005, "Up to three warriors on one machine, or more online."},
 };
 
+// The captions of the menus' help bars (ScreenMakers.h names them).
+const StringEntry kHelpCaptions[] = {
+    {9270, "Select"},
+    {9271, "Change"},
+};
+
 // Texts that puppets show (their text parts name these ids).
 const StringEntry kPuppets[] = {
     {9100, "Saving..."},
@@ -378,6 +384,7 @@ std::vector<StringEntry> EnglishStrings()
     Append(out, kCredits);
     Append(out, kPuppets);
     Append(out, kScreens);
+    Append(out, kHelpCaptions);
     AddKeyNames(out);
     // The names of the items and what they do, kept with the items.
     const std::vector<StringEntry> items = ItemStrings();

@@ -5,6 +5,7 @@
 #include "core/BinaryReader.h"
 #include "core/Log.h"
 #include "ui/elements/UIElementFactory.h"
+#include "ui/widgets/HelpButtonBar.h"
 
 namespace
 {
@@ -163,6 +164,46 @@ void UIScreen::Hide()
         m_root->ReverseAnimation();
         m_state = UIScreenState::Hiding;
         RaiseEvent(UIEvent(UIEventType::ScreenHiding));
+    }
+}
+
+const HelpButtonLabels& UIScreen::GetShownHelpLabels()
+{
+    if (const UIElement* focused = GetFocused())
+    {
+        const HelpButtonLabels* labels = focused->GetHelpButtonLabels();
+        if (labels != nullptr && !labels->IsEmpty())
+        {
+            return *labels;
+        }
+    }
+    return m_helpLabels;
+}
+
+void UIScreen::SetHelpBarLabels(const HelpButtonLabels& labels)
+{
+    if (!m_root)
+    {
+        return;
+    }
+    std::vector<UIElement*> stack = {m_root.get()};
+    while (!stack.empty())
+    {
+        UIElement* element = stack.back();
+        stack.pop_back();
+        // By type: an element's type is the kind it was built as.
+        const UIElementType type = element->GetType();
+        if (type == UIElementType::HelpButtonBar)
+        {
+            static_cast<HelpButtonBar*>(element)->SetLabels(labels);
+        }
+        else if (type == UIElementType::Panel || type == UIElementType::SafeZonePanel)
+        {
+            for (const auto& child : static_cast<const Panel*>(element)->GetChildren())
+            {
+                stack.push_back(child.get());
+            }
+        }
     }
 }
 

@@ -121,6 +121,13 @@ public:
     int32_t GetFocusId() const { return m_focusId; }
     bool CapturesPointer() const { return m_capturesPointer; }
     const HelpButtonLabels& GetHelpLabels() const { return m_helpLabels; }
+    // What the screen's help bars should say now: the focused element's
+    // labels, or the screen's own when the focus has none (or nothing is
+    // focused).
+    const HelpButtonLabels& GetShownHelpLabels();
+    // Hands the set to every help bar of the tree (inside panels); each
+    // resends its row only when the set differs from what it shows.
+    void SetHelpBarLabels(const HelpButtonLabels& labels);
     int32_t GetVersion() const { return m_version; }
 
 private:

@@ -2,10 +2,21 @@
 
 #include "render/commands/PooledRenderBuffer.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/widgets/ProgressBar.h"
 
 LoadingState::LoadingState(FrontEnd* frontEnd)
-    : FrontEndState(frontEnd), m_loadingScreen(frontEnd->FindRequiredScreen("Loading"))
+    : FrontEndState(frontEnd), m_loadingScreen(frontEnd->FindRequiredScreen("Loading")),
+      m_progressBar(dynamic_cast<ProgressBar*>(
+          frontEnd->FindScreenElement(m_loadingScreen, "ProgressBarLoading")))
 {
+}
+
+void LoadingState::ShowProgress(float fraction)
+{
+    if (m_progressBar != nullptr)
+    {
+        m_progressBar->SetValue(fraction);
+    }
 }
 
 void LoadingState::OnEnter(PooledRenderBuffer& /*buffer*/)
@@ -13,6 +24,7 @@ void LoadingState::OnEnter(PooledRenderBuffer& /*buffer*/)
     m_frontEnd->ShowScreen(m_loadingScreen);
     m_phase = Phase::Settling;
     m_timer.Reset();
+    ShowProgress(0.0f);
 }
 
 void LoadingState::OnExit(PooledRenderBuffer& /*buffer*/)
@@ -52,7 +64,12 @@ void LoadingState::Update(const RenderThreadEventList& events, PooledRenderBuffe
             if (event && event->GetType() == RenderThreadEvent::kPreloadProgress)
             {
                 const auto& progress = static_cast<const RenderThreadPreloadProgressEvent&>(*event);
-                if (progress.batchId == m_batch && progress.percent >= 100)
+                if (progress.batchId != m_batch)
+                {
+                    continue;
+                }
+                ShowProgress(static_cast<float>(progress.percent) / 100.0f);
+                if (progress.percent >= 100)
                 {
                     m_phase = Phase::Done;
                 }

@@ -4,7 +4,9 @@
 // screen "Loading", lets it settle for a moment of real time, releases the
 // resources of the state that was left, asks the target state for what it
 // will need as one preload batch, waits until the render side reports that
-// batch complete and then switches to the target.
+// batch complete and then switches to the target. The screen's progress
+// bar ("ProgressBarLoading", when it has one) shows how much of the batch
+// the render side has reported loaded.
 //
 // Main thread only.
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include "core/Timer.h"
 #include "render/ObjectId.h"
 #include "ui/frontend/State.h"
+
+class ProgressBar;
 
 class LoadingState : public FrontEndState
 {
@@ -43,7 +47,11 @@ public:
     ObjectId GetBatch() const { return m_batch; }
 
 private:
+    void ShowProgress(float fraction);
+
     int32_t m_loadingScreen;
+    // Borrowed from the screen, which lives as long as the front end.
+    ProgressBar* m_progressBar;
     Phase m_phase = Phase::Settling;
     ObjectId m_batch;
     Timer m_timer;

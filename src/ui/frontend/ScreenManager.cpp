@@ -249,6 +249,9 @@ void ScreenManager::Update(float dt, float aspectRatio, float uiScale, PooledRen
             m_skinPending = false;
         }
     }
+    // Every help bar shows what the buttons do on the screen that takes
+    // the input now.
+    const HelpButtonLabels labels = CurrentHelpLabels();
     float depthCounter = 0.0f;
     // Elements pre-increment it: the first render object draws at 1.
     int32_t priorityCounter = 0;
@@ -262,9 +265,30 @@ void ScreenManager::Update(float dt, float aspectRatio, float uiScale, PooledRen
             m_visible.erase(m_visible.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
+        screen->SetHelpBarLabels(labels);
         screen->SyncRenderObjects(buffer, *m_strings, priorityCounter);
         ++i;
     }
+}
+
+HelpButtonLabels ScreenManager::CurrentHelpLabels() const
+{
+    // From the top: a hiding screen takes no more input, and a screen with
+    // nothing to say (an overlay such as the saving notice) leaves the word
+    // to the one below it.
+    for (auto it = m_visible.rbegin(); it != m_visible.rend(); ++it)
+    {
+        if (!(*it)->IsShownOrShowing())
+        {
+            continue;
+        }
+        const HelpButtonLabels& labels = (*it)->GetShownHelpLabels();
+        if (!labels.IsEmpty())
+        {
+            return labels;
+        }
+    }
+    return HelpButtonLabels();
 }
 
 void ScreenManager::SendLimits(PooledRenderBuffer& buffer)

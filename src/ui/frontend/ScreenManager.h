@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "render/ObjectId.h"
+#include "ui/elements/HelpButtonLabels.h"
 
 class ConsoleFileSystem;
 class PooledRenderBuffer;
@@ -76,7 +77,14 @@ public:
     // Offers the event to the visible screens from the top; true when one
     // consumed it.
     bool HandleInput(const InputEvent& event);
+    // Also hands every help bar of the visible screens the labels of the
+    // top screen that has any (CurrentHelpLabels).
     void Update(float dt, float aspectRatio, float uiScale, PooledRenderBuffer& buffer);
+    // The labels of the focused element of the topmost shown (or showing)
+    // screen, or that screen's own when its focus has none; screens whose
+    // focus and own set are both empty are passed over. Empty when no
+    // screen has any.
+    HelpButtonLabels CurrentHelpLabels() const;
     void SendLimits(PooledRenderBuffer& buffer);
     void CollectSkinPreloads(ObjectId batch, PooledRenderBuffer& buffer);
     void CollectScreenPreloads(int32_t index, ObjectId batch, PooledRenderBuffer& buffer);
