@@ -19,7 +19,7 @@ constexpr GameSwitch kSwitches[] = {
     {"loglevel", "0|1|2", "how much the log file holds (0, the default, holds the least)"},
     {"console", "", "the grave-accent key opens the debug console"},
     {"showfps", "", "shows the frame statistics"},
-    {"recordmode", "", "hides the debug label"},
+    {"recordmode", "", "accepted; changes nothing in this game"},
     {"no_xinput", "", "turns XInput off"},
     {"connect_lobby", "<id>", "joins the online lobby of that number after the intro"},
     {"lastframe", "<name>.png", "saves the last frame drawn in the preference folder"},
