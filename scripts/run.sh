@@ -9,13 +9,15 @@
 # and runs until it is closed. With --headless, or on a machine without a
 # display, it runs on SDL's offscreen video and dummy audio drivers with its
 # preference folder under build/release/run-home, is sent SIGINT after N
-# seconds (12 by default: long enough for the intro to give way to the main
-# menu's press-start page; SDL turns the signal into a quit, so the normal
-# shutdown runs), saves its last frame as build/release/run-output/last-frame.png and
+# seconds by the clock (12 by default: long enough for the intro to give way
+# to the main menu's press-start page; SDL turns the signal into a quit, so
+# the normal shutdown runs), saves its last frame as build/release/run-output/last-frame.png and
 # reports its exit status. Switches after the options go to the game, for
 # example "-gpu recording" or "-loglevel 2".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=run-deadline.sh
+. "$root/scripts/run-deadline.sh"
 headless=0
 seconds=12
 args=()
@@ -63,10 +65,7 @@ set -m
 ./fjellbrand -lastframe last.png "${args[@]}" &
 pid=$!
 set +m
-for ((tenth = 0; tenth < seconds * 10; ++tenth)); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_until_deadline "$pid" "$seconds"
 kill -INT "$pid" 2>/dev/null || true
 status=0
 wait "$pid" || status=$?

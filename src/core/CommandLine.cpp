@@ -135,6 +135,17 @@ void CommandLine::Set(const char* name, const char* value)
     Table()[name] = value ? value : "";
 }
 
+std::vector<std::string> CommandLine::GetNames()
+{
+    std::vector<std::string> names;
+    names.reserve(Table().size());
+    for (const auto& entry : Table())
+    {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
 void CommandLine::Log()
 {
     if (Table().empty())

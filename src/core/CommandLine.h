@@ -8,6 +8,8 @@
 // can hold neither sign). Names are case-sensitive.
 //
 // Main thread only: the table takes no lock.
+#include <string>
+#include <vector>
 
 class CommandLine
 {
@@ -34,6 +36,9 @@ public:
 
     // Stores or replaces an entry. Null value stores the empty text.
     static void Set(const char* name, const char* value);
+
+    // The names of the switches present, in name order.
+    static std::vector<std::string> GetNames();
 
     // Logs the table at level 1, category Init, in name order; nothing when
     // the table is empty.

@@ -7,6 +7,10 @@
 #include <ctime>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/LogNotice.h"
 #include "core/Timer.h"
 #include "platform/os/DebugOutput.h"
 
@@ -51,6 +55,24 @@ FJ_PRINTF_FORMAT(3, 0) void FormatInto(char* buffer, size_t size, const char* fo
     {
         buffer[0] = '\0';
     }
+}
+
+// The log file's path as a signal handler may read it: a fixed buffer,
+// published by the flag once written. A path that does not fit is not kept.
+char g_signalSafePath[kLogBufferSize];
+std::atomic<bool> g_signalSafePathSet{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void KeepSignalSafePath(const char* path)
+{
+    g_signalSafePathSet = false;
+    const size_t length = path ? std::strlen(path) : 0;
+    if (length == 0 || length >= sizeof(g_signalSafePath))
+    {
+        return;
+    }
+    std::memcpy(g_signalSafePath, path, length + 1);
+    g_signalSafePathSet = true;
 }
 } // namespace
 
@@ -117,11 +139,66 @@ void OpenLogFile(const char* path, int level, LogCategory mask)
     {
         ScopedLock lock(state.mutex);
         state.path = path;
+        KeepSignalSafePath(path);
     }
     state.level = level;
     state.mask = mask;
     CreateLogHistory();
     Log(kLogAlways, kLogGeneral, "Logging to file %s", path);
+}
+
+bool IsLogFileOpen()
+{
+    LogState& state = State();
+    ScopedLock lock(state.mutex);
+    return !state.path.empty();
+}
+
+void LogNotice(LogCategory category, const char* format, ...)
+{
+    char text[kLogBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatInto(text, sizeof(text), format, args);
+    va_end(args);
+    LogState& state = State();
+    bool toFile = false;
+    {
+        ScopedLock lock(state.mutex);
+        toFile = !state.path.empty() && (category & state.mask.load()) != 0;
+    }
+    if (toFile)
+    {
+        Log(kLogAlways, category, "%s", text);
+    }
+    else
+    {
+        EchoLogLine("%s", text);
+    }
+}
+
+void AppendToLogFileInSignalHandler(const char* text, size_t length)
+{
+    if (!g_signalSafePathSet.load() || text == nullptr)
+    {
+        return;
+    }
+    const int file = open(g_signalSafePath, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file < 0)
+    {
+        return;
+    }
+    while (length > 0)
+    {
+        const ssize_t written = write(file, text, length);
+        if (written <= 0)
+        {
+            break;
+        }
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+    close(file);
 }
 
 void SetLogLevel(int level)
@@ -241,6 +318,7 @@ void ResetLogForTesting()
     LogState& state = State();
     ScopedLock lock(state.mutex);
     state.path.clear();
+    g_signalSafePathSet = false;
     state.level = 0;
     state.mask = 0;
     std::lock_guard<std::mutex> keep(state.historyLifetime);

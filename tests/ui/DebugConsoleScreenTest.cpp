@@ -179,6 +179,55 @@ TEST_F(DebugConsoleScreenTest, LinesSetPrintAndRunWhatIsRegistered)
     EXPECT_EQ(help[4], "    HELP");
 }
 
+// A function that takes itself off the console while it runs; the console
+// holds the only other reference. Its destructor notes whether it ran
+// inside its own call.
+class SelfRemovingFunction : public ConsoleFunction
+{
+public:
+    SelfRemovingFunction(DebugConsoleScreen* console, int* calls, bool* destroyedInCall)
+        : ConsoleFunction("Once"), m_console(console), m_calls(calls),
+          m_destroyedInCall(destroyedInCall)
+    {
+    }
+    ~SelfRemovingFunction() override { *m_destroyedInCall = *m_destroyedInCall || m_inCall; }
+    void Execute(const std::vector<std::string>& /*arguments*/) override
+    {
+        m_inCall = true;
+        m_console->UnregisterFunction(m_self.lock());
+        ++*m_calls;
+        m_inCall = false;
+    }
+    std::weak_ptr<ConsoleFunction> m_self;
+
+private:
+    DebugConsoleScreen* m_console;
+    int* m_calls;
+    bool* m_destroyedInCall;
+    bool m_inCall = false;
+};
+
+TEST_F(DebugConsoleScreenTest, AFunctionThatUnregistersItselfOutlivesItsOwnCall)
+{
+    // The whole-line path and the path with arguments.
+    for (const char* line : {"once", "once(1,2)"})
+    {
+        int calls = 0;
+        bool destroyedInCall = false;
+        {
+            auto function =
+                std::make_shared<SelfRemovingFunction>(console, &calls, &destroyedInCall);
+            function->m_self = function;
+            console->RegisterFunction(function);
+        }
+        console->ExecuteLine(line);
+        EXPECT_EQ(calls, 1) << line;
+        EXPECT_FALSE(destroyedInCall) << line;
+        console->ExecuteLine(line);
+        EXPECT_EQ(calls, 1) << line << ": gone after its call";
+    }
+}
+
 TEST_F(DebugConsoleScreenTest, TheFrontEndAppliesTheLogLevelClamped)
 {
     console->ExecuteLine("loglevel = 9");

@@ -52,6 +52,12 @@ public:
         m_frontEnd->HideScreen(m_screen);
     }
     bool HandleUIEvent(UIEvent&) override { return true; }
+    bool OpenNotice(const std::string& text) override
+    {
+        m_journal->push_back("notice " + text);
+        Open();
+        return true;
+    }
 
     int32_t requestOnUpdate = -1;
 
@@ -301,6 +307,56 @@ TEST_F(FrontEndTest, SavingWithNothingChangedAsksForNoSave)
     EXPECT_TRUE(world.frontEnd().SaveUserData(false));
     world.SettleStores();
     EXPECT_FALSE(world.services().HasUnsavedChanges());
+}
+
+// The player is told through the general dialog when saved data could not
+// be read (it was set aside) and when a save fails, the latter once a
+// session; a notice waits while a dialog is shown.
+TEST_F(FrontEndTest, TheGeneralDialogTellsOfAnUnreadableSaveAndOfTheFirstFailedSave)
+{
+    Ready();
+    const auto notices = [&]
+    {
+        Journal seen;
+        for (const std::string& line : journal)
+        {
+            if (line.rfind("notice ", 0) == 0)
+            {
+                seen.push_back(line);
+            }
+        }
+        return seen;
+    };
+    const std::string unreadable =
+        std::string("notice ") + world.frontEnd().GetString(FrontEnd::kTextSaveUnreadable);
+    const std::string failed =
+        std::string("notice ") + world.frontEnd().GetString(FrontEnd::kTextSaveFailed);
+
+    KeyValueStore& progress = world.services().GetProgressStore();
+    ASSERT_EQ(Platform::SaveSaveFile(PlatformHandle{}, 0, progress.GetFileName(),
+                                     std::vector<uint8_t>(40, 0x5A)),
+              Platform::kSaveComplete);
+    world.InStep([&] { dialog->Open(); });
+    ASSERT_TRUE(progress.RequestLoad(0));
+    world.SettleStores();
+    world.Step();
+    EXPECT_TRUE(notices().empty());
+    world.InStep([&] { dialog->Close(); });
+    world.Step();
+    world.Step();
+    EXPECT_EQ(notices(), (Journal{unreadable}));
+
+    Platform::InterruptSavesForTesting(true);
+    for (int32_t attempt = 0; attempt < 3; ++attempt)
+    {
+        world.InStep([&] { dialog->Close(); });
+        world.services().SetInt(world.user(), 5, 10 + attempt);
+        EXPECT_TRUE(world.frontEnd().SaveUserData(false));
+        world.SettleStores();
+        world.Step();
+    }
+    Platform::InterruptSavesForTesting(false);
+    EXPECT_EQ(notices(), (Journal{unreadable, failed}));
 }
 
 TEST_F(FrontEndTest, ShutdownLeavesTheStateAndRemovesEveryRenderObject)

@@ -83,6 +83,8 @@ const StringEntry kFrontEnd[] = {
     {6016, "The voyage has already set sail."},
     {6017, "Voyage of %s"},
     {6018, "The connection timed out."},
+    {6030, "Your saved game could not be read. It was set aside, and the game starts afresh."},
+    {6031, "Your progress could not be saved. The game goes on, but your progress may be lost."},
     {9004, "Gather your crew and set sail!"},
     {9005, "Up to three warriors on one machine, or more online."},
 };

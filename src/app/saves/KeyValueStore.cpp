@@ -441,9 +441,9 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
         }
         else
         {
-            Log(kLogVerbose, kLogKVS,
-                "Reading very large uncompressed size! uncompressed: %d, compressed: %d", declared,
-                compressed);
+            Log(kLogAlways, kLogKVS,
+                "%s: Reading very large uncompressed size! uncompressed: %d, compressed: %d",
+                fileName.c_str(), declared, compressed);
         }
         return kStatusLoadFailed;
     }
@@ -454,7 +454,7 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
         uncompress(body.data(), &bodyLength, bytes.data() + 4, static_cast<uLong>(compressed));
     if (result == Z_MEM_ERROR || result == Z_BUF_ERROR)
     {
-        Log(kLogVerbose, kLogKVS, "Unable to decompress");
+        Log(kLogAlways, kLogKVS, "%s: Unable to decompress", fileName.c_str());
         return kStatusLoadFailed;
     }
     // A damaged stream leaves zeros behind what it produced; the CRC over the
@@ -463,18 +463,23 @@ int32_t KeyValueStore::DecodeFile(const std::string& fileName, std::vector<uint8
     std::memcpy(body.data(), kIntegrityConstant, 4);
     if (Crc32(0, body.data(), static_cast<uint32_t>(body.size())) != stored)
     {
-        Log(kLogVerbose, kLogKVS, "CRC failed!");
+        Log(kLogAlways, kLogKVS, "%s: CRC failed!", fileName.c_str());
         return kStatusLoadFailed;
     }
 
+    if (body[4] > KeyValueData::kVersion)
+    {
+        Log(kLogAlways, kLogKVS, "%s was written by a newer version of the game (store version %d)",
+            fileName.c_str(), static_cast<int>(body[4]));
+        return kStatusLoadFailed;
+    }
     MemoryStream stream(static_cast<const uint8_t*>(body.data()), declared);
     BinaryReader reader(stream);
     reader.Skip(4);
     KeyValueData data;
     if (!data.Read(reader))
     {
-        Log(kLogVerbose, kLogKVS, "%s: the stored entries are damaged or of a newer version",
-            fileName.c_str());
+        Log(kLogAlways, kLogKVS, "%s: the stored entries are damaged", fileName.c_str());
         return kStatusLoadFailed;
     }
     out.ints.swap(data.ints);

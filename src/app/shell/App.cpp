@@ -6,6 +6,7 @@
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
+#include "core/LogNotice.h"
 #include "game/objects/GameTemplate.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "render/commands/SystemModules.h"
@@ -47,6 +48,24 @@ constexpr SwitchEntry kSwitches[] = {
     {"chinese", "zh", 7}, {"portuguese", "pt", 5}, {"russian", "ru", 9},
 };
 
+// The first pair with either switch present, and the name given; null
+// without any.
+const SwitchEntry* FirstLanguageSwitch(const char*& given)
+{
+    for (const SwitchEntry& entry : kSwitches)
+    {
+        for (const char* name : {entry.name, entry.code})
+        {
+            if (CommandLine::HasArgument(name))
+            {
+                given = name;
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 App::App(PlatformHandle platform, const Settings& settings) : Game(platform, settings) {}
@@ -85,14 +104,9 @@ int32_t App::LanguageOfCode(const std::string& code)
 
 int32_t App::LanguageOfSwitches()
 {
-    for (const SwitchEntry& entry : kSwitches)
-    {
-        if (CommandLine::HasArgument(entry.name) || CommandLine::HasArgument(entry.code))
-        {
-            return entry.index;
-        }
-    }
-    return -1;
+    const char* given = nullptr;
+    const SwitchEntry* entry = FirstLanguageSwitch(given);
+    return entry ? entry->index : -1;
 }
 
 bool App::SelectLanguage()
@@ -105,6 +119,12 @@ bool App::SelectLanguage()
     }
     if (!IsLanguageSupported(index))
     {
+        const char* given = nullptr;
+        if (fromSwitches >= 0 && FirstLanguageSwitch(given) != nullptr)
+        {
+            LogNotice(kLogLoc, "The language -%s asks for is not supported: English is used",
+                      given);
+        }
         index = 0;
     }
     m_languageIndex = index;

@@ -2,18 +2,23 @@
 // the game window, the save folder and the game object.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/saves/PlatformSaveFiles.h"
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/Game.h"
+#include "app/shell/GameSwitches.h"
 #include "app/shell/Program.h"
 #include "app/shell/RenderWindow.h"
 #include "core/CommandLine.h"
 #include "core/FileSourceRegistry.h"
 #include "core/Log.h"
+#include "core/LogNotice.h"
 #include "core/Timer.h"
 #include "platform/window/EventSweep.h"
 #include "platform/window/MessageBox.h"
@@ -86,6 +91,52 @@ void AddControllerMappings(const std::string& file)
 
 } // namespace
 
+std::string ChoosePreferenceDirectory(std::string& why)
+{
+    why.clear();
+    // The XDG rules ignore a base folder that is empty or relative; SDL would
+    // take it as it is and make the folders at the filesystem root or
+    // wherever the game was started.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] != '/')
+    {
+        EchoLogLine("XDG_DATA_HOME (\"%s\") is not an absolute path: it is ignored", data);
+        unsetenv("XDG_DATA_HOME");
+    }
+    if (std::getenv("XDG_DATA_HOME") == nullptr)
+    {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/')
+        {
+            why = "neither XDG_DATA_HOME nor HOME names an absolute folder";
+            return std::string();
+        }
+    }
+    char* made = SDL_GetPrefPath(kCompany, GetProductName());
+    if (made == nullptr)
+    {
+        why = SDL_GetError();
+        SDL_ClearError();
+        return std::string();
+    }
+    std::string path = made;
+    SDL_free(made);
+    // SDL takes a file of the folder's name for the folder itself.
+    struct stat status
+    {
+    };
+    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    {
+        why = path + " is not a folder";
+        return std::string();
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0)
+    {
+        why = path + " cannot be written";
+        return std::string();
+    }
+    return path;
+}
+
 std::string LogFilePath(const std::string& preferenceDirectory)
 {
     std::string path = preferenceDirectory;
@@ -125,13 +176,30 @@ bool Platform::Init()
     }
     SDL_ShowCursor(0);
 
-    if (char* preferences = SDL_GetPrefPath(kCompany, GetProductName()))
+    std::string why;
+    m_preferenceDirectory = ChoosePreferenceDirectory(why);
+    if (m_preferenceDirectory.empty())
     {
-        m_preferenceDirectory = preferences;
-        SDL_free(preferences);
+        EchoLogLine("No preference folder: %s. The game runs without a log file and saves "
+                    "nothing.",
+                    why.c_str());
+    }
+    else
+    {
         const std::string logPath = LogFilePath(m_preferenceDirectory);
         OpenLogFile(logPath.c_str(), ChosenLogLevel(), kLogAll);
+        if (IsLogFileOpen())
+        {
+            Log(kLogAlways, kLogInit, "Saves go to %s", m_preferenceDirectory.c_str());
+        }
+        else
+        {
+            EchoLogLine("The log file %s cannot be written: the game runs without one. Saves go "
+                        "to %s",
+                        logPath.c_str(), m_preferenceDirectory.c_str());
+        }
     }
+    ReportSwitchProblems();
 
     m_windowWidth = kInitialWidth;
     m_windowHeight = kInitialHeight;

@@ -18,6 +18,7 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
 std::atomic<CrashReport> g_report{nullptr};
+std::atomic<CrashReport> g_terminateReport{nullptr};
 std::atomic_flag g_reported = ATOMIC_FLAG_INIT;
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
@@ -36,13 +37,18 @@ int IndexOf(int signalNumber)
     return -1;
 }
 
-void RunReportOnce(int signalNumber)
+void RunReportOnce(int signalNumber, bool fromTerminate)
 {
     if (g_reported.test_and_set())
     {
         return;
     }
-    if (CrashReport report = g_report.load())
+    CrashReport report = fromTerminate ? g_terminateReport.load() : nullptr;
+    if (report == nullptr)
+    {
+        report = g_report.load();
+    }
+    if (report != nullptr)
     {
         report(signalNumber);
     }
@@ -50,7 +56,7 @@ void RunReportOnce(int signalNumber)
 
 void OnFatalSignal(int signalNumber, siginfo_t* info, void* context)
 {
-    RunReportOnce(signalNumber);
+    RunReportOnce(signalNumber, false);
     const int index = IndexOf(signalNumber);
     if (index >= 0)
     {
@@ -76,7 +82,7 @@ void OnFatalSignal(int signalNumber, siginfo_t* info, void* context)
 
 void OnTerminate()
 {
-    RunReportOnce(SIGABRT);
+    RunReportOnce(SIGABRT, true);
     // abort() raises SIGABRT, which finds the report already made.
     if (g_previousTerminate != nullptr)
     {
@@ -87,9 +93,10 @@ void OnTerminate()
 
 } // namespace
 
-void InstallCrashHandler(CrashReport report)
+void InstallCrashHandler(CrashReport onSignal, CrashReport onTerminate)
 {
-    g_report.store(report);
+    g_report.store(onSignal);
+    g_terminateReport.store(onTerminate);
     if (g_installed)
     {
         return;
@@ -126,6 +133,7 @@ void UninstallCrashHandler()
     std::set_terminate(g_previousTerminate);
     g_previousTerminate = nullptr;
     g_report.store(nullptr);
+    g_terminateReport.store(nullptr);
     g_reported.clear();
     g_installed = false;
 }

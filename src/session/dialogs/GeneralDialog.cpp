@@ -24,6 +24,12 @@ GeneralDialog::GeneralDialog(FrontEnd* frontEnd)
 {
 }
 
+bool GeneralDialog::OpenNotice(const std::string& text)
+{
+    Open(kOk, kOk, text, nullptr, kNoTimeout);
+    return true;
+}
+
 void GeneralDialog::Open(int32_t buttons, int32_t focus, const std::string& text,
                          GeneralDialogActivationListener* listener, float timeout)
 {

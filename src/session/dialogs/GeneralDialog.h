@@ -54,6 +54,8 @@ public:
     // The time-out.
     void Update(PooledRenderBuffer& buffer, const RenderThreadEventList& events) override;
     void Close() override;
+    // An ok box without a listener or a time-out.
+    bool OpenNotice(const std::string& text) override;
     // Every event counts as handled.
     bool HandleUIEvent(UIEvent& event) override;
 

@@ -1,11 +1,15 @@
 #include "session/states/InitialState.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/PlatformEvent.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/Log.h"
+#include "core/LogNotice.h"
 #include "net/PeerId.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "session/states/OnlineState.h"
@@ -28,9 +32,23 @@ InitialState::InitialState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
         if (text != nullptr)
         {
             // A signed 64-bit decimal; what does not parse is 0, an invalid id.
+            errno = 0;
             char* end = nullptr;
             const long long value = std::strtoll(text, &end, 10);
             m_lobby = end != text ? static_cast<uint64_t>(value) : 0;
+            // The value runs to the next switch, blanks included.
+            while (end != nullptr && (*end == ' ' || *end == '\t'))
+            {
+                ++end;
+            }
+            if (end == text || errno == ERANGE || (end != nullptr && *end != '\0'))
+            {
+                m_lobby = 0;
+                std::string given(text);
+                given.erase(given.find_last_not_of(" \t") + 1);
+                LogNotice(kLogInit, "-connect_lobby \"%s\" is not a lobby id: no lobby is joined",
+                          given.c_str());
+            }
         }
     }
 }

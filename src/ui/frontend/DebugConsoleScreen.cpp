@@ -237,7 +237,9 @@ void DebugConsoleScreen::ExecuteLine(const std::string& text)
     }
     if (auto found = m_functions.find(whole); found != m_functions.end())
     {
-        found->second->Execute({});
+        // Hold the function: running it may unregister it.
+        std::shared_ptr<ConsoleFunction> function = found->second;
+        function->Execute({});
         return;
     }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "render/ObjectId.h"
 #include "render/RenderThreadEvent.h"
@@ -53,6 +54,10 @@ public:
     // Once per step while shown.
     virtual void Update(PooledRenderBuffer& /*buffer*/, const RenderThreadEventList& /*events*/) {}
     virtual void Close() {}
+    // Shows `text` (already localised) with one button that closes it; the
+    // front end's notices to the player go through the general dialog.
+    // False when this dialog cannot show one.
+    virtual bool OpenNotice(const std::string& /*text*/) { return false; }
 
     // A back input: controller button 4 (B) or 9 (Back) pressed, or the
     // Escape key pressed, as the screen reports it in InputReceived.

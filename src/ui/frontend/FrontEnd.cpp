@@ -5,6 +5,7 @@
 #include "app/PlatformEvent.h"
 #include "app/PlatformServices.h"
 #include "app/loc/StringPool.h"
+#include "app/saves/KeyValueStore.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -150,6 +151,7 @@ void FrontEnd::Update(const RenderThreadEventList& events)
         services->Update(m_storeResults);
         for (const PlayerStoreResult& result : m_storeResults)
         {
+            NoteStoreResult(result.status);
             if (result.status != 1 && result.status != 2)
             {
                 continue;
@@ -165,6 +167,8 @@ void FrontEnd::Update(const RenderThreadEventList& events)
             OnPlatformEvent(loaded);
         }
     }
+
+    ShowStoreNotices();
 
     ApplyRenderSettings(*buffer);
     m_glyphSet.Update(*buffer, GetUserSetting(SettingKey::GlyphSet, 0));
@@ -215,6 +219,47 @@ void FrontEnd::Shutdown(PooledRenderBuffer& buffer)
     m_stateManager->ApplyPendingState(buffer);
     m_screenManager->RemoveAllVisible(buffer);
     m_renderBuffer = nullptr;
+}
+
+void FrontEnd::NoteStoreResult(int32_t status)
+{
+    if (status == KeyValueStore::kStatusLoadFailed)
+    {
+        m_loadNoticePending = true;
+    }
+    else if ((status == KeyValueStore::kStatusSaveFailed ||
+              status == KeyValueStore::kStatusShortWrite) &&
+             !m_saveFailureTold)
+    {
+        // Every later save of a session whose saves fail fails the same way.
+        m_saveFailureTold = true;
+        m_saveNoticePending = true;
+    }
+}
+
+void FrontEnd::ShowStoreNotices()
+{
+    if (!m_loadNoticePending && !m_saveNoticePending)
+    {
+        return;
+    }
+    // A notice never takes the general dialog from a state or dialog that
+    // waits for its answer, and does not open into a change of state.
+    if (!m_dialogs->AreAllClosed() || m_stateManager->IsBusy() ||
+        m_stateManager->IsCurrentState(kLoadingStateId))
+    {
+        return;
+    }
+    Dialog* general = m_dialogs->GetDialog(DialogId::General);
+    if (general == nullptr)
+    {
+        return;
+    }
+    const int32_t text = m_loadNoticePending ? kTextSaveUnreadable : kTextSaveFailed;
+    if (general->OpenNotice(GetString(text)))
+    {
+        (m_loadNoticePending ? m_loadNoticePending : m_saveNoticePending) = false;
+    }
 }
 
 // ---- States ----

@@ -81,6 +81,11 @@ public:
     static constexpr float kSavingHoldSeconds = 2.0f;
     static constexpr int32_t kTopPriority = 2147483647;
     static constexpr const char* kStatisticsFont = "DATA:Fonts\\FontEnglish.font";
+    // The notices of the general dialog: saved data that could not be read
+    // (and was put aside), and data that could not be saved (told once a
+    // session).
+    static constexpr int32_t kTextSaveUnreadable = 6030;
+    static constexpr int32_t kTextSaveFailed = 6031;
 
     // Settings keys of the active user's settings store.
     struct SettingKey
@@ -261,6 +266,10 @@ public:
 
 private:
     void ReportMissing(int32_t screen, const char* element);
+    // Notes what the player must be told of the stores' results, and shows
+    // the next notice once no dialog is shown and no state change runs.
+    void NoteStoreResult(int32_t status);
+    void ShowStoreNotices();
     void ReportOutsideStep(const char* operation);
 
     // FrontEndOptions.cpp: the per-step work of Update steps 3 to 7.
@@ -289,6 +298,9 @@ private:
     std::shared_ptr<ConsoleVariable<int>> m_logLevelVariable;
     // Kept across steps and emptied before each use.
     std::vector<PlayerStoreResult> m_storeResults;
+    bool m_loadNoticePending = false;
+    bool m_saveNoticePending = false;
+    bool m_saveFailureTold = false;
     std::set<std::string> m_reported;
     bool m_reportedOutsideStep = false;
 

@@ -245,36 +245,61 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
     }
     SaveStoreWriter::Scramble(kFile, brokenStream);
 
+    // Each failure names the file and why in every log, not only a verbose
+    // one.
+    ResetLogForTesting();
+    OpenLogFile(m_prefs.File("Log.txt").c_str(), kLogAlways, kLogAll);
     struct Case
     {
         const char* name;
         std::vector<uint8_t> file;
+        const char* reason;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"shorter than the size field", formats::Truncated(good.Build(), 3)},
-        {"truncated stream", formats::Truncated(good.Build(), 12)},
-        {"damaged stream", brokenStream},
-        {"bad checksum", SaveStoreWriter(good).SetCrc(0x12345678).Build()},
-        {"wrong scrambler", SaveStoreWriter(good).SetScramblerName("other.dat").Build()},
-        {"declared size huge", SaveStoreWriter(good).SetDeclaredSize(0x7FFFFFFF).Build()},
-        {"declared size negative", SaveStoreWriter(good).SetDeclaredSize(-1).Build()},
-        {"declared size below a body", SaveStoreWriter(good).SetDeclaredSize(4).Build()},
-        {"declared size short of the body", SaveStoreWriter(good).SetDeclaredSize(20).Build()},
-        {"integer count inflated", SaveStoreWriter(good).SetIntCount(0x20000000).Build()},
-        {"blob count inflated", SaveStoreWriter(good).SetBlobCount(0xFFFFFFFF).Build()},
-        {"blob length inflated", SaveStoreWriter(good).SetBlobLength(0x40000000).Build()},
-        {"newer version", SaveStoreWriter(good).SetVersion(7).Build()},
+        {"empty", {}, "is empty or could not be read whole"},
+        {"shorter than the size field", formats::Truncated(good.Build(), 3), "cannot be a save"},
+        {"truncated stream", formats::Truncated(good.Build(), 12), "declared body size"},
+        {"damaged stream", brokenStream, "CRC failed!"},
+        {"bad checksum", SaveStoreWriter(good).SetCrc(0x12345678).Build(), "CRC failed!"},
+        {"wrong scrambler", SaveStoreWriter(good).SetScramblerName("other.dat").Build(),
+         "declared body size"},
+        {"declared size huge", SaveStoreWriter(good).SetDeclaredSize(0x7FFFFFFF).Build(),
+         "above the"},
+        {"declared size negative", SaveStoreWriter(good).SetDeclaredSize(-1).Build(),
+         "is impossible"},
+        {"declared size below a body", SaveStoreWriter(good).SetDeclaredSize(4).Build(),
+         "is impossible"},
+        {"declared size too large for the stream",
+         SaveStoreWriter(good).SetDeclaredSize(5000).Build(), "Reading very large"},
+        {"declared size short of the body", SaveStoreWriter(good).SetDeclaredSize(20).Build(),
+         "Unable to decompress"},
+        {"integer count inflated", SaveStoreWriter(good).SetIntCount(0x20000000).Build(),
+         "the stored entries are damaged"},
+        {"blob count inflated", SaveStoreWriter(good).SetBlobCount(0xFFFFFFFF).Build(),
+         "the stored entries are damaged"},
+        {"blob length inflated", SaveStoreWriter(good).SetBlobLength(0x40000000).Build(),
+         "the stored entries are damaged"},
+        {"newer version", SaveStoreWriter(good).SetVersion(7).Build(),
+         "was written by a newer version of the game (store version 7)"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         std::remove(SavePath(kFile + ".damaged").c_str());
         ASSERT_TRUE(formats::WriteFile(SavePath(kFile), c.file));
+        const int firstLine = GetLogLineCount();
 
         auto store = OpenLoaded(KeyValueStore::kStatusLoadFailed);
         int32_t value = -1;
         EXPECT_FALSE(store->GetInt(kUser, 1, value));
+        std::vector<std::string> lines;
+        GetLogLines(GetLogLineCount(), GetLogLineCount() - firstLine, lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find(kFile) != std::string::npos &&
+                                           line.find(c.reason) != std::string::npos;
+                                }))
+            << ::testing::PrintToString(lines);
         // The original is kept aside, and the first save cannot destroy it.
         EXPECT_FALSE(formats::FileExists(SavePath(kFile)));
         EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged")), c.file);
@@ -284,6 +309,7 @@ TEST_F(KeyValueStoreTest, DamagedFilesFailToLoadAndAreKeptAside)
         EXPECT_EQ(formats::ReadFile(SavePath(kFile + ".damaged")), c.file);
         EXPECT_EQ(OnDisk().ints, (std::map<int32_t, int32_t>{{9, 9}}));
     }
+    ResetLogForTesting();
 }
 
 TEST_F(KeyValueStoreTest, EveryDamagedFileIsKeptUnderItsOwnName)

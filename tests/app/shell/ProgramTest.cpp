@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -22,12 +24,15 @@
 #include "app/saves/PlatformSaveFiles.h"
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/Game.h"
+#include "app/shell/GameSwitches.h"
 #include "core/CommandLine.h"
 #include "core/Hash.h"
 #include "core/Log.h"
+#include "platform/os/DebugOutput.h"
 #include "platform/window/CrashHandler.h"
 #include "render/RenderInterface.h"
 #include "render/commands/SystemModules.h"
+#include "session/dialogs/GeneralDialog.h"
 #include "session/dialogs/OptionsCategories.h"
 #include "session/dialogs/OptionsV2Dialog.h"
 #include "session/players/PlayerSlots.h"
@@ -38,6 +43,7 @@
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/frontend/ScreenManager.h"
+#include "ui/widgets/Label.h"
 
 namespace
 {
@@ -126,15 +132,74 @@ TEST(CrashReportDeathTest, AFatalSignalOrTerminateRunsTheReportOnceAndTheProcess
         },
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
         "crash report for signal 6\n(.|\n)*$");
-    // The program's own report: the dump through the online stand-in, then
-    // the message (logged, as no display is here), and the process ends.
+    // The program's own reports: on a signal the prepared text; on
+    // std::terminate the dump through the online stand-in, then the message
+    // (logged, as no display is here); and the process ends.
     EXPECT_EXIT(
         {
-            window::InstallCrashHandler(ReportCrash);
+            InstallCrashReport();
             std::raise(SIGSEGV);
         },
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
+        "Fjellbrand has crashed; writing the crash report\nFjellbrand Build 1.0 crashed on "
+        "signal 11\\. Whoops!");
+    EXPECT_EXIT(
+        {
+            InstallCrashReport();
+            std::terminate();
+        },
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
         "Fjellbrand has crashed; writing the crash report");
+    window::UninstallCrashHandler();
+}
+
+// A fatal signal while the log is in the middle of a line, with its locks
+// held: the report takes no lock and allocates nothing, so it still reaches
+// standard error and the log file, and the signal still ends the process
+// (not the alarm that ends a report that hangs).
+TEST(CrashReportDeathTest, AFatalSignalWhileTheLogWritesALineIsStillReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again and takes the parent's log file.
+    constexpr const char* kInherited = "FJ_CRASH_TEST_LOG";
+    std::unique_ptr<fjtest::TempDir> folder;
+    std::string logPath;
+    if (const char* inherited = std::getenv(kInherited))
+    {
+        logPath = inherited;
+    }
+    else
+    {
+        folder = std::make_unique<fjtest::TempDir>();
+        logPath = folder->File("Log.txt");
+        setenv(kInherited, logPath.c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            ResetLogForTesting();
+            OpenLogFile(logPath.c_str(), kLogAlways, kLogAll);
+            InstallCrashReport();
+            os::SetDebugSink(
+                [](const char* text)
+                {
+                    if (std::strstr(text, "the last line") != nullptr)
+                    {
+                        std::raise(SIGSEGV);
+                    }
+                });
+            Log(kLogAlways, kLogGeneral, "the last line");
+        },
+        [](int status)
+        {
+            return !(WIFEXITED(status) && WEXITSTATUS(status) == 0) &&
+                   !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
+        },
+        "crashed on signal 11\\. Whoops!");
+    unsetenv(kInherited);
+    const std::string log = ReadText(logPath);
+    EXPECT_NE(log.find(std::string("Fjellbrand Build 1.0 crashed on signal 11. ") + CrashMessage()),
+              std::string::npos)
+        << log;
     window::UninstallCrashHandler();
 }
 
@@ -690,6 +755,232 @@ TEST_F(ProgramRunTest, WithoutAVideoDriverSDLCannotStartAndTheExitIsNotZero)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
+// The preference folder: where the log and saves go is said on standard
+// output, and so is why there is none; nothing is made outside the user's
+// own folders.
+TEST_F(ProgramRunTest, ThePreferenceFolderIsNamedOrWhyThereIsNone)
+{
+    const char* savedHome = std::getenv("HOME");
+    const std::string originalHome = savedHome ? savedHome : "";
+    const std::string home = m_home.File("user");
+    std::filesystem::create_directories(home);
+    const std::string xdg = m_home.File("data");
+    const std::string company = xdg + "/Torve Entertainment Inc";
+    const std::string underHome = home + "/.local/share/Torve Entertainment Inc/Fjellbrand/";
+    struct Case
+    {
+        const char* name;
+        // Null: unset.
+        const char* xdgValue;
+        const char* homeValue;
+        // A file made where a folder would be.
+        std::string fileAt;
+        std::string expected;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a usable XDG_DATA_HOME", xdg.c_str(), home.c_str(), "", company + "/Fjellbrand/",
+         "Saves go to "},
+        {"a file for the maker's folder", xdg.c_str(), home.c_str(), company, "",
+         "No preference folder: "},
+        {"a file for the game's folder", xdg.c_str(), home.c_str(), company + "/Fjellbrand", "",
+         "is not a folder"},
+        {"an empty XDG_DATA_HOME", "", home.c_str(), "", underHome, "Saves go to "},
+        {"a relative XDG_DATA_HOME", "data", home.c_str(), "", underHome, "Saves go to "},
+        {"an empty XDG_DATA_HOME and HOME", "", "", "", "",
+         "neither XDG_DATA_HOME nor HOME names an absolute folder"},
+        {"neither set", nullptr, nullptr, "", "",
+         "neither XDG_DATA_HOME nor HOME names an absolute folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(xdg);
+        std::filesystem::remove_all(home + "/.local");
+        if (!c.fileAt.empty())
+        {
+            std::filesystem::create_directories(std::filesystem::path(c.fileAt).parent_path());
+            std::ofstream(c.fileAt) << "not a folder";
+        }
+        c.xdgValue ? setenv("XDG_DATA_HOME", c.xdgValue, 1) : unsetenv("XDG_DATA_HOME");
+        c.homeValue ? setenv("HOME", c.homeValue, 1) : unsetenv("HOME");
+        CommandLine::Parse("-gpu recording");
+        testing::internal::CaptureStdout();
+        {
+            Platform platform;
+            EXPECT_TRUE(platform.Init());
+            EXPECT_EQ(platform.GetPreferenceDirectory(), c.expected);
+            SDL_DestroyWindow(platform.GetWindow());
+            SDL_Quit();
+        }
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (!c.expected.empty())
+        {
+            EXPECT_NE(said.find("Logging to file " + c.expected + "Log.txt"), std::string::npos)
+                << said;
+            EXPECT_TRUE(std::filesystem::exists(c.expected + "Log.txt"));
+        }
+        ResetLogForTesting();
+        CommandLine::Clear();
+    }
+    setenv("HOME", originalHome.c_str(), 1);
+    setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
+}
+
+// Switches the game does not take and values it cannot use: one line each,
+// on standard output and (once the log is open) in the log, naming the
+// default used.
+TEST(GameSwitchesTest, UnusableSwitchesGetOneLineEachAndUsableOnesNone)
+{
+    struct Case
+    {
+        const char* switches;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"-gpu recording -loglevel 2 -console -showfps -recordmode -no_xinput -lastframe a.png "
+         "-connect_lobby 5 -french -ru",
+         {}},
+        {"-gpu GL -loglevel 0x2", {}},
+        {"-gpu vulkan", {"-gpu takes gl or recording, not \"vulkan\": drawing through OpenGL"}},
+        {"-gpu", {"-gpu takes gl or recording, not \"\": drawing through OpenGL"}},
+        {"-loglevel 7", {"-loglevel takes 0, 1 or 2, not \"7\": level 0 is used"}},
+        {"-loglevel x", {"-loglevel takes 0, 1 or 2, not \"x\": level 0 is used"}},
+        {"-loglevel 1x", {"-loglevel takes 0, 1 or 2, not \"1x\": level 0 is used"}},
+        // The sign starts a switch: "-1" is one of its own.
+        {"-loglevel -1",
+         {"Unknown switch -1: ignored (--help lists the switches)",
+          "-loglevel takes 0, 1 or 2, not \"\": level 0 is used"}},
+        {"-bogus -Console x",
+         {"Unknown switch -Console: ignored (--help lists the switches)",
+          "Unknown switch -bogus: ignored (--help lists the switches)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.switches);
+        CommandLine::Clear();
+        CommandLine::Parse(c.switches);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ReportSwitchProblems(), static_cast<int>(c.lines.size()));
+        std::string expected;
+        for (const std::string& line : c.lines)
+        {
+            expected += line + "\n";
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    }
+    CommandLine::Clear();
+}
+
+TEST(GameSwitchesTest, HelpIsAskedWithEitherFormAndListsEverySwitchTheGameReads)
+{
+    for (const char* switches : {"--help", "-help", "-gpu recording --help"})
+    {
+        CommandLine::Clear();
+        CommandLine::Parse(switches);
+        EXPECT_TRUE(WantsSwitchHelp()) << switches;
+    }
+    CommandLine::Clear();
+    CommandLine::Parse("-gpu help");
+    EXPECT_FALSE(WantsSwitchHelp());
+    CommandLine::Clear();
+    const std::string help = SwitchHelpText();
+    for (const char* name :
+         {"-gpu gl|recording", "-loglevel 0|1|2", "-console", "-showfps", "-recordmode",
+          "-no_xinput", "-connect_lobby <id>", "-lastframe <name>.png", "-french", "-help"})
+    {
+        EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name << help;
+    }
+}
+
+// Read where they are read: a language the game lacks and a lobby id that
+// does not parse, each said once on standard output and in the log.
+TEST_F(ProgramRunTest, ALanguageTheGameLacksAndAnUnreadableLobbyIdAreSaidOnce)
+{
+    fjtest::TestClock clock;
+    Script script;
+    script.clock = &clock;
+    script.quitAtFrame = 30;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run({"-gpu", "recording", "-german", "-connect_lobby", "12ab", "-bogus"}, ScriptSetup,
+                  &script),
+              0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string log = LogText();
+    for (const char* line : {"The language -german asks for is not supported: English is used",
+                             "-connect_lobby \"12ab\" is not a lobby id: no lobby is joined",
+                             "Unknown switch -bogus: ignored"})
+    {
+        for (const std::string* text : {&said, &log})
+        {
+            const size_t first = text->find(line);
+            EXPECT_NE(first, std::string::npos) << line << "\n" << *text;
+            EXPECT_EQ(text->find(line, first + 1), std::string::npos) << line << "\n" << *text;
+        }
+    }
+}
+
+// A save that cannot be read is set aside, and the player is told through
+// the general dialog.
+struct NoticeWatch
+{
+    fjtest::TestClock* clock = nullptr;
+    int32_t shownAt = -1;
+    std::string text;
+};
+
+void WatchForNotice(Platform& platform, int32_t frame, void* context)
+{
+    NoticeWatch& watch = *static_cast<NoticeWatch*>(context);
+    watch.clock->AdvanceSeconds(1.0 / 60.0);
+    auto* game = dynamic_cast<App*>(platform.GetGame());
+    FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
+    if (frontEnd == nullptr || watch.shownAt >= 0)
+    {
+        return;
+    }
+    auto* general = frontEnd->GetDialogs().Get<GeneralDialog>(DialogId::General);
+    const bool shown = general != nullptr && general->IsShown();
+    if (shown || frame == 60 * 60)
+    {
+        if (shown)
+        {
+            watch.shownAt = frame;
+            auto* label = dynamic_cast<Label*>(frontEnd->FindScreenElement(
+                frontEnd->GetScreenIndex("GeneralDialog"), "LabelText"));
+            watch.text = label ? label->GetText() : "(no label)";
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+void NoticeWatchSetup(Platform& platform, void* context)
+{
+    platform.SetFrameHook(WatchForNotice, context);
+}
+
+TEST_F(ProgramRunTest, ADamagedSaveIsSetAsideAndThePlayerIsTold)
+{
+    setenv("FJ_ONLINE_USER_ID", "424242", 1);
+    const std::string save = m_home.File("Torve Entertainment Inc/Fjellbrand/424242/progress.save");
+    std::filesystem::create_directories(std::filesystem::path(save).parent_path());
+    std::ofstream(save) << "a flipped byte and worse";
+    fjtest::TestClock clock;
+    NoticeWatch watch;
+    watch.clock = &clock;
+    EXPECT_EQ(Run({"-gpu", "recording"}, NoticeWatchSetup, &watch), 0);
+    unsetenv("FJ_ONLINE_USER_ID");
+    EXPECT_GE(watch.shownAt, 0) << "the player was never told";
+    EXPECT_EQ(watch.text, "Your saved game could not be read. It was set aside, and the game "
+                          "starts afresh.");
+    EXPECT_TRUE(std::filesystem::exists(save + ".damaged"));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("424242/progress.save: "), std::string::npos) << log;
+}
+
 // The game executable itself, headless: it starts on the sample data beside
 // it, runs until its log shows the online user's statistics arrived (frames
 // have run by then), ends cleanly on SIGINT as SDL turns it into a quit, and
@@ -758,6 +1049,47 @@ TEST(GameExecutableTest, StartsHeadlessAndQuitsCleanlyOnAnInterrupt)
     EXPECT_NE(log.find("Exit status 0"), std::string::npos) << log;
     EXPECT_EQ(ReadText(errors).find("Sanitizer"), std::string::npos) << ReadText(errors);
     EXPECT_EQ(ReadText(errors).find("runtime error"), std::string::npos) << ReadText(errors);
+}
+
+// The executable asked for help lists its switches on standard output and
+// ends at once, starting nothing (no window, no log, no preference folder).
+TEST(GameExecutableTest, HelpListsTheSwitchesAndStartsNothing)
+{
+    fjtest::TempDir home;
+    const std::string program = shelltest::GameProgramPath();
+    const std::string output = home.File("stdout.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended != child)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "did not end after --help\n" << ReadText(output);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string said = ReadText(output);
+    EXPECT_NE(said.find("Usage: fjellbrand"), std::string::npos) << said;
+    EXPECT_NE(said.find("  -gpu gl|recording "), std::string::npos) << said;
+    EXPECT_NE(said.find("  -connect_lobby <id> "), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(home.File("Torve Entertainment Inc")));
 }
 
 } // namespace

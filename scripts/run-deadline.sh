@@ -1,0 +1,22 @@
+# Sourced by run.sh: waiting for the game with a deadline on the clock.
+#
+# wait_until_deadline <pid> <seconds>: returns when the process has ended or
+# when <seconds> have passed by the clock since the call, whichever comes
+# first. Each look costs a sleep of a tenth of a second, but the time the
+# looks and sleeps take on a busy machine counts against the deadline, so a
+# run never lasts longer than asked (by more than one look).
+
+# Milliseconds on the wall clock.
+clock_ms() {
+  local now
+  now=$(date +%s%N)
+  echo $((now / 1000000))
+}
+
+wait_until_deadline() {
+  local pid=$1 seconds=$2
+  local deadline=$(($(clock_ms) + seconds * 1000))
+  while kill -0 "$pid" 2>/dev/null && (($(clock_ms) < deadline)); do
+    sleep 0.1
+  done
+}
