@@ -38,11 +38,18 @@
 // A script's "steer foe" sends the machine's player for the living foe
 // nearest them along the level, in its lane (the crab, whose shell spans
 // every lane, from wherever they stand, at the near side of its shell); with
-// no foe about they walk on to the right, as the level leads.
+// no foe about they walk on to the right, as the level leads. "steer <name>"
+// (smith, say) sends them to stand beside the nearest living entity whose
+// template's file name holds the name, without striking it.
 //
 // Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
 //               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
-//               [--timeout <s>] [--pace <r>] [-- <program arguments>]
+//               [--timeout <s>] [--pace <r>] [--pictures <folder>]
+//               [-- <program arguments>]
+//
+// A script's "capture" saves its picture in the --pictures folder (made when
+// missing); without it, in the run's preference folder, which goes with the
+// run. A capture that cannot be saved fails the run.
 //
 // Each machine plays on its own test clock, a frame's worth of game time a
 // frame, but what it meets runs on the wall clock: the other machines, the
@@ -62,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -262,7 +270,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
-                         "[--timeout <s>] [--pace <r>] [--echo] [-- <program arguments>]\n");
+                         "[--timeout <s>] [--pace <r>] [--pictures <folder>] [--echo] "
+                         "[-- <program arguments>]\n");
     return 2;
 }
 
@@ -276,6 +285,7 @@ int main(int argc, char** argv)
     double timeout = 0.0;
     double pace = 0.0;
     bool echo = false;
+    std::string pictures;
     for (int i = 1; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -334,6 +344,10 @@ int main(int argc, char** argv)
         {
             pace = std::strtod(value, nullptr);
         }
+        else if (flag == "--pictures")
+        {
+            pictures = value;
+        }
         else
         {
             return Usage();
@@ -365,6 +379,18 @@ int main(int argc, char** argv)
     if (timeout > 0.0)
     {
         driver.timeoutSeconds = timeout;
+    }
+    if (!pictures.empty())
+    {
+        std::error_code made;
+        std::filesystem::create_directories(pictures, made);
+        if (!std::filesystem::is_directory(pictures))
+        {
+            Say("failure the pictures folder " + pictures + " cannot be made");
+            Say("exit 2");
+            return 2;
+        }
+        driver.captureFolder = pictures;
     }
 
     Commands commands;
@@ -461,7 +487,10 @@ int main(int argc, char** argv)
     };
     driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
                       e2e::SteerAim& aim)
-    { return target == "foe" && e2e::AimAtTheNearestFoe(game, player, aim); };
+    {
+        return target == "foe" ? e2e::AimAtTheNearestFoe(game, player, aim)
+                               : e2e::AimAtTheNamed(game, target, player, aim);
+    };
     driver.sync = [&](const std::string& name)
     {
         if (syncsTold.insert(name).second)
