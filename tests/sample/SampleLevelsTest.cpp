@@ -416,7 +416,8 @@ TEST_F(SampleLevelsTest, TheCrabAndTheCrewFightingItStayInView)
         const float crabX = level.simulation->GetCameraBound(2) - 6.0f;
         uint16_t crabId = 0;
         Entity* crab = nullptr;
-        level.simulation->SpawnEntityGet(crabId, SampleData::EntityTemplateOf(sample::CrabBossPath()),
+        level.simulation->SpawnEntityGet(crabId,
+                                         SampleData::EntityTemplateOf(sample::CrabBossPath()),
                                          Vector3(crabX, 3.0f, 0.0f), crab);
         ASSERT_NE(crab, nullptr);
         const std::vector<std::string> fighters = {
