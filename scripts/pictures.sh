@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Saves the README's pictures: plays the whole voyage tour on the OpenGL
 # backend (SDL's offscreen video driver, Mesa's software renderer), which
-# captures the title, the character select, a fight and the voyage end, and
-# copies the four pictures to docs/pictures/, halved to 640 x 360 so that
-# they stay small (scripts/halve-png.py, which needs python3).
+# captures the title, the character select, a fight, the map, the crab, the
+# voyage end and the smith's store, and copies the pictures to
+# docs/pictures/, halved to 640 x 360 so that they stay small
+# (scripts/halve-png.py, which needs python3).
 #
 #   scripts/pictures.sh [test|release] [short]
 #
 # The tour draws only the half second before each capture, so it runs about
 # as fast as the game plays rather than dozens of times slower. "short" plays
 # the short picture tour instead (PicturesTest: the tutorial, then the shore
-# ended as its end node would, which brings the voyage end), a minute or two.
+# ended as its end node would, which brings the voyage end), a minute or two,
+# which takes no crab and no store.
 # The tour is built in the release flavour by default; "test" uses the
 # sanitizer build under build/test instead.
 set -euo pipefail
@@ -21,9 +23,13 @@ case "$flavour" in
   *) echo "pictures: unknown flavour '$flavour' (release or test)" >&2; exit 2 ;;
 esac
 tour='VoyageTourTest.ThreePlayersSailFightTheShoreBuyAtHomeAndLeave'
+names='title character-select fight map boss voyage-end store'
 case "${2:-}" in
   "") ;;
-  short) tour='PicturesTest.TheTitleTheCharacterSelectAFightAndTheVoyageEnd' ;;
+  short)
+    tour='PicturesTest.TheTitleTheCharacterSelectAFightAndTheVoyageEnd'
+    names='title character-select fight map voyage-end'
+    ;;
   *) echo "pictures: unknown tour '$2' (short or none)" >&2; exit 2 ;;
 esac
 "$root/scripts/build.sh" "$flavour" fj_e2e_voyage_tests
@@ -35,7 +41,7 @@ status=0
 FJ_E2E_PICTURES="$out" ./fj_e2e_voyage_tests --gtest_filter="$tour" || status=$?
 mkdir -p "$root/docs/pictures"
 missing=0
-for name in title character-select fight voyage-end; do
+for name in $names; do
   if [[ ! -s "$out/$name.png" ]]; then
     echo "pictures: the tour saved no $name.png" >&2
     missing=1

@@ -1,5 +1,6 @@
 #include "LevelLooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -68,6 +69,44 @@ bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim)
         aim.lane = -1;
     }
     return true;
+}
+
+bool AimAtTheNamed(App& game, const std::string& name, const PlayerSample& player, SteerAim& aim)
+{
+    Simulation* level = LevelOf(game);
+    if (level == nullptr || name.empty())
+    {
+        return false;
+    }
+    std::string wanted = name;
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    float nearest = std::numeric_limits<float>::max();
+    for (const Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entity->IsDead() || entityTemplate == nullptr)
+        {
+            continue;
+        }
+        std::string file = entityTemplate->GetFileName();
+        std::transform(file.begin(), file.end(), file.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (file.find(wanted) == std::string::npos)
+        {
+            continue;
+        }
+        const float distance = std::fabs(entity->GetPosition().x - player.x);
+        if (distance < nearest)
+        {
+            nearest = distance;
+            aim.x = entity->GetPosition().x;
+            aim.lane = entity->GetLane();
+            aim.reach = 1.2f;
+            aim.strike = false;
+        }
+    }
+    return nearest != std::numeric_limits<float>::max();
 }
 
 } // namespace e2e

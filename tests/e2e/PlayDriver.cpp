@@ -413,7 +413,7 @@ struct Run
             {
                 st.facing = want != 0 ? want : st.facing;
                 st.turning = 0;
-                strike = StrikeBeat(st);
+                strike = aim.strike && StrikeBeat(st);
             }
         }
         st.lastX = player.x;

@@ -190,6 +190,9 @@ struct SteerAim
     // -1: the player stays in the lane they are in.
     int32_t lane = -1;
     float reach = 1.5f;
+    // False: within reach the player only turns to face it (someone to
+    // talk to, not to fight).
+    bool strike = true;
 };
 
 class PlayDriver

@@ -39,8 +39,9 @@ inline std::string WithPictures(const std::string& script, bool pictures)
 // past the training dummy), the camera locks on the field, two grunts come in
 // and the three beat them with their light combos, which ends the level and
 // opens the map. Samples: start, field, fight (each round), map. Pictures
-// (marked): the title, the character select once all three have chosen, and
-// the grunts' arrival (a fight the whole voyage's crab fight replaces).
+// (marked): the title, the character select once all three have chosen,
+// the grunts' arrival (a fight the whole voyage's fight on the shore
+// replaces) and the map.
 inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
 
 wait state MainMenu
@@ -84,6 +85,8 @@ press J 2
 sample fight
 end
 sample map
+@wait 2
+@capture map
 )";
 
 inline const std::string kThreePlayersThroughTheTutorial =

@@ -45,11 +45,73 @@ constexpr int32_t kButtonGrab = 14;
 
 using SampleLevelsTest = SampleDataTest;
 
+// What the level camera shows of a box of the world: the screen box, in UI
+// units, around the projections of its eight corners.
+struct ScreenRect
+{
+    float left = 1e9f;
+    float top = 1e9f;
+    float right = -1e9f;
+    float bottom = -1e9f;
+};
+
+ScreenRect Project(const Simulation& simulation, const Vector3& low, const Vector3& high)
+{
+    ScreenRect rect;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vector3 corner((i & 1) != 0 ? high.x : low.x, (i & 2) != 0 ? high.y : low.y,
+                             (i & 4) != 0 ? high.z : low.z);
+        const Vector2 ui = simulation.ProjectToUI(corner);
+        rect.left = std::min(rect.left, ui.x);
+        rect.right = std::max(rect.right, ui.x);
+        rect.top = std::min(rect.top, ui.y);
+        rect.bottom = std::max(rect.bottom, ui.y);
+    }
+    return rect;
+}
+
+// A warrior as the player must see them: a little either side of where
+// they stand, from the ground under their feet to some head room above
+// their heads.
+constexpr float kWarriorHalfWidth = 0.5f;
+constexpr float kWarriorHeight = 2.2f;
+constexpr float kGroundShown = 0.3f;
+// The crab's shell, legs and claws around where it stands.
+constexpr float kCrabHalfWidth = 2.0f;
+constexpr float kCrabHeight = 3.2f;
+// Nothing of the crew may lie in the outer tenth of the screen, where a
+// television's safe zone of 0.9 cuts (a zone of 1.0 shows more).
+constexpr float kSafeZone = 0.9f;
+
+// Empty when the box lies inside the safe zone of a screen of that aspect;
+// else what lies outside.
+std::string OutsideTheView(const ScreenRect& rect, float aspect)
+{
+    const float width = 1080.0f * aspect;
+    const float marginX = width * (1.0f - kSafeZone) * 0.5f;
+    const float marginY = 1080.0f * (1.0f - kSafeZone) * 0.5f;
+    std::string out;
+    auto side = [&out](bool outside, const char* name, float value)
+    {
+        if (outside)
+        {
+            out += std::string(" ") + name + " at " + std::to_string(static_cast<int>(value));
+        }
+    };
+    side(rect.left < marginX, "left", rect.left);
+    side(rect.right > width - marginX, "right", rect.right);
+    side(rect.top < marginY, "top", rect.top);
+    side(rect.bottom > 1080.0f - marginY, "bottom", rect.bottom);
+    return out;
+}
+
 // One machine playing one destination of the sample voyage.
 class Level
 {
 public:
-    explicit Level(const char* destinationPath)
+    explicit Level(const char* destinationPath, float aspectRatio = 16.0f / 9.0f)
+        : aspect(aspectRatio)
     {
         SetSimulationLevelFactory(&GetLevelFactory());
         GameTemplateLoader& loader = SampleData::Loader();
@@ -63,7 +125,7 @@ public:
         voyage.SetDifficulty(1);
         simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
                                                   loader.GetGlobalSettings());
-        simulation->Begin(ObjectId(1), buffer, 16.0f / 9.0f);
+        simulation->Begin(ObjectId(1), buffer, aspect);
     }
     ~Level()
     {
@@ -116,7 +178,7 @@ public:
     void Step()
     {
         buffer.Clear();
-        simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
+        simulation->Update(ObjectId(1), buffer, aspect);
         for (uint16_t id : warriors)
         {
             if (Entity* warrior = simulation->GetEntity(id))
@@ -155,6 +217,47 @@ public:
                 soldiers.push_back(entity->GetId());
             }
         }
+    }
+
+    // What of the living warriors and the boss lies outside the view now,
+    // one line each; empty when all are in view.
+    std::string Framing(const Entity* boss) const
+    {
+        std::string out;
+        for (size_t i = 0; i < warriors.size(); ++i)
+        {
+            const Entity* warrior = simulation->GetEntity(warriors[i]);
+            if (warrior == nullptr || warrior->IsDead())
+            {
+                continue;
+            }
+            const Vector3& p = warrior->GetPosition();
+            const std::string outside = OutsideTheView(
+                Project(*simulation, p + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
+                        p + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight)),
+                aspect);
+            if (!outside.empty())
+            {
+                out += "warrior " + std::to_string(i) + " at x " +
+                       std::to_string(static_cast<int>(p.x)) + " lane " +
+                       std::to_string(warrior->GetLane()) + ":" + outside + "\n";
+            }
+        }
+        if (boss != nullptr)
+        {
+            const Vector3& p = boss->GetPosition();
+            const std::string outside =
+                OutsideTheView(Project(*simulation, p + Vector3(-kCrabHalfWidth, 0.0f, 0.0f),
+                                       p + Vector3(kCrabHalfWidth, 0.0f, kCrabHeight)),
+                               aspect);
+            if (!outside.empty())
+            {
+                out += "the boss at x " + std::to_string(static_cast<int>(p.x)) + " (camera at " +
+                       std::to_string(static_cast<int>(simulation->GetCameraPosition().x)) +
+                       "):" + outside + "\n";
+            }
+        }
+        return out;
     }
 
     // The script of the whole level: fight the soldiers in sight, keep
@@ -196,6 +299,18 @@ public:
                 }
             }
             mostSoldiers = std::max(mostSoldiers, soldiers.size());
+            // Twice a second, once the camera has caught up with the start.
+            // (This script keeps the crew well clear of the crab, further
+            // than players who fight it stand; the crab is framed below.)
+            if (step >= kStepsPerSecond && step % (kStepsPerSecond / 2) == 0)
+            {
+                ++framingSamples;
+                const std::string outside = Framing(nullptr);
+                if (!outside.empty())
+                {
+                    framing += "at " + std::to_string(step / kStepsPerSecond) + " s: " + outside;
+                }
+            }
             Step();
             if (simulation->GetResult() != Simulation::Running)
             {
@@ -216,6 +331,11 @@ public:
     std::vector<ScriptedWarrior> scripts;
     size_t mostSoldiers = 0;
     bool sawBoss = false;
+    float aspect = 16.0f / 9.0f;
+    // What lay outside the view while the level was played, and how often
+    // it was looked at.
+    std::string framing;
+    int32_t framingSamples = 0;
 };
 
 TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
@@ -284,6 +404,56 @@ TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
     }
 }
 
+// The crab in its arena, where it rises at the shore's right end, with the
+// crew come up to fight it (as players do, up to its shell) on the front,
+// middle and back lanes: on a wide and a square screen the camera frames
+// the crab and the crew, as it rises and while they fight.
+TEST_F(SampleLevelsTest, TheCrabAndTheCrewFightingItStayInView)
+{
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    {
+        SCOPED_TRACE("aspect " + std::to_string(aspect));
+        Level level(sample::kShoreDestination, aspect);
+        ASSERT_NE(level.Built(), nullptr);
+        // The crab stands 6 m in from the arena's end, the camera's right
+        // bound.
+        const float crabX = level.simulation->GetCameraBound(2) - 6.0f;
+        uint16_t crabId = 0;
+        Entity* crab = nullptr;
+        level.simulation->SpawnEntityGet(crabId,
+                                         SampleData::EntityTemplateOf(sample::CrabBossPath()),
+                                         Vector3(crabX, 3.0f, 0.0f), crab);
+        ASSERT_NE(crab, nullptr);
+        const std::vector<std::string> fighters = {
+            "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+            "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+            "DATA:Entities\\Players\\Rundak01_Shield.Entity"};
+        const float lanes[] = {0.0f, 1.0f, 3.0f};
+        for (size_t i = 0; i < fighters.size(); ++i)
+        {
+            const Vector3 at(crabX - 3.5f - static_cast<float>(i),
+                             LaneFloor::kLaneSpacing * lanes[i], 1.0f);
+            uint16_t id = 0;
+            Entity* warrior = nullptr;
+            level.simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(fighters[i]), at,
+                                             warrior);
+            ASSERT_NE(warrior, nullptr) << fighters[i];
+            level.listener.slots[id] = static_cast<int32_t>(i);
+            level.warriors.push_back(id);
+        }
+        std::string outside;
+        for (int32_t step = 0; step < 6 * kStepsPerSecond; ++step)
+        {
+            level.Step();
+            if (step >= 2 * kStepsPerSecond && step % (kStepsPerSecond / 2) == 0)
+            {
+                outside += level.Framing(crab->IsDead() ? nullptr : crab);
+            }
+        }
+        EXPECT_EQ(outside, "");
+    }
+}
+
 TEST_F(SampleLevelsTest, TheTutorialsGruntsFallAndItsEndFires)
 {
     Level level(sample::kTutorialDestination);
@@ -295,6 +465,63 @@ TEST_F(SampleLevelsTest, TheTutorialsGruntsFallAndItsEndFires)
     EXPECT_GE(level.mostSoldiers, 1u) << "the grunts never came";
     EXPECT_GE(level.listener.kills.size(), 2u);
     EXPECT_TRUE(level.Built()->IsCompleted());
+    // The camera kept both warriors in view while they fought.
+    EXPECT_GT(level.framingSamples, 10);
+    EXPECT_EQ(level.framing, "");
+}
+
+// In every destination, on a wide and a square screen, the camera frames
+// three warriors standing at the start points, and three standing as far
+// apart as the lanes and the camera's follow rule let them: on the nearest
+// and the furthest lane, spread along the level.
+TEST_F(SampleLevelsTest, EveryDestinationFramesThreeWarriorsAtTheStartsAndFarApart)
+{
+    const std::vector<std::string> fighters = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                               "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+                                               "DATA:Entities\\Players\\Rundak01_Shield.Entity"};
+    for (const sample::DestinationEntry& entry : sample::Destinations())
+    {
+        for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+        {
+            for (bool apart : {false, true})
+            {
+                SCOPED_TRACE(entry.path + " at aspect " + std::to_string(aspect) +
+                             (apart ? ", far apart" : ", at the starts"));
+                Level level(entry.path.c_str(), aspect);
+                ASSERT_NE(level.Built(), nullptr);
+                level.SpawnWarriors(fighters);
+                ASSERT_FALSE(HasFatalFailure());
+                if (apart)
+                {
+                    // The outer two step out to the edges of what the
+                    // camera follows, one on the front lane and one on the
+                    // back, where there is floor to stand on.
+                    const float spread = 3.5f;
+                    const float laneYs[] = {0.0f, LaneFloor::kLaneSpacing,
+                                            LaneFloor::kLaneSpacing * (LaneFloor::kLaneCount - 1)};
+                    for (size_t i = 0; i < level.warriors.size(); ++i)
+                    {
+                        Entity* warrior = level.simulation->GetEntity(level.warriors[i]);
+                        ASSERT_NE(warrior, nullptr);
+                        Vector3 at = warrior->GetPosition();
+                        at.x += (static_cast<float>(i) - 1.0f) * spread;
+                        at.y = laneYs[i];
+                        const float floor = level.simulation->GetLanes().FloorHeight(
+                            Entity::LaneFromPosition(at), at.x);
+                        if (floor > -1.0f)
+                        {
+                            warrior->SetPosition(Vector3(at.x, at.y, floor + 0.5f));
+                        }
+                    }
+                }
+                for (int32_t i = 0; i < 3 * kStepsPerSecond; ++i)
+                {
+                    level.Step();
+                }
+                EXPECT_EQ(level.Framing(nullptr), "");
+            }
+        }
+    }
 }
 
 TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
@@ -315,6 +542,9 @@ TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
     EXPECT_TRUE(level.sawBoss) << "the crab never rose";
     // The arena played its own music until the end.
     EXPECT_TRUE(level.Built()->IsCompleted());
+    // The camera kept the crew in view throughout.
+    EXPECT_GT(level.framingSamples, 20);
+    EXPECT_EQ(level.framing, "");
 }
 
 // Where in the lane a resting treasure counts: the x range of the floor

@@ -528,7 +528,19 @@ TEST_F(InGameStateTest, MusicIntensityHoldsBeforeFallingSilentAndFollowsTheFight
 {
     EnterLevel();
     InGameState& state = p->State();
-    m->Step();
+    // The camera sees the tutorial's first foes from the start: they go, and
+    // the music's hold of them runs out (10 s), so that the fight below is
+    // the only one.
+    std::vector<Entity*> present;
+    p->Sim().FindEntitiesInRange(-1000.0f, 1000.0f, present);
+    for (Entity* entity : present)
+    {
+        if (entity != nullptr && entity->GetTemplate()->GetKind() == EntityKind::Enemy)
+        {
+            p->Sim().RemoveEntity(entity->GetId());
+        }
+    }
+    m->Steps(660);
     EXPECT_FLOAT_EQ(state.GetSentIntensity(), 0.0f);
     EXPECT_FLOAT_EQ(state.GetSentResult(), InGameState::kResultPlaying);
     EXPECT_FLOAT_EQ(state.GetSentBossHealth(), 1.0f);

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #include <cxxabi.h>
 
+#include "app/loc/StringPool.h"
 #include "ui/elements/UIElement.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/ScreenManager.h"
@@ -96,6 +98,19 @@ extern "C"
     UIElement* __real__ZN9UIElement9FindChildEPKc(UIElement* self, const char* name);
     void* __real___dynamic_cast(const void* source, const std::type_info* sourceType,
                                 const std::type_info* targetType, std::ptrdiff_t hint);
+    const char* __real__ZNK10StringPool9GetStringEi(const StringPool* self, int32_t id);
+
+    const char* __wrap__ZNK10StringPool9GetStringEi(const StringPool* self, int32_t id)
+    {
+        lookuptest::g_wired = true;
+        const char* text = __real__ZNK10StringPool9GetStringEi(self, id);
+        if (g_recording != nullptr)
+        {
+            g_recording->NoteString(id, text != nullptr &&
+                                            std::strcmp(text, StringPool::kMissingString) != 0);
+        }
+        return text;
+    }
 
     int32_t
     __wrap__ZNK13ScreenManager10FindByNameERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(

@@ -6,8 +6,9 @@
 // casts the element to. It needs no help from the code under test: this
 // test executable is linked with the linker's symbol wrapping (see
 // CMakeLists.txt), which routes the calls of ScreenManager::FindByName,
-// ScreenManager::FindElement, UIElement::FindChild and the runtime's
-// dynamic_cast through this recorder on their way to the real functions.
+// ScreenManager::FindElement, UIElement::FindChild, StringPool::GetString
+// and the runtime's dynamic_cast through this recorder on their way to the
+// real functions.
 //
 // One recording at a time, on the main thread.
 #include <cstdint>
@@ -33,6 +34,14 @@ struct Lookup
     bool castFailed = false;
 };
 
+// A localised text the code asked for by id, and whether the language had
+// it.
+struct StringLookup
+{
+    int32_t id = 0;
+    bool found = false;
+};
+
 class LookupRecording
 {
 public:
@@ -42,6 +51,7 @@ public:
     LookupRecording& operator=(const LookupRecording&) = delete;
 
     const std::vector<Lookup>& Lookups() const { return m_lookups; }
+    const std::vector<StringLookup>& Strings() const { return m_strings; }
     // Whether the wrapping is linked in: false means the recording sees
     // nothing, and a test that relies on it must say so.
     static bool IsWired();
@@ -49,9 +59,11 @@ public:
     // Called by the wrappers.
     void Note(Lookup lookup, const void* result);
     void NoteCast(const void* source, const char* target, bool succeeded);
+    void NoteString(int32_t id, bool found) { m_strings.push_back({id, found}); }
 
 private:
     std::vector<Lookup> m_lookups;
+    std::vector<StringLookup> m_strings;
     const void* m_lastResult = nullptr;
 };
 

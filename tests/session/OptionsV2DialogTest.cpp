@@ -124,7 +124,7 @@ TEST_F(OptionsV2DialogTest, OpeningBuildsFourTabsSideBySideWithTheVideoRows)
         auto* title = dynamic_cast<Label*>(tabs[i].element->FindChild("LabelText"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->GetText(), titles[i]);
-        EXPECT_EQ(title->GetTextSize(), i == 0 ? 26.0f : 0.499f);
+        EXPECT_EQ(title->GetTextSize(), i == 0 ? 26.0f : 22.0f);
         EXPECT_EQ(tabs[i].element->FindChild("Background")->IsVisible(), i == 0);
     }
     // Spacer, three display boxes, divider, anti-aliasing, three sliders;

@@ -12,6 +12,9 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -128,6 +131,53 @@ bool InTable(const std::vector<tools::sample::ScreenLookup>& table, const Lookup
     return false;
 }
 
+// Whether a text is the missing-string marker or a name a writer left to
+// be replaced ("Gameplay Setting 2", "Placeholder").
+bool IsPlaceholder(const std::string& text)
+{
+    static const std::regex placeholder(
+        R"re(MISSING LOC|placeholder|\bTODO\b|\bTBD\b|lorem ipsum|\bSetting [0-9]+\b)re",
+        std::regex::icase);
+    return std::regex_search(text, placeholder);
+}
+
+// The localised texts the walk asked for (the code's lookups and the
+// screens' own texts, by id, whatever language the walk's machines spoke)
+// that the sample data's English lacks or holds only a placeholder for,
+// each once. `fixtures` are the ids that only the test's stand-ins hand the
+// code (the fake platform's achievements).
+std::string MissingStrings(const LookupRecording& recording, const std::set<int32_t>& fixtures = {})
+{
+    std::map<int32_t, std::string> english;
+    for (const tools::sample::StringEntry& entry : tools::sample::EnglishStrings())
+    {
+        english.emplace(entry.id, entry.text);
+    }
+    std::set<int32_t> asked;
+    for (const lookuptest::StringLookup& lookup : recording.Strings())
+    {
+        asked.insert(lookup.id);
+    }
+    std::string out;
+    for (int32_t id : asked)
+    {
+        auto found = english.find(id);
+        if (fixtures.count(id) != 0)
+        {
+            continue;
+        }
+        if (found == english.end())
+        {
+            out += "string " + std::to_string(id) + " is missing\n";
+        }
+        else if (IsPlaceholder(found->second))
+        {
+            out += "string " + std::to_string(id) + " is a placeholder: " + found->second + "\n";
+        }
+    }
+    return out;
+}
+
 // Every recorded lookup found its element, of the class the code casts it
 // to, and the table of lookups names it with its type.
 void ExpectEveryLookupAnswered(const LookupRecording& recording)
@@ -207,6 +257,7 @@ TEST(SampleScreensFrontEndTest, EverythingTheFrontEndAndItsDialogsLookUpIsThere)
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 
     ExpectEveryLookupAnswered(recording);
+    EXPECT_EQ(MissingStrings(recording), "");
 }
 
 InputEvent Press(int32_t button)
@@ -320,7 +371,9 @@ public:
         Load<EquipmentTemplate>("DATA:Equipment\\Walk.equipment",
                                 formats::BuildEquipmentFile(sword));
         formats::ConsumableRecord flask;
-        flask.spare1 = 4702;
+        // The key's name and line, texts the sample data holds.
+        flask.spare1 = 3104;
+        flask.spare2 = 3105;
         flask.spare3 = 5;
         Load<ConsumableTemplate>("DATA:Consumables\\Walk.consumable",
                                  formats::BuildConsumableFile(flask));
@@ -428,6 +481,8 @@ TEST(SampleScreensFrontEndTest, EverythingTheStatesAndPanesLookUpIsThere)
     }
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
     ExpectEveryLookupAnswered(recording);
+    // The fake platform names its achievements with text 0.
+    EXPECT_EQ(MissingStrings(recording, {0}), "");
 }
 
 // A voyage on one machine over the sample archive's templates, from
@@ -639,6 +694,7 @@ TEST(SampleScreensFrontEndTest, EverythingTheVoyageLooksUpIsThere)
                                     SessionSubState::Credits, SessionSubState::VoyageEnd}));
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
     ExpectEveryLookupAnswered(recording);
+    EXPECT_EQ(MissingStrings(recording), "");
     // The rows the voyage end clones are looked up below their template.
     EXPECT_TRUE(std::any_of(recording.Lookups().begin(), recording.Lookups().end(),
                             [](const Lookup& lookup) {

@@ -16,8 +16,10 @@ constexpr const char* kTitleBackground =
 ScreenEntry Saving()
 {
     return {"Saving",
+            // Above the main menu's version line, which ends 50 units over
+            // the safe zone's bottom.
             {SafeZone({PuppetAt("PuppetSaving", "DATA:Puppets\\UI\\Saving.puppet", "Idle",
-                                BottomRight(20, 20, 140, 140))})}};
+                                BottomRight(20, 60, 140, 140))})}};
 }
 
 ScreenEntry Debug()
@@ -48,10 +50,10 @@ ScreenEntry DebugConsole()
     for (int i = 1; i <= 35; ++i)
     {
         lines.push_back(LabelAt("LabelLine" + std::to_string(i), -1,
-                                At(20, 8 + (i - 1) * 26, 1600, 26), 0, 22.0f));
+                                {3, 20, 20, 1, 8 + (i - 1) * 26, 26}, 0, 22.0f));
     }
     lines.push_back(
-        Tinted(LabelAt("LabelCommandLine", -1, At(20, 930, 1600, 34), 0, 28.0f), 0xFFFFE080));
+        Tinted(LabelAt("LabelCommandLine", -1, {3, 20, 20, 1, 930, 34}, 0, 28.0f), 0xFFFFE080));
     return {"DebugConsole", {PanelAt("PanelConsole", {3, 0, 0, 1, 0, 980}, lines)}};
 }
 

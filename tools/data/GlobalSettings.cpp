@@ -51,14 +51,17 @@ formats::GlobalSettingsRecord GlobalSettings()
     formats::GlobalSettingsRecord s;
     s.version = 32;
     // A camera that looks down on the lanes from a comfortable height and
-    // follows the party gently.
-    s.cameraPitchDegrees = 58.0f;
-    s.viewWidth = 5.0f;
-    s.fieldOfViewDegrees = 25.0f;
+    // follows the party gently. It shows 18 m of the level, wider than the
+    // 8.5 m the follow rule lets the crew spread (the margins below), and
+    // aims at the crew's middle lane, so that the front lane's feet and the
+    // back lane's heads stay in view on a square screen as on a wide one.
+    s.cameraPitchDegrees = 72.0f;
+    s.viewWidth = 18.0f;
+    s.fieldOfViewDegrees = 35.0f;
     s.projectionFlag = 1;
     s.cameraSkew = 0.3f;
     s.depthFactor = 0.5f;
-    s.heightOffset = 3.0f;
+    s.heightOffset = 0.0f;
     s.heightFactor = 0.5f;
     s.listenerDistance = 10.0f;
     s.zoomInFactor = 1.05f;

@@ -329,7 +329,9 @@ formats::ChunkFileRecord ShoreArena()
     const int32_t width = 16;
     const float end = kColumn * width - 1.0f;
     // The crab rises on the right of the arena, across the four lanes; its
-    // death ends the level.
+    // death ends the level. The fight's camera keeps to the last 14 m of the
+    // arena, so that the crab stays in view wherever the crew stands, and
+    // the crab rises once the crew has walked into them.
     formats::BossBody crab;
     crab.version = 1;
     crab.position = Vector3(end - 6.0f, 3.0f, 0.0f);
@@ -337,11 +339,11 @@ formats::ChunkFileRecord ShoreArena()
     crab.boss = CrabBossPath();
     formats::NodeRecord fight = formats::Node(
         NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
-        {CameraLock(-1.0f, end,
+        {CameraLock(end - 14.0f, end,
                     {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {EndLevel()})})});
     return Stretch(
         width, "DATA:Lanes\\Shore.lane", {},
-        {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
+        {formats::TriggerEvent(end - 12.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 

@@ -18,9 +18,9 @@ ScreenEntry Background()
     return {
         "MainMenuBackground",
         {ArtAt("StaticArtBackground", t + "Fbrand_background_STARTSCREEN_darkjarl02.png", Fill()),
-         SafeZone({Tinted(LabelAt("LabelVersion", -1, BottomRight(10, 10, 600, 40), 0, 26.0f, 2, 1),
+         SafeZone({Tinted(LabelAt("LabelVersion", -1, BottomRight(10, 10, 560, 40), 0, 26.0f, 2, 1),
                           0xC0FFFFFF),
-                   Tinted(LabelAt("LabelNote", -1, BottomLeft(10, 10, 800, 40), 0, 26.0f),
+                   Tinted(LabelAt("LabelNote", -1, BottomLeft(10, 10, 600, 40), 0, 26.0f),
                           0xC0FFFFFF)})}};
 }
 

@@ -160,12 +160,16 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
 {
     formats::BackgroundRecord b;
     b.version = 16;
+    // The level camera draws nothing past 15 m beyond what it aims at (some
+    // 30 m from the eye), so the layers stand within 18 m of the lanes; the
+    // nearer they stand the more they move with the camera, so that they
+    // still look far and still cover a long level.
     b.layers = {
-        Layer("Sky", sky, 80.0f, -10.0f, 70.0f, 3.0f, 0.95f),
-        Layer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f, 5.0f,
+        Layer("Sky", sky, 18.0f, -10.0f, 40.0f, 3.0f, 0.95f),
+        Layer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 15.0f, -2.0f, 8.0f, 8.0f,
+              0.85f, hillTint),
+        Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f, 10.0f,
               0.7f, hillTint),
-        Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f, 6.0f,
-              0.4f, hillTint),
     };
     b.lightingSetup = lighting;
     b.floorPlaneKind = sea ? 1 : 0;

@@ -125,7 +125,8 @@ inline ScreenElement ArtAt(std::string name, std::string texture, const Box& box
     return e;
 }
 
-// Cropped to `value` units along the width (mode 3) or height (mode 1).
+// Cropped by `value` units: mode 1 cuts the top off, 2 keeps the top, 3
+// cuts the left off, 4 keeps the left (a bar that empties to the left).
 inline ScreenElement Masked(ScreenElement art, int32_t mode, float value)
 {
     art.element.art.maskMode = mode;

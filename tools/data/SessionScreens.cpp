@@ -42,7 +42,7 @@ std::vector<ScreenElement> Heading()
 {
     return {
         ArtAt("StaticArtPortrait", kUi + "characterselect_small_empty.png", At(16, 16, 110, 110)),
-        LabelAt("LabelPlayerName", -1, At(136, 24, 290, 56), 1, 40.0f)};
+        LabelAt("LabelPlayerName", -1, At(136, 24, 290, 56), 1, 28.0f)};
 }
 
 // The stats comparison panel: a description face and a stats face.
@@ -59,8 +59,8 @@ ScreenElement StatsPanel(const char* name, const Box& box)
     return PanelAt(
         name, box,
         {Shows(PanelAt("PanelDescription", Fill(),
-                       {LabelAt("LabelName", -1, At(0, 0, 400, 48), 1, 36.0f),
-                        LabelAt("LabelDescription", -1, At(0, 54, 400, 180), 0, 28.0f, 0, 0)}),
+                       {LabelAt("LabelName", -1, At(0, 0, 400, 76), 1, 30.0f, 0, 0),
+                        LabelAt("LabelDescription", -1, At(0, 80, 400, 154), 0, 26.0f, 0, 0)}),
                "FadeInFast"),
          Shows(PanelAt("PanelStats", Fill(), rows), "FadeInFast")});
 }
@@ -77,31 +77,34 @@ ScreenElement ShopItem(bool equipment)
     {
         cell.push_back(ArtAt("StaticArtBGEquipped", kUi + "Buttons\\button_toggled.png", Fill()));
     }
+    // The item under its "New!" mark, and below it room for three lines of
+    // price ("200 coins and 1 treasures").
     cell.push_back(PuppetAt("PuppetEquipment", "DATA:Puppets\\Items\\Sword.puppet", "Idle",
-                            At(20, 12, 90, 90)));
+                            At(25, 26, 80, 80)));
     cell.push_back(ArtAt("StaticArtNotDiscovered", kUi + "characterselect_small_empty.png",
-                         At(25, 15, 80, 80)));
-    cell.push_back(LabelAt("LabelCost", -1, At(0, 104, 130, 40), 0, 26.0f, 1, 1));
+                         At(30, 30, 70, 70)));
+    cell.push_back(LabelAt("LabelCost", -1, At(0, 106, 130, 80), 0, 22.0f, 1, 1));
     if (equipment)
     {
-        cell.push_back(LabelAt("LabelEquip", 127, At(0, 104, 130, 40), 0, 26.0f, 1, 1));
+        cell.push_back(LabelAt("LabelEquip", 127, At(0, 106, 130, 80), 0, 22.0f, 1, 1));
     }
-    cell.push_back(LabelAt("LabelBuy", -1, At(0, 104, 130, 40), 0, 26.0f, 1, 1));
-    cell.push_back(Tinted(LabelAt("LabelNew", 156, At(0, 0, 130, 30), 1, 24.0f, 2, 1), 0xFFFFD040));
-    return PanelAt("PanelShopItem", At(0, 0, 130, 150), cell);
+    cell.push_back(LabelAt("LabelBuy", -1, At(0, 106, 130, 80), 0, 22.0f, 1, 1));
+    cell.push_back(Tinted(LabelAt("LabelNew", 156, At(0, 0, 130, 28), 1, 24.0f, 2, 1), 0xFFFFD040));
+    return PanelAt("PanelShopItem", At(0, 0, 130, 190), cell);
 }
 
 std::vector<ScreenElement> Panes()
 {
     std::vector<ScreenElement> panes;
-    // Joining.
-    panes.push_back(PanelAt(
-        "PanelPlayerJoin", Waiting(440, 360),
-        {Back(kDarkPanel),
-         Shows(LabelAt("Label1", 9216, At(20, 120, 400, 120), 1, 44.0f, 1, 1), "FadeAndBlink")}));
-    panes.push_back(PanelAt(
-        "PanelPlayerRemoteJoin", Waiting(440, 360),
-        {Back(kDarkPanel), LabelAt("LabelJoining", 9217, At(20, 120, 400, 120), 1, 44.0f, 1, 1)}));
+    // Joining: a slim bar, which shows in the level above a free seat all
+    // the while one plays alone, so it keeps off the field.
+    panes.push_back(
+        PanelAt("PanelPlayerJoin", Waiting(440, 76),
+                {Back(kDarkPanel),
+                 Shows(LabelAt("Label1", 9216, Fill(8), 1, 36.0f, 1, 1), "FadeAndBlink")}));
+    panes.push_back(
+        PanelAt("PanelPlayerRemoteJoin", Waiting(440, 76),
+                {Back(kDarkPanel), LabelAt("LabelJoining", 9217, Fill(8), 1, 36.0f, 1, 1)}));
     panes.push_back(PanelAt(
         "PanelControllerDisconnected", At(0, 0, 440, 360),
         {Back(kDarkPanel),
@@ -118,13 +121,13 @@ std::vector<ScreenElement> Panes()
     achievements.push_back(PanelAt(
         "PanelAchievement", At(0, 0, 130, 130),
         {FrameAt("RenderablePanelBGSelected", kUi + "Frames\\frame_gold.png", Fill(), 24.0f),
-         ArtAt("StaticArtAchievement", kUi + "achievement_socket.png", At(15, 15, 100, 100)),
-         LabelAt("LabelAchievementProgress", -1, At(0, 92, 125, 36), 1, 28.0f, 2, 1)}));
+         ArtAt("StaticArtAchievement", kUi + "achievement_socket.png", At(25, 8, 80, 80)),
+         LabelAt("LabelAchievementProgress", -1, At(0, 90, 125, 36), 1, 28.0f, 2, 1)}));
     achievements.push_back(
         GridAt("TouchItemList1", 3, 3, 130.0f, 130.0f, At(20, 140, 390, 400), "ScrollBar1"));
     achievements.push_back(ScrollBarAt("ScrollBar1", At(414, 140, 20, 400)));
-    achievements.push_back(LabelAt("LabelName", -1, At(20, 560, 400, 50), 1, 36.0f));
-    achievements.push_back(LabelAt("LabelDescription", -1, At(20, 614, 400, 220), 0, 28.0f, 0, 0));
+    achievements.push_back(LabelAt("LabelName", -1, At(20, 556, 400, 76), 1, 30.0f, 0, 0));
+    achievements.push_back(LabelAt("LabelDescription", -1, At(20, 636, 400, 200), 0, 26.0f, 0, 0));
     panes.push_back(PanelAt("PanelAchievements", Waiting(440, 860), achievements));
 
     // Choosing a character: in the strip, and large on the character
@@ -136,10 +139,10 @@ std::vector<ScreenElement> Panes()
                  {ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png", Fill())}),
          ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(60, 75, 50, 50)),
          ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(330, 75, 50, 50)),
-         LabelAt("LabelPlayerName", -1, At(20, 184, 400, 50), 1, 38.0f, 1, 1),
-         LabelAt("LabelLVL", -1, At(20, 236, 200, 44), 0, 32.0f),
-         LabelAt("LabelMoney", -1, At(220, 236, 200, 44), 0, 32.0f, 2, 1),
-         Shows(LabelAt("LabelConfirm", 121, At(20, 292, 400, 50), 0, 28.0f, 1, 1),
+         LabelAt("LabelPlayerName", -1, At(20, 184, 400, 46), 1, 34.0f, 1, 1),
+         LabelAt("LabelLVL", -1, At(20, 232, 400, 38), 0, 30.0f, 1, 1),
+         LabelAt("LabelMoney", -1, At(20, 270, 400, 36), 0, 24.0f, 1, 1),
+         Shows(LabelAt("LabelConfirm", 9239, At(20, 308, 400, 44), 0, 28.0f, 1, 1),
                "FadeAndBlink")}));
     panes.push_back(PanelAt(
         "PanelCharacterScreenSelect", Waiting(440, 800),
@@ -152,46 +155,58 @@ std::vector<ScreenElement> Panes()
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
          FrameAt("RenderablePanelBack", kStonePanel, At(0, 540, 440, 260), 36.0f),
-         LabelAt("LabelPlayerName", -1, At(20, 556, 400, 50), 1, 40.0f, 1, 1),
-         Shows(PanelAt("PanelLevel", At(20, 612, 400, 60),
-                       {LabelAt("LabelLVL", -1, At(0, 0, 200, 60), 0, 34.0f),
-                        LabelAt("LabelMoney", -1, At(200, 0, 200, 60), 0, 34.0f, 2, 1)}),
+         LabelAt("LabelPlayerName", -1, At(20, 556, 400, 50), 1, 36.0f, 1, 1),
+         Shows(PanelAt("PanelLevel", At(20, 608, 400, 84),
+                       {LabelAt("LabelLVL", -1, At(0, 0, 400, 40), 0, 32.0f, 1, 1),
+                        LabelAt("LabelMoney", -1, At(0, 42, 400, 40), 0, 24.0f, 1, 1)}),
                "SlideInFromBottom"),
          // Under the level and money; the game finds it below the whole
          // player panel, and it goes with this pane.
-         Shows(LabelAt("LabelConfirmCharacter", 121, At(20, 690, 400, 60), 0, 30.0f, 1, 1),
+         // Short: the screen's own prompt below says the rest.
+         Shows(LabelAt("LabelConfirmCharacter", 9239, At(20, 700, 400, 60), 0, 30.0f, 1, 1),
                "FadeAndBlink")}));
 
     // The HUD: portrait, health and stamina, coins, keys, treasures, flask,
     // super pips, combo, revive mark and death clock.
     std::vector<ScreenElement> bars = {
         ArtAt("StaticArtPortrait", kUi + "characterselect_small_empty.png", At(10, 10, 110, 110)),
-        LabelAt("LabelPlayerName", -1, At(130, 8, 300, 44), 1, 32.0f),
+        LabelAt("LabelPlayerName", -1, At(130, 8, 300, 44), 1, 28.0f),
+        // The pane masks the health bar to 180 units at full health, the
+        // stamina bar to 45 units a point and the stamina frame to 95 units
+        // more than that; the bars keep what lies left of the mask, so they
+        // run out towards the left as they empty.
         ArtAt("StaticArtHealthbarBackground", kUi + "Bars\\bar_background.png",
-              At(130, 58, 300, 26)),
+              At(126, 56, 188, 30)),
         Masked(Tinted(ArtAt("StaticArtHealthChange", kUi + "Bars\\health_bar.png",
-                            At(130, 58, 300, 26)),
+                            At(130, 58, 180, 26)),
                       0xFFFFE0E0),
-               3, 300.0f),
-        Masked(ArtAt("StaticArtHealthBar", kUi + "Bars\\health_bar.png", At(130, 58, 300, 26)), 3,
-               300.0f),
-        Masked(ArtAt("StaticArtStaminabarBackground", kUi + "Bars\\bar_background.png",
-                     At(130, 92, 275, 20)),
-               3, 275.0f),
-        Masked(Tinted(ArtAt("StaticArtBackgroundStamina", kUi + "Bars\\bar_background.png",
-                            At(130, 92, 275, 20)),
-                      0x80FFFFFF),
-               3, 275.0f),
-        Masked(Tinted(ArtAt("StaticArtStamChange", kUi + "Bars\\stamina_bar.png",
-                            At(130, 92, 275, 20)),
-                      0xFFC0FFC0),
-               3, 275.0f),
-        Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(130, 92, 275, 20)), 3,
-               275.0f),
-        ArtAt("StaticArtStaminabarCap", kUi + "Bars\\bar_background.png", At(278, 88, 12, 28)),
-        Bumps(PanelAt("PanelCoins", At(130, 124, 140, 44),
+               4, 180.0f),
+        Masked(ArtAt("StaticArtHealthBar", kUi + "Bars\\health_bar.png", At(130, 58, 180, 26)), 4,
+               180.0f),
+        // The stamina frame begins 8 units into its group, where the pane's
+        // cap position (maximum x 45 + 103) puts the cap at the frame's end;
+        // the points start 85 units into the frame, after the stamina icon.
+        PanelAt(
+            "PanelStaminaBars", At(122, 90, 318, 28),
+            {Masked(ArtAt("StaticArtStaminabarBackground", kUi + "Bars\\bar_background.png",
+                          At(8, 0, 365, 28)),
+                    4, 230.0f),
+             Masked(Tinted(ArtAt("StaticArtBackgroundStamina", kUi + "Bars\\bar_background.png",
+                                 At(8, 0, 365, 28)),
+                           0x80FFFFFF),
+                    4, 230.0f),
+             ArtAt("StaticArtStaminaIcon", kUi + "equip_icon_belt.png", At(30, 2, 24, 24)),
+             Masked(Tinted(ArtAt("StaticArtStamChange", kUi + "Bars\\stamina_bar.png",
+                                 At(93, 4, 270, 20)),
+                           0xFFC0FFC0),
+                    4, 135.0f),
+             Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(93, 4, 270, 20)), 4,
+                    135.0f),
+             ArtAt("StaticArtStaminabarCap", kUi + "Bars\\bar_background.png",
+                   At(238, -2, 12, 32))}),
+        Bumps(PanelAt("PanelCoins", At(130, 124, 150, 44),
                       {ArtAt("StaticArtIcon", kUi + "Icons\\icon_coin.png", At(0, 2, 40, 40)),
-                       LabelAt("LabelCoins", -1, At(46, 0, 94, 44), 0, 32.0f)}),
+                       LabelAt("LabelCoins", -1, At(44, 0, 106, 44), 0, 32.0f)}),
               "SizeBump"),
         Bumps(PanelAt("PanelKeys", At(280, 124, 140, 44),
                       {ArtAt("StaticArtIcon", kUi + "Icons\\icon_key.png", At(0, 2, 40, 40)),
@@ -216,12 +231,12 @@ std::vector<ScreenElement> Panes()
         bars.push_back(ArtAt("superPip" + std::to_string(i), kUi + "PIP_BACKGROUND_SELECTED.png",
                              At(280 + (i - 1) * 36, 180, 30, 30)));
     }
-    panes.push_back(
-        PanelAt("PanelGame", Waiting(440, 360),
-                {PanelAt("PanelHealthStamCoins", Fill(), bars),
-                 PanelAt("PanelProgress", Fill(),
-                         {Back(kDarkPanel),
-                          LabelAt("LabelPlayerLevel", -1, At(20, 20, 400, 60), 1, 44.0f, 1, 1)})}));
+    panes.push_back(PanelAt(
+        "PanelGame", Waiting(440, 360),
+        {PanelAt("PanelHealthStamCoins", Fill(), bars),
+         // Only the level, in a bar as slim as the joining bar.
+         PanelAt("PanelProgress", At(0, 0, 440, 76),
+                 {Back(kDarkPanel), LabelAt("LabelPlayerLevel", -1, Fill(8), 1, 40.0f, 1, 1)})}));
 
     // The equipment store: tabs, the grid of items and the stats preview.
     std::vector<ScreenElement> store = {Back(kWoodPanel)};
@@ -242,11 +257,11 @@ std::vector<ScreenElement> Panes()
         store.push_back(ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1],
                               At(45 + (k - 1) * 135, 136, 56, 56)));
         store.push_back(ArtAt("StaticArtTabNew" + n, kUi + "PIP_BACKGROUND_SELECTED.png",
-                              At(122 + (k - 1) * 135, 128, 24, 24)));
+                              At(122 + (k - 1) * 135, 138, 24, 24)));
     }
     store.push_back(ShopItem(true));
     store.push_back(
-        GridAt("TouchItemList1", 3, 3, 130.0f, 150.0f, At(20, 200, 390, 450), "ScrollBar1"));
+        GridAt("TouchItemList1", 3, 3, 130.0f, 190.0f, At(20, 200, 390, 450), "ScrollBar1"));
     store.push_back(ScrollBarAt("ScrollBar1", At(414, 200, 20, 450)));
     store.push_back(StatsPanel("PanelStatsStore", At(20, 664, 400, 236)));
     panes.push_back(PanelAt("PanelStore", Waiting(440, 920), store));
@@ -304,7 +319,7 @@ std::vector<ScreenElement> Panes()
     panes.push_back(Shows(
         PanelAt("PanelPlayerNotification", At(0, 370, 440, 220),
                 {Back(kDarkPanel),
-                 LabelAt("LabelNotificationMessage", -1, At(20, 16, 400, 175), 0, 30.0f, 1, 0),
+                 LabelAt("LabelNotificationMessage", -1, At(20, 16, 400, 150), 0, 30.0f, 1, 0),
                  Shows(LabelAt("LabelConfirm", 9219, At(20, 170, 400, 40), 0, 28.0f, 1, 1),
                        "FadeAndBlink")}),
         "SlideInFromBottom"));
@@ -361,12 +376,13 @@ ScreenEntry CharacterSelect()
          // title, the prompt and the session's name go below, the hints
          // beside the title. A smaller safe zone only moves them further
          // down.
-         SafeZone({LabelAt("LabelTitle", 9224, Across(500, 856, 560, 54), 1, 44.0f, 1, 1),
-                   LabelAt("LabelInviteFriends", 9227, At(20, 861, 340, 44), 0, 28.0f, 0, 1),
-                   LabelAt("LabelMakePublic", 9228, FromRight(20, 861, 340, 44), 0, 28.0f, 2, 1),
-                   Shows(LabelAt("LabelPressA", 121, Across(500, 912, 900, 52), 1, 44.0f, 1, 1),
+         // At a safe zone of 0.9 the zone ends 972 units down its panel.
+         SafeZone({LabelAt("LabelTitle", 9224, Across(500, 852, 560, 44), 1, 38.0f, 1, 1),
+                   LabelAt("LabelInviteFriends", 9227, At(20, 852, 340, 44), 0, 28.0f, 0, 1),
+                   LabelAt("LabelMakePublic", 9228, FromRight(20, 852, 340, 44), 0, 28.0f, 2, 1),
+                   Shows(LabelAt("LabelPressA", 121, Across(500, 896, 900, 44), 1, 38.0f, 1, 1),
                          "FadeInFast"),
-                   LabelAt("LabelGameName", -1, Across(500, 966, 900, 40), 0, 30.0f, 1, 1)}),
+                   LabelAt("LabelGameName", -1, Across(500, 940, 900, 32), 0, 26.0f, 1, 1)}),
          // Under the fighters' feet in the player panels' strip, as wide as
          // it.
          PanelAt("PanelShadows", Across(500, 485, 1440, 60), shadows)}};

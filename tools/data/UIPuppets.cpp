@@ -185,14 +185,18 @@ PuppetEntry TreasureTable()
     PuppetEntry p;
     p.path = "DATA:Puppets\\JarlTreasureTable\\JARL_TREASURETABLE.PUPPET";
     p.roles = kRoleTreasureTable;
+    // The camera sees 3.8 units from top to bottom, centred on the origin;
+    // the screen's title lies over the top tenth and the players' panels
+    // over the lower half, so the table stands between, from y 0 to 1.55,
+    // and within 2.3 units either side (a square screen's safe zone).
     p.parts = {
-        Sized(ImagePart("Wall", "", "DATA:UI\\Textures\\Panels\\panel_wood.png", 0, 0.4f, 0, 3.2f),
-              2.2f, 1.0f),
-        Sized(ImagePart("Table", "", "DATA:Textures\\Ground\\planks.png", 0, -1.2f, 0, 1.0f, 1.0f),
-              5.6f, 1.0f),
-        ImagePart("Chest", "", "DATA:Textures\\Puppets\\Props\\Chest.png", -2.2f, -0.45f, 0, 0.8f),
-        BonePart("Flame", "", 2.3f, -0.4f, 0, 0.1f),
-        Blended(Tinted(ImagePart("FlameGlow", "Flame", kGlow, 0, 0, 0, 0.9f), 0xFFFFB040),
+        Sized(ImagePart("Wall", "", "DATA:UI\\Textures\\Panels\\panel_wood.png", 0, 0.75f, 0, 1.6f),
+              2.7f, 1.0f),
+        Sized(ImagePart("Table", "", "DATA:Textures\\Ground\\planks.png", 0, 0.05f, 0, 0.3f, 1.0f),
+              15.0f, 1.0f),
+        ImagePart("Chest", "", "DATA:Textures\\Puppets\\Props\\Chest.png", -1.55f, 0.45f, 0, 0.55f),
+        BonePart("Flame", "", 1.6f, 0.5f, 0, 0.1f),
+        Blended(Tinted(ImagePart("FlameGlow", "Flame", kGlow, 0, 0, 0, 0.6f), 0xFFFFB040),
                 kAdditive),
         Shown(LightPart("Candle", "Flame", 0, 0, 0xFFFFC080, 3.0f, 0.02f)),
     };

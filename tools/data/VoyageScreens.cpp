@@ -57,7 +57,9 @@ ScreenEntry OverworldMap()
     return {
         "OverworldMap",
         {SceneAt("Scene3D", Fill()),
-         SafeZone({Shows(LabelAt("LabelZoneTitle", -1, Across(500, 20, 1200, 100), 2, 72.0f, 1, 1),
+         // The title below the strip of the players' panels (50 units
+         // down, their level bars 76 high).
+         SafeZone({Shows(LabelAt("LabelZoneTitle", -1, Across(500, 170, 1200, 100), 2, 72.0f, 1, 1),
                          "SlideInFromTop"),
                    ArtAt("StaticArtNewGamePlus", kUi + "achievement_defenderofasgard.png",
                          FromRight(20, 20, 140, 140))})}};
@@ -73,7 +75,7 @@ ScreenEntry VoyageEnd()
         {FrameAt("RenderablePanelBack", kStonePanel, Fill(), 36.0f),
          ArtAt("StaticArtPlayerPortrait", kUi + "characterselect_small_empty.png",
                At(20, 20, 120, 120)),
-         LabelAt("LabelPlayerName", -1, At(150, 40, 270, 60), 1, 40.0f),
+         LabelAt("LabelPlayerName", -1, At(150, 40, 280, 60), 1, 28.0f),
          Shows(PanelAt("PanelRewards", At(0, 150, 440, 310),
                        {LabelAt("LabelPlayerLevel", -1, At(20, 0, 400, 50), 1, 36.0f, 1, 1),
                         PuppetAt("PuppetCoinPile", "DATA:Puppets\\UI\\CoinPile.puppet", "Idle",
@@ -96,9 +98,11 @@ ScreenEntry VoyageEnd()
                      {PanelAt("PanelTreasure", At(0, 0, 200, 200),
                               {PuppetAt("PuppetTreasure", "DATA:Puppets\\Items\\Treasure.puppet",
                                         "Idle", Fill())})}),
-             LabelAt("LabelTotal", 9223, Across(400, 320, 400, 60), 1, 44.0f, 2, 1),
-             Bumps(LabelAt("LabelTotalTreasuresValue", 19, Across(600, 320, 400, 60), 1, 44.0f),
-                   "SizeBump"),
+             // The total's caption ends and its value begins at the middle.
+             PanelAt("PanelTotal", Across(500, 320, 800, 60),
+                     {LabelAt("LabelTotal", 9223, At(0, 0, 390, 60), 1, 44.0f, 2, 1),
+                      Bumps(LabelAt("LabelTotalTreasuresValue", 19, At(410, 0, 390, 60), 1, 44.0f),
+                            "SizeBump")}),
              Shows(LabelAt("LabelNoTreasure", 9222, Across(500, 320, 1000, 70), 1, 48.0f, 1, 1),
                    "FadeInFast"),
          }),

@@ -106,7 +106,10 @@ bool CaptureWindow(RenderInterface& renderInterface, const std::string& path)
     }
     const std::vector<uint8_t> png = EncodePng(pixels.width, pixels.height, pixels.rgba);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (png.empty() || !file || std::fwrite(png.data(), 1, png.size(), file.get()) != png.size())
+    // The close flushes what the write left buffered: a full disk shows
+    // there.
+    if (png.empty() || !file || std::fwrite(png.data(), 1, png.size(), file.get()) != png.size() ||
+        std::fclose(file.release()) != 0)
     {
         Log(kLogAlways, kLogGraphics, "The last frame could not be written to %s", path.c_str());
         return false;

@@ -596,15 +596,18 @@ Vector2 Simulation::ProjectToUI(const Vector3& point) const
     {
         return Vector2();
     }
+    // The camera's view already leans x by the skew, so the point goes in as
+    // it stands; it is projected once, with its height.
     const Camera& record = m_camera->GetRecord();
     const Vector4 clip =
-        TransformVector4(Vector4(point.x + record.GetSkew() * point.y, point.y, point.z, 1.0f),
-                         record.GetViewProjection());
+        TransformVector4(Vector4(point.x, point.y, point.z, 1.0f), record.GetViewProjection());
     if (clip.w == 0.0f)
     {
         return Vector2();
     }
-    return record.ProjectToUI(clip.x / clip.w, clip.y / clip.w);
+    constexpr float kUIHeight = 1080.0f;
+    return Vector2((clip.x / clip.w * 0.5f + 0.5f) * record.GetViewportAspect() * kUIHeight,
+                   (1.0f - (clip.y / clip.w * 0.5f + 0.5f)) * kUIHeight);
 }
 
 // ---- Entities and level ----

@@ -228,6 +228,8 @@ public:
     void EndCameraPan(float duration);
     void SnapCamera();
     float GetCameraSkew() const;
+    // Where the world point lands on the screen, in UI units (1080 high,
+    // aspect x 1080 wide, origin top left); (0, 0) before Begin.
     Vector2 ProjectToUI(const Vector3& point) const;
     void SetCinematic(bool cinematic) { m_cinematic = cinematic; }
     const Vector3& GetCameraPosition() const { return m_cameraPosition; }

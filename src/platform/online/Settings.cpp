@@ -296,6 +296,32 @@ std::string GetOsUserName()
     return "Player";
 }
 
+std::string DefaultPersonaName(const std::string& login, const std::string& realName)
+{
+    const std::string name = SanitisePersonaName(realName.substr(0, realName.find(',')));
+    const bool blank = name.find_first_not_of(' ') == std::string::npos;
+    if (blank || name == login)
+    {
+        return "Viking";
+    }
+    return name;
+}
+
+// The real name the password database keeps for this process's account.
+static std::string OsRealName()
+{
+#if !defined(_WIN32)
+    if (const passwd* entry = getpwuid(getuid()))
+    {
+        if (entry->pw_gecos != nullptr)
+        {
+            return entry->pw_gecos;
+        }
+    }
+#endif
+    return std::string();
+}
+
 uint64_t DeriveUserId(const std::string& osUserName)
 {
     // FNV-1a over the name: stable across runs and machines.
@@ -331,11 +357,7 @@ Settings LoadSettings(const std::string& preferenceDirectory)
     }
     if (settings.personaName.empty())
     {
-        settings.personaName = SanitisePersonaName(osUser);
-        if (settings.personaName.empty())
-        {
-            settings.personaName = "Player";
-        }
+        settings.personaName = DefaultPersonaName(osUser, OsRealName());
     }
     return settings;
 }

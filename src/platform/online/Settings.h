@@ -55,6 +55,11 @@ bool ParseUserId(const std::string& text, uint64_t& out);
 // The stable id and name used when no setting gives them.
 uint64_t DeriveUserId(const std::string& osUserName);
 std::string GetOsUserName();
+// The name a player is shown under when no setting names them: the
+// account's real name (the first field of `realName`, as the password
+// database keeps it) when it has one that is not just the login, else
+// "Viking" (a login such as "root" says nothing about who plays).
+std::string DefaultPersonaName(const std::string& login, const std::string& realName);
 
 // Splits "host:port" as the service setting takes it: `address` is the IPv4
 // address in network byte order, `port` in host order.

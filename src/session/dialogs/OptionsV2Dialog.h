@@ -58,7 +58,9 @@ public:
 
     static constexpr float kRowGap = 5.0f;
     static constexpr float kCurrentTitleSize = 26.0f;
-    static constexpr float kOtherTitleSize = 0.499f;
+    // The other tabs' titles stay readable, a little smaller than the
+    // current one's; at half a unit they could not be seen at all.
+    static constexpr float kOtherTitleSize = 22.0f;
     static constexpr float kModeQuestionTimeout = 10.0f;
     // Localised texts.
     static constexpr int32_t kQuestionText = 181;

@@ -38,11 +38,18 @@
 // A script's "steer foe" sends the machine's player for the living foe
 // nearest them along the level, in its lane (the crab, whose shell spans
 // every lane, from wherever they stand, at the near side of its shell); with
-// no foe about they walk on to the right, as the level leads.
+// no foe about they walk on to the right, as the level leads. "steer <name>"
+// (smith, say) sends them to stand beside the nearest living entity whose
+// template's file name holds the name, without striking it.
 //
 // Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
 //               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
-//               [--timeout <s>] [--pace <r>] [-- <program arguments>]
+//               [--timeout <s>] [--pace <r>] [--pictures <folder>]
+//               [-- <program arguments>]
+//
+// A script's "capture" saves its picture in the --pictures folder (made when
+// missing); without it, in the run's preference folder, which goes with the
+// run. A capture that cannot be saved fails the run.
 //
 // Each machine plays on its own test clock, a frame's worth of game time a
 // frame, but what it meets runs on the wall clock: the other machines, the
@@ -62,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -262,7 +270,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
-                         "[--timeout <s>] [--pace <r>] [--census <tour>] [--echo] "
+                         "[--timeout <s>] [--pace <r>] [--census <tour>] [--pictures <folder>] "
+                         "[--echo] "
                          "[-- <program arguments>]\n");
     return 2;
 }
@@ -279,6 +288,7 @@ int main(int argc, char** argv)
     bool echo = false;
     // Takes a census and writes it as census-<tour>.tsv in the working folder.
     std::string censusTour;
+    std::string pictures;
     for (int i = 1; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -341,6 +351,10 @@ int main(int argc, char** argv)
         {
             censusTour = value;
         }
+        else if (flag == "--pictures")
+        {
+            pictures = value;
+        }
         else
         {
             return Usage();
@@ -374,6 +388,18 @@ int main(int argc, char** argv)
         driver.timeoutSeconds = timeout;
     }
     driver.census = !censusTour.empty();
+    if (!pictures.empty())
+    {
+        std::error_code made;
+        std::filesystem::create_directories(pictures, made);
+        if (!std::filesystem::is_directory(pictures))
+        {
+            Say("failure the pictures folder " + pictures + " cannot be made");
+            Say("exit 2");
+            return 2;
+        }
+        driver.captureFolder = pictures;
+    }
 
     Commands commands;
     size_t statesTold = 0;
@@ -469,7 +495,10 @@ int main(int argc, char** argv)
     };
     driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
                       e2e::SteerAim& aim)
-    { return target == "foe" && e2e::AimAtTheNearestFoe(game, player, aim); };
+    {
+        return target == "foe" ? e2e::AimAtTheNearestFoe(game, player, aim)
+                               : e2e::AimAtTheNamed(game, target, player, aim);
+    };
     driver.sync = [&](const std::string& name)
     {
         if (syncsTold.insert(name).second)

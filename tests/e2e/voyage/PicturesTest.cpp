@@ -162,9 +162,9 @@ bool TheResultsWait(App* game)
     return end != nullptr && end->GetPhase() == kConfirm;
 }
 
-// The four pictures of the README, saved in FJ_E2E_PICTURES (the test is
-// skipped without it; scripts/pictures.sh runs it): the title, the
-// character select, the tutorial's fight, then the voyage end. The whole
+// The README's pictures of a short tour, saved in FJ_E2E_PICTURES (the test
+// is skipped without it; scripts/pictures.sh runs it): the title, the
+// character select, the tutorial's fight, the map, then the voyage end. The whole
 // voyage's script cannot yet beat the shore's crab, so this run sails to the
 // shore, lands, and ends the level there as its end node would, which brings
 // the voyage end with its results.
@@ -197,7 +197,8 @@ close
         },
         &game);
     EXPECT_EQ(report.failure, "") << report.Summary();
-    for (const char* name : {"title.png", "character-select.png", "fight.png", "voyage-end.png"})
+    for (const char* name :
+         {"title.png", "character-select.png", "fight.png", "map.png", "voyage-end.png"})
     {
         EXPECT_TRUE(fs::exists(fs::path(folder) / name)) << name;
     }

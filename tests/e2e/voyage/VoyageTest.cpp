@@ -127,6 +127,7 @@ sample landing
 @steer foe 6
 @capture fight
 steer foe until sync crab-hurt
+@capture boss
 steer foe until state VoyageEnd
 sample results
 wait 6
@@ -144,6 +145,7 @@ wait 0.5
 press K
 wait 1
 sample store
+@capture store
 press K
 wait 1
 sample bought

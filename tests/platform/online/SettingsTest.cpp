@@ -66,6 +66,28 @@ TEST_F(SettingsTest, WithoutSettingsTheIdComesFromTheOsUserName)
     EXPECT_TRUE(first.loggedOn);
 }
 
+// Without a persona setting a player is shown under the account's real
+// name, or as a viking when the account has none better than its login.
+TEST(SettingsDefaultsTest, ThePersonaDefaultsToTheRealNameOrAViking)
+{
+    const struct
+    {
+        const char* login;
+        const char* realName;
+        const char* persona;
+    } cases[] = {
+        {"root", "root", "Viking"},        {"ann", "Ann Shield", "Ann Shield"},
+        {"bob", "Bob Oar,,,", "Bob Oar"},  {"bob", "", "Viking"},
+        {"bob", ",,,", "Viking"},          {"bob", "   ", "Viking"},
+        {"eve", "Eve\x01 Axe", "Eve Axe"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(online::DefaultPersonaName(c.login, c.realName), c.persona)
+            << c.login << " / " << c.realName;
+    }
+}
+
 TEST_F(SettingsTest, UserIdsAreDigitsThatFitAndAreNotZero)
 {
     struct Case

@@ -1,0 +1,538 @@
+// The sample screens as a player reads them: every screen of the archive,
+// loaded by the engine's reader and laid out on wide and square screens at
+// safe zones 0.9 and 1.0, with the panes placed where the game brings them
+// and the labels the game fills holding the longest texts it puts there
+// (long player names, five-digit coin counts, the longest item name and
+// price of the data). It fails, naming the screen and the element, when
+//   - a text is wider or taller than its box at its font's metrics (a box
+//     inside a clipping scroll panel scrolls, and is let be);
+//   - two visible siblings overlap, where neither lies wholly behind the
+//     other as its background (drawn first) and the two are not stacked
+//     (the same box: the game shows one of them at a time, or one over the
+//     other on purpose);
+//   - an element inside the safe-zone panel lies outside it, or a block
+//     beside it outside the screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/loc/Localization.h"
+#include "app/loc/StringPool.h"
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "resources/FontResource.h"
+#include "sample/SampleWorld.h"
+#include "tools/data/SampleData.h"
+#include "tools/data/SampleTemplates.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/StaticArt.h"
+#include "ui/elements/UIAnimation.h"
+#include "ui/elements/UIScreen.h"
+#include "ui/widgets/Label.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+
+constexpr float kUIHeight = 1080.0f;
+// Half a unit of slack for rounding.
+constexpr float kSlack = 0.5f;
+
+uint32_t IdOf(const std::string& path)
+{
+    uint32_t id = 0;
+    return GetFilenameId(id, path.c_str());
+}
+
+struct Rect
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+
+    float Right() const { return x + width; }
+    float Bottom() const { return y + height; }
+    bool Contains(const Rect& other) const
+    {
+        return other.x >= x - kSlack && other.y >= y - kSlack &&
+               other.Right() <= Right() + kSlack && other.Bottom() <= Bottom() + kSlack;
+    }
+    bool Overlaps(const Rect& other) const
+    {
+        const float across = std::min(Right(), other.Right()) - std::max(x, other.x);
+        const float down = std::min(Bottom(), other.Bottom()) - std::max(y, other.y);
+        return across > 1.0f && down > 1.0f;
+    }
+    bool Same(const Rect& other) const
+    {
+        return std::fabs(x - other.x) < 1.0f && std::fabs(y - other.y) < 1.0f &&
+               std::fabs(width - other.width) < 1.0f && std::fabs(height - other.height) < 1.0f;
+    }
+};
+
+// A player's name as long as names come, with the number the session adds.
+constexpr const char* kLongName = "Sigurdsdottir (3)";
+
+// What the game writes into the labels the screens leave empty, at its
+// longest: by the label's name.
+class GameTexts
+{
+public:
+    explicit GameTexts(const StringPool& strings) : m_strings(strings)
+    {
+        // A long name as a player's persona may hold, with the player's
+        // number the session adds.
+        const std::string name = kLongName;
+        for (const char* label : {"LabelPlayerName", "LabelPlayerName0", "LabelPlayerName1",
+                                  "LabelPlayerName2", "LabelName1", "LabelName2", "LabelName3"})
+        {
+            m_byName[label] = name;
+        }
+        m_byName["LabelCoins"] = Format(15, 99999);
+        m_byName["LabelKeys"] = Format(18, 99);
+        m_byName["LabelTreasures"] = Format(20, 999);
+        m_byName["LabelFlask"] = Format(10, 9);
+        m_byName["LabelDeathClock"] = Format(10, 10);
+        m_byName["LabelMoney"] = Format(21, 99999, 999);
+        for (const char* label : {"LabelLVL", "LabelPlayerLevel", "LabelUpgradeLevel"})
+        {
+            m_byName[label] = Format(165, 99);
+        }
+        // The store's cells and its description: the longest item name of
+        // the data, and the dearest price in coins and treasures.
+        std::string longest;
+        for (const auto& item : sample::Equipment())
+        {
+            longest = item.text.name.size() > longest.size() ? item.text.name : longest;
+        }
+        m_byName["LabelName"] = longest;
+        // Prices as the equipment store writes them: treasures (the price)
+        // and coins (the second price).
+        std::string dearest;
+        for (const auto& item : sample::Equipment())
+        {
+            const int32_t treasures = item.record.price;
+            const int32_t coins = item.record.secondPrice;
+            const std::string price = treasures > 0 && coins > 0 ? Format(21, coins, treasures)
+                                      : treasures > 0            ? Format(19, treasures)
+                                                                 : Format(14, coins);
+            dearest = price.size() > dearest.size() ? price : dearest;
+        }
+        m_byName["LabelCost"] = dearest;
+    }
+
+    // The label's text as the game shows it at its longest: the game's
+    // text for the labels it fills; the screen's own otherwise, its
+    // numbers at three digits (combos, totals) and its names long.
+    std::string For(const std::string& name, const std::string& own) const
+    {
+        auto found = m_byName.find(name);
+        if (own.empty() && found != m_byName.end())
+        {
+            return found->second;
+        }
+        std::string out;
+        for (size_t i = 0; i < own.size(); ++i)
+        {
+            if (own[i] == '%' && i + 1 < own.size() && (own[i + 1] == 'd' || own[i + 1] == 's'))
+            {
+                out += own[i + 1] == 'd' ? "999" : kLongName;
+                ++i;
+            }
+            else
+            {
+                out += own[i];
+            }
+        }
+        return out;
+    }
+
+private:
+    // As the game formats its numbers into a text.
+    std::string Format(int32_t id, int32_t a, int32_t b = 0) const
+    {
+        return FormatNumbers(m_strings.GetString(id), a, b);
+    }
+
+    const StringPool& m_strings;
+    std::map<std::string, std::string> m_byName;
+};
+
+class SampleScreensLayoutTest : public sampletest::SampleDataTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sampletest::SampleDataTest::SetUpTestSuite();
+        s_strings = std::make_unique<StringPool>();
+        ASSERT_TRUE(s_strings->Load(IdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/"));
+        s_library = std::make_unique<UIAnimationLibrary>();
+        for (const sample::ScreenEntry& entry : sample::Screens())
+        {
+            const std::string path = "DATA:UI\\Screens\\" + entry.name + ".screen";
+            FileData data;
+            ASSERT_TRUE(GetFileSystem()->ReadFile(IdOf(path), data)) << path;
+            MemoryStream stream(data.data, static_cast<int32_t>(data.size));
+            BinaryReader reader(stream);
+            auto screen = std::make_unique<UIScreen>();
+            const bool loaded = reader.ReadUInt32() == UIScreen::kMagic &&
+                                screen->Load(reader, *s_library, *s_strings, path.c_str());
+            if (data.owned)
+            {
+                delete[] data.data;
+            }
+            ASSERT_TRUE(loaded) << path;
+            screen->SetName(entry.name);
+            s_screens.push_back(std::move(screen));
+            NameElements(entry.elements);
+        }
+        for (int32_t slot = 1; slot <= 3; ++slot)
+        {
+            const uint32_t id = s_strings->GetFont(slot);
+            auto font = std::make_unique<FontResource>(nullptr, id, 0);
+            ASSERT_EQ(font->ReadFile(), ReadFileResult::ReadDone) << "font slot " << slot;
+            s_fonts[id] = std::move(font);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        s_screens.clear();
+        s_fonts.clear();
+        s_library.reset();
+        s_strings.reset();
+    }
+
+    static void NameElements(const std::vector<sample::ScreenElement>& elements)
+    {
+        for (const sample::ScreenElement& element : elements)
+        {
+            s_names[HashName(element.element.name.c_str())] = element.element.name;
+            NameElements(element.children);
+        }
+    }
+    static std::string NameOf(const UIElement& element)
+    {
+        auto found = s_names.find(element.GetNameHash());
+        return found != s_names.end() ? found->second
+                                      : "element " + std::to_string(element.GetId());
+    }
+
+    static std::unique_ptr<StringPool> s_strings;
+    static std::unique_ptr<UIAnimationLibrary> s_library;
+    static std::vector<std::unique_ptr<UIScreen>> s_screens;
+    static std::map<uint32_t, std::unique_ptr<FontResource>> s_fonts;
+    static std::map<uint32_t, std::string> s_names;
+};
+
+std::unique_ptr<StringPool> SampleScreensLayoutTest::s_strings;
+std::unique_ptr<UIAnimationLibrary> SampleScreensLayoutTest::s_library;
+std::vector<std::unique_ptr<UIScreen>> SampleScreensLayoutTest::s_screens;
+std::map<uint32_t, std::unique_ptr<FontResource>> SampleScreensLayoutTest::s_fonts;
+std::map<uint32_t, std::string> SampleScreensLayoutTest::s_names;
+
+// One screen laid out at one shape: walks its elements and collects the
+// faults, one line each.
+class LayoutWalk
+{
+public:
+    // The screen must have been updated at this aspect (and its safe zone).
+    LayoutWalk(const UIScreen& screen, float aspect,
+               const std::map<uint32_t, std::unique_ptr<FontResource>>& fonts,
+               const GameTexts& texts, std::string (*nameOf)(const UIElement&))
+        : m_screen(screen), m_width(kUIHeight * aspect), m_fonts(fonts), m_texts(texts),
+          m_nameOf(nameOf)
+    {
+    }
+
+    std::string Run()
+    {
+        Walk(*m_screen.GetRoot(), 0.0f, 0.0f, Context{});
+        return m_faults;
+    }
+
+private:
+    struct Context
+    {
+        // Inside the safe-zone panel: its box, which everything must keep.
+        bool inSafeZone = false;
+        Rect safe;
+        // Inside a clipping scroll panel or a template the game clones:
+        // only the texts are measured.
+        bool textsOnly = false;
+    };
+
+    void Fault(const UIElement& element, const std::string& what)
+    {
+        m_faults += m_screen.GetName() + " / " + m_nameOf(element) + ": " + what + "\n";
+    }
+
+    // The element's box on the screen: a pane the game keeps waiting above
+    // the screen is laid out where the game shows it, at its parent's top
+    // left.
+    static Rect BoxOf(const UIElement& element, float parentX, float parentY)
+    {
+        float y = element.GetLayoutY();
+        float x = element.GetLayoutX();
+        if (y <= -1000.0f)
+        {
+            x = 0.0f;
+            y = 0.0f;
+        }
+        return {parentX + x, parentY + y, element.GetLayoutWidth(), element.GetLayoutHeight()};
+    }
+
+    void Walk(const UIElement& element, float parentX, float parentY, Context context)
+    {
+        const Rect box = BoxOf(element, parentX, parentY);
+        if (element.GetType() == UIElementType::SafeZonePanel)
+        {
+            context.inSafeZone = true;
+            context.safe = box;
+        }
+        if (element.GetNameHash() == HashName("PanelTemplates"))
+        {
+            context.textsOnly = true;
+        }
+        if (!context.textsOnly && element.GetParent() != nullptr &&
+            element.GetType() != UIElementType::SafeZonePanel)
+        {
+            CheckPlace(element, box, context);
+        }
+        if (element.GetType() == UIElementType::Label)
+        {
+            CheckText(static_cast<const Label&>(element), box);
+        }
+        if (element.GetType() == UIElementType::Panel ||
+            element.GetType() == UIElementType::SafeZonePanel)
+        {
+            const auto& children = static_cast<const Panel&>(element).GetChildren();
+            if (!context.textsOnly)
+            {
+                CheckSiblings(children, box);
+            }
+            for (const auto& child : children)
+            {
+                Walk(*child, box.x, box.y, context);
+            }
+        }
+    }
+
+    // Inside the safe zone when in its panel; a top block beside it inside
+    // the screen.
+    void CheckPlace(const UIElement& element, const Rect& box, const Context& context)
+    {
+        if (!element.IsVisible() || box.width <= 0.0f || box.height <= 0.0f)
+        {
+            return;
+        }
+        if (context.inSafeZone)
+        {
+            if (!context.safe.Contains(box))
+            {
+                Fault(element, "outside the safe zone " + Describe(box));
+            }
+        }
+        else if (element.GetParent() == m_screen.GetRoot())
+        {
+            if (!Rect{0.0f, 0.0f, m_width, kUIHeight}.Contains(box))
+            {
+                Fault(element, "outside the screen " + Describe(box));
+            }
+        }
+    }
+
+    // Puppets, effects and 3D scenes fill their boxes only in part (a
+    // figure's outline, a glow): what they overlap is not measured.
+    static bool IsFigure(UIElementType type)
+    {
+        return type == UIElementType::Puppet || type == UIElementType::VisualEffect ||
+               type == UIElementType::Scene || type == UIElementType::Sprite;
+    }
+
+    // What a masked bar draws of its box: the part its mask keeps.
+    static Rect Drawn(const UIElement& element, Rect box)
+    {
+        if (element.GetType() != UIElementType::StaticArt)
+        {
+            return box;
+        }
+        const auto& art = static_cast<const StaticArt&>(element);
+        const float mask = std::max(art.GetMask(), 0.0f);
+        switch (art.GetMaskMode())
+        {
+        case 1:
+            box.y += std::min(mask, box.height);
+            box.height = std::max(box.height - mask, 0.0f);
+            break;
+        case 2:
+            box.height = std::min(mask, box.height);
+            break;
+        case 3:
+            box.x += std::min(mask, box.width);
+            box.width = std::max(box.width - mask, 0.0f);
+            break;
+        case 4:
+            box.width = std::min(mask, box.width);
+            break;
+        default:
+            break;
+        }
+        return box;
+    }
+
+    // A pane the game keeps waiting and brings on show alone, or a
+    // template it clones into a grid and never shows itself.
+    static bool ShownAlone(const UIElement& element) { return element.GetLayoutY() <= -1000.0f; }
+    static bool IsTemplate(const UIElement& element)
+    {
+        for (const char* name : {"PanelShopItem", "PanelAchievement", "PanelTreasure"})
+        {
+            if (element.GetNameHash() == HashName(name))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void CheckSiblings(const std::vector<std::unique_ptr<UIElement>>& children, const Rect& parent)
+    {
+        std::vector<Rect> boxes;
+        for (const auto& child : children)
+        {
+            boxes.push_back(Drawn(*child, BoxOf(*child, parent.x, parent.y)));
+        }
+        for (size_t a = 0; a < children.size(); ++a)
+        {
+            for (size_t b = a + 1; b < children.size(); ++b)
+            {
+                const UIElement& first = *children[a];
+                const UIElement& second = *children[b];
+                if (!first.IsVisible() || !second.IsVisible() || !boxes[a].Overlaps(boxes[b]) ||
+                    boxes[a].Same(boxes[b]) || IsFigure(first.GetType()) ||
+                    IsFigure(second.GetType()) || (ShownAlone(first) && ShownAlone(second)) ||
+                    IsTemplate(first) || IsTemplate(second) ||
+                    first.GetType() == UIElementType::SafeZonePanel ||
+                    second.GetType() == UIElementType::SafeZonePanel)
+                {
+                    continue;
+                }
+                // One lies wholly on the other: a background and what it
+                // holds, or a mark on a picture.
+                if (boxes[a].Contains(boxes[b]) || boxes[b].Contains(boxes[a]))
+                {
+                    continue;
+                }
+                Fault(second, "overlaps " + m_nameOf(first) + " " + Describe(boxes[b]) + " and " +
+                                  Describe(boxes[a]));
+            }
+        }
+    }
+
+    void CheckText(const Label& label, const Rect& box)
+    {
+        const std::string text = m_texts.For(m_nameOf(label), label.GetText());
+        if (text.empty())
+        {
+            return;
+        }
+        auto found = m_fonts.find(label.GetFont());
+        if (found == m_fonts.end())
+        {
+            Fault(label, "its font is not one of the language's");
+            return;
+        }
+        FontResource& font = *found->second;
+        font.LayoutText(text.c_str(), label.GetTextSize(), box.width, box.height,
+                        label.GetHorizontalAlignment(), label.GetVerticalAlignment(),
+                        Color(1.0f, 1.0f, 1.0f, 1.0f));
+        const TextLayout& layout = FontResource::GetTextLayout();
+        const float scale = label.GetTextSize() / font.GetNominalSize();
+        const float height = 2.0f * font.GetVerticalMargin() * scale +
+                             static_cast<float>(layout.lineCount) * font.GetLineHeight() * scale;
+        float widest = 0.0f;
+        for (int32_t l = 0; l < layout.lineCount; ++l)
+        {
+            widest = std::max(widest, layout.lines[l].width);
+        }
+        if (widest > box.width + kSlack || height > box.height + kSlack)
+        {
+            // What one line of it needs, for the mend.
+            font.LayoutText(text.c_str(), label.GetTextSize(), 1e6f, 1e6f, 0, 0,
+                            Color(1.0f, 1.0f, 1.0f, 1.0f));
+            const float oneLine = FontResource::GetTextLayout().lines[0].width;
+            const float lineHeight =
+                2.0f * font.GetVerticalMargin() * scale + font.GetLineHeight() * scale;
+            char needs[128];
+            std::snprintf(needs, sizeof(needs), " (one line: %.0f x %.0f at size %.0f)", oneLine,
+                          lineHeight, label.GetTextSize());
+            Fault(label, "\"" + text + "\" takes " + std::to_string(static_cast<int>(widest)) +
+                             " x " + std::to_string(static_cast<int>(height)) + " in a box " +
+                             std::to_string(static_cast<int>(box.width)) + " x " +
+                             std::to_string(static_cast<int>(box.height)) + needs);
+        }
+    }
+
+    static std::string Describe(const Rect& box)
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "(%.0f, %.0f, %.0f x %.0f)", box.x, box.y, box.width,
+                      box.height);
+        return text;
+    }
+
+    const UIScreen& m_screen;
+    float m_width;
+    const std::map<uint32_t, std::unique_ptr<FontResource>>& m_fonts;
+    const GameTexts& m_texts;
+    std::string (*m_nameOf)(const UIElement&);
+    std::string m_faults;
+};
+
+TEST_F(SampleScreensLayoutTest, EveryScreenHoldsItsTextsKeepsItsElementsApartAndInTheSafeZone)
+{
+    ASSERT_FALSE(s_screens.empty());
+    const GameTexts texts(*s_strings);
+    // Each fault once, with the shapes it shows at.
+    std::map<std::string, std::string> faults;
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    {
+        for (float safeZone : {0.9f, 1.0f})
+        {
+            char shape[32];
+            std::snprintf(shape, sizeof(shape), " [%s, %.1f]", aspect > 1.5f ? "16:9" : "4:3",
+                          safeZone);
+            for (const auto& screen : s_screens)
+            {
+                float depth = 0.0f;
+                screen->Update(0.0f, aspect, safeZone, depth);
+                LayoutWalk walk(*screen, aspect, s_fonts, texts, &NameOf);
+                std::istringstream lines(walk.Run());
+                for (std::string line; std::getline(lines, line);)
+                {
+                    faults[line] += shape;
+                }
+            }
+        }
+    }
+    std::string all;
+    for (const auto& [fault, shapes] : faults)
+    {
+        all += fault + shapes + "\n";
+    }
+    EXPECT_EQ(all, "");
+}
+
+} // namespace
