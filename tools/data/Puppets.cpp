@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/data/PuppetMakers.h"
+#include "tools/data/PuppetPhysics.h"
 
 namespace tools::sample
 {
@@ -65,6 +66,8 @@ std::vector<PuppetEntry> PropPuppets()
         KeyDoor(),
         SignalFire(),
         TreasureRack(),
+        // What falls from a dying archer.
+        ArcherGear(),
         // Icons of the equipment the stores sell.
         ItemIcon("DATA:Puppets\\Items\\Helmet.puppet", std::string(helmets) + "Helmet.png", 0.7f,
                  0),

@@ -15,6 +15,7 @@
 #include "formats/BackgroundWriter.h"
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
+#include "tools/data/Effects.h"
 #include "tools/data/TemplateMakers.h"
 
 namespace tools::sample
@@ -166,6 +167,11 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
         Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f, 6.0f,
               0.4f, hillTint),
     };
+    b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 40.0f, 0.0f, 0.6f));
+    if (sea)
+    {
+        b.layers.push_back(EffectLayer("Embers", kFxEmbers, 3.0f, 0.0f, 0.0f));
+    }
     b.lightingSetup = lighting;
     b.floorPlaneKind = sea ? 1 : 0;
     b.waterHeight = -1.2f;
