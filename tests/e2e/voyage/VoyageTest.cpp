@@ -126,7 +126,7 @@ press Enter until state InGame
 wait 3
 sample landing
 @steer foe until sync falling
-@wait 0.2
+@steer foe 0.7
 @capture fight
 steer foe until sync crab-hurt
 steer foe until state VoyageEnd
@@ -166,7 +166,7 @@ struct CrabField
     float crabHealth = 0.0f;
     // The mean of the living warriors.
     float crew = 0.0f;
-    // A dead enemy falls as a ragdoll.
+    // A dead enemy falls as a ragdoll beside the crew.
     bool falling = false;
 };
 
@@ -180,6 +180,7 @@ CrabField LookAtTheCrab(App& game)
     }
     float sum = 0.0f;
     int32_t living = 0;
+    std::vector<float> fallen;
     for (const Entity* entity : simulation->GetEntityManager().GetEntities())
     {
         const EntityTemplate* entityTemplate = entity->GetTemplate();
@@ -199,10 +200,14 @@ CrabField LookAtTheCrab(App& game)
                      entity->GetExtension(ExtensionType::Visuals));
                  visuals != nullptr && visuals->GetRagdoll() != nullptr)
         {
-            field.falling = true;
+            fallen.push_back(entity->GetPosition().x);
         }
     }
     field.crew = living > 0 ? sum / static_cast<float>(living) : field.crab - 2.0f;
+    // In the picture: beside the crew the camera follows.
+    field.falling =
+        living > 0 && std::any_of(fallen.begin(), fallen.end(),
+                                  [&](float x) { return std::fabs(x - field.crew) < 4.0f; });
     return field;
 }
 
