@@ -30,6 +30,7 @@
 #include "tools/SoundSynth.h"
 #include "tools/TextureGenerator.h"
 #include "tools/ToolCommon.h"
+#include "tools/data/Effects.h"
 #include "tools/data/SampleTemplates.h"
 
 namespace fs = std::filesystem;
@@ -468,6 +469,16 @@ std::string MakeBanks(std::vector<DataFile>& out, SampleDataCounts& counts)
     return "";
 }
 
+std::string MakeEffects(std::vector<DataFile>& out, SampleDataCounts& counts)
+{
+    for (const sample::EffectEntry& effect : sample::VisualEffects())
+    {
+        out.emplace_back(AfterData(effect.path), effect.file.Build());
+        ++counts.effects;
+    }
+    return "";
+}
+
 std::string MiB(uint64_t bytes)
 {
     char text[32];
@@ -483,7 +494,7 @@ std::string MakeSampleFiles(SampleFiles& files, SampleDataCounts& counts)
     counts = SampleDataCounts();
     std::vector<DataFile>& archive = files.archive;
     for (auto make : {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets,
-                      &MakeScreens, &MakeTemplates})
+                      &MakeScreens, &MakeTemplates, &MakeEffects})
     {
         if (std::string problem = make(archive, counts); !problem.empty())
         {
@@ -585,6 +596,7 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << counts.procedurals << " procedurals, " << counts.backgrounds << " backgrounds, "
         << counts.lightingSetups << " lighting setups, " << counts.chunks << " chunks, "
         << counts.destinations << " destinations\n";
+    out << "fjdata: " << counts.effects << " visual effects\n";
     return kToolOk;
 }
 

@@ -10,7 +10,8 @@
 // templates: the warriors, the enemies and the crab boss and the other
 // entities, attack patterns, wave line-ups, equipment, consumables, lane
 // pieces with their procedural dressing, backgrounds, lighting setups, and
-// the destinations of the sample voyage with their chunks)
+// the destinations of the sample voyage with their chunks; the visual
+// effects)
 // and the sound banks under <folder>/fmod/desktop/, and nothing else. The content is
 // declared in the tables of tools/data/.
 //
@@ -63,6 +64,7 @@ struct SampleDataCounts
     size_t consumables = 0;
     size_t lanes = 0;
     size_t lightingSetups = 0;
+    size_t effects = 0; // visual-effect files
 };
 
 struct SampleFiles

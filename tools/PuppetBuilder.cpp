@@ -5,6 +5,7 @@
 #include <set>
 
 #include "formats/PuppetWriter.h"
+#include "tools/data/Effects.h"
 #include "tools/data/PartMakers.h"
 
 namespace tools
@@ -192,6 +193,12 @@ void AddFigureParts(const FigureEntry& f, PuppetEntry& out)
                                   weapon.height * s));
     }
     parts.push_back(SoundPart("SwingSound", "Weapon", "event:/players/shared/pl_shared_swing"));
+    if (f.style != FigureStyle::Bow)
+    {
+        // Kept following the blade while it shows.
+        parts.push_back(Looping(
+            EffectPart("SwingTrail", "Weapon", kFxSwingTrail, weapon.grip * weapon.height * s)));
+    }
     if (f.style == FigureStyle::Sword)
     {
         parts.push_back(ImagePart("ShieldImage", "HandBack", std::string(kWeapons) + "Shield.png",
@@ -288,6 +295,13 @@ std::string MotionTracks(const FigureMotion& motion, const std::vector<FigurePos
         {
             out.tracks.push_back(extra);
         }
+        // The blade leaves its trail while its swish sounds.
+        if (extra.part == "SwingSound" && parts.count("SwingTrail"))
+        {
+            TrackEntry trail = extra;
+            trail.part = "SwingTrail";
+            out.tracks.push_back(std::move(trail));
+        }
     }
     return "";
 }
@@ -306,6 +320,8 @@ int32_t NodeType(PartKind kind)
         return 4;
     case PartKind::Sound:
         return 5;
+    case PartKind::Effect:
+        return 6;
     case PartKind::SkinSelector:
         return 8;
     case PartKind::Folder:
@@ -353,6 +369,7 @@ uint32_t InheritFlags(PartKind kind)
     case PartKind::CameraShake:
     case PartKind::Light:
     case PartKind::Aberration:
+    case PartKind::Effect:
         return 15;
     default:
         return 47;
@@ -376,6 +393,8 @@ std::vector<uint8_t> KindBlock(const PartEntry& p, float aspect)
                                 p.textId);
     case PartKind::Sound:
         return PuppetKind::Sound(p.oneOff, p.resource);
+    case PartKind::Effect:
+        return PuppetKind::VisFX(2, p.oneOff, p.resource, p.depth);
     case PartKind::CameraShake:
         return PuppetKind::CameraShake(p.oneOff, p.radius);
     case PartKind::Light:

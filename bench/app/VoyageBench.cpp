@@ -7,15 +7,17 @@
 // raiders' and the brutes' line-ups and the crab boss spawned beside them,
 // everyone striking in bursts, the shore's own lighting and post effects
 // (the game's layered blur, grading and bloom). Health is topped up before
-// every step so that the fight stays at its most. Counters: the entities,
-// the enemies standing, the live particles (0 while no particle effect has
-// loaded: the sample data carries none) and, on the recording backend, the
-// draw calls a frame. The frame (one step with the simulation and
-// the render commands it builds, the render step, the present) is measured
-// on the recording backend and on OpenGL (Mesa's software renderer, windowed
-// at 1280 x 720, SDL's offscreen driver). Its floor is the same frame
-// without a step: render step and present alone. Work and floor take turns
-// going first.
+// every step so that the fight stays at its most, but for one foot soldier
+// a second and a half, who is struck down (falling as a ragdoll) and
+// replaced by a fresh one of his kind. Counters: the entities, the enemies
+// standing, the ragdolls, the live particles and, on the recording backend,
+// the draw calls a frame. With effects 0 the game runs without its visual
+// effects (their reader unregistered, so every effect file is refused): the
+// difference to the same backend with effects is what the effects cost. The frame (one step with
+// the simulation and the render commands it builds, the render step, the present) is measured on
+// the recording backend and on OpenGL (Mesa's software renderer, windowed at 1280 x 720, SDL's
+// offscreen driver). Its floor is the same frame without a step: render step and present alone.
+// Work and floor take turns going first.
 //
 // VoyageMemory: the process's resident memory after the title (main menu),
 // after a whole voyage (character select, the tutorial, the map, the shore
@@ -50,8 +52,10 @@
 #include "core/Log.h"
 #include "core/Rng.h"
 #include "core/Thread.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/levels/Destination.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GroupTemplate.h"
@@ -63,6 +67,7 @@
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
+#include "resources/VisualEffectResource.h"
 #include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/PlayerSlots.h"
@@ -71,6 +76,7 @@
 #include "tools/data/SampleTemplates.h"
 #include "ui/frontend/FrontEnd.h"
 #include "visfx/ParticlePool.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace
 {
@@ -489,8 +495,19 @@ public:
                 {
                     return;
                 }
+                // One foot soldier falls now and then, and another takes his
+                // place.
+                const bool fell = ++m_sinceFall >= kFallFrames;
+                Entity* felled = nullptr;
                 for (Entity* entity : sim->GetEntityManager().GetEntities())
                 {
+                    if (fell && felled == nullptr && entity != nullptr && !entity->IsDead() &&
+                        entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
+                        entity->GetExtension(ExtensionType::Combo) != nullptr)
+                    {
+                        felled = entity;
+                        continue;
+                    }
                     if (entity != nullptr && !entity->IsDead())
                     {
                         const auto& pools = entity->GetPools().GetPools();
@@ -500,6 +517,11 @@ public:
                             entity->GetPools().Set(PoolId::Health, health->second.max);
                         }
                     }
+                }
+                if (felled != nullptr)
+                {
+                    m_sinceFall = 0;
+                    Fell(*sim, *felled);
                 }
                 const bool strike = (m_fightFrame / 10) % 2 == 0;
                 const bool edge = m_fightFrame % 10 == 0;
@@ -515,6 +537,24 @@ public:
                 }
             });
         Frame(next);
+    }
+
+    // The dead lying as ragdolls.
+    int32_t Ragdolls() const
+    {
+        int32_t count = 0;
+        if (Simulation* sim = Sim())
+        {
+            for (const Entity* entity : sim->GetEntityManager().GetEntities())
+            {
+                const auto* visuals = entity != nullptr
+                                          ? dynamic_cast<const VisualsExtension*>(
+                                                entity->GetExtension(ExtensionType::Visuals))
+                                          : nullptr;
+                count += visuals != nullptr && visuals->GetRagdoll() != nullptr ? 1 : 0;
+            }
+        }
+        return count;
     }
 
     // The enemies standing.
@@ -591,8 +631,29 @@ public:
     int32_t Enemies() const { return m_enemies; }
 
 private:
+    static constexpr int32_t kFallFrames = 90;
+
+    // Strikes the soldier down with a blow he cannot survive and spawns one
+    // of his kind a little ahead in his lane.
+    static void Fell(Simulation& sim, Entity& soldier)
+    {
+        DamageList damage;
+        DamageEntry blow;
+        blow.type = 10;
+        blow.mode = 0;
+        blow.amount = 1000.0f;
+        damage.entries.push_back(blow);
+        soldier.QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, 0));
+        const Vector3 at = soldier.GetPosition();
+        uint16_t id = 0;
+        Entity* fresh = nullptr;
+        sim.SpawnEntityGet(id, soldier.GetTemplate(), Vector3(at.x + 1.0f, at.y, at.z + 0.5f),
+                           fresh);
+    }
+
     VoyageGame& m_game;
     fjtest::TestClock& m_clock;
+    int32_t m_sinceFall = 0;
     int32_t m_fightFrame = 0;
     int32_t m_enemies = 0;
 };
@@ -622,6 +683,12 @@ void VoyagePeakFrame(benchmark::State& state)
     Prepare();
     const QuietLog quiet;
     const bool gl = state.range(0) != 0;
+    const bool effects = state.range(1) != 0;
+    // The effect reader is put back for whatever runs next.
+    struct EffectsBack
+    {
+        ~EffectsBack() { InitializeVisualEffects(); }
+    } effectsBack;
     if (gl && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         state.SkipWithError("no SDL video");
@@ -633,6 +700,10 @@ void VoyagePeakFrame(benchmark::State& state)
     if (game->Initialize() != StartupStatus::Run)
     {
         fault = "the game did not start";
+    }
+    if (!effects)
+    {
+        VisualEffectResource::SetContentFactory(nullptr);
     }
     Voyage voyage(*game, clock);
     for (auto step : {&Voyage::ReachMainMenu, &Voyage::StartWithThreePlayers, &Voyage::SailToShore,
@@ -670,6 +741,7 @@ void VoyagePeakFrame(benchmark::State& state)
     double entities = 0.0;
     double standing = 0.0;
     double particles = 0.0;
+    double ragdolls = 0.0;
     bool nextIsWork = true;
     for (auto _ : state)
     {
@@ -695,6 +767,7 @@ void VoyagePeakFrame(benchmark::State& state)
         state.PauseTiming();
         entities += voyage.Sim()->GetEntityManager().GetEntityCount();
         standing += voyage.Standing();
+        ragdolls += voyage.Ragdolls();
         // The budget is filled when the first particle effect loads.
         particles +=
             ParticlePool::IsInitialized() ? ParticlePool::kCapacity - ParticlePool::CountFree() : 0;
@@ -707,6 +780,7 @@ void VoyagePeakFrame(benchmark::State& state)
     state.counters["entities"] = entities / n;
     state.counters["enemies_standing"] = standing / n;
     state.counters["particles"] = particles / n;
+    state.counters["ragdolls"] = ragdolls / n;
     if (!gl)
     {
         state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / n;
@@ -779,8 +853,17 @@ void VoyageMemory(benchmark::State& state)
 
 // A fixed count of frames: the way into the shore is long, and a count
 // found by trial would play it again for every trial.
-BENCHMARK(VoyagePeakFrame)->Arg(0)->ArgName("gl")->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK(VoyagePeakFrame)->Arg(1)->ArgName("gl")->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(VoyagePeakFrame)
+    ->ArgNames({"gl", "effects"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
+BENCHMARK(VoyagePeakFrame)
+    ->ArgNames({"gl", "effects"})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 BENCHMARK(VoyageMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -40,6 +40,7 @@
 #include "support/TestPaths.h"
 #include "tools/PuppetBuilder.h"
 #include "tools/data/SampleData.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace
 {
@@ -254,6 +255,8 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterAnimationResources();
+        // Puppets name effects, whose trees the effect reader builds.
+        InitializeVisualEffects();
         const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
         s_open = InitFileSystemAt((folder / "data.torve").string().c_str());
         s_log = std::make_unique<fjtest::LogCapture>();

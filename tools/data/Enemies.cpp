@@ -18,6 +18,8 @@
 // boss record and the flash it shows when hit. Every boss is immune to
 // blunt blows, so the hammer's warrior cannot hurt it.
 #include "formats/EnemyWriters.h"
+#include "tools/data/Effects.h"
+#include "tools/data/PuppetPhysics.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
@@ -44,6 +46,8 @@ struct SoldierTuning
     int32_t coins = 0;
 };
 
+constexpr const char* kArcherPuppet = "DATA:Puppets\\Enemies\\Archer.puppet";
+
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
 {
     formats::VisualsTemplateRecord visuals;
@@ -55,8 +59,17 @@ formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
     visuals.shadowSprite = "DATA:Textures\\Sprites\\Shadow.png";
     visuals.shadowWidth = shadowWidth;
     visuals.shadowFadeHeight = 4.0f;
-    visuals.ragdollMode = 0;
-    visuals.physics = formats::EmptyRagdollRecord();
+    // A dead soldier falls apart; an archer drops his gear as he falls.
+    if (std::string(puppet) == kArcherPuppet)
+    {
+        visuals.ragdollMode = kRagdollAdded;
+        visuals.physics = ArcherRagdoll();
+    }
+    else
+    {
+        visuals.ragdollMode = kRagdollReplaces;
+        visuals.physics = SoldierRagdoll(puppet);
+    }
     visuals.alignToFloor = true;
     visuals.mirrorWithFacing = true;
     return formats::BuildVisualsTemplate(visuals);
@@ -111,11 +124,14 @@ formats::Bytes EnemyHealth(const SoldierTuning& s)
 formats::Bytes EnemyEvents()
 {
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.5f, 0.5f, 0.15f)});
-    events.Event(Event::Blocked, {Sound3D("event:/players/shared/pl_shared_block")});
-    events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard")});
-    events.Event(Event::Critical, {Sound3D("event:/players/shared/pl_shared_critical")});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
+                               Flash(1.0f, 0.5f, 0.5f, 0.15f), EffectOnce(kFxHitSplash)});
+    events.Event(Event::Blocked,
+                 {Sound3D("event:/players/shared/pl_shared_block"), EffectOnce(kFxHitSparks)});
+    events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard"),
+                                   EffectOnce(kFxHardLandingDust)});
+    events.Event(Event::Critical, {Sound3D("event:/players/shared/pl_shared_critical"),
+                                   EffectOnce(kFxCriticalBurst)});
     return events.Build();
 }
 
@@ -314,7 +330,7 @@ formats::EntityRecord Brute()
 formats::EntityRecord Archer()
 {
     SoldierTuning s;
-    s.puppet = "DATA:Puppets\\Enemies\\Archer.puppet";
+    s.puppet = kArcherPuppet;
     s.health = 2.0f;
     s.runSpeed = 2.8f;
     s.halfWidth = 0.32f;
@@ -373,8 +389,8 @@ formats::EntityRecord CrabBoss()
     crab.limbRecoveryTime = 2.5f;
 
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.6f, 0.4f, 0.15f)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
+                               Flash(1.0f, 0.6f, 0.4f, 0.15f), EffectOnce(kFxHitSplash)});
 
     return BossEntity({kCrabBoss, formats::BuildCrabBossRecord(crab)}, events.Build());
 }
@@ -414,7 +430,8 @@ formats::EntityRecord CrabBlocker()
     health.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
 
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt, {Sound3D("event:/enemies/boss_crab/en_crab_slam")});
+    events.Event(Event::Hurt,
+                 {Sound3D("event:/enemies/boss_crab/en_crab_slam"), EffectOnce(kFxHitSparks)});
 
     formats::EntityRecord record;
     record.version = 7;

@@ -1,6 +1,7 @@
 // The enemies that are not figures (the crab boss, its limbs and the
 // blocker) and what shows over the fighters and enemies in the world: the
 // health bars, the revive timer and button, and the splashes.
+#include "tools/data/Effects.h"
 #include "tools/data/PuppetMakers.h"
 
 namespace tools::sample::puppets
@@ -98,6 +99,7 @@ PuppetEntry Splash(const char* path, float size, uint32_t tint)
     p.parts = {
         Blended(Tinted(ArcPart("Ring", "", kWhite, 0, 0, 0.8f * size, 1.0f * size, 32), tint), 0),
         SoundPart("Sound", "", "event:/enemies/shared/en_shared_splash"),
+        Sized(EffectPart("Effect", "", kFxWaterSplash), size, size),
     };
     const float dropX[] = {-0.35f, -0.12f, 0.1f, 0.3f, 0.0f};
     const float dropHeight[] = {0.7f, 1.1f, 1.2f, 0.8f, 1.5f};
@@ -118,6 +120,7 @@ PuppetEntry Splash(const char* path, float size, uint32_t tint)
     idle.tracks.push_back(
         Track("Ring", Channel::Colour, L, {K(0, 1, 1, 1, 1), K(0.7f, 1, 1, 1, 0)}));
     idle.tracks.push_back(Track("Sound", Channel::Visible, H, {K(0, 1), K(0.3f, 0)}));
+    idle.tracks.push_back(Track("Effect", Channel::Visible, H, {K(0, 1), K(0.3f, 0)}));
     p.animations = {idle};
     return p;
 }
@@ -178,6 +181,7 @@ PuppetEntry CrabBody()
                        ShakePart("SlamShake", "", 20.0f),
                        AberrationPart("SlamAberration", "", 20.0f),
                        SoundPart("SlamSound", "Claw", "event:/enemies/boss_crab/en_crab_slam"),
+                       EffectPart("SlamQuake", "Claw", kFxQuakeRing),
                        VignettePart("DeathVignette", 0.6f, 0.5f, 0.7f),
                        GradingPart("DeathGrading", "DATA:ColorGradingLUTs\\Dusk.colorgradinglut"),
                    });
@@ -233,7 +237,8 @@ PuppetEntry CrabBody()
           Track("Claw", Channel::Turn, S, {K(0, 35), K(0.15f, -10), K(1.0f, 0)}),
           Track("Body", Channel::Turn, S, {K(0, 8), K(0.15f, -6), K(1.0f, 0)}),
           Track("SlamShake", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)}),
-          Track("SlamSound", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)})}},
+          Track("SlamSound", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)}),
+          Track("SlamQuake", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)})}},
         // Rearing up with glowing eyes before the wave.
         {"WavePrep",
          0,
@@ -254,7 +259,8 @@ PuppetEntry CrabBody()
           Track("SlamShake", Channel::Visible, H, {K(0, 0), K(0.2f, 1), K(0.45f, 0)}),
           Track("SlamAberration", Channel::Visible, H, {K(0, 0), K(0.2f, 1), K(0.5f, 0)}),
           Track("SlamAberration", Channel::Value, L, {K(0.2f, 1), K(0.5f, 0)}),
-          Track("SlamSound", Channel::Visible, H, {K(0, 0), K(0.2f, 1), K(0.4f, 0)})}},
+          Track("SlamSound", Channel::Visible, H, {K(0, 0), K(0.2f, 1), K(0.4f, 0)}),
+          Track("SlamQuake", Channel::Visible, H, {K(0, 0), K(0.2f, 1), K(0.4f, 0)})}},
         // Sinking down dead; the screen darkens and takes the dusk's colours.
         {"Death",
          0,
@@ -289,6 +295,7 @@ PuppetEntry CrabLimb()
         ImagePart("ClawImage", "Wrist", "DATA:Textures\\Puppets\\Crab\\Claw.png", 0.3f, 0, -60,
                   0.9f),
         SoundPart("StrikeSound", "Wrist", "event:/players/shared/pl_shared_swing"),
+        EffectPart("StrikeBolt", "Wrist", kFxLightningStrike, 0.6f, 0.0f),
     };
     p.animations = {
         {"Idle",
@@ -305,7 +312,8 @@ PuppetEntry CrabLimb()
          0,
          {Track("Arm", Channel::Turn, S, {K(0, 0), K(0.5f, -25), K(0.7f, 45), K(1.2f, 0)}),
           Track("Wrist", Channel::Turn, S, {K(0, 0), K(0.5f, -40), K(0.7f, 30), K(1.2f, 0)}),
-          Track("StrikeSound", Channel::Visible, H, {K(0, 0), K(0.6f, 1), K(0.75f, 0)})}},
+          Track("StrikeSound", Channel::Visible, H, {K(0, 0), K(0.6f, 1), K(0.75f, 0)}),
+          Track("StrikeBolt", Channel::Visible, H, {K(0, 0), K(0.6f, 1), K(0.75f, 0)})}},
         {"Out",
          0,
          {Track("Arm", Channel::Move, S, {K(0, 0, 0), K(0.5f, 0, -2.2f)}),

@@ -27,6 +27,7 @@
 // part of the move takes, so a heavy class swings slower.
 #include <iterator>
 
+#include "tools/data/Effects.h"
 #include "tools/data/TemplateMakers.h"
 
 namespace tools::sample
@@ -515,13 +516,17 @@ formats::Bytes PlayerRecordOf(const ClassTuning& c)
 formats::Bytes FighterEvents()
 {
     formats::EventContainerWriter events(6);
-    events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard")});
-    events.Event(Event::LandSoft, {Sound3D("event:/players/shared/pl_shared_land")});
-    events.Event(Event::Blocked, {Sound3D("event:/players/shared/pl_shared_block")});
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.4f, 0.4f, 0.2f)});
+    events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard"),
+                                   EffectOnce(kFxHardLandingDust)});
+    events.Event(Event::LandSoft,
+                 {Sound3D("event:/players/shared/pl_shared_land"), EffectOnce(kFxLandingDust)});
+    events.Event(Event::Blocked,
+                 {Sound3D("event:/players/shared/pl_shared_block"), EffectOnce(kFxHitSparks)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
+                               Flash(1.0f, 0.4f, 0.4f, 0.2f), EffectOnce(kFxHitSplash)});
     events.Event(Event::Exhausted, {TintWhileRunning(0.75f, 0.8f, 1.0f)});
-    events.Event(Event::Flung, {Sound3D("event:/players/shared/pl_shared_hurt")});
+    events.Event(Event::Flung,
+                 {Sound3D("event:/players/shared/pl_shared_hurt"), EffectOnce(kFxHardLandingDust)});
     events.Event(Event::Super, {TintWhileRunning(1.0f, 0.85f, 0.5f)});
     events.Event(Event::Drink,
                  {Sound3D("event:/players/shared/pl_shared_drink"), Flash(0.6f, 1.0f, 0.6f, 0.4f)});
@@ -530,8 +535,9 @@ formats::Bytes FighterEvents()
     events.Event(Event::NoKey, {Sound3D("event:/players/shared/pl_shared_nostamina")});
     events.Event(Event::Jump, {Sound3D("event:/players/shared/pl_shared_jump")});
     events.Event(Event::ChargeReady, {Sound3D("event:/players/shared/pl_shared_charged"),
-                                      Flash(1.0f, 1.0f, 0.7f, 0.15f)});
-    events.Event(Event::Critical, {Sound3D("event:/players/shared/pl_shared_critical")});
+                                      Flash(1.0f, 1.0f, 0.7f, 0.15f), EffectOnce(kFxChargeGlow)});
+    events.Event(Event::Critical, {Sound3D("event:/players/shared/pl_shared_critical"),
+                                   EffectOnce(kFxCriticalBurst)});
     return events.Build();
 }
 

@@ -2,6 +2,7 @@
 // be taken, the chest, the stores, the key door, the signal fire, the
 // treasure rack and home's statue, trophy wall and treasure-o-matic. World puppets: a fighter
 // is 1.6 high standing at 0.
+#include "tools/data/Effects.h"
 #include "tools/data/PuppetMakers.h"
 
 namespace tools::sample::puppets
@@ -13,7 +14,8 @@ constexpr const char* kPlanks = "DATA:Textures\\Ground\\planks.png";
 
 // Something small lying on the ground: it bobs and turns while it waits,
 // and jumps and fades when taken.
-PuppetEntry Loose(const char* path, const char* texture, float height, uint32_t glint)
+PuppetEntry Loose(const char* path, const char* texture, float height, uint32_t glint,
+                  const char* effect)
 {
     PuppetEntry p;
     p.path = path;
@@ -25,6 +27,7 @@ PuppetEntry Loose(const char* path, const char* texture, float height, uint32_t 
                                  height * 0.6f),
                        glint),
                 kAdditive),
+        Shown(Looping(EffectPart("Sparkle", "Item", effect))),
     };
     p.animations = {
         {"Idle",
@@ -48,19 +51,19 @@ PuppetEntry Loose(const char* path, const char* texture, float height, uint32_t 
 PuppetEntry Coin()
 {
     return Loose("DATA:Puppets\\Items\\Coin.puppet", "DATA:UI\\Textures\\Icons\\icon_coin.png",
-                 0.3f, 0xFFFFF0A0);
+                 0.3f, 0xFFFFF0A0, kFxCoinSparkle);
 }
 
 PuppetEntry Haunch()
 {
     return Loose("DATA:Puppets\\Items\\Haunch.puppet", "DATA:UI\\Textures\\Icons\\icon_heart.png",
-                 0.45f, 0xFFFFB0B0);
+                 0.45f, 0xFFFFB0B0, kFxPickupGlow);
 }
 
 PuppetEntry KeyPickup()
 {
     return Loose("DATA:Puppets\\Items\\KeyPickup.puppet", "DATA:UI\\Textures\\Icons\\icon_key.png",
-                 0.45f, 0xFFFFE080);
+                 0.45f, 0xFFFFE080, kFxPickupGlow);
 }
 
 // A chest: drops in, bounces on landing, rests, and flings its lid open.
@@ -76,6 +79,7 @@ PuppetEntry Chest()
         ImagePart("Lid", "Hinge", kPlanks, 0.35f, 0.05f, 0, 0.12f, 6.25f),
         Hidden(Blended(Tinted(ImagePart("Shine", "Body", kGlow, 0, 0.8f, 0, 1.2f), 0xFFFFE080),
                        kAdditive)),
+        EffectPart("Burst", "Body", kFxChestBurst, 0, 0.6f),
     };
     p.drawOrder = {"Shine", "Box", "Lid"};
     p.animations = {
@@ -90,6 +94,7 @@ PuppetEntry Chest()
          0,
          {Track("Hinge", Channel::Turn, S, {K(0, 0), K(0.25f, 110), K(0.4f, 95)}),
           Track("Shine", Channel::Visible, H, {K(0, 0), K(0.25f, 1), K(1.2f, 0)}),
+          Track("Burst", Channel::Visible, H, {K(0, 0), K(0.25f, 1), K(0.4f, 0)}),
           Track("Shine", Channel::Scale, S,
                 {K(0.25f, 0.2f, 0.2f), K(0.6f, 1, 1), K(1.2f, 0.4f, 0.4f)}),
           Track("Body", Channel::Colour, L, {K(0.8f, 1, 1, 1, 1), K(1.4f, 1, 1, 1, 0)})}},
@@ -189,6 +194,7 @@ PuppetEntry SignalFire()
         Blended(Tinted(ImagePart("Flame", "FlameBone", kGlow, 0, 0.2f, 0, 0.5f), 0xFFFF9030),
                 kAdditive),
         LightPart("Light", "FlameBone", 0, 0.3f, 0xFFFFA040, 3.0f, 0.5f),
+        Shown(Looping(EffectPart("Fire", "FlameBone", kFxTorchFire))),
     };
     p.animations = {
         {"Idle",

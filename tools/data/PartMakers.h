@@ -76,6 +76,17 @@ inline PartEntry SoundPart(std::string name, std::string parent, std::string eve
     return part;
 }
 
+// A visual effect at (x, y) on the parent: spawned once each time the part
+// shows, or (Looping) kept running and following the part while it shows.
+inline PartEntry EffectPart(std::string name, std::string parent, std::string effect,
+                            float x = 0.0f, float y = 0.0f, float angle = 0.0f)
+{
+    PartEntry part = MakePart(PartKind::Effect, std::move(name), std::move(parent), x, y, angle);
+    part.resource = std::move(effect);
+    part.visible = false;
+    return part;
+}
+
 inline PartEntry ShakePart(std::string name, std::string parent, float radius)
 {
     PartEntry part = MakePart(PartKind::CameraShake, std::move(name), std::move(parent));

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/data/PuppetMakers.h"
+#include "tools/data/PuppetPhysics.h"
 #include "tools/data/VoyageData.h"
 
 namespace tools::sample
@@ -69,6 +70,8 @@ std::vector<PuppetEntry> PropPuppets()
         UpgradeStatue(),
         TrophyWall(),
         TreasureOMatic(),
+        // What falls from a dying archer.
+        ArcherGear(),
         // Icons of the equipment the stores sell.
         ItemIcon("DATA:Puppets\\Items\\Helmet.puppet", std::string(helmets) + "Helmet.png", 0.7f,
                  0),

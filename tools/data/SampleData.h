@@ -266,6 +266,7 @@ enum class PartKind
     SkinSelector,  // shows its children while its selector has its skin
     Folder,        // groups parts without a place of its own
     ContentFilter, // shows its children at the content levels of its mask
+    Effect,        // a visual effect, spawned while the part is visible
 };
 
 struct PartEntry
@@ -288,7 +289,7 @@ struct PartEntry
     uint8_t flip = 0, blend = 0;
     float innerRadius = 0.5f, outerRadius = 1.0f;
     int32_t segments = 32, repeats = 1;
-    // Texture, sound event or colour-grading table.
+    // Texture, sound event, visual effect or colour-grading table.
     std::string resource;
     // Text: font slot (1-3), string id, size, box and alignments (0 left or
     // top, 1 centre, 2 right or bottom).

@@ -15,6 +15,7 @@
 #include "formats/BackgroundWriter.h"
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
+#include "tools/data/Effects.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
@@ -171,6 +172,11 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
         Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f, 10.0f,
               0.7f, hillTint),
     };
+    b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 40.0f, 0.0f, 0.6f));
+    if (sea)
+    {
+        b.layers.push_back(EffectLayer("Embers", kFxEmbers, 3.0f, 0.0f, 0.0f));
+    }
     b.lightingSetup = lighting;
     b.floorPlaneKind = sea ? 1 : 0;
     b.waterHeight = -1.2f;

@@ -284,9 +284,11 @@ inline ScreenElement SpriteAt(std::string name, std::string sprite, std::string 
     return e;
 }
 
-inline ScreenElement EffectAt(std::string name, const Box& box)
+inline ScreenElement EffectAt(std::string name, const Box& box, std::string effect = "")
 {
-    return ElementAt(formats::UIType::VisualEffect, std::move(name), box);
+    ScreenElement e = ElementAt(formats::UIType::VisualEffect, std::move(name), box);
+    e.element.effect = std::move(effect);
+    return e;
 }
 
 inline ScreenElement HelpBarAt(std::string name, const Box& box)

@@ -12,6 +12,7 @@
 // the tall ones (stores, upgrades, achievements, the character on show)
 // reach down the screen below it. Each pane finds its elements below its
 // root.
+#include "tools/data/Effects.h"
 #include "tools/data/ScreenMakers.h"
 
 namespace tools::sample
@@ -220,7 +221,7 @@ std::vector<ScreenElement> Panes()
                  2),
         LabelAt("LabelFlask", -1, At(70, 190, 60, 40), 1, 30.0f),
         Tinted(LabelAt("LabelDeathClock", -1, At(10, 10, 110, 110), 2, 64.0f, 1, 1), 0xFFFFFFFF),
-        EffectAt("superVFX", At(280, 170, 150, 50)),
+        EffectAt("superVFX", At(280, 170, 150, 50), kFxSuperMeter),
         Bumps(Shows(LabelAt("ComboLabel", 16, At(130, 224, 300, 60), 2, 48.0f), "SlamOnScreen"),
               "SizeBump"),
         ArtAt("StaticArtRevive", kUi + "Icons\\icon_heart.png", At(60, 60, 60, 60)),

@@ -4,6 +4,7 @@
 // award and the boss intro. Shown in UI elements they fill the square from
 // -0.5 to 0.5; the map, the cut scenes and the treasure table are seen by a
 // camera 4.1 units away.
+#include "tools/data/Effects.h"
 #include "tools/data/PuppetMakers.h"
 
 namespace tools::sample::puppets
@@ -129,6 +130,9 @@ PuppetEntry VoyageStart()
         BonePart("Boat", "", -4.5f, -1.0f, 0, 0.1f),
         ImagePart("BoatImage", "Boat", "DATA:Textures\\Puppets\\Scenes\\Longboat.png", 0, 0.45f, 0,
                   1.3f),
+        // Streaming back from the mast head, as long as the boat.
+        Sized(Shown(Looping(EffectPart("Banner", "Boat", kFxMastBanner, 0.05f, 1.05f, 180.0f))),
+              0.12f, 0.12f),
     };
     p.drawOrder = {"Sky", "Sun", "Sea", "BoatImage"};
     p.animations = {
@@ -199,6 +203,7 @@ PuppetEntry TreasureTable()
         Blended(Tinted(ImagePart("FlameGlow", "Flame", kGlow, 0, 0, 0, 0.6f), 0xFFFFB040),
                 kAdditive),
         Shown(LightPart("Candle", "Flame", 0, 0, 0xFFFFC080, 3.0f, 0.02f)),
+        Shown(Looping(EffectPart("Embers", "Flame", kFxMenuEmbers))),
     };
     p.animations = {
         {"Idle",

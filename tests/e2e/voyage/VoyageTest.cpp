@@ -27,6 +27,7 @@
 #include "app/shell/Fjellbrand.h"
 #include "core/Timer.h"
 #include "game/characters/InventoryExtension.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
@@ -124,7 +125,8 @@ wait 1.5
 press Enter until state InGame
 wait 3
 sample landing
-@steer foe 6
+@steer foe until sync falling
+@steer foe 0.7
 @capture fight
 steer foe until sync crab-hurt
 @capture boss
@@ -166,6 +168,8 @@ struct CrabField
     float crabHealth = 0.0f;
     // The mean of the living warriors.
     float crew = 0.0f;
+    // A dead enemy falls as a ragdoll beside the crew.
+    bool falling = false;
 };
 
 CrabField LookAtTheCrab(App& game)
@@ -178,6 +182,7 @@ CrabField LookAtTheCrab(App& game)
     }
     float sum = 0.0f;
     int32_t living = 0;
+    std::vector<float> fallen;
     for (const Entity* entity : simulation->GetEntityManager().GetEntities())
     {
         const EntityTemplate* entityTemplate = entity->GetTemplate();
@@ -193,8 +198,18 @@ CrabField LookAtTheCrab(App& game)
             sum += entity->GetPosition().x;
             ++living;
         }
+        else if (const auto* visuals = dynamic_cast<const VisualsExtension*>(
+                     entity->GetExtension(ExtensionType::Visuals));
+                 visuals != nullptr && visuals->GetRagdoll() != nullptr)
+        {
+            fallen.push_back(entity->GetPosition().x);
+        }
     }
     field.crew = living > 0 ? sum / static_cast<float>(living) : field.crab - 2.0f;
+    // In the picture: beside the crew the camera follows.
+    field.falling =
+        living > 0 && std::any_of(fallen.begin(), fallen.end(),
+                                  [&](float x) { return std::fabs(x - field.crew) < 4.0f; });
     return field;
 }
 
@@ -235,12 +250,15 @@ struct CrabWatch
     // The keyboard's player stands at the smith's stall, where using it
     // opens his store.
     bool atSmith = false;
+    // A ragdoll is in the level now.
+    bool falling = false;
 
     void Attach(e2e::PlayDriver& driver)
     {
         driver.onFrame = [this](App& game, const e2e::PlayReport&)
         {
             const CrabField now = LookAtTheCrab(game);
+            falling = now.falling;
             field = now.risen ? now : field;
             risenHealth = risenHealth < 0.0f && now.risen ? now.crabHealth : risenHealth;
         };
@@ -259,6 +277,10 @@ struct CrabWatch
             if (name == "crab")
             {
                 return field.risen;
+            }
+            if (name == "falling")
+            {
+                return falling;
             }
             if (name == "crab-hurt")
             {

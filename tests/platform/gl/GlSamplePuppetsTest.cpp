@@ -25,6 +25,7 @@
 #include "resources/PuppetResource.h"
 #include "support/gl/GlRenderWorld.h"
 #include "support/gl/GlTestBed.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace gltest
 {
@@ -50,7 +51,7 @@ const char* const kFigures[] = {
     "Puppets\\Enemies\\Archer.puppet",         "Puppets\\Enemies\\LootGoblin.puppet",
 };
 
-// Every puppet and picture of the sample archive, read through the engine's
+// Every puppet, picture and effect of the sample archive, read through the engine's
 // archive reader (closed again before the render world opens its own).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> PuppetFiles()
 {
@@ -58,7 +59,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PuppetFiles()
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     if (InitFileSystemAt((folder / "data.torve").string().c_str()))
     {
-        for (const char* extension : {".PUPPET", ".PNG", ".FONT"})
+        for (const char* extension : {".PUPPET", ".PNG", ".FONT", ".VFX"})
         {
             std::vector<uint32_t> ids;
             GetFileSystem()->ListFiles(extension, ids, false);
@@ -120,6 +121,7 @@ protected:
     void SetUp() override
     {
         RegisterAnimationResources();
+        InitializeVisualEffects();
         const auto files = PuppetFiles();
         ASSERT_FALSE(files.empty()) << "the sample archive beside the tests";
         world = std::make_unique<GlRenderWorld>(TestWindow(), files);

@@ -69,6 +69,7 @@
 #include "ui/frontend/Dialog.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/frontend/ScreenManager.h"
+#include "visfx/VisualEffectTemplates.h"
 
 namespace gltest
 {
@@ -188,6 +189,7 @@ protected:
     void SetUp() override
     {
         RegisterAnimationResources();
+        InitializeVisualEffects();
         // What the game registers before it reads its templates: the
         // fighters' visuals name the puppets character select shows.
         RegisterSimulationTemplateKinds();
