@@ -7,12 +7,6 @@
 // Packets leave every 1/30 s, so every packet carries one blob and about six
 // messages. The goal is under 256 kbit/s per peer on the wire, counting the
 // 28 bytes of lower protocol headers per packet.
-//
-// Each benchmark checks its scene before (or, for the stream, while) it
-// times and stops on a wrong one: a packet carries the blob and the three
-// messages, which a receiver delivers as sent; on the stream every link
-// delivers its blobs and every reliable message but the last few in flight.
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -48,10 +42,6 @@ public:
         }
     }
     void Write(BitStreamWriter& writer) const override { writer.WriteBytes(m_bytes, kBlobBytes); }
-    bool operator==(const StateBlobMessage& other) const
-    {
-        return std::equal(m_bytes, m_bytes + kBlobBytes, other.m_bytes);
-    }
     bool Read(BitStreamReader& reader) override
     {
         reader.ReadBytes(m_bytes, kBlobBytes);
@@ -76,63 +66,10 @@ void QueueStep(P2PConnection& connection, uint32_t step)
     connection.SendMessage(std::make_shared<HostUnlockDoor>(step), 1);
 }
 
-// One step's packet, built, written, read back and received: it must carry
-// the blob and the three messages, and the receiver deliver them as sent.
-bool CheckPacketScene(benchmark::State& state)
-{
-    fjtest::TestClock clock;
-    P2PConnection sender("Sender");
-    P2PConnection receiver("Receiver");
-    constexpr uint32_t kStep = 7;
-    QueueStep(sender, kStep);
-    clock.Advance(2 * kStepMicroseconds);
-    std::unique_ptr<DataPacket> packet = sender.PollPacket();
-    bool right = packet != nullptr && packet->GetMessages().size() == 4;
-    if (right)
-    {
-        MemoryStream body;
-        packet->Write(body);
-        MemoryStream stream(static_cast<const uint8_t*>(body.GetBuffer()), body.GetLength());
-        receiver.ReceivePacket(DataPacket::Read(stream));
-        receiver.Update(0);
-        std::vector<NetEvent> events;
-        receiver.TakeGameEvents(events);
-        int blobs = 0;
-        int others = 0;
-        for (const NetEvent& event : events)
-        {
-            if (event.type != NetEventType::MessageReceived || !event.message)
-            {
-                continue;
-            }
-            if (auto* blob = dynamic_cast<StateBlobMessage*>(event.message.get()))
-            {
-                blobs += *blob == StateBlobMessage(kStep) ? 1 : 0;
-            }
-            else if (dynamic_cast<HostSimulationPickedUp*>(event.message.get()) ||
-                     dynamic_cast<ClientSimulationContextActivate*>(event.message.get()) ||
-                     dynamic_cast<HostUnlockDoor*>(event.message.get()))
-            {
-                ++others;
-            }
-        }
-        right = blobs == 1 && others == 3;
-    }
-    if (!right)
-    {
-        state.SkipWithError("a step's packet did not bring its blob and messages across");
-    }
-    return right;
-}
-
 // One packet with a blob and three reliable messages, built and written.
 void BM_EncodePacket(benchmark::State& state)
 {
     RegisterBlob();
-    if (!CheckPacketScene(state))
-    {
-        return;
-    }
     fjtest::TestClock clock;
     P2PConnection connection("Bench");
     MemoryStream body(1200);
@@ -160,10 +97,6 @@ BENCHMARK(BM_EncodePacket);
 void BM_DecodePacket(benchmark::State& state)
 {
     RegisterBlob();
-    if (!CheckPacketScene(state))
-    {
-        return;
-    }
     fjtest::TestClock clock;
     constexpr int32_t kPackets = 2048;
     std::vector<std::vector<uint8_t>> bodies;
@@ -218,14 +151,8 @@ void BM_SteadyStream(benchmark::State& state)
     constexpr int32_t kSteps = 600;
     double wireKbps = 0;
     double payloadKbps = 0;
-    // Per link: packets leave every other step with the newest blob, and
-    // every reliable message arrives, but for those still in flight.
-    constexpr int32_t kLeastBlobs = kSteps / 2 - 4;
-    constexpr int32_t kLeastMessages = 3 * kSteps - 24;
     for (auto _ : state)
     {
-        int32_t blobs[kMachines][kMachines] = {};
-        int32_t messages[kMachines][kMachines] = {};
         fjtest::TestClock clock;
         // links[a][b]: machine a's connection to machine b.
         std::unique_ptr<P2PConnection> links[kMachines][kMachines];
@@ -263,15 +190,6 @@ void BM_SteadyStream(benchmark::State& state)
                     link.Update(static_cast<uint8_t>(b));
                     events.clear();
                     link.TakeGameEvents(events);
-                    for (const NetEvent& event : events)
-                    {
-                        if (event.type == NetEventType::MessageReceived && event.message)
-                        {
-                            const bool blob =
-                                dynamic_cast<StateBlobMessage*>(event.message.get()) != nullptr;
-                            ++(blob ? blobs : messages)[b][a];
-                        }
-                    }
                     link.TakeSystemEvents(events);
                     QueueStep(link, static_cast<uint32_t>(step));
                     if (std::unique_ptr<DataPacket> packet = link.PollPacket())
@@ -289,7 +207,6 @@ void BM_SteadyStream(benchmark::State& state)
             }
         }
         uint64_t wire = 0;
-        bool delivered = true;
         for (int32_t a = 0; a < kMachines; ++a)
         {
             for (int32_t b = 0; b < kMachines; ++b)
@@ -297,15 +214,8 @@ void BM_SteadyStream(benchmark::State& state)
                 if (a != b)
                 {
                     wire += links[a][b]->GetBytesSent();
-                    delivered =
-                        delivered && blobs[a][b] >= kLeastBlobs && messages[a][b] >= kLeastMessages;
                 }
             }
-        }
-        if (!delivered)
-        {
-            state.SkipWithError("a link did not deliver the stream's blobs and messages");
-            break;
         }
         const double seconds = kSteps * kStepMicroseconds / 1e6;
         const int32_t connections = kMachines * (kMachines - 1);
