@@ -1,7 +1,10 @@
 // Reading a 1 MiB zlib entry through the archive file system against zlib's
 // own uncompress of the same stored bytes into a ready buffer. The archive
 // read adds the file read, the buffer allocation and the stream lock; the
-// goal is to keep it at 0.9 or more of raw zlib's speed.
+// goal is to keep it at 0.9 or more of raw zlib's speed. Before timing, each
+// benchmark checks that both ways give back the entry's bytes, and stops
+// on a wrong one.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -46,7 +49,7 @@ struct Setup
 {
     Setup()
     {
-        std::vector<uint8_t> content = MakeContent();
+        content = MakeContent();
         packed = formats::ZlibCompress(content);
         formats::ArchiveWriter writer;
         writer.AddCompressed("Bench\\entry.bin", content);
@@ -62,6 +65,7 @@ struct Setup
     }
 
     fjtest::TempDir dir;
+    std::vector<uint8_t> content;
     std::vector<uint8_t> packed;
     std::vector<uint8_t> output;
     std::unique_ptr<FreadFileSystem> fileSystem;
@@ -96,9 +100,34 @@ void UncompressRaw(Setup& setup)
     benchmark::DoNotOptimize(setup.output.data());
 }
 
+// Both ways of reading the entry give back its bytes; false (and the
+// benchmark stopped) when either does not.
+bool CheckScene(benchmark::State& state, Setup& setup)
+{
+    FileData file;
+    const bool read = setup.fileSystem->ReadFile(setup.id, file);
+    const bool archiveRight = read && file.data != nullptr &&
+                              static_cast<size_t>(file.size) == kEntrySize &&
+                              std::equal(setup.content.begin(), setup.content.end(), file.data);
+    delete[] file.data;
+    std::fill(setup.output.begin(), setup.output.end(), 0);
+    UncompressRaw(setup);
+    if (!archiveRight || setup.output != setup.content)
+    {
+        state.SkipWithError(archiveRight ? "raw zlib did not give back the entry"
+                                         : "the archive did not give back the entry");
+        return false;
+    }
+    return true;
+}
+
 void BM_ArchiveReadZlibEntry(benchmark::State& state)
 {
     Setup& setup = Shared();
+    if (!CheckScene(state, setup))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         ReadThroughArchive(setup);
@@ -110,6 +139,10 @@ BENCHMARK(BM_ArchiveReadZlibEntry)->Unit(benchmark::kMicrosecond);
 void BM_RawZlibUncompress(benchmark::State& state)
 {
     Setup& setup = Shared();
+    if (!CheckScene(state, setup))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         UncompressRaw(setup);
@@ -125,6 +158,10 @@ void BM_ArchiveAgainstRawZlib(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     Setup& setup = Shared();
+    if (!CheckScene(state, setup))
+    {
+        return;
+    }
     Clock::duration archive{}, raw{};
     for (auto _ : state)
     {

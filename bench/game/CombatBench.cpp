@@ -13,6 +13,7 @@
 // its packets, over 20 seconds of the brawl (BlobWire.h). It checks that the
 // peer's copies end up equal to the host's blocks.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BlobWire.h"
+#include "BlockWriting.h"
 #include "support/BenchFloor.h"
 #include "support/BrawlTestKit.h"
 
@@ -29,6 +31,23 @@ namespace
 
 using namespace fjtest;
 using namespace fjtest::brawl;
+
+// The share of a step that writing the entity and event blocks takes, over
+// 120 steps after the timed ones (so that they do not slow the run).
+double ReplicationShare(Brawl& brawl)
+{
+    using Clock = std::chrono::steady_clock;
+    double stepSeconds = 0.0;
+    double writeSeconds = 0.0;
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        const auto start = Clock::now();
+        brawl.Step();
+        stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        writeSeconds += TimeBlockWriting(*brawl.simulation);
+    }
+    return writeSeconds / std::max(stepSeconds, 1e-9);
+}
 
 void BM_BrawlStep(benchmark::State& state)
 {
@@ -51,6 +70,7 @@ void BM_BrawlStep(benchmark::State& state)
     MeasureAgainstFloor(
         state, 1, "step", [&] { calmSteps += !brawl.Step().IsCombat(); }, [&] { idle.Step(); },
         true);
+    state.counters["replication_share"] = ReplicationShare(brawl);
     state.counters["ms_per_step"] = state.counters["ns_per_step"] / 1.0e6;
     state.counters["idle_ms_per_step"] = state.counters["floor_ns_per_step"] / 1.0e6;
     state.counters["cpu_ms_per_step"] = state.counters["cpu_ns_per_step"] / 1.0e6;

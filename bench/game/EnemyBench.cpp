@@ -6,6 +6,8 @@
 // topped up each step so that nobody leaves. Alongside, the bytes per
 // second that the attack-pattern block of blob 4 puts on the wire for one
 // peer, counted over the same steps.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BlockWriting.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/enemies/LittleKingBossExtension.h"
@@ -231,10 +234,16 @@ void BM_FightStep(benchmark::State& state)
     int64_t patternBytes = 0;
     int64_t steps = 0;
     int64_t running = 0;
+    double stepSeconds = 0.0;
+    double writeSeconds = 0.0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         fight.Step();
+        stepSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
+        writeSeconds += fjtest::TimeBlockWriting(*fight.simulation);
         patternBytes += fight.PatternBlockBytes();
         running += static_cast<int64_t>(PatternsOf(*fight.simulation).GetRunning().size());
         ++steps;
@@ -245,6 +254,7 @@ void BM_FightStep(benchmark::State& state)
     state.counters["pattern_block_kbit_s"] =
         static_cast<double>(patternBytes) * perStep * 60.0 * 8.0 / 1000.0;
     state.counters["patterns_running"] = static_cast<double>(running) * perStep;
+    state.counters["replication_share"] = writeSeconds / std::max(stepSeconds, 1e-9);
     state.counters["entities"] =
         static_cast<double>(fight.simulation->GetEntityManager().GetEntityCount());
     const auto* king = dynamic_cast<const LittleKingBossExtension*>(

@@ -5,6 +5,8 @@
 // (untimed), the whole blocks' size, and what blob 3 and blob 4 cost on the
 // wire to one peer as the real blob layer sends them over a 100 ms round
 // trip losing 5 % of its packets, headers and resends included (BlobWire.h).
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BlobWire.h"
+#include "BlockWriting.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
@@ -122,10 +125,16 @@ void BM_SimulationStep(benchmark::State& state)
     int64_t steps = 0;
     BlobWire wire(0.1f, 5, 20);
     std::vector<std::pair<int32_t, PacketBuffer>> blobs;
+    double stepSeconds = 0.0;
+    double writeSeconds = 0.0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         scene.Step();
+        stepSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
+        writeSeconds += TimeBlockWriting(*scene.simulation);
         const PacketBuffer& entity = scene.manager->published[Simulation::kEntityBlob].first;
         const PacketBuffer& event = scene.manager->published[Simulation::kEventBlob].first;
         entityBytes += entity.length;
@@ -146,6 +155,7 @@ void BM_SimulationStep(benchmark::State& state)
     state.counters["wire_kbit_s_per_peer"] =
         static_cast<double>(wire.GetHostBytesSent()) * 8.0 / 1000.0 / wire.GetSeconds();
     state.counters["live_attacks"] = scene.simulation->GetAreaAttacks().GetLiveCount();
+    state.counters["replication_share"] = writeSeconds / std::max(stepSeconds, 1e-9);
     state.counters["entities"] =
         static_cast<double>(scene.simulation->GetEntityManager().GetEntityCount());
 }

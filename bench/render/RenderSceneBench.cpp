@@ -12,7 +12,8 @@
 // frame's quads written as its 220 bytes of vertices and indices and copied
 // once more (as the upload does), the least any drawing of those quads must
 // do. The two take turns going first. Before timing, the frame is checked:
-// every puppet's ten quads and the effect's particles in the layers.
+// every puppet's ten quads and the effect's particles in the layers. The
+// frames are timed with the backend's call log off, as the game runs it.
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -272,6 +273,9 @@ void BM_RenderSceneFrame(benchmark::State& state)
     std::vector<uint16_t> indices(6 * quads);
     std::vector<QuadBatchVertex> uploadedVertices(4 * quads);
     std::vector<uint16_t> uploadedIndices(6 * quads);
+
+    // The game runs the recording backend with its call log off.
+    world.resources.backend.SetCallLogEnabled(false);
 
     double workSeconds = 0.0;
     double floorSeconds = 0.0;

@@ -1,6 +1,8 @@
 // Laying out a paragraph of text (escapes, wrapping in a box, alignment)
 // with a font loaded through the resource manager; glyphs laid out per
-// millisecond.
+// millisecond. Before timing it checks the layout: the font loaded, several
+// lines, none wider than the box, and every letter of the text laid out
+// (the colour escapes are not); it stops on a wrong one.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -41,14 +43,49 @@ void BM_TextLayout(benchmark::State& state)
         }
 
         std::string text;
+        int64_t letters = 0;
+        int64_t characters = 0;
         for (int i = 0; i < 12; ++i)
         {
-            text += "The \\kFFFFCC00fjord\\k00000000 wind drives well-known longships past "
-                    "the skerries, (quietly) toward the last harbour. ";
+            const std::string sentence =
+                "The \\kFFFFCC00fjord\\k00000000 wind drives well-known longships past "
+                "the skerries, (quietly) toward the last harbour. ";
+            text += sentence;
+            // Each sentence holds two colour escapes of ten characters.
+            characters += static_cast<int64_t>(sentence.size()) - 20;
+            for (char c : sentence)
+            {
+                letters += c != ' ' ? 1 : 0;
+            }
+            letters -= 20;
+        }
+        const bool loaded = resource->IsReady();
+        int64_t laidOut = 0;
+        bool inBox = true;
+        int32_t lineCount = 0;
+        if (loaded)
+        {
+            resource->LayoutText(text.c_str(), 10.0f, 600.0f, 400.0f, 1, 1,
+                                 Color(1.0f, 1.0f, 1.0f, 1.0f));
+            const TextLayout& layout = FontResource::GetTextLayout();
+            lineCount = layout.lineCount;
+            for (int32_t l = 0; l < layout.lineCount; ++l)
+            {
+                laidOut += layout.lines[l].glyphCount;
+                inBox = inBox && layout.lines[l].width <= 600.0f;
+            }
+        }
+        if (!loaded || lineCount < 2 || !inBox || laidOut < letters || laidOut > characters)
+        {
+            state.SkipWithError("the paragraph was not laid out whole inside its box");
         }
         int64_t glyphs = 0;
         for (auto _ : state)
         {
+            if (!loaded)
+            {
+                break;
+            }
             resource->LayoutText(text.c_str(), 10.0f, 600.0f, 400.0f, 1, 1,
                                  Color(1.0f, 1.0f, 1.0f, 1.0f));
             const TextLayout& layout = FontResource::GetTextLayout();

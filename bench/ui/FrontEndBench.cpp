@@ -9,7 +9,9 @@
 //
 // The floor walks every visible screen's tree once (a search for an id no
 // element has). Work and floor take turns going first
-// (fjtest::MeasureAgainstFloor).
+// (fjtest::MeasureAgainstFloor). Before timing, the scene is checked (the
+// options dialog and the three busy screens shown, a step sending render
+// commands) and the benchmark stops on a wrong one.
 #include <memory>
 #include <string>
 
@@ -84,30 +86,34 @@ void FrontEndStep(benchmark::State& state)
     PooledRenderBuffer buffer;
     const RenderThreadEventList events;
     size_t commands = 0;
-    fjtest::MeasureAgainstFloor(
-        state, 1, "step",
-        [&]
-        {
-            buffer.Clear();
-            frontEnd.SetRenderBuffer(&buffer);
-            frontEnd.Update(events);
-            frontEnd.SetRenderBuffer(nullptr);
-            commands = buffer.GetMessageCount();
-        },
-        [&]
-        {
-            for (UIScreen* screen : manager.GetVisible())
-            {
-                benchmark::DoNotOptimize(screen->FindById(kMissingId));
-            }
-        });
+    auto step = [&]
+    {
+        buffer.Clear();
+        frontEnd.SetRenderBuffer(&buffer);
+        frontEnd.Update(events);
+        frontEnd.SetRenderBuffer(nullptr);
+        commands = buffer.GetMessageCount();
+    };
+    step();
+    if (!dialogs.Get<OptionsV2Dialog>(DialogId::Options)->IsShown() ||
+        elements < 3 * kBusyElements || commands == 0)
+    {
+        buffer.Clear();
+        state.SkipWithError(
+            "the options or the busy screens are not shown, or a step sends nothing");
+        return;
+    }
+    fjtest::MeasureAgainstFloor(state, 1, "step", step,
+                                [&]
+                                {
+                                    for (UIScreen* screen : manager.GetVisible())
+                                    {
+                                        benchmark::DoNotOptimize(screen->FindById(kMissingId));
+                                    }
+                                });
     state.counters["commands"] = static_cast<double>(commands);
     state.counters["elements"] = static_cast<double>(elements);
     buffer.Clear();
-    if (!dialogs.Get<OptionsV2Dialog>(DialogId::Options)->IsShown() || elements < 3 * kBusyElements)
-    {
-        state.SkipWithError("the options or the busy screens are not shown");
-    }
 }
 BENCHMARK(FrontEndStep)->Unit(benchmark::kMicrosecond);
 

@@ -143,6 +143,26 @@ void QuadBatch::AddTextureMesh(const SplitMesh& mesh, const Matrix& matrix, cons
     }
 }
 
+bool QuadBatch::KeepAdded(const Mark& from, QuadBatchKept& out) const
+{
+    return m_triangles.size() == from.triangles && m_opaque->CopyStretch(from.opaque, out.opaque) &&
+           m_transparent->CopyStretch(from.transparent, out.transparent) &&
+           m_distort->CopyStretch(from.distort, out.distort);
+}
+
+bool QuadBatch::AddKept(const QuadBatchKept& kept)
+{
+    if (m_static || !m_opaque->FitsStretch(kept.opaque) ||
+        !m_transparent->FitsStretch(kept.transparent) || !m_distort->FitsStretch(kept.distort))
+    {
+        return false;
+    }
+    m_opaque->AppendStretch(kept.opaque);
+    m_transparent->AppendStretch(kept.transparent);
+    m_distort->AppendStretch(kept.distort);
+    return true;
+}
+
 void QuadBatch::AddTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2,
                             const Color& c0, const Color& c1, const Color& c2, float value)
 {

@@ -46,9 +46,26 @@ struct TriangleVertex
 };
 static_assert(sizeof(TriangleVertex) == 20, "the triangle vertex layout is 20 bytes");
 
+// What one caller added to a batch, kept so that a later pass of the same
+// frame can add it again without building it anew (QuadBatch::KeepAdded).
+struct QuadBatchKept
+{
+    QuadBatchStretch opaque;
+    QuadBatchStretch transparent;
+    QuadBatchStretch distort;
+};
+
 class QuadBatch
 {
 public:
+    struct Mark
+    {
+        QuadBatchVertexList::Mark opaque;
+        QuadBatchVertexList::Mark transparent;
+        QuadBatchVertexList::Mark distort;
+        size_t triangles = 0;
+    };
+
     static constexpr int32_t kTriangleCapacity = 1000;
 
     // Lit batches draw with the lighting shaders; growable batches are for
@@ -108,6 +125,19 @@ public:
     void AddTextureMesh(const SplitMesh& mesh, const Matrix& matrix, const Color& color,
                         const Color& color1, float x, gpu::SampledView* view, int32_t blendMode,
                         float y, float z);
+    Mark GetMark() const
+    {
+        return Mark{m_opaque->GetMark(), m_transparent->GetMark(), m_distort->GetMark(),
+                    m_triangles.size()};
+    }
+    // Copies what was added since `from` into `out`: false when it cannot be
+    // added again as it was (an add was refused, a list emptied, or
+    // triangles added, whose silent limit a copy would not keep).
+    bool KeepAdded(const Mark& from, QuadBatchKept& out) const;
+    // Adds what KeepAdded kept, as the adds would have; false, and nothing
+    // added, when a list has no room for its part.
+    bool AddKept(const QuadBatchKept& kept);
+
     // Dropped silently once the triangle list holds 997 vertices.
     void AddTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Color& c0,
                      const Color& c1, const Color& c2, float value);

@@ -42,8 +42,70 @@ QuadBatchVertexList::~QuadBatchVertexList()
     ReleaseBuffers();
 }
 
+bool QuadBatchVertexList::CopyStretch(const Mark& from, QuadBatchStretch& out) const
+{
+    out.vertices.clear();
+    out.indices.clear();
+    out.ranges.clear();
+    if (from.refusals != m_refusals || from.vertices > m_vertices.size() ||
+        from.indices > m_indices.size())
+    {
+        return false;
+    }
+    out.vertices.Append(m_vertices.begin() + from.vertices, m_vertices.end());
+    const auto base = static_cast<uint16_t>(from.vertices);
+    uint16_t* indices = out.indices.Grow(m_indices.size() - from.indices);
+    for (size_t i = from.indices; i < m_indices.size(); ++i)
+    {
+        *indices++ = static_cast<uint16_t>(m_indices[i] - base);
+    }
+    const auto first = static_cast<int32_t>(from.indices);
+    for (const QuadBatchRange& range : m_ranges)
+    {
+        if (range.end > first)
+        {
+            out.ranges.push_back(QuadBatchRange{range.texture, range.blendMode,
+                                                std::max(range.first, first) - first,
+                                                range.end - first});
+        }
+    }
+    return true;
+}
+
+bool QuadBatchVertexList::AppendStretch(const QuadBatchStretch& stretch)
+{
+    if (!FitsStretch(stretch))
+    {
+        LogRefusal(true);
+        return false;
+    }
+    const auto base = static_cast<uint16_t>(m_vertices.size());
+    m_vertices.Append(stretch.vertices.begin(), stretch.vertices.end());
+    const auto firstIndex = static_cast<int32_t>(m_indices.size());
+    uint16_t* indices = m_indices.Grow(stretch.indices.size());
+    for (const uint16_t index : stretch.indices)
+    {
+        *indices++ = static_cast<uint16_t>(index + base);
+    }
+    for (const QuadBatchRange& range : stretch.ranges)
+    {
+        if (!m_ranges.empty() && m_ranges.back().texture == range.texture &&
+            m_ranges.back().blendMode == range.blendMode)
+        {
+            m_ranges.back().end = firstIndex + range.end;
+        }
+        else
+        {
+            m_ranges.push_back(QuadBatchRange{range.texture, range.blendMode,
+                                              firstIndex + range.first, firstIndex + range.end});
+        }
+    }
+    return true;
+}
+
 void QuadBatchVertexList::LogRefusal(bool named) const
 {
+    ++m_refusals;
     const auto vertices = static_cast<int>(m_vertices.size());
     const auto indices = static_cast<int>(m_indices.size());
     if (named)

@@ -129,9 +129,28 @@ struct QuadBatchRange
     int32_t end = 0;   // one past the last index
 };
 
+// What one caller added to a list between two marks, kept to be added
+// again: its vertices, its indices counted from its first vertex, and its
+// runs of texture and blend mode (first and end counted from its first
+// index).
+struct QuadBatchStretch
+{
+    PodArray<QuadBatchVertex> vertices;
+    PodArray<uint16_t> indices;
+    std::vector<QuadBatchRange> ranges;
+};
+
 class QuadBatchVertexList
 {
 public:
+    // Where a list stood: its sizes and how many adds it had refused.
+    struct Mark
+    {
+        size_t vertices = 0;
+        size_t indices = 0;
+        uint32_t refusals = 0;
+    };
+
     static constexpr uint32_t kStride = sizeof(QuadBatchVertex);
     static constexpr int32_t kMaxVertices = 65536;
     static constexpr int32_t kReservedRanges = 100;
@@ -182,6 +201,20 @@ public:
     void CommitQuads(int32_t count, gpu::SampledView* texture, int32_t blendMode);
     // A quad that found no room: the overflow message AddQuad gives.
     void RefuseQuad() const { LogRefusal(true); }
+
+    Mark GetMark() const { return Mark{m_vertices.size(), m_indices.size(), m_refusals}; }
+    // Copies what was added since `from` into `out`. False when an add was
+    // refused meanwhile (the stretch is then not what the adds asked for)
+    // or the list was emptied.
+    bool CopyStretch(const Mark& from, QuadBatchStretch& out) const;
+    // Whether AppendStretch would take the stretch whole.
+    bool FitsStretch(const QuadBatchStretch& stretch) const
+    {
+        return Fits(stretch.vertices.size(), stretch.indices.size());
+    }
+    // Adds a copied stretch as its adds would have (runs merge with the
+    // list's last one alike); false, and nothing added, when it does not fit.
+    bool AppendStretch(const QuadBatchStretch& stretch);
 
     // A mesh part moved by `matrix`; the normal is the matrix's Z row made
     // unit length. A mesh without vertices or triangles adds nothing;
@@ -263,6 +296,8 @@ private:
     size_t m_indexLimit;
     bool m_growable;
     std::string m_name;
+    // Adds refused so far; logging one counts it.
+    mutable uint32_t m_refusals = 0;
     gpu::Ref<gpu::Buffer> m_vertexBuffer;
     gpu::Ref<gpu::Buffer> m_indexBuffer;
 };

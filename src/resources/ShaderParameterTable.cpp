@@ -19,7 +19,14 @@ void ShaderConstantBuffer::Write(int32_t offset, int32_t size, const void* sourc
     {
         return;
     }
-    std::memcpy(m_bytes.data() + offset, source, static_cast<size_t>(size));
+    uint8_t* to = m_bytes.data() + offset;
+    // Most values are written again unchanged draw after draw; an unchanged
+    // buffer need not reach the device again.
+    if (std::memcmp(to, source, static_cast<size_t>(size)) != 0)
+    {
+        std::memcpy(to, source, static_cast<size_t>(size));
+        m_changed = true;
+    }
 }
 
 bool ShaderParameterTable::Add(ShaderStage stage, int32_t registerIndex, int32_t bufferSize,

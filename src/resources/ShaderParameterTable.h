@@ -9,7 +9,7 @@
 //   position | kResourceBit  a texture binding;
 //   -1                       the shader does not declare the name.
 // Writing a value changes only the CPU copies; the shader resource uploads
-// them before each draw.
+// those that changed before each draw.
 //
 // Safety: a variable is bound only where it lies wholly inside its buffer,
 // and a write copies no more bytes than the binding declares and the caller's
@@ -34,8 +34,11 @@ public:
                          int32_t deviceBufferIndex);
 
     // Copies `size` bytes to `offset`; nothing when the range does not lie
-    // wholly inside the buffer.
+    // wholly inside the buffer. Bytes that differ mark the buffer changed.
     void Write(int32_t offset, int32_t size, const void* source);
+    // Whether the bytes changed since the last MarkUploaded (true at first).
+    bool IsChanged() const { return m_changed; }
+    void MarkUploaded() { m_changed = false; }
 
     ShaderStage GetStage() const { return m_stage; }
     int32_t GetRegister() const { return m_register; }
@@ -48,6 +51,7 @@ private:
     int32_t m_register;
     int32_t m_deviceBufferIndex;
     std::vector<uint8_t> m_bytes;
+    bool m_changed = true;
 };
 
 class ShaderParameterTable

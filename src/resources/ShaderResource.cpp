@@ -416,6 +416,11 @@ void ShaderResource::CommitConstantBuffers()
     }
     for (const auto& buffer : m_table->GetBuffers())
     {
+        // The device buffer keeps what was uploaded last.
+        if (!buffer->IsChanged())
+        {
+            continue;
+        }
         const size_t deviceIndex = static_cast<size_t>(buffer->GetDeviceBufferIndex());
         gpu::Buffer* device =
             deviceIndex < m_deviceBuffers.size() ? m_deviceBuffers[deviceIndex].get() : nullptr;
@@ -431,6 +436,7 @@ void ShaderResource::CommitConstantBuffers()
             std::min<size_t>(static_cast<size_t>(buffer->GetSize()), device->GetDesc().byteWidth);
         std::memcpy(mapped.data, buffer->GetBytes(), size);
         context->Unmap(device, 0);
+        buffer->MarkUploaded();
     }
 }
 

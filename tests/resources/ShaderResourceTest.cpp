@@ -127,6 +127,63 @@ TEST(ShaderResource, OnlyChangedMatricesAreRewrittenAtBegin)
     EXPECT_EQ(s.shader->GetDirtyFlags(), static_cast<uint32_t>(kShaderDirtyAll));
 }
 
+// A buffer reaches the device when its bytes changed since it was last
+// uploaded; values written again unchanged, and draws with nothing new, map
+// nothing, and the device keeps what was uploaded.
+TEST(ShaderResource, OnlyChangedConstantBuffersAreUploaded)
+{
+    fjtest::TestClock clock(0);
+    ShaderWorld s({ModelProgram()});
+    ASSERT_EQ(s.shader->GetLoadState(), ResourceLoadState::Ready);
+    const auto& buffers = s.shader->GetParameterTable()->GetBuffers();
+    auto maps = [&](size_t i)
+    {
+        return gpu::RecordingBackend::MapCountOf(
+            s.shader->GetDeviceBuffers()[buffers[i]->GetDeviceBufferIndex()].get());
+    };
+    const int32_t scale = s.shader->GetVariableIndex("scale");
+    s.shader->Begin();
+    s.DrawnBytes(0);
+    EXPECT_EQ(maps(0), 1) << "the first draw uploads every buffer";
+    EXPECT_EQ(maps(1), 1);
+
+    struct Case
+    {
+        const char* what;
+        Vector2 scale;
+        int vertexMaps;
+        int pixelMaps;
+    };
+    const Case cases[] = {
+        {"nothing new", Vector2(0, 0), 0, 0},
+        {"a new value", Vector2(2, 3), 0, 1},
+        {"the same value again", Vector2(2, 3), 0, 0},
+        {"another value", Vector2(4, 3), 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const int vertexBefore = maps(0);
+        const int pixelBefore = maps(1);
+        s.shader->SetVariable(scale, c.scale);
+        s.shader->Begin();
+        const std::vector<uint8_t> pixel = s.DrawnBytes(1);
+        EXPECT_EQ(maps(0) - vertexBefore, c.vertexMaps) << c.what;
+        EXPECT_EQ(maps(1) - pixelBefore, c.pixelMaps) << c.what;
+        Vector2 drawn;
+        ASSERT_EQ(pixel.size(), 32u);
+        std::memcpy(&drawn, pixel.data() + 16, sizeof(drawn));
+        EXPECT_EQ(drawn, c.scale) << c.what;
+    }
+
+    // A failed map leaves the buffer to be uploaded at the next draw.
+    s.shader->SetVariable(scale, Vector2(5, 5));
+    s.world.backend.FailNext(gpu::Op::Map);
+    s.DrawnBytes(1);
+    const int afterFailure = maps(1);
+    s.DrawnBytes(1);
+    EXPECT_EQ(maps(1), afterFailure + 1);
+}
+
 TEST(ShaderResource, ShaderWithoutWvpNeverReceivesCameraVariables)
 {
     ShaderProgramDesc p;

@@ -98,8 +98,7 @@ bool RecordingState::Attempt(Op op)
 
 bool RecordingState::CountQuietly(Op op)
 {
-    if (logEnabled.load(std::memory_order_relaxed) ||
-        plannedFaults.load(std::memory_order_relaxed) != 0)
+    if (!IsQuiet())
     {
         return false;
     }
@@ -308,6 +307,9 @@ const std::vector<uint8_t>* RecordingBackend::ContentsOf(const Resource* resourc
     }
     if (auto* texture = dynamic_cast<const RecordingTexture*>(resource))
     {
+        // The bytes are read (and some tests write them): pending resolves
+        // into and out of the texture are carried out first.
+        const_cast<RecordingTexture*>(texture)->Settle();
         return subresource < texture->subresources.size() ? &texture->subresources[subresource]
                                                           : nullptr;
     }

@@ -14,7 +14,8 @@
 //  - offers a configurable display-mode list, display, multisample support
 //    per sample count, highest feature level and window client area.
 // What it does not do: rasterise, run shaders, or resolve real samples (a
-// resolve copies sample data only when both sides have the same size).
+// resolve copies sample data only when both sides have the same size, and
+// only once either side's contents are looked at or about to change).
 //
 // Threads: creation calls and the inspection functions are safe from any
 // thread; the context is used under the caller's lock like any context.

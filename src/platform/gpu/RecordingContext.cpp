@@ -48,14 +48,21 @@ void RecordingContext::LogSimple(Op op, std::initializer_list<const void*> objec
 void RecordingContext::SetTargets(uint32_t count, TargetView* const* views, DepthView* depth)
 {
     m_targets.clear();
+    for (uint32_t i = 0; i < count && views; ++i)
+    {
+        m_targets.push_back(RefOf(views[i]));
+    }
+    m_depth = RefOf(depth);
+    if (m_state->CountQuietly(Op::SetTargets))
+    {
+        return;
+    }
     Call call;
     call.op = Op::SetTargets;
     for (uint32_t i = 0; i < count && views; ++i)
     {
-        m_targets.push_back(RefOf(views[i]));
         call.objects.push_back(views[i]);
     }
-    m_depth = RefOf(depth);
     call.objects.push_back(depth);
     call.args.push_back(count);
     std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -78,6 +85,10 @@ void RecordingContext::GetTargets(uint32_t count, Ref<TargetView>* views, Ref<De
 
 void RecordingContext::SetBlendState(BlendState* state, const float* factor, uint32_t sampleMask)
 {
+    if (m_state->CountQuietly(Op::SetBlendState))
+    {
+        return;
+    }
     Call call;
     call.op = Op::SetBlendState;
     call.objects.push_back(state);
@@ -104,6 +115,10 @@ void RecordingContext::SetRasterState(RasterState* state)
 void RecordingContext::SetViewports(uint32_t count, const Viewport* viewports)
 {
     m_viewports.assign(viewports, viewports ? viewports + count : viewports);
+    if (m_state->CountQuietly(Op::SetViewports))
+    {
+        return;
+    }
     Call call;
     call.op = Op::SetViewports;
     for (const Viewport& v : m_viewports)
@@ -131,6 +146,10 @@ void RecordingContext::GetViewports(uint32_t& count, Viewport* viewports)
 
 void RecordingContext::SetScissors(uint32_t count, const Rect* rects)
 {
+    if (m_state->CountQuietly(Op::SetScissors))
+    {
+        return;
+    }
     Call call;
     call.op = Op::SetScissors;
     for (uint32_t i = 0; i < count && rects; ++i)
@@ -181,6 +200,10 @@ Call SlotCall(Op op, Stage stage, uint32_t slot, uint32_t count, T* const* objec
 void RecordingContext::BindConstantBuffers(Stage stage, uint32_t slot, uint32_t count,
                                            Buffer* const* buffers)
 {
+    if (m_state->CountQuietly(Op::BindConstantBuffers))
+    {
+        return;
+    }
     Call call = SlotCall(Op::BindConstantBuffers, stage, slot, count, buffers);
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->Try(Op::BindConstantBuffers);
@@ -190,6 +213,10 @@ void RecordingContext::BindConstantBuffers(Stage stage, uint32_t slot, uint32_t 
 void RecordingContext::BindSampledViews(Stage stage, uint32_t slot, uint32_t count,
                                         SampledView* const* views)
 {
+    if (m_state->CountQuietly(Op::BindSampledViews))
+    {
+        return;
+    }
     Call call = SlotCall(Op::BindSampledViews, stage, slot, count, views);
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->Try(Op::BindSampledViews);
@@ -199,6 +226,10 @@ void RecordingContext::BindSampledViews(Stage stage, uint32_t slot, uint32_t cou
 void RecordingContext::BindSamplers(Stage stage, uint32_t slot, uint32_t count,
                                     Sampler* const* samplers)
 {
+    if (m_state->CountQuietly(Op::BindSamplers))
+    {
+        return;
+    }
     Call call = SlotCall(Op::BindSamplers, stage, slot, count, samplers);
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->Try(Op::BindSamplers);
@@ -213,6 +244,10 @@ void RecordingContext::BindVertexLayout(VertexLayout* layout)
 void RecordingContext::BindVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers,
                                          const uint32_t* strides, const uint32_t* offsets)
 {
+    if (m_state->CountQuietly(Op::BindVertexBuffers))
+    {
+        return;
+    }
     Call call;
     call.op = Op::BindVertexBuffers;
     call.args = {static_cast<double>(slot), static_cast<double>(count)};
@@ -266,7 +301,14 @@ bool RecordingContext::Map(Resource* resource, uint32_t subresource, MapKind kin
                            MappedData& mapped)
 {
     mapped = MappedData{};
-    bool ok = false;
+    // With no fault planned and the log off, a map takes no lock.
+    const bool quiet = m_state->IsQuiet();
+    bool ok = true;
+    if (quiet)
+    {
+        m_state->attempts[static_cast<size_t>(Op::Map)].fetch_add(1, std::memory_order_relaxed);
+    }
+    else
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         ok = m_state->Attempt(Op::Map);
@@ -291,6 +333,9 @@ bool RecordingContext::Map(Resource* resource, uint32_t subresource, MapKind kin
             if (subresource < texture->subresources.size() &&
                 texture->GetDesc().usage == Usage::Dynamic)
             {
+                // The caller writes these bytes: resolves waiting on them
+                // are carried out first.
+                texture->Settle();
                 std::vector<uint8_t>& bytes = texture->subresources[subresource];
                 mapped = {bytes.data(), texture->rowPitches[subresource],
                           static_cast<uint32_t>(bytes.size())};
@@ -313,6 +358,15 @@ bool RecordingContext::Map(Resource* resource, uint32_t subresource, MapKind kin
     else
     {
         ok = false;
+    }
+    if (quiet)
+    {
+        if (ok)
+        {
+            m_state->successes[static_cast<size_t>(Op::Map)].fetch_add(1,
+                                                                       std::memory_order_relaxed);
+        }
+        return ok;
     }
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (ok)
@@ -341,7 +395,7 @@ void RecordingContext::ResolveMultisample(Resource* dest, uint32_t destSubresour
         sourceSubresource < from->subresources.size() &&
         to->subresources[destSubresource].size() == from->subresources[sourceSubresource].size())
     {
-        to->subresources[destSubresource] = from->subresources[sourceSubresource];
+        to->ResolveFrom(destSubresource, *from, sourceSubresource);
     }
     LogSimple(Op::ResolveMultisample, {dest, source},
               {static_cast<double>(destSubresource), static_cast<double>(sourceSubresource),

@@ -2,6 +2,7 @@
 // would, then makes an object that keeps it (and, for resources, the bytes).
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/gpu/RecordingObjects.h"
 
@@ -39,6 +40,140 @@ RecordingTexture::RecordingTexture(const TextureDesc& desc, const SubresourceDat
                 CopyRows(subresources[i].data(), initial[i], rowPitches[i], rows, 1, 0);
             }
         }
+    }
+}
+
+namespace
+{
+
+// Guards every texture's pending resolves. Recursive, as releasing the last
+// reference to a texture inside the walk runs its destructor, which settles.
+std::recursive_mutex& ResolveMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+RecordingTexture::~RecordingTexture()
+{
+    Keep keep;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ResolveMutex());
+        PushAllLocked(keep);
+    }
+}
+
+void RecordingTexture::ResolveFrom(uint32_t subresource, RecordingTexture& source,
+                                   uint32_t sourceSubresource)
+{
+    if (&source == this && subresource == sourceSubresource)
+    {
+        return;
+    }
+    std::weak_ptr<Object> sourceAlive = source.weak_from_this();
+    Keep keep;
+    std::lock_guard<std::recursive_mutex> lock(ResolveMutex());
+    // Whoever waits for this subresource's present bytes gets them first.
+    PushLocked(subresource, keep);
+    if (m_pending.empty())
+    {
+        m_pending.resize(subresources.size());
+    }
+    m_pending[subresource] = PendingResolve{&source, std::move(sourceAlive), sourceSubresource};
+    const std::weak_ptr<Object> self = weak_from_this();
+    bool known = false;
+    for (const std::weak_ptr<Object>& reader : source.m_readers)
+    {
+        known = known || (!reader.owner_before(self) && !self.owner_before(reader));
+    }
+    if (!known)
+    {
+        source.m_readers.push_back(self);
+    }
+}
+
+void RecordingTexture::Settle()
+{
+    Keep keep;
+    std::lock_guard<std::recursive_mutex> lock(ResolveMutex());
+    for (uint32_t i = 0; i < m_pending.size(); ++i)
+    {
+        PullLocked(i);
+    }
+    PushAllLocked(keep);
+}
+
+void RecordingTexture::PullLocked(uint32_t subresource)
+{
+    if (subresource >= m_pending.size() || m_pending[subresource].source == nullptr)
+    {
+        return;
+    }
+    const PendingResolve pending = m_pending[subresource];
+    m_pending[subresource] = PendingResolve{};
+    // A source pushes its bytes to its readers before it goes, so a source
+    // that is gone has nothing left to give.
+    if (pending.sourceAlive.expired())
+    {
+        return;
+    }
+    pending.source->PullLocked(pending.sourceSubresource);
+    subresources[subresource] = pending.source->subresources[pending.sourceSubresource];
+}
+
+void RecordingTexture::PushLocked(uint32_t subresource, Keep& keep)
+{
+    bool pulled = false;
+    std::vector<std::weak_ptr<Object>> waiting;
+    for (const std::weak_ptr<Object>& weakReader : m_readers)
+    {
+        std::shared_ptr<Object> object = weakReader.lock();
+        auto* reader = static_cast<RecordingTexture*>(object.get());
+        if (reader == nullptr)
+        {
+            continue;
+        }
+        bool stillWaiting = false;
+        for (size_t i = 0; i < reader->m_pending.size(); ++i)
+        {
+            PendingResolve& pending = reader->m_pending[i];
+            if (pending.source != this)
+            {
+                continue;
+            }
+            if (pending.sourceSubresource != subresource)
+            {
+                stillWaiting = true;
+                continue;
+            }
+            if (!pulled)
+            {
+                PullLocked(subresource);
+                pulled = true;
+            }
+            reader->subresources[i] = subresources[subresource];
+            pending = PendingResolve{};
+        }
+        if (stillWaiting)
+        {
+            waiting.push_back(weakReader);
+        }
+        keep.push_back(std::move(object));
+    }
+    m_readers = std::move(waiting);
+}
+
+void RecordingTexture::PushAllLocked(Keep& keep)
+{
+    if (m_readers.empty())
+    {
+        return;
+    }
+    for (uint32_t i = 0; i < subresources.size(); ++i)
+    {
+        PushLocked(i, keep);
     }
 }
 

@@ -50,6 +50,13 @@ struct RecordingState
     // Counts a call that cannot fail and is not logged, without the mutex;
     // false when the slow path (log or planned faults) is needed.
     bool CountQuietly(Op op);
+    // True while no fault is planned and the log is off: calls then only
+    // count, without the mutex.
+    bool IsQuiet() const
+    {
+        return !logEnabled.load(std::memory_order_relaxed) &&
+               plannedFaults.load(std::memory_order_relaxed) == 0;
+    }
     // Attempt, and count a success unless it failed.
     bool Try(Op op);
     void Log(Call&& call);
@@ -58,14 +65,47 @@ struct RecordingState
 
 // Resources keep their bytes. A texture keeps one block of bytes per
 // subresource (mip level of each array slice), rows packed without padding.
+//
+// A resolve copies nothing when it is made: the destination remembers its
+// source, and the copy is made once somebody looks at either side's bytes
+// (ContentsOf, Map) or before either side changes (another resolve into
+// it) or goes away. Frames resolve whole multisampled targets several
+// times, and nothing but a test ever reads them.
 class RecordingTexture : public Texture
 {
 public:
     RecordingTexture(const TextureDesc& desc, const SubresourceData* initial);
+    ~RecordingTexture() override;
+
+    // Resolves `source`'s subresource into this one's; both sizes are equal.
+    void ResolveFrom(uint32_t subresource, RecordingTexture& source, uint32_t sourceSubresource);
+    // Carries out every pending resolve into and out of this texture, so
+    // that its bytes are what an eager resolve would have left and may be
+    // read or written.
+    void Settle();
 
     std::vector<std::vector<uint8_t>> subresources;
     std::vector<uint32_t> rowPitches;
     std::atomic<int> mapCount{0};
+
+private:
+    struct PendingResolve
+    {
+        RecordingTexture* source = nullptr; // null when none is pending
+        std::weak_ptr<Object> sourceAlive;
+        uint32_t sourceSubresource = 0;
+    };
+    using Keep = std::vector<std::shared_ptr<Object>>;
+    // The caller holds the resolve lock; objects whose last reference the
+    // walk took go into `keep`, to be released after the lock.
+    void PullLocked(uint32_t subresource);
+    void PushLocked(uint32_t subresource, Keep& keep);
+    void PushAllLocked(Keep& keep);
+
+    // Per subresource, the resolve into it not yet carried out.
+    std::vector<PendingResolve> m_pending;
+    // Textures that may have a pending resolve out of this one.
+    std::vector<std::weak_ptr<Object>> m_readers;
 };
 
 class RecordingVolumeTexture : public VolumeTexture

@@ -75,11 +75,38 @@ bool PuppetInformation::IsVisible(const Frustum& frustum) const
 
 void PuppetInformation::AddToBatch(const Camera& /*camera*/, QuadBatch& batch)
 {
+    // The quads are in world space, whatever the camera: a pose kept from
+    // an earlier pass of the frame is added again as it is.
+    if (m_poseKept && batch.AddKept(m_keptPose))
+    {
+        return;
+    }
+    if (!m_keepPose)
+    {
+        m_instance->UpdatePose(batch);
+        return;
+    }
+    m_keepPose = false;
+    const QuadBatch::Mark mark = batch.GetMark();
     m_instance->UpdatePose(batch);
+    m_poseKept = batch.KeepAdded(mark, m_keptPose);
+}
+
+void PuppetInformation::KeepNextPose()
+{
+    m_keepPose = true;
+    m_poseKept = false;
+}
+
+void PuppetInformation::ForgetPose()
+{
+    m_keepPose = false;
+    m_poseKept = false;
 }
 
 void PuppetInformation::SetPassMask(uint32_t mask)
 {
+    ForgetPose();
     VisibleObjectBase::SetPassMask(mask);
     m_instance->SetPassMask(mask);
 }
@@ -121,6 +148,7 @@ void PuppetInformation::RemoveAttachment(PuppetInformation& child)
 
 bool PuppetInformation::Update(float dt)
 {
+    ForgetPose();
     const bool done = m_instance->Update(dt, m_removeWhenFinished);
     for (PuppetAttachment& attachment : m_attachments)
     {
@@ -152,6 +180,7 @@ bool PuppetInformation::Update(float dt)
 void PuppetInformation::SetPlacement(const Matrix& world, const Color& color,
                                      const Color& overlayColor, float value)
 {
+    ForgetPose();
     m_instance->SetWorldMatrix(world);
     m_instance->SetColors(color, overlayColor, value);
 }

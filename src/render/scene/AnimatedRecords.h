@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/QuadBatch.h"
 #include "render/scene/AnimatedInstances.h"
 #include "render/scene/VisibleObjectBase.h"
 
@@ -96,6 +97,15 @@ public:
     void SetPlacement(const Matrix& world, const Color& color, const Color& overlayColor,
                       float value);
 
+    // The next AddToBatch keeps the quads it adds, and later ones add them
+    // again instead of posing anew, until ForgetPose (or Update, placement
+    // or pass mask changes): the scene asks at the start of a frame, so its
+    // shadow pass and colour passes pose each puppet once. Whoever changes
+    // the instance through GetInstance within a frame forgets the pose.
+    void KeepNextPose();
+    void ForgetPose();
+    bool IsPoseKept() const { return m_poseKept; }
+
     ScenePuppetInstance& GetInstance() const { return *m_instance; }
     PuppetInformation* GetParent() const { return m_parent; }
     const std::vector<PuppetAttachment>& GetAttachments() const { return m_attachments; }
@@ -106,4 +116,7 @@ private:
     uint32_t m_renderFlags;
     PuppetInformation* m_parent = nullptr;
     std::vector<PuppetAttachment> m_attachments;
+    QuadBatchKept m_keptPose;
+    bool m_keepPose = false;
+    bool m_poseKept = false;
 };

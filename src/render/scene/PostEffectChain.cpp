@@ -486,8 +486,8 @@ bool PostEffectChain::Bloom(int32_t bloomWidth, int32_t bloomHeight)
     return true;
 }
 
-bool PostEffectChain::BlurredLayer(Target layer, Target blur, uint32_t passMask, int32_t width,
-                                   int32_t height)
+bool PostEffectChain::BlurredLayer(Target layer, Target blur, Target blurred, uint32_t passMask,
+                                   int32_t width, int32_t height)
 {
     if (!ResizeTarget(layer, width, height, RenderTarget::kFormatColor, SceneSamples()))
     {
@@ -514,7 +514,12 @@ bool PostEffectChain::BlurredLayer(Target layer, Target blur, uint32_t passMask,
                    });
     u.Unbind();
 
-    t.Bind(kTransparent);
+    if (!ResizeTarget(blurred, width, height, RenderTarget::kFormatColor, 1))
+    {
+        return false;
+    }
+    RenderTarget& v = *m_targets[blurred];
+    v.Bind(kTransparent);
     BuildSampleOffsets(1.0f / static_cast<float>(width), 0.0f, m_layerBlurDeviation,
                        m_sampleOffsets);
     DrawFullScreen(kPassBlurV,
@@ -523,7 +528,7 @@ bool PostEffectChain::BlurredLayer(Target layer, Target blur, uint32_t passMask,
                        SetTexture(kPassBlurV, kTextureMap, u.GetTexture());
                        SetSampleOffsets(kPassBlurV);
                    });
-    t.Unbind();
+    v.Unbind();
     return true;
 }
 
@@ -536,13 +541,17 @@ bool PostEffectChain::LayeredScene(int32_t sceneWidth, int32_t sceneHeight)
     }
     RenderTarget& scene = *m_targets[kTargetScene];
     scene.Bind(kTransparent);
-    DrawFullScreen(
-        kPassFullScreen,
-        [&] { SetTexture(kPassFullScreen, kTextureMap, m_targets[kTargetLayer1]->GetTexture()); });
+    DrawFullScreen(kPassFullScreen,
+                   [&] {
+                       SetTexture(kPassFullScreen, kTextureMap,
+                                  m_targets[kTargetBlurredLayer1]->GetTexture());
+                   });
     m_callbacks->RenderPass(m_applyDevice, m_x, m_y, m_width, m_height, kLayeredSceneMask);
-    DrawFullScreen(
-        kPassFullScreenAlpha, [&]
-        { SetTexture(kPassFullScreenAlpha, kTextureMap, m_targets[kTargetLayer2]->GetTexture()); });
+    DrawFullScreen(kPassFullScreenAlpha,
+                   [&] {
+                       SetTexture(kPassFullScreenAlpha, kTextureMap,
+                                  m_targets[kTargetBlurredLayer2]->GetTexture());
+                   });
     scene.Unbind();
     return true;
 }
@@ -701,8 +710,10 @@ void PostEffectChain::DrawLayered(int32_t sceneWidth, int32_t sceneHeight)
     UpdateGrading();
     const int32_t layerWidth = std::clamp(2 * sceneWidth / 3, 1, kMaxLayerWidth);
     const int32_t layerHeight = std::clamp(2 * sceneHeight / 3, 1, kMaxLayerHeight);
-    if (!BlurredLayer(kTargetLayer1, kTargetLayerBlur1, kLayer1Mask, layerWidth, layerHeight) ||
-        !BlurredLayer(kTargetLayer2, kTargetLayerBlur2, kLayer2Mask, layerWidth, layerHeight) ||
+    if (!BlurredLayer(kTargetLayer1, kTargetLayerBlur1, kTargetBlurredLayer1, kLayer1Mask,
+                      layerWidth, layerHeight) ||
+        !BlurredLayer(kTargetLayer2, kTargetLayerBlur2, kTargetBlurredLayer2, kLayer2Mask,
+                      layerWidth, layerHeight) ||
         !LayeredScene(sceneWidth, sceneHeight))
     {
         return;

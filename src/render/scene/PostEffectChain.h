@@ -131,6 +131,11 @@ public:
         kTargetLayer2,
         kTargetLayerBlur1,
         kTargetLayerBlur2,
+        // The finished blurred layers: the second blur pass gains nothing
+        // from samples, so it draws single-sampled here instead of back into
+        // the multisampled layer target.
+        kTargetBlurredLayer1,
+        kTargetBlurredLayer2,
         kTargetCount
     };
 
@@ -247,7 +252,8 @@ private:
     bool ScenePass(int32_t sceneWidth, int32_t sceneHeight, const Color& clearColor);
     bool DistortionPass(int32_t sceneWidth, int32_t sceneHeight);
     bool Bloom(int32_t bloomWidth, int32_t bloomHeight);
-    bool BlurredLayer(Target layer, Target blur, uint32_t passMask, int32_t width, int32_t height);
+    bool BlurredLayer(Target layer, Target blur, Target blurred, uint32_t passMask, int32_t width,
+                      int32_t height);
     bool LayeredScene(int32_t sceneWidth, int32_t sceneHeight);
     void UpdateGrading();
     void DrawLayered(int32_t sceneWidth, int32_t sceneHeight);

@@ -248,6 +248,20 @@ void RenderScene::Draw(RenderInterface& device)
 {
     EnsureQuadBatches();
     device.SetDepthStencilState(1, 1, kStencilKeep);
+    // With a shadow pass each puppet is drawn at least twice this frame:
+    // it keeps the quads of its first drawing for the others.
+    const bool shadows = !m_directionalLights.empty();
+    for (auto& [handle, puppet] : m_puppets)
+    {
+        if (shadows)
+        {
+            puppet->KeepNextPose();
+        }
+        else
+        {
+            puppet->ForgetPose();
+        }
+    }
     PostEffectsCallback callbacks(*this);
     for (auto& [handle, light] : m_directionalLights)
     {

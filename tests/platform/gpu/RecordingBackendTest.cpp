@@ -1,6 +1,7 @@
 #include "platform/gpu/RecordingBackend.h"
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -306,17 +307,199 @@ TEST(RecordingBackendTest, ContextCallsAreLoggedInOrderWithTheirArguments)
     EXPECT_EQ(d.backend.Count(Op::Draw), 1) << "counting goes on";
 }
 
-TEST(RecordingBackendTest, ResolveCopiesTheMultisampledColour)
+// With the log off the context only counts; the getters still answer, a
+// refused map is an attempt without a success, and planned faults still
+// fail the map.
+TEST(RecordingBackendTest, WithTheLogOffEveryCallCountsAndTheGettersAnswer)
 {
     Devices d;
-    TextureDesc msDesc = ColorTexture(2, 1);
-    msDesc.sampleCount = 2;
-    Ref<Texture> source = d.device->NewTexture(msDesc, nullptr);
-    Ref<Texture> dest = d.device->NewTexture(ColorTexture(2, 1), nullptr);
-    ASSERT_TRUE(source && dest);
-    const_cast<std::vector<uint8_t>*>(RecordingBackend::ContentsOf(source.get()))->assign(8, 9);
-    d.context->ResolveMultisample(dest.get(), 0, source.get(), 0, Format::Rgba8Unorm);
-    EXPECT_EQ(*RecordingBackend::ContentsOf(dest.get()), std::vector<uint8_t>(8, 9));
+    Ref<Texture> texture = d.device->NewTexture(ColorTexture(8, 8), nullptr);
+    Ref<TargetView> view = d.device->NewTargetView(texture, nullptr);
+    BufferDesc bufferDesc;
+    bufferDesc.byteWidth = 16;
+    bufferDesc.usage = Usage::Dynamic;
+    bufferDesc.bindFlags = kBindConstantBuffer;
+    bufferDesc.cpuAccess = kCpuWrite;
+    Ref<Buffer> buffer = d.device->NewBuffer(bufferDesc, nullptr);
+    ASSERT_TRUE(texture && view && buffer);
+    d.backend.SetCallLogEnabled(false);
+    d.backend.ClearCalls();
+
+    TargetView* views[] = {view.get()};
+    const Viewport viewport{1, 2, 30, 40, 0, 1};
+    const Rect rect{5, 6, 7, 8};
+    const float factor[4] = {1, 1, 1, 1};
+    Buffer* buffers[] = {buffer.get()};
+    const uint32_t stride = 16;
+    const uint32_t offset = 0;
+    struct Case
+    {
+        Op op;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {Op::SetTargets, [&] { d.context->SetTargets(1, views, nullptr); }},
+        {Op::SetViewports, [&] { d.context->SetViewports(1, &viewport); }},
+        {Op::SetScissors, [&] { d.context->SetScissors(1, &rect); }},
+        {Op::SetBlendState, [&] { d.context->SetBlendState(nullptr, factor, 0xFFFFFFFFu); }},
+        {Op::BindConstantBuffers,
+         [&] { d.context->BindConstantBuffers(Stage::Pixel, 0, 1, buffers); }},
+        {Op::BindSampledViews, [&] { d.context->BindSampledViews(Stage::Pixel, 0, 1, nullptr); }},
+        {Op::BindSamplers, [&] { d.context->BindSamplers(Stage::Pixel, 0, 1, nullptr); }},
+        {Op::BindVertexBuffers,
+         [&] { d.context->BindVertexBuffers(0, 1, buffers, &stride, &offset); }},
+        {Op::Draw, [&] { d.context->Draw(3, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        c.call();
+        c.call();
+        EXPECT_EQ(d.backend.Count(c.op), 2) << OpName(c.op);
+        EXPECT_EQ(d.backend.Attempts(c.op), 2) << OpName(c.op);
+    }
+    EXPECT_TRUE(d.backend.Calls().empty());
+
+    Ref<TargetView> bound[1];
+    d.context->GetTargets(1, bound, nullptr);
+    EXPECT_EQ(bound[0], view);
+    uint32_t count = 1;
+    Viewport read;
+    d.context->GetViewports(count, &read);
+    EXPECT_EQ(read, viewport);
+
+    MappedData mapped;
+    EXPECT_TRUE(d.context->Map(buffer.get(), 0, MapKind::WriteDiscard, mapped));
+    EXPECT_NE(mapped.data, nullptr);
+    EXPECT_FALSE(d.context->Map(texture.get(), 0, MapKind::WriteDiscard, mapped)) << "not dynamic";
+    d.backend.FailNext(Op::Map);
+    EXPECT_FALSE(d.context->Map(buffer.get(), 0, MapKind::WriteDiscard, mapped)) << "planned";
+    EXPECT_TRUE(d.context->Map(buffer.get(), 0, MapKind::WriteDiscard, mapped));
+    EXPECT_EQ(d.backend.Attempts(Op::Map), 4);
+    EXPECT_EQ(d.backend.Count(Op::Map), 2);
+    EXPECT_TRUE(d.backend.Calls().empty());
+}
+
+// Resolves are carried out only when somebody looks, so each case checks
+// that what is read is what an immediate copy would have left: after the
+// source changes, is resolved into, or goes away, and along a chain.
+TEST(RecordingBackendTest, ResolveCopiesTheMultisampledColour)
+{
+    using Bytes = std::vector<uint8_t>;
+    struct Textures
+    {
+        Devices d;
+        Ref<Texture> ms;     // multisampled, 2 x 1
+        Ref<Texture> other;  // multisampled, 2 x 1
+        Ref<Texture> plain;  // single-sampled, 2 x 1
+        Ref<Texture> second; // single-sampled, 2 x 1
+        Ref<Texture> wide;   // single-sampled, 4 x 1
+
+        Textures()
+        {
+            TextureDesc msDesc = ColorTexture(2, 1);
+            msDesc.sampleCount = 2;
+            ms = d.device->NewTexture(msDesc, nullptr);
+            other = d.device->NewTexture(msDesc, nullptr);
+            plain = d.device->NewTexture(ColorTexture(2, 1), nullptr);
+            second = d.device->NewTexture(ColorTexture(2, 1), nullptr);
+            wide = d.device->NewTexture(ColorTexture(4, 1), nullptr);
+        }
+        // Tests write through the contents pointer as a draw would.
+        void Fill(const Ref<Texture>& t, uint8_t value)
+        {
+            auto* bytes = const_cast<Bytes*>(RecordingBackend::ContentsOf(t.get()));
+            bytes->assign(bytes->size(), value);
+        }
+        void Resolve(const Ref<Texture>& to, const Ref<Texture>& from)
+        {
+            d.context->ResolveMultisample(to.get(), 0, from.get(), 0, Format::Rgba8Unorm);
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(Textures&)> run;
+        Bytes plain;
+        Bytes second;
+    };
+    const Case cases[] = {
+        {"one resolve", [](Textures& t) { t.Fill(t.ms, 9), t.Resolve(t.plain, t.ms); }, Bytes(8, 9),
+         Bytes(8, 0)},
+        {"the source drawn again afterwards",
+         [](Textures& t) { t.Fill(t.ms, 9), t.Resolve(t.plain, t.ms), t.Fill(t.ms, 7); },
+         Bytes(8, 9), Bytes(8, 0)},
+        {"the source resolved into afterwards",
+         [](Textures& t)
+         {
+             t.Fill(t.ms, 9), t.Fill(t.other, 5);
+             t.Resolve(t.plain, t.ms), t.Resolve(t.ms, t.other);
+         },
+         Bytes(8, 9), Bytes(8, 0)},
+        {"the source gone",
+         [](Textures& t) { t.Fill(t.ms, 9), t.Resolve(t.plain, t.ms), t.ms.reset(); }, Bytes(8, 9),
+         Bytes(8, 0)},
+        {"a chain, its start changed",
+         [](Textures& t)
+         {
+             t.Fill(t.ms, 9), t.Resolve(t.plain, t.ms), t.Resolve(t.second, t.plain);
+             t.Fill(t.ms, 7);
+         },
+         Bytes(8, 9), Bytes(8, 9)},
+        {"a chain, its middle resolved into and its start gone",
+         [](Textures& t)
+         {
+             t.Fill(t.ms, 9), t.Fill(t.other, 5);
+             t.Resolve(t.plain, t.ms), t.Resolve(t.second, t.plain);
+             t.Resolve(t.plain, t.other), t.ms.reset();
+         },
+         Bytes(8, 5), Bytes(8, 9)},
+        {"two resolves, the later wins",
+         [](Textures& t)
+         {
+             t.Fill(t.ms, 9), t.Resolve(t.plain, t.ms);
+             t.Fill(t.ms, 7), t.Resolve(t.plain, t.ms), t.Fill(t.ms, 3);
+         },
+         Bytes(8, 7), Bytes(8, 0)},
+        {"back and forth",
+         [](Textures& t)
+         {
+             t.Fill(t.ms, 9), t.Fill(t.plain, 4), t.Resolve(t.plain, t.ms);
+             t.Resolve(t.ms, t.plain), t.Resolve(t.second, t.ms);
+         },
+         Bytes(8, 9), Bytes(8, 9)},
+        {"sizes differ: no copy",
+         [](Textures& t)
+         {
+             t.Fill(t.wide, 6), t.Fill(t.plain, 2), t.Resolve(t.plain, t.wide);
+             t.Resolve(t.second, t.plain);
+         },
+         Bytes(8, 2), Bytes(8, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        Textures t;
+        ASSERT_TRUE(t.ms && t.other && t.plain && t.second && t.wide);
+        c.run(t);
+        EXPECT_EQ(*RecordingBackend::ContentsOf(t.plain.get()), c.plain) << c.what;
+        EXPECT_EQ(*RecordingBackend::ContentsOf(t.second.get()), c.second) << c.what;
+    }
+
+    // A dynamic texture mapped after it was resolved from gives the copy its
+    // bytes before the caller writes.
+    Textures t;
+    TextureDesc dynamicDesc = ColorTexture(2, 1);
+    dynamicDesc.usage = Usage::Dynamic;
+    dynamicDesc.bindFlags = kBindShaderResource;
+    dynamicDesc.cpuAccess = kCpuWrite;
+    Ref<Texture> dynamic = t.d.device->NewTexture(dynamicDesc, nullptr);
+    ASSERT_TRUE(dynamic);
+    t.Fill(dynamic, 8);
+    t.Resolve(t.plain, dynamic);
+    MappedData mapped;
+    ASSERT_TRUE(t.d.context->Map(dynamic.get(), 0, MapKind::WriteDiscard, mapped));
+    std::memset(mapped.data, 1, 8);
+    t.d.context->Unmap(dynamic.get(), 0);
+    EXPECT_EQ(*RecordingBackend::ContentsOf(t.plain.get()), Bytes(8, 8));
 }
 
 TEST(RecordingBackendTest, MultisampleSupportIsSetPerSampleCount)

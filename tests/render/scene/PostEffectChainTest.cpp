@@ -199,7 +199,8 @@ protected:
     {
         targetNames.clear();
         static const char* const kTargets[Chain::kTargetCount] = {
-            "scene", "distortion", "bloomA", "bloomB", "layer1", "layer2", "blur1", "blur2"};
+            "scene",  "distortion", "bloomA", "bloomB",   "layer1",
+            "layer2", "blur1",      "blur2",  "blurred1", "blurred2"};
         for (int32_t t = 0; t < Chain::kTargetCount; ++t)
         {
             const RenderTarget& target = chain->GetTarget(Chain::Target(t));
@@ -340,10 +341,15 @@ using Trace = std::vector<std::string>;
 const Trace kScene = {"pass 0x7fffffff -> scene", "distortion -> distortion"};
 const Trace kBloom = {"DownscaleThreshold -> bloomA (scene)", "BlurV -> bloomB (bloomA)",
                       "BlurHAndTint -> bloomA (bloomB)"};
-const Trace kLayers = {
-    "pass 0x1002 -> layer1",        "BlurV -> blur1 (layer1)", "BlurV -> layer1 (blur1)",
-    "pass 0x1004 -> layer2",        "BlurV -> blur2 (layer2)", "BlurV -> layer2 (blur2)",
-    "FullScreen -> scene (layer1)", "pass 0x3001 -> scene",    "FullScreenAlpha -> scene (layer2)"};
+const Trace kLayers = {"pass 0x1002 -> layer1",
+                       "BlurV -> blur1 (layer1)",
+                       "BlurV -> blurred1 (blur1)",
+                       "pass 0x1004 -> layer2",
+                       "BlurV -> blur2 (layer2)",
+                       "BlurV -> blurred2 (blur2)",
+                       "FullScreen -> scene (blurred1)",
+                       "pass 0x3001 -> scene",
+                       "FullScreenAlpha -> scene (blurred2)"};
 
 Trace Join(std::initializer_list<Trace> parts)
 {
@@ -472,6 +478,7 @@ TEST_F(PostEffectChainTest, SceneAndLayerTargetsTakeTheAntiAliasSamples)
         EXPECT_EQ(chain->GetTarget(Chain::kTargetScene).GetSampleCount(), samples) << level;
         EXPECT_EQ(chain->GetTarget(Chain::kTargetLayer2).GetSampleCount(), samples) << level;
         EXPECT_EQ(chain->GetTarget(Chain::kTargetLayerBlur2).GetSampleCount(), 1) << level;
+        EXPECT_EQ(chain->GetTarget(Chain::kTargetBlurredLayer2).GetSampleCount(), 1) << level;
     }
 }
 
@@ -729,7 +736,8 @@ TEST_F(PostEffectChainTest, ATargetThatCannotBeMadeFallsBackToDirectDrawing)
         {3, 6, kScene}, // the second bloom target: neither is drawn
         {5, 0, {}},
         {5, 2, {"pass 0x1002 -> layer1"}},
-        {5, 4, {"pass 0x1002 -> layer1", "BlurV -> blur1 (layer1)", "BlurV -> layer1 (blur1)"}},
+        {5, 4, {"pass 0x1002 -> layer1", "BlurV -> blur1 (layer1)"}},
+        {5, 6, {"pass 0x1002 -> layer1", "BlurV -> blur1 (layer1)", "BlurV -> blurred1 (blur1)"}},
     };
     for (const Case& c : cases)
     {

@@ -4,6 +4,7 @@
 
 #include "SceneTestWorld.h"
 #include "core/Hash.h"
+#include "platform/gpu/RecordingBackend.h"
 #include "render/QuadBatch.h"
 #include "render/SceneLighting.h"
 #include "resources/ModelResource.h"
@@ -755,14 +756,84 @@ TEST(RenderSceneDraw, ShadowAndDepthPassesTakeOnlyDepthWritingRecords)
     EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch deep"}));
     ASSERT_NE(scene.GetDirectionalLights().at(H(3))->GetShadowMap(), nullptr);
 
+    // Later passes of the frame add the pose the shadow pass kept.
     world.factory.log.clear();
     RenderScene::PostEffectsCallback callbacks(scene);
     callbacks.RenderDepth(&device, 0, 0, 640, 360, 1);
-    EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch deep"}));
+    EXPECT_TRUE(world.factory.log.empty());
+    scene.Update(0.1f);
+    world.factory.log.clear();
+    callbacks.RenderDepth(&device, 0, 0, 640, 360, 1);
+    EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch deep"})) << "posed after the update";
 
     // Removing the light lets go of its map.
     scene.RemoveDirectionalLight(H(3));
     EXPECT_TRUE(scene.GetDirectionalLights().empty());
+}
+
+// With a shadow pass each puppet is posed once a frame: later passes add
+// the quads the shadow pass kept, the very ones posing anew gives. A puppet
+// placed anew or updated is posed again.
+TEST(RenderSceneDraw, LaterPassesAddThePoseTheShadowPassKept)
+{
+    SceneWorld world;
+    RenderScene& scene = *world.scene;
+    RenderInterface& device = *world.resources.renderInterface;
+    world.AddCamera();
+    const uint32_t puppet = scenetest::IdOf(scenetest::kPuppet);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        scene.SpawnPuppet(H(1 + i), puppet, MatrixTranslation(static_cast<float>(i), 0, 5),
+                          Color(1.0f, 0.5f, 0.25f, 1.0f), Color(), 1.0f, false,
+                          kRenderFlagDepthPasses);
+        world.factory.lastPuppet->name = "p" + std::to_string(i);
+    }
+    Matrix light;
+    light.m[4] = 0.0f;
+    light.m[6] = 1.0f;
+    light.m[8] = 0.0f;
+    light.m[9] = -1.0f;
+    light.m[10] = 0.0f;
+    light.m[13] = 50.0f;
+    light.m[14] = 5.0f;
+    scene.SpawnDirectionalLight(H(9), light, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 40.0f, 40.0f,
+                                1.0f, 100.0f, 64, 0.001f);
+    scene.Draw(device);
+    ASSERT_NE(scene.GetQuadBatch(), nullptr);
+    QuadBatch& batch = *scene.GetQuadBatch();
+    Camera camera;
+    auto added = [&](bool kept)
+    {
+        batch.Clear();
+        PuppetInformation& record = *scene.FindPuppet(H(1));
+        if (kept)
+        {
+            record.AddToBatch(camera, batch);
+        }
+        else
+        {
+            record.GetInstance().UpdatePose(batch);
+        }
+        const QuadBatchVertexList& list = batch.GetTransparentList();
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(list.GetVertices().begin()),
+                                   reinterpret_cast<const uint8_t*>(list.GetVertices().end()));
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(list.GetIndices().begin()),
+                     reinterpret_cast<const uint8_t*>(list.GetIndices().end()));
+        batch.Clear();
+        return bytes;
+    };
+    world.factory.log.clear();
+    const std::vector<uint8_t> kept = added(true);
+    EXPECT_TRUE(world.factory.log.empty()) << "the kept pose is added";
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept, added(false));
+
+    scene.FindPuppet(H(1))->SetPlacement(MatrixTranslation(3, 2, 5), Color(1.0f, 1.0f, 1.0f, 1.0f),
+                                         Color(), 1.0f);
+    world.factory.log.clear();
+    const std::vector<uint8_t> moved = added(true);
+    EXPECT_EQ(world.factory.log, (scenetest::CallLog{"batch p0"})) << "placed anew: posed";
+    EXPECT_NE(moved, kept);
 }
 
 } // namespace
