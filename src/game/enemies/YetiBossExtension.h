@@ -24,7 +24,8 @@
 // Net state: phase (2), health-report flag (1) and the health fraction (10)
 // when set, head open (1), lean side (2), linked (1), head position, head
 // and body animations (mode 3, hash 32, blend 4 over [0, 0.25]), the first
-// and the second hand's records, hand breaks (8). Main thread only.
+// and the second hand's records, hand breaks (8). A record that ends early
+// changes nothing. Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>

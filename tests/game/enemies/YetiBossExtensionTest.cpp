@@ -418,4 +418,34 @@ TEST_F(YetiBossExtensionTest, APeerMirrorsTheHandsAndFlashesTheHeadWhenOneBreaks
     EXPECT_EQ(headFlashes, 1);
 }
 
+TEST_F(YetiBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
+{
+    CharacterSimulation sim;
+    YetiBossExtension* yetiBoss = Open(sim);
+    ASSERT_NE(yetiBoss, nullptr);
+    ASSERT_TRUE(ToFight(sim, *yetiBoss));
+    auto snapshot = [&]
+    {
+        std::vector<double> out{static_cast<double>(yetiBoss->GetPhase()),
+                                static_cast<double>(yetiBoss->IsReportingHealth()),
+                                yetiBoss->GetHealthFraction(),
+                                static_cast<double>(yetiBoss->IsHeadOpen()),
+                                static_cast<double>(yetiBoss->IsLinked()),
+                                static_cast<double>(yetiBoss->GetLeanSide()),
+                                static_cast<double>(yetiBoss->GetHandBreaks())};
+        AppendAnimation(out, yetiBoss->GetHeadAnimation());
+        AppendAnimation(out, yetiBoss->GetBodyAnimation());
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const YetiBossHand& hand = yetiBoss->GetHand(i);
+            out.insert(out.end(),
+                       {static_cast<double>(hand.GetAnimation()),
+                        static_cast<double>(hand.GetAnimationMode()),
+                        static_cast<double>(hand.IsBusy()), static_cast<double>(hand.HasShadow())});
+        }
+        return out;
+    };
+    EXPECT_EQ(FirstCutThatChangesState(*yetiBoss, snapshot), -1);
+}
+
 } // namespace
