@@ -99,7 +99,8 @@ void YetiBossExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& load
     firstHandPuppet = boss::ReadFileId(reader);
     secondHandPuppet = boss::ReadFileId(reader);
     health = reader.ReadSingle();
-    handHits = reader.ReadInt32();
+    // Multiplied by the players and the phase: held to the boss counts' range.
+    handHits = std::clamp(reader.ReadInt32(), 0, boss::kMaxCount);
     headPuppet = boss::ReadFileId(reader);
     if (version <= 9)
     {
