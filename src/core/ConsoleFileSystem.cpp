@@ -276,6 +276,14 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
         {
             return RefuseDirectory("a record is cut short");
         }
+        // A negative offset is the format's mark of an absent entry; bytes
+        // past the end of the file mean the archive was cut short or written
+        // wrong, and a game missing part of its data cannot be played.
+        if (entry.offset >= 0 && entry.storedSize >= 0 &&
+            int64_t{entry.offset} + entry.storedSize > length)
+        {
+            return RefuseDirectory("a record names bytes beyond the end of the file");
+        }
         if (!IsEntryWithinBounds(entry, length))
         {
             entry.offset = -1;

@@ -116,7 +116,11 @@ public:
     // Reads the magic and the directory from the reader's position to the
     // end of its stream, which must be the whole archive. On success the entry
     // map is replaced and the names are registered; on failure nothing
-    // changes. Called once, before other threads use this object.
+    // changes. A directory that does not fit the file, or a record whose
+    // bytes run past its end, refuses the whole archive ("Damaged archive
+    // directory" in the log); a record with a negative offset or size, or a
+    // zlib size out of bounds, is kept as absent. Called once, before other
+    // threads use this object.
     bool ReadArchiveDirectory(BinaryReader& reader);
 
     // The directory as read (for the archive tool).

@@ -19,6 +19,16 @@ void EraseFirst(std::vector<ResourceObject*>& list, ResourceObject* resource)
     }
 }
 
+// A resource that cannot be had leaves a hole in what the player sees: it
+// reaches every log, whether its read or its loader-thread step failed.
+void LogLoadFailure(const ResourceObject& resource)
+{
+    const uint32_t id = resource.GetFilenameId();
+    const char* path = ConsoleFileSystem::GetFilenameById(id);
+    Log(kLogAlways, kLogResources, "ERROR: Resource with filenameID %x (%s) failed to load.", id,
+        path != nullptr ? path : "");
+}
+
 bool IsLoadingOrLoaded(ResourceLoadState state)
 {
     return state == ResourceLoadState::Queued || state == ResourceLoadState::LoadingOnThread ||
@@ -232,6 +242,7 @@ void GameResourceManager::TakeLoaderResults()
         }
         else
         {
+            LogLoadFailure(*resource);
             resource->SetLoadState(ResourceLoadState::Failed);
         }
     }
@@ -253,15 +264,9 @@ void GameResourceManager::LoadPending(float budgetSeconds, RenderThreadEventList
         switch (result)
         {
         case ReadFileResult::ReadFailed:
-        {
-            const uint32_t id = resource->GetFilenameId();
-            const char* path = ConsoleFileSystem::GetFilenameById(id);
-            Log(kLogVerbose, kLogResources,
-                "ERROR: Resource with filenameID %x (%s) failed to load.", id,
-                path != nullptr ? path : "");
+            LogLoadFailure(*resource);
             resource->SetLoadState(ResourceLoadState::Failed);
             break;
-        }
         case ReadFileResult::ReadDone:
             m_dependencyList.push_back(resource);
             resource->SetLoadState(ResourceLoadState::WaitingForDependencies);

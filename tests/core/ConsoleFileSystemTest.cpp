@@ -361,7 +361,7 @@ TEST_F(FileSystemTest, AStreamThatEndsEarlyReadsWithTheDirectorySizeZeroFilled)
 
 // --- Hostile archives -------------------------------------------------------
 
-TEST_F(FileSystemTest, ADirectoryThatDoesNotFitTheFileRefusesTheArchive)
+TEST_F(FileSystemTest, ADirectoryThatDoesNotFitTheFileOrNamesBytesPastItRefusesTheArchive)
 {
     struct Case
     {
@@ -385,6 +385,18 @@ TEST_F(FileSystemTest, ADirectoryThatDoesNotFitTheFileRefusesTheArchive)
         writer.AddRaw(record);
         return writer.Build();
     };
+    auto withPlace = [](std::optional<int32_t> offset, std::optional<int32_t> size)
+    {
+        ArchiveWriter writer;
+        writer.AddStored("a", BytesOf("payload"));
+        ArchiveWriter::RawRecord record;
+        record.name = "b";
+        record.payload = BytesOf(std::string(60, 'b'));
+        record.offset = offset;
+        record.storedSize = size;
+        writer.AddRaw(record);
+        return writer.Build();
+    };
     ArchiveWriter two;
     two.AddStored("first", BytesOf("1"));
     two.AddCompressed("second", BytesOf("2"));
@@ -400,6 +412,10 @@ TEST_F(FileSystemTest, ADirectoryThatDoesNotFitTheFileRefusesTheArchive)
         {"no entry count", formats::Truncated(full, 6)},
         {"a record cut in its offset", formats::Truncated(full, 8 + 1 + 5 + 2)},
         {"a zlib record cut before its size", formats::Truncated(full, 8 + 15 + 1 + 6 + 9)},
+        {"an offset past the end", withPlace(100000, {})},
+        {"a size past the end", withPlace({}, 100000)},
+        {"offset plus size overflowing 32 bits", withPlace(0x7FFFFFF0, 0x100)},
+        {"the last entry's last byte cut off", formats::Truncated(full, full.size() - 1)},
     };
     for (const Case& c : cases)
     {
@@ -415,7 +431,7 @@ TEST_F(FileSystemTest, ADirectoryThatDoesNotFitTheFileRefusesTheArchive)
     }
 }
 
-TEST_F(FileSystemTest, ARecordOutsideTheFileOrBeyondBoundsIsAbsent)
+TEST_F(FileSystemTest, ARecordMarkedAbsentOrBeyondBoundsIsAbsent)
 {
     struct Case
     {
@@ -428,10 +444,9 @@ TEST_F(FileSystemTest, ARecordOutsideTheFileOrBeyondBoundsIsAbsent)
     const int32_t kHuge = 0x7FFFFFF0;
     const Case cases[] = {
         {"negative offset", 0, -1, {}, 0},
-        {"offset past the end", 0, 100000, {}, 0},
-        {"size past the end", 0, {}, 100000, 0},
+        {"negative offset and a size past the end", 0, -1, 100000, 0},
         {"negative size", 0, {}, -5, 0},
-        {"offset plus size overflowing 32 bits", 0, kHuge, 0x100, 0},
+        {"negative size at an offset past the end", 0, kHuge, -5, 0},
         {"negative zlib size", 1, {}, {}, -1},
         {"zlib size above 1 GiB", 1, {}, {}, 0x7FFFFFFF},
         {"zlib size above the deflate ratio", 1, {}, {}, 1032 * 64},

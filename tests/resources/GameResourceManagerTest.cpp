@@ -170,9 +170,11 @@ TEST_F(ManagerFixture, LoadStepsLeadToTheirStates)
         {"read failed", {Result::ReadFailed}, 2, true, State::Failed, 1},
         {"waits for dependencies", {Result::ReadDone}, 2, false, State::WaitingForDependencies, 0},
         {"loader succeeds", {Result::ContinueOnLoaderThread}, 2, true, State::Ready, 0},
-        {"loader fails silently", {Result::ContinueOnLoaderThread}, 7, true, State::Failed, 0},
+        {"loader fails", {Result::ContinueOnLoaderThread}, 7, true, State::Failed, 1},
         {"not yet, then done", {Result::NotYet, Result::ReadDone}, 2, true, State::Ready, 0},
     };
+    // A failure reaches the log at the normal level.
+    SetLogLevel(kLogAlways);
     uint32_t id = 100;
     for (const StateRow& row : rows)
     {

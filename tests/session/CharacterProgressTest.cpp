@@ -1,5 +1,7 @@
 #include "session/players/CharacterProgress.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
@@ -390,6 +392,25 @@ TEST(CharacterProgressTest, UnlocksStatisticsUpgradesAndEquipmentKeepTheirRanges
     record.AddOwned(12345);
     record.Equip(0, 12345);
     EXPECT_EQ(record.GetEquipped(0), 12345u);
+}
+
+TEST(CharacterProgressTest, LifetimeCountsFromASaveAtTheLimitStayInRangeAsPlayAddsToThem)
+{
+    // An edited save: kills at the int32 limit, coins collected below 0.
+    CharacterProgressRecord file;
+    file.statistics = {{0, 0}, {0, INT32_MAX}, {0, INT32_MIN}, {0, 5}};
+    CharacterProgress record;
+    ASSERT_TRUE(record.LoadFromBuffer(BuildCharacterProgressFile(file)));
+    EXPECT_EQ(record.GetStatistic(Statistic::Kills, 1), INT32_MAX);
+    EXPECT_EQ(record.GetStatistic(Statistic::CoinsCollected, 1), 0);
+    EXPECT_EQ(record.GetStatistic(Statistic::TreasuresCollected, 1), 5);
+    record.AddStatistic(Statistic::Kills, 1);
+    record.AddStatistic(Statistic::Kills, INT32_MAX);
+    EXPECT_EQ(record.GetStatistic(Statistic::Kills, 1), INT32_MAX);
+    EXPECT_EQ(record.GetStatistic(Statistic::Kills, 0), INT32_MAX);
+    record.AddStatistic(Statistic::CoinsCollected, INT32_MIN);
+    record.AddStatistic(Statistic::CoinsCollected, -1);
+    EXPECT_EQ(record.GetStatistic(Statistic::CoinsCollected, 1), INT32_MIN);
 }
 
 TEST(CharacterProgressTest, UpgradeCostsAndEquipmentRules)

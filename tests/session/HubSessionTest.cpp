@@ -185,9 +185,15 @@ TEST_F(HubSessionTest, HostMessagesFromAClientAreRefusedEverywhere)
             EXPECT_EQ(m->slots().GetUnlockMask(s, 1), 0u);
         }
     }
-    // A kill counts only on the slot's own machine.
-    EXPECT_EQ(machines[1]->slots().GetStat(1, 1, 0), 1);
-    EXPECT_EQ(machines[0]->slots().GetStat(1, 1, 0), 0);
+    // Outside a level, and from the machine itself, a kill credit counts
+    // nowhere.
+    for (auto& m : machines)
+    {
+        for (uint32_t s = 0; s < 3; ++s)
+        {
+            EXPECT_EQ(m->slots().GetStat(s, 1, 0), 0);
+        }
+    }
     // The host's own unlock reaches every machine's local players.
     machines[0]->InStep([&] { machines[0]->online->BroadcastUnlockDoor(0x3ull); });
     ASSERT_TRUE(RunUntil([&] { return machines[2]->slots().GetUnlockMask(2, 1) == 0x3u; }));

@@ -68,7 +68,10 @@ protected:
     }
     // Every machine connects with its keyboard player, picks a character and
     // the host starts the voyage; true once every machine plays the level.
-    bool EnterLevel()
+    bool EnterLevel() { return ChooseCharacters() && StartLevel(); }
+    // Every machine connects with its keyboard player and picks the class of
+    // its slot; true once every machine sees the three classes.
+    bool ChooseCharacters()
     {
         for (auto& player : players)
         {
@@ -115,6 +118,12 @@ protected:
             ADD_FAILURE() << "the characters did not reach every machine";
             return false;
         }
+        return true;
+    }
+    // The host starts the voyage at the tutorial; true once every machine
+    // plays the level.
+    bool StartLevel()
+    {
         Machine& host = *players[0]->machine;
         host.InStep(
             [&]
@@ -143,6 +152,45 @@ protected:
                           << " a simulation";
         }
         return entered;
+    }
+
+    // True once every machine sees every slot's player entity.
+    bool EveryEntitySeen()
+    {
+        return RunUntil(
+            [&]
+            {
+                for (auto& player : players)
+                {
+                    for (uint32_t slot = 0; slot < 3; ++slot)
+                    {
+                        if (player->PlayerEntity(slot) == nullptr)
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            },
+            300);
+    }
+    int32_t Kills(uint32_t machine, uint32_t slot)
+    {
+        return players[machine]->machine->slots().GetStat(slot, CharacterProgress::Statistic::Kills,
+                                                          CharacterProgress::kCurrentRow);
+    }
+    // Machine `from` sends `count` credits for slot `slot` to machine `to`.
+    void SendKillCredits(uint32_t from, uint8_t to, int32_t slot, int count)
+    {
+        players[from]->machine->InStep(
+            [&]
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    players[from]->machine->session()->SendMessage(
+                        to, std::make_shared<ClientAwardKill>(slot), 1);
+                }
+            });
     }
 
     fjtest::TestClock clock;
@@ -420,6 +468,165 @@ TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
         EXPECT_EQ(players[i]->machine->slots().GetTreasures(i), treasures[i] + 3);
         EXPECT_EQ(players[i]->machine->online->GetCollectedTreasures().size(), 1u);
     }
+}
+
+// A hostile client names another entity as its player: the host's player, the
+// third machine's player, an enemy, a fighter of another class that it owns.
+// No other machine takes it for the client's player: none applies the
+// client's upgrades to it, and a kill by the third machine's player is
+// credited to that player.
+TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEveryOtherMachine)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Machine& forger = *players[1]->machine;
+    std::array<uint16_t, 3> own{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
+        // The true ids hold on every machine.
+        for (auto& player : players)
+        {
+            EXPECT_EQ(player->machine->slots().GetEntityId(slot), own[slot]) << slot;
+        }
+    }
+    // An enemy of the host's, and a fighter of another class that the forger
+    // spawns under its own ids, seen by every machine.
+    auto spawn = [&](uint32_t machine, const char* path)
+    {
+        uint16_t id = 0;
+        players[machine]->machine->InStep(
+            [&]
+            {
+                Entity* spawned = nullptr;
+                const auto* entityTemplate = dynamic_cast<const EntityTemplate*>(
+                    players[machine]->loader->GetTemplate(TemplateType::Entity, IdOf(path)));
+                ASSERT_NE(entityTemplate, nullptr) << path;
+                players[machine]->Sim().SpawnEntityGet(id, entityTemplate,
+                                                       players[1]->PlayerEntity(1)->GetPosition() +
+                                                           Vector3(4.0f, 0.0f, 0.0f),
+                                                       spawned);
+            });
+        return id;
+    };
+    const uint16_t enemy = spawn(0, tools::sample::GruntPath());
+    const uint16_t otherFighter = spawn(1, "DATA:Entities\\Players\\Rundak01_Shield.Entity");
+    ASSERT_NE(enemy, 0);
+    ASSERT_NE(otherFighter, 0);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return player->Sim().GetEntity(enemy) &&
+                                          player->Sim().GetEntity(otherFighter);
+                               });
+        },
+        300));
+    // Upgrades that would raise the health of whatever took them.
+    forger.InStep(
+        [&]
+        {
+            for (int32_t stat = 0; stat < 3; ++stat)
+            {
+                forger.slots().SetUpgradeLevel(1, stat, 15);
+            }
+        });
+    StepAll(30);
+
+    struct Target
+    {
+        const char* what;
+        uint16_t id;
+    };
+    for (const Target& target :
+         {Target{"the host's player", own[0]}, Target{"the third machine's player", own[2]},
+          Target{"an enemy of the host's", enemy},
+          Target{"a fighter of another class of the forger's own", otherFighter}})
+    {
+        SCOPED_TRACE(target.what);
+        std::array<float, 3> maxHealth{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            Entity* entity = players[m]->Sim().GetEntity(target.id);
+            ASSERT_NE(entity, nullptr) << m;
+            maxHealth[m] = entity->GetStats().Get(StatId::MaxHealth, 0.0f);
+        }
+        forger.InStep([&] { forger.slots().GetSlot(1)->GetProgress().SetEntityId(target.id); });
+        // Past the blob's way to every machine and many frames of applying
+        // equipment.
+        StepAll(120);
+        for (uint32_t m : {0u, 2u})
+        {
+            SCOPED_TRACE(testing::Message() << "machine " << m);
+            PlayerSlots& slots = players[m]->machine->slots();
+            EXPECT_EQ(slots.GetEntityId(1), 0);
+            EXPECT_EQ(slots.FindSlotByEntityId(target.id),
+                      target.id == own[0] ? 0 : (target.id == own[2] ? 2 : -1));
+            Entity* entity = players[m]->Sim().GetEntity(target.id);
+            ASSERT_NE(entity, nullptr);
+            EXPECT_FLOAT_EQ(entity->GetStats().Get(StatId::MaxHealth, 0.0f), maxHealth[m]);
+        }
+        // A kill by the third machine's player, in the host's level, is
+        // that player's.
+        const std::array<int32_t, 3> kills{Kills(0, 0), Kills(1, 1), Kills(2, 2)};
+        players[0]->machine->InStep([&] { players[0]->State().AwardKill(own[2]); });
+        StepAll(30);
+        EXPECT_EQ(Kills(0, 0), kills[0]);
+        EXPECT_EQ(Kills(1, 1), kills[1]);
+        EXPECT_EQ(Kills(2, 2), kills[2] + 1);
+        // Back to its own entity: every machine takes it again.
+        forger.InStep([&] { forger.slots().GetSlot(1)->GetProgress().SetEntityId(own[1]); });
+        StepAll(60);
+        for (auto& player : players)
+        {
+            EXPECT_EQ(player->machine->slots().GetEntityId(1), own[1]);
+        }
+    }
+}
+
+// Credits for a player's kills count only in a level, only from another
+// peer of the session, and no more than a peer's blows can earn in a second;
+// the real path still credits.
+TEST_F(InGameHubTest, KillCreditsCountOnlyInALevelFromPeersAndNoFasterThanKillsCanBeMade)
+{
+    ASSERT_TRUE(ChooseCharacters());
+    // At character select: a flood from B counts nothing.
+    SendKillCredits(1, 0, 0, 500);
+    StepAll(30);
+    EXPECT_EQ(Kills(0, 0), 0);
+
+    ASSERT_TRUE(StartLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    // In the level: a flood from B and one from C, in one step, count a
+    // second's worth each.
+    const int32_t before = Kills(0, 0);
+    SendKillCredits(1, 0, 0, 500);
+    SendKillCredits(2, 0, 0, 500);
+    StepAll(30);
+    EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond);
+    // Credits that claim to come from the host itself, or from a client not
+    // in the session, count nothing.
+    Machine& host = *players[0]->machine;
+    StepAll(70);
+    for (uint8_t sender : {uint8_t{0}, uint8_t{3}})
+    {
+        host.InStep(
+            [&] {
+                host.online->OnClientEvent(NetEvent(sender, std::make_shared<ClientAwardKill>(0)));
+            });
+    }
+    StepAll(5);
+    EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond);
+    // A second later B's credits count again, and a kill by B's player in
+    // the host's level reaches B, on every machine as it should.
+    const int32_t bKills = Kills(1, 1);
+    host.InStep([&] { players[0]->State().AwardKill(host.slots().GetEntityId(1)); });
+    SendKillCredits(1, 0, 0, 1);
+    StepAll(30);
+    EXPECT_EQ(Kills(1, 1), bKills + 1);
+    EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond + 1);
+    EXPECT_EQ(Kills(2, 2), 0);
 }
 
 } // namespace

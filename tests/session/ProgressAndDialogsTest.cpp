@@ -1,9 +1,12 @@
 // The achievement checks, matchmaking and lobby levels as tables, and the
 // host options and in-game menu dialogs over a recording connection
 // manager.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "SessionTestKit.h"
+#include "formats/CharacterProgressWriter.h"
 #include "game/characters/GameplayHelpers.h"
 #include "session/players/PlayerSlot.h"
 #include "support/FakeConnectionManager.h"
@@ -108,6 +111,30 @@ TEST_F(ProgressTest, AchievementChecksReportTheValuesOfAllFourCharacters)
                                                         {d, 11, 1},
                                                         {d, 12, 1}}));
     EXPECT_EQ(m->online->GetPendingAchievements(0), 0u);
+}
+
+TEST_F(ProgressTest, AchievementSumsOfSavesAtTheLimitHoldAtTheLimit)
+{
+    PlatformServices& services = *m->app->services;
+    for (int32_t character : {CharacterClass::Axe, CharacterClass::Hammer, CharacterClass::Bow})
+    {
+        formats::CharacterProgressRecord file;
+        file.statistics = {{0, 0}, {0, INT32_MAX}, {0, INT32_MAX}, {0, 0}, {0, INT32_MAX}};
+        services.SetBlob(kKeyboardInputId, ProgressKeyOf(character),
+                         formats::BuildCharacterProgressFile(file));
+    }
+    Confirm();
+    m->slots().AddKills(0, 1);
+    m->achievements->reports.clear();
+    for (int32_t bit : {3, 9, 10})
+    {
+        m->online->SetAchievementPending(0, bit);
+    }
+    m->online->EvaluateAchievements(0);
+    using R = sessiontest::RecordingAchievements::Report;
+    const int32_t d = kKeyboardInputId;
+    EXPECT_EQ(m->achievements->reports,
+              (std::vector<R>{{d, 3, INT32_MAX}, {d, 9, INT32_MAX}, {d, 10, 1}}));
 }
 
 TEST_F(ProgressTest, EmptyProgressReportsLevelOneAndNoMaxedCharacters)

@@ -298,10 +298,10 @@ TEST_F(SessionBlobTest, TheHostActsOnlyOnMessagesFromTheirRightfulSenders)
     EXPECT_TRUE(m->online->IsLobbyLevelChanged());
     // An unknown destination changes nothing.
     deliver(0, std::make_shared<HostMarkAsCompleted>(999999, true));
-    // A kill counts for a local slot only.
+    // Kill credits count only while a level runs, and none runs here.
     deliver(1, std::make_shared<ClientAwardKill>(1));
     deliver(1, std::make_shared<ClientAwardKill>(0));
-    EXPECT_EQ(slots.GetStat(0, CharacterProgress::Statistic::Kills, 0), 1);
+    EXPECT_EQ(slots.GetStat(0, CharacterProgress::Statistic::Kills, 0), 0);
     EXPECT_EQ(slots.GetStat(1, CharacterProgress::Statistic::Kills, 0), 0);
 }
 

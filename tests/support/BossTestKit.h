@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/BitStream.h"
+#include "core/MemoryStream.h"
 #include "formats/AttackPatternWriter.h"
 #include "formats/EnemyWriters.h"
 #include "formats/EntityFileWriter.h"
@@ -133,6 +135,44 @@ inline void HitBoss(Entity& boss, int32_t bodyId, float amount, int32_t kind = 1
 template <class Boss> Boss* BossOf(const Entity* entity)
 {
     return entity != nullptr ? dynamic_cast<Boss*>(entity->GetExtension(Boss::kType)) : nullptr;
+}
+
+// A boss animation request as numbers, for the snapshots below.
+inline void AppendAnimation(std::vector<double>& out, const boss::BossAnimationState& animation)
+{
+    out.insert(out.end(), {static_cast<double>(animation.hash), static_cast<double>(animation.mode),
+                           animation.blend});
+}
+inline void AppendPosition(std::vector<double>& out, const Vector3& at)
+{
+    out.insert(out.end(), {at.x, at.y, at.z});
+}
+
+// Reads every cut of the boss's own net record (each byte count short of
+// the whole) back into it, and returns the first cut after which `snapshot`
+// differs from what it was before, or -1 when none does: a record that ends
+// early must change nothing.
+template <class Boss, class Snapshot>
+int32_t FirstCutThatChangesState(Boss& boss, Snapshot snapshot)
+{
+    MemoryStream stream(1024);
+    {
+        BitStreamWriter writer(stream);
+        boss.WriteNetState(writer);
+    }
+    const std::vector<uint8_t> bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+    const std::vector<double> before = snapshot();
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+    {
+        MemoryStream cutStream(bytes.data(), static_cast<int32_t>(cut));
+        BitStreamReader reader(cutStream);
+        boss.ReadNetState(reader);
+        if (!reader.Failed() || snapshot() != before)
+        {
+            return static_cast<int32_t>(cut);
+        }
+    }
+    return -1;
 }
 
 } // namespace fjtest

@@ -1,6 +1,7 @@
 // Screen files through UIScreen::Load and the element factory: the common
 // record and the screen's own fields at every version gate, the factory's
 // type table, and the files that are refused whole with one log line.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,57 @@ TEST(UIScreenFile, UnknownAndNonePresetsAddNothing)
         ASSERT_NE(loaded, nullptr);
         // Before 18 only the first name is stored: "None".
         EXPECT_EQ(loaded->GetAnimations(UIAnimationSet::Show).size(), version >= 18 ? 1u : 0u);
+    }
+}
+
+TEST(UIScreenFile, DelaysThatAreNoNumberOrTooLongAreHeldSoEverySetEnds)
+{
+    UIKit kit;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = UIElement::kMaxFileDelay;
+    struct Case
+    {
+        float delay;
+        float kept;
+    };
+    const Case cases[] = {{0.5f, 0.5f}, {-0.5f, -0.5f}, {nan, 0.0f},   {inf, 0.0f},
+                          {-inf, 0.0f}, {1e30f, max},   {-1e30f, -max}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.delay);
+        UIElementDesc desc = formats::MakeUIElement(UIType::Label, 1, "LabelDelayed", 0, 0, 10, 10);
+        for (int s = 0; s < 3; ++s)
+        {
+            desc.sets[s].delay = c.delay;
+            desc.sets[s].presets = {"FadeInFast"};
+            desc.setCueDelays[s] = c.delay;
+        }
+        std::unique_ptr<UIElement> e = kit.LoadElement(desc);
+        ASSERT_NE(e, nullptr);
+        for (UIAnimationSet set :
+             {UIAnimationSet::Show, UIAnimationSet::Hide, UIAnimationSet::Third})
+        {
+            EXPECT_EQ(e->GetAnimationDelay(set), c.kept);
+            EXPECT_EQ(e->GetSetCueDelay(set), c.kept);
+            // Played forwards and then backwards, the set ends within its
+            // delay and its animation.
+            for (bool reversed : {false, true})
+            {
+                e->StopAnimations();
+                e->PlayAnimation(set, false);
+                if (reversed)
+                {
+                    e->ReverseAnimation();
+                }
+                float depth = 0.0f;
+                for (int step = 0; step < 62 * 60 && e->IsAnimating(); ++step)
+                {
+                    e->UpdateHierarchy(1.0f / 60.0f, kAspect, 1.0f, depth);
+                }
+                EXPECT_FALSE(e->IsAnimating()) << static_cast<int>(set) << " " << reversed;
+            }
+        }
     }
 }
 

@@ -310,13 +310,20 @@ void CrabBossLimb::WriteNetState(BitStreamWriter& writer) const
     m_animation.Write(writer, kMaxBlend, kLimbBlendBits);
 }
 
-void CrabBossLimb::ReadNetState(BitStreamReader& reader)
+CrabBossLimb::NetState CrabBossLimb::ReadNetState(BitStreamReader& reader)
 {
-    m_collision = ReadWorldPosition(reader);
-    // A limb takes any change of request, with the blend it came with.
+    NetState state;
+    state.collision = ReadWorldPosition(reader);
     bool never = false;
-    boss::BossAnimationState received;
-    received.Read(reader, kMaxBlend, kLimbBlendBits, never);
+    state.animation.Read(reader, kMaxBlend, kLimbBlendBits, never);
+    return state;
+}
+
+void CrabBossLimb::ApplyNetState(const NetState& state)
+{
+    m_collision = state.collision;
+    // A limb takes any change of request, with the blend it came with.
+    const boss::BossAnimationState& received = state.animation;
     if (received.hash != m_animation.hash || received.mode != m_animation.mode)
     {
         m_animation.Request(received.hash, received.mode, received.blend);
@@ -670,12 +677,35 @@ void CrabBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void CrabBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
-    m_active = reader.ReadBool();
-    m_received = ReadWorldPosition(reader);
-    m_animation.Read(reader, kMaxBlend, 4, m_firstRead);
-    for (auto& limb : m_limbs)
+    // Read whole into copies: a record that ends early must not leave zeroed
+    // positions or hashes for a step.
+    int32_t phase = m_phase;
+    bool report = m_report;
+    float fraction = m_healthFraction;
+    boss::ReadHealthState(reader, phase, report, fraction);
+    const bool active = reader.ReadBool();
+    const Vector3 received = ReadWorldPosition(reader);
+    boss::BossAnimationState animation = m_animation;
+    bool firstRead = m_firstRead;
+    animation.Read(reader, kMaxBlend, 4, firstRead);
+    std::array<CrabBossLimb::NetState, kLimbCount> limbs;
+    for (CrabBossLimb::NetState& limb : limbs)
     {
-        limb->ReadNetState(reader);
+        limb = CrabBossLimb::ReadNetState(reader);
+    }
+    if (reader.Failed())
+    {
+        return;
+    }
+    m_phase = phase;
+    m_report = report;
+    m_healthFraction = fraction;
+    m_active = active;
+    m_received = received;
+    m_animation = animation;
+    m_firstRead = firstRead;
+    for (size_t i = 0; i < limbs.size(); ++i)
+    {
+        m_limbs[i]->ApplyNetState(limbs[i]);
     }
 }

@@ -15,7 +15,8 @@
 // Net state: phase (2), health-report flag (1) and the health fraction (10)
 // when set, active (1), body position, body animation (mode 3, hash 32,
 // blend 4 over [0, 0.1]), then per limb its collision position and
-// animation (blend 3 bits). Main thread only.
+// animation (blend 3 bits). A record that ends early changes nothing.
+// Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -84,7 +85,15 @@ public:
     void RemovePuppet(ObjectId scene, RenderBuffer& buffer);
     void RemoveBody();
     void WriteNetState(BitStreamWriter& writer) const;
-    void ReadNetState(BitStreamReader& reader);
+    // What the owner's record says of the limb, read whole before any of it
+    // is applied (the boss applies its limbs only when its whole record read).
+    struct NetState
+    {
+        Vector3 collision;
+        boss::BossAnimationState animation;
+    };
+    static NetState ReadNetState(BitStreamReader& reader);
+    void ApplyNetState(const NetState& state);
 
     // Owner rules: rise (boss state 2), hit (H), retreat (R), return (U).
     void Rise();

@@ -622,11 +622,32 @@ void LittleKingBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
-    m_active = reader.ReadBool();
-    m_shadow = reader.ReadBool();
-    m_shieldUp = reader.ReadBool();
-    m_shieldFraction = boss::ReadFraction(reader, kShieldFractionBits);
-    m_received = ReadWorldPosition(reader);
-    m_animation.Read(reader, kMaxBlend, 4, m_firstRead);
+    // Read whole into copies: a record that ends early must not leave a
+    // zeroed position or hash for a step.
+    int32_t phase = m_phase;
+    bool report = m_report;
+    float fraction = m_healthFraction;
+    boss::ReadHealthState(reader, phase, report, fraction);
+    const bool active = reader.ReadBool();
+    const bool shadow = reader.ReadBool();
+    const bool shieldUp = reader.ReadBool();
+    const float shieldFraction = boss::ReadFraction(reader, kShieldFractionBits);
+    const Vector3 received = ReadWorldPosition(reader);
+    boss::BossAnimationState animation = m_animation;
+    bool firstRead = m_firstRead;
+    animation.Read(reader, kMaxBlend, 4, firstRead);
+    if (reader.Failed())
+    {
+        return;
+    }
+    m_phase = phase;
+    m_report = report;
+    m_healthFraction = fraction;
+    m_active = active;
+    m_shadow = shadow;
+    m_shieldUp = shieldUp;
+    m_shieldFraction = shieldFraction;
+    m_received = received;
+    m_animation = animation;
+    m_firstRead = firstRead;
 }

@@ -17,8 +17,8 @@
 //
 // Net state: phase (2), health-report flag (1) and the health fraction (10)
 // when set, active, shadow and shield-up flags (1 each), shield fraction (6),
-// position, animation (mode 3, hash 32, blend 4 over [0, 0.1]). Main thread
-// only.
+// position, animation (mode 3, hash 32, blend 4 over [0, 0.1]). A record
+// that ends early changes nothing. Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>

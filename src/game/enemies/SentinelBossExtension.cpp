@@ -718,17 +718,35 @@ void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
-    m_active = reader.ReadBool();
-    for (Vector3& received : m_received)
+    // Read whole into copies: a record that ends early must not leave zeroed
+    // positions or hashes for a step.
+    int32_t phase = m_phase;
+    bool report = m_report;
+    float fraction = m_healthFraction;
+    boss::ReadHealthState(reader, phase, report, fraction);
+    const bool active = reader.ReadBool();
+    std::array<Vector3, 3> positions{};
+    for (Vector3& received : positions)
     {
         received = ReadWorldPosition(reader);
     }
-    for (boss::BossAnimationState& animation : m_animations)
+    std::array<boss::BossAnimationState, 3> animations = m_animations;
+    for (boss::BossAnimationState& animation : animations)
     {
         bool first = m_firstRead;
         animation.Read(reader, kMaxBlend, 4, first);
     }
+    const float speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
+    if (reader.Failed())
+    {
+        return;
+    }
+    m_phase = phase;
+    m_report = report;
+    m_healthFraction = fraction;
+    m_active = active;
+    m_received = positions;
+    m_animations = animations;
     m_firstRead = false;
-    m_speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
+    m_speed = speed;
 }

@@ -19,7 +19,8 @@
 // Net state: phase (2), health-report flag (1) and the health fraction (10)
 // when set, active (1), body, first and second foot positions, their three
 // animations (mode 3, hash 32, blend 4 over [0, 0.1]), the feet's speed
-// multiplier (8 bits over [0.8, 5]). Main thread only.
+// multiplier (8 bits over [0.8, 5]). A record that ends early changes
+// nothing. Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>

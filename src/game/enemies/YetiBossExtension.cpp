@@ -99,7 +99,8 @@ void YetiBossExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& load
     firstHandPuppet = boss::ReadFileId(reader);
     secondHandPuppet = boss::ReadFileId(reader);
     health = reader.ReadSingle();
-    handHits = reader.ReadInt32();
+    // Multiplied by the players and the phase: held to the boss counts' range.
+    handHits = std::clamp(reader.ReadInt32(), 0, boss::kMaxCount);
     headPuppet = boss::ReadFileId(reader);
     if (version <= 9)
     {
@@ -789,19 +790,41 @@ void YetiBossExtension::WriteNetState(BitStreamWriter& writer)
 
 void YetiBossExtension::ReadNetState(BitStreamReader& reader)
 {
-    boss::ReadHealthState(reader, m_phase, m_report, m_healthFraction);
-    m_headOpen = reader.ReadBool();
-    m_leanSide = static_cast<int32_t>(reader.ReadUInt32(2));
-    m_linked = reader.ReadBool();
-    m_received = ReadWorldPosition(reader);
+    // Read whole into copies: a record that ends early must not leave zeroed
+    // positions or hashes for a step.
+    int32_t phase = m_phase;
+    bool report = m_report;
+    float fraction = m_healthFraction;
+    boss::ReadHealthState(reader, phase, report, fraction);
+    const bool headOpen = reader.ReadBool();
+    const auto leanSide = static_cast<int32_t>(reader.ReadUInt32(2));
+    const bool linked = reader.ReadBool();
+    const Vector3 received = ReadWorldPosition(reader);
+    boss::BossAnimationState headAnimation = m_headAnimation;
     bool first = m_firstRead;
-    m_headAnimation.Read(reader, kMaxBlend, 4, first);
+    headAnimation.Read(reader, kMaxBlend, 4, first);
+    boss::BossAnimationState bodyAnimation = m_bodyAnimation;
     first = m_firstRead;
-    m_bodyAnimation.Read(reader, kMaxBlend, 4, first);
-    m_firstRead = false;
-    m_hands[0]->ReadNetState(reader);
-    m_hands[1]->ReadNetState(reader);
+    bodyAnimation.Read(reader, kMaxBlend, 4, first);
+    const YetiBossHand::NetState firstHand = YetiBossHand::ReadNetState(reader);
+    const YetiBossHand::NetState secondHand = YetiBossHand::ReadNetState(reader);
     const uint8_t breaks = static_cast<uint8_t>(reader.ReadUInt32(8));
+    if (reader.Failed())
+    {
+        return;
+    }
+    m_phase = phase;
+    m_report = report;
+    m_healthFraction = fraction;
+    m_headOpen = headOpen;
+    m_leanSide = leanSide;
+    m_linked = linked;
+    m_received = received;
+    m_headAnimation = headAnimation;
+    m_bodyAnimation = bodyAnimation;
+    m_firstRead = false;
+    m_hands[0]->ApplyNetState(firstHand);
+    m_hands[1]->ApplyNetState(secondHand);
     if (breaks != m_handBreaks)
     {
         // Peers flash the head when a hand breaks.

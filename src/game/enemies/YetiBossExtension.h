@@ -11,12 +11,13 @@
 // Record after the extension-template header (versions 7 to 15; another
 // keeps every default): version byte, hand attack, floats intro wait,
 // break-out time and trigger range, first and second hand puppet paths,
-// float health, int32 hand hits, head puppet path, an old attack (versions
-// 7 to 9, read and dropped), float death time, then from version 8 the slam
-// pattern path, 9 the body puppet path, 10 the shout pattern path, 11 the
-// sweep pattern path, 13 the minion template path and three blocks of hand
-// timings (per phase: repeated-slam raise, grip, int32 count and recovery;
-// slam raise, grip and recovery; sweep raise, grip, recovery and time), 14
+// float health, int32 hand hits (kept within 0 to 64), head puppet path, an
+// old attack (versions 7 to 9, read and dropped), float death time, then from
+// version 8 the slam pattern path, 9 the body puppet path, 10 the shout
+// pattern path, 11 the sweep pattern path, 13 the minion template path and
+// three blocks of hand timings (per phase: repeated-slam raise, grip, int32
+// count and recovery; slam raise, grip and recovery; sweep raise, grip,
+// recovery and time), 14
 // the minion spacing and the int32 minions per player (kept within 0 to
 // 64), 15 the head entry time. Patterns and the minion load with the
 // template.
@@ -24,7 +25,8 @@
 // Net state: phase (2), health-report flag (1) and the health fraction (10)
 // when set, head open (1), lean side (2), linked (1), head position, head
 // and body animations (mode 3, hash 32, blend 4 over [0, 0.25]), the first
-// and the second hand's records, hand breaks (8). Main thread only.
+// and the second hand's records, hand breaks (8). A record that ends early
+// changes nothing. Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>

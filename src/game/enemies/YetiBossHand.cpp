@@ -304,13 +304,22 @@ void YetiBossHand::WriteNetState(BitStreamWriter& writer) const
     writer.WriteQuantizedFloat(m_blend == m_blend ? m_blend : 0.0f, 4, 0.0f, kMaxBlend);
 }
 
-void YetiBossHand::ReadNetState(BitStreamReader& reader)
+YetiBossHand::NetState YetiBossHand::ReadNetState(BitStreamReader& reader)
 {
-    m_received = ReadWorldPosition(reader);
-    m_busy = reader.ReadBool();
-    m_shadow = reader.ReadBool();
-    const uint8_t mode = static_cast<uint8_t>(reader.ReadUInt32(kModeBits));
-    const uint32_t animation = ReadAnimationHash(reader);
-    const float blend = reader.ReadQuantizedFloat(4, 0.0f, kMaxBlend);
-    Request(animation, mode, blend, 1.0f);
+    NetState state;
+    state.received = ReadWorldPosition(reader);
+    state.busy = reader.ReadBool();
+    state.shadow = reader.ReadBool();
+    state.mode = static_cast<uint8_t>(reader.ReadUInt32(kModeBits));
+    state.animation = ReadAnimationHash(reader);
+    state.blend = reader.ReadQuantizedFloat(4, 0.0f, kMaxBlend);
+    return state;
+}
+
+void YetiBossHand::ApplyNetState(const NetState& state)
+{
+    m_received = state.received;
+    m_busy = state.busy;
+    m_shadow = state.shadow;
+    Request(state.animation, state.mode, state.blend, 1.0f);
 }

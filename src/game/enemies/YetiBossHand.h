@@ -76,7 +76,19 @@ public:
     void RemoveBody();
     void RemoveRenderObjects(ObjectId scene, RenderBuffer& buffer);
     void WriteNetState(BitStreamWriter& writer) const;
-    void ReadNetState(BitStreamReader& reader);
+    // What the owner's record says of the hand, read whole before any of it
+    // is applied (the yeti applies its hands only when its whole record read).
+    struct NetState
+    {
+        Vector3 received;
+        bool busy = false;
+        bool shadow = false;
+        uint8_t mode = 0;
+        uint32_t animation = 0;
+        float blend = 0.0f;
+    };
+    static NetState ReadNetState(BitStreamReader& reader);
+    void ApplyNetState(const NetState& state);
 
     bool IsReady() const { return m_state == Ready; }
     bool IsBusy() const { return m_busy; }

@@ -1,5 +1,7 @@
 #include "game/levels/BackgroundTemplate.h"
 
+#include <algorithm>
+
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -70,7 +72,8 @@ void BackgroundTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
         return;
     }
     RecordReadState state(GetFileName());
-    const int32_t count = reader.ReadInt32();
+    // A count of 0 or less is no layers, as in the other readers.
+    const int32_t count = std::max(reader.ReadInt32(), 0);
     if (!reader.CountFits(count, kMinLayerRecordBytes))
     {
         Log(kLogAlways, kLogGame, "%s: %d background layers do not fit in the %lld bytes left",

@@ -1,5 +1,7 @@
 #include "game/procedural/PlacementElements.h"
 
+#include <algorithm>
+
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
@@ -39,7 +41,8 @@ void ReadSkinSelections(BinaryReader& reader, RecordReadState& state,
                         std::vector<RandomSkinSelection>& selections)
 {
     selections.clear();
-    const int32_t count = reader.ReadInt32();
+    // A count of 0 or less is none, as in the other readers.
+    const int32_t count = std::max(reader.ReadInt32(), 0);
     // Every selection takes at least its version byte.
     if (!reader.CountFits(count, 1))
     {

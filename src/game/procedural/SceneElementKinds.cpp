@@ -1,5 +1,7 @@
 #include "game/procedural/SceneElementKinds.h"
 
+#include <algorithm>
+
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
@@ -326,7 +328,8 @@ void SceneElementEntity::Load(BinaryReader& reader, ITemplateLoader& loader, Rec
     {
         return;
     }
-    const int32_t count = reader.ReadInt32();
+    // A count of 0 or less is none, as in the other readers.
+    const int32_t count = std::max(reader.ReadInt32(), 0);
     if (!reader.CountFits(count, kMinCandidateBytes))
     {
         Log(kLogAlways, kLogGame, "%s: %d entity candidates with %lld bytes left",

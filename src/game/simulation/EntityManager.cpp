@@ -23,7 +23,7 @@ namespace
 {
 constexpr uint16_t kCounterMask = 0x3FFF;
 constexpr uint16_t kClientMask = 0xC000;
-constexpr int32_t kClientShift = 14;
+constexpr int32_t kClientShift = kEntityIdClientShift;
 constexpr uint8_t kMaxClientId = 3;
 
 uint16_t g_sharedIdCounter = 1;

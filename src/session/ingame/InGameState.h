@@ -92,6 +92,9 @@ public:
     void ApplySessionBlob() override;
     bool AllowsInGameMenu() override;
     bool LeavingForfeitsTreasures() override;
+    bool IsLevelRunning() const override { return m_simulation != nullptr; }
+    bool IsPlayerEntityOf(uint16_t id, uint8_t client,
+                          const EntityTemplate* playerTemplate) const override;
 
     // ---- For the phases and the overlays ----
     void StartFadeOut();

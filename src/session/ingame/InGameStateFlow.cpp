@@ -264,6 +264,18 @@ bool InGameState::LeavingForfeitsTreasures()
     return m_destination == nullptr || m_destination->GetFilenameId() != start;
 }
 
+bool InGameState::IsPlayerEntityOf(uint16_t id, uint8_t client,
+                                   const EntityTemplate* playerTemplate) const
+{
+    if (!m_simulation)
+    {
+        return true;
+    }
+    const Entity* entity = id != 0 ? m_simulation->GetEntity(id) : nullptr;
+    return entity != nullptr && playerTemplate != nullptr && entity->IsOwnedBy(client) &&
+           entity->GetTemplate() == playerTemplate;
+}
+
 void InGameState::FinishDestination()
 {
     if (!IsHost())

@@ -55,6 +55,13 @@ bool Refuse(const char* reason)
     return false;
 }
 
+// The sum held at the int32 range's ends.
+int32_t SaturatedAdd(int32_t a, int32_t b)
+{
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 // Whether `count` entries of `size` bytes can still be read.
 bool Fits(BinaryReader& reader, int64_t count, int64_t size)
 {
@@ -401,7 +408,8 @@ void CharacterProgress::AddStatistic(int32_t index, int32_t amount)
     {
         for (auto& row : m_statistics)
         {
-            row[static_cast<size_t>(index)] += amount;
+            int32_t& value = row[static_cast<size_t>(index)];
+            value = SaturatedAdd(value, amount);
         }
     }
 }
@@ -542,7 +550,9 @@ bool CharacterProgress::Load(BinaryReader& reader)
         const int32_t value = reader.ReadInt32();
         if (index >= 0 && index < kStatisticCount)
         {
-            read.m_statistics[kLifetimeRow][static_cast<size_t>(index)] = value;
+            // Counts only grow from 0; a damaged save's value must not wrap
+            // when play adds to it.
+            read.m_statistics[kLifetimeRow][static_cast<size_t>(index)] = std::max(value, 0);
         }
     }
 

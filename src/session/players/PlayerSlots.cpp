@@ -10,6 +10,7 @@
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/Stats.h"
+#include "game/simulation/ids/NetIds.h"
 #include "net/GameMessages.h"
 #include "net/NetworkSession.h"
 #include "net/PacketBuffer.h"
@@ -346,7 +347,15 @@ bool PlayerSlots::ApplyBlob(uint8_t client, const uint8_t* data, int32_t length)
         // dropped.
         if (entry.present && slot.GetKind() == PlayerSlot::kRemote && slot.GetClientId() == client)
         {
-            slot.SetRemoteState(entry.character, entry.progress);
+            CharacterProgress progress = entry.progress;
+            if (progress.GetEntityId() != 0 && ClientOfEntityId(progress.GetEntityId()) != client)
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Player slots blob of client %d names entity %u outside its ids; taken as none",
+                    client, static_cast<unsigned>(progress.GetEntityId()));
+                progress.SetEntityId(0);
+            }
+            slot.SetRemoteState(entry.character, progress);
             slot.SetRemoteReady(entry.ready);
         }
     }
@@ -552,7 +561,7 @@ int32_t PlayerSlots::FindSlotByEntityId(uint16_t id) const
 {
     for (int32_t i = 0; i < kSlotCount; ++i)
     {
-        if (m_slots[static_cast<size_t>(i)]->GetEntityId() == id)
+        if (ResolvedEntityId(*m_slots[static_cast<size_t>(i)]) == id)
         {
             return i;
         }
@@ -669,7 +678,28 @@ ControllerInput& PlayerSlots::GetInput(uint32_t slot)
 uint16_t PlayerSlots::GetEntityId(uint32_t slot) const
 {
     const PlayerSlot* s = GetSlot(slot);
-    return s != nullptr ? s->GetEntityId() : 0;
+    return s != nullptr ? ResolvedEntityId(*s) : 0;
+}
+
+uint16_t PlayerSlots::ResolvedEntityId(const PlayerSlot& slot) const
+{
+    const uint16_t id = slot.GetEntityId();
+    if (id == 0 || slot.IsLocal())
+    {
+        return id;
+    }
+    // A peer's word on its player's entity holds only for a player character
+    // of its own class that it owns: every other entity would take on the
+    // peer's equipment and health rules and credit its kills to the peer.
+    const uint8_t client = slot.GetClientId();
+    if (ClientOfEntityId(id) != client)
+    {
+        return 0;
+    }
+    const OnlineSubState* current = m_owner.GetCurrentSubState();
+    return current == nullptr || current->IsPlayerEntityOf(id, client, slot.GetEntityTemplate())
+               ? id
+               : 0;
 }
 
 void PlayerSlots::SetEntityId(uint32_t slot, uint16_t id)

@@ -11,6 +11,9 @@
 // and occupied), then class (3), the progress record's network form and
 // ready (1). A peer's entry is applied only to a slot of that index that is
 // remote and belongs to that peer; a blob that ends early is dropped whole.
+// The entity id a peer gives for its player counts only for an entity of
+// its own id range that is a player character of the slot's class the peer
+// owns; any other id is taken as no entity (GetEntityId, FindSlotByEntityId).
 //
 // Per-slot operations ignore an index above 2 and answer a fallback.
 //
@@ -197,6 +200,10 @@ public:
 private:
     // Event flag n of the slot: the owner's pending achievement check.
     void Flag(uint32_t slot, int32_t bit);
+    // The slot's player entity id; a remote slot's only when the id lies in
+    // its peer's range and, in a running level, names a player character of
+    // the slot's class that the peer owns (else 0).
+    uint16_t ResolvedEntityId(const PlayerSlot& slot) const;
     bool LocalClientValid() const;
 
     OnlineState& m_owner;

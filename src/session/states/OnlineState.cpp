@@ -5,6 +5,7 @@
 #include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
 #include "core/Log.h"
+#include "core/Timer.h"
 #include "net/GameMessages.h"
 #include "net/PeerId.h"
 #include "session/dialogs/InGameMenuDialog.h"
@@ -209,6 +210,44 @@ bool OnlineState::IsLocalClientValid()
     return m_session != nullptr && m_session->GetLocalClientId() != netprotocol::kNoClient;
 }
 
+bool OnlineState::TakeKillCredit(uint8_t sender)
+{
+    const OnlineSubState* current = GetCurrentSubState();
+    if (current == nullptr || !current->IsLevelRunning())
+    {
+        Log(kLogVerbose, kLogNetwork, "Kill credit from client %d outside a level; ignored",
+            sender);
+        return false;
+    }
+    const std::set<uint8_t>& clients = m_session->GetConnectedClients();
+    if (sender == m_session->GetLocalClientId() || clients.find(sender) == clients.end())
+    {
+        Log(kLogVerbose, kLogNetwork,
+            "Kill credit from client %d, not a peer of the session; ignored", sender);
+        return false;
+    }
+    const uint64_t now = GetMicroseconds();
+    auto& [windowStart, count] = m_killCredits[sender];
+    if (count == 0 || now - windowStart >= 1'000'000u)
+    {
+        windowStart = now;
+        count = 0;
+    }
+    if (count >= kMaxKillCreditsPerSecond)
+    {
+        // One line per second of flood.
+        if (count == kMaxKillCreditsPerSecond)
+        {
+            Log(kLogInfo, kLogNetwork, "Kill credits from client %d beyond %d a second; ignored",
+                sender, kMaxKillCreditsPerSecond);
+            ++count;
+        }
+        return false;
+    }
+    ++count;
+    return true;
+}
+
 void OnlineState::ApplyConnectionParameters()
 {
     const std::array<int32_t, 4> wanted{kBandwidth, 0, 0, 0};
@@ -354,7 +393,8 @@ void OnlineState::OnClientEvent(const NetEvent& event)
         {
             const auto* message = dynamic_cast<const ClientAwardKill*>(event.message.get());
             if (message != nullptr &&
-                m_slots->IsLocal(static_cast<uint32_t>(message->GetPlayerIndex())))
+                m_slots->IsLocal(static_cast<uint32_t>(message->GetPlayerIndex())) &&
+                TakeKillCredit(event.clientId))
             {
                 m_slots->AddKills(static_cast<uint32_t>(message->GetPlayerIndex()), 1);
             }

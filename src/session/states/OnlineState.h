@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ public:
     // Localised strings.
     static constexpr int32_t kTextPlayerJoined = 1000;
     static constexpr int32_t kTextPlayerLeft = 1001;
+    // Kill credits counted from one peer in one second at most: more enemies
+    // than a peer's blows can fell at once, far fewer than a flood.
+    static constexpr int32_t kMaxKillCreditsPerSecond = 20;
 
     // Makes the network session of a session entry; the default builds it
     // with the manager of the settings' mode. Tests give sessions over the
@@ -201,6 +205,9 @@ private:
     bool TryOpenInGameMenu(int32_t device);
     void UpdateOnlineMessages();
     bool IsLocalClientValid();
+    // Whether a kill credit from `sender` counts: a level runs, the sender is
+    // another peer of the session, and it has credits left this second.
+    bool TakeKillCredit(uint8_t sender);
 
     std::array<uint32_t, 3> m_pendingAchievements{};
     StateManagerNet m_subStates;
@@ -224,4 +231,7 @@ private:
     std::unique_ptr<InvitePressAScreen> m_invitePrompt;
     SessionFactory m_sessionFactory;
     int32_t m_connectionMode = -1;
+    // Per sender: the start of its current second (core timer) and the
+    // credits counted in it.
+    std::map<uint8_t, std::pair<uint64_t, int32_t>> m_killCredits;
 };

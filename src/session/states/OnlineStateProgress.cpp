@@ -1,6 +1,7 @@
 // Completed destinations, achievement checks and the matchmaking and lobby
 // levels of the play session.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "app/PlatformServices.h"
@@ -30,6 +31,13 @@ constexpr int32_t kFullBoatCheck = 13;
 bool Has(uint64_t mask, int32_t bit)
 {
     return (mask >> bit) & 1u;
+}
+
+// Four records each at the int32 limit still sum to a number, not a wrap.
+void AddSaturated(int32_t& total, int32_t value)
+{
+    const int64_t sum = static_cast<int64_t>(total) + value;
+    total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // What one player's four character records add up to.
@@ -68,12 +76,12 @@ struct ProgressSummary
         allMilestonesInTierTwo = allMilestonesInTierTwo || all;
         hardModeHelm = hardModeHelm || record.IsOwned(GetHardModeHelmBlueprint());
         mostItems = std::max(mostItems, record.GetOwned().count);
-        kills += record.GetStatistic(CharacterProgress::Statistic::Kills,
-                                     CharacterProgress::kLifetimeRow);
-        coins += record.GetStatistic(CharacterProgress::Statistic::CoinsCollected,
-                                     CharacterProgress::kLifetimeRow);
-        defeats += record.GetStatistic(CharacterProgress::Statistic::Defeats,
-                                       CharacterProgress::kLifetimeRow);
+        AddSaturated(kills, record.GetStatistic(CharacterProgress::Statistic::Kills,
+                                                CharacterProgress::kLifetimeRow));
+        AddSaturated(coins, record.GetStatistic(CharacterProgress::Statistic::CoinsCollected,
+                                                CharacterProgress::kLifetimeRow));
+        AddSaturated(defeats, record.GetStatistic(CharacterProgress::Statistic::Defeats,
+                                                  CharacterProgress::kLifetimeRow));
     }
 };
 

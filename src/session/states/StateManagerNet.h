@@ -24,6 +24,7 @@
 
 class BitStreamReader;
 class BitStreamWriter;
+class EntityTemplate;
 class FrontEnd;
 class NetworkSession;
 class OnlineState;
@@ -77,6 +78,16 @@ public:
     virtual void ReservedHook2() {}
     virtual void AppendDebugText(std::string& /*text*/) {}
     virtual bool LeavingForfeitsTreasures() { return true; }
+    // Whether a level runs under this sub-state.
+    virtual bool IsLevelRunning() const { return false; }
+    // Whether entity `id` is a player character of template `playerTemplate`
+    // that peer `client` owns in the running level. Without a level there is
+    // nothing to resolve ids against, and any id passes.
+    virtual bool IsPlayerEntityOf(uint16_t /*id*/, uint8_t /*client*/,
+                                  const EntityTemplate* /*playerTemplate*/) const
+    {
+        return true;
+    }
 
     // Null outside a session.
     NetworkSession* GetNetworkSession() const;

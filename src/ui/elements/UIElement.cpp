@@ -18,6 +18,14 @@ namespace
 // byte.
 constexpr int64_t kMinPresetNameBytes = 1;
 
+// A delay read from a screen file, as the timers can run it.
+float FileDelay(float seconds)
+{
+    return std::isfinite(seconds)
+               ? std::clamp(seconds, -UIElement::kMaxFileDelay, UIElement::kMaxFileDelay)
+               : 0.0f;
+}
+
 bool IsFinite(const Vector2& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
@@ -554,7 +562,7 @@ bool UIElement::ReadAnimationSet(BinaryReader& reader, UIAnimationLibrary& libra
                                  int set)
 {
     const size_t s = static_cast<size_t>(set);
-    m_animationDelays[s] = reader.ReadSingle();
+    m_animationDelays[s] = FileDelay(reader.ReadSingle());
     if (version >= 27)
     {
         m_animationPivots[s].x = reader.ReadSingle();
@@ -616,14 +624,14 @@ bool UIElement::Load(BinaryReader& reader, UIAnimationLibrary& library, const St
     if (version >= 38)
     {
         m_setSounds[0] = ReadNameHashNoCase(reader);
-        m_setSoundDelays[0] = reader.ReadSingle();
+        m_setSoundDelays[0] = FileDelay(reader.ReadSingle());
         m_setSounds[1] = ReadNameHashNoCase(reader);
-        m_setSoundDelays[1] = reader.ReadSingle();
+        m_setSoundDelays[1] = FileDelay(reader.ReadSingle());
     }
     if (version >= 46)
     {
         m_setSounds[2] = ReadNameHashNoCase(reader);
-        m_setSoundDelays[2] = reader.ReadSingle();
+        m_setSoundDelays[2] = FileDelay(reader.ReadSingle());
     }
     // The focus cue came into the files after the sounds flag but is stored
     // before it.

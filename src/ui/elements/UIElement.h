@@ -127,6 +127,11 @@ public:
     // A set cue's timer at rest: far past any delay, so it never fires
     // until its set starts.
     static constexpr float kIdleCueTimer = 100000.0f;
+    // A set's start delay and a set cue's delay from a screen file are held
+    // within this many seconds either way, and a delay that is not a number
+    // is 0: a delay a frame's step cannot move would keep a set running,
+    // and its screen refusing input, for good.
+    static constexpr float kMaxFileDelay = 60.0f;
     // Size of the default box of an unknown anchoring mode.
     static constexpr float kDefaultBoxSize = 10.0f;
     // How much nearer the camera each element in update order sits.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
@@ -729,11 +730,25 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
          "with the data.torve file."},
         {"online client not running", nullptr, false, 4,
          "Steam needs to be running to be able to start this game."},
+        // An archive cut short: its directory names bytes past its end.
+        {"archive cut to its first 100,000 bytes", "cut", true, 1,
+         "Unable to intialize the game.\nPlease make sure to run the game from the directory "
+         "with the data.torve file."},
     };
+    const std::string cut = m_home.File("cut.torve");
+    {
+        std::ifstream whole(shelltest::SampleArchive(), std::ios::binary);
+        std::vector<char> bytes(100000);
+        whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_EQ(whole.gcount(), 100000);
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), whole.gcount());
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        App::SetArchivePathForTesting(c.archive ? c.archive : shelltest::SampleArchive());
+        App::SetArchivePathForTesting(c.archive == nullptr              ? shelltest::SampleArchive()
+                                      : std::string(c.archive) == "cut" ? cut
+                                                                        : c.archive);
         if (!c.clientRuns)
         {
             setenv("FJ_ONLINE_CLIENT_RUNNING", "0", 1);
@@ -742,6 +757,12 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
         unsetenv("FJ_ONLINE_CLIENT_RUNNING");
         const std::string log = LogText();
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        if (c.archive != nullptr && std::string(c.archive) == "cut")
+        {
+            EXPECT_NE(log.find("Damaged archive directory: a record names bytes beyond the end"),
+                      std::string::npos)
+                << log;
+        }
         EXPECT_NE(log.find("Game::DoShutdown"), std::string::npos) << log;
         ResetLogForTesting();
         CommandLine::Clear();

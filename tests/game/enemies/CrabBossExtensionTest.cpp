@@ -283,4 +283,27 @@ TEST_F(CrabBossExtensionTest, APeerSmoothsTheBodyMirrorsRequestsAndOnlyPredictsD
     EXPECT_EQ(machines[1]->GetFloatingTexts().GetCount(), texts + 1);
 }
 
+TEST_F(CrabBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
+{
+    CharacterSimulation sim;
+    Entity* boss = Open(sim);
+    CrabBossExtension* crabBoss = PastIntro(sim, boss);
+    ASSERT_NE(crabBoss, nullptr);
+    auto snapshot = [&]
+    {
+        std::vector<double> out{static_cast<double>(crabBoss->GetPhase()),
+                                static_cast<double>(crabBoss->IsReportingHealth()),
+                                crabBoss->GetHealthFraction(),
+                                static_cast<double>(crabBoss->IsActive())};
+        AppendAnimation(out, crabBoss->GetBodyAnimation());
+        for (int32_t i = 0; i < CrabBossExtension::kLimbCount; ++i)
+        {
+            AppendAnimation(out, crabBoss->GetLimb(i).GetAnimation());
+            AppendPosition(out, crabBoss->GetLimb(i).GetCollisionPosition());
+        }
+        return out;
+    };
+    EXPECT_EQ(FirstCutThatChangesState(*crabBoss, snapshot), -1);
+}
+
 } // namespace

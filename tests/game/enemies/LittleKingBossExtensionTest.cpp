@@ -299,4 +299,25 @@ TEST_F(LittleKingBossExtensionTest, APeerMirrorsTheFlightTheShieldAndTheRequests
     EXPECT_EQ(machines[1].buffer.Count("Spawn2DCueMessage") > 0, true);
 }
 
+TEST_F(LittleKingBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
+{
+    CharacterSimulation sim;
+    LittleKingBossExtension* kingBoss = Open(sim);
+    ASSERT_NE(kingBoss, nullptr);
+    ASSERT_TRUE(ToShield(sim, *kingBoss));
+    auto snapshot = [&]
+    {
+        std::vector<double> out{static_cast<double>(kingBoss->GetPhase()),
+                                static_cast<double>(kingBoss->IsReportingHealth()),
+                                kingBoss->GetHealthFraction(),
+                                static_cast<double>(kingBoss->IsActive()),
+                                static_cast<double>(kingBoss->HasShadow()),
+                                static_cast<double>(kingBoss->IsShieldUp()),
+                                kingBoss->GetShieldFraction()};
+        AppendAnimation(out, kingBoss->GetAnimation());
+        return out;
+    };
+    EXPECT_EQ(FirstCutThatChangesState(*kingBoss, snapshot), -1);
+}
+
 } // namespace

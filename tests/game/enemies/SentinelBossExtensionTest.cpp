@@ -287,4 +287,26 @@ TEST_F(SentinelBossExtensionTest, APeerFollowsTheThreePartsAndTheirRequests)
     EXPECT_NEAR(copy->GetPosition().x, boss->GetPosition().x, 0.4f);
 }
 
+TEST_F(SentinelBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim);
+    ASSERT_NE(sentinelBoss, nullptr);
+    ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+    auto snapshot = [&]
+    {
+        std::vector<double> out{static_cast<double>(sentinelBoss->GetPhase()),
+                                static_cast<double>(sentinelBoss->IsReportingHealth()),
+                                sentinelBoss->GetHealthFraction(),
+                                static_cast<double>(sentinelBoss->IsActive()),
+                                sentinelBoss->GetSpeedMultiplier()};
+        for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+        {
+            AppendAnimation(out, sentinelBoss->GetAnimation(part));
+        }
+        return out;
+    };
+    EXPECT_EQ(FirstCutThatChangesState(*sentinelBoss, snapshot), -1);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/enemies/YetiBossExtension.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -55,9 +56,16 @@ protected:
         record.headEntryTime = 0.5f;
         record.handAttack.damage.entries.push_back({10, 0, 1.0f, 0.0f, 0});
         yeti = kit.AddBoss("Yeti", YetiBossExtension::kType, formats::BuildYetiBossRecord(record));
+        // Past the boss counts' limit: taken as 64.
         record.handHits = 100;
         bigYeti =
             kit.AddBoss("BigYeti", YetiBossExtension::kType, formats::BuildYetiBossRecord(record));
+        record.handHits = INT32_MAX;
+        hugeYeti =
+            kit.AddBoss("HugeYeti", YetiBossExtension::kType, formats::BuildYetiBossRecord(record));
+        record.handHits = -7;
+        noHandsYeti = kit.AddBoss("NoHandsYeti", YetiBossExtension::kType,
+                                  formats::BuildYetiBossRecord(record));
         // A player that floats where it is put, over a hole too.
         formats::PhysicsBodyRecord floating;
         floating.noGravity = true;
@@ -105,6 +113,8 @@ protected:
     std::string shout;
     std::string yeti;
     std::string bigYeti;
+    std::string hugeYeti;
+    std::string noHandsYeti;
     Entity* boss = nullptr;
 };
 
@@ -355,13 +365,15 @@ TEST_F(YetiBossExtensionTest, AFallingHandQueuesAtMostSixtyFourOwnHitsOncePerFal
     holed[1] = {1, 0.0f, 18.0f, "DATA:Lanes\\Floor.lane"};
     holed.push_back({1, 26.0f, 40.0f, "DATA:Lanes\\Floor.lane"});
     sim.Rebuild(holed);
+    // Two players: 2 x 64 hits per hand.
+    sim.listener.playersInPlay = 2;
     boss = sim.Spawn(bigYeti.c_str(), Vector3(25.0f, 8.0f, 0.0f));
     sim.Step();
     YetiBossExtension* yetiBoss = BossOf<YetiBossExtension>(boss);
     ASSERT_NE(sim.Spawn("DATA:Entities\\Hoverer.entity", Vector3(22.0f, 2.0f, 0.0f)), nullptr);
     ASSERT_TRUE(ToFight(sim, *yetiBoss));
     YetiBossHand& hand = yetiBoss->GetHand(0);
-    ASSERT_EQ(yetiBoss->GetHitsLeft(0), 100);
+    ASSERT_EQ(yetiBoss->GetHitsLeft(0), 128);
     int32_t queued = 0;
     int32_t batches = 0;
     for (int32_t i = 0; i < 200 && hand.GetState() != YetiBossHand::Ready; ++i)
@@ -373,8 +385,31 @@ TEST_F(YetiBossExtensionTest, AFallingHandQueuesAtMostSixtyFourOwnHitsOncePerFal
     }
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(queued, YetiBossExtension::kMaxFallHits);
-    EXPECT_EQ(yetiBoss->GetHitsLeft(0), 100 - YetiBossExtension::kMaxFallHits);
+    EXPECT_EQ(yetiBoss->GetHitsLeft(0), 128 - YetiBossExtension::kMaxFallHits);
     EXPECT_TRUE(hand.IsReady());
+}
+
+TEST_F(YetiBossExtensionTest, ATemplatesHandHitsAreHeldToTheBossCountsRangeBeforeTheyMultiply)
+{
+    struct Case
+    {
+        const std::string* path;
+        int32_t players;
+        int32_t hits;
+    };
+    for (const Case& c : {Case{&bigYeti, 1, 64}, Case{&hugeYeti, 3, 192}, Case{&noHandsYeti, 3, 0}})
+    {
+        SCOPED_TRACE(*c.path);
+        CharacterSimulation sim;
+        sim.Open(kit.kit);
+        sim.listener.playersInPlay = c.players;
+        Entity* entity = sim.Spawn(c.path->c_str(), Vector3(25.0f, 8.0f, 0.0f));
+        sim.Step();
+        YetiBossExtension* yetiBoss = BossOf<YetiBossExtension>(entity);
+        ASSERT_NE(yetiBoss, nullptr);
+        EXPECT_EQ(yetiBoss->GetHitsLeft(0), c.hits);
+        EXPECT_EQ(yetiBoss->GetHitsLeft(1), c.hits);
+    }
 }
 
 TEST_F(YetiBossExtensionTest, APeerMirrorsTheHandsAndFlashesTheHeadWhenOneBreaks)
@@ -416,6 +451,36 @@ TEST_F(YetiBossExtensionTest, APeerMirrorsTheHandsAndFlashesTheHeadWhenOneBreaks
         headFlashes += c.id == mirror->GetHeadPuppet() && c.resource == kAnimHit ? 1 : 0;
     }
     EXPECT_EQ(headFlashes, 1);
+}
+
+TEST_F(YetiBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
+{
+    CharacterSimulation sim;
+    YetiBossExtension* yetiBoss = Open(sim);
+    ASSERT_NE(yetiBoss, nullptr);
+    ASSERT_TRUE(ToFight(sim, *yetiBoss));
+    auto snapshot = [&]
+    {
+        std::vector<double> out{static_cast<double>(yetiBoss->GetPhase()),
+                                static_cast<double>(yetiBoss->IsReportingHealth()),
+                                yetiBoss->GetHealthFraction(),
+                                static_cast<double>(yetiBoss->IsHeadOpen()),
+                                static_cast<double>(yetiBoss->IsLinked()),
+                                static_cast<double>(yetiBoss->GetLeanSide()),
+                                static_cast<double>(yetiBoss->GetHandBreaks())};
+        AppendAnimation(out, yetiBoss->GetHeadAnimation());
+        AppendAnimation(out, yetiBoss->GetBodyAnimation());
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const YetiBossHand& hand = yetiBoss->GetHand(i);
+            out.insert(out.end(),
+                       {static_cast<double>(hand.GetAnimation()),
+                        static_cast<double>(hand.GetAnimationMode()),
+                        static_cast<double>(hand.IsBusy()), static_cast<double>(hand.HasShadow())});
+        }
+        return out;
+    };
+    EXPECT_EQ(FirstCutThatChangesState(*yetiBoss, snapshot), -1);
 }
 
 } // namespace

@@ -225,16 +225,26 @@ TEST(BackgroundTemplateTest, ARefusedRecordEndsTheReadOfTheFile)
               FilenameIdOf("DATA:Textures\\Kept.png"));
 }
 
-TEST(BackgroundTemplateTest, LayerCountsBeyondTheBytesLeftAreRefused)
+TEST(BackgroundTemplateTest, LayerCountsBeyondTheBytesLeftAreRefusedAndNegativeOnesAreNone)
 {
-    for (const int32_t count : {-1, 1000000})
+    BackgroundRecord record;
+    record.layers = {BackgroundLayerRecord()};
+    record.layerCount = 1000000;
+    fjtest::ReadOutcome outcome;
+    Load(record, &outcome);
+    EXPECT_TRUE(outcome.failed);
+    // A count below 0 is no layers, as in the other readers; the rest reads.
+    for (const int32_t count : {-1, INT32_MIN})
     {
-        BackgroundRecord record;
-        record.layers = {BackgroundLayerRecord()};
-        record.layerCount = count;
-        fjtest::ReadOutcome outcome;
-        Load(record, &outcome);
-        EXPECT_TRUE(outcome.failed) << count;
+        BackgroundRecord none;
+        none.layerCount = count;
+        none.floorPlaneKind = 1;
+        fjtest::ReadOutcome read;
+        const auto background = Load(none, &read);
+        EXPECT_FALSE(read.failed) << count;
+        EXPECT_TRUE(background->GetLayers().empty());
+        EXPECT_EQ(background->floorPlaneKind, 1);
+        EXPECT_FLOAT_EQ(background->blurValueB, none.blurValueB);
     }
 }
 

@@ -225,18 +225,28 @@ TEST(PlacePuppetElementTest, PuppetsDrawColourTimeSpeedAndSkinsInOrder)
     }
 }
 
-TEST(PlacePuppetElementTest, ASkinCountBeyondTheBytesLeftFailsTheRead)
+TEST(PlacePuppetElementTest, ASkinCountBeyondTheBytesLeftFailsTheReadANegativeOneIsNone)
 {
-    for (const int32_t count : {-1, 100000})
+    struct Case
+    {
+        int32_t count;
+        bool written;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{100000, true, true}, Case{-1, false, false}, Case{INT32_MIN, false, false}})
     {
         PlacePuppetBody body;
         body.puppet = "DATA:Puppets\\Crow.puppet";
-        body.skins = {SkinRecord("Body", 1.0f, {"Black"})};
-        body.skinCount = count;
+        if (c.written)
+        {
+            body.skins = {SkinRecord("Body", 1.0f, {"Black"})};
+        }
+        body.skinCount = c.count;
         fjtest::ReadOutcome outcome;
         const auto procedural = LoadProcedural(
             {ProceduralRecord(ProceduralKind::PlacePuppet, BuildPlacePuppetBody(body))}, &outcome);
-        EXPECT_TRUE(outcome.failed) << count;
+        EXPECT_EQ(outcome.failed, c.fails) << c.count;
         EXPECT_TRUE(static_cast<const PlacePuppetElement&>(*procedural->GetElements()->at(0))
                         .skinSelections.empty());
     }

@@ -448,19 +448,33 @@ TEST(SceneElementEntityTest, CandidatesAreDrawnOnceAndReplicatedOnesOnlyByTheHos
     EXPECT_FLOAT_EQ(Root<SceneElementEntity>(*zeroTree).candidates[0].weight, 0.0f);
 }
 
-TEST(SceneElementEntityTest, ACandidateCountBeyondTheBytesLeftFailsTheRead)
+TEST(SceneElementEntityTest, ACandidateCountBeyondTheBytesLeftFailsTheReadANegativeOneIsNone)
 {
-    for (const int32_t count : {-1, 1000000})
+    struct Case
+    {
+        int32_t count;
+        bool written;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{1000000, true, true}, Case{-1, false, false}, Case{INT32_MIN, false, false}})
     {
         SceneEntityBody body;
-        body.candidates = {{"DATA:Entities\\Local.entity", 1.0f}};
-        body.count = count;
+        if (c.written)
+        {
+            body.candidates = {{"DATA:Entities\\Local.entity", 1.0f}};
+        }
+        body.count = c.count;
         fjtest::NullTemplateLoader loader;
         fjtest::ReadOutcome outcome;
-        fjtest::LoadSceneTree(
+        const auto tree = fjtest::LoadSceneTree(
             BuildSceneTree(SceneRecord(SceneKind::Entity, BuildSceneEntityBody(body))), loader,
             &outcome);
-        EXPECT_TRUE(outcome.failed) << count;
+        EXPECT_EQ(outcome.failed, c.fails) << c.count;
+        if (!c.fails)
+        {
+            EXPECT_TRUE(Root<SceneElementEntity>(*tree).candidates.empty());
+        }
     }
 }
 

@@ -16,6 +16,14 @@ class BitStreamWriter;
 void WriteEntityId(BitStreamWriter& writer, uint16_t id);
 uint16_t ReadEntityId(BitStreamReader& reader);
 
+// Each peer makes its entities under ids (peer << 14) | counter: the peer
+// whose id range holds an id.
+constexpr int32_t kEntityIdClientShift = 14;
+constexpr uint8_t ClientOfEntityId(uint16_t id)
+{
+    return static_cast<uint8_t>(id >> kEntityIdClientShift);
+}
+
 // The running simulation's 16-bit context id, read back with ReadUInt16.
 void WriteContextId(BitStreamWriter& writer, uint16_t contextId);
 uint16_t ReadUInt16(BitStreamReader& reader);
