@@ -1,5 +1,8 @@
 #include "animation/SpawnedEffectRegistry.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Packages/FMod/SoundManager.h"
 #include "animation/EffectScene.h"
 #include "resources/VisualEffectResource.h"
@@ -54,7 +57,7 @@ bool SpawnedEffectRegistry::Mark(EntryMap& map, EmitterKey key, ObjectId& handle
         return false;
     }
     handle = TakeHandle();
-    map.emplace(key, Entry{handle, true});
+    map.emplace(key, Entry{handle, true, m_nextSpawnOrder++});
     return true;
 }
 
@@ -73,21 +76,29 @@ void SpawnedEffectRegistry::BeginFrame()
 namespace
 {
 
-// Removes every entry not marked, or every entry when `all`.
+// Removes every entry not marked, or every entry when `all`, oldest first.
 template <class Remove>
 void RemoveUnmarked(SpawnedEffectRegistry::EntryMap& map, bool all, Remove remove)
 {
+    std::vector<SpawnedEffectRegistry::Entry> doomed;
     for (auto it = map.begin(); it != map.end();)
     {
         if (all || !it->second.marked)
         {
-            remove(it->second.handle);
+            doomed.push_back(it->second);
             it = map.erase(it);
         }
         else
         {
             ++it;
         }
+    }
+    std::sort(doomed.begin(), doomed.end(),
+              [](const SpawnedEffectRegistry::Entry& a, const SpawnedEffectRegistry::Entry& b)
+              { return a.spawnOrder < b.spawnOrder; });
+    for (const SpawnedEffectRegistry::Entry& entry : doomed)
+    {
+        remove(entry.handle);
     }
 }
 

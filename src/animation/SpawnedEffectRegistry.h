@@ -9,6 +9,9 @@
 //    updated nor spawned again while its key keeps emitting);
 //  - the first frame the key does not emit, Sweep removes it; emitting again
 //    spawns it again under a new handle.
+// Removals go kind by kind and, within a kind, in the order the entries were
+// made: sprite keys are addresses, and an order that followed them would
+// change from run to run.
 // The owner calls, once per frame: BeginFrame, the emits of its nodes, Sweep.
 //
 // Keys: a puppet node's id (nodes without an id share -1, so the first
@@ -58,6 +61,9 @@ public:
     {
         ObjectId handle;
         bool marked = false;
+        // When the entry was made, counted per registry: removals go in this
+        // order, so that keys made of addresses never reorder them.
+        uint64_t spawnOrder = 0;
     };
     using EntryMap = std::map<EmitterKey, Entry>;
 
@@ -136,4 +142,5 @@ private:
     EntryMap m_vignetteOverrides;
     EntryMap m_colorGradingOverrides;
     uint32_t m_layerFlags = 1;
+    uint64_t m_nextSpawnOrder = 0;
 };

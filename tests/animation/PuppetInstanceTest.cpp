@@ -368,7 +368,6 @@ TEST(PuppetInstanceTest, AReleaseAndReloadUnderALiveInstanceRebuildsThePoseAndKe
     const size_t drawn = before.GetOpaqueList().GetVertices().size() +
                          before.GetTransparentList().GetVertices().size();
     ASSERT_GT(drawn, 0u);
-    const PuppetNode* oldBody = instance.FindNodeByNameHash(HashName("Body"));
 
     world.manager->PopResourceStack();
     ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Unloaded);
@@ -377,7 +376,7 @@ TEST(PuppetInstanceTest, AReleaseAndReloadUnderALiveInstanceRebuildsThePoseAndKe
     ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
     PuppetData* puppet = GetPuppetData(resource);
     const PuppetNode* body = puppet->FindNodeByNameHash(HashName("Body"));
-    ASSERT_NE(body, oldBody);
+    ASSERT_NE(body, nullptr);
 
     // A command before the next update already reaches the new animation.
     instance.SetTargetTime(5.0f, 0);
@@ -389,9 +388,16 @@ TEST(PuppetInstanceTest, AReleaseAndReloadUnderALiveInstanceRebuildsThePoseAndKe
     // The pose is built on the new tree and the play goes on from 0.5 s.
     instance.Update(0.25f, false);
     EXPECT_FLOAT_EQ(play.time, 0.75f);
+    // Every state stands for a node of the new tree. (The new nodes may sit
+    // where the old ones were, so their addresses prove nothing; a state
+    // left on a freed node is what the sanitizer build would catch here.)
+    ASSERT_TRUE(instance.GetPose().HasStates());
+    for (const NodePoseInfo* posed : instance.GetPose().GetStates())
+    {
+        EXPECT_EQ(puppet->FindNodeByNameHash(posed->node->GetNameHash()), posed->node);
+    }
     const NodePoseInfo* state = instance.GetPose().FindState(body);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(instance.GetPose().FindState(oldBody), nullptr);
     EXPECT_NEAR(state->transform.angle, body->GetLocalTransform().angle + 0.375f, 1e-5f);
     QuadBatch after(nullptr, nullptr, false, false);
     instance.Draw(after);

@@ -186,6 +186,44 @@ TEST_F(RegistryFixture, EmittersSharingAKeyShareOneThingAndKindsDoNotCollide)
     EXPECT_EQ(scene.Take(), (Calls{"SpawnCameraShake 0x40000002 (1,0,0) 15 0.5"}));
 }
 
+TEST_F(RegistryFixture, RemovalsFollowTheOrderOfSpawningNotOfKeys)
+{
+    // Sprite keys are addresses, which land anywhere: whatever the keys, the
+    // renderer sees the removals in the order the things were spawned, both
+    // when a sweep finds them gone and when the registry goes.
+    Frame([&] { registry->EmitSound(900, 0xA, At(0, 0), 1.0f, false); });
+    Frame(
+        [&]
+        {
+            registry->EmitSound(900, 0xA, At(0, 0), 1.0f, false);
+            registry->EmitSound(20, 0xB, At(0, 0), 1.0f, false);
+            registry->EmitSound(500, 0xC, At(0, 0), 1.0f, false);
+            registry->EmitSound(-7, 0xD, At(0, 0), 1.0f, false);
+        });
+    sound.Take();
+    Frame([&] { registry->EmitSound(-7, 0xD, At(0, 0), 1.0f, false); });
+    EXPECT_EQ(sound.Take(), (Calls{
+                                "Update3DCue 0x40000003 (0,0,0) (0,0,0) 1",
+                                "Remove3DCue 0x40000000",
+                                "Remove3DCue 0x40000001",
+                                "Remove3DCue 0x40000002",
+                            }));
+    Frame(
+        [&]
+        {
+            registry->EmitSound(-7, 0xD, At(0, 0), 1.0f, false);
+            registry->EmitSound(3, 0xE, At(0, 0), 1.0f, false);
+            registry->EmitSound(-100, 0xF, At(0, 0), 1.0f, false);
+        });
+    sound.Take();
+    registry.reset();
+    EXPECT_EQ(sound.Take(), (Calls{
+                                "Remove3DCue 0x40000003",
+                                "Remove3DCue 0x40000004",
+                                "Remove3DCue 0x40000005",
+                            }));
+}
+
 TEST_F(RegistryFixture, HandlesKeepBit30AndWrapBackToTheFirst)
 {
     EXPECT_EQ(SpawnedEffectRegistry::PeekNextHandle().GetValue(), 0x40000000u);

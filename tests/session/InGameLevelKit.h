@@ -139,6 +139,13 @@ public:
         m_extra[{TemplateType::Equipment, IdOf(path)}] = std::move(item);
         return raw;
     }
+    // A template built in memory, under its own type and filename id.
+    template <class T> T* Add(std::unique_ptr<T> made)
+    {
+        T* raw = made.get();
+        m_extra[{made->GetType(), made->GetFilenameId()}] = std::move(made);
+        return raw;
+    }
     bool IsLoaded(int32_t type, uint32_t id) const
     {
         return FindTemplate(type, id) != nullptr || m_extra.count({type, id}) != 0;

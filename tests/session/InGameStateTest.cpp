@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -14,9 +15,15 @@
 #include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
 #include "formats/LocFileWriter.h"
+#include "game/enemies/StoreExtension.h"
+#include "game/objects/ConsumableTemplate.h"
+#include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "net/DummyConnectionManager.h"
+#include "session/panes/CharacterSelectPanes.h"
 #include "session/players/CharacterProgress.h"
+#include "session/players/PlayerPanel.h"
+#include "session/players/PlayerSlot.h"
 #include "ui/widgets/Scene.h"
 
 namespace
@@ -861,6 +868,166 @@ TEST_F(InGameStateTest, ListenerOperationsAnswerForThePlayerAndDefaultsForAnyOth
     EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Upgrade);
     state.OpenAchievements(player, 6);
     EXPECT_EQ(slots.GetSlot(0)->GetPanel().GetRequestedPane(), PaneId::Achievement);
+}
+
+TEST_F(InGameStateTest, AStoreHasNewItemsByItsKindsRules)
+{
+    EnterLevel();
+    InGameState& state = p->State();
+    PlayerSlots& slots = m->slots();
+    const uint16_t player = slots.GetEntityId(0);
+    CharacterProgress& progress = slots.GetSlot(0)->GetProgress();
+    const int32_t character = slots.GetCharacter(0);
+    auto item = [&](uint32_t id, int32_t type, bool flag, const EquipmentTemplate* needs)
+    {
+        auto made = std::make_unique<EquipmentTemplate>();
+        made->SetFilenameId(id);
+        made->itemType = type;
+        made->characterClass = character;
+        made->storeFlag = flag;
+        made->requiredItem = needs;
+        return p->loader->Add(std::move(made));
+    };
+    // Of kind 77, which nothing else is: a first item, one that needs it,
+    // one kept out of the store; and one of kind 78 only a list offers.
+    const EquipmentTemplate* first = item(0x6001, 77, true, nullptr);
+    const EquipmentTemplate* second = item(0x6002, 77, true, first);
+    const EquipmentTemplate* kept = item(0x6003, 77, false, nullptr);
+    const EquipmentTemplate* special = item(0x6004, 78, false, nullptr);
+    StoreExtensionTemplate byKind;
+    byKind.categories = {77};
+    StoreExtensionTemplate listed;
+    listed.equipment = {special};
+
+    EXPECT_TRUE(state.StoreHasNewItems(player, &byKind)); // the first, unseen
+    progress.MarkSeen(first->GetFilenameId());
+    // The second's prerequisite is not owned; the kept one is neither
+    // flagged for the store nor owned.
+    EXPECT_FALSE(state.StoreHasNewItems(player, &byKind));
+    progress.AddOwned(first->GetFilenameId());
+    EXPECT_TRUE(state.StoreHasNewItems(player, &byKind));
+    progress.MarkSeen(second->GetFilenameId());
+    EXPECT_FALSE(state.StoreHasNewItems(player, &byKind));
+    progress.AddOwned(kept->GetFilenameId());
+    EXPECT_TRUE(state.StoreHasNewItems(player, &byKind)); // owned counts as offered
+    progress.MarkSeen(kept->GetFilenameId());
+    EXPECT_FALSE(state.StoreHasNewItems(player, &byKind));
+    // Listed explicitly, an item needs no store flag.
+    EXPECT_TRUE(state.StoreHasNewItems(player, &listed));
+    progress.MarkSeen(special->GetFilenameId());
+    EXPECT_FALSE(state.StoreHasNewItems(player, &listed));
+
+    // Consumables: with none listed, every consumable template is offered.
+    std::vector<GameTemplate*> all;
+    p->loader->GetAll(TemplateType::Consumable, all);
+    for (const GameTemplate* known : all)
+    {
+        progress.MarkSeen(known->GetFilenameId());
+    }
+    auto consumable = [&](uint32_t id, bool enabled, const EquipmentTemplate* needs)
+    {
+        auto made = std::make_unique<ConsumableTemplate>();
+        made->SetFilenameId(id);
+        made->storeFlag = enabled;
+        if (needs != nullptr)
+        {
+            made->requiredItems = {needs};
+        }
+        return p->loader->Add(std::move(made));
+    };
+    const EquipmentTemplate* key = item(0x6005, 79, true, nullptr);
+    progress.MarkSeen(key->GetFilenameId());
+    const ConsumableTemplate* disabled = consumable(0x6101, false, nullptr);
+    const ConsumableTemplate* locked = consumable(0x6102, true, key);
+    StoreExtensionTemplate everything;
+    everything.kind = StoreExtensionTemplate::Consumables;
+    EXPECT_FALSE(state.StoreHasNewItems(player, &everything));
+    progress.AddOwned(key->GetFilenameId());
+    EXPECT_TRUE(state.StoreHasNewItems(player, &everything));
+    progress.MarkSeen(locked->GetFilenameId());
+    EXPECT_FALSE(state.StoreHasNewItems(player, &everything));
+    StoreExtensionTemplate some;
+    some.kind = StoreExtensionTemplate::Consumables;
+    some.consumables = {disabled};
+    EXPECT_FALSE(state.StoreHasNewItems(player, &some));
+    const ConsumableTemplate* fresh = consumable(0x6103, true, nullptr);
+    some.consumables = {fresh};
+    EXPECT_TRUE(state.StoreHasNewItems(player, &some));
+    // The other kinds have nothing new.
+    StoreExtensionTemplate upgrades;
+    upgrades.kind = StoreExtensionTemplate::Upgrades;
+    upgrades.consumables = {fresh};
+    EXPECT_FALSE(state.StoreHasNewItems(player, &upgrades));
+}
+
+TEST_F(InGameStateTest, TheSelectPaneBrowsesPastReservedCharactersFlipsForOthersAndConfirms)
+{
+    EnterLevel();
+    PlayerSlots& slots = m->slots();
+    const int32_t reserved = slots.GetCharacter(0);
+    // A pad joins the level: its pane opens on a free character.
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Step({Release(ControllerButton::FaceDown, 0)});
+    m->Steps(3);
+    ASSERT_TRUE(slots.IsLocal(1));
+    ASSERT_TRUE(slots.GetSlot(1)->GetPanel().IsPane(PaneId::SelectCharacter));
+    auto* pane = dynamic_cast<SelectCharacterPane*>(
+        slots.GetSlot(1)->GetPanel().GetPane(PaneId::SelectCharacter));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(slots.GetDisplayedCharacter(1), reserved);
+    // Browsing either way passes the reserved character by; each step turns
+    // the picture over 0.2 s, showing the new one from half-way.
+    std::set<int32_t> browsed;
+    for (const int32_t button :
+         {ControllerButton::DPadRight, ControllerButton::DPadRight, ControllerButton::DPadRight,
+          ControllerButton::DPadLeft, ControllerButton::DPadLeft})
+    {
+        const int32_t before = slots.GetDisplayedCharacter(1);
+        m->Step({Press(button, 0)});
+        m->Step({Release(button, 0)});
+        const int32_t now = slots.GetDisplayedCharacter(1);
+        EXPECT_NE(now, reserved);
+        EXPECT_NE(now, before);
+        EXPECT_TRUE(pane->IsFlipping());
+        m->Steps(12);
+        EXPECT_FALSE(pane->IsFlipping());
+        EXPECT_EQ(pane->GetShownCharacter(), now);
+        browsed.insert(now);
+    }
+    EXPECT_EQ(browsed.size(), 3u);
+    // A asks the host for the shown character, which then becomes the slot's.
+    const int32_t chosen = slots.GetDisplayedCharacter(1);
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Step({Release(ControllerButton::FaceDown, 0)});
+    m->Steps(3);
+    EXPECT_EQ(slots.GetCharacter(1), chosen);
+
+    // Another machine's player browsing: the picture turns by itself and
+    // shows what they browse from half-way through the 0.2 s.
+    PlayerSlot& remote = *slots.GetSlot(2);
+    remote.Occupy(PlayerSlot::kRemote, 1, -1, "Remote");
+    m->Step();
+    auto* remotePane =
+        dynamic_cast<SelectCharacterPane*>(remote.GetPanel().GetPane(PaneId::SelectCharacter));
+    ASSERT_NE(remotePane, nullptr);
+    ASSERT_TRUE(remote.GetPanel().IsPane(PaneId::SelectCharacter));
+    m->Steps(15);
+    const int32_t first = remotePane->GetShownCharacter();
+    int32_t other = 0;
+    while (other == first || other == reserved || other == chosen)
+    {
+        ++other;
+    }
+    remote.SetRemoteState(other, CharacterProgress(other));
+    m->Step();
+    EXPECT_TRUE(remotePane->IsFlipping());
+    m->Steps(4);
+    EXPECT_EQ(remotePane->GetShownCharacter(), first);
+    m->Steps(4);
+    EXPECT_EQ(remotePane->GetShownCharacter(), other);
+    EXPECT_TRUE(remotePane->IsFlipping());
+    m->Steps(5);
+    EXPECT_FALSE(remotePane->IsFlipping());
 }
 
 TEST_F(InGameStateTest, ListenerOperationsThatChangeThePlayerOrReachEveryPeer)

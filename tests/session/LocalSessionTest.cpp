@@ -2,14 +2,20 @@
 // past reserved characters, confirm and withdraw; the host starts the voyage
 // at the home or the tutorial destination; leaving through the in-game menu
 // stores progress and returns to the main menu.
+#include <array>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "SessionTestKit.h"
 #include "core/ConsoleFileSystem.h"
+#include "net/DummyConnectionManager.h"
 #include "net/GameMessages.h"
+#include "net/NetworkSession.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "session/states/OnlineState.h"
 #include "support/LogCapture.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Label.h"
@@ -196,6 +202,182 @@ TEST_F(LocalSessionTest, ConnectionSimulationIsAppliedOncePerSessionEntry)
         ++count;
     }
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(LocalSessionTest, OnlineMessagesShowTheNewestEightFadeInTheirLastSecondAndGoAfterFive)
+{
+    EnterLocalSession();
+    OnlineState& online = *m->online;
+    m->Steps(400); // whatever the session said on its way in has gone
+    ASSERT_TRUE(online.GetOnlineMessages().empty());
+    std::array<Label*, 8> labels{};
+    for (size_t k = 0; k < labels.size(); ++k)
+    {
+        const std::string name = "LabelOnlineMessage" + std::to_string(k + 1);
+        labels[k] =
+            dynamic_cast<Label*>(m->frontEnd->FindScreenElement(online.GetScreen(), name.c_str()));
+        ASSERT_NE(labels[k], nullptr) << name;
+    }
+    // Nine at once: the newest eight show, oldest first; the first waits
+    // unshown in the list.
+    m->InStep(
+        [&]
+        {
+            for (int i = 0; i < 9; ++i)
+            {
+                online.ShowOnlineMessage("message " + std::to_string(i));
+            }
+        });
+    m->Step();
+    EXPECT_EQ(online.GetOnlineMessages().size(), 9u);
+    for (size_t k = 0; k < labels.size(); ++k)
+    {
+        EXPECT_TRUE(labels[k]->IsVisible()) << k;
+        EXPECT_EQ(labels[k]->GetText(), "message " + std::to_string(k + 1));
+        EXPECT_FLOAT_EQ(labels[k]->GetColour().a, 1.0f);
+    }
+    // A later one pushes the list on.
+    m->Steps(59);
+    m->InStep([&] { online.ShowOnlineMessage("late"); });
+    m->Step();
+    EXPECT_EQ(labels[7]->GetText(), "late");
+    EXPECT_EQ(labels[0]->GetText(), "message 2");
+    // In its last second a message fades: half a second left, half alpha.
+    m->Steps(4 * 60 + 30 - 61);
+    EXPECT_NEAR(labels[0]->GetColour().a, 0.5f, 0.02f);
+    EXPECT_FLOAT_EQ(labels[0]->GetColour().r, 1.0f);
+    EXPECT_NEAR(labels[7]->GetColour().a, 1.0f, 0.02f);
+    // After five seconds they go; the labels left over hide.
+    m->Steps(35);
+    ASSERT_EQ(online.GetOnlineMessages().size(), 1u);
+    EXPECT_EQ(labels[0]->GetText(), "late");
+    EXPECT_TRUE(labels[0]->IsVisible());
+    for (size_t k = 1; k < labels.size(); ++k)
+    {
+        EXPECT_FALSE(labels[k]->IsVisible()) << k;
+    }
+    m->Steps(60);
+    EXPECT_TRUE(online.GetOnlineMessages().empty());
+    EXPECT_FALSE(labels[0]->IsVisible());
+}
+
+TEST_F(LocalSessionTest, PlatformEventsReachInputsPlayersAchievementsAndInvites)
+{
+    EnterLocalSession();
+    m->Steps(2);
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    ASSERT_TRUE(m->slots().HasCharacter(0));
+
+    // 15: the keyboard user's data is loaded: the achievements are brought
+    // in line with the player's progress, quietly (nothing is reported); a
+    // device no local slot holds changes nothing. Achievement 0 follows the
+    // highest level.
+    CharacterProgress& progress = m->slots().GetSlot(0)->GetProgress();
+    const float before = m->achievements->GetPercent(kKeyboardInputId, 0);
+    progress.SetUpgradeLevel(0, 5);
+    m->achievements->reports.clear();
+    m->Platform(PlatformEventType::SaveStoreLoaded, static_cast<uint64_t>(kKeyboardInputId));
+    const float synced = m->achievements->GetPercent(kKeyboardInputId, 0);
+    EXPECT_GT(synced, before);
+    EXPECT_TRUE(m->achievements->reports.empty());
+    progress.SetUpgradeLevel(1, 5);
+    m->Platform(PlatformEventType::SaveStoreLoaded, 5);
+    EXPECT_EQ(m->achievements->GetPercent(kKeyboardInputId, 0), synced);
+
+    // 7: back in focus, no button stays held.
+    m->Step({Press(ControllerButton::FaceUp, kKeyboardInputId)});
+    ASSERT_TRUE(m->slots().GetInput(0).IsDown(ControllerButton::FaceUp));
+    m->Platform(PlatformEventType::FocusGained, 0);
+    EXPECT_FALSE(m->slots().GetInput(0).IsDown(ControllerButton::FaceUp));
+    m->Step({Release(ControllerButton::FaceUp, kKeyboardInputId)});
+
+    // 12: a pad that joined and is then removed takes its player along.
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Steps(2);
+    ASSERT_TRUE(m->slots().IsLocal(1));
+    m->Platform(PlatformEventType::UserSignedOut, 0);
+    m->Steps(2);
+    EXPECT_FALSE(m->slots().IsLocal(1));
+    EXPECT_EQ(m->slots().CountLocal(), 1);
+
+    // 13: an invite to a lobby that is not this session's: not for an id
+    // that is no lobby, but for a real one the session ends and comes back
+    // in for the invite.
+    const int32_t kind = m->online->GetRequestedKind();
+    m->Platform(PlatformEventType::LobbyJoinRequested, 12345);
+    m->Steps(2);
+    EXPECT_EQ(m->online->GetRequestedKind(), kind);
+    EXPECT_NE(m->online->GetConnectionMode(), ConnectionSettings::kInvite);
+    const uint64_t lobby = (uint64_t(1) << 56) | (uint64_t(1) << 52) | (uint64_t(1) << 32) | 42;
+    m->Platform(PlatformEventType::LobbyJoinRequested, lobby);
+    EXPECT_EQ(m->online->GetRequestedKind(), OnlineState::kInvite);
+    for (int i = 0; i < 120 && m->online->GetConnectionMode() != ConnectionSettings::kInvite; ++i)
+    {
+        m->Step();
+    }
+    EXPECT_EQ(m->CurrentState(), 3);
+    EXPECT_EQ(m->online->GetConnectionMode(), ConnectionSettings::kInvite);
+}
+
+TEST_F(LocalSessionTest, ALostConnectionShowsItsErrorInTheShutdownThenLeavesForTheMainMenu)
+{
+    DummyConnectionManager* manager = nullptr;
+    m->online->SetSessionFactory(
+        [&](const ConnectionSettings& settings, ClientListener* listener, const std::string&)
+        {
+            auto made = std::make_unique<DummyConnectionManager>(3);
+            manager = made.get();
+            return std::make_unique<NetworkSession>(settings, listener, std::move(made));
+        });
+    EnterLocalSession();
+    ASSERT_NE(manager, nullptr);
+    // The host is lost: the session leaves through sub-state 7, which names
+    // the error in the general dialog.
+    manager->SetError(4, 0, 0);
+    manager->Disconnect();
+    m->Steps(2);
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::OnlineShutdown);
+    ASSERT_TRUE(m->general->IsShown());
+    const int32_t dialog = m->frontEnd->GetScreenIndex("GeneralDialog");
+    auto* text = dynamic_cast<Label*>(m->frontEnd->FindScreenElement(dialog, "LabelText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), m->frontEnd->GetString(6011));
+    // It waits for the player however long the dialog stays.
+    m->Steps(120);
+    EXPECT_EQ(m->CurrentState(), 3);
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::OnlineShutdown);
+    // OK closes it, and the main menu follows.
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    for (int i = 0; i < 60 && m->CurrentState() != 2; ++i)
+    {
+        m->Step();
+    }
+    EXPECT_FALSE(m->general->IsShown());
+    EXPECT_EQ(m->CurrentState(), 2);
+}
+
+TEST_F(LocalSessionTest, TheHostGoesBackToCharacterSelectWhenNobodyHasACharacter)
+{
+    m->loader->Add(std::make_unique<sessiontest::TestDestination>(
+        IdOf("DATA:Destinations\\Start_Tutorial.Destination")));
+    EnterLocalSession();
+    m->Steps(2);
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(2);
+    ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    // The only player leaves the session: with no character left anywhere
+    // the host's session goes back to the choosing.
+    m->InStep([&] { m->session()->RequestRemovePlayer(kKeyboardInputId); });
+    m->Steps(3);
+    EXPECT_FALSE(m->slots().HasCharacter(0));
+    EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
+    EXPECT_EQ(m->CurrentState(), 3);
 }
 
 } // namespace

@@ -189,6 +189,8 @@ TEST_F(OptionsV2DialogTest, AChangedVolumeAsksToSaveAndNoRestoresTheStoredVolume
     w.InStep([&] { w.general->HandleUIEvent(yes); });
     EXPECT_FALSE(w.options->IsShown());
     EXPECT_EQ(w.Stored(SettingKey::MusicVolume, -1), 40);
+    // And the user's data went out to the save store, not only into memory.
+    EXPECT_FALSE(w.world.services().HasUnsavedChanges());
 }
 
 TEST_F(OptionsV2DialogTest, APreviewedResolutionIsRevertedAfterTenSecondsAndTheOptionsStay)

@@ -222,13 +222,36 @@ protected:
 TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeEveryoneHome)
 {
     Prepare({30, 120, 0}, {5, 0, 50});
+    // Treasures, defeats and play steps of their own on each joined machine.
+    for (uint32_t s = 1; s < 3; ++s)
+    {
+        CharacterProgress& progress = machines[s]->slots().GetSlot(s)->GetProgress();
+        progress.AddStatistic(CharacterProgress::Statistic::TreasuresCollected, 3 + 10 * s);
+        progress.AddStatistic(CharacterProgress::Statistic::Defeats, 2 + 10 * s);
+        progress.AddStatistic(CharacterProgress::Statistic::StepsPlayed, 1000 + 10 * s);
+    }
     CollectTreasures();
     EndVoyage();
-    // Every machine's results reach the host well before the 8 s wait.
+    // Every machine's results reach the host well before the 8 s wait, all
+    // five statistics of the joined machines' own rows.
     ASSERT_TRUE(RunUntil([&] { return EveryMachineShowsTheResults(); }, 3 * kSecond));
     for (uint32_t s = 0; s < 3; ++s)
     {
         EXPECT_TRUE(EndOf(host())->IsResultReceived(static_cast<int32_t>(s)));
+    }
+    for (uint32_t s = 1; s < 3; ++s)
+    {
+        for (int32_t statistic = 1; statistic <= 5; ++statistic)
+        {
+            SCOPED_TRACE(testing::Message() << "slot " << s << " statistic " << statistic);
+            const int32_t sent =
+                machines[s]->slots().GetStat(s, statistic, CharacterProgress::kCurrentRow);
+            if (statistic >= CharacterProgress::Statistic::TreasuresCollected)
+            {
+                EXPECT_NE(sent, 0);
+            }
+            EXPECT_EQ(EndOf(host())->GetResult(static_cast<int32_t>(s), statistic), sent);
+        }
     }
     EXPECT_EQ(EndOf(host())->GetResult(1, VoyageEndState::kCoinsStatistic), 120);
     EXPECT_EQ(EndOf(host())->GetResult(2, VoyageEndState::kKillsStatistic), 50);

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndTestKit.h"
+#include "UITestKit.h"
+#include "render/RenderThreadEvent.h"
 #include "support/LogCapture.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/ScreenManager.h"
 
 namespace
 {
@@ -236,6 +241,58 @@ TEST_F(FrontEndOptionsTest, RenderSettingsLoadFromTheStore)
     Store(Key::FullScreen, 2);
     frontEnd.LoadRenderSettings();
     EXPECT_EQ(frontEnd.GetWantedDisplay(), (DisplayMode{1280, 720, 59.94f, 2}));
+}
+
+TEST(FrontEndAspectTest, TheAspectEventLaysOutEveryWidthAndAimsThePointerRay)
+{
+    // A panel stretched over the screen with margins 10 and 20, a child
+    // stretched inside it with margins 5 and 5, and a narrow button lifted
+    // 500 toward the eye, where the pointer's ray meets it at a point that
+    // depends on the width of the view.
+    formats::UIElementDesc wide = formats::MakeUIPanel(
+        1, "PanelWide", {formats::MakeUIPanel(2, "PanelInner", {}, 5, 0, 5, 50)}, 10, 0, 20, 100);
+    wide.horizontalMode = 3;
+    wide.children[0].horizontalMode = 3;
+    formats::UIElementDesc other = formats::MakeUIButton(3, "ButtonOther", -1, 100, 100, 200, 50);
+    formats::UIElementDesc lifted = formats::MakeUIButton(4, "ButtonLifted", -1, 980, 500, 40, 80);
+    lifted.depth = 500.0f;
+    auto screens = fetest::StandardScreens();
+    formats::UIScreenDesc screen;
+    screen.elements = {wide, other, lifted};
+    screens["Wide"] = screen;
+    FrontEndWorld world(screens);
+    FrontEnd& frontEnd = world.frontEnd();
+    world.Start(1);
+    const int32_t index = frontEnd.GetScreenIndex("Wide");
+    world.InStep([&] { frontEnd.ShowScreen(index); });
+    world.Step();
+    UIElement* widePanel = frontEnd.FindScreenElement(index, "PanelWide");
+    UIElement* inner = frontEnd.FindScreenElement(index, "PanelInner");
+    UIElement* otherButton = frontEnd.FindScreenElement(index, "ButtonOther");
+    UIElement* liftedButton = frontEnd.FindScreenElement(index, "ButtonLifted");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(liftedButton, nullptr);
+
+    const float eye = 540.0f / std::tan(0.523599f * 0.5f);
+    const float reach = eye / (eye - 500.0f);
+    for (const float aspect : {4.0f / 3.0f, 21.0f / 9.0f})
+    {
+        SCOPED_TRACE(aspect);
+        RenderThreadEventList events;
+        events.push_back(std::make_unique<RenderThreadAspectRatioChangedEvent>(aspect));
+        world.Step({}, events);
+        world.Step();
+        EXPECT_FLOAT_EQ(frontEnd.GetAspectRatio(), aspect);
+        const float width = 1080.0f * aspect;
+        EXPECT_NEAR(widePanel->GetLayoutWidth(), width - 30.0f, 0.01f);
+        EXPECT_NEAR(inner->GetLayoutWidth(), width - 40.0f, 0.01f);
+        // The pointer where the ray of this view meets the lifted button's
+        // centre (1000, 540) takes the focus there.
+        world.InStep([&] { frontEnd.SetScreenFocus(index, otherButton); });
+        const float x = width * 0.5f + (1000.0f - width * 0.5f) * reach;
+        world.Step({uitest::PointerEvent(InputEventType::MouseMove, x, 540.0f)});
+        EXPECT_EQ(frontEnd.GetScreenManager().GetScreen(index)->GetFocused(), liftedButton);
+    }
 }
 
 } // namespace

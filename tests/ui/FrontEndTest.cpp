@@ -1,5 +1,7 @@
 #include "ui/frontend/FrontEnd.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "FrontEndTestKit.h"
@@ -304,9 +306,15 @@ TEST_F(FrontEndTest, SavingWithNothingChangedAsksForNoSave)
     EXPECT_EQ(world.app().progressStores, 1);
 
     world.services().SetInt(world.user(), 5, 9);
+    const int loads = world.app().loadBindingCalls;
+    journal.clear();
     EXPECT_TRUE(world.frontEnd().SaveUserData(false));
     world.SettleStores();
     EXPECT_FALSE(world.services().HasUnsavedChanges());
+    // A finished save is no finished load: the options are not read again
+    // and the state hears nothing of it.
+    EXPECT_EQ(world.app().loadBindingCalls, loads);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "platform 15 1"), 0);
 }
 
 // The player is told through the general dialog when saved data could not

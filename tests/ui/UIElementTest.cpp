@@ -288,35 +288,46 @@ TEST(UIElementCues, ASetCuePlaysOnceAfterItsDelayOfVisibleTime)
 {
     UIKit kit;
     const uint32_t cue = HashNameNoCase("event:/ui/slide");
-    Label label;
-    label.SetSetCue(UIAnimationSet::Show, cue, 0.21f);
-    label.PlayAnimation(UIAnimationSet::Show, false);
-
-    int played = 0;
-    int firstFrame = -1;
-    for (int frame = 0; frame < 30; ++frame)
+    // 0.21 s is passed at the 13th step (12 / 60 = 0.2, 13 / 60 > 0.21); a
+    // delay of 0 is passed by the first step.
+    struct Case
     {
-        const SentCommands sent = kit.Frame(label, 1.0f / 60.0f);
-        for (const auto& p : sent.All<SpawnOneOff2DCueMessage>())
+        float delay;
+        int firstFrame;
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{0.21f, 12}})
+    {
+        SCOPED_TRACE(c.delay);
+        Label probe;
+        probe.SetSetCue(UIAnimationSet::Show, cue, c.delay);
+        probe.PlayAnimation(UIAnimationSet::Show, false);
+        int played = 0;
+        int firstFrame = -1;
+        for (int frame = 0; frame < 30; ++frame)
         {
-            EXPECT_EQ(std::get<1>(p), cue);
-            EXPECT_FLOAT_EQ(std::get<2>(p), 1.0f);
-            ++played;
-            if (firstFrame < 0)
+            const SentCommands sent = kit.Frame(probe, 1.0f / 60.0f);
+            for (const auto& p : sent.All<SpawnOneOff2DCueMessage>())
             {
-                firstFrame = frame;
+                EXPECT_EQ(std::get<1>(p), cue);
+                EXPECT_FLOAT_EQ(std::get<2>(p), 1.0f);
+                ++played;
+                if (firstFrame < 0)
+                {
+                    firstFrame = frame;
+                }
             }
         }
+        EXPECT_EQ(played, 1);
+        EXPECT_EQ(firstFrame, c.firstFrame);
     }
-    EXPECT_EQ(played, 1);
-    // 0.21 s is passed at the 13th step (12 / 60 = 0.2, 13 / 60 > 0.21).
-    EXPECT_EQ(firstFrame, 12);
 
-    // Restarting the set plays it again, with the strength set on it; with
+    Label label;
+    label.SetSetCue(UIAnimationSet::Show, cue, 0.21f);
+    // The set plays its cue with the strength set on the element; with
     // sounds off nothing plays.
     label.SetSoundStrength(0.5f);
     label.PlayAnimation(UIAnimationSet::Show, false);
-    played = 0;
+    int played = 0;
     for (int frame = 0; frame < 30; ++frame)
     {
         for (const auto& p : kit.Frame(label).All<SpawnOneOff2DCueMessage>())

@@ -1,6 +1,6 @@
 #pragma once
-// The records by which game objects tell each other of a hit, an activation
-// or a new target without calling each other: built in a block of the
+// The records by which game objects tell each other of a hit, an activation,
+// an effect or a new target without calling each other: built in a block of the
 // "Entity Messages" pool, queued on the receiving entity (Entity::QueueEvent)
 // and handed to its listening extensions in its next pre-update.
 //
@@ -13,7 +13,10 @@
 #include <utility>
 
 #include "core/MemoryPool.h"
+#include "core/Vector.h"
 #include "game/objects/DamageList.h"
+
+class EventContainer;
 
 struct EntityEventKind
 {
@@ -21,6 +24,7 @@ struct EntityEventKind
     {
         Hit = 0,
         Activate = 1,
+        Effect = 2,
         Target = 3,
     };
 };
@@ -69,6 +73,27 @@ public:
     }
 };
 
+// An effect to play: an event list of some template with its two points
+// (source and target) and a value. The list is borrowed: it belongs to a
+// template, which outlives every queued record. No listener acts on it yet;
+// like every kind a listener does not handle, it is passed over.
+class EntityEventEffect : public EntityEvent
+{
+public:
+    EntityEventEffect(uint16_t id, const EventContainer* eventList, const Vector3& first,
+                      const Vector3& second, float effectValue)
+        : EntityEvent(EntityEventKind::Effect, id), events(eventList), firstPoint(first),
+          secondPoint(second), value(effectValue)
+    {
+    }
+
+    // May be null.
+    const EventContainer* events;
+    Vector3 firstPoint;
+    Vector3 secondPoint;
+    float value;
+};
+
 class EntityEventTarget : public EntityEvent
 {
 public:
@@ -82,7 +107,8 @@ public:
 
 // The pool's block: the largest record, so every kind fits.
 constexpr size_t kEntityEventBlockSize =
-    std::max({sizeof(EntityEventHit), sizeof(EntityEventActivate), sizeof(EntityEventTarget)});
+    std::max({sizeof(EntityEventHit), sizeof(EntityEventActivate), sizeof(EntityEventEffect),
+              sizeof(EntityEventTarget)});
 
 // The "Entity Messages" pool: 200 blocks a chunk, no lock; it lives from
 // first use to exit.

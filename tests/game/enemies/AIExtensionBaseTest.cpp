@@ -183,6 +183,15 @@ TEST_F(AIExtensionBaseTest, TargetEventsAreKeptAndCarriedToAReplacement)
     enemy->QueueEvent(MakeEntityEvent<EntityEventTarget>(enemy->GetId(), uint16_t(77)));
     sim.Step();
     EXPECT_EQ(ai->GetTargetId(), 77);
+    // An effect event is passed over: it names another entity, but it is no
+    // target, and it leaves the AI's state alone.
+    const int32_t state = ai->GetStateMachine().GetCurrentId();
+    enemy->QueueEvent(MakeEntityEvent<EntityEventEffect>(uint16_t(78), nullptr, Vector3(1, 0, 0),
+                                                         Vector3(2, 0, 0), 1.0f));
+    sim.Step();
+    EXPECT_EQ(ai->GetTargetId(), 77);
+    EXPECT_EQ(ai->GetStateMachine().GetCurrentId(), state);
+    EXPECT_EQ(enemy->GetQueuedEventCount(), 0);
 
     MeleeAIExtensionTemplate otherTemplate;
     MeleeAIExtension other(enemy, &otherTemplate);

@@ -141,6 +141,45 @@ TEST_F(CrabBossExtensionTest, ItStrikesOnlyAfterAPlayerStoodNearForItsCooldown)
     EXPECT_NEAR(crabBoss->GetBodyPosition().x, 25.0f, 0.01f);
 }
 
+TEST_F(CrabBossExtensionTest, TheWindUpOfTheStrikeShortensPhaseByPhase)
+{
+    // Health 30: the hit takes it into the phase (below 3/4, 1/2, 1/4).
+    struct Case
+    {
+        int32_t phase;
+        float hit;
+        float windUp;
+    };
+    for (const Case& c :
+         {Case{0, 0.0f, 1.5f}, Case{1, 8.0f, 1.0f}, Case{2, 16.0f, 0.75f}, Case{3, 24.0f, 0.75f}})
+    {
+        SCOPED_TRACE(c.phase);
+        CharacterSimulation sim;
+        Entity* boss = Open(sim);
+        CrabBossExtension* crabBoss = PastIntro(sim, boss);
+        ASSERT_NE(crabBoss, nullptr);
+        if (c.hit > 0.0f)
+        {
+            HitBoss(*boss, 1, c.hit);
+            sim.Step();
+        }
+        ASSERT_EQ(crabBoss->GetPhase(), c.phase);
+        ASSERT_TRUE(
+            StepUntil(sim, [&] { return crabBoss->GetState() == CrabBossExtension::Waiting; }));
+        ASSERT_NE(sim.Spawn(SimulationKit::kPlayer, Vector3(23.0f, 6.0f, 0.0f)), nullptr);
+        ASSERT_TRUE(
+            StepUntil(sim, [&] { return crabBoss->GetState() == CrabBossExtension::WindUp; }));
+        int32_t steps = 0;
+        while (crabBoss->GetState() == CrabBossExtension::WindUp && steps < 200)
+        {
+            sim.Step();
+            ++steps;
+        }
+        EXPECT_EQ(crabBoss->GetState(), CrabBossExtension::Strike);
+        EXPECT_NEAR(static_cast<float>(steps) / 60.0f, c.windUp, 1.5f / 60.0f);
+    }
+}
+
 TEST_F(CrabBossExtensionTest, APhaseChangeDropsBlockersReleasesTheWaveAndClearsUp)
 {
     CharacterSimulation sim;

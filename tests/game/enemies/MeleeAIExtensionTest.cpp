@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Rng.h"
 #include "game/characters/MeleeTargetExtension.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/enemies/AIStateMachine.h"
 #include "game/enemies/AIStates.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/EnemyTargetAssignment.h"
@@ -73,6 +75,52 @@ protected:
     static int32_t AIStateOfEntity(const Entity* enemy)
     {
         return AIOf<MeleeAIExtension>(enemy)->GetStateMachine().GetCurrentId();
+    }
+    // The AI's own registered state of that id.
+    template <class State> static State* StateOf(const Entity* enemy, int32_t id)
+    {
+        return dynamic_cast<State*>(AIOf<MeleeAIExtension>(enemy)->GetStateMachine().FindState(id));
+    }
+    // One update of the state alone, on input cleared as the AI clears it;
+    // the input it leaves.
+    const ControllerInput& RunState(Entity& enemy, AIState& state)
+    {
+        enemy.GetInput().Reset(true);
+        enemy.GetInput().ResetSticks();
+        state.Update(ObjectId(), sim.buffer, nullptr);
+        return enemy.GetInput();
+    }
+    // Puts the entity into a bare state of that id (the fixture fighters
+    // have no health extension to give them Hit or KnockDown).
+    void Enter(Entity& entity, int32_t id)
+    {
+        if (!entity.HasState(id))
+        {
+            entity.GetStateMachine().AddState(std::make_unique<TestState>(&entity, id));
+        }
+        entity.RequestState(id, EntityState::kDefaultParam);
+        sim.Step();
+    }
+    // The player (spawned when null) and one engaged attacker of `path`
+    // beside it.
+    Entity* Engage(const std::string& path, Entity*& player)
+    {
+        if (player == nullptr)
+        {
+            player = sim.SpawnFighter(CharacterKit::kFighter, Vector3(20.0f, 2.0f, 0.0f));
+        }
+        Entity* enemy = SpawnEnemy(path, Vector3(21.5f, 2.0f, 0.0f));
+        if (player == nullptr || enemy == nullptr ||
+            !StepUntil(
+                [&]
+                {
+                    return AIStateOfEntity(enemy) == AIStateId::MeleeAttack &&
+                           AIOf<MeleeAIExtension>(enemy)->GetSlotTarget() == player->GetId();
+                }))
+        {
+            return nullptr;
+        }
+        return enemy;
     }
 
     EnemyKit kit;
@@ -273,6 +321,231 @@ TEST_F(MeleeAIExtensionTest, LeavingTheLevelLeavesTheSlotAndTheAssignment)
     // Gone from the assignment at its next balancing.
     sim.Step(EnemyTargetAssignment::kInterval);
     EXPECT_EQ(sim->GetTargetAssignment().GetTarget(id), 0);
+}
+
+TEST_F(MeleeAIExtensionTest, AnEngagedAttackerStepsBackWalksInOrStrikesByItsDistance)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 0.0f;
+    Load(record);
+    Entity* player = nullptr;
+    Entity* enemy = Engage(raider, player);
+    ASSERT_NE(enemy, nullptr);
+    auto* ai = AIOf<MeleeAIExtension>(enemy);
+    auto* attack = StateOf<AIMeleeAttack>(enemy, AIStateId::MeleeAttack);
+    ASSERT_NE(attack, nullptr);
+    const float approach = ai->GetMeleeTemplate().approachDistance;
+    const float half = ai->GetPhysics()->GetPhysicsTemplate().halfWidth;
+    ASSERT_LT(half, approach);
+    struct Case
+    {
+        const char* what;
+        float offset; // enemy x - player x
+        float stick;
+        bool strikes;
+    };
+    const Case cases[] = {
+        {"inside the half width, right", 0.5f * half, 1.0f, false},
+        {"inside the half width, left", -0.5f * half, -1.0f, false},
+        {"beyond the approach", approach + 0.5f, -1.0f, false},
+        {"in between", 0.5f * (half + approach), 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Vector3 at = player->GetPosition();
+        enemy->SetPosition(Vector3(at.x + c.offset, at.y, at.z));
+        ai->SetAttackCooldown(0.0f);
+        const ControllerInput& input = RunState(*enemy, *attack);
+        EXPECT_EQ(input.GetLeftStickRaw().x, c.stick);
+        EXPECT_EQ(input.IsDown(AIButton::Attack), c.strikes);
+        EXPECT_FLOAT_EQ(ai->GetAttackCooldown(), c.strikes ? record.attackCooldown : 0.0f);
+    }
+}
+
+TEST_F(MeleeAIExtensionTest, ABlockerWaitingAndAKnockedDownAIOnlyHoldTheirBlock)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 0.0f;
+    formats::MeleeAIRecord blocker = record;
+    blocker.blocker = true;
+    Load(record, blocker);
+    Entity* player = nullptr;
+    Entity* enemy = Engage(brute, player);
+    ASSERT_NE(enemy, nullptr);
+    auto* ai = AIOf<MeleeAIExtension>(enemy);
+    auto* attack = StateOf<AIMeleeAttack>(enemy, AIStateId::MeleeAttack);
+    const float half = ai->GetPhysics()->GetPhysicsTemplate().halfWidth;
+    const float approach = ai->GetMeleeTemplate().approachDistance;
+    const Vector3 at = player->GetPosition();
+    // Too far and in range: a blocker whose cooldown runs neither walks
+    // nor strikes; without a cooldown it does.
+    for (const float offset : {approach + 1.0f, 0.5f * (half + approach)})
+    {
+        SCOPED_TRACE(offset);
+        enemy->SetPosition(Vector3(at.x + offset, at.y, at.z));
+        ai->SetAttackCooldown(1.0f);
+        const ControllerInput& waiting = RunState(*enemy, *attack);
+        EXPECT_TRUE(waiting.IsDown(AIButton::Block));
+        EXPECT_FALSE(waiting.IsDown(AIButton::Attack));
+        EXPECT_EQ(waiting.GetLeftStickRaw().x, 0.0f);
+        ai->SetAttackCooldown(0.0f);
+        const ControllerInput& free = RunState(*enemy, *attack);
+        EXPECT_FALSE(free.IsDown(AIButton::Block));
+        EXPECT_TRUE(free.GetLeftStickRaw().x != 0.0f || free.IsDown(AIButton::Attack));
+    }
+    // Knocked down, any AI holds its block and does nothing else.
+    Enter(*enemy, CharacterStateId::KnockDown);
+    ASSERT_TRUE(enemy->IsInState(CharacterStateId::KnockDown));
+    enemy->SetPosition(Vector3(at.x + 0.5f * (half + approach), at.y, at.z));
+    ai->SetAttackCooldown(0.0f);
+    const ControllerInput& down = RunState(*enemy, *attack);
+    EXPECT_TRUE(down.IsDown(AIButton::Block));
+    EXPECT_FALSE(down.IsDown(AIButton::Attack));
+    EXPECT_FLOAT_EQ(ai->GetAttackCooldown(), 0.0f);
+}
+
+TEST_F(MeleeAIExtensionTest, AfterAHitTheAIAnnouncesOnceAndWithItsRejoinFlagLeavesItsSlot)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 0.0f;
+    formats::MeleeAIRecord rejoining = record;
+    rejoining.rejoinAfterHit = true;
+    Load(record, rejoining);
+    Entity* player = nullptr;
+    for (const std::string* path : {&raider, &brute})
+    {
+        const bool rejoin = path == &brute;
+        SCOPED_TRACE(rejoin);
+        Entity* enemy = Engage(*path, player);
+        ASSERT_NE(enemy, nullptr);
+        auto* ai = AIOf<MeleeAIExtension>(enemy);
+        auto* attack = StateOf<AIMeleeAttack>(enemy, AIStateId::MeleeAttack);
+        auto* slot =
+            dynamic_cast<MeleeTargetExtension*>(player->GetExtension(ExtensionType::MeleeTarget));
+        ASSERT_EQ(slot->GetSlotHolder(), enemy->GetId());
+        Enter(*enemy, CharacterStateId::Hit);
+        ASSERT_TRUE(enemy->IsInState(CharacterStateId::Hit));
+        RunState(*enemy, *attack);
+        Enter(*enemy, CharacterStateId::Idle);
+        ASSERT_FALSE(enemy->IsInState(CharacterStateId::Hit));
+        const float half = ai->GetPhysics()->GetPhysicsTemplate().halfWidth;
+        const float approach = ai->GetMeleeTemplate().approachDistance;
+        const Vector3 at = player->GetPosition();
+        enemy->SetPosition(Vector3(at.x + 0.5f * (half + approach), at.y, at.z));
+        ai->SetAttackCooldown(0.0f);
+        // The first update after the hit only announces.
+        const ControllerInput& first = RunState(*enemy, *attack);
+        EXPECT_TRUE(first.IsDown(AIButton::Announce));
+        EXPECT_FALSE(first.IsDown(AIButton::Attack));
+        EXPECT_EQ(slot->GetSlotHolder() == enemy->GetId(), !rejoin);
+        const ControllerInput& second = RunState(*enemy, *attack);
+        EXPECT_FALSE(second.IsDown(AIButton::Announce));
+        sim->RemoveEntity(enemy->GetId());
+        sim.Step(2);
+    }
+}
+
+TEST_F(MeleeAIExtensionTest, APounceIsRolledOnceAQuarterOfTimesAndAFailedRollStopsIt)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 0.0f;
+    Load(record);
+    Entity* player = nullptr;
+    Entity* enemy = Engage(raider, player);
+    ASSERT_NE(enemy, nullptr);
+    auto* attack = StateOf<AIMeleeAttack>(enemy, AIStateId::MeleeAttack);
+    Enter(*player, CharacterStateId::KnockDown);
+    ASSERT_TRUE(player->IsInState(CharacterStateId::KnockDown));
+    // Seeds whose first draw passes (at most 0.25) and fails.
+    uint32_t pass = 0;
+    uint32_t fail = 0;
+    for (uint32_t seed = 1; pass == 0 || fail == 0; ++seed)
+    {
+        Rng probe(seed);
+        const float draw = probe.NextFloat();
+        (draw <= AIMeleeAttack::kPounceChance ? pass : fail) = seed;
+    }
+    Rng& rng = sim->GetContext().rng;
+    rng.Seed(pass);
+    EXPECT_TRUE(RunState(*enemy, *attack).IsDown(AIButton::Pounce));
+    EXPECT_TRUE(attack->MayRollPounce());
+    rng.Seed(fail);
+    EXPECT_FALSE(RunState(*enemy, *attack).IsDown(AIButton::Pounce));
+    EXPECT_FALSE(attack->MayRollPounce());
+    EXPECT_FALSE(attack->IsPouncePending());
+    // No second roll until a pounce was made: a winning draw changes nothing.
+    rng.Seed(pass);
+    EXPECT_FALSE(RunState(*enemy, *attack).IsDown(AIButton::Pounce));
+    EXPECT_FALSE(attack->MayRollPounce());
+}
+
+TEST_F(MeleeAIExtensionTest, SupportersStandBeyondTheAttackRangeByTheirIdsAndMovesRetryCloser)
+{
+    formats::MeleeAIRecord record;
+    record.openingStrikeChance = 0.0f;
+    record.pressChance = 0.0f;
+    // Supporters then stand 1 to 4 from the player, inside the view.
+    record.attackRange = 1.0f;
+    record.approachDistance = 0.8f;
+    Load(record);
+    Entity* player = nullptr;
+    Entity* engaged = Engage(raider, player);
+    ASSERT_NE(engaged, nullptr);
+    std::vector<Entity*> supporters;
+    for (const float x : {23.0f, 17.0f})
+    {
+        Entity* enemy = SpawnEnemy(raider, Vector3(x, 2.0f, 0.0f));
+        ASSERT_NE(enemy, nullptr);
+        supporters.push_back(enemy);
+    }
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            return AIStateOfEntity(supporters[0]) == AIStateId::MeleeSupport &&
+                   AIStateOfEntity(supporters[1]) == AIStateId::MeleeSupport;
+        }));
+    for (Entity* enemy : supporters)
+    {
+        SCOPED_TRACE(enemy->GetId());
+        auto* support = StateOf<AIMeleeSupport>(enemy, AIStateId::MeleeSupport);
+        ASSERT_NE(support, nullptr);
+        support->OnEnter(); // plans on its next update
+        RunState(*enemy, *support);
+        ASSERT_FALSE(support->GetPath().GetWaypoints().empty());
+        const float goal = support->GetPath().GetWaypoints().back().x;
+        EXPECT_NEAR(std::fabs(goal - player->GetPosition().x),
+                    static_cast<float>(enemy->GetId() % 4) + record.attackRange, 1e-3f);
+    }
+
+    // An approach whose distance puts both sides outside the view (x 15.5
+    // to 24 with its margins) tries again at 0.3 of it.
+    Entity* walker = supporters[0];
+    auto* move = StateOf<AIMoveToEntity>(walker, AIStateId::MoveToEntity);
+    ASSERT_NE(move, nullptr);
+    move->SetTarget(player->GetId(), 10.0f, true);
+    move->OnEnter();
+    RunState(*walker, *move);
+    ASSERT_FALSE(move->GetPath().GetWaypoints().empty());
+    EXPECT_NEAR(std::fabs(move->GetPath().GetWaypoints().back().x - player->GetPosition().x), 3.0f,
+                1e-3f);
+
+    // New move parameters reach the running state without restarting it.
+    auto* ai = AIOf<MeleeAIExtension>(walker);
+    AIStateMachine& machine = ai->GetStateMachine();
+    ai->MoveToEntity(player->GetId(), 10.0f, true);
+    machine.ApplyPending(ObjectId(), sim.buffer, nullptr);
+    ASSERT_EQ(machine.GetCurrentId(), AIStateId::MoveToEntity);
+    RunState(*walker, *move);
+    const size_t planned = move->GetPath().GetWaypoints().size();
+    ASSERT_GT(planned, 0u);
+    ai->MoveToEntity(engaged->GetId(), 4.0f, false);
+    EXPECT_EQ(move->GetTargetId(), engaged->GetId());
+    EXPECT_FLOAT_EQ(move->GetDistance(), 4.0f);
+    EXPECT_FALSE(move->GetKeepInView());
+    machine.ApplyPending(ObjectId(), sim.buffer, nullptr);
+    EXPECT_EQ(machine.GetCurrentId(), AIStateId::MoveToEntity);
+    EXPECT_EQ(move->GetPath().GetWaypoints().size(), planned); // not entered again
 }
 
 } // namespace

@@ -155,6 +155,55 @@ TEST_F(SentinelBossExtensionTest, ItStepsItsMinimumTowardFarPlayersAndItsLimitAm
     }
 }
 
+TEST_F(SentinelBossExtensionTest, FromPhaseOneEveryLandingDropsACrystalOnTheFarthestPlayer)
+{
+    for (const int32_t phase : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(phase);
+        CharacterSimulation sim;
+        SentinelBossExtension* sentinelBoss = Open(sim, 2);
+        ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+        ASSERT_NE(sim.Spawn(SimulationKit::kPlayer, Vector3(27.0f, 2.0f, 0.0f)), nullptr);
+        Entity* far = sim.Spawn(SimulationKit::kPlayer, Vector3(12.0f, 4.0f, 0.0f));
+        ASSERT_NE(far, nullptr);
+        if (phase > 0)
+        {
+            // Just under the phase's quarter; a foot hit sets the phase.
+            const float full = boss->GetPools().Get(1, 0.0f);
+            boss->GetPools().Set(1, full * (1.0f - 0.25f * static_cast<float>(phase)) - 0.5f);
+            HitBoss(*boss, 3, 0.5f);
+            sim.Step();
+        }
+        ASSERT_EQ(sentinelBoss->GetPhase(), phase);
+        const EntityTemplate* crystal = kit.kit.Template(BossKit::kCrystal);
+        ASSERT_NE(crystal, nullptr);
+        auto crystals = [&]
+        {
+            std::vector<const Entity*> found;
+            for (const Entity* entity : sim->GetEntityManager().GetEntities())
+            {
+                if (entity->GetTemplate() == crystal)
+                {
+                    found.push_back(entity);
+                }
+            }
+            return found;
+        };
+        const size_t before = crystals().size();
+        ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::StepPlant; }));
+        ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() != State::StepPlant; }));
+        const std::vector<const Entity*> after = crystals();
+        ASSERT_EQ(after.size(), before + (phase > 0 ? 1u : 0u));
+        if (phase > 0)
+        {
+            // Six above the player farthest from the boss in x.
+            EXPECT_NEAR(after.back()->GetPosition().x, far->GetPosition().x, 0.05f);
+            EXPECT_NEAR(after.back()->GetPosition().y, far->GetPosition().y, 0.05f);
+            EXPECT_GT(after.back()->GetPosition().z, far->GetPosition().z + 5.0f);
+        }
+    }
+}
+
 TEST_F(SentinelBossExtensionTest, ALandingWithoutFloorKeepsTheFootsX)
 {
     CharacterSimulation sim;

@@ -135,6 +135,24 @@ TEST_F(SwitchDestinationTest, FlagEquipmentAndKeyHoldTheDoorLocked)
     EXPECT_NE(sim->GetEntity(farKey->GetId()), nullptr);
 }
 
+TEST_F(SwitchDestinationTest, OnlyLivingPlayersMustOwnTheRequiredEquipment)
+{
+    ObjectSimulation sim(kit);
+    Entity& owner = sim.RequireStanding(CharacterKit::kFighter, Vector3(20.0f, 4.0f, 0.0f));
+    Entity& lacking = sim.RequireStanding(CharacterKit::kFighter, Vector3(22.0f, 4.0f, 0.0f));
+    sim.objects.owners.insert(owner.GetId());
+    Entity* door = sim.SpawnObject(equippedDoor, Vector3(28.0f, 0.0f, 0.0f));
+    ASSERT_EQ(sim->GetPlayerEntityIds().size(), 2u);
+    // A living player without the item keeps it shut...
+    sim.Step(5);
+    EXPECT_EQ(StateOf(*door), ObjectStateId::SwitchDestinationLocked);
+    // ...a dead one does not.
+    lacking.Kill();
+    ASSERT_TRUE(lacking.IsDead());
+    sim.Step(2);
+    EXPECT_NE(StateOf(*door), ObjectStateId::SwitchDestinationLocked);
+}
+
 // The key that opens a door is spent: the host announces its removal once,
 // and it goes on every machine when the message arrives.
 TEST_F(SwitchDestinationTest, TheKeyInFrontOfADoorIsSpentOnceOnEveryMachine)

@@ -35,19 +35,32 @@ protected:
         kit.Load();
     }
 
-    // The states the chest passes through until it waits (at most 5 s).
-    std::vector<int32_t> StatesUntilWait(ObjectSimulation& sim, Entity& chest)
+    // The states the chest passes through until it waits (at most 5 s). The
+    // chest is looked up by id on every step: a chest removed on the way
+    // ends the list (with -1) rather than leaving a dangling reference.
+    std::vector<int32_t> StatesUntilWait(ObjectSimulation& sim, uint16_t chestId)
     {
         std::vector<int32_t> states;
-        for (int32_t i = 0; i < 300 && !chest.IsInState(ObjectStateId::TreasureChestWait); ++i)
+        for (int32_t i = 0; i < 300; ++i)
         {
-            if (states.empty() || states.back() != StateOf(chest))
+            const Entity* chest = sim->GetEntity(chestId);
+            if (chest == nullptr)
             {
-                states.push_back(StateOf(chest));
+                states.push_back(-1);
+                return states;
+            }
+            if (states.empty() || states.back() != StateOf(*chest))
+            {
+                states.push_back(StateOf(*chest));
+            }
+            if (chest->IsInState(ObjectStateId::TreasureChestWait))
+            {
+                return states;
             }
             sim.Step();
         }
-        states.push_back(StateOf(chest));
+        const Entity* chest = sim->GetEntity(chestId);
+        states.push_back(chest != nullptr ? StateOf(*chest) : -1);
         return states;
     }
     size_t CountSparks(ObjectSimulation& sim)
@@ -72,7 +85,7 @@ TEST_F(TreasureChestTest, ADroppedChestLandsAndAChestSetDownGentlyGoesStraightTo
     Entity* dropped = sim.SpawnObject(chestPath, Vector3(22.0f, 0.0f, 3.0f));
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(
-        StatesUntilWait(sim, *dropped),
+        StatesUntilWait(sim, dropped->GetId()),
         (std::vector<int32_t>{ObjectStateId::TreasureChestFall, ObjectStateId::TreasureChestLand,
                               ObjectStateId::TreasureChestWait}));
     const auto* target = TargetOf(dropped);
@@ -88,7 +101,7 @@ TEST_F(TreasureChestTest, ADroppedChestLandsAndAChestSetDownGentlyGoesStraightTo
 
     // Set down on the floor: it waits after its first step, never landing.
     Entity* placed = sim.SpawnObject(chestPath, Vector3(24.0f, 2.0f, 0.0f));
-    EXPECT_EQ(StatesUntilWait(sim, *placed),
+    EXPECT_EQ(StatesUntilWait(sim, placed->GetId()),
               (std::vector<int32_t>{ObjectStateId::TreasureChestWait}));
 }
 
@@ -101,7 +114,7 @@ TEST_F(TreasureChestTest, OnlyAUseWhileWaitingOpensItAndTheDropStartsOnceBeforeR
     ObjectSimulation::Use(*chest, 1);
     sim.Step();
     EXPECT_EQ(StateOf(*chest), ObjectStateId::TreasureChestFall);
-    StatesUntilWait(sim, *chest);
+    StatesUntilWait(sim, chest->GetId());
     sim.Step(30);
     EXPECT_EQ(StateOf(*chest), ObjectStateId::TreasureChestWait);
 
@@ -146,7 +159,7 @@ TEST_F(TreasureChestTest, ALockedChestShowsItsKeyholeUntilUnlockedAndAtDespawn)
     EXPECT_EQ(chestExtension->GetKeyhole(), keyhole);
     // It follows the chest while it falls and waits.
     sim.buffer.Clear();
-    StatesUntilWait(sim, *chest);
+    StatesUntilWait(sim, chest->GetId());
     const auto updates = sim.buffer.Named("UpdatePuppetMessage");
     bool followed = false;
     for (const RecordedCommand& command : updates)

@@ -18,6 +18,7 @@
 #include "game/levels/FloorPlane.h"
 #include "game/levels/MovingChunkBehaviour.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
 #include "game/simulation/LaneGeometry.h"
 #include "game/simulation/Simulation.h"
 #include "support/LevelTestKit.h"
@@ -182,6 +183,54 @@ TEST_F(ChunkTest, WithoutABackgroundTheChunkFollowsItsBehaviour)
     EXPECT_TRUE(raft.IsMoving());
     // PingPong never drives its floor.
     EXPECT_FALSE(raft.IsDriving());
+}
+
+TEST_F(ChunkTest, ADrivingChunkMarksItsFloorDrivingOnlyWhenItsTemplateLetsIt)
+{
+    // Two rafts that go once their lever is pulled, one with a driving floor
+    // and one without; the floor's driving mark is what carries a player
+    // standing on a chunk along with it.
+    ChunkFileRecord section = fjtest::FloorChunk(16, 0, 0);
+    section.placements = {{9, 2, "DATA:Chunks\\Raft.chunk", 0},
+                          {9, 9, "DATA:Chunks\\Barge.chunk", 0}};
+    ChunkFileRecord raft = fjtest::FloorChunk(4, 2, 2);
+    raft.movingKind = 1;
+    raft.scene = fjtest::EntityScene({{LevelKit::kLever, Vector3(1.0f, 4.0f, 0.0f)}});
+    ChunkFileRecord barge = raft;
+    barge.drivingFloor = 0;
+    kit.AddChunk("Chunks/Section.chunk", section);
+    kit.AddChunk("Chunks/Raft.chunk", raft);
+    kit.AddChunk("Chunks/Barge.chunk", barge);
+    kit.Add("Destinations/Sea.destination", BuildDestinationFile(DestinationFileRecord{}));
+    kit.Load();
+    voyage = SectionsVoyage(kit, {"DATA:Chunks\\Section.chunk"});
+    voyage.SetTemplate(kit.Destination("DATA:Destinations\\Sea.destination"));
+    LevelSimulation sim(kit, voyage);
+    sim.Step(2);
+    Destination& level = sim.Level();
+    ASSERT_EQ(level.GetChunkCount(), 2);
+    auto surface = [&](const Chunk& chunk)
+    { return sim->GetLanes().SurfaceTypeAt(2, chunk.GetX() + 2.0f); };
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const Chunk& chunk = *level.GetChunk(i);
+        EXPECT_EQ(surface(chunk), 0) << i; // standing
+        Entity* lever = sim->GetEntity(chunk.GetBehaviour()->GetActivator());
+        ASSERT_NE(lever, nullptr);
+        lever->HandleEvent(EntityEventActivate(1));
+    }
+    for (int32_t i = 0;
+         i < 60 && !(level.GetChunk(0)->IsDriving() && level.GetChunk(1)->IsDriving()); ++i)
+    {
+        sim.Step();
+    }
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const Chunk& chunk = *level.GetChunk(i);
+        SCOPED_TRACE(static_cast<int>(chunk.GetTemplate().drivingFloor));
+        ASSERT_TRUE(chunk.IsDriving());
+        EXPECT_EQ(surface(chunk), chunk.GetTemplate().drivingFloor ? 1 : 0);
+    }
 }
 
 TEST_F(ChunkTest, ArrivalsFireOnceAndLateJoinersDoNotReplayThem)

@@ -153,15 +153,17 @@ TEST_F(EntityTest, EventsReachTheListenersInTheNextPreUpdate)
     DamageList list;
     list.entries = {{12, 0, 10.0f, 0.0f, 0}};
     entity->QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t{3}, uint8_t{1}, list, 0));
+    entity->QueueEvent(MakeEntityEvent<EntityEventEffect>(uint16_t{5}, nullptr, Vector3(1, 2, 3),
+                                                          Vector3(4, 5, 6), 0.5f));
     entity->QueueEvent(MakeEntityEvent<EntityEventTarget>(uint16_t{21}, uint16_t{4}));
-    EXPECT_EQ(entity->GetQueuedEventCount(), 2);
+    EXPECT_EQ(entity->GetQueuedEventCount(), 3);
     EXPECT_TRUE(TestExtensionOf(*entity, 6)->received.empty());
 
     entity->PreUpdate(kScene, buffer, nullptr);
-    // Hit and target in queue order, then the activation queued while the
-    // queue drained; listeners only, ascending by type.
-    const std::vector<int32_t> expected = {EntityEventKind::Hit, EntityEventKind::Target,
-                                           EntityEventKind::Activate};
+    // Hit, effect and target in queue order, then the activation queued
+    // while the queue drained; listeners only, ascending by type.
+    const std::vector<int32_t> expected = {EntityEventKind::Hit, EntityEventKind::Effect,
+                                           EntityEventKind::Target, EntityEventKind::Activate};
     EXPECT_EQ(TestExtensionOf(*entity, 6)->received, expected);
     EXPECT_EQ(TestExtensionOf(*entity, 10)->received, expected);
     EXPECT_TRUE(TestExtensionOf(*entity, 2)->received.empty());

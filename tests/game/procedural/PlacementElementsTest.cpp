@@ -121,6 +121,32 @@ TEST(PlaceImageElementTest, PartsAreReadAtTheirVersionsAndOrientationsTurnTheFra
     EXPECT_FLOAT_EQ(images[0]->param, 0.25f);
 }
 
+TEST(PlaceImageElementTest, TheOffsetActsInThePointsOwnFrame)
+{
+    // A point turned a quarter about Z and moved to (5, 2, 0): an offset of
+    // one along x is one along the point's x, which the turn makes y.
+    PlaceImageBody body;
+    body.place.orientationMode = 0;
+    body.place.offset = MatrixTranslation(1.0f, 0.0f, 0.0f);
+    body.image = "DATA:Textures\Bush.png";
+    const auto procedural = LoadProcedural({ImageRecord(body)});
+    const Matrix at =
+        Matrix44Multiply(MatrixRotationZ(kPi / 2.0f), MatrixTranslation(5.0f, 2.0f, 0.0f));
+    ProceduralContext context = ContextOn({{at, 0.0f}});
+    ProceduralRun run;
+    run.Execute(*procedural, context);
+    const auto images = run.Images();
+    ASSERT_EQ(images.size(), 1u);
+    const Matrix& placed = images[0]->transform;
+    EXPECT_NEAR(placed.m[12], 5.0f, 1e-5f);
+    EXPECT_NEAR(placed.m[13], 3.0f, 1e-5f);
+    EXPECT_NEAR(placed.m[14], 0.0f, 1e-5f);
+    // The item keeps the point's turn.
+    ExpectMatrix(placed,
+                 Matrix44Multiply(MatrixRotationZ(kPi / 2.0f), MatrixTranslation(5.0f, 3.0f, 0.0f)),
+                 "offset in the point's frame");
+}
+
 TEST(PlaceModelElementTest, ModelsArePlacedPerPointWithTheirSpawnFlags)
 {
     PlaceModelBody oldBody;

@@ -129,6 +129,42 @@ TEST(NavGraphTest, TiesGoToTheEarliestOpenNodeAndTheStartIsLookedForUpToFourTent
     graph.Clear();
 }
 
+TEST(NavGraphTest, OfTwoRoutesToTheGoalTheCheaperIsTaken)
+{
+    // A gap in the start lane, bridged on both sides; one bridge is broken
+    // and needs a further lane up and down again (two more lane changes
+    // each way). The first case puts the cheap bridge below, where the
+    // search looks last and ties do not reach; the second mirrors it.
+    struct Case
+    {
+        int32_t lane;   // start and goal lane, with its gap
+        int32_t cheap;  // the whole bridge
+        int32_t broken; // the broken bridge
+        int32_t detour; // the lane round the broken bridge's gap
+    };
+    for (const Case& c : {Case{1, 0, 2, 3}, Case{2, 3, 1, 0}})
+    {
+        SCOPED_TRACE(c.lane);
+        NavGraph graph;
+        graph.AddNode(c.lane, 0.0f, 5.0f);
+        graph.AddNode(c.lane, 10.0f, 15.0f);
+        graph.AddNode(c.cheap, 4.0f, 11.0f);
+        graph.AddNode(c.broken, 4.0f, 7.0f);
+        graph.AddNode(c.broken, 9.0f, 11.0f);
+        graph.AddNode(c.detour, 6.0f, 10.0f);
+        graph.Build(0.0f, 0.0f);
+        NavPath path;
+        ASSERT_TRUE(graph.FindPath(c.lane, 1.0f, c.lane, 14.0f, path));
+        ASSERT_EQ(path.GetWaypoints().size(), 3u);
+        EXPECT_EQ(path.GetWaypoints()[1].lane, c.cheap);
+        EXPECT_FLOAT_EQ(path.GetWaypoints()[1].x, 4.0f);
+        // 3 to the bridge, 6 along it, 4 to the goal; two lane changes.
+        EXPECT_FLOAT_EQ(graph.GetGoalNode()->cost, 3.0f + 2.0f + 6.0f + 2.0f);
+        EXPECT_FLOAT_EQ(path.GetLength(), 3.0f + 2.0f + 10.0f + 2.0f);
+        graph.Clear();
+    }
+}
+
 TEST(NavGraphTest, ThePathGoesAroundABodyStandingInTheWay)
 {
     SimulationKit kit;
