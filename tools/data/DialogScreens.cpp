@@ -41,21 +41,22 @@ ScreenElement Title(int32_t textId, int32_t width)
 
 ScreenEntry General()
 {
-    return {
-        "GeneralDialog",
-        {Dim(),
-         SafeZone({DialogPanel(
-             "PanelDialog", 1000, 440,
-             {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
-              Cued(Nav(ButtonAt("ButtonYes", 9208, At(60, 310, 280, 90)), "", "", "ButtonNo",
-                       "ButtonNo"),
-                   "event:/ui/ui_main_select"),
-              Cued(Nav(ButtonAt("ButtonNo", 9209, At(660, 310, 280, 90)), "", "", "ButtonYes",
-                       "ButtonYes"),
-                   "event:/ui/ui_main_back"),
-              Cued(ButtonAt("ButtonOk", 9210, At(360, 310, 280, 90)), "event:/ui/ui_main_select"),
-              PuppetAt("PuppetTimeout", "DATA:Puppets\\UI\\TimeoutCountdown.puppet", "Idle",
-                       At(870, 30, 100, 100), 2)})})}};
+    return {"GeneralDialog",
+            {Dim(),
+             SafeZone({DialogPanel(
+                           "PanelDialog", 1000, 440,
+                           {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
+                            Cued(Nav(ButtonAt("ButtonYes", 9208, At(60, 310, 280, 90)), "", "",
+                                     "ButtonNo", "ButtonNo"),
+                                 "event:/ui/ui_main_select"),
+                            Cued(Nav(ButtonAt("ButtonNo", 9209, At(660, 310, 280, 90)), "", "",
+                                     "ButtonYes", "ButtonYes"),
+                                 "event:/ui/ui_main_back"),
+                            Cued(ButtonAt("ButtonOk", 9210, At(360, 310, 280, 90)),
+                                 "event:/ui/ui_main_select"),
+                            PuppetAt("PuppetTimeout", "DATA:Puppets\\UI\\TimeoutCountdown.puppet",
+                                     "Idle", At(870, 30, 100, 100), 2)}),
+                       MenuHelpBar()})}};
 }
 
 // The options: category tabs above, rows below; the rows are clones of the
