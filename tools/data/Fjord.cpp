@@ -92,31 +92,6 @@ formats::Bytes Body(float halfWidth, float height, int32_t group, float motion, 
     return formats::BuildPhysicsBody(body);
 }
 
-formats::Bytes Health(float health, bool bar)
-{
-    formats::HealthRecord record;
-    record.version = 25;
-    record.baseHealth = health;
-    record.baseStamina = 1.0f;
-    record.knockDownLayTime = 0.5f;
-    record.invulnerableWhileDown = true;
-    record.showHealthBar = bar;
-    record.weightClass = 1;
-    record.hitReactionTime = 0.25f;
-    record.scaleHealthByPlayers = false;
-    record.deathTime = 1.0f;
-    record.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
-    return formats::BuildHealthRecord(record);
-}
-
-formats::Bytes HurtEvents(float r, float g, float b)
-{
-    formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(r, g, b, 0.15f)});
-    return events.Build();
-}
-
 // ---- The yeti -------------------------------------------------------------------------
 
 formats::PatternNodeRecord PatternNode(int32_t kind, int32_t id, const char* name,
@@ -205,7 +180,7 @@ formats::EntityRecord Yeti()
     yeti.minionsPerPlayer = 1;
     yeti.headEntryTime = 2.0f;
     return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)},
-                      HurtEvents(0.7f, 0.8f, 1.0f));
+                      CreatureHurtEvents(0.7f, 0.8f, 1.0f));
 }
 
 // ---- The creatures and objects of the fjord ------------------------------------------
@@ -230,10 +205,10 @@ formats::EntityRecord Goat()
         HostObject({{Ext::Visuals, Visuals(kGoatPuppet, 0.8f, true)},
                     {Ext::Physics, Body(0.4f, 1.0f, kGroupEnemy, 1.0f, 5.0f)},
                     {Ext::CharacterController, VersionByte()},
-                    {Ext::Health, Health(2.0f, false)},
+                    {Ext::Health, CreatureHealth(2.0f, false, false)},
                     {kGoatAI, formats::BuildGoatAIRecord(goat)}},
                    50);
-    record.events = HurtEvents(1.0f, 1.0f, 1.0f);
+    record.events = CreatureHurtEvents(1.0f, 1.0f, 1.0f);
     return record;
 }
 
@@ -313,7 +288,7 @@ formats::EntityRecord Ram()
         HostObject({{Ext::Visuals, Visuals(kRamPuppet, 1.2f, true)},
                     {Ext::Physics, Body(0.6f, 1.1f, kGroupEnemy, 1.0f, 5.5f)},
                     {Ext::CharacterController, VersionByte()},
-                    {Ext::Health, Health(10.0f, false)},
+                    {Ext::Health, CreatureHealth(10.0f, false, false)},
                     {kMountable, formats::BuildMountableObjectRecord(mount)},
                     {kSleepyAI, formats::BuildSleepyAIRecord(sleepy)}},
                    60);

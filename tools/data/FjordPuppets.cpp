@@ -4,7 +4,6 @@
 // water plane. World puppets: a fighter is 1.6 high standing at 0.
 #include <string>
 
-#include "formats/BackgroundWriter.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/PuppetMakers.h"
 #include "tools/data/VoyageData.h"
@@ -282,36 +281,6 @@ PuppetEntry Shrine()
     return p;
 }
 
-formats::BackgroundLayerRecord Layer(const char* name, const char* texture, float depth,
-                                     float height, float size, float aspect, float parallax,
-                                     uint32_t tint)
-{
-    formats::SceneImageBody image;
-    image.version = 6;
-    image.texture = texture;
-    image.size = size;
-    image.aspect = aspect;
-    image.widthScale = 1.0f;
-    image.blendMode = 0;
-    image.color = 0xFFFFFFFF;
-    formats::SceneFolderBody folder;
-    folder.name = name;
-    const formats::SceneElementRecord tree = formats::SceneRecord(
-        formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
-        {formats::SceneRecord(formats::SceneKind::Image, formats::BuildSceneImageBody(image),
-                              Vector3(0.0f, 0.0f, size * 0.5f))});
-    formats::BackgroundLayerRecord layer;
-    layer.version = 5;
-    layer.name = name;
-    layer.transform = MatrixTranslation(0.0f, depth, height);
-    layer.parallax = Vector3(parallax, 0.0f, 0.0f);
-    layer.flagsSwitch = 1;
-    layer.tint = tint;
-    layer.scene = formats::BuildSceneTree(tree);
-    layer.group = 0;
-    return layer;
-}
-
 } // namespace
 
 std::vector<PuppetEntry> FjordPuppets()
@@ -335,12 +304,12 @@ std::vector<BackgroundEntry> FjordBackgrounds()
     formats::BackgroundRecord b;
     b.version = 16;
     b.layers = {
-        Layer("Sky", "DATA:Textures\\Backgrounds\\sky_dawn.png", 80.0f, -10.0f, 70.0f, 3.0f, 0.95f,
-              0xFFC0D8FF),
-        Layer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f, 5.0f,
-              0.7f, 0xFFF0F8FF),
-        Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f, 6.0f,
-              0.4f, 0xFFE0F0FF),
+        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dawn.png", 80.0f, -10.0f, 70.0f, 3.0f,
+                      0.95f, 0xFFC0D8FF),
+        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f,
+                      5.0f, 0.7f, 0xFFF0F8FF),
+        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f,
+                      6.0f, 0.4f, 0xFFE0F0FF),
     };
     b.lightingSetup = "DATA:LightingSetups\\Day.lightingsetup";
     // Black water under the ice.

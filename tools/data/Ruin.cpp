@@ -52,7 +52,6 @@ constexpr uint8_t kNotificationArea = 104;
 constexpr uint8_t kMovingChunkActivator = 105;
 constexpr uint8_t kContextTarget = 103;
 constexpr uint8_t kPatternRunner = 110;
-constexpr int32_t kGroupNone = 0;
 constexpr int32_t kGroupFlyer = 20;
 // What a thrown thing collides with: it strikes what it touches.
 constexpr int32_t kGroupProjectile = 7;
@@ -92,31 +91,6 @@ formats::Bytes Body(float halfWidth, float height, int32_t group, float motion, 
     body.keepInsideCameraView = false;
     body.keepInsideCameraLimits = false;
     return formats::BuildPhysicsBody(body);
-}
-
-formats::Bytes Health(float health, bool bar)
-{
-    formats::HealthRecord record;
-    record.version = 25;
-    record.baseHealth = health;
-    record.baseStamina = 1.0f;
-    record.knockDownLayTime = 0.5f;
-    record.invulnerableWhileDown = true;
-    record.showHealthBar = bar;
-    record.weightClass = 1;
-    record.hitReactionTime = 0.25f;
-    record.scaleHealthByPlayers = true;
-    record.deathTime = 1.0f;
-    record.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
-    return formats::BuildHealthRecord(record);
-}
-
-formats::Bytes HurtEvents(float r, float g, float b)
-{
-    formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(r, g, b, 0.15f)});
-    return events.Build();
 }
 
 // Something that flies and strikes once: where it lands (or what it
@@ -303,7 +277,7 @@ formats::EntityRecord Sentinel()
     sentinel.shockAttack.stopAtBlockers = false;
     sentinel.lateRagePattern = kSentinelLateRagePath;
     return BossEntity({kSentinelBoss, formats::BuildSentinelBossRecord(sentinel)},
-                      HurtEvents(1.0f, 0.6f, 0.3f));
+                      CreatureHurtEvents(1.0f, 0.6f, 0.3f));
 }
 
 // What falls on a warrior: it strikes where it lands.
@@ -339,10 +313,10 @@ formats::EntityRecord Bat()
     record.extensions = {
         {Ext::Visuals, Visuals(kBatPuppet, 0.5f, true)},
         {Ext::Physics, Body(0.35f, 0.5f, kGroupFlyer, 1.0f, false)},
-        {Ext::Health, Health(0.8f, true)},
+        {Ext::Health, CreatureHealth(0.8f, true, true)},
         {kBatAI, formats::BuildBatAIRecord(bat)},
     };
-    record.events = HurtEvents(1.0f, 0.5f, 0.5f);
+    record.events = CreatureHurtEvents(1.0f, 0.5f, 0.5f);
     record.kind = kKindEnemy;
     record.threatClass = 1;
     record.threatWeight = 1;
@@ -368,10 +342,10 @@ formats::EntityRecord Turret()
     record.extensions = {
         {Ext::Visuals, Visuals(kTurretPuppet, 0.9f, false)},
         {Ext::Physics, Body(0.5f, 1.4f, kGroupEnemy, 0.0f)},
-        {Ext::Health, Health(3.0f, true)},
+        {Ext::Health, CreatureHealth(3.0f, true, true)},
         {kTurretAI, formats::BuildTurretAIRecord(turret)},
     };
-    record.events = HurtEvents(1.0f, 0.7f, 0.4f);
+    record.events = CreatureHurtEvents(1.0f, 0.7f, 0.4f);
     record.kind = kKindEnemy;
     record.threatClass = 1;
     record.threatWeight = 1;

@@ -1,5 +1,9 @@
 // The voyage's later destinations, gathered for the shared tables: each
 // destination's file gives its own lists, and these join them.
+#include "formats/EventContainerWriter.h"
+#include "formats/HealthRecordWriter.h"
+#include "formats/SceneElementWriter.h"
+#include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
 namespace tools::sample
@@ -26,6 +30,61 @@ template <class Entry> std::vector<Entry> All(std::initializer_list<std::vector<
 }
 
 } // namespace
+
+formats::Bytes CreatureHealth(float health, bool bar, bool scaleByPlayers)
+{
+    formats::HealthRecord record;
+    record.version = 25;
+    record.baseHealth = health;
+    record.baseStamina = 1.0f;
+    record.knockDownLayTime = 0.5f;
+    record.invulnerableWhileDown = true;
+    record.showHealthBar = bar;
+    record.weightClass = 1;
+    record.hitReactionTime = 0.25f;
+    record.scaleHealthByPlayers = scaleByPlayers;
+    record.deathTime = 1.0f;
+    record.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
+    return formats::BuildHealthRecord(record);
+}
+
+formats::Bytes CreatureHurtEvents(float r, float g, float b)
+{
+    formats::EventContainerWriter events(6);
+    events.Event(Event::Hurt,
+                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(r, g, b, 0.15f)});
+    return events.Build();
+}
+
+formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
+                                             float height, float size, float aspect, float parallax,
+                                             uint32_t tint)
+{
+    formats::SceneImageBody image;
+    image.version = 6;
+    image.texture = texture;
+    image.size = size;
+    image.aspect = aspect;
+    image.widthScale = 1.0f;
+    image.blendMode = 0;
+    image.color = 0xFFFFFFFF;
+    formats::SceneFolderBody folder;
+    folder.name = name;
+    const formats::SceneElementRecord tree = formats::SceneRecord(
+        formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
+        {formats::SceneRecord(formats::SceneKind::Image, formats::BuildSceneImageBody(image),
+                              Vector3(0.0f, 0.0f, size * 0.5f))});
+    formats::BackgroundLayerRecord layer;
+    layer.version = 5;
+    layer.name = name;
+    layer.transform = MatrixTranslation(0.0f, depth, height);
+    layer.parallax = Vector3(parallax, 0.0f, 0.0f);
+    layer.flagsSwitch = 1;
+    layer.tint = tint;
+    layer.scene = formats::BuildSceneTree(tree);
+    layer.group = 0;
+    return layer;
+}
 
 std::vector<EntityEntry> VoyageEntities()
 {

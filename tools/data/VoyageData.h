@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/BackgroundWriter.h"
 #include "tools/data/SampleTemplates.h"
 
 namespace tools::sample
@@ -29,6 +30,15 @@ std::vector<PuppetEntry> VoyagePuppets();
 
 // The grunt's moves led by another AI, with another look (Enemies.cpp).
 formats::EntityRecord SoldierWithAI(const char* puppet, uint8_t aiType, const formats::Bytes& ai);
+// The health record of a creature or boss of the later destinations.
+formats::Bytes CreatureHealth(float health, bool bar, bool scaleByPlayers);
+// Its hurt event: the shared hurt sound and a flash of the colour.
+formats::Bytes CreatureHurtEvents(float r, float g, float b);
+// A backdrop layer: a picture standing `depth` behind the lanes, its foot at
+// `height`.
+formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
+                                             float height, float size, float aspect, float parallax,
+                                             uint32_t tint);
 
 // ---- Fjord.cpp -----------------------------------------------------------------
 
