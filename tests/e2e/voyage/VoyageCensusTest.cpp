@@ -27,8 +27,6 @@ const std::vector<e2e::CensusExclusion> kExcluded = {
      "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchJoystick",
      "touch widgets are built for touch screens, which nothing in the game uses"},
-    {CensusCategory::UIElement, "TouchListBox",
-     "touch widgets are built for touch screens, which nothing in the game uses"},
 };
 
 // The tours whose tables the check reads, each written by a voyage test: the
