@@ -111,6 +111,12 @@ std::string LocalizedString(int32_t id)
     return text != nullptr ? text : "";
 }
 
+uint32_t LocalizedFont(int slot)
+{
+    const Localization* localization = Localization::Instance();
+    return localization != nullptr ? localization->GetFont(slot) : 0;
+}
+
 std::string LocalizedInt(int32_t id, int32_t value)
 {
     const Localization* localization = Localization::Instance();

@@ -48,5 +48,8 @@ bool IsStartChunkSettled(Simulation& simulation);
 
 // The localised string, or "" without localisation.
 std::string LocalizedString(int32_t id);
+// The filename id of the current language's font in `slot`, or 0 without
+// localisation. 3D texts name their font this way, never by a bare number.
+uint32_t LocalizedFont(int slot);
 // The localised string with its number filled in.
 std::string LocalizedInt(int32_t id, int32_t value);

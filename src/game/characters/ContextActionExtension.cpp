@@ -29,7 +29,7 @@ namespace
 {
 // The prompt: localisation font 1 at this size, its two layout values and
 // flags, in white.
-constexpr uint32_t kPromptFont = 1;
+constexpr int kPromptFontSlot = 1;
 constexpr float kPromptSize = 0.2628f;
 constexpr float kPromptLayoutA = 2.0f;
 constexpr float kPromptLayoutB = 1.0f;
@@ -281,8 +281,9 @@ void ContextTargetExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer,
     if (!m_promptObject.IsValid())
     {
         m_promptObject = buffer.PushSpawnText3DMessage(
-            scene, kPromptFont, m_promptText, transform, kPromptSize, kPromptLayoutA,
-            kPromptLayoutB, kPromptLayoutC, kPromptLayoutD, kPromptLayoutE, white, 1.0f);
+            scene, LocalizedFont(kPromptFontSlot), m_promptText, transform, kPromptSize,
+            kPromptLayoutA, kPromptLayoutB, kPromptLayoutC, kPromptLayoutD, kPromptLayoutE, white,
+            1.0f);
         m_shownText = m_promptText;
         return;
     }

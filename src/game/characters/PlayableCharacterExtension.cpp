@@ -299,11 +299,9 @@ void PlayableCharacterExtension::UpdateReadyText(ObjectId scene, RenderBuffer& b
         *GetEntity(), m_visuals, Vector3(at.x - 0.25f, at.y - 0.05f, at.z + BodyHeight() + 0.78f));
     if (!m_readyText.IsValid())
     {
-        const Localization* localization = Localization::Instance();
-        const uint32_t font = localization != nullptr ? localization->GetFont(kReadyFontSlot) : 0;
-        m_readyText = buffer.PushSpawnText3DMessage(scene, font, LocalizedString(kStringReady),
-                                                    transform, kReadyTextSize, kReadyLayoutA,
-                                                    kReadyLayoutB, 1, 1, 0, kWhite, 1.0f);
+        m_readyText = buffer.PushSpawnText3DMessage(
+            scene, LocalizedFont(kReadyFontSlot), LocalizedString(kStringReady), transform,
+            kReadyTextSize, kReadyLayoutA, kReadyLayoutB, 1, 1, 0, kWhite, 1.0f);
     }
     else
     {

@@ -25,11 +25,9 @@ void ShowTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer, cons
     const Color white(1.0f, 1.0f, 1.0f, 1.0f);
     if (!prompt.IsValid())
     {
-        const Localization* localization = Localization::Instance();
-        const uint32_t font = localization != nullptr ? localization->GetFont(style.fontSlot) : 0;
-        prompt = buffer.PushSpawnText3DMessage(scene, font, LocalizedString(style.stringId),
-                                               transform, style.size, style.layoutA, style.layoutB,
-                                               style.alignX, style.alignY, 0, white, 1.0f);
+        prompt = buffer.PushSpawnText3DMessage(
+            scene, LocalizedFont(style.fontSlot), LocalizedString(style.stringId), transform,
+            style.size, style.layoutA, style.layoutB, style.alignX, style.alignY, 0, white, 1.0f);
         return;
     }
     buffer.PushUpdateText3DPositionMessage(scene, prompt, transform, style.layoutA, style.layoutB,

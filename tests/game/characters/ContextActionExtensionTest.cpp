@@ -113,6 +113,7 @@ public:
                               .Add(ContextTargetExtension::kPromptString, "Open")
                               .Add(ContextTargetExtension::kNoKeyString, "Locked")
                               .Add(1507, "Key used")
+                              .Add(3, "PromptFace") // the face of font slot 1
                               .Build());
         const std::string path = m_dir.File("data.torve");
         archive.WriteTo(path);
@@ -233,6 +234,9 @@ TEST_F(ContextActionTest, LocalTargetActivatesAtOnceAndShowsItsPrompt)
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0].text, "Open");
     EXPECT_FLOAT_EQ(spawned[0].values[0], 0.2628f);
+    // In the language's font 1, named by its filename id.
+    EXPECT_NE(spawned[0].resource, 0u);
+    EXPECT_EQ(spawned[0].resource, Localization::Instance()->GetFont(1));
     sim.Step();
     EXPECT_EQ(sim.buffer.Count("SpawnText3DMessage"), 1);
     EXPECT_GE(sim.buffer.Count("UpdateText3DPositionMessage"), 1);
