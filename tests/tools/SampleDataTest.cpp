@@ -35,6 +35,7 @@
 #include "resources/TextureResource.h"
 #include "support/AudioFrames.h"
 #include "support/LogCapture.h"
+#include "support/ResourceSettle.h"
 #include "support/TempDir.h"
 #include "tools/DataTool.h"
 #include "tools/SdfFontBuilder.h"
@@ -181,26 +182,7 @@ TEST(SampleDataTest, EveryResourceOfTheArchiveLoads)
         }
     }
     RenderThreadEventList events;
-    for (int frame = 0; frame < 20000; ++frame)
-    {
-        manager->LoadPending(1.0f, events);
-        bool settled = true;
-        bool threadBusy = false;
-        for (ResourceObject* r : resources)
-        {
-            settled &= r->IsInLoadState(ResourceLoadState::Ready) ||
-                       r->IsInLoadState(ResourceLoadState::Failed);
-            threadBusy |= r->IsInLoadState(ResourceLoadState::LoadingOnThread);
-        }
-        if (settled)
-        {
-            break;
-        }
-        if (threadBusy)
-        {
-            Thread::Sleep(1); // the loader thread holds the work
-        }
-    }
+    fjtest::SettleLoads(*manager, events, resources);
     for (ResourceObject* resource : resources)
     {
         const char* name = GetFileSystem()->GetFilenameById(resource->GetFilenameId());

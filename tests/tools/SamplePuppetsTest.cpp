@@ -37,6 +37,7 @@
 #include "resources/PuppetResource.h"
 #include "resources/TextureResource.h"
 #include "support/LogCapture.h"
+#include "support/ResourceSettle.h"
 #include "support/TestPaths.h"
 #include "tools/PuppetBuilder.h"
 #include "tools/data/SampleData.h"
@@ -297,31 +298,9 @@ protected:
     static void Settle()
     {
         RenderThreadEventList events;
-        for (int frame = 0; frame < 20000; ++frame)
-        {
-            s_manager->LoadPending(1.0f, events);
-            bool settled = true;
-            bool threadBusy = false;
-            for (PuppetResource* puppet : s_puppets)
-            {
-                settled &= puppet->IsInLoadState(ResourceLoadState::Ready) ||
-                           puppet->IsInLoadState(ResourceLoadState::Failed);
-            }
-            for (ResourceObject* resource : s_requested)
-            {
-                settled &= resource->IsInLoadState(ResourceLoadState::Ready) ||
-                           resource->IsInLoadState(ResourceLoadState::Failed);
-                threadBusy |= resource->IsInLoadState(ResourceLoadState::LoadingOnThread);
-            }
-            if (settled)
-            {
-                return;
-            }
-            if (threadBusy)
-            {
-                Thread::Sleep(1); // the loader thread holds the work
-            }
-        }
+        std::vector<ResourceObject*> wanted(s_puppets.begin(), s_puppets.end());
+        wanted.insert(wanted.end(), s_requested.begin(), s_requested.end());
+        fjtest::SettleLoads(*s_manager, events, wanted);
     }
 
     static ResourceObject* Request(ResourceType type, const std::string& path)
