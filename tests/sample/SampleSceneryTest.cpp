@@ -3,7 +3,8 @@
 // their stretch (tiles over the whole way, a cairn at each end, tufts and
 // stones picked between the points by the scene's seed, standing to face
 // the camera); the torch and quake sprites read to their last byte with
-// every sprite node kind between them; the torches and vents sending their
+// every sprite node kind between them, and the torch's post and the cairn
+// with their folders; the torches and vents sending their
 // sprites, lights, shakes and colour fringes while they stand in play and
 // taking them away when they go; and every destination's backdrop standing
 // within the level camera's far plane, so that it is drawn.
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/PuppetData.h"
+#include "animation/PuppetNode.h"
 #include "animation/SpriteData.h"
 #include "core/BinaryReader.h"
 #include "core/Census.h"
@@ -227,8 +230,8 @@ TEST_F(SampleSceneryTest, EachRimTilesItsStretchPutsCairnsAtItsEndsAndPicksByThe
     }
 }
 
-// The render commands a census of the game counts, by class.
-struct CommandTally
+// What a census of the game counts while a test reads, by category.
+struct CensusTally
 {
     static void Listen(CensusEvent event, CensusCategory category, int32_t kind, const char* name)
     {
@@ -249,18 +252,19 @@ struct CommandTally
         static std::map<CensusCategory, std::set<std::string>> seen;
         return seen;
     }
-    CommandTally()
+    CensusTally()
     {
         Seen().clear();
         SetCensusListener(&Listen);
     }
-    ~CommandTally() { SetCensusListener(nullptr); }
+    ~CensusTally() { SetCensusListener(nullptr); }
     const std::set<std::string>& Of(CensusCategory category) { return Seen()[category]; }
 };
 
-TEST_F(SampleSceneryTest, TheScenerySpritesReadToTheirLastByteWithEveryNodeKindBetweenThem)
+TEST_F(SampleSceneryTest,
+       TheScenerySpritesAndPuppetsReadToTheirLastByteWithEveryNodeKindBetweenThem)
 {
-    CommandTally tally;
+    CensusTally tally;
     fjtest::LogCapture log;
     for (const sample::SpriteFileEntry& entry : sample::ScenerySprites())
     {
@@ -279,6 +283,22 @@ TEST_F(SampleSceneryTest, TheScenerySpritesReadToTheirLastByteWithEveryNodeKindB
     // The plain node, the quad, the polygon and the three trigger kinds.
     EXPECT_EQ(tally.Of(CensusCategory::SpriteNode),
               (std::set<std::string>{"0", "1", "2", "3", "4", "5"}));
+    // The torch's post and the cairn keep parts together in folders.
+    for (const char* path : {sample::kTorchPostPuppet, sample::kCairnPuppet})
+    {
+        SCOPED_TRACE(path);
+        CensusTally nodes;
+        FileData file;
+        ASSERT_TRUE(GetFileSystem()->ReadFile(SampleData::IdOf(path), file));
+        const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);
+        MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
+        BinaryReader reader(stream);
+        PuppetData puppet;
+        ASSERT_TRUE(puppet.Read(reader, nullptr));
+        EXPECT_EQ(stream.GetPosition(), file.size);
+        EXPECT_EQ(nodes.Of(CensusCategory::PuppetNode).count(std::to_string(kPuppetNodeFolder)),
+                  1u);
+    }
     EXPECT_EQ(log.Text(), "");
 }
 
@@ -300,16 +320,16 @@ TEST_F(SampleSceneryTest, TorchesAndVentsSendTheirEffectsWhileInPlayAndTakeThemA
     world.Step(30);
     const fjtest::RecordingRenderBuffer& sent = world.buffer;
 
-    // The torch's flame and the vent's rumble, for as long as they stand,
-    // and the vent's puff once.
+    // The torch's flame and embers and the vent's rumble, for as long as
+    // they stand, and the vent's puff once.
     const auto sprites = sent.Named("SpawnSpriteMessage");
-    ASSERT_EQ(sprites.size(), 2u);
+    ASSERT_EQ(sprites.size(), 3u);
     std::map<uint32_t, int> spawnedBy;
     for (const auto& sprite : sprites)
     {
         ++spawnedBy[sprite.resource];
     }
-    EXPECT_EQ(spawnedBy[SampleData::IdOf(sample::kTorchSprite)], 1);
+    EXPECT_EQ(spawnedBy[SampleData::IdOf(sample::kTorchSprite)], 2);
     EXPECT_EQ(spawnedBy[SampleData::IdOf(sample::kQuakeSprite)], 1);
     const auto puffs = sent.Named("SpawnOneOffSpriteMessage");
     ASSERT_EQ(puffs.size(), 1u);
@@ -319,20 +339,31 @@ TEST_F(SampleSceneryTest, TorchesAndVentsSendTheirEffectsWhileInPlayAndTakeThemA
     {
         animations.insert(set.resource);
     }
-    EXPECT_EQ(animations,
-              (std::set<uint32_t>{HashName("Burn"), HashName("Rumble"), HashName("Puff")}));
+    EXPECT_EQ(animations, (std::set<uint32_t>{HashName("Burn"), HashName("Embers"),
+                                              HashName("Rumble"), HashName("Puff")}));
+    // The embers' time follows the event's strength, frame by frame.
+    const auto pinned = sent.Named("SetSpriteTimeMessage");
+    EXPECT_GE(pinned.size(), 20u);
+    for (const auto& pin : pinned)
+    {
+        EXPECT_FLOAT_EQ(pin.values[0], 1.0f);
+    }
     // The flame stands upright on top of its post.
+    int32_t flames = 0;
     for (const auto& sprite : sprites)
     {
-        if (sprite.resource == SampleData::IdOf(sample::kTorchSprite))
+        if (sprite.resource == SampleData::IdOf(sample::kTorchSprite) &&
+            sprite.transform.m[14] > torch->GetPosition().z + 1.0f)
         {
+            ++flames;
             const Matrix at = At(sprite);
             EXPECT_NEAR(at.m[12], 18.0f, 1e-3f);
             EXPECT_NEAR(at.m[14], torch->GetPosition().z + 1.36f, 1e-3f);
             EXPECT_NEAR(at.m[6], 1.0f, 1e-4f) << "the sprite's up is the world's up";
         }
     }
-    EXPECT_GE(sent.Count("UpdateSpriteMessage"), 2 * 20);
+    EXPECT_EQ(flames, 1);
+    EXPECT_GE(sent.Count("UpdateSpriteMessage"), 3 * 20);
     // The torch's light, the vent's shake and shimmer, kept and updated;
     // the vent's jolt and fringe flash once.
     EXPECT_EQ(sent.Count("SpawnOmniLightMessage"), 1);
@@ -349,7 +380,7 @@ TEST_F(SampleSceneryTest, TorchesAndVentsSendTheirEffectsWhileInPlayAndTakeThemA
     world->RemoveEntity(torchId);
     world->RemoveEntity(ventId);
     world.Step(2);
-    EXPECT_EQ(world.buffer.Count("RemoveSpriteMessage"), 2);
+    EXPECT_EQ(world.buffer.Count("RemoveSpriteMessage"), 3);
     EXPECT_EQ(world.buffer.Count("RemoveOmniLightMessage"), 1);
     EXPECT_EQ(world.buffer.Count("RemoveCameraShakeMessage"), 1);
     EXPECT_EQ(world.buffer.Count("RemoveChromaticAberrationMessage"), 1);

@@ -9,9 +9,10 @@
 //                   rock and embers in the ruin.
 //   The torches     a post whose flame is a sprite: the flame's frames
 //                   flicker over a glow of coloured triangles, the fire's
-//                   effect rises from it and the wind soughs in it; the
-//                   post's entity lights the ground around it while it
-//                   stands in play.
+//                   effect rises from it and the wind soughs in it; a bed
+//                   of embers glows at its foot, its look pinned by the
+//                   event's strength. The post's entity lights the ground
+//                   around it while it stands in play.
 //   The vents       cracks in the lava field: the ground trembles and the
 //                   air shimmers near them, and every few seconds they
 //                   thud and smoke (a sprite whose camera-shake node
@@ -214,8 +215,18 @@ std::vector<uint8_t> TorchSprite()
         kSoundNode, "Wind",
         formats::SpriteKind::Sound("event:/background/bg_map_base", false,
                                    formats::ConstantCurve(true), formats::ConstantCurve(0.3f)));
+    // The bed of embers at the post's foot: which of its looks shows is
+    // picked by the time its entity's event pins it at (the event's
+    // strength), dim below half, glowing above.
+    formats::SpriteNodeDesc bed = formats::MakeSpriteNode(
+        kQuadNode, "Bed",
+        formats::SpriteKind::Quad(
+            {Frame(kEmberTexture, 0.25f, 2.5f, 0.1f), Frame(kGlow, 0.3f, 2.5f, 0.12f)},
+            formats::CurveRecord<int32_t>({{0.0f, 0}, {0.5f, 1}})));
+    bed.color = formats::ConstantCurve(Color(1.0f, 0.5f, 0.2f, 1.0f));
     formats::SpriteFileDesc file;
-    file.sets = {formats::MakeSpriteNodeSet("Burn", {torch, glow, flame, fire, wind},
+    file.sets = {formats::MakeSpriteNodeSet("Embers", {bed}, {-1}, 1.0f, kLoop),
+                 formats::MakeSpriteNodeSet("Burn", {torch, glow, flame, fire, wind},
                                             {-1, 0, 0, 0, 0}, 1.0f, kLoop)};
     return formats::SpriteWriter::File(file);
 }
@@ -270,12 +281,14 @@ formats::Transform Upright(float up)
     return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, up, 1};
 }
 
-formats::Bytes SpriteWhile(int32_t playMode, const char* sprite, const char* animation, float up)
+formats::Bytes SpriteWhile(int32_t playMode, const char* sprite, const char* animation, float up,
+                           bool timeFromStrength = false)
 {
     formats::AnimatedActionFields fields;
     fields.resourcePath = sprite;
     fields.animation = animation;
     fields.zOffset = 0.01f;
+    fields.timeFromStrength = timeFromStrength;
     return formats::AnimatedAction("SPRI", playMode, fields, 6, Upright(up));
 }
 
@@ -303,6 +316,7 @@ formats::EntityRecord Torch()
     formats::EventContainerWriter events(6);
     events.Event(kInPlay,
                  {SpriteWhile(kPlayWhileRunning, kTorchSprite, "Burn", 1.35f),
+                  SpriteWhile(kPlayWhileRunning, kTorchSprite, "Embers", 0.05f, true),
                   formats::LightAction(kPlayWhileRunning, 1.0f, formats::ConstantFloatCurve(4.0f),
                                        formats::ConstantFloatCurve(0.5f),
                                        formats::ConstantColorCurve(1.0f, 0.65f, 0.3f, 1.0f),
