@@ -32,6 +32,7 @@
 #include "tools/ToolCommon.h"
 #include "tools/data/Effects.h"
 #include "tools/data/SampleTemplates.h"
+#include "tools/data/SceneryLater.h"
 
 namespace fs = std::filesystem;
 
@@ -315,6 +316,10 @@ std::string MakeScreens(std::vector<DataFile>& out, SampleDataCounts& counts)
         ++counts.screens;
     }
     for (sample::SpriteFileEntry& sprite : sample::UISprites())
+    {
+        out.emplace_back(AfterData(sprite.path), std::move(sprite.bytes));
+    }
+    for (sample::SpriteFileEntry& sprite : sample::ScenerySprites())
     {
         out.emplace_back(AfterData(sprite.path), std::move(sprite.bytes));
     }

@@ -32,6 +32,7 @@
 #include "formats/EnemyWriters.h"
 #include "formats/ObjectWriters.h"
 #include "tools/data/LevelMakers.h"
+#include "tools/data/SceneryLater.h"
 #include "tools/data/VoyageData.h"
 
 namespace tools::sample
@@ -348,10 +349,12 @@ formats::ChunkFileRecord Strand()
     formats::ChunkFileRecord strand =
         Stretch(width, "DATA:Lanes\\Shore.lane", placed,
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
-    strand.scene = SceneOf(placed, {SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
-                                    SceneSound(Vector3(10.0f, 7.0f, 0.0f),
-                                               "event:/players/shared/pl_shared_land_soft"),
-                                    ScenePuppet(Vector3(30.0f, 9.0f, 0.0f), kSnowBurstPuppet)});
+    strand.scene =
+        SceneOf(placed, WithScenery({SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
+                                     SceneSound(Vector3(10.0f, 7.0f, 0.0f),
+                                                "event:/players/shared/pl_shared_land_soft"),
+                                     ScenePuppet(Vector3(30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
+                                    FjordStrandScenery(kColumn * width)));
     return strand;
 }
 

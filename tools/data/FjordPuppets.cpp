@@ -303,13 +303,16 @@ std::vector<BackgroundEntry> FjordBackgrounds()
 {
     formats::BackgroundRecord b;
     b.version = 16;
+    // Within the level camera's far plane (some 15 m past what it aims at),
+    // as the other destinations' backdrops stand: the nearer a layer, the
+    // more it moves with the camera.
     b.layers = {
-        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dawn.png", 80.0f, -10.0f, 70.0f, 3.0f,
+        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dawn.png", 18.0f, -10.0f, 40.0f, 3.0f,
                       0.95f, 0xFFC0D8FF),
-        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f,
-                      5.0f, 0.7f, 0xFFF0F8FF),
-        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f,
-                      6.0f, 0.4f, 0xFFE0F0FF),
+        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 15.0f, -2.0f, 8.0f,
+                      8.0f, 0.85f, 0xFFF0F8FF),
+        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f,
+                      10.0f, 0.7f, 0xFFE0F0FF),
     };
     b.lightingSetup = "DATA:LightingSetups\\Day.lightingsetup";
     // Black water under the ice.

@@ -33,6 +33,7 @@
 #include "formats/EnemyWriters.h"
 #include "formats/ObjectWriters.h"
 #include "tools/data/LevelMakers.h"
+#include "tools/data/SceneryLater.h"
 #include "tools/data/VoyageData.h"
 
 namespace tools::sample
@@ -434,10 +435,12 @@ formats::ChunkFileRecord Gate()
     formats::ChunkFileRecord gate =
         Stretch(width, "DATA:Lanes\\Ground.lane", placed,
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
-    gate.scene = SceneOf(placed, {SceneLight(Vector3(10.0f, 1.0f, 0.4f), 0xFFFF8030, 3.0f, 0.2f),
-                                  SceneSound(Vector3(20.0f, 7.0f, 0.0f),
-                                             "event:/players/shared/pl_shared_land_hard"),
-                                  SceneShaft(Vector3(6.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)});
+    gate.scene =
+        SceneOf(placed, WithScenery({SceneLight(Vector3(10.0f, 1.0f, 0.4f), 0xFFFF8030, 3.0f, 0.2f),
+                                     SceneSound(Vector3(20.0f, 7.0f, 0.0f),
+                                                "event:/players/shared/pl_shared_land_hard"),
+                                     SceneShaft(Vector3(6.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)},
+                                    RuinGateScenery(kColumn * width)));
     return gate;
 }
 
@@ -482,10 +485,12 @@ formats::ChunkFileRecord Court()
     formats::NodeRecord fight = Music("Boss", {CameraLock(-1.0f, end, {bats, NeverEnd()})});
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kRuinSentinelX - 4.0f, 2.0f, 0.0f));
-    return Stretch(
+    formats::ChunkFileRecord court = Stretch(
         width, "DATA:Lanes\\Ground.lane", placed,
         {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         kLighting);
+    court.scene = SceneOf(placed, RuinCourtScenery(kColumn * width));
+    return court;
 }
 
 } // namespace

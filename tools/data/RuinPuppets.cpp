@@ -299,13 +299,16 @@ std::vector<BackgroundEntry> RuinBackgrounds()
 {
     formats::BackgroundRecord b;
     b.version = 16;
+    // Within the level camera's far plane (some 15 m past what it aims at),
+    // as the other destinations' backdrops stand: the nearer a layer, the
+    // more it moves with the camera.
     b.layers = {
-        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dusk.png", 80.0f, -10.0f, 70.0f, 3.0f,
+        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dusk.png", 18.0f, -10.0f, 40.0f, 3.0f,
                       0.95f, 0xFFFF9070),
-        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 50.0f, -4.0f, 18.0f,
-                      5.0f, 0.7f, 0xFF503838),
-        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 25.0f, -2.0f, 9.0f,
-                      6.0f, 0.4f, 0xFF403030),
+        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 15.0f, -2.0f, 8.0f,
+                      8.0f, 0.85f, 0xFF503838),
+        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f,
+                      10.0f, 0.7f, 0xFF403030),
     };
     b.lightingSetup = "DATA:LightingSetups\\Cave.lightingsetup";
     // The lava under the field.

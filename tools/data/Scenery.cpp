@@ -16,6 +16,7 @@
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/Effects.h"
+#include "tools/data/SceneryLater.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
@@ -209,6 +210,10 @@ std::vector<ProceduralEntry> Procedurals()
     for (const Dressing& d : Dressings())
     {
         out.push_back({d.path, DressingFile(d)});
+    }
+    for (ProceduralEntry& entry : LaterProcedurals())
+    {
+        out.push_back(std::move(entry));
     }
     return out;
 }

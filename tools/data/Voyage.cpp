@@ -3,6 +3,7 @@
 #include "formats/EventContainerWriter.h"
 #include "formats/HealthRecordWriter.h"
 #include "formats/SceneElementWriter.h"
+#include "tools/data/SceneryLater.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
@@ -88,7 +89,7 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
 
 std::vector<EntityEntry> VoyageEntities()
 {
-    return All({FjordEntities(), RuinEntities()});
+    return All({FjordEntities(), RuinEntities(), LaterSceneryEntities()});
 }
 
 std::vector<PatternEntry> VoyagePatterns()
@@ -118,7 +119,7 @@ std::vector<BackgroundEntry> VoyageBackgrounds()
 
 std::vector<PuppetEntry> VoyagePuppets()
 {
-    return All({FjordPuppets(), RuinPuppets()});
+    return All({FjordPuppets(), RuinPuppets(), LaterSceneryPuppets()});
 }
 
 } // namespace tools::sample

@@ -1,0 +1,457 @@
+// The dressing of the voyage's later destinations as the game lays it: the
+// rims that the strand's and the gate's procedural scene elements run along
+// their stretch (tiles over the whole way, a cairn at each end, tufts and
+// stones picked between the points by the scene's seed, standing to face
+// the camera); the torch and quake sprites read to their last byte with
+// every sprite node kind between them, and the torch's post and the cairn
+// with their folders; the torches and vents sending their
+// sprites, lights, shakes and colour fringes while they stand in play and
+// taking them away when they go; and every destination's backdrop standing
+// within the level camera's far plane, so that it is drawn.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "animation/PuppetData.h"
+#include "animation/PuppetNode.h"
+#include "animation/SpriteData.h"
+#include "core/BinaryReader.h"
+#include "core/Census.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/DestinationTemplate.h"
+#include "game/levels/LevelRegistration.h"
+#include "game/levels/VoyageDescription.h"
+#include "game/objects/Entity.h"
+#include "game/procedural/SceneElementKinds.h"
+#include "game/procedural/SceneryTestHelpers.h"
+#include "game/simulation/GameCamera.h"
+#include "sample/SampleWorld.h"
+#include "support/LogCapture.h"
+#include "tools/data/SampleTemplates.h"
+#include "tools/data/SceneryLater.h"
+#include "tools/data/VoyageData.h"
+
+namespace
+{
+
+namespace sample = tools::sample;
+using namespace sampletest;
+
+using SampleSceneryTest = SampleDataTest;
+
+constexpr int32_t kProceduralElement = 50;
+// The points the procedural scene element lays from its start to its end.
+constexpr int32_t kPathPoints = 33;
+
+const SceneElement* FindProcedural(const SceneElement* element)
+{
+    if (element == nullptr)
+    {
+        return nullptr;
+    }
+    if (element->GetKind() == kProceduralElement)
+    {
+        return element;
+    }
+    for (const auto& child : element->GetChildren())
+    {
+        if (const SceneElement* found = FindProcedural(child.get()))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// One run of a chunk's rim, as the chunk's scene spawns it.
+struct RimRun
+{
+    RimRun(const ChunkTemplate& chunk, uint32_t seed)
+    {
+        const SceneElement* rim = FindProcedural(chunk.scene.GetRoot());
+        if (rim == nullptr)
+        {
+            return;
+        }
+        start = scenerytest::Origin(rim->GetLocalTransform());
+        SceneSpawnContext context(seed);
+        rim->Spawn(context, run.object);
+        images = run.Images();
+        found = true;
+    }
+
+    bool found = false;
+    Vector3 start;
+    scenerytest::ProceduralRun run;
+    std::vector<const ImageElement*> images;
+};
+
+struct RimCase
+{
+    const char* chunk;
+    const char* strip;
+    const char* tuft;
+    const char* stone;
+};
+
+TEST_F(SampleSceneryTest, EachRimTilesItsStretchPutsCairnsAtItsEndsAndPicksByTheSeedBetween)
+{
+    const std::vector<RimCase> cases = {
+        {sample::kFjordStrandChunk, "DATA:Textures\\Ground\\rock.png",
+         "DATA:Textures\\Ground\\tuft.png", "DATA:Textures\\Ground\\cliff.png"},
+        {sample::kRuinGateChunk, "DATA:Textures\\Ground\\cliff.png",
+         "DATA:Textures\\Particles\\ember.png", "DATA:Textures\\Ground\\rock.png"},
+    };
+    const float tile = sample::kRimTileSize * sample::kRimTileAspect;
+    for (const RimCase& rimCase : cases)
+    {
+        SCOPED_TRACE(rimCase.chunk);
+        const auto* chunk = static_cast<const ChunkTemplate*>(
+            SampleData::Loader().GetTemplate(TemplateType::Chunk, SampleData::IdOf(rimCase.chunk)));
+        ASSERT_NE(chunk, nullptr);
+        const float length = 2.0f * static_cast<float>(chunk->width);
+        RimRun rim(*chunk, 7);
+        ASSERT_TRUE(rim.found) << "the chunk's scene holds no procedural element";
+
+        // The strip: whole tiles from the start, the last cut to what is
+        // left, and nothing past the end.
+        const uint32_t strip = SampleData::IdOf(rimCase.strip);
+        std::vector<const ImageElement*> tiles;
+        std::map<float, uint32_t> between; // midpoint x -> texture
+        // The way runs on a spline from the element's start to its end; the
+        // in-between points lie halfway along each of its segments.
+        const Matrix from = MatrixTranslation(rim.start.x, rim.start.y, rim.start.z);
+        const Matrix to = MatrixTranslation(rim.start.x + length, rim.start.y, rim.start.z);
+        std::vector<float> middles;
+        float previous = rim.start.x;
+        for (int32_t i = 1; i < kPathPoints; ++i)
+        {
+            const float t = static_cast<float>(i) / static_cast<float>(kPathPoints - 1);
+            const float x = scenerytest::Origin(MatrixSplineInterpolateX(from, to, t)).x;
+            middles.push_back(0.5f * (previous + x));
+            previous = x;
+        }
+        for (const ImageElement* image : rim.images)
+        {
+            ASSERT_NE(image, nullptr);
+            const Vector3 at = scenerytest::Origin(image->transform);
+            // Every picture stands facing the camera: its width runs along
+            // the stretch, its height up.
+            EXPECT_NEAR(std::fabs(image->transform.m[0]),
+                        std::hypot(image->transform.m[0], image->transform.m[1]), 1e-4f);
+            EXPECT_NEAR(image->transform.m[1], 0.0f, 1e-4f);
+            EXPECT_NEAR(image->transform.m[2], 0.0f, 1e-4f);
+            EXPECT_NEAR(image->transform.m[4], 0.0f, 1e-4f);
+            EXPECT_NEAR(image->transform.m[5], 0.0f, 1e-4f);
+            EXPECT_NEAR(at.y, rim.start.y, 1e-3f);
+            if (image->texture == strip && image->width == tile)
+            {
+                tiles.push_back(image);
+                continue;
+            }
+            // Between the points: halfway along a segment of the way the
+            // scene element lays, a little off the ground.
+            const auto nearest = std::min_element(
+                middles.begin(), middles.end(),
+                [&](float a, float b) { return std::fabs(a - at.x) < std::fabs(b - at.x); });
+            EXPECT_NEAR(*nearest, at.x, 1e-3f) << "not between two points";
+            EXPECT_NEAR(at.z, rim.start.z + sample::kRimTuftLift, 1e-3f);
+            EXPECT_TRUE(between.emplace(*nearest, image->texture).second)
+                << "two pictures at one point";
+        }
+        const int32_t expectedTiles = static_cast<int32_t>(std::ceil(length / tile - 1e-4f));
+        ASSERT_EQ(static_cast<int32_t>(tiles.size()), expectedTiles);
+        for (size_t i = 0; i < tiles.size(); ++i)
+        {
+            EXPECT_NEAR(scenerytest::Origin(tiles[i]->transform).x,
+                        rim.start.x + tile * static_cast<float>(i), 1e-3f);
+            EXPECT_FLOAT_EQ(tiles[i]->height, sample::kRimTileSize);
+        }
+        const float left = length - tile * static_cast<float>(expectedTiles - 1);
+        if (left < tile - 1e-3f)
+        {
+            ASSERT_EQ(tiles.back()->cutLines.size(), 1u);
+            EXPECT_NEAR(tiles.back()->cutLines[0].offset, left / tile, 1e-4f);
+        }
+        else
+        {
+            EXPECT_TRUE(tiles.back()->cutLines.empty());
+        }
+
+        // A cairn at the start and one at the end, and no other puppet.
+        const auto cairns = rim.run.buffer.Named("SpawnPuppetMessage");
+        ASSERT_EQ(cairns.size(), 2u);
+        for (const auto& cairn : cairns)
+        {
+            EXPECT_EQ(cairn.resource, SampleData::IdOf(sample::kCairnPuppet));
+        }
+        EXPECT_NEAR(scenerytest::Origin(cairns[0].transform).x, rim.start.x, 1e-3f);
+        EXPECT_NEAR(scenerytest::Origin(cairns[1].transform).x, rim.start.x + length, 1e-3f);
+
+        // Between: a tuft, a stone or nothing at each of the 32 points,
+        // each of the three turning up, and the same picks for the same
+        // seed only.
+        std::set<uint32_t> kinds;
+        for (const auto& [at, texture] : between)
+        {
+            EXPECT_TRUE(texture == SampleData::IdOf(rimCase.tuft) ||
+                        texture == SampleData::IdOf(rimCase.stone));
+            kinds.insert(texture);
+        }
+        EXPECT_EQ(kinds.size(), 2u);
+        EXPECT_LT(between.size(), static_cast<size_t>(kPathPoints - 1)) << "no gap in the rim";
+        EXPECT_GT(between.size(), 0u);
+        auto picks = [&](uint32_t seed)
+        {
+            RimRun again(*chunk, seed);
+            std::vector<std::pair<float, uint32_t>> out;
+            for (const ImageElement* image : again.images)
+            {
+                if (image->width != tile)
+                {
+                    out.emplace_back(scenerytest::Origin(image->transform).x, image->texture);
+                }
+            }
+            return out;
+        };
+        EXPECT_EQ(picks(7), picks(7));
+        EXPECT_NE(picks(7), picks(8));
+    }
+}
+
+// What a census of the game counts while a test reads, by category.
+struct CensusTally
+{
+    static void Listen(CensusEvent event, CensusCategory category, int32_t kind, const char* name)
+    {
+        if (event != CensusEvent::Made)
+        {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(Mutex());
+        Seen()[category].insert(name != nullptr ? std::string(name) : std::to_string(kind));
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::map<CensusCategory, std::set<std::string>>& Seen()
+    {
+        static std::map<CensusCategory, std::set<std::string>> seen;
+        return seen;
+    }
+    CensusTally()
+    {
+        Seen().clear();
+        SetCensusListener(&Listen);
+    }
+    ~CensusTally() { SetCensusListener(nullptr); }
+    const std::set<std::string>& Of(CensusCategory category) { return Seen()[category]; }
+};
+
+TEST_F(SampleSceneryTest,
+       TheScenerySpritesAndPuppetsReadToTheirLastByteWithEveryNodeKindBetweenThem)
+{
+    CensusTally tally;
+    fjtest::LogCapture log;
+    for (const sample::SpriteFileEntry& entry : sample::ScenerySprites())
+    {
+        SCOPED_TRACE(entry.path);
+        FileData file;
+        ASSERT_TRUE(GetFileSystem()->ReadFile(SampleData::IdOf(entry.path), file));
+        const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);
+        MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
+        BinaryReader reader(stream);
+        SpriteData sprite;
+        ASSERT_TRUE(sprite.Read(reader, nullptr));
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_EQ(stream.GetPosition(), file.size);
+        EXPECT_FALSE(sprite.GetNodeSets().empty());
+    }
+    // The plain node, the quad, the polygon and the three trigger kinds.
+    EXPECT_EQ(tally.Of(CensusCategory::SpriteNode),
+              (std::set<std::string>{"0", "1", "2", "3", "4", "5"}));
+    // The torch's post and the cairn keep parts together in folders.
+    for (const char* path : {sample::kTorchPostPuppet, sample::kCairnPuppet})
+    {
+        SCOPED_TRACE(path);
+        CensusTally nodes;
+        FileData file;
+        ASSERT_TRUE(GetFileSystem()->ReadFile(SampleData::IdOf(path), file));
+        const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);
+        MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
+        BinaryReader reader(stream);
+        PuppetData puppet;
+        ASSERT_TRUE(puppet.Read(reader, nullptr));
+        EXPECT_EQ(stream.GetPosition(), file.size);
+        EXPECT_EQ(nodes.Of(CensusCategory::PuppetNode).count(std::to_string(kPuppetNodeFolder)),
+                  1u);
+    }
+    EXPECT_EQ(log.Text(), "");
+}
+
+Matrix At(const fjtest::RecordedCommand& command)
+{
+    return command.transform;
+}
+
+TEST_F(SampleSceneryTest, TorchesAndVentsSendTheirEffectsWhileInPlayAndTakeThemAwayWhenTheyGo)
+{
+    SampleWorld world;
+    world.keepCommands = true;
+    Entity* torch = world.Spawn(sample::kTorchPath, Vector3(18.0f, 4.0f, 0.0f));
+    ASSERT_NE(torch, nullptr);
+    Entity* vent = world.Spawn(sample::kVentPath, Vector3(22.0f, 2.0f, 0.0f));
+    ASSERT_NE(vent, nullptr);
+    const uint16_t torchId = torch->GetId();
+    const uint16_t ventId = vent->GetId();
+    world.Step(30);
+    const fjtest::RecordingRenderBuffer& sent = world.buffer;
+
+    // The torch's flame and embers and the vent's rumble, for as long as
+    // they stand, and the vent's puff once.
+    const auto sprites = sent.Named("SpawnSpriteMessage");
+    ASSERT_EQ(sprites.size(), 3u);
+    std::map<uint32_t, int> spawnedBy;
+    for (const auto& sprite : sprites)
+    {
+        ++spawnedBy[sprite.resource];
+    }
+    EXPECT_EQ(spawnedBy[SampleData::IdOf(sample::kTorchSprite)], 2);
+    EXPECT_EQ(spawnedBy[SampleData::IdOf(sample::kQuakeSprite)], 1);
+    const auto puffs = sent.Named("SpawnOneOffSpriteMessage");
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_EQ(puffs[0].resource, SampleData::IdOf(sample::kQuakeSprite));
+    std::set<uint32_t> animations;
+    for (const auto& set : sent.Named("SetSpriteAnimationMessage"))
+    {
+        animations.insert(set.resource);
+    }
+    EXPECT_EQ(animations, (std::set<uint32_t>{HashName("Burn"), HashName("Embers"),
+                                              HashName("Rumble"), HashName("Puff")}));
+    // The embers' time follows the event's strength, frame by frame.
+    const auto pinned = sent.Named("SetSpriteTimeMessage");
+    EXPECT_GE(pinned.size(), 20u);
+    for (const auto& pin : pinned)
+    {
+        EXPECT_FLOAT_EQ(pin.values[0], 1.0f);
+    }
+    // The flame stands upright on top of its post.
+    int32_t flames = 0;
+    for (const auto& sprite : sprites)
+    {
+        if (sprite.resource == SampleData::IdOf(sample::kTorchSprite) &&
+            sprite.transform.m[14] > torch->GetPosition().z + 1.0f)
+        {
+            ++flames;
+            const Matrix at = At(sprite);
+            EXPECT_NEAR(at.m[12], 18.0f, 1e-3f);
+            EXPECT_NEAR(at.m[14], torch->GetPosition().z + 1.36f, 1e-3f);
+            EXPECT_NEAR(at.m[6], 1.0f, 1e-4f) << "the sprite's up is the world's up";
+        }
+    }
+    EXPECT_EQ(flames, 1);
+    EXPECT_GE(sent.Count("UpdateSpriteMessage"), 3 * 20);
+    // The torch's light, the vent's shake and shimmer, kept and updated;
+    // the vent's jolt and fringe flash once.
+    EXPECT_EQ(sent.Count("SpawnOmniLightMessage"), 1);
+    EXPECT_GE(sent.Count("UpdateOmniLightMessage"), 20);
+    EXPECT_EQ(sent.Count("SpawnCameraShakeMessage"), 1);
+    EXPECT_GE(sent.Count("UpdateCameraShakeMessage"), 20);
+    EXPECT_EQ(sent.Count("SpawnChromaticAberrationMessage"), 1);
+    EXPECT_GE(sent.Count("UpdateChromaticAberrationMessage"), 20);
+    EXPECT_EQ(sent.Count("SpawnOneOffCameraShakeMessage"), 1);
+    EXPECT_EQ(sent.Count("SpawnOneOffChromaticAberrationMessage"), 1);
+    EXPECT_EQ(sent.Count("RemoveSpriteMessage"), 0);
+
+    world.buffer.Clear();
+    world->RemoveEntity(torchId);
+    world->RemoveEntity(ventId);
+    world.Step(2);
+    EXPECT_EQ(world.buffer.Count("RemoveSpriteMessage"), 3);
+    EXPECT_EQ(world.buffer.Count("RemoveOmniLightMessage"), 1);
+    EXPECT_EQ(world.buffer.Count("RemoveCameraShakeMessage"), 1);
+    EXPECT_EQ(world.buffer.Count("RemoveChromaticAberrationMessage"), 1);
+}
+
+// Every picture layer of every destination's backdrop has its middle
+// between the level camera's near and far planes when the level starts:
+// a layer past the far plane is never drawn, and leaves a black void over
+// the field.
+TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsWithinTheLevelCamerasFarPlane)
+{
+    for (const sample::DestinationEntry& entry : sample::Destinations())
+    {
+        SCOPED_TRACE(entry.path);
+        SetSimulationLevelFactory(&GetLevelFactory());
+        GameTemplateLoader& loader = SampleData::Loader();
+        const auto* destination = static_cast<const DestinationTemplate*>(
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.path)));
+        ASSERT_NE(destination, nullptr);
+        ASSERT_NE(destination->background, nullptr);
+        VoyageDescription voyage;
+        destination->BuildDescription(voyage, 41, 7);
+        voyage.SetDifficulty(1);
+        SampleListener listener;
+        fjtest::RecordingRenderBuffer buffer;
+        auto simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
+                                                       loader.GetGlobalSettings());
+        simulation->Begin(ObjectId(1), buffer, 16.0f / 9.0f);
+        for (int i = 0; i < 30; ++i)
+        {
+            buffer.Clear();
+            simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
+        }
+        const Camera& camera = simulation->GetCamera()->GetRecord();
+        Vector3 view = camera.GetTarget() - camera.GetPosition();
+        view = view * (1.0f / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z));
+        int32_t pictures = 0;
+        for (const auto& layer : destination->background->GetLayers())
+        {
+            std::vector<const SceneElement*> open = {layer->scene.GetRoot()};
+            while (!open.empty())
+            {
+                const SceneElement* element = open.back();
+                open.pop_back();
+                if (element == nullptr)
+                {
+                    continue;
+                }
+                for (const auto& child : element->GetChildren())
+                {
+                    open.push_back(child.get());
+                }
+                if (dynamic_cast<const SceneElementImage*>(element) == nullptr)
+                {
+                    continue;
+                }
+                ++pictures;
+                const Vector3 middle = scenerytest::Origin(
+                    Matrix44Multiply(element->GetPlacementTransform(), layer->transform));
+                const Vector3 fromEye = middle - camera.GetPosition();
+                const float depth = fromEye.x * view.x + fromEye.y * view.y + fromEye.z * view.z;
+                EXPECT_GT(depth, camera.GetNear()) << "a layer at depth " << middle.y;
+                EXPECT_LT(depth, camera.GetFar())
+                    << "a layer at depth " << middle.y << " lies past the far plane";
+            }
+        }
+        EXPECT_GE(pictures, 3);
+        simulation->End(ObjectId(1), buffer);
+        simulation.reset();
+        SetSimulationLevelFactory(nullptr);
+    }
+}
+
+} // namespace
