@@ -433,7 +433,11 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsWithinTheLevelCamerasFa
                 {
                     open.push_back(child.get());
                 }
-                if (dynamic_cast<const SceneElementImage*>(element) == nullptr)
+                // What draws: pictures, effects, puppets and models.
+                if (dynamic_cast<const SceneElementImage*>(element) == nullptr &&
+                    dynamic_cast<const SceneElementVisFX*>(element) == nullptr &&
+                    dynamic_cast<const SceneElementPuppet*>(element) == nullptr &&
+                    dynamic_cast<const SceneElementModel*>(element) == nullptr)
                 {
                     continue;
                 }

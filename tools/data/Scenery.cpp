@@ -173,7 +173,7 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
         Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f, 10.0f,
               0.7f, hillTint),
     };
-    b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 40.0f, 0.0f, 0.6f));
+    b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 14.0f, 2.0f, 0.6f));
     if (sea)
     {
         b.layers.push_back(EffectLayer("Embers", kFxEmbers, 3.0f, 0.0f, 0.0f));
