@@ -398,9 +398,8 @@ TEST_F(SampleFjordTest, AGoatBoltsWhenAWarriorComesNear)
 }
 
 // Laid before the shrine, a fish is an offering: the god takes it, wakes,
-// and after its awakening answers the prayer with a treasure for the party
-// (the fish's removal goes through the host's session, which the tests of
-// the three machines cover).
+// and after its awakening answers the prayer with a treasure for the party,
+// once.
 TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
 {
     SampleWorld world;
