@@ -4,8 +4,10 @@
 // from its second phase on and goes through its three phases under
 // scripted hits; its cave, laid as a level, pans the camera over to it and,
 // once it is beaten, switches on to the ruin after a few seconds; and the
-// fjord's creatures each do their thing: a goat bolts from a warrior, the
-// god answers a fish laid before it, the shaman blinks away.
+// fjord's creatures and objects each do their thing: a goat bolts from a
+// warrior, the god answers a fish laid before it with a treasure, the ram
+// carries its rider and counts the rides, a thrown spear strikes, the floe
+// sinks under a warrior, the shaman blinks away.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -18,14 +20,19 @@
 
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/PhysicsExtension.h"
 #include "game/enemies/GoatAIExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
+#include "game/enemies/MountableObjectExtension.h"
 #include "game/enemies/ObjectSupport.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/levels/BackgroundTemplate.h"
+#include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/levels/LevelRegistration.h"
+#include "game/levels/MovingChunkBehaviour.h"
 #include "game/levels/VoyageDescription.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -43,6 +50,20 @@ constexpr int32_t kStepsPerSecond = 60;
 constexpr int32_t kDamageEdge = 10;
 // The yeti's hit tags: its hands, then its head.
 constexpr int32_t kYetiHead = 3;
+// The warrior's buttons: A (use, climb on and off), X (strike, or throw what
+// is carried) and the right trigger (take hold).
+constexpr float kColumn = 2.0f;
+constexpr int32_t kButtonUse = 3;
+constexpr int32_t kButtonStrike = 5;
+constexpr int32_t kButtonGrab = 14;
+
+void Tap(SampleWorld& world, Entity& entity, int32_t button)
+{
+    Hold(entity, button);
+    world.Step();
+    Release(entity, button);
+    world.Step();
+}
 
 using SampleFjordTest = SampleDataTest;
 
@@ -376,10 +397,10 @@ TEST_F(SampleFjordTest, AGoatBoltsWhenAWarriorComesNear)
     EXPECT_TRUE(ran) << "the goat never bolted";
 }
 
-// Laid before the shrine, a fish is an offering: the god takes it and
-// wakes (its reward and the fish's removal go through the host's session,
-// which the tests of the three machines cover).
-TEST_F(SampleFjordTest, TheGodAnswersAFishLaidBeforeIt)
+// Laid before the shrine, a fish is an offering: the god takes it, wakes,
+// and after its awakening answers the prayer with a treasure for the party,
+// once.
+TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
 {
     SampleWorld world;
     Entity* shrine = world.Spawn(sample::kShrinePath, {20.0f, 2.0f, 0.0f});
@@ -391,14 +412,193 @@ TEST_F(SampleFjordTest, TheGodAnswersAFishLaidBeforeIt)
     world.Step(kStepsPerSecond);
     EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
     ASSERT_NE(world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f}), nullptr);
-    bool answered = false;
-    for (int32_t i = 0; i < 5 * kStepsPerSecond && !answered; ++i)
+    bool woke = false;
+    for (int32_t i = 0; i < 5 * kStepsPerSecond && !woke; ++i)
     {
         world.Step();
-        answered = StateOf(*shrine) == ObjectStateId::GodActivate ||
-                   StateOf(*shrine) == ObjectStateId::GodActive;
+        woke = StateOf(*shrine) == ObjectStateId::GodActivate ||
+               StateOf(*shrine) == ObjectStateId::GodActive;
     }
-    EXPECT_TRUE(answered) << "the god took no offering";
+    EXPECT_TRUE(woke) << "the god took no offering";
+    EXPECT_TRUE(world.listener.treasures.empty()) << "paid before its awakening was over";
+    for (int32_t i = 0; i < 4 * kStepsPerSecond && StateOf(*shrine) != ObjectStateId::GodActive;
+         ++i)
+    {
+        world.Step();
+    }
+    EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodActive);
+    ASSERT_EQ(world.listener.treasures.size(), 1u) << "the prayer went unanswered";
+    EXPECT_EQ(world.listener.treasures[0], SampleData::EntityTemplateOf(sample::kGodGiftPath));
+    // Once answered it stays so.
+    world.Step(3 * kStepsPerSecond);
+    EXPECT_EQ(world.listener.treasures.size(), 1u);
+}
+
+// The ram dozes until a warrior climbs on (A); it goes where its rider's
+// stick points and stays in the level all the while, and a ride that ends
+// by the rider getting off (A again) counts. After its second ride it has
+// had enough and runs off.
+TEST_F(SampleFjordTest, AWarriorRidesTheRamTwiceAndThenItRunsOff)
+{
+    SampleWorld world;
+    Entity* ram = world.Spawn(sample::kRamPath, {20.0f, 2.0f, 0.0f});
+    ASSERT_NE(ram, nullptr);
+    const uint16_t ramId = ram->GetId();
+    auto* mount =
+        dynamic_cast<MountableObjectExtension*>(ram->GetExtension(MountableObjectExtension::kType));
+    ASSERT_NE(mount, nullptr);
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {19.0f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    const uint16_t axeId = axe->GetId();
+    ASSERT_TRUE(world.Settle(*axe));
+    ASSERT_TRUE(world.Settle(*ram));
+    for (int32_t ride = 1; ride <= 2; ++ride)
+    {
+        SCOPED_TRACE(ride);
+        ASSERT_EQ(mount->GetRiderId(), 0);
+        ASSERT_LT(std::fabs(axe->GetPosition().x - ram->GetPosition().x), 1.2f);
+        Tap(world, *axe, kButtonUse);
+        world.Step(10);
+        ASSERT_EQ(world->GetEntity(ramId), ram) << "the ram vanished as it was mounted";
+        ASSERT_EQ(mount->GetRiderId(), axeId) << "the warrior did not climb on";
+        EXPECT_TRUE(axe->IsInState(CharacterStateId::Mount));
+        // Ridden one way for a second, then the other, so that it ends near
+        // where it began: it carries its rider along.
+        const float from = ram->GetPosition().x;
+        const float way = ride == 1 ? 1.0f : -1.0f;
+        axe->GetInput().SetStick(Vector2(way, 0.0f));
+        world.Step(kStepsPerSecond);
+        axe->GetInput().SetStick(Vector2(0.0f, 0.0f));
+        world.Step(kStepsPerSecond / 2);
+        ASSERT_EQ(world->GetEntity(ramId), ram) << "the ram vanished while ridden";
+        EXPECT_GT((ram->GetPosition().x - from) * way, 1.0f) << "the ram did not go";
+        EXPECT_NEAR(axe->GetPosition().x, ram->GetPosition().x, 0.5f);
+        EXPECT_EQ(mount->GetRideCount(), ride - 1);
+        // Off again: the ride counts. The second is its last: it runs off
+        // then, so what it counted is read while it is still there.
+        Tap(world, *axe, kButtonUse);
+        int32_t counted = -1;
+        for (int32_t step = 0; step < kStepsPerSecond && world->GetEntity(ramId) == ram; ++step)
+        {
+            counted = mount->GetRideCount();
+            world.Step();
+        }
+        EXPECT_EQ(counted, ride) << "the ride was not counted";
+        EXPECT_FALSE(axe->IsInState(CharacterStateId::Mount));
+        if (ride == 1)
+        {
+            ASSERT_EQ(world->GetEntity(ramId), ram) << "it ran off after its first ride";
+            EXPECT_EQ(mount->GetRiderId(), 0);
+        }
+    }
+    bool ranOff = world->GetEntity(ramId) == nullptr;
+    for (int32_t i = 0; i < 5 * kStepsPerSecond && !ranOff; ++i)
+    {
+        world.Step();
+        ranOff = world->GetEntity(ramId) == nullptr;
+    }
+    EXPECT_TRUE(ranOff) << "the ram stayed after its last ride";
+}
+
+// The spear in the snow: a warrior takes hold of it (the right trigger) and,
+// still holding on, throws it hard (X); it flies down the lane into a grunt
+// and strikes it.
+TEST_F(SampleFjordTest, AWarriorTakesUpTheSpearAndThrowsItIntoAGrunt)
+{
+    SampleWorld world;
+    Entity* axe =
+        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {14.0f, 2.0f, 0.0f});
+    ASSERT_NE(axe, nullptr);
+    ASSERT_TRUE(world.Settle(*axe));
+    Entity* spear = world.Spawn(sample::kSpearPath, {14.6f, 2.0f, 0.3f});
+    ASSERT_NE(spear, nullptr);
+    auto* grab = dynamic_cast<GrabObjectExtension*>(spear->GetExtension(ExtensionType::GrabObject));
+    ASSERT_NE(grab, nullptr);
+    world.Step(kStepsPerSecond / 2);
+    Entity* grunt = world.Spawn(sample::GruntPath(), {21.0f, 2.0f, 0.0f});
+    ASSERT_NE(grunt, nullptr);
+    const uint16_t gruntId = grunt->GetId();
+    ASSERT_TRUE(world.Settle(*grunt));
+    const float full = HealthOf(*grunt);
+    Hold(*axe, kButtonGrab);
+    world.Step(10);
+    ASSERT_EQ(grab->GetHolderId(), axe->GetId()) << "the spear was not taken up";
+    Tap(world, *axe, kButtonStrike);
+    Release(*axe, kButtonGrab);
+    EXPECT_EQ(grab->GetHolderId(), 0);
+    // Struck where no blow of the warrior's reaches.
+    bool struck = false;
+    float apart = 0.0f;
+    for (int32_t i = 0; i < 2 * kStepsPerSecond && !struck; ++i)
+    {
+        world.Step();
+        const Entity* still = world->GetEntity(gruntId);
+        struck = still == nullptr || HealthOf(*still) < full;
+        apart = still != nullptr ? std::fabs(still->GetPosition().x - axe->GetPosition().x) : apart;
+    }
+    EXPECT_TRUE(struck) << "the spear missed the grunt";
+    EXPECT_GT(apart, 2.0f);
+    EXPECT_GT(grab->GetThrowCount(), 0);
+    EXPECT_TRUE(grab->WasLastThrowStrong());
+}
+
+// The floe over the second stretch of water: it stays afloat until a
+// warrior steps on, sinks a while later with the warrior on it, and rises
+// again after it has lain under.
+TEST_F(SampleFjordTest, TheFloeSinksUnderAWarriorAndRisesAgain)
+{
+    // Past the raft's stretch, before the floe's.
+    const float bankX = kColumn * 12.5f;
+    ChunkLevel level({sample::kFjordFloesChunk}, bankX);
+    ASSERT_TRUE(level.simulation);
+    Simulation& simulation = *level.simulation;
+    level.Step();
+    auto* destination = dynamic_cast<Destination*>(&simulation.GetDestination());
+    ASSERT_NE(destination, nullptr);
+    Chunk* floe = nullptr;
+    for (int32_t i = 0; i < destination->GetChunkCount() && floe == nullptr; ++i)
+    {
+        Chunk* chunk = destination->GetChunk(i);
+        floe = chunk != nullptr && chunk->GetTemplate().GetFilenameId() ==
+                                       SampleData::IdOf(sample::kFjordFloeChunk)
+                   ? chunk
+                   : nullptr;
+    }
+    ASSERT_NE(floe, nullptr);
+    const auto* sinking = dynamic_cast<const MovingBehaviourSinking*>(floe->GetBehaviour());
+    ASSERT_NE(sinking, nullptr);
+    // Nobody on it: it waits, afloat.
+    for (int32_t step = 0; step < 3 * kStepsPerSecond; ++step)
+    {
+        level.Step();
+    }
+    EXPECT_EQ(sinking->GetState(), MovingBehaviourSinking::Waiting);
+    const float afloat = floe->GetPosition().z;
+    // Onto its middle.
+    const float middle = floe->GetX() + kColumn;
+    ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+    bool aboard = false;
+    for (int32_t step = 0; step < 10 * kStepsPerSecond && !aboard; ++step)
+    {
+        walker.WalkTo(middle);
+        level.Step();
+        aboard = sinking->GetState() != MovingBehaviourSinking::Waiting;
+    }
+    ASSERT_TRUE(aboard) << "the floe never felt the warrior";
+    ASSERT_NE(level.Warrior(), nullptr);
+    level.Warrior()->GetInput().SetStick(Vector2(0.0f, 0.0f));
+    float lowest = afloat;
+    bool rose = false;
+    for (int32_t step = 0; step < 20 * kStepsPerSecond && !rose; ++step)
+    {
+        level.Step();
+        lowest = std::min(lowest, floe->GetPosition().z);
+        rose = lowest < afloat - 4.0f && sinking->GetState() == MovingBehaviourSinking::Waiting &&
+               floe->GetPosition().z > afloat - 0.1f;
+    }
+    EXPECT_LT(lowest, afloat - 4.0f) << "the floe did not sink";
+    EXPECT_TRUE(rose) << "the floe did not rise again";
 }
 
 TEST_F(SampleFjordTest, TheShamanBlinksAwayFromAWarriorWhoStaysClose)

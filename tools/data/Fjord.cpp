@@ -7,7 +7,7 @@
 //                               warrior comes near; a spear lies in the
 //                               snow to pick up and throw; at the god's
 //                               shrine a fish laid down is an offering
-//                               that the god answers with a haunch; a
+//                               that the god answers with a treasure; a
 //                               ram sleeps at the end of the strand, and
 //                               a warrior may climb on and ride it until
 //                               it has had enough and runs off.
@@ -48,6 +48,7 @@ constexpr uint8_t kYetiBoss = 216;
 constexpr uint8_t kGrabObject = 17;
 constexpr uint8_t kMountable = 20;
 constexpr uint8_t kGod = 102;
+constexpr uint8_t kPickup = 22;
 constexpr uint8_t kSpearItem = 201;
 constexpr uint8_t kTeleportAI = 210;
 constexpr uint8_t kGoatAI = 212;
@@ -257,8 +258,23 @@ formats::EntityRecord Fish()
                       40);
 }
 
+// The god's gift: what the god pays out reaches no one warrior, so it is a
+// treasure, counted for the whole party.
+formats::EntityRecord GodGift()
+{
+    formats::PickupRecord gift;
+    gift.version = 4;
+    gift.lifetime = 30.0f;
+    gift.blinkTime = 2.0f;
+    gift.treasureValue = 3;
+    return HostObject({{Ext::Visuals, Visuals("DATA:Puppets\\Items\\Treasure.puppet", 0.4f, false)},
+                       {Ext::Physics, Body(0.2f, 0.4f, kGroupNone, 0.3f)},
+                       {kPickup, formats::BuildPickupRecord(gift)}},
+                      30);
+}
+
 // The god's shrine: it takes a fish laid before it and answers with a
-// haunch's worth of health.
+// treasure for the party.
 formats::EntityRecord Shrine()
 {
     formats::GodRecord god;
@@ -266,7 +282,7 @@ formats::EntityRecord Shrine()
     god.godIndex = 0;
     god.progressFlag = kGodFlag;
     god.offerings = {kFishPath};
-    god.reward = HaunchPath();
+    god.reward = kGodGiftPath;
     return HostObject({{Ext::Visuals, Visuals(kShrinePuppet, 1.6f, false)},
                        {Ext::Physics, Body(0.7f, 2.2f, kGroupNone, 0.0f)},
                        {kGod, formats::BuildGodRecord(god)}},
@@ -420,7 +436,7 @@ std::vector<EntityEntry> FjordEntities()
     return {
         {kYetiPath, Yeti()},     {kGoatPath, Goat()},       {kSpearPath, Spear()},
         {kFishPath, Fish()},     {kShrinePath, Shrine()},   {kRamPath, Ram()},
-        {kShamanPath, Shaman()}, {kSeaGatePath, SeaGate()},
+        {kShamanPath, Shaman()}, {kSeaGatePath, SeaGate()}, {kGodGiftPath, GodGift()},
     };
 }
 

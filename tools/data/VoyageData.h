@@ -66,6 +66,8 @@ inline constexpr const char* kGoatPath = "DATA:Entities\\Creatures\\Goat.entity"
 inline constexpr const char* kSpearPath = "DATA:Entities\\Items\\Spear.entity";
 inline constexpr const char* kFishPath = "DATA:Entities\\Items\\Fish.entity";
 inline constexpr const char* kShrinePath = "DATA:Entities\\Objects\\Shrine.entity";
+// What the god pays out when it takes an offering: a treasure for the party.
+inline constexpr const char* kGodGiftPath = "DATA:Entities\\Items\\GodGift.entity";
 inline constexpr const char* kRamPath = "DATA:Entities\\Creatures\\Ram.entity";
 inline constexpr const char* kShamanPath = "DATA:Entities\\Enemies\\GoblinShaman.entity";
 // The gate at home that opens once the shore is cleared and leads to the

@@ -138,12 +138,38 @@ void GrabObjectExtension::Throw()
     {
         speed = -speed;
     }
+    if (m_strongThrow && !enemy)
+    {
+        LeaveThrower(m_holder, speed > 0.0f);
+    }
     if (m_physics != nullptr)
     {
         m_physics->SetVelocityX(speed);
         m_physics->SetVelocityZ(m_template->verticalThrowSpeed);
     }
     m_holder = 0;
+}
+
+void GrabObjectExtension::LeaveThrower(uint16_t throwerId, bool right)
+{
+    Simulation* simulation = GetSimulation();
+    const Entity* thrower = simulation != nullptr ? simulation->GetEntity(throwerId) : nullptr;
+    const auto* throwerBody =
+        thrower != nullptr
+            ? dynamic_cast<const PhysicsExtension*>(thrower->GetExtension(ExtensionType::Physics))
+            : nullptr;
+    if (throwerBody == nullptr || m_physics == nullptr)
+    {
+        return;
+    }
+    // Held over the thrower's head, it starts its flight at the front of the
+    // thrower's body, not inside it.
+    const float reach =
+        m_physics->GetPhysicsTemplate().halfWidth + throwerBody->GetPhysicsTemplate().halfWidth;
+    Entity& entity = *GetEntity();
+    Vector3 at = entity.GetPosition();
+    at.x = thrower->GetPosition().x + (right ? reach : -reach);
+    entity.SetPosition(at);
 }
 
 void GrabObjectExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* /*view*/)

@@ -4,7 +4,9 @@
 // it and the holder's inventory lets go of it with a throw; this extension
 // keeps the holder, puts the object in Held (23) while it is held, flies it
 // after a throw and makes a strong throw strike what it meets with its
-// impact attack. While it rests it shows a grab prompt.
+// impact attack. While it rests it shows a grab prompt. An object held over
+// its holder starts a strong throw at the front of the thrower's body, so
+// that the thrower is not the first thing it strikes.
 //
 // Record after the extension-template header: version byte (10 or 11;
 // another keeps the defaults), the impact's area attack, float throw speed,
@@ -101,6 +103,9 @@ private:
     void UpdatePrompt(ObjectId scene, RenderBuffer& buffer);
     void RemovePrompt(ObjectId scene, RenderBuffer& buffer);
     bool WantsPrompt() const;
+    // Moves the body out of the thrower's, to its front in the throw's
+    // direction.
+    void LeaveThrower(uint16_t throwerId, bool right);
 
     const GrabObjectExtensionTemplate* m_template;
     VisualsExtension* m_visuals = nullptr;
