@@ -16,6 +16,7 @@
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/Effects.h"
+#include "tools/data/Models.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
@@ -210,6 +211,7 @@ std::vector<ProceduralEntry> Procedurals()
     {
         out.push_back({d.path, DressingFile(d)});
     }
+    out.push_back({kLongboatShields, LongboatShields()});
     return out;
 }
 
