@@ -320,8 +320,8 @@ TEST_F(SampleModelsTest, CapesAndTheMooringLineSwingAsTheirPuppetsPlay)
             tailX.Add(end->tail.x);
             tailY.Add(end->tail.y);
             // Turned with its carrier, this would stay the same.
-            bend.Add(Degrees(std::remainder(end->transform.angle - carrier->transform.angle,
-                                            6.2831853f)));
+            bend.Add(Degrees(
+                std::remainder(end->transform.angle - carrier->transform.angle, 6.2831853f)));
         }
         EXPECT_GT(tailX.Span(), 0.02f) << "the chain's end does not move";
         EXPECT_GT(bend.Span(), 3.0f) << "the chain turns as one with " << c.carrier;

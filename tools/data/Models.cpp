@@ -249,9 +249,9 @@ std::vector<uint8_t> Shield()
         mesh.Quad(bossFoot[k], bossFoot[n], boss[n], boss[k]);
         mesh.Triangle(boss[k], boss[n], tip);
     }
-    return WriteModel(mesh, {Part(mesh, 0, static_cast<uint32_t>(mesh.indices.size()),
-                                  Material("DATA:Textures\\Puppets\\Weapons\\Shield.png", 1.0f,
-                                           1.0f, 1.0f))});
+    return WriteModel(
+        mesh, {Part(mesh, 0, static_cast<uint32_t>(mesh.indices.size()),
+                    Material("DATA:Textures\\Puppets\\Weapons\\Shield.png", 1.0f, 1.0f, 1.0f))});
 }
 
 // ---- The serpent ----------------------------------------------------------------
@@ -285,8 +285,8 @@ std::vector<uint8_t> Serpent()
         {
             const float a = 2.0f * kPi * static_cast<float>(side) / kSerpentSides;
             Vertex vertex;
-            vertex.position = spine + Vector3(0.0f, radius * std::cos(a), 0.0f) +
-                              across * (radius * std::sin(a));
+            vertex.position =
+                spine + Vector3(0.0f, radius * std::cos(a), 0.0f) + across * (radius * std::sin(a));
             vertex.u = static_cast<float>(side) / kSerpentSides;
             vertex.v = f * 2.0f;
             ring.push_back(mesh.Add(vertex));
@@ -329,8 +329,7 @@ std::vector<uint8_t> Serpent()
         centre = centre * (1.0f / kSerpentSides);
         for (uint32_t index : rings[k])
         {
-            mesh.vertices[index].normal =
-                NormalizeVector3(mesh.vertices[index].position - centre);
+            mesh.vertices[index].normal = NormalizeVector3(mesh.vertices[index].position - centre);
         }
     }
     mesh.vertices[tip].normal = NormalizeVector3(Vector3(1.0f, 0.0f, -0.2f));
@@ -420,9 +419,8 @@ std::vector<uint8_t> LongboatSceneTree()
 {
     formats::SceneFolderBody folder;
     folder.name = "Longboat";
-    return formats::BuildSceneTree(formats::SceneRecord(formats::SceneKind::Folder,
-                                                        formats::BuildSceneFolderBody(folder), {},
-                                                        LongboatScenery()));
+    return formats::BuildSceneTree(formats::SceneRecord(
+        formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {}, LongboatScenery()));
 }
 
 // A short post on the stern that rocks with the swell, and a line of four
@@ -439,9 +437,9 @@ PuppetEntry MooringLine()
     {
         const std::string name = "Line" + std::to_string(i);
         // The first length hangs from the post's head, pointing down.
-        p.parts.push_back(Swinging(BonePart(name, parent, i == 1 ? 0.35f : 0.22f, 0.0f,
-                                            i == 1 ? 180.0f : 0.0f, 0.22f),
-                                   1.0f, 0.04f));
+        p.parts.push_back(Swinging(
+            BonePart(name, parent, i == 1 ? 0.35f : 0.22f, 0.0f, i == 1 ? 180.0f : 0.0f, 0.22f),
+            1.0f, 0.04f));
         PartEntry image = ImagePart(name + "Image", name, rope, 0.11f, 0.0f, 90.0f, 0.24f, 0.12f);
         image.colour = 0xFFC8A070;
         p.parts.push_back(image);
