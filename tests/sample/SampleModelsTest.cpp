@@ -201,8 +201,8 @@ TEST_F(SampleModelsTest, TheLongboatSpawnsItsModelsAndLineAndCarriesThemAsItSail
     }
     EXPECT_EQ(spawned[SampleData::IdOf(sample::kLongboatModel)], 1);
     EXPECT_EQ(spawned[SampleData::IdOf(sample::kSerpentModel)], 1);
-    // A shield every metre of the eleven along the rail, both ends kept.
-    EXPECT_EQ(spawned[SampleData::IdOf(sample::kShieldModel)], 12);
+    // A shield a metre along the rail, from one end of its nine to the other.
+    EXPECT_EQ(spawned[SampleData::IdOf(sample::kShieldModel)], 10);
     EXPECT_EQ(spawned.size(), 3u);
     const int models = buffer.Count("SpawnModelMessage");
     // Every model is shown in the lanes' layer.
@@ -230,9 +230,11 @@ TEST_F(SampleModelsTest, TheLongboatSpawnsItsModelsAndLineAndCarriesThemAsItSail
         }
     }
     std::sort(along.begin(), along.end());
-    ASSERT_EQ(along.size(), 12u);
-    EXPECT_NEAR(along.front(), -1.5f, 1e-3f);
-    EXPECT_NEAR(along.back(), 9.5f, 1e-3f);
+    ASSERT_EQ(along.size(), 10u);
+    for (size_t i = 0; i < along.size(); ++i)
+    {
+        EXPECT_NEAR(along[i], -1.0f + static_cast<float>(i), 1e-3f);
+    }
 
     // The boat sails: everything it shows goes with it.
     buffer.Clear();

@@ -138,11 +138,11 @@ void ComputeNormals(Mesh& mesh, const Vector3& inside, const Vector3& axisMask)
 
 // ---- The hull -----------------------------------------------------------------
 
-constexpr float kHullStern = -5.0f;
-constexpr float kHullBow = 13.0f;
+constexpr float kHullStern = -3.0f;
+constexpr float kHullBow = 9.5f;
 constexpr float kHullMiddleDepth = 3.0f;
 constexpr float kHullBeam = 4.3f;
-constexpr int32_t kHullStations = 37;
+constexpr int32_t kHullStations = 29;
 constexpr int32_t kHullRows = 6;
 
 // Where the hull's skin lies at `t` along it (-1 stern, 1 bow) and `s` up
@@ -372,9 +372,12 @@ formats::ProceduralFileRecord LongboatShields()
     shield.version = 2;
     shield.model = kShieldModel;
     shield.spawnFlags = 6;
+    // Spread evenly from one end of the path to the other, about a metre
+    // apart.
     formats::RepeatBody repeat;
     repeat.version = 2;
-    repeat.spacing = 1.0f;
+    repeat.spacing = 0.95f;
+    repeat.mode = 1;
     repeat.keepFirst = true;
     repeat.keepLast = true;
     formats::ProceduralFileRecord file;
@@ -394,7 +397,7 @@ std::vector<formats::SceneElementRecord> LongboatScenery()
     formats::SceneProceduralBody shields;
     shields.version = 3;
     shields.procedural = kLongboatShields;
-    shields.endPosition = Vector3(11.0f, 0.0f, 0.0f);
+    shields.endPosition = Vector3(9.0f, 0.0f, 0.0f);
     shields.endRotation = Vector3();
     formats::SceneElementRecord line = formats::SceneRecord(
         formats::SceneKind::Puppet, {}, Vector3(kHullStern + 0.35f, kHullMiddleDepth, 1.25f));
@@ -410,7 +413,7 @@ std::vector<formats::SceneElementRecord> LongboatScenery()
         SceneModel(kSerpentModel, Vector3(kHullBow - 0.1f, kHullMiddleDepth, 1.55f)),
         formats::SceneRecord(formats::SceneKind::Procedural,
                              formats::BuildSceneProceduralBody(shields),
-                             Vector3(-1.5f, kHullMiddleDepth - kHullBeam - 0.12f, -0.12f)),
+                             Vector3(-1.0f, kHullMiddleDepth - kHullBeam - 0.12f, -0.12f)),
         line,
     };
 }
@@ -440,7 +443,7 @@ PuppetEntry MooringLine()
         p.parts.push_back(Swinging(
             BonePart(name, parent, i == 1 ? 0.35f : 0.22f, 0.0f, i == 1 ? 180.0f : 0.0f, 0.22f),
             1.0f, 0.04f));
-        PartEntry image = ImagePart(name + "Image", name, rope, 0.11f, 0.0f, 90.0f, 0.24f, 0.12f);
+        PartEntry image = ImagePart(name + "Image", name, rope, 0.11f, 0.0f, 90.0f, 0.24f, 0.4f);
         image.colour = 0xFFC8A070;
         p.parts.push_back(image);
         p.drawOrder.push_back(name + "Image");

@@ -46,8 +46,8 @@ struct ModelEntry
 
 std::vector<ModelEntry> Models();
 
-// The row of shields along the longboat's rail: a shield every metre of the
-// path it is run along.
+// The row of shields along the longboat's rail: shields about a metre apart
+// from one end of the path it is run along to the other.
 formats::ProceduralFileRecord LongboatShields();
 
 // What the longboat's chunk shows besides its deck: the hull, the serpent,
