@@ -10,9 +10,9 @@
 #
 # The tour draws only the half second before each capture, so it runs about
 # as fast as the game plays rather than dozens of times slower. "short" plays
-# the short picture tour instead (PicturesTest: the tutorial, then the shore
-# ended as its end node would, which brings the voyage end), a minute or two,
-# which takes no crab and no store.
+# the short picture tour instead (PicturesTest: the tutorial, the longboat
+# sailing to the shore, then the shore ended as its end node would, which
+# brings the voyage end), a minute or two, which takes no crab and no store.
 # The tour is built in the release flavour by default; "test" uses the
 # sanitizer build under build/test instead.
 set -euo pipefail
@@ -28,7 +28,7 @@ case "${2:-}" in
   "") ;;
   short)
     tour='PicturesTest.TheTitleTheCharacterSelectAFightAndTheVoyageEnd'
-    names='title character-select fight map voyage-end'
+    names='title character-select fight map longboat voyage-end'
     ;;
   *) echo "pictures: unknown tour '$2' (short or none)" >&2; exit 2 ;;
 esac

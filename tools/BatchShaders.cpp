@@ -4,6 +4,46 @@
 namespace tools
 {
 
+// Ambient, one directional light with its shadow map, up to eight omni
+// lights.
+const char* LightingFunction()
+{
+    return R"GLSL(vec3 Lighting(vec3 position, vec3 normal)
+{
+    vec3 light = ambientColor.rgb;
+    float lit = 1.0;
+    vec4 shadow = vec4(position, 1.0) * directionalTransform;
+    if (shadow.w > 0.0)
+    {
+        vec3 p = shadow.xyz / shadow.w;
+        vec2 uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+        {
+            lit = p.z - directionalShadowBias > texture(directionalDepthTexture, uv).r ? 0.0 : 1.0;
+        }
+    }
+    light += directionalColor.rgb * max(dot(normal, -directionalDirection.xyz), 0.0) * lit;
+    for (int i = 0; i < min(nrOmnis, 8); ++i)
+    {
+        vec3 toLight = omniPositions[i].xyz - position;
+        float reach = clamp(1.0 - length(toLight) / max(omniPositions[i].w, 0.0001), 0.0, 1.0);
+        light += omniColors[i].rgb * pow(reach, max(omniFalloffs[i].x, 0.0001));
+    }
+    return light;
+}
+)GLSL";
+}
+
+std::vector<ShaderValue> LightingValues()
+{
+    using T = ShaderValueType;
+    return {{"ambientColor", T::Vec4},           {"directionalTransform", T::Mat4},
+            {"directionalDirection", T::Vec4},   {"directionalColor", T::Vec4},
+            {"directionalShadowBias", T::Float}, {"nrOmnis", T::Int},
+            {"omniPositions", T::Vec4, 8},       {"omniColors", T::Vec4, 8},
+            {"omniFalloffs", T::Vec4, 8}};
+}
+
 namespace
 {
 
@@ -73,42 +113,6 @@ const char* const kQuadColor = R"GLSL(vec4 QuadColor()
 const char* const kQuadOutput =
     "outColor = vec4(color.rgb * color.a + interpolationColor.rgb * (1.0 - color.a), color.a);\n";
 
-// Ambient, one directional light with its shadow map, up to eight omni
-// lights.
-const char* const kLighting = R"GLSL(vec3 Lighting(vec3 position, vec3 normal)
-{
-    vec3 light = ambientColor.rgb;
-    float lit = 1.0;
-    vec4 shadow = vec4(position, 1.0) * directionalTransform;
-    if (shadow.w > 0.0)
-    {
-        vec3 p = shadow.xyz / shadow.w;
-        vec2 uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
-        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
-        {
-            lit = p.z - directionalShadowBias > texture(directionalDepthTexture, uv).r ? 0.0 : 1.0;
-        }
-    }
-    light += directionalColor.rgb * max(dot(normal, -directionalDirection.xyz), 0.0) * lit;
-    for (int i = 0; i < min(nrOmnis, 8); ++i)
-    {
-        vec3 toLight = omniPositions[i].xyz - position;
-        float reach = clamp(1.0 - length(toLight) / max(omniPositions[i].w, 0.0001), 0.0, 1.0);
-        light += omniColors[i].rgb * pow(reach, max(omniFalloffs[i].x, 0.0001));
-    }
-    return light;
-}
-)GLSL";
-
-std::vector<ShaderValue> LightingValues()
-{
-    return {{"ambientColor", T::Vec4},           {"directionalTransform", T::Mat4},
-            {"directionalDirection", T::Vec4},   {"directionalColor", T::Vec4},
-            {"directionalShadowBias", T::Float}, {"nrOmnis", T::Int},
-            {"omniPositions", T::Vec4, 8},       {"omniColors", T::Vec4, 8},
-            {"omniFalloffs", T::Vec4, 8}};
-}
-
 ShaderDescription QuadBatchShader()
 {
     ShaderDescription d;
@@ -140,7 +144,7 @@ ShaderDescription QuadBatchShaderWithLighting()
     d.textures.push_back({"directionalDepthTexture", Stage::Pixel, 1, 2});
     d.vertexBody += "vWorld = (vec4(POSITION0, 1.0) * world).xyz;\n"
                     "vNormal = (vec4(NORMAL0, 0.0) * world).xyz;\n";
-    d.pixelFunctions += kLighting;
+    d.pixelFunctions += LightingFunction();
     d.pixelBody = std::string("vec4 color = QuadColor();\n"
                               "vec3 normal = length(vNormal) > 0.0 ? normalize(vNormal) : "
                               "vec3(0.0, 0.0, -1.0);\n"

@@ -31,6 +31,7 @@
 #include "tools/TextureGenerator.h"
 #include "tools/ToolCommon.h"
 #include "tools/data/Effects.h"
+#include "tools/data/Models.h"
 #include "tools/data/SampleTemplates.h"
 #include "tools/data/SceneryLater.h"
 
@@ -484,6 +485,15 @@ std::string MakeEffects(std::vector<DataFile>& out, SampleDataCounts& counts)
     return "";
 }
 
+std::string MakeModels(std::vector<DataFile>& out, SampleDataCounts& /*counts*/)
+{
+    for (sample::ModelEntry& model : sample::Models())
+    {
+        out.emplace_back(AfterData(model.path), std::move(model.file));
+    }
+    return "";
+}
+
 std::string MiB(uint64_t bytes)
 {
     char text[32];
@@ -499,7 +509,7 @@ std::string MakeSampleFiles(SampleFiles& files, SampleDataCounts& counts)
     counts = SampleDataCounts();
     std::vector<DataFile>& archive = files.archive;
     for (auto make : {&MakeLocalisation, &MakeFonts, &MakeTextures, &MakeShaders, &MakePuppets,
-                      &MakeScreens, &MakeTemplates, &MakeEffects})
+                      &MakeScreens, &MakeTemplates, &MakeEffects, &MakeModels})
     {
         if (std::string problem = make(archive, counts); !problem.empty())
         {

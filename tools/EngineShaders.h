@@ -24,6 +24,14 @@ namespace tools
 // Every shader of the set, in file-name order.
 std::vector<ShaderDescription> EngineShaderSet();
 
+// What every lit shader computes its light with: the GLSL function
+// `vec3 Lighting(vec3 worldPosition, vec3 worldNormal)` (ambient, the
+// directional light with its shadow map, up to eight omni lights) and the
+// values it reads, which the engine sets from the scene's lighting. A shader
+// that uses it also binds "directionalDepthTexture".
+const char* LightingFunction();
+std::vector<ShaderValue> LightingValues();
+
 // The parts of the set, defined in their own files.
 std::vector<ShaderDescription> BatchShaders();
 std::vector<ShaderDescription> PostEffectShaders();

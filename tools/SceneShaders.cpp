@@ -146,6 +146,41 @@ outColor = vec4(ShaftColor.rgb * glow, glow);
     return d;
 }
 
+// A model drawn from a model file: position, normal and texture
+// coordinates (32 bytes a vertex). Its material gives the texture and a
+// colour it is multiplied by; the scene's lights shade it. Both sides are
+// drawn, so a hull or a shield looks whole from behind as well; a face seen
+// from behind is lit as the side that faces the camera, whichever way its
+// triangles wind.
+ShaderDescription ModelWithLighting()
+{
+    ShaderDescription d;
+    d.name = "ModelWithLighting";
+    d.state = {2, 1, 0, 1, 1, 1};
+    d.inputs = {{"POSITION", 0, Format::Rgb32Float, true},
+                {"NORMAL", 0, Format::Rgb32Float, true},
+                {"TEXCOORD", 0, Format::Rg32Float, true}};
+    d.varyings = {{"vec2", "vUv"}, {"vec3", "vWorld"}, {"vec3", "vNormal"}};
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}, {"world", T::Mat4}}},
+                {Stage::Pixel, 0, LightingValues()}};
+    d.blocks[1].values.push_back({"cameraPosition", T::Vec3});
+    d.blocks[1].values.push_back({"DiffuseColor", T::Vec4});
+    d.textures = {{"TextureMap", Stage::Pixel, 0, 1},
+                  {"directionalDepthTexture", Stage::Pixel, 1, 2}};
+    d.vertexBody = R"GLSL(vUv = TEXCOORD0;
+vWorld = (vec4(POSITION0, 1.0) * world).xyz;
+vNormal = (vec4(NORMAL0, 0.0) * world).xyz;
+gl_Position = vec4(POSITION0, 1.0) * wvp;
+)GLSL";
+    d.pixelFunctions = LightingFunction();
+    d.pixelBody = R"GLSL(vec4 albedo = texture(TextureMap, vUv) * DiffuseColor;
+vec3 normal = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0, -1.0, 0.0);
+normal = dot(normal, cameraPosition - vWorld) < 0.0 ? -normal : normal;
+outColor = vec4(albedo.rgb * Lighting(vWorld, normal), 1.0);
+)GLSL";
+    return d;
+}
+
 // The sky box: its texture as it is.
 ShaderDescription AlbedoTexture()
 {
@@ -209,7 +244,8 @@ outColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / max(Gamma, 0.01))), 1.0);
 std::vector<ShaderDescription> SceneShaders()
 {
     return {ModelDepthShader(), Water(),         Lava(),
-            LightShaft(),       AlbedoTexture(), PostProcessFullScreenFXAA()};
+            LightShaft(),       AlbedoTexture(), PostProcessFullScreenFXAA(),
+            ModelWithLighting()};
 }
 
 } // namespace tools

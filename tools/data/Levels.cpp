@@ -42,6 +42,7 @@
 
 #include "formats/LevelWriters.h"
 #include "formats/SceneElementWriter.h"
+#include "tools/data/Models.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
@@ -246,6 +247,7 @@ formats::ChunkFileRecord Longboat()
 {
     formats::ChunkFileRecord boat =
         Stretch(5, "DATA:Lanes\\Deck.lane", {}, {}, "DATA:LightingSetups\\Dusk.lightingsetup");
+    boat.scene = LongboatSceneTree();
     boat.movingKind = 1;
     boat.drivingFloor = 1;
     boat.allPlayersAboard = 1;

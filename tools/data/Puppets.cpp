@@ -14,6 +14,7 @@
 // role must have), and give it those animations.
 #include <string>
 
+#include "tools/data/Models.h"
 #include "tools/data/PuppetMakers.h"
 #include "tools/data/PuppetPhysics.h"
 #include "tools/data/VoyageData.h"
@@ -72,6 +73,8 @@ std::vector<PuppetEntry> PropPuppets()
         TreasureOMatic(),
         // What falls from a dying archer.
         ArcherGear(),
+        // The line hanging from the longboat's stern post.
+        MooringLine(),
         // Icons of the equipment the stores sell.
         ItemIcon("DATA:Puppets\\Items\\Helmet.puppet", std::string(helmets) + "Helmet.png", 0.7f,
                  0),

@@ -16,6 +16,7 @@
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
 #include "tools/data/Effects.h"
+#include "tools/data/Models.h"
 #include "tools/data/SceneryLater.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
@@ -215,6 +216,7 @@ std::vector<ProceduralEntry> Procedurals()
     {
         out.push_back(std::move(entry));
     }
+    out.push_back({kLongboatShields, LongboatShields()});
     return out;
 }
 

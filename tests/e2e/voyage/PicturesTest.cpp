@@ -164,7 +164,8 @@ bool TheResultsWait(App* game)
 
 // The README's pictures of a short tour, saved in FJ_E2E_PICTURES (the test
 // is skipped without it; scripts/pictures.sh runs it): the title, the
-// character select, the tutorial's fight, the map, then the voyage end. The whole
+// character select, the tutorial's fight, the map, the longboat the crew
+// sails to the shore in, then the voyage end. The whole
 // voyage's script cannot yet beat the shore's crab, so this run sails to the
 // shore, lands, and ends the level there as its end node would, which brings
 // the voyage end with its results.
@@ -180,6 +181,7 @@ TEST(PicturesTest, TheTitleTheCharacterSelectAFightAndTheVoyageEnd)
 wait 1.5
 press Enter until state InGame
 wait 3
+capture longboat
 sync shore-won
 wait state VoyageEnd
 sync results-wait
@@ -197,8 +199,8 @@ close
         },
         &game);
     EXPECT_EQ(report.failure, "") << report.Summary();
-    for (const char* name :
-         {"title.png", "character-select.png", "fight.png", "map.png", "voyage-end.png"})
+    for (const char* name : {"title.png", "character-select.png", "fight.png", "map.png",
+                             "longboat.png", "voyage-end.png"})
     {
         EXPECT_TRUE(fs::exists(fs::path(folder) / name)) << name;
     }

@@ -202,7 +202,7 @@ TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
             }
         }
     }
-    EXPECT_EQ(files, 24);
+    EXPECT_EQ(files, 25);
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The models of the sample data and the longboat they dress (Models.cpp).
+//
+//   Longboat.model  the hull under the longboat's deck, planked, with a
+//                   painted band along its gunwale (two sub-meshes, two
+//                   materials)
+//   Shield.model    a round shield; the longboat's procedural dressing hangs
+//                   a row of them along its rail
+//   Serpent.model   the carved serpent on the prow, a skinned mesh: the
+//                   neck on bone "Neck", the head on bone "Head"
+//
+// Every model is drawn with the lit model shader, so the lighting setup of
+// the chunk it stands in shades it. The files carry their geometry (the
+// block after the bones): position, normal and texture coordinates.
+//
+// The longboat also carries a mooring line hanging from its stern post: a
+// puppet whose rope is a chain of swinging bones, kept moving by the post's
+// slow rocking with the swell.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/ProceduralWriter.h"
+#include "formats/SceneElementWriter.h"
+#include "tools/data/SampleData.h"
+
+namespace tools::sample
+{
+
+inline constexpr const char* kModelShader = "DATA:Shaders\\ModelWithLighting.shader";
+inline constexpr const char* kLongboatModel = "DATA:Models\\Longboat.model";
+inline constexpr const char* kShieldModel = "DATA:Models\\Shield.model";
+inline constexpr const char* kSerpentModel = "DATA:Models\\Serpent.model";
+inline constexpr const char* kLongboatShields = "DATA:Procedural\\LongboatShields.procedural";
+inline constexpr const char* kMooringLinePuppet = "DATA:Puppets\\Scenes\\MooringLine.puppet";
+
+// The serpent's bones.
+inline constexpr const char* kSerpentNeckBone = "Neck";
+inline constexpr const char* kSerpentHeadBone = "Head";
+
+struct ModelEntry
+{
+    std::string path; // "DATA:Models\...model"
+    std::vector<uint8_t> file;
+};
+
+std::vector<ModelEntry> Models();
+
+// The row of shields along the longboat's rail: shields about a metre apart
+// from one end of the path it is run along to the other.
+formats::ProceduralFileRecord LongboatShields();
+
+// What the longboat's chunk shows besides its deck: the hull, the serpent,
+// the shields and the mooring line, in the chunk's own coordinates; and the
+// chunk's scene tree of them (the longboat places no entities).
+std::vector<formats::SceneElementRecord> LongboatScenery();
+std::vector<uint8_t> LongboatSceneTree();
+
+PuppetEntry MooringLine();
+
+} // namespace tools::sample
