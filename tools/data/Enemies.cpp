@@ -17,6 +17,7 @@
 // The crab keeps its own health and body parts; its entity carries only the
 // boss record and the flash it shows when hit. Every boss is immune to
 // blunt blows, so the hammer's warrior cannot hurt it.
+#include "formats/CreatureWriters.h"
 #include "formats/EnemyWriters.h"
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetPhysics.h"
@@ -44,9 +45,14 @@ struct SoldierTuning
     // Coins spilled where it falls: a crew that beats a raid can pay the
     // smith for one thing.
     int32_t coins = 0;
+    // Beaten, it reels stunned this long before it falls; 0: it falls at once.
+    float stunTime = 0.0f;
+    // How long it lies once knocked off its feet.
+    float layTime = 0.8f;
 };
 
 constexpr const char* kArcherPuppet = "DATA:Puppets\\Enemies\\Archer.puppet";
+constexpr uint8_t kGrabObject = 17;
 
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
 {
@@ -104,12 +110,14 @@ formats::Bytes EnemyHealth(const SoldierTuning& s)
     health.baseStamina = 1.0f + static_cast<float>(s.weightClass);
     health.staminaRegenerationFactor = 0.5f;
     health.staminaRegenerationTime = 1.5f;
-    health.knockDownLayTime = 0.8f;
+    health.knockDownLayTime = s.layTime;
     health.invulnerableWhileDown = true;
     health.showHealthBar = true;
     health.weightClass = s.weightClass;
     health.hitReactionTime = 0.35f;
     health.scaleHealthByPlayers = true;
+    health.stunInsteadOfDeath = s.stunTime > 0.0f;
+    health.stunTime = s.stunTime > 0.0f ? s.stunTime : health.stunTime;
     // Lies still a moment after its last blow, then is gone.
     health.deathTime = 1.5f;
     health.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
@@ -210,6 +218,8 @@ SoldierTuning GruntTuning()
     s.blow = 0.35f;
     s.reach = 1.2f;
     s.coins = 4;
+    // Long enough for a warrior to walk up and take hold of it.
+    s.layTime = 1.8f;
     return s;
 }
 
@@ -248,7 +258,17 @@ formats::EntityRecord Grunt()
     ai.approachDistance = 1.3f;
     ai.rejoinAfterHit = true;
     ai.leapIn = true;
-    return EnemyRecord(s.puppet, s, GruntTree(s), kMeleeAI, formats::BuildMeleeAIRecord(ai), 2);
+    formats::EntityRecord record =
+        EnemyRecord(s.puppet, s, GruntTree(s), kMeleeAI, formats::BuildMeleeAIRecord(ai), 2);
+    // A grunt knocked off its feet can be taken hold of: struck while held,
+    // slammed, or thrown, striking whoever it lands among.
+    formats::GrabObjectRecord grab;
+    grab.version = 11;
+    grab.impact = Sweep(0.6f, 0.05f, Blow{kDamageBlunt, s.blow, 3.0f}, 1.0f);
+    grab.impactDestroys = false;
+    grab.impactWhenDead = false;
+    record.extensions.push_back({kGrabObject, formats::BuildGrabObjectRecord(grab)});
+    return record;
 }
 
 // ---- The brute -----------------------------------------------------------------
@@ -268,6 +288,7 @@ SoldierTuning BruteTuning()
     s.hit = 0.6f;
     s.end = 1.1f;
     s.coins = 10;
+    s.stunTime = 2.0f;
     return s;
 }
 
