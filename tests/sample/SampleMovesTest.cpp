@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Rng.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/CreatureStates.h"
+#include "game/characters/ValkStoneExtension.h"
+#include "game/characters/WakeExtension.h"
 #include "game/enemies/ObjectSupport.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
 #include "sample/SampleWorld.h"
 #include "tools/data/SampleTemplates.h"
 
@@ -179,7 +184,7 @@ TEST_F(SampleMovesTest, TheChestSetDownFromAboveLandsHardThenWaits)
 
 // The signal fire, in the lane the crew walks up the shore's landing, wakes
 // as a warrior passes it one lane off, burns, and dies down once they have
-// gone on.
+// gone on; while it burns it is a valk stone at which the fallen come back.
 TEST_F(SampleMovesTest, TheSignalFireWakesAsAWarriorPassesAndDiesDownAfter)
 {
     SampleWorld world;
@@ -188,19 +193,73 @@ TEST_F(SampleMovesTest, TheSignalFireWakesAsAWarriorPassesAndDiesDownAfter)
     Entity* axe = world.SpawnPlayer(kAxe, {18.0f, 0.0f, 0.0f});
     ASSERT_NE(axe, nullptr);
     ASSERT_TRUE(world.Settle(*axe));
-    StateLog log({fire->GetId()});
+    const uint16_t fireId = fire->GetId();
+    const auto* stone =
+        dynamic_cast<const ValkStoneExtension*>(fire->GetExtension(ExtensionType::ValkStone));
+    ASSERT_NE(stone, nullptr);
+    EXPECT_FALSE(stone->IsActive());
+    StateLog log({fireId});
     ScriptedWarrior warrior(*world, axe->GetId(), 1.4f);
+    bool stoneActive = false;
     for (int32_t i = 0; i < 12 * kStepsPerSecond; ++i)
     {
         warrior.WalkTo(34.0f);
         log.Step(world);
+        stoneActive = stoneActive || stone->IsActive();
     }
+    EXPECT_TRUE(stoneActive) << "the fire burned but was no valk stone";
     for (const int32_t state :
          {ObjectStateId::ReactivePropActivate, ObjectStateId::ReactivePropActiveIdle,
           ObjectStateId::ReactivePropDeactivate})
     {
         EXPECT_TRUE(log.Saw(0, state)) << "the fire never entered state " << state;
     }
+}
+
+// A grunt sent to a spawn point of the leap's wake type comes down from the
+// rocks: its leap, drawn from the grunt's wake list, starts up and behind the
+// point, runs its Wake state, and leaves a grunt standing on the point.
+TEST_F(SampleMovesTest, AGruntLeapsDownOntoASpawnPointOfTheLeapsWakeType)
+{
+    const EntityTemplate* grunt = SampleData::EntityTemplateOf(sample::GruntPath());
+    ASSERT_NE(grunt, nullptr);
+    const auto* variants = dynamic_cast<const WakeTypeExtensionTemplate*>(
+        grunt->GetExtensionTemplate(ExtensionType::WakeType));
+    ASSERT_NE(variants, nullptr);
+    ASSERT_TRUE(variants->HasVariant(1));
+    Rng rng(7);
+    const EntityTemplate* leap = variants->PickVariant(1, rng);
+    ASSERT_EQ(leap, SampleData::EntityTemplateOf(sample::GruntLeapPath()));
+
+    SampleWorld world;
+    const Vector3 point(24.0f, 6.0f, 0.0f);
+    uint16_t id = 0;
+    Entity* entity = nullptr;
+    ASSERT_TRUE(world->SpawnEntityGet(id, leap, point, entity));
+    ASSERT_NE(entity, nullptr);
+    auto* wake = dynamic_cast<Wake*>(entity->FindState(CharacterStateId::Wake));
+    ASSERT_NE(wake, nullptr);
+    wake->SetReplacementTemplate(grunt);
+    world.Step();
+    ASSERT_NE(world->GetEntity(id), nullptr);
+    EXPECT_EQ(StateOf(*world->GetEntity(id)), CharacterStateId::Wake);
+    EXPECT_GT(world->GetEntity(id)->GetPosition().z, point.z + 1.0f) << "it starts up high";
+    // The leap's entity (and its Wake state) is gone once replaced.
+    const Entity* landed = nullptr;
+    for (int32_t i = 0; i < kStepsPerSecond && landed == nullptr; ++i)
+    {
+        world.Step();
+        std::vector<Entity*> found;
+        world->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+        for (const Entity* candidate : found)
+        {
+            landed = candidate->GetTemplate() == grunt ? candidate : landed;
+        }
+    }
+    ASSERT_NE(landed, nullptr) << "the leap left no grunt behind";
+    EXPECT_EQ(landed->GetTemplate(), grunt);
+    EXPECT_NEAR(landed->GetPosition().x, point.x, 0.5f);
+    EXPECT_EQ(landed->GetLane(), 3);
 }
 
 } // namespace

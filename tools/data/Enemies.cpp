@@ -19,6 +19,7 @@
 // blunt blows, so the hammer's warrior cannot hurt it.
 #include "formats/CreatureWriters.h"
 #include "formats/EnemyWriters.h"
+#include "formats/InteractionWriters.h"
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetPhysics.h"
 #include "tools/data/TemplateMakers.h"
@@ -53,6 +54,10 @@ struct SoldierTuning
 
 constexpr const char* kArcherPuppet = "DATA:Puppets\\Enemies\\Archer.puppet";
 constexpr uint8_t kGrabObject = 17;
+constexpr uint8_t kWake = 13;
+constexpr uint8_t kWakeType = 19;
+// The spawn points' wake type of a leap down from above.
+constexpr int32_t kWakeLeap = 1;
 
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
 {
@@ -268,6 +273,34 @@ formats::EntityRecord Grunt()
     grab.impactDestroys = false;
     grab.impactWhenDead = false;
     record.extensions.push_back({kGrabObject, formats::BuildGrabObjectRecord(grab)});
+    // At a spawn point that asks for it, it leaps down into the fight.
+    record.extensions.push_back({kWakeType, formats::BuildWakeTypeBody({GruntLeapPath()})});
+    return record;
+}
+
+// The grunt's leap: from above and behind the spawn point down onto it, in
+// its leaping strike's pose, facing the crew; the grunt itself stands where
+// it lands.
+formats::EntityRecord GruntLeap()
+{
+    const SoldierTuning s = GruntTuning();
+    formats::WakeRecord wake;
+    wake.duration = 0.6f;
+    wake.animation = "Action01";
+    wake.facingMode = 0;
+    wake.offsetX = 2.5f;
+    wake.offsetZ = 3.0f;
+    wake.wakeType = kWakeLeap;
+    formats::EntityRecord record;
+    record.version = 7;
+    record.extensions = {
+        {Ext::Visuals, EnemyVisuals(s.puppet, s.halfWidth * 3.0f)},
+        {kWake, formats::BuildWakeBody(wake)},
+    };
+    record.kind = kKindEnemy;
+    record.relevanceMargin = 4.0f;
+    record.replicationMode = kReplicatedFixedOwner;
+    record.replicationPriority = 100;
     return record;
 }
 
@@ -477,6 +510,10 @@ const char* GruntPath()
 {
     return "DATA:Entities\\Enemies\\Grunt.entity";
 }
+const char* GruntLeapPath()
+{
+    return "DATA:Entities\\Enemies\\GruntLeap.entity";
+}
 const char* BrutePath()
 {
     return "DATA:Entities\\Enemies\\Brute.entity";
@@ -505,6 +542,7 @@ std::vector<EntityEntry> EnemyEntities()
 {
     std::vector<EntityEntry> out = {
         {GruntPath(), Grunt()},
+        {GruntLeapPath(), GruntLeap()},
         {BrutePath(), Brute()},
         {ArcherPath(), Archer()},
         {CrabBossPath(), CrabBoss()},

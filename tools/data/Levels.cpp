@@ -306,7 +306,8 @@ formats::ChunkFileRecord ShoreRaid()
         // Inside the locked view, so that the warriors can reach whoever
         // stands there.
         point.position = Vector3(end - 7.0f, 2.0f * static_cast<float>(lane), 0.0f);
-        point.wakeType = 0;
+        // Grunts leap down into the back lane from the rocks above it.
+        point.wakeType = lane == 3 ? 1 : 0;
         raiders.points.push_back(point);
     }
     raiders.killsToContinue = 99;
