@@ -12,7 +12,6 @@
 #include "core/Rng.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CreatureStates.h"
-#include "game/characters/ValkStoneExtension.h"
 #include "game/characters/WakeExtension.h"
 #include "game/enemies/ObjectSupport.h"
 #include "game/objects/Entity.h"
@@ -184,7 +183,7 @@ TEST_F(SampleMovesTest, TheChestSetDownFromAboveLandsHardThenWaits)
 
 // The signal fire, in the lane the crew walks up the shore's landing, wakes
 // as a warrior passes it one lane off, burns, and dies down once they have
-// gone on; while it burns it is a valk stone at which the fallen come back.
+// gone on.
 TEST_F(SampleMovesTest, TheSignalFireWakesAsAWarriorPassesAndDiesDownAfter)
 {
     SampleWorld world;
@@ -193,21 +192,13 @@ TEST_F(SampleMovesTest, TheSignalFireWakesAsAWarriorPassesAndDiesDownAfter)
     Entity* axe = world.SpawnPlayer(kAxe, {18.0f, 0.0f, 0.0f});
     ASSERT_NE(axe, nullptr);
     ASSERT_TRUE(world.Settle(*axe));
-    const uint16_t fireId = fire->GetId();
-    const auto* stone =
-        dynamic_cast<const ValkStoneExtension*>(fire->GetExtension(ExtensionType::ValkStone));
-    ASSERT_NE(stone, nullptr);
-    EXPECT_FALSE(stone->IsActive());
-    StateLog log({fireId});
+    StateLog log({fire->GetId()});
     ScriptedWarrior warrior(*world, axe->GetId(), 1.4f);
-    bool stoneActive = false;
     for (int32_t i = 0; i < 12 * kStepsPerSecond; ++i)
     {
         warrior.WalkTo(34.0f);
         log.Step(world);
-        stoneActive = stoneActive || stone->IsActive();
     }
-    EXPECT_TRUE(stoneActive) << "the fire burned but was no valk stone";
     for (const int32_t state :
          {ObjectStateId::ReactivePropActivate, ObjectStateId::ReactivePropActiveIdle,
           ObjectStateId::ReactivePropDeactivate})

@@ -33,7 +33,6 @@ constexpr uint8_t kPickup = 22;
 constexpr uint8_t kTreasureChest = 101;
 constexpr uint8_t kContextTarget = 103;
 constexpr uint8_t kReactiveProp = 106;
-constexpr uint8_t kValkStone = 5;
 constexpr uint8_t kTreasureInfo = 107;
 constexpr uint8_t kBoatTreasureDisplay = 108;
 constexpr uint8_t kStore = 109;
@@ -297,13 +296,10 @@ formats::EntityRecord SignalFire()
     fire.hasAttack = false;
     fire.attack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
     fire.triggeredByTriggerEntities = false;
-    // A beacon to the valkyries too: while it burns, fallen warriors may
-    // come back.
     return LocalObject(
         {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\SignalFire.puppet", 1.0f)},
          {Ext::Physics, ObjectBody(0.4f, 1.2f, true)},
-         {kReactiveProp, formats::BuildReactivePropRecord(fire)},
-         {kValkStone, formats::BuildVersionOnlyRecord()}});
+         {kReactiveProp, formats::BuildReactivePropRecord(fire)}});
 }
 
 // ---- The treasure rack -----------------------------------------------------------
