@@ -15,6 +15,7 @@
 
 #include "CaptureLookahead.h"
 #include "ShellTestKit.h"
+#include "TourMoves.h"
 #include "app/PlatformServices.h"
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/FrameCapture.h"
@@ -300,6 +301,13 @@ struct Run
         int32_t still = 0;
         int32_t bashing = 0;
         float lastX = 0.0f;
+        // The move under way (TourMoves.h), its next frame, and what of it
+        // the pad holds down.
+        TourMove move = TourMove::Strike;
+        int32_t moveFrame = 0;
+        MoveControls held;
+        // Frames of light blows still to come before the next move.
+        int32_t rest = 0;
     };
     std::array<Steering, PlayerSlots::kSlotCount> steering{};
 
@@ -314,7 +322,8 @@ struct Run
         }
     }
 
-    void SetSteering(Steering& st, int32_t along, int32_t across, bool strike)
+    void SetSteering(Steering& st, int32_t along, int32_t across, bool strike,
+                     const MoveControls& controls = {})
     {
         if (st.controller == 8)
         {
@@ -338,10 +347,27 @@ struct Run
                 SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY,
                                            static_cast<Sint16>(-across * 32767));
             }
-            if (st.strike != strike)
+            const bool x = strike || controls.attack;
+            if ((st.strike || st.held.attack) != x)
             {
-                SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, strike ? 1 : 0);
+                SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, x ? 1 : 0);
             }
+            if (st.held.special != controls.special)
+            {
+                SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y,
+                                             controls.special ? 1 : 0);
+            }
+            if (st.held.grab != controls.grab)
+            {
+                SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+                                           controls.grab ? 32767 : 0);
+            }
+            if (st.held.guard != controls.guard)
+            {
+                SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+                                           controls.guard ? 32767 : 0);
+            }
+            st.held = controls;
         }
         st.along = along;
         st.across = across;
@@ -375,7 +401,20 @@ struct Run
         int32_t along = 0;
         int32_t across = 0;
         bool strike = false;
-        if (st.bashing > 0)
+        MoveControls controls;
+        st.rest = std::max(st.rest - 1, 0);
+        if (st.move != TourMove::Strike)
+        {
+            // A move once begun is played to its end, wherever the aim went.
+            controls = MoveFrame(st.move, st.moveFrame);
+            if (++st.moveFrame >= MoveFrames(st.move))
+            {
+                st.move = TourMove::Strike;
+                st.moveFrame = 0;
+                st.rest = kFramesBetweenMoves;
+            }
+        }
+        else if (st.bashing > 0)
         {
             --st.bashing;
             strike = StrikeBeat(st);
@@ -413,11 +452,22 @@ struct Run
             {
                 st.facing = want != 0 ? want : st.facing;
                 st.turning = 0;
-                strike = aim.strike && StrikeBeat(st);
+                if (aim.move != TourMove::Strike && st.controller != 8 && st.rest == 0 &&
+                    MoveFrames(aim.move) > 1)
+                {
+                    st.move = aim.move;
+                    controls = MoveFrame(st.move, 0);
+                    st.moveFrame = 1;
+                    ++report->moves[static_cast<size_t>(aim.move)];
+                }
+                else
+                {
+                    strike = aim.strike && StrikeBeat(st);
+                }
             }
         }
         st.lastX = player.x;
-        SetSteering(st, along, across, strike);
+        SetSteering(st, along, across, strike, controls);
     }
 
     // Every player with a living fighter goes for their aim this frame.

@@ -115,6 +115,15 @@ struct PlayStep
     double value = 0.0;
 };
 
+// What a steered player does once within reach of their aim: light blows,
+// or one of the moves of TourMoves.h.
+enum class TourMove : int32_t
+{
+    Strike,
+    Grapple,
+    Guard,
+};
+
 // One player as the game had them at a named point of the script (`sample`)
 // or, under "end", as last seen in the session during the run.
 struct PlayerSample
@@ -169,6 +178,8 @@ struct PlayReport
     std::vector<PlayerSample> players;
     // What the run made, kind by kind, when the driver took a census.
     CensusTable census;
+    // How many times steered players began each move, by TourMove.
+    std::array<int32_t, 3> moves{};
 
     bool SawState(const std::string& state) const;
     bool SawScreen(const std::string& screen) const;
@@ -193,6 +204,9 @@ struct SteerAim
     // False: within reach the player only turns to face it (someone to
     // talk to, not to fight).
     bool strike = true;
+    // Within reach (and facing it) the player begins this move instead of
+    // striking, and plays it to its end (pads only).
+    TourMove move = TourMove::Strike;
 };
 
 class PlayDriver

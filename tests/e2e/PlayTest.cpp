@@ -13,6 +13,7 @@
 
 #include "LevelLooks.h"
 #include "PlayDriver.h"
+#include "TourMoves.h"
 #include "TourScripts.h"
 #include "app/PlatformServices.h"
 #include "app/shell/App.h"
@@ -382,6 +383,16 @@ void ExpectCensusOfTheTutorial(const e2e::CensusTable& census)
     }
 }
 
+// The steered pads' moves were begun: the second pad's player raised their
+// guard against a grunt that squared up to them. (Whether a grunt lies near
+// enough for the first pad's grapple depends on where the blows fling it;
+// the voyage's raid, with its many grunts, gives the grapple its chances,
+// and the sample tests show what each move does.)
+void ExpectTheMovesWereBegun(const e2e::PlayReport& report)
+{
+    EXPECT_GT(report.moves[static_cast<size_t>(e2e::TourMove::Guard)], 0);
+}
+
 // A steer step fights as players watching the screen would: the three (the
 // keyboard and two pads, each steered from their own input) walk on
 // through the tutorial, each goes for the foe nearest them once grunts
@@ -429,7 +440,9 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
             return true;
         }
         lanesAimed.insert(aim.lane);
-        return true;
+        // The pads' players also grapple a knocked-down grunt and guard
+        // against a swing.
+        return e2e::ChooseMove(game, player, aim);
     };
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
@@ -454,6 +467,7 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
     EXPECT_GE(kills, 2) << report.Summary();
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
     ExpectCensusOfTheTutorial(report.census);
+    ExpectTheMovesWereBegun(report);
 }
 
 // A steer step with nothing to ask where to go fails the run and says so.

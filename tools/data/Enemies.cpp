@@ -17,7 +17,9 @@
 // The crab keeps its own health and body parts; its entity carries only the
 // boss record and the flash it shows when hit. Every boss is immune to
 // blunt blows, so the hammer's warrior cannot hurt it.
+#include "formats/CreatureWriters.h"
 #include "formats/EnemyWriters.h"
+#include "formats/InteractionWriters.h"
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetPhysics.h"
 #include "tools/data/TemplateMakers.h"
@@ -44,9 +46,18 @@ struct SoldierTuning
     // Coins spilled where it falls: a crew that beats a raid can pay the
     // smith for one thing.
     int32_t coins = 0;
+    // Beaten, it reels stunned this long before it falls; 0: it falls at once.
+    float stunTime = 0.0f;
+    // How long it lies once knocked off its feet.
+    float layTime = 0.8f;
 };
 
 constexpr const char* kArcherPuppet = "DATA:Puppets\\Enemies\\Archer.puppet";
+constexpr uint8_t kGrabObject = 17;
+constexpr uint8_t kWake = 13;
+constexpr uint8_t kWakeType = 19;
+// The spawn points' wake type of a leap down from above.
+constexpr int32_t kWakeLeap = 1;
 
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
 {
@@ -104,12 +115,14 @@ formats::Bytes EnemyHealth(const SoldierTuning& s)
     health.baseStamina = 1.0f + static_cast<float>(s.weightClass);
     health.staminaRegenerationFactor = 0.5f;
     health.staminaRegenerationTime = 1.5f;
-    health.knockDownLayTime = 0.8f;
+    health.knockDownLayTime = s.layTime;
     health.invulnerableWhileDown = true;
     health.showHealthBar = true;
     health.weightClass = s.weightClass;
     health.hitReactionTime = 0.35f;
     health.scaleHealthByPlayers = true;
+    health.stunInsteadOfDeath = s.stunTime > 0.0f;
+    health.stunTime = s.stunTime > 0.0f ? s.stunTime : health.stunTime;
     // Lies still a moment after its last blow, then is gone.
     health.deathTime = 1.5f;
     health.areaAttack = Sweep(0.5f, 0.01f, Blow{kDamageBlunt, 0.0f, 0.0f});
@@ -210,6 +223,8 @@ SoldierTuning GruntTuning()
     s.blow = 0.35f;
     s.reach = 1.2f;
     s.coins = 4;
+    // Long enough for a warrior to walk up and take hold of it.
+    s.layTime = 1.8f;
     return s;
 }
 
@@ -248,7 +263,45 @@ formats::EntityRecord Grunt()
     ai.approachDistance = 1.3f;
     ai.rejoinAfterHit = true;
     ai.leapIn = true;
-    return EnemyRecord(s.puppet, s, GruntTree(s), kMeleeAI, formats::BuildMeleeAIRecord(ai), 2);
+    formats::EntityRecord record =
+        EnemyRecord(s.puppet, s, GruntTree(s), kMeleeAI, formats::BuildMeleeAIRecord(ai), 2);
+    // A grunt knocked off its feet can be taken hold of: struck while held,
+    // slammed, or thrown, striking whoever it lands among.
+    formats::GrabObjectRecord grab;
+    grab.version = 11;
+    grab.impact = Sweep(0.6f, 0.05f, Blow{kDamageBlunt, s.blow, 3.0f}, 1.0f);
+    grab.impactDestroys = false;
+    grab.impactWhenDead = false;
+    record.extensions.push_back({kGrabObject, formats::BuildGrabObjectRecord(grab)});
+    // At a spawn point that asks for it, it leaps down into the fight.
+    record.extensions.push_back({kWakeType, formats::BuildWakeTypeBody({GruntLeapPath()})});
+    return record;
+}
+
+// The grunt's leap: from above and behind the spawn point down onto it, in
+// its leaping strike's pose, facing the crew; the grunt itself stands where
+// it lands.
+formats::EntityRecord GruntLeap()
+{
+    const SoldierTuning s = GruntTuning();
+    formats::WakeRecord wake;
+    wake.duration = 0.6f;
+    wake.animation = "Action01";
+    wake.facingMode = 0;
+    wake.offsetX = 2.5f;
+    wake.offsetZ = 3.0f;
+    wake.wakeType = kWakeLeap;
+    formats::EntityRecord record;
+    record.version = 7;
+    record.extensions = {
+        {Ext::Visuals, EnemyVisuals(s.puppet, s.halfWidth * 3.0f)},
+        {kWake, formats::BuildWakeBody(wake)},
+    };
+    record.kind = kKindEnemy;
+    record.relevanceMargin = 4.0f;
+    record.replicationMode = kReplicatedFixedOwner;
+    record.replicationPriority = 100;
+    return record;
 }
 
 // ---- The brute -----------------------------------------------------------------
@@ -268,6 +321,7 @@ SoldierTuning BruteTuning()
     s.hit = 0.6f;
     s.end = 1.1f;
     s.coins = 10;
+    s.stunTime = 2.0f;
     return s;
 }
 
@@ -456,6 +510,10 @@ const char* GruntPath()
 {
     return "DATA:Entities\\Enemies\\Grunt.entity";
 }
+const char* GruntLeapPath()
+{
+    return "DATA:Entities\\Enemies\\GruntLeap.entity";
+}
 const char* BrutePath()
 {
     return "DATA:Entities\\Enemies\\Brute.entity";
@@ -484,6 +542,7 @@ std::vector<EntityEntry> EnemyEntities()
 {
     std::vector<EntityEntry> out = {
         {GruntPath(), Grunt()},
+        {GruntLeapPath(), GruntLeap()},
         {BrutePath(), Brute()},
         {ArcherPath(), Archer()},
         {CrabBossPath(), CrabBoss()},

@@ -281,7 +281,8 @@ formats::ChunkFileRecord ShoreLanding()
     placed.push_back({KeyPickupPath(), Vector3(12.0f, 6.0f, 0.5f)});
     placed.push_back({TreasurePath(), Vector3(8.0f, 6.0f, 0.5f)});
     placed.push_back({ChestPath(), Vector3(11.0f, 2.0f, 1.0f)});
-    placed.push_back({SignalFirePath(), Vector3(4.0f, 6.0f, 0.0f)});
+    // The fire stands where the crew passes on its way up the landing.
+    placed.push_back({SignalFirePath(), Vector3(4.0f, 2.0f, 0.0f)});
     placed.push_back({LootGoblinPath(), Vector3(15.0f, 4.0f, 0.0f)});
     // No bound at the left: the party comes in from there by boat.
     formats::ChunkFileRecord landing = Stretch(10, "DATA:Lanes\\Shore.lane", placed, {},
@@ -307,7 +308,8 @@ formats::ChunkFileRecord ShoreRaid()
         // Inside the locked view, so that the warriors can reach whoever
         // stands there.
         point.position = Vector3(end - 7.0f, 2.0f * static_cast<float>(lane), 0.0f);
-        point.wakeType = 0;
+        // Grunts leap down into the back lane from the rocks above it.
+        point.wakeType = lane == 3 ? 1 : 0;
         raiders.points.push_back(point);
     }
     raiders.killsToContinue = 99;

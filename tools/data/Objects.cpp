@@ -67,7 +67,10 @@ formats::Bytes ObjectVisuals(const char* puppet, float shadowWidth)
 }
 
 // A body that rests where it lands and is never pushed about.
-formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float bounce = 0.0f)
+// `settles`: a movable body that falls until it lands and then stands as an
+// immovable one would.
+formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float bounce = 0.0f,
+                          bool settles = false)
 {
     formats::PhysicsBodyRecord body;
     body.version = 21;
@@ -78,6 +81,7 @@ formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float b
     body.collisionGroup = kGroupNone;
     body.runSpeed = 0.0f;
     body.motionFactor = immovable ? 0.0f : 1.0f;
+    body.stopsOnLanding = settles;
     body.keepInsideCameraView = false;
     body.keepInsideCameraLimits = false;
     // A standing body brakes at a few times its friction: light enough
@@ -196,7 +200,8 @@ formats::EntityRecord Chest()
     chest.openDelay = 0.3f;
     chest.removeDelay = 1.5f;
     return HostObject({{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\Chest.puppet", 1.0f)},
-                       {Ext::Physics, ObjectBody(0.45f, 0.8f, true)},
+                       // Set down from above, it lands with a thud.
+                       {Ext::Physics, ObjectBody(0.45f, 0.8f, false, 0.0f, true)},
                        {kContextTarget, Target(false, 1.2f, 1.4f)},
                        {kTreasureChest, formats::BuildTreasureChestRecord(chest)}},
                       60);

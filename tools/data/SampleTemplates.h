@@ -89,6 +89,8 @@ std::vector<FighterEntry> Fighters();
 
 std::vector<EntityEntry> EnemyEntities();
 const char* GruntPath();
+// The grunt leaping into a fight (a wake entity of the grunt's wake type list).
+const char* GruntLeapPath();
 const char* BrutePath();
 const char* ArcherPath();
 const char* CrabBossPath();

@@ -27,6 +27,22 @@ const std::vector<e2e::CensusExclusion> kExcluded = {
      "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchJoystick",
      "touch widgets are built for touch screens, which nothing in the game uses"},
+    // Five extension templates build no extension: they only add states or
+    // hold settings that other code reads from the entity's template. Their
+    // templates are counted when read (ExtensionTemplate/...).
+    {CensusCategory::EntityExtension, "CharacterControllerExtension",
+     "its template only adds a walking fighter's states and builds no extension"},
+    {CensusCategory::EntityExtension, "WakeExtension",
+     "its template only adds and starts the Wake state and builds no extension"},
+    {CensusCategory::EntityExtension, "WakeTypeExtension",
+     "its template only lists the wake entities a spawn point may ask for"},
+    {CensusCategory::EntityExtension, "StartpointExtension",
+     "its template only marks an entity the destination builder spawns at once"},
+    {CensusCategory::EntityExtension, "PersistentObjectExtension",
+     "its template only marks an entity that travels on into the next level"},
+    {CensusCategory::EntityState, "HitBlock",
+     "no rule of the game requests it: a blocked hit plays the HitBlock animation over "
+     "whatever state the fighter is in"},
 };
 
 // The tours whose tables the check reads, each written by a voyage test: the

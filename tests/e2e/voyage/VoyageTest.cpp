@@ -20,6 +20,7 @@
 #include "CaptureLookahead.h"
 #include "LevelLooks.h"
 #include "PlayDriver.h"
+#include "TourMoves.h"
 #include "TourScripts.h"
 #include "app/saves/KeyValueData.h"
 #include "app/saves/KeyValueStore.h"
@@ -267,7 +268,9 @@ struct CrabWatch
         {
             if (target != "smith")
             {
-                return e2e::AimAtTheNearestFoe(game, player, aim);
+                // The pads' players grapple and guard besides (TourMoves.h).
+                return e2e::AimAtTheNearestFoe(game, player, aim) &&
+                       e2e::ChooseMove(game, player, aim);
             }
             // Only the keyboard's player goes to the smith's stall.
             return player.controller == kKeyboard && AimAtTheSmith(game, player, aim, atSmith);
