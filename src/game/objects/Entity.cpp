@@ -51,6 +51,15 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
         }
     }
 
+    for (auto& [type, extension] : m_extensions)
+    {
+        const uint8_t quick = extension->GetQuickIndex();
+        if (m_netExtensions.size() < kMaxNetExtensions && quick != kNoQuickIndex)
+        {
+            m_netExtensions.emplace_back(quick, extension.get());
+        }
+    }
+
     const bool replicated =
         m_template == nullptr || m_template->GetReplicationMode() != ReplicationMode::Local;
     if (const CoreStateFactory factory = GetCoreStateFactory())
@@ -77,6 +86,7 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
 
 Entity::~Entity()
 {
+    m_netExtensions.clear();
     // In ascending type id, like every other pass over the extensions.
     for (auto& [type, extension] : m_extensions)
     {
@@ -294,20 +304,11 @@ void Entity::WriteNetState(BitStreamWriter& writer)
                      kStateIdBits);
     m_pools.WriteNetState(writer);
 
-    EntityExtension* networked[kMaxNetExtensions];
-    uint32_t count = 0;
-    for (auto& [type, extension] : m_extensions)
+    writer.WriteUInt(static_cast<uint32_t>(m_netExtensions.size()), kExtensionCountBits);
+    for (const auto& [quick, extension] : m_netExtensions)
     {
-        if (count < kMaxNetExtensions && extension->GetQuickIndex() != kNoQuickIndex)
-        {
-            networked[count++] = extension.get();
-        }
-    }
-    writer.WriteUInt(count, kExtensionCountBits);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        writer.WriteUInt(networked[i]->GetQuickIndex(), kQuickIndexBits);
-        networked[i]->WriteNetState(writer);
+        writer.WriteUInt(quick, kQuickIndexBits);
+        extension->WriteNetState(writer);
     }
 }
 

@@ -182,6 +182,9 @@ private:
     int32_t m_facingRequest = 0;
     EntityStateMachine m_stateMachine;
     std::map<int32_t, std::unique_ptr<EntityExtension>> m_extensions;
+    // The extensions whose state travels, in type order with their quick
+    // indices: found once, as the extensions never change after building.
+    std::vector<std::pair<uint8_t, EntityExtension*>> m_netExtensions;
     StatMap m_stats;
     ResourcePools m_pools;
     SimulationContext* m_context;
