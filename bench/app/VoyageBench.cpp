@@ -409,10 +409,23 @@ public:
         {
             return "the map never came" + Where();
         }
-        // The map takes no confirm in its first second.
+        // The map takes no confirm in its first second; the confirm is
+        // pressed again every half second until the shore is under way, as
+        // a player would (the map and the announce each take one).
         Frames(kSecond + 5);
-        Press(ControllerButton::FaceDown, kKeyboardInputId);
-        if (!FramesUntil([&] { return InDestination(sample::kShoreDestination); }, 20 * kSecond))
+        const bool sailed = FramesUntil(
+            [&]
+            {
+                if (SubState() == SessionSubState::OverworldMap ||
+                    SubState() == SessionSubState::DestinationAnnounce)
+                {
+                    Press(ControllerButton::FaceDown, kKeyboardInputId);
+                    Frames(kSecond / 2);
+                }
+                return InDestination(sample::kShoreDestination);
+            },
+            20 * kSecond);
+        if (!sailed)
         {
             return "the shore never came" + Where();
         }
