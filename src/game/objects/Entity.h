@@ -185,6 +185,8 @@ private:
     // The extensions whose state travels, in type order with their quick
     // indices: found once, as the extensions never change after building.
     std::vector<std::pair<uint8_t, EntityExtension*>> m_netExtensions;
+    // Every extension by type, ascending, for the lookups.
+    std::vector<std::pair<int32_t, EntityExtension*>> m_extensionList;
     StatMap m_stats;
     ResourcePools m_pools;
     SimulationContext* m_context;
