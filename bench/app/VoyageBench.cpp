@@ -17,7 +17,9 @@
 // the simulation and the render commands it builds, the render step, the present) is measured on
 // the recording backend and on OpenGL (Mesa's software renderer, windowed at 1280 x 720, SDL's
 // offscreen driver). Its floor is the same frame without a step: render step and present alone.
-// Work and floor take turns going first.
+// Work and floor take turns going first; `per_floor` is their quotient. The floor checks its
+// scene: its frames step nothing and, on the recording backend, make the work's draw calls
+// within a hundredth, or the run stops.
 //
 // VoyageMemory: the process's resident memory after the title (main menu),
 // after a whole voyage (character select, the tutorial, the map, the shore
@@ -30,6 +32,7 @@
 // shore's chunks takes far longer than a benchmark).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -409,10 +412,23 @@ public:
         {
             return "the map never came" + Where();
         }
-        // The map takes no confirm in its first second.
+        // The map takes no confirm in its first second; the confirm is
+        // pressed again every half second until the shore is under way, as
+        // a player would (the map and the announce each take one).
         Frames(kSecond + 5);
-        Press(ControllerButton::FaceDown, kKeyboardInputId);
-        if (!FramesUntil([&] { return InDestination(sample::kShoreDestination); }, 20 * kSecond))
+        const bool sailed = FramesUntil(
+            [&]
+            {
+                if (SubState() == SessionSubState::OverworldMap ||
+                    SubState() == SessionSubState::DestinationAnnounce)
+                {
+                    Press(ControllerButton::FaceDown, kKeyboardInputId);
+                    Frames(kSecond / 2);
+                }
+                return InDestination(sample::kShoreDestination);
+            },
+            20 * kSecond);
+        if (!sailed)
         {
             return "the shore never came" + Where();
         }
@@ -736,6 +752,7 @@ void VoyagePeakFrame(benchmark::State& state)
     double work = 0.0;
     double floor = 0.0;
     int64_t steps = 0;
+    int64_t floorSteps = 0;
     int64_t draws = 0;
     int64_t floorDraws = 0;
     double entities = 0.0;
@@ -758,10 +775,7 @@ void VoyagePeakFrame(benchmark::State& state)
             voyage.FightFrame(followedByWork ? kStep : 0.0);
             (isWork ? work : floor) += Seconds(start, Clock::now());
             (isWork ? draws : floorDraws) += game->DrawCalls() - drawsBefore;
-            if (isWork)
-            {
-                steps += game->GetStepCount() - stepsBefore;
-            }
+            (isWork ? steps : floorSteps) += game->GetStepCount() - stepsBefore;
         }
         nextIsWork = !workFirst;
         state.PauseTiming();
@@ -776,6 +790,7 @@ void VoyagePeakFrame(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     state.counters["ms_per_frame"] = work / n * 1e3;
     state.counters["floor_ms_per_frame"] = floor / n * 1e3;
+    state.counters["per_floor"] = work / std::max(floor, 1e-12);
     state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
     state.counters["entities"] = entities / n;
     state.counters["enemies_standing"] = standing / n;
@@ -785,6 +800,17 @@ void VoyagePeakFrame(benchmark::State& state)
     {
         state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / n;
         state.counters["floor_draw_calls_per_frame"] = static_cast<double>(floorDraws) / n;
+    }
+    // The floor is the same picture without the game: no step of its own,
+    // and (where they are counted) the work's draw calls within a hundredth.
+    if (floorSteps != 0)
+    {
+        state.SkipWithError("the floor's frames stepped the game");
+    }
+    else if (!gl && std::abs(static_cast<double>(draws - floorDraws)) >
+                        0.01 * static_cast<double>(std::max<int64_t>(draws, 1)))
+    {
+        state.SkipWithError("the floor's frames do not make the work's draw calls");
     }
     game->DoShutdown();
     game.reset();

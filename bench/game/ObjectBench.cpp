@@ -4,8 +4,11 @@
 // 20 reactive props that the players keep setting off, and 10 stores whose
 // new-items test runs on every 30th frame. Alongside, in the same iteration
 // and as cold, the same step of the same players with no objects at all
-// (`baseline_us`), so that the objects' own share shows.
-#include <chrono>
+// (`baseline_us`), so that the objects' own share shows: the steps' medians
+// in thread CPU time, their quotient (`median_per_floor`) and what each
+// object adds to a step (`per_object_ns`). Before timing the camp is
+// checked: every coin, prop and store is there.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,6 +16,7 @@
 
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
+#include "support/BenchFloor.h"
 #include "support/CountingRenderBuffer.h"
 #include "support/ObjectTestKit.h"
 
@@ -160,17 +164,42 @@ void BM_CoinShowerStep(benchmark::State& state)
     CampFixture fixture;
     Camp camp(fixture.kit, fixture.fighter, true);
     Camp baseline(fixture.kit, fixture.fighter, false);
+    const int32_t objects = camp.simulation->GetEntityManager().GetEntityCount() - kPlayers;
+    if (objects < kCoins + kProps + kStores)
+    {
+        state.SkipWithError("the camp does not hold its coins, props and stores");
+        return;
+    }
+    // Thread CPU time per step, work and floor taking turns going first: on a
+    // shared machine the wall clock carries other processes' time slices.
+    std::vector<double> campEach;
+    std::vector<double> baselineEach;
     double baselineSeconds = 0.0;
     int64_t steps = 0;
     int64_t coinsTaken = 0;
+    bool baselineFirst = false;
+    const auto timed = [](Camp& which)
+    {
+        const double start = ThreadCpuSeconds();
+        which.Step();
+        return ThreadCpuSeconds() - start;
+    };
     for (auto _ : state)
     {
-        camp.Step();
         state.PauseTiming();
-        const auto start = std::chrono::steady_clock::now();
-        baseline.Step();
-        baselineSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (baselineFirst)
+        {
+            baselineEach.push_back(timed(baseline));
+        }
+        state.ResumeTiming();
+        campEach.push_back(timed(camp));
+        state.PauseTiming();
+        if (!baselineFirst)
+        {
+            baselineEach.push_back(timed(baseline));
+        }
+        baselineSeconds += baselineEach.back();
+        baselineFirst = !baselineFirst;
         const size_t before = camp.listener.coinAwards.size();
         camp.Shower();
         coinsTaken += static_cast<int64_t>(before);
@@ -179,7 +208,17 @@ void BM_CoinShowerStep(benchmark::State& state)
         state.ResumeTiming();
     }
     const double perStep = 1.0 / static_cast<double>(steps > 0 ? steps : 1);
+    const double campMedian = Median(campEach);
+    const double baselineMedian = Median(baselineEach);
     state.counters["baseline_us"] = baselineSeconds * perStep * 1e6;
+    state.counters["median_cpu_us"] = campMedian * 1e6;
+    state.counters["floor_median_cpu_us"] = baselineMedian * 1e6;
+    state.counters["median_per_floor"] = campMedian / std::max(baselineMedian, 1e-12);
+    // What each object adds to a step, against the entity manager's own
+    // per-entity cost in BM_EntityManagerStep.
+    const int32_t objectsNow = camp.simulation->GetEntityManager().GetEntityCount() - kPlayers;
+    state.counters["per_object_ns"] =
+        (campMedian - baselineMedian) * 1e9 / static_cast<double>(std::max(objectsNow, 1));
     state.counters["coins_taken_per_step"] = static_cast<double>(coinsTaken) * perStep;
     state.counters["entities"] =
         static_cast<double>(camp.simulation->GetEntityManager().GetEntityCount());

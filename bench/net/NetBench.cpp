@@ -3,11 +3,23 @@
 //
 // The stream: three machines, each connected to the other two; every 1/60 s
 // step each machine queues a 600-byte state blob (unreliable, the newest
-// replaces a queued one) and three small reliable messages for each peer.
-// Packets leave every 1/30 s, so every packet carries one blob and about six
-// messages. The goal is under 256 kbit/s per peer on the wire, counting the
-// 28 bytes of lower protocol headers per packet.
+// replaces a queued one) and three small reliable messages for each peer:
+// machine 0, the host, host messages (which a peer takes only from client
+// 0), the others client messages. Packets leave every 1/30 s, so every
+// packet carries one blob and about six messages. The goal is under
+// 256 kbit/s per peer on the wire, counting the 28 bytes of lower protocol
+// headers per packet.
+//
+// Each benchmark checks its scene and stops on a wrong one: the packets
+// built hold the blob and the three messages, every packet reads back and
+// hands over what it carried, and in the stream every machine had from each
+// other the blobs and every reliable message of the sender's kind (bar the
+// last few steps' still on their way), nothing else, and no connection
+// failed.
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -57,13 +69,116 @@ void RegisterBlob()
     RegisterNetMessageType(kBlobTypeId, [] { return std::make_shared<StateBlobMessage>(); });
 }
 
-// What the game queues toward one peer in one step.
-void QueueStep(P2PConnection& connection, uint32_t step)
+// What the game queues toward one peer in one step: the host sends host
+// messages (a peer takes those only from client 0), a client its own.
+void QueueStep(P2PConnection& connection, uint32_t step, bool host = true)
 {
     connection.SendMessage(std::make_shared<StateBlobMessage>(step), kBlobChannel);
-    connection.SendMessage(std::make_shared<HostSimulationPickedUp>(1, 2, step, 3), 0);
-    connection.SendMessage(std::make_shared<ClientSimulationContextActivate>(1, 4, 5), 0);
-    connection.SendMessage(std::make_shared<HostUnlockDoor>(step), 1);
+    if (host)
+    {
+        connection.SendMessage(std::make_shared<HostSimulationPickedUp>(1, 2, step, 3), 0);
+        connection.SendMessage(std::make_shared<ClientSimulationContextActivate>(1, 4, 5), 0);
+        connection.SendMessage(std::make_shared<HostUnlockDoor>(step), 1);
+    }
+    else
+    {
+        connection.SendMessage(std::make_shared<ClientSimulationContextUnlock>(1, 2, 3), 0);
+        connection.SendMessage(std::make_shared<ClientSimulationContextActivate>(1, 4, 5), 0);
+        connection.SendMessage(std::make_shared<ClientAwardKill>(static_cast<int32_t>(step % 3)),
+                               1);
+    }
+}
+
+// The reliable types QueueStep sends, host's or client's.
+std::vector<uint8_t> ReliableTypes(bool host)
+{
+    if (host)
+    {
+        return {HostSimulationPickedUp::kTypeId, ClientSimulationContextActivate::kTypeId,
+                HostUnlockDoor::kTypeId};
+    }
+    return {ClientSimulationContextUnlock::kTypeId, ClientSimulationContextActivate::kTypeId,
+            ClientAwardKill::kTypeId};
+}
+
+// What a receiver was handed: messages by type, and anything else.
+struct Delivered
+{
+    std::map<uint8_t, int64_t> messages;
+    int64_t otherEvents = 0;
+
+    void Add(const std::vector<NetEvent>& events)
+    {
+        for (const NetEvent& event : events)
+        {
+            if (event.type == NetEventType::MessageReceived && event.message)
+            {
+                ++messages[event.message->GetTypeId()];
+            }
+            else
+            {
+                ++otherEvents;
+            }
+        }
+    }
+    int64_t Count(uint8_t type) const
+    {
+        const auto it = messages.find(type);
+        return it == messages.end() ? 0 : it->second;
+    }
+    // Empty when the blobs and every reliable message of the sender's kind
+    // arrived within [least, most] each, and nothing else did.
+    std::string Check(bool host, int64_t leastBlobs, int64_t least, int64_t most) const
+    {
+        const std::vector<uint8_t> reliable = ReliableTypes(host);
+        if (Count(kBlobTypeId) < leastBlobs)
+        {
+            return "blobs delivered: " + std::to_string(Count(kBlobTypeId)) + " of at least " +
+                   std::to_string(leastBlobs);
+        }
+        for (const uint8_t type : reliable)
+        {
+            if (Count(type) < least || Count(type) > most)
+            {
+                return std::string("messages of ") + NetMessageTypeName(type) +
+                       " delivered: " + std::to_string(Count(type)) + ", not " +
+                       std::to_string(least) + " to " + std::to_string(most);
+            }
+        }
+        for (const auto& [type, count] : messages)
+        {
+            if (type != kBlobTypeId &&
+                std::find(reliable.begin(), reliable.end(), type) == reliable.end())
+            {
+                return "a message nobody sent arrived: type " + std::to_string(type);
+            }
+        }
+        if (otherEvents != 0)
+        {
+            return std::to_string(otherEvents) + " events that are not messages";
+        }
+        return {};
+    }
+};
+
+// Empty when the packet holds the blob and the three reliable messages.
+std::string CheckPacket(const DataPacket* packet)
+{
+    if (packet == nullptr)
+    {
+        return "no packet left the connection";
+    }
+    int32_t blobs = 0;
+    for (const auto& record : packet->GetMessages())
+    {
+        blobs += record->GetTypeId() == kBlobTypeId ? 1 : 0;
+    }
+    if (blobs != 1 || packet->GetMessages().size() != 4)
+    {
+        return "the packet holds " + std::to_string(packet->GetMessages().size()) +
+               " records and " + std::to_string(blobs) + " blobs, not the blob and 3 messages";
+    }
+    return {};
 }
 
 // One packet with a blob and three reliable messages, built and written.
@@ -75,11 +190,28 @@ void BM_EncodePacket(benchmark::State& state)
     MemoryStream body(1200);
     uint32_t step = 0;
     int64_t bytes = 0;
+    {
+        QueueStep(connection, step++);
+        clock.Advance(2 * kStepMicroseconds);
+        std::unique_ptr<DataPacket> packet = connection.PollPacket();
+        const std::string fault = CheckPacket(packet.get());
+        if (!fault.empty())
+        {
+            state.SkipWithError(fault.c_str());
+            return;
+        }
+        connection.ProcessAcks(packet->GetSequence(), packet->GetSequence(), 0xFFFF);
+    }
     for (auto _ : state)
     {
         QueueStep(connection, step++);
         clock.Advance(2 * kStepMicroseconds);
         std::unique_ptr<DataPacket> packet = connection.PollPacket();
+        if (!packet)
+        {
+            state.SkipWithError("no packet left the connection");
+            break;
+        }
         body.SetPosition(0);
         packet->Write(body);
         bytes += body.GetPosition();
@@ -107,14 +239,48 @@ void BM_DecodePacket(benchmark::State& state)
             QueueStep(sender, static_cast<uint32_t>(i));
             clock.Advance(2 * kStepMicroseconds);
             std::unique_ptr<DataPacket> packet = sender.PollPacket();
+            const std::string fault = CheckPacket(packet.get());
+            if (!fault.empty())
+            {
+                state.SkipWithError(fault.c_str());
+                return;
+            }
             MemoryStream body;
             packet->Write(body);
             bodies.emplace_back(body.GetBuffer(), body.GetBuffer() + body.GetLength());
             sender.ProcessAcks(packet->GetSequence(), packet->GetSequence(), 0xFFFF);
         }
     }
-    auto receiver = std::make_unique<P2PConnection>("Receiver");
     std::vector<NetEvent> events;
+    // Every packet reads back and hands over its blob and its messages, in a
+    // pass before timing.
+    {
+        P2PConnection check("Check");
+        Delivered delivered;
+        for (const std::vector<uint8_t>& bytesIn : bodies)
+        {
+            MemoryStream stream(bytesIn.data(), static_cast<int32_t>(bytesIn.size()));
+            std::unique_ptr<DataPacket> packet = DataPacket::Read(stream);
+            if (!packet)
+            {
+                state.SkipWithError("a packet's bytes do not read back");
+                return;
+            }
+            check.ReceivePacket(std::move(packet));
+            check.Update(0);
+            events.clear();
+            check.TakeGameEvents(events);
+            check.TakeSystemEvents(events);
+            delivered.Add(events);
+        }
+        const std::string fault = delivered.Check(true, kPackets, kPackets, kPackets);
+        if (!fault.empty())
+        {
+            state.SkipWithError(fault.c_str());
+            return;
+        }
+    }
+    auto receiver = std::make_unique<P2PConnection>("Receiver");
     size_t next = 0;
     int64_t bytes = 0;
     for (auto _ : state)
@@ -128,7 +294,13 @@ void BM_DecodePacket(benchmark::State& state)
         }
         const std::vector<uint8_t>& bytesIn = bodies[next++];
         MemoryStream stream(bytesIn.data(), static_cast<int32_t>(bytesIn.size()));
-        receiver->ReceivePacket(DataPacket::Read(stream));
+        std::unique_ptr<DataPacket> packet = DataPacket::Read(stream);
+        if (!packet)
+        {
+            state.SkipWithError("a packet's bytes do not read back");
+            break;
+        }
+        receiver->ReceivePacket(std::move(packet));
         receiver->Update(0);
         events.clear();
         receiver->TakeGameEvents(events);
@@ -149,6 +321,7 @@ void BM_SteadyStream(benchmark::State& state)
     RegisterBlob();
     constexpr int32_t kMachines = 3;
     constexpr int32_t kSteps = 600;
+    constexpr int32_t kLateSteps = 4;
     double wireKbps = 0;
     double payloadKbps = 0;
     for (auto _ : state)
@@ -167,7 +340,9 @@ void BM_SteadyStream(benchmark::State& state)
             }
         }
         std::vector<std::vector<uint8_t>> inbox[kMachines][kMachines];
+        Delivered delivered[kMachines][kMachines];
         uint64_t payload = 0;
+        int64_t unreadable = 0;
         std::vector<NetEvent> events;
         for (int32_t step = 0; step < kSteps; ++step)
         {
@@ -184,14 +359,22 @@ void BM_SteadyStream(benchmark::State& state)
                     for (const auto& bytesIn : inbox[a][b])
                     {
                         MemoryStream stream(bytesIn.data(), static_cast<int32_t>(bytesIn.size()));
-                        link.ReceivePacket(DataPacket::Read(stream));
+                        if (std::unique_ptr<DataPacket> packet = DataPacket::Read(stream))
+                        {
+                            link.ReceivePacket(std::move(packet));
+                        }
+                        else
+                        {
+                            ++unreadable;
+                        }
                     }
                     inbox[a][b].clear();
                     link.Update(static_cast<uint8_t>(b));
                     events.clear();
                     link.TakeGameEvents(events);
                     link.TakeSystemEvents(events);
-                    QueueStep(link, static_cast<uint32_t>(step));
+                    delivered[a][b].Add(events);
+                    QueueStep(link, static_cast<uint32_t>(step), a == 0);
                     if (std::unique_ptr<DataPacket> packet = link.PollPacket())
                     {
                         for (const auto& record : packet->GetMessages())
@@ -205,6 +388,42 @@ void BM_SteadyStream(benchmark::State& state)
                     }
                 }
             }
+        }
+        // Every machine had from every other the blob of nearly every packet
+        // (one goes every second step, the newest replacing a queued one) and
+        // every reliable message of its kind, bar the last few steps' still
+        // on their way.
+        std::string fault;
+        if (unreadable != 0)
+        {
+            fault = std::to_string(unreadable) + " packets did not read back";
+        }
+        for (int32_t a = 0; a < kMachines && fault.empty(); ++a)
+        {
+            for (int32_t b = 0; b < kMachines && fault.empty(); ++b)
+            {
+                if (a == b)
+                {
+                    continue;
+                }
+                if (links[a][b]->HasFailed())
+                {
+                    fault = "a connection failed";
+                    break;
+                }
+                fault = delivered[a][b].Check(b == 0, kSteps / 2 - kLateSteps, kSteps - kLateSteps,
+                                              kSteps);
+                if (!fault.empty())
+                {
+                    fault = "machine " + std::to_string(a) + " from " + std::to_string(b) + ": " +
+                            fault;
+                }
+            }
+        }
+        if (!fault.empty())
+        {
+            state.SkipWithError(fault.c_str());
+            return;
         }
         uint64_t wire = 0;
         for (int32_t a = 0; a < kMachines; ++a)

@@ -233,9 +233,12 @@ bool TryStartRevive(Entity& entity)
 
 void ApplyFacingOverride(Entity& entity)
 {
-    VisualsExtension* visuals = VisualsOf(entity);
     const int32_t facing = entity.GetInput().GetFacing();
-    if (visuals != nullptr && facing != 0)
+    if (facing == 0)
+    {
+        return;
+    }
+    if (VisualsExtension* visuals = VisualsOf(entity))
     {
         visuals->SetFacingLeft(facing < 0);
     }

@@ -1,5 +1,6 @@
 #include "game/objects/Entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/BitStream.h"
@@ -45,9 +46,26 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
                 if (extension)
                 {
                     CensusCount(CensusCategory::EntityExtension, extension->GetType());
-                    m_extensions.try_emplace(extension->GetType(), std::move(extension));
+                    const int32_t type = extension->GetType();
+                    const auto [it, added] = m_extensions.try_emplace(type, std::move(extension));
+                    if (added)
+                    {
+                        const auto at = std::lower_bound(
+                            m_extensionList.begin(), m_extensionList.end(), type,
+                            [](const auto& held, int32_t wanted) { return held.first < wanted; });
+                        m_extensionList.emplace(at, type, it->second.get());
+                    }
                 }
             }
+        }
+    }
+
+    for (auto& [type, extension] : m_extensions)
+    {
+        const uint8_t quick = extension->GetQuickIndex();
+        if (m_netExtensions.size() < kMaxNetExtensions && quick != kNoQuickIndex)
+        {
+            m_netExtensions.emplace_back(quick, extension.get());
         }
     }
 
@@ -77,6 +95,8 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
 
 Entity::~Entity()
 {
+    m_netExtensions.clear();
+    m_extensionList.clear();
     // In ascending type id, like every other pass over the extensions.
     for (auto& [type, extension] : m_extensions)
     {
@@ -177,8 +197,15 @@ void Entity::PostUpdate(ObjectId scene, RenderBuffer& buffer, const GameCamera* 
 
 EntityExtension* Entity::GetExtension(int32_t type) const
 {
-    const auto it = m_extensions.find(type);
-    return it == m_extensions.end() ? nullptr : it->second.get();
+    // A handful of extensions in ascending type: a scan beats the tree.
+    for (const auto& [held, extension] : m_extensionList)
+    {
+        if (held >= type)
+        {
+            return held == type ? extension : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 void Entity::RequestState(int32_t id, float param)
@@ -294,20 +321,11 @@ void Entity::WriteNetState(BitStreamWriter& writer)
                      kStateIdBits);
     m_pools.WriteNetState(writer);
 
-    EntityExtension* networked[kMaxNetExtensions];
-    uint32_t count = 0;
-    for (auto& [type, extension] : m_extensions)
+    writer.WriteUInt(static_cast<uint32_t>(m_netExtensions.size()), kExtensionCountBits);
+    for (const auto& [quick, extension] : m_netExtensions)
     {
-        if (count < kMaxNetExtensions && extension->GetQuickIndex() != kNoQuickIndex)
-        {
-            networked[count++] = extension.get();
-        }
-    }
-    writer.WriteUInt(count, kExtensionCountBits);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        writer.WriteUInt(networked[i]->GetQuickIndex(), kQuickIndexBits);
-        networked[i]->WriteNetState(writer);
+        writer.WriteUInt(quick, kQuickIndexBits);
+        extension->WriteNetState(writer);
     }
 }
 

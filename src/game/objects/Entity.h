@@ -182,6 +182,11 @@ private:
     int32_t m_facingRequest = 0;
     EntityStateMachine m_stateMachine;
     std::map<int32_t, std::unique_ptr<EntityExtension>> m_extensions;
+    // The extensions whose state travels, in type order with their quick
+    // indices: found once, as the extensions never change after building.
+    std::vector<std::pair<uint8_t, EntityExtension*>> m_netExtensions;
+    // Every extension by type, ascending, for the lookups.
+    std::vector<std::pair<int32_t, EntityExtension*>> m_extensionList;
     StatMap m_stats;
     ResourcePools m_pools;
     SimulationContext* m_context;

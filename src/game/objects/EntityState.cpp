@@ -64,7 +64,17 @@ void EntityStateMachine::AddState(std::unique_ptr<EntityState> state)
     const int32_t id = state->GetId();
     // When the id is taken the newcomer stays in `state` and is deleted on
     // return.
-    m_states.try_emplace(id, std::move(state));
+    const auto [it, added] = m_states.try_emplace(id, std::move(state));
+    if (added && id == m_currentId)
+    {
+        m_current = it->second.get();
+    }
+}
+
+void EntityStateMachine::SetCurrent(int32_t id)
+{
+    m_currentId = id;
+    m_current = FindState(id);
 }
 
 void EntityStateMachine::RequestState(int32_t id, float param)
@@ -79,13 +89,13 @@ void EntityStateMachine::ApplyPending()
     {
         return;
     }
-    if (EntityState* old = FindState(m_currentId))
+    if (EntityState* old = m_current)
     {
         old->OnExit();
     }
-    m_currentId = m_pendingId;
+    SetCurrent(m_pendingId);
     m_pendingId = EntityStateId::kNone;
-    if (EntityState* state = FindState(m_currentId))
+    if (EntityState* state = m_current)
     {
         CountEntered(*state);
         state->OnEnter();
@@ -99,14 +109,14 @@ void EntityStateMachine::ApplyPendingWithRender(ObjectId scene, RenderBuffer& bu
     {
         return;
     }
-    if (EntityState* old = FindState(m_currentId))
+    if (EntityState* old = m_current)
     {
         old->OnDespawn(scene, buffer);
         old->OnExit();
     }
-    m_currentId = m_pendingId;
+    SetCurrent(m_pendingId);
     m_pendingId = EntityStateId::kNone;
-    if (EntityState* state = FindState(m_currentId))
+    if (EntityState* state = m_current)
     {
         state->SetParam(m_pendingParam);
         CountEntered(*state);
@@ -133,7 +143,7 @@ void EntityStateMachine::Stop()
     {
         state->OnExit();
     }
-    m_currentId = EntityStateId::kStopped;
+    SetCurrent(EntityStateId::kStopped);
     m_pendingId = EntityStateId::kNone;
     if (EntityState* state = GetCurrentState())
     {

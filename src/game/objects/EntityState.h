@@ -93,7 +93,7 @@ public:
     void DespawnCurrent(ObjectId scene, RenderBuffer& buffer);
 
     EntityState* FindState(int32_t id) const;
-    EntityState* GetCurrentState() const { return FindState(m_currentId); }
+    EntityState* GetCurrentState() const { return m_current; }
     int32_t GetCurrentId() const { return m_currentId; }
     int32_t GetPendingId() const { return m_pendingId; }
     float GetPendingParam() const { return m_pendingParam; }
@@ -105,7 +105,12 @@ private:
     // Applies a pending request with render calls.
     void ApplyPendingWithRender(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
 
+    // Switches the current id and its state object, looked up once here
+    // rather than on every step.
+    void SetCurrent(int32_t id);
+
     int32_t m_currentId = EntityStateId::kNone;
+    EntityState* m_current = nullptr;
     int32_t m_pendingId = EntityStateId::kNone;
     float m_pendingParam = 0.0f;
     std::map<int32_t, std::unique_ptr<EntityState>> m_states;

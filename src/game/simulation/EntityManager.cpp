@@ -260,6 +260,7 @@ std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
         {
             std::unique_ptr<Entity> taken = std::move(*it);
             list->erase(it);
+            m_liveBodies.erase(entity);
             m_liveBodiesStale = true;
             return taken;
         }
@@ -461,12 +462,22 @@ void EntityManager::RebuildLiveView()
     }
     if (m_liveBodiesStale)
     {
-        m_liveBodies.clear();
+        // Entities leave the table as they leave the live set (TakeEntity),
+        // so only the newcomers are looked up here.
         for (const Entity* entity : m_liveView)
         {
-            EntityExtension* physics = entity->GetExtension(ExtensionType::Physics);
-            m_liveBodies[entity] = BodyLinks{dynamic_cast<PhysicsBodyStep*>(physics),
-                                             dynamic_cast<const PhysicsBodyChunk*>(physics)};
+            if (m_liveBodies.find(entity) == m_liveBodies.end())
+            {
+                EntityExtension* physics = entity->GetExtension(ExtensionType::Physics);
+                m_liveBodies.emplace(entity,
+                                     BodyLinks{dynamic_cast<PhysicsBodyStep*>(physics),
+                                               dynamic_cast<const PhysicsBodyChunk*>(physics)});
+            }
+        }
+        m_liveLinks.clear();
+        for (const Entity* entity : m_liveView)
+        {
+            m_liveLinks.push_back(m_liveBodies.find(entity)->second);
         }
         m_liveBodiesStale = false;
     }
@@ -675,10 +686,12 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
                  j < list.size() && list[i]->GetBodyState().maxX > list[j]->GetBodyState().minX;
                  ++j)
             {
-                const bool owned = list[i]->GetBodyEntity()->IsLocallyOwned() ||
-                                   list[j]->GetBodyEntity()->IsLocallyOwned();
-                if (owned && CollisionGroupsCollide(list[i]->GetBodyState().collisionGroup,
-                                                    list[j]->GetBodyState().collisionGroup))
+                // The groups first: most overlapping pairs (coins among
+                // coins) never collide, and ownership costs more to ask.
+                if (CollisionGroupsCollide(list[i]->GetBodyState().collisionGroup,
+                                           list[j]->GetBodyState().collisionGroup) &&
+                    (list[i]->GetBodyEntity()->IsLocallyOwned() ||
+                     list[j]->GetBodyEntity()->IsLocallyOwned()))
                 {
                     PushApart(*list[i], *list[j]);
                 }
@@ -858,6 +871,12 @@ void TakeBytes(MemoryStream& stream, std::vector<uint8_t>& out)
 
 int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
 {
+    return WriteEntityRecord(entity, LinksOf(entity).chunk, out);
+}
+
+int32_t EntityManager::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
+                                         std::vector<uint8_t>& out)
+{
     static MemoryStream recordStream(kRecordScratch);
     static MemoryStream stateStream(kStateScratch);
     recordStream.SetLength(0);
@@ -866,7 +885,7 @@ int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& o
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     WriteEntityId(writer, entity.GetId());
     WriteUInt32(writer, entityTemplate->GetFilenameId());
-    WriteEntityPosition(writer, entity, LinksOf(entity).chunk);
+    WriteEntityPosition(writer, entity, body);
     if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
     {
         stateStream.SetLength(0);
@@ -903,8 +922,9 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
 {
     m_replicatedCount = 0;
     m_writtenCount = 0;
-    for (Entity* entity : m_liveView)
+    for (size_t i = 0; i < m_liveView.size(); ++i)
     {
+        Entity* entity = m_liveView[i];
         const EntityTemplate* entityTemplate = entity->GetTemplate();
         if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
             !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
@@ -917,7 +937,10 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
         }
         WrittenRecord& record = m_written[m_writtenCount];
         ++m_replicatedCount;
-        if (WriteEntityRecord(*entity, record.bytes) < 0)
+        const PhysicsBodyChunk* body = !m_liveBodiesStale && i < m_liveLinks.size()
+                                           ? m_liveLinks[i].chunk
+                                           : LinksOf(*entity).chunk;
+        if (WriteEntityRecord(*entity, body, record.bytes) < 0)
         {
             Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
                 entity->GetId(), entityTemplate->GetFileName());

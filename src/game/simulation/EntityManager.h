@@ -165,6 +165,8 @@ public:
     // The record of one entity into `out`; its length, or -1 when it does not
     // fit the 255 bytes its length field can frame.
     int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
+    int32_t WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
+                              std::vector<uint8_t>& out);
     // Applies one peer's records (already framed and bounds-checked by the
     // block reader), then removes the sender's entities that no record named.
     // A record whose own read fails is dropped; the removal pass is then
@@ -292,8 +294,10 @@ private:
     bool m_liveBodiesStale = true;
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
-    // The live entities as plain pointers, in spawn order.
+    // The live entities as plain pointers, in spawn order, and their body
+    // links in the same order.
     std::vector<Entity*> m_liveView;
+    std::vector<BodyLinks> m_liveLinks;
     // The entities an update walks, copied at its start.
     std::vector<Entity*> m_updateList;
     // The replication writer's records and the reader's owned ids, reused.
