@@ -242,8 +242,8 @@ press Enter
     };
     std::string lastTarget;
     bool there = false;
-    driver.steer = [&](App& game, const std::string& target, const PlayerSample& player,
-                       SteerAim& aim)
+    driver.steer =
+        [&](App& game, const std::string& target, const PlayerSample& player, SteerAim& aim)
     {
         lastTarget = target;
         return SteerToHome(game, target, player, aim, there);

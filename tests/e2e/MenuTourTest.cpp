@@ -2,6 +2,8 @@
 // with every tab and the prompts and dialogs they open, a pad joining in a
 // level, the pause menu's controls, and home's panes; then what the run made
 // and what the player's settings hold afterwards.
+#include "MenuTour.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "MenuTour.h"
 #include "PlayDriver.h"
 #include "app/saves/KeyValueData.h"
 #include "app/saves/KeyValueStore.h"
@@ -100,8 +101,7 @@ TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)
                                  "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
         << report.Summary();
     // A profile that has played the tutorial starts at home.
-    EXPECT_EQ(report.destinations,
-              std::vector<std::string>{"DATA:DESTINATIONS/START.DESTINATION"})
+    EXPECT_EQ(report.destinations, std::vector<std::string>{"DATA:DESTINATIONS/START.DESTINATION"})
         << report.Summary();
     for (const char* screen : {"MAINMENUONLINESTEAM", "OPTIONSV2SCREEN", "PROGRESSRESET",
                                "OPTIONSKEYBOARDPRESSKEYSCREEN", "GENERALDIALOG", "CONTROLSSCREEN"})
