@@ -257,7 +257,8 @@ press Enter
         report.failure = "the menu tour cannot be read: " + error;
         return report;
     }
-    report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    // With the frame statistics shown, as a player may ask for them.
+    report = driver.Run({"-gpu", "recording", "-loglevel", "1", "-showfps"});
     driver.onFrame = watching;
     driver.steer = nullptr;
     driver.sync = nullptr;

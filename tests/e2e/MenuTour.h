@@ -53,7 +53,8 @@ bool SteerToHome(App& game, const std::string& target, const PlayerSample& playe
 // the front end's piece, a local session on a profile that has played the
 // tutorial (so it starts at home), the level's piece and the home's piece,
 // then the keyboard's player quits and leaves through the main menu's exit.
-// Installs its own steer and sync on the driver and sets `census`; an
+// The frame statistics are shown (-showfps). Installs its own steer and
+// sync on the driver and sets `census`; an
 // `onFrame` already installed is called first on every frame.
 PlayReport RunMenuTour(PlayDriver& driver);
 

@@ -50,7 +50,7 @@ std::map<int32_t, int32_t> ReadSavedSettings(const std::string& preferences)
 
 // What the tour is there to make: the dialogs, the online page, the panes a
 // player meets, the widgets of the options and of the reset of progress, and
-// what the options send.
+// what the options and the frame statistics send.
 const char* const kMeantToMake[] = {
     "Dialog/OptionsV2Dialog",
     "Dialog/PressKeyForActionDialog",
@@ -79,6 +79,7 @@ const char* const kMeantToMake[] = {
     "RenderCommand/SetCameraShakeGlobalStrengthMessage",
     "RenderCommand/SetMusicVolumeMessage",
     "RenderCommand/SetSoundEffectsVolumeMessage",
+    "RenderCommand/UpdateLabelTextMessage",
 };
 
 TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)

@@ -518,6 +518,12 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
         driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
         arguments[1] = "gl";
     }
+    else
+    {
+        // The frame statistics, as the menu tour shows them, out of the
+        // pictures.
+        arguments.push_back("-showfps");
+    }
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     const e2e::PlayReport report = driver.Run(arguments);
