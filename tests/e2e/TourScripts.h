@@ -104,4 +104,18 @@ press Enter
 wait state MainMenu
 )";
 
+// The host of an online session, in a level, opens the pause menu's host
+// options (its crew, slot by slot), closes them and resumes.
+inline const std::string kHostLooksAtTheCrew = R"(
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonHostOptions
+press Enter
+wait screen OnlineMenu
+wait 1
+press Escape
+wait 0.5
+press Escape
+wait 0.5
+)";
+
 } // namespace e2e

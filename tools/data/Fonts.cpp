@@ -1,8 +1,7 @@
-// The three fonts of the language files (strings 2, 3 and 4 name them) and
-// the controller button icons every font carries. The glyphs are rendered
-// from DejaVu Sans (Debian's fonts-dejavu-core) as distance fields: the
-// texture's alpha holds the distance to the outline, so text stays sharp at
-// any size.
+// The three fonts of the language files (strings 2, 3 and 4 name them), the
+// frame statistics' font, and the controller button icons every font carries. The glyphs are
+// rendered from DejaVu Sans (Debian's fonts-dejavu-core) as distance fields: the texture's alpha
+// holds the distance to the outline, so text stays sharp at any size.
 //
 // Every font holds U+0020 to U+00FF, every character the English texts use,
 // and the button icons below.
@@ -18,6 +17,9 @@ std::vector<FontEntry> Fonts()
         {2, "DejaVuSans", "DejaVuSans.ttf", 32, 4, 512},
         {3, "DejaVuSansBold", "DejaVuSans-Bold.ttf", 32, 4, 512},
         {4, "DejaVuSansTitle", "DejaVuSans-Bold.ttf", 48, 6, 1024},
+        // Named by no string: the front end's frame statistics ask for it
+        // by this name (-showfps).
+        {0, "FontEnglish", "DejaVuSans.ttf", 24, 3, 512},
     };
 }
 

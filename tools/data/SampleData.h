@@ -54,7 +54,8 @@ std::vector<std::string> LanguageFolders();
 
 struct FontEntry
 {
-    // The string (2, 3 or 4) whose text names the font: "DATA:Fonts/<name>.font".
+    // The string (2, 3 or 4) whose text names the font: "DATA:Fonts/<name>.font";
+    // 0 for a font the program names itself.
     int32_t nameStringId = 2;
     const char* name = "";
     // A face file of fonts-dejavu-core.

@@ -27,9 +27,10 @@
 
 namespace
 {
-// The prompt: localisation font 1 at this size, its two layout values and
-// flags, in white.
-constexpr uint32_t kPromptFont = 1;
+// The prompt: the language's font in slot 1 (a slot, not a file: the font's
+// own filename id comes from the localisation) at this size, its two layout
+// values and flags, in white.
+constexpr int32_t kPromptFontSlot = 1;
 constexpr float kPromptSize = 0.2628f;
 constexpr float kPromptLayoutA = 2.0f;
 constexpr float kPromptLayoutB = 1.0f;
@@ -280,9 +281,11 @@ void ContextTargetExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer,
     const Color white(1.0f, 1.0f, 1.0f, 1.0f);
     if (!m_promptObject.IsValid())
     {
+        const Localization* localization = Localization::Instance();
+        const uint32_t font = localization != nullptr ? localization->GetFont(kPromptFontSlot) : 0;
         m_promptObject = buffer.PushSpawnText3DMessage(
-            scene, kPromptFont, m_promptText, transform, kPromptSize, kPromptLayoutA,
-            kPromptLayoutB, kPromptLayoutC, kPromptLayoutD, kPromptLayoutE, white, 1.0f);
+            scene, font, m_promptText, transform, kPromptSize, kPromptLayoutA, kPromptLayoutB,
+            kPromptLayoutC, kPromptLayoutD, kPromptLayoutE, white, 1.0f);
         m_shownText = m_promptText;
         return;
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../TourScripts.h"
 #include "OnlineTourKit.h"
 #include "platform/online/ChildProcess.h"
 #include "support/TestPaths.h"
@@ -51,14 +52,15 @@ bool SameEntities(const Machines& machines, size_t players)
 }
 
 // Up to the character screen and the pick, then into the game. With `playSeconds`, it plays on that
-// long ("played"); with `afterSeconds` as well, that much longer again ("after"). Then it waits to
-// be told to leave.
+// long, and the host looks at its crew in the host options ("played"); with `afterSeconds` as well,
+// that much longer again ("after"). Then it waits to be told to leave.
 std::string Script(int turns, bool host, int playSeconds, int afterSeconds)
 {
     std::string script = PickScript(turns, host) + "wait state InGame\nsync ingame\n";
     if (playSeconds > 0)
     {
-        script += "wait " + std::to_string(playSeconds) + "\nsync played\n";
+        script += "wait " + std::to_string(playSeconds) + "\n";
+        script += (host ? e2e::kHostLooksAtTheCrew : std::string()) + "sync played\n";
     }
     if (afterSeconds > 0)
     {

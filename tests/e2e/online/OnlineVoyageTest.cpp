@@ -98,8 +98,9 @@ enum class Leaving
 // watching the screen does (each goes for the foe nearest them) through the
 // raid's waves and the brute until the crab rises ("crab"), and on until the
 // crab's death ends the voyage. Each notes the results ("results") and
-// confirms them, which takes the crew home ("home"). The leaver quits
-// through the pause menu when the tour says.
+// confirms them, which takes the crew home ("home"), where the host looks at
+// its crew in the pause menu's host options. The leaver quits through the
+// pause menu when the tour says.
 std::string VoyageScript(int slot, Leaving leaving)
 {
     const bool host = slot == 0;
@@ -132,7 +133,8 @@ press Enter until state InGame
 wait 3
 sample home
 sync home
-)" + LeaveThroughThePauseMenu("depart");
+)" + (host ? e2e::kHostLooksAtTheCrew : std::string()) +
+           LeaveThroughThePauseMenu("depart");
 }
 
 class OnlineVoyageTest : public ::testing::Test

@@ -7,6 +7,7 @@
 // CensusNotYetMade.txt beside this file, one "Category/name" a line: the
 // check fails on a kind unmade and unlisted, and on a listed kind that the
 // tours now make, so the list only ever shrinks as the voyage grows.
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,7 +28,82 @@ const std::vector<e2e::CensusExclusion> kExcluded = {
      "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchJoystick",
      "touch widgets are built for touch screens, which nothing in the game uses"},
+    {CensusCategory::FrontEndState, "LoadingState",
+     "entered only by a state change through loading, and every change the game makes goes "
+     "without it"},
+    {CensusCategory::Pane, "RemoteJoinPane",
+     "built for every player's panel, but nothing in the game asks a panel for it"},
+    {CensusCategory::RenderCommand, "UpdateSliderTextMessage",
+     "a slider's caption is sent with its spawn, and nothing changes it afterwards"},
+    {CensusCategory::RenderCommand, "UpdateStatsButtonValuesMessage",
+     "a stats button's values travel with its spawn, and nothing changes them afterwards"},
+    {CensusCategory::RenderCommand, "SetVisFXFlagsMessage",
+     "a command of the protocol without a send operation"},
+    {CensusCategory::RenderCommand, "Set2DCueParameterMessage",
+     "a send operation of the protocol that no game code calls"},
 };
+
+// Commands of the render protocol that complete it but that no game code
+// sends; the widgets of the last few are updated through their full updates.
+const char* const kProtocolOnlyCommands[] = {
+    "CheckAllClearedMessage",
+    "SetClearColorMessage",
+    "RequestCurrentViewModeMessage",
+    "SetVSyncMessage",
+    "SetDebuggingModeMessage",
+    "SetCurrentCameraMessage",
+    "SpawnIndicator3DMessage",
+    "UpdateIndicator3DMessage",
+    "RemoveIndicator3DMessage",
+    "SetIndicator3DSizeMultiplierMessage",
+    "SpawnSkyBoxMessage",
+    "RemoveSkyBoxMessage",
+    "StopAllMessage",
+    "StopAllVisFXMessage",
+    "UnloadResourceMessage",
+    "SetDrawBufferSortPriorityMessage",
+    "SetModelBoneTransformMessage",
+    "SetModelExtraMatrixParameter",
+    "SetModelExtraVector3Parameter",
+    "SetModelExtraTextureParameter",
+    "SetModelSortPriorityMessage",
+    "SetPostEffectColourTintMessage",
+    "SetPostEffectDistortAmountMessage",
+    "SetPostEffectDistortDividerMessage",
+    "SetPostEffectTargetSizeMultiplierMessage",
+    "SetSprite3DFlagsMessage",
+    "SetSprite3DSettingsMessage",
+    "SetSprite3DSortPriorityMessage",
+    "SetSpriteAnimationSpeedMultiplierMessage",
+    "SetSpriteColorMessage",
+    "SetSpriteFlagsMessage",
+    "SetSpriteGroupVisibilityMessage",
+    "SetSpriteNodeLocalTransformMessage",
+    "SetSpriteSortPriorityMessage",
+    "SetSpriteTransformsMessage",
+    "SetText3DFlagsMessage",
+    "SetText3DSortPriorityMessage",
+    "UpdateText3DSizeMessage",
+    "UpdateSelectionBoxMessage",
+    "UpdateStatsButtonMessage",
+    "UpdateTextBoxMessage",
+    "UpdateTextureMessage",
+    "UpdateUIPuppetMessage",
+    "UpdateUISpriteMessage",
+    "UpdateUIVisualEffectMessage",
+};
+
+// The written list with the protocol's unsent commands added.
+std::vector<e2e::CensusExclusion> Excluded()
+{
+    std::vector<e2e::CensusExclusion> all = kExcluded;
+    for (const char* command : kProtocolOnlyCommands)
+    {
+        all.push_back({CensusCategory::RenderCommand, command,
+                       "a send operation of the protocol that no game code calls"});
+    }
+    return all;
+}
 
 // The tours whose tables the check reads, each written by a voyage test: the
 // two local tours, which must have run, and each machine of the online ones
@@ -73,7 +149,8 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
         }
     }
     std::string unlisted;
-    for (const std::string& kind : e2e::UnmadeKinds(all, kExcluded))
+    const std::vector<e2e::CensusExclusion> excluded = Excluded();
+    for (const std::string& kind : e2e::UnmadeKinds(all, excluded))
     {
         if (notYet.erase(kind) == 0)
         {
@@ -89,14 +166,26 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
     EXPECT_EQ(madeNow, "") << "listed as not yet made, but the tours made them: strike them off "
                               "CensusNotYetMade.txt";
     // An exclusion that the tours make after all is no longer honest.
-    for (const e2e::CensusExclusion& excluded : kExcluded)
+    for (const e2e::CensusExclusion& out : excluded)
     {
         for (const e2e::CensusRow& row : all.Rows())
         {
-            EXPECT_FALSE(row.category == excluded.category && row.name == excluded.name &&
-                         row.made > 0)
-                << row.Key() << " is excluded (" << excluded.reason << ") but was made";
+            EXPECT_FALSE(row.category == out.category && row.name == out.name && row.made > 0)
+                << row.Key() << " is excluded (" << out.reason << ") but was made";
         }
+    }
+    // A misspelt exclusion would excuse nothing and go unnoticed: each names
+    // a kind the game registers.
+    for (const e2e::CensusExclusion& out : excluded)
+    {
+        const std::vector<e2e::CensusRow> rows = all.Rows();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [&](const e2e::CensusRow& row) {
+                                    return row.category == out.category && row.name == out.name &&
+                                           row.registered;
+                                }))
+            << CensusCategoryName(out.category) << "/" << out.name
+            << " is excluded but the game registers no such kind";
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "CaptureLookahead.h"
 #include "LevelLooks.h"
+#include "MenuTour.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
 #include "app/saves/KeyValueData.h"
@@ -106,6 +107,18 @@ std::string LeaveFromThePauseMenu(int32_t pad)
            std::to_string(pad) + "\n";
 }
 
+// The first pad's player, back in the crew after leaving it once, leaves
+// again the same way.
+const std::string kPadOneLeavesAgain = R"(
+pad 1 press Start until screen InGameMenuOptions
+pad 1 press DpDown until focus ButtonQuit
+pad 1 press A
+wait focus ButtonNo
+pad 1 press DpLeft until focus ButtonYes
+pad 1 press A
+wait 1
+)";
+
 // From the map to the end: the shore's first destination is confirmed,
 // announced and sailed to; ashore the three fight as players watching the
 // screen do (each goes for the foe nearest them, in its lane, and strikes
@@ -114,10 +127,15 @@ std::string LeaveFromThePauseMenu(int32_t pad)
 // results are confirmed by all three, which takes the crew home, where the
 // keyboard's player walks to the smith's stall, opens his store and buys
 // what the cursor first rests on (the drinking horn, the cheapest trinket,
-// paid with the coins the raid spilled), and steps out of the store. Then
-// the pads' players leave the crew in turn through the pause menu, each from
-// their own pad; the keyboard's player, the last one, quits the session the
-// same way and leaves through the main menu's exit.
+// paid with the coins the raid spilled), and steps out of the store; then
+// the crew walks with them to the trophy wall, the brewer and the upgrade
+// statue, each opened and stepped out of (the menu tour's piece at home).
+// Then the pads' players leave the crew in turn through the pause menu, each
+// from their own pad, the first one joining again in between and taking a
+// fighter from its panel while the keyboard's player looks at the pause
+// menu's controls (the menu tour's piece in a level); the keyboard's player,
+// the last one, quits the session the same way and leaves through the main
+// menu's exit.
 std::string ShoreAndHomeScript()
 {
     return R"(
@@ -153,7 +171,8 @@ wait 1
 sample bought
 press Escape
 wait 1
-)" + LeaveFromThePauseMenu(1) +
+)" + e2e::kMenuTourAtHome +
+           LeaveFromThePauseMenu(1) + e2e::kMenuTourInLevel + kPadOneLeavesAgain +
            LeaveFromThePauseMenu(2) + e2e::kKeyboardQuitsFromThePauseMenu + R"(
 press Down until focus ButtonExitToDesktop
 press Enter
@@ -250,6 +269,10 @@ struct CrabWatch
     // The keyboard's player stands at the smith's stall, where using it
     // opens his store.
     bool atSmith = false;
+    // The stop of the menu tour's piece at home the crew last went for, and
+    // whether the keyboard's player stands at it.
+    std::string homeStop;
+    bool atHomeStop = false;
     // A ragdoll is in the level now.
     bool falling = false;
 
@@ -265,6 +288,12 @@ struct CrabWatch
         driver.steer = [this](App& game, const std::string& target, const e2e::PlayerSample& player,
                               e2e::SteerAim& aim)
         {
+            if (target == "trophies" || target == "brewer" || target == "statue")
+            {
+                atHomeStop = homeStop == target && atHomeStop;
+                homeStop = target;
+                return e2e::SteerToHome(game, target, player, aim, atHomeStop);
+            }
             if (target != "smith")
             {
                 return e2e::AimAtTheNearestFoe(game, player, aim);
@@ -289,6 +318,10 @@ struct CrabWatch
             if (name == "at-smith")
             {
                 return atSmith;
+            }
+            if (name.rfind("at-", 0) == 0)
+            {
+                return name == "at-" + homeStop && atHomeStop;
             }
             if (name == "crew-left")
             {
@@ -452,17 +485,23 @@ close
     ExpectSavesHoldWhatTheGameHad(report, saved, "map");
 }
 
-// The whole voyage: three players sail from the title through the tutorial
-// to the shore, beat its raid, its brute and its crab (48 health with three
-// warriors), come home, where one buys the drinking horn, and leave one by
-// one, the last through the main menu's exit. What the game had at the end
-// is what the saves hold.
+// The whole voyage: after the menu tour's walk through the main menu and the
+// options, three players sail from the title through the tutorial to the
+// shore, beat its raid, its brute and its crab (48 health with three
+// warriors), come home, where one buys the drinking horn and visits the
+// trophy wall, the brewer and the statue, and leave one by one (the first
+// pad joining again once in between), the last through the main menu's
+// exit. What the game had at the end is what the saves hold.
 TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
 {
     const char* pictures = std::getenv("FJ_E2E_PICTURES");
     const bool withPictures = pictures != nullptr && *pictures != '\0';
-    const std::string script = e2e::WithPictures(
-        e2e::kThreePlayersThroughTheTutorialMarked + ShoreAndHomeScript(), withPictures);
+    // The menu tour's front end first (MenuTour.h), but not for the
+    // pictures, whose title shows the game as it opens.
+    const std::string script =
+        e2e::WithPictures((withPictures ? std::string() : e2e::kMenuTourFrontEnd) +
+                              e2e::kThreePlayersThroughTheTutorialMarked + ShoreAndHomeScript(),
+                          withPictures);
     e2e::PlayDriver driver;
     // A fight may take minutes of game time before the crab falls.
     driver.timeoutSeconds = 600.0;
@@ -478,6 +517,12 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
         driver.captureFolder = pictures;
         driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
         arguments[1] = "gl";
+    }
+    else
+    {
+        // The frame statistics, as the menu tour shows them, out of the
+        // pictures.
+        arguments.push_back("-showfps");
     }
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;

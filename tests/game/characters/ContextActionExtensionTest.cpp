@@ -233,6 +233,10 @@ TEST_F(ContextActionTest, LocalTargetActivatesAtOnceAndShowsItsPrompt)
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0].text, "Open");
     EXPECT_FLOAT_EQ(spawned[0].values[0], 0.2628f);
+    // Drawn in the language's font of slot 1, never in a file whose id is
+    // the slot's number.
+    const Localization* localization = Localization::Instance();
+    EXPECT_EQ(spawned[0].resource, localization != nullptr ? localization->GetFont(1) : 0u);
     sim.Step();
     EXPECT_EQ(sim.buffer.Count("SpawnText3DMessage"), 1);
     EXPECT_GE(sim.buffer.Count("UpdateText3DPositionMessage"), 1);

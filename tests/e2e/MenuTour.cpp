@@ -1,0 +1,268 @@
+#include "MenuTour.h"
+
+#include <cmath>
+#include <vector>
+
+#include "LevelLooks.h"
+#include "TourScripts.h"
+#include "app/PlatformServices.h"
+#include "app/shell/App.h"
+#include "app/shell/Fjellbrand.h"
+#include "session/players/CharacterProgress.h"
+#include "ui/frontend/FrontEnd.h"
+
+namespace e2e
+{
+
+const std::string kMenuTourFrontEnd = R"(
+wait state MainMenu
+press Enter until screen MainMenuOptions
+# The online page, and back to the menu.
+press Down until focus ButtonOnlineGame
+press Enter until screen MainMenuOnlineSteam
+wait 0.5
+press Escape until screen MainMenuOptions
+wait 0.5
+# The options open on the video tab: the window mode and resolution lists
+# one step on; then from the last row up (the refresh rate's list, which a
+# window has not, takes no focus): the camera shake slider down, gamma up,
+# the safe area down and the anti-aliasing list one step on.
+press Down until focus ButtonOptions
+press Enter until screen OptionsV2Screen
+wait 0.5
+press Right
+press Down
+press Right
+press Down 8
+press Left 2
+press Up
+press Right 2
+press Up
+press Left 2
+press Up
+press Right
+# Audio: both volumes a step down.
+press Tab
+wait 0.3
+press Left
+press Down
+press Left
+# Gameplay: each switch and the glyph set the other way; then the reset of
+# a fighter's progress is opened, another fighter chosen, and cancelled.
+press Tab
+wait 0.3
+press Right
+press Down
+press Right
+press Down
+press Right
+press Down
+press Right
+press Down
+press Right
+press Down 2
+press Enter
+wait screen ProgressReset
+wait 0.3
+press Right
+wait 0.3
+press Escape
+wait 0.5
+# Controls: the first action's key is pressed anew through the prompt, and
+# the defaults put every key back as the tours play them.
+press Tab
+wait 0.3
+press Enter
+wait screen OptionsKeyboardPressKeyScreen
+wait 0.3
+press P
+wait 0.3
+press Down until focus Button
+press Enter
+wait 0.3
+# Leaving asks whether to keep the new window mode (or the changes): yes.
+press Escape
+wait screen GeneralDialog
+press Left until focus ButtonYes
+press Enter
+wait 1
+press Up until focus ButtonStartGame
+)";
+
+const std::string kMenuTourInLevel = R"(
+pad 1 press A
+wait 1
+pad 1 press DpRight
+wait 0.5
+pad 1 press A
+wait 1
+sample joined
+press Escape until screen InGameMenuOptions
+press Down until focus ButtonControls
+press Enter
+wait screen ControlsScreen
+wait 0.5
+press Escape
+wait 0.5
+press Escape
+wait 0.5
+)";
+
+const std::string kMenuTourAtHome = R"(
+steer trophies until sync at-trophies
+wait 0.3
+press K
+wait 1
+sample trophies
+press Escape
+wait 1
+steer brewer until sync at-brewer
+wait 0.3
+press K
+wait 1
+sample brewer
+press Escape
+wait 1
+steer statue until sync at-statue
+wait 0.3
+press K
+wait 1
+sample statue
+press Escape
+wait 1
+)";
+
+namespace
+{
+
+constexpr int32_t kKeyboard = 8;
+constexpr int32_t kWalkingLane = 1;
+// Where the keyboard's player steps back to a stall approached from its
+// right, and how far the others keep to its left.
+constexpr float kBesideStall = 1.0f;
+constexpr float kCompanyDistance = 2.5f;
+
+// A stop of the home's piece: what its template's file is called, and
+// whether the way to it is from its right, up from the open lane (the
+// statue stands behind the treasure rack, beside the treasure-o-matic).
+struct HomeStop
+{
+    const char* target;
+    const char* file;
+    bool fromTheRight;
+};
+constexpr HomeStop kHomeStops[] = {
+    {"trophies", "TROPHYWALL.ENTITY", false},
+    {"brewer", "BREWER.ENTITY", false},
+    {"statue", "UPGRADESTATUE.ENTITY", true},
+};
+
+} // namespace
+
+bool SteerToHome(App& game, const std::string& target, const PlayerSample& player, SteerAim& aim,
+                 bool& there)
+{
+    const HomeStop* stop = nullptr;
+    for (const HomeStop& s : kHomeStops)
+    {
+        stop = target == s.target ? &s : stop;
+    }
+    if (stop == nullptr || !AimAtTheNamed(game, stop->file, player, aim))
+    {
+        return false;
+    }
+    const float objectX = aim.x;
+    const int32_t objectLane = aim.lane;
+    // Close enough to use it, which holds before the walk would end.
+    aim.reach = 0.3f;
+    if (player.controller != kKeyboard)
+    {
+        // The others keep the keyboard's player company (the camera keeps
+        // a crew within one screen), out of their way.
+        aim.x -= kCompanyDistance;
+        aim.lane = kWalkingLane;
+        return true;
+    }
+    there = player.lane == objectLane && std::fabs(player.x - objectX) < 0.6f;
+    if (stop->fromTheRight && player.lane != objectLane)
+    {
+        aim.x = objectX + kBesideStall;
+        aim.lane = std::fabs(player.x - aim.x) < 0.4f ? objectLane : kWalkingLane;
+    }
+    return true;
+}
+
+PlayReport RunMenuTour(PlayDriver& driver)
+{
+    const std::string script = kMenuTourFrontEnd + R"(
+press Enter
+wait state CharacterSelect
+wait 1
+press Enter until state InGame
+wait 3
+)" + kMenuTourInLevel + kMenuTourAtHome +
+                               R"(
+pad 1 press Start until screen InGameMenuOptions
+pad 1 press DpDown until focus ButtonQuit
+pad 1 press A
+wait focus ButtonNo
+pad 1 press DpLeft until focus ButtonYes
+pad 1 press A
+wait 1
+)" + kKeyboardQuitsFromThePauseMenu +
+                               R"(
+press Down until focus ButtonExitToDesktop
+press Enter
+)";
+    // A profile whose first fighter has played the tutorial: its session
+    // starts at home. Stored as the game stores progress, once the profile
+    // has loaded and before a session reads it.
+    bool seeded = false;
+    const auto watching = driver.onFrame;
+    driver.onFrame = [&seeded, &watching](App& game, const PlayReport& seen)
+    {
+        if (watching)
+        {
+            watching(game, seen);
+        }
+        FrontEnd* frontEnd = game.GetFrontEnd();
+        PlatformServices* services = game.GetPlatformServices();
+        if (seeded || frontEnd == nullptr || services == nullptr ||
+            !frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu) ||
+            services->GetActiveUser() < 0 || services->IsLoading())
+        {
+            return;
+        }
+        CharacterProgress played(0);
+        played.AddUnlocks(1u, 0u, 1);
+        std::vector<uint8_t> bytes;
+        played.SaveToBuffer(bytes);
+        services->SetBlob(services->GetActiveUser(), ProgressKeyOf(0), bytes);
+        seeded = true;
+    };
+    std::string lastTarget;
+    bool there = false;
+    driver.steer =
+        [&](App& game, const std::string& target, const PlayerSample& player, SteerAim& aim)
+    {
+        lastTarget = target;
+        return SteerToHome(game, target, player, aim, there);
+    };
+    driver.sync = [&](const std::string& name) { return name == "at-" + lastTarget && there; };
+    driver.census = true;
+    PlayReport report;
+    std::string error;
+    if (!driver.Load(script, error))
+    {
+        report.failure = "the menu tour cannot be read: " + error;
+        return report;
+    }
+    // With the frame statistics shown, as a player may ask for them.
+    report = driver.Run({"-gpu", "recording", "-loglevel", "1", "-showfps"});
+    driver.onFrame = watching;
+    driver.steer = nullptr;
+    driver.sync = nullptr;
+    return report;
+}
+
+} // namespace e2e

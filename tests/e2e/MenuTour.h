@@ -1,0 +1,61 @@
+#pragma once
+// The menu tour: what a player meets around the game rather than in a fight.
+// From the main menu the keyboard's player opens the online page and backs
+// out, then opens the options, visits every tab and changes what each offers
+// (the window mode, the resolution and refresh lists, anti-aliasing, the
+// safe area, gamma and camera-shake sliders; both volumes; the gameplay
+// switches and the glyph set), rebinds a key through the press-key prompt
+// and puts the keys back with the controls' defaults, opens the reset of a
+// fighter's progress and cancels it, and leaves the options keeping what
+// was changed. In a level a pad joins and picks a fighter from its own
+// panel, and the pause menu's controls are opened and closed. At home the
+// keyboard's player visits the brewer, the upgrade statue and the trophy
+// wall, each through its pane, and steps out of it again.
+//
+// The scripts are pieces the tours put together (TourScripts.h); the
+// voyage plays the menu's piece before it sets sail and the home's piece
+// when the crew is home.
+#include <string>
+
+#include "PlayDriver.h"
+
+class App;
+
+namespace e2e
+{
+
+// From the title to the main menu's page of choices, through the online
+// page and the options, and back to the page with "ButtonStartGame" in focus:
+// a script that goes on with "press Enter" starts a local session.
+extern const std::string kMenuTourFrontEnd;
+
+// In a level the keyboard's player plays alone: pad 1 joins, browses the
+// fighters on its panel and takes one; then the keyboard's player opens the
+// pause menu's controls, closes them and resumes. Leaves pad 1 playing.
+extern const std::string kMenuTourInLevel;
+
+// At home, with the keyboard's player standing in the bay: they walk to the
+// brewer, the upgrade statue and the trophy wall in turn ("steer brewer",
+// "steer statue", "steer trophies" with `SteerToHome` below), use each
+// (K) and step out of its pane (Escape). Samples: brewer, statue, trophies
+// (each while its pane shows).
+extern const std::string kMenuTourAtHome;
+
+// The steer of the home's piece for a driver: true with where a player goes
+// for `target` ("brewer", "statue", "trophies"): everyone walks there
+// together, as the camera keeps a crew within one screen; `there` says once
+// the keyboard's player stands close enough to use it. Other targets leave
+// the players standing.
+bool SteerToHome(App& game, const std::string& target, const PlayerSample& player, SteerAim& aim,
+                 bool& there);
+
+// The whole menu tour as one run on the recording device with a census:
+// the front end's piece, a local session on a profile that has played the
+// tutorial (so it starts at home), the level's piece and the home's piece,
+// then the keyboard's player quits and leaves through the main menu's exit.
+// The frame statistics are shown (-showfps). Installs its own steer and
+// sync on the driver and sets `census`; an
+// `onFrame` already installed is called first on every frame.
+PlayReport RunMenuTour(PlayDriver& driver);
+
+} // namespace e2e
