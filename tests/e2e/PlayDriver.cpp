@@ -22,13 +22,16 @@
 #include "app/shell/Game.h"
 #include "app/shell/Program.h"
 #include "core/CommandLine.h"
+#include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
+#include "game/levels/DestinationTemplate.h"
 #include "game/objects/Entity.h"
 #include "game/objects/GameTemplate.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
 #include "game/simulation/Simulation.h"
+#include "net/NetworkSession.h"
 #include "platform/window/CrashHandler.h"
 #include "render/RenderInterface.h"
 #include "render/commands/SystemModules.h"
@@ -470,6 +473,43 @@ struct Run
         SetSteering(st, along, across, strike, controls);
     }
 
+    // The host's session sets sail for the destination file, as the
+    // character select's confirm does for home: a new voyage, entered at
+    // the session's next step. Empty, or why it cannot.
+    static std::string StartAt(FrontEnd& frontEnd, const std::string& file)
+    {
+        OnlineState* online = Online(frontEnd);
+        if (online == nullptr || !frontEnd.IsCurrentState(Fjellbrand::StateId::Online) ||
+            online->GetCurrentSubStateId() != SessionSubState::CharacterSelect)
+        {
+            return "start needs the character select";
+        }
+        NetworkSession* session = online->GetNetworkSession();
+        if (session == nullptr || !session->IsHost() ||
+            !online->GetPlayerSlots().AnyCharacterChosen())
+        {
+            return "start needs the host with a fighter chosen";
+        }
+        uint32_t id = 0;
+        GetFilenameId(id, file.c_str());
+        ITemplateLoader* loader = frontEnd.GetTemplateLoader();
+        const GameTemplate* destination =
+            loader != nullptr ? loader->GetTemplate(TemplateType::Destination, id) : nullptr;
+        if (destination == nullptr)
+        {
+            return "no destination " + file;
+        }
+        online->ResetVoyage();
+        online->SetNextDestination(destination);
+        // A destination with a name is announced first, as when sailing
+        // there from the map.
+        const auto* level = dynamic_cast<const DestinationTemplate*>(destination);
+        online->ChangeSubState(level != nullptr && level->nameText != -1
+                                   ? SessionSubState::DestinationAnnounce
+                                   : SessionSubState::InGame);
+        return "";
+    }
+
     // Every player with a living fighter goes for their aim this frame.
     void Steer(const PlayStep& s)
     {
@@ -906,6 +946,14 @@ struct Run
                 Next();
             }
             break;
+        case PlayStep::Kind::Start:
+            if (std::string why = StartAt(*frontEnd, s.name); !why.empty())
+            {
+                Fail("line " + std::to_string(s.line) + ": " + why);
+                break;
+            }
+            Next();
+            break;
         }
     }
 };
@@ -1121,6 +1169,11 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
     else if (verb == "sync" && step.pad == 0)
     {
         step.kind = PlayStep::Kind::Sync;
+        good = static_cast<bool>(words >> step.name);
+    }
+    else if (verb == "start" && step.pad == 0)
+    {
+        step.kind = PlayStep::Kind::Start;
         good = static_cast<bool>(words >> step.name);
     }
     else

@@ -45,6 +45,11 @@
 //                            fighter stops moving; each from their own
 //                            input: the keyboard's A, D, W, S and J, a pad's
 //                            left stick and X
+//   start DATA:Destinations\\Gallery.destination
+//                            the host, at the character select with a
+//                            fighter chosen, sets sail for that destination
+//                            instead of home (one no map leads to), announced
+//                            first when it has a name, as from the map
 //   close                    closes the window, as a player may to leave
 //   # a comment
 //
@@ -95,6 +100,7 @@ struct PlayStep
         Repeat,
         End,
         Steer,
+        Start,
     };
     Kind kind = Kind::Pause;
     std::string name;

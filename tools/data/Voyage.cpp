@@ -99,17 +99,17 @@ std::vector<PatternEntry> VoyagePatterns()
 
 std::vector<ChunkEntry> VoyageChunks()
 {
-    return All({FjordChunks(), RuinChunks()});
+    return All({FjordChunks(), RuinChunks(), GalleryChunks()});
 }
 
 std::vector<DestinationEntry> VoyageDestinations()
 {
-    return All({FjordDestinations(), RuinDestinations()});
+    return All({FjordDestinations(), RuinDestinations(), GalleryDestinations()});
 }
 
 std::vector<StringEntry> VoyageStrings()
 {
-    return All({FjordStrings(), RuinStrings()});
+    return All({FjordStrings(), RuinStrings(), GalleryStrings()});
 }
 
 std::vector<BackgroundEntry> VoyageBackgrounds()

@@ -173,4 +173,13 @@ std::vector<PuppetEntry> RuinPuppets();
 // The ruin's backdrop, with the lava plane under it.
 std::vector<BackgroundEntry> RuinBackgrounds();
 
+// ---- Gallery.cpp -----------------------------------------------------------------
+
+// One of everything the voyage meets, on a short walk; no map leads there.
+inline constexpr const char* kGalleryDestination = "DATA:Destinations\\Gallery.destination";
+
+std::vector<ChunkEntry> GalleryChunks();
+std::vector<DestinationEntry> GalleryDestinations();
+std::vector<StringEntry> GalleryStrings();
+
 } // namespace tools::sample
