@@ -122,7 +122,11 @@ TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)
     for (const auto& [stop, pane] : panes)
     {
         const std::vector<e2e::PlayerSample> at = report.PlayersAt(stop);
-        ASSERT_FALSE(at.empty()) << stop;
+        if (at.empty())
+        {
+            ADD_FAILURE() << "no sample at " << stop;
+            continue;
+        }
         EXPECT_EQ(at[0].controller, 8) << stop;
         EXPECT_EQ(at[0].pane, pane) << stop;
     }
@@ -146,16 +150,25 @@ TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)
     // gameplay switch the other way and the second glyph set. (The driver
     // keeps the window and anti-aliasing as its small frames need them.)
     ASSERT_FALSE(settings.empty()) << "no settings were saved";
-    EXPECT_LT(settings[FrontEnd::SettingKey::MusicVolume], 100);
-    EXPECT_LT(settings[FrontEnd::SettingKey::EffectsVolume], 100);
-    EXPECT_LT(settings[FrontEnd::SettingKey::SafeArea], 100);
-    EXPECT_LT(settings[FrontEnd::SettingKey::CameraShake], 100);
-    EXPECT_GT(settings[FrontEnd::SettingKey::Gamma], 50);
-    EXPECT_EQ(settings[FrontEnd::SettingKey::GlyphSet], 1);
+    // -1: not stored at all.
+    const auto stored = [&](int32_t key)
+    {
+        const auto found = settings.find(key);
+        return found == settings.end() ? -1 : found->second;
+    };
+    for (const int32_t stepDown :
+         {FrontEnd::SettingKey::MusicVolume, FrontEnd::SettingKey::EffectsVolume,
+          FrontEnd::SettingKey::SafeArea, FrontEnd::SettingKey::CameraShake})
+    {
+        EXPECT_TRUE(stored(stepDown) >= 0 && stored(stepDown) < 100)
+            << "setting " << stepDown << " holds " << stored(stepDown);
+    }
+    EXPECT_GT(stored(FrontEnd::SettingKey::Gamma), 50);
+    EXPECT_EQ(stored(FrontEnd::SettingKey::GlyphSet), 1);
     const std::map<int32_t, int32_t> switches = {{50, 0}, {51, 1}, {52, 0}, {53, 0}};
     for (const auto& [key, value] : switches)
     {
-        EXPECT_EQ(settings[key], value) << "switch " << key;
+        EXPECT_EQ(stored(key), value) << "switch " << key;
     }
 }
 
