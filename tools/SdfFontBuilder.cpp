@@ -170,9 +170,10 @@ DistanceField GlyphRenderer::RenderButton(const sample::ButtonGlyphEntry& button
     using sample::GlyphMark;
     const float spread = static_cast<float>(m_spread);
     const float h = static_cast<float>(height);
-    const float w = button.body == GlyphBody::Wide   ? std::round(h * 1.5f)
-                    : button.body == GlyphBody::Pill ? std::round(h * 1.3f)
-                                                     : h;
+    const float w = button.body == GlyphBody::Wide      ? std::round(h * 1.5f)
+                    : button.body == GlyphBody::Pill    ? std::round(h * 1.3f)
+                    : button.body == GlyphBody::WideKey ? std::round(h * 1.8f)
+                                                        : h;
     const int32_t pad = static_cast<int32_t>(m_spread);
     DistanceField field;
     field.width = static_cast<uint32_t>(w) + 2 * pad;
@@ -233,6 +234,10 @@ DistanceField GlyphRenderer::RenderButton(const sample::ButtonGlyphEntry& button
                 break;
             case GlyphBody::Pill:
                 body = RoundBox(px, py, w * 0.5f - 0.5f, h * 0.34f, h * 0.34f);
+                break;
+            case GlyphBody::Key:
+            case GlyphBody::WideKey:
+                body = RoundBox(px, py, w * 0.5f - 0.5f, h * 0.5f - 0.5f, h * 0.16f);
                 break;
             }
             float mark = -spread;

@@ -80,6 +80,18 @@ void PaintShape(RgbaImage& image, const sample::TextureEntry& e, float rimWidth,
                 d = std::min(top, lower) * scale;
                 break;
             }
+            case sample::TexturePattern::ArrowLeft:
+            case sample::TexturePattern::ArrowRight:
+            {
+                // A triangle with its flat side at the back and its point
+                // ahead, corners rounded by a tenth of its size.
+                const float ahead = e.pattern == sample::TexturePattern::ArrowRight ? u : -u;
+                const float round = 0.1f;
+                const float back = -0.55f - ahead;
+                const float slope = (0.8f * (ahead - 0.85f) + 1.4f * std::fabs(v)) / 1.6125f;
+                d = (std::max(back, slope) + round) * scale;
+                break;
+            }
             default:
                 d = RoundBox(px, py, w * 0.5f - 1.0f, h * 0.5f - 1.0f, radius);
                 break;
@@ -443,6 +455,8 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
     case P::Disc:
     case P::Diamond:
     case P::Shield:
+    case P::ArrowLeft:
+    case P::ArrowRight:
         PaintShape(image, entry, std::max(2.0f, std::min(entry.width, entry.height) * 0.06f), 0.0f);
         break;
     case P::Portrait:

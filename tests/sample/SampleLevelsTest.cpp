@@ -224,7 +224,9 @@ public:
     std::string Framing(const Entity* boss) const
     {
         std::string out;
-        for (size_t i = 0; i < warriors.size(); ++i)
+        // While a cinematic pan holds the camera on a boss that enters, the
+        // crew may stand out of the picture; the boss may not.
+        for (size_t i = 0; i < warriors.size() && !simulation->IsCinematic(); ++i)
         {
             const Entity* warrior = simulation->GetEntity(warriors[i]);
             if (warrior == nullptr || warrior->IsDead())
@@ -305,13 +307,23 @@ public:
             if (step >= kStepsPerSecond && step % (kStepsPerSecond / 2) == 0)
             {
                 ++framingSamples;
-                const std::string outside = Framing(nullptr);
+                // Once the camera has swung over to a boss that rises (and
+                // eased there), the boss is what it must show; while it
+                // swings there and back (and eases back), neither.
+                const bool panned = simulation->IsCinematic() && boss != nullptr &&
+                                    heldOnPan >= kStepsPerSecond / 2;
+                cinematicSamples += panned ? 1 : 0;
+                const bool swinging = !panned && sincePan < kStepsPerSecond;
+                const std::string outside =
+                    swinging ? std::string() : Framing(panned ? boss : nullptr);
                 if (!outside.empty())
                 {
                     framing += "at " + std::to_string(step / kStepsPerSecond) + " s: " + outside;
                 }
             }
             Step();
+            heldOnPan = simulation->GetPanWeight() >= 0.999f ? heldOnPan + 1 : 0;
+            sincePan = simulation->GetPanWeight() > 0.0f ? 0 : sincePan + 1;
             if (simulation->GetResult() != Simulation::Running)
             {
                 return simulation->GetResult();
@@ -336,6 +348,11 @@ public:
     // it was looked at.
     std::string framing;
     int32_t framingSamples = 0;
+    // Samples taken while a cinematic pan showed a boss; steps the pan has
+    // held the camera wholly, and steps since it last moved it at all.
+    int32_t cinematicSamples = 0;
+    int32_t heldOnPan = 0;
+    int32_t sincePan = 1000;
 };
 
 TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
@@ -542,8 +559,10 @@ TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
     EXPECT_TRUE(level.sawBoss) << "the crab never rose";
     // The arena played its own music until the end.
     EXPECT_TRUE(level.Built()->IsCompleted());
-    // The camera kept the crew in view throughout.
+    // The camera kept the crew in view throughout, but for the moment it
+    // swung over to the crab as it rose, which it kept in view.
     EXPECT_GT(level.framingSamples, 20);
+    EXPECT_GE(level.cinematicSamples, 6) << "no cinematic pan to the rising crab";
     EXPECT_EQ(level.framing, "");
 }
 

@@ -11,7 +11,12 @@
 //     (the same box: the game shows one of them at a time, or one over the
 //     other on purpose);
 //   - an element inside the safe-zone panel lies outside it, or a block
-//     beside it outside the screen.
+//     beside it outside the screen;
+//   - across the screens the game shows together (a player's pane over the
+//     level's HUD, a dialog over a menu), an element of one overlaps an
+//     element of another, unless the lower one lies wholly behind the upper
+//     as its background, the upper one hides the lower wholly behind its
+//     own backing, or the pair is listed below as stacked on purpose.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -157,6 +162,46 @@ public:
             }
         }
         return out;
+    }
+
+    // Labels the screens leave empty for the game to fill beyond those above:
+    // names, messages, titles and descriptions of what is chosen.
+    bool FilledByTheGame(const std::string& name) const
+    {
+        if (m_byName.count(name) != 0 || name.rfind("LabelOnlineMessage", 0) == 0)
+        {
+            return true;
+        }
+        for (const char* label : {"LabelZoneTitle",
+                                  "LabelVersion",
+                                  "LabelGameName",
+                                  "LabelDescription",
+                                  "LabelNotificationMessage",
+                                  "LabelItem",
+                                  "LabelTreasureName",
+                                  "LabelTreasureDescription",
+                                  "LabelBossName",
+                                  "LabelDestinationName",
+                                  "LabelKills",
+                                  "LabelStatDesc",
+                                  "LabelAchievementProgress",
+                                  "LabelBaseAttack",
+                                  "LabelBaseArmor",
+                                  "LabelBaseHealth",
+                                  "LabelBaseStam",
+                                  "LabelBaseMAttack",
+                                  "LabelBaseFlaskHeal",
+                                  "LabelBaseLuck",
+                                  "LabelBaseSP",
+                                  "LabelDeathClock",
+                                  "LabelTotalTreasuresValue"})
+        {
+            if (name == label)
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -500,6 +545,343 @@ private:
     std::string (*m_nameOf)(const UIElement&);
     std::string m_faults;
 };
+
+// What one screen draws, for the check across the screens shown together:
+// each visible element that draws something, with its box on the screen.
+struct DrawnElement
+{
+    std::string screen;
+    std::string name;
+    UIElementType type = UIElementType::Panel;
+    Rect box;
+};
+
+// Screens shown together, bottom to top as the game layers them, and which
+// of the player's panes the "Online" screen shows among them (the panes
+// come on show one at a time).
+struct ShownTogether
+{
+    const char* what;
+    std::vector<const char*> screens;
+    std::vector<const char*> panes;
+    // Parts of the shown panes the game hides here.
+    std::vector<const char*> hidden = {};
+};
+
+const std::vector<ShownTogether>& ScreensShownTogether()
+{
+    static const std::vector<ShownTogether> groups = {
+        {"the title",
+         {"MainMenuBackground", "MainMenuPressStart", "MainMenuForeground", "Saving"},
+         {}},
+        {"the main menu",
+         {"MainMenuBackground", "MainMenuOptions", "MainMenuForeground", "Saving"},
+         {}},
+        {"a question over the main menu",
+         {"MainMenuBackground", "MainMenuOptions", "MainMenuForeground", "GeneralDialog"},
+         {}},
+        {"the options over the main menu",
+         {"MainMenuBackground", "MainMenuOptions", "MainMenuForeground", "OptionsV2Screen"},
+         {}},
+        {"the character select", {"CharacterSelect", "Online"}, {"PanelCharacterScreenSelect"}},
+        // The map shows each player's level, not the HUD's bars.
+        {"the overworld map", {"OverworldMap", "Online"}, {"PanelGame"}, {"PanelHealthStamCoins"}},
+        {"the level's HUD",
+         {"Game", "GameMain", "Online"},
+         {"PanelGame", "PanelPlayerJoin"},
+         {"PanelProgress"}},
+        {"a notice in the level",
+         {"Game", "GameMain", "Online"},
+         {"PanelGame", "PanelPlayerNotification"},
+         {"PanelProgress"}},
+        {"a store in the level", {"Game", "GameMain", "Online"}, {"PanelStore"}},
+        {"the consumables store", {"Game", "GameMain", "Online"}, {"PanelStoreConsumables"}},
+        {"the upgrades", {"Game", "GameMain", "Online"}, {"PanelUpgrades"}},
+        {"the trophy wall", {"Game", "GameMain", "Online"}, {"PanelAchievements"}},
+        {"the boss's card",
+         {"Game", "GameMain", "Online", "GameBossIntro"},
+         {"PanelGame"},
+         {"PanelProgress"}},
+        {"an award",
+         {"Game", "GameMain", "Online", "GameAwardItem"},
+         {"PanelGame"},
+         {"PanelProgress"}},
+        {"a treasure award",
+         {"Game", "GameMain", "Online", "GameAwardTreasure"},
+         {"PanelGame"},
+         {"PanelProgress"}},
+        {"the crew has fallen",
+         {"Game", "GameMain", "Online", "GameDeath"},
+         {"PanelGame"},
+         {"PanelProgress"}},
+        {"the pause menu",
+         {"Game", "GameMain", "Online", "InGameMenuOptions"},
+         {"PanelGame"},
+         {"PanelProgress"}},
+    };
+    return groups;
+}
+
+// Elements (screen / element) the game hides, or leaves empty, wherever the
+// groups above show their screens: shown, they are listed in a group's
+// panes.
+constexpr const char* kHiddenByTheGame[] = {
+    // Hidden by the in-game state's constructor.
+    "GameMain / Label1",
+    "GameMain / Label2",
+    // Shown only for a lost pad, a notice, or the network's debug view.
+    "Online / PanelControllerDisconnected",
+    "Online / PanelPlayerNotification",
+    "Online / PanelOnlineDebug",
+    "Online / LabelIP",
+    // Left empty by the main menu.
+    "MainMenuBackground / LabelNote",
+};
+
+// Pairs (screen / element, screen / element) that overlap on purpose.
+struct StackedPair
+{
+    const char* lower;
+    const char* upper;
+    const char* why;
+};
+// A name ending in '*' stands for every name that begins so.
+constexpr StackedPair kStackedOnPurpose[] = {
+    {"CharacterSelect / StaticArtShadowP*", "Online / *",
+     "a fighter's shadow lies on the floor under his Ready! plate, his panel and the messages"},
+    {"Online / LabelOnlineMessage*", "GameAwardItem / *",
+     "an award's card slams in over the messages for its moment (on a square screen)"},
+    {"Online / LabelOnlineMessage*", "GameAwardTreasure / *",
+     "a treasure's card slams in over the messages for its moment (on a square screen)"},
+    {"Online / LabelOnlineMessage*", "GameBossIntro / *",
+     "the boss's card slams in over the messages for its moment (on a square screen)"},
+};
+
+bool Matches(const std::string& name, const std::string& pattern)
+{
+    return !pattern.empty() && pattern.back() == '*'
+               ? name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0
+               : name == pattern;
+}
+
+bool MarkedStacked(const DrawnElement& lower, const DrawnElement& upper)
+{
+    const std::string a = lower.screen + " / " + lower.name;
+    const std::string b = upper.screen + " / " + upper.name;
+    for (const StackedPair& pair : kStackedOnPurpose)
+    {
+        if (Matches(a, pair.lower) && Matches(b, pair.upper))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Collects what a laid-out screen draws; of the "Online" screen's player
+// panes only those in `panes`, each where the game brings it.
+class DrawnWalk
+{
+public:
+    DrawnWalk(const UIScreen& screen, const ShownTogether& group, const GameTexts& texts,
+              std::string (*nameOf)(const UIElement&))
+        : m_screen(screen), m_group(group), m_texts(texts), m_nameOf(nameOf)
+    {
+    }
+
+    std::vector<DrawnElement> Run()
+    {
+        for (const auto& child : m_screen.GetRoot()->GetChildren())
+        {
+            Walk(*child, 0.0f, 0.0f);
+        }
+        return m_out;
+    }
+
+private:
+    bool IsPane(const UIElement& element) const { return element.GetLayoutY() <= -1000.0f; }
+    static bool Named(const UIElement& element, const std::vector<const char*>& names)
+    {
+        for (const char* name : names)
+        {
+            if (element.GetNameHash() == HashName(name))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Wanted(const UIElement& element) const { return Named(element, m_group.panes); }
+    bool HiddenHere(const UIElement& element) const
+    {
+        if (Named(element, m_group.hidden))
+        {
+            return true;
+        }
+        const std::string full = m_screen.GetName() + " / " + m_nameOf(element);
+        for (const char* hidden : kHiddenByTheGame)
+        {
+            if (full == hidden)
+            {
+                return !Wanted(element);
+            }
+        }
+        return false;
+    }
+
+    void Walk(const UIElement& element, float parentX, float parentY)
+    {
+        const bool pane = IsPane(element);
+        if (pane && !Wanted(element))
+        {
+            return;
+        }
+        if ((!pane && !element.IsVisible()) || HiddenHere(element))
+        {
+            return;
+        }
+        if (element.GetNameHash() == HashName("PanelTemplates") ||
+            element.GetType() == UIElementType::ScrollPanel)
+        {
+            return;
+        }
+        const float x = pane ? 0.0f : element.GetLayoutX();
+        const float y = pane ? 0.0f : element.GetLayoutY();
+        const Rect box{parentX + x, parentY + y, element.GetLayoutWidth(),
+                       element.GetLayoutHeight()};
+        const UIElementType type = element.GetType();
+        if (type == UIElementType::Panel || type == UIElementType::SafeZonePanel)
+        {
+            for (const auto& child : static_cast<const Panel&>(element).GetChildren())
+            {
+                Walk(*child, box.x, box.y);
+            }
+            return;
+        }
+        // An empty label shows what the game writes into it, if anything.
+        if (type == UIElementType::Label &&
+            m_texts.For(m_nameOf(element), static_cast<const Label&>(element).GetText()).empty() &&
+            !m_texts.FilledByTheGame(m_nameOf(element)))
+        {
+            return;
+        }
+        if (box.width > 0.0f && box.height > 0.0f)
+        {
+            m_out.push_back({m_screen.GetName(), m_nameOf(element), type, box});
+        }
+    }
+
+    const UIScreen& m_screen;
+    const ShownTogether& m_group;
+    const GameTexts& m_texts;
+    std::string (*m_nameOf)(const UIElement&);
+    std::vector<DrawnElement> m_out;
+};
+
+// A figure, an effect or a 3D scene fills its box only in part; a picture
+// or a panel's backing fills it all.
+bool IsFilled(UIElementType type)
+{
+    return type == UIElementType::StaticArt || type == UIElementType::RenderablePanel;
+}
+bool IsFigureKind(UIElementType type)
+{
+    return type == UIElementType::Puppet || type == UIElementType::VisualEffect ||
+           type == UIElementType::Scene || type == UIElementType::Sprite ||
+           type == UIElementType::ForcePostEffects;
+}
+
+// The faults of one group at one shape, a line each.
+std::string CrossScreenFaults(const ShownTogether& group,
+                              const std::vector<std::vector<DrawnElement>>& layers)
+{
+    std::string faults;
+    for (size_t l = 0; l < layers.size(); ++l)
+    {
+        for (size_t u = l + 1; u < layers.size(); ++u)
+        {
+            for (const DrawnElement& lower : layers[l])
+            {
+                // Behind a backing of the upper screen (a dialog's dimming,
+                // a pane's panel) the lower one is out of the way of all
+                // that lies on that backing.
+                const bool covered =
+                    std::any_of(layers[u].begin(), layers[u].end(),
+                                [&](const DrawnElement& upper)
+                                { return IsFilled(upper.type) && upper.box.Contains(lower.box); });
+                for (const DrawnElement& upper : layers[u])
+                {
+                    if (covered || IsFigureKind(lower.type) || IsFigureKind(upper.type) ||
+                        !lower.box.Overlaps(upper.box))
+                    {
+                        continue;
+                    }
+                    // The lower one is the upper one's background.
+                    if ((IsFilled(lower.type) && lower.box.Contains(upper.box)) ||
+                        MarkedStacked(lower, upper))
+                    {
+                        continue;
+                    }
+                    faults += std::string(group.what) + ": " + upper.screen + " / " + upper.name +
+                              " overlaps " + lower.screen + " / " + lower.name + "\n";
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+TEST_F(SampleScreensLayoutTest, ScreensShownTogetherKeepTheirElementsApart)
+{
+    ASSERT_FALSE(s_screens.empty());
+    const GameTexts texts(*s_strings);
+    std::map<std::string, std::string> faults;
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    {
+        for (float safeZone : {0.9f, 1.0f})
+        {
+            char shape[32];
+            std::snprintf(shape, sizeof(shape), " [%s, %.1f]", aspect > 1.5f ? "16:9" : "4:3",
+                          safeZone);
+            for (const ShownTogether& group : ScreensShownTogether())
+            {
+                std::vector<UIScreen*> screens;
+                for (const char* name : group.screens)
+                {
+                    UIScreen* found = nullptr;
+                    for (const auto& screen : s_screens)
+                    {
+                        found = screen->GetName() == name ? screen.get() : found;
+                    }
+                    ASSERT_NE(found, nullptr) << group.what << ": no screen " << name;
+                    screens.push_back(found);
+                }
+                // Bottom to top as the screen manager draws them.
+                std::stable_sort(screens.begin(), screens.end(),
+                                 [](UIScreen* a, UIScreen* b)
+                                 { return a->GetLayer() < b->GetLayer(); });
+                std::vector<std::vector<DrawnElement>> layers;
+                for (UIScreen* screen : screens)
+                {
+                    float depth = 0.0f;
+                    screen->Update(0.0f, aspect, safeZone, depth);
+                    layers.push_back(DrawnWalk(*screen, group, texts, &NameOf).Run());
+                }
+                std::istringstream lines(CrossScreenFaults(group, layers));
+                for (std::string line; std::getline(lines, line);)
+                {
+                    faults[line] += shape;
+                }
+            }
+        }
+    }
+    std::string all;
+    for (const auto& [fault, shapes] : faults)
+    {
+        all += fault + shapes + "\n";
+    }
+    EXPECT_EQ(all, "");
+}
 
 TEST_F(SampleScreensLayoutTest, EveryScreenHoldsItsTextsKeepsItsElementsApartAndInTheSafeZone)
 {

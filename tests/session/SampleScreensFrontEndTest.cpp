@@ -367,6 +367,8 @@ public:
         sword.itemType = 20;
         sword.price = 1;
         sword.textIds[0] = 4701;
+        // A description the sample data holds (the store shows it).
+        sword.textIds[1] = 3001;
         sword.characterClass = character;
         Load<EquipmentTemplate>("DATA:Equipment\\Walk.equipment",
                                 formats::BuildEquipmentFile(sword));

@@ -172,6 +172,8 @@ formats::EquipmentRecord Item(int32_t kind, int32_t treasures, int32_t coins, in
     record.price = treasures;
     record.secondPrice = coins;
     record.textIds[0] = name;
+    // Its description: the name's text again, which the fixture holds.
+    record.textIds[1] = name;
     record.characterClass = itemClass;
     return record;
 }
@@ -324,8 +326,11 @@ TEST_F(StorePaneTest, EntriesSortDiscoveredFirstThenByTreasuresThenCoins)
         dynamic_cast<Label*>(In(pane.GetRoot(), "PanelStatsStore")->FindChild("LabelName"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetText(), "Nothing chosen");
+    EXPECT_EQ(Text(In(pane.GetRoot(), "PanelStatsStore"), "LabelDescription"), "");
     Tap(pane, ControllerButton::DPadUp);
     EXPECT_EQ(name->GetText(), "S4700");
+    // The chosen item's description under its name.
+    EXPECT_EQ(Text(In(pane.GetRoot(), "PanelStatsStore"), "LabelDescription"), "S4700");
 
     // Owning the prerequisite discovers the item at the next showing; a
     // store that lists its items shows the unavailable one too.

@@ -1,6 +1,8 @@
 // The front end's user options and display settings: the blends, the
 // setters, the glyph sets and the choice and application of display modes.
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,9 @@ TEST_F(FrontEndOptionsTest, StoredOptionsLoadIntoTheSetters)
 
 TEST_F(FrontEndOptionsTest, TheGlyphSetSendsItsTwelveAssignmentsWhenItChanges)
 {
+    // A pad beside the keyboard: the setting's icons show.
+    world.services().FilterInputEvent(
+        InputEvent(InputEventType::DeviceAdded, 0, ControllerButton::ButtonNone));
     world.Start(1);
     const auto first = world.Step().All<SetButtonAssignmentMessage>();
     const std::string order = "ABXYTtUuSs><";
@@ -176,6 +181,56 @@ TEST_F(FrontEndOptionsTest, TheGlyphSetSendsItsTwelveAssignmentsWhenItChanges)
     EXPECT_EQ(std::get<1>(second[0]), 0xFFE0u);
     Store(Key::GlyphSet, 0);
     EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 12);
+}
+
+// Players on the keyboard alone are shown its keys: Enter for the bottom
+// face button, Escape for Back and Start, the bound letter or digit for the
+// others and the pad's icon for a button without one; a pad coming in brings
+// the setting's icons back, and a binding that changes is shown at once.
+TEST_F(FrontEndOptionsTest, KeyboardPlayersAreShownTheKeysBoundToTheButtons)
+{
+    world.app().bindings = fetest::DefaultBindingMap();
+    world.Start(1);
+    auto byCharacter = [](const std::vector<std::tuple<int8_t, uint32_t>>& sent)
+    {
+        std::map<char, uint32_t> out;
+        for (const auto& [character, glyph] : sent)
+        {
+            out[static_cast<char>(character)] = glyph;
+        }
+        return out;
+    };
+    auto keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
+    ASSERT_EQ(keys.size(), 12u);
+    const std::map<char, uint32_t> expected = {
+        {'A', 0xE00D},       {'B', 0xE000 + 'L'}, {'X', 0xE000 + 'J'}, {'Y', 0xE000 + 'I'},
+        {'T', 0xE000 + 'O'}, {'t', 0xE000 + 'U'}, {'S', 0xE000 + 'E'}, {'s', 0xE000 + 'Q'},
+        {'U', 0xFFF8},       {'u', 0xFFF9},       {'>', 0xE01B},       {'<', 0xE01B}};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
+
+    // Rebinding the right face button to P shows P; to a key without a
+    // cap (Tab), the pad's icon.
+    world.app().bindings[4] = 'P';
+    keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
+    EXPECT_EQ(keys['B'], 0xE000u + 'P');
+    world.app().bindings[4] = 9;
+    keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
+    EXPECT_EQ(keys['B'], 0xFFF1u);
+
+    // A pad comes in: the stored setting's icons, though the setting did
+    // not change.
+    world.services().FilterInputEvent(
+        InputEvent(InputEventType::DeviceAdded, 0, ControllerButton::ButtonNone));
+    keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
+    EXPECT_EQ(keys['A'], 0xFFF0u);
+    EXPECT_EQ(keys['<'], 0xFFFBu);
+    EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
+    // It leaves again: the keys.
+    world.services().FilterInputEvent(
+        InputEvent(InputEventType::DeviceRemoved, 0, ControllerButton::ButtonNone));
+    keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
+    EXPECT_EQ(keys['A'], 0xE00Du);
 }
 
 TEST_F(FrontEndOptionsTest, TheClosestModeScoresSizeAHundredfoldOverTenthsOfAHertz)

@@ -5,6 +5,8 @@
 //
 // Every font holds U+0020 to U+00FF, every character the English texts use,
 // and the button icons below.
+#include <string>
+
 #include "tools/data/SampleData.h"
 
 namespace tools::sample
@@ -39,7 +41,7 @@ std::vector<ButtonGlyphEntry> ButtonGlyphs()
     constexpr uint32_t kBlue = 0xFF3F6FCF;
     constexpr uint32_t kYellow = 0xFFDFBF2F;
     constexpr uint32_t kGrey = 0xFF6F6F77;
-    return {
+    std::vector<ButtonGlyphEntry> glyphs = {
         // First set: letters.
         {0xFFF0, GlyphBody::Disc, GlyphMark::Text, "A", "DATA:UI\\Textures\\Buttons\\pad_a.png",
          kGreen},
@@ -91,6 +93,40 @@ std::vector<ButtonGlyphEntry> ButtonGlyphs()
         {0xFFEB, GlyphBody::Pill, GlyphMark::Text, "<",
          "DATA:UI\\Textures\\Buttons\\shape_share.png", kGrey},
     };
+    // The keyboard's keys, shown instead of the pad's buttons to players on
+    // the keyboard: Enter, Escape, and a cap for every letter and digit.
+    glyphs.push_back({0xE00D, GlyphBody::Key, GlyphMark::Text, "\u21b5",
+                      "DATA:UI\\Textures\\Buttons\\key_enter.png", kGrey});
+    glyphs.push_back({0xE01B, GlyphBody::WideKey, GlyphMark::Text, "Esc",
+                      "DATA:UI\\Textures\\Buttons\\key_escape.png", kGrey});
+    static const std::vector<std::string> keyNames = []
+    {
+        std::vector<std::string> names;
+        for (char c = '0'; c <= '9'; ++c)
+        {
+            names.emplace_back(1, c);
+        }
+        for (char c = 'A'; c <= 'Z'; ++c)
+        {
+            names.emplace_back(1, c);
+        }
+        return names;
+    }();
+    static const std::vector<std::string> keyTextures = []
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : keyNames)
+        {
+            paths.push_back("DATA:UI\\Textures\\Buttons\\key_" + name + ".png");
+        }
+        return paths;
+    }();
+    for (size_t i = 0; i < keyNames.size(); ++i)
+    {
+        glyphs.push_back({0xE000u + static_cast<uint32_t>(keyNames[i][0]), GlyphBody::Key,
+                          GlyphMark::Text, keyNames[i].c_str(), keyTextures[i].c_str(), kGrey});
+    }
+    return glyphs;
 }
 
 } // namespace tools::sample

@@ -29,7 +29,9 @@ ScreenEntry Main()
         "GameMain",
         {SafeZone(
             {Shows(PanelAt(
-                       "PanelGoAhead", FromRight(40, 380, 300, 140),
+                       // Below the cards that slam in mid-screen (awards, the
+                       // boss's card), which a square screen brings over it.
+                       "PanelGoAhead", FromRight(40, 820, 300, 140),
                        {FrameAt("RenderablePanelBack", kWoodPanel, Fill(), 32.0f),
                         ArtAt("StaticArtArrow", kUi + "Buttons\\pad_start.png", At(20, 40, 80, 60)),
                         LabelAt("LabelGoAhead", 9218, At(100, 20, 190, 100), 2, 38.0f, 1, 1)}),
@@ -45,8 +47,10 @@ ScreenEntry Main()
                                          At(40, 40, 520, 28)),
                                    4, 520.0f)}),
                    "SlideInFromBottom"),
-             LabelAt("Label1", -1, AcrossBottom(500, 230, 1000, 50), 0, 36.0f, 1, 1),
-             LabelAt("Label2", -1, AcrossBottom(500, 176, 1000, 50), 0, 36.0f, 1, 1)})}};
+             // Narrow enough to keep left of the go-ahead panel on a square
+             // screen.
+             LabelAt("Label1", -1, AcrossBottom(500, 230, 600, 50), 0, 36.0f, 1, 1),
+             LabelAt("Label2", -1, AcrossBottom(500, 176, 600, 50), 0, 36.0f, 1, 1)})}};
 }
 
 ScreenEntry Death()

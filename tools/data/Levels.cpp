@@ -62,6 +62,8 @@ constexpr int32_t kEndVoyage = 1;
 constexpr int32_t kSwitchOrMap = 3;
 // The players' progress bit of the map's first destination.
 constexpr uint64_t kShoreOpen = 1;
+// The crab's name on its card as it rises.
+constexpr int32_t kCrabNameText = 3202;
 
 // A chunk of `width` columns with the four lanes of one piece, the
 // entities placed in it and its events.
@@ -341,10 +343,26 @@ formats::ChunkFileRecord ShoreArena()
     crab.position = Vector3(end - 6.0f, 3.0f, 0.0f);
     crab.placeholder = "";
     crab.boss = CrabBossPath();
+    // While it rises (its intro and then its legs, five seconds) the
+    // camera swings over to it, a little wider, and its card and name show;
+    // then the camera goes back to the crew.
+    formats::CameraPanBody pan;
+    pan.panInTime = 1.0f;
+    pan.panBackTime = 1.0f;
+    pan.holdTime = 4.0f;
+    pan.busy = 1;
+    pan.target = Vector3(end - 7.0f, 3.0f, 1.5f);
+    pan.zoom = 1.15f;
+    pan.bossIntro = "DATA:Puppets\\UI\\BossIntro_Crab.puppet";
+    pan.bossIntroValue = kCrabNameText;
+    pan.bossIntroDelay = 1.0f;
+    pan.bossIntroDuration = 3.0f;
     formats::NodeRecord fight = formats::Node(
         NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
-        {CameraLock(end - 14.0f, end,
-                    {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {EndLevel()})})});
+        {CameraLock(
+            end - 14.0f, end,
+            {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {EndLevel()}),
+             formats::Node(NodeKind::CameraCinematicPan, formats::BuildCameraPanBody(pan), {})})});
     return Stretch(
         width, "DATA:Lanes\\Shore.lane", {},
         {formats::TriggerEvent(end - 12.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
@@ -454,7 +472,8 @@ std::vector<StringEntry> LevelStrings()
 {
     std::vector<StringEntry> out = {{kShoreNameText, "The Crab Shore"},
                                     {kShoreArrivalText, "Something stirs under the sand."},
-                                    {kShoreMapTitleText, "The Crab Shore"}};
+                                    {kShoreMapTitleText, "The Crab Shore"},
+                                    {kCrabNameText, "The Shore Crab"}};
     for (StringEntry& entry : VoyageStrings())
     {
         out.push_back(std::move(entry));

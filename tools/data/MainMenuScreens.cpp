@@ -59,7 +59,9 @@ ScreenEntry Options()
         panel.push_back(std::move(button));
     }
     return {"MainMenuOptions",
-            {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 450, 520, 430), panel),
+            // The menu ends above the version line at the bottom right, which
+            // a square screen brings under it.
+            {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 500, 520, 430), panel),
                              "SlideInFromBottom"),
                        MenuHelpBar()})}};
 }

@@ -88,6 +88,20 @@ std::vector<PuppetEntry> PropPuppets()
         ItemIcon("DATA:Puppets\\Items\\Bow.puppet", std::string(weapons) + "Bow.png", 0.9f, -30),
         ItemIcon("DATA:Puppets\\Items\\Shield.puppet", std::string(weapons) + "Shield.png", 0.7f,
                  0),
+        // The trinkets and draughts the stores sell without a figure of
+        // their own show their icon art.
+        ItemIcon("DATA:Puppets\\Items\\Belt.puppet", "DATA:UI\\Textures\\equip_icon_belt.png", 0.8f,
+                 0),
+        ItemIcon("DATA:Puppets\\Items\\MailShirt.puppet", "DATA:UI\\Textures\\equip_icon_armor.png",
+                 0.8f, 0),
+        ItemIcon("DATA:Puppets\\Items\\SecondWind.puppet",
+                 "DATA:UI\\Textures\\Icons\\icon_heart.png", 0.8f, 0),
+        ItemIcon("DATA:Puppets\\Items\\Key.puppet", "DATA:UI\\Textures\\Icons\\icon_key.png", 0.8f,
+                 0),
+        ItemIcon("DATA:Puppets\\Items\\Draught.puppet", "DATA:UI\\Textures\\equip_icon_weapon.png",
+                 0.8f, 0),
+        ItemIcon("DATA:Puppets\\Items\\Mead.puppet", "DATA:UI\\Textures\\equip_icon_flask.png",
+                 0.8f, 0),
     };
     for (PuppetEntry& entry : VoyagePuppets())
     {

@@ -86,9 +86,11 @@ enum class GlyphMark
 // The outline of a button glyph.
 enum class GlyphBody
 {
-    Disc, // face buttons and the sticks
-    Wide, // shoulders and triggers: a rounded bar
-    Pill, // Back and Start: a small rounded bar
+    Disc,    // face buttons and the sticks
+    Wide,    // shoulders and triggers: a rounded bar
+    Pill,    // Back and Start: a small rounded bar
+    Key,     // a keyboard's key: a rounded square cap
+    WideKey, // a longer key, for a name of a few letters
 };
 
 struct ButtonGlyphEntry
@@ -102,7 +104,9 @@ struct ButtonGlyphEntry
     uint32_t colour = 0xFFFFFFFF; // ARGB of the texture's body
 };
 
-// Both icon sets (0xFFF0-0xFFFB and 0xFFE0-0xFFEB), in every font.
+// Both icon sets (0xFFF0-0xFFFB and 0xFFE0-0xFFEB) and the keyboard's keys
+// (0xE000 plus a letter's or digit's code, 0xE00D Enter, 0xE01B Escape), in
+// every font.
 std::vector<ButtonGlyphEntry> ButtonGlyphs();
 
 // ---- Textures.cpp -------------------------------------------------------
@@ -110,21 +114,23 @@ std::vector<ButtonGlyphEntry> ButtonGlyphs();
 // What a texture looks like; the generators live in TextureGenerator.cpp.
 enum class TexturePattern
 {
-    Solid,    // one colour all over
-    Frame,    // a rounded border, open inside
-    Panel,    // a rounded, bordered stone panel for nine-slicing
-    Button,   // a raised rounded button face
-    Bar,      // a horizontal bar with a highlight
-    BarBack,  // the dark groove behind a bar
-    Disc,     // a round icon with a rim
-    Diamond,  // a diamond icon with a rim
-    Shield,   // a shield-shaped icon
-    Portrait, // a framed head-and-shoulders silhouette
-    Glow,     // a soft round particle
-    Spark,    // a four-pointed star particle
-    Smoke,    // a noisy soft puff
-    Sky,      // a vertical gradient with hills, opaque
-    Ground,   // a tiling noisy ground, opaque
+    Solid,      // one colour all over
+    Frame,      // a rounded border, open inside
+    Panel,      // a rounded, bordered stone panel for nine-slicing
+    Button,     // a raised rounded button face
+    Bar,        // a horizontal bar with a highlight
+    BarBack,    // the dark groove behind a bar
+    Disc,       // a round icon with a rim
+    Diamond,    // a diamond icon with a rim
+    Shield,     // a shield-shaped icon
+    ArrowLeft,  // a rounded triangle pointing left, with a rim
+    ArrowRight, // the same pointing right
+    Portrait,   // a framed head-and-shoulders silhouette
+    Glow,       // a soft round particle
+    Spark,      // a four-pointed star particle
+    Smoke,      // a noisy soft puff
+    Sky,        // a vertical gradient with hills, opaque
+    Ground,     // a tiling noisy ground, opaque
     // Puppet parts (PartPainter.cpp), painted upright: the end a bone hangs
     // from is at the top of the picture.
     Head,         // a head facing right: skin, hair and beard in the accent
@@ -414,7 +420,7 @@ struct PuppetEntry
     uint32_t roles = 0;
     std::vector<PartEntry> parts;
     // Drawn parts in the order they are drawn, back to front; drawn parts
-    // not listed follow in the file's own order.
+    // not listed follow, the file's last part first.
     std::vector<std::string> drawOrder;
     std::vector<SkinSelectorEntry> skins;
     std::vector<AnimationEntry> animations;

@@ -138,8 +138,8 @@ std::vector<ScreenElement> Panes()
         {Back(),
          PanelAt("PanelCharacter", At(145, 24, 150, 150),
                  {ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png", Fill())}),
-         ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(60, 75, 50, 50)),
-         ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(330, 75, 50, 50)),
+         ArtAt("StaticArtLeftArrow", kUi + "arrow_left.png", At(60, 75, 50, 50)),
+         ArtAt("StaticArtRightArrow", kUi + "arrow_right.png", At(330, 75, 50, 50)),
          LabelAt("LabelPlayerName", -1, At(20, 184, 400, 46), 1, 34.0f, 1, 1),
          LabelAt("LabelLVL", -1, At(20, 232, 400, 38), 0, 30.0f, 1, 1),
          LabelAt("LabelMoney", -1, At(20, 270, 400, 36), 0, 24.0f, 1, 1),
@@ -150,8 +150,8 @@ std::vector<ScreenElement> Panes()
         // The fighter stands on the ready mark; small enough that the weapon
         // it raises when its player is ready stays on the screen.
         {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.5f, 0.0f, -0.9f),
-         ArtAt("StaticArtLeftArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(10, 240, 50, 50)),
-         ArtAt("StaticArtRightArrow", kUi + "PIP_BACKGROUND_SELECTED.png", At(380, 240, 50, 50)),
+         ArtAt("StaticArtLeftArrow", kUi + "arrow_left.png", At(10, 230, 50, 70)),
+         ArtAt("StaticArtRightArrow", kUi + "arrow_right.png", At(380, 230, 50, 70)),
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
@@ -162,10 +162,11 @@ std::vector<ScreenElement> Panes()
                         LabelAt("LabelMoney", -1, At(0, 42, 400, 40), 0, 24.0f, 1, 1)}),
                "SlideInFromBottom"),
          // Under the level and money; the game finds it below the whole
-         // player panel, and it goes with this pane.
-         // Short: the screen's own prompt below says the rest.
-         Shows(LabelAt("LabelConfirmCharacter", 9239, At(20, 700, 400, 60), 0, 30.0f, 1, 1),
-               "FadeAndBlink")}));
+         // player panel, and it goes with this pane. It says how to look
+         // through the fighters: the screen's own prompt below says how to
+         // choose, so that the prompt shows once.
+         Shows(LabelAt("LabelConfirmCharacter", 9240, At(20, 700, 400, 60), 0, 28.0f, 1, 1),
+               "FadeInFast")}));
 
     // The HUD: portrait, health and stamina, coins, keys, treasures, flask,
     // super pips, combo, revive mark and death clock.
@@ -329,11 +330,15 @@ std::vector<ScreenElement> Panes()
 
 ScreenEntry Online()
 {
+    // The session's messages (who joined, who left) in a column at the
+    // left, drawn over the players' strip, so that a fighter at the
+    // character select stands behind them rather than over them; on a wide
+    // screen they keep left of the cards that slam in mid-screen.
     std::vector<ScreenElement> top;
     for (int i = 1; i <= 8; ++i)
     {
         top.push_back(LabelAt("LabelOnlineMessage" + std::to_string(i), -1,
-                              At(20, 440 + (i - 1) * 44, 1000, 42), 0, 32.0f));
+                              At(20, 440 + (i - 1) * 36, 420, 36), 0, 22.0f));
     }
     top.push_back(LabelAt("LabelIP", -1, FromRight(20, 20, 500, 40), 0, 28.0f, 2, 1));
     top.push_back(PanelAt("PanelOnlineDebug", FromRight(20, 70, 500, 300),
@@ -343,8 +348,9 @@ ScreenEntry Online()
     // it sits beside the safe zone rather than in it. The messages show
     // under it.
     return {"Online",
-            {SafeZone(top), PanelAt("Panel2", Across(500, 50, 1440, 360),
-                                    {PanelAt("PanelPlayer", At(0, 0, 440, 360), Panes())})}};
+            {PanelAt("Panel2", Across(500, 50, 1440, 360),
+                     {PanelAt("PanelPlayer", At(0, 0, 440, 360), Panes())}),
+             SafeZone(top)}};
 }
 
 ScreenEntry Connecting()

@@ -146,6 +146,8 @@ const StringEntry kScreens[] = {
     {9237, "Coins"},
     {9238, "Foes"},
     {9239, "\\bA Choose"},
+    {9240, "\\bs \\bS Look through the crew"},
+    {9241, "\\bA Set sail"},
     // Labels that the game fills in show nothing until it does.
     {9299, ""},
 };

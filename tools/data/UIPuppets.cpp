@@ -190,21 +190,25 @@ PuppetEntry TreasureTable()
     p.path = "DATA:Puppets\\JarlTreasureTable\\JARL_TREASURETABLE.PUPPET";
     p.roles = kRoleTreasureTable;
     // The camera sees 3.8 units from top to bottom, centred on the origin;
-    // the screen's title lies over the top tenth and the players' panels
-    // over the lower half, so the table stands between, from y 0 to 1.55,
-    // and within 2.3 units either side (a square screen's safe zone).
+    // the screen's title lies over the top tenth (lower still at a smaller
+    // safe zone) and the players' panels over the lower half, so the wall
+    // stands between, from y 0 to 1.3, and within 2.3 units either side (a
+    // square screen's safe zone); the table, the chest and the candle stand
+    // in front of it.
     p.parts = {
-        Sized(ImagePart("Wall", "", "DATA:UI\\Textures\\Panels\\panel_wood.png", 0, 0.75f, 0, 1.6f),
-              2.7f, 1.0f),
+        Sized(ImagePart("Wall", "", "DATA:UI\\Textures\\Panels\\panel_wood.png", 0, 0.65f, 0, 1.3f),
+              3.1f, 1.0f),
         Sized(ImagePart("Table", "", "DATA:Textures\\Ground\\planks.png", 0, 0.05f, 0, 0.3f, 1.0f),
               15.0f, 1.0f),
-        ImagePart("Chest", "", "DATA:Textures\\Puppets\\Props\\Chest.png", -1.55f, 0.45f, 0, 0.55f),
+        ImagePart("Chest", "", "DATA:Textures\\Puppets\\Props\\Chest.png", -1.45f, 0.42f, 0, 0.7f),
         BonePart("Flame", "", 1.6f, 0.5f, 0, 0.1f),
         Blended(Tinted(ImagePart("FlameGlow", "Flame", kGlow, 0, 0, 0, 0.6f), 0xFFFFB040),
                 kAdditive),
         Shown(LightPart("Candle", "Flame", 0, 0, 0xFFFFC080, 3.0f, 0.02f)),
         Shown(Looping(EffectPart("Embers", "Flame", kFxMenuEmbers))),
     };
+    // Back to front: unlisted parts would be drawn last part first.
+    p.drawOrder = {"Wall", "Table", "Chest", "FlameGlow"};
     p.animations = {
         {"Idle",
          0,
@@ -233,8 +237,10 @@ PuppetEntry OverworldMap()
     p.path = "DATA:Puppets\\WorldMap\\OVERWORLDMAP.PUPPET";
     p.roles = kRoleScene;
     p.parts = {
-        Sized(ImagePart("Sea", "", "DATA:Textures\\Backgrounds\\sea.png", 3.0f, 0.3f, 0, 8.0f),
-              1.1f, 1.0f),
+        // Open water under the islands, as far as the camera goes.
+        Sized(
+            ImagePart("Sea", "", "DATA:Textures\\Puppets\\Scenes\\MapSea.png", 3.0f, 0.3f, 0, 8.0f),
+            2.2f, 1.0f),
         ImagePart("IceFloeWest", "", snow, -3.0f, 0.0f, 0, 1.3f),
         ImagePart("IceFloeEast", "", snow, -1.7f, 0.15f, 30, 1.1f),
         ImagePart("TavernIsle", "", green, -0.4f, -0.4f, 0, 1.4f),
@@ -248,6 +254,11 @@ PuppetEntry OverworldMap()
                        0xFFA0C0FF),
                 kAdditive),
     };
+    // Back to front: unlisted parts would be drawn last part first, the sea
+    // over the islands.
+    p.drawOrder = {"Sea",      "IceFloeWest", "IceFloeEast",  "TavernIsle",      "TavernPoint",
+                   "TombIsle", "TombCliffs",  "LostCityIsle", "LostCityHarbour", "BridgeIsle",
+                   "Bridge"};
     p.animations = {
         {"Idle",
          0,

@@ -59,10 +59,15 @@ ScreenEntry OverworldMap()
         {SceneAt("Scene3D", Fill()),
          // The title below the strip of the players' panels (50 units
          // down, their level bars 76 high).
-         SafeZone({Shows(LabelAt("LabelZoneTitle", -1, Across(500, 170, 1200, 100), 2, 72.0f, 1, 1),
-                         "SlideInFromTop"),
-                   ArtAt("StaticArtNewGamePlus", kUi + "achievement_defenderofasgard.png",
-                         FromRight(20, 20, 140, 140))})}};
+         SafeZone(
+             {Shows(LabelAt("LabelZoneTitle", -1, Across(500, 170, 1200, 100), 2, 72.0f, 1, 1),
+                    "SlideInFromTop"),
+              ArtAt("StaticArtNewGamePlus", kUi + "achievement_defenderofasgard.png",
+                    FromRight(20, 20, 140, 140)),
+              // How to sail: the host's first player moves the selector
+              // and confirms.
+              Shows(LabelAt("LabelSetSail", 9241, AcrossBottom(500, 110, 900, 60), 1, 40.0f, 1, 1),
+                    "FadeInFast")})}};
 }
 
 // The voyage's end: treasures land on the table, then each player's

@@ -333,6 +333,7 @@ void StorePane::RefreshEntries()
     // still hidden behind its prerequisite (or not yet in stores) names
     // nothing and previews nothing.
     std::string name = frontEnd.GetString(kTextNothingChosen);
+    std::string body;
     const EquipmentTemplate* preview = nullptr;
     if (selectedEntry != nullptr)
     {
@@ -343,10 +344,17 @@ void StorePane::RefreshEntries()
         if (known)
         {
             name = frontEnd.GetString(item.textIds[0]);
+            // What the item does, under its name (its second text), so that
+            // the player reads it before buying, as in the consumables'
+            // store.
+            if (item.textIds[1] != EquipmentTemplate::kNoText)
+            {
+                body = frontEnd.GetString(item.textIds[1]);
+            }
             preview = &item;
         }
     }
-    m_stats->Show(name, std::string(), preview, nullptr);
+    m_stats->Show(name, body, preview, nullptr);
 }
 
 void StorePane::ChangeTab(int32_t tab)

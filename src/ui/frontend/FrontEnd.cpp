@@ -171,7 +171,9 @@ void FrontEnd::Update(const RenderThreadEventList& events)
     ShowStoreNotices();
 
     ApplyRenderSettings(*buffer);
-    m_glyphSet.Update(*buffer, GetUserSetting(SettingKey::GlyphSet, 0));
+    ButtonGlyphSetSender::KeyGlyphs keys{};
+    m_glyphSet.Update(*buffer, GetUserSetting(SettingKey::GlyphSet, 0),
+                      KeyboardGlyphs(keys) ? &keys : nullptr);
     ApplyBlends(*buffer);
     ReadRenderEvents(events);
 

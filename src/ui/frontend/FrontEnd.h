@@ -275,6 +275,10 @@ private:
     // FrontEndOptions.cpp: the per-step work of Update steps 3 to 7.
     void ApplyRenderSettings(PooledRenderBuffer& buffer);
     void ApplyBlends(PooledRenderBuffer& buffer);
+    // True when the players play on the keyboard (the active player is the
+    // keyboard's and no pad is connected): `out` then holds the keys to show
+    // for each button icon, from the key bindings.
+    bool KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const;
     void ReadRenderEvents(const RenderThreadEventList& events);
     // FrontEndOverlays.cpp.
     void UpdateMusic(PooledRenderBuffer& buffer);

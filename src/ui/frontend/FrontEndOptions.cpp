@@ -4,9 +4,12 @@
 // targets instead of jumping.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/PlatformServices.h"
+#include "app/input/InputEvent.h"
 #include "core/Log.h"
+#include "render/commands/ButtonAssignmentMap.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "ui/frontend/FrontEnd.h"
 
@@ -152,6 +155,76 @@ void FrontEnd::ApplyRenderSettings(PooledRenderBuffer& buffer)
         chosen.width, chosen.height, static_cast<double>(chosen.refreshRate), chosen.kind);
     buffer.PushSetViewModeMessage(m_currentDisplayMode);
     m_wanted = chosen;
+}
+
+bool FrontEnd::KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const
+{
+    const PlatformServices* services = m_app->GetPlatformServices();
+    if (services == nullptr || services->GetActiveUser() != kKeyboardInputId)
+    {
+        return false;
+    }
+    for (int32_t pad = 0; pad < kKeyboardInputId; ++pad)
+    {
+        if (services->IsPlayerConnected(pad))
+        {
+            return false;
+        }
+    }
+    // Enter and Space always press the bottom face button and Escape the
+    // back button, which also opens the pause menu where Start would; the
+    // other buttons show the key bound to them, when it is a letter or a
+    // digit, and keep the pad's icon otherwise (the sticks' presses).
+    const KeyBindingMap& bindings = GetKeyBindings();
+    for (size_t i = 0; i < std::size(kButtonIcons); ++i)
+    {
+        uint32_t code = ButtonAssignmentMap::kFirstIconSetBase + kButtonIcons[i].place;
+        int32_t button = -1;
+        switch (kButtonIcons[i].character)
+        {
+        case 'A':
+            code = ButtonGlyphSetSender::kEnterGlyph;
+            break;
+        case '<':
+        case '>':
+            code = ButtonGlyphSetSender::kEscapeGlyph;
+            break;
+        case 'B':
+            button = ControllerButton::FaceRight;
+            break;
+        case 'X':
+            button = ControllerButton::FaceLeft;
+            break;
+        case 'Y':
+            button = ControllerButton::FaceUp;
+            break;
+        case 'T':
+            button = ControllerButton::RightTrigger;
+            break;
+        case 't':
+            button = ControllerButton::LeftTrigger;
+            break;
+        case 'S':
+            button = ControllerButton::RightShoulder;
+            break;
+        case 's':
+            button = ControllerButton::LeftShoulder;
+            break;
+        default:
+            break;
+        }
+        auto bound = button >= 0 ? bindings.find(button) : bindings.end();
+        if (bound != bindings.end())
+        {
+            const int32_t key = bound->second;
+            if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+            {
+                code = ButtonGlyphSetSender::kKeyGlyphBase + static_cast<uint32_t>(key);
+            }
+        }
+        out[i] = code;
+    }
+    return true;
 }
 
 void FrontEnd::ApplyBlends(PooledRenderBuffer& buffer)

@@ -17,6 +17,8 @@
 // picture cannot pass.
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +75,12 @@ std::vector<std::string> FontFiles()
     for (const char* font : kFonts)
     {
         names.push_back(std::string("Fonts\\") + font + ".font");
-        names.push_back(std::string("Fonts\\") + font + "_0.png");
+        // Every page the font has (a font with the keyboard's keys takes
+        // more than one); the archive holds the first at least.
+        for (int page = 0; page < 4; ++page)
+        {
+            names.push_back(std::string("Fonts\\") + font + "_" + std::to_string(page) + ".png");
+        }
     }
     return names;
 }
@@ -100,7 +107,7 @@ protected:
     void SetUp() override
     {
         const auto files = SampleFiles(FontFiles());
-        ASSERT_EQ(files.size(), FontFiles().size()) << "the sample archive beside the tests";
+        ASSERT_GE(files.size(), 1 + 2 * std::size(kFonts)) << "the sample archive beside the tests";
         world = std::make_unique<GlRenderWorld>(TestWindow(), files);
         ASSERT_TRUE(world->IsOpen()) << "no OpenGL render interface";
         context = world->Context();

@@ -66,4 +66,37 @@ TEST(ButtonGlyphSetSenderTest, TheSenderRewritesTheSetWhenTheSettingChanges)
     EXPECT_EQ(written.GetEntries(), fresh.GetEntries());
 }
 
+// The keyboard's keys replace the icons while they are given, are sent
+// again only when they change, and the setting's icons come back after them
+// even when the setting did not change (the first set for a setting that
+// names none).
+TEST(ButtonGlyphSetSenderTest, KeyboardKeysStandInForTheIconsWhileGiven)
+{
+    PooledRenderBuffer buffer;
+    ButtonGlyphSetSender sender;
+    sender.Update(buffer, 1);
+    EXPECT_EQ(Sent(buffer), IconSet(0xFFE0));
+    ButtonGlyphSetSender::KeyGlyphs keys{};
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        keys[i] = ButtonGlyphSetSender::kKeyGlyphBase + 'A' + static_cast<uint32_t>(i);
+    }
+    sender.Update(buffer, 1, &keys);
+    const auto sent = Sent(buffer);
+    ASSERT_EQ(sent.size(), 12u);
+    EXPECT_EQ(sent[0], std::make_pair(int8_t('A'), 0xE041u));
+    EXPECT_EQ(sent[11], std::make_pair(int8_t('<'), 0xE04Cu));
+    sender.Update(buffer, 1, &keys);
+    EXPECT_TRUE(Sent(buffer).empty());
+    keys[1] = ButtonGlyphSetSender::kEscapeGlyph;
+    sender.Update(buffer, 1, &keys);
+    EXPECT_EQ(Sent(buffer).size(), 12u);
+    sender.Update(buffer, 1);
+    EXPECT_EQ(Sent(buffer), IconSet(0xFFE0));
+    sender.Update(buffer, 2, &keys);
+    EXPECT_EQ(Sent(buffer).size(), 12u);
+    sender.Update(buffer, 2);
+    EXPECT_EQ(Sent(buffer), IconSet(0xFFF0));
+}
+
 } // namespace
