@@ -34,19 +34,18 @@ using namespace fjtest::brawl;
 
 // The share of a step that writing the entity and event blocks takes, over
 // 120 steps after the timed ones (so that they do not slow the run).
-double ReplicationShare(Brawl& brawl)
+ReplicationShareMeter ReplicationShare(Brawl& brawl)
 {
     using Clock = std::chrono::steady_clock;
-    double stepSeconds = 0.0;
-    double writeSeconds = 0.0;
+    ReplicationShareMeter meter;
     for (int32_t i = 0; i < 120; ++i)
     {
         const auto start = Clock::now();
         brawl.Step();
-        stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        writeSeconds += TimeBlockWriting(*brawl.simulation);
+        const double step = std::chrono::duration<double>(Clock::now() - start).count();
+        meter.Add(step, TimeBlockWriting(*brawl.simulation));
     }
-    return writeSeconds / std::max(stepSeconds, 1e-9);
+    return meter;
 }
 
 void BM_BrawlStep(benchmark::State& state)
@@ -70,7 +69,10 @@ void BM_BrawlStep(benchmark::State& state)
     MeasureAgainstFloor(
         state, 1, "step", [&] { calmSteps += !brawl.Step().IsCombat(); }, [&] { idle.Step(); },
         true);
-    state.counters["replication_share"] = ReplicationShare(brawl);
+    const ReplicationShareMeter share = ReplicationShare(brawl);
+    state.counters["replication_share"] = share.Share();
+    state.counters["replication_share_q1"] = share.LowShare();
+    state.counters["replication_share_q3"] = share.HighShare();
     state.counters["ms_per_step"] = state.counters["ns_per_step"] / 1.0e6;
     state.counters["idle_ms_per_step"] = state.counters["floor_ns_per_step"] / 1.0e6;
     state.counters["cpu_ms_per_step"] = state.counters["cpu_ns_per_step"] / 1.0e6;

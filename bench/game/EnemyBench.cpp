@@ -234,16 +234,15 @@ void BM_FightStep(benchmark::State& state)
     int64_t patternBytes = 0;
     int64_t steps = 0;
     int64_t running = 0;
-    double stepSeconds = 0.0;
-    double writeSeconds = 0.0;
+    fjtest::ReplicationShareMeter share;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         fight.Step();
-        stepSeconds +=
+        const double stepSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        writeSeconds += fjtest::TimeBlockWriting(*fight.simulation);
+        share.Add(stepSeconds, fjtest::TimeBlockWriting(*fight.simulation));
         patternBytes += fight.PatternBlockBytes();
         running += static_cast<int64_t>(PatternsOf(*fight.simulation).GetRunning().size());
         ++steps;
@@ -254,7 +253,9 @@ void BM_FightStep(benchmark::State& state)
     state.counters["pattern_block_kbit_s"] =
         static_cast<double>(patternBytes) * perStep * 60.0 * 8.0 / 1000.0;
     state.counters["patterns_running"] = static_cast<double>(running) * perStep;
-    state.counters["replication_share"] = writeSeconds / std::max(stepSeconds, 1e-9);
+    state.counters["replication_share"] = share.Share();
+    state.counters["replication_share_q1"] = share.LowShare();
+    state.counters["replication_share_q3"] = share.HighShare();
     state.counters["entities"] =
         static_cast<double>(fight.simulation->GetEntityManager().GetEntityCount());
     const auto* king = dynamic_cast<const LittleKingBossExtension*>(

@@ -125,16 +125,15 @@ void BM_SimulationStep(benchmark::State& state)
     int64_t steps = 0;
     BlobWire wire(0.1f, 5, 20);
     std::vector<std::pair<int32_t, PacketBuffer>> blobs;
-    double stepSeconds = 0.0;
-    double writeSeconds = 0.0;
+    fjtest::ReplicationShareMeter share;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         scene.Step();
-        stepSeconds +=
+        const double stepSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        writeSeconds += TimeBlockWriting(*scene.simulation);
+        share.Add(stepSeconds, fjtest::TimeBlockWriting(*scene.simulation));
         const PacketBuffer& entity = scene.manager->published[Simulation::kEntityBlob].first;
         const PacketBuffer& event = scene.manager->published[Simulation::kEventBlob].first;
         entityBytes += entity.length;
@@ -155,7 +154,9 @@ void BM_SimulationStep(benchmark::State& state)
     state.counters["wire_kbit_s_per_peer"] =
         static_cast<double>(wire.GetHostBytesSent()) * 8.0 / 1000.0 / wire.GetSeconds();
     state.counters["live_attacks"] = scene.simulation->GetAreaAttacks().GetLiveCount();
-    state.counters["replication_share"] = writeSeconds / std::max(stepSeconds, 1e-9);
+    state.counters["replication_share"] = share.Share();
+    state.counters["replication_share_q1"] = share.LowShare();
+    state.counters["replication_share_q3"] = share.HighShare();
     state.counters["entities"] =
         static_cast<double>(scene.simulation->GetEntityManager().GetEntityCount());
 }
