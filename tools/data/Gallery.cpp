@@ -75,7 +75,9 @@ formats::ChunkFileRecord Hall()
 {
     const int32_t width = 40;
     Placed placed = Starts(PlayerStartPath(), 3.0f);
-    // What there is to take, use, ride and offer, near where the crew lands.
+    // What there is to take, use, ride and offer, near where the crew lands;
+    // what stands and blocks a lane keeps out of the second one, which
+    // leads on to the foes.
     placed.push_back({kSpearPath, Vector3(6.0f, 2.0f, 0.3f)});
     placed.push_back({CoinPath(), Vector3(7.0f, 0.0f, 0.5f)});
     placed.push_back({HaunchPath(), Vector3(8.0f, 4.0f, 0.5f)});
@@ -83,7 +85,7 @@ formats::ChunkFileRecord Hall()
     placed.push_back({TreasurePath(), Vector3(10.0f, 4.0f, 0.5f)});
     placed.push_back({kFishPath, Vector3(12.0f, 0.0f, 0.3f)});
     placed.push_back({kShrinePath, Vector3(15.0f, 0.0f, 0.0f)});
-    placed.push_back({ChestPath(), Vector3(13.0f, 2.0f, 1.0f)});
+    placed.push_back({ChestPath(), Vector3(13.0f, 4.0f, 1.0f)});
     placed.push_back({SignalFirePath(), Vector3(5.0f, 6.0f, 0.0f)});
     placed.push_back({TrainingDummyPath(), Vector3(17.0f, 4.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(20.0f, 2.0f, 0.0f)});

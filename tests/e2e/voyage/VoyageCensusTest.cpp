@@ -18,108 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "Census.h"
+#include "CensusExclusions.h"
 
 namespace
 {
-
-// Kinds no data can make the game create.
-const std::vector<e2e::CensusExclusion> kExcluded = {
-    {CensusCategory::UIElement, "TouchPushButton",
-     "touch widgets are built for touch screens, which nothing in the game uses"},
-    {CensusCategory::UIElement, "TouchJoystick",
-     "touch widgets are built for touch screens, which nothing in the game uses"},
-    // Five extension templates build no extension: they only add states or
-    // hold settings that other code reads from the entity's template. Their
-    // templates are counted when read (ExtensionTemplate/...).
-    {CensusCategory::EntityExtension, "CharacterControllerExtension",
-     "its template only adds a walking fighter's states and builds no extension"},
-    {CensusCategory::EntityExtension, "WakeExtension",
-     "its template only adds and starts the Wake state and builds no extension"},
-    {CensusCategory::EntityExtension, "WakeTypeExtension",
-     "its template only lists the wake entities a spawn point may ask for"},
-    {CensusCategory::EntityExtension, "StartpointExtension",
-     "its template only marks an entity the destination builder spawns at once"},
-    {CensusCategory::EntityExtension, "PersistentObjectExtension",
-     "its template only marks an entity that travels on into the next level"},
-    {CensusCategory::EntityState, "HitBlock",
-     "no rule of the game requests it: a blocked hit plays the HitBlock animation over "
-     "whatever state the fighter is in"},
-    {CensusCategory::FrontEndState, "LoadingState",
-     "entered only by a state change through loading, and every change the game makes goes "
-     "without it"},
-    {CensusCategory::Pane, "RemoteJoinPane",
-     "built for every player's panel, but nothing in the game asks a panel for it"},
-    {CensusCategory::RenderCommand, "UpdateSliderTextMessage",
-     "a slider's caption is sent with its spawn, and nothing changes it afterwards"},
-    {CensusCategory::RenderCommand, "UpdateStatsButtonValuesMessage",
-     "a stats button's values travel with its spawn, and nothing changes them afterwards"},
-    {CensusCategory::RenderCommand, "SetVisFXFlagsMessage",
-     "a command of the protocol without a send operation"},
-    {CensusCategory::RenderCommand, "Set2DCueParameterMessage",
-     "a send operation of the protocol that no game code calls"},
-};
-
-// Commands of the render protocol that complete it but that no game code
-// sends; the widgets of the last few are updated through their full updates.
-const char* const kProtocolOnlyCommands[] = {
-    "CheckAllClearedMessage",
-    "SetClearColorMessage",
-    "RequestCurrentViewModeMessage",
-    "SetVSyncMessage",
-    "SetDebuggingModeMessage",
-    "SetCurrentCameraMessage",
-    "SpawnIndicator3DMessage",
-    "UpdateIndicator3DMessage",
-    "RemoveIndicator3DMessage",
-    "SetIndicator3DSizeMultiplierMessage",
-    "SpawnSkyBoxMessage",
-    "RemoveSkyBoxMessage",
-    "StopAllMessage",
-    "StopAllVisFXMessage",
-    "UnloadResourceMessage",
-    "SetDrawBufferSortPriorityMessage",
-    "SetModelBoneTransformMessage",
-    "SetModelExtraMatrixParameter",
-    "SetModelExtraVector3Parameter",
-    "SetModelExtraTextureParameter",
-    "SetModelSortPriorityMessage",
-    "SetPostEffectColourTintMessage",
-    "SetPostEffectDistortAmountMessage",
-    "SetPostEffectDistortDividerMessage",
-    "SetPostEffectTargetSizeMultiplierMessage",
-    "SetSprite3DFlagsMessage",
-    "SetSprite3DSettingsMessage",
-    "SetSprite3DSortPriorityMessage",
-    "SetSpriteAnimationSpeedMultiplierMessage",
-    "SetSpriteColorMessage",
-    "SetSpriteFlagsMessage",
-    "SetSpriteGroupVisibilityMessage",
-    "SetSpriteNodeLocalTransformMessage",
-    "SetSpriteSortPriorityMessage",
-    "SetSpriteTransformsMessage",
-    "SetText3DFlagsMessage",
-    "SetText3DSortPriorityMessage",
-    "UpdateText3DSizeMessage",
-    "UpdateSelectionBoxMessage",
-    "UpdateStatsButtonMessage",
-    "UpdateTextBoxMessage",
-    "UpdateTextureMessage",
-    "UpdateUIPuppetMessage",
-    "UpdateUISpriteMessage",
-    "UpdateUIVisualEffectMessage",
-};
-
-// The written list with the protocol's unsent commands added.
-std::vector<e2e::CensusExclusion> Excluded()
-{
-    std::vector<e2e::CensusExclusion> all = kExcluded;
-    for (const char* command : kProtocolOnlyCommands)
-    {
-        all.push_back({CensusCategory::RenderCommand, command,
-                       "a send operation of the protocol that no game code calls"});
-    }
-    return all;
-}
 
 // The tours whose tables the check reads, each written by a voyage test: the
 // two local tours, which must have run, and each machine of the online ones
@@ -165,7 +67,7 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
         }
     }
     std::string unlisted;
-    const std::vector<e2e::CensusExclusion> excluded = Excluded();
+    const std::vector<e2e::CensusExclusion> excluded = e2e::CensusExcluded();
     for (const std::string& kind : e2e::UnmadeKinds(all, excluded))
     {
         if (notYet.erase(kind) == 0)
