@@ -22,6 +22,7 @@
 #include "LevelLooks.h"
 #include "MenuTour.h"
 #include "PlayDriver.h"
+#include "TourScripts.h"
 #include "app/shell/App.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -130,10 +131,7 @@ TEST(GalleryCensusTest, AKindTheVoyageMakesAndTheGalleryDoesNotIsNamed)
 // A pad's player leaves the crew through the pause menu.
 std::string PadLeaves(int32_t pad)
 {
-    const std::string p = "pad " + std::to_string(pad) + " ";
-    return p + "press Start until screen InGameMenuOptions\n" + p +
-           "press DpDown until focus ButtonQuit\n" + p + "press A\nwait focus ButtonNo\n" + p +
-           "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\n";
+    return e2e::PadLeavesThroughThePauseMenu(pad);
 }
 
 // Three fighters as the tutorial's tour picks them, then the gallery
@@ -143,23 +141,7 @@ std::string PadLeaves(int32_t pad)
 // store, opens the chest (K), climbs on the ram (K) and rides it a little.
 // Then all three fight on for 20 s; the pads' players leave through the
 // pause menu, then the keyboard's, who leaves through the main menu's exit.
-const std::string kGalleryScript = R"(
-wait state MainMenu
-press Enter until screen MainMenuOptions
-press Enter
-wait state CharacterSelect
-wait 1
-pad 1 press A
-pad 2 press A
-wait 1
-pad 1 press A
-wait 0.5
-pad 2 press DpRight
-pad 2 press A
-wait 0.5
-press Right
-press Enter
-wait 0.5
+const std::string kGalleryScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters + R"(
 start DATA:Destinations\Gallery.destination
 wait state InGame
 wait 3

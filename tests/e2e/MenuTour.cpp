@@ -201,15 +201,8 @@ wait 1
 press Enter until state InGame
 wait 3
 )" + kMenuTourInLevel + kMenuTourAtHome +
-                               R"(
-pad 1 press Start until screen InGameMenuOptions
-pad 1 press DpDown until focus ButtonQuit
-pad 1 press A
-wait focus ButtonNo
-pad 1 press DpLeft until focus ButtonYes
-pad 1 press A
-wait 1
-)" + kKeyboardQuitsFromThePauseMenu +
+                               "\n" + PadLeavesThroughThePauseMenu(1) +
+                               kKeyboardQuitsFromThePauseMenu +
                                R"(
 press Down until focus ButtonExitToDesktop
 press Enter

@@ -42,11 +42,11 @@ inline std::string WithPictures(const std::string& script, bool pictures)
 // (marked): the title, the character select once all three have chosen,
 // the grunts' arrival (a fight the whole voyage's fight on the shore
 // replaces) and the map.
-inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
-
-wait state MainMenu
-@wait 2.5
-@capture title
+// From the main menu to a crew of three at the character select, each
+// with a fighter: the keyboard's player (already in) and two pads that join
+// with A; the first pad takes the first fighter, the second pad and the
+// keyboard step past the taken ones to their own.
+inline const std::string kThreeChooseTheirFighters = R"(
 press Enter until screen MainMenuOptions
 press Enter
 wait state CharacterSelect
@@ -62,6 +62,24 @@ wait 0.5
 press Right
 press Enter
 wait 0.5
+)";
+
+// A pad's player leaves the crew through the pause menu: with others still
+// playing on the machine its quit asks whether only this player leaves.
+inline std::string PadLeavesThroughThePauseMenu(int pad)
+{
+    const std::string p = "pad " + std::to_string(pad) + " ";
+    return p + "press Start until screen InGameMenuOptions\n" + p +
+           "press DpDown until focus ButtonQuit\n" + p + "press A\nwait focus ButtonNo\n" + p +
+           "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\n";
+}
+
+inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
+
+wait state MainMenu
+@wait 2.5
+@capture title
+)" + kThreeChooseTheirFighters + R"(
 @capture character-select
 press Enter until state InGame
 wait 3

@@ -101,24 +101,12 @@ const std::string kCrabRound = "repeat until sync crew-left\n" + Walk(-1.0, "A",
 // Sample: left-<pad>, once the menu has closed.
 std::string LeaveFromThePauseMenu(int32_t pad)
 {
-    const std::string p = "pad " + std::to_string(pad) + " ";
-    return p + "press Start until screen InGameMenuOptions\n" + p +
-           "press DpDown until focus ButtonQuit\n" + p + "press A\nwait focus ButtonNo\n" + p +
-           "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\nsample left-" +
-           std::to_string(pad) + "\n";
+    return e2e::PadLeavesThroughThePauseMenu(pad) + "sample left-" + std::to_string(pad) + "\n";
 }
 
 // The first pad's player, back in the crew after leaving it once, leaves
 // again the same way.
-const std::string kPadOneLeavesAgain = R"(
-pad 1 press Start until screen InGameMenuOptions
-pad 1 press DpDown until focus ButtonQuit
-pad 1 press A
-wait focus ButtonNo
-pad 1 press DpLeft until focus ButtonYes
-pad 1 press A
-wait 1
-)";
+const std::string kPadOneLeavesAgain = e2e::PadLeavesThroughThePauseMenu(1);
 
 // From the map to the end: the shore's first destination is confirmed,
 // announced and sailed to; ashore the three fight as players watching the
