@@ -93,6 +93,9 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Particles\\spark.png", P::Spark, 64, 64, 0xFFFFF0C0, 0xFFFFFFFF, 71, E::Bc3, true},
     {"DATA:Textures\\Particles\\smoke.png", P::Smoke, 64, 64, 0xFFC0C0C0, 0xFF808080, 72, E::Bc3, true},
     {"DATA:Textures\\Particles\\ember.png", P::Glow, 32, 32, 0xFFFF8020, 0xFFFFE080, 73, E::Bc3, true},
+    // The light shaft scene element's own texture: a soft warm glow its
+    // quads stretch into beams.
+    {"DATA:Textures\\VisFX\\Lightshafts.png", P::Glow, 64, 64, 0x80FFF0C8, 0xFFFFF8E0, 79, E::Bc3, true},
 
     // Sprites on the floor: the drop shadow under every creature and the
     // ground marker of each class's warrior.
