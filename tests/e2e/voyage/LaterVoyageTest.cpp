@@ -507,7 +507,7 @@ wait 0.4
 steer shrine 5
 up O
 wait 2
-steer ram 6
+steer ram.entity 6
 press K
 wait 0.5
 hold D 2
@@ -696,6 +696,16 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordAndHitTheYeti)
     ExpectSailedAndPlayed(report, "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION");
     EXPECT_TRUE(watch.yetiSeen);
     EXPECT_TRUE(watch.yetiHandHit);
+    // The errands: the spear and the fish taken up, the god answering the
+    // offering.
+    for (const char* done : {"Grab", "Held", "GodProgress"})
+    {
+        const std::vector<e2e::CensusRow> rows = report.census.Rows();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [done](const e2e::CensusRow& row)
+                                { return row.name == done && row.made > 0; }))
+            << done << " never happened";
+    }
     // Three landed; all three stood on the far side of the raft's water
     // once it had carried them over, with the raft back short of that bank.
     ASSERT_EQ(report.PlayersAt("fjord").size(), 3u) << report.Summary();
