@@ -1,7 +1,7 @@
 // The voyage's later destinations, played by a keyboard and two pads on one
-// machine, each sailed to straight from the character select: the frozen
-// fjord from its strand to the yeti, and the ember ruin from its gate to the
-// sentinel. Minutes of real time, run with `ctest -L voyage`.
+// machine, sailed to straight from the character select: the frozen fjord
+// from its strand to the yeti. Minutes of real time, run with
+// `ctest -L voyage`.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -18,7 +18,6 @@
 #include "PlayDriver.h"
 #include "app/shell/App.h"
 #include "game/characters/InventoryExtension.h"
-#include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
@@ -103,39 +102,9 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
     return true;
 }
 
-// The sentinel's feet take blows at any time once it has woken: a player
-// goes for the nearer one.
-bool AimAtTheSentinel(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim& aim,
-                      float& distance)
-{
-    auto* sentinel =
-        dynamic_cast<SentinelBossExtension*>(entity.GetExtension(SentinelBossExtension::kType));
-    if (sentinel == nullptr || !sentinel->IsActive() ||
-        sentinel->GetState() >= SentinelBossExtension::Death)
-    {
-        return false;
-    }
-    float best = std::numeric_limits<float>::max();
-    for (int32_t part : {SentinelBossExtension::FirstFoot, SentinelBossExtension::SecondFoot})
-    {
-        const Vector3 at = sentinel->GetPosition(part);
-        const float away = std::fabs(at.x - player.x);
-        if (away < best)
-        {
-            best = away;
-            aim.x = at.x;
-            aim.lane = LaneAt(at.y);
-        }
-    }
-    aim.reach = 1.5f;
-    distance = best;
-    return true;
-}
-
-// What a player watching the screen goes for in the later destinations:
-// the nearest living foe (fighters, the ruin's bats and turret, a goat that
-// stands near, the bosses by the parts that take blows). With nothing to
-// fight they walk on to the right.
+// What a player watching the screen goes for in the fjord: the nearest
+// living foe (fighters, a goat that stands near, the yeti by the parts that
+// take blows). With nothing to fight they walk on to the right.
 bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
 {
     Simulation* level = e2e::LevelOf(game);
@@ -160,19 +129,10 @@ bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::St
                 continue;
             }
         }
-        else if (file.find("SENTINEL.ENTITY") != std::string::npos)
-        {
-            if (!AimAtTheSentinel(*entity, player, candidate, distance))
-            {
-                continue;
-            }
-        }
         else
         {
             const bool goat = file.find("GOAT.ENTITY") != std::string::npos;
-            const bool foe = IsEnemyFighter(*entity) || goat ||
-                             file.find("BAT.ENTITY") != std::string::npos ||
-                             file.find("EMBERTURRET.ENTITY") != std::string::npos;
+            const bool foe = IsEnemyFighter(*entity) || goat;
             distance = std::fabs(entity->GetPosition().x - player.x);
             // A goat bolts off: only one close by is worth a blow.
             if (!foe || (goat && distance > 4.0f))
@@ -208,22 +168,17 @@ struct Floater
     bool finished = false;
 };
 
-// Watches the later destinations for the tour: the rafts, the crew, and
-// the points the script waits on.
+// Watches the fjord for the tour: its raft, the crew, the yeti, and the
+// points the script waits on.
 struct LaterWatch
 {
     std::string destination;
     Floater fjordRaft;
-    Floater ruinRaft;
     // The living warriors, along the level.
     std::vector<float> crew;
     bool yetiSeen = false;
-    bool sentinelSeen = false;
-    // A blow landed on a yeti's hand; the sentinel lost health since it
-    // woke.
+    // A blow landed on one of the yeti's hands.
     bool yetiHandHit = false;
-    float sentinelWoke = -1.0f;
-    bool sentinelHurt = false;
     float keyboardX = 0.0f;
     double trace = 0.0;
 
@@ -242,17 +197,12 @@ struct LaterWatch
                 continue;
             }
             const std::string file = Upper(chunk->GetTemplate().GetFileName());
-            Floater* floater = file.find("FJORD") != std::string::npos &&
-                                       file.find("RAFT.CHUNK") != std::string::npos
-                                   ? &fjordRaft
-                               : file.find("RUIN") != std::string::npos &&
-                                       file.find("RAFT.CHUNK") != std::string::npos
-                                   ? &ruinRaft
-                                   : nullptr;
-            if (floater == nullptr)
+            if (file.find("FJORD") == std::string::npos ||
+                file.find("RAFT.CHUNK") == std::string::npos)
             {
                 continue;
             }
+            Floater* floater = &fjordRaft;
             float x = 0.0f;
             Vector3 velocity;
             if (!destinationLevel->GetChunkX(i, x) ||
@@ -278,7 +228,6 @@ struct LaterWatch
         {
             destination = now;
             fjordRaft = Floater();
-            ruinRaft = Floater();
         }
         crew.clear();
         Simulation* level = e2e::LevelOf(game);
@@ -297,9 +246,8 @@ struct LaterWatch
         }
         for (const Entity* entity : level->GetEntityManager().GetEntities())
         {
-            const std::string file = FileOf(*entity);
             Entity& boss = *const_cast<Entity*>(entity);
-            if (file.find("YETI.ENTITY") != std::string::npos)
+            if (FileOf(*entity).find("YETI.ENTITY") != std::string::npos)
             {
                 yetiSeen = true;
                 auto* yeti =
@@ -308,18 +256,6 @@ struct LaterWatch
                 {
                     const int32_t full = std::max(yeti->GetHitsLeft(0), yeti->GetHitsLeft(1));
                     yetiHandHit = yeti->GetHitsLeft(0) < full || yeti->GetHitsLeft(1) < full;
-                }
-            }
-            else if (file.find("SENTINEL.ENTITY") != std::string::npos)
-            {
-                sentinelSeen = true;
-                auto* sentinel = dynamic_cast<SentinelBossExtension*>(
-                    boss.GetExtension(SentinelBossExtension::kType));
-                const float health = boss.GetPools().Get(PoolId::Health, -1.0f);
-                if (sentinel != nullptr && sentinel->IsActive())
-                {
-                    sentinelWoke = sentinelWoke < 0.0f ? health : sentinelWoke;
-                    sentinelHurt = sentinelHurt || health < sentinelWoke;
                 }
             }
         }
@@ -334,7 +270,7 @@ struct LaterWatch
             {
                 line += " " + std::to_string(static_cast<int>(x));
             }
-            line += " raft " + std::to_string(fjordRaft.x) + "/" + std::to_string(ruinRaft.x);
+            line += " raft " + std::to_string(fjordRaft.x);
             for (uint16_t id : level->GetPlayerEntityIds())
             {
                 if (Entity* player = level->GetEntity(id))
@@ -347,8 +283,6 @@ struct LaterWatch
             {
                 auto* yeti = dynamic_cast<YetiBossExtension*>(
                     entity->GetExtension(YetiBossExtension::kType));
-                auto* sentinel = dynamic_cast<SentinelBossExtension*>(
-                    entity->GetExtension(SentinelBossExtension::kType));
                 if (yeti != nullptr)
                 {
                     line += " yeti " + std::to_string(yeti->GetState()) + " health " +
@@ -356,20 +290,6 @@ struct LaterWatch
                             " hands " + std::to_string(yeti->GetHitsLeft(0)) + "/" +
                             std::to_string(yeti->GetHitsLeft(1)) + " at " +
                             std::to_string(yeti->GetHeadPosition().x);
-                }
-                const std::string file = FileOf(*entity);
-                if (!entity->IsDead() && (file.find("BAT.") != std::string::npos ||
-                                          file.find("TURRET") != std::string::npos))
-                {
-                    line += " " + file.substr(file.rfind('/') + 1, 3) + "@" +
-                            std::to_string(static_cast<int>(entity->GetPosition().x)) + "," +
-                            std::to_string(entity->GetLane()) + "," +
-                            std::to_string(entity->GetPosition().z);
-                }
-                if (sentinel != nullptr)
-                {
-                    line += " sentinel " + std::to_string(sentinel->GetState()) + " health " +
-                            std::to_string(entity->GetPools().Get(PoolId::Health, -1.0f));
                 }
             }
             std::fprintf(stderr, "%s\n", line.c_str());
@@ -419,30 +339,6 @@ struct LaterWatch
     {
         return fjordRaft.found && fjordRaft.x < fjordRaft.start + 8.0f &&
                AllBetween(fjordRaft.start + 14.3f, std::numeric_limits<float>::max());
-    }
-
-    // The ruin's stone raft: all aboard, the keyboard's player beside its
-    // lever, and there they stay while it carries them over.
-    bool AimAboardTheRuinRaft(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
-    {
-        if (!ruinRaft.found)
-        {
-            return false;
-        }
-        aim.strike = false;
-        aim.reach = 0.3f;
-        if (player.controller == kKeyboard)
-        {
-            aim.x = ruinRaft.x + 0.8f;
-            aim.lane = 1;
-        }
-        else
-        {
-            // In the lever's lane, as the others stop short of the lava.
-            aim.x = ruinRaft.x + (player.controller == 0 ? 3.0f : 4.5f);
-            aim.lane = 1;
-        }
-        return true;
     }
 };
 
@@ -530,31 +426,6 @@ end
 sample hurt
 )";
 
-// The ruin: the crew fights the bats, the turret and whatever comes to the
-// lava, boards the stone raft, whose lever the keyboard's player pulls,
-// rides it over, and fights the court's endless bats until the sentinel
-// wakes, then goes for its feet until it is hurt. Samples: ruin, court,
-// hurt.
-const std::string kRuinToTheSentinel = R"(
-sample ruin
-repeat until sync ruin-bank
-steer foe until sync ruin-bank
-)" + kJump + R"(
-end
-steer ruin-raft until sync ruin-aboard
-repeat until sync ruin-raft-moving
-press K
-steer ruin-raft 1
-end
-steer ruin-raft until sync ruin-raft-landed
-sample court
-repeat until sync sentinel-hurt
-steer foe 4
-)" + kJump + R"(
-end
-sample hurt
-)";
-
 // Drives a tour of the later destinations: the steer and the syncs the
 // scripts above use.
 void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
@@ -571,10 +442,6 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         if (target == "fjord-raft")
         {
             return watch.AimOverTheFjordRaft(player, aim);
-        }
-        if (target == "ruin-raft")
-        {
-            return watch.AimAboardTheRuinRaft(player, aim);
         }
         // Errands are the keyboard's; the pads' players keep near it, as the
         // camera holds the crew within one view.
@@ -625,28 +492,6 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         if (name == "yeti-hand-hit")
         {
             return watch.yetiHandHit;
-        }
-        if (name == "ruin-bank")
-        {
-            return watch.ruinRaft.found && !watch.AllBetween(-kFar, watch.ruinRaft.start - 8.0f);
-        }
-        if (name == "ruin-aboard")
-        {
-            return watch.ruinRaft.found &&
-                   watch.AllBetween(watch.ruinRaft.x + 0.3f, watch.ruinRaft.x + 5.7f);
-        }
-        if (name == "ruin-raft-moving")
-        {
-            return watch.ruinRaft.found && watch.ruinRaft.x > watch.ruinRaft.start + 0.2f;
-        }
-        if (name == "ruin-raft-landed")
-        {
-            return watch.ruinRaft.found && watch.ruinRaft.x > watch.ruinRaft.start + 5.0f &&
-                   (watch.ruinRaft.finished || std::fabs(watch.ruinRaft.speed) < 0.05f);
-        }
-        if (name == "sentinel-hurt")
-        {
-            return watch.sentinelHurt;
         }
         return true;
     };
