@@ -24,9 +24,9 @@ namespace
 {
 
 // The tours whose tables the check reads, each written by a voyage test: the
-// two local tours, which must have run, and each machine of the online ones
+// local tours, which must have run, and each machine of the online ones
 // (the last of them to run), read when they are there.
-const char* const kLocalTours[] = {"raid", "voyage"};
+const char* const kLocalTours[] = {"raid", "voyage", "later"};
 const char* const kOnlineTours[] = {"online-host", "online-first", "online-second"};
 
 TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)

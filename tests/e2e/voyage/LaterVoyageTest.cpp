@@ -1,0 +1,565 @@
+// The voyage's later destinations, played by a keyboard and two pads on one
+// machine, sailed to straight from the character select: the frozen fjord
+// from its strand to the yeti. Minutes of real time, run with
+// `ctest -L voyage`.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Census.h"
+#include "LevelLooks.h"
+#include "PlayDriver.h"
+#include "app/shell/App.h"
+#include "game/characters/InventoryExtension.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/levels/Chunk.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+#include "session/players/CharacterProgress.h"
+
+namespace
+{
+
+constexpr int32_t kKeyboard = 8;
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string FileOf(const Entity& entity)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return entityTemplate != nullptr ? Upper(entityTemplate->GetFileName()) : std::string();
+}
+
+// The lane of a point at `depth` (halved and rounded, as a fighter's), kept
+// to the four lanes a warrior walks.
+int32_t LaneAt(float depth)
+{
+    return std::clamp(static_cast<int32_t>(std::lround(depth / 2.0f)), 0, 3);
+}
+
+// Where a player goes to hurt the yeti: its head while it lies open, else
+// the hand that is striking (a hand takes blows only then), else the
+// nearer hand, to be there when it comes down.
+bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim& aim,
+                  float& distance)
+{
+    auto* yeti = dynamic_cast<YetiBossExtension*>(entity.GetExtension(YetiBossExtension::kType));
+    if (yeti == nullptr || yeti->GetState() < YetiBossExtension::ChooseAttack ||
+        yeti->GetState() >= YetiBossExtension::Death)
+    {
+        return false;
+    }
+    Vector3 at;
+    if (yeti->IsHeadOpen())
+    {
+        at = yeti->GetHeadPosition();
+    }
+    else
+    {
+        float best = std::numeric_limits<float>::max();
+        for (int32_t hand = 0; hand < 2; ++hand)
+        {
+            YetiBossHand& h = yeti->GetHand(hand);
+            const float away = std::fabs(h.GetPosition().x - player.x);
+            if (h.IsBusy() && away < best)
+            {
+                best = away;
+                at = h.GetPosition();
+            }
+        }
+        if (best == std::numeric_limits<float>::max())
+        {
+            // Both hands at rest: keep off until one comes down.
+            aim.x = yeti->GetHeadPosition().x - 6.0f;
+            aim.lane = -1;
+            aim.reach = 1.0f;
+            aim.strike = false;
+            distance = std::fabs(aim.x - player.x);
+            return true;
+        }
+    }
+    aim.x = at.x;
+    aim.lane = LaneAt(at.y);
+    aim.reach = 1.5f;
+    distance = std::fabs(at.x - player.x);
+    return true;
+}
+
+// What a player watching the screen goes for in the fjord: the nearest
+// living foe (fighters, a goat that stands near, the yeti by the parts that
+// take blows). With nothing to fight they walk on to the right.
+bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
+{
+    Simulation* level = e2e::LevelOf(game);
+    if (level == nullptr)
+    {
+        return false;
+    }
+    float nearest = std::numeric_limits<float>::max();
+    for (Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        if (entity->IsDead())
+        {
+            continue;
+        }
+        const std::string file = FileOf(*entity);
+        e2e::SteerAim candidate;
+        float distance = std::numeric_limits<float>::max();
+        if (file.find("YETI.ENTITY") != std::string::npos)
+        {
+            if (!AimAtTheYeti(*entity, player, candidate, distance))
+            {
+                continue;
+            }
+        }
+        else
+        {
+            const bool goat = file.find("GOAT.ENTITY") != std::string::npos;
+            const bool foe = IsEnemyFighter(*entity) || goat;
+            distance = std::fabs(entity->GetPosition().x - player.x);
+            // A goat bolts off: only one close by is worth a blow.
+            if (!foe || (goat && distance > 4.0f))
+            {
+                continue;
+            }
+            candidate.x = entity->GetPosition().x;
+            candidate.lane = std::clamp(entity->GetLane(), 0, 3);
+            candidate.reach = 1.5f;
+        }
+        if (distance < nearest)
+        {
+            nearest = distance;
+            aim = candidate;
+        }
+    }
+    if (nearest == std::numeric_limits<float>::max())
+    {
+        aim.x = player.x + 10.0f;
+        aim.lane = -1;
+    }
+    return true;
+}
+
+// A moving chunk of the level, found by its file.
+struct Floater
+{
+    bool found = false;
+    // Its left edge where the level placed it, now, and its speed along.
+    float start = 0.0f;
+    float x = 0.0f;
+    float speed = 0.0f;
+    bool finished = false;
+};
+
+// Watches the fjord for the tour: its raft, the crew, the yeti, and the
+// points the script waits on.
+struct LaterWatch
+{
+    std::string destination;
+    Floater fjordRaft;
+    // The living warriors, along the level.
+    std::vector<float> crew;
+    bool yetiSeen = false;
+    // A blow landed on one of the yeti's hands.
+    bool yetiHandHit = false;
+    float keyboardX = 0.0f;
+    double trace = 0.0;
+
+    void LookAtTheChunks(Simulation& level)
+    {
+        auto* destinationLevel = dynamic_cast<Destination*>(&level.GetDestination());
+        if (destinationLevel == nullptr)
+        {
+            return;
+        }
+        for (int32_t i = 0; i < destinationLevel->GetChunkCount(); ++i)
+        {
+            const Chunk* chunk = destinationLevel->GetChunk(i);
+            if (chunk == nullptr)
+            {
+                continue;
+            }
+            const std::string file = Upper(chunk->GetTemplate().GetFileName());
+            if (file.find("FJORD") == std::string::npos ||
+                file.find("RAFT.CHUNK") == std::string::npos)
+            {
+                continue;
+            }
+            Floater* floater = &fjordRaft;
+            float x = 0.0f;
+            Vector3 velocity;
+            if (!destinationLevel->GetChunkX(i, x) ||
+                !destinationLevel->GetChunkVelocity(i, velocity))
+            {
+                continue;
+            }
+            if (!floater->found)
+            {
+                floater->found = true;
+                floater->start = x;
+            }
+            floater->x = x;
+            floater->speed = velocity.x;
+            floater->finished = destinationLevel->IsChunkMovementFinished(i);
+        }
+    }
+
+    void Look(App& game, const e2e::PlayReport& report)
+    {
+        const std::string now = report.destinations.empty() ? "" : report.destinations.back();
+        if (now != destination)
+        {
+            destination = now;
+            fjordRaft = Floater();
+        }
+        crew.clear();
+        Simulation* level = e2e::LevelOf(game);
+        if (level == nullptr)
+        {
+            return;
+        }
+        LookAtTheChunks(*level);
+        for (uint16_t id : level->GetPlayerEntityIds())
+        {
+            const Entity* entity = level->GetEntity(id);
+            if (entity != nullptr && !entity->IsDead())
+            {
+                crew.push_back(entity->GetPosition().x);
+            }
+        }
+        for (const Entity* entity : level->GetEntityManager().GetEntities())
+        {
+            Entity& boss = *const_cast<Entity*>(entity);
+            if (FileOf(*entity).find("YETI.ENTITY") != std::string::npos)
+            {
+                yetiSeen = true;
+                auto* yeti =
+                    dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType));
+                if (yeti != nullptr && !yetiHandHit)
+                {
+                    const int32_t full = std::max(yeti->GetHitsLeft(0), yeti->GetHitsLeft(1));
+                    yetiHandHit = yeti->GetHitsLeft(0) < full || yeti->GetHitsLeft(1) < full;
+                }
+            }
+        }
+        // A line now and then on where the crew stands, for a run that
+        // stops somewhere on the way.
+        trace += 1.0 / 60.0;
+        if (trace >= 5.0)
+        {
+            trace = 0.0;
+            std::string line = "[later] " + destination + " crew";
+            for (float x : crew)
+            {
+                line += " " + std::to_string(static_cast<int>(x));
+            }
+            line += " raft " + std::to_string(fjordRaft.x);
+            for (uint16_t id : level->GetPlayerEntityIds())
+            {
+                if (Entity* player = level->GetEntity(id))
+                {
+                    line += " hp " + std::to_string(player->GetPools().Get(PoolId::Health, -1.0f)) +
+                            " lane " + std::to_string(player->GetLane());
+                }
+            }
+            for (Entity* entity : level->GetEntityManager().GetEntities())
+            {
+                auto* yeti = dynamic_cast<YetiBossExtension*>(
+                    entity->GetExtension(YetiBossExtension::kType));
+                if (yeti != nullptr)
+                {
+                    line += " yeti " + std::to_string(yeti->GetState()) + " health " +
+                            std::to_string(entity->GetPools().Get(PoolId::Health, -1.0f)) +
+                            " hands " + std::to_string(yeti->GetHitsLeft(0)) + "/" +
+                            std::to_string(yeti->GetHitsLeft(1)) + " at " +
+                            std::to_string(yeti->GetHeadPosition().x);
+                }
+            }
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+
+    bool AllBetween(float from, float to) const
+    {
+        return !crew.empty() &&
+               std::all_of(crew.begin(), crew.end(), [&](float x) { return x >= from && x <= to; });
+    }
+
+    // Across the fjord's first water: the crew waits on the bank until the
+    // raft lies beside it, steps on, rides it over and steps off.
+    bool AimOverTheFjordRaft(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
+    {
+        const Floater& raft = fjordRaft;
+        if (!raft.found)
+        {
+            return false;
+        }
+        constexpr float kWidth = 4.0f;
+        // The raft comes to rest against the far bank.
+        const bool atFar = raft.x > raft.start + 8.5f ||
+                           (raft.x > raft.start + 5.0f && std::fabs(raft.speed) < 0.2f);
+        aim.strike = false;
+        aim.lane = -1;
+        aim.reach = 0.4f;
+        if (player.x < raft.start + 0.3f && player.x < raft.x)
+        {
+            aim.x = raft.x < raft.start + 0.5f ? raft.x + kWidth * 0.5f : raft.start - 1.5f;
+        }
+        else if (player.x < raft.x + kWidth + 0.3f)
+        {
+            aim.x = atFar ? raft.x + kWidth + 3.0f : raft.x + kWidth * 0.5f;
+        }
+        else
+        {
+            aim.x = player.x + 10.0f;
+            aim.reach = 1.5f;
+            aim.strike = true;
+        }
+        return true;
+    }
+
+    bool OverTheFjordRaft() const
+    {
+        return fjordRaft.found && fjordRaft.x < fjordRaft.start + 8.0f &&
+               AllBetween(fjordRaft.start + 14.3f, std::numeric_limits<float>::max());
+    }
+};
+
+// All three hold jump a moment: a jump over a shock, and a hand to a fallen
+// friend who lies within reach.
+const std::string kJump = R"(
+pad 1 down A
+pad 2 down A
+down K
+wait 1.2
+pad 1 up A
+pad 2 up A
+up K
+)";
+
+// Three fighters as the tutorial's tour picks them, then `destination`
+// instead of home.
+std::string CrewSailsFor(const std::string& destination)
+{
+    return R"(
+wait state MainMenu
+press Enter until screen MainMenuOptions
+press Enter
+wait state CharacterSelect
+wait 1
+pad 1 press A
+pad 2 press A
+wait 1
+pad 1 press A
+wait 0.5
+pad 2 press DpRight
+pad 2 press A
+wait 0.5
+press Right
+press Enter
+wait 0.5
+start )" + destination +
+           R"(
+wait state InGame
+wait 3
+)";
+}
+
+// The fjord: on the strand the keyboard's player runs the errands while the
+// pads' players keep near: it throws the spear (grab with O held, J
+// throws), carries the fish to the shrine and lays it down there, and
+// climbs on the ram (K) and rides it. Then all three fight the goats and
+// whatever comes, wait on the bank for the raft, ride it over, cross the
+// floe, fight the shaman, and go for the yeti's hands until a blow lands on
+// one. Samples: fjord, ride, floes, yeti, hurt.
+const std::string kFjordToTheYeti = R"(
+sample fjord
+steer spear 5
+down O
+wait 0.4
+press J
+up O
+wait 1
+steer fish 6
+down O
+wait 0.4
+steer shrine 5
+up O
+wait 2
+steer ram.entity 6
+press K
+wait 0.5
+hold D 2
+wait 0.5
+sample ride
+repeat until sync fjord-bank
+steer foe until sync fjord-bank
+end
+steer fjord-raft until sync fjord-raft-crossed
+sample floes
+repeat until sync yeti
+steer foe 10
+)" + kJump + R"(
+end
+sample yeti
+repeat until sync yeti-hand-hit
+steer foe 4
+)" + kJump + R"(
+end
+sample hurt
+)";
+
+// Drives a tour of the later destinations: the steer and the syncs the
+// scripts above use.
+void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
+{
+    driver.onFrame = [&watch](App& game, const e2e::PlayReport& report)
+    { watch.Look(game, report); };
+    driver.steer = [&watch](App& game, const std::string& target, const e2e::PlayerSample& player,
+                            e2e::SteerAim& aim)
+    {
+        if (target == "foe")
+        {
+            return AimAtTheNearestLaterFoe(game, player, aim);
+        }
+        if (target == "fjord-raft")
+        {
+            return watch.AimOverTheFjordRaft(player, aim);
+        }
+        // Errands are the keyboard's; the pads' players keep near it, as the
+        // camera holds the crew within one view.
+        if (player.controller != kKeyboard)
+        {
+            aim.x = watch.keyboardX;
+            aim.lane = -1;
+            aim.reach = 2.5f;
+            aim.strike = false;
+            return true;
+        }
+        watch.keyboardX = player.x;
+        if (!e2e::AimAtTheNamed(game, target, player, aim))
+        {
+            // Not made yet: things come into being as the crew nears them.
+            aim.x = player.x + 3.0f;
+            aim.lane = -1;
+            return true;
+        }
+        // What is laid down lands a little ahead, and the god takes an
+        // offering within half a metre of it: the carrier stops short.
+        if (target == "shrine")
+        {
+            aim.x -= 0.4f;
+            aim.reach = 0.15f;
+        }
+        else
+        {
+            aim.reach = 0.5f;
+        }
+        return true;
+    };
+    driver.sync = [&watch](const std::string& name)
+    {
+        constexpr float kFar = std::numeric_limits<float>::max();
+        if (name == "fjord-bank")
+        {
+            return watch.fjordRaft.found && !watch.AllBetween(-kFar, watch.fjordRaft.start - 4.0f);
+        }
+        if (name == "fjord-raft-crossed")
+        {
+            return watch.OverTheFjordRaft();
+        }
+        if (name == "yeti")
+        {
+            return watch.yetiSeen;
+        }
+        if (name == "yeti-hand-hit")
+        {
+            return watch.yetiHandHit;
+        }
+        return true;
+    };
+}
+
+// What every tour of a later destination checks: the run ended as the
+// window closed, with no fault in the log, after the session sailed
+// straight to `destination` (announced first) and played it.
+void ExpectSailedAndPlayed(const e2e::PlayReport& report, const std::string& destination)
+{
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    const std::vector<std::string> sailed = {"Initial",
+                                             "MainMenu",
+                                             "Online/Connect",
+                                             "Online/CharacterSelect",
+                                             "Online/DestinationAnnounce",
+                                             "Online/InGame"};
+    ASSERT_GE(report.states.size(), sailed.size()) << report.Summary();
+    EXPECT_TRUE(std::equal(sailed.begin(), sailed.end(), report.states.begin()))
+        << report.Summary();
+    EXPECT_FALSE(report.SawState("Online/VoyageEnd")) << "the crew fell\n" << report.Summary();
+    EXPECT_EQ(report.destinations, std::vector<std::string>{destination}) << report.Summary();
+    for (const std::string& line : report.FaultLines())
+    {
+        ADD_FAILURE() << line;
+    }
+}
+
+// The fjord from its strand to the yeti's cave: the errands of the strand,
+// the raft over the first water and the floe over the second, and the yeti,
+// whose hand takes a blow; then the window is closed.
+TEST(LaterVoyageTest, ThreePlayersCrossTheFjordAndHitTheYeti)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 300.0;
+    driver.census = true;
+    LaterWatch watch;
+    Attach(driver, watch);
+    std::string error;
+    ASSERT_TRUE(driver.Load(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_2_1.DESTINATION)") +
+                                kFjordToTheYeti + "close\n",
+                            error))
+        << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_TRUE(e2e::PublishCensus(report.census, "later"));
+    ExpectSailedAndPlayed(report, "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION");
+    EXPECT_TRUE(watch.yetiSeen);
+    EXPECT_TRUE(watch.yetiHandHit);
+    // The errands: the spear and the fish taken up, the god answering the
+    // offering.
+    for (const char* done : {"Grab", "Held", "GodProgress"})
+    {
+        const std::vector<e2e::CensusRow> rows = report.census.Rows();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [done](const e2e::CensusRow& row)
+                                { return row.name == done && row.made > 0; }))
+            << done << " never happened";
+    }
+    // Three landed; all three stood on the far side of the raft's water
+    // once it had carried them over, with the raft back short of that bank.
+    ASSERT_EQ(report.PlayersAt("fjord").size(), 3u) << report.Summary();
+    const std::vector<e2e::PlayerSample> floes = report.PlayersAt("floes");
+    ASSERT_EQ(floes.size(), 3u) << report.Summary();
+    for (const e2e::PlayerSample& player : floes)
+    {
+        EXPECT_GT(player.x, watch.fjordRaft.start + 14.0f) << player.slot;
+    }
+}
+
+} // namespace
