@@ -15,6 +15,16 @@ inline const std::vector<CensusExclusion> kCensusNeverMade = {
      "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchJoystick",
      "touch widgets are built for touch screens, which nothing in the game uses"},
+    {CensusCategory::RenderCommand, "SpawnJoystickMessage",
+     "the touch joystick's command: nothing in the game uses touch screens"},
+    {CensusCategory::RenderCommand, "UpdateJoystickMessage",
+     "the touch joystick's command: nothing in the game uses touch screens"},
+    {CensusCategory::RenderCommand, "UpdateJoystickCenterMessage",
+     "the touch joystick's command: nothing in the game uses touch screens"},
+    {CensusCategory::RenderCommand, "UpdateJoystickTouchMessage",
+     "the touch joystick's command: nothing in the game uses touch screens"},
+    {CensusCategory::RenderCommand, "RemoveJoystickMessage",
+     "the touch joystick's command: nothing in the game uses touch screens"},
     // Five extension templates build no extension: they only add states or
     // hold settings that other code reads from the entity's template. Their
     // templates are counted when read (ExtensionTemplate/...).
