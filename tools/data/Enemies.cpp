@@ -224,7 +224,7 @@ SoldierTuning GruntTuning()
     s.reach = 1.2f;
     s.coins = 4;
     // Long enough for a warrior to walk up and take hold of it.
-    s.layTime = 1.8f;
+    s.layTime = 1.3f;
     return s;
 }
 
