@@ -522,6 +522,11 @@ void Death::OnEnter()
     SetCollisionGroup(kGroupDown);
 }
 
+void Death::OnExit()
+{
+    RestoreCollisionGroup();
+}
+
 void Death::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
     PlayAnimation(kAnimDeath, kModeOnce, 0.15f);

@@ -198,6 +198,9 @@ public:
     using ReactionState::ReactionState;
     int32_t GetId() const override { return kId; }
     void OnEnter() override;
+    // A downed player leaves Death alive when revived: its body takes blows
+    // and blocks again as its template says.
+    void OnExit() override;
     void OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void OnDespawn(ObjectId scene, RenderBuffer& buffer) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;

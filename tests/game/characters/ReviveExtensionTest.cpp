@@ -12,6 +12,7 @@
 #include "core/MemoryStream.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
+#include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/HashedNames.h"
@@ -100,6 +101,12 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     EXPECT_TRUE(revive->GetButtonPuppet().IsValid());
     ASSERT_TRUE(sim.StepUntilState(*downed, CharacterStateId::Idle, 60));
     EXPECT_EQ(revive->GetReviveState(), ReviveState::Revived);
+    // Up again, the body is one that blows reach: lying down had put it in
+    // the fallen's collision group.
+    const auto* body =
+        dynamic_cast<PhysicsExtension*>(downed->GetExtension(ExtensionType::Physics));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetCollisionGroup(), body->GetPhysicsTemplate().collisionGroup);
     // Full progress gives the full fraction of the maximum (3).
     EXPECT_NEAR(downed->GetPools().Get(PoolId::Health, 0.0f), 3.0f, 1e-4f);
     EXPECT_TRUE(HealthExtOf(*downed)->IsInvulnerable());
