@@ -234,6 +234,10 @@ public:
     {
         ++commands;
     }
+    void PushUpdateText3DTextMessage(ObjectId, ObjectId, const std::string&) override
+    {
+        ++commands;
+    }
     void PushRemoveText3DMessage(ObjectId, ObjectId) override { ++commands; }
     ObjectId PushSpawnVisFXCollisionObjectMessage(ObjectId, const Vector3&, const Matrix&,
                                                   const Vector3&) override

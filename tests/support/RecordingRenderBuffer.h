@@ -574,6 +574,11 @@ public:
         c.transform = transform;
         c.color = color;
     }
+    void PushUpdateText3DTextMessage(ObjectId scene, ObjectId text,
+                                     const std::string& value) override
+    {
+        Addressed("UpdateText3DTextMessage", scene, text).text = value;
+    }
     void PushRemoveText3DMessage(ObjectId scene, ObjectId text) override
     {
         Addressed("RemoveText3DMessage", scene, text);

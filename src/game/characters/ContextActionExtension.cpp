@@ -256,13 +256,10 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
 void ContextTargetExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer,
                                           const GameCamera* view)
 {
-    // A prompt whose text changes is put up again: the text of a 3D text
-    // cannot be replaced in place through the render buffer.
-    if (m_promptObject.IsValid() && (m_promptText.empty() || m_promptText != m_shownText))
+    if (m_promptObject.IsValid() && m_promptText.empty())
     {
         buffer.PushRemoveText3DMessage(scene, m_promptObject);
         m_promptObject = ObjectId();
-        m_shownText.clear();
     }
     if (m_promptText.empty())
     {
@@ -284,11 +281,13 @@ void ContextTargetExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer,
             scene, LocalizedFont(kPromptFontSlot), m_promptText, transform, kPromptSize,
             kPromptLayoutA, kPromptLayoutB, kPromptLayoutC, kPromptLayoutD, kPromptLayoutE, white,
             1.0f);
-        m_shownText = m_promptText;
         return;
     }
+    // The prompt stays up while its text changes (a language switched
+    // under it): the text is replaced in place with its position.
     buffer.PushUpdateText3DPositionMessage(scene, m_promptObject, transform, kPromptLayoutA,
                                            kPromptLayoutB, white, 1.0f);
+    buffer.PushUpdateText3DTextMessage(scene, m_promptObject, m_promptText);
 }
 
 void ContextTargetExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
@@ -297,7 +296,6 @@ void ContextTargetExtension::OnDespawn(ObjectId scene, RenderBuffer& buffer)
     {
         buffer.PushRemoveText3DMessage(scene, m_promptObject);
         m_promptObject = ObjectId();
-        m_shownText.clear();
     }
 }
 

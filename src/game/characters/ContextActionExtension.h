@@ -138,8 +138,6 @@ private:
     const ContextTargetExtensionTemplate* m_template;
     PhysicsExtension* m_physics = nullptr;
     std::string m_promptText;
-    // The text the 3D prompt shows now.
-    std::string m_shownText;
     ObjectId m_promptObject;
 };
 

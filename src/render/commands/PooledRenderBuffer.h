@@ -516,6 +516,11 @@ public:
     {
         Send<UpdateText3DPositionMessage>(scene, text, transform, layoutA, layoutB, color, alpha);
     }
+    void PushUpdateText3DTextMessage(ObjectId scene, ObjectId text,
+                                     const std::string& value) override
+    {
+        Send<UpdateText3DTextMessage>(scene, text, CommandText(value));
+    }
     void PushRemoveText3DMessage(ObjectId scene, ObjectId text) override
     {
         Send<RemoveText3DMessage>(scene, text);

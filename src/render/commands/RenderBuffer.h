@@ -248,6 +248,9 @@ public:
                                                  const Matrix& transform, float layoutA,
                                                  float layoutB, const Color& color,
                                                  float alpha) = 0;
+    // Replaces the text of a 3D text in place; an empty text draws nothing.
+    virtual void PushUpdateText3DTextMessage(ObjectId scene, ObjectId text,
+                                             const std::string& value) = 0;
     virtual void PushRemoveText3DMessage(ObjectId scene, ObjectId text) = 0;
 
     // Collision objects for effect particles in a scene. The game sends boxes

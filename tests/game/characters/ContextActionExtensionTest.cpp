@@ -240,6 +240,13 @@ TEST_F(ContextActionTest, LocalTargetActivatesAtOnceAndShowsItsPrompt)
     sim.Step();
     EXPECT_EQ(sim.buffer.Count("SpawnText3DMessage"), 1);
     EXPECT_GE(sim.buffer.Count("UpdateText3DPositionMessage"), 1);
+    // Once up, the prompt is kept and its text replaced in place, never put
+    // up again.
+    const auto texts = sim.buffer.Named("UpdateText3DTextMessage");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().id, spawned[0].id);
+    EXPECT_EQ(texts.back().text, "Open");
+    EXPECT_EQ(sim.buffer.Count("RemoveText3DMessage"), 0);
 
     TargetOf(*chest).Activate(*player);
     EXPECT_TRUE(ActivationsOf(*chest).empty()); // handled in its next pre-update
