@@ -52,7 +52,7 @@ std::vector<ConsumableEntry> Consumables()
         Build("DATA:CONSUMABLES\\KEY.CONSUMABLE", 0, 0, 9, {}, {},
               "DATA:Puppets\\Items\\Key.puppet", false,
               {3104, "Key", 3105, "Opens a locked door or chest."}),
-        Build("DATA:CONSUMABLES\\SUPER.CONSUMABLE", 0, 0, 3, {}, {},
+        Build("DATA:CONSUMABLES\\SUPER.CONSUMABLE", 0, 4, 4, {}, {},
               "DATA:Puppets\\Items\\Draught.puppet", true,
               {3106, "Berserker Draught", 3107, "Fuels the super move."}),
         Build("DATA:Consumables\\Mead.consumable", 0, 0, 3, {},

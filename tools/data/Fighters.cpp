@@ -530,7 +530,14 @@ formats::Bytes FighterEvents()
     events.Event(Event::Super, {TintWhileRunning(1.0f, 0.85f, 0.5f)});
     events.Event(Event::Drink,
                  {Sound3D("event:/players/shared/pl_shared_drink"), Flash(0.6f, 1.0f, 0.6f, 0.4f)});
-    events.Event(Event::LowHealth, {TintWhileRunning(1.0f, 0.7f, 0.7f)});
+    // Near death the warrior's own screen beats with their heart.
+    events.Event(Event::LowHealth,
+                 {TintWhileRunning(1.0f, 0.7f, 0.7f),
+                  formats::SoundAction(kPlayWhileRunning,
+                                       "event:/players/shared/pl_shared_heartbeat_lp", false)});
+    events.Event(Event::Frozen,
+                 {formats::SoundAction(kPlayWhileRunning,
+                                       "event:/players/shared/pl_shared_frozen_lp", true)});
     events.Event(Event::NoStamina, {Sound3D("event:/players/shared/pl_shared_nostamina")});
     events.Event(Event::NoKey, {Sound3D("event:/players/shared/pl_shared_nostamina")});
     events.Event(Event::Jump, {Sound3D("event:/players/shared/pl_shared_jump")});

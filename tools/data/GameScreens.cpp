@@ -13,6 +13,8 @@ namespace
 constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
 constexpr const char* kWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
 const std::string kUi = "DATA:UI\\Textures\\";
+// The turning rune of the loading screen, over the fallen crew too.
+constexpr const char* kRune = "DATA:Sprites\\UI\\LoadingRune.sprite";
 
 ScreenEntry Game()
 {
@@ -58,7 +60,9 @@ ScreenEntry Death()
     return {
         "GameDeath",
         {Shows(Tinted(ArtAt("StaticArtDim", kWhite, Fill()), 0x90000000), "FadeInSlow"),
-         SafeZone({Shows(LabelAt("LabelFallen", 9220, Centred(500, 420, 1200, 130), 2, 90.0f, 1, 1),
+         SafeZone({Shows(SpriteAt("SpriteRune", kRune, "Turn", Centred(500, 270, 110, 110)),
+                         "FadeInSlow"),
+                   Shows(LabelAt("LabelFallen", 9220, Centred(500, 420, 1200, 130), 2, 90.0f, 1, 1),
                          "SlamOnScreen"),
                    Shows(LabelAt("LabelPressA", 9219, Centred(500, 600, 1000, 70), 1, 48.0f, 1, 1),
                          "FadeAndBlink")})}};

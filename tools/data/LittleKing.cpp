@@ -24,6 +24,8 @@ using formats::PatternKind;
 using formats::PatternProperty;
 
 constexpr uint8_t kLittleKingBoss = 220;
+// The pool a hit fills to hold its victim in ice, in seconds.
+constexpr int32_t kPoolFreeze = 30;
 
 formats::PatternNodeRecord AttackNode(int32_t id, const char* name,
                                       const formats::AreaAttackRecord& hit)
@@ -82,6 +84,13 @@ formats::AttackPatternRecord Volley()
     formats::AreaAttackRecord hit =
         SweepBothWays(0.9f, 0.1f, Blow{kDamagePoint, 0.35f, 2.0f, false}, 2.0f);
     hit.stopAtBlockers = false;
+    // The spike is cold light: whoever it strikes stands frozen a moment
+    // (less if they struggle), long enough for the next spike to find them.
+    formats::DamageEntryRecord frost;
+    frost.type = kPoolFreeze;
+    frost.mode = 0;
+    frost.amount = 0.6f;
+    hit.damage.entries.push_back(frost);
     return OneStrike("Volley", "Spike", hit, 0.8f, 0.5f);
 }
 

@@ -31,6 +31,7 @@ namespace
 constexpr uint8_t kGrabObject = 17;
 constexpr uint8_t kPickup = 22;
 constexpr uint8_t kTreasureChest = 101;
+constexpr uint8_t kValkStone = 5;
 constexpr uint8_t kContextTarget = 103;
 constexpr uint8_t kReactiveProp = 106;
 constexpr uint8_t kTreasureInfo = 107;
@@ -91,7 +92,12 @@ formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float b
     return formats::BuildPhysicsBody(body);
 }
 
-formats::Bytes Target(bool locked, float reach = 1.5f, float promptHeight = 2.0f)
+// Who must stand at a target and press before it is used.
+constexpr int32_t kAnyPlayer = 0;
+constexpr int32_t kAllPlayers = 2;
+
+formats::Bytes Target(bool locked, float reach = 1.5f, float promptHeight = 2.0f,
+                      int32_t activation = kAnyPlayer)
 {
     formats::ContextTargetRecord target;
     target.version = 3;
@@ -99,7 +105,7 @@ formats::Bytes Target(bool locked, float reach = 1.5f, float promptHeight = 2.0f
     target.promptHeight = promptHeight;
     target.startsLocked = locked;
     target.reach = reach;
-    target.activationMode = 0;
+    target.activationMode = activation;
     return formats::BuildContextTargetBody(target);
 }
 
@@ -145,6 +151,15 @@ formats::EntityRecord Haunch()
     heal.amount = 1.0f;
     haunch.effects = {heal};
     return Pickup("DATA:Puppets\\Items\\Haunch.puppet", haunch, 30.0f);
+}
+
+// A crate of berserker draughts: as many as a warrior can carry at once.
+formats::EntityRecord DraughtCrate()
+{
+    formats::PickupRecord crate;
+    crate.consumable = "DATA:CONSUMABLES\\SUPER.CONSUMABLE";
+    crate.consumableCount = 4;
+    return Pickup("DATA:Puppets\\Items\\Draught.puppet", crate, 600.0f);
 }
 
 formats::EntityRecord KeyPickup()
@@ -205,6 +220,35 @@ formats::EntityRecord Chest()
                        {kContextTarget, Target(false, 1.2f, 1.4f)},
                        {kTreasureChest, formats::BuildTreasureChestRecord(chest)}},
                       60);
+}
+
+// The treasure coffer: a chest heavy enough that it opens only once every
+// warrior stands at it and has pressed, each waiting ready for the others.
+formats::EntityRecord Coffer()
+{
+    formats::TreasureChestRecord chest;
+    chest.version = 7;
+    chest.dropGroup = formats::SpawnGroupRecord(formats::EntityNodeRecord(CoinPath(), 9));
+    chest.openDelay = 0.3f;
+    chest.removeDelay = 1.5f;
+    // Wide enough for the whole crew to stand at it in one lane.
+    return HostObject({{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\Chest.puppet", 1.4f)},
+                       {Ext::Physics, ObjectBody(0.6f, 0.8f, false, 0.0f, true)},
+                       {kContextTarget, Target(false, 2.5f, 1.4f, kAllPlayers)},
+                       {kTreasureChest, formats::BuildTreasureChestRecord(chest)}},
+                      60);
+}
+
+// ---- The valk stone --------------------------------------------------------------
+
+// A standing stone where the fallen may come back while it is lit. Nothing
+// lights it yet: it stands as a landmark.
+formats::EntityRecord ValkStone()
+{
+    return LocalObject(
+        {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\UpgradeStatue.puppet", 1.2f)},
+         {Ext::Physics, ObjectBody(0.5f, 2.0f, true)},
+         {kValkStone, formats::BuildVersionOnlyRecord()}});
 }
 
 // ---- The stores ----------------------------------------------------------------
@@ -417,6 +461,18 @@ const char* ChestPath()
 {
     return "DATA:Entities\\Objects\\Chest.entity";
 }
+const char* CofferPath()
+{
+    return "DATA:Entities\\Objects\\Coffer.entity";
+}
+const char* ValkStonePath()
+{
+    return "DATA:Entities\\Objects\\ValkStone.entity";
+}
+const char* DraughtCratePath()
+{
+    return "DATA:Entities\\Items\\DraughtCrate.entity";
+}
 const char* SmithPath()
 {
     return "DATA:Entities\\Objects\\Smith.entity";
@@ -462,6 +518,9 @@ std::vector<EntityEntry> ObjectEntities()
         {KeyPickupPath(), KeyPickup()},
         {TreasurePath(), TreasureItem()},
         {ChestPath(), Chest()},
+        {CofferPath(), Coffer()},
+        {ValkStonePath(), ValkStone()},
+        {DraughtCratePath(), DraughtCrate()},
         {SmithPath(), Store(kStoreEquipment, kSmithNameText, "DATA:Puppets\\Props\\Smith.puppet")},
         {BrewerPath(),
          Store(kStoreConsumables, kBrewerNameText, "DATA:Puppets\\Props\\Brewer.puppet")},

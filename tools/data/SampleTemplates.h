@@ -165,6 +165,11 @@ const char* LootGoblinPath();
 const char* UpgradeStatuePath();
 const char* TrophyWallPath();
 const char* TreasureOMaticPath();
+// The trials' own: a chest the whole crew opens together, a valk stone and
+// a crate of berserker draughts.
+const char* CofferPath();
+const char* ValkStonePath();
+const char* DraughtCratePath();
 
 inline constexpr int32_t kTreasureNameText = 3210;
 inline constexpr int32_t kTreasureDescriptionText = 3211;

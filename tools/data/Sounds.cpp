@@ -70,6 +70,9 @@ const SoundEntry kSounds[] = {
     {"event:/players/shared/pl_shared_charged", kMaster, V::Chime, 1320.0f, 0.25f, false, true, kSfx, false},
     {"event:/players/shared/pl_shared_critical", kMaster, V::Shimmer, 1568.0f, 0.3f, false, true, kSfx, false},
     {"event:/players/shared/pl_shared_nostamina", kMaster, V::Buzz, 130.0f, 0.15f, false, true, kSfx, false},
+    // A warrior near death hears their own heart; one held in ice creaks.
+    {"event:/players/shared/pl_shared_heartbeat_lp", kMaster, V::Thud, 55.0f, 0.8f, true, false, kSfx, false},
+    {"event:/players/shared/pl_shared_frozen_lp", kMaster, V::Wind, 1400.0f, 1.0f, true, true, kSfx, false},
     {"event:/gods/god_gen_gold_add", kMaster, V::Shimmer, 1319.0f, 0.5f, false, false, kSfx, false},
     {"event:/items/itm_newgear_pickup_loop", kMaster, V::Drone, 330.0f, 2.0f, true, false, kSfx, false},
     {"event:/players/shared/pl_shared_sfx_levelup_m", kMaster, V::Shimmer, 784.0f, 0.6f, false, false, kSfx, false},

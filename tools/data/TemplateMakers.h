@@ -247,6 +247,7 @@ struct Event
         Jump = 52,
         ChargeReady = 53,
         Critical = 54,
+        Frozen = 55,
     };
 };
 

@@ -99,17 +99,18 @@ std::vector<PatternEntry> VoyagePatterns()
 
 std::vector<ChunkEntry> VoyageChunks()
 {
-    return All({FjordChunks(), RuinChunks(), GalleryChunks()});
+    return All({FjordChunks(), RuinChunks(), GalleryChunks(), TrialsChunks()});
 }
 
 std::vector<DestinationEntry> VoyageDestinations()
 {
-    return All({FjordDestinations(), RuinDestinations(), GalleryDestinations()});
+    return All(
+        {FjordDestinations(), RuinDestinations(), GalleryDestinations(), TrialsDestinations()});
 }
 
 std::vector<StringEntry> VoyageStrings()
 {
-    return All({FjordStrings(), RuinStrings(), GalleryStrings()});
+    return All({FjordStrings(), RuinStrings(), GalleryStrings(), TrialsStrings()});
 }
 
 std::vector<BackgroundEntry> VoyageBackgrounds()

@@ -182,4 +182,18 @@ std::vector<ChunkEntry> GalleryChunks();
 std::vector<DestinationEntry> GalleryDestinations();
 std::vector<StringEntry> GalleryStrings();
 
+// ---- Trials.cpp ------------------------------------------------------------------
+
+// King's Hall: a crew tried together before the little king; no map leads
+// there. Along the hall: the draughts' crate, the coffer and the king.
+inline constexpr const char* kTrialsDestination =
+    "DATA:Destinations\\Trials\\KingsHall.destination";
+inline constexpr float kTrialsCrateX = 6.0f;
+inline constexpr float kTrialsCofferX = 14.0f;
+inline constexpr float kTrialsKingX = 34.0f;
+
+std::vector<ChunkEntry> TrialsChunks();
+std::vector<DestinationEntry> TrialsDestinations();
+std::vector<StringEntry> TrialsStrings();
+
 } // namespace tools::sample

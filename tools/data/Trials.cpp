@@ -1,0 +1,75 @@
+// The trials: a short destination off the voyage's map where a crew is put
+// to the test before the little king. The play driver starts a session here
+// directly; no map or door leads to it.
+//
+//   King's Hall   the crew lands by a crate of berserker draughts (enough
+//                 to fill a warrior's horn, which sets the super meter
+//                 alight), a valk stone stands at the back and a treasure
+//                 coffer waits in the middle lane, which opens only when
+//                 the whole crew stands at it and has pressed. Further on,
+//                 walking in brings the little king down over the hall;
+//                 its spikes of cold light freeze whoever they strike. The
+//                 hall has no place where the fallen come back: a crew that
+//                 falls there ends its voyage.
+#include "tools/data/LevelMakers.h"
+#include "tools/data/VoyageData.h"
+
+namespace tools::sample
+{
+namespace
+{
+
+using namespace levels;
+
+constexpr const char* kLighting = "DATA:LightingSetups\\Dusk.lightingsetup";
+// The end action that closes the voyage with its results.
+constexpr int32_t kEndVoyage = 1;
+constexpr const char* kHallChunk = "DATA:Chunks\\Trials\\KingsHall.chunk";
+constexpr int32_t kHallNameText = 3394;
+constexpr int32_t kHallArrivalText = 3395;
+
+formats::ChunkFileRecord Hall()
+{
+    const int32_t width = 24;
+    const float end = kColumn * width - 1.0f;
+    Placed placed = Starts(PlayerStartPath(), 3.0f);
+    placed.push_back({DraughtCratePath(), Vector3(kTrialsCrateX, 2.0f, 0.5f)});
+    placed.push_back({ValkStonePath(), Vector3(9.0f, 6.0f, 0.0f)});
+    placed.push_back({CofferPath(), Vector3(kTrialsCofferX, 2.0f, 1.0f)});
+    // The king waits above its trigger, deep in the hall; the fight keeps
+    // the camera on the hall until the king falls, which ends the level.
+    const Vector3 kingAt(kTrialsKingX, 4.0f, 0.0f);
+    placed.emplace_back(BossTriggerPath(), kingAt);
+    formats::NodeRecord fight =
+        Music("Boss", {CameraLock(-1.0f, end, {Boss(LittleKingPath(), kingAt, {EndLevel()})})});
+    return Stretch(width, "DATA:Lanes\\Ground.lane", placed,
+                   {formats::CameraBoundEvent(-1.0f, kCameraLeft),
+                    formats::TriggerEvent(kTrialsKingX - 10.0f, {fight}),
+                    formats::CameraBoundEvent(end, kCameraRight)},
+                   kLighting);
+}
+
+} // namespace
+
+std::vector<ChunkEntry> TrialsChunks()
+{
+    return {{kHallChunk, Hall()}};
+}
+
+std::vector<DestinationEntry> TrialsDestinations()
+{
+    formats::DestinationFileRecord hall = Destination({kHallChunk}, kRuinBackground, kEndVoyage);
+    hall.nameText = kHallNameText;
+    hall.arrivalText = kHallArrivalText;
+    // The fallen do not come back here.
+    hall.respawnAllowed = 0;
+    return {{kTrialsDestination, hall}};
+}
+
+std::vector<StringEntry> TrialsStrings()
+{
+    return {{kHallNameText, "King's Hall"},
+            {kHallArrivalText, "The little king keeps court. Stand together."}};
+}
+
+} // namespace tools::sample
