@@ -1,0 +1,338 @@
+// The trials' tour: a keyboard and two pads sail from the character select
+// to King's Hall, a destination of our own that no map leads to. The
+// keyboard's player takes the crate of berserker draughts (four, which sets
+// the super meter alight), the crew opens the treasure coffer together
+// (each waits ready at it until the last has pressed), meets the little
+// king and stands under its frozen spikes; then one warrior falls, the
+// others help them up, and at last the whole crew falls, and the voyage
+// ends on the fallen crew's screen. Minutes of real time, run with
+// `ctest -L voyage`; its census joins the voyage tours'.
+//
+// The falls are dealt by the test, as a hand of fate: the hall's foes would
+// take minutes to wear a crew down, and no two runs alike.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Census.h"
+#include "LevelLooks.h"
+#include "PlayDriver.h"
+#include "TourScripts.h"
+#include "app/shell/App.h"
+#include "game/characters/CharacterState.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
+
+namespace
+{
+
+constexpr int32_t kKeyboard = 8;
+
+bool FileHas(const Entity& entity, const char* part)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    if (entityTemplate == nullptr)
+    {
+        return false;
+    }
+    std::string file = entityTemplate->GetFileName();
+    std::transform(file.begin(), file.end(), file.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return file.find(part) != std::string::npos;
+}
+
+// What the tour watches in the hall, and the falls it deals.
+struct TrialsWatch
+{
+    // The coffer, while it stands, and the warriors standing at it in its
+    // lane.
+    bool cofferSeen = false;
+    bool cofferGone = false;
+    float cofferX = 0.0f;
+    int32_t cofferLane = 1;
+    int32_t atCoffer = 0;
+    int32_t crew = 0;
+    bool kingSeen = false;
+    float kingX = 0.0f;
+    bool frozenSeen = false;
+    // One warrior struck down and helped up again.
+    uint16_t fallen = 0;
+    bool fallenDown = false;
+    bool fallenUp = false;
+    bool reviveSeen = false;
+    float fallenX = 0.0f;
+    int32_t fallenLane = 0;
+    // The whole crew struck down.
+    bool crewFalls = false;
+    float keyboardX = 0.0f;
+
+    void Look(App& game)
+    {
+        Simulation* level = e2e::LevelOf(game);
+        if (level == nullptr)
+        {
+            return;
+        }
+        bool coffer = false;
+        kingSeen = false;
+        for (Entity* entity : level->GetEntityManager().GetEntities())
+        {
+            if (entity->IsDead())
+            {
+                continue;
+            }
+            if (FileHas(*entity, "COFFER.ENTITY"))
+            {
+                coffer = true;
+                cofferSeen = true;
+                cofferX = entity->GetPosition().x;
+                cofferLane = entity->GetLane();
+            }
+            else if (FileHas(*entity, "LITTLEKING.ENTITY"))
+            {
+                kingSeen = true;
+                kingX = entity->GetPosition().x;
+            }
+        }
+        cofferGone = cofferSeen && !coffer;
+        atCoffer = 0;
+        crew = 0;
+        for (uint16_t id : level->GetPlayerEntityIds())
+        {
+            Entity* player = level->GetEntity(id);
+            if (player == nullptr)
+            {
+                continue;
+            }
+            if (!player->IsDead())
+            {
+                ++crew;
+                atCoffer += player->GetLane() == cofferLane &&
+                                    std::fabs(player->GetPosition().x - cofferX) < 2.2f
+                                ? 1
+                                : 0;
+            }
+            frozenSeen = frozenSeen || player->IsInState(CharacterStateId::Frozen);
+            reviveSeen = reviveSeen || player->IsInState(CharacterStateId::RevivingPlayer);
+            if (crewFalls && !player->IsDead())
+            {
+                player->Kill();
+            }
+        }
+        DealTheFirstFall(*level);
+    }
+
+    // The last warrior of the crew (a pad's: the keyboard's player joined
+    // first) is struck down once; then watched until they stand again.
+    void DealTheFirstFall(Simulation& level)
+    {
+        const std::vector<uint16_t>& ids = level.GetPlayerEntityIds();
+        if (fallen == 0 && !ids.empty() && wantFall)
+        {
+            fallen = ids.back();
+            if (Entity* player = level.GetEntity(fallen))
+            {
+                player->Kill();
+            }
+        }
+        if (fallen == 0)
+        {
+            return;
+        }
+        if (Entity* player = level.GetEntity(fallen))
+        {
+            fallenX = player->GetPosition().x;
+            fallenLane = player->GetLane();
+            fallenDown = fallenDown || player->IsDead();
+            fallenUp = fallenDown && !player->IsDead();
+        }
+    }
+
+    bool wantFall = false;
+};
+
+// Where each player goes for the script's targets.
+bool Aim(TrialsWatch& watch, App& game, const std::string& target, const e2e::PlayerSample& player,
+         e2e::SteerAim& aim)
+{
+    aim.strike = false;
+    aim.lane = -1;
+    if (target == "crate")
+    {
+        // The keyboard's player takes the crate; the others keep near.
+        if (player.controller == kKeyboard)
+        {
+            watch.keyboardX = player.x;
+            if (!e2e::AimAtTheNamed(game, "draughtcrate", player, aim))
+            {
+                aim.x = player.x + 2.0f;
+            }
+            aim.reach = 0.3f;
+            return true;
+        }
+        aim.x = watch.keyboardX;
+        aim.reach = 2.5f;
+        return true;
+    }
+    if (target == "coffer")
+    {
+        // The whole crew in the coffer's lane, side by side before it.
+        aim.x = watch.cofferSeen ? watch.cofferX - 1.0f + 0.6f * static_cast<float>(player.slot)
+                                 : player.x + 2.0f;
+        aim.lane = watch.cofferLane;
+        aim.reach = 0.3f;
+        return true;
+    }
+    if (target == "king")
+    {
+        // Under the king, striking at it, where its spikes fall.
+        aim.x = watch.kingSeen ? watch.kingX : player.x + 4.0f;
+        aim.reach = 0.8f;
+        aim.strike = watch.kingSeen;
+        return true;
+    }
+    if (target == "fallen")
+    {
+        aim.x = watch.fallenX;
+        aim.lane = watch.fallenLane;
+        aim.reach = 0.5f;
+        return true;
+    }
+    return false;
+}
+
+// Three fighters as the tutorial's tour picks them, then King's Hall
+// instead of home. The keyboard's player takes the crate; all three stand
+// at the coffer and press (K, and A on a pad) until it opens; they go under
+// the king for half a minute. One falls, and the other two hold their
+// action until they have helped them up; then the crew falls, and a pad's
+// A, held, ends the voyage from the fallen crew's screen. Samples: hall,
+// coffer, king, revived.
+const std::string kTrialsScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters +
+                                  R"(
+start DATA:Destinations\Trials\KingsHall.destination
+wait state InGame
+wait 3
+sample hall
+steer crate 6
+steer coffer until sync at-coffer
+repeat until sync coffer-open
+press K
+pad 1 press A
+pad 2 press A
+wait 1
+steer coffer until sync at-coffer
+end
+sample coffer
+steer king until sync king
+steer king 30
+sample king
+sync fallen
+wait 1.5
+repeat until sync revived
+steer fallen 2
+down K
+pad 1 down A
+pad 2 down A
+wait 3
+up K
+pad 1 up A
+pad 2 up A
+end
+sample revived
+wait 2
+sync crew-falls
+wait screen GameDeath
+wait 5
+pad 1 hold A 1
+wait state VoyageEnd
+wait 3
+close
+)";
+
+TEST(TrialsTest, ThreePlayersOpenTheCofferFaceTheKingHelpOneUpAndFallTogether)
+{
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 240.0;
+    driver.census = true;
+    TrialsWatch watch;
+    driver.onFrame = [&watch](App& game, const e2e::PlayReport&) { watch.Look(game); };
+    driver.steer = [&watch](App& game, const std::string& target, const e2e::PlayerSample& player,
+                            e2e::SteerAim& aim) { return Aim(watch, game, target, player, aim); };
+    driver.sync = [&watch](const std::string& name)
+    {
+        if (name == "at-coffer")
+        {
+            return watch.cofferGone || (watch.crew > 0 && watch.atCoffer == watch.crew);
+        }
+        if (name == "coffer-open")
+        {
+            return watch.cofferGone;
+        }
+        if (name == "king")
+        {
+            return watch.kingSeen;
+        }
+        if (name == "fallen")
+        {
+            watch.wantFall = true;
+            return watch.fallenDown;
+        }
+        if (name == "revived")
+        {
+            return watch.fallenUp;
+        }
+        if (name == "crew-falls")
+        {
+            watch.crewFalls = true;
+        }
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(driver.Load(kTrialsScript, error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_TRUE(e2e::PublishCensus(report.census, "trials"));
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
+    EXPECT_EQ(report.destinations,
+              std::vector<std::string>{"DATA:DESTINATIONS/TRIALS/KINGSHALL.DESTINATION"})
+        << report.Summary();
+    EXPECT_TRUE(report.SawState("Online/DestinationAnnounce")) << report.Summary();
+    EXPECT_TRUE(report.SawScreen("GameDeath")) << report.Summary();
+    EXPECT_TRUE(report.SawState("Online/VoyageEnd")) << report.Summary();
+    for (const std::string& line : report.FaultLines())
+    {
+        ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(report.PlayersAt("coffer").size(), 3u) << report.Summary();
+    EXPECT_TRUE(watch.cofferGone);
+    EXPECT_TRUE(watch.reviveSeen);
+    EXPECT_TRUE(watch.fallenUp);
+    // What the hall is there to make: each kind by the census's name.
+    const std::vector<e2e::CensusRow> rows = report.census.Rows();
+    for (const char* kind :
+         {"EntityExtension/LittleKingBossExtension", "EntityExtension/ValkStoneExtension",
+          "EntityState/Ready", "EntityState/RevivingPlayer", "EntityState/Frozen",
+          "InGameSubState/InGameDeath", "RenderCommand/SpawnUISpriteMessage",
+          "RenderCommand/SpawnUIVisualEffectMessage", "VisualEffectObject/CIRC",
+          "RenderCommand/Update2DCueMessage", "RenderCommand/Update3DCueMessage",
+          "RenderCommand/UpdateText3DTextMessage"})
+    {
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [kind](const e2e::CensusRow& row) {
+                                    return std::string(CensusCategoryName(row.category)) + "/" +
+                                                   row.name ==
+                                               kind &&
+                                           row.made > 0;
+                                }))
+            << kind << " was never made";
+    }
+}
+
+} // namespace
