@@ -44,6 +44,16 @@ inline const std::vector<CensusExclusion> kCensusNeverMade = {
     {CensusCategory::FrontEndState, "LoadingState",
      "entered only by a state change through loading, and every change the game makes goes "
      "without it"},
+    // The loading screen's bar and the resource stack's pop belong to the
+    // loading state alone, which nothing enters (above).
+    {CensusCategory::RenderCommand, "SpawnProgressBarMessage",
+     "only the loading state shows a progress bar, and no state change goes through it"},
+    {CensusCategory::RenderCommand, "UpdateProgressBarMessage",
+     "only the loading state shows a progress bar, and no state change goes through it"},
+    {CensusCategory::RenderCommand, "RemoveProgressBarMessage",
+     "only the loading state shows a progress bar, and no state change goes through it"},
+    {CensusCategory::RenderCommand, "PopResourceStackMessage",
+     "only the loading state pops the resource stack, and no state change goes through it"},
     {CensusCategory::Pane, "RemoteJoinPane",
      "built for every player's panel, but nothing in the game asks a panel for it"},
     {CensusCategory::RenderCommand, "UpdateSliderTextMessage",
