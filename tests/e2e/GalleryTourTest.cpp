@@ -39,6 +39,14 @@ constexpr const char* kPastTheHall =
     "the tour's crew does not get past the hall's errands to its foes and the arena yet";
 constexpr const char* kShortOfTheGod =
     "the tour's keyboard player does not yet lay the fish within the god's half metre";
+// What only the trials' hall holds (tests/e2e/voyage/TrialsTest.cpp).
+constexpr const char* kFrozenSpikes =
+    "only the little king's spikes freeze, and the tour's crew does not reach the king";
+constexpr const char* kNoFallInTheGallery =
+    "nobody in the gallery's tour falls for another to help up, and the crew does not fall";
+constexpr const char* kNoFullSuperMeter =
+    "the super meter shows its effect at four berserker draughts, and only the trials' hall "
+    "holds a crate of them";
 
 const std::vector<e2e::CensusExclusion> kNotInTheGallery = {
     {CensusCategory::SessionSubState, "OverworldMapState",
@@ -47,6 +55,37 @@ const std::vector<e2e::CensusExclusion> kNotInTheGallery = {
     {CensusCategory::EntityState, "SwitchDestinationActivate",
      "the gallery's key door and sea gate would sail the crew away from it; the voyage opens "
      "home's door"},
+    {CensusCategory::EntityExtension, "ValkStoneExtension",
+     "only the trials' hall holds a valk stone"},
+    {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate",
+     "only the trials' hall holds a valk stone"},
+    {CensusCategory::EntityState, "Ready",
+     "only the trials' coffer waits for the whole crew; the gallery's chest opens for one"},
+    {CensusCategory::EntityState, "RevivingPlayer", kNoFallInTheGallery},
+    {CensusCategory::EntityState, "Frozen", kFrozenSpikes},
+    {CensusCategory::RenderCommand, "Update3DCueMessage",
+     "the only sound that follows a body while it lasts is the creak of a warrior held in "
+     "ice, and only the little king's spikes freeze"},
+    {CensusCategory::RenderCommand, "Update2DCueMessage",
+     "the only lasting sound of the screen is a warrior's heartbeat near death, and the "
+     "gallery's crew is never brought that low"},
+    {CensusCategory::RenderCommand, "SpawnUISpriteMessage",
+     "the only sprite on a screen shown in play is the rune over the fallen crew"},
+    {CensusCategory::RenderCommand, "SetUISpriteAnimationMessage",
+     "the only sprite on a screen shown in play is the rune over the fallen crew"},
+    {CensusCategory::RenderCommand, "SetUISpritePositioningMessage",
+     "the only sprite on a screen shown in play is the rune over the fallen crew"},
+    {CensusCategory::RenderCommand, "UpdateFullUISpriteMessage",
+     "the only sprite on a screen shown in play is the rune over the fallen crew"},
+    {CensusCategory::RenderCommand, "RemoveUISpriteMessage",
+     "the only sprite on a screen shown in play is the rune over the fallen crew"},
+    {CensusCategory::RenderCommand, "SpawnUIVisualEffectMessage", kNoFullSuperMeter},
+    {CensusCategory::RenderCommand, "UpdateFullUIVisualEffectMessage", kNoFullSuperMeter},
+    {CensusCategory::RenderCommand, "RemoveUIVisualEffectMessage", kNoFullSuperMeter},
+    {CensusCategory::VisualEffectObject, "CIRC",
+     "circling effects are the full super meter's and a charged blow's, and the gallery's "
+     "crew neither fills the meter nor charges a blow"},
+    {CensusCategory::EntityExtension, "LittleKingBossExtension", kPastTheHall},
     {CensusCategory::EntityState, "GodActivate", kShortOfTheGod},
     {CensusCategory::EntityState, "GodActive", kShortOfTheGod},
     {CensusCategory::EntityExtension, "MeleeAIExtension", kPastTheHall},

@@ -2,14 +2,14 @@
 // to King's Hall, a destination of our own that no map leads to. The
 // keyboard's player takes the crate of berserker draughts (four, which sets
 // the super meter alight), the crew opens the treasure coffer together
-// (each waits ready at it until the last has pressed), meets the little
-// king and stands under its frozen spikes; then one warrior falls, the
-// others help them up, and at last the whole crew falls, and the voyage
-// ends on the fallen crew's screen. Minutes of real time, run with
-// `ctest -L voyage`; its census joins the voyage tours'.
+// (each waits ready at it until the last has pressed); one warrior falls
+// and the others help them up; then the crew stands under the little
+// king's frozen spikes until it falls, and the voyage ends on the fallen
+// crew's screen. Run with `ctest -L voyage`; its census joins the voyage
+// tours'.
 //
-// The falls are dealt by the test, as a hand of fate: the hall's foes would
-// take minutes to wear a crew down, and no two runs alike.
+// The first fall is dealt by the test, as a hand of fate: the king would
+// bring down the whole crew at once, and the hall holds no lesser foe.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,8 +68,6 @@ struct TrialsWatch
     bool reviveSeen = false;
     float fallenX = 0.0f;
     int32_t fallenLane = 0;
-    // The whole crew struck down.
-    bool crewFalls = false;
     float keyboardX = 0.0f;
 
     void Look(App& game)
@@ -120,10 +118,6 @@ struct TrialsWatch
             }
             frozenSeen = frozenSeen || player->IsInState(CharacterStateId::Frozen);
             reviveSeen = reviveSeen || player->IsInState(CharacterStateId::RevivingPlayer);
-            if (crewFalls && !player->IsDead())
-            {
-                player->Kill();
-            }
         }
         DealTheFirstFall(*level);
     }
@@ -150,7 +144,7 @@ struct TrialsWatch
             fallenX = player->GetPosition().x;
             fallenLane = player->GetLane();
             fallenDown = fallenDown || player->IsDead();
-            fallenUp = fallenDown && !player->IsDead();
+            fallenUp = fallenUp || (fallenDown && !player->IsDead());
         }
     }
 
@@ -209,11 +203,11 @@ bool Aim(TrialsWatch& watch, App& game, const std::string& target, const e2e::Pl
 
 // Three fighters as the tutorial's tour picks them, then King's Hall
 // instead of home. The keyboard's player takes the crate; all three stand
-// at the coffer and press (K, and A on a pad) until it opens; they go under
-// the king for half a minute. One falls, and the other two hold their
-// action until they have helped them up; then the crew falls, and a pad's
-// A, held, ends the voyage from the fallen crew's screen. Samples: hall,
-// coffer, king, revived.
+// at the coffer and press (K, and A on a pad) until it opens. One falls,
+// and the other two hold their action until they have helped them up; then
+// they go under the king, whose frozen spikes bring the crew down, and a
+// pad's A, held, ends the voyage from the fallen crew's screen. Samples:
+// hall, coffer, revived.
 const std::string kTrialsScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters +
                                   R"(
 start DATA:Destinations\Trials\KingsHall.destination
@@ -230,9 +224,6 @@ wait 1
 steer coffer until sync at-coffer
 end
 sample coffer
-steer king until sync king
-steer king 30
-sample king
 sync fallen
 wait 1.5
 repeat until sync revived
@@ -246,9 +237,8 @@ pad 1 up A
 pad 2 up A
 end
 sample revived
-wait 2
-sync crew-falls
-wait screen GameDeath
+steer king until sync king
+steer king until screen GameDeath
 wait 5
 pad 1 hold A 1
 wait state VoyageEnd
@@ -288,10 +278,6 @@ TEST(TrialsTest, ThreePlayersOpenTheCofferFaceTheKingHelpOneUpAndFallTogether)
         {
             return watch.fallenUp;
         }
-        if (name == "crew-falls")
-        {
-            watch.crewFalls = true;
-        }
         return true;
     };
     std::string error;
@@ -304,7 +290,7 @@ TEST(TrialsTest, ThreePlayersOpenTheCofferFaceTheKingHelpOneUpAndFallTogether)
               std::vector<std::string>{"DATA:DESTINATIONS/TRIALS/KINGSHALL.DESTINATION"})
         << report.Summary();
     EXPECT_TRUE(report.SawState("Online/DestinationAnnounce")) << report.Summary();
-    EXPECT_TRUE(report.SawScreen("GameDeath")) << report.Summary();
+    EXPECT_TRUE(report.SawScreen("GAMEDEATH")) << report.Summary();
     EXPECT_TRUE(report.SawState("Online/VoyageEnd")) << report.Summary();
     for (const std::string& line : report.FaultLines())
     {
@@ -314,6 +300,7 @@ TEST(TrialsTest, ThreePlayersOpenTheCofferFaceTheKingHelpOneUpAndFallTogether)
     EXPECT_TRUE(watch.cofferGone);
     EXPECT_TRUE(watch.reviveSeen);
     EXPECT_TRUE(watch.fallenUp);
+    EXPECT_TRUE(watch.frozenSeen);
     // What the hall is there to make: each kind by the census's name.
     const std::vector<e2e::CensusRow> rows = report.census.Rows();
     for (const char* kind :
