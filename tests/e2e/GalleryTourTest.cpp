@@ -4,7 +4,8 @@
 // of one of everything the voyage meets, which no map leads to), where the
 // keyboard's player throws the spear, carries the fish to the god's shrine,
 // opens the smith's store and the chest and rides the ram, and the crew
-// fights on a while before all three leave through the pause menu. The two
+// fights through the hall and the arena to the voyage's end, comes home and
+// leaves through the pause menu. The two
 // runs' census together must make every kind the voyage tours make: what
 // the tour does not make is listed below with the reason.
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "LevelLooks.h"
 #include "MenuTour.h"
 #include "PlayDriver.h"
+#include "TourMoves.h"
 #include "TourScripts.h"
 #include "app/shell/App.h"
 #include "game/objects/Entity.h"
@@ -33,97 +35,152 @@ namespace
 {
 
 // Kinds the voyage tours make that the gallery's tour does not, each with
-// why. Strike a line off when the tour makes it (the check says which).
-// Why most of the list is there: the tour does not reach them yet.
-constexpr const char* kPastTheHall =
-    "the tour's crew does not get past the hall's errands to its foes and the arena yet";
-constexpr const char* kShortOfTheGod =
-    "the tour's keyboard player does not yet lay the fish within the god's half metre";
-// What only the trials' hall holds (tests/e2e/voyage/TrialsTest.cpp).
-constexpr const char* kFrozenSpikes =
-    "only the little king's spikes freeze, and the tour's crew does not reach the king";
-constexpr const char* kNoFallInTheGallery =
-    "nobody in the gallery's tour falls for another to help up, and the crew does not fall";
+// why, one line a kind. Two lists, as the two kinds of absence are checked
+// differently:
+// - what the gallery cannot make at all: the check says when one is made
+//   after all (strike its line off);
+// - what the gallery's tour makes on some runs and not on others (who is
+//   hit, who falls, what drops), so neither demanded nor reported.
+constexpr const char* kFromTheMapOnly =
+    "the tour sails to the gallery from the character select, and this shows only between a "
+    "voyage's destinations";
+constexpr const char* kOneMachine =
+    "the gallery's tour is played on one machine, and this comes only with another machine in "
+    "the session (a thing it owns shows here as its ghost; the host's crew options are offered "
+    "online only)";
+constexpr const char* kTheFjordsBackdrop =
+    "drawn by the fjord's backdrop (its sprites and the lights that flicker in it), and the "
+    "gallery stands on the ruin's, whose lava its dock needs";
+constexpr const char* kNotInItsEnd =
+    "the gallery's end closes the voyage with its results at once: the voyage's start and its "
+    "credits come only on the voyage's own route";
+constexpr const char* kOnlyInTheTrials = "it stands only in the trials' hall, not in the gallery";
+constexpr const char* kOnlyAFallingCrew =
+    "the gallery's crew falls, is helped up or is frozen only by chance, as the fight goes";
 constexpr const char* kNoFullSuperMeter =
     "the super meter shows its effect at four berserker draughts, and only the trials' hall "
     "holds a crate of them";
+constexpr const char* kTheRuneOverTheFallen =
+    "the only sprite on a screen shown in play is the rune over the fallen crew";
 
-const std::vector<e2e::CensusExclusion> kNotInTheGallery = {
-    {CensusCategory::SessionSubState, "OverworldMapState",
-     "the tour sails to the gallery from the character select, and the map shows only between "
-     "a voyage's destinations"},
+const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
+    {CensusCategory::SessionSubState, "OverworldMapState", kFromTheMapOnly},
+    {CensusCategory::SessionSubState, "VoyageStartState", kNotInItsEnd},
+    {CensusCategory::SessionSubState, "CreditsState", kNotInItsEnd},
     {CensusCategory::EntityState, "SwitchDestinationActivate",
      "the gallery's key door and sea gate would sail the crew away from it; the voyage opens "
      "home's door"},
-    {CensusCategory::EntityExtension, "ValkStoneExtension",
-     "only the trials' hall holds a valk stone"},
-    {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate",
-     "only the trials' hall holds a valk stone"},
+    {CensusCategory::EntityState, "Ghost", kOneMachine},
+    {CensusCategory::Dialog, "HostOptionsDialog", kOneMachine},
+    {CensusCategory::SpriteNode, "SpriteNode", kTheFjordsBackdrop},
+    {CensusCategory::SpriteNode, "Quad", kTheFjordsBackdrop},
+    {CensusCategory::SpriteNode, "VisFXNode", kTheFjordsBackdrop},
+    {CensusCategory::SpriteNode, "SoundNode", kTheFjordsBackdrop},
+    {CensusCategory::SpriteNode, "SpritePolygon", kTheFjordsBackdrop},
+    {CensusCategory::RenderCommand, "SpawnSpriteMessage", kTheFjordsBackdrop},
+    {CensusCategory::RenderCommand, "UpdateSpriteMessage", kTheFjordsBackdrop},
+    {CensusCategory::RenderCommand, "SetSpriteAnimationMessage", kTheFjordsBackdrop},
+    {CensusCategory::RenderCommand, "SetSpriteTimeMessage", kTheFjordsBackdrop},
+    {CensusCategory::RenderCommand, "RemoveSpriteMessage", kTheFjordsBackdrop},
+    {CensusCategory::RenderCommand, "UpdateOmniLightMessage", kTheFjordsBackdrop},
+    {CensusCategory::EntityExtension, "ValkStoneExtension", kOnlyInTheTrials},
+    {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate", kOnlyInTheTrials},
+    {CensusCategory::EntityExtension, "LittleKingBossExtension", kOnlyInTheTrials},
     {CensusCategory::EntityState, "Ready",
      "only the trials' coffer waits for the whole crew; the gallery's chest opens for one"},
-    {CensusCategory::EntityState, "RevivingPlayer", kNoFallInTheGallery},
-    {CensusCategory::EntityState, "Frozen", kFrozenSpikes},
-    {CensusCategory::RenderCommand, "Update3DCueMessage",
-     "the only sound that follows a body while it lasts is the creak of a warrior held in "
-     "ice, and only the little king's spikes freeze"},
-    {CensusCategory::RenderCommand, "Update2DCueMessage",
-     "the only lasting sound of the screen is a warrior's heartbeat near death, and the "
-     "gallery's crew is never brought that low"},
-    {CensusCategory::RenderCommand, "SpawnUISpriteMessage",
-     "the only sprite on a screen shown in play is the rune over the fallen crew"},
-    {CensusCategory::RenderCommand, "SetUISpriteAnimationMessage",
-     "the only sprite on a screen shown in play is the rune over the fallen crew"},
-    {CensusCategory::RenderCommand, "SetUISpritePositioningMessage",
-     "the only sprite on a screen shown in play is the rune over the fallen crew"},
-    {CensusCategory::RenderCommand, "UpdateFullUISpriteMessage",
-     "the only sprite on a screen shown in play is the rune over the fallen crew"},
-    {CensusCategory::RenderCommand, "RemoveUISpriteMessage",
-     "the only sprite on a screen shown in play is the rune over the fallen crew"},
     {CensusCategory::RenderCommand, "SpawnUIVisualEffectMessage", kNoFullSuperMeter},
     {CensusCategory::RenderCommand, "UpdateFullUIVisualEffectMessage", kNoFullSuperMeter},
     {CensusCategory::RenderCommand, "RemoveUIVisualEffectMessage", kNoFullSuperMeter},
     {CensusCategory::VisualEffectObject, "CIRC",
      "circling effects are the full super meter's and a charged blow's, and the gallery's "
      "crew neither fills the meter nor charges a blow"},
-    {CensusCategory::EntityExtension, "LittleKingBossExtension", kPastTheHall},
-    {CensusCategory::EntityState, "GodActivate", kShortOfTheGod},
-    {CensusCategory::EntityState, "GodActive", kShortOfTheGod},
-    {CensusCategory::EntityExtension, "MeleeAIExtension", kPastTheHall},
-    {CensusCategory::EntityExtension, "LootGoblinAIExtension", kPastTheHall},
-    {CensusCategory::EntityExtension, "RangedAIExtension", kPastTheHall},
-    {CensusCategory::EntityExtension, "CrabBossExtension", kPastTheHall},
-    {CensusCategory::EntityState, "Flee", kPastTheHall},
-    {CensusCategory::EntityState, "Hit", kPastTheHall},
-    {CensusCategory::EntityState, "RagdollState", kPastTheHall},
-    {CensusCategory::InGameSubState, "InGameDeath", kPastTheHall},
-    {CensusCategory::InGameSubState, "InGameFadeOut", kPastTheHall},
-    {CensusCategory::SessionSubState, "VoyageEndState", kPastTheHall},
-    {CensusCategory::RenderCommand, "Remove2DCueMessage", kPastTheHall},
-    {CensusCategory::RenderCommand, "SetPostEffectFilmGrainParametersMessage", kPastTheHall},
-    {CensusCategory::RenderCommand, "SetPuppetColorMessage", kPastTheHall},
-    {CensusCategory::RenderCommand, "SetPuppetNodeLocalTransformMessage", kPastTheHall},
-    {CensusCategory::RenderCommand, "SetPuppetSortPriorityMessage", kPastTheHall},
+    {CensusCategory::EntityExtension, "TrophyWallExtension",
+     "the voyage's wall stands only at home; the gallery's trophy wall is the deeds' store"},
+    {CensusCategory::ExtensionTemplate, "TrophyWallExtensionTemplate",
+     "the voyage's wall stands only at home; the gallery's trophy wall is the deeds' store"},
 };
 
+const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
+    {CensusCategory::InGameSubState, "InGameDeath", kOnlyAFallingCrew},
+    {CensusCategory::EntityState, "RevivingPlayer", kOnlyAFallingCrew},
+    {CensusCategory::EntityState, "Frozen", kOnlyAFallingCrew},
+    {CensusCategory::RenderCommand, "Update3DCueMessage",
+     "the only sound that follows a body while it lasts is the creak of a warrior held in ice"},
+    {CensusCategory::RenderCommand, "Update2DCueMessage",
+     "the only lasting sound of the screen is a warrior's heartbeat near death"},
+    {CensusCategory::RenderCommand, "SpawnUISpriteMessage", kTheRuneOverTheFallen},
+    {CensusCategory::RenderCommand, "SetUISpriteAnimationMessage", kTheRuneOverTheFallen},
+    {CensusCategory::RenderCommand, "SetUISpritePositioningMessage", kTheRuneOverTheFallen},
+    {CensusCategory::RenderCommand, "UpdateFullUISpriteMessage", kTheRuneOverTheFallen},
+    {CensusCategory::RenderCommand, "RemoveUISpriteMessage", kTheRuneOverTheFallen},
+};
+
+std::string KindOf(const e2e::CensusExclusion& e)
+{
+    return std::string(CensusCategoryName(e.category)) + "/" + e.name;
+}
+
+bool Listed(const std::vector<e2e::CensusExclusion>& list, const std::string& kind)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [&kind](const e2e::CensusExclusion& e) { return KindOf(e) == kind; });
+}
+
 // The kinds the voyage tours make (registered, not excluded, not listed in
-// CensusNotYetMade.txt) that `gallery` did not make and that are not listed
-// as left out of it, as "Category/name" lines.
-std::vector<std::string> VoyageKindsTheGalleryMissed(const e2e::CensusTable& gallery,
-                                                     const std::set<std::string>& voyageNotYet)
+// CensusNotYetMade.txt) that `gallery` did not make and that neither list
+// leaves out of it, as "Category/name" lines.
+std::vector<std::string> VoyageKindsTheGalleryMissed(
+    const e2e::CensusTable& gallery, const std::set<std::string>& voyageNotYet,
+    const std::vector<e2e::CensusExclusion>& never, const std::vector<e2e::CensusExclusion>& chance)
 {
     std::vector<std::string> missed;
     for (const std::string& kind : e2e::UnmadeKinds(gallery, e2e::CensusExcluded()))
     {
-        const bool listed = std::any_of(
-            kNotInTheGallery.begin(), kNotInTheGallery.end(),
-            [&kind](const e2e::CensusExclusion& e)
-            { return kind == std::string(CensusCategoryName(e.category)) + "/" + e.name; });
-        if (!listed && voyageNotYet.count(kind) == 0)
+        if (!Listed(never, kind) && !Listed(chance, kind) && voyageNotYet.count(kind) == 0)
         {
             missed.push_back(kind);
         }
     }
     return missed;
+}
+
+// The kinds listed as never made in the gallery that `gallery` made after
+// all, and the listed kinds the game registers under no such name (a
+// misspelt line would excuse nothing and go unnoticed), as "Category/name"
+// lines with what is wrong.
+std::vector<std::string> ListedKindsTheGalleryMade(const e2e::CensusTable& gallery,
+                                                   const std::vector<e2e::CensusExclusion>& never,
+                                                   const std::vector<e2e::CensusExclusion>& chance)
+{
+    std::vector<std::string> wrong;
+    const std::vector<e2e::CensusRow> rows = gallery.Rows();
+    auto rowOf = [&rows](const e2e::CensusExclusion& e) -> const e2e::CensusRow*
+    {
+        for (const e2e::CensusRow& row : rows)
+        {
+            if (row.category == e.category && row.name == e.name && row.registered)
+            {
+                return &row;
+            }
+        }
+        return nullptr;
+    };
+    for (const auto* list : {&never, &chance})
+    {
+        for (const e2e::CensusExclusion& e : *list)
+        {
+            const e2e::CensusRow* row = rowOf(e);
+            if (row == nullptr)
+            {
+                wrong.push_back(KindOf(e) + ": the game registers no such kind");
+            }
+            else if (list == &never && row->made > 0)
+            {
+                wrong.push_back(KindOf(e) + ": made (" + e.reason + ")");
+            }
+        }
+    }
+    return wrong;
 }
 
 std::set<std::string> VoyageNotYetMade()
@@ -140,10 +197,12 @@ std::set<std::string> VoyageNotYetMade()
     return kinds;
 }
 
-// The check itself on a small table: a kind the voyage makes and the
-// gallery did not is named; one the voyage does not make yet, an excluded
-// one, and one the gallery made are not.
-TEST(GalleryCensusTest, AKindTheVoyageMakesAndTheGalleryDoesNotIsNamed)
+// The checks themselves on a small table: a kind the voyage makes and the
+// gallery did not is named, unless the voyage does not make it yet, it is
+// excluded, or either list leaves it out of the gallery; a kind listed as
+// never made that was made is named, one left to chance is not; a listed
+// kind the game does not register is named.
+TEST(GalleryCensusTest, KindsMissedAndKindsListedWronglyAreNamed)
 {
     e2e::CensusTable table;
     auto row = [&table](CensusCategory category, const char* name, int64_t made)
@@ -158,13 +217,32 @@ TEST(GalleryCensusTest, AKindTheVoyageMakesAndTheGalleryDoesNotIsNamed)
     };
     row(CensusCategory::EntityExtension, "GoatAIExtension", 1);
     row(CensusCategory::EntityExtension, "BatAIExtension", 0);
+    row(CensusCategory::EntityState, "Hit", 0);
+    row(CensusCategory::EntityState, "Flee", 2);
+    row(CensusCategory::EntityState, "RagdollState", 3);
+    row(CensusCategory::SessionSubState, "CreditsState", 0);
     row(CensusCategory::MovingChunk, "MovingBehaviourSinking", 0);
     row(CensusCategory::UIElement, "TouchJoystick", 0);
-    EXPECT_EQ(VoyageKindsTheGalleryMissed(table, {"MovingChunk/MovingBehaviourSinking"}),
-              std::vector<std::string>{"EntityExtension/BatAIExtension"});
+    const std::vector<e2e::CensusExclusion> never = {
+        {CensusCategory::SessionSubState, "CreditsState", "never"},
+        {CensusCategory::EntityState, "Flee", "never"},
+        {CensusCategory::Dialog, "NoSuchDialog", "misspelt"}};
+    const std::vector<e2e::CensusExclusion> chance = {
+        {CensusCategory::EntityState, "Hit", "chance"},
+        {CensusCategory::EntityState, "RagdollState", "chance"}};
+    EXPECT_EQ(
+        VoyageKindsTheGalleryMissed(table, {"MovingChunk/MovingBehaviourSinking"}, never, chance),
+        std::vector<std::string>{"EntityExtension/BatAIExtension"});
     EXPECT_EQ(VoyageKindsTheGalleryMissed(
-                  table, {"MovingChunk/MovingBehaviourSinking", "EntityExtension/BatAIExtension"}),
+                  table, {"MovingChunk/MovingBehaviourSinking", "EntityExtension/BatAIExtension"},
+                  never, chance),
               std::vector<std::string>{});
+    EXPECT_EQ(VoyageKindsTheGalleryMissed(table, {"EntityExtension/BatAIExtension"}, {}, {}),
+              (std::vector<std::string>{"EntityState/Hit", "MovingChunk/MovingBehaviourSinking",
+                                        "SessionSubState/CreditsState"}));
+    EXPECT_EQ(ListedKindsTheGalleryMade(table, never, chance),
+              (std::vector<std::string>{"EntityState/Flee: made (never)",
+                                        "Dialog/NoSuchDialog: the game registers no such kind"}));
 }
 
 // A pad's player leaves the crew through the pause menu.
@@ -178,8 +256,11 @@ std::string PadLeaves(int32_t pad)
 // players keep near it: it throws the spear (grab with O held, J throws),
 // carries the fish to the shrine and lays it down there, opens the smith's
 // store, opens the chest (K), climbs on the ram (K) and rides it a little.
-// Then all three fight on for 20 s; the pads' players leave through the
-// pause menu, then the keyboard's, who leaves through the main menu's exit.
+// Then all three fight their way through the hall and the arena, the pads'
+// players with their grapples and guards besides, until the arena's time
+// runs out and the voyage ends; all three confirm its results, which takes
+// them home, where the pads' players leave through the pause menu, then the
+// keyboard's, who leaves through the main menu's exit.
 const std::string kGalleryScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters + R"(
 start DATA:Destinations\Gallery.destination
 wait state InGame
@@ -213,8 +294,16 @@ wait 0.5
 hold D 2
 wait 0.5
 sample ride
-steer foe 20
+steer foe until state VoyageEnd
 sample fight
+wait 6
+repeat until state InGame
+pad 1 press A
+pad 2 press A
+press Enter
+end
+wait 3
+sample home
 )" + PadLeaves(1) + PadLeaves(2) + R"(
 press Escape until screen InGameMenuOptions
 press Down until focus ButtonQuit
@@ -239,7 +328,8 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     EXPECT_EQ(menus.exitStatus, 0) << menus.Summary();
 
     e2e::PlayDriver driver;
-    driver.timeoutSeconds = 120.0;
+    // The hall's foes and the arena's half minute take some two minutes.
+    driver.timeoutSeconds = 240.0;
     driver.census = true;
     // The errands the keyboard's player has stood at, each found by its
     // template's file name, and how many frames it has gone for each.
@@ -258,7 +348,7 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
         {
             const bool inLevel = e2e::AimAtTheNearestFoe(game, player, aim);
             aim.lane = aim.lane < 0 ? kClearLane : aim.lane;
-            return inLevel;
+            return inLevel && e2e::ChooseMove(game, player, aim);
         }
         // Errands are the keyboard's; the pads' players keep near it, as the
         // camera holds the crew within one view.
@@ -310,7 +400,9 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     ASSERT_FALSE(report.destinations.empty()) << report.Summary();
     EXPECT_EQ(report.destinations.front(), "DATA:DESTINATIONS/GALLERY.DESTINATION");
     EXPECT_TRUE(report.SawState("Online/DestinationAnnounce")) << report.Summary();
+    EXPECT_TRUE(report.SawState("Online/VoyageEnd")) << report.Summary();
     EXPECT_EQ(report.PlayersAt("fight").size(), 3u) << report.Summary();
+    EXPECT_EQ(report.PlayersAt("home").size(), 3u) << report.Summary();
 
     e2e::CensusTable census = report.census;
     for (const e2e::CensusRow& row : menus.census.Rows())
@@ -323,20 +415,20 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
         EXPECT_TRUE(row.registered) << row.Key() << " was made but is registered nowhere";
     }
     std::string missed;
-    for (const std::string& kind : VoyageKindsTheGalleryMissed(census, VoyageNotYetMade()))
+    for (const std::string& kind : VoyageKindsTheGalleryMissed(
+             census, VoyageNotYetMade(), kNeverInTheGallery, kByChanceInTheGallery))
     {
         missed += "\n  " + kind;
     }
-    EXPECT_EQ(missed, "") << "kinds the voyage tours make that the gallery's tour no longer makes";
-    for (const e2e::CensusExclusion& left : kNotInTheGallery)
+    EXPECT_EQ(missed, "") << "kinds the voyage tours make that the gallery's tour did not make";
+    std::string wrong;
+    for (const std::string& kind :
+         ListedKindsTheGalleryMade(census, kNeverInTheGallery, kByChanceInTheGallery))
     {
-        for (const e2e::CensusRow& row : census.Rows())
-        {
-            EXPECT_FALSE(row.category == left.category && row.name == left.name && row.made > 0)
-                << row.Key() << " is listed as not in the gallery (" << left.reason
-                << ") but was made: strike it off";
-        }
+        wrong += "\n  " + kind;
     }
+    EXPECT_EQ(wrong, "") << "kinds listed as never made in the gallery that were made (strike "
+                            "their lines off), or that the game does not register";
 }
 
 } // namespace

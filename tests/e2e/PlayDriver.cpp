@@ -261,6 +261,7 @@ struct Run
         if (PlayerSlot* held = slots.GetSlot(slot))
         {
             player.pane = held->GetPanel().GetCurrentPane();
+            player.heldByMessage = held->GetPanel().GetNotification().IsBlocking();
         }
         for (int32_t i = 1; i < static_cast<int32_t>(player.statistics.size()); ++i)
         {
@@ -311,6 +312,10 @@ struct Run
         MoveControls held;
         // Frames of light blows still to come before the next move.
         int32_t rest = 0;
+        // Frames a message has held the player, and whether their confirm
+        // (Space, a pad's A) is down.
+        int32_t confirming = 0;
+        bool confirmDown = false;
     };
     std::array<Steering, PlayerSlots::kSlotCount> steering{};
 
@@ -377,13 +382,49 @@ struct Run
         st.strike = strike;
     }
 
+    void SetConfirm(Steering& st, bool down)
+    {
+        if (st.confirmDown == down)
+        {
+            return;
+        }
+        if (st.controller == 8)
+        {
+            PushKey(SDL_SCANCODE_SPACE, down);
+        }
+        else if (st.controller >= 0 && static_cast<size_t>(st.controller) < pads.size())
+        {
+            SDL_JoystickSetVirtualButton(pads[static_cast<size_t>(st.controller)],
+                                         SDL_CONTROLLER_BUTTON_A, down ? 1 : 0);
+        }
+        st.confirmDown = down;
+    }
+
+    // Lets go of everything the player holds.
+    void Release(Steering& st)
+    {
+        SetSteering(st, 0, 0, false);
+        SetConfirm(st, false);
+        st.confirming = 0;
+    }
+
     void StopSteering()
     {
         for (Steering& st : steering)
         {
-            SetSteering(st, 0, 0, false);
+            Release(st);
             st = Steering{st.controller};
         }
+    }
+
+    // One frame of a player whom a message holds until they confirm it:
+    // they let go of the stick and the blows and press confirm, a third of
+    // a second apart, until it goes. The first press waits a moment, as the
+    // message takes confirms only once it has shown a while.
+    void ConfirmMessage(Steering& st)
+    {
+        SetSteering(st, 0, 0, false);
+        SetConfirm(st, st.confirming++ % 20 >= 10);
     }
 
     // A light blow every third of a second: down for 9 frames, up for 11,
@@ -523,16 +564,31 @@ struct Run
             Steering& st = steering[slot];
             const PlayerSample player = inGame ? Player(*online, slot) : PlayerSample{};
             SteerAim aim;
-            if (player.slot < 0 || player.health <= 0.0f ||
-                !driver->steer(*game, s.target, player, aim))
+            if (player.slot < 0 || player.health <= 0.0f)
             {
-                SetSteering(st, 0, 0, false);
+                Release(st);
                 continue;
             }
             if (st.controller != player.controller)
             {
-                SetSteering(st, 0, 0, false);
+                Release(st);
                 st = Steering{player.controller};
+            }
+            // Held, a player goes nowhere: the test's steer is not asked.
+            if (player.heldByMessage)
+            {
+                ConfirmMessage(st);
+                continue;
+            }
+            if (!driver->steer(*game, s.target, player, aim))
+            {
+                Release(st);
+                continue;
+            }
+            if (st.confirming > 0)
+            {
+                SetConfirm(st, false);
+                st.confirming = 0;
             }
             SteerPlayer(st, player, aim);
         }

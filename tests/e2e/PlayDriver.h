@@ -44,7 +44,9 @@
 //                            and strikes what blocks the way when the
 //                            fighter stops moving; each from their own
 //                            input: the keyboard's A, D, W, S and J, a pad's
-//                            left stick and X
+//                            left stick and X. A player whom a message
+//                            holds until confirmed lets go and confirms it
+//                            (Space, a pad's A), as one reading it would
 //   start DATA:Destinations\\Gallery.destination
 //                            the host, at the character select with a
 //                            fighter chosen, sets sail for that destination
@@ -159,6 +161,9 @@ struct PlayerSample
     // The pane the player's panel shows (4: the health bar; 6: the
     // equipment store, 8: the consumables store, ...).
     int32_t pane = -1;
+    // The player's panel shows a message that holds them until they
+    // confirm it (a notification area's warning, ...).
+    bool heldByMessage = false;
 };
 
 // What the program showed during the run.

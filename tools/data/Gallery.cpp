@@ -25,10 +25,12 @@
 //                              walks: the fjord's raft that shuttles over
 //                              a stretch of lava, its floe that sinks
 //                              under weight, and the ruin's stone raft
-//                              with its lever, there to be seen moving.
+//                              with its lever, there to be seen moving;
+//                              the longboat moored at its end.
 //
 // The ruin's background, with the lava plane, lies under it all.
 #include "tools/data/LevelMakers.h"
+#include "tools/data/Models.h"
 #include "tools/data/VoyageData.h"
 
 namespace tools::sample
@@ -68,6 +70,8 @@ formats::ChunkFileRecord Dock()
     // A floor laid as a chunk of its own that stands still.
     CutGap(dock, 14, 3);
     Place(dock, 14, kHomeHoardChunk);
+    // The longboat moored at its left end, hull, serpent, shields and line.
+    dock.scene = SceneOf({}, LongboatScenery());
     return dock;
 }
 
@@ -86,7 +90,9 @@ formats::ChunkFileRecord Hall()
     placed.push_back({kFishPath, Vector3(12.0f, 0.0f, 0.3f)});
     placed.push_back({kShrinePath, Vector3(15.0f, 0.0f, 0.0f)});
     placed.push_back({ChestPath(), Vector3(13.0f, 4.0f, 1.0f)});
-    placed.push_back({SignalFirePath(), Vector3(5.0f, 6.0f, 0.0f)});
+    // Beside the smith's stall, near enough to flare up for whoever stands
+    // at it.
+    placed.push_back({SignalFirePath(), Vector3(7.5f, 6.0f, 0.0f)});
     placed.push_back({TrainingDummyPath(), Vector3(17.0f, 4.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(20.0f, 2.0f, 0.0f)});
     // Home's stalls and displays along the back.
