@@ -467,4 +467,18 @@ void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, floa
     }
 }
 
+HealthStateReader::HealthStateReader(BitStreamReader& reader, int32_t phase, bool report,
+                                     float fraction)
+    : phase(phase), report(report), fraction(fraction)
+{
+    ReadHealthState(reader, this->phase, this->report, this->fraction);
+}
+
+void HealthStateReader::Apply(int32_t& phaseOut, bool& reportOut, float& fractionOut) const
+{
+    phaseOut = phase;
+    reportOut = report;
+    fractionOut = fraction;
+}
+
 } // namespace boss

@@ -206,4 +206,17 @@ void WriteHealthState(BitStreamWriter& writer, int32_t phase, bool report, float
 // The peer's side: the fraction is kept as it was while no report comes.
 void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, float& fraction);
 
+// A boss's health state read from a peer into copies of its own values: a
+// record that ends early must leave the boss as it was, so the boss applies
+// what was read only once the whole record has read without failing.
+struct HealthStateReader
+{
+    HealthStateReader(BitStreamReader& reader, int32_t phase, bool report, float fraction);
+    void Apply(int32_t& phase, bool& report, float& fraction) const;
+
+    int32_t phase;
+    bool report;
+    float fraction;
+};
+
 } // namespace boss

@@ -679,10 +679,7 @@ void CrabBossExtension::ReadNetState(BitStreamReader& reader)
 {
     // Read whole into copies: a record that ends early must not leave zeroed
     // positions or hashes for a step.
-    int32_t phase = m_phase;
-    bool report = m_report;
-    float fraction = m_healthFraction;
-    boss::ReadHealthState(reader, phase, report, fraction);
+    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
     const bool active = reader.ReadBool();
     const Vector3 received = ReadWorldPosition(reader);
     boss::BossAnimationState animation = m_animation;
@@ -697,9 +694,7 @@ void CrabBossExtension::ReadNetState(BitStreamReader& reader)
     {
         return;
     }
-    m_phase = phase;
-    m_report = report;
-    m_healthFraction = fraction;
+    health.Apply(m_phase, m_report, m_healthFraction);
     m_active = active;
     m_received = received;
     m_animation = animation;

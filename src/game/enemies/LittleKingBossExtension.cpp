@@ -624,10 +624,7 @@ void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
 {
     // Read whole into copies: a record that ends early must not leave a
     // zeroed position or hash for a step.
-    int32_t phase = m_phase;
-    bool report = m_report;
-    float fraction = m_healthFraction;
-    boss::ReadHealthState(reader, phase, report, fraction);
+    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
     const bool active = reader.ReadBool();
     const bool shadow = reader.ReadBool();
     const bool shieldUp = reader.ReadBool();
@@ -640,9 +637,7 @@ void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
     {
         return;
     }
-    m_phase = phase;
-    m_report = report;
-    m_healthFraction = fraction;
+    health.Apply(m_phase, m_report, m_healthFraction);
     m_active = active;
     m_shadow = shadow;
     m_shieldUp = shieldUp;

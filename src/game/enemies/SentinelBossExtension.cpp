@@ -720,10 +720,7 @@ void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
 {
     // Read whole into copies: a record that ends early must not leave zeroed
     // positions or hashes for a step.
-    int32_t phase = m_phase;
-    bool report = m_report;
-    float fraction = m_healthFraction;
-    boss::ReadHealthState(reader, phase, report, fraction);
+    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
     const bool active = reader.ReadBool();
     std::array<Vector3, 3> positions{};
     for (Vector3& received : positions)
@@ -741,9 +738,7 @@ void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
     {
         return;
     }
-    m_phase = phase;
-    m_report = report;
-    m_healthFraction = fraction;
+    health.Apply(m_phase, m_report, m_healthFraction);
     m_active = active;
     m_received = positions;
     m_animations = animations;

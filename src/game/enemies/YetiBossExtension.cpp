@@ -792,10 +792,7 @@ void YetiBossExtension::ReadNetState(BitStreamReader& reader)
 {
     // Read whole into copies: a record that ends early must not leave zeroed
     // positions or hashes for a step.
-    int32_t phase = m_phase;
-    bool report = m_report;
-    float fraction = m_healthFraction;
-    boss::ReadHealthState(reader, phase, report, fraction);
+    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
     const bool headOpen = reader.ReadBool();
     const auto leanSide = static_cast<int32_t>(reader.ReadUInt32(2));
     const bool linked = reader.ReadBool();
@@ -813,9 +810,7 @@ void YetiBossExtension::ReadNetState(BitStreamReader& reader)
     {
         return;
     }
-    m_phase = phase;
-    m_report = report;
-    m_healthFraction = fraction;
+    health.Apply(m_phase, m_report, m_healthFraction);
     m_headOpen = headOpen;
     m_leanSide = leanSide;
     m_linked = linked;

@@ -10,6 +10,9 @@ namespace
 
 constexpr float kDegreesToRadians = kPi / 180.0f;
 constexpr float kFittedEndTolerance = 0.05f;
+// Share of the spacing within which a walk's last step counts as landing on
+// the path's end.
+constexpr float kWalkEndTolerance = 0.001f;
 // A direction shorter than this share of the vector it came from is only
 // rounding left over (the Y axis of a frame stood up by a float quarter
 // turn): it has no direction to normalise.
@@ -88,10 +91,26 @@ void RepeatElement::FilterPoints(ProceduralContext& incoming, ProceduralPointLis
     if (PointAtPathCursor(points, cursor, point.transform, point.param))
     {
         out.push_back(point);
-        while (out.size() < static_cast<size_t>(kMaxPoints) &&
-               AdvancePathCursor(points, cursor, step) &&
-               PointAtPathCursor(points, cursor, point.transform, point.param))
+        while (out.size() < static_cast<size_t>(kMaxPoints))
         {
+            PathCursor before = cursor;
+            if (!AdvancePathCursor(points, cursor, step))
+            {
+                // A walk whose last step lands on the path's end fails that
+                // advance, or not, as the summed float distances round: the
+                // end is placed when it lies within a sliver of a whole step.
+                // The fitted walk places its end below.
+                if (mode != 1 &&
+                    AdvancePathCursor(points, before, step - spacing * kWalkEndTolerance))
+                {
+                    out.push_back(points.back());
+                }
+                break;
+            }
+            if (!PointAtPathCursor(points, cursor, point.transform, point.param))
+            {
+                break;
+            }
             out.push_back(point);
         }
     }

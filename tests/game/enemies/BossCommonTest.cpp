@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,46 @@ TEST_F(BossCommonTest, AFractionOfNoMaximumIsZeroAndNeverReachesTheWireAsANumber
     EXPECT_EQ(boss::ReadFraction(reader), 0.0f);
     EXPECT_EQ(boss::ReadFraction(reader), 1.0f);
     EXPECT_EQ(boss::ReadFraction(reader), 0.0f);
+}
+
+// A peer's health state is read into copies and reaches the boss only when
+// applied (after the rest of the record has read); a record without a
+// report keeps the fraction the boss had.
+TEST(BossHealthStateTest, AReaderKeepsTheBossesValuesUntilApplied)
+{
+    const auto written = [](int32_t phase, bool report, float fraction)
+    {
+        auto stream = std::make_unique<MemoryStream>(64);
+        {
+            BitStreamWriter writer(*stream);
+            boss::WriteHealthState(writer, phase, report, fraction);
+            writer.Flush();
+        }
+        stream->SetPosition(0);
+        return stream;
+    };
+    int32_t phase = 1;
+    bool report = false;
+    float fraction = 0.75f;
+    {
+        auto stream = written(2, true, 0.5f);
+        BitStreamReader reader(*stream);
+        const boss::HealthStateReader health(reader, phase, report, fraction);
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_EQ(phase, 1) << "read straight into the boss";
+        health.Apply(phase, report, fraction);
+        EXPECT_EQ(phase, 2);
+        EXPECT_TRUE(report);
+        EXPECT_NEAR(fraction, 0.5f, 1e-3f);
+    }
+    {
+        auto stream = written(3, false, 0.1f);
+        BitStreamReader reader(*stream);
+        boss::HealthStateReader(reader, phase, report, fraction).Apply(phase, report, fraction);
+        EXPECT_EQ(phase, 3);
+        EXPECT_FALSE(report);
+        EXPECT_NEAR(fraction, 0.5f, 1e-3f) << "no report, no new fraction";
+    }
 }
 
 TEST(BossAnimationTest, ReceivedRequestsApplyOnChangeAndTheFirstReadSnaps)

@@ -16,6 +16,7 @@
 #include "game/enemies/AIStates.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/EnemyTargetAssignment.h"
+#include "game/simulation/EntityManager.h"
 #include "support/EnemyTestKit.h"
 
 namespace
@@ -489,9 +490,15 @@ TEST_F(MeleeAIExtensionTest, SupportersStandBeyondTheAttackRangeByTheirIdsAndMov
     record.attackRange = 1.0f;
     record.approachDistance = 0.8f;
     Load(record);
+    // The spread follows the supporters' ids, which come from a counter the
+    // whole process shares: start it where the ids are known, whatever the
+    // tests before this one spawned, so that the supporter on the right
+    // stands 2 from the player and the one on the left 3, both in view.
+    SetSharedEntityIdCounterForTesting(1);
     Entity* player = nullptr;
     Entity* engaged = Engage(raider, player);
     ASSERT_NE(engaged, nullptr);
+    SetSharedEntityIdCounterForTesting(0x100);
     std::vector<Entity*> supporters;
     for (const float x : {23.0f, 17.0f})
     {
@@ -499,6 +506,8 @@ TEST_F(MeleeAIExtensionTest, SupportersStandBeyondTheAttackRangeByTheirIdsAndMov
         ASSERT_NE(enemy, nullptr);
         supporters.push_back(enemy);
     }
+    ASSERT_EQ(supporters[0]->GetId() % 4, 1);
+    ASSERT_EQ(supporters[1]->GetId() % 4, 2);
     ASSERT_TRUE(StepUntil(
         [&]
         {

@@ -80,7 +80,27 @@ TEST(RepeatElementTest, DistancesInBothModesWithKeepFirstAndKeepLast)
          StraightPath(0.0f, 3.0f),
          {0.0f, 3.0f}},
         {"fitted, end within 5 %", 1, 5.0f, true, true, StraightPath(0.0f, 0.2f), {0.0f}},
-        {"inner point once", 0, 6.0f, true, true, StraightPath(0.0f, 12.0f, 3), {0.0f, 6.0f}},
+        {"walk ends on the end",
+         0,
+         5.0f,
+         true,
+         true,
+         StraightPath(0.0f, 10.0f),
+         {0.0f, 5.0f, 10.0f}},
+        {"walk ends on the end, no last",
+         0,
+         5.0f,
+         true,
+         false,
+         StraightPath(0.0f, 10.0f),
+         {0.0f, 5.0f}},
+        {"inner point once",
+         0,
+         6.0f,
+         true,
+         true,
+         StraightPath(0.0f, 12.0f, 3),
+         {0.0f, 6.0f, 12.0f}},
         {"one point", 1, 5.0f, true, true, StraightPath(4.0f, 4.0f, 1), {}},
         {"zero spacing", 0, 0.0f, true, true, twelve, {}},
         {"negative spacing", 1, -2.0f, true, true, twelve, {}},
@@ -97,6 +117,38 @@ TEST(RepeatElementTest, DistancesInBothModesWithKeepFirstAndKeepLast)
         ProceduralPointList out;
         repeat.FilterPoints(context, out);
         ExpectXs(Xs(out), c.xs, c.label);
+    }
+}
+
+// A walk whose steps add up to the path's length places the end point once,
+// however the summed float distances round: on one segment or many, with
+// spacings no float holds exactly.
+TEST(RepeatElementTest, AWalkThatFitsThePathPlacesItsEndOnce)
+{
+    struct Case
+    {
+        float length;
+        float spacing;
+        int32_t steps;
+        int32_t pathPoints;
+    };
+    const Case cases[] = {
+        {1.0f, 0.1f, 10, 2}, {1.0f, 0.1f, 10, 7},   {3.0f, 0.3f, 10, 31},
+        {7.0f, 0.7f, 10, 3}, {12.0f, 1.2f, 10, 13}, {2.1f, 0.3f, 7, 2},
+        {2.1f, 0.3f, 7, 8},  {9.9f, 1.1f, 9, 4},    {0.6f, 0.2f, 3, 5},
+    };
+    for (const Case& c : cases)
+    {
+        RepeatElement repeat;
+        repeat.spacing = c.spacing;
+        ProceduralContext context = ContextOn(StraightPath(0.0f, c.length, c.pathPoints));
+        ProceduralPointList out;
+        repeat.FilterPoints(context, out);
+        const std::string label = "length " + std::to_string(c.length) + " spacing " +
+                                  std::to_string(c.spacing) + " on " +
+                                  std::to_string(c.pathPoints) + " points";
+        ASSERT_EQ(out.size(), static_cast<size_t>(c.steps + 1)) << label;
+        EXPECT_NEAR(out.back().transform.m[12], c.length, c.spacing / 1000.0f) << label;
     }
 }
 
