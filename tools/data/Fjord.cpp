@@ -158,15 +158,15 @@ formats::EntityRecord Yeti()
 {
     formats::YetiBossRecord yeti;
     yeti.version = 15;
-    yeti.handAttack = SweepBothWays(1.8f, 0.1f, Blow{kDamageBlunt, 0.5f, 5.0f, true, 5.0f}, 1.2f);
+    yeti.handAttack = SweepBothWays(1.8f, 0.1f, Blow{kDamageBlunt, 0.3f, 5.0f, true, 5.0f}, 1.2f);
     yeti.handAttack.stopAtBlockers = false;
     yeti.introWait = 1.5f;
     yeti.breakoutTime = 1.5f;
     yeti.triggerRange = 3.0f;
     yeti.firstHandPuppet = kYetiRightHandPuppet;
     yeti.secondHandPuppet = kYetiLeftHandPuppet;
-    yeti.health = 30.0f;
-    yeti.handHits = 5;
+    yeti.health = 10.0f;
+    yeti.handHits = 3;
     yeti.headPuppet = kYetiHeadPuppet;
     yeti.deathTime = 5.0f;
     yeti.slamPattern = kYetiSlamPath;
@@ -178,7 +178,7 @@ formats::EntityRecord Yeti()
     yeti.timings = {{{0.9f, 0.8f, 2, 0.4f, 0.9f, 0.8f, 2.0f, 0.7f, 0.6f, 0.6f, 0.5f},
                      {0.8f, 0.7f, 3, 0.35f, 0.8f, 0.7f, 1.6f, 0.6f, 0.5f, 0.5f, 0.45f},
                      {0.7f, 0.6f, 4, 0.3f, 0.7f, 0.6f, 1.3f, 0.5f, 0.4f, 0.4f, 0.4f}}};
-    yeti.minionSpacing = 8.0f;
+    yeti.minionSpacing = 12.0f;
     yeti.minionsPerPlayer = 1;
     yeti.headEntryTime = 2.0f;
     return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)},
@@ -443,13 +443,13 @@ std::vector<EntityEntry> FjordEntities()
 std::vector<PatternEntry> FjordPatterns()
 {
     formats::AreaAttackRecord slam =
-        SweepBothWays(2.5f, 0.15f, Blow{kDamageBlunt, 0.5f, 5.0f, true, 5.0f}, 1.0f, 1);
+        SweepBothWays(2.5f, 0.15f, Blow{kDamageBlunt, 0.3f, 5.0f, true, 5.0f}, 1.0f, 1);
     slam.stopAtBlockers = false;
     formats::AreaAttackRecord sweep =
-        Sweep(16.0f, 0.8f, Blow{kDamageBlunt, 0.4f, 4.0f, true, 4.0f}, 0.8f);
+        Sweep(16.0f, 0.8f, Blow{kDamageBlunt, 0.25f, 4.0f, true, 4.0f}, 0.8f);
     sweep.stopAtBlockers = false;
     formats::AreaAttackRecord shout =
-        SweepBothWays(10.0f, 0.5f, Blow{kDamageBlunt, 0.0f, 7.0f, true, 3.0f}, 2.0f, 3);
+        SweepBothWays(6.0f, 0.5f, Blow{kDamageBlunt, 0.0f, 7.0f, true, 3.0f}, 2.0f, 3);
     shout.stopAtBlockers = false;
     return {{kYetiSlamPath, Blast("Slam", slam, 0.6f, 0.1f)},
             {kYetiSweepPath, Blast("Sweep", sweep, 1.0f, 0.1f)},
