@@ -108,6 +108,12 @@ public:
         m_byName["LabelCoins"] = Format(15, 99999);
         m_byName["LabelKeys"] = Format(18, 99);
         m_byName["LabelTreasures"] = Format(20, 999);
+        // The stores and the upgrades show coins and treasures in the label
+        // that holds treasures alone on the HUD.
+        for (const char* pane : {"PanelStore", "PanelUpgrades"})
+        {
+            m_byPane[std::string(pane) + " / LabelTreasures"] = Format(21, 99999, 999);
+        }
         m_byName["LabelFlask"] = Format(10, 9);
         m_byName["LabelDeathClock"] = Format(10, 10);
         m_byName["LabelMoney"] = Format(21, 99999, 999);
@@ -139,11 +145,14 @@ public:
     }
 
     // The label's text as the game shows it at its longest: the game's
-    // text for the labels it fills; the screen's own otherwise, its
-    // numbers at three digits (combos, totals) and its names long.
-    std::string For(const std::string& name, const std::string& own) const
+    // text for the labels it fills (in the pane named `pane`, when the
+    // label lies in one); the screen's own otherwise, its numbers at three
+    // digits (combos, totals) and its names long.
+    std::string For(const std::string& name, const std::string& own,
+                    const std::string& pane = "") const
     {
-        auto found = m_byName.find(name);
+        auto found = m_byPane.find(pane + " / " + name);
+        found = found != m_byPane.end() ? found : m_byName.find(name);
         if (own.empty() && found != m_byName.end())
         {
             return found->second;
@@ -213,6 +222,8 @@ private:
 
     const StringPool& m_strings;
     std::map<std::string, std::string> m_byName;
+    // By "pane / label", where a pane fills a label otherwise than most.
+    std::map<std::string, std::string> m_byPane;
 };
 
 class SampleScreensLayoutTest : public sampletest::SampleDataTest
@@ -316,6 +327,8 @@ private:
         // Inside a clipping scroll panel or a template the game clones:
         // only the texts are measured.
         bool textsOnly = false;
+        // The pane the element lies in, if any.
+        std::string pane;
     };
 
     void Fault(const UIElement& element, const std::string& what)
@@ -355,9 +368,13 @@ private:
         {
             CheckPlace(element, box, context);
         }
+        if (ShownAlone(element))
+        {
+            context.pane = m_nameOf(element);
+        }
         if (element.GetType() == UIElementType::Label)
         {
-            CheckText(static_cast<const Label&>(element), box);
+            CheckText(static_cast<const Label&>(element), box, context.pane);
         }
         if (element.GetType() == UIElementType::Panel ||
             element.GetType() == UIElementType::SafeZonePanel)
@@ -486,9 +503,9 @@ private:
         }
     }
 
-    void CheckText(const Label& label, const Rect& box)
+    void CheckText(const Label& label, const Rect& box, const std::string& pane)
     {
-        const std::string text = m_texts.For(m_nameOf(label), label.GetText());
+        const std::string text = m_texts.For(m_nameOf(label), label.GetText(), pane);
         if (text.empty())
         {
             return;
@@ -523,8 +540,9 @@ private:
             char needs[128];
             std::snprintf(needs, sizeof(needs), " (one line: %.0f x %.0f at size %.0f)", oneLine,
                           lineHeight, label.GetTextSize());
-            Fault(label, "\"" + text + "\" takes " + std::to_string(static_cast<int>(widest)) +
-                             " x " + std::to_string(static_cast<int>(height)) + " in a box " +
+            Fault(label, (pane.empty() ? "" : "in " + pane + ", ") + "\"" + text + "\" takes " +
+                             std::to_string(static_cast<int>(widest)) + " x " +
+                             std::to_string(static_cast<int>(height)) + " in a box " +
                              std::to_string(static_cast<int>(box.width)) + " x " +
                              std::to_string(static_cast<int>(box.height)) + needs);
         }

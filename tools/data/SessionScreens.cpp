@@ -46,6 +46,14 @@ std::vector<ScreenElement> Heading()
         LabelAt("LabelPlayerName", -1, At(136, 24, 290, 56), 1, 28.0f)};
 }
 
+// The money line under the name in the stores and the upgrades: coins and
+// treasures at their most ("99999 coins and 999 treasures") take two lines
+// in the room between the name and the tabs.
+ScreenElement MoneyLine()
+{
+    return LabelAt("LabelTreasures", -1, At(136, 80, 290, 52), 0, 22.0f);
+}
+
 // The stats comparison panel: a description face and a stats face.
 ScreenElement StatsPanel(const char* name, const Box& box)
 {
@@ -246,7 +254,7 @@ std::vector<ScreenElement> Panes()
     {
         store.push_back(std::move(e));
     }
-    store.push_back(LabelAt("LabelTreasures", -1, At(136, 80, 290, 44), 0, 30.0f));
+    store.push_back(MoneyLine());
     const char* tabIcons[] = {"equip_icon_weapon.png", "equip_icon_helmet.png",
                               "equip_icon_armor.png"};
     for (int k = 1; k <= 3; ++k)
@@ -294,7 +302,7 @@ std::vector<ScreenElement> Panes()
     {
         upgrades.push_back(std::move(e));
     }
-    upgrades.push_back(LabelAt("LabelTreasures", -1, At(136, 80, 290, 44), 0, 30.0f));
+    upgrades.push_back(MoneyLine());
     upgrades.push_back(LabelAt("LabelUpgradeLevel", -1, At(20, 136, 400, 44), 1, 32.0f));
     const char* rows[] = {"PanelHealth", "PanelStamina", "PanelAttack"};
     const char* icons[] = {"Icons\\icon_heart.png", "equip_icon_belt.png", "equip_icon_weapon.png"};
