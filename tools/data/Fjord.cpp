@@ -165,8 +165,8 @@ formats::EntityRecord Yeti()
     yeti.triggerRange = 3.0f;
     yeti.firstHandPuppet = kYetiRightHandPuppet;
     yeti.secondHandPuppet = kYetiLeftHandPuppet;
-    yeti.health = 30.0f;
-    yeti.handHits = 5;
+    yeti.health = 10.0f;
+    yeti.handHits = 3;
     yeti.headPuppet = kYetiHeadPuppet;
     yeti.deathTime = 5.0f;
     yeti.slamPattern = kYetiSlamPath;
