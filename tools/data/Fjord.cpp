@@ -158,7 +158,7 @@ formats::EntityRecord Yeti()
 {
     formats::YetiBossRecord yeti;
     yeti.version = 15;
-    yeti.handAttack = SweepBothWays(1.8f, 0.1f, Blow{kDamageBlunt, 0.5f, 5.0f, true, 5.0f}, 1.2f);
+    yeti.handAttack = SweepBothWays(1.8f, 0.1f, Blow{kDamageBlunt, 0.3f, 5.0f, true, 5.0f}, 1.2f);
     yeti.handAttack.stopAtBlockers = false;
     yeti.introWait = 1.5f;
     yeti.breakoutTime = 1.5f;
@@ -443,10 +443,10 @@ std::vector<EntityEntry> FjordEntities()
 std::vector<PatternEntry> FjordPatterns()
 {
     formats::AreaAttackRecord slam =
-        SweepBothWays(2.5f, 0.15f, Blow{kDamageBlunt, 0.5f, 5.0f, true, 5.0f}, 1.0f, 1);
+        SweepBothWays(2.5f, 0.15f, Blow{kDamageBlunt, 0.3f, 5.0f, true, 5.0f}, 1.0f, 1);
     slam.stopAtBlockers = false;
     formats::AreaAttackRecord sweep =
-        Sweep(16.0f, 0.8f, Blow{kDamageBlunt, 0.4f, 4.0f, true, 4.0f}, 0.8f);
+        Sweep(16.0f, 0.8f, Blow{kDamageBlunt, 0.25f, 4.0f, true, 4.0f}, 0.8f);
     sweep.stopAtBlockers = false;
     formats::AreaAttackRecord shout =
         SweepBothWays(10.0f, 0.5f, Blow{kDamageBlunt, 0.0f, 7.0f, true, 3.0f}, 2.0f, 3);
