@@ -449,7 +449,7 @@ std::vector<PatternEntry> FjordPatterns()
         Sweep(16.0f, 0.8f, Blow{kDamageBlunt, 0.25f, 4.0f, true, 4.0f}, 0.8f);
     sweep.stopAtBlockers = false;
     formats::AreaAttackRecord shout =
-        SweepBothWays(10.0f, 0.5f, Blow{kDamageBlunt, 0.0f, 7.0f, true, 3.0f}, 2.0f, 3);
+        SweepBothWays(6.0f, 0.5f, Blow{kDamageBlunt, 0.0f, 7.0f, true, 3.0f}, 2.0f, 3);
     shout.stopAtBlockers = false;
     return {{kYetiSlamPath, Blast("Slam", slam, 0.6f, 0.1f)},
             {kYetiSweepPath, Blast("Sweep", sweep, 1.0f, 0.1f)},
