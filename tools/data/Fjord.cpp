@@ -178,7 +178,7 @@ formats::EntityRecord Yeti()
     yeti.timings = {{{0.9f, 0.8f, 2, 0.4f, 0.9f, 0.8f, 2.0f, 0.7f, 0.6f, 0.6f, 0.5f},
                      {0.8f, 0.7f, 3, 0.35f, 0.8f, 0.7f, 1.6f, 0.6f, 0.5f, 0.5f, 0.45f},
                      {0.7f, 0.6f, 4, 0.3f, 0.7f, 0.6f, 1.3f, 0.5f, 0.4f, 0.4f, 0.4f}}};
-    yeti.minionSpacing = 8.0f;
+    yeti.minionSpacing = 12.0f;
     yeti.minionsPerPlayer = 1;
     yeti.headEntryTime = 2.0f;
     return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)},
