@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ namespace
 
 constexpr int32_t kKeyboard = 8;
 
+// The destinations toured, as the session names the files it enters.
+const std::string kFjord = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION";
+const std::string kRuin = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_3_1.DESTINATION";
+
 std::string Upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -54,9 +59,12 @@ int32_t LaneAt(float depth)
     return std::clamp(static_cast<int32_t>(std::lround(depth / 2.0f)), 0, 3);
 }
 
-// Where a player goes to hurt the yeti: its head while it lies open, else
-// the hand that is striking (a hand takes blows only then), else the
-// nearer hand, to be there when it comes down.
+// Where a player goes to hurt the yeti, as one who has watched it a while
+// would: its head while it lies open; else a hand that has come down and
+// lies on the ice (a hand takes blows only while it is out); else, while a
+// hand is up and about to come down, away from the spot it aims at (its
+// slam strikes a few metres about it); else off to the side, out of reach
+// of its shout, until a hand comes down.
 bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim& aim,
                   float& distance)
 {
@@ -66,39 +74,57 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
     {
         return false;
     }
-    Vector3 at;
+    aim.reach = 1.5f;
+    aim.strike = true;
     if (yeti->IsHeadOpen())
     {
-        at = yeti->GetHeadPosition();
+        const Vector3& head = yeti->GetHeadPosition();
+        aim.x = head.x;
+        aim.lane = LaneAt(head.y);
+        distance = std::fabs(head.x - player.x);
+        return true;
+    }
+    float best = std::numeric_limits<float>::max();
+    const YetiBossHand* falling = nullptr;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const YetiBossHand& hand = yeti->GetHand(i);
+        const int32_t state = hand.GetState();
+        if (state == YetiBossHand::Impact || state == YetiBossHand::Recover ||
+            state == YetiBossHand::Ready)
+        {
+            const float away = std::fabs(hand.GetPosition().x - player.x);
+            if (away < best)
+            {
+                best = away;
+                aim.x = hand.GetPosition().x;
+                aim.lane = LaneAt(hand.GetPosition().y);
+            }
+        }
+        else if (state >= YetiBossHand::Start && state <= YetiBossHand::Sweep)
+        {
+            falling = &hand;
+        }
+    }
+    if (best != std::numeric_limits<float>::max())
+    {
+        distance = best;
+        return true;
+    }
+    aim.strike = false;
+    aim.lane = -1;
+    aim.reach = 1.0f;
+    if (falling != nullptr)
+    {
+        // Out of the slam's way, on the side of it the player is on.
+        const float target = falling->GetAttack().target.x;
+        aim.x = player.x < target ? target - 4.5f : target + 4.5f;
     }
     else
     {
-        float best = std::numeric_limits<float>::max();
-        for (int32_t hand = 0; hand < 2; ++hand)
-        {
-            YetiBossHand& h = yeti->GetHand(hand);
-            const float away = std::fabs(h.GetPosition().x - player.x);
-            if (h.IsBusy() && away < best)
-            {
-                best = away;
-                at = h.GetPosition();
-            }
-        }
-        if (best == std::numeric_limits<float>::max())
-        {
-            // Both hands at rest: keep off until one comes down.
-            aim.x = yeti->GetHeadPosition().x - 6.0f;
-            aim.lane = -1;
-            aim.reach = 1.0f;
-            aim.strike = false;
-            distance = std::fabs(aim.x - player.x);
-            return true;
-        }
+        aim.x = yeti->GetHeadPosition().x - 7.0f;
     }
-    aim.x = at.x;
-    aim.lane = LaneAt(at.y);
-    aim.reach = 1.5f;
-    distance = std::fabs(at.x - player.x);
+    distance = std::fabs(aim.x - player.x);
     return true;
 }
 
@@ -179,7 +205,21 @@ struct LaterWatch
     bool yetiSeen = false;
     // A blow landed on one of the yeti's hands.
     bool yetiHandHit = false;
+    // The yeti came out to fight, and later lay dead or was gone.
+    bool yetiFought = false;
+    bool yetiBeaten = false;
+    // The phases it fought in and the most hands it had broken.
+    std::set<int32_t> yetiPhases;
+    int32_t yetiHandBreaks = 0;
+    // How often a warrior fell, and whether each one stands now, by entity.
+    int32_t crewFalls = 0;
+    std::map<uint16_t, bool> standing;
     float keyboardX = 0.0f;
+    int32_t keyboardLane = -1;
+    // The ram, once made: where it stands.
+    bool ramSeen = false;
+    float ramX = 0.0f;
+    int32_t ramLane = -1;
     double trace = 0.0;
 
     void LookAtTheChunks(Simulation& level)
@@ -227,7 +267,10 @@ struct LaterWatch
         if (now != destination)
         {
             destination = now;
-            fjordRaft = Floater();
+            if (now == kFjord)
+            {
+                fjordRaft = Floater();
+            }
         }
         crew.clear();
         Simulation* level = e2e::LevelOf(game);
@@ -239,26 +282,52 @@ struct LaterWatch
         for (uint16_t id : level->GetPlayerEntityIds())
         {
             const Entity* entity = level->GetEntity(id);
-            if (entity != nullptr && !entity->IsDead())
+            const bool up = entity != nullptr && !entity->IsDead();
+            if (up)
             {
                 crew.push_back(entity->GetPosition().x);
             }
+            auto [was, added] = standing.try_emplace(id, up);
+            if (!added && was->second && !up)
+            {
+                ++crewFalls;
+            }
+            was->second = up;
         }
+        bool yetiStands = false;
         for (const Entity* entity : level->GetEntityManager().GetEntities())
         {
+            if (FileOf(*entity).find("RAM.ENTITY") != std::string::npos && !entity->IsDead())
+            {
+                ramSeen = true;
+                ramX = entity->GetPosition().x;
+                ramLane = entity->GetLane();
+            }
             Entity& boss = *const_cast<Entity*>(entity);
             if (FileOf(*entity).find("YETI.ENTITY") != std::string::npos)
             {
                 yetiSeen = true;
+                yetiStands = yetiStands || !entity->IsDead();
                 auto* yeti =
                     dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType));
-                if (yeti != nullptr && !yetiHandHit)
+                if (yeti == nullptr)
+                {
+                    continue;
+                }
+                if (yeti->IsReportingHealth())
+                {
+                    yetiFought = true;
+                    yetiPhases.insert(yeti->GetPhase());
+                }
+                yetiHandBreaks = std::max(yetiHandBreaks, yeti->GetHandBreaks());
+                if (!yetiHandHit)
                 {
                     const int32_t full = std::max(yeti->GetHitsLeft(0), yeti->GetHitsLeft(1));
                     yetiHandHit = yeti->GetHitsLeft(0) < full || yeti->GetHitsLeft(1) < full;
                 }
             }
         }
+        yetiBeaten = yetiBeaten || (yetiFought && !yetiStands);
         // A line now and then on where the crew stands, for a run that
         // stops somewhere on the way.
         trace += 1.0 / 60.0;
@@ -271,6 +340,14 @@ struct LaterWatch
                 line += " " + std::to_string(static_cast<int>(x));
             }
             line += " raft " + std::to_string(fjordRaft.x);
+            for (const Entity* entity : level->GetEntityManager().GetEntities())
+            {
+                if (FileOf(*entity).find("RAM.ENTITY") != std::string::npos)
+                {
+                    line += " ram " + std::to_string(static_cast<int>(entity->GetPosition().x)) +
+                            (entity->IsDead() ? " dead" : "");
+                }
+            }
             for (uint16_t id : level->GetPlayerEntityIds())
             {
                 if (Entity* player = level->GetEntity(id))
@@ -385,10 +462,12 @@ wait 3
 // The fjord: on the strand the keyboard's player runs the errands while the
 // pads' players keep near: it throws the spear (grab with O held, J
 // throws), carries the fish to the shrine and lays it down there, and
-// climbs on the ram (K) and rides it. Then all three fight the goats and
-// whatever comes, wait on the bank for the raft, ride it over, cross the
-// floe, fight the shaman, and go for the yeti's hands until a blow lands on
-// one. Samples: fjord, ride, floes, yeti, hurt.
+// climbs on the ram (K), rides it a few metres and gets off (K). Then all
+// three fight the goats and whatever comes, wait on the bank for the raft,
+// ride it over, cross the floe, fight the shaman, and fight the yeti (its
+// hands while they strike, its head while it lies open, the grunts it
+// calls) until it lies dead; whoever falls comes back and fights on.
+// Samples: fjord, ride, floes, yeti, beaten.
 const std::string kFjordToTheYeti = R"(
 sample fjord
 steer spear 5
@@ -403,12 +482,14 @@ wait 0.4
 steer shrine 5
 up O
 wait 2
-steer ram.entity 6
+steer ram.entity until sync at-the-ram
 press K
 wait 0.5
-hold D 2
+hold D 1.5
 wait 0.5
 sample ride
+press K
+wait 1
 repeat until sync fjord-bank
 steer foe until sync fjord-bank
 end
@@ -419,12 +500,24 @@ steer foe 10
 )" + kJump + R"(
 end
 sample yeti
-repeat until sync yeti-hand-hit
+repeat until sync yeti-beaten
 steer foe 4
 )" + kJump + R"(
 end
-sample hurt
+sample beaten
 )";
+
+// Once the yeti is beaten the current carries the crew on a few seconds
+// later: straight to the ruin, not to the map. Ends as the crew stands in
+// the ruin. Sample: ruin.
+std::string FjordToTheRuin()
+{
+    return R"(
+sync ruin
+wait 2
+sample ruin
+)";
+}
 
 // Drives a tour of the later destinations: the steer and the syncs the
 // scripts above use.
@@ -454,6 +547,7 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
             return true;
         }
         watch.keyboardX = player.x;
+        watch.keyboardLane = player.lane;
         if (!e2e::AimAtTheNamed(game, target, player, aim))
         {
             // Not made yet: things come into being as the crew nears them.
@@ -467,6 +561,13 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         {
             aim.x -= 0.4f;
             aim.reach = 0.15f;
+        }
+        else if (target == "ram.entity")
+        {
+            // Near enough to climb on, short of its flank: a rider who walks
+            // into the ram shoves it along the strand, and off its end into
+            // the water.
+            aim.reach = 1.1f;
         }
         else
         {
@@ -489,9 +590,19 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         {
             return watch.yetiSeen;
         }
-        if (name == "yeti-hand-hit")
+        if (name == "at-the-ram")
         {
-            return watch.yetiHandHit;
+            // Within climbing reach: in its lane, a step from it.
+            return watch.ramSeen && watch.keyboardLane == watch.ramLane &&
+                   std::fabs(watch.keyboardX - watch.ramX) < 1.2f;
+        }
+        if (name == "yeti-beaten")
+        {
+            return watch.yetiBeaten;
+        }
+        if (name == "ruin")
+        {
+            return watch.destination == kRuin && !watch.crew.empty();
         }
         return true;
     };
@@ -499,8 +610,10 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
 
 // What every tour of a later destination checks: the run ended as the
 // window closed, with no fault in the log, after the session sailed
-// straight to `destination` (announced first) and played it.
-void ExpectSailedAndPlayed(const e2e::PlayReport& report, const std::string& destination)
+// straight to the first of `destinations` (announced first) and played it,
+// and on to the others in order.
+void ExpectSailedAndPlayed(const e2e::PlayReport& report,
+                           const std::vector<std::string>& destinations)
 {
     EXPECT_EQ(report.failure, "") << report.Summary();
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
@@ -514,36 +627,43 @@ void ExpectSailedAndPlayed(const e2e::PlayReport& report, const std::string& des
     EXPECT_TRUE(std::equal(sailed.begin(), sailed.end(), report.states.begin()))
         << report.Summary();
     EXPECT_FALSE(report.SawState("Online/VoyageEnd")) << "the crew fell\n" << report.Summary();
-    EXPECT_EQ(report.destinations, std::vector<std::string>{destination}) << report.Summary();
+    EXPECT_FALSE(report.SawState("Online/OverworldMap")) << report.Summary();
+    EXPECT_EQ(report.destinations, destinations) << report.Summary();
     for (const std::string& line : report.FaultLines())
     {
         ADD_FAILURE() << line;
     }
 }
 
-// The fjord from its strand to the yeti's cave: the errands of the strand,
-// the raft over the first water and the floe over the second, and the yeti,
-// whose hand takes a blow; then the window is closed.
-TEST(LaterVoyageTest, ThreePlayersCrossTheFjordAndHitTheYeti)
+// The fjord from its strand to the ruin: the errands of the strand, the
+// raft over the first water and the floe over the second, and the yeti,
+// beaten through its three phases by a crew that falls now and then and
+// comes back; then the current carries the crew straight on to the ruin,
+// and the window is closed there.
+TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
 {
     e2e::PlayDriver driver;
-    driver.timeoutSeconds = 300.0;
+    driver.timeoutSeconds = 900.0;
     driver.census = true;
     LaterWatch watch;
     Attach(driver, watch);
     std::string error;
     ASSERT_TRUE(driver.Load(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_2_1.DESTINATION)") +
-                                kFjordToTheYeti + "close\n",
+                                kFjordToTheYeti + FjordToTheRuin() + "close\n",
                             error))
         << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
     EXPECT_TRUE(e2e::PublishCensus(report.census, "later"));
-    ExpectSailedAndPlayed(report, "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION");
-    EXPECT_TRUE(watch.yetiSeen);
+    ExpectSailedAndPlayed(report, {kFjord, kRuin});
+    std::printf("[later] the crew fell %d times; the yeti broke %d hands\n", watch.crewFalls,
+                watch.yetiHandBreaks);
     EXPECT_TRUE(watch.yetiHandHit);
+    EXPECT_TRUE(watch.yetiBeaten);
+    EXPECT_EQ(watch.yetiPhases, (std::set<int32_t>{0, 1, 2}));
+    EXPECT_GT(watch.yetiHandBreaks, 0);
     // The errands: the spear and the fish taken up, the god answering the
-    // offering.
-    for (const char* done : {"Grab", "Held", "GodProgress"})
+    // offering, the ram ridden.
+    for (const char* done : {"Grab", "Held", "GodProgress", "Mount"})
     {
         const std::vector<e2e::CensusRow> rows = report.census.Rows();
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
@@ -552,7 +672,8 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordAndHitTheYeti)
             << done << " never happened";
     }
     // Three landed; all three stood on the far side of the raft's water
-    // once it had carried them over, with the raft back short of that bank.
+    // once it had carried them over, with the raft back short of that bank;
+    // three stood in the ruin.
     ASSERT_EQ(report.PlayersAt("fjord").size(), 3u) << report.Summary();
     const std::vector<e2e::PlayerSample> floes = report.PlayersAt("floes");
     ASSERT_EQ(floes.size(), 3u) << report.Summary();
@@ -560,6 +681,7 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordAndHitTheYeti)
     {
         EXPECT_GT(player.x, watch.fjordRaft.start + 14.0f) << player.slot;
     }
+    EXPECT_EQ(report.PlayersAt("ruin").size(), 3u) << report.Summary();
 }
 
 } // namespace
