@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# Saves the README's pictures: plays the whole voyage tour on the OpenGL
-# backend (SDL's offscreen video driver, Mesa's software renderer), which
-# captures the title, the character select, a fight, the map, the crab, the
-# voyage end and the smith's store, and copies the pictures to
-# docs/pictures/, halved to 640 x 360 so that they stay small
-# (scripts/halve-png.py, which needs python3).
+# Saves the README's pictures: plays the picture tours (PicturesTest) on the
+# OpenGL backend (SDL's offscreen video driver, Mesa's software renderer)
+# and copies the pictures to docs/pictures/, halved to 640 x 360 so that
+# they stay small (scripts/halve-png.py, which needs python3).
 #
-#   scripts/pictures.sh [test|release] [short]
+#   scripts/pictures.sh [test|release] [tour]
 #
-# The tour draws only the half second before each capture, so it runs about
-# as fast as the game plays rather than dozens of times slower. "short" plays
-# the short picture tour instead (PicturesTest: the tutorial, the longboat
-# sailing to the shore, then the shore ended as its end node would, which
-# brings the voyage end), a minute or two, which takes no crab and no store.
-# The tour is built in the release flavour by default; "test" uses the
-# sanitizer build under build/test instead.
+# The tours: "short" takes the title, the character select, the tutorial's
+# fight, the map, the longboat and the voyage end (the shore's level is ended
+# as its end node would end it); "shore" the shore's fight and the crab;
+# "fjord" the fjord's strand and the yeti; "ruin" the ruin's gate; "store"
+# the smith's store at home. Without a tour all of them run, one after the
+# other. Each tour draws only the half second before each
+# capture, so it runs about as fast as the game plays rather than dozens of
+# times slower. The tours are built in the release flavour by default;
+# "test" uses the sanitizer build under build/test instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
@@ -22,15 +22,20 @@ case "$flavour" in
   release | test) ;;
   *) echo "pictures: unknown flavour '$flavour' (release or test)" >&2; exit 2 ;;
 esac
-tour='VoyageTourTest.ThreePlayersSailFightTheShoreBuyAtHomeAndLeave'
-names='title character-select fight map boss voyage-end store'
+short='PicturesTest.TheTitleTheCharacterSelectAFightAndTheVoyageEnd'
 case "${2:-}" in
-  "") ;;
-  short)
-    tour='PicturesTest.TheTitleTheCharacterSelectAFightAndTheVoyageEnd'
-    names='title character-select fight map longboat voyage-end'
+  "")
+    tours="$short:PicturesTest.TheShoresFightAndTheCrab:PicturesTest.TheFjordAndTheYeti"
+    tours+=":PicturesTest.TheRuinsGate:PicturesTest.TheSmithsStore"
+    names='title character-select fight map longboat voyage-end shore crab fjord yeti ruin'
+    names+=' store'
     ;;
-  *) echo "pictures: unknown tour '$2' (short or none)" >&2; exit 2 ;;
+  short) tours=$short names='title character-select fight map longboat voyage-end' ;;
+  shore) tours='PicturesTest.TheShoresFightAndTheCrab' names='shore crab' ;;
+  fjord) tours='PicturesTest.TheFjordAndTheYeti' names='fjord yeti' ;;
+  ruin) tours='PicturesTest.TheRuinsGate' names='ruin' ;;
+  store) tours='PicturesTest.TheSmithsStore' names='store' ;;
+  *) echo "pictures: unknown tour '$2' (short, shore, fjord, ruin, store or none)" >&2; exit 2 ;;
 esac
 "$root/scripts/build.sh" "$flavour" fj_e2e_voyage_tests
 out=$(mktemp -d)
@@ -38,18 +43,18 @@ trap 'rm -rf "$out"' EXIT
 cd "$root/build/$flavour/tests/e2e"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 status=0
-FJ_E2E_PICTURES="$out" ./fj_e2e_voyage_tests --gtest_filter="$tour" || status=$?
+FJ_E2E_PICTURES="$out" ./fj_e2e_voyage_tests --gtest_filter="$tours" || status=$?
 mkdir -p "$root/docs/pictures"
 missing=0
 for name in $names; do
   if [[ ! -s "$out/$name.png" ]]; then
-    echo "pictures: the tour saved no $name.png" >&2
+    echo "pictures: the tours saved no $name.png" >&2
     missing=1
     continue
   fi
   python3 "$root/scripts/halve-png.py" "$out/$name.png" "$root/docs/pictures/$name.png"
 done
-# The pictures count, not the tour's own checks: with the pictures' waits
-# the voyage plays a little differently from the tour without them.
-echo "pictures: what was saved is in $root/docs/pictures/ (the tour ended with status $status)"
+# The pictures count, not the tours' own checks: a tour that stumbles after
+# its last picture still took it.
+echo "pictures: what was saved is in $root/docs/pictures/ (the tours ended with status $status)"
 exit $missing

@@ -7,7 +7,8 @@
 // with their folders; the torches and vents sending their
 // sprites, lights, shakes and colour fringes while they stand in play and
 // taking them away when they go; and every destination's backdrop standing
-// within the level camera's far plane, so that it is drawn.
+// up within the level camera's far plane and across its view, so that it
+// is drawn and fills the view.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -27,8 +28,10 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "game/levels/Background.h"
 #include "game/levels/BackgroundTemplate.h"
 #include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/levels/VoyageDescription.h"
@@ -386,11 +389,36 @@ TEST_F(SampleSceneryTest, TorchesAndVentsSendTheirEffectsWhileInPlayAndTakeThemA
     EXPECT_EQ(world.buffer.Count("RemoveChromaticAberrationMessage"), 1);
 }
 
-// Every picture layer of every destination's backdrop has its middle
-// between the level camera's near and far planes when the level starts:
-// a layer past the far plane is never drawn, and leaves a black void over
-// the field.
-TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsWithinTheLevelCamerasFarPlane)
+// Where a point of the world lands in the camera's view: x and y from -1 to
+// 1 across the view (y up), and its depth along the view from the eye.
+struct InView
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float depth = 0.0f;
+};
+
+InView Project(const Camera& camera, const Vector3& point)
+{
+    const Vector4 clip =
+        TransformVector4(Vector4(point.x, point.y, point.z, 1.0f), camera.GetViewProjection());
+    Vector3 view = camera.GetTarget() - camera.GetPosition();
+    view = view * (1.0f / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z));
+    const Vector3 fromEye = point - camera.GetPosition();
+    return {clip.x / clip.w, clip.y / clip.w,
+            fromEye.x * view.x + fromEye.y * view.y + fromEye.z * view.z};
+}
+
+// Every layer of every destination's backdrop as the level camera sees it
+// from the start of the level to its end. Each picture stands up facing the
+// camera (one lying flat shows the camera only its edge); its middle lies
+// between the near and far planes (past the far plane it is never drawn,
+// and leaves a black void over the field); its row of pictures runs past
+// both sides of the view however far the camera has gone (a layer lags
+// behind the camera by what its parallax leaves over), and shows in it; and
+// a picture covers the top of the view, so that no void shows above the
+// field. Effects, puppets and models keep their middle within the planes.
+TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndSpansTheView)
 {
     for (const sample::DestinationEntry& entry : sample::Destinations())
     {
@@ -414,43 +442,88 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsWithinTheLevelCamerasFa
             buffer.Clear();
             simulation->Update(ObjectId(1), buffer, 16.0f / 9.0f);
         }
-        const Camera& camera = simulation->GetCamera()->GetRecord();
-        Vector3 view = camera.GetTarget() - camera.GetPosition();
-        view = view * (1.0f / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z));
+        const Camera& start = simulation->GetCamera()->GetRecord();
+        // The camera travels at most the level's length to the right.
+        const float length =
+            simulation->GetDestination().GetLevelWidthInChunks() * Destination::kColumnWidth;
         int32_t pictures = 0;
-        for (const auto& layer : destination->background->GetLayers())
+        bool topCovered = false;
+        for (float travel = 0.0f; travel <= length; travel += std::max(length / 8.0f, 1.0f))
         {
-            std::vector<const SceneElement*> open = {layer->scene.GetRoot()};
-            while (!open.empty())
+            SCOPED_TRACE("the camera " + std::to_string(static_cast<int>(travel)) +
+                         " m on from the start");
+            Camera camera = start;
+            const Vector3 along(travel, 0.0f, 0.0f);
+            camera.SetPosition(start.GetPosition() + along);
+            camera.SetTarget(start.GetTarget() + along);
+            camera.Update();
+            bool topCoveredHere = false;
+            for (const auto& record : destination->background->GetLayers())
             {
-                const SceneElement* element = open.back();
-                open.pop_back();
-                if (element == nullptr)
+                const BackgroundLayer layer(record.get(), 1, 1, 1, 0, 0);
+                const Matrix placed = layer.ComputeTransform(camera.GetTarget());
+                std::vector<const SceneElement*> open = {record->scene.GetRoot()};
+                while (!open.empty())
                 {
-                    continue;
+                    const SceneElement* element = open.back();
+                    open.pop_back();
+                    if (element == nullptr)
+                    {
+                        continue;
+                    }
+                    for (const auto& child : element->GetChildren())
+                    {
+                        open.push_back(child.get());
+                    }
+                    const Matrix world = Matrix44Multiply(element->GetPlacementTransform(), placed);
+                    const auto* image = dynamic_cast<const SceneElementImage*>(element);
+                    if (image == nullptr)
+                    {
+                        // What else draws: effects, puppets and models.
+                        if (dynamic_cast<const SceneElementVisFX*>(element) != nullptr ||
+                            dynamic_cast<const SceneElementPuppet*>(element) != nullptr ||
+                            dynamic_cast<const SceneElementModel*>(element) != nullptr)
+                        {
+                            ++pictures;
+                            const InView middle = Project(camera, scenerytest::Origin(world));
+                            EXPECT_GT(middle.depth, camera.GetNear());
+                            EXPECT_LT(middle.depth, camera.GetFar());
+                        }
+                        continue;
+                    }
+                    ++pictures;
+                    // The row of pictures: its width along the image's x,
+                    // its height along its y.
+                    const float width = image->aspect * image->size * image->widthScale *
+                                        static_cast<float>(image->columns);
+                    const float height = image->size * static_cast<float>(image->rows);
+                    const Vector3 up = TransformNormal(Vector3(0.0f, 1.0f, 0.0f), world);
+                    const Vector3 across = TransformNormal(Vector3(1.0f, 0.0f, 0.0f), world);
+                    EXPECT_NEAR(up.z, 1.0f, 1e-4f) << "a picture that does not stand up";
+                    EXPECT_NEAR(across.x, 1.0f, 1e-4f) << "a picture not across the view";
+                    const auto at = [&](float x, float y)
+                    { return Project(camera, TransformCoord(Vector3(x, y, 0.0f), world)); };
+                    const InView middle = at(0.5f * width, 0.5f * height);
+                    EXPECT_GT(middle.depth, camera.GetNear());
+                    EXPECT_LT(middle.depth, camera.GetFar()) << "a picture past the far plane";
+                    const InView bottomLeft = at(0.0f, 0.0f);
+                    const InView topLeft = at(0.0f, height);
+                    const InView bottomRight = at(width, 0.0f);
+                    const InView topRight = at(width, height);
+                    EXPECT_LT(std::max(bottomLeft.x, topLeft.x), -1.0f)
+                        << "a row of pictures that ends inside the view's left side";
+                    EXPECT_GT(std::min(bottomRight.x, topRight.x), 1.0f)
+                        << "a row of pictures that ends inside the view's right side";
+                    EXPECT_LT(std::min(bottomLeft.y, bottomRight.y), 1.0f)
+                        << "a picture above the view";
+                    EXPECT_GT(std::max(topLeft.y, topRight.y), -1.0f) << "a picture below the view";
+                    topCoveredHere = topCoveredHere || std::min(topLeft.y, topRight.y) > 1.0f;
                 }
-                for (const auto& child : element->GetChildren())
-                {
-                    open.push_back(child.get());
-                }
-                // What draws: pictures, effects, puppets and models.
-                if (dynamic_cast<const SceneElementImage*>(element) == nullptr &&
-                    dynamic_cast<const SceneElementVisFX*>(element) == nullptr &&
-                    dynamic_cast<const SceneElementPuppet*>(element) == nullptr &&
-                    dynamic_cast<const SceneElementModel*>(element) == nullptr)
-                {
-                    continue;
-                }
-                ++pictures;
-                const Vector3 middle = scenerytest::Origin(
-                    Matrix44Multiply(element->GetPlacementTransform(), layer->transform));
-                const Vector3 fromEye = middle - camera.GetPosition();
-                const float depth = fromEye.x * view.x + fromEye.y * view.y + fromEye.z * view.z;
-                EXPECT_GT(depth, camera.GetNear()) << "a layer at depth " << middle.y;
-                EXPECT_LT(depth, camera.GetFar())
-                    << "a layer at depth " << middle.y << " lies past the far plane";
             }
+            EXPECT_TRUE(topCoveredHere) << "nothing of the backdrop covers the top of the view";
+            topCovered = topCovered || topCoveredHere;
         }
+        EXPECT_TRUE(topCovered);
         EXPECT_GE(pictures, 3);
         simulation->End(ObjectId(1), buffer);
         simulation.reset();

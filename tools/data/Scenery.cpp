@@ -126,36 +126,11 @@ std::vector<Dressing> Dressings()
 
 // ---- Backgrounds --------------------------------------------------------------
 
-// A picture standing `depth` behind the lanes, its foot at `height`.
 formats::BackgroundLayerRecord Layer(const char* name, const char* texture, float depth,
                                      float height, float size, float aspect, float parallax,
                                      uint32_t tint = 0xFFFFFFFF)
 {
-    formats::SceneImageBody image;
-    image.version = 6;
-    image.texture = texture;
-    image.size = size;
-    image.aspect = aspect;
-    image.widthScale = 1.0f;
-    image.blendMode = 0;
-    image.color = 0xFFFFFFFF;
-    formats::SceneFolderBody folder;
-    folder.name = name;
-    const formats::SceneElementRecord tree = formats::SceneRecord(
-        SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
-        {formats::SceneRecord(SceneKind::Image, formats::BuildSceneImageBody(image),
-                              Vector3(0.0f, 0.0f, size * 0.5f))});
-    formats::BackgroundLayerRecord layer;
-    layer.version = 5;
-    layer.name = name;
-    layer.transform = MatrixTranslation(0.0f, depth, height);
-    // Sideways with the camera; not up and down.
-    layer.parallax = Vector3(parallax, 0.0f, 0.0f);
-    layer.flagsSwitch = 1;
-    layer.tint = tint;
-    layer.scene = formats::BuildSceneTree(tree);
-    layer.group = 0;
-    return layer;
+    return BackdropLayer(name, texture, depth, height, size, aspect, parallax, tint);
 }
 
 formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool sea,

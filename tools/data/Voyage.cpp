@@ -69,16 +69,28 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
     image.widthScale = 1.0f;
     image.blendMode = 0;
     image.color = 0xFFFFFFFF;
+    // Three pictures side by side: the layer lags behind the camera by what
+    // its parallax leaves over, so a single picture would slide out of the
+    // view on a long level.
+    image.columns = kBackdropColumns;
     formats::SceneFolderBody folder;
     folder.name = name;
-    const formats::SceneElementRecord tree = formats::SceneRecord(
-        formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
-        {formats::SceneRecord(formats::SceneKind::Image, formats::BuildSceneImageBody(image),
-                              Vector3(0.0f, 0.0f, size * 0.5f))});
+    const float width = size * aspect;
+    formats::SceneElementRecord picture = formats::SceneRecord(
+        formats::SceneKind::Image, formats::BuildSceneImageBody(image),
+        Vector3(-0.5f * width * static_cast<float>(kBackdropColumns), 0.0f, 0.0f));
+    // Turned a quarter about the level's length, so that the picture stands
+    // up facing the camera (its height runs up the world) rather than lying
+    // on the ground where the level camera only grazes its edge.
+    picture.axisMode = 0;
+    const formats::SceneElementRecord tree =
+        formats::SceneRecord(formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
+                             {std::move(picture)});
     formats::BackgroundLayerRecord layer;
     layer.version = 5;
     layer.name = name;
     layer.transform = MatrixTranslation(0.0f, depth, height);
+    // Sideways with the camera; not up and down.
     layer.parallax = Vector3(parallax, 0.0f, 0.0f);
     layer.flagsSwitch = 1;
     layer.tint = tint;

@@ -34,8 +34,11 @@ formats::EntityRecord SoldierWithAI(const char* puppet, uint8_t aiType, const fo
 formats::Bytes CreatureHealth(float health, bool bar, bool scaleByPlayers);
 // Its hurt event: the shared hurt sound and a flash of the colour.
 formats::Bytes CreatureHurtEvents(float r, float g, float b);
-// A backdrop layer: a picture standing `depth` behind the lanes, its foot at
-// `height`.
+// A backdrop layer: a row of kBackdropColumns pictures, each `size` high and
+// `aspect` times as wide, standing upright `depth` behind the lanes with
+// their foot at `height`, the row's middle where the layer follows the
+// camera to.
+inline constexpr int32_t kBackdropColumns = 3;
 formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
                                              float height, float size, float aspect, float parallax,
                                              uint32_t tint);

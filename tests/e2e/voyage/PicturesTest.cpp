@@ -1,23 +1,37 @@
 // The README's pictures, taken on the OpenGL backend (SDL's offscreen driver,
 // Mesa's software renderer), and the shortcut that makes taking them
 // affordable: a picture run draws only the frames just before each capture.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CaptureLookahead.h"
+#include "LevelLooks.h"
 #include "PlayDriver.h"
 #include "TourScripts.h"
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
+#include "game/characters/InventoryExtension.h"
+#include "game/characters/VisualsExtension.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/levels/Chunk.h"
+#include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/ResourcePools.h"
+#include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
 #include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
@@ -204,6 +218,376 @@ close
     {
         EXPECT_TRUE(fs::exists(fs::path(folder) / name)) << name;
     }
+}
+
+// ---- The destinations' pictures ------------------------------------------------------
+
+constexpr int32_t kKeyboard = 8;
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string FileOf(const Entity& entity)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return entityTemplate != nullptr ? Upper(entityTemplate->GetFileName()) : std::string();
+}
+
+// Three fighters chosen as the tutorial's tour picks them; then the host
+// sets sail for `destination` instead of home, and the crew lands.
+std::string CrewSailsFor(const std::string& destination)
+{
+    return "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters + "start " + destination +
+           "\nwait state InGame\nwait 3\n";
+}
+
+// All three hold jump a moment: over a shock or a wave.
+const std::string kJump = R"(
+pad 1 down A
+pad 2 down A
+down K
+wait 1
+pad 1 up A
+pad 2 up A
+up K
+)";
+
+// A moving chunk that carries the crew over a gap, as it was last seen.
+struct Raft
+{
+    bool found = false;
+    // Its left edge where the level placed it, and now; its speed along,
+    // and its width.
+    float start = 0.0f;
+    float x = 0.0f;
+    float speed = 0.0f;
+    float width = 0.0f;
+    bool finished = false;
+};
+
+// What a picture tour looks at each frame: the crew, the destination's boss
+// (found by its file), a felled foe falling beside the crew, the raft over
+// the destination's gap, and whether the keyboard's player stands at what
+// it went for. Steers the crew and answers the scripts' syncs.
+struct Sights
+{
+    // Part of the boss's file name; empty: no boss is looked for.
+    std::string boss;
+    // How far the far bank lies past the raft's start: the gap's width.
+    float gap = 0.0f;
+
+    bool bossRisen = false;
+    float bossFirstHealth = -1.0f;
+    float bossHealth = -1.0f;
+    bool falling = false;
+    std::vector<float> crew;
+    Raft raft;
+    bool atNamed = false;
+    float keyboardX = 0.0f;
+
+    void Look(App& game)
+    {
+        crew.clear();
+        falling = false;
+        Simulation* level = e2e::LevelOf(game);
+        if (level == nullptr)
+        {
+            return;
+        }
+        for (uint16_t id : level->GetPlayerEntityIds())
+        {
+            const Entity* entity = level->GetEntity(id);
+            if (entity != nullptr && !entity->IsDead())
+            {
+                crew.push_back(entity->GetPosition().x);
+            }
+        }
+        float middle = 0.0f;
+        for (float x : crew)
+        {
+            middle += x / static_cast<float>(crew.size());
+        }
+        for (const Entity* entity : level->GetEntityManager().GetEntities())
+        {
+            if (!boss.empty() && !entity->IsDead() &&
+                FileOf(*entity).find(boss) != std::string::npos)
+            {
+                bossHealth = const_cast<Entity*>(entity)->GetPools().Get(PoolId::Health, -1.0f);
+                if (!bossRisen)
+                {
+                    bossRisen = true;
+                    bossFirstHealth = bossHealth;
+                }
+                continue;
+            }
+            const auto* visuals =
+                dynamic_cast<const VisualsExtension*>(entity->GetExtension(ExtensionType::Visuals));
+            // In the picture: a ragdoll beside the crew the camera follows.
+            if (!crew.empty() && visuals != nullptr && visuals->GetRagdoll() != nullptr &&
+                std::fabs(entity->GetPosition().x - middle) < 4.0f)
+            {
+                falling = true;
+            }
+        }
+        LookAtTheRaft(*level);
+    }
+
+    void LookAtTheRaft(Simulation& level)
+    {
+        auto* destination = dynamic_cast<Destination*>(&level.GetDestination());
+        if (destination == nullptr)
+        {
+            return;
+        }
+        for (int32_t i = 0; i < destination->GetChunkCount(); ++i)
+        {
+            const Chunk* chunk = destination->GetChunk(i);
+            float x = 0.0f;
+            Vector3 velocity;
+            if (chunk == nullptr ||
+                Upper(chunk->GetTemplate().GetFileName()).find("RAFT.CHUNK") == std::string::npos ||
+                !destination->GetChunkX(i, x) || !destination->GetChunkVelocity(i, velocity))
+            {
+                continue;
+            }
+            if (!raft.found)
+            {
+                raft.found = true;
+                raft.start = x;
+                raft.width =
+                    Destination::kColumnWidth * static_cast<float>(chunk->GetTemplate().width);
+            }
+            raft.x = x;
+            raft.speed = velocity.x;
+            raft.finished = destination->IsChunkMovementFinished(i);
+        }
+    }
+
+    bool AllPast(float x) const
+    {
+        return !crew.empty() &&
+               std::all_of(crew.begin(), crew.end(), [&](float at) { return at > x; });
+    }
+
+    // Over the gap on the raft: the crew waits on the near bank until the
+    // raft lies beside it, steps on near its left end (within reach of a
+    // lever set in the bank), rides it over and steps off.
+    bool AimOverTheRaft(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
+    {
+        if (!raft.found)
+        {
+            return false;
+        }
+        aim.strike = false;
+        aim.lane = -1;
+        aim.reach = 0.4f;
+        // At the far bank: the raft rests there, or has come most of the way.
+        const float far = raft.start + gap - raft.width;
+        const bool atFar =
+            raft.finished || raft.x > far - 1.5f ||
+            (raft.x > raft.start + 0.5f * (gap - raft.width) && std::fabs(raft.speed) < 0.2f);
+        // Aboard, near its left end: within reach of a lever in the bank.
+        const float aboard = raft.x + 0.7f;
+        if (player.x < raft.start + 0.3f && player.x < raft.x)
+        {
+            // On the bank: aboard while it lies there, else wait for it.
+            aim.x = raft.x < raft.start + 0.5f ? aboard : raft.start - 1.5f;
+            aim.reach = 0.3f;
+        }
+        else if (player.x < raft.x + raft.width + 0.3f)
+        {
+            aim.x = atFar ? raft.x + raft.width + 3.0f : aboard;
+            aim.reach = 0.3f;
+        }
+        else
+        {
+            aim.x = player.x + 10.0f;
+            aim.reach = 1.5f;
+            aim.strike = true;
+        }
+        return true;
+    }
+
+    bool Steer(App& game, const std::string& target, const e2e::PlayerSample& player,
+               e2e::SteerAim& aim)
+    {
+        if (target == "foe")
+        {
+            return e2e::AimAtTheNearestFoe(game, player, aim);
+        }
+        if (target == "raft")
+        {
+            return AimOverTheRaft(player, aim);
+        }
+        // Errands are the keyboard's; the pads' players keep near it.
+        if (player.controller != kKeyboard)
+        {
+            aim.x = keyboardX;
+            aim.lane = -1;
+            aim.reach = 2.5f;
+            aim.strike = false;
+            return true;
+        }
+        keyboardX = player.x;
+        if (!e2e::AimAtTheNamed(game, target, player, aim))
+        {
+            // Not made yet: things come into being as the crew nears them.
+            aim.x = player.x + 3.0f;
+            aim.lane = -1;
+            return true;
+        }
+        aim.reach = 0.3f;
+        atNamed = player.lane == aim.lane && std::fabs(player.x - aim.x) < 0.6f;
+        return true;
+    }
+
+    bool Sync(const std::string& name) const
+    {
+        if (name == "falling")
+        {
+            return falling;
+        }
+        if (name == "boss")
+        {
+            return bossRisen;
+        }
+        if (name == "boss-hurt")
+        {
+            return bossRisen && bossHealth < bossFirstHealth;
+        }
+        if (name == "at")
+        {
+            return atNamed;
+        }
+        if (name == "bank")
+        {
+            return raft.found && !crew.empty() &&
+                   std::any_of(crew.begin(), crew.end(),
+                               [&](float x) { return x > raft.start - 4.0f; });
+        }
+        if (name == "aboard")
+        {
+            return raft.found && !crew.empty() &&
+                   std::all_of(crew.begin(), crew.end(),
+                               [&](float x)
+                               { return x > raft.x + 0.2f && x < raft.x + raft.width - 0.2f; });
+        }
+        if (name == "crossed")
+        {
+            return raft.found && AllPast(raft.start + gap + 0.3f);
+        }
+        return true;
+    }
+};
+
+// Plays a picture tour of `script`, with `sights` steering the crew and
+// answering its syncs, and checks that it saved `names`.
+void TakePictures(const std::string& script, Sights& sights, const std::vector<const char*>& names)
+{
+    const char* folder = std::getenv("FJ_E2E_PICTURES");
+    if (folder == nullptr || *folder == '\0')
+    {
+        GTEST_SKIP() << "FJ_E2E_PICTURES names no folder";
+    }
+    App* game = nullptr;
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 1800.0;
+    driver.captureFolder = folder;
+    driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
+    driver.onFrame = [&](App& app, const e2e::PlayReport&)
+    {
+        game = &app;
+        sights.Look(app);
+    };
+    driver.steer = [&](App& app, const std::string& target, const e2e::PlayerSample& player,
+                       e2e::SteerAim& aim) { return sights.Steer(app, target, player, aim); };
+    driver.sync = [&](const std::string& name) { return sights.Sync(name); };
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "gl", "-loglevel", "1"});
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    for (const char* name : names)
+    {
+        EXPECT_TRUE(fs::exists(fs::path(folder) / (std::string(name) + ".png"))) << name;
+    }
+}
+
+// The shore: the crew lands and fights the raid as players watching the
+// screen do; the fight is pictured as a felled raider falls beside them,
+// the crab once it has risen and taken a blow.
+TEST(PicturesTest, TheShoresFightAndTheCrab)
+{
+    Sights sights;
+    sights.boss = "CRABBOSS.ENTITY";
+    TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_ENTRANCE.DESTINATION)") + R"(
+steer foe until sync falling
+steer foe 0.7
+capture shore
+steer foe until sync boss-hurt
+steer foe 1
+capture crab
+close
+)",
+                 sights, {"shore", "crab"});
+}
+
+// The fjord: the strand the crew lands on; then on over the raft's water
+// and the floe to the cave, where the yeti breaks out of the ice and
+// fights.
+TEST(PicturesTest, TheFjordAndTheYeti)
+{
+    Sights sights;
+    sights.boss = "YETI.ENTITY";
+    // The raft's water is seven columns wide.
+    sights.gap = 14.0f;
+    TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_2_1.DESTINATION)") + R"(
+steer foe 2.5
+capture fjord
+steer foe until sync bank
+steer raft until sync crossed
+repeat until sync boss
+steer foe 10
+)" + kJump + R"(
+end
+steer foe 8
+capture yeti
+close
+)",
+                 sights, {"fjord", "yeti"});
+}
+
+// The ruin: its gate as the crew comes in, with its bats, vent and torches.
+// (The sentinel waits beyond the lava, which the crew does not yet cross:
+// steered at the nearest foe it never reaches the raft's bank.)
+TEST(PicturesTest, TheRuinsGate)
+{
+    Sights sights;
+    TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_3_1.DESTINATION)") + R"(
+steer foe 2.5
+capture ruin
+close
+)",
+                 sights, {"ruin"});
+}
+
+// Home: the keyboard's player walks to the smith's stall and opens his
+// store.
+TEST(PicturesTest, TheSmithsStore)
+{
+    Sights sights;
+    TakePictures(CrewSailsFor(R"(DATA:Destinations\Start.Destination)") + R"(
+steer smith until sync at
+wait 0.5
+press K
+wait 1.5
+capture store
+close
+)",
+                 sights, {"store"});
 }
 
 } // namespace

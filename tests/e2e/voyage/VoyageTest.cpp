@@ -2,8 +2,9 @@
 // minutes of real time, run with `ctest -L e2e`.
 //
 // With FJ_E2E_PICTURES=<folder> the tour runs on the OpenGL backend and
-// saves the title, the character select, a fight and the voyage end there
-// as PNG pictures (scripts/pictures.sh runs it so).
+// saves the title, the character select, a fight, the map, the crab, the
+// voyage end and the store there as PNG pictures (the README's are taken by
+// the picture tours of PicturesTest.cpp instead).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
