@@ -501,6 +501,57 @@ TEST_F(SampleFjordTest, AWarriorRidesTheRamTwiceAndThenItRunsOff)
     EXPECT_TRUE(ranOff) << "the ram stayed after its last ride";
 }
 
+// The ram where the strand lays it, in the level the strand makes: a warrior
+// who walks up to it from the shore can reach it and climb on.
+TEST_F(SampleFjordTest, AWarriorClimbsOnTheRamWhereTheStrandLaysIt)
+{
+    ChunkLevel level({sample::kFjordStrandChunk});
+    ASSERT_TRUE(level.simulation);
+    Simulation& simulation = *level.simulation;
+    ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
+    // The strand lays its things as the warrior comes near them.
+    std::vector<uint16_t> rams;
+    for (int32_t step = 0; step < 30 * kStepsPerSecond && rams.empty(); ++step)
+    {
+        walker.WalkTo(1000.0f);
+        level.Step();
+        rams = IdsOf(simulation, sample::kRamPath);
+    }
+    ASSERT_EQ(rams.size(), 1u) << "the strand lays one ram";
+    Entity* ram = simulation.GetEntity(rams[0]);
+    auto* mount =
+        dynamic_cast<MountableObjectExtension*>(ram->GetExtension(MountableObjectExtension::kType));
+    ASSERT_NE(mount, nullptr);
+    const auto near = [&]
+    {
+        const Entity* warrior = level.Warrior();
+        return warrior != nullptr && simulation.GetEntity(rams[0]) == ram &&
+               std::fabs(warrior->GetPosition().x - ram->GetPosition().x) < 1.0f;
+    };
+    for (int32_t step = 0; step < 30 * kStepsPerSecond && !near(); ++step)
+    {
+        walker.WalkTo(ram->GetPosition().x);
+        level.Step();
+    }
+    ASSERT_TRUE(near()) << "the warrior never reached the ram";
+    Entity* warrior = level.Warrior();
+    warrior->GetInput().SetStick(Vector2(0.0f, 0.0f));
+    bool mounted = false;
+    for (int32_t tries = 0; tries < 3 && !mounted; ++tries)
+    {
+        Hold(*warrior, kButtonUse);
+        level.Step();
+        Release(*warrior, kButtonUse);
+        for (int32_t step = 0; step < 10; ++step)
+        {
+            level.Step();
+        }
+        mounted = mount->GetRiderId() == level.warriorId;
+    }
+    EXPECT_TRUE(mounted) << "the warrior could not climb on the ram";
+    EXPECT_TRUE(warrior->IsInState(CharacterStateId::Mount));
+}
+
 // The spear in the snow: a warrior takes hold of it (the right trigger) and,
 // still holding on, throws it hard (X); it flies down the lane into a grunt
 // and strikes it.

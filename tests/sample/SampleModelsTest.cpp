@@ -22,6 +22,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Thread.h"
+#include "game/levels/DestinationTemplate.h"
 #include "game/procedural/ProceduralResultObject.h"
 #include "game/procedural/SceneElement.h"
 #include "platform/gpu/RecordingBackend.h"
@@ -37,6 +38,7 @@
 #include "support/RecordingRenderBuffer.h"
 #include "support/SceneryTestKit.h"
 #include "tools/data/Models.h"
+#include "tools/data/SampleTemplates.h"
 #include "visfx/VisualEffectTemplates.h"
 
 namespace
@@ -170,6 +172,43 @@ TEST_F(SampleModelsTest, EveryModelLoadsToItsLastByteWithTheLitShaderAndMaterial
     EXPECT_EQ(*std::max_element(bones.begin(), bones.end()), 1);
     EXPECT_EQ(serpent->GetSourceVertices().size(),
               size_t{serpent->GetVertexCount()} * serpent->GetVertexStride());
+    EXPECT_EQ(log.Text(), "");
+}
+
+// Every picture a destination's scenery asks for, its backdrop's and each of
+// its chunks', is in the archive and loads as a texture, with nothing logged:
+// a name the data builder never wrote would leave that scenery undrawn and
+// say so only in the log.
+TEST_F(SampleModelsTest, EveryTextureADestinationsSceneryNamesLoadsWithNothingLogged)
+{
+    fjtest::LogCapture log;
+    GameTemplateLoader& loader = SampleData::Loader();
+    std::map<uint32_t, std::string> textures;
+    for (const sample::DestinationEntry& entry : sample::Destinations())
+    {
+        const auto* destination = static_cast<const DestinationTemplate*>(
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.path)));
+        ASSERT_NE(destination, nullptr) << entry.path;
+        fjtest::RecordingRenderBuffer buffer;
+        destination->CollectPreloads(ObjectId(1), buffer, &loader);
+        for (const fjtest::RecordedCommand& command : buffer.Commands())
+        {
+            if (command.name == "PreloadResourceMessage" &&
+                command.ints[0] == static_cast<uint32_t>(PreloadResourceType::Texture))
+            {
+                textures.emplace(command.resource, entry.path);
+            }
+        }
+    }
+    ASSERT_GE(textures.size(), 10u) << "the destinations' scenery names hardly a picture";
+    for (const auto& [id, destination] : textures)
+    {
+        auto* texture = manager->GetResource(ResourceType::Texture, id);
+        ASSERT_NE(texture, nullptr) << destination;
+        Settle(texture);
+        EXPECT_EQ(texture->GetLoadState(), ResourceLoadState::Ready)
+            << destination << ": texture " << std::hex << id << " did not load";
+    }
     EXPECT_EQ(log.Text(), "");
 }
 

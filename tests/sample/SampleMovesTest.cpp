@@ -62,7 +62,7 @@ struct StateLog
 // The grunt lies knocked down beside the warrior, who takes hold of it with
 // the right trigger, keeps the trigger held, strikes it (X) and slams it (Y):
 // the warrior goes through Grab, Grapple, GrappleAttack and GrappleSlam, the
-// grunt through Held.
+// grunt through Held; the strike hurts the grunt and the slam throws it down.
 TEST_F(SampleMovesTest, AKnockedDownGruntIsTakenHoldOfStruckAndSlammed)
 {
     SampleWorld world;
@@ -84,21 +84,31 @@ TEST_F(SampleMovesTest, AKnockedDownGruntIsTakenHoldOfStruckAndSlammed)
     ASSERT_EQ(StateOf(*world->GetEntity(axeId)), CharacterStateId::Grapple)
         << "the warrior never took hold of the grunt";
     EXPECT_EQ(StateOf(*world->GetEntity(gruntId)), CharacterStateId::Held);
+    const float held = HealthOf(*world->GetEntity(gruntId));
     Hold(*world->GetEntity(axeId), kButtonAttack);
     log.Step(world, 2);
     Release(*world->GetEntity(axeId), kButtonAttack);
     log.Step(world, 30);
+    ASSERT_NE(world->GetEntity(gruntId), nullptr);
+    const float struck = HealthOf(*world->GetEntity(gruntId));
+    EXPECT_LT(struck, held) << "the strike did the held grunt no harm";
+    ASSERT_EQ(StateOf(*world->GetEntity(gruntId)), CharacterStateId::Held);
+    // The slam's blow knocks down what it strikes.
+    StateLog afterSlam({axeId, gruntId});
     Hold(*world->GetEntity(axeId), kButtonSpecial);
-    log.Step(world, 2);
+    afterSlam.Step(world, 2);
     Release(*world->GetEntity(axeId), kButtonSpecial);
-    log.Step(world, kStepsPerSecond);
+    afterSlam.Step(world, kStepsPerSecond);
+    EXPECT_TRUE(afterSlam.Saw(1, CharacterStateId::KnockDown))
+        << "the slam did not throw the held grunt down";
     Release(*world->GetEntity(axeId), kButtonGrab);
     log.Step(world, 10);
 
     for (const int32_t state : {CharacterStateId::Grab, CharacterStateId::Grapple,
                                 CharacterStateId::GrappleAttack, CharacterStateId::GrappleSlam})
     {
-        EXPECT_TRUE(log.Saw(0, state)) << "the warrior never entered state " << state;
+        EXPECT_TRUE(log.Saw(0, state) || afterSlam.Saw(0, state))
+            << "the warrior never entered state " << state;
     }
     EXPECT_TRUE(log.Saw(1, CharacterStateId::Held));
 }

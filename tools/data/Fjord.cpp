@@ -45,6 +45,16 @@ using formats::PatternProperty;
 using namespace levels;
 
 constexpr uint8_t kYetiBoss = 216;
+
+// An object the host puts in that a warrior on any machine may take over, to
+// carry it or ride it: whoever holds it runs it and sends it.
+formats::EntityRecord SharedObject(std::vector<formats::ExtensionRecord> extensions,
+                                   int32_t priority)
+{
+    formats::EntityRecord record = HostObject(std::move(extensions), priority);
+    record.replicationMode = kReplicatedShared;
+    return record;
+}
 constexpr uint8_t kGrabObject = 17;
 constexpr uint8_t kMountable = 20;
 constexpr uint8_t kGod = 102;
@@ -237,11 +247,11 @@ formats::EntityRecord Spear()
     // Its strong throw strikes what it meets (the grab's impact).
     spear.impactOnContact = false;
     spear.deathTime = 0.0f;
-    return HostObject({{Ext::Visuals, Visuals(kSpearPuppet, 0.8f, true)},
-                       {Ext::Physics, Body(0.5f, 0.3f, kGroupNone, 1.0f)},
-                       {kGrabObject, formats::BuildGrabObjectRecord(grab)},
-                       {kSpearItem, formats::BuildSpearItemRecord(spear)}},
-                      40);
+    return SharedObject({{Ext::Visuals, Visuals(kSpearPuppet, 0.8f, true)},
+                         {Ext::Physics, Body(0.5f, 0.3f, kGroupNone, 1.0f)},
+                         {kGrabObject, formats::BuildGrabObjectRecord(grab)},
+                         {kSpearItem, formats::BuildSpearItemRecord(spear)}},
+                        40);
 }
 
 // A fish: picked up and laid before the god, an offering.
@@ -302,13 +312,13 @@ formats::EntityRecord Ram()
     sleepy.version = 3;
     sleepy.sleepDelay = 6.0f;
     formats::EntityRecord record =
-        HostObject({{Ext::Visuals, Visuals(kRamPuppet, 1.2f, true)},
-                    {Ext::Physics, Body(0.6f, 1.1f, kGroupEnemy, 1.0f, 5.5f)},
-                    {Ext::CharacterController, VersionByte()},
-                    {Ext::Health, CreatureHealth(10.0f, false, false)},
-                    {kMountable, formats::BuildMountableObjectRecord(mount)},
-                    {kSleepyAI, formats::BuildSleepyAIRecord(sleepy)}},
-                   60);
+        SharedObject({{Ext::Visuals, Visuals(kRamPuppet, 1.2f, true)},
+                      {Ext::Physics, Body(0.6f, 1.1f, kGroupEnemy, 1.0f, 5.5f)},
+                      {Ext::CharacterController, VersionByte()},
+                      {Ext::Health, CreatureHealth(10.0f, false, false)},
+                      {kMountable, formats::BuildMountableObjectRecord(mount)},
+                      {kSleepyAI, formats::BuildSleepyAIRecord(sleepy)}},
+                     60);
     record.kind = kKindObject;
     return record;
 }

@@ -7,6 +7,7 @@
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/AreaAttack.h"
@@ -76,6 +77,33 @@ void SpawnStrike(Entity& entity, const PhysicsExtension* physics, const VisualsE
     const int32_t side = entity.GetTemplate() != nullptr ? entity.GetTemplate()->GetKind() : 0;
     simulation->GetAreaAttacks().SpawnAreaAttack(description, at, !facingLeft, entity.GetId(),
                                                  entity.GetId(), side, false);
+}
+
+// The held enemy's body is in the held collision group, which no attack's
+// side may hit, so the strike's sweep passes it by: the damage of a grapple
+// strike is handed to the held entity itself, as the sweep would have handed
+// it, and the sweep goes on to strike anyone else in its way.
+void StrikeHeld(Entity& entity, const InventoryExtension* inventory,
+                const VisualsExtension* visuals, const AreaAttackDescription& description)
+{
+    Entity* held = IsCarrying(inventory) ? EntityById(entity, inventory->carriedId) : nullptr;
+    if (held == nullptr || held->IsDead())
+    {
+        return;
+    }
+    DamageList damage = description.damage;
+    damage.ScaleByAttacker(&entity, held);
+    const bool facingLeft = visuals != nullptr && visuals->GetFacingLeft();
+    held->QueueEvent(MakeEntityEvent<EntityEventHit>(
+        entity.GetId(), static_cast<uint8_t>(facingLeft ? 0 : 1), damage, 0));
+    if (entity.IsLocallyOwned())
+    {
+        if (auto* player =
+                FindHooks<PlayableCharacterHooks>(&entity, ExtensionType::PlayableCharacter))
+        {
+            player->AddComboHit();
+        }
+    }
 }
 
 float GroundAcceleration(const PhysicsExtension* physics)
@@ -258,8 +286,9 @@ void GrappleAttack::Update(ObjectId, RenderBuffer&, const GameCamera*)
     {
         if (m_time <= 0.0f)
         {
-            SpawnStrike(*GetEntity(), m_physics, m_visuals,
-                        m_inventory->GetInventoryTemplate().grappleHit);
+            const AreaAttackDescription& strike = m_inventory->GetInventoryTemplate().grappleHit;
+            StrikeHeld(*GetEntity(), m_inventory, m_visuals, strike);
+            SpawnStrike(*GetEntity(), m_physics, m_visuals, strike);
             m_phase = 1;
             m_time = kRecovery;
         }
@@ -315,6 +344,8 @@ void GrappleSlam::Update(ObjectId, RenderBuffer&, const GameCamera*)
         }
         if (m_time <= 0.0f)
         {
+            // The slam lets go as it strikes: its sweep meets the released
+            // body, which is out of the held group by then.
             SpawnStrike(*GetEntity(), m_physics, m_visuals,
                         m_inventory->GetInventoryTemplate().grappleSlamHit);
             m_inventory->ReleaseCarried();
