@@ -92,13 +92,19 @@ set(FJ_UNITY_SKIP
   tests/game/characters/ComboExtensionTest.cpp
   tests/game/characters/ComboMovesTest.cpp
   tests/game/characters/ComboStateTest.cpp
+  tests/game/characters/CreatureStatesTest.cpp
   tests/game/characters/GameplayHelpersTest.cpp
   tests/game/characters/HealthExtensionTest.cpp
   tests/game/characters/HitReactionStatesTest.cpp
   tests/game/characters/LocomotionStatesTest.cpp
   tests/game/characters/PhysicsPuppetRagdollTest.cpp
+  tests/game/enemies/ChunkActivatorTest.cpp
+  tests/game/enemies/GodExtensionTest.cpp
   tests/game/enemies/GrabObjectExtensionTest.cpp
   tests/game/enemies/ItemSpearExtensionTest.cpp
+  tests/game/enemies/LevelSupportObjectsTest.cpp
+  tests/game/enemies/LootGoblinAIExtensionTest.cpp
+  tests/game/enemies/MountableObjectExtensionTest.cpp
   tests/game/enemies/PickupExtensionTest.cpp
   tests/game/enemies/ReactivePropExtensionTest.cpp
   tests/game/enemies/SleepyAIExtensionTest.cpp
@@ -106,14 +112,17 @@ set(FJ_UNITY_SKIP
   tests/game/enemies/TreasureChestExtensionTest.cpp
   tests/game/enemies/TreasureDisplaysTest.cpp
   tests/game/enemies/TurretAIExtensionTest.cpp
+  tests/game/enemies/YetiBossExtensionTest.cpp
   tests/game/levels/AttackPatternOnlineTest.cpp
   tests/game/levels/BackgroundTest.cpp
+  tests/game/levels/ChunkTemplateTest.cpp
   tests/game/objects/EventMixersTest.cpp
   tests/game/objects/EventPlayerTest.cpp
   tests/game/procedural/SceneElementTest.cpp
   tests/game/procedural/SceneryRenderTest.cpp
   tests/game/simulation/EntityManagerTest.cpp
   tests/game/simulation/FloatingTextTest.cpp
+  tests/game/simulation/LaneGeometryTest.cpp
   tests/game/simulation/LightingSetupTest.cpp
   tests/game/simulation/OnlineSimulationTest.cpp
   tests/game/simulation/ReplicationTest.cpp
@@ -125,6 +134,7 @@ set(FJ_UNITY_SKIP
   tests/render/commands/SpriteCommandsTest.cpp
   tests/render/commands/UIGaugeCommandsTest.cpp
   tests/render/commands/UIImageCommandsTest.cpp
+  tests/render/commands/UISceneCommandsTest.cpp
   tests/render/commands/UITextWidgetCommandsTest.cpp
   tests/render/commands/ViewCommandsTest.cpp
   tests/render/ui/RenderUIWidgetsTest.cpp
