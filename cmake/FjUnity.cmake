@@ -25,6 +25,7 @@ set(FJ_UNITY_SKIP
   bench/app/VoyageBench.cpp
   bench/game/LevelBench.cpp
   bench/game/SimulationBench.cpp
+  bench/ui/UIScreenBench.cpp
   src/animation/physics/UpdatingBody.cpp
   src/app/shell/GameSwitches.cpp
   src/game/characters/ComboAttack.cpp
@@ -145,6 +146,7 @@ set(FJ_UNITY_SKIP
   tests/sample/SampleModelsTest.cpp
   tests/sample/SampleRuinTest.cpp
   tests/support/RecordingSoundManager.cpp
+  tests/ui/FrontEndTest.cpp
   tests/ui/TextWidgetsTest.cpp
   tests/visfx/ParticlesTest.cpp
   tools/BankTool.cpp
