@@ -1,0 +1,298 @@
+# Batched compiles ("unity" units): every library and executable of ours
+# compiles its .cpp files in batches of FJ_UNITY_BATCH, each batch one unit
+# that includes its files in turn. Our headers (which no precompiled header
+# holds), the templates they instantiate and the debug information of both
+# were compiled again for every file; in a batch they are compiled once.
+#
+# CMake's own unity builds include each file by its absolute path, so the
+# same batch has another text in every checkout and the compiler cache never
+# serves one checkout's batch to another (CI's clone, the other worktrees).
+# These batches name their files relative to the batch, which is the same in
+# every checkout whose build folder sits at the same place in it.
+#
+# The files of a batch share one translation unit: two of them that define the
+# same name in an anonymous namespace, or as static, clash. Rename one, or
+# leave a file out of the batches with the source property
+# SKIP_UNITY_BUILD_INCLUSION (set in its folder's CMakeLists.txt) or by naming
+# it in FJ_UNITY_SKIP below. Files with compile settings of their own
+# (definitions, include folders, no precompiled header) and generated files
+# are left out by themselves; files with compile options of their own are
+# batched with those that have the same options.
+set(FJ_UNITY_BATCH 0 CACHE STRING "Source files per batched unit (0 or 1: one unit per file)")
+
+# Files, relative to the checkout, that are compiled alone.
+set(FJ_UNITY_SKIP
+  bench/app/VoyageBench.cpp
+  bench/game/LevelBench.cpp
+  bench/game/SimulationBench.cpp
+  bench/ui/UIScreenBench.cpp
+  src/animation/physics/UpdatingBody.cpp
+  src/app/shell/GameSwitches.cpp
+  src/game/characters/ComboAttack.cpp
+  src/game/characters/ComboMoves.cpp
+  src/game/characters/GameplayHelpers.cpp
+  src/game/characters/HealthExtension.cpp
+  src/game/characters/HitReactionStates.cpp
+  src/game/characters/LocomotionStates.cpp
+  src/game/characters/PhysicsExtension.cpp
+  src/game/characters/PlayableCharacterExtension.cpp
+  src/game/characters/ReviveExtension.cpp
+  src/game/characters/ValkStoneExtension.cpp
+  src/game/characters/VisualsExtension.cpp
+  src/game/enemies/BatAIExtension.cpp
+  src/game/enemies/CrabBossExtension.cpp
+  src/game/enemies/GoatAIExtension.cpp
+  src/game/enemies/ItemSpearExtension.cpp
+  src/game/enemies/LittleKingBossExtension.cpp
+  src/game/enemies/LootGoblinAIExtension.cpp
+  src/game/enemies/MeleeAIExtension.cpp
+  src/game/enemies/MountableObjectExtension.cpp
+  src/game/enemies/SentinelBossExtension.cpp
+  src/game/enemies/SleepyAIExtension.cpp
+  src/game/enemies/StoreExtension.cpp
+  src/game/enemies/SwitchDestinationExtension.cpp
+  src/game/enemies/TeleportAIExtension.cpp
+  src/game/enemies/TreasureChestExtension.cpp
+  src/game/enemies/TreasureDisplays.cpp
+  src/game/enemies/TurretAIExtension.cpp
+  src/game/enemies/YetiBossExtension.cpp
+  src/game/enemies/YetiBossHand.cpp
+  src/game/levels/Destination.cpp
+  src/game/levels/DestinationTemplate.cpp
+  src/game/levels/FloorPlane.cpp
+  src/game/levels/FlowResultNodes.cpp
+  src/game/levels/TriggerResultNode.cpp
+  src/game/objects/GlobalSettingsTemplate.cpp
+  src/game/procedural/PlacementElements.cpp
+  src/game/procedural/SceneElement.cpp
+  src/game/procedural/StructuralElements.cpp
+  src/game/simulation/EnemyTargetAssignment.cpp
+  src/game/simulation/NavGraph.cpp
+  src/net/SendChannel.cpp
+  src/platform/online/ServiceCore.cpp
+  src/platform/online/UdpTransport.cpp
+  src/resources/Material.cpp
+  src/session/ingame/VoyageEndState.cpp
+  src/session/panes/AchievementPane.cpp
+  src/session/panes/CharacterSelectPanes.cpp
+  src/session/panes/InGameHealthBarPane.cpp
+  src/session/panes/PlayerUIPane.cpp
+  src/session/panes/ShopPane.cpp
+  src/ui/widgets/TouchItemList.cpp
+  tests/animation/PuppetResourceTest.cpp
+  tests/animation/physics/PhysicsPuppetBuilderTest.cpp
+  tests/animation/physics/PhysicsPuppetTest.cpp
+  tests/animation/physics/UpdatingBodyTest.cpp
+  tests/app/input/KeyboardDeviceTest.cpp
+  tests/app/saves/KeyValueStoreTest.cpp
+  tests/core/BitStreamTest.cpp
+  tests/core/CurveTraitsTest.cpp
+  tests/core/KeyframeTrackTest.cpp
+  tests/e2e/online/OnlineVoyageTest.cpp
+  tests/e2e/voyage/VoyageTest.cpp
+  tests/game/characters/ComboExtensionTest.cpp
+  tests/game/characters/ComboMovesTest.cpp
+  tests/game/characters/ComboStateTest.cpp
+  tests/game/characters/CreatureStatesTest.cpp
+  tests/game/characters/GameplayHelpersTest.cpp
+  tests/game/characters/HealthExtensionTest.cpp
+  tests/game/characters/HitReactionStatesTest.cpp
+  tests/game/characters/LocomotionStatesTest.cpp
+  tests/game/characters/PhysicsPuppetRagdollTest.cpp
+  tests/game/enemies/ChunkActivatorTest.cpp
+  tests/game/enemies/GodExtensionTest.cpp
+  tests/game/enemies/GrabObjectExtensionTest.cpp
+  tests/game/enemies/ItemSpearExtensionTest.cpp
+  tests/game/enemies/LevelSupportObjectsTest.cpp
+  tests/game/enemies/LootGoblinAIExtensionTest.cpp
+  tests/game/enemies/MountableObjectExtensionTest.cpp
+  tests/game/enemies/PickupExtensionTest.cpp
+  tests/game/enemies/ReactivePropExtensionTest.cpp
+  tests/game/enemies/SleepyAIExtensionTest.cpp
+  tests/game/enemies/TeleportAIExtensionTest.cpp
+  tests/game/enemies/TreasureChestExtensionTest.cpp
+  tests/game/enemies/TreasureDisplaysTest.cpp
+  tests/game/enemies/TurretAIExtensionTest.cpp
+  tests/game/enemies/YetiBossExtensionTest.cpp
+  tests/game/levels/AttackPatternOnlineTest.cpp
+  tests/game/levels/BackgroundTest.cpp
+  tests/game/levels/ChunkTemplateTest.cpp
+  tests/game/objects/EventMixersTest.cpp
+  tests/game/objects/EventPlayerTest.cpp
+  tests/game/procedural/SceneElementTest.cpp
+  tests/game/procedural/SceneryRenderTest.cpp
+  tests/game/simulation/EntityManagerTest.cpp
+  tests/game/simulation/FloatingTextTest.cpp
+  tests/game/simulation/LaneGeometryTest.cpp
+  tests/game/simulation/LightingSetupTest.cpp
+  tests/game/simulation/OnlineSimulationTest.cpp
+  tests/game/simulation/ReplicationTest.cpp
+  tests/game/simulation/SimulationMessagesTest.cpp
+  tests/platform/gl/GlRenderTest.cpp
+  tests/platform/gl/GlRenderUITest.cpp
+  tests/platform/gl/GlSampleDataTest.cpp
+  tests/render/commands/LightCommandsTest.cpp
+  tests/render/commands/SpriteCommandsTest.cpp
+  tests/render/commands/UIGaugeCommandsTest.cpp
+  tests/render/commands/UIImageCommandsTest.cpp
+  tests/render/commands/UISceneCommandsTest.cpp
+  tests/render/commands/UITextWidgetCommandsTest.cpp
+  tests/render/commands/ViewCommandsTest.cpp
+  tests/render/ui/RenderUIWidgetsTest.cpp
+  tests/sample/SampleEffectsTest.cpp
+  tests/sample/SampleEnemiesTest.cpp
+  tests/sample/SampleFjordTest.cpp
+  tests/sample/SampleLevelsTest.cpp
+  tests/sample/SampleModelsTest.cpp
+  tests/sample/SampleRuinTest.cpp
+  tests/support/RecordingSoundManager.cpp
+  tests/ui/FrontEndTest.cpp
+  tests/ui/TextWidgetsTest.cpp
+  tests/visfx/ParticlesTest.cpp
+  tools/BankTool.cpp
+  tools/data/Fighters.cpp
+  tools/data/FjordPuppets.cpp
+  tools/data/Gallery.cpp
+  tools/data/GameScreens.cpp
+  tools/data/Levels.cpp
+  tools/data/Puppets.cpp
+  tools/data/Ruin.cpp
+  tools/data/RuinPuppets.cpp
+  tools/data/SceneryLater.cpp
+  tools/data/Sounds.cpp
+  tools/data/VoyageScreens.cpp
+  tools/formats/EnemyWriters.cpp
+)
+
+# fj_unity_target(<target>): replaces the target's own .cpp files by batches.
+function(fj_unity_target target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  if(NOT sources)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(kept)
+  set(batched)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<")
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    set(alone FALSE)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE inSources)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE inBuild)
+    if(NOT path MATCHES "\\.cpp$" OR NOT inSources OR inBuild)
+      set(alone TRUE)
+    else()
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+      if(relative IN_LIST FJ_UNITY_SKIP)
+        set(alone TRUE)
+      endif()
+      foreach(property GENERATED SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS
+                       COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES HEADER_FILE_ONLY)
+        get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+        if(value)
+          set(alone TRUE)
+        endif()
+      endforeach()
+    endif()
+    if(alone)
+      list(APPEND kept ${path})
+    else()
+      list(APPEND batched ${path})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2 OR FJ_UNITY_BATCH LESS 2)
+    return()
+  endif()
+  list(SORT batched)
+  # Files that share their compile options share batches; the options are
+  # named by their index in this list.
+  set(groups)
+  set(grouped)
+  foreach(path ${batched})
+    get_source_file_property(options ${path} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options "")
+    endif()
+    string(REPLACE ";" "<sep>" key "with:${options}")
+    list(FIND groups "${key}" group)
+    if(group EQUAL -1)
+      list(LENGTH groups group)
+      list(APPEND groups "${key}")
+    endif()
+    list(APPEND grouped "${group}|${path}")
+  endforeach()
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(folder ${binary_dir}/unity/${target})
+  set(units)
+  set(index 0)
+  list(LENGTH groups groupCount)
+  math(EXPR lastGroup "${groupCount} - 1")
+  foreach(group RANGE ${lastGroup})
+    list(GET groups ${group} key)
+    string(REGEX REPLACE "^with:" "" key "${key}")
+    string(REPLACE "<sep>" ";" options "${key}")
+    set(text "")
+    set(inBatch 0)
+    set(members)
+    foreach(entry ${grouped})
+      if(NOT entry MATCHES "^${group}\\|")
+        continue()
+      endif()
+      string(REGEX REPLACE "^[0-9]+\\|" "" path "${entry}")
+      list(APPEND members ${path})
+    endforeach()
+    list(LENGTH members left)
+    foreach(path ${members})
+      file(RELATIVE_PATH relative ${folder} ${path})
+      string(APPEND text "#include \"${relative}\"\n")
+      math(EXPR inBatch "${inBatch} + 1")
+      math(EXPR left "${left} - 1")
+      if(inBatch EQUAL FJ_UNITY_BATCH OR left EQUAL 0)
+        set(unit ${folder}/unity${index}.cpp)
+        fj_unity_write(${unit} "${text}")
+        if(options)
+          set_source_files_properties(${unit} TARGET_DIRECTORY ${target}
+                                      PROPERTIES COMPILE_OPTIONS "${options}")
+        endif()
+        list(APPEND units ${unit})
+        math(EXPR index "${index} + 1")
+        set(text "")
+        set(inBatch 0)
+      endif()
+    endforeach()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
+endfunction()
+
+# A batch's file is written only when its text changed, so that configuring
+# again rebuilds nothing.
+function(fj_unity_write path text)
+  file(CONFIGURE OUTPUT ${path} @ONLY
+       CONTENT "// Generated: one batch of sources, compiled as one unit.\n${text}")
+endfunction()
+
+# fj_unity_all(): batches the targets of this folder and every folder below;
+# called once, after every folder has been added.
+function(fj_unity_all)
+  if(FJ_UNITY_BATCH LESS 2)
+    return()
+  endif()
+  set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      fj_unity_target(${target})
+    endforeach()
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
+endfunction()
