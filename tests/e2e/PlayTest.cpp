@@ -166,7 +166,11 @@ TEST(PlayReportTest, FaultLinesAreTheLinesThatTellOfAFault)
 // A run that would not end is quit, and says why: a script that ends with
 // the program still running gets the timeout and no more, and so does a
 // repeat whose state never comes; frames the program spends on its loaders
-// count for neither.
+// count for neither. (The title's intro counts its time from when it is
+// shown, loading included, so how far the program got, the intro or the
+// main menu, depends on how long its loaders took in real time: the failure
+// names whichever state the program was in, and the repeat waits for a
+// state no run reaches without a player.)
 TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
 {
     struct Case
@@ -177,9 +181,9 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
     };
     const Case cases[] = {
         // 1 s of the script and half a second more.
-        {"wait 1\n", "the program did not end after the last step; the state was Initial", 60 + 31},
-        {"repeat until state MainMenu\nwait 0.25\nend\n",
-         "line 1: state MainMenu never came; the state was Initial", 33},
+        {"wait 1\n", "the program did not end after the last step; the state was ", 60 + 31},
+        {"repeat until state CharacterSelect\nwait 0.25\nend\n",
+         "line 1: state CharacterSelect never came; the state was ", 33},
     };
     for (const Case& c : cases)
     {
@@ -188,7 +192,10 @@ TEST(PlayTourTest, ARunThatWouldNotEndIsQuitAndSaysWhy)
         std::string error;
         ASSERT_TRUE(driver.Load(c.script, error)) << error;
         const e2e::PlayReport report = driver.Run({"-gpu", "recording"});
-        EXPECT_EQ(report.failure, c.failure);
+        ASSERT_FALSE(report.states.empty()) << report.Summary();
+        EXPECT_EQ(report.failure, c.failure + report.states.back());
+        EXPECT_TRUE(report.states.back() == "Initial" || report.states.back() == "MainMenu")
+            << report.Summary();
         EXPECT_GT(report.loadingFrames, 0) << c.script;
         EXPECT_EQ(report.frames - report.loadingFrames, c.frames) << c.script;
         EXPECT_EQ(report.exitStatus, 0);
@@ -304,19 +311,33 @@ press Enter
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
 }
 
+// The way from the character select to the map: the tutorial, whose end
+// starts the voyage (its cut scene, then its results), home, and from home's
+// landing the map.
+const std::vector<std::string> kThroughTheTutorialToTheMap = {"Initial",
+                                                              "MainMenu",
+                                                              "Online/Connect",
+                                                              "Online/CharacterSelect",
+                                                              "Online/InGame",
+                                                              "Online/VoyageStart",
+                                                              "Online/VoyageEnd",
+                                                              "Online/InGame",
+                                                              "Online/OverworldMap"};
+const std::vector<std::string> kTheTutorialAndHome = {
+    "DATA:DESTINATIONS/START_TUTORIAL.DESTINATION", "DATA:DESTINATIONS/START.DESTINATION"};
+
 // Three players on one machine, a keyboard and two pads, pick three fighters
-// and play the tutorial to the overworld map (TourScripts.h); then the window
+// and play the tutorial, skip the voyage's cut scene, confirm its results
+// and walk from home to the overworld map (TourScripts.h); then the window
 // is closed.
 TEST(PlayTourTest, AKeyboardAndTwoPadsPickThreeFightersAndPlayTheTutorialToTheMap)
 {
     const std::string script = e2e::kThreePlayersThroughTheTutorial + "close\n";
     e2e::PlayReport report;
     ASSERT_NO_FATAL_FAILURE(PlayTour(script, 30.0, report));
-    ExpectTour(report,
-               {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
-                "Online/OverworldMap"},
-               {"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"},
-               {"CHARACTERSELECT", "GAMEMAIN", "GAMEFADEOUT", "OVERWORLDMAP"});
+    ExpectTour(
+        report, kThroughTheTutorialToTheMap, kTheTutorialAndHome,
+        {"CHARACTERSELECT", "GAMEMAIN", "GAMEFADEOUT", "VOYAGESTART", "VOYAGEEND", "OVERWORLDMAP"});
 
     // In the level: the keyboard's player in the first slot, the pads (the
     // first inputs after the keyboard's) in the next two, three different
@@ -402,7 +423,9 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
     const std::string tour = e2e::kThreePlayersThroughTheTutorial;
     const std::string start = "sample start\n";
     const std::string script = tour.substr(0, tour.find(start) + start.size()) +
-                               "steer foe until state OverworldMap\nsample map\nclose\n";
+                               "steer foe until state VoyageStart\n" +
+                               e2e::kTheVoyageStartSkippedToHome +
+                               e2e::kTheCrewSailsFromHomeToTheMap + "sample map\nclose\n";
     e2e::PlayDriver driver;
     driver.timeoutSeconds = 60.0;
     driver.census = true;
@@ -447,10 +470,7 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
-    ExpectTour(report,
-               {"Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect", "Online/InGame",
-                "Online/OverworldMap"},
-               {"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION"}, {"OVERWORLDMAP"});
+    ExpectTour(report, kThroughTheTutorialToTheMap, kTheTutorialAndHome, {"OVERWORLDMAP"});
     // Every player walked on from where they landed.
     const std::vector<e2e::PlayerSample> landed = report.PlayersAt("start");
     ASSERT_EQ(landed.size(), 3u) << report.Summary();

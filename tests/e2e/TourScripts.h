@@ -31,17 +31,6 @@ inline std::string WithPictures(const std::string& script, bool pictures)
     return out;
 }
 
-// From the title to the overworld map: the keyboard's player (already in)
-// and two pads that join with A; the first pad takes the first fighter, the
-// second pad and the keyboard step past the taken ones to their own, and a
-// press of confirm once all have fighters sets sail. A new crew starts at the
-// tutorial: they walk right together (the keyboard's player steps a lane up
-// past the training dummy), the camera locks on the field, two grunts come in
-// and the three beat them with their light combos, which ends the level and
-// opens the map. Samples: start, field, fight (each round), map. Pictures
-// (marked): the title, the character select once all three have chosen,
-// the grunts' arrival (a fight the whole voyage's fight on the shore
-// replaces) and the map.
 // From the main menu to a crew of three at the character select, each
 // with a fighter: the keyboard's player (already in) and two pads that join
 // with A; the first pad takes the first fighter, the second pad and the
@@ -74,6 +63,52 @@ inline std::string PadLeavesThroughThePauseMenu(int pad)
            "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\n";
 }
 
+// The tutorial's end starts the voyage: its cut scene, which the host's
+// keyboard player skips by holding confirm (A) for more than a second, then
+// the results, which all three confirm, and home. Samples: voyage-start
+// (before the skip), home (once there).
+inline const std::string kTheVoyageStartSkippedToHome = R"(
+wait state VoyageStart
+sample voyage-start
+wait 0.5
+hold Enter 1.5
+wait state VoyageEnd
+repeat until state InGame
+pad 1 press A
+pad 2 press A
+press Enter
+end
+wait 3
+sample home-start
+)";
+
+// At home the three walk right together to the landing at the bay's far
+// right; once all three stand on it the level ends and the map opens. The
+// walk goes in short legs, so that no stick is still held when the map
+// takes over the pads.
+inline const std::string kTheCrewSailsFromHomeToTheMap = R"(
+repeat until state OverworldMap
+pad 1 down LeftX 1.0
+pad 2 down LeftX 1.0
+hold D 0.5
+pad 1 up LeftX
+pad 2 up LeftX
+end
+)";
+
+// From the title to the overworld map: the keyboard's player (already in)
+// and two pads that join with A; the first pad takes the first fighter, the
+// second pad and the keyboard step past the taken ones to their own, and a
+// press of confirm once all have fighters sets sail. A new crew starts at the
+// tutorial: they walk right together (the keyboard's player steps a lane up
+// past the training dummy), the camera locks on the field, two grunts come in
+// and the three beat them with their light combos, which ends the level and
+// starts the voyage (kTheVoyageStartSkippedToHome); from home they walk to
+// the landing and the map (kTheCrewSailsFromHomeToTheMap). Samples: start,
+// field, fight (each round), voyage-start, home-start, map. Pictures (marked): the
+// title, the character select once all three have chosen, the grunts'
+// arrival (a fight the whole voyage's fight on the shore replaces) and the
+// map.
 inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
 
 wait state MainMenu
@@ -96,12 +131,14 @@ sample field
 @wait 2.5
 @capture fight
 # The fight: each player's light attack in turn until the level ends.
-repeat until state OverworldMap
+repeat until state VoyageStart
 pad 1 press X 2
 pad 2 press X 2
 press J 2
 sample fight
 end
+)" + kTheVoyageStartSkippedToHome + kTheCrewSailsFromHomeToTheMap +
+                                                                 R"(
 sample map
 @wait 2
 @capture map

@@ -487,6 +487,40 @@ TEST_F(SampleLevelsTest, TheTutorialsGruntsFallAndItsEndFires)
     EXPECT_EQ(level.framing, "");
 }
 
+// Home ends on its landing at the bay's far right, but only once the whole
+// crew stands on it: one warrior who walks as far right as the bay goes,
+// with the other a few steps behind, ends nothing; once the second comes
+// too, the level is complete (and, with no door chosen, the session goes on
+// to the map).
+TEST_F(SampleLevelsTest, HomesLandingEndsTheLevelOnceTheWholeCrewStandsOnIt)
+{
+    Level level(sample::kHomeDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                         "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto x = [&](size_t i)
+    {
+        const Entity* warrior = level.simulation->GetEntity(level.warriors[i]);
+        return warrior != nullptr ? warrior->GetPosition().x : -1000.0f;
+    };
+    const float start = x(0);
+    for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+    {
+        level.scripts[0].WalkTo(1000.0f);
+        level.scripts[1].WalkTo(x(0) - 6.0f);
+        level.Step();
+        ASSERT_EQ(level.simulation->GetResult(), Simulation::Running) << step;
+    }
+    const float farthest = x(0);
+    EXPECT_GT(farthest, start + 20.0f) << "the first warrior never got far";
+    EXPECT_EQ(level.Play(30), Simulation::Complete);
+    EXPECT_TRUE(level.Built()->IsCompleted());
+    EXPECT_EQ(level.simulation->GetSwitchDestination(), nullptr);
+    // The first warrior had stood as far right as the bay goes.
+    EXPECT_GE(farthest + 0.5f, x(0));
+}
+
 // In every destination, on a wide and a square screen, the camera frames
 // three warriors standing at the start points, and three standing as far
 // apart as the lanes and the camera's follow rule let them: on the nearest

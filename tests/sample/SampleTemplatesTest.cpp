@@ -577,9 +577,9 @@ TEST_F(SampleTemplatesTest, EveryObjectHasTheRecordsItsTableDeclaresAndTheirRefe
 }
 
 // The voyage's links as the session follows them: home's door leads to the
-// shore; the tutorial ends on the overworld map and opens, among the map's
-// destinations, only ones the archive holds, with the titles the map shows:
-// the shore; the shore ends the voyage.
+// shore, its landing to the overworld map; the tutorial starts the voyage
+// and opens, among the map's destinations, only ones the archive holds,
+// with the titles the map shows: the shore; the shore ends the voyage.
 TEST_F(SampleTemplatesTest, TheVoyageLinksHomeTheTutorialTheMapAndTheShore)
 {
     GameTemplateLoader& loader = SampleData::Loader();
@@ -595,9 +595,10 @@ TEST_F(SampleTemplatesTest, TheVoyageLinksHomeTheTutorialTheMapAndTheShore)
     ASSERT_NE(home, nullptr);
     ASSERT_NE(tutorial, nullptr);
     ASSERT_NE(shore, nullptr);
-    // Exit kinds: 1 ends the voyage; 3 follows a door, else the map.
-    EXPECT_EQ(home->endAction, 3);
-    EXPECT_EQ(tutorial->endAction, 3);
+    // Exit kinds: 1 ends the voyage; 2 starts it; 3 follows a door, else
+    // the map.
+    EXPECT_EQ(home->endAction, DestinationEndAction::SwitchOrMap);
+    EXPECT_EQ(tutorial->endAction, DestinationEndAction::StartDestination);
     EXPECT_EQ(shore->endAction, 1);
     EXPECT_NE(shore->nameText, -1);
     const auto* door = static_cast<const SwitchDestinationExtensionTemplate*>(

@@ -124,6 +124,16 @@ protected:
     // plays the level.
     bool StartLevel()
     {
+        // The sample's tutorial starts the voyage when it ends; here it
+        // stands for any level, one whose fallen crew sees the death screen.
+        for (const auto& player : players)
+        {
+            if (auto* tutorial = dynamic_cast<DestinationTemplate*>(
+                    player->loader->GetTemplate(TemplateType::Destination, IdOf(kTutorial))))
+            {
+                tutorial->endAction = DestinationEndAction::SwitchOrMap;
+            }
+        }
         Machine& host = *players[0]->machine;
         host.InStep(
             [&]

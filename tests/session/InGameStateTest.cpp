@@ -35,9 +35,16 @@ class InGameStateTest : public OneMachineTest
 {
 protected:
     // Main menu, a local session for the keyboard, the first character,
-    // then confirm again: the host starts the voyage at the tutorial.
+    // then confirm again: the host starts the voyage at the tutorial. The
+    // sample's tutorial starts the voyage when it ends; here it stands for
+    // any level, one that leads to the map when won and to the death screen
+    // when every player is down.
     void EnterLevel()
     {
+        if (DestinationTemplate* tutorial = Destination(kTutorial))
+        {
+            tutorial->endAction = DestinationEndAction::SwitchOrMap;
+        }
         m->OpenLocalSession(kKeyboardInputId);
         for (int i = 0;
              i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)

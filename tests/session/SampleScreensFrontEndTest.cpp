@@ -591,9 +591,24 @@ public:
         ASSERT_TRUE(StepUntil([&] { return !overlays.IsTreasureAwardShowing(); }, 15 * kSecond));
     }
 
-    // The tutorial ends into the map; the shore, after its announce.
+    // The tutorial ends and starts the voyage: its cut scene, which the host
+    // skips by holding confirm, and its results, confirmed, take the crew
+    // home, whose landing ends into the map; the shore, after its announce.
     void MapAnnounceAndShore()
     {
+        CompleteLevel();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::VoyageStart, 5 * kSecond));
+        Step({Press(ControllerButton::FaceDown)});
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::VoyageEnd, 2 * kSecond));
+        Step({Release(ControllerButton::FaceDown)});
+        auto* end = dynamic_cast<VoyageEndState*>(
+            m->online->GetSubStates().GetState(SessionSubState::VoyageEnd));
+        ASSERT_NE(end, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return end->GetPhase() == 12; }, 30 * kSecond));
+        Steps(kSecond);
+        Confirm();
+        ASSERT_TRUE(StepUntilSubState(SessionSubState::InGame, kSecond));
+        Steps(kSecond);
         CompleteLevel();
         ASSERT_TRUE(StepUntilSubState(SessionSubState::OverworldMap, 5 * kSecond));
         Steps(kSecond + 5);
@@ -690,7 +705,9 @@ TEST(SampleScreensFrontEndTest, EverythingTheVoyageLooksUpIsThere)
     }
     EXPECT_EQ(seen,
               (std::vector<int32_t>{SessionSubState::Connect, SessionSubState::CharacterSelect,
-                                    SessionSubState::InGame, SessionSubState::OverworldMap,
+                                    SessionSubState::InGame, SessionSubState::VoyageStart,
+                                    SessionSubState::VoyageEnd, SessionSubState::InGame,
+                                    SessionSubState::OverworldMap,
                                     SessionSubState::DestinationAnnounce, SessionSubState::InGame,
                                     SessionSubState::VoyageEnd, SessionSubState::InGame,
                                     SessionSubState::Credits, SessionSubState::VoyageEnd}));

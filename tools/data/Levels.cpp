@@ -11,12 +11,18 @@
 //                                   the shore is cleared the sea gate opens
 //                                   too and sails the party to the fjord
 //                                   (Fjord.cpp), from where the voyage goes
-//                                   on to the ruin and its credits.
+//                                   on to the ruin and its credits. The
+//                                   landing at the bay's far right ends the
+//                                   level once the whole crew stands on it,
+//                                   and the party goes on to the overworld
+//                                   map.
 //   Tutorial                        a meadow with a training dummy, then two
 //   ("Start_Tutorial.Destination")  grunts behind a camera lock; beating
-//                                   them ends the level, and the players go
-//                                   on to the overworld map, where the
-//                                   shore is now open to them.
+//                                   them ends the level and starts the
+//                                   voyage: its cut scene, then the results
+//                                   and home, from where the map (with the
+//                                   shore now open) is a walk to the
+//                                   landing away.
 //   The shore (the map's first      the voyage's destination, entered by
 //   destination)                    longboat: the party sails in to a landing
 //                                   strewn with coins, a haunch, a key and
@@ -56,8 +62,12 @@ using formats::NodeKind;
 constexpr float kColumn = 2.0f;
 constexpr int32_t kCameraLeft = 1;
 constexpr int32_t kCameraRight = 2;
+// A trigger that fires once the left-most warrior has passed it.
+constexpr int32_t kAllPlayers = 2;
 // The end actions the session follows when a destination is finished.
 constexpr int32_t kEndVoyage = 1;
+// The voyage's cut scene, then its results and home.
+constexpr int32_t kStartVoyage = 2;
 // The destination a door chose, else the overworld map.
 constexpr int32_t kSwitchOrMap = 3;
 // The players' progress bit of the map's first destination.
@@ -195,6 +205,11 @@ formats::ChunkFileRecord HomeBay()
     placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
     // The way on to the fjord, once the shore is cleared.
     placed.push_back({kSeaGatePath, Vector3(24.0f, 6.0f, 0.0f)});
+    // The landing, past the door: once every warrior has walked onto it the
+    // level ends, and with no door chosen the party goes to the map. Only
+    // the whole crew sets it off, so that no one is left behind on the bay
+    // while the others shop or stand at the stalls.
+    const float landing = kColumn * width - 4.0f;
     // Home's own, along the back: the trophy wall behind the starts, the
     // treasure-o-matic past the stalls and the statue behind the hoard.
     placed.push_back({TrophyWallPath(), Vector3(2.0f, 6.0f, 0.0f)});
@@ -203,6 +218,7 @@ formats::ChunkFileRecord HomeBay()
     formats::ChunkFileRecord bay =
         Stretch(width, "DATA:Lanes\\Shore.lane", placed,
                 {formats::CameraBoundEvent(-1.0f, kCameraLeft),
+                 formats::TriggerEvent(landing, {EndLevel()}, kAllPlayers),
                  formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
                 "DATA:LightingSetups\\Home.lightingsetup");
     LayHoard(bay, kHoardColumn, kHoardWidth, kHoardChunk);
@@ -444,11 +460,12 @@ std::vector<ChunkEntry> Chunks()
 
 std::vector<DestinationEntry> Destinations()
 {
-    // Home ends when its door is used, with the door's destination.
+    // Home ends when its door is used, with the door's destination, or on
+    // its landing, with the map.
     formats::DestinationFileRecord home =
         Destination({kHomeBayChunk}, kHomeBackground, kSwitchOrMap);
     formats::DestinationFileRecord tutorial =
-        Destination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kSwitchOrMap);
+        Destination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kStartVoyage);
     tutorial.progressBits = kShoreOpen;
     formats::DestinationFileRecord shore = Destination(
         {kShoreLandingChunk, kShoreRaidChunk, kShoreArenaChunk}, kShoreBackground, kEndVoyage);

@@ -2,7 +2,8 @@
 // loopback, a host and two clients, each the whole program in a process of
 // its own (fjplay) with its own preference folder and user, one keyboard
 // player each. They meet at character select, the host sets sail, all three
-// fight through the tutorial, the host takes the map to the shore, all three
+// fight through the tutorial, the voyage starts and takes them home, they
+// walk from home to the map, the host takes the map to the shore, all three
 // walk ashore into the raid and fight its raiders and its brute until the
 // crab rises in its arena, then the crab until its death ends the voyage;
 // each confirms the results and the crew comes home. At every
@@ -90,10 +91,12 @@ enum class Leaving
 // after `slot` steps to the right; the host's confirm sets sail. In the
 // tutorial they walk right together (the host's player, in the training
 // dummy's lane, steps a lane up first), then fight as a player watching
-// the screen does until the map opens: on to the right while no grunt is
-// in sight, at the nearest one once they come. (Standing and striking
+// the screen does until the voyage starts: on to the right while no grunt
+// is in sight, at the nearest one once they come. (Standing and striking
 // where the walk ended once left a crew short of the grunts' arrival,
-// striking the air for minutes.) On the map the host chooses the shore; all
+// striking the air for minutes.) The host skips the voyage's cut scene, each
+// confirms its results, and at home ("home-start") the three walk right to
+// the landing, which opens the map. On the map the host chooses the shore; all
 // three land and walk right into the raid ("wave"), then fight as a player
 // watching the screen does (each goes for the foe nearest them) through the
 // raid's waves and the brute until the crab rises ("crab"), and on until the
@@ -111,7 +114,19 @@ std::string VoyageScript(int slot, Leaving leaving)
         script += "down W\nhold D 0.4\nup W\n";
     }
     script += R"(hold D 8
-steer foe until state OverworldMap
+steer foe until state VoyageStart
+)";
+    // The voyage starts: the host's player skips its cut scene; the results
+    // are confirmed on every machine, and at home all three walk right to
+    // the landing, which opens the map.
+    script += host ? "wait 0.5\nhold Enter 1.5\n" : "";
+    script += R"(wait state VoyageEnd
+press Enter until state InGame
+wait 2
+sync home-start
+repeat until state OverworldMap
+hold D 0.5
+end
 sync map
 )";
     script += host ? "wait 1.5\npress Enter until state InGame\n" : "wait state InGame\n";
@@ -229,12 +244,22 @@ protected:
         ASSERT_TRUE(Meet("tutorial", [&] { return SameEntities(all, 3); }));
         Pass("tutorial");
 
-        // The grunts beaten, the map opens on every machine; the same
-        // destinations were entered everywhere.
+        // The grunts beaten, the voyage starts and every machine comes home
+        // with the same entities, three fighters among them.
+        ASSERT_TRUE(Meet("home-start", [&] { return SameEntities(all, 3); }));
+        for (const Machine* machine : all)
+        {
+            EXPECT_EQ(machine->destinations, (std::vector<std::string>{kTutorial, kHome}))
+                << machine->Told();
+        }
+        Pass("home-start");
+
+        // The crew on home's landing, the map opens on every machine; the
+        // same destinations were entered everywhere.
         ASSERT_TRUE(Meet("map"));
         for (const Machine* machine : all)
         {
-            EXPECT_EQ(machine->destinations, std::vector<std::string>{kTutorial})
+            EXPECT_EQ(machine->destinations, (std::vector<std::string>{kTutorial, kHome}))
                 << machine->Told();
         }
         Pass("map");
@@ -244,7 +269,7 @@ protected:
         ASSERT_TRUE(Meet("shore", [&] { return SameEntities(all, 3); }));
         for (const Machine* machine : all)
         {
-            EXPECT_EQ(machine->destinations, (std::vector<std::string>{kTutorial, kShore}))
+            EXPECT_EQ(machine->destinations, (std::vector<std::string>{kTutorial, kHome, kShore}))
                 << machine->Told();
         }
         Pass("shore");
@@ -254,7 +279,8 @@ protected:
         ASSERT_TRUE(Meet(
             "wave",
             [&] { return SameEntities(all, 3, [](const Machine& m) { return Raiders(m) > 0; }); }));
-        const std::vector<std::string> way = {"CharacterSelect", "InGame", "OverworldMap",
+        const std::vector<std::string> way = {"CharacterSelect",     "InGame", "VoyageStart",
+                                              "VoyageEnd",           "InGame", "OverworldMap",
                                               "DestinationAnnounce", "InGame"};
         for (const Machine* machine : all)
         {
@@ -335,12 +361,13 @@ protected:
 
         ASSERT_TRUE(Meet(machines, "home", [&] { return SameEntities(machines, players); }));
         const std::vector<std::string> way = {
-            "CharacterSelect", "InGame",    "OverworldMap", "DestinationAnnounce",
-            "InGame",          "VoyageEnd", "InGame"};
+            "CharacterSelect",     "InGame", "VoyageStart", "VoyageEnd", "InGame", "OverworldMap",
+            "DestinationAnnounce", "InGame", "VoyageEnd",   "InGame"};
         for (const Machine* machine : machines)
         {
             EXPECT_EQ(machine->Way(), way) << machine->Told();
-            EXPECT_EQ(machine->destinations, (std::vector<std::string>{kTutorial, kShore, kHome}))
+            EXPECT_EQ(machine->destinations,
+                      (std::vector<std::string>{kTutorial, kHome, kShore, kHome}))
                 << machine->Told();
         }
         Pass(machines, "home");

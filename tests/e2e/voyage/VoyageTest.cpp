@@ -449,6 +449,9 @@ close
                                              "Online/Connect",
                                              "Online/CharacterSelect",
                                              "Online/InGame",
+                                             "Online/VoyageStart",
+                                             "Online/VoyageEnd",
+                                             "Online/InGame",
                                              "Online/OverworldMap",
                                              "Online/DestinationAnnounce",
                                              "Online/InGame"};
@@ -473,17 +476,17 @@ close
     }
     EXPECT_GE(kills, 4);
     // A window closed in a level saves nothing of it: the saves hold what
-    // the game had when the tutorial ended and the map opened.
+    // the game had when the crew left home for the map.
     ExpectSavesHoldWhatTheGameHad(report, saved, "map");
 }
 
 // The whole voyage: after the menu tour's walk through the main menu and the
-// options, three players sail from the title through the tutorial to the
-// shore, beat its raid, its brute and its crab (48 health with three
-// warriors), come home, where one buys the drinking horn and visits the
-// trophy wall, the brewer and the statue, and leave one by one (the first
-// pad joining again once in between), the last through the main menu's
-// exit. What the game had at the end is what the saves hold.
+// options, three players sail from the title through the tutorial, the
+// voyage's start and home to the map and the shore, beat its raid, its brute and its crab (48
+// health with three warriors), come home, where one buys the drinking horn and visits the trophy
+// wall, the brewer and the statue, and leave one by one (the first pad joining again once in
+// between), the last through the main menu's exit. What the game had at the end is what the saves
+// hold.
 TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
 {
     const char* pictures = std::getenv("FJ_E2E_PICTURES");
@@ -524,17 +527,20 @@ TEST(VoyageTourTest, ThreePlayersSailFightTheShoreBuyAtHomeAndLeave)
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
     EXPECT_EQ(report.states, (std::vector<std::string>{
                                  "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
+                                 "Online/InGame", "Online/VoyageStart", "Online/VoyageEnd",
                                  "Online/InGame", "Online/OverworldMap",
                                  "Online/DestinationAnnounce", "Online/InGame", "Online/VoyageEnd",
                                  "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
         << report.Summary();
-    // The tutorial, the shore, and home.
+    // The tutorial, home (from where the crew walked to the map), the shore,
+    // and home again.
     EXPECT_EQ(report.destinations,
               (std::vector<std::string>{"DATA:DESTINATIONS/START_TUTORIAL.DESTINATION",
+                                        "DATA:DESTINATIONS/START.DESTINATION",
                                         "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_ENTRANCE.DESTINATION",
                                         "DATA:DESTINATIONS/START.DESTINATION"}))
         << report.Summary();
-    for (const char* screen : {"OVERWORLDMAP", "DESTINATIONANNOUNCE", "VOYAGEEND"})
+    for (const char* screen : {"VOYAGESTART", "OVERWORLDMAP", "DESTINATIONANNOUNCE", "VOYAGEEND"})
     {
         EXPECT_TRUE(report.SawScreen(screen)) << screen << "\n" << report.Summary();
     }
