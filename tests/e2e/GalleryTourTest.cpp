@@ -57,8 +57,6 @@ const std::vector<e2e::CensusExclusion> kNotInTheGallery = {
      "home's door"},
     {CensusCategory::EntityExtension, "ValkStoneExtension",
      "only the trials' hall holds a valk stone"},
-    {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate",
-     "only the trials' hall holds a valk stone"},
     {CensusCategory::EntityState, "Ready",
      "only the trials' coffer waits for the whole crew; the gallery's chest opens for one"},
     {CensusCategory::EntityState, "RevivingPlayer", kNoFallInTheGallery},
