@@ -84,7 +84,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "RemoveSpriteMessage", kTheFjordsBackdrop},
     {CensusCategory::RenderCommand, "UpdateOmniLightMessage", kTheFjordsBackdrop},
     {CensusCategory::EntityExtension, "ValkStoneExtension", kOnlyInTheTrials},
-    {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate", kOnlyInTheTrials},
     {CensusCategory::EntityExtension, "LittleKingBossExtension", kOnlyInTheTrials},
     {CensusCategory::EntityState, "Ready",
      "only the trials' coffer waits for the whole crew; the gallery's chest opens for one"},
