@@ -80,10 +80,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "UpdateOmniLightMessage", kTheFjordsBackdrop},
     {CensusCategory::EntityExtension, "ValkStoneExtension", kOnlyInTheTrials},
     {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate", kOnlyInTheTrials},
-    {CensusCategory::EntityExtension, "TrophyWallExtension",
-     "the voyage's wall stands only at home; the gallery's trophy wall is the deeds' store"},
-    {CensusCategory::ExtensionTemplate, "TrophyWallExtensionTemplate",
-     "the voyage's wall stands only at home; the gallery's trophy wall is the deeds' store"},
 };
 
 const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
