@@ -207,6 +207,47 @@ TEST_F(PlayerSlotTest, NotificationAndShakeTimings)
     EXPECT_EQ(panel.GetElement()->GetY(), 0.0f);
 }
 
+// The press that answers a message is the message's: the character never
+// sees it (no jump as the message closes), while what the player holds
+// through the message (the stick, a key's direction, another button) is
+// still held once it closes, so a walking player walks on.
+TEST_F(PlayerSlotTest, AConfirmedMessageSwallowsThePressAndKeepsTheHeldStick)
+{
+    PlayerPanel& panel = slot->GetPanel();
+    PlayerNotificationPanel& note = panel.GetNotification();
+    ControllerInput& input = panel.GetOwnInput();
+    input.SetStick({0.9f, 0.0f});
+    input.SetButton(ControllerButton::DPadRight, true);
+    input.SetButton(ControllerButton::FaceLeft, true);
+    input.Update();
+    note.Show("Mind the lava", 1, 0.0f);
+    for (int i = 0; i < 40; ++i)
+    {
+        note.Update(input);
+        input.Update();
+    }
+    ASSERT_TRUE(note.IsBlocking());
+    input.SetButton(ControllerButton::FaceDown, true);
+    note.Update(input);
+    EXPECT_FALSE(note.IsBlocking());
+    EXPECT_EQ(&panel.GetInput(), &input);
+    EXPECT_FALSE(input.IsDown(ControllerButton::FaceDown));
+    EXPECT_FALSE(input.IsPressedEdge(ControllerButton::FaceDown));
+    EXPECT_FALSE(input.WasPressed(ControllerButton::FaceDown));
+    EXPECT_FLOAT_EQ(input.GetLeftStick().x, 0.9f);
+    EXPECT_TRUE(input.IsDown(ControllerButton::DPadRight));
+    EXPECT_TRUE(input.IsDown(ControllerButton::FaceLeft));
+    input.Update();
+    EXPECT_FLOAT_EQ(input.GetMoveVector(true).x, 1.0f);
+    // Letting go of the answering press is no event for the character; the
+    // next press is an ordinary one.
+    input.SetButton(ControllerButton::FaceDown, false);
+    EXPECT_FALSE(input.WasReleased(ControllerButton::FaceDown));
+    input.Update();
+    input.SetButton(ControllerButton::FaceDown, true);
+    EXPECT_TRUE(input.IsPressedEdge(ControllerButton::FaceDown));
+}
+
 TEST_F(PlayerSlotTest, AnUnpluggedLocalControllerCountsDownTwentySecondsThenLeaves)
 {
     PlayerPanel& panel = slot->GetPanel();

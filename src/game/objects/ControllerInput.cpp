@@ -96,6 +96,16 @@ void ControllerInput::SetStick(const Vector2& stick)
     m_leftStick = ApplyDeadZone(stick);
 }
 
+void ControllerInput::ClearButton(int32_t number)
+{
+    if (number < 0 || number >= kButtonCount)
+    {
+        return;
+    }
+    SetButton(number, false);
+    m_buttons[number] = ButtonState{};
+}
+
 bool ControllerInput::HandleInputEvent(const InputEvent& event)
 {
     switch (event.kind)

@@ -74,6 +74,11 @@ public:
     void ResetSticks();
 
     void SetButton(int32_t number, bool down);
+    // Renews one button as if it had been let go and never pressed: a press
+    // taken by something else (a message confirmed) reads neither as held
+    // nor as an edge until the button is pressed again; the d-pad direction
+    // it drives is released with it. Everything else held stays held.
+    void ClearButton(int32_t number);
     // The same, under the name AI code uses.
     void Press(int32_t number, bool down) { SetButton(number, down); }
     // The left stick: kept raw and through the dead zone.

@@ -110,7 +110,11 @@ void PlayerNotificationPanel::Update(ControllerInput& input)
             }
             if (input.IsPressedEdge(ControllerButton::FaceDown))
             {
-                input.Reset(true);
+                // The press answers the message and goes no further (no
+                // jump as the message closes); a stick or key held through
+                // the message is still held, and the player walks on with
+                // it rather than standing idle until they let go.
+                input.ClearButton(ControllerButton::FaceDown);
                 Hide();
             }
         }
