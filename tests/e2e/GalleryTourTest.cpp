@@ -93,10 +93,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::VisualEffectObject, "CIRC",
      "circling effects are the full super meter's and a charged blow's, and the gallery's "
      "crew neither fills the meter nor charges a blow"},
-    {CensusCategory::EntityExtension, "TrophyWallExtension",
-     "the voyage's wall stands only at home; the gallery's trophy wall is the deeds' store"},
-    {CensusCategory::ExtensionTemplate, "TrophyWallExtensionTemplate",
-     "the voyage's wall stands only at home; the gallery's trophy wall is the deeds' store"},
 };
 
 const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
