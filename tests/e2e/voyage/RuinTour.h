@@ -80,12 +80,13 @@ press K
 // walks up to the lava, where the warning stops each warrior until they
 // answer it; it steps onto the stone raft, the keyboard's player pulls the
 // lever, and the raft carries the three over to the far bank. The court:
-// the bats come until the sentinel wakes, and the crew fights the sentinel,
-// at its feet and under its lowered body, with a jump now and then (a hand
-// to a fallen friend), until it falls, which ends the level. The credits
-// roll to their end, the results are confirmed by all three, and the crew
-// is home. Samples: ruin, warned, raft, court, sentinel, credits, results,
-// home.
+// the bats come until the sentinel wakes, and the crew fights the sentinel
+// from behind, under the back of its body, striking it while it is lowered,
+// with a jump now and then (a hand to a fallen friend), until it falls,
+// which ends the level. The credits roll and the results are confirmed (the
+// crew's presses may cut either short: the script waits until each has
+// come), and the crew is home. Samples: ruin, warned, raft, court,
+// sentinel, credits, results, home.
 inline const std::string kRuinToHome = R"(
 sample ruin
 steer foe until sync turret-down
@@ -112,9 +113,11 @@ repeat until sync sentinel-down
 steer foe 6
 )" + kJump + R"(
 end
-steer foe until state Credits
+steer foe until sync credits
 sample credits
-wait state VoyageEnd
+repeat until sync results
+wait 0.1
+end
 sample results
 wait 6
 repeat until state InGame
@@ -170,13 +173,16 @@ struct RuinWatch
     bool raftMoved = false;
     bool raftArrived = false;
     // The sentinel: seen, the phases it fought in, its cannon broken (by
-    // blows under its lowered body), a foot struck, its fall.
+    // blows under its lowered body), hurt, its fall.
     bool sentinelSeen = false;
     std::set<int32_t> phases;
     int32_t cannonBreaks = 0;
-    bool footStruck = false;
+    bool sentinelHurt = false;
     bool sentinelDown = false;
     float sentinelFullHealth = -1.0f;
+    // The end of the voyage: the credits rolled, the results were shown.
+    bool credits = false;
+    bool results = false;
 
     bool AllBetween(float from, float to) const
     {
@@ -254,12 +260,16 @@ struct RuinWatch
         {
             phases.insert(sentinel.GetPhase());
         }
-        if (sentinel.GetState() == SentinelBossExtension::CannonBroken && !m_breaking)
+        // The broken state lasts no longer than the step it is entered in:
+        // a break is seen as the recovery that follows it.
+        const bool breaking = sentinel.GetState() == SentinelBossExtension::CannonBroken ||
+                              sentinel.GetState() == SentinelBossExtension::CannonRecover;
+        if (breaking && !m_breaking)
         {
             ++cannonBreaks;
         }
-        m_breaking = sentinel.GetState() == SentinelBossExtension::CannonBroken;
-        footStruck = footStruck || (sentinelFullHealth > 0.0f && health < sentinelFullHealth);
+        m_breaking = breaking;
+        sentinelHurt = sentinelHurt || (sentinelFullHealth > 0.0f && health < sentinelFullHealth);
         sentinelDown =
             sentinelDown || entity.IsDead() || sentinel.GetState() >= SentinelBossExtension::Death;
     }
@@ -282,6 +292,14 @@ struct RuinWatch
             {
                 raft = Floater();
             }
+        }
+        // The credits and the results go by while the crew still fights
+        // on for a step (its presses may cut them short): what counts is
+        // that they came.
+        for (const std::string& state : report.states)
+        {
+            credits = credits || state == "Online/Credits";
+            results = results || state == "Online/VoyageEnd";
         }
         crew.clear();
         LookAtTheSlots(game);
@@ -361,8 +379,11 @@ struct RuinWatch
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 
-    // Where a player goes to hurt the sentinel: under its body while it is
-    // lowered (only then does the body take blows), else the nearer foot.
+    // Where a player goes to hurt the sentinel: behind it (it walks to the
+    // left, stomping with its feet in the outer lanes) in the two middle
+    // lanes, under the back of its body. There the crew waits out its steps
+    // (the pads on guard) and strikes the body once it is lowered, the only
+    // time it takes blows, with the beam sweeping the lanes in front of it.
     // False while it cannot be fought (before its intro ends, once it
     // falls).
     static bool AimAtTheSentinel(SentinelBossExtension& sentinel, const e2e::PlayerSample& player,
@@ -374,23 +395,25 @@ struct RuinWatch
         {
             return false;
         }
-        aim.reach = 2.0f;
+        const Vector3 body = sentinel.GetPosition(SentinelBossExtension::Body);
+        const bool keyboard = player.controller == kKeyboard;
+        // The keyboard's player and the second pad in the second lane, the
+        // first pad in the third.
+        aim.lane = player.slot == 1 ? 2 : 1;
+        aim.x = body.x + (keyboard ? 1.2f : (player.slot == 1 ? 1.6f : 2.2f));
+        aim.reach = 1.0f;
         if (state == SentinelBossExtension::Lower || state == SentinelBossExtension::Lowered)
         {
-            const Vector3 body = sentinel.GetPosition(SentinelBossExtension::Body);
-            aim.x = body.x;
-            // The body spans the two middle lanes.
-            aim.lane = player.lane >= 2 ? 2 : 1;
+            aim.strike = true;
+            aim.move = e2e::TourMove::Strike;
+        }
+        else if (keyboard)
+        {
+            aim.strike = false;
         }
         else
         {
-            const Vector3 first = sentinel.GetPosition(SentinelBossExtension::FirstFoot);
-            const Vector3 second = sentinel.GetPosition(SentinelBossExtension::SecondFoot);
-            const bool nearFirst =
-                std::fabs(first.x - player.x) + (player.lane <= 1 ? 0.0f : 2.0f) <
-                std::fabs(second.x - player.x) + (player.lane >= 2 ? 0.0f : 2.0f);
-            aim.x = nearFirst ? first.x : second.x;
-            aim.lane = nearFirst ? 0 : 3;
+            aim.move = e2e::TourMove::Guard;
         }
         distance = std::fabs(aim.x - player.x);
         return true;
@@ -564,6 +587,14 @@ struct RuinWatch
             if (name == "sentinel-down")
             {
                 return sentinelDown;
+            }
+            if (name == "credits")
+            {
+                return credits;
+            }
+            if (name == "results")
+            {
+                return results;
             }
             return true;
         };

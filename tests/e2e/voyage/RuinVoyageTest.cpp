@@ -33,11 +33,7 @@ wait 3
 // sentinel through its four phases (its cannon broken under its lowered
 // body at least once), watches the credits, confirms the results and comes
 // home; then the window is closed.
-// Disabled until its crew outlasts the sentinel every time: today the three
-// get through the gate, the warning and the raft, and wear the sentinel down
-// into its last phase, but fall to it at the edge of the lava before its
-// cannon breaks.
-TEST(RuinVoyageTest, DISABLED_ThreePlayersCrossTheRuinBeatTheSentinelAndEndTheVoyage)
+TEST(RuinVoyageTest, ThreePlayersCrossTheRuinBeatTheSentinelAndEndTheVoyage)
 {
     e2e::PlayDriver driver;
     // The sentinel's fight and the credits each take minutes of game time.
@@ -98,7 +94,7 @@ TEST(RuinVoyageTest, DISABLED_ThreePlayersCrossTheRuinBeatTheSentinelAndEndTheVo
     EXPECT_TRUE(watch.sentinelSeen);
     EXPECT_EQ(watch.phases, (std::set<int32_t>{0, 1, 2, 3}));
     EXPECT_GE(watch.cannonBreaks, 1);
-    EXPECT_TRUE(watch.footStruck);
+    EXPECT_TRUE(watch.sentinelHurt);
     EXPECT_TRUE(watch.sentinelDown);
     // Home, with three fighters.
     const std::vector<e2e::PlayerSample> home = report.PlayersAt("home");
