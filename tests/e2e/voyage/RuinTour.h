@@ -269,6 +269,7 @@ struct RuinWatch
             ++cannonBreaks;
         }
         m_breaking = breaking;
+
         sentinelHurt = sentinelHurt || (sentinelFullHealth > 0.0f && health < sentinelFullHealth);
         sentinelDown =
             sentinelDown || entity.IsDead() || sentinel.GetState() >= SentinelBossExtension::Death;
@@ -382,8 +383,11 @@ struct RuinWatch
     // Where a player goes to hurt the sentinel: behind it (it walks to the
     // left, stomping with its feet in the outer lanes) in the two middle
     // lanes, under the back of its body. There the crew waits out its steps
-    // (the pads on guard) and strikes the body once it is lowered, the only
-    // time it takes blows, with the beam sweeping the lanes in front of it.
+    // without swinging (a swing at the raised body does nothing and leaves
+    // a warrior a beat late) and strikes the body once it is lowered, the
+    // only time it takes blows, with the beam sweeping the lanes in front of
+    // it: only a crew all there from the start of that window breaks its
+    // cannon in the later phases.
     // False while it cannot be fought (before its intro ends, once it
     // falls).
     static bool AimAtTheSentinel(SentinelBossExtension& sentinel, const e2e::PlayerSample& player,
@@ -397,24 +401,13 @@ struct RuinWatch
         }
         const Vector3 body = sentinel.GetPosition(SentinelBossExtension::Body);
         const bool keyboard = player.controller == kKeyboard;
-        // The keyboard's player and the second pad in the second lane, the
-        // first pad in the third.
+        // The second slot's warrior in the third lane (from the front), the
+        // other two in the second, a little apart along it.
         aim.lane = player.slot == 1 ? 2 : 1;
         aim.x = body.x + (keyboard ? 1.2f : (player.slot == 1 ? 1.6f : 2.2f));
         aim.reach = 1.0f;
-        if (state == SentinelBossExtension::Lower || state == SentinelBossExtension::Lowered)
-        {
-            aim.strike = true;
-            aim.move = e2e::TourMove::Strike;
-        }
-        else if (keyboard)
-        {
-            aim.strike = false;
-        }
-        else
-        {
-            aim.move = e2e::TourMove::Guard;
-        }
+        aim.strike =
+            state == SentinelBossExtension::Lower || state == SentinelBossExtension::Lowered;
         distance = std::fabs(aim.x - player.x);
         return true;
     }
