@@ -628,6 +628,22 @@ void SentinelBossExtension::Update(ObjectId scene, RenderBuffer& buffer, const G
     }
 }
 
+float SentinelBossExtension::HealthAfterCannonBreak(float health, float maximum)
+{
+    if (!(maximum > 0.0f) || !(health > 0.0f))
+    {
+        return health;
+    }
+    // A remainder taken with fmod alone turns a health a rounding step below
+    // a boundary (a break before left it there, computed from a maximum that
+    // scaled with the crew) into almost a whole quarter: counted in quarters
+    // with a little slack, that health is on the boundary and keeps it.
+    constexpr float kSlack = 1e-4f;
+    const float quarter = maximum * 0.25f;
+    const float boundary = std::floor(health / quarter + kSlack) * quarter;
+    return std::min(health, boundary);
+}
+
 void SentinelBossExtension::HandleEvent(const EntityEvent& event)
 {
     Entity& entity = *GetEntity();
@@ -656,14 +672,8 @@ void SentinelBossExtension::HandleEvent(const EntityEvent& event)
         if (m_cannonHits >= m_cannonHitsNeeded)
         {
             const float maximum = entity.GetStats().Get(boss::kMaxHealthStat, m_template->health);
-            // Down to the quarter boundary below; a boss of no health to
-            // divide loses nothing.
-            if (maximum > 0.0f)
-            {
-                const float health = entity.GetPools().Get(boss::kHealthPool, 0.0f);
-                entity.GetPools().Set(boss::kHealthPool,
-                                      health - std::fmod(health, maximum * 0.25f));
-            }
+            const float health = entity.GetPools().Get(boss::kHealthPool, 0.0f);
+            entity.GetPools().Set(boss::kHealthPool, HealthAfterCannonBreak(health, maximum));
             m_cannonHits = 0;
             SetState(CannonBroken);
         }

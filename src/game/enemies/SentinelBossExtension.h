@@ -109,6 +109,13 @@ public:
     void WriteNetState(BitStreamWriter& writer) override;
     void ReadNetState(BitStreamReader& reader) override;
 
+    // The health a cannon break leaves of `health` out of `maximum`: the
+    // quarter boundary below it. Health that already sits on a boundary
+    // (within float rounding, as a break before leaves it) stays there rather
+    // than losing the whole quarter below; a boss of no maximum loses
+    // nothing.
+    static float HealthAfterCannonBreak(float health, float maximum);
+
     int32_t GetState() const { return m_state; }
     bool IsActive() const { return m_active; }
     int32_t GetPhase() const { return m_phase; }

@@ -26,7 +26,7 @@ namespace
 // The tours whose tables the check reads, each written by a voyage test: the
 // local tours, which must have run, and each machine of the online ones
 // (the last of them to run), read when they are there.
-const char* const kLocalTours[] = {"raid", "voyage", "later", "trials"};
+const char* const kLocalTours[] = {"raid", "voyage", "later", "trials", "ruin"};
 const char* const kOnlineTours[] = {"online-host", "online-first", "online-second"};
 
 TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)

@@ -3,6 +3,7 @@
 // death, and a peer that mirrors it.
 #include "game/enemies/SentinelBossExtension.h"
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,42 @@ TEST_F(SentinelBossExtensionTest, ACannonBreakOfABossWithNoMaximumTakesNoHealth)
     }
     EXPECT_EQ(sentinelBoss->GetState(), State::CannonBroken);
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 30.0f);
+}
+
+// A break takes the health down to the quarter boundary below it. Health
+// already on a boundary stays there, and so does health a float rounding
+// step off it: a crew of three scales the maximum to a value whose quarters
+// do not come out even, and a break before leaves the health a hair below
+// the boundary, which a plain remainder turned into almost a whole quarter.
+TEST(SentinelCannonBreakTest, HealthFallsToTheQuarterBoundaryBelowAndStaysOnOne)
+{
+    const float below = std::nextafter(33.75f, 0.0f);
+    const float above = std::nextafter(33.75f, 100.0f);
+    struct Case
+    {
+        float maximum;
+        float health;
+        float left;
+    };
+    const Case cases[] = {
+        {45.0f, 36.0f, 33.75f},  {45.0f, 33.75f, 33.75f}, {45.0f, below, below},
+        {45.0f, above, 33.75f},  {45.0f, 33.7f, 22.5f},   {45.0f, 22.6f, 22.5f},
+        {45.0f, 11.25f, 11.25f}, {45.0f, 5.0f, 0.0f},     {0.0f, 30.0f, 30.0f},
+        {45.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FLOAT_EQ(SentinelBossExtension::HealthAfterCannonBreak(c.health, c.maximum), c.left)
+            << c.health << " of " << c.maximum;
+    }
+    // Two breaks in a row with no damage between, on maxima that scaled with
+    // the crew: the second costs nothing.
+    for (const float maximum : {30.0f * 5.0f / 3.0f, 30.0f * 1.1f, 30.0f * 1.3f, 37.7f})
+    {
+        const float first = SentinelBossExtension::HealthAfterCannonBreak(maximum * 0.9f, maximum);
+        EXPECT_NEAR(first, maximum * 0.75f, 1e-4f) << maximum;
+        EXPECT_EQ(SentinelBossExtension::HealthAfterCannonBreak(first, maximum), first) << maximum;
+    }
 }
 
 TEST_F(SentinelBossExtensionTest, ALaneAttackStartsItsPatternAndItDiesOnItsFeet)
