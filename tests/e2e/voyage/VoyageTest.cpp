@@ -223,6 +223,10 @@ CrabField LookAtTheCrab(App& game)
 }
 
 constexpr int32_t kKeyboard = 8;
+// The drinking horn's price at the smithy, and how far along the level the
+// keyboard's player goes for a coin in a fight.
+constexpr int32_t kHornPrice = 12;
+constexpr float kCoinReach = 6.0f;
 
 // The smith's stall, its place and lane. `there` says whether the player
 // stands close enough to use it, which holds before they are near enough
@@ -286,6 +290,16 @@ struct CrabWatch
             }
             if (target != "smith")
             {
+                // The keyboard's player, who buys the horn at home, picks up
+                // the coins the fight spills near it until it can pay.
+                e2e::SteerAim coin = aim;
+                if (player.controller == kKeyboard && player.coins < kHornPrice &&
+                    e2e::AimAtTheNamed(game, "coin", player, coin) &&
+                    std::fabs(coin.x - player.x) < kCoinReach)
+                {
+                    aim = coin;
+                    return true;
+                }
                 // The pads' players grapple and guard besides (TourMoves.h).
                 return e2e::AimAtTheNearestFoe(game, player, aim) &&
                        e2e::ChooseMove(game, player, aim);
