@@ -63,6 +63,13 @@ constexpr const char* kNoFullSuperMeter =
 constexpr const char* kTheRuneOverTheFallen =
     "the only sprite on a screen shown in play is the rune over the fallen crew";
 
+constexpr const char* kTheRuinsVents =
+    "the view shakes and shimmers at the ruin's quaking vents, scenery that the gallery's "
+    "dressing does not hold";
+constexpr const char* kNoFadeAtItsEnd =
+    "the gallery's end closes the voyage with its results at once, without the fade of a level "
+    "left by its exit";
+
 const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::SessionSubState, "OverworldMapState", kFromTheMapOnly},
     {CensusCategory::SessionSubState, "VoyageStartState", kNotInItsEnd},
@@ -73,7 +80,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::EntityState, "Ghost", kOneMachine},
     {CensusCategory::Dialog, "HostOptionsDialog", kOneMachine},
     {CensusCategory::SpriteNode, "SpriteNode", kTheFjordsBackdrop},
-    {CensusCategory::SpriteNode, "Quad", kTheFjordsBackdrop},
     {CensusCategory::SpriteNode, "VisFXNode", kTheFjordsBackdrop},
     {CensusCategory::SpriteNode, "SoundNode", kTheFjordsBackdrop},
     {CensusCategory::SpriteNode, "SpritePolygon", kTheFjordsBackdrop},
@@ -84,7 +90,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "RemoveSpriteMessage", kTheFjordsBackdrop},
     {CensusCategory::RenderCommand, "UpdateOmniLightMessage", kTheFjordsBackdrop},
     {CensusCategory::EntityExtension, "ValkStoneExtension", kOnlyInTheTrials},
-    {CensusCategory::EntityExtension, "LittleKingBossExtension", kOnlyInTheTrials},
     {CensusCategory::EntityState, "Ready",
      "only the trials' coffer waits for the whole crew; the gallery's chest opens for one"},
     {CensusCategory::RenderCommand, "SpawnUIVisualEffectMessage", kNoFullSuperMeter},
@@ -93,9 +98,22 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::VisualEffectObject, "CIRC",
      "circling effects are the full super meter's and a charged blow's, and the gallery's "
      "crew neither fills the meter nor charges a blow"},
+    {CensusCategory::SpriteNode, "CameraShakeNode", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "SpawnCameraShakeMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "UpdateCameraShakeMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "RemoveCameraShakeMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "SpawnOneOffCameraShakeMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "SpawnChromaticAberrationMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "UpdateChromaticAberrationMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "RemoveChromaticAberrationMessage", kTheRuinsVents},
+    {CensusCategory::RenderCommand, "SpawnOneOffChromaticAberrationMessage", kTheRuinsVents},
+    {CensusCategory::InGameSubState, "InGameFadeOut", kNoFadeAtItsEnd},
 };
 
 const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
+    {CensusCategory::EntityState, "Stagger",
+     "a lighter fighter bounces off a heavier one's guard only when its blow meets that guard, "
+     "as the fight goes"},
     {CensusCategory::InGameSubState, "InGameDeath", kOnlyAFallingCrew},
     {CensusCategory::EntityState, "RevivingPlayer", kOnlyAFallingCrew},
     {CensusCategory::EntityState, "Frozen", kOnlyAFallingCrew},
