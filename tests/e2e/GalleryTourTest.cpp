@@ -70,6 +70,11 @@ constexpr const char* kNoFadeAtItsEnd =
     "the gallery's end closes the voyage with its results at once, without the fade of a level "
     "left by its exit";
 
+constexpr const char* kABossSinking =
+    "the view darkens into the dusk's colours as a felled boss sinks, which is seen only where "
+    "the level goes on after the boss's fall (the ruin's sentinel); the gallery's level ends as "
+    "its boss falls";
+
 const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::SessionSubState, "OverworldMapState", kFromTheMapOnly},
     {CensusCategory::SessionSubState, "VoyageStartState", kNotInItsEnd},
@@ -108,6 +113,12 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "RemoveChromaticAberrationMessage", kTheRuinsVents},
     {CensusCategory::RenderCommand, "SpawnOneOffChromaticAberrationMessage", kTheRuinsVents},
     {CensusCategory::InGameSubState, "InGameFadeOut", kNoFadeAtItsEnd},
+    {CensusCategory::RenderCommand, "SpawnVignetteOverrideMessage", kABossSinking},
+    {CensusCategory::RenderCommand, "UpdateVignetteOverrideMessage", kABossSinking},
+    {CensusCategory::RenderCommand, "RemoveVignetteOverrideMessage", kABossSinking},
+    {CensusCategory::RenderCommand, "SpawnColorGradingOverrideMessage", kABossSinking},
+    {CensusCategory::RenderCommand, "UpdateColorGradingOverrideMessage", kABossSinking},
+    {CensusCategory::RenderCommand, "RemoveColorGradingOverrideMessage", kABossSinking},
 };
 
 const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {

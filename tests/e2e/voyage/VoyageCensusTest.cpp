@@ -23,11 +23,12 @@
 namespace
 {
 
-// The tours whose tables the check reads, each written by a voyage test: the
-// local tours, which must have run, and each machine of the online ones
-// (the last of them to run), read when they are there.
+// The tours whose tables the check reads: the local voyage tours, which must
+// have run, and, read when they are there, each machine of the online ones
+// (the last of them to run) and the gallery's tour, which every run plays
+// (its pads' players are the ones that take hold of a knocked-down foe).
 const char* const kLocalTours[] = {"raid", "voyage", "later", "trials", "ruin"};
-const char* const kOnlineTours[] = {"online-host", "online-first", "online-second"};
+const char* const kOtherTours[] = {"online-host", "online-first", "online-second", "gallery"};
 
 TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
 {
@@ -37,7 +38,7 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
     {
         tours.emplace_back(tour, true);
     }
-    for (const char* tour : kOnlineTours)
+    for (const char* tour : kOtherTours)
     {
         tours.emplace_back(tour, false);
     }
