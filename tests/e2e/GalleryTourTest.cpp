@@ -321,11 +321,8 @@ sample ride
 steer foe until state VoyageEnd
 sample fight
 wait 6
-repeat until state InGame
-pad 1 press A
-pad 2 press A
-press Enter
-end
+)" + e2e::kAllThreeConfirmTheResults +
+                                   R"(
 wait 3
 sample home
 )" + PadLeaves(1) + PadLeaves(2) + R"(

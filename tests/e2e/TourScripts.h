@@ -63,6 +63,16 @@ inline std::string PadLeavesThroughThePauseMenu(int pad)
            "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\n";
 }
 
+// The three confirm the voyage's results, each on its own controller, until
+// the crew is back in a level (home).
+inline const std::string kAllThreeConfirmTheResults = R"(
+repeat until state InGame
+pad 1 press A
+pad 2 press A
+press Enter
+end
+)";
+
 // The tutorial's end starts the voyage: its cut scene, which the host's
 // keyboard player skips by holding confirm (A) for more than a second, then
 // the results, which all three confirm, and home. Samples: voyage-start
@@ -73,11 +83,7 @@ sample voyage-start
 wait 0.5
 hold Enter 1.5
 wait state VoyageEnd
-repeat until state InGame
-pad 1 press A
-pad 2 press A
-press Enter
-end
+)" + kAllThreeConfirmTheResults + R"(
 wait 3
 sample home-start
 )";

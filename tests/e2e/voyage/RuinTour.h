@@ -15,6 +15,7 @@
 
 #include "LevelLooks.h"
 #include "PlayDriver.h"
+#include "TourScripts.h"
 #include "app/shell/App.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
@@ -120,11 +121,7 @@ wait 0.1
 end
 sample results
 wait 6
-repeat until state InGame
-pad 1 press A
-pad 2 press A
-press Enter
-end
+)" + e2e::kAllThreeConfirmTheResults + R"(
 wait 3
 sample home
 )";

@@ -143,11 +143,8 @@ sample results
 wait 6
 @wait 8
 @capture voyage-end
-repeat until state InGame
-pad 1 press A
-pad 2 press A
-press Enter
-end
+)" + e2e::kAllThreeConfirmTheResults +
+           R"(
 wait 3
 sample home
 steer smith until sync at-smith
