@@ -1,6 +1,7 @@
 #include "LevelLooks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,6 +9,9 @@
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
 #include "game/characters/InventoryExtension.h"
+#include "game/levels/Chunk.h"
+#include "game/levels/ChunkTemplate.h"
+#include "game/levels/Destination.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/EntityManager.h"
@@ -107,6 +111,52 @@ bool AimAtTheNamed(App& game, const std::string& name, const PlayerSample& playe
         }
     }
     return nearest != std::numeric_limits<float>::max();
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string FileOf(const Entity& entity)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return entityTemplate != nullptr ? Upper(entityTemplate->GetFileName()) : std::string();
+}
+
+void FollowTheRaft(Simulation& level, const std::string& place, Floater& raft)
+{
+    auto* destination = dynamic_cast<Destination*>(&level.GetDestination());
+    if (destination == nullptr)
+    {
+        return;
+    }
+    for (int32_t i = 0; i < destination->GetChunkCount(); ++i)
+    {
+        const Chunk* chunk = destination->GetChunk(i);
+        if (chunk == nullptr)
+        {
+            continue;
+        }
+        const std::string file = Upper(chunk->GetTemplate().GetFileName());
+        float x = 0.0f;
+        Vector3 velocity;
+        if (file.find(place) == std::string::npos || file.find("RAFT.CHUNK") == std::string::npos ||
+            !destination->GetChunkX(i, x) || !destination->GetChunkVelocity(i, velocity))
+        {
+            continue;
+        }
+        if (!raft.found)
+        {
+            raft.found = true;
+            raft.start = x;
+        }
+        raft.x = x;
+        raft.speed = velocity.x;
+        raft.finished = destination->IsChunkMovementFinished(i);
+    }
 }
 
 } // namespace e2e

@@ -6,6 +6,7 @@
 #include "PlayDriver.h"
 
 class App;
+class Entity;
 class OnlineState;
 class Simulation;
 
@@ -31,5 +32,28 @@ bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim);
 // a level or when nothing of that name is about, which leaves them
 // standing.
 bool AimAtTheNamed(App& game, const std::string& name, const PlayerSample& player, SteerAim& aim);
+
+// `text` in capitals, as the tours compare file names.
+std::string Upper(std::string text);
+
+// The file name of an entity's template in capitals, or "" without one.
+std::string FileOf(const Entity& entity);
+
+// A chunk of the level that moves, found by its file.
+struct Floater
+{
+    bool found = false;
+    // Its left edge where the level placed it, now, and its speed along.
+    float start = 0.0f;
+    float x = 0.0f;
+    float speed = 0.0f;
+    bool finished = false;
+};
+
+// Follows the raft of the destination whose chunk files hold `place` (in
+// capitals: "FJORD", "RUIN"): where it started, where it is, how fast it
+// goes and whether its movement is over. Leaves `raft` as it was outside a
+// destination or while no such raft is in the level.
+void FollowTheRaft(Simulation& level, const std::string& place, Floater& raft);
 
 } // namespace e2e

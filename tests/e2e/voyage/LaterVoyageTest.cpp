@@ -39,18 +39,9 @@ constexpr int32_t kKeyboard = 8;
 const std::string kFjord = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION";
 const std::string kRuin = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_3_1.DESTINATION";
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string FileOf(const Entity& entity)
-{
-    const EntityTemplate* entityTemplate = entity.GetTemplate();
-    return entityTemplate != nullptr ? Upper(entityTemplate->GetFileName()) : std::string();
-}
+using e2e::FileOf;
+using e2e::Floater;
+using e2e::Upper;
 
 // The lane of a point at `depth` (halved and rounded, as a fighter's), kept
 // to the four lanes a warrior walks.
@@ -183,17 +174,6 @@ bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::St
     return true;
 }
 
-// A moving chunk of the level, found by its file.
-struct Floater
-{
-    bool found = false;
-    // Its left edge where the level placed it, now, and its speed along.
-    float start = 0.0f;
-    float x = 0.0f;
-    float speed = 0.0f;
-    bool finished = false;
-};
-
 // Watches the fjord for the tour: its raft, the crew, the yeti, and the
 // points the script waits on.
 struct LaterWatch
@@ -222,44 +202,7 @@ struct LaterWatch
     int32_t ramLane = -1;
     double trace = 0.0;
 
-    void LookAtTheChunks(Simulation& level)
-    {
-        auto* destinationLevel = dynamic_cast<Destination*>(&level.GetDestination());
-        if (destinationLevel == nullptr)
-        {
-            return;
-        }
-        for (int32_t i = 0; i < destinationLevel->GetChunkCount(); ++i)
-        {
-            const Chunk* chunk = destinationLevel->GetChunk(i);
-            if (chunk == nullptr)
-            {
-                continue;
-            }
-            const std::string file = Upper(chunk->GetTemplate().GetFileName());
-            if (file.find("FJORD") == std::string::npos ||
-                file.find("RAFT.CHUNK") == std::string::npos)
-            {
-                continue;
-            }
-            Floater* floater = &fjordRaft;
-            float x = 0.0f;
-            Vector3 velocity;
-            if (!destinationLevel->GetChunkX(i, x) ||
-                !destinationLevel->GetChunkVelocity(i, velocity))
-            {
-                continue;
-            }
-            if (!floater->found)
-            {
-                floater->found = true;
-                floater->start = x;
-            }
-            floater->x = x;
-            floater->speed = velocity.x;
-            floater->finished = destinationLevel->IsChunkMovementFinished(i);
-        }
-    }
+    void LookAtTheChunks(Simulation& level) { e2e::FollowTheRaft(level, "FJORD", fjordRaft); }
 
     void Look(App& game, const e2e::PlayReport& report)
     {

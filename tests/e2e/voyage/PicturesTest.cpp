@@ -224,18 +224,8 @@ close
 
 constexpr int32_t kKeyboard = 8;
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string FileOf(const Entity& entity)
-{
-    const EntityTemplate* entityTemplate = entity.GetTemplate();
-    return entityTemplate != nullptr ? Upper(entityTemplate->GetFileName()) : std::string();
-}
+using e2e::FileOf;
+using e2e::Upper;
 
 // Three fighters chosen as the tutorial's tour picks them; then the host
 // sets sail for `destination` instead of home, and the crew lands.

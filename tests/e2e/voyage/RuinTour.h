@@ -37,18 +37,9 @@ namespace ruin
 
 constexpr int32_t kKeyboard = 8;
 
-inline std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-inline std::string FileOf(const Entity& entity)
-{
-    const EntityTemplate* entityTemplate = entity.GetTemplate();
-    return entityTemplate != nullptr ? Upper(entityTemplate->GetFileName()) : std::string();
-}
+using e2e::FileOf;
+using e2e::Floater;
+using e2e::Upper;
 
 inline SentinelBossExtension* SentinelOf(Entity& entity)
 {
@@ -126,17 +117,6 @@ wait 3
 sample home
 )";
 
-// A chunk of the level that moves, found by its file.
-struct Floater
-{
-    bool found = false;
-    // Its left edge where the level placed it, now, and its speed along.
-    float start = 0.0f;
-    float x = 0.0f;
-    float speed = 0.0f;
-    bool finished = false;
-};
-
 // Watches the ruin for the tour: what the crew met and did there (each
 // recorded the first time it happens), where the raft and the crew stand,
 // and the points the script waits on.
@@ -189,36 +169,10 @@ struct RuinWatch
 
     void LookAtTheRaft(Simulation& level)
     {
-        auto* ruin = dynamic_cast<Destination*>(&level.GetDestination());
-        if (ruin == nullptr)
+        e2e::FollowTheRaft(level, "RUIN", raft);
+        if (raft.found)
         {
-            return;
-        }
-        for (int32_t i = 0; i < ruin->GetChunkCount(); ++i)
-        {
-            const Chunk* chunk = ruin->GetChunk(i);
-            if (chunk == nullptr)
-            {
-                continue;
-            }
-            const std::string file = Upper(chunk->GetTemplate().GetFileName());
-            float x = 0.0f;
-            Vector3 velocity;
-            if (file.find("RUIN") == std::string::npos ||
-                file.find("RAFT.CHUNK") == std::string::npos || !ruin->GetChunkX(i, x) ||
-                !ruin->GetChunkVelocity(i, velocity))
-            {
-                continue;
-            }
-            if (!raft.found)
-            {
-                raft.found = true;
-                raft.start = x;
-            }
-            raft.x = x;
-            raft.speed = velocity.x;
-            raft.finished = ruin->IsChunkMovementFinished(i);
-            raftMoved = raftMoved || x > raft.start + 0.5f;
+            raftMoved = raftMoved || raft.x > raft.start + 0.5f;
             raftArrived = raftArrived || (raftMoved && raft.finished);
         }
     }
