@@ -152,6 +152,7 @@ void FollowTheRaft(Simulation& level, const std::string& place, Floater& raft)
         {
             raft.found = true;
             raft.start = x;
+            raft.width = Destination::kColumnWidth * static_cast<float>(chunk->GetTemplate().width);
         }
         raft.x = x;
         raft.speed = velocity.x;

@@ -43,15 +43,17 @@ std::string FileOf(const Entity& entity);
 struct Floater
 {
     bool found = false;
-    // Its left edge where the level placed it, now, and its speed along.
+    // Its left edge where the level placed it, now, and its speed along,
+    // and its width.
     float start = 0.0f;
     float x = 0.0f;
     float speed = 0.0f;
+    float width = 0.0f;
     bool finished = false;
 };
 
 // Follows the raft of the destination whose chunk files hold `place` (in
-// capitals: "FJORD", "RUIN"): where it started, where it is, how fast it
+// capitals: "FJORD", "RUIN"; "" for any): where it started, where it is, how fast it
 // goes and whether its movement is over. Leaves `raft` as it was outside a
 // destination or while no such raft is in the level.
 void FollowTheRaft(Simulation& level, const std::string& place, Floater& raft);

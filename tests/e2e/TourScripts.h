@@ -63,6 +63,18 @@ inline std::string PadLeavesThroughThePauseMenu(int pad)
            "press DpLeft until focus ButtonYes\n" + p + "press A\nwait 1\n";
 }
 
+// All three hold jump a moment: a hop over a wave or a shock running along
+// the floor, and a hand to a fallen friend who lies within reach.
+inline const std::string kAllThreeJump = R"(
+pad 1 down A
+pad 2 down A
+down K
+wait 1
+pad 1 up A
+pad 2 up A
+up K
+)";
+
 // The three confirm the voyage's results, each on its own controller, until
 // the crew is back in a level (home).
 inline const std::string kAllThreeConfirmTheResults = R"(

@@ -235,30 +235,6 @@ std::string CrewSailsFor(const std::string& destination)
            "\nwait state InGame\nwait 3\n";
 }
 
-// All three hold jump a moment: over a shock or a wave.
-const std::string kJump = R"(
-pad 1 down A
-pad 2 down A
-down K
-wait 1
-pad 1 up A
-pad 2 up A
-up K
-)";
-
-// A moving chunk that carries the crew over a gap, as it was last seen.
-struct Raft
-{
-    bool found = false;
-    // Its left edge where the level placed it, and now; its speed along,
-    // and its width.
-    float start = 0.0f;
-    float x = 0.0f;
-    float speed = 0.0f;
-    float width = 0.0f;
-    bool finished = false;
-};
-
 // What a picture tour looks at each frame: the crew, the destination's boss
 // (found by its file), a felled foe falling beside the crew, the raft over
 // the destination's gap, and whether the keyboard's player stands at what
@@ -275,7 +251,7 @@ struct Sights
     float bossHealth = -1.0f;
     bool falling = false;
     std::vector<float> crew;
-    Raft raft;
+    e2e::Floater raft;
     bool atNamed = false;
     float keyboardX = 0.0f;
 
@@ -323,38 +299,7 @@ struct Sights
                 falling = true;
             }
         }
-        LookAtTheRaft(*level);
-    }
-
-    void LookAtTheRaft(Simulation& level)
-    {
-        auto* destination = dynamic_cast<Destination*>(&level.GetDestination());
-        if (destination == nullptr)
-        {
-            return;
-        }
-        for (int32_t i = 0; i < destination->GetChunkCount(); ++i)
-        {
-            const Chunk* chunk = destination->GetChunk(i);
-            float x = 0.0f;
-            Vector3 velocity;
-            if (chunk == nullptr ||
-                Upper(chunk->GetTemplate().GetFileName()).find("RAFT.CHUNK") == std::string::npos ||
-                !destination->GetChunkX(i, x) || !destination->GetChunkVelocity(i, velocity))
-            {
-                continue;
-            }
-            if (!raft.found)
-            {
-                raft.found = true;
-                raft.start = x;
-                raft.width =
-                    Destination::kColumnWidth * static_cast<float>(chunk->GetTemplate().width);
-            }
-            raft.x = x;
-            raft.speed = velocity.x;
-            raft.finished = destination->IsChunkMovementFinished(i);
-        }
+        e2e::FollowTheRaft(*level, "", raft);
     }
 
     bool AllPast(float x) const
@@ -541,7 +486,8 @@ steer foe until sync bank
 steer raft until sync crossed
 repeat until sync boss
 steer foe 10
-)" + kJump + R"(
+)" + e2e::kAllThreeJump +
+                     R"(
 end
 steer foe 8
 capture yeti

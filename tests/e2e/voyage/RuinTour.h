@@ -46,18 +46,6 @@ inline SentinelBossExtension* SentinelOf(Entity& entity)
     return dynamic_cast<SentinelBossExtension*>(entity.GetExtension(SentinelBossExtension::kType));
 }
 
-// Holds jump a moment, all three: a hand to a fallen friend within reach,
-// and a hop over a shock running along the floor.
-inline const std::string kJump = R"(
-pad 1 down A
-pad 2 down A
-down K
-wait 1
-pad 1 up A
-pad 2 up A
-up K
-)";
-
 // All three answer a message with a press of A (the keyboard's K).
 inline const std::string kConfirm = R"(
 pad 1 press A
@@ -103,7 +91,7 @@ steer foe until sync sentinel
 sample sentinel
 repeat until sync sentinel-down
 steer foe 6
-)" + kJump + R"(
+)" + e2e::kAllThreeJump + R"(
 end
 steer foe until sync credits
 sample credits

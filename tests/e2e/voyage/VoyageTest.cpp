@@ -67,24 +67,12 @@ std::string Walk(double share, const char* key, double seconds)
            std::to_string(seconds) + "\npad 1 up LeftX\npad 2 up LeftX\n";
 }
 
-// All three hold jump a moment: a jump over a wave, and a hand to a fallen
-// friend who lies within reach.
-const std::string kJump = R"(
-pad 1 down A
-pad 2 down A
-down K
-wait 1
-pad 1 up A
-pad 2 up A
-up K
-)";
-
 // One round of the fight: the three walk on together, then strike three
 // light chains (X, X, X: the third knocks down) facing right, left and right
 // again, all at once, and hold A a moment, which jumps a wave and brings
 // back a fallen friend who lies within reach.
 const std::string kFightRound = Walk(1.0, "D", 1.2) + kChain + Walk(-1.0, "A", 0.1) + kChain +
-                                Walk(1.0, "D", 0.1) + kChain + kJump;
+                                Walk(1.0, "D", 0.1) + kChain + e2e::kAllThreeJump;
 
 // Against the crab, who stays at the right of its arena and lets warriors
 // walk past it: the crew first steps back left while it stands beyond the
@@ -95,7 +83,8 @@ const std::string kFightRound = Walk(1.0, "D", 1.2) + kChain + Walk(-1.0, "A", 0
 // to a fallen friend).
 const std::string kCrabRound = "repeat until sync crew-left\n" + Walk(-1.0, "A", 0.25) + kChain +
                                "end\nrepeat until sync crew-close\n" + Walk(1.0, "D", 0.25) +
-                               "end\n" + Walk(1.0, "D", 0.05) + kChain + kChain + kChain + kJump;
+                               "end\n" + Walk(1.0, "D", 0.05) + kChain + kChain + kChain +
+                               e2e::kAllThreeJump;
 
 // A pad's player leaves the crew through the pause menu: with others still
 // playing on the machine its quit asks whether only this player leaves.
