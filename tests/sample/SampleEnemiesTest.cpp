@@ -233,6 +233,42 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
     EXPECT_EQ(world->GetEntity(crabId), nullptr);
 }
 
+// Every class's own blow hurts a boss: the bosses shrug off blunt blows (the
+// foes' clubs and slams), so a class that dealt only those could never win.
+TEST_F(SampleEnemiesTest, EveryClassesBlowHurtsTheCrab)
+{
+    for (const char* fighter : {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
+                                "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                                "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+                                "DATA:Entities\\Players\\Rundak01_Bow.Entity"})
+    {
+        SCOPED_TRACE(fighter);
+        SampleWorld world;
+        Entity* warrior = world.SpawnPlayer(fighter, {30.4f, 2.0f, 0.0f});
+        ASSERT_NE(warrior, nullptr);
+        ASSERT_TRUE(world.Settle(*warrior));
+        Entity* crab = world.Spawn(sample::CrabBossPath(), {34.0f, 3.0f, 0.0f});
+        ASSERT_NE(crab, nullptr);
+        auto* boss = dynamic_cast<CrabBossExtension*>(crab->GetExtension(CrabBossExtension::kType));
+        ASSERT_NE(boss, nullptr);
+        for (int32_t i = 0; i < 5 * kStepsPerSecond && !boss->IsActive(); ++i)
+        {
+            world.Step();
+        }
+        ASSERT_TRUE(boss->IsActive());
+        world.Step(2);
+        ASSERT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+        for (int32_t blow = 0; blow < 3 && world.listener.bossHealth >= 100.0f; ++blow)
+        {
+            Hold(*warrior, kButtonStrike);
+            world.Step();
+            Release(*warrior, kButtonStrike);
+            world.Step(kStepsPerSecond);
+        }
+        EXPECT_LT(world.listener.bossHealth, 100.0f) << "the class's blows never hurt the crab";
+    }
+}
+
 // The brute always opens with its ground pound; the quake it starts is an
 // attack pattern, played where the brute stands, whose blows land on a
 // warrior standing still beside it.

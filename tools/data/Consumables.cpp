@@ -57,7 +57,7 @@ std::vector<ConsumableEntry> Consumables()
               {3106, "Berserker Draught", 3107, "Fuels the super move."}),
         Build("DATA:Consumables\\Mead.consumable", 0, 0, 3, {},
               {Stat(kStatAttackFirst, pct, 4), Stat(kStatAttackFirst + 1, pct, 4),
-               Stat(kStatAttackFirst + 2, pct, 4)},
+               Stat(kStatAttackFirst + 2, pct, 4), Stat(kStatAttackFirst + 3, pct, 4)},
               "DATA:Puppets\\Items\\Mead.puppet", true,
               {3108, "Mead", 3109, "Every horn carried puts more weight behind each blow."}),
     };

@@ -16,7 +16,8 @@
 //
 // The crab keeps its own health and body parts; its entity carries only the
 // boss record and the flash it shows when hit. Every boss is immune to
-// blunt blows, so the hammer's warrior cannot hurt it.
+// blunt blows (the foes' own clubs and slams); the hammer's warrior deals a
+// crushing blow of its own kind, which does hurt it.
 #include "formats/CreatureWriters.h"
 #include "formats/EnemyWriters.h"
 #include "formats/InteractionWriters.h"

@@ -85,7 +85,7 @@ std::vector<Item> Items()
     const char* horned = "DATA:Puppets\\Items\\HornedHelmet.puppet";
     const char* flask = "DATA:Puppets\\Items\\Flask.puppet";
     const int32_t edge = kStatAttackFirst;
-    const int32_t blunt = kStatAttackFirst + 1;
+    const int32_t crush = kStatAttackFirst + 3;
     const int32_t point = kStatAttackFirst + 2;
     const int32_t pct = kModifierPercent;
     const int32_t add = kModifierAdd;
@@ -138,7 +138,7 @@ std::vector<Item> Items()
         {w + "Hammer_Stone.equipment",
          kWeapon,
          kClassHammer,
-         {Stat(blunt, pct, 10)},
+         {Stat(crush, pct, 10)},
          hammer,
          80,
          0,
@@ -149,7 +149,7 @@ std::vector<Item> Items()
         {w + "Hammer_Iron.equipment",
          kWeapon,
          kClassHammer,
-         {Stat(blunt, pct, 25), Stat(kStatCriticalChance, add, 5)},
+         {Stat(crush, pct, 25), Stat(kStatCriticalChance, add, 5)},
          hammer,
          200,
          1,

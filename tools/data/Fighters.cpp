@@ -620,7 +620,7 @@ std::vector<ClassTuning> Classes()
     hammer.portrait = "DATA:UI\\Textures\\Portret_Hammer.png";
     hammer.marker = "DATA:Textures\\Sprites\\Marker_Hammer.png";
     hammer.markerColour = 0xFFC8A03A;
-    hammer.damageKind = kDamageBlunt;
+    hammer.damageKind = kDamageCrush;
     hammer.health = 6.5f;
     hammer.stamina = 2.5f;
     hammer.runSpeed = 3.0f;

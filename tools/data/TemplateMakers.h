@@ -57,11 +57,13 @@ constexpr uint8_t kReplicatedFixedOwner = 1;
 // warriors); the host takes it over when its owner leaves.
 constexpr uint8_t kReplicatedShared = 2;
 
-// The five kinds of damage: an edge, a blunt blow, a point, and two the
-// sample data does not deal.
+// The five kinds of damage: an edge, a blunt blow (the foes' clubs, stomps
+// and slams, which every boss shrugs off), a point, a hammer's crushing
+// blow, and one the sample data does not deal.
 constexpr int32_t kDamageEdge = 10;
 constexpr int32_t kDamageBlunt = 11;
 constexpr int32_t kDamagePoint = 12;
+constexpr int32_t kDamageCrush = 13;
 
 // Collision groups: standing players, their attacks and dashes, enemies.
 // Group 1 also stops the area attacks that stop at blockers.
