@@ -3,14 +3,21 @@
 // scripted hits on the host's sentinel take it through its four phases;
 // every machine sees the same phases, the crystals it drops from its
 // second phase on, and at the end the sentinel gone and every warrior
-// still there.
+// still there. A second case watches the fight itself on every machine:
+// its steps, the lowered body, the cannon's breaks and its death as the
+// host has them, and blows that land on every copy at once (as a
+// replicated blow does) judged alike everywhere.
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/NameHash.h"
 #include "game/enemies/SentinelBossExtension.h"
+#include "game/objects/HashedNames.h"
+#include "game/simulation/FloatingText.h"
 #include "sample/OnlineMachines.h"
 #include "tools/data/VoyageData.h"
 
@@ -102,6 +109,193 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPhases)
         {
             EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
         }
+    }
+}
+
+// The distinct states in the order they came.
+void Note(std::vector<int32_t>& states, int32_t state)
+{
+    if (states.empty() || states.back() != state)
+    {
+        states.push_back(state);
+    }
+}
+
+// Whether `part` comes in `whole` in order, gaps allowed: a state the host
+// held for a single step may fall between two of a peer's records.
+bool InOrderWithin(const std::vector<int32_t>& part, const std::vector<int32_t>& whole)
+{
+    size_t at = 0;
+    for (int32_t state : whole)
+    {
+        at += at < part.size() && part[at] == state ? 1 : 0;
+    }
+    return at == part.size();
+}
+
+std::string Listed(const std::vector<int32_t>& states)
+{
+    std::string text;
+    for (int32_t state : states)
+    {
+        text += std::to_string(state) + " ";
+    }
+    return text;
+}
+
+TEST_F(SampleOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
+{
+    using State = SentinelBossExtension::State;
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const Vector3 at[kMachines] = {{13.0f, 0.0f, 0.0f}, {14.0f, 2.0f, 0.0f}, {12.0f, 4.0f, 0.0f}};
+    ASSERT_TRUE(SpawnWarriors(at)) << "a machine never saw every warrior";
+    const uint16_t sentinelId = Spawn(0, sample::kSentinelPath, Vector3(30.0f, 3.0f, 0.0f));
+    ASSERT_NE(sentinelId, 0);
+    ASSERT_TRUE(SeenEverywhere(sentinelId)) << "a machine never saw the sentinel";
+    ASSERT_NE(Spawn(0, sample::BossTriggerPath(), Vector3(26.0f, 2.0f, 0.0f)), 0);
+
+    // What each machine drew: the cannon's flashes and its cue.
+    static const uint32_t cannonCue =
+        HashNameNoCase("event:/enemies/boss_sentinel/en_sentinel_hit_cannon");
+    int32_t cannonFlashes[kMachines] = {};
+    int32_t cues[kMachines] = {};
+    onCommands = [&](size_t m)
+    {
+        const SentinelBossExtension* sentinel = SentinelOf(On(static_cast<int32_t>(m), sentinelId));
+        if (sentinel == nullptr)
+        {
+            return;
+        }
+        for (const fjtest::RecordedCommand& c :
+             machines[m].buffer.Named("SetPuppetAnimationMessage"))
+        {
+            cannonFlashes[m] += c.id == sentinel->GetPuppet(SentinelBossExtension::Body) &&
+                                        c.resource == kAnimHitCannon
+                                    ? 1
+                                    : 0;
+        }
+        for (const fjtest::RecordedCommand& c : machines[m].buffer.Named("Spawn2DCueMessage"))
+        {
+            cues[m] += c.resource == cannonCue ? 1 : 0;
+        }
+    };
+
+    const auto all = [&](const std::function<bool(const SentinelBossExtension&)>& holds)
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            const SentinelBossExtension* sentinel = SentinelOf(On(m, sentinelId));
+            if (sentinel == nullptr || !holds(*sentinel))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto warriorHealth = [&]
+    {
+        float sum = 0.0f;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : warriors)
+            {
+                sum += On(m, id) != nullptr ? HealthOf(*On(m, id)) : 0.0f;
+            }
+        }
+        return sum;
+    };
+
+    // Blows land on every machine's copy in the same step, as a replicated
+    // blow does: a foot every half second; the lowered body (which every
+    // machine shows lowered) every tenth; the body in a step (which every
+    // machine shows stepping) now and then, which hurts nowhere.
+    std::vector<int32_t> states[kMachines];
+    bool shadows[kMachines] = {};
+    int32_t raisedBodyBlows = 0;
+    int32_t numbersForRaisedBody[kMachines] = {};
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        Note(states[m], SentinelOf(On(m, sentinelId))->GetState());
+    }
+    int32_t steps = 0;
+    for (int32_t i = 0; i < 300 * kStepsPerSecond && On(0, sentinelId) != nullptr; ++i)
+    {
+        Entity* host = On(0, sentinelId);
+        const SentinelBossExtension* sentinel = SentinelOf(host);
+        int32_t body = 0;
+        if (!host->IsDead() && sentinel->IsActive())
+        {
+            ++steps;
+            if (all([](const SentinelBossExtension& s)
+                    { return s.GetState() == State::Lowered && s.IsActive(); }) &&
+                steps % 6 == 0)
+            {
+                body = 1;
+            }
+            else if (all([](const SentinelBossExtension& s)
+                         { return s.GetState() == State::StepLift && s.IsActive(); }) &&
+                     steps % 45 == 0)
+            {
+                body = 1;
+                ++raisedBodyBlows;
+            }
+            else if (steps % 30 == 0)
+            {
+                body = 2;
+            }
+        }
+        const bool raised = body == 1 && sentinel->GetState() == State::StepLift;
+        int32_t texts[kMachines] = {};
+        const float health = warriorHealth();
+        for (int32_t m = 0; m < kMachines && body != 0; ++m)
+        {
+            texts[m] = machines[m].simulation->GetFloatingTexts().GetCount();
+            HitBody(*On(m, sentinelId), body, body == 1 ? 0.5f : 1.0f, kDamageEdge);
+        }
+        Frame();
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (const SentinelBossExtension* seen = SentinelOf(On(m, sentinelId)))
+            {
+                Note(states[m], seen->GetState());
+                shadows[m] = shadows[m] || seen->HasShadows();
+                // A number of this step, with no warrior hurt in it, is the
+                // raised body's.
+                if (raised && warriorHealth() == health &&
+                    machines[m].simulation->GetFloatingTexts().GetCount() > texts[m])
+                {
+                    ++numbersForRaisedBody[m];
+                }
+            }
+        }
+    }
+    onCommands = nullptr;
+    EXPECT_EQ(On(0, sentinelId), nullptr) << "the sentinel never fell";
+    EXPECT_GT(raisedBodyBlows, 0);
+    const auto breaks = [](const std::vector<int32_t>& seen)
+    { return std::count(seen.begin(), seen.end(), static_cast<int32_t>(State::CannonRecover)); };
+    EXPECT_GE(breaks(states[0]), 1);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        // The fight as the host had it, in its order: stepping, the body
+        // lowered, each cannon break, the rage of a new phase, the death.
+        EXPECT_TRUE(InOrderWithin(states[m], states[0]))
+            << "this machine: " << Listed(states[m]) << "\nthe host: " << Listed(states[0]);
+        for (int32_t state : {State::StepLift, State::Lowered, State::CannonRecover,
+                              State::RageLift, State::DeathWait})
+        {
+            EXPECT_NE(std::find(states[m].begin(), states[m].end(), state), states[m].end())
+                << "never saw state " << state << ": " << Listed(states[m]);
+        }
+        EXPECT_EQ(breaks(states[m]), breaks(states[0]));
+        EXPECT_TRUE(shadows[m]) << "the feet cast no shadow here";
+        // The lowered body's blows flash the cannon and sound it everywhere;
+        // the raised body's show no number anywhere.
+        EXPECT_GT(cannonFlashes[m], 0);
+        EXPECT_GT(cues[m], 0);
+        EXPECT_EQ(numbersForRaisedBody[m], 0);
     }
 }
 

@@ -141,6 +141,10 @@ public:
                 if (machine.simulation)
                 {
                     machine.simulation->Update(Scene(), machine.buffer, aspect);
+                    if (onCommands)
+                    {
+                        onCommands(static_cast<size_t>(&machine - machines));
+                    }
                     machine.buffer.Clear();
                 }
             }
@@ -200,6 +204,9 @@ public:
     // the simulations.
     std::function<void()> beforeStep;
     std::function<void()> afterStep;
+    // Called with a machine's index once its simulation has stepped, while
+    // its render buffer still holds what that step drew.
+    std::function<void(size_t machine)> onCommands;
     // The aspect ratio the simulations draw with.
     float aspect = 1.0f;
 };

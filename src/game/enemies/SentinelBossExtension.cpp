@@ -50,6 +50,11 @@ constexpr float kMaxBlend = 0.1f;
 constexpr float kMinSpeed = 0.8f;
 constexpr float kMaxSpeed = 5.0f;
 constexpr int32_t kSpeedBits = 8;
+// States 0 to 25, and cannon counts up to the last phase's 7 hits for each
+// of two players.
+constexpr int32_t kStateBits = 5;
+constexpr int32_t kCannonBits = 5;
+constexpr int32_t kMaxCannonCount = (1 << kCannonBits) - 1;
 constexpr float kShadowWidth = 6.0f;
 constexpr float kShadowHeight = 0.6f;
 constexpr const char* kCrystalPath =
@@ -657,8 +662,11 @@ void SentinelBossExtension::HandleEvent(const EntityEvent& event)
     const bool lowered = m_state == Lowered;
     const float before = entity.GetPools().Get(boss::kHealthPool, 0.0f);
     float after = before;
-    if (!owner)
+    if (!owner && (!body || lowered))
     {
+        // The owner hurts the body only while it is lowered; a peer that
+        // predicted damage for any other blow on it would show a number for
+        // a hit that does nothing.
         after = entity.ComputeDamage(boss::kHealthPool, hit.damage);
     }
     else if (!body || lowered)
@@ -724,6 +732,16 @@ void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
     }
     writer.WriteQuantizedFloat(std::isfinite(m_speed) ? m_speed : 1.0f, kSpeedBits, kMinSpeed,
                                kMaxSpeed);
+    // Where the fight stands, so that every peer knows when the body can be
+    // hurt (and flashes its cannon, or predicts no damage) and sees the
+    // feet's shadows and the break the owner sees.
+    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_state, 0, static_cast<int32_t>(Dying))),
+                     kStateBits);
+    writer.WriteBool(m_shadow);
+    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_cannonHits, 0, kMaxCannonCount)),
+                     kCannonBits);
+    writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_cannonHitsNeeded, 0, kMaxCannonCount)),
+                     kCannonBits);
 }
 
 void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
@@ -744,7 +762,12 @@ void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
         animation.Read(reader, kMaxBlend, 4, first);
     }
     const float speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
-    if (reader.Failed())
+    const int32_t state = static_cast<int32_t>(reader.ReadUInt32(kStateBits));
+    const bool shadow = reader.ReadBool();
+    const int32_t cannonHits = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+    const int32_t cannonHitsNeeded = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+    // A state the fight has no step for is a damaged record, not a fight.
+    if (reader.Failed() || state > Dying)
     {
         return;
     }
@@ -754,4 +777,8 @@ void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
     m_animations = animations;
     m_firstRead = false;
     m_speed = speed;
+    m_state = state;
+    m_shadow = shadow;
+    m_cannonHits = cannonHits;
+    m_cannonHitsNeeded = cannonHitsNeeded;
 }

@@ -19,8 +19,11 @@
 // Net state: phase (2), health-report flag (1) and the health fraction (10)
 // when set, active (1), body, first and second foot positions, their three
 // animations (mode 3, hash 32, blend 4 over [0, 0.1]), the feet's speed
-// multiplier (8 bits over [0.8, 5]). A record that ends early changes
-// nothing. Main thread only.
+// multiplier (8 bits over [0.8, 5]), then the fight's state (5), the
+// shadow flag (1), the cannon hits and the hits needed (5 each): a peer
+// knows the lowered body (the only time it can be hurt), the cannon's
+// break and the death as the owner does. A record that ends early, or with
+// a state past the last, changes nothing. Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -127,6 +130,7 @@ public:
     int32_t GetCannonHitsNeeded() const { return m_cannonHitsNeeded; }
     float GetSpeedMultiplier() const { return m_speed; }
     bool IsReportingHealth() const { return m_report; }
+    bool HasShadows() const { return m_shadow; }
     float GetHealthFraction() const { return m_healthFraction; }
     Vector3 GetPosition(int32_t part) const { return boss::PositionOf(m_transforms[part]); }
     const boss::BossAnimationState& GetAnimation(int32_t part) const { return m_animations[part]; }

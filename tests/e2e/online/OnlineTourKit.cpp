@@ -147,6 +147,10 @@ std::string Machine::Told() const
     {
         text += "\n  results " + results;
     }
+    if (!watch.empty())
+    {
+        text += "\n  watch " + watch;
+    }
     for (const auto& [point, players] : samples)
     {
         text += "\n  sample " + point + " " + players;
@@ -203,6 +207,10 @@ void Machine::Take(const std::string& line)
     {
         results = rest;
     }
+    else if (verb == "watch")
+    {
+        watch = rest;
+    }
     else if (verb == "sample")
     {
         const size_t gap = rest.find(' ');
@@ -231,9 +239,10 @@ void Machine::Take(const std::string& line)
     }
 }
 
-bool WaitFor(const Machines& machines, const std::function<bool()>& done)
+bool WaitFor(const Machines& machines, const std::function<bool()>& done,
+             std::chrono::seconds bound)
 {
-    const auto deadline = Clock::now() + kLegTime;
+    const auto deadline = Clock::now() + bound;
     while (!done())
     {
         if (Clock::now() > deadline)

@@ -75,6 +75,9 @@ public:
     // The voyage's results as the voyage end showed them last, by slot:
     // "<coins>:<kills>", or "-" for a slot with no panel.
     std::string results;
+    // What the machine's ruin watch has met, as it last told it (fjplay
+    // --tour ruin): "phases=0123 breaks=2 sentinel=111 ...".
+    std::string watch;
     std::set<std::string> syncs;
     std::vector<std::string> trouble;
     std::vector<std::string> tail;
@@ -95,8 +98,9 @@ using Machines = std::vector<Machine*>;
 // in `file`.
 std::set<std::string> HeldOf(const Machine& machine, const std::string& file);
 
-// Reads from every machine until `done` holds; false after kLegTime.
-bool WaitFor(const Machines& machines, const std::function<bool()>& done);
+// Reads from every machine until `done` holds; false after `bound`.
+bool WaitFor(const Machines& machines, const std::function<bool()>& done,
+             std::chrono::seconds bound = kLegTime);
 bool AllAt(const Machines& machines, const std::string& point);
 bool AnyEnded(const Machines& machines);
 std::string ToldByAll(const Machines& machines);

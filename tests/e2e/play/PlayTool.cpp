@@ -42,10 +42,25 @@
 // (smith, say) sends them to stand beside the nearest living entity whose
 // template's file name holds the name, without striking it.
 //
+// With --tour ruin the machine plays the ember ruin as the local ruin's
+// tour does (RuinTour.h), its own players only: "steer foe" goes for the
+// ruin's foes and the sentinel the way that tour fights them, "steer lava"
+// and "steer raft" take the crew to the lava's warning and over the raft,
+// and a "sync" on one of the ruin's own points (turret-down, warned,
+// warning-read, on-raft, raft-moving, raft-crossed, sentinel,
+// sentinel-down, credits, results) waits until this machine has seen it
+// rather than for the test (warned and warning-read for this machine's own
+// players: the warning shows on their panels alone). What it met is told as
+// it changes:
+//
+//   watch phases=0123 breaks=<n> sentinel=<seen><hurt><down>
+//         turret=<seen><down> raft=<moved><arrived> warned=<n>
+//         credits=<0|1> results=<0|1>
+//
 // Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
 //               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
 //               [--timeout <s>] [--pace <r>] [--pictures <folder>]
-//               [-- <program arguments>]
+//               [--tour ruin] [-- <program arguments>]
 //
 // A script's "capture" saves its picture in the --pictures folder (made when
 // missing); without it, in the run's preference folder, which goes with the
@@ -85,6 +100,7 @@
 
 #include "../LevelLooks.h"
 #include "../PlayDriver.h"
+#include "../voyage/RuinTour.h"
 #include "app/shell/App.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/objects/Entity.h"
@@ -266,12 +282,68 @@ bool IsTrouble(std::string line)
     return false;
 }
 
+// The ruin's own points, which its watch answers.
+bool IsRuinPoint(const std::string& name)
+{
+    static const std::set<std::string> kPoints = {
+        "turret-down",  "warned",   "warning-read",  "on-raft", "raft-moving",
+        "raft-crossed", "sentinel", "sentinel-down", "credits", "results"};
+    return kPoints.count(name) != 0;
+}
+
+// The lava's warning on this machine: each of its own players has been
+// shown it ("warned"), and none is held by it any longer ("warning-read").
+// The warning shows on the panels of a machine's own players only, so
+// these two are answered for them rather than for the whole crew.
+bool LocalWarning(App* game, const ruin::RuinWatch& watch, bool read)
+{
+    OnlineState* session = game != nullptr ? e2e::SessionOf(*game) : nullptr;
+    if (session == nullptr)
+    {
+        return false;
+    }
+    PlayerSlots& slots = session->GetPlayerSlots();
+    bool any = false;
+    for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+    {
+        PlayerSlot* held = slots.GetSlot(slot);
+        if (held == nullptr || !slots.IsLocal(slot) || !slots.HasCharacter(slot))
+        {
+            continue;
+        }
+        any = true;
+        if (watch.warned.count(slot) == 0 ||
+            (read && held->GetPanel().GetNotification().IsBlocking()))
+        {
+            return false;
+        }
+    }
+    return any;
+}
+
+// What the ruin's watch has met, as one line.
+std::string RuinSeen(const ruin::RuinWatch& watch)
+{
+    std::string phases;
+    for (int32_t phase : watch.phases)
+    {
+        phases += std::to_string(phase);
+    }
+    const auto flag = [](bool value) { return value ? std::string("1") : std::string("0"); };
+    return "phases=" + phases + " breaks=" + std::to_string(watch.cannonBreaks) +
+           " sentinel=" + flag(watch.sentinelSeen) + flag(watch.sentinelHurt) +
+           flag(watch.sentinelDown) + " turret=" + flag(watch.turretSeen) + flag(watch.turretDown) +
+           " raft=" + flag(watch.raftMoved) + flag(watch.raftArrived) +
+           " warned=" + std::to_string(watch.warned.size()) + " credits=" + flag(watch.credits) +
+           " results=" + flag(watch.results);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
                          "[--timeout <s>] [--pace <r>] [--census <tour>] [--pictures <folder>] "
-                         "[--echo] "
+                         "[--tour ruin] [--echo] "
                          "[-- <program arguments>]\n");
     return 2;
 }
@@ -289,6 +361,7 @@ int main(int argc, char** argv)
     // Takes a census and writes it as census-<tour>.tsv in the working folder.
     std::string censusTour;
     std::string pictures;
+    bool ruinTour = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -355,6 +428,10 @@ int main(int argc, char** argv)
         {
             pictures = value;
         }
+        else if (flag == "--tour" && std::string(value) == "ruin")
+        {
+            ruinTour = true;
+        }
         else
         {
             return Usage();
@@ -401,6 +478,15 @@ int main(int argc, char** argv)
         driver.captureFolder = pictures;
     }
 
+    // The ruin's watch, attached to a driver of its own whose hooks this
+    // one's call: the meeting points stay the test's.
+    ruin::RuinWatch watch;
+    e2e::PlayDriver watched;
+    watch.Attach(watched);
+    std::string watchTold;
+    // The program as the last frame showed it, for the watch's answers.
+    App* lastGame = nullptr;
+
     Commands commands;
     size_t statesTold = 0;
     size_t screensTold = 0;
@@ -432,6 +518,17 @@ int main(int argc, char** argv)
                                               std::chrono::duration<double>(gameSeconds / pace)));
         }
         commands.Poll();
+        lastGame = &game;
+        if (ruinTour)
+        {
+            watched.onFrame(game, report);
+            const std::string seen = RuinSeen(watch);
+            if (seen != watchTold)
+            {
+                Say("watch " + seen);
+                watchTold = seen;
+            }
+        }
         for (; statesTold < report.states.size(); ++statesTold)
         {
             Say("state " + report.states[statesTold]);
@@ -493,14 +590,26 @@ int main(int argc, char** argv)
             quitSent = true;
         }
     };
-    driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
-                      e2e::SteerAim& aim)
+    driver.steer = [&](App& game, const std::string& target, const e2e::PlayerSample& player,
+                       e2e::SteerAim& aim)
     {
+        if (ruinTour && (target == "foe" || target == "lava" || target == "raft"))
+        {
+            return watched.steer(game, target, player, aim);
+        }
         return target == "foe" ? e2e::AimAtTheNearestFoe(game, player, aim)
                                : e2e::AimAtTheNamed(game, target, player, aim);
     };
     driver.sync = [&](const std::string& name)
     {
+        if (ruinTour && (name == "warned" || name == "warning-read"))
+        {
+            return LocalWarning(lastGame, watch, name == "warning-read");
+        }
+        if (ruinTour && IsRuinPoint(name))
+        {
+            return watched.sync(name);
+        }
         if (syncsTold.insert(name).second)
         {
             Say("sync " + name);

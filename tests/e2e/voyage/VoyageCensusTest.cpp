@@ -28,7 +28,9 @@ namespace
 // (the last of them to run) and the gallery's tour, which every run plays
 // (its pads' players are the ones that take hold of a knocked-down foe).
 const char* const kLocalTours[] = {"raid", "voyage", "later", "trials", "ruin"};
-const char* const kOtherTours[] = {"online-host", "online-first", "online-second", "gallery"};
+const char* const kOtherTours[] = {"online-host",      "online-first",      "online-second",
+                                   "online-ruin-host", "online-ruin-first", "online-ruin-second",
+                                   "gallery"};
 
 TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
 {

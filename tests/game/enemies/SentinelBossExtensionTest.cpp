@@ -5,14 +5,18 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/FloatingText.h"
+#include "game/simulation/ids/NetQuantization.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
 
@@ -369,7 +373,12 @@ TEST_F(SentinelBossExtensionTest, APeerFollowsTheThreePartsAndTheirRequests)
     }
     EXPECT_TRUE(mirror->IsActive());
     EXPECT_TRUE(mirror->IsReportingHealth());
-    EXPECT_EQ(mirror->GetState(), State::IntroWait);
+    // Where the fight stands travels too: the peer knows when the body can
+    // be hurt, and shows the feet's shadows.
+    EXPECT_EQ(mirror->GetState(), sentinelBoss->GetState());
+    EXPECT_EQ(mirror->HasShadows(), sentinelBoss->HasShadows());
+    EXPECT_TRUE(mirror->HasShadows());
+    EXPECT_EQ(mirror->GetCannonHitsNeeded(), sentinelBoss->GetCannonHitsNeeded());
     EXPECT_NEAR(copy->GetPosition().x, boss->GetPosition().x, 0.4f);
 }
 
@@ -385,7 +394,11 @@ TEST_F(SentinelBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
                                 static_cast<double>(sentinelBoss->IsReportingHealth()),
                                 sentinelBoss->GetHealthFraction(),
                                 static_cast<double>(sentinelBoss->IsActive()),
-                                sentinelBoss->GetSpeedMultiplier()};
+                                sentinelBoss->GetSpeedMultiplier(),
+                                static_cast<double>(sentinelBoss->GetState()),
+                                static_cast<double>(sentinelBoss->HasShadows()),
+                                static_cast<double>(sentinelBoss->GetCannonHits()),
+                                static_cast<double>(sentinelBoss->GetCannonHitsNeeded())};
         for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
         {
             AppendAnimation(out, sentinelBoss->GetAnimation(part));
@@ -393,6 +406,53 @@ TEST_F(SentinelBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
         return out;
     };
     EXPECT_EQ(FirstCutThatChangesState(*sentinelBoss, snapshot), -1);
+}
+
+// A peer's record is outside input: one whose fight state is past the last
+// (a damaged record, the state's five bits hold up to 31) changes nothing,
+// while the same record with a state the fight has is taken whole.
+TEST_F(SentinelBossExtensionTest, ARecordWithAStatePastTheLastChangesNothing)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim);
+    ASSERT_TRUE(ToFight(sim, *sentinelBoss));
+    const auto record = [&](uint32_t state)
+    {
+        MemoryStream stream(1024);
+        {
+            BitStreamWriter writer(stream);
+            boss::WriteHealthState(writer, 2, true, 0.4f);
+            writer.WriteBool(true);
+            for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+            {
+                WriteWorldPosition(writer, sentinelBoss->GetPosition(part));
+            }
+            for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+            {
+                sentinelBoss->GetAnimation(part).Write(writer, 0.1f);
+            }
+            writer.WriteQuantizedFloat(1.0f, 8, 0.8f, 5.0f);
+            writer.WriteUInt(state, 5);
+            writer.WriteBool(true);
+            writer.WriteUInt(4, 5);
+            writer.WriteUInt(10, 5);
+        }
+        return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+    };
+    const auto read = [&](std::vector<uint8_t> bytes)
+    {
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamReader reader(stream);
+        sentinelBoss->ReadNetState(reader);
+    };
+    read(record(31));
+    EXPECT_EQ(sentinelBoss->GetPhase(), 0);
+    EXPECT_EQ(sentinelBoss->GetState(), State::StepRaise);
+    read(record(State::Lowered));
+    EXPECT_EQ(sentinelBoss->GetPhase(), 2);
+    EXPECT_EQ(sentinelBoss->GetState(), State::Lowered);
+    EXPECT_EQ(sentinelBoss->GetCannonHits(), 4);
+    EXPECT_EQ(sentinelBoss->GetCannonHitsNeeded(), 10);
 }
 
 } // namespace
