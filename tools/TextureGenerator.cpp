@@ -335,6 +335,71 @@ void PaintGround(RgbaImage& image, const sample::TextureEntry& e)
     }
 }
 
+float SmoothStep(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Slabs laid in rows, every other row shifted half a slab, so that a floor of
+// them reads as paving rather than noise. Whole slabs across and an even
+// number of rows down keep the tile seamless.
+void PaintFlagstones(RgbaImage& image, const sample::TextureEntry& e)
+{
+    constexpr int kRows = 4;
+    constexpr int kAcross = 3;
+    const Rgba stone = FromArgb(e.colour);
+    const Rgba joint = FromArgb(e.accent);
+    const float slabWidth = float(e.width) / kAcross;
+    const float slabHeight = float(e.height) / kRows;
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float u = (float(x) + 0.5f) / float(e.width);
+            const float v = (float(y) + 0.5f) / float(e.height);
+            const int row = std::min(kRows - 1, int(v * kRows));
+            const float along = u * kAcross + ((row % 2 != 0) ? 0.5f : 0.0f);
+            const int slab = int(along) % kAcross;
+            const float fu = along - std::floor(along);
+            const float fv = v * kRows - float(row);
+            const float edge =
+                std::min(std::min(fu, 1.0f - fu) * slabWidth, std::min(fv, 1.0f - fv) * slabHeight);
+            // Each slab a shade of its own, from its place and the seed.
+            const uint32_t hash =
+                (uint32_t(row) * 73856093u) ^ (uint32_t(slab) * 19349663u) ^ (e.seed * 83492791u);
+            const float shade = 0.85f + float(hash % 1000u) / 1000.0f * 0.25f;
+            const float grain = TilingNoise(u, v, e.seed);
+            Rgba c = Scaled(Mix(Scaled(stone, 0.8f), stone, grain * 1.4f - 0.2f), shade);
+            // Worn edges: darker toward the joint, the joint itself the accent.
+            c = Mix(joint, c, SmoothStep(1.0f, 3.0f, edge));
+            c.a = 1.0f;
+            Put(image, x, y, c);
+        }
+    }
+}
+
+// A glassy sheet: soft clouds of the two colours, crossed where a second
+// noise passes through its middle by thin wavy cracks in the accent.
+void PaintIce(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba sheet = FromArgb(e.colour);
+    const Rgba crack = FromArgb(e.accent);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float u = float(x) / float(e.width);
+            const float v = float(y) / float(e.height);
+            Rgba c = Mix(Mix(crack, sheet, 0.55f), sheet, TilingNoise(u, v, e.seed) * 1.2f);
+            const float ridge = std::fabs(TilingNoise(u, v, e.seed + 29u) - 0.5f);
+            c = Mix(c, crack, (1.0f - SmoothStep(0.0f, 0.03f, ridge)) * 0.85f);
+            c.a = 1.0f;
+            Put(image, x, y, c);
+        }
+    }
+}
+
 // One level down: the average of each 2x2 block (edges repeat).
 RgbaImage HalfSize(const RgbaImage& image)
 {
@@ -472,6 +537,12 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
         break;
     case P::Ground:
         PaintGround(image, entry);
+        break;
+    case P::Flagstones:
+        PaintFlagstones(image, entry);
+        break;
+    case P::Ice:
+        PaintIce(image, entry);
         break;
     default: // the puppet parts, above
         break;

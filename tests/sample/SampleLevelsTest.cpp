@@ -18,6 +18,8 @@
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/TreasureDisplays.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/enemies/YetiBossHand.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
@@ -80,6 +82,10 @@ constexpr float kGroundShown = 0.3f;
 // The crab's shell, legs and claws around where it stands.
 constexpr float kCrabHalfWidth = 2.0f;
 constexpr float kCrabHeight = 3.2f;
+// The yeti's head and fists around where their bodies are: what the crew
+// strikes at, and above which the yeti has nothing.
+const Vector3 kYetiHeadHalf(1.2f, 0.5f, 1.5f);
+const Vector3 kYetiFistHalf(1.0f, 0.5f, 1.0f);
 // Nothing of the crew may lie in the outer tenth of the screen, where a
 // television's safe zone of 0.9 cuts (a zone of 1.0 shows more).
 constexpr float kSafeZone = 0.9f;
@@ -104,6 +110,26 @@ std::string OutsideTheView(const ScreenRect& rect, float aspect)
     side(rect.top < marginY, "top", rect.top);
     side(rect.bottom > 1080.0f - marginY, "bottom", rect.bottom);
     return out;
+}
+
+// The boxes of the world a boss must show in: the crab around where it
+// stands; the yeti's head and both fists where they are now.
+std::vector<std::pair<Vector3, Vector3>> BossBoxes(Entity& boss)
+{
+    const Vector3& p = boss.GetPosition();
+    if (auto* yeti = dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType)))
+    {
+        std::vector<std::pair<Vector3, Vector3>> boxes = {
+            {yeti->GetHeadPosition() - kYetiHeadHalf, yeti->GetHeadPosition() + kYetiHeadHalf}};
+        for (int32_t hand = 0; hand < 2; ++hand)
+        {
+            const Vector3& fist = yeti->GetHand(hand).GetPosition();
+            boxes.emplace_back(fist - kYetiFistHalf, fist + kYetiFistHalf);
+        }
+        return boxes;
+    }
+    return {
+        {p + Vector3(-kCrabHalfWidth, 0.0f, 0.0f), p + Vector3(kCrabHalfWidth, 0.0f, kCrabHeight)}};
 }
 
 // One machine playing one destination of the sample voyage.
@@ -221,7 +247,7 @@ public:
 
     // What of the living warriors and the boss lies outside the view now,
     // one line each; empty when all are in view.
-    std::string Framing(const Entity* boss) const
+    std::string Framing(Entity* boss) const
     {
         std::string out;
         // While a cinematic pan holds the camera on a boss that enters, the
@@ -247,16 +273,18 @@ public:
         }
         if (boss != nullptr)
         {
-            const Vector3& p = boss->GetPosition();
-            const std::string outside =
-                OutsideTheView(Project(*simulation, p + Vector3(-kCrabHalfWidth, 0.0f, 0.0f),
-                                       p + Vector3(kCrabHalfWidth, 0.0f, kCrabHeight)),
-                               aspect);
-            if (!outside.empty())
+            for (const auto& [low, high] : BossBoxes(*boss))
             {
-                out += "the boss at x " + std::to_string(static_cast<int>(p.x)) + " (camera at " +
-                       std::to_string(static_cast<int>(simulation->GetCameraPosition().x)) +
-                       "):" + outside + "\n";
+                const std::string outside = OutsideTheView(Project(*simulation, low, high), aspect);
+                if (!outside.empty())
+                {
+                    out += "the boss at x " + std::to_string(static_cast<int>(low.x)) + " to " +
+                           std::to_string(static_cast<int>(high.x)) + ", z " +
+                           std::to_string(static_cast<int>(low.z)) + " to " +
+                           std::to_string(static_cast<int>(high.z)) + " (camera at " +
+                           std::to_string(static_cast<int>(simulation->GetCameraPosition().x)) +
+                           "):" + outside + "\n";
+                }
             }
         }
         return out;
@@ -468,6 +496,76 @@ TEST_F(SampleLevelsTest, TheCrabAndTheCrewFightingItStayInView)
             }
         }
         EXPECT_EQ(outside, "");
+    }
+}
+
+// The yeti's cave at the fjord's end, with the crew come in on the front,
+// middle and back lanes: the camera swings over to the ice wall behind the
+// back lane and back, the yeti breaks out of it, and the crew walks up to
+// fight under its fists. On a wide and a square screen the yeti's head and
+// fists stay in view from its breaking out on while the crew fights it, and
+// the crew stays in view but while the camera swings.
+TEST_F(SampleLevelsTest, TheYetiAndTheCrewFightingItStayInView)
+{
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    {
+        SCOPED_TRACE("aspect " + std::to_string(aspect));
+        Level level(sample::kFjordDestination, aspect);
+        ASSERT_NE(level.Built(), nullptr);
+        level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                             "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+                             "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
+        ASSERT_FALSE(HasFatalFailure());
+        // The camera's right bound lies 1 m short of the cave's end.
+        const float cave = level.simulation->GetCameraBound(2) + 1.0f -
+                           LaneFloor::kLaneSpacing * static_cast<float>(sample::kFjordCaveWidth);
+        const float yetiX = cave + sample::kFjordYetiX;
+        const float lanes[] = {0.0f, 1.0f, 3.0f};
+        // Where each stands to fight: under the fists, either side of the
+        // yeti and before it.
+        const float stands[] = {yetiX - 3.5f, yetiX - 1.0f, yetiX + 1.0f};
+        for (size_t i = 0; i < level.warriors.size(); ++i)
+        {
+            Entity* warrior = level.simulation->GetEntity(level.warriors[i]);
+            ASSERT_NE(warrior, nullptr);
+            const Vector3 at(cave + static_cast<float>(i), LaneFloor::kLaneSpacing * lanes[i],
+                             0.0f);
+            const float floor =
+                level.simulation->GetLanes().FloorHeight(Entity::LaneFromPosition(at), at.x);
+            ASSERT_GT(floor, -1.0f) << "no floor at the cave's start";
+            warrior->SetPosition(Vector3(at.x, at.y, floor + 0.5f));
+        }
+        int32_t withYeti = 0;
+        bool swung = false;
+        for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+        {
+            for (size_t i = 0; i < level.scripts.size(); ++i)
+            {
+                level.scripts[i].WalkTo(stands[i]);
+            }
+            std::vector<Entity*> found;
+            level.simulation->FindEntitiesWithExtension(YetiBossExtension::kType, found);
+            Entity* yeti = found.empty() || found[0]->IsDead() ? nullptr : found[0];
+            // Twice a second once the camera has caught up with the crew,
+            // but while the camera swings over to the wall and back.
+            if (step >= 2 * kStepsPerSecond && step % (kStepsPerSecond / 2) == 0 &&
+                level.sincePan >= kStepsPerSecond)
+            {
+                withYeti += yeti != nullptr ? 1 : 0;
+                const std::string outside = level.Framing(yeti);
+                if (!outside.empty())
+                {
+                    level.framing +=
+                        "at " + std::to_string(step / kStepsPerSecond) + " s: " + outside;
+                }
+            }
+            level.Step();
+            swung = swung || level.simulation->GetPanWeight() > 0.0f;
+            level.sincePan = level.simulation->GetPanWeight() > 0.0f ? 0 : level.sincePan + 1;
+        }
+        EXPECT_TRUE(swung) << "the camera never swung over to the yeti's wall";
+        EXPECT_GE(withYeti, 10) << "the yeti never broke out";
+        EXPECT_EQ(level.framing, "");
     }
 }
 

@@ -417,7 +417,9 @@ InView Project(const Camera& camera, const Vector3& point)
 // both sides of the view however far the camera has gone (a layer lags
 // behind the camera by what its parallax leaves over), and shows in it; and
 // a picture covers the top of the view, so that no void shows above the
-// field. Effects, puppets and models keep their middle within the planes.
+// field; where no water or lava lies under the field, a picture covers the
+// bottom of the view too, so that no void shows below it. Effects, puppets and models keep their
+// middle within the planes.
 TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndSpansTheView)
 {
     for (const sample::DestinationEntry& entry : sample::Destinations())
@@ -452,12 +454,38 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
         {
             SCOPED_TRACE("the camera " + std::to_string(static_cast<int>(travel)) +
                          " m on from the start");
-            Camera camera = start;
+            // Over a section that sets its own camera zoom and height, the
+            // camera stands back (or closer) by the zoom along its line of
+            // sight and rises by the height, and its near and far planes
+            // follow its distance.
             const Vector3 along(travel, 0.0f, 0.0f);
-            camera.SetPosition(start.GetPosition() + along);
-            camera.SetTarget(start.GetTarget() + along);
+            float zoom = 1.0f;
+            float height = 0.0f;
+            float sectionStart = -0.5f * length;
+            for (const ChunkTemplate* section : voyage.GetSections())
+            {
+                const float sectionEnd =
+                    sectionStart + static_cast<float>(section->width) * Destination::kColumnWidth;
+                const float x = start.GetTarget().x + travel;
+                if (sectionStart <= x && x < sectionEnd)
+                {
+                    zoom = std::clamp(section->cameraZoom, 0.5f, 2.0f);
+                    height = section->cameraHeight;
+                }
+                sectionStart = sectionEnd;
+            }
+            const Vector3 sight = start.GetPosition() - start.GetTarget();
+            const float distance =
+                std::sqrt(sight.x * sight.x + sight.y * sight.y + sight.z * sight.z) / zoom;
+            Camera camera = start;
+            const Vector3 target = start.GetTarget() + along + Vector3(0.0f, 0.0f, height);
+            camera.SetTarget(target);
+            camera.SetPosition(target + sight * (1.0f / zoom));
+            camera.SetNear(std::max(distance - 15.0f, 1.0f));
+            camera.SetFar(std::max(distance + 15.0f, camera.GetNear() + 1.0f));
             camera.Update();
             bool topCoveredHere = false;
+            bool bottomCoveredHere = false;
             for (const auto& record : destination->background->GetLayers())
             {
                 const BackgroundLayer layer(record.get(), 1, 1, 1, 0, 0);
@@ -518,9 +546,16 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
                         << "a picture above the view";
                     EXPECT_GT(std::max(topLeft.y, topRight.y), -1.0f) << "a picture below the view";
                     topCoveredHere = topCoveredHere || std::min(topLeft.y, topRight.y) > 1.0f;
+                    bottomCoveredHere =
+                        bottomCoveredHere || (std::max(bottomLeft.y, bottomRight.y) < -1.0f &&
+                                              std::min(topLeft.y, topRight.y) > -1.0f);
                 }
             }
             EXPECT_TRUE(topCoveredHere) << "nothing of the backdrop covers the top of the view";
+            EXPECT_TRUE(bottomCoveredHere ||
+                        destination->background->floorPlaneKind == FloorPlaneKind::Water ||
+                        destination->background->floorPlaneKind == FloorPlaneKind::Lava)
+                << "neither a floor plane nor a picture covers the bottom of the view";
             topCovered = topCovered || topCoveredHere;
         }
         EXPECT_TRUE(topCovered);

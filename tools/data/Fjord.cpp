@@ -69,8 +69,10 @@ constexpr int32_t kSwitchOrMap = 3;
 // The progress bit the god unlocks.
 constexpr uint64_t kGodFlag = uint64_t{1} << 31;
 
-constexpr const char* kLighting = "DATA:LightingSetups\\Day.lightingsetup";
-constexpr const char* kCaveLighting = "DATA:LightingSetups\\Cave.lightingsetup";
+constexpr const char* kLighting = "DATA:LightingSetups\\Fjord.lightingsetup";
+constexpr const char* kCaveLighting = "DATA:LightingSetups\\IceCave.lightingsetup";
+// Snow and sea ice, over the strand, the floes and the cave alike.
+constexpr const char* kIceLane = "DATA:Lanes\\Ice.lane";
 
 formats::Bytes Visuals(const char* puppet, float shadowWidth, bool mirror)
 {
@@ -372,9 +374,8 @@ formats::ChunkFileRecord Strand()
     placed.push_back({kFishPath, Vector3(17.0f, 0.0f, 0.3f)});
     placed.push_back({kShrinePath, Vector3(21.0f, 0.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
-    formats::ChunkFileRecord strand =
-        Stretch(width, "DATA:Lanes\\Shore.lane", placed,
-                {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
+    formats::ChunkFileRecord strand = Stretch(
+        width, kIceLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
     strand.scene =
         SceneOf(placed, WithScenery({SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
                                      SceneSound(Vector3(10.0f, 7.0f, 0.0f),
@@ -396,7 +397,7 @@ formats::ChunkFileRecord Raft()
 // steps on it, rising again later.
 formats::ChunkFileRecord Floe()
 {
-    formats::ChunkFileRecord floe = Floater(2, "DATA:Lanes\\Shore.lane", kSinks, kLighting);
+    formats::ChunkFileRecord floe = Floater(2, kIceLane, kSinks, kLighting);
     floe.sinkDelay = 2.5f;
     floe.resurfaceDelay = 3.0f;
     floe.allPlayersAboard = 0;
@@ -408,8 +409,7 @@ formats::ChunkFileRecord Floes()
     const int32_t width = 24;
     Placed placed;
     placed.push_back({kShamanPath, Vector3(40.0f, 4.0f, 0.0f)});
-    formats::ChunkFileRecord floes =
-        Stretch(width, "DATA:Lanes\\Shore.lane", placed, {}, kLighting);
+    formats::ChunkFileRecord floes = Stretch(width, kIceLane, placed, {}, kLighting);
     CutGap(floes, kFjordRaftGapColumn, kFjordRaftGapWidth);
     Place(floes, kFjordRaftGapColumn, kFjordRaftChunk);
     CutGap(floes, kFjordFloeColumn, 2);
@@ -421,22 +421,35 @@ formats::ChunkFileRecord Floes()
     return floes;
 }
 
+// The yeti towers over the back lane, its fists up to 8 m above the ice:
+// the camera stands back and higher over the cave than over the crew
+// elsewhere, and its swing over to the yeti does too, so that the yeti's
+// head and fists stay in the picture with the crew's feet.
+constexpr float kCaveCameraZoom = 0.8f;
+constexpr float kCaveCameraHeight = 2.5f;
+constexpr float kYetiPanHeight = 3.5f;
+
 formats::ChunkFileRecord Cave()
 {
-    const int32_t width = 18;
+    const int32_t width = kFjordCaveWidth;
     const float end = kColumn * width - 1.0f;
     const Vector3 yetiAt(kFjordYetiX, 8.0f, 0.0f);
     formats::NodeRecord fight = Music(
-        "Boss", {CameraLock(-1.0f, end,
-                            {Pan(Vector3(kFjordYetiX, 6.0f, 3.0f), kYetiIntroPuppet, kYetiNameText,
-                                 {Boss(kYetiPath, yetiAt,
-                                       {Timer(3.0f, {SwitchTo({{kRuinDestination, 1.0f}})})})})})});
+        "Boss",
+        {CameraLock(
+            -1.0f, end,
+            {Pan(Vector3(kFjordYetiX, 6.0f, kYetiPanHeight), kYetiIntroPuppet, kYetiNameText,
+                 {Boss(kYetiPath, yetiAt, {Timer(3.0f, {SwitchTo({{kRuinDestination, 1.0f}})})})},
+                 kCaveCameraZoom)})});
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kFjordYetiX, 2.0f, 0.0f));
-    return Stretch(
-        width, "DATA:Lanes\\Shore.lane", placed,
+    formats::ChunkFileRecord cave = Stretch(
+        width, kIceLane, placed,
         {formats::TriggerEvent(4.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         kCaveLighting);
+    cave.cameraZoom = kCaveCameraZoom;
+    cave.cameraHeight = kCaveCameraHeight;
+    return cave;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace
 
 using namespace puppets;
 
-constexpr const char* kFur = "DATA:Textures\\Ground\\tuft.png";
+constexpr const char* kFur = "DATA:Textures\\Puppets\\Fur.png";
 constexpr const char* kIce = "DATA:Textures\\Ground\\rock.png";
 constexpr const char* kEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
 constexpr const char* kCracks = "DATA:Textures\\Puppets\\Cracks.png";
@@ -305,16 +305,17 @@ std::vector<BackgroundEntry> FjordBackgrounds()
     b.version = 16;
     // Within the level camera's far plane (some 15 m past what it aims at),
     // as the other destinations' backdrops stand: the nearer a layer, the
-    // more it moves with the camera.
+    // more it moves with the camera. The sky stands nearer than elsewhere:
+    // over the yeti's cave the camera stands further back.
     b.layers = {
-        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dawn.png", 18.0f, -10.0f, 40.0f, 3.0f,
-                      0.95f, 0xFFC0D8FF),
-        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 15.0f, -2.0f, 8.0f,
-                      8.0f, 0.85f, 0xFFF0F8FF),
-        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f,
-                      10.0f, 0.7f, 0xFFE0F0FF),
+        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_frost.png", 16.0f, -10.0f, 40.0f,
+                      3.0f, 0.95f, 0xFFFFFFFF),
+        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_snow_far.png", 14.0f, -2.0f,
+                      8.0f, 8.0f, 0.85f, 0xFFFFFFFF),
+        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_snow_near.png", 11.0f, -1.5f,
+                      5.0f, 10.0f, 0.7f, 0xFFFFFFFF),
     };
-    b.lightingSetup = "DATA:LightingSetups\\Day.lightingsetup";
+    b.lightingSetup = "DATA:LightingSetups\\Fjord.lightingsetup";
     // Black water under the ice.
     b.floorPlaneKind = 1;
     b.waterHeight = -1.2f;

@@ -38,6 +38,8 @@ std::vector<LaneEntry> Lanes()
         Lane("DATA:Lanes\\Ground.lane", kFloor, 0.0f, 0.0f, 1.0f, kGroundDressing),
         Lane("DATA:Lanes\\Shore.lane", kFloor, 0.0f, 0.0f, 1.0f, kShoreDressing),
         Lane("DATA:Lanes\\Deck.lane", kFloor, 0.0f, 0.0f, 1.2f, kDeckDressing),
+        Lane("DATA:Lanes\\Ice.lane", kFloor, 0.0f, 0.0f, 1.0f, kIceDressing),
+        Lane("DATA:Lanes\\Stone.lane", kFloor, 0.0f, 0.0f, 1.0f, kStoneDressing),
         Lane("DATA:Lanes\\Raised.lane", kFloor, 0.4f, 0.4f, 1.0f, kRockDressing),
         Lane("DATA:Lanes\\RampUp.lane", kFloor, 0.0f, 0.4f, 1.0f, kRockDressing),
         Lane("DATA:Lanes\\RampDown.lane", kFloor, 0.4f, 0.0f, 1.0f, kRockDressing),

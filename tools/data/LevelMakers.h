@@ -178,9 +178,10 @@ inline formats::NodeRecord Music(const char* track, std::vector<formats::NodeRec
 
 // The camera swings over to `target` (in the section's frame), holds while
 // the boss's card (`intro`, a puppet) and name are shown, and swings back;
-// `then` runs once it is back.
+// `then` runs once it is back. Below a `zoom` of 1 it shows more, for a
+// boss too tall for the crew's framing.
 inline formats::NodeRecord Pan(const Vector3& target, const char* intro, int32_t bossName,
-                               std::vector<formats::NodeRecord> then)
+                               std::vector<formats::NodeRecord> then, float zoom = 1.0f)
 {
     formats::CameraPanBody pan;
     pan.version = 9;
@@ -189,7 +190,7 @@ inline formats::NodeRecord Pan(const Vector3& target, const char* intro, int32_t
     pan.holdTime = 2.5f;
     pan.busy = 1;
     pan.target = target;
-    pan.zoom = 1.0f;
+    pan.zoom = zoom;
     pan.snap = 0;
     pan.bossIntro = intro;
     pan.bossIntroValue = bossName;

@@ -47,6 +47,8 @@ std::vector<LightingEntry> LightingSetups()
 {
     const char* neutral = "DATA:ColorGradingLUTs\\Identity.colorgradinglut";
     const char* dusk = "DATA:ColorGradingLUTs\\Dusk.colorgradinglut";
+    const char* frost = "DATA:ColorGradingLUTs\\Frost.colorgradinglut";
+    const char* ember = "DATA:ColorGradingLUTs\\Ember.colorgradinglut";
     return {
         // path, grading, ambient ARGB, sun ARGB, sun angles x and z, bloom threshold and
         // mix, vignette opacity
@@ -58,6 +60,17 @@ std::vector<LightingEntry> LightingSetups()
               5.0f, 0.55f, 1.3f, 0.35f),
         Setup("DATA:LightingSetups\\Cave.lightingsetup", dusk, 0x00181C28, 0x40A0B0D0, 120.0f,
               -20.0f, 0.45f, 1.6f, 0.55f),
+        // The fjord: a cold blue sky light and a pale low sun, graded toward
+        // blue; the bloom starts higher, so that the snow does not glare.
+        Setup("DATA:LightingSetups\\Fjord.lightingsetup", frost, 0x00344A64, 0x78DCEAFF, 160.0f,
+              -10.0f, 0.7f, 1.2f, 0.3f),
+        // The yeti's cave: dimmer and bluer still, the edges darker.
+        Setup("DATA:LightingSetups\\IceCave.lightingsetup", frost, 0x00243650, 0x5898B8E8, 125.0f,
+              -20.0f, 0.5f, 1.5f, 0.5f),
+        // The ruin: the lava's red glow from all sides, a hot orange sun low
+        // through the smoke, strong bloom, graded toward ember.
+        Setup("DATA:LightingSetups\\Ruin.lightingsetup", ember, 0x00482418, 0x70FF9048, 140.0f,
+              -20.0f, 0.45f, 1.7f, 0.5f),
     };
 }
 

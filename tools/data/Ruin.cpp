@@ -59,7 +59,9 @@ constexpr int32_t kGroupProjectile = 7;
 // The end action that rolls the credits.
 constexpr int32_t kEndCredits = 4;
 
-constexpr const char* kLighting = "DATA:LightingSetups\\Cave.lightingsetup";
+constexpr const char* kLighting = "DATA:LightingSetups\\Ruin.lightingsetup";
+// Flagstones and ash, the raft of stone too.
+constexpr const char* kStoneLane = "DATA:Lanes\\Stone.lane";
 
 // ---- Shared records ------------------------------------------------------------
 
@@ -432,9 +434,8 @@ formats::ChunkFileRecord Gate()
     // In the back wall, aiming down the back lane.
     placed.push_back({kRuinTurretPath, Vector3(25.0f, 6.0f, 0.0f)});
     placed.push_back({kFireVentRunnerPath, Vector3(10.0f, 0.0f, 0.0f)});
-    formats::ChunkFileRecord gate =
-        Stretch(width, "DATA:Lanes\\Ground.lane", placed,
-                {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
+    formats::ChunkFileRecord gate = Stretch(
+        width, kStoneLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
     gate.scene =
         SceneOf(placed, WithScenery({SceneLight(Vector3(10.0f, 1.0f, 0.4f), 0xFFFF8030, 3.0f, 0.2f),
                                      SceneSound(Vector3(20.0f, 7.0f, 0.0f),
@@ -449,7 +450,7 @@ formats::ChunkFileRecord Gate()
 // lava to the far bank.
 formats::ChunkFileRecord Raft()
 {
-    return Floater(3, "DATA:Lanes\\Deck.lane", kMovesRightOnce, kLighting,
+    return Floater(3, kStoneLane, kMovesRightOnce, kLighting,
                    {{kRaftLeverPath, Vector3(-0.5f, 2.0f, 0.0f)}});
 }
 
@@ -458,8 +459,7 @@ formats::ChunkFileRecord Crossing()
     const int32_t width = 18;
     // The warning before the lava.
     formats::ChunkFileRecord crossing =
-        Stretch(width, "DATA:Lanes\\Ground.lane", {{kLavaWarningPath, Vector3(4.0f, 2.0f, 0.0f)}},
-                {}, kLighting);
+        Stretch(width, kStoneLane, {{kLavaWarningPath, Vector3(4.0f, 2.0f, 0.0f)}}, {}, kLighting);
     CutGap(crossing, kRuinGapColumn, kRuinGapWidth);
     Place(crossing, kRuinGapColumn, kRuinRaftChunk);
     // A warrior who falls into the lava comes back on the near bank.
@@ -486,7 +486,7 @@ formats::ChunkFileRecord Court()
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kRuinSentinelX - 4.0f, 2.0f, 0.0f));
     formats::ChunkFileRecord court = Stretch(
-        width, "DATA:Lanes\\Ground.lane", placed,
+        width, kStoneLane, placed,
         {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         kLighting);
     court.scene = SceneOf(placed, RuinCourtScenery(kColumn * width));

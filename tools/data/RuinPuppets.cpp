@@ -303,14 +303,14 @@ std::vector<BackgroundEntry> RuinBackgrounds()
     // as the other destinations' backdrops stand: the nearer a layer, the
     // more it moves with the camera.
     b.layers = {
-        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_dusk.png", 18.0f, -10.0f, 40.0f, 3.0f,
-                      0.95f, 0xFFFF9070),
-        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 15.0f, -2.0f, 8.0f,
-                      8.0f, 0.85f, 0xFF503838),
-        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f,
-                      10.0f, 0.7f, 0xFF403030),
+        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_ember.png", 18.0f, -10.0f, 40.0f,
+                      3.0f, 0.95f, 0xFFFFFFFF),
+        BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_ash_far.png", 15.0f, -2.0f,
+                      8.0f, 8.0f, 0.85f, 0xFFFFFFFF),
+        BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_ash_near.png", 11.0f, -1.5f,
+                      5.0f, 10.0f, 0.7f, 0xFFFFFFFF),
     };
-    b.lightingSetup = "DATA:LightingSetups\\Cave.lightingsetup";
+    b.lightingSetup = "DATA:LightingSetups\\Ruin.lightingsetup";
     // The lava under the field.
     b.floorPlaneKind = 2;
     b.waterHeight = -1.2f;

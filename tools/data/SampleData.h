@@ -131,6 +131,8 @@ enum class TexturePattern
     Smoke,      // a noisy soft puff
     Sky,        // a vertical gradient with hills, opaque
     Ground,     // a tiling noisy ground, opaque
+    Flagstones, // tiling slabs in staggered rows, joints in the accent, opaque
+    Ice,        // a tiling glassy sheet crossed by thin cracks in the accent, opaque
     // Puppet parts (PartPainter.cpp), painted upright: the end a bone hangs
     // from is at the top of the picture.
     Head,         // a head facing right: skin, hair and beard in the accent

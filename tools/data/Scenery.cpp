@@ -11,7 +11,8 @@
 // and following the camera by its parallax (1: as far as the sky, moving
 // with the camera; 0: standing with the ground), the lighting setup of the
 // destination, and a floor plane: the sea under the home bay and the
-// voyage's shore, none under the tutorial's meadow.
+// voyage's shore; under the tutorial's meadow, which has none, a cliff face
+// standing below the field.
 #include "formats/BackgroundWriter.h"
 #include "formats/ProceduralWriter.h"
 #include "formats/SceneElementWriter.h"
@@ -30,6 +31,9 @@ using formats::ProceduralKind;
 using formats::SceneKind;
 
 // ---- Lane dressing ------------------------------------------------------------
+
+// How far the meadow's lane faces hang below its ground.
+constexpr float kGroundFaceHeight = 1.0f;
 
 struct Dressing
 {
@@ -116,11 +120,20 @@ std::vector<Dressing> Dressings()
     const char* sand = "DATA:Textures\\Ground\\sand.png";
     const char* planks = "DATA:Textures\\Ground\\planks.png";
     const char* tuft = "DATA:Textures\\Ground\\tuft.png";
+    const char* snow = "DATA:Textures\\Ground\\snow.png";
+    const char* ice = "DATA:Textures\\Ground\\ice.png";
+    const char* iceFace = "DATA:Textures\\Ground\\ice_face.png";
+    const char* flagstones = "DATA:Textures\\Ground\\flagstones.png";
+    const char* ash = "DATA:Textures\\Ground\\ash.png";
+    const char* basalt = "DATA:Textures\\Ground\\basalt.png";
     return {
-        {kGroundDressing, grass, darkGrass, cliff, darkGrass, tuft, 1.0f},
+        {kGroundDressing, grass, darkGrass, cliff, darkGrass, tuft, kGroundFaceHeight},
         {kShoreDressing, sand, grass, rock, grass, "", 0.8f},
         {kDeckDressing, planks, planks, planks, planks, "", 0.6f},
         {kRockDressing, rock, cliff, cliff, rock, "", 1.4f},
+        // Faces deep enough to reach the fjord's water and the ruin's lava.
+        {kIceDressing, snow, ice, iceFace, snow, "", 1.2f},
+        {kStoneDressing, flagstones, ash, basalt, ash, "", 1.5f},
     };
 }
 
@@ -131,6 +144,50 @@ formats::BackgroundLayerRecord Layer(const char* name, const char* texture, floa
                                      uint32_t tint = 0xFFFFFFFF)
 {
     return BackdropLayer(name, texture, depth, height, size, aspect, parallax, tint);
+}
+
+// The meadow has no sea under it: the cliff its lanes stand on goes on down
+// past the bottom of the view, so that no void shows under the field. It
+// stands with the ground (no parallax), just before the lanes' own faces
+// and hanging from where they end, in tiles as wide as a lane's and `kRows`
+// deep, far longer than the meadow.
+formats::BackgroundLayerRecord CliffFace(float faceHeight)
+{
+    constexpr float kTile = 2.0f;
+    constexpr int32_t kColumns = 60;
+    constexpr int32_t kRows = 5;
+    formats::SceneImageBody image;
+    image.version = 6;
+    image.texture = "DATA:Textures\\Ground\\cliff.png";
+    image.size = kTile;
+    image.aspect = 1.0f;
+    image.widthScale = 1.0f;
+    image.blendMode = 0;
+    image.color = 0xFFFFFFFF;
+    image.columns = kColumns;
+    image.rows = kRows;
+    formats::SceneElementRecord picture =
+        formats::SceneRecord(formats::SceneKind::Image, formats::BuildSceneImageBody(image),
+                             Vector3(-0.5f * kTile * static_cast<float>(kColumns), 0.0f, 0.0f));
+    // Stood up facing the camera, as the backdrop's pictures are.
+    picture.axisMode = 0;
+    formats::SceneFolderBody folder;
+    folder.name = "CliffFace";
+    formats::BackgroundLayerRecord layer;
+    layer.version = 5;
+    layer.name = folder.name;
+    // The lanes' near edge is 1 m before the front lane's middle.
+    layer.transform =
+        MatrixTranslation(0.0f, -1.05f, -faceHeight - kTile * static_cast<float>(kRows));
+    layer.parallax = Vector3(0.0f, 0.0f, 0.0f);
+    layer.flagsSwitch = 1;
+    // A shade darker than the lanes' faces: the rock lies in their shadow.
+    layer.tint = 0xFFB8B0A8;
+    layer.scene = formats::BuildSceneTree(
+        formats::SceneRecord(formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
+                             {std::move(picture)}));
+    layer.group = 0;
+    return layer;
 }
 
 formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool sea,
@@ -153,6 +210,10 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
     if (sea)
     {
         b.layers.push_back(EffectLayer("Embers", kFxEmbers, 3.0f, 0.0f, 0.0f));
+    }
+    else
+    {
+        b.layers.push_back(CliffFace(kGroundFaceHeight));
     }
     b.lightingSetup = lighting;
     b.floorPlaneKind = sea ? 1 : 0;

@@ -118,9 +118,25 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Ground\\grass_dark.png", P::Ground, 128, 128, 0xFF3A6A28, 0xFF1A3A10, 87, E::Bc1, true},
     {"DATA:Textures\\Ground\\cliff.png", P::Ground, 128, 128, 0xFF5A5048, 0xFF2A2620, 88, E::Bc1, true},
     {"DATA:Textures\\Ground\\tuft.png", P::Smoke, 64, 64, 0xFF5A9A3A, 0xFF2A5A1A, 89, E::Bc3, true},
+    // The fjord's lanes: snow and sea ice on top, a face of blue ice below.
+    {"DATA:Textures\\Ground\\snow.png", P::Ground, 128, 128, 0xFFDCE6F0, 0xFFA4B8CE, 180, E::Bc1, true},
+    {"DATA:Textures\\Ground\\ice.png", P::Ice, 128, 128, 0xFF9EC6DC, 0xFF4A7896, 181, E::Bc1, true},
+    {"DATA:Textures\\Ground\\ice_face.png", P::Ice, 128, 128, 0xFF809EB6, 0xFF2C465C, 182, E::Bc1, true},
+    // The ruin's lanes: worn flagstones and ash on top, scorched basalt below.
+    {"DATA:Textures\\Ground\\flagstones.png", P::Flagstones, 128, 128, 0xFF8A7C6E, 0xFF2A1C16, 183, E::Bc1, true},
+    {"DATA:Textures\\Ground\\ash.png", P::Ground, 128, 128, 0xFF5E5450, 0xFF2A2020, 184, E::Bc1, true},
+    {"DATA:Textures\\Ground\\basalt.png", P::Ground, 128, 128, 0xFF4A3028, 0xFF140A08, 185, E::Bc1, true},
     // The backgrounds' hills and the sea's surface.
     {"DATA:Textures\\Backgrounds\\hills_far.png", P::Sky, 512, 128, 0xFF8098B0, 0xFF506878, 90, E::Bc3, true},
     {"DATA:Textures\\Backgrounds\\hills_near.png", P::Sky, 512, 128, 0xFF608050, 0xFF304828, 91, E::Bc3, true},
+    // The fjord's cold sky over snowfields and its snowy hills; the ruin's
+    // smoky red sky over scorched land and its hills of ash.
+    {"DATA:Textures\\Backgrounds\\sky_frost.png", P::Sky, 512, 256, 0xFF3A5480, 0xFFA8B8CC, 186, E::Bc1, true},
+    {"DATA:Textures\\Backgrounds\\hills_snow_far.png", P::Sky, 512, 128, 0xFF8AA0BC, 0xFF96AAC4, 187, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\hills_snow_near.png", P::Sky, 512, 128, 0xFF7C94B0, 0xFFC4D2E2, 188, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\sky_ember.png", P::Sky, 512, 256, 0xFF4A1C14, 0xFF2A1410, 189, E::Bc1, true},
+    {"DATA:Textures\\Backgrounds\\hills_ash_far.png", P::Sky, 512, 128, 0xFF6A3024, 0xFF3A2420, 190, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\hills_ash_near.png", P::Sky, 512, 128, 0xFF5A2418, 0xFF241816, 191, E::Bc3, true},
     {"DATA:Textures\\Water\\water.png", P::Ground, 128, 128, 0xFF285878, 0xFF183848, 92, E::Bc1, true},
     {"DATA:Textures\\Water\\foam.png", P::Smoke, 64, 64, 0xFFF0F8FF, 0xFFC0D8E8, 93, E::Bc3, true},
 
@@ -137,6 +153,9 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png", P::HornedHelmet, 64, 64, 0xFF8A9098, 0xFFE8DCC0, 109, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Cracks.png", P::Cracks, 64, 64, 0xFF201810, 0xFF000000, 110, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Sack.png", P::Sack, 64, 64, 0xFFB09060, 0xFF6A4A28, 111, E::Bc3, true},
+    // Pale fur: the yeti's, the goats' and the ram's coats, which their
+    // tints shade.
+    {"DATA:Textures\\Puppets\\Fur.png", P::Smoke, 64, 64, 0xFFF4F6FA, 0xFFB8C4D2, 112, E::Bc3, true},
 
     // The crab boss: its shell, claw, legs and the cracks of its phases.
     {"DATA:Textures\\Puppets\\Crab\\Shell.png", P::Shell, 256, 128, 0xFFC05030, 0xFF803020, 120, E::Bc3, true},

@@ -61,8 +61,10 @@ inline constexpr const char* kFjordBackground = "DATA:Backgrounds\\Fjord.backgro
 inline constexpr int32_t kFjordRaftGapColumn = 4;
 inline constexpr int32_t kFjordRaftGapWidth = 7;
 inline constexpr int32_t kFjordFloeColumn = 15;
-// Where the yeti stands in its cave (x in the cave's frame).
+// Where the yeti stands in its cave (x in the cave's frame), and how many
+// columns the cave is long.
 inline constexpr float kFjordYetiX = 22.0f;
+inline constexpr int32_t kFjordCaveWidth = 18;
 
 inline constexpr const char* kYetiPath = "DATA:Entities\\Enemies\\Yeti.entity";
 inline constexpr const char* kGoatPath = "DATA:Entities\\Creatures\\Goat.entity";
