@@ -34,6 +34,19 @@ const StringEntry kBasics[] = {
     {654, "%d of %d"},
 };
 
+// The forms for one of the texts that count (app/loc/CountedText.h lists
+// which text each belongs to; the code picks them when a count is one).
+const StringEntry kCountsOfOne[] = {
+    {9400, "%d coin"},
+    {9401, "%d hit!"},
+    {9402, "%d treasure"},
+    {9403, "%d treasure"},
+    {9404, "Needs %d treasure"},
+    {9405, "%d coin and %d treasures"},
+    {9406, "%d coins and %d treasure"},
+    {9407, "%d coin and %d treasure"},
+};
+
 // Character select, stores, upgrades, menus and dialogs.
 const StringEntry kFrontEnd[] = {
     {121, "Press \\bA to choose your warrior"},
@@ -383,6 +396,7 @@ std::vector<StringEntry> EnglishStrings()
 {
     std::vector<StringEntry> out;
     Append(out, kBasics);
+    Append(out, kCountsOfOne);
     Append(out, kFrontEnd);
     Append(out, kInGame);
     Append(out, kUpgrades);
