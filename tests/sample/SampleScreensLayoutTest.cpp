@@ -41,6 +41,7 @@
 #include "game/enemies/MountableObjectExtension.h"
 #include "resources/FontResource.h"
 #include "sample/SampleWorld.h"
+#include "session/ingame/InGameSubStates.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
 #include "ui/elements/Panel.h"
@@ -146,6 +147,14 @@ public:
             dearest = price.size() > dearest.size() ? price : dearest;
         }
         m_byName["LabelCost"] = dearest;
+        // The bosses' names, over their bar and on their cards.
+        std::string boss;
+        for (const InGameMainState::BossName& name : InGameMainState::kBossNames)
+        {
+            const std::string text = strings.GetString(name.nameText);
+            boss = text.size() > boss.size() ? text : boss;
+        }
+        m_byName["LabelBossName"] = boss;
     }
 
     // The label's text as the game shows it at its longest: the game's

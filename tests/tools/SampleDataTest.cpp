@@ -34,6 +34,7 @@
 #include "resources/FontResource.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
+#include "session/ingame/InGameSubStates.h"
 #include "support/AudioFrames.h"
 #include "support/LogCapture.h"
 #include "support/ResourceSettle.h"
@@ -350,6 +351,10 @@ TEST(SampleDataTest, EveryLanguageLoadsAndEnglishHoldsEveryStringTheGameLooksUp)
         6012, 6013, 6014, 6015, 6016, 6017, 6018, 8000, 9004, 9005};
     std::vector<int32_t> wanted(std::begin(codeIds), std::end(codeIds));
     wanted.insert(wanted.end(), std::begin(frontEndIds), std::end(frontEndIds));
+    for (const InGameMainState::BossName& boss : InGameMainState::kBossNames)
+    {
+        wanted.push_back(boss.nameText);
+    }
     for (int32_t id = 4800; id <= 4815; ++id) // key binding captions
     {
         wanted.push_back(id);

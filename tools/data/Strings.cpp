@@ -167,6 +167,11 @@ const StringEntry kScreens[] = {
 
 // In the level: floating texts and prompts.
 const StringEntry kInGame[] = {
+    // The bosses' names over their health bars.
+    {9410, "The Shore Crab"},
+    {9411, "The Little King"},
+    {9412, "The Sentinel"},
+    {9413, "The Yeti"},
     {1500, "Low health! \\bX drink a flask"},
     {1501, "\\bY Grab"},
     {1502, "\\bY Use"},
