@@ -35,8 +35,13 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "game/characters/ContextActionExtension.h"
+#include "game/characters/PlayableCharacterExtension.h"
+#include "game/enemies/GrabObjectExtension.h"
+#include "game/enemies/MountableObjectExtension.h"
 #include "resources/FontResource.h"
 #include "sample/SampleWorld.h"
+#include "session/ingame/InGameSubStates.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
 #include "ui/elements/Panel.h"
@@ -142,6 +147,14 @@ public:
             dearest = price.size() > dearest.size() ? price : dearest;
         }
         m_byName["LabelCost"] = dearest;
+        // The bosses' names, over their bar and on their cards.
+        std::string boss;
+        for (const InGameMainState::BossName& name : InGameMainState::kBossNames)
+        {
+            const std::string text = strings.GetString(name.nameText);
+            boss = text.size() > boss.size() ? text : boss;
+        }
+        m_byName["LabelBossName"] = boss;
     }
 
     // The label's text as the game shows it at its longest: the game's
@@ -933,6 +946,59 @@ TEST_F(SampleScreensLayoutTest, EveryScreenHoldsItsTextsKeepsItsElementsApartAnd
         all += fault + shapes + "\n";
     }
     EXPECT_EQ(all, "");
+}
+
+// The texts the level shows over its objects and players are laid out by
+// the game itself, outside any screen: each must show its words whole, on
+// as few lines as its box holds, in the language's first font.
+TEST_F(SampleScreensLayoutTest, TheLevelsPromptsShowTheirWordsWholeInTheirBoxes)
+{
+    struct Prompt
+    {
+        const char* what;
+        int32_t text;
+        float size;
+        float width;
+        float height;
+    };
+    const Prompt prompts[] = {
+        {"grab prompt", GrabObjectExtension::kPromptString, GrabObjectExtension::kPromptSize,
+         GrabObjectExtension::kPromptBoxWidth, GrabObjectExtension::kPromptBoxHeight},
+        {"mount prompt", MountableObjectExtension::kPromptString,
+         MountableObjectExtension::kPromptSize, MountableObjectExtension::kPromptBoxWidth,
+         MountableObjectExtension::kPromptBoxHeight},
+        {"context prompt", ContextTargetExtension::kPromptString,
+         ContextTargetExtension::kPromptSize, ContextTargetExtension::kPromptBoxWidth,
+         ContextTargetExtension::kPromptBoxHeight},
+        {"ready text", PlayableCharacterExtension::kStringReady,
+         PlayableCharacterExtension::kReadyTextSize, PlayableCharacterExtension::kReadyBoxWidth,
+         PlayableCharacterExtension::kReadyBoxHeight},
+    };
+    auto found = s_fonts.find(s_strings->GetFont(1));
+    ASSERT_NE(found, s_fonts.end());
+    FontResource& font = *found->second;
+    for (const Prompt& prompt : prompts)
+    {
+        const std::string text = s_strings->GetString(prompt.text);
+        SCOPED_TRACE(std::string(prompt.what) + " \"" + text + "\"");
+        ASSERT_TRUE(s_strings->HasString(prompt.text));
+        font.LayoutText(text.c_str(), prompt.size, prompt.width, prompt.height, 1, 1,
+                        Color(1.0f, 1.0f, 1.0f, 1.0f));
+        const TextLayout& layout = FontResource::GetTextLayout();
+        const float scale = prompt.size / font.GetNominalSize();
+        const float height = 2.0f * font.GetVerticalMargin() * scale +
+                             static_cast<float>(layout.lineCount) * font.GetLineHeight() * scale;
+        float widest = 0.0f;
+        for (int32_t l = 0; l < layout.lineCount; ++l)
+        {
+            widest = std::max(widest, layout.lines[l].width);
+        }
+        // A line for each word at the most: more means a word was cut.
+        const auto words = 1 + std::count(text.begin(), text.end(), ' ');
+        EXPECT_LE(layout.lineCount, words) << "a word is cut";
+        EXPECT_LE(widest, prompt.width);
+        EXPECT_LE(height, prompt.height) << layout.lineCount << " lines";
+    }
 }
 
 } // namespace

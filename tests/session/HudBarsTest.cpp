@@ -12,10 +12,12 @@
 
 #include "InGameLevelKit.h"
 #include "UITestSupport.h"
+#include "app/loc/StringPool.h"
 #include "core/ConsoleFileSystem.h"
 #include "render/QuadBatch.h"
 #include "render/ui/RenderUITexture.h"
 #include "ui/elements/StaticArt.h"
+#include "ui/widgets/Label.h"
 
 namespace
 {
@@ -187,6 +189,55 @@ TEST_F(HudBarsTest, ABossBarShortensAsTheBossIsHurtAndEmptiesAsItFalls)
     }
     report(0.0f);
     EXPECT_EQ(renderer.DrawnWidth(*bar), 0.0f);
+}
+
+// Each boss of the data, fighting in the level, is named over its bar; a
+// bar whose health comes from no named boss shows no name.
+TEST_F(HudBarsTest, TheBossBarNamesTheBossItMeasures)
+{
+    EnterLevel();
+    auto* main =
+        dynamic_cast<InGameMainState*>(p->State().GetSubStates().GetState(InGameSubStateId::Main));
+    ASSERT_NE(main, nullptr);
+    auto* name = dynamic_cast<Label*>(
+        m->frontEnd->FindScreenElement(m->frontEnd->GetScreenIndex("GameMain"), "LabelBossName"));
+    ASSERT_NE(name, nullptr);
+    p->loader->LoadAll();
+    std::vector<GameTemplate*> entities;
+    p->loader->GetAll(TemplateType::Entity, entities);
+    PooledRenderBuffer buffer;
+    auto report = [&]
+    {
+        main->AddBossHealth(10.0f, 40.0f);
+        main->Update({}, buffer);
+    };
+    const Vector3 away = p->PlayerEntity(0)->GetPosition() + Vector3(30.0f, 0.0f, 0.0f);
+    for (const InGameMainState::BossName& boss : InGameMainState::kBossNames)
+    {
+        SCOPED_TRACE(boss.extensionType);
+        const EntityTemplate* fighter = nullptr;
+        for (GameTemplate* entity : entities)
+        {
+            const auto* read = dynamic_cast<const EntityTemplate*>(entity);
+            if (read != nullptr && read->GetExtensionTemplate(boss.extensionType) != nullptr)
+            {
+                fighter = read;
+                break;
+            }
+        }
+        ASSERT_NE(fighter, nullptr) << "no boss of this kind in the data";
+        uint16_t id = 0;
+        ASSERT_TRUE(p->Sim().SpawnEntity(id, fighter, away));
+        m->Step();
+        report();
+        EXPECT_TRUE(name->IsVisible());
+        EXPECT_EQ(name->GetText(), m->frontEnd->GetString(boss.nameText));
+        EXPECT_NE(name->GetText(), StringPool::kMissingString);
+        p->Sim().RemoveEntity(id);
+        m->Step();
+        report();
+        EXPECT_FALSE(name->IsVisible());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // at the home or the tutorial destination; leaving through the in-game menu
 // stores progress and returns to the main menu.
 #include <array>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "net/DummyConnectionManager.h"
 #include "net/GameMessages.h"
 #include "net/NetworkSession.h"
+#include "render/commands/ButtonAssignmentMap.h"
+#include "render/commands/ButtonGlyphSetSender.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
@@ -24,6 +27,7 @@ namespace
 {
 
 using sessiontest::LocalSessionTest;
+using uitest::SentCommands;
 
 uint32_t IdOf(const char* path)
 {
@@ -53,6 +57,77 @@ TEST_F(LocalSessionTest, TheKeyboardPlayerJoinsAndASecondPadJoinsWithButtonThree
     m->Step({Release(ControllerButton::FaceDown, 0), Press(ControllerButton::FaceRight, 0)});
     m->Steps(2);
     EXPECT_EQ(m->slots().CountLocal(), 1);
+}
+
+// A keyboard player and a pad player choose together: through the glyph map
+// the front end keeps, each one's panel shows the buttons of their own
+// controller, whoever pressed last and whoever joined first.
+TEST_F(LocalSessionTest, EachPlayerReadsTheGlyphsOfTheirOwnController)
+{
+    std::map<char, uint32_t> map;
+    auto note = [&map](const SentCommands& sent)
+    {
+        for (const auto& [character, glyph] : sent.All<SetButtonAssignmentMessage>())
+        {
+            map[static_cast<char>(character)] = glyph;
+        }
+    };
+    auto prompt = [this](uint32_t slot)
+    {
+        auto* label = dynamic_cast<Label*>(
+            m->slots().GetSlot(slot)->GetPanel().GetElement()->FindChild("LabelConfirm"));
+        EXPECT_NE(label, nullptr);
+        return label;
+    };
+    // The glyph the prompt's first button escape shows.
+    auto firstGlyph = [&map, &prompt](uint32_t slot)
+    {
+        const Label* label = prompt(slot);
+        const std::string text = label != nullptr ? label->GetText() : "";
+        const size_t at = text.find("\\b");
+        EXPECT_NE(at, std::string::npos) << text;
+        if (at == std::string::npos || at + 2 >= text.size())
+        {
+            return 0u;
+        }
+        const auto found = map.find(text[at + 2]);
+        return found != map.end() ? found->second : static_cast<uint32_t>(text[at + 2]);
+    };
+    note(m->Start(2));
+    note(m->Step());
+    note(m->InStep(
+        [&]
+        {
+            m->online->RequestLocalSession(kKeyboardInputId);
+            m->frontEnd->ChangeState(3, false);
+        }));
+    for (int i = 0; i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect;
+         ++i)
+    {
+        note(m->Step());
+    }
+    note(m->Step({Press(ControllerButton::FaceDown, 0)}));
+    for (int i = 0; i < 3; ++i)
+    {
+        note(m->Step());
+    }
+    ASSERT_EQ(m->slots().GetController(0), kKeyboardInputId);
+    ASSERT_EQ(m->slots().GetController(1), 0);
+    // Both panels are given the same prompt, as a pane gives it.
+    for (uint32_t slot : {0u, 1u})
+    {
+        ASSERT_NE(prompt(slot), nullptr);
+        prompt(slot)->SetText("Press \\bA to choose");
+    }
+    note(m->Step());
+    EXPECT_EQ(firstGlyph(0), ButtonGlyphSetSender::kEnterGlyph);
+    EXPECT_EQ(firstGlyph(1), ButtonAssignmentMap::kFirstIconSetBase);
+    // The pad pressed last; the keyboard presses now: nobody's glyphs move.
+    note(m->Step({Release(ControllerButton::FaceDown, 0)}));
+    note(m->Step({Press(ControllerButton::FaceLeft, kKeyboardInputId)}));
+    note(m->Step({Release(ControllerButton::FaceLeft, kKeyboardInputId)}));
+    EXPECT_EQ(firstGlyph(0), ButtonGlyphSetSender::kEnterGlyph);
+    EXPECT_EQ(firstGlyph(1), ButtonAssignmentMap::kFirstIconSetBase);
 }
 
 TEST_F(LocalSessionTest, BrowsingSkipsReservedCharactersAndConfirmingReservesTheShownOne)

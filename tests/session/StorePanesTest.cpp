@@ -361,6 +361,12 @@ TEST_F(StorePaneTest, PriceTextsAndColours)
         {0, 5, 0, 5, "5 coins", false},
         {0, 5, 9, 4, "5 coins", true},
         {0, 0, 0, 0, "", false},
+        // A count of one reads in the singular.
+        {1, 200, 1, 200, "200 coins 1 treasure", false},
+        {2, 1, 2, 1, "1 coin 2 treasures", false},
+        {1, 1, 1, 1, "1 coin 1 treasure", false},
+        {1, 0, 1, 0, "1 treasure", false},
+        {0, 1, 0, 0, "1 coin", true},
     };
     int32_t name = 4700;
     for (const Case& c : cases)

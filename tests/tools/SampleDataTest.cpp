@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Packages/FMod/FModSoundManager.h"
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "app/loc/StringPool.h"
 #include "core/ConsoleFileSystem.h"
@@ -33,6 +34,7 @@
 #include "resources/FontResource.h"
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
+#include "session/ingame/InGameSubStates.h"
 #include "support/AudioFrames.h"
 #include "support/LogCapture.h"
 #include "support/ResourceSettle.h"
@@ -46,6 +48,17 @@ namespace
 
 namespace fs = std::filesystem;
 namespace sample = tools::sample;
+
+// How many numbers a text takes.
+int32_t Markers(const std::string& text)
+{
+    int32_t count = 0;
+    for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d", at + 2))
+    {
+        ++count;
+    }
+    return count;
+}
 
 // Where this executable lives: the sample_data target puts the data there.
 fs::path SampleFolder()
@@ -338,6 +351,10 @@ TEST(SampleDataTest, EveryLanguageLoadsAndEnglishHoldsEveryStringTheGameLooksUp)
         6012, 6013, 6014, 6015, 6016, 6017, 6018, 8000, 9004, 9005};
     std::vector<int32_t> wanted(std::begin(codeIds), std::end(codeIds));
     wanted.insert(wanted.end(), std::begin(frontEndIds), std::end(frontEndIds));
+    for (const InGameMainState::BossName& boss : InGameMainState::kBossNames)
+    {
+        wanted.push_back(boss.nameText);
+    }
     for (int32_t id = 4800; id <= 4815; ++id) // key binding captions
     {
         wanted.push_back(id);
@@ -372,6 +389,22 @@ TEST(SampleDataTest, EveryLanguageLoadsAndEnglishHoldsEveryStringTheGameLooksUp)
         for (int32_t id : wanted)
         {
             EXPECT_TRUE(pool.HasString(id)) << "string " << id;
+        }
+        // Every text that counts has its forms for one, with as many numbers
+        // as the text itself.
+        for (const CountedText& text : kCountedTexts)
+        {
+            const std::string many = pool.GetString(text.id);
+            for (int32_t form : {text.firstOne, text.secondOne, text.bothOne})
+            {
+                if (form < 0)
+                {
+                    continue;
+                }
+                EXPECT_TRUE(pool.HasString(form)) << "string " << form << " for " << text.id;
+                EXPECT_EQ(Markers(pool.GetString(form)), Markers(many)) << "string " << form;
+                EXPECT_NE(pool.GetString(form), many) << "string " << form;
+            }
         }
         // Credits run on from 8000 without a gap to their last line.
         int32_t lines = 0;

@@ -1,6 +1,7 @@
 // The front end's user options and display settings: the blends, the
 // setters, the glyph sets and the choice and application of display modes.
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -9,6 +10,7 @@
 #include "FrontEndTestKit.h"
 #include "UITestKit.h"
 #include "render/RenderThreadEvent.h"
+#include "render/commands/ButtonAssignmentMap.h"
 #include "support/LogCapture.h"
 #include "ui/elements/Panel.h"
 #include "ui/elements/UIScreen.h"
@@ -162,10 +164,12 @@ TEST_F(FrontEndOptionsTest, TheGlyphSetSendsItsTwelveAssignmentsWhenItChanges)
     world.services().FilterInputEvent(
         InputEvent(InputEventType::DeviceAdded, 0, ControllerButton::ButtonNone));
     world.Start(1);
+    // The first step also fills the key characters (with the keys, for a
+    // keyboard player's own texts); they follow the setting's twelve.
     const auto first = world.Step().All<SetButtonAssignmentMessage>();
     const std::string order = "ABXYTtUuSs><";
     const uint32_t places[] = {0, 1, 2, 3, 4, 5, 8, 9, 7, 6, 10, 11};
-    ASSERT_EQ(first.size(), 12u);
+    ASSERT_EQ(first.size(), 24u);
     for (size_t i = 0; i < 12; ++i)
     {
         EXPECT_EQ(std::get<0>(first[i]), static_cast<int8_t>(order[i]));
@@ -201,11 +205,15 @@ TEST_F(FrontEndOptionsTest, KeyboardPlayersAreShownTheKeysBoundToTheButtons)
         return out;
     };
     auto keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
-    ASSERT_EQ(keys.size(), 12u);
-    const std::map<char, uint32_t> expected = {
+    std::map<char, uint32_t> expected = {
         {'A', 0xE00D},       {'B', 0xE000 + 'L'}, {'X', 0xE000 + 'J'}, {'Y', 0xE000 + 'I'},
         {'T', 0xE000 + 'O'}, {'t', 0xE000 + 'U'}, {'S', 0xE000 + 'E'}, {'s', 0xE000 + 'Q'},
         {'U', 0xFFF8},       {'u', 0xFFF9},       {'>', 0xE01B},       {'<', 0xE01B}};
+    // The key characters name the same keys, button by button.
+    for (size_t i = 0; i < std::size(kButtonIcons); ++i)
+    {
+        expected[FrontEnd::kKeyCharacters[i]] = expected[kButtonIcons[i].character];
+    }
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
 
@@ -214,9 +222,11 @@ TEST_F(FrontEndOptionsTest, KeyboardPlayersAreShownTheKeysBoundToTheButtons)
     world.app().bindings[4] = 'P';
     keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
     EXPECT_EQ(keys['B'], 0xE000u + 'P');
+    EXPECT_EQ(keys['b'], 0xE000u + 'P');
     world.app().bindings[4] = 9;
     keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
     EXPECT_EQ(keys['B'], 0xFFF1u);
+    EXPECT_EQ(keys['b'], 0xFFF1u);
 
     // A pad comes in: the stored setting's icons, though the setting did
     // not change.
@@ -225,12 +235,42 @@ TEST_F(FrontEndOptionsTest, KeyboardPlayersAreShownTheKeysBoundToTheButtons)
     keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
     EXPECT_EQ(keys['A'], 0xFFF0u);
     EXPECT_EQ(keys['<'], 0xFFFBu);
+    // The key characters keep the keys for the keyboard player's own texts.
+    EXPECT_EQ(keys.count('a'), 0u);
     EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
     // It leaves again: the keys.
     world.services().FilterInputEvent(
         InputEvent(InputEventType::DeviceRemoved, 0, ControllerButton::ButtonNone));
     keys = byCharacter(world.Step().All<SetButtonAssignmentMessage>());
     EXPECT_EQ(keys['A'], 0xE00Du);
+}
+
+// A text written for a keyboard player names the key characters, one for
+// one; written back for a pad it names the buttons again; nothing else moves.
+TEST(FrontEndGlyphTextTest, ButtonEscapesNameTheKeysOrThePadsButtons)
+{
+    struct Case
+    {
+        const char* pad;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"Press \\bA to join", "Press \\ba to join"},
+        {"\\bs \\bS Look", "\\bj \\bi Look"},
+        {"\\b< \\b> \\bU \\bu \\bT \\bt \\bB \\bX \\bY",
+         "\\bl \\bk \\bg \\bh \\be \\bf \\bb \\bc \\bd"},
+        // No escape, a letter that is no button, an escape cut short.
+        {"Ready!", "Ready!"},
+        {"\\bQ and A", "\\bQ and A"},
+        {"end \\b", "end \\b"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pad);
+        EXPECT_EQ(FrontEnd::WithGlyphsOf(c.pad, true), c.keys);
+        EXPECT_EQ(FrontEnd::WithGlyphsOf(c.keys, false), c.pad);
+        EXPECT_EQ(FrontEnd::WithGlyphsOf(c.pad, false), c.pad);
+    }
 }
 
 TEST_F(FrontEndOptionsTest, TheClosestModeScoresSizeAHundredfoldOverTenthsOfAHertz)

@@ -47,7 +47,9 @@ ScreenEntry Main()
                                    4, 520.0f),
                             Masked(ArtAt("StaticArtBossHealthBar", kUi + "Bars\\boss_bar.png",
                                          At(40, 40, 520, 28)),
-                                   4, 520.0f)}),
+                                   4, 520.0f),
+                            // The boss's name over its bar.
+                            LabelAt("LabelBossName", -1, At(40, 0, 520, 40), 1, 32.0f, 1, 1)}),
                    "SlideInFromBottom"),
              // Narrow enough to keep left of the go-ahead panel on a square
              // screen.
@@ -112,7 +114,7 @@ ScreenEntry BossIntro()
     return {"GameBossIntro",
             {SafeZone({Card({PuppetAt("PuppetBoss", "DATA:Puppets\\UI\\BossIntro_Crab.puppet",
                                       "Idle", At(30, 30, 360, 360)),
-                             LabelAt("LabelBossName", -1, At(420, 140, 560, 140), 2, 80.0f, 0, 1)},
+                             LabelAt("LabelBossName", -1, At(420, 140, 560, 140), 2, 64.0f, 0, 1)},
                             420)})}};
 }
 

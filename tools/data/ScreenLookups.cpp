@@ -227,8 +227,9 @@ std::vector<ScreenLookup> Make()
     Adder{out, "GameMain", ""}
         .Add(T::Panel, {"PanelGoAhead", "PanelBossHealth"})
         .Add(T::Label, {"Label1", "Label2"});
-    Adder{out, "GameMain", "PanelBossHealth"}.Add(
-        T::StaticArt, {"StaticArtBossHealthBar", "StaticArtBossHealthChange"});
+    Adder{out, "GameMain", "PanelBossHealth"}
+        .Add(T::StaticArt, {"StaticArtBossHealthBar", "StaticArtBossHealthChange"})
+        .Add(T::Label, {"LabelBossName"});
     Adder{out, "GameDeath", ""}.Add(T::Label, {"LabelPressA"});
     Adder{out, "GameFadeOut", ""}.Screen();
     Adder{out, "GameAwardItem", ""}.Add(T::Panel, {"PanelItem"});

@@ -34,6 +34,19 @@ const StringEntry kBasics[] = {
     {654, "%d of %d"},
 };
 
+// The forms for one of the texts that count (app/loc/CountedText.h lists
+// which text each belongs to; the code picks them when a count is one).
+const StringEntry kCountsOfOne[] = {
+    {9400, "%d coin"},
+    {9401, "%d hit!"},
+    {9402, "%d treasure"},
+    {9403, "%d treasure"},
+    {9404, "Needs %d treasure"},
+    {9405, "%d coin and %d treasures"},
+    {9406, "%d coins and %d treasure"},
+    {9407, "%d coin and %d treasure"},
+};
+
 // Character select, stores, upgrades, menus and dialogs.
 const StringEntry kFrontEnd[] = {
     {121, "Press \\bA to choose your warrior"},
@@ -154,6 +167,11 @@ const StringEntry kScreens[] = {
 
 // In the level: floating texts and prompts.
 const StringEntry kInGame[] = {
+    // The bosses' names over their health bars.
+    {9410, "The Shore Crab"},
+    {9411, "The Little King"},
+    {9412, "The Sentinel"},
+    {9413, "The Yeti"},
     {1500, "Low health! \\bX drink a flask"},
     {1501, "\\bY Grab"},
     {1502, "\\bY Use"},
@@ -383,6 +401,7 @@ std::vector<StringEntry> EnglishStrings()
 {
     std::vector<StringEntry> out;
     Append(out, kBasics);
+    Append(out, kCountsOfOne);
     Append(out, kFrontEnd);
     Append(out, kInGame);
     Append(out, kUpgrades);

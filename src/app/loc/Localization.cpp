@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/loc/CountedText.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 
@@ -144,15 +145,15 @@ const char* Localization::GetMultilineString(int32_t id) const
     return Publish(out);
 }
 
+// A text that counts things takes its form for one where a count is one.
 const char* Localization::FormatInt(int32_t id, int32_t value) const
 {
-    return FormatNumbers(GetString(id), &value, 1);
+    return FormatCount(*m_pool, id, value);
 }
 
 const char* Localization::FormatInt2(int32_t id, int32_t first, int32_t second) const
 {
-    const int32_t values[2] = {first, second};
-    return FormatNumbers(GetString(id), values, 2);
+    return FormatCount(*m_pool, id, first, second);
 }
 
 const char* Localization::FormatText(int32_t id, const char* insert) const

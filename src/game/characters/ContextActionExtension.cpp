@@ -30,9 +30,9 @@ namespace
 // The prompt: localisation font 1 at this size, its two layout values and
 // flags, in white.
 constexpr int kPromptFontSlot = 1;
-constexpr float kPromptSize = 0.2628f;
-constexpr float kPromptLayoutA = 2.0f;
-constexpr float kPromptLayoutB = 1.0f;
+constexpr float kPromptSize = ContextTargetExtension::kPromptSize;
+constexpr float kPromptLayoutA = ContextTargetExtension::kPromptBoxWidth;
+constexpr float kPromptLayoutB = ContextTargetExtension::kPromptBoxHeight;
 constexpr int32_t kPromptLayoutC = 1;
 constexpr int32_t kPromptLayoutD = 2;
 constexpr int32_t kPromptLayoutE = 0;

@@ -88,6 +88,10 @@ class ContextTargetExtension : public EntityExtension, public ContextTargetHooks
 {
 public:
     static constexpr int32_t kPromptString = 1502;
+    // The prompt's text size and the box it is laid out in.
+    static constexpr float kPromptSize = 0.2628f;
+    static constexpr float kPromptBoxWidth = 2.0f;
+    static constexpr float kPromptBoxHeight = 1.0f;
     static constexpr int32_t kNoKeyString = 168;
     static constexpr int32_t kNoKeyEvent = 16;
 

@@ -28,9 +28,6 @@ namespace
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int32_t kStateReady = 46;
 constexpr float kMarkerLift = 0.01f;
-constexpr float kReadyTextSize = 0.25f;
-constexpr float kReadyLayoutA = 0.5f;
-constexpr float kReadyLayoutB = 0.48f;
 constexpr int32_t kReadyFontSlot = 1;
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // An entity id carries the client id of the peer that made it in its top two
@@ -296,17 +293,18 @@ void PlayableCharacterExtension::UpdateReadyText(ObjectId scene, RenderBuffer& b
     }
     const Vector3& at = GetEntity()->GetPosition();
     const Matrix transform = VisualsTransformAt(
-        *GetEntity(), m_visuals, Vector3(at.x - 0.25f, at.y - 0.05f, at.z + BodyHeight() + 0.78f));
+        *GetEntity(), m_visuals,
+        Vector3(at.x - 0.5f * kReadyBoxWidth, at.y - 0.05f, at.z + BodyHeight() + 0.78f));
     if (!m_readyText.IsValid())
     {
         m_readyText = buffer.PushSpawnText3DMessage(
             scene, LocalizedFont(kReadyFontSlot), LocalizedString(kStringReady), transform,
-            kReadyTextSize, kReadyLayoutA, kReadyLayoutB, 1, 1, 0, kWhite, 1.0f);
+            kReadyTextSize, kReadyBoxWidth, kReadyBoxHeight, 1, 1, 0, kWhite, 1.0f);
     }
     else
     {
-        buffer.PushUpdateText3DPositionMessage(scene, m_readyText, transform, kReadyLayoutA,
-                                               kReadyLayoutB, kWhite, 1.0f);
+        buffer.PushUpdateText3DPositionMessage(scene, m_readyText, transform, kReadyBoxWidth,
+                                               kReadyBoxHeight, kWhite, 1.0f);
     }
 }
 

@@ -49,6 +49,11 @@ public:
     static constexpr int32_t kEventSuper = 10;
     static constexpr int32_t kStringCoins = 14;
     static constexpr int32_t kStringReady = 186;
+    // The ready text over a player: its size and the box it is laid out in,
+    // centred over the player and wide enough for the word.
+    static constexpr float kReadyTextSize = 0.25f;
+    static constexpr float kReadyBoxWidth = 1.2f;
+    static constexpr float kReadyBoxHeight = 0.48f;
     static constexpr float kSuperTimeMax = 60.0f;
     static constexpr float kCoinTextScale = 0.2774f;
 

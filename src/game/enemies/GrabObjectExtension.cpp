@@ -20,12 +20,9 @@
 namespace
 {
 constexpr int32_t kPromptFontSlot = 1;
-constexpr float kPromptShiftX = -0.3f;
+constexpr float kPromptShiftX = -0.5f * GrabObjectExtension::kPromptBoxWidth;
 constexpr float kPromptShiftDepth = -0.05f;
 constexpr float kPromptLift = 0.3f;
-constexpr float kPromptSize = 0.35f;
-constexpr float kPromptLayoutA = 0.6f;
-constexpr float kPromptLayoutB = 0.6f;
 
 std::unique_ptr<EntityExtensionTemplate> CreateGrabObjectTemplate()
 {
@@ -315,7 +312,7 @@ void GrabObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer)
     const Matrix transform = VisualsTransformAt(entity, m_visuals, position);
     objects::ShowTextPrompt(
         m_prompt, scene, buffer, transform,
-        {kPromptFontSlot, kPromptString, kPromptSize, kPromptLayoutA, kPromptLayoutB, 1, 1});
+        {kPromptFontSlot, kPromptString, kPromptSize, kPromptBoxWidth, kPromptBoxHeight, 1, 1});
 }
 
 void GrabObjectExtension::RemovePrompt(ObjectId scene, RenderBuffer& buffer)

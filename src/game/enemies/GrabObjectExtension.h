@@ -61,6 +61,11 @@ public:
     // How far beyond its half width a player reaches it.
     static constexpr float kGrabReach = 1.0f;
     static constexpr int32_t kPromptString = 1501;
+    // The prompt's text size and the box it is laid out in, centred over the
+    // object: wide enough for the button and the whole word on one line.
+    static constexpr float kPromptSize = 0.35f;
+    static constexpr float kPromptBoxWidth = 1.6f;
+    static constexpr float kPromptBoxHeight = 0.6f;
 
     GrabObjectExtension(Entity* entity, const GrabObjectExtensionTemplate* grabTemplate);
 

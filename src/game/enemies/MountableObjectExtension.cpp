@@ -19,12 +19,9 @@
 namespace
 {
 constexpr int32_t kPromptFontSlot = 1;
-constexpr float kPromptShiftX = -0.25f;
+constexpr float kPromptShiftX = 0.25f - MountableObjectExtension::kPromptBoxWidth;
 constexpr float kPromptShiftDepth = -0.05f;
 constexpr float kPromptLift = 0.24f;
-constexpr float kPromptSize = 0.2628f;
-constexpr float kPromptLayoutA = 0.5f;
-constexpr float kPromptLayoutB = 0.48f;
 constexpr int32_t kRideCountBits = 4;
 constexpr int32_t kPlayerKind = 2;
 
@@ -198,7 +195,7 @@ void MountableObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer
     const Matrix transform = VisualsTransformAt(entity, m_visuals, position);
     objects::ShowTextPrompt(
         m_prompt, scene, buffer, transform,
-        {kPromptFontSlot, kPromptString, kPromptSize, kPromptLayoutA, kPromptLayoutB, 2, 0});
+        {kPromptFontSlot, kPromptString, kPromptSize, kPromptBoxWidth, kPromptBoxHeight, 2, 0});
 }
 
 void MountableObjectExtension::RemovePrompt(ObjectId scene, RenderBuffer& buffer)

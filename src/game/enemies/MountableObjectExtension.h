@@ -51,6 +51,12 @@ class MountableObjectExtension : public EntityExtension, public MountableObjectH
 public:
     static constexpr int32_t kType = MountableObjectExtensionTemplate::kType;
     static constexpr int32_t kPromptString = 1502;
+    // The prompt's text size and the box it is laid out in, its right edge
+    // where the mount's middle is: wide enough for the button and the whole
+    // word on one line.
+    static constexpr float kPromptSize = 0.2628f;
+    static constexpr float kPromptBoxWidth = 1.2f;
+    static constexpr float kPromptBoxHeight = 0.48f;
     // A player within this in x, in the mount's lane, could mount.
     static constexpr float kPromptReach = 1.25f;
 

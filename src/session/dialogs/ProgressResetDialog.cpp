@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/PlatformServices.h"
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/NameHash.h"
 #include "game/characters/PlayableCharacterExtension.h"
@@ -138,9 +139,8 @@ void ProgressResetDialog::RefreshPanels()
         const StringPool& strings = m_frontEnd->GetStrings();
         SetLabel(panel.get(), "LabelLevel",
                  FormatNumbers(strings.GetString(kLevelText), record.GetLevel()));
-        SetLabel(
-            panel.get(), "LabelGoldTreasures",
-            FormatNumbers(strings.GetString(kCoinsText), record.GetCoins(), record.GetTreasures()));
+        SetLabel(panel.get(), "LabelGoldTreasures",
+                 FormatCount(strings, kCoinsText, record.GetCoins(), record.GetTreasures()));
         // Copied first: the time and the text around it share one buffer.
         const std::string time =
             FormatTimeHMS(record.GetStatistic(CharacterProgress::Statistic::StepsPlayed,

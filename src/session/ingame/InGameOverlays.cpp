@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/TreasureDisplays.h"
@@ -332,7 +333,7 @@ void AwardTreasureOverlay::Open(const EntityTemplate& treasure)
     }
     if (m_description != nullptr)
     {
-        m_description->SetText(FormatNumbers(frontEnd.GetString(kTextValue), info.value));
+        m_description->SetText(FormatCount(frontEnd.GetStrings(), kTextValue, info.value));
     }
     if (m_puppet != nullptr)
     {

@@ -3,7 +3,15 @@
 #include <algorithm>
 
 #include "core/BitStream.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/Simulation.h"
 #include "net/NetworkSession.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "session/ingame/InGameState.h"
@@ -30,9 +38,39 @@ template <class T> T* ChildAs(UIElement* parent, const char* name)
     return parent != nullptr ? dynamic_cast<T*>(parent->FindChild(name)) : nullptr;
 }
 
+static_assert(InGameMainState::kBossNames[0].extensionType == CrabBossExtensionTemplate::kType);
+static_assert(InGameMainState::kBossNames[1].extensionType ==
+              LittleKingBossExtensionTemplate::kType);
+static_assert(InGameMainState::kBossNames[2].extensionType == SentinelBossExtensionTemplate::kType);
+static_assert(InGameMainState::kBossNames[3].extensionType == YetiBossExtensionTemplate::kType);
+
 } // namespace
 
 // ---- InGameMainState ----
+
+int32_t InGameMainState::FindBossNameText(const Simulation* simulation)
+{
+    if (simulation == nullptr)
+    {
+        return -1;
+    }
+    for (const Entity* entity : simulation->GetEntityManager().GetEntities())
+    {
+        const EntityTemplate* from = entity != nullptr ? entity->GetTemplate() : nullptr;
+        if (from == nullptr)
+        {
+            continue;
+        }
+        for (const BossName& boss : kBossNames)
+        {
+            if (from->GetExtensionTemplate(boss.extensionType) != nullptr)
+            {
+                return boss.nameText;
+            }
+        }
+    }
+    return -1;
+}
 
 InGameMainState::InGameMainState(InGameState& owner) : InGameSubState(owner)
 {
@@ -42,6 +80,7 @@ InGameMainState::InGameMainState(InGameState& owner) : InGameSubState(owner)
     m_bossPanel = frontEnd.FindScreenElement(m_screen, "PanelBossHealth");
     m_bossBarArt = ChildAs<StaticArt>(m_bossPanel, "StaticArtBossHealthBar");
     m_bossChangeArt = ChildAs<StaticArt>(m_bossPanel, "StaticArtBossHealthChange");
+    m_bossName = ChildAs<Label>(m_bossPanel, "LabelBossName");
     SetShown(frontEnd.FindRequiredElement<Label>(m_screen, "Label1"), false);
     SetShown(frontEnd.FindRequiredElement<Label>(m_screen, "Label2"), false);
 }
@@ -53,7 +92,9 @@ void InGameMainState::OnEnter(PooledRenderBuffer&)
     m_goAheadTime = 0.0f;
     m_goAheadShown = false;
     m_bossShown = false;
+    m_bossNameText = -1;
     SetShown(m_bossPanel, false);
+    SetShown(m_bossName, false);
     SetShown(m_goAhead, false);
     m_owner.GetFrontEnd()->ShowScreen(m_screen);
     m_owner.GetPlayerSlots().ResetInputs(true);
@@ -104,6 +145,15 @@ void InGameMainState::Update(const RenderThreadEventList&, PooledRenderBuffer&)
     if (boss)
     {
         DrawBossBar(std::clamp(m_bossHealth / m_bossMaxHealth, 0.0f, 1.0f) * kBossBarWidth);
+        // The bar names the boss it measures; a boss of no known kind leaves
+        // the name out rather than show another's.
+        const int32_t name = FindBossNameText(m_owner.GetSimulation());
+        if (name != m_bossNameText && m_bossName != nullptr)
+        {
+            m_bossName->SetText(name >= 0 ? m_owner.GetFrontEnd()->GetString(name) : "");
+            m_bossName->SetVisible(name >= 0);
+        }
+        m_bossNameText = name;
     }
     if (boss != m_bossShown)
     {

@@ -21,6 +21,7 @@ class BitStreamReader;
 class BitStreamWriter;
 class InGameState;
 class Label;
+class Simulation;
 class StaticArt;
 class UIElement;
 
@@ -66,6 +67,24 @@ public:
     static constexpr float kBossDrainDelay = 0.7f;
     static constexpr float kBossDrainRate = 100.0f;
 
+    // The name each boss shows over its bar, by the type id of the boss
+    // extension its entity template carries: the crab, the little king, the
+    // sentinel and the yeti.
+    struct BossName
+    {
+        int32_t extensionType;
+        int32_t nameText;
+    };
+    static constexpr BossName kBossNames[] = {
+        {219, 9410},
+        {220, 9411},
+        {221, 9412},
+        {216, 9413},
+    };
+    // The string id of the name of the first living boss of the simulation
+    // that has one, -1 when none has (or without a simulation).
+    static int32_t FindBossNameText(const Simulation* simulation);
+
     explicit InGameMainState(InGameState& owner);
     void OnEnter(PooledRenderBuffer& buffer) override;
     void OnExit(PooledRenderBuffer& buffer) override;
@@ -94,6 +113,8 @@ private:
     UIElement* m_bossPanel = nullptr;
     StaticArt* m_bossBarArt = nullptr;
     StaticArt* m_bossChangeArt = nullptr;
+    Label* m_bossName = nullptr;
+    int32_t m_bossNameText = -1;
     float m_goAheadTime = 0.0f;
     bool m_goAheadShown = false;
     float m_bossHealth = 0.0f;

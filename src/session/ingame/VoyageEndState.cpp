@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/PlatformServices.h"
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/VisualsExtension.h"
@@ -156,7 +157,7 @@ void VoyageEndState::OnEnter(PooledRenderBuffer& buffer)
     m_skip = false;
     if (m_totalValue != nullptr)
     {
-        m_totalValue->SetText(FormatNumbers(frontEnd.GetString(kTextTreasureTotal), 0));
+        m_totalValue->SetText(FormatCount(frontEnd.GetStrings(), kTextTreasureTotal, 0));
     }
     m_readySent = {};
     m_resultsReceived = {};
@@ -313,7 +314,8 @@ void VoyageEndState::ShowResults(const HostGameResults& results)
         SetVisible(record.coinsLabel, false);
         if (record.coinsLabel != nullptr)
         {
-            record.coinsLabel->SetText(FormatNumbers(frontEnd.GetString(kTextCoins), record.coins));
+            record.coinsLabel->SetText(
+                FormatCount(frontEnd.GetStrings(), kTextCoins, record.coins));
         }
         m_maxCoins = std::max(m_maxCoins, record.coins);
         SetVisible(record.killsLabel, false);
@@ -389,7 +391,7 @@ void VoyageEndState::LandTreasure(const EntityTemplate* treasure, int32_t count)
         if (m_totalValue != nullptr)
         {
             m_totalValue->SetText(
-                FormatNumbers(frontEnd.GetString(kTextTreasureTotal), m_treasureTotal));
+                FormatCount(frontEnd.GetStrings(), kTextTreasureTotal, m_treasureTotal));
         }
         if (auto* shown = Below<Puppet>(element, "PuppetTreasure"))
         {

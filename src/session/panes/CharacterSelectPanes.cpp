@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/Hash.h"
 #include "core/NameHash.h"
@@ -75,8 +76,8 @@ void ShowLevelAndMoney(FrontEnd& frontEnd, const CharacterProgress& progress, La
     }
     if (money != nullptr)
     {
-        money->SetText(FormatNumbers(frontEnd.GetString(SelectCharacterPane::kTextMoney),
-                                     progress.GetCoins(), progress.GetTreasures()));
+        money->SetText(FormatCount(frontEnd.GetStrings(), SelectCharacterPane::kTextMoney,
+                                   progress.GetCoins(), progress.GetTreasures()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
 #include "game/objects/EquipmentTemplate.h"
@@ -301,7 +302,7 @@ void InGameHealthBarPane::DrawCombo()
     }
     if (m_values.combo > 0 && m_values.combo != m_shownCombo)
     {
-        SetText(m_combo, FormatNumbers(GetFrontEnd().GetString(kTextCombo), m_values.combo));
+        SetText(m_combo, FormatCount(GetFrontEnd().GetStrings(), kTextCombo, m_values.combo));
         m_shownCombo = m_values.combo;
     }
     else if (m_values.combo <= 0 && m_comboShown)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/Vector.h"
 #include "game/characters/GameplayHelpers.h"
@@ -185,7 +186,7 @@ void StoreConsumablesPane::RefreshEntries()
             entry.cost->SetVisible(more);
             if (more)
             {
-                entry.cost->SetText(FormatNumbers(frontEnd.GetString(kTextCoins), price));
+                entry.cost->SetText(FormatCount(frontEnd.GetStrings(), kTextCoins, price));
                 entry.cost->SetColour(coins >= price ? paneparts::kWhite : paneparts::kRed);
             }
         }
@@ -244,8 +245,8 @@ void StoreConsumablesPane::Update(bool, ControllerInput& input, PooledRenderBuff
     m_shownCoins += (static_cast<float>(coins) - m_shownCoins) * kCounterRate * FrontEnd::kStepTime;
     if (m_coins != nullptr)
     {
-        m_coins->SetText(FormatNumbers(GetFrontEnd().GetString(kTextCoins),
-                                       static_cast<int32_t>(std::trunc(m_shownCoins + 0.499f))));
+        m_coins->SetText(FormatCount(GetFrontEnd().GetStrings(), kTextCoins,
+                                     static_cast<int32_t>(std::trunc(m_shownCoins + 0.499f))));
         m_coins->SetColour(m_coinsColour);
     }
     m_coinsColour =

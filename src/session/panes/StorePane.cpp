@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Vector.h"
@@ -304,16 +305,16 @@ void StorePane::RefreshEntries()
                 if (treasures > 0 && coins > 0)
                 {
                     entry.cost->SetText(
-                        FormatNumbers(frontEnd.GetString(kTextMoney), coins, treasures));
+                        FormatCount(frontEnd.GetStrings(), kTextMoney, coins, treasures));
                 }
                 else if (treasures > 0)
                 {
                     entry.cost->SetText(
-                        FormatNumbers(frontEnd.GetString(kTextTreasures), treasures));
+                        FormatCount(frontEnd.GetStrings(), kTextTreasures, treasures));
                 }
                 else if (coins >= 1)
                 {
-                    entry.cost->SetText(FormatNumbers(frontEnd.GetString(kTextCoins), coins));
+                    entry.cost->SetText(FormatCount(frontEnd.GetStrings(), kTextCoins, coins));
                 }
                 else
                 {
@@ -426,9 +427,9 @@ void StorePane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
     if (m_treasures != nullptr)
     {
         m_treasures->SetText(
-            FormatNumbers(GetFrontEnd().GetString(kTextMoney),
-                          static_cast<int32_t>(std::trunc(m_shownCoins + 0.499f)),
-                          static_cast<int32_t>(std::trunc(m_shownTreasures + 0.499f))));
+            FormatCount(GetFrontEnd().GetStrings(), kTextMoney,
+                        static_cast<int32_t>(std::trunc(m_shownCoins + 0.499f)),
+                        static_cast<int32_t>(std::trunc(m_shownTreasures + 0.499f))));
         m_treasures->SetColour(m_treasureColour);
     }
     m_treasureColour =

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
 #include "game/objects/ControllerInput.h"
@@ -147,8 +148,8 @@ void UpgradePane::RefreshTracks()
             if (m_statDescription != nullptr)
             {
                 m_statDescription->SetVisible(true);
-                m_statDescription->SetText(FormatNumbers(
-                    frontEnd.GetString(affordable ? kTextAffordable : kTextTooDear), cost));
+                m_statDescription->SetText(FormatCount(
+                    frontEnd.GetStrings(), affordable ? kTextAffordable : kTextTooDear, cost));
             }
         }
         SetMask(m_rows[a].pipsFilled, PipMask(c));
@@ -165,8 +166,8 @@ void UpgradePane::RefreshLabels()
     const CharacterProgress& progress = GetSlot().GetProgress();
     if (m_treasures != nullptr)
     {
-        m_treasures->SetText(FormatNumbers(frontEnd.GetString(kTextMoney), progress.GetCoins(),
-                                           progress.GetTreasures()));
+        m_treasures->SetText(FormatCount(frontEnd.GetStrings(), kTextMoney, progress.GetCoins(),
+                                         progress.GetTreasures()));
     }
     if (m_level != nullptr)
     {

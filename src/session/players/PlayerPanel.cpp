@@ -1,8 +1,10 @@
 #include "session/players/PlayerPanel.h"
 
 #include <algorithm>
+#include <string>
 #include <typeinfo>
 
+#include "app/input/InputEvent.h"
 #include "core/Census.h"
 #include "core/Rng.h"
 #include "session/panes/AchievementPane.h"
@@ -19,6 +21,8 @@
 #include "ui/elements/UIElement.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/Label.h"
+#include "ui/widgets/TextBox.h"
+#include "ui/widgets/TouchItemList.h"
 
 namespace
 {
@@ -32,6 +36,53 @@ Rng& ShakeRng()
         return seeded;
     }();
     return rng;
+}
+
+template <class T> void ShowOwnGlyphs(T& widget, bool keyboard)
+{
+    if (widget.GetText().find("\\b") == std::string::npos)
+    {
+        return;
+    }
+    std::string text = FrontEnd::WithGlyphsOf(widget.GetText(), keyboard);
+    if (text != widget.GetText())
+    {
+        widget.SetText(text);
+    }
+}
+
+// The texts of a player's panel name the buttons of that player's own
+// controller: the keys for the keyboard's player, the pad's buttons for the
+// others, whoever else plays and whoever pressed last.
+void ShowOwnGlyphs(UIElement& element, bool keyboard)
+{
+    switch (element.GetType())
+    {
+    case UIElementType::Label:
+        ShowOwnGlyphs(static_cast<Label&>(element), keyboard);
+        break;
+    case UIElementType::TextBox:
+        ShowOwnGlyphs(static_cast<TextBox&>(element), keyboard);
+        break;
+    case UIElementType::Panel:
+    case UIElementType::SafeZonePanel:
+        for (const auto& child : static_cast<Panel&>(element).GetChildren())
+        {
+            ShowOwnGlyphs(*child, keyboard);
+        }
+        break;
+    case UIElementType::TouchItemList:
+        for (const auto& cell : static_cast<TouchItemList&>(element).GetCells())
+        {
+            if (cell.element)
+            {
+                ShowOwnGlyphs(*cell.element, keyboard);
+            }
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -295,6 +346,10 @@ void PlayerPanel::Update(PooledRenderBuffer& buffer)
         }
     }
     ShakeStep();
+    if (m_element != nullptr && m_slot.IsLocal())
+    {
+        ShowOwnGlyphs(*m_element, m_slot.GetController() == kKeyboardInputId);
+    }
 }
 
 ControllerInput& PlayerPanel::GetInput()

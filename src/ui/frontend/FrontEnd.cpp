@@ -174,6 +174,7 @@ void FrontEnd::Update(const RenderThreadEventList& events)
     ButtonGlyphSetSender::KeyGlyphs keys{};
     m_glyphSet.Update(*buffer, GetUserSetting(SettingKey::GlyphSet, 0),
                       KeyboardGlyphs(keys) ? &keys : nullptr);
+    SendKeyCharacters(*buffer);
     ApplyBlends(*buffer);
     ReadRenderEvents(events);
 

@@ -260,6 +260,15 @@ public:
     const StringPool& GetStrings() const { return *m_strings; }
     // The localised text of the id ("** MISSING LOC STRING **" when absent).
     const char* GetString(int32_t id) const;
+    // Where a keyboard player and pad players play together, the glyph map
+    // keeps the pads' icons under the buttons' own characters (kButtonIcons)
+    // and the keys bound to the buttons under these, one for each icon in
+    // the same order; a text written for a keyboard player names the keys
+    // (WithGlyphsOf), so every player reads their own.
+    static constexpr char kKeyCharacters[] = "abcdefghijkl";
+    // The text with its button escapes naming the keyboard's keys (`keyboard`)
+    // or the pad's buttons; other text is left as it is.
+    static std::string WithGlyphsOf(const std::string& text, bool keyboard);
     // Kept for the application, which takes it back at shutdown.
     ITemplateLoader* GetTemplateLoader() const { return m_templateLoader.get(); }
     std::unique_ptr<ITemplateLoader> ReleaseTemplateLoader();
@@ -279,6 +288,10 @@ private:
     // keyboard's and no pad is connected): `out` then holds the keys to show
     // for each button icon, from the key bindings.
     bool KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const;
+    // The keys to show for each button icon, from the key bindings.
+    void KeyGlyphsOfBindings(ButtonGlyphSetSender::KeyGlyphs& out) const;
+    // Keeps the key characters' entries of the glyph map on the keys bound.
+    void SendKeyCharacters(PooledRenderBuffer& buffer);
     void ReadRenderEvents(const RenderThreadEventList& events);
     // FrontEndOverlays.cpp.
     void UpdateMusic(PooledRenderBuffer& buffer);
@@ -324,6 +337,8 @@ private:
     int32_t m_antiAliasSent = 2;
     int32_t m_antiAlias = 2;
     ButtonGlyphSetSender m_glyphSet;
+    bool m_keyCharactersSent = false;
+    ButtonGlyphSetSender::KeyGlyphs m_keyCharacterGlyphs{};
     std::vector<DisplayMode> m_displayModes;
     int32_t m_currentDisplayMode = -1;
     DisplayMode m_wanted{1920, 1080, 60.0f, 0};

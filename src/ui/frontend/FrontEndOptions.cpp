@@ -171,6 +171,12 @@ bool FrontEnd::KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const
             return false;
         }
     }
+    KeyGlyphsOfBindings(out);
+    return true;
+}
+
+void FrontEnd::KeyGlyphsOfBindings(ButtonGlyphSetSender::KeyGlyphs& out) const
+{
     // Enter and Space always press the bottom face button and Escape the
     // back button, which also opens the pause menu where Start would; the
     // other buttons show the key bound to them, when it is a letter or a
@@ -224,7 +230,46 @@ bool FrontEnd::KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const
         }
         out[i] = code;
     }
-    return true;
+}
+
+void FrontEnd::SendKeyCharacters(PooledRenderBuffer& buffer)
+{
+    ButtonGlyphSetSender::KeyGlyphs keys{};
+    KeyGlyphsOfBindings(keys);
+    if (m_keyCharactersSent && keys == m_keyCharacterGlyphs)
+    {
+        return;
+    }
+    m_keyCharactersSent = true;
+    m_keyCharacterGlyphs = keys;
+    for (size_t i = 0; i < std::size(kButtonIcons); ++i)
+    {
+        buffer.PushSetButtonAssignmentMessage(static_cast<int8_t>(kKeyCharacters[i]), keys[i]);
+    }
+}
+
+static_assert(std::size(FrontEnd::kKeyCharacters) == std::size(kButtonIcons) + 1,
+              "one key character for each button icon");
+
+std::string FrontEnd::WithGlyphsOf(const std::string& text, bool keyboard)
+{
+    std::string out = text;
+    for (size_t at = out.find("\\b"); at != std::string::npos && at + 2 < out.size();
+         at = out.find("\\b", at + 3))
+    {
+        char& c = out[at + 2];
+        for (size_t i = 0; i < std::size(kButtonIcons); ++i)
+        {
+            const char pad = kButtonIcons[i].character;
+            const char key = kKeyCharacters[i];
+            if (c == (keyboard ? pad : key))
+            {
+                c = keyboard ? key : pad;
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 void FrontEnd::ApplyBlends(PooledRenderBuffer& buffer)

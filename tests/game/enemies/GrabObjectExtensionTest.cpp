@@ -266,10 +266,12 @@ TEST_F(GrabObjectExtensionTest, ThePromptFollowsItsModeAndAPlayerInReach)
         const std::vector<RecordedCommand> spawned = run.buffer.Named("SpawnText3DMessage");
         ASSERT_EQ(spawned.size(), 1u);
         EXPECT_FLOAT_EQ(spawned[0].values[0], 0.35f);
-        // At the object, lifted by half its height and 0.3, shifted back
-        // 0.3 in x and by the depth offset.
+        // At the object, lifted by half its height and 0.3, the box's middle
+        // over it in x, shifted by the depth offset.
         const Matrix& at = spawned[0].transform;
-        EXPECT_NEAR(at.m[12], object->GetPosition().x - 0.3f, 1e-3f);
+        EXPECT_FLOAT_EQ(spawned[0].values[1], GrabObjectExtension::kPromptBoxWidth);
+        EXPECT_NEAR(at.m[12] + 0.5f * GrabObjectExtension::kPromptBoxWidth, object->GetPosition().x,
+                    1e-3f);
         EXPECT_NEAR(at.m[13], object->GetPosition().y + 0.45f, 1e-3f);
         EXPECT_NEAR(at.m[14], object->GetPosition().z + 0.75f + 0.3f, 1e-3f);
         EXPECT_GT(run.buffer.Count("UpdateText3DPositionMessage"), 0);

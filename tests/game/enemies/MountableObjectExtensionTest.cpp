@@ -156,10 +156,12 @@ TEST_F(MountableObjectExtensionTest, ThePromptShowsWhileAPlayerCouldMount)
     const std::vector<RecordedCommand> spawned = sim.buffer.Named("SpawnText3DMessage");
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_FLOAT_EQ(spawned[0].values[0], 0.2628f);
-    EXPECT_FLOAT_EQ(spawned[0].values[1], 0.5f);
+    EXPECT_FLOAT_EQ(spawned[0].values[1], MountableObjectExtension::kPromptBoxWidth);
     EXPECT_FLOAT_EQ(spawned[0].values[2], 0.48f);
+    // Right-aligned, the box's right edge 0.25 past the mount's middle.
     EXPECT_EQ(spawned[0].flags[0], 2);
-    EXPECT_NEAR(spawned[0].transform.m[12], mount->GetPosition().x - 0.25f, 1e-3f);
+    EXPECT_NEAR(spawned[0].transform.m[12] + MountableObjectExtension::kPromptBoxWidth,
+                mount->GetPosition().x + 0.25f, 1e-3f);
     EXPECT_NEAR(spawned[0].transform.m[14], mount->GetPosition().z + 0.75f + 0.24f, 1e-3f);
     sim.Step();
     EXPECT_EQ(sim.buffer.Count("UpdateText3DPositionMessage"), 1);
