@@ -113,6 +113,9 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "RemoveChromaticAberrationMessage", kTheRuinsVents},
     {CensusCategory::RenderCommand, "SpawnOneOffChromaticAberrationMessage", kTheRuinsVents},
     {CensusCategory::InGameSubState, "InGameFadeOut", kNoFadeAtItsEnd},
+    {CensusCategory::EntityState, "Flee",
+     "the gallery's rider stays on the ram into the fight, and the ram runs off only once a "
+     "second ride has ended, which the fjord's tour gives it"},
     {CensusCategory::RenderCommand, "SpawnVignetteOverrideMessage", kABossSinking},
     {CensusCategory::RenderCommand, "UpdateVignetteOverrideMessage", kABossSinking},
     {CensusCategory::RenderCommand, "RemoveVignetteOverrideMessage", kABossSinking},
