@@ -116,6 +116,17 @@ wait 1
 sample trophies
 press Escape
 wait 1
+steer smithy until sync at-smithy
+wait 0.3
+press K
+wait 1
+press E
+wait 0.5
+press E
+wait 1
+sample smithy
+press Escape
+wait 1
 steer brewer until sync at-brewer
 wait 0.3
 press K
@@ -153,6 +164,7 @@ struct HomeStop
 };
 constexpr HomeStop kHomeStops[] = {
     {"trophies", "TROPHYWALL.ENTITY", false},
+    {"smithy", "SMITH.ENTITY", false},
     {"brewer", "BREWER.ENTITY", false},
     {"statue", "UPGRADESTATUE.ENTITY", true},
 };

@@ -63,6 +63,8 @@ const char* const kMeantToMake[] = {
     "Pane/AchievementPane",
     "Pane/StoreConsumablesPane",
     "Pane/UpgradePane",
+    "Pane/StorePane",
+    "RenderCommand/SetUIPuppetSkinMessage",
     "RenderCommand/SpawnSliderMessage",
     "RenderCommand/UpdateSliderMessage",
     "RenderCommand/RemoveSliderMessage",
@@ -117,6 +119,7 @@ TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)
     EXPECT_NE(joined[0].character, joined[1].character);
     EXPECT_GT(joined[1].health, 0.0f);
     const std::map<std::string, int32_t> panes = {{"trophies", PaneId::Achievement},
+                                                  {"smithy", PaneId::Store},
                                                   {"brewer", PaneId::ConsumablesStore},
                                                   {"statue", PaneId::Upgrade}};
     for (const auto& [stop, pane] : panes)
