@@ -53,8 +53,10 @@ bool SteerToHome(App& game, const std::string& target, const PlayerSample& playe
 
 // The whole menu tour as one run on the recording device with a census:
 // the front end's piece, a local session on a profile that has played the
-// tutorial (so it starts at home), the level's piece and the home's piece,
-// then the keyboard's player quits and leaves through the main menu's exit.
+// tutorial and cleared the shore (so it starts at home, where the sea gate
+// stands open), the level's piece and the home's piece; then the crew sails
+// through the sea gate to the fjord, where pad 1 leaves and the keyboard's
+// player quits and leaves through the main menu's exit.
 // The frame statistics are shown (-showfps). Installs its own steer and
 // sync on the driver and sets `census`; an
 // `onFrame` already installed is called first on every frame.
