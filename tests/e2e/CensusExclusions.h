@@ -25,6 +25,9 @@ inline const std::vector<CensusExclusion> kCensusNeverMade = {
      "the touch joystick's command: nothing in the game uses touch screens"},
     {CensusCategory::RenderCommand, "RemoveJoystickMessage",
      "the touch joystick's command: nothing in the game uses touch screens"},
+    {CensusCategory::UIElement, "DragBox",
+     "an inert widget: it can take the focus but takes no input, shows nothing and raises no "
+     "event, and nothing reads its values, so no screen of ours has a use for one"},
     // Five extension templates build no extension: they only add states or
     // hold settings that other code reads from the entity's template. Their
     // templates are counted when read (ExtensionTemplate/...).

@@ -1,7 +1,8 @@
 // The gallery's tour, which every test run plays: first the menu tour (the
-// front end, a pad joining in a level, home's panes), then a keyboard and
-// two pads pick three fighters and set sail for the gallery (a destination
-// of one of everything the voyage meets, which no map leads to), where the
+// front end, a pad joining in a level, home's panes and its sea gate), then
+// a keyboard and two pads pick three fighters and set sail for the gallery
+// (a destination of one of everything the voyage meets, which no map leads
+// to), where the
 // keyboard's player throws the spear, carries the fish to the god's shrine,
 // opens the smith's store and the chest and rides the ram, and the crew
 // fights through the hall and the arena to the voyage's end, comes home and
@@ -66,9 +67,6 @@ constexpr const char* kTheRuneOverTheFallen =
 constexpr const char* kTheRuinsVents =
     "the view shakes and shimmers at the ruin's quaking vents, scenery that the gallery's "
     "dressing does not hold";
-constexpr const char* kNoFadeAtItsEnd =
-    "the gallery's end closes the voyage with its results at once, without the fade of a level "
-    "left by its exit";
 
 constexpr const char* kABossSinking =
     "the view darkens into the dusk's colours as a felled boss sinks, which is seen only where "
@@ -79,9 +77,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::SessionSubState, "OverworldMapState", kFromTheMapOnly},
     {CensusCategory::SessionSubState, "VoyageStartState", kNotInItsEnd},
     {CensusCategory::SessionSubState, "CreditsState", kNotInItsEnd},
-    {CensusCategory::EntityState, "SwitchDestinationActivate",
-     "the gallery's key door and sea gate would sail the crew away from it; the voyage opens "
-     "home's door"},
     {CensusCategory::EntityState, "Ghost", kOneMachine},
     {CensusCategory::Dialog, "HostOptionsDialog", kOneMachine},
     {CensusCategory::SpriteNode, "SpriteNode", kTheFjordsBackdrop},
@@ -112,7 +107,9 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "UpdateChromaticAberrationMessage", kTheRuinsVents},
     {CensusCategory::RenderCommand, "RemoveChromaticAberrationMessage", kTheRuinsVents},
     {CensusCategory::RenderCommand, "SpawnOneOffChromaticAberrationMessage", kTheRuinsVents},
-    {CensusCategory::InGameSubState, "InGameFadeOut", kNoFadeAtItsEnd},
+    {CensusCategory::EntityState, "Flee",
+     "the gallery's rider stays on the ram into the fight, and the ram runs off only once a "
+     "second ride has ended, which the fjord's tour gives it"},
     {CensusCategory::RenderCommand, "SpawnVignetteOverrideMessage", kABossSinking},
     {CensusCategory::RenderCommand, "UpdateVignetteOverrideMessage", kABossSinking},
     {CensusCategory::RenderCommand, "RemoveVignetteOverrideMessage", kABossSinking},

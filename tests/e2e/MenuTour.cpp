@@ -116,6 +116,17 @@ wait 1
 sample trophies
 press Escape
 wait 1
+steer smithy until sync at-smithy
+wait 0.3
+press K
+wait 1
+press E
+wait 0.5
+press E
+wait 1
+sample smithy
+press Escape
+wait 1
 steer brewer until sync at-brewer
 wait 0.3
 press K
@@ -136,6 +147,9 @@ namespace
 {
 
 constexpr int32_t kKeyboard = 8;
+// The progress bits of the tutorial played (the shore open) and the shore
+// cleared (the fjord open).
+constexpr uint32_t kShoreAndFjordOpen = 0x3u;
 constexpr int32_t kWalkingLane = 1;
 // Where the keyboard's player steps back to a stall approached from its
 // right, and how far the others keep to its left.
@@ -152,8 +166,8 @@ struct HomeStop
     bool fromTheRight;
 };
 constexpr HomeStop kHomeStops[] = {
-    {"trophies", "TROPHYWALL.ENTITY", false},
-    {"brewer", "BREWER.ENTITY", false},
+    {"trophies", "TROPHYWALL.ENTITY", false}, {"smithy", "SMITH.ENTITY", false},
+    {"seagate", "SEAGATE.ENTITY", false},     {"brewer", "BREWER.ENTITY", false},
     {"statue", "UPGRADESTATUE.ENTITY", true},
 };
 
@@ -192,6 +206,19 @@ bool SteerToHome(App& game, const std::string& target, const PlayerSample& playe
     return true;
 }
 
+// The profile has cleared the shore, so home's sea gate stands open: the
+// crew walks to it, the keyboard's player uses it (K) and it sails the crew
+// to the fjord, where the tour goes on. Sample: fjord.
+const std::string kBySeaGateToTheFjord = R"(
+steer seagate until sync at-seagate
+wait 0.3
+press K
+wait state DestinationAnnounce
+wait state InGame
+wait 3
+sample fjord
+)";
+
 PlayReport RunMenuTour(PlayDriver& driver)
 {
     const std::string script = kMenuTourFrontEnd + R"(
@@ -201,15 +228,15 @@ wait 1
 press Enter until state InGame
 wait 3
 )" + kMenuTourInLevel + kMenuTourAtHome +
-                               "\n" + PadLeavesThroughThePauseMenu(1) +
+                               kBySeaGateToTheFjord + PadLeavesThroughThePauseMenu(1) +
                                kKeyboardQuitsFromThePauseMenu +
                                R"(
 press Down until focus ButtonExitToDesktop
 press Enter
 )";
-    // A profile whose first fighter has played the tutorial: its session
-    // starts at home. Stored as the game stores progress, once the profile
-    // has loaded and before a session reads it.
+    // A profile whose first fighter has played the tutorial and cleared the
+    // shore: its session starts at home, with the sea gate to the fjord open. Stored as the game
+    // stores progress, once the profile has loaded and before a session reads it.
     bool seeded = false;
     const auto watching = driver.onFrame;
     driver.onFrame = [&seeded, &watching](App& game, const PlayReport& seen)
@@ -227,7 +254,7 @@ press Enter
             return;
         }
         CharacterProgress played(0);
-        played.AddUnlocks(1u, 0u, 1);
+        played.AddUnlocks(kShoreAndFjordOpen, 0u, 1);
         std::vector<uint8_t> bytes;
         played.SaveToBuffer(bytes);
         services->SetBlob(services->GetActiveUser(), ProgressKeyOf(0), bytes);

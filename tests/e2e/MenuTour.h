@@ -9,8 +9,9 @@
 // fighter's progress and cancels it, and leaves the options keeping what
 // was changed. In a level a pad joins and picks a fighter from its own
 // panel, and the pause menu's controls are opened and closed. At home the
-// keyboard's player visits the brewer, the upgrade statue and the trophy
-// wall, each through its pane, and steps out of it again.
+// keyboard's player visits the trophy wall, the smith (whose store they
+// browse on to its helmets with the right shoulder), the brewer and the
+// upgrade statue, each through its pane, and steps out of it again.
 //
 // The scripts are pieces the tours put together (TourScripts.h); the
 // voyage plays the menu's piece before it sets sail and the home's piece
@@ -35,14 +36,15 @@ extern const std::string kMenuTourFrontEnd;
 extern const std::string kMenuTourInLevel;
 
 // At home, with the keyboard's player standing in the bay: they walk to the
-// brewer, the upgrade statue and the trophy wall in turn ("steer brewer",
-// "steer statue", "steer trophies" with `SteerToHome` below), use each
-// (K) and step out of its pane (Escape). Samples: brewer, statue, trophies
-// (each while its pane shows).
+// trophy wall, the smith, the brewer and the upgrade statue in turn ("steer
+// trophies", "steer smithy", "steer brewer", "steer statue" with
+// `SteerToHome` below), use each (K) and step out of its pane (Escape); in
+// the smith's store they first turn two tabs on (E), to the helmets.
+// Samples: trophies, smithy, brewer, statue (each while its pane shows).
 extern const std::string kMenuTourAtHome;
 
 // The steer of the home's piece for a driver: true with where a player goes
-// for `target` ("brewer", "statue", "trophies"): everyone walks there
+// for `target` ("trophies", "smithy", "brewer", "statue"): everyone walks there
 // together, as the camera keeps a crew within one screen; `there` says once
 // the keyboard's player stands close enough to use it. Other targets leave
 // the players standing.
@@ -51,8 +53,10 @@ bool SteerToHome(App& game, const std::string& target, const PlayerSample& playe
 
 // The whole menu tour as one run on the recording device with a census:
 // the front end's piece, a local session on a profile that has played the
-// tutorial (so it starts at home), the level's piece and the home's piece,
-// then the keyboard's player quits and leaves through the main menu's exit.
+// tutorial and cleared the shore (so it starts at home, where the sea gate
+// stands open), the level's piece and the home's piece; then the crew sails
+// through the sea gate to the fjord, where pad 1 leaves and the keyboard's
+// player quits and leaves through the main menu's exit.
 // The frame statistics are shown (-showfps). Installs its own steer and
 // sync on the driver and sets `census`; an
 // `onFrame` already installed is called first on every frame.

@@ -1,7 +1,7 @@
 // The menu tour (MenuTour.h) as CI plays it: the online page, the options
 // with every tab and the prompts and dialogs they open, a pad joining in a
-// level, the pause menu's controls, and home's panes; then what the run made
-// and what the player's settings hold afterwards.
+// level, the pause menu's controls, home's panes and its sea gate; then what
+// the run made and what the player's settings hold afterwards.
 #include "MenuTour.h"
 
 #include <filesystem>
@@ -63,6 +63,9 @@ const char* const kMeantToMake[] = {
     "Pane/AchievementPane",
     "Pane/StoreConsumablesPane",
     "Pane/UpgradePane",
+    "Pane/StorePane",
+    "EntityState/SwitchDestinationActivate",
+    "RenderCommand/SetUIPuppetSkinMessage",
     "RenderCommand/SpawnSliderMessage",
     "RenderCommand/UpdateSliderMessage",
     "RenderCommand/RemoveSliderMessage",
@@ -99,11 +102,17 @@ TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)
     }
     EXPECT_EQ(report.states, (std::vector<std::string>{
                                  "Initial", "MainMenu", "Online/Connect", "Online/CharacterSelect",
-                                 "Online/InGame", "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
+                                 "Online/InGame", "Online/DestinationAnnounce", "Online/InGame",
+                                 "Online/OnlineShutdown", "MainMenu", "Shutdown"}))
         << report.Summary();
-    // A profile that has played the tutorial starts at home.
-    EXPECT_EQ(report.destinations, std::vector<std::string>{"DATA:DESTINATIONS/START.DESTINATION"})
+    // A profile that has played the tutorial starts at home; one that has
+    // cleared the shore finds the sea gate open, and it sails the crew on
+    // to the fjord.
+    EXPECT_EQ(report.destinations,
+              (std::vector<std::string>{"DATA:DESTINATIONS/START.DESTINATION",
+                                        "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION"}))
         << report.Summary();
+    EXPECT_EQ(report.PlayersAt("fjord").size(), 2u) << report.Summary();
     for (const char* screen : {"MAINMENUONLINESTEAM", "OPTIONSV2SCREEN", "PROGRESSRESET",
                                "OPTIONSKEYBOARDPRESSKEYSCREEN", "GENERALDIALOG", "CONTROLSSCREEN"})
     {
@@ -117,6 +126,7 @@ TEST(MenuTourTest, ThePlayerWalksTheMenusOptionsDialogsAndPanes)
     EXPECT_NE(joined[0].character, joined[1].character);
     EXPECT_GT(joined[1].health, 0.0f);
     const std::map<std::string, int32_t> panes = {{"trophies", PaneId::Achievement},
+                                                  {"smithy", PaneId::Store},
                                                   {"brewer", PaneId::ConsumablesStore},
                                                   {"statue", PaneId::Upgrade}};
     for (const auto& [stop, pane] : panes)

@@ -15,6 +15,7 @@
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/EntityPosition.h"
+#include "game/simulation/GameplayHooks.h"
 #include "game/simulation/NavGraph.h"
 #include "game/simulation/PhysicsBody.h"
 #include "game/simulation/ids/NetIds.h"
@@ -27,6 +28,13 @@ constexpr int32_t kClientShift = kEntityIdClientShift;
 constexpr uint8_t kMaxClientId = 3;
 
 uint16_t g_sharedIdCounter = 1;
+
+// Whether `object` is being carried by `holder`.
+bool IsCarriedBy(const Entity& object, const Entity& holder)
+{
+    const auto* grab = FindHooks<GrabObjectHooks>(&object, ExtensionType::GrabObject);
+    return grab != nullptr && grab->GetHolderId() == holder.GetId();
+}
 
 // States whose end removes the entity on its owner (death, ragdoll, a wake
 // that ends, flight, a collected pickup): an owner that stops naming an
@@ -688,10 +696,15 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
             {
                 // The groups first: most overlapping pairs (coins among
                 // coins) never collide, and ownership costs more to ask.
+                // A carried object rides inside its carrier's body: pushed
+                // apart every step, it would shove the carrier backwards
+                // across the level.
+                const Entity& first = *list[i]->GetBodyEntity();
+                const Entity& second = *list[j]->GetBodyEntity();
                 if (CollisionGroupsCollide(list[i]->GetBodyState().collisionGroup,
                                            list[j]->GetBodyState().collisionGroup) &&
-                    (list[i]->GetBodyEntity()->IsLocallyOwned() ||
-                     list[j]->GetBodyEntity()->IsLocallyOwned()))
+                    (first.IsLocallyOwned() || second.IsLocallyOwned()) &&
+                    !IsCarriedBy(first, second) && !IsCarriedBy(second, first))
                 {
                     PushApart(*list[i], *list[j]);
                 }

@@ -405,7 +405,9 @@ wait 3
 // The fjord: on the strand the keyboard's player runs the errands while the
 // pads' players keep near: it throws the spear (grab with O held, J
 // throws), carries the fish to the shrine and lays it down there, and
-// climbs on the ram (K), rides it a few metres and gets off (K). Then all
+// climbs on the ram (K), rides it a few metres and gets off (K), and climbs
+// on and off once more, after which the ram has been ridden its most and
+// runs off. Then all
 // three fight the goats and whatever comes, wait on the bank for the raft,
 // ride it over, cross the floe, fight the shaman, and fight the yeti (its
 // hands while they strike, its head while it lies open, the grunts it
@@ -431,6 +433,11 @@ wait 0.5
 hold D 1.5
 wait 0.5
 sample ride
+press K
+wait 1
+steer ram.entity until sync at-the-ram
+press K
+wait 0.5
 press K
 wait 1
 repeat until sync fjord-bank
@@ -604,9 +611,10 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
     EXPECT_TRUE(watch.yetiBeaten);
     EXPECT_EQ(watch.yetiPhases, (std::set<int32_t>{0, 1, 2}));
     EXPECT_GT(watch.yetiHandBreaks, 0);
-    // The errands: the spear and the fish taken up, the god answering the
-    // offering, the ram ridden.
-    for (const char* done : {"Grab", "Held", "GodProgress", "Mount"})
+    // The errands: the spear and the fish taken up, the god taking the
+    // offering and standing answered, the ram ridden until it runs off.
+    for (const char* done :
+         {"Grab", "Held", "GodProgress", "GodActivate", "GodActive", "Mount", "Flee"})
     {
         const std::vector<e2e::CensusRow> rows = report.census.Rows();
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),

@@ -107,8 +107,9 @@ const std::string kPadOneLeavesAgain = e2e::PadLeavesThroughThePauseMenu(1);
 // keyboard's player walks to the smith's stall, opens his store and buys
 // what the cursor first rests on (the drinking horn, the cheapest trinket,
 // paid with the coins the raid spilled), and steps out of the store; then
-// the crew walks with them to the trophy wall, the brewer and the upgrade
-// statue, each opened and stepped out of (the menu tour's piece at home).
+// the crew walks with them to the trophy wall, the smith (whose store they
+// browse on to its helmets), the brewer and the upgrade statue, each opened
+// and stepped out of (the menu tour's piece at home).
 // Then the pads' players leave the crew in turn through the pause menu, each
 // from their own pad, the first one joining again in between and taking a
 // fighter from its panel while the keyboard's player looks at the pause
@@ -268,7 +269,8 @@ struct CrabWatch
         driver.steer = [this](App& game, const std::string& target, const e2e::PlayerSample& player,
                               e2e::SteerAim& aim)
         {
-            if (target == "trophies" || target == "brewer" || target == "statue")
+            if (target == "trophies" || target == "smithy" || target == "brewer" ||
+                target == "statue")
             {
                 atHomeStop = homeStop == target && atHomeStop;
                 homeStop = target;

@@ -124,10 +124,11 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
         EXPECT_NEAR(barrel->GetPosition().z, carrier->GetPosition().z + 0.25f * 1.5f, 1e-4f);
         EXPECT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 10));
 
-        // Carried along: it follows the holder.
+        // Carried along: it follows the holder, and a holder standing still
+        // stays where it stands, never shoved by what it carries.
         carrier->SetPosition(Vector3(23.0f, 0.0f, carrier->GetPosition().z));
-        sim.Step(2);
-        EXPECT_GT(carrier->GetPosition().x, 22.0f);
+        sim.Step(30);
+        EXPECT_NEAR(carrier->GetPosition().x, 23.0f, 0.01f);
         EXPECT_NEAR(barrel->GetPosition().x, carrier->GetPosition().x, 1e-4f);
         EXPECT_EQ(StateOf(*barrel), CharacterStateId::Held);
 
