@@ -20,6 +20,7 @@
 #include "CaptureLookahead.h"
 #include "LevelLooks.h"
 #include "PlayDriver.h"
+#include "RuinTour.h"
 #include "TourScripts.h"
 #include "animation/physics/PhysicsPuppet.h"
 #include "app/shell/App.h"
@@ -27,6 +28,7 @@
 #include "game/characters/InventoryExtension.h"
 #include "game/characters/PhysicsPuppetRagdoll.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
@@ -622,6 +624,136 @@ capture ruin
 close
 )",
                  sights, {"ruin"});
+}
+
+// The sentinel's fight for its picture: the ruin's tour plays it up to the
+// sentinel's second phase; then the crew steps out in front of it, where the
+// camera, which keeps ahead of the sentinel, has them in the middle of the
+// view, and the picture waits for a crystal falling there.
+struct SentinelSights
+{
+    // The sentinel's phase and where its body is along the level.
+    int32_t phase = -1;
+    float bodyX = 0.0f;
+    // It is stepping at the crew: its landings drop crystals on the warrior
+    // farthest from it from its second phase on.
+    bool stepping = false;
+    // Every warrior stands in front of it.
+    bool crewAhead = false;
+    // A crystal is falling, between `kLow` and `kHigh` over the floor: above
+    // the warriors' heads and under the top of the view.
+    bool crystalFalling = false;
+    static constexpr float kLow = 2.0f;
+    static constexpr float kHigh = 3.0f;
+
+    void Look(App& game)
+    {
+        stepping = false;
+        crewAhead = false;
+        crystalFalling = false;
+        Simulation* level = e2e::LevelOf(game);
+        if (level == nullptr)
+        {
+            return;
+        }
+        bool sentinelHere = false;
+        for (Entity* entity : level->GetEntityManager().GetEntities())
+        {
+            if (SentinelBossExtension* sentinel = ruin::SentinelOf(*entity))
+            {
+                const int32_t state = sentinel->GetState();
+                sentinelHere = sentinel->IsActive();
+                phase = sentinel->GetPhase();
+                bodyX = sentinel->GetPosition(SentinelBossExtension::Body).x;
+                stepping = sentinelHere && state >= SentinelBossExtension::StepRaise &&
+                           state <= SentinelBossExtension::Decide;
+            }
+            else if (!entity->IsDead() && FileOf(*entity).find("CRYSTAL") != std::string::npos)
+            {
+                const Vector3 at = entity->GetPosition();
+                const float floor = level->GetLanes().FloorHeight(entity->GetLane(), at.x);
+                crystalFalling = crystalFalling || (floor != LaneFloor::kNoFloorHeight &&
+                                                    at.z - floor > kLow && at.z - floor < kHigh);
+            }
+        }
+        const std::vector<uint16_t> ids = level->GetPlayerEntityIds();
+        crewAhead = sentinelHere && !ids.empty();
+        for (uint16_t id : ids)
+        {
+            const Entity* player = level->GetEntity(id);
+            crewAhead = crewAhead && player != nullptr && !player->IsDead() &&
+                        player->GetPosition().x < bodyX - 2.0f;
+        }
+    }
+
+    // In front of the sentinel (it walks to the left) in the two middle
+    // lanes, clear of its feet, a few metres apart along them, facing it
+    // without striking: it steps at them and its crystals fall among them.
+    void AimAhead(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
+    {
+        const bool keyboard = player.controller == ruin::kKeyboard;
+        aim.lane = player.slot == 1 ? 2 : 1;
+        aim.x = bodyX - (keyboard ? 3.0f : (player.slot == 1 ? 4.0f : 5.5f));
+        aim.reach = 0.5f;
+        aim.strike = false;
+    }
+};
+
+// The ruin's sentinel fighting the crew in its second phase, as the ruin's
+// tour plays it: the sentinel stepping at the crew, its boss bar, and a
+// crystal its landing dropped on the warrior farthest from it. Only the
+// frames of its steps with the crew in front of it are drawn, and those of
+// a crystal's fall: a crystal falls for a fraction of a second after a
+// landing.
+TEST(PicturesTest, TheSentinelFightsTheCrew)
+{
+    ruin::RuinWatch watch;
+    SentinelSights sights;
+    const std::string all = ruin::kRuinToHome;
+    const std::string upTo = "sample sentinel\n";
+    ASSERT_NE(all.find(upTo), std::string::npos);
+    TakePictures(
+        CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_3_1.DESTINATION)") +
+            all.substr(0, all.find(upTo) + upTo.size()) + R"(
+steer foe until sync second-phase
+steer ahead until sync crystal
+capture sentinel
+close
+)",
+        [&](e2e::PlayDriver& driver)
+        {
+            watch.Attach(driver);
+            driver.onFrame = [&, look = driver.onFrame](App& app, const e2e::PlayReport& report)
+            {
+                look(app, report);
+                sights.Look(app);
+                DrawOnlyIf(app, (sights.stepping && sights.crewAhead) || sights.crystalFalling);
+            };
+            driver.steer = [&, steer = driver.steer](App& app, const std::string& target,
+                                                     const e2e::PlayerSample& player,
+                                                     e2e::SteerAim& aim)
+            {
+                if (target != "ahead")
+                {
+                    return steer(app, target, player, aim);
+                }
+                sights.AimAhead(player, aim);
+                return true;
+            };
+            driver.sync = [&, sync = driver.sync](const std::string& name)
+            {
+                if (name == "second-phase")
+                {
+                    return sights.phase >= 1;
+                }
+                if (name == "crystal")
+                {
+                    return sights.crewAhead && sights.crystalFalling;
+                }
+                return sync(name);
+            };
+        },
+        {"sentinel"});
 }
 
 // Home: the keyboard's player walks to the smith's stall and opens his
