@@ -627,9 +627,10 @@ close
 }
 
 // The sentinel's fight for its picture: the ruin's tour plays it up to the
-// sentinel's second phase; then the crew steps out in front of it, where the
-// camera, which keeps ahead of the sentinel, has them in the middle of the
-// view, and the picture waits for a crystal falling there.
+// sentinel's second phase, with the crew behind it at the edge of the view
+// (the camera keeps ahead of the sentinel); then the crew steps out in front
+// of it, well inside the view, and the picture waits for a crystal falling
+// there.
 struct SentinelSights
 {
     // The sentinel's phase and where its body is along the level.
