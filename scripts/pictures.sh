@@ -9,12 +9,15 @@
 # The tours: "short" takes the title, the character select, the tutorial's
 # fight, the map, the longboat and the voyage end (the shore's level is ended
 # as its end node would end it); "shore" the shore's fight and the crab;
-# "fjord" the fjord's strand and the yeti; "ruin" the ruin's gate; "store"
-# the smith's store at home. Without a tour all of them run, one after the
-# other. Each tour draws only the half second before each
-# capture, so it runs about as fast as the game plays rather than dozens of
-# times slower. The tours are built in the release flavour by default;
-# "test" uses the sanitizer build under build/test instead.
+# "ragdoll" the shore's fight again as a felled raider falls apart in the
+# air; "fjord" the fjord's strand and the yeti; "ruin" the ruin's gate;
+# "sentinel" the ruin's sentinel fighting the crew; "store" the smith's store
+# at home. Without a tour all of them run, one after the other. Each tour
+# draws only the half second before each capture (the ragdoll's and the
+# sentinel's, the frames while what they wait for may come), so it runs about
+# as fast as the game plays rather than dozens of times slower. The tours are
+# built in the release flavour by default; "test" uses the sanitizer build
+# under build/test instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
@@ -25,17 +28,24 @@ esac
 short='PicturesTest.TheTitleTheCharacterSelectAFightAndTheVoyageEnd'
 case "${2:-}" in
   "")
-    tours="$short:PicturesTest.TheShoresFightAndTheCrab:PicturesTest.TheFjordAndTheYeti"
-    tours+=":PicturesTest.TheRuinsGate:PicturesTest.TheSmithsStore"
-    names='title character-select fight map longboat voyage-end shore crab fjord yeti ruin'
-    names+=' store'
+    tours="$short:PicturesTest.TheShoresFightAndTheCrab:PicturesTest.AFelledRaiderInMidFall"
+    tours+=":PicturesTest.TheFjordAndTheYeti:PicturesTest.TheRuinsGate"
+    tours+=":PicturesTest.TheSentinelFightsTheCrew:PicturesTest.TheSmithsStore"
+    names='title character-select fight map longboat voyage-end shore crab ragdoll fjord yeti'
+    names+=' ruin sentinel store'
     ;;
   short) tours=$short names='title character-select fight map longboat voyage-end' ;;
   shore) tours='PicturesTest.TheShoresFightAndTheCrab' names='shore crab' ;;
+  ragdoll) tours='PicturesTest.AFelledRaiderInMidFall' names='ragdoll' ;;
   fjord) tours='PicturesTest.TheFjordAndTheYeti' names='fjord yeti' ;;
   ruin) tours='PicturesTest.TheRuinsGate' names='ruin' ;;
+  sentinel) tours='PicturesTest.TheSentinelFightsTheCrew' names='sentinel' ;;
   store) tours='PicturesTest.TheSmithsStore' names='store' ;;
-  *) echo "pictures: unknown tour '$2' (short, shore, fjord, ruin, store or none)" >&2; exit 2 ;;
+  *)
+    echo "pictures: unknown tour '$2' (short, shore, ragdoll, fjord, ruin, sentinel, store" \
+      "or none)" >&2
+    exit 2
+    ;;
 esac
 "$root/scripts/build.sh" "$flavour" fj_e2e_voyage_tests
 out=$(mktemp -d)

@@ -14,16 +14,21 @@
 #include <string>
 #include <vector>
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include "CaptureLookahead.h"
 #include "LevelLooks.h"
 #include "PlayDriver.h"
+#include "RuinTour.h"
 #include "TourScripts.h"
+#include "animation/physics/PhysicsPuppet.h"
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
 #include "game/characters/InventoryExtension.h"
+#include "game/characters/PhysicsPuppetRagdoll.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
@@ -32,7 +37,10 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/EntityManager.h"
+#include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
+#include "render/RenderInterface.h"
+#include "render/commands/SystemModules.h"
 #include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/states/OnlineState.h"
@@ -235,6 +243,60 @@ std::string CrewSailsFor(const std::string& destination)
            "\nwait state InGame\nwait 3\n";
 }
 
+// Leaves this frame undrawn unless `wanted`, for a tour whose capture waits
+// on something in the game rather than on a time: only the frames that may
+// come just before it are drawn, as the driver draws those before a timed
+// capture. A frame the driver leaves undrawn stays so.
+void DrawOnlyIf(App& game, bool wanted)
+{
+    if (game.GetSystemModules() == nullptr)
+    {
+        return;
+    }
+    if (RenderInterface* render = game.GetSystemModules()->GetEngineModules().renderInterface)
+    {
+        render->SetDrawing(render->IsDrawing() && wanted);
+    }
+}
+
+// Whether a ragdoll is falling in plain sight: all of it between `low` and
+// `high` above the floor of its lane, and its first body (the torso) on its
+// way down.
+bool InMidFall(Simulation& level, const Entity& entity, const PhysicsPuppet& puppet, float low,
+               float high)
+{
+    if (puppet.GetBodies().empty())
+    {
+        return false;
+    }
+    float lowest = std::numeric_limits<float>::max();
+    float highest = std::numeric_limits<float>::lowest();
+    float under = entity.GetPosition().x;
+    for (b2Body* body : puppet.GetBodies())
+    {
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            for (int32 child = 0; child < fixture->GetShape()->GetChildCount(); ++child)
+            {
+                b2AABB box;
+                fixture->GetShape()->ComputeAABB(&box, body->GetTransform(), child);
+                if (box.lowerBound.y < lowest)
+                {
+                    lowest = box.lowerBound.y;
+                    under = body->GetPosition().x;
+                }
+                highest = std::max(highest, box.upperBound.y);
+            }
+        }
+    }
+    // The ragdoll falls in the plane of the lane's floor pieces: height
+    // over distance along the level.
+    const float floor = level.GetLanes().FloorHeight(entity.GetLane(), under);
+    return floor != LaneFloor::kNoFloorHeight && lowest - floor > low && highest - floor < high &&
+           puppet.GetBodies().front()->GetLinearVelocity().y < 0.0f;
+}
+
 // What a picture tour looks at each frame: the crew, the destination's boss
 // (found by its file), a felled foe falling beside the crew, the raft over
 // the destination's gap, and whether the keyboard's player stands at what
@@ -246,10 +308,18 @@ struct Sights
     // How far the far bank lies past the raft's start: the gap's width.
     float gap = 0.0f;
 
+    // Leave undrawn every frame without a ragdoll beside the crew: for a
+    // capture that waits on one in mid-fall.
+    bool drawOnlyNearARagdoll = false;
+
     bool bossRisen = false;
     float bossFirstHealth = -1.0f;
     float bossHealth = -1.0f;
     bool falling = false;
+    // A felled foe whose body came apart (its ragdoll replaces its puppet)
+    // is in the air beside the crew, on its way down, all of it in the
+    // picture.
+    bool midFall = false;
     std::vector<float> crew;
     e2e::Floater raft;
     bool atNamed = false;
@@ -259,6 +329,7 @@ struct Sights
     {
         crew.clear();
         falling = false;
+        midFall = false;
         Simulation* level = e2e::LevelOf(game);
         if (level == nullptr)
         {
@@ -297,6 +368,15 @@ struct Sights
                 std::fabs(entity->GetPosition().x - middle) < 4.0f)
             {
                 falling = true;
+                const auto* ragdoll =
+                    dynamic_cast<const PhysicsPuppetRagdoll*>(visuals->GetRagdoll());
+                // Below 0.3 m it may be a body slumping where it stood;
+                // above 3 m its head leaves the picture.
+                midFall =
+                    midFall || (ragdoll != nullptr && ragdoll->GetPuppet() != nullptr &&
+                                visuals->GetVisualsTemplate().ragdollMode ==
+                                    VisualsExtensionTemplate::kRagdollReplacesPuppet &&
+                                InMidFall(*level, *entity, *ragdoll->GetPuppet(), 0.3f, 3.0f));
             }
         }
         e2e::FollowTheRaft(*level, "", raft);
@@ -386,6 +466,10 @@ struct Sights
         {
             return falling;
         }
+        if (name == "mid-fall")
+        {
+            return midFall;
+        }
         if (name == "boss")
         {
             return bossRisen;
@@ -419,28 +503,21 @@ struct Sights
     }
 };
 
-// Plays a picture tour of `script`, with `sights` steering the crew and
-// answering its syncs, and checks that it saved `names`.
-void TakePictures(const std::string& script, Sights& sights, const std::vector<const char*>& names)
+// Plays a picture tour of `script`, with `attach` giving the driver its
+// steer, syncs and look at each frame, and checks that it saved `names`.
+void TakePictures(const std::string& script, const std::function<void(e2e::PlayDriver&)>& attach,
+                  const std::vector<const char*>& names)
 {
     const char* folder = std::getenv("FJ_E2E_PICTURES");
     if (folder == nullptr || *folder == '\0')
     {
         GTEST_SKIP() << "FJ_E2E_PICTURES names no folder";
     }
-    App* game = nullptr;
     e2e::PlayDriver driver;
     driver.timeoutSeconds = 1800.0;
     driver.captureFolder = folder;
     driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
-    driver.onFrame = [&](App& app, const e2e::PlayReport&)
-    {
-        game = &app;
-        sights.Look(app);
-    };
-    driver.steer = [&](App& app, const std::string& target, const e2e::PlayerSample& player,
-                       e2e::SteerAim& aim) { return sights.Steer(app, target, player, aim); };
-    driver.sync = [&](const std::string& name) { return sights.Sync(name); };
+    attach(driver);
     std::string error;
     ASSERT_TRUE(driver.Load(script, error)) << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "gl", "-loglevel", "1"});
@@ -449,6 +526,29 @@ void TakePictures(const std::string& script, Sights& sights, const std::vector<c
     {
         EXPECT_TRUE(fs::exists(fs::path(folder) / (std::string(name) + ".png"))) << name;
     }
+}
+
+// The same, with `sights` steering the crew and answering its syncs.
+void TakePictures(const std::string& script, Sights& sights, const std::vector<const char*>& names)
+{
+    TakePictures(
+        script,
+        [&](e2e::PlayDriver& driver)
+        {
+            driver.onFrame = [&](App& app, const e2e::PlayReport&)
+            {
+                sights.Look(app);
+                if (sights.drawOnlyNearARagdoll)
+                {
+                    DrawOnlyIf(app, sights.falling);
+                }
+            };
+            driver.steer = [&](App& app, const std::string& target, const e2e::PlayerSample& player,
+                               e2e::SteerAim& aim)
+            { return sights.Steer(app, target, player, aim); };
+            driver.sync = [&](const std::string& name) { return sights.Sync(name); };
+        },
+        names);
 }
 
 // The shore: the crew lands and fights the raid as players watching the
@@ -468,6 +568,22 @@ capture crab
 close
 )",
                  sights, {"shore", "crab"});
+}
+
+// The shore's fight again, pictured at the moment a felled raider, his body
+// come apart, is in the air beside the crew on his way down. Only the
+// frames while a ragdoll lies or falls beside the crew are drawn: the fall
+// comes a second and more after the body came apart.
+TEST(PicturesTest, AFelledRaiderInMidFall)
+{
+    Sights sights;
+    sights.drawOnlyNearARagdoll = true;
+    TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_ENTRANCE.DESTINATION)") + R"(
+steer foe until sync mid-fall
+capture ragdoll
+close
+)",
+                 sights, {"ragdoll"});
 }
 
 // The fjord: the strand the crew lands on; then on over the raft's water
@@ -508,6 +624,137 @@ capture ruin
 close
 )",
                  sights, {"ruin"});
+}
+
+// The sentinel's fight for its picture: the ruin's tour plays it up to the
+// sentinel's second phase, with the crew behind it at the edge of the view
+// (the camera keeps ahead of the sentinel); then the crew steps out in front
+// of it, well inside the view, and the picture waits for a crystal falling
+// there.
+struct SentinelSights
+{
+    // The sentinel's phase and where its body is along the level.
+    int32_t phase = -1;
+    float bodyX = 0.0f;
+    // It is stepping at the crew: its landings drop crystals on the warrior
+    // farthest from it from its second phase on.
+    bool stepping = false;
+    // Every warrior stands in front of it.
+    bool crewAhead = false;
+    // A crystal is falling, between `kLow` and `kHigh` over the floor: above
+    // the warriors' heads and under the top of the view.
+    bool crystalFalling = false;
+    static constexpr float kLow = 2.0f;
+    static constexpr float kHigh = 3.0f;
+
+    void Look(App& game)
+    {
+        stepping = false;
+        crewAhead = false;
+        crystalFalling = false;
+        Simulation* level = e2e::LevelOf(game);
+        if (level == nullptr)
+        {
+            return;
+        }
+        bool sentinelHere = false;
+        for (Entity* entity : level->GetEntityManager().GetEntities())
+        {
+            if (SentinelBossExtension* sentinel = ruin::SentinelOf(*entity))
+            {
+                const int32_t state = sentinel->GetState();
+                sentinelHere = sentinel->IsActive();
+                phase = sentinel->GetPhase();
+                bodyX = sentinel->GetPosition(SentinelBossExtension::Body).x;
+                stepping = sentinelHere && state >= SentinelBossExtension::StepRaise &&
+                           state <= SentinelBossExtension::Decide;
+            }
+            else if (!entity->IsDead() && FileOf(*entity).find("CRYSTAL") != std::string::npos)
+            {
+                const Vector3 at = entity->GetPosition();
+                const float floor = level->GetLanes().FloorHeight(entity->GetLane(), at.x);
+                crystalFalling = crystalFalling || (floor != LaneFloor::kNoFloorHeight &&
+                                                    at.z - floor > kLow && at.z - floor < kHigh);
+            }
+        }
+        const std::vector<uint16_t> ids = level->GetPlayerEntityIds();
+        crewAhead = sentinelHere && !ids.empty();
+        for (uint16_t id : ids)
+        {
+            const Entity* player = level->GetEntity(id);
+            crewAhead = crewAhead && player != nullptr && !player->IsDead() &&
+                        player->GetPosition().x < bodyX - 2.0f;
+        }
+    }
+
+    // In front of the sentinel (it walks to the left) in the two middle
+    // lanes, clear of its feet, a few metres apart along them, facing it
+    // without striking: it steps at them and its crystals fall among them.
+    void AimAhead(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
+    {
+        const bool keyboard = player.controller == ruin::kKeyboard;
+        aim.lane = player.slot == 1 ? 2 : 1;
+        aim.x = bodyX - (keyboard ? 3.0f : (player.slot == 1 ? 4.0f : 5.5f));
+        aim.reach = 0.5f;
+        aim.strike = false;
+    }
+};
+
+// The ruin's sentinel fighting the crew in its second phase, as the ruin's
+// tour plays it: the sentinel stepping at the crew, its boss bar, and a
+// crystal its landing dropped on the warrior farthest from it. Only the
+// frames of its steps with the crew in front of it are drawn, and those of
+// a crystal's fall: a crystal falls for a fraction of a second after a
+// landing.
+TEST(PicturesTest, TheSentinelFightsTheCrew)
+{
+    ruin::RuinWatch watch;
+    SentinelSights sights;
+    const std::string all = ruin::kRuinToHome;
+    const std::string upTo = "sample sentinel\n";
+    ASSERT_NE(all.find(upTo), std::string::npos);
+    TakePictures(
+        CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_3_1.DESTINATION)") +
+            all.substr(0, all.find(upTo) + upTo.size()) + R"(
+steer foe until sync second-phase
+steer ahead until sync crystal
+capture sentinel
+close
+)",
+        [&](e2e::PlayDriver& driver)
+        {
+            watch.Attach(driver);
+            driver.onFrame = [&, look = driver.onFrame](App& app, const e2e::PlayReport& report)
+            {
+                look(app, report);
+                sights.Look(app);
+                DrawOnlyIf(app, (sights.stepping && sights.crewAhead) || sights.crystalFalling);
+            };
+            driver.steer = [&, steer = driver.steer](App& app, const std::string& target,
+                                                     const e2e::PlayerSample& player,
+                                                     e2e::SteerAim& aim)
+            {
+                if (target != "ahead")
+                {
+                    return steer(app, target, player, aim);
+                }
+                sights.AimAhead(player, aim);
+                return true;
+            };
+            driver.sync = [&, sync = driver.sync](const std::string& name)
+            {
+                if (name == "second-phase")
+                {
+                    return sights.phase >= 1;
+                }
+                if (name == "crystal")
+                {
+                    return sights.crewAhead && sights.crystalFalling;
+                }
+                return sync(name);
+            };
+        },
+        {"sentinel"});
 }
 
 // Home: the keyboard's player walks to the smith's stall and opens his
