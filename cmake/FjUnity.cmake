@@ -89,6 +89,8 @@ set(FJ_UNITY_SKIP
   tests/core/CurveTraitsTest.cpp
   tests/core/KeyframeTrackTest.cpp
   tests/e2e/online/OnlineVoyageTest.cpp
+  tests/e2e/voyage/PicturesTest.cpp
+  tests/e2e/voyage/TrialsTest.cpp
   tests/e2e/voyage/VoyageTest.cpp
   tests/game/characters/ComboExtensionTest.cpp
   tests/game/characters/ComboMovesTest.cpp

@@ -33,10 +33,10 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
-constexpr int32_t kPlayers = 4;
+const ObjectId kEnemyScene(1);
+constexpr int32_t kEnemyPlayers = 4;
 constexpr int32_t kEnemies = 30;
-constexpr int32_t kWarmUpSteps = 240;
+constexpr int32_t kEnemyWarmUpSteps = 240;
 
 // A volley: a puppet shown for half a second and an area attack switched on
 // at 0.2 s.
@@ -104,14 +104,14 @@ struct Fight
         ConnectionSettings settings;
         settings.connectionMode = ConnectionSettings::kPublic;
         session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
-        listener.playersInPlay = kPlayers;
+        listener.playersInPlay = kEnemyPlayers;
         simulation =
             std::make_unique<Simulation>(session.get(), &listener, *enemies.characters.kit.loader,
                                          voyage, enemies.characters.kit.Settings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+        simulation->Begin(kEnemyScene, buffer, 16.0f / 9.0f);
         simulation->GetContext().rng.Seed(11);
         uint16_t id = 0;
-        for (int32_t i = 0; i < kPlayers; ++i)
+        for (int32_t i = 0; i < kEnemyPlayers; ++i)
         {
             simulation->SpawnEntity(
                 id, enemies.characters.Template(fighter.c_str()),
@@ -130,14 +130,14 @@ struct Fight
         simulation->SpawnEntity(
             id, enemies.characters.Template("DATA:Entities\\LevelFlow\\BossTriggerSkip.entity"),
             Vector3(20.0f, 0.0f, 0.0f));
-        for (int32_t i = 0; i < kWarmUpSteps; ++i)
+        for (int32_t i = 0; i < kEnemyWarmUpSteps; ++i)
         {
             Step();
         }
     }
     ~Fight()
     {
-        simulation->End(kScene, buffer);
+        simulation->End(kEnemyScene, buffer);
         simulation.reset();
     }
 
@@ -150,7 +150,7 @@ struct Fight
                 entity->GetPools().Set(PoolId::Health, 50.0f);
             }
         }
-        simulation->Update(kScene, buffer, 16.0f / 9.0f);
+        simulation->Update(kEnemyScene, buffer, 16.0f / 9.0f);
     }
     // The attack-pattern block this peer would send now.
     int64_t PatternBlockBytes()

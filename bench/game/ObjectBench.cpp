@@ -25,25 +25,25 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
-constexpr int32_t kPlayers = 4;
+const ObjectId kObjectScene(1);
+constexpr int32_t kObjectPlayers = 4;
 constexpr int32_t kCoins = 200;
 constexpr int32_t kProps = 20;
 constexpr int32_t kStores = 10;
-constexpr int32_t kWarmUpSteps = 120;
+constexpr int32_t kObjectWarmUpSteps = 120;
 
 struct Camp
 {
     explicit Camp(ObjectKit& kit, const std::string& fighter, bool withObjects)
         : m_kit(kit), m_objects(withObjects)
     {
-        listener.playersInPlay = kPlayers;
+        listener.playersInPlay = kObjectPlayers;
         simulation = std::make_unique<Simulation>(nullptr, &listener, *kit.characters.kit.loader,
                                                   voyage, kit.characters.kit.Settings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+        simulation->Begin(kObjectScene, buffer, 16.0f / 9.0f);
         simulation->GetContext().rng.Seed(17);
         uint16_t id = 0;
-        for (int32_t i = 0; i < kPlayers; ++i)
+        for (int32_t i = 0; i < kObjectPlayers; ++i)
         {
             simulation->SpawnEntity(id, kit.Template(fighter),
                                     Vector3(16.0f + static_cast<float>(i) * 2.5f,
@@ -66,7 +66,7 @@ struct Camp
             }
             Shower();
         }
-        for (int32_t i = 0; i < kWarmUpSteps; ++i)
+        for (int32_t i = 0; i < kObjectWarmUpSteps; ++i)
         {
             Step();
             Shower();
@@ -74,7 +74,7 @@ struct Camp
     }
     ~Camp()
     {
-        simulation->End(kScene, buffer);
+        simulation->End(kObjectScene, buffer);
         simulation.reset();
     }
 
@@ -103,7 +103,7 @@ struct Camp
                                             rng.NextRange(0.5f, 4.0f)));
         }
     }
-    void Step() { simulation->Update(kScene, buffer, 16.0f / 9.0f); }
+    void Step() { simulation->Update(kObjectScene, buffer, 16.0f / 9.0f); }
 
     ObjectKit& m_kit;
     bool m_objects;
@@ -164,7 +164,7 @@ void BM_CoinShowerStep(benchmark::State& state)
     CampFixture fixture;
     Camp camp(fixture.kit, fixture.fighter, true);
     Camp baseline(fixture.kit, fixture.fighter, false);
-    const int32_t objects = camp.simulation->GetEntityManager().GetEntityCount() - kPlayers;
+    const int32_t objects = camp.simulation->GetEntityManager().GetEntityCount() - kObjectPlayers;
     if (objects < kCoins + kProps + kStores)
     {
         state.SkipWithError("the camp does not hold its coins, props and stores");
@@ -216,7 +216,8 @@ void BM_CoinShowerStep(benchmark::State& state)
     state.counters["median_per_floor"] = campMedian / std::max(baselineMedian, 1e-12);
     // What each object adds to a step, against the entity manager's own
     // per-entity cost in BM_EntityManagerStep.
-    const int32_t objectsNow = camp.simulation->GetEntityManager().GetEntityCount() - kPlayers;
+    const int32_t objectsNow =
+        camp.simulation->GetEntityManager().GetEntityCount() - kObjectPlayers;
     state.counters["per_object_ns"] =
         (campMedian - baselineMedian) * 1e9 / static_cast<double>(std::max(objectsNow, 1));
     state.counters["coins_taken_per_step"] = static_cast<double>(coinsTaken) * perStep;

@@ -38,11 +38,11 @@ namespace
 
 namespace sample = tools::sample;
 
-const ObjectId kScene(1);
+const ObjectId kShoreScene(1);
 constexpr int32_t kWarriors = 4;
 constexpr int32_t kButtonStrike = 5;
 constexpr int32_t kMaxApproachSteps = 60 * 60;
-constexpr int32_t kWarmUpSteps = 120;
+constexpr int32_t kShoreWarmUpSteps = 120;
 
 // The archive and the templates, loaded once for the run as the game loads
 // them at start-up; null when the archive is missing.
@@ -88,7 +88,7 @@ struct Shore
         listener.playersInPlay = kWarriors;
         simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
                                                   loader.GetGlobalSettings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+        simulation->Begin(kShoreScene, buffer, 16.0f / 9.0f);
         const char* paths[kWarriors] = {
             "DATA:Entities\\Players\\Rundak01_Shield.Entity",
             "DATA:Entities\\Players\\Rundak01_Axe.Entity",
@@ -116,13 +116,13 @@ struct Shore
     {
         if (simulation)
         {
-            simulation->End(kScene, buffer);
+            simulation->End(kShoreScene, buffer);
         }
     }
 
     void Step()
     {
-        simulation->Update(kScene, buffer, 16.0f / 9.0f);
+        simulation->Update(kShoreScene, buffer, 16.0f / 9.0f);
         for (uint16_t id : warriors)
         {
             if (Entity* warrior = simulation->GetEntity(id))
@@ -221,7 +221,7 @@ void BM_ShoreBusiestWave(benchmark::State& state)
         return;
     }
     // Settle both: the fight under way, the landing at rest.
-    for (int32_t i = 0; i < kWarmUpSteps; ++i)
+    for (int32_t i = 0; i < kShoreWarmUpSteps; ++i)
     {
         busy.Steer(0.0f, (i / 10) % 2 == 0);
         busy.TopUp();
@@ -244,8 +244,8 @@ void BM_ShoreBusiestWave(benchmark::State& state)
         [&] { idle.Step(); }, true);
     const double perStep = 1.0 / static_cast<double>(std::max<int64_t>(steps, 1));
     state.counters["soldiers"] = static_cast<double>(soldiers) * perStep;
-    state.counters["render_commands"] =
-        static_cast<double>(busy.buffer.commands) / static_cast<double>(busy.frame + kWarmUpSteps);
+    state.counters["render_commands"] = static_cast<double>(busy.buffer.commands) /
+                                        static_cast<double>(busy.frame + kShoreWarmUpSteps);
     state.counters["entities"] =
         static_cast<double>(busy.simulation->GetEntityManager().GetEntityCount());
     state.counters["idle_entities"] =

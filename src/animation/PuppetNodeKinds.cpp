@@ -45,7 +45,7 @@ Matrix FlipMatrix(int32_t flip)
 
 // What images and texts draw with: the state colour times the puppet colour,
 // and the state's add colour with the overlay blended in by its own alpha.
-Color MultiplyColor(const NodePoseInfo& state, const Color& puppetColor)
+Color MultipliedNodeColor(const NodePoseInfo& state, const Color& puppetColor)
 {
     return ModulateColor(state.color, puppetColor);
 }
@@ -110,7 +110,7 @@ void PuppetNodeImage::Draw(QuadBatch& batch, const Matrix& world, NodePoseInfo& 
     {
         return;
     }
-    const Color multiply = MultiplyColor(state, puppetColor);
+    const Color multiply = MultipliedNodeColor(state, puppetColor);
     if (!(multiply.a > 0.0f))
     {
         return;
@@ -169,7 +169,7 @@ void PuppetNodeArc::Draw(QuadBatch& batch, const Matrix& world, NodePoseInfo& st
     {
         return;
     }
-    const Color multiply = MultiplyColor(state, puppetColor);
+    const Color multiply = MultipliedNodeColor(state, puppetColor);
     if (!(multiply.a > 0.0f) || m_segments <= 0)
     {
         return;
@@ -245,7 +245,7 @@ void PuppetNodeText::Draw(QuadBatch& batch, const Matrix& world, NodePoseInfo& s
     {
         return;
     }
-    const Color multiply = MultiplyColor(state, puppetColor);
+    const Color multiply = MultipliedNodeColor(state, puppetColor);
     if (!(multiply.a > 0.0f))
     {
         return;

@@ -22,12 +22,12 @@ using nettest::kCountedTypeId;
 using nettest::OnlineHub;
 using nettest::OrderedStream;
 using nettest::RegisterCountedMessages;
-using Manager = P2PConnectionManagerSteam;
+using SteamManager = P2PConnectionManagerSteam;
 
 class SteamLobbyTest : public OnlineHub
 {
 protected:
-    static bool IsClientOf(Manager& client, Manager& host)
+    static bool IsClientOf(SteamManager& client, SteamManager& host)
     {
         return client.GetState() == IConnectionManager::InLobby && !client.IsHost() &&
                client.GetLocalClientId() != 255 && client.GetLobbyId() == host.GetLobbyId();
@@ -53,7 +53,7 @@ TEST_F(SteamLobbyTest, UserNotLoggedOnGoesOfflineWithError2)
 {
     online::User* offline = hub->AddUser(nettest::OnlineUserId(600), "Dag", false);
     auto manager = Make(*offline, Mode(ConnectionSettings::kPublic), "Dag");
-    EXPECT_EQ(manager->GetLobbyDebugState(), Manager::kCheckingAvailability);
+    EXPECT_EQ(manager->GetLobbyDebugState(), SteamManager::kCheckingAvailability);
     Step(2);
     EXPECT_EQ(manager->GetState(), IConnectionManager::Offline);
     EXPECT_EQ(manager->GetError(), 2);
@@ -103,7 +103,7 @@ TEST_F(SteamLobbyTest, SearchFindsAndJoinsAsClientAndPeersFollowMembership)
     EXPECT_EQ(one->GetPeers().size(), 2u);
 
     // Full: the host closes the lobby to further joins.
-    EXPECT_EQ(host->GetLobbyDebugState(), Manager::kIdle);
+    EXPECT_EQ(host->GetLobbyDebugState(), SteamManager::kIdle);
     std::string name;
     const auto* record = hub->GetLobbyDirectory().Find(host->GetLobbyId().GetValue());
     ASSERT_NE(record, nullptr);
@@ -328,7 +328,7 @@ TEST_F(SteamLobbyTest, OwnerTextParsing)
     for (const auto& test : cases)
     {
         uint64_t id = 99;
-        EXPECT_EQ(Manager::ParseOwnerId(test.text, id), test.ok) << test.text;
+        EXPECT_EQ(SteamManager::ParseOwnerId(test.text, id), test.ok) << test.text;
         if (test.ok)
         {
             EXPECT_EQ(id, test.id) << test.text;
@@ -516,7 +516,7 @@ class OnlineHandshakeUnderFaultsTest : public OnlineHub,
 protected:
     // Whether `manager` holds a connected peer with a client id for each of
     // the other two machines.
-    static bool LinkedToBothOthers(Manager& manager)
+    static bool LinkedToBothOthers(SteamManager& manager)
     {
         const uint8_t self = manager.GetLocalClientId();
         if (manager.GetState() != IConnectionManager::InLobby || self == 255)
@@ -557,9 +557,10 @@ protected:
         two = Make(*c, Mode(ConnectionSettings::kPublic), "Two");
         all = {host.get(), one.get(), two.get()};
         ASSERT_TRUE(RunUntil(
-            [&] {
+            [&]
+            {
                 return std::all_of(all.begin(), all.end(),
-                                   [](Manager* m) { return LinkedToBothOthers(*m); });
+                                   [](SteamManager* m) { return LinkedToBothOthers(*m); });
             },
             60 * 60));
     }
@@ -567,7 +568,7 @@ protected:
     // The host and the first client, each still connected to the other.
     void ExpectHostAndOneLinked()
     {
-        for (Manager* manager : {host.get(), one.get()})
+        for (SteamManager* manager : {host.get(), one.get()})
         {
             SCOPED_TRACE(manager == host.get() ? "host" : "one");
             const P2PConnectedClient* other =
@@ -581,7 +582,7 @@ protected:
     std::unique_ptr<P2PConnectionManagerSteam> host;
     std::unique_ptr<P2PConnectionManagerSteam> one;
     std::unique_ptr<P2PConnectionManagerSteam> two;
-    std::vector<Manager*> all;
+    std::vector<SteamManager*> all;
 };
 
 TEST_P(OnlineHandshakeUnderFaultsTest, EveryLinkJoinsAndStaysUpPastTheTimeOuts)
@@ -594,7 +595,7 @@ TEST_P(OnlineHandshakeUnderFaultsTest, EveryLinkJoinsAndStaysUpPastTheTimeOuts)
     for (int frame = 0; frame < 60 * 40; ++frame)
     {
         Step();
-        for (Manager* manager : all)
+        for (SteamManager* manager : all)
         {
             SCOPED_TRACE(manager == host.get() ? "host" : manager == one.get() ? "one" : "two");
             ASSERT_TRUE(LinkedToBothOthers(*manager)) << "after frame " << frame;

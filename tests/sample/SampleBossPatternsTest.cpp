@@ -35,7 +35,7 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr int32_t kStepsPerSecond = 60;
+constexpr int32_t kBossStepsPerSecond = 60;
 constexpr int32_t kDamageEdge = 10;
 // The king's states when its shield breaks and while it lies dazed.
 constexpr int32_t kStateShieldBroken = 20;
@@ -91,7 +91,7 @@ public:
         {
             // The shield burst is one pattern; a volley is the next.
             const bool volleyed = patterns > m_patternsAtShield + 1;
-            if (!king.IsShieldUp() || volleyed || m_shieldSteps > 20 * kStepsPerSecond)
+            if (!king.IsShieldUp() || volleyed || m_shieldSteps > 20 * kBossStepsPerSecond)
             {
                 Hit(entity, 1.0f);
             }
@@ -105,7 +105,7 @@ public:
                 continue;
             }
             ++minionsStanding;
-            if (++m_minionAges[id] > kStepsPerSecond)
+            if (++m_minionAges[id] > kBossStepsPerSecond)
             {
                 Hit(*minion, 100.0f);
             }
@@ -172,13 +172,13 @@ TEST_F(SampleBossPatternsTest, TheKingWaitsForItsTriggerAndPlaysItsIntroUnlessSk
         ASSERT_NE(entity, nullptr);
         LittleKingBossExtension* king = KingOf(*entity);
         ASSERT_NE(king, nullptr);
-        world.Step(2 * kStepsPerSecond);
+        world.Step(2 * kBossStepsPerSecond);
         EXPECT_FALSE(king->IsActive()) << "the king came in with no trigger near";
         EXPECT_EQ(king->GetState(), 1);
 
         ASSERT_NE(world.Spawn(c.trigger, {20.5f, 4.0f, 0.0f}), nullptr);
         bool sawIntro = false;
-        for (int32_t i = 0; i < 10 * kStepsPerSecond && !king->IsActive(); ++i)
+        for (int32_t i = 0; i < 10 * kBossStepsPerSecond && !king->IsActive(); ++i)
         {
             world.Step();
             sawIntro = sawIntro || king->GetAnimation().hash == HashName("Intro");
@@ -210,7 +210,7 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
     LittleKingBossExtension* king = KingOf(*entity);
     ASSERT_NE(king, nullptr);
     ASSERT_NE(world.Spawn(sample::BossTriggerSkipPath(), {20.0f, 4.0f, 0.0f}), nullptr);
-    for (int32_t i = 0; i < 5 * kStepsPerSecond && !king->IsActive(); ++i)
+    for (int32_t i = 0; i < 5 * kBossStepsPerSecond && !king->IsActive(); ++i)
     {
         world.Step();
     }
@@ -225,7 +225,7 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
     float lowestBeforeMinions = 1.0f;
     size_t mostMinions = 0;
     int32_t step = 0;
-    for (; step < 300 * kStepsPerSecond && world->GetEntity(kingId) != nullptr; ++step)
+    for (; step < 300 * kBossStepsPerSecond && world->GetEntity(kingId) != nullptr; ++step)
     {
         script.Drive(*world->GetEntity(kingId), *king);
         mostMinions = std::max(mostMinions, script.minionsStanding);
@@ -248,7 +248,7 @@ TEST_F(SampleBossPatternsTest, TheKingVolleysBreaksCallsItsDraugarAndFallsThroug
         }
     }
     EXPECT_EQ(world->GetEntity(kingId), nullptr)
-        << "the king still flies after " << step / kStepsPerSecond << " s, state "
+        << "the king still flies after " << step / kBossStepsPerSecond << " s, state "
         << king->GetState() << " phase " << king->GetPhase();
     EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
     EXPECT_TRUE(shieldRose);
@@ -299,7 +299,7 @@ TEST_F(SampleBossPatternsTest, TheKingsHallBringsTheKingAndItsDeathEndsTheLevel)
     bool sawKing = false;
     std::set<int32_t> phases;
     for (int32_t step = 0;
-         step < 300 * kStepsPerSecond && simulation->GetResult() == Simulation::Running; ++step)
+         step < 300 * kBossStepsPerSecond && simulation->GetResult() == Simulation::Running; ++step)
     {
         // Into the hall, short of the king.
         walker.WalkTo(sample::kKingsHallKingX - 4.0f);

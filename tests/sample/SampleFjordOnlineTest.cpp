@@ -25,7 +25,7 @@ namespace
 
 using namespace sampletest;
 
-constexpr int32_t kButtonGrab = 14; // the right trigger
+constexpr int32_t kFjordButtonGrab = 14; // the right trigger
 
 YetiBossExtension* YetiOf(Entity* entity)
 {
@@ -208,13 +208,13 @@ TEST_F(SampleOnlineTest, TheFjordsFishSpearAndRamAreSharedByEveryMachine)
 
     // The spear, taken up and thrown by the second client's warrior.
     const float spearFrom = On(0, spear)->GetPosition().x;
-    Hold(*On(2, warriors[2]), kButtonGrab);
+    Hold(*On(2, warriors[2]), kFjordButtonGrab);
     ASSERT_TRUE(everywhere([&](int32_t m) { return holderOn(m, spear) == warriors[2]; }))
         << "a machine never saw the spear taken up";
     Hold(*On(2, warriors[2]), kButtonStrike);
     Frame();
     Release(*On(2, warriors[2]), kButtonStrike);
-    Release(*On(2, warriors[2]), kButtonGrab);
+    Release(*On(2, warriors[2]), kFjordButtonGrab);
     ASSERT_TRUE(everywhere([&](int32_t m) { return holderOn(m, spear) == 0; }))
         << "a machine never saw the spear thrown";
     Frame(2 * kStepsPerSecond);
@@ -222,10 +222,10 @@ TEST_F(SampleOnlineTest, TheFjordsFishSpearAndRamAreSharedByEveryMachine)
     EXPECT_GT(std::fabs(On(2, spear)->GetPosition().x - spearFrom), 2.0f) << "the spear stayed";
 
     // The fish, taken up by the host's warrior and carried.
-    Hold(*On(0, warriors[0]), kButtonGrab);
+    Hold(*On(0, warriors[0]), kFjordButtonGrab);
     ASSERT_TRUE(everywhere([&](int32_t m) { return holderOn(m, fish) == warriors[0]; }))
         << "a machine never saw the fish taken up";
-    Release(*On(0, warriors[0]), kButtonGrab);
+    Release(*On(0, warriors[0]), kFjordButtonGrab);
 
     // Past the links' silence and ticket time-outs every machine still sees
     // the same: the fish's holder, the ram and spear where their owners have

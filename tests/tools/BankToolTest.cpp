@@ -17,7 +17,7 @@ namespace
 
 using fjtest::ToolRun;
 
-ToolRun RunTool(const std::vector<std::string>& args)
+ToolRun RunBank(const std::vector<std::string>& args)
 {
     return fjtest::RunTool(tools::RunBankTool, args);
 }
@@ -75,7 +75,7 @@ TEST_F(BankToolTest, PacksAnEventListIntoABankTheGameReads)
                             "event:/sfx/again ./sounds/../sounds/tone.wav oneshot 2d\n"
                             "snapshot:/pause -\n");
     std::string bank = m_dir.File("game.bank");
-    ToolRun run = RunTool({"pack", list, bank});
+    ToolRun run = RunBank({"pack", list, bank});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "packed 4 events (2 sounds) into " + bank + "\n");
     EXPECT_TRUE(run.err.empty());
@@ -166,7 +166,7 @@ TEST_F(BankToolTest, ErrorsPrintOneLineAndWriteNoBank)
         std::string list = !c.listPath.empty() ? c.listPath
                            : c.list.empty()    ? m_dir.File("missing.txt")
                                                : List(c.list);
-        ToolRun run = RunTool({"pack", list, bank});
+        ToolRun run = RunBank({"pack", list, bank});
         EXPECT_EQ(run.status, tools::kToolFailed);
         EXPECT_TRUE(run.out.empty());
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -182,11 +182,11 @@ TEST_F(BankToolTest, ErrorsPrintOneLineAndWriteNoBank)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"pack", "x"}, {"unpack", "a", "b"}})
     {
-        ToolRun run = RunTool(args);
+        ToolRun run = RunBank(args);
         EXPECT_EQ(run.status, tools::kToolUsage);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
-    ToolRun unwritable = RunTool({"pack", List("event:/a -\n"), m_dir.File("no/dir/x.bank")});
+    ToolRun unwritable = RunBank({"pack", List("event:/a -\n"), m_dir.File("no/dir/x.bank")});
     EXPECT_EQ(unwritable.status, tools::kToolFailed);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
 }

@@ -49,7 +49,7 @@ namespace
 namespace fs = std::filesystem;
 namespace sample = tools::sample;
 
-uint32_t IdOf(const std::string& path)
+uint32_t PuppetIdOf(const std::string& path)
 {
     uint32_t id = 0;
     return GetFilenameId(id, path.c_str());
@@ -236,7 +236,7 @@ bool RolesOf(const std::string& requester, uint32_t& roles)
 
 // ---- The archive and the engine's readers -------------------------------------
 
-class FixedPlatform : public RenderPlatform
+class FixedPuppetPlatform : public RenderPlatform
 {
 public:
     void GetWindowSize(int32_t& width, int32_t& height) override
@@ -262,7 +262,7 @@ protected:
         s_open = InitFileSystemAt((folder / "data.torve").string().c_str());
         s_log = std::make_unique<fjtest::LogCapture>();
         Localization::Create(0);
-        s_platform = std::make_unique<FixedPlatform>();
+        s_platform = std::make_unique<FixedPuppetPlatform>();
         s_backend = std::make_unique<gpu::RecordingBackend>();
         s_window = std::make_unique<gpu::RecordingWindow>(1280, 720);
         s_interface =
@@ -274,7 +274,7 @@ protected:
         for (const sample::PuppetEntry& entry : s_entries)
         {
             s_puppets.push_back(static_cast<PuppetResource*>(
-                s_manager->GetResource(ResourceType::Puppet, IdOf(entry.path))));
+                s_manager->GetResource(ResourceType::Puppet, PuppetIdOf(entry.path))));
         }
         Settle();
     }
@@ -305,7 +305,7 @@ protected:
 
     static ResourceObject* Request(ResourceType type, const std::string& path)
     {
-        ResourceObject* resource = s_manager->GetResource(type, IdOf(path));
+        ResourceObject* resource = s_manager->GetResource(type, PuppetIdOf(path));
         s_requested.push_back(resource);
         return resource;
     }
@@ -314,7 +314,7 @@ protected:
 
     static bool s_open;
     static std::unique_ptr<fjtest::LogCapture> s_log;
-    static std::unique_ptr<FixedPlatform> s_platform;
+    static std::unique_ptr<FixedPuppetPlatform> s_platform;
     static std::unique_ptr<gpu::RecordingBackend> s_backend;
     static std::unique_ptr<gpu::RecordingWindow> s_window;
     static std::unique_ptr<RenderInterface> s_interface;
@@ -327,7 +327,7 @@ protected:
 
 bool SamplePuppetsTest::s_open = false;
 std::unique_ptr<fjtest::LogCapture> SamplePuppetsTest::s_log;
-std::unique_ptr<FixedPlatform> SamplePuppetsTest::s_platform;
+std::unique_ptr<FixedPuppetPlatform> SamplePuppetsTest::s_platform;
 std::unique_ptr<gpu::RecordingBackend> SamplePuppetsTest::s_backend;
 std::unique_ptr<gpu::RecordingWindow> SamplePuppetsTest::s_window;
 std::unique_ptr<RenderInterface> SamplePuppetsTest::s_interface;
@@ -381,7 +381,7 @@ TEST_F(SamplePuppetsTest, EveryPuppetLoadsWithEverythingItNames)
                 Request(ResourceType::Texture, part.resource);
                 break;
             case sample::PartKind::Grading:
-                EXPECT_TRUE(GetFileSystem()->Exists(IdOf(part.resource))) << part.resource;
+                EXPECT_TRUE(GetFileSystem()->Exists(PuppetIdOf(part.resource))) << part.resource;
                 break;
             case sample::PartKind::Sound:
                 EXPECT_EQ(events.count(HashLowerCase(part.resource.c_str())), 1u) << part.resource;
@@ -546,7 +546,7 @@ TEST_F(SamplePuppetsTest, EveryPuppetTheCodeNamesIsInTheArchive)
     {
         // Unescape the backslashes of the C++ literal.
         const std::string unescaped = std::regex_replace(puppet, std::regex(R"(\\\\)"), "\\");
-        EXPECT_TRUE(GetFileSystem()->Exists(IdOf(unescaped))) << unescaped;
+        EXPECT_TRUE(GetFileSystem()->Exists(PuppetIdOf(unescaped))) << unescaped;
     }
 }
 

@@ -45,7 +45,7 @@ namespace
 namespace fs = std::filesystem;
 namespace sample = tools::sample;
 
-uint32_t IdOf(const std::string& path)
+uint32_t ScreenIdOf(const std::string& path)
 {
     uint32_t id = 0;
     return GetFilenameId(id, path.c_str());
@@ -81,7 +81,7 @@ protected:
         s_open = InitFileSystemAt((folder / "data.torve").string().c_str());
         s_log = std::make_unique<fjtest::LogCapture>();
         s_strings = std::make_unique<StringPool>();
-        s_strings->Load(IdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/");
+        s_strings->Load(ScreenIdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/");
         s_library = std::make_unique<UIAnimationLibrary>();
         std::vector<uint32_t> ids;
         GetFileSystem()->ListFilesWithPrefix("DATA:UI\\Screens", ids, false);

@@ -9,7 +9,7 @@ namespace
 {
 
 using fetest::RecordingState;
-using Journal = std::vector<std::string>;
+using StateJournal = std::vector<std::string>;
 
 class StateManagerTest : public ::testing::Test
 {
@@ -23,7 +23,7 @@ protected:
     }
 
     StateManager manager;
-    Journal journal;
+    StateJournal journal;
     PooledRenderBuffer buffer;
 };
 
@@ -45,7 +45,7 @@ TEST_F(StateManagerTest, RequestsApplyOnlyWhenTheOwnerAppliesThem)
     Add(3);
     manager.SetNextState(1);
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1"}));
 
     // The later request replaces the earlier one.
     manager.SetNextState(2);
@@ -54,7 +54,7 @@ TEST_F(StateManagerTest, RequestsApplyOnlyWhenTheOwnerAppliesThem)
     manager.Update({}, buffer);
     EXPECT_TRUE(manager.IsCurrentState(1));
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1", "update 1", "exit 1", "enter 3"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1", "update 1", "exit 1", "enter 3"}));
     EXPECT_FALSE(manager.IsBusy());
 }
 
@@ -69,7 +69,7 @@ TEST_F(StateManagerTest, CancellingARequestLeavesOnlyTheStatesOwnBusiness)
     one.busy = true;
     EXPECT_TRUE(manager.IsBusy());
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1"}));
 }
 
 TEST_F(StateManagerTest, RequestingTheCurrentStateExitsAndReentersIt)
@@ -79,7 +79,7 @@ TEST_F(StateManagerTest, RequestingTheCurrentStateExitsAndReentersIt)
     manager.ApplyPendingState(buffer);
     manager.SetNextState(1);
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1", "exit 1", "enter 1"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1", "exit 1", "enter 1"}));
 }
 
 TEST_F(StateManagerTest, ARequestMadeInOnExitWinsOverTheOneBeingApplied)
@@ -92,7 +92,7 @@ TEST_F(StateManagerTest, ARequestMadeInOnExitWinsOverTheOneBeingApplied)
     one.requestOnExit = 3;
     manager.SetNextState(2);
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1", "exit 1", "enter 3"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1", "exit 1", "enter 3"}));
     EXPECT_TRUE(manager.IsCurrentState(3));
 }
 
@@ -106,7 +106,7 @@ TEST_F(StateManagerTest, ARequestMadeInOnEnterWaitsForTheNextApply)
     EXPECT_TRUE(manager.IsCurrentState(1));
     EXPECT_TRUE(manager.IsBusy());
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1", "exit 1", "enter 2"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1", "exit 1", "enter 2"}));
 }
 
 TEST_F(StateManagerTest, SwitchingToAnUnregisteredIdOnlyExits)
@@ -116,7 +116,7 @@ TEST_F(StateManagerTest, SwitchingToAnUnregisteredIdOnlyExits)
     manager.ApplyPendingState(buffer);
     manager.SetNextState(-1);
     manager.ApplyPendingState(buffer);
-    EXPECT_EQ(journal, (Journal{"enter 1", "exit 1"}));
+    EXPECT_EQ(journal, (StateJournal{"enter 1", "exit 1"}));
     EXPECT_TRUE(manager.IsCurrentState(-1));
     EXPECT_EQ(manager.GetCurrentState(), nullptr);
     PlatformEvent event;
@@ -137,7 +137,7 @@ TEST_F(StateManagerTest, PreloadsReachEveryStateInAscendingIdOrder)
     journal.clear();
     manager.CollectPreloads(ObjectId(77u), buffer);
     EXPECT_EQ(journal,
-              (Journal{"preload 1", "preload 2", "preload 3", "preload 4", "preload 999"}));
+              (StateJournal{"preload 1", "preload 2", "preload 3", "preload 4", "preload 999"}));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ PhysicsShapeDesc Shape(uint8_t kind)
     return s;
 }
 
-PhysicsShapeDesc Box(float width, float height)
+PhysicsShapeDesc BoxShape(float width, float height)
 {
     PhysicsShapeDesc s = Shape(1);
     s.width = width;
@@ -163,7 +163,7 @@ std::vector<uint8_t> SoldierRagdoll(const char* puppet)
     torso.version = 4;
     torso.linearDamping = 0.1f;
     torso.angularDamping = 0.3f;
-    torso.shapes = {Box(0.32f, 0.6f)};
+    torso.shapes = {BoxShape(0.32f, 0.6f)};
     // Thrown back and up a little, turning over.
     torso.launchAngle[0] = 100.0f;
     torso.launchAngle[1] = 130.0f;
@@ -181,8 +181,8 @@ std::vector<uint8_t> SoldierRagdoll(const char* puppet)
     w.Element(Element(kBody, "torso", PhysicsKind::RigidBody(torso), 0.0f, 1.05f))
         .Element(Element(kBody, "head", Body({Ball(0.15f)}), 0.0f, 1.47f))
         .Element(Element(kBody, "thighFront", Body({Tapered(0.08f, 0.06f, 0.2f)}), 0.05f, 0.62f))
-        .Element(Element(kBody, "thighBack", Body({Box(0.14f, 0.4f)}), -0.05f, 0.62f))
-        .Element(Element(kBody, "shinFront", Body({Box(0.12f, 0.38f)}), 0.05f, 0.23f))
+        .Element(Element(kBody, "thighBack", Body({BoxShape(0.14f, 0.4f)}), -0.05f, 0.62f))
+        .Element(Element(kBody, "shinFront", Body({BoxShape(0.12f, 0.38f)}), 0.05f, 0.23f))
         .Element(Element(kBody, "shinBack", Body({Tapered(0.06f, 0.07f, 0.19f)}), -0.05f, 0.23f))
         .Element(
             Element(kRevolute, "neck",
@@ -250,10 +250,10 @@ std::vector<uint8_t> ArcherRagdoll()
         TailOnCloth,
         Puppet,
     };
-    PhysicsElementDesc hand = Element(kBody, "hand", Body({Box(0.06f, 0.06f)}, 2), 0.1f, 1.0f);
+    PhysicsElementDesc hand = Element(kBody, "hand", Body({BoxShape(0.06f, 0.06f)}, 2), 0.1f, 1.0f);
     hand.tracks = {Sinking(0.1f, 1.0f, 0.3f, 0.3f)};
     PhysicsShapeDesc stave = Tapered(0.03f, 0.03f, 0.45f);
-    PhysicsShapeDesc grip = Box(0.08f, 0.1f);
+    PhysicsShapeDesc grip = BoxShape(0.08f, 0.1f);
     grip.material = 1;
     PhysicsElementDesc pin =
         Element(kPinned, "pin", PhysicsKind::PositionConstraint(HoodTop, true));
@@ -272,7 +272,7 @@ std::vector<uint8_t> ArcherRagdoll()
     w.Version(1).Material("wood", 0.6f, 0.2f, 0.6f).Material("leather", 0.9f, 0.0f, 0.9f);
     w.Element(hand)
         .Element(Element(kBody, "bow", Body({stave, grip}), 0.3f, 1.0f))
-        .Element(Element(kBody, "quiver", Body({Box(0.12f, 0.4f)}), -0.15f, 1.1f))
+        .Element(Element(kBody, "quiver", Body({BoxShape(0.12f, 0.4f)}), -0.15f, 1.1f))
         .Element(Element(
             kRevolute, "bowPivot",
             PhysicsKind::RevoluteJoint(Hand, Bow, {0.2f, 1.0f}, kMotor, 0.0f, 0.0f, 0.5f, 2.0f)))

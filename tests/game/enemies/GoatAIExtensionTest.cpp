@@ -17,7 +17,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kGoatStep = 1.0f / 60.0f;
 
 class GoatAIExtensionTest : public ::testing::Test
 {
@@ -145,7 +145,7 @@ TEST_F(GoatAIExtensionTest, TheChargeAttacksAndAVanishingGoatGoesAtOnce)
         {
             sim.Step();
         }
-        EXPECT_NEAR(steps * kStep, 0.5f, 3.0f * kStep);
+        EXPECT_NEAR(steps * kGoatStep, 0.5f, 3.0f * kGoatStep);
         const AreaAttackStartRecord& start = sim->GetAreaAttacks().GetStartRecords().front();
         EXPECT_EQ(FindAreaAttackDescription(start.descriptionCrc).length, 3.25f);
         EXPECT_FALSE(start.facingRight);
@@ -202,8 +202,8 @@ TEST_F(GoatAIExtensionTest, ARunningGoatGoesOnceOutOfViewOrStuck)
             sim.Step();
         }
         EXPECT_EQ(sim->GetEntity(id), nullptr);
-        EXPECT_GE(steps * kStep, c.low);
-        EXPECT_LE(steps * kStep, c.high);
+        EXPECT_GE(steps * kGoatStep, c.low);
+        EXPECT_LE(steps * kGoatStep, c.high);
     }
     KitLayout() = FlatLanes();
 }

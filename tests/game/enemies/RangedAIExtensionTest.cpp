@@ -17,7 +17,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr int32_t kInputButton5 = 3;
+constexpr int32_t kRangedButton5 = 3;
 
 class RangedAIExtensionTest : public ::testing::Test
 {
@@ -51,7 +51,7 @@ protected:
             {
                 return true;
             }
-            const bool now = RunningComboInput(*entity) == kInputButton5;
+            const bool now = RunningComboInput(*entity) == kRangedButton5;
             shots += now && !inShot ? 1 : 0;
             inShot = now;
             sim.Step();
@@ -75,7 +75,7 @@ TEST_F(RangedAIExtensionTest, ItWalksIntoViewFiresItsShotsAndWalksBackOut)
     sim.Step(10);
     EXPECT_EQ(ai->GetStateMachine().GetCurrentId(), AIStateId::MoveToPosition);
     EXPECT_LT(enemy->GetPosition().x, 28.0f);
-    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kInputButton5; }));
+    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kRangedButton5; }));
     // It fires from inside the view's margins, once its interval has passed.
     float x = enemy->GetPosition().x;
     EXPECT_TRUE(ClampToCameraView(*enemy, x, true));
@@ -102,7 +102,7 @@ TEST_F(RangedAIExtensionTest, ALeavingAIWalksHomeUntilItLeavesTheView)
     ASSERT_NE(enemy, nullptr);
     sim.Step();
     RangedAIExtension* ai = AIOf<RangedAIExtension>(enemy);
-    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kInputButton5; }));
+    ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kRangedButton5; }));
     // Pushed deep into the view while it shoots, it has a way to walk home.
     enemy->SetPosition(Vector3(21.0f, enemy->GetPosition().y, enemy->GetPosition().z));
     ASSERT_TRUE(StepUntil([&] { return ai->IsLeaving(); }));
@@ -157,7 +157,7 @@ TEST_F(RangedAIExtensionTest, ALeavingAIThatCannotMoveIsRemovedAfterItsStuckTime
         ASSERT_NE(enemy, nullptr);
         sim.Step();
         auto* ai = AIOf<RangedAIExtension>(enemy);
-        ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kInputButton5; }));
+        ASSERT_TRUE(StepUntil([&] { return RunningComboInput(*enemy) == kRangedButton5; }));
         if (c.post)
         {
             enemy->SetPosition(Vector3(21.0f, enemy->GetPosition().y, enemy->GetPosition().z));

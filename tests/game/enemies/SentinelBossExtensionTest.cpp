@@ -24,7 +24,7 @@ namespace
 {
 
 using namespace fjtest;
-using State = SentinelBossExtension::State;
+using SentinelState = SentinelBossExtension::State;
 using Part = SentinelBossExtension::Part;
 
 class SentinelBossExtensionTest : public ::testing::Test
@@ -74,7 +74,7 @@ protected:
     bool ToFight(CharacterSimulation& sim, SentinelBossExtension& boss)
     {
         sim.Spawn(BossKit::kTrigger, Vector3(boss.GetPosition(Part::Body).x + 5.0f, 0.0f, 0.0f));
-        return StepUntil(sim, [&] { return boss.GetState() == State::StepRaise; });
+        return StepUntil(sim, [&] { return boss.GetState() == SentinelState::StepRaise; });
     }
     int32_t PatternStarts(CharacterSimulation& sim, const std::string& path)
     {
@@ -105,20 +105,21 @@ TEST_F(SentinelBossExtensionTest, TheTriggerStartsTheIntroAndTheCameraFollowsIt)
     // The skip trigger is not the sentinel's.
     sim.Spawn(BossKit::kSkipTrigger, Vector3(30.0f, 0.0f, 0.0f));
     sim.Step(30);
-    EXPECT_EQ(sentinelBoss->GetState(), State::IntroSearch);
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::IntroSearch);
     HitBoss(*boss, 2, 5.0f);
     sim.Step();
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 30.0f);
     sim.Spawn(BossKit::kTrigger, Vector3(37.0f, 0.0f, 0.0f));
     sim.Step(2);
-    EXPECT_EQ(sentinelBoss->GetState(), State::Intro);
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::Intro);
     EXPECT_TRUE(sentinelBoss->IsActive());
     EXPECT_EQ(sim->GetCameraFollowEntity(), boss->GetId());
     for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
     {
         EXPECT_EQ(sentinelBoss->GetAnimation(part).hash, kAnimIntro);
     }
-    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::StepRaise; }));
+    ASSERT_TRUE(
+        StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::StepRaise; }));
     EXPECT_TRUE(sentinelBoss->IsReportingHealth());
     // The body hangs at its rest point over the feet.
     EXPECT_NEAR(sentinelBoss->GetPosition(Part::Body).x, 30.75f, 1e-4f);
@@ -146,7 +147,8 @@ TEST_F(SentinelBossExtensionTest, ItStepsItsMinimumTowardFarPlayersAndItsLimitAm
         ASSERT_NE(player, nullptr);
         const float startX = boss->GetPosition().x;
         const uint32_t attacks = sim->GetAreaAttacks().GetStartCounter();
-        ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::Lower; }));
+        ASSERT_TRUE(
+            StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::Lower; }));
         EXPECT_EQ(sentinelBoss->GetStepCounter(), c.steps);
         // A stomp and a shock at every landing.
         EXPECT_EQ(sim->GetAreaAttacks().GetStartCounter(), attacks + 2 * c.steps);
@@ -195,8 +197,10 @@ TEST_F(SentinelBossExtensionTest, FromPhaseOneEveryLandingDropsACrystalOnTheFart
             return found;
         };
         const size_t before = crystals().size();
-        ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::StepPlant; }));
-        ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() != State::StepPlant; }));
+        ASSERT_TRUE(
+            StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::StepPlant; }));
+        ASSERT_TRUE(
+            StepUntil(sim, [&] { return sentinelBoss->GetState() != SentinelState::StepPlant; }));
         const std::vector<const Entity*> after = crystals();
         ASSERT_EQ(after.size(), before + (phase > 0 ? 1u : 0u));
         if (phase > 0)
@@ -249,7 +253,7 @@ TEST_F(SentinelBossExtensionTest, OnlyTheLoweredBodyIsHurtAndEnoughHitsBreakItsC
     // Health 36 of 45 (80 %), then the body lowered: two players need six
     // hits, which leave it at 75 %, phase 1.
     boss->GetPools().Set(1, 36.0f);
-    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::Lowered; }));
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::Lowered; }));
     EXPECT_EQ(sentinelBoss->GetCannonHitsNeeded(), 6);
     for (int32_t i = 0; i < 5; ++i)
     {
@@ -264,12 +268,13 @@ TEST_F(SentinelBossExtensionTest, OnlyTheLoweredBodyIsHurtAndEnoughHitsBreakItsC
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 33.75f);
     EXPECT_EQ(sentinelBoss->GetPhase(), 1);
     EXPECT_EQ(sentinelBoss->GetCannonHits(), 0);
-    EXPECT_EQ(sentinelBoss->GetState(), State::CannonRecover);
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::CannonRecover);
     EXPECT_EQ(sim.buffer.Count("Spawn2DCueMessage"), 1);
     // The phase change plays as a rage at the next decision.
     EXPECT_TRUE(sentinelBoss->IsPhaseChanged());
-    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::RageLift; }));
-    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::RageEnd; }));
+    ASSERT_TRUE(
+        StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::RageLift; }));
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::RageEnd; }));
     EXPECT_EQ(PatternStarts(sim, earlyRage), 1);
     EXPECT_FALSE(sentinelBoss->IsPhaseChanged());
 }
@@ -279,7 +284,7 @@ TEST_F(SentinelBossExtensionTest, ACannonBreakOfABossWithNoMaximumTakesNoHealth)
     CharacterSimulation sim;
     SentinelBossExtension* sentinelBoss = Open(sim, 1);
     ASSERT_TRUE(ToFight(sim, *sentinelBoss));
-    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::Lowered; }));
+    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::Lowered; }));
     // Handed straight to the boss: a step would first cap its health to the
     // maximum of 0.
     boss->GetStats() = StatMap();
@@ -289,7 +294,7 @@ TEST_F(SentinelBossExtensionTest, ACannonBreakOfABossWithNoMaximumTakesNoHealth)
     {
         sentinelBoss->HandleEvent(EntityEventHit(0, 0, none, 1));
     }
-    EXPECT_EQ(sentinelBoss->GetState(), State::CannonBroken);
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::CannonBroken);
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 30.0f);
 }
 
@@ -335,12 +340,13 @@ TEST_F(SentinelBossExtensionTest, ALaneAttackStartsItsPatternAndItDiesOnItsFeet)
     SentinelBossExtension* sentinelBoss = Open(sim, 1);
     ASSERT_TRUE(ToFight(sim, *sentinelBoss));
     sim.Spawn(SimulationKit::kPlayer, Vector3(5.0f, 2.0f, 0.0f));
-    ASSERT_TRUE(StepUntil(sim, [&] { return sentinelBoss->GetState() == State::LaneAttackEnd; }));
+    ASSERT_TRUE(
+        StepUntil(sim, [&] { return sentinelBoss->GetState() == SentinelState::LaneAttackEnd; }));
     EXPECT_EQ(PatternStarts(sim, laneAttack), 1);
     const uint16_t id = boss->GetId();
     HitBoss(*boss, 2, 200.0f);
     sim.Step();
-    EXPECT_EQ(sentinelBoss->GetState(), State::DeathWait);
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::DeathWait);
     EXPECT_FALSE(sentinelBoss->IsActive());
     EXPECT_EQ(sentinelBoss->GetAnimation(Part::FirstFoot).hash, kAnimDeath);
     ASSERT_TRUE(StepUntil(
@@ -447,10 +453,10 @@ TEST_F(SentinelBossExtensionTest, ARecordWithAStatePastTheLastChangesNothing)
     };
     read(record(31));
     EXPECT_EQ(sentinelBoss->GetPhase(), 0);
-    EXPECT_EQ(sentinelBoss->GetState(), State::StepRaise);
-    read(record(State::Lowered));
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::StepRaise);
+    read(record(SentinelState::Lowered));
     EXPECT_EQ(sentinelBoss->GetPhase(), 2);
-    EXPECT_EQ(sentinelBoss->GetState(), State::Lowered);
+    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::Lowered);
     EXPECT_EQ(sentinelBoss->GetCannonHits(), 4);
     EXPECT_EQ(sentinelBoss->GetCannonHitsNeeded(), 10);
 }

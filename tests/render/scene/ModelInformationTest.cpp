@@ -30,7 +30,7 @@ std::vector<uint8_t> Bytes(const std::vector<Vertex>& vertices)
     return bytes;
 }
 
-Vertex At(const std::vector<uint8_t>& bytes, size_t i)
+Vertex VertexAt(const std::vector<uint8_t>& bytes, size_t i)
 {
     Vertex v;
     std::memcpy(&v, bytes.data() + i * sizeof(Vertex), sizeof(Vertex));
@@ -48,11 +48,11 @@ TEST(SkinVertices, MovesPositionsTurnsNormalsAndLeavesBonesPastThePalette)
     const uint8_t bones[3] = {0, 1, 7};
     SkinVertices(Bytes(source), target, 3, sizeof(Vertex), 0, 12, bones, palette);
 
-    EXPECT_FLOAT_EQ(At(target, 0).position[0], 11.0f);
-    EXPECT_FLOAT_EQ(At(target, 0).normal[1], 1.0f); // no translation for normals
-    EXPECT_NEAR(At(target, 1).position[0], -1.0f, 1e-6f);
-    EXPECT_NEAR(At(target, 1).normal[1], 1.0f, 1e-6f);
-    const Vertex kept = At(target, 2);
+    EXPECT_FLOAT_EQ(VertexAt(target, 0).position[0], 11.0f);
+    EXPECT_FLOAT_EQ(VertexAt(target, 0).normal[1], 1.0f); // no translation for normals
+    EXPECT_NEAR(VertexAt(target, 1).position[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(VertexAt(target, 1).normal[1], 1.0f, 1e-6f);
+    const Vertex kept = VertexAt(target, 2);
     EXPECT_FLOAT_EQ(kept.position[0], 2.0f);
     EXPECT_FLOAT_EQ(kept.position[2], 2.0f);
     EXPECT_FLOAT_EQ(kept.normal[2], 1.0f);
@@ -161,9 +161,9 @@ TEST_F(ModelRecordTest, EveryDrawAndDepthDrawSkinsTheVerticesItHandsTheDevice)
     // names a bone past the palette and stays as modelled.
     const std::vector<uint8_t> bytes = drawn();
     ASSERT_EQ(bytes.size(), 3u * sizeof(Vertex));
-    const Vertex v0 = At(bytes, 0);
-    const Vertex v1 = At(bytes, 1);
-    const Vertex v2 = At(bytes, 2);
+    const Vertex v0 = VertexAt(bytes, 0);
+    const Vertex v1 = VertexAt(bytes, 1);
+    const Vertex v2 = VertexAt(bytes, 2);
     EXPECT_FLOAT_EQ(v0.position[2], 5.0f);
     EXPECT_FLOAT_EQ(v0.normal[1], 1.0f);
     EXPECT_NEAR(v1.position[0], -1.0f, 1e-5f);
@@ -172,7 +172,7 @@ TEST_F(ModelRecordTest, EveryDrawAndDepthDrawSkinsTheVerticesItHandsTheDevice)
     EXPECT_NEAR(v1.normal[1], 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(v2.position[0], 2.0f);
     EXPECT_FLOAT_EQ(v2.normal[2], 1.0f);
-    EXPECT_FLOAT_EQ(At(model->GetSourceVertices(), 1).position[1], 1.0f); // kept as modelled
+    EXPECT_FLOAT_EQ(VertexAt(model->GetSourceVertices(), 1).position[1], 1.0f); // kept as modelled
 
     // The other instance draws from the same buffer in its own pose.
     still.Draw(device, camera, lighting);
