@@ -22,8 +22,9 @@
 // within a hundredth, or the run stops.
 //
 // VoyageMemory: the process's resident memory after the title (main menu),
-// after a whole voyage (character select, the tutorial, the map, the shore
-// with its fight, the voyage end, home) and after a second voyage in the
+// after a whole voyage (character select, the tutorial, the voyage's start
+// and its results, home, the map, the shore with its fight, the voyage end,
+// home) and after a second voyage in the
 // same session (home, the map, the shore, the voyage end, home), on the
 // game's own recording backend. The voyage is played by the whole program
 // with input sent to its front end as the players' devices send it; the ends
@@ -399,7 +400,36 @@ public:
         return "";
     }
 
-    // From a level whose end leads to the map: the map, its highlighted
+    // At the voyage end: its results hurried until they wait for the
+    // players, then every player's confirm, until the crew is home.
+    std::string ConfirmTheResults()
+    {
+        auto* end = dynamic_cast<VoyageEndState*>(
+            Online()->GetSubStates().GetState(SessionSubState::VoyageEnd));
+        if (end == nullptr)
+        {
+            return "no voyage end";
+        }
+        if (!FramesUntil([&] { return end->GetPhase() == 12; }, 40 * kSecond))
+        {
+            return "the results never waited for the players";
+        }
+        Frames(kSecond);
+        for (int32_t device : {kKeyboardInputId, 0, 1})
+        {
+            Press(ControllerButton::FaceDown, device);
+        }
+        if (!FramesUntil([&] { return InDestination(sample::kHomeDestination); }, 15 * kSecond))
+        {
+            return "home never came after the voyage end" + Where();
+        }
+        Frames(kSecond);
+        return "";
+    }
+
+    // From a level whose end leads to the map (home), or to the voyage's
+    // start (the tutorial; its cut scene is skipped by holding confirm, its
+    // results confirmed, and home's end leads on): the map, its highlighted
     // shore taken, the announce, the shore.
     std::string SailToShore()
     {
@@ -407,6 +437,38 @@ public:
         if (std::string fault = CompleteLevel(); !fault.empty())
         {
             return fault;
+        }
+        if (!FramesUntil(
+                [&]
+                {
+                    return SubState() == SessionSubState::OverworldMap ||
+                           SubState() == SessionSubState::VoyageStart;
+                },
+                10 * kSecond))
+        {
+            return "neither the map nor the voyage's start came" + Where();
+        }
+        if (SubState() == SessionSubState::VoyageStart)
+        {
+            Send({InputEvent(InputEventType::ButtonPressed, kKeyboardInputId,
+                             ControllerButton::FaceDown)});
+            const bool skipped =
+                FramesUntil([&] { return SubState() == SessionSubState::VoyageEnd; }, 5 * kSecond);
+            Send({InputEvent(InputEventType::ButtonReleased, kKeyboardInputId,
+                             ControllerButton::FaceDown)});
+            Frame();
+            if (!skipped)
+            {
+                return "the voyage's start was not skipped" + Where();
+            }
+            if (std::string fault = ConfirmTheResults(); !fault.empty())
+            {
+                return fault;
+            }
+            if (std::string fault = CompleteLevel(); !fault.empty())
+            {
+                return fault;
+            }
         }
         if (!FramesUntil([&] { return SubState() == SessionSubState::OverworldMap; }, 10 * kSecond))
         {
@@ -602,27 +664,7 @@ public:
         {
             return "the voyage end never came" + Where();
         }
-        auto* end = dynamic_cast<VoyageEndState*>(
-            Online()->GetSubStates().GetState(SessionSubState::VoyageEnd));
-        if (end == nullptr)
-        {
-            return "no voyage end";
-        }
-        if (!FramesUntil([&] { return end->GetPhase() == 12; }, 40 * kSecond))
-        {
-            return "the results never waited for the players";
-        }
-        Frames(kSecond);
-        for (int32_t device : {kKeyboardInputId, 0, 1})
-        {
-            Press(ControllerButton::FaceDown, device);
-        }
-        if (!FramesUntil([&] { return InDestination(sample::kHomeDestination); }, 15 * kSecond))
-        {
-            return "home never came after the voyage end" + Where();
-        }
-        Frames(kSecond);
-        return "";
+        return ConfirmTheResults();
     }
 
     // A voyage from the level in play (the tutorial or home): the shore
