@@ -29,6 +29,7 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/simulation/LaneFloor.h"
 #include "resources/GameResourceManager.h"
 #include "resources/PuppetResource.h"
 #include "resources/VisualEffectResource.h"
@@ -312,6 +313,8 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
         // the step it lay down to die, and the step its body went.
         std::map<uint16_t, int32_t> died, ragdolled, laid, removed;
         std::map<uint16_t, ObjectId> ragdollPuppet;
+        // Per enemy: the highest any body of its ragdoll rose over its floor.
+        std::map<uint16_t, float> highest;
         int32_t mostBodies = bodiesBefore;
         auto anyLeft = [&]
         {
@@ -368,6 +371,19 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
                     ASSERT_NE(ragdoll->GetPuppet(), nullptr);
                     EXPECT_NE(ragdoll->GetPuppet()->GetBodyOfElement(0), nullptr);
                 }
+                // How high its bodies rise over the floor of its lane.
+                if (ragdoll != nullptr && ragdoll->GetPuppet() != nullptr)
+                {
+                    for (const b2Body* body : ragdoll->GetPuppet()->GetBodies())
+                    {
+                        const float floor =
+                            world->GetLanes().FloorHeight(e->GetLane(), body->GetPosition().x);
+                        if (floor != LaneFloor::kNoFloorHeight)
+                        {
+                            highest[id] = std::max(highest[id], body->GetPosition().y - floor);
+                        }
+                    }
+                }
             }
         }
         EXPECT_FALSE(anyLeft()) << "the raid still stands";
@@ -386,6 +402,9 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
             EXPECT_LE(ragdolled[id], laid[id]);
             const float lay = static_cast<float>(removed[id] - laid[id]) / kStepsPerSecond;
             EXPECT_NEAR(lay, sample::kRagdollIdleLength, 0.1f);
+            // A felled soldier is knocked back and falls loose, not thrown
+            // over the heads of the crew.
+            EXPECT_LT(highest[id], 2.5f) << "its ragdoll flew";
         }
         std::set<int32_t> modes;
         for (const auto& [id, step] : ragdolled)

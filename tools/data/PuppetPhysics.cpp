@@ -173,7 +173,7 @@ std::vector<uint8_t> SoldierRagdoll(const char* puppet)
     torso.spin[1] = 1.5f;
     const std::vector<uint8_t> shove =
         formats::CurveWriter()
-            .Record<float>({{0.0f, 2.0f, 1.0f}, {0.2f, 0.0f, 1.0f}}, 2, 0)
+            .Record<float>({{0.0f, 0.25f, 1.0f}, {0.12f, 0.0f, 1.0f}}, 2, 0)
             .Bytes();
 
     formats::PuppetPhysicsWriter w;
@@ -204,7 +204,9 @@ std::vector<uint8_t> SoldierRagdoll(const char* puppet)
         .Element(Element(
             kFriction, "headDrag",
             PhysicsKind::FrictionJoint(Torso, Head, {0.0f, 0.0f}, {0.0f, 0.0f}, 0.5f, 0.2f, 0)))
-        // Whatever lies close by is shoved away as the body goes down.
+        // As the body goes down its limbs are shoved out from its middle, a
+        // little and briefly (the push acts on every update it lasts), so
+        // that it falls loose instead of folding where it stood.
         .Element(
             Element(kPush, "shove", PhysicsKind::Push(1.2f, 0xFFFF, {{"Idle", shove}}), 0.0f, 0.6f))
         .Element(
