@@ -94,11 +94,13 @@ PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector
     return p;
 }
 
+// Shaded a little toward blue, so that the pale fur stands out against the
+// snowfields behind it.
 PuppetEntry YetiBody()
 {
     return YetiPart(kYetiBodyPuppet,
                     {BonePart("Torso", "", 0, 0, 90, 3.0f),
-                     Tinted(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 0xFFE8F0FF),
+                     Tinted(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 0xFFA8B8D0),
                      Tinted(ImagePart("Ice", "Torso", kCracks, 0.8f, 0.5f, 0, 2.0f), 0xC0A0C8FF)},
                     {"Fur", "Ice"}, "Torso");
 }
@@ -107,7 +109,7 @@ PuppetEntry YetiHead()
 {
     return YetiPart(kYetiHeadPuppet,
                     {BonePart("Skull", "", 0, 0, 90, 1.0f),
-                     Tinted(ArcPart("Face", "Skull", kFur, 0.3f, 0, 0, 1.0f, 24), 0xFFF0F4FF),
+                     Tinted(ArcPart("Face", "Skull", kFur, 0.3f, 0, 0, 1.0f, 24), 0xFFD0DCEC),
                      Tinted(ImagePart("EyeLeft", "Skull", kEye, 0.5f, 0.3f, 0, 0.3f), 0xFF80C0FF),
                      Tinted(ImagePart("EyeRight", "Skull", kEye, 0.5f, -0.3f, 0, 0.3f), 0xFF80C0FF),
                      Tinted(ArcPart("Mouth", "Skull", kWhite, 0.0f, 0, 0, 0.3f, 16), 0xFF301020)},
@@ -118,7 +120,7 @@ PuppetEntry YetiHand(const char* path, float side)
 {
     return YetiPart(path,
                     {BonePart("Palm", "", 0, 0, 90 * side, 0.8f),
-                     Tinted(ArcPart("Fist", "Palm", kFur, 0.3f, 0, 0, 0.8f, 20), 0xFFE0E8F8),
+                     Tinted(ArcPart("Fist", "Palm", kFur, 0.3f, 0, 0, 0.8f, 20), 0xFFC0CCE0),
                      Tinted(ImagePart("Claws", "Palm", kIce, 0.8f, 0, 0, 0.5f, 2.0f), 0xFFB0C8E0)},
                     {"Fist", "Claws"}, "Palm");
 }

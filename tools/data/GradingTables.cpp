@@ -16,7 +16,7 @@ std::vector<GradingEntry> GradingTables()
          1.15f,
          0.0f,
          {1.0f, 1.0f, 1.0f}},
-        {"DATA:ColorGradingLUTs\\Dusk.colorgradinglut", 0.8f, 1.1f, -0.03f, {1.08f, 0.92f, 0.86f}},
+        {"DATA:ColorGradingLUTs\\Dusk.colorgradinglut", 0.85f, 1.1f, -0.05f, {1.12f, 0.9f, 0.86f}},
         {"DATA:ColorGradingLUTs\\Frost.colorgradinglut", 0.85f, 1.05f, 0.02f, {0.9f, 0.98f, 1.12f}},
         {"DATA:ColorGradingLUTs\\Ember.colorgradinglut", 1.0f, 1.1f, -0.02f, {1.12f, 0.92f, 0.8f}},
     };

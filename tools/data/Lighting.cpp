@@ -54,8 +54,9 @@ std::vector<LightingEntry> LightingSetups()
         // mix, vignette opacity
         Setup("DATA:LightingSetups\\Day.lightingsetup", neutral, 0x00283040, 0x80F0E8D0, 150.0f,
               -5.0f, 0.6f, 1.2f, 0.3f),
-        Setup("DATA:LightingSetups\\Dusk.lightingsetup", dusk, 0x00302438, 0x70F0A070, 165.0f,
-              -15.0f, 0.5f, 1.5f, 0.45f),
+        // The shore at dusk: a violet sky light and a low orange sun.
+        Setup("DATA:LightingSetups\\Dusk.lightingsetup", dusk, 0x00402A48, 0x80FF9858, 168.0f,
+              -15.0f, 0.5f, 1.5f, 0.5f),
         Setup("DATA:LightingSetups\\Home.lightingsetup", neutral, 0x00383028, 0x80FFE0B0, 145.0f,
               5.0f, 0.55f, 1.3f, 0.35f),
         Setup("DATA:LightingSetups\\Cave.lightingsetup", dusk, 0x00181C28, 0x40A0B0D0, 120.0f,

@@ -264,7 +264,7 @@ std::vector<BackgroundEntry> Backgrounds()
         {kMeadowBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dawn.png",
                                      "DATA:LightingSetups\\Day.lightingsetup", false, 0xFFFFFFFF)},
         {kShoreBackground, Backdrop("DATA:Textures\\Backgrounds\\sky_dusk.png",
-                                    "DATA:LightingSetups\\Dusk.lightingsetup", true, 0xFFB0A0C0)},
+                                    "DATA:LightingSetups\\Dusk.lightingsetup", true, 0xFFE8A8B0)},
     };
     for (BackgroundEntry& entry : VoyageBackgrounds())
     {

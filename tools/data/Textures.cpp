@@ -131,9 +131,9 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Backgrounds\\hills_near.png", P::Sky, 512, 128, 0xFF608050, 0xFF304828, 91, E::Bc3, true},
     // The fjord's cold sky over snowfields and its snowy hills; the ruin's
     // smoky red sky over scorched land and its hills of ash.
-    {"DATA:Textures\\Backgrounds\\sky_frost.png", P::Sky, 512, 256, 0xFF3A5480, 0xFFA8B8CC, 186, E::Bc1, true},
-    {"DATA:Textures\\Backgrounds\\hills_snow_far.png", P::Sky, 512, 128, 0xFF8AA0BC, 0xFF96AAC4, 187, E::Bc3, true},
-    {"DATA:Textures\\Backgrounds\\hills_snow_near.png", P::Sky, 512, 128, 0xFF7C94B0, 0xFFC4D2E2, 188, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\sky_frost.png", P::Sky, 512, 256, 0xFF2E4670, 0xFF8296B0, 186, E::Bc1, true},
+    {"DATA:Textures\\Backgrounds\\hills_snow_far.png", P::Sky, 512, 128, 0xFF6E84A4, 0xFF7088A6, 187, E::Bc3, true},
+    {"DATA:Textures\\Backgrounds\\hills_snow_near.png", P::Sky, 512, 128, 0xFF5E7694, 0xFF98A8BE, 188, E::Bc3, true},
     {"DATA:Textures\\Backgrounds\\sky_ember.png", P::Sky, 512, 256, 0xFF4A1C14, 0xFF2A1410, 189, E::Bc1, true},
     {"DATA:Textures\\Backgrounds\\hills_ash_far.png", P::Sky, 512, 128, 0xFF6A3024, 0xFF3A2420, 190, E::Bc3, true},
     {"DATA:Textures\\Backgrounds\\hills_ash_near.png", P::Sky, 512, 128, 0xFF5A2418, 0xFF241816, 191, E::Bc3, true},
@@ -155,7 +155,7 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Puppets\\Sack.png", P::Sack, 64, 64, 0xFFB09060, 0xFF6A4A28, 111, E::Bc3, true},
     // Pale fur: the yeti's, the goats' and the ram's coats, which their
     // tints shade.
-    {"DATA:Textures\\Puppets\\Fur.png", P::Smoke, 64, 64, 0xFFF4F6FA, 0xFFB8C4D2, 112, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Fur.png", P::Smoke, 64, 64, 0xFFEEF0F4, 0xFF98A4B4, 112, E::Bc3, true},
 
     // The crab boss: its shell, claw, legs and the cracks of its phases.
     {"DATA:Textures\\Puppets\\Crab\\Shell.png", P::Shell, 256, 128, 0xFFC05030, 0xFF803020, 120, E::Bc3, true},
