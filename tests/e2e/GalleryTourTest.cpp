@@ -2,13 +2,12 @@
 // front end, a pad joining in a level, home's panes and its sea gate), then
 // a keyboard and two pads pick three fighters and set sail for the gallery
 // (a destination of one of everything the voyage meets, which no map leads
-// to), where the
-// keyboard's player throws the spear, carries the fish to the god's shrine,
-// opens the smith's store and the chest and rides the ram, and the crew
-// fights through the hall and the arena to the voyage's end, comes home and
-// leaves through the pause menu. The two
-// runs' census together must make every kind the voyage tours make: what
-// the tour does not make is listed below with the reason.
+// to), where the keyboard's player throws the spear, carries the fish to the
+// god's shrine, opens the smith's store and the chest and rides the ram, and
+// the crew fights through the hall and the arena to the voyage's end, comes
+// home and leaves through the pause menu. The two runs' census together
+// must make every kind the voyage tours make: what the tour does not make is
+// listed below with the reason.
 #include <algorithm>
 #include <cmath>
 #include <fstream>

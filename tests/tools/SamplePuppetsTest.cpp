@@ -218,7 +218,7 @@ Requests CodeRequests()
 
 // The roles a requester's animations are asked of; false when the table
 // does not name it.
-bool RolesOf(const std::string& requester, uint32_t& roles)
+bool RolesOf(const std::string& requester, uint64_t& roles)
 {
     bool named = false;
     roles = 0;
@@ -456,7 +456,7 @@ TEST_F(SamplePuppetsTest, EveryAnimationAskedForIsInItsPuppets)
     // Who must have what.
     std::map<std::string, std::set<std::string>> wanted; // puppet -> animations
     std::map<std::string, std::string> askedBy;          // "puppet/animation" -> requester
-    auto want = [&](uint32_t roles, const std::string& puppet, const std::string& animation,
+    auto want = [&](uint64_t roles, const std::string& puppet, const std::string& animation,
                     const std::string& who)
     {
         for (const sample::PuppetEntry& entry : s_entries)
@@ -470,7 +470,7 @@ TEST_F(SamplePuppetsTest, EveryAnimationAskedForIsInItsPuppets)
     };
     for (const auto& [requester, names] : requests)
     {
-        uint32_t roles = 0;
+        uint64_t roles = 0;
         EXPECT_TRUE(RolesOf(requester, roles))
             << requester << " plays animations but is not in the table of requesters "
             << "(AnimationRequests.cpp): give it the roles of its puppets";
@@ -582,7 +582,7 @@ TEST(SamplePuppetsCollectorTest, FindsWhatEachFunctionAndClassPlays)
     EXPECT_EQ(requests, (Requests{{"Settings", {"Idle"}},
                                   {"Walker::OnSpawn", {"Run", "Hop"}},
                                   {"Free", {"Idle"}}}));
-    uint32_t roles = 0;
+    uint64_t roles = 0;
     EXPECT_TRUE(RolesOf("Move::OnSpawn", roles));
     EXPECT_NE(roles & sample::kRoleFighter, 0u);
     EXPECT_FALSE(RolesOf("Walker::OnSpawn", roles));

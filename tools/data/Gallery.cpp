@@ -5,8 +5,9 @@
 //
 //   The hall (first section)   the crew lands among the things of home
 //                              and the voyage: the stalls, the rack, the
-//                              trophy wall, the treasure-o-matic and the
-//                              statue along the back; a spear to throw,
+//                              trophy wall, the wall of the zones, the
+//                              treasure-o-matic and the statue along the
+//                              back; a spear to throw,
 //                              a fish to offer at the god's shrine, a ram
 //                              to ride, the loot on the floor, a chest, a
 //                              fire, the training dummy; further on the
@@ -100,6 +101,7 @@ formats::ChunkFileRecord Hall()
     placed.push_back({BrewerPath(), Vector3(12.0f, 6.0f, 0.0f)});
     placed.push_back({TreasureRackPath(), Vector3(16.0f, 6.0f, 0.0f)});
     placed.push_back({TrophyWallPath(), Vector3(20.0f, 6.0f, 0.0f)});
+    placed.push_back({DifficultyWallPath(), Vector3(22.0f, 6.0f, 0.0f)});
     placed.push_back({TreasureOMaticPath(), Vector3(24.0f, 6.0f, 0.0f)});
     placed.push_back({UpgradeStatuePath(), Vector3(27.0f, 6.0f, 0.0f)});
     placed.push_back({kSeaGatePath, Vector3(30.0f, 6.0f, 0.0f)});

@@ -210,9 +210,11 @@ formats::ChunkFileRecord HomeBay()
     // the whole crew sets it off, so that no one is left behind on the bay
     // while the others shop or stand at the stalls.
     const float landing = kColumn * width - 4.0f;
-    // Home's own, along the back: the trophy wall behind the starts, the
-    // treasure-o-matic past the stalls and the statue behind the hoard.
+    // Home's own, along the back: the trophy wall and the wall of the zones
+    // behind the starts, the treasure-o-matic past the stalls and the
+    // statue behind the hoard.
     placed.push_back({TrophyWallPath(), Vector3(2.0f, 6.0f, 0.0f)});
+    placed.push_back({DifficultyWallPath(), Vector3(5.5f, 6.0f, 0.0f)});
     placed.push_back({TreasureOMaticPath(), Vector3(18.5f, 6.0f, 0.0f)});
     placed.push_back({UpgradeStatuePath(), Vector3(21.0f, 6.0f, 0.0f)});
     formats::ChunkFileRecord bay =

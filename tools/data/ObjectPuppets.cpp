@@ -280,6 +280,47 @@ PuppetEntry TrophyWall()
     return p;
 }
 
+// Home's wall of the five zones: a stone for each, dark until the crew has
+// won that zone, and the horn hung below that turns the voyage hard once
+// every zone is won. Blown, it glows red for the hard road.
+PuppetEntry DifficultyWall()
+{
+    const char* shield = "DATA:Textures\\Puppets\\Weapons\\Shield.png";
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\Props\\DifficultyWall.puppet";
+    p.roles = kRoleDifficultyWall;
+    p.parts = {ImagePart("Boards", "", kPlanks, 0, 1.2f, 0, 2.4f, 1.4f)};
+    for (int zone = 1; zone <= 5; ++zone)
+    {
+        const std::string name = "Zone" + std::to_string(zone);
+        const float x = -1.2f + 0.4f * static_cast<float>(zone);
+        p.parts.push_back(SkinPart(name + "Dim", "", name, "Locked"));
+        p.parts.push_back(
+            Tinted(ImagePart(name + "Dark", name + "Dim", shield, x, 1.7f, 0, 0.35f), 0xFF404040));
+        p.parts.push_back(SkinPart(name + "Won", "", name, "Unlocked"));
+        p.parts.push_back(ImagePart(name + "Lit", name + "Won", shield, x, 1.7f, 0, 0.35f));
+    }
+    p.parts.push_back(SkinPart("HornHung", "", "Toggle", "Unlocked"));
+    p.parts.push_back(BonePart("HornBone", "HornHung", 0, 0.8f, 0, 0.1f));
+    p.parts.push_back(
+        ImagePart("Horn", "HornBone", "DATA:Textures\\Puppets\\Props\\Flask.png", 0, 0, 0, 0.4f));
+    p.parts.push_back(Hidden(Blended(
+        Tinted(ImagePart("HardGlow", "", kGlow, 0, 1.2f, 0, 2.6f), 0xFFFF4020), kAdditive)));
+    p.skins = {{"Zone1", {"Locked", "Unlocked"}, 0}, {"Zone2", {"Locked", "Unlocked"}, 0},
+               {"Zone3", {"Locked", "Unlocked"}, 0}, {"Zone4", {"Locked", "Unlocked"}, 0},
+               {"Zone5", {"Locked", "Unlocked"}, 0}, {"Toggle", {"Locked", "Unlocked"}, 0}};
+    p.drawOrder = {"HardGlow", "Boards"};
+    p.animations = {
+        {"Idle", 0, {Track("HardGlow", Channel::Visible, H, {K(0, 0)})}},
+        {"Difficulty2",
+         0,
+         {Track("HardGlow", Channel::Visible, H, {K(0, 1)}),
+          Track("HornBone", Channel::Turn, S, {K(0, 0), K(0.3f, -25), K(0.6f, 0)}),
+          Track("HardGlow", Channel::Scale, S, {K(0, 0.3f, 0.3f), K(0.6f, 1, 1)})}},
+    };
+    return p;
+}
+
 // A plank machine with a slot: a treasure goes in and coins tumble out;
 // without a treasure it shakes its head.
 PuppetEntry TreasureOMatic()

@@ -40,6 +40,7 @@ constexpr uint8_t kStore = 109;
 constexpr uint8_t kSwitchDestination = 111;
 constexpr uint8_t kTreasureOMatic = 112;
 constexpr uint8_t kPersistentObject = 113;
+constexpr uint8_t kDifficultyWall = 114;
 constexpr uint8_t kLootGoblinAI = 214;
 
 constexpr int32_t kPoolHealth = 1;
@@ -300,6 +301,18 @@ formats::EntityRecord TreasureOMatic()
           formats::BuildTreasureOMaticRecord(kTreasureOMaticCoins, kTreasureOMaticCooldown)}});
 }
 
+// Home's wall of the five zones: it shows which the crew has won, and once
+// all five are won on the plain road a warrior who uses it turns the
+// voyage to the hard road and back. Every machine runs its own.
+formats::EntityRecord DifficultyWall()
+{
+    return LocalObject(
+        {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\DifficultyWall.puppet", 2.2f)},
+         {Ext::Physics, ObjectBody(0.9f, 2.4f, true)},
+         {kContextTarget, Target(false, 1.5f, 2.6f)},
+         {kDifficultyWall, VersionByte()}});
+}
+
 // ---- The door ------------------------------------------------------------------
 
 formats::EntityRecord KeyDoor()
@@ -501,6 +514,10 @@ const char* TrophyWallPath()
 {
     return "DATA:Entities\\Objects\\TrophyWall.entity";
 }
+const char* DifficultyWallPath()
+{
+    return "DATA:Entities\\Objects\\DifficultyWall.entity";
+}
 const char* TreasureOMaticPath()
 {
     return "DATA:Entities\\Objects\\TreasureOMatic.entity";
@@ -533,6 +550,7 @@ std::vector<EntityEntry> ObjectEntities()
         {TrophyWallPath(),
          Store(kStoreAchievements, kTrophyWallNameText, "DATA:Puppets\\Props\\TrophyWall.puppet")},
         {TreasureOMaticPath(), TreasureOMatic()},
+        {DifficultyWallPath(), DifficultyWall()},
     };
 }
 

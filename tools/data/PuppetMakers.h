@@ -68,6 +68,7 @@ PuppetEntry SignalFire();
 PuppetEntry TreasureRack();
 PuppetEntry UpgradeStatue();
 PuppetEntry TrophyWall();
+PuppetEntry DifficultyWall();
 PuppetEntry TreasureOMatic();
 
 } // namespace tools::sample::puppets

@@ -70,6 +70,7 @@ std::vector<PuppetEntry> PropPuppets()
         TreasureRack(),
         UpgradeStatue(),
         TrophyWall(),
+        DifficultyWall(),
         TreasureOMatic(),
         // What falls from a dying archer.
         ArcherGear(),

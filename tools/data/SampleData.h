@@ -378,7 +378,7 @@ struct SkinSelectorEntry
 
 // Who a puppet is for: the code and data that ask it for animations by
 // these roles (AnimationRequests.cpp).
-enum PuppetRole : uint32_t
+enum PuppetRole : uint64_t
 {
     kRoleFighter = 1u << 0,         // a player's warrior
     kRoleEnemy = 1u << 1,           // a humanoid enemy
@@ -414,12 +414,14 @@ enum PuppetRole : uint32_t
     kRoleGoat = 1u << 27,     // a goat that bolts
     kRoleMount = 1u << 26,    // a creature that sleeps and is ridden
     kRoleGod = 1u << 25,      // a god's shrine that takes offerings
+    // Past the first 32.
+    kRoleDifficultyWall = uint64_t{1} << 32, // home's wall of zones that toggles the difficulty
 };
 
 struct PuppetEntry
 {
     std::string path; // "DATA:Puppets\..."
-    uint32_t roles = 0;
+    uint64_t roles = 0;
     std::vector<PartEntry> parts;
     // Drawn parts in the order they are drawn, back to front; drawn parts
     // not listed follow, the file's last part first.
@@ -451,7 +453,7 @@ struct MoveEntry
 struct FigureEntry
 {
     std::string path;
-    uint32_t roles = 0;
+    uint64_t roles = 0;
     FigureStyle style = FigureStyle::Sword;
     float scale = 1.0f; // 1: a fighter's size
     float girth = 1.0f; // widens the torso and limbs
@@ -507,7 +509,7 @@ std::vector<PuppetEntry> PropPuppets();
 struct AnimationRequester
 {
     const char* requester = "";
-    uint32_t roles = 0;
+    uint64_t roles = 0;
     const char* reason = "";
 };
 std::vector<AnimationRequester> AnimationRequesters();
@@ -517,7 +519,7 @@ std::vector<AnimationRequester> AnimationRequesters();
 // front end's puppets. Each puppet of the roles must have them.
 struct DataAnimations
 {
-    uint32_t roles = 0;
+    uint64_t roles = 0;
     const char* puppet = ""; // one puppet's path instead of roles
     std::vector<const char*> animations;
     const char* source = "";

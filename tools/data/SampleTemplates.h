@@ -165,6 +165,8 @@ const char* LootGoblinPath();
 const char* UpgradeStatuePath();
 const char* TrophyWallPath();
 const char* TreasureOMaticPath();
+// Home's wall of the five zones, which turns the voyage hard once all are won.
+const char* DifficultyWallPath();
 // The trials' own: a chest the whole crew opens together, a valk stone and
 // a crate of berserker draughts.
 const char* CofferPath();
