@@ -167,6 +167,11 @@ public:
     int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
     int32_t WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
                               std::vector<uint8_t>& out);
+    // The record of one entity on the writer, from a byte boundary to the
+    // next; false when its shared state is longer than its length field can
+    // frame (what was written of it is then of no use).
+    static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                  const PhysicsBodyChunk* body);
     // Applies one peer's records (already framed and bounds-checked by the
     // block reader), then removes the sender's entities that no record named.
     // A record whose own read fails is dropped; the removal pass is then
@@ -300,12 +305,14 @@ private:
     std::vector<BodyLinks> m_liveLinks;
     // The entities an update walks, copied at its start.
     std::vector<Entity*> m_updateList;
-    // The replication writer's records and the reader's owned ids, reused.
+    // The replication writer's records (where each lies among the bytes the
+    // writer gathers them in) and the reader's owned ids, reused.
     struct WrittenRecord
     {
-        Entity* entity = nullptr;
         uint8_t priority = 0;
-        std::vector<uint8_t> bytes;
+        uint16_t id = 0;
+        int32_t offset = 0;
+        int32_t length = 0;
     };
     std::vector<WrittenRecord> m_written;
     size_t m_writtenCount = 0;
