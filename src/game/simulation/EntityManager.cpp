@@ -519,6 +519,8 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
                 set->second.erase(extension.get());
             }
         }
+        ++m_extensionSetChanges;
+        m_updateListsStale = true;
         m_allBodiesStale = true;
         m_liveBodiesStale = true;
         if (entity->IsActive())
@@ -555,6 +557,8 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
         {
             m_extensionsByType[type].insert(extension.get());
         }
+        ++m_extensionSetChanges;
+        m_updateListsStale = true;
         m_allBodiesStale = true;
         m_liveBodiesStale = true;
         m_entities.push_back(std::move(m_spawning[i]));
@@ -591,27 +595,69 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
     {
         entity->PreUpdate(scene, buffer, view);
     }
-    for (const int32_t type : kUpdateOrder)
+    for (size_t order = 0; order < kUpdateOrder.size(); ++order)
     {
-        const auto it = m_extensionsByType.find(type);
-        if (it == m_extensionsByType.end())
+        if (kUpdateOrder[order] == ExtensionType::Physics)
         {
-            continue;
+            const auto it = m_extensionsByType.find(ExtensionType::Physics);
+            if (it != m_extensionsByType.end())
+            {
+                StepPhysics(it->second);
+            }
         }
-        if (type == ExtensionType::Physics)
-        {
-            StepPhysics(it->second);
-        }
-        for (EntityExtension* extension : it->second)
-        {
-            extension->Update(scene, buffer, view);
-        }
+        UpdateExtensionsOfType(order, scene, buffer, view);
     }
     for (Entity* entity : m_updateList)
     {
         entity->PostUpdate(scene, buffer, view);
     }
     ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderBuffer& buffer,
+                                           const GameCamera* view)
+{
+    if (m_updateListsStale)
+    {
+        m_updateLists.resize(kUpdateOrder.size());
+        for (size_t i = 0; i < kUpdateOrder.size(); ++i)
+        {
+            const auto it = m_extensionsByType.find(kUpdateOrder[i]);
+            if (it == m_extensionsByType.end())
+            {
+                m_updateLists[i].clear();
+            }
+            else
+            {
+                m_updateLists[i].assign(it->second.begin(), it->second.end());
+            }
+        }
+        m_updateListsStale = false;
+    }
+    const std::vector<EntityExtension*>& list = m_updateLists[order];
+    const uint32_t changes = m_extensionSetChanges;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        EntityExtension* extension = list[i];
+        extension->Update(scene, buffer, view);
+        if (m_extensionSetChanges != changes)
+        {
+            // A pending pass ran inside that update and changed the sets:
+            // the list may name extensions that are gone. The rest is taken
+            // from the set as it now stands, after this one, as a walk of
+            // the set itself would.
+            const auto it = m_extensionsByType.find(kUpdateOrder[order]);
+            if (it != m_extensionsByType.end())
+            {
+                for (auto next = it->second.upper_bound(extension); next != it->second.end();
+                     ++next)
+                {
+                    (*next)->Update(scene, buffer, view);
+                }
+            }
+            return;
+        }
+    }
 }
 
 void EntityManager::SetCameraLimits(float left, float right)

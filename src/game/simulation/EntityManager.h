@@ -253,6 +253,10 @@ private:
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
     void StepPhysics(const ExtensionSet& bodies);
+    // Updates the extensions of the type at `order` in kUpdateOrder, in the
+    // order of its set.
+    void UpdateExtensionsOfType(size_t order, ObjectId scene, RenderBuffer& buffer,
+                                const GameCamera* view);
     void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
@@ -273,6 +277,13 @@ private:
     std::vector<std::unique_ptr<Entity>> m_removing;
     std::map<uint16_t, Entity*> m_entityById;
     std::map<int32_t, ExtensionSet> m_extensionsByType;
+    // The sets in update order copied into plain lists, walked by Update
+    // without the sets' pointer chasing; copied again after the sets
+    // change. Each set change also counts in m_extensionSetChanges, so that
+    // an update that changes them part-way through a list notices.
+    std::vector<std::vector<EntityExtension*>> m_updateLists;
+    bool m_updateListsStale = true;
+    uint32_t m_extensionSetChanges = 0;
     bool m_updating = false;
     float m_activeLeft = 0.0f;
     float m_activeRight = 0.0f;
