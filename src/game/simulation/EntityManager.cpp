@@ -1020,15 +1020,21 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
         }
         recordWriter.Flush();
     }
-    std::sort(m_written.begin(), m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount),
-              [](const WrittenRecord& a, const WrittenRecord& b)
-              {
-                  if (a.priority != b.priority)
-                  {
-                      return a.priority > b.priority;
-                  }
-                  return a.id < b.id;
-              });
+    const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
+    {
+        if (a.priority != b.priority)
+        {
+            return a.priority > b.priority;
+        }
+        return a.id < b.id;
+    };
+    // The live entities come in spawn order, which is mostly this order
+    // already: one look along them is all most blocks need.
+    const auto end = m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
+    if (!std::is_sorted(m_written.begin(), end, first))
+    {
+        std::sort(m_written.begin(), end, first);
+    }
     // The budget pays for the records' own bytes; the framing (the count's
     // byte, each record's length byte) stays within kMaxFramingBytes, which
     // the block leaves room for beyond the budget.
