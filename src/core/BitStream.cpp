@@ -75,6 +75,7 @@ void BitStreamWriter::WriteBytes(const void* bytes, int32_t count)
             if (count > kBufferSize / 2)
             {
                 m_stream->Write(data, 0, count);
+                m_handed += count;
                 return;
             }
         }
@@ -128,6 +129,7 @@ void BitStreamWriter::Spill()
     if (m_used > 0)
     {
         m_stream->Write(m_buffer, 0, m_used);
+        m_handed += m_used;
         m_used = 0;
     }
 }

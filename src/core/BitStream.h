@@ -142,6 +142,21 @@ public:
     void WriteString(const std::string& value);
     void WriteCString(const char* text);
 
+    // Pads a partly filled byte with zero bits, as Flush does, but keeps the
+    // bytes until the buffer fills or Flush: for a field that starts on a
+    // byte boundary in the middle of a block.
+    void AlignToByte()
+    {
+        if (m_pendingBits > 0)
+        {
+            Put(0, 8 - m_pendingBits);
+        }
+    }
+    // The whole bytes written so far, handed to the stream or held; a partly
+    // filled byte is not counted.
+    int32_t GetByteCount() const { return m_handed + m_used; }
+    // The bits written past the last whole byte, 0 to 7.
+    int32_t GetPendingBits() const { return m_pendingBits; }
     // Pads a partly filled byte with zero bits and hands every byte written
     // so far to the stream. Call before using the stream's bytes.
     void Flush();
@@ -188,6 +203,7 @@ private:
     uint64_t m_pending = 0;    // its low m_pendingBits bits start the next byte
     int32_t m_pendingBits = 0; // 0 to 7
     int32_t m_used = 0;        // whole bytes in m_buffer, not yet the stream's
+    int32_t m_handed = 0;      // whole bytes handed to the stream so far
     uint8_t m_buffer[kBufferSize];
 };
 

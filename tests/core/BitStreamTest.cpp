@@ -103,6 +103,45 @@ TEST(BitStreamWriterTest, FlushPadsWithZerosAndDestructorFlushesWritableStreams)
     EXPECT_EQ(Contents(target), (std::vector<uint8_t>{0x80}));
 }
 
+// Aligning pads as a flush does but keeps the bytes; the counts follow
+// every byte whether it is held, spilled by a full buffer or written straight
+// through by a long run.
+TEST(BitStreamWriterTest, AlignToBytePadsLikeFlushAndTheCountsFollowEveryByte)
+{
+    MemoryStream aligned;
+    MemoryStream flushed;
+    BitStreamWriter a(aligned);
+    BitStreamWriter f(flushed);
+    const std::vector<uint8_t> run(300, 0x5A);
+    int32_t expectedBytes = 0;
+    for (int32_t round = 0; round < 40; ++round)
+    {
+        const int32_t n = 1 + (round * 7) % 23;
+        for (BitStreamWriter* w : {&a, &f})
+        {
+            w->WriteBits(0x2F5Bu + static_cast<uint32_t>(round), n);
+        }
+        EXPECT_EQ(a.GetByteCount() * 8 + a.GetPendingBits(), expectedBytes * 8 + n);
+        a.AlignToByte();
+        a.AlignToByte(); // on a boundary: nothing more
+        f.Flush();
+        expectedBytes += (n + 7) / 8;
+        EXPECT_EQ(a.GetPendingBits(), 0);
+        EXPECT_EQ(a.GetByteCount(), expectedBytes);
+        if (round % 10 == 9)
+        {
+            a.WriteBytes(run.data(), static_cast<int32_t>(run.size()));
+            f.WriteBytes(run.data(), static_cast<int32_t>(run.size()));
+            expectedBytes += static_cast<int32_t>(run.size());
+            EXPECT_EQ(a.GetByteCount(), expectedBytes);
+        }
+    }
+    a.Flush();
+    f.Flush();
+    EXPECT_EQ(aligned.GetLength(), expectedBytes);
+    EXPECT_EQ(Contents(aligned), Contents(flushed));
+}
+
 TEST(BitStreamReaderTest, ReadsFieldsBackInOrder)
 {
     const uint8_t data[] = {0xA1};

@@ -183,11 +183,12 @@ bool TryStartGrab(Entity& entity, float reachHeight)
 
 bool TryChangeLaneFromInput(Entity& entity)
 {
-    PhysicsExtension* physics = PhysicsOf(entity);
-    if (physics == nullptr || !entity.IsLocallyOwned())
+    if (!entity.IsLocallyOwned())
     {
         return false;
     }
+    // The input first: most entities standing still ask nothing, and the
+    // body's lookup costs more than reading the sticks.
     const ControllerInput& input = entity.GetInput();
     int32_t step = 0;
     if (input.IsStickUp() || input.IsDown(kDPadUp))
@@ -199,6 +200,11 @@ bool TryChangeLaneFromInput(Entity& entity)
         step = -1;
     }
     else
+    {
+        return false;
+    }
+    PhysicsExtension* physics = PhysicsOf(entity);
+    if (physics == nullptr)
     {
         return false;
     }

@@ -101,14 +101,14 @@ void AttackPatternManager::StopAll(ObjectId scene, RenderBuffer& buffer)
 
 void AttackPatternManager::Write(BitStreamWriter& writer)
 {
-    writer.Flush();
+    writer.AlignToByte();
     writer.WriteUInt(m_startCounter & 0xffffu, kCounterBits);
     const int32_t count = std::min(static_cast<int32_t>(m_recent.size()), kMaxSentRecords);
     writer.WriteUInt(static_cast<uint32_t>(count), kCountBits);
     for (int32_t i = 0; i < count; ++i)
     {
         const AttackPatternStartRecord& record = m_recent[static_cast<size_t>(i)];
-        writer.Flush();
+        writer.AlignToByte();
         writer.WriteUInt(record.templateId, kIdBits);
         WriteWorldPosition(writer, record.position);
         writer.WriteBool(record.facing);

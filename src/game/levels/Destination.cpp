@@ -417,7 +417,7 @@ void Destination::RemoveVisuals(ObjectId scene, RenderBuffer& buffer)
 
 void Destination::WriteState(BitStreamWriter& writer)
 {
-    writer.Flush();
+    writer.AlignToByte();
     const int32_t count = std::min(static_cast<int32_t>(m_chunks.size()), kMaxSentChunks);
     writer.WriteUInt(static_cast<uint32_t>(count), kChunkCountBits);
     for (int32_t i = 0; i < count; ++i)

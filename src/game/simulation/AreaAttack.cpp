@@ -6,6 +6,7 @@
 
 #include "core/BitStream.h"
 #include "core/Log.h"
+#include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityState.h"
@@ -360,6 +361,35 @@ void AreaAttackStartRecord::Write(BitStreamWriter& writer) const
     }
 }
 
+void AreaAttackStartRecord::Encode()
+{
+    MemoryStream stream = MemoryStream::FixedCapacity(encoded.data(), kEncodedCapacity);
+    BitStreamWriter writer(stream);
+    Write(writer);
+    const int32_t bits = writer.GetByteCount() * 8 + writer.GetPendingBits();
+    writer.Flush();
+    encodedBits = stream.Overflowed() ? 0 : bits;
+}
+
+void AreaAttackStartRecord::WriteEncoded(BitStreamWriter& writer) const
+{
+    if (encodedBits <= 0)
+    {
+        Write(writer);
+        return;
+    }
+    // Whole bytes copy straight in; the last few bits sit at the top of
+    // their byte.
+    const int32_t whole = encodedBits / 8;
+    const int32_t rest = encodedBits % 8;
+    writer.WriteBytes(encoded.data(), whole);
+    if (rest > 0)
+    {
+        writer.WriteBits(static_cast<uint32_t>(encoded[static_cast<size_t>(whole)]) >> (8 - rest),
+                         rest);
+    }
+}
+
 void AreaAttackStartRecord::Read(BitStreamReader& reader, Simulation& simulation)
 {
     descriptionCrc = ReadUInt32(reader);
@@ -427,6 +457,7 @@ void AreaAttackManager::SpawnAreaAttack(const AreaAttackDescription& description
             record.ownerFloorNormal = owner.floorNormal;
             record.ownerFacingRight = owner.facingRight;
             record.startFrame = m_simulation->GetFrame();
+            record.Encode();
             m_startRecords.insert(m_startRecords.begin(), record);
         }
         CreateAttack(description, position, facingRight, attackerId, side, owner, 0);
@@ -500,8 +531,8 @@ void AreaAttackManager::Write(BitStreamWriter& writer) const
     writer.WriteUInt(static_cast<uint32_t>(count), kCountBits);
     for (int32_t i = 0; i < count; ++i)
     {
-        writer.Flush();
-        m_startRecords[static_cast<size_t>(i)].Write(writer);
+        writer.AlignToByte();
+        m_startRecords[static_cast<size_t>(i)].WriteEncoded(writer);
     }
 }
 

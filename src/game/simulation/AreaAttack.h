@@ -13,6 +13,7 @@
 // its description is one this peer loaded, and its start counter is newer
 // than the last one received from that peer (16-bit serial-number
 // arithmetic). Main thread only.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -191,8 +192,18 @@ struct AreaAttackStartRecord
     Vector3 ownerFloorNormal{0.0f, 0.0f, 1.0f};
     bool ownerFacingRight = true;
     uint32_t startFrame = 0;
+    // What Write puts on a stream from a byte boundary, kept by Encode once
+    // the record is made, since the record goes out again on every step of
+    // its life; 0 bits until then (or when it did not fit).
+    static constexpr int32_t kEncodedCapacity = 64;
+    std::array<uint8_t, kEncodedCapacity> encoded{};
+    int32_t encodedBits = 0;
 
     void Write(BitStreamWriter& writer) const;
+    void Encode();
+    // The kept bits when Encode kept them, else Write. The writer stands on
+    // a byte boundary.
+    void WriteEncoded(BitStreamWriter& writer) const;
     // The owner template is looked up among the loaded templates only.
     void Read(BitStreamReader& reader, Simulation& simulation);
 };

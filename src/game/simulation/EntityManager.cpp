@@ -527,6 +527,8 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
                 set->second.erase(extension.get());
             }
         }
+        ++m_extensionSetChanges;
+        m_updateListsStale = true;
         m_allBodiesStale = true;
         m_liveBodiesStale = true;
         if (entity->IsActive())
@@ -563,6 +565,8 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
         {
             m_extensionsByType[type].insert(extension.get());
         }
+        ++m_extensionSetChanges;
+        m_updateListsStale = true;
         m_allBodiesStale = true;
         m_liveBodiesStale = true;
         m_entities.push_back(std::move(m_spawning[i]));
@@ -599,27 +603,69 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
     {
         entity->PreUpdate(scene, buffer, view);
     }
-    for (const int32_t type : kUpdateOrder)
+    for (size_t order = 0; order < kUpdateOrder.size(); ++order)
     {
-        const auto it = m_extensionsByType.find(type);
-        if (it == m_extensionsByType.end())
+        if (kUpdateOrder[order] == ExtensionType::Physics)
         {
-            continue;
+            const auto it = m_extensionsByType.find(ExtensionType::Physics);
+            if (it != m_extensionsByType.end())
+            {
+                StepPhysics(it->second);
+            }
         }
-        if (type == ExtensionType::Physics)
-        {
-            StepPhysics(it->second);
-        }
-        for (EntityExtension* extension : it->second)
-        {
-            extension->Update(scene, buffer, view);
-        }
+        UpdateExtensionsOfType(order, scene, buffer, view);
     }
     for (Entity* entity : m_updateList)
     {
         entity->PostUpdate(scene, buffer, view);
     }
     ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderBuffer& buffer,
+                                           const GameCamera* view)
+{
+    if (m_updateListsStale)
+    {
+        m_updateLists.resize(kUpdateOrder.size());
+        for (size_t i = 0; i < kUpdateOrder.size(); ++i)
+        {
+            const auto it = m_extensionsByType.find(kUpdateOrder[i]);
+            if (it == m_extensionsByType.end())
+            {
+                m_updateLists[i].clear();
+            }
+            else
+            {
+                m_updateLists[i].assign(it->second.begin(), it->second.end());
+            }
+        }
+        m_updateListsStale = false;
+    }
+    const std::vector<EntityExtension*>& list = m_updateLists[order];
+    const uint32_t changes = m_extensionSetChanges;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        EntityExtension* extension = list[i];
+        extension->Update(scene, buffer, view);
+        if (m_extensionSetChanges != changes)
+        {
+            // A pending pass ran inside that update and changed the sets:
+            // the list may name extensions that are gone. The rest is taken
+            // from the set as it now stands, after this one, as a walk of
+            // the set itself would.
+            const auto it = m_extensionsByType.find(kUpdateOrder[order]);
+            if (it != m_extensionsByType.end())
+            {
+                for (auto next = it->second.upper_bound(extension); next != it->second.end();
+                     ++next)
+                {
+                    (*next)->Update(scene, buffer, view);
+                }
+            }
+            return;
+        }
+    }
 }
 
 void EntityManager::SetCameraLimits(float left, float right)
@@ -873,28 +919,15 @@ constexpr int32_t kSequenceBits = 16;
 // A record is built in a buffer of this size before its length is known.
 constexpr int32_t kRecordScratch = 1204;
 constexpr int32_t kStateScratch = 256;
-
-// The bytes a stream holds.
-void TakeBytes(MemoryStream& stream, std::vector<uint8_t>& out)
-{
-    const uint8_t* data = stream.GetBuffer();
-    out.assign(data, data + stream.GetLength());
-}
+// The records of one block are gathered in a buffer that starts this large
+// and grows when a block needs more.
+constexpr int32_t kRecordsScratch = 4096;
 } // namespace
 
-int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
+bool EntityManager::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                      const PhysicsBodyChunk* body)
 {
-    return WriteEntityRecord(entity, LinksOf(entity).chunk, out);
-}
-
-int32_t EntityManager::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
-                                         std::vector<uint8_t>& out)
-{
-    static MemoryStream recordStream(kRecordScratch);
     static MemoryStream stateStream(kStateScratch);
-    recordStream.SetLength(0);
-    recordStream.SetPosition(0);
-    BitStreamWriter writer(recordStream);
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     WriteEntityId(writer, entity.GetId());
     WriteUInt32(writer, entityTemplate->GetFilenameId());
@@ -911,7 +944,7 @@ int32_t EntityManager::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk*
         const int32_t stateLength = stateStream.GetLength();
         if (stateLength > kMaxRecordBytes)
         {
-            return -1;
+            return false;
         }
         writer.WriteUInt(entity.GetOwnershipSequence(), kSequenceBits);
         writer.WriteUInt(static_cast<uint32_t>(stateLength), kRecordLengthBits);
@@ -921,57 +954,100 @@ int32_t EntityManager::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk*
     {
         entity.WriteNetState(writer);
     }
-    writer.Flush();
-    if (recordStream.GetLength() > kMaxRecordBytes)
+    writer.AlignToByte();
+    return true;
+}
+
+int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
+{
+    return WriteEntityRecord(entity, LinksOf(entity).chunk, out);
+}
+
+int32_t EntityManager::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
+                                         std::vector<uint8_t>& out)
+{
+    static MemoryStream recordStream(kRecordScratch);
+    recordStream.SetLength(0);
+    recordStream.SetPosition(0);
+    bool written = false;
+    {
+        BitStreamWriter writer(recordStream);
+        written = WriteRecordFields(writer, entity, body);
+        writer.Flush();
+    }
+    if (!written || recordStream.GetLength() > kMaxRecordBytes)
     {
         return -1;
     }
-    TakeBytes(recordStream, out);
+    const uint8_t* data = recordStream.GetBuffer();
+    out.assign(data, data + recordStream.GetLength());
     return static_cast<int32_t>(out.size());
 }
 
 void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient,
                                      float left, float right)
 {
+    // Every record goes into one buffer, each from a byte boundary, so that
+    // choosing and framing them afterwards copies each once.
+    static MemoryStream recordBytes(kRecordsScratch);
+    recordBytes.SetLength(0);
+    recordBytes.SetPosition(0);
     m_replicatedCount = 0;
     m_writtenCount = 0;
-    for (size_t i = 0; i < m_liveView.size(); ++i)
     {
-        Entity* entity = m_liveView[i];
-        const EntityTemplate* entityTemplate = entity->GetTemplate();
-        if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
-            !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+        BitStreamWriter recordWriter(recordBytes);
+        for (size_t i = 0; i < m_liveView.size(); ++i)
         {
-            continue;
+            Entity* entity = m_liveView[i];
+            const EntityTemplate* entityTemplate = entity->GetTemplate();
+            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
+                !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+            {
+                continue;
+            }
+            ++m_replicatedCount;
+            const PhysicsBodyChunk* body = !m_liveBodiesStale && i < m_liveLinks.size()
+                                               ? m_liveLinks[i].chunk
+                                               : LinksOf(*entity).chunk;
+            // A record refused part-way may leave a partial byte behind.
+            recordWriter.AlignToByte();
+            const int32_t start = recordWriter.GetByteCount();
+            const bool written = WriteRecordFields(recordWriter, *entity, body);
+            const int32_t length = recordWriter.GetByteCount() - start;
+            if (!written || length > kMaxRecordBytes)
+            {
+                Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
+                    entity->GetId(), entityTemplate->GetFileName());
+                continue;
+            }
+            if (m_written.size() <= m_writtenCount)
+            {
+                m_written.emplace_back();
+            }
+            WrittenRecord& record = m_written[m_writtenCount];
+            record.priority = entityTemplate->GetReplicationPriority();
+            record.id = entity->GetId();
+            record.offset = start;
+            record.length = length;
+            ++m_writtenCount;
         }
-        if (m_written.size() <= m_writtenCount)
-        {
-            m_written.emplace_back();
-        }
-        WrittenRecord& record = m_written[m_writtenCount];
-        ++m_replicatedCount;
-        const PhysicsBodyChunk* body = !m_liveBodiesStale && i < m_liveLinks.size()
-                                           ? m_liveLinks[i].chunk
-                                           : LinksOf(*entity).chunk;
-        if (WriteEntityRecord(*entity, body, record.bytes) < 0)
-        {
-            Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
-                entity->GetId(), entityTemplate->GetFileName());
-            continue;
-        }
-        record.entity = entity;
-        record.priority = entityTemplate->GetReplicationPriority();
-        ++m_writtenCount;
+        recordWriter.Flush();
     }
-    std::sort(m_written.begin(), m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount),
-              [](const WrittenRecord& a, const WrittenRecord& b)
-              {
-                  if (a.priority != b.priority)
-                  {
-                      return a.priority > b.priority;
-                  }
-                  return a.entity->GetId() < b.entity->GetId();
-              });
+    const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
+    {
+        if (a.priority != b.priority)
+        {
+            return a.priority > b.priority;
+        }
+        return a.id < b.id;
+    };
+    // The live entities come in spawn order, which is mostly this order
+    // already: one look along them is all most blocks need.
+    const auto end = m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
+    if (!std::is_sorted(m_written.begin(), end, first))
+    {
+        std::sort(m_written.begin(), end, first);
+    }
     // The budget pays for the records' own bytes; the framing (the count's
     // byte, each record's length byte) stays within kMaxFramingBytes, which
     // the block leaves room for beyond the budget.
@@ -979,7 +1055,7 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
     int32_t remaining = budget;
     while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
     {
-        remaining -= static_cast<int32_t>(m_written[kept].bytes.size());
+        remaining -= m_written[kept].length;
         if (remaining < 0)
         {
             break;
@@ -987,12 +1063,13 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
         ++kept;
     }
     writer.WriteUInt(static_cast<uint32_t>(kept), kRecordCountBits);
+    const uint8_t* bytes = recordBytes.GetBuffer();
     for (size_t i = 0; i < kept; ++i)
     {
-        const std::vector<uint8_t>& bytes = m_written[i].bytes;
-        writer.Flush();
-        writer.WriteUInt(static_cast<uint32_t>(bytes.size()), kRecordLengthBits);
-        writer.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+        const WrittenRecord& record = m_written[i];
+        writer.AlignToByte();
+        writer.WriteUInt(static_cast<uint32_t>(record.length), kRecordLengthBits);
+        writer.WriteBytes(bytes + record.offset, record.length);
     }
 }
 

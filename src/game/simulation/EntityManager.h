@@ -167,6 +167,11 @@ public:
     int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
     int32_t WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
                               std::vector<uint8_t>& out);
+    // The record of one entity on the writer, from a byte boundary to the
+    // next; false when its shared state is longer than its length field can
+    // frame (what was written of it is then of no use).
+    static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                  const PhysicsBodyChunk* body);
     // Applies one peer's records (already framed and bounds-checked by the
     // block reader), then removes the sender's entities that no record named.
     // A record whose own read fails is dropped; the removal pass is then
@@ -248,6 +253,10 @@ private:
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
     void StepPhysics(const ExtensionSet& bodies);
+    // Updates the extensions of the type at `order` in kUpdateOrder, in the
+    // order of its set.
+    void UpdateExtensionsOfType(size_t order, ObjectId scene, RenderBuffer& buffer,
+                                const GameCamera* view);
     void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
@@ -268,6 +277,13 @@ private:
     std::vector<std::unique_ptr<Entity>> m_removing;
     std::map<uint16_t, Entity*> m_entityById;
     std::map<int32_t, ExtensionSet> m_extensionsByType;
+    // The sets in update order copied into plain lists, walked by Update
+    // without the sets' pointer chasing; copied again after the sets
+    // change. Each set change also counts in m_extensionSetChanges, so that
+    // an update that changes them part-way through a list notices.
+    std::vector<std::vector<EntityExtension*>> m_updateLists;
+    bool m_updateListsStale = true;
+    uint32_t m_extensionSetChanges = 0;
     bool m_updating = false;
     float m_activeLeft = 0.0f;
     float m_activeRight = 0.0f;
@@ -300,12 +316,14 @@ private:
     std::vector<BodyLinks> m_liveLinks;
     // The entities an update walks, copied at its start.
     std::vector<Entity*> m_updateList;
-    // The replication writer's records and the reader's owned ids, reused.
+    // The replication writer's records (where each lies among the bytes the
+    // writer gathers them in) and the reader's owned ids, reused.
     struct WrittenRecord
     {
-        Entity* entity = nullptr;
         uint8_t priority = 0;
-        std::vector<uint8_t> bytes;
+        uint16_t id = 0;
+        int32_t offset = 0;
+        int32_t length = 0;
     };
     std::vector<WrittenRecord> m_written;
     size_t m_writtenCount = 0;

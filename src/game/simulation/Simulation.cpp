@@ -986,7 +986,7 @@ void Simulation::HandleMessage(const NetEvent& event)
 void Simulation::WriteHostPart(BitStreamWriter& writer)
 {
     m_destination->WriteState(writer);
-    writer.Flush();
+    writer.AlignToByte();
     writer.WriteBool(m_followId != 0);
     if (m_followId != 0)
     {

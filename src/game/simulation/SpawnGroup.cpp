@@ -579,7 +579,7 @@ void SpawnGroupSet::Write(BitStreamWriter& writer) const
     for (int32_t i = 0; i < count; ++i)
     {
         const SpawnGroupStart& start = m_starts[static_cast<size_t>(i)];
-        writer.Flush();
+        writer.AlignToByte();
         WriteWorldPosition(writer, start.position);
         WriteEntityId(writer, start.sourceId);
         WriteUInt32(writer, start.templateId);
