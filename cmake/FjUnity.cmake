@@ -18,7 +18,7 @@
 # (definitions, include folders, no precompiled header) and generated files
 # are left out by themselves; files with compile options of their own are
 # batched with those that have the same options.
-set(FJ_UNITY_BATCH 0 CACHE STRING "Source files per batched unit (0 or 1: one unit per file)")
+set(FJ_UNITY_BATCH 8 CACHE STRING "Source files per batched unit (0 or 1: one unit per file)")
 
 # Files, relative to the checkout, that are compiled alone.
 set(FJ_UNITY_SKIP

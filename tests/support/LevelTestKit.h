@@ -59,10 +59,10 @@ public:
 };
 
 // The extension template of a stand-in: it reads one int32.
-template <class Extension, int32_t Type> class KitStandInTemplate : public EntityExtensionTemplate
+template <class Extension, int32_t Type> class LevelStandInTemplate : public EntityExtensionTemplate
 {
 public:
-    KitStandInTemplate() : EntityExtensionTemplate(Type) {}
+    LevelStandInTemplate() : EntityExtensionTemplate(Type) {}
     void CreateExtension(Entity& entity,
                          std::vector<std::unique_ptr<EntityExtension>>& list) const override
     {
@@ -73,7 +73,7 @@ public:
 
 template <class Extension, int32_t Type> std::unique_ptr<EntityExtensionTemplate> CreateStandIn()
 {
-    return std::make_unique<KitStandInTemplate<Extension, Type>>();
+    return std::make_unique<LevelStandInTemplate<Extension, Type>>();
 }
 
 inline std::unique_ptr<GameTemplate> CreateKitChunkKind()

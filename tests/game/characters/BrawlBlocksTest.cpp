@@ -14,7 +14,12 @@
 namespace
 {
 
-using namespace fjtest::brawl;
+// By name, not the whole kit: this file shares its unit with others in a
+// batched build, and the kit's constants would hide theirs.
+using fjtest::brawl::Brawl;
+using fjtest::brawl::BrawlKit;
+using fjtest::brawl::kEnemies;
+using fjtest::brawl::kPlayers;
 
 constexpr int32_t kSteps = 150;
 constexpr int32_t kCheckpointEvery = 25;

@@ -31,7 +31,7 @@ InventoryExtension& InventoryOf(const Entity& entity)
     return *dynamic_cast<InventoryExtension*>(entity.GetExtension(ExtensionType::Inventory));
 }
 
-VisualsExtension& VisualsOf(const Entity& entity)
+VisualsExtension& VisualsRefOf(const Entity& entity)
 {
     return *dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
 }
@@ -77,7 +77,7 @@ protected:
         }
         EXPECT_TRUE(sim.Settle(*carrier));
         EXPECT_TRUE(sim.Settle(*target));
-        VisualsOf(*carrier).SetFacingLeft(false);
+        VisualsRefOf(*carrier).SetFacingLeft(false);
         return target;
     }
 
@@ -114,13 +114,13 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
         // The trigger grabs, and carries while it is held.
         HoldButton(*carrier, kHoldButton);
         ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grab, 3));
-        EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), kAnimGrab);
+        EXPECT_EQ(VisualsRefOf(*carrier).GetAnimation(), kAnimGrab);
         sim.Step();
         EXPECT_EQ(StateOf(*barrel), CharacterStateId::Held);
         EXPECT_EQ(GrabOf(*barrel).GetHolderId(), carrier->GetId());
         EXPECT_EQ(InventoryOf(*carrier).carriedId, barrel->GetId());
         // An object rides on the holder's grab bone, a quarter up its body.
-        EXPECT_EQ(VisualsOf(*barrel).GetLinkTarget(), carrier->GetId());
+        EXPECT_EQ(VisualsRefOf(*barrel).GetLinkTarget(), carrier->GetId());
         EXPECT_NEAR(barrel->GetPosition().z, carrier->GetPosition().z + 0.25f * 1.5f, 1e-4f);
         EXPECT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 10));
 
@@ -142,14 +142,14 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
             ReleaseButton(*carrier, kHoldButton);
         }
         ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grab, 3));
-        EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), throwIt ? kAnimThrow : kAnimGrab);
+        EXPECT_EQ(VisualsRefOf(*carrier).GetAnimation(), throwIt ? kAnimThrow : kAnimGrab);
         EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
         ExpectOneRelease(*barrel, throwIt);
         // The hold is gone: the object leaves Held, and nothing was grabbed
         // in its place.
         EXPECT_TRUE(sim.StepUntilState(*barrel, CharacterStateId::Idle, 5));
         EXPECT_EQ(GrabOf(*barrel).GetHolderId(), 0);
-        EXPECT_EQ(VisualsOf(*barrel).GetLinkTarget(), 0);
+        EXPECT_EQ(VisualsRefOf(*barrel).GetLinkTarget(), 0);
         ReleaseButton(*carrier, CarryButton::Attack);
         ReleaseButton(*carrier, kHoldButton);
         sim.Close();
@@ -172,8 +172,8 @@ TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTi
     EXPECT_TRUE(InventoryOf(*carrier).IsCarryingEnemy());
     // Beside the holder, facing it.
     EXPECT_NEAR(thug->GetPosition().x, carrier->GetPosition().x + 0.8f, 0.05f);
-    EXPECT_TRUE(VisualsOf(*thug).GetFacingLeft());
-    EXPECT_EQ(VisualsOf(*thug).GetAnimation(), kAnimHitState01);
+    EXPECT_TRUE(VisualsRefOf(*thug).GetFacingLeft());
+    EXPECT_EQ(VisualsRefOf(*thug).GetAnimation(), kAnimHitState01);
 
     // Held with the trigger down, the fighter breaks free after 2.5 s.
     sim.Step(140);
@@ -219,11 +219,11 @@ TEST_F(CarryStatesTest, GrappleStrikesChainsAndTurnsToThrow)
     HoldStick(*carrier, -1.0f);
     HoldButton(*carrier, CarryButton::Attack);
     sim.Step();
-    EXPECT_TRUE(VisualsOf(*carrier).GetFacingLeft());
+    EXPECT_TRUE(VisualsRefOf(*carrier).GetFacingLeft());
     EXPECT_TRUE(InventoryOf(*carrier).throwOnRelease);
     sim.Step();
     ExpectOneRelease(*thug, true);
-    EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), kAnimThrow);
+    EXPECT_EQ(VisualsRefOf(*carrier).GetAnimation(), kAnimThrow);
     EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
 }
 
@@ -255,20 +255,20 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
 {
     Entity* goat = Stage(kGoat, 20.5f);
     ASSERT_NE(goat, nullptr);
-    VisualsOf(*goat).SetFacingLeft(true);
+    VisualsRefOf(*goat).SetFacingLeft(true);
     auto* mount = static_cast<Mount*>(carrier->FindState(CharacterStateId::Mount));
     ASSERT_NE(mount, nullptr);
     mount->SetMountEntity(goat->GetId());
     Request(*carrier, CharacterStateId::Mount);
     EXPECT_EQ(StateOf(*carrier), CharacterStateId::Mount);
     EXPECT_EQ(MountOf(*goat).GetRiderId(), carrier->GetId());
-    EXPECT_EQ(VisualsOf(*carrier).GetLinkTarget(), goat->GetId());
-    EXPECT_TRUE(VisualsOf(*carrier).GetFacingLeft());
+    EXPECT_EQ(VisualsRefOf(*carrier).GetLinkTarget(), goat->GetId());
+    EXPECT_TRUE(VisualsRefOf(*carrier).GetFacingLeft());
     sim.Step(30);
     EXPECT_EQ(StateOf(*carrier), CharacterStateId::Mount);
-    VisualsOf(*goat).SetFacingLeft(false);
+    VisualsRefOf(*goat).SetFacingLeft(false);
     sim.Step();
-    EXPECT_FALSE(VisualsOf(*carrier).GetFacingLeft());
+    EXPECT_FALSE(VisualsRefOf(*carrier).GetFacingLeft());
 
     // A: the mount lets go on its next update, the rider hops off.
     HoldButton(*carrier, CarryButton::Action);
@@ -287,7 +287,7 @@ TEST_F(CarryStatesTest, MountRidesUntilDismountedOrTheMountIsLost)
     sim.Step(3);
     EXPECT_NE(StateOf(*carrier), CharacterStateId::Mount);
     EXPECT_TRUE(BodyOf(carrier)->IsEnabled());
-    EXPECT_EQ(VisualsOf(*carrier).GetLinkTarget(), 0);
+    EXPECT_EQ(VisualsRefOf(*carrier).GetLinkTarget(), 0);
 }
 
 TEST_F(CarryStatesTest, AFleeingCreatureDropsThroughTheFloorAndOutOfTheLevel)
@@ -298,7 +298,7 @@ TEST_F(CarryStatesTest, AFleeingCreatureDropsThroughTheFloorAndOutOfTheLevel)
     const float killHeight = sim->GetSettings()->killHeight;
     Request(*goat, CharacterStateId::Flee);
     ASSERT_EQ(StateOf(*goat), CharacterStateId::Flee);
-    EXPECT_FALSE(VisualsOf(*goat).IsShadowVisible());
+    EXPECT_FALSE(VisualsRefOf(*goat).IsShadowVisible());
     // It falls (not frozen in place) and the kill height takes it before the
     // flee's own 1.2 s are up.
     float lowest = goat->GetPosition().z;
@@ -324,7 +324,7 @@ TEST_F(CarryStatesTest, SlamStrikesLetsGoAndLunges)
     sim.Step();
     ReleaseButton(*carrier, CarryButton::Special);
     EXPECT_EQ(StateOf(*carrier), CharacterStateId::GrappleSlam);
-    EXPECT_EQ(VisualsOf(*carrier).GetAnimation(), kAnimAttackGrappleSlam);
+    EXPECT_EQ(VisualsRefOf(*carrier).GetAnimation(), kAnimAttackGrappleSlam);
     sim.Step(22);
     EXPECT_EQ(attacks.GetStartCounter(), 0u);
     EXPECT_EQ(InventoryOf(*carrier).carriedId, thug->GetId());
@@ -373,7 +373,7 @@ protected:
         }
         carrierId = spawned->GetId();
         objectId = thing->GetId();
-        VisualsOf(*spawned).SetFacingLeft(false);
+        VisualsRefOf(*spawned).SetFacingLeft(false);
         Step(60);
         for (int32_t m = 0; m < kMachines; ++m)
         {
@@ -412,8 +412,8 @@ TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
             Entity& barrel = *On(m, objectId);
             EXPECT_EQ(barrel.IsLocallyOwned(), m == owner);
             EXPECT_TRUE(barrel.IsInState(CharacterStateId::Held));
-            EXPECT_EQ(VisualsOf(barrel).GetLinkTarget(), carrierId);
-            EXPECT_EQ(VisualsOf(barrel).GetAnimation(), kAnimCarry);
+            EXPECT_EQ(VisualsRefOf(barrel).GetLinkTarget(), carrierId);
+            EXPECT_EQ(VisualsRefOf(barrel).GetAnimation(), kAnimCarry);
             // Held above the carrier, wherever it is seen.
             EXPECT_NEAR(barrel.GetPosition().z, On(m, carrierId)->GetPosition().z + 0.25f * 1.5f,
                         0.05f);
@@ -428,7 +428,7 @@ TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
         {
             SCOPED_TRACE(m);
             EXPECT_FALSE(On(m, objectId)->IsInState(CharacterStateId::Held));
-            EXPECT_EQ(VisualsOf(*On(m, objectId)).GetLinkTarget(), 0);
+            EXPECT_EQ(VisualsRefOf(*On(m, objectId)).GetLinkTarget(), 0);
         }
         for (CharacterSimulation& machine : machines)
         {
@@ -492,7 +492,7 @@ TEST_F(CarryReplicationTest, ARideReachesEveryPeerAndOnlyTheRidersOwnerCanStartI
         {
             SCOPED_TRACE(m);
             EXPECT_EQ(On(m, carrierId)->IsInState(CharacterStateId::Mount), c.rides);
-            EXPECT_EQ(VisualsOf(*On(m, carrierId)).GetLinkTarget(), c.rides ? objectId : 0);
+            EXPECT_EQ(VisualsRefOf(*On(m, carrierId)).GetLinkTarget(), c.rides ? objectId : 0);
             EXPECT_EQ(On(m, objectId)->IsLocallyOwned(), m == (c.rides ? 1 : 0));
         }
         // Only the machine that owns the goat knows its rider.
