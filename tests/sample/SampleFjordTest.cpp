@@ -567,7 +567,7 @@ TEST_F(SampleFjordTest, AWarriorTakesUpTheSpearAndThrowsItIntoAGrunt)
     auto* grab = dynamic_cast<GrabObjectExtension*>(spear->GetExtension(ExtensionType::GrabObject));
     ASSERT_NE(grab, nullptr);
     world.Step(kStepsPerSecond / 2);
-    Entity* grunt = world.Spawn(sample::GruntPath(), {21.0f, 2.0f, 0.0f});
+    Entity* grunt = world.Spawn(sample::GruntPath(), {19.0f, 2.0f, 0.0f});
     ASSERT_NE(grunt, nullptr);
     const uint16_t gruntId = grunt->GetId();
     ASSERT_TRUE(world.Settle(*grunt));
