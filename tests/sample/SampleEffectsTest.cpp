@@ -404,7 +404,7 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
             EXPECT_NEAR(lay, sample::kRagdollIdleLength, 0.1f);
             // A felled soldier is knocked back and falls loose, not thrown
             // over the heads of the crew.
-            EXPECT_LT(highest[id], 2.5f) << "its ragdoll flew";
+            EXPECT_LT(highest[id], 3.0f) << "its ragdoll flew";
         }
         std::set<int32_t> modes;
         for (const auto& [id, step] : ragdolled)

@@ -173,7 +173,7 @@ std::vector<uint8_t> SoldierRagdoll(const char* puppet)
     torso.spin[1] = 1.5f;
     const std::vector<uint8_t> shove =
         formats::CurveWriter()
-            .Record<float>({{0.0f, 0.25f, 1.0f}, {0.12f, 0.0f, 1.0f}}, 2, 0)
+            .Record<float>({{0.0f, 0.6f, 1.0f}, {0.12f, 0.0f, 1.0f}}, 2, 0)
             .Bytes();
 
     formats::PuppetPhysicsWriter w;

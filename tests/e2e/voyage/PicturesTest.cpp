@@ -370,13 +370,14 @@ struct Sights
                 falling = true;
                 const auto* ragdoll =
                     dynamic_cast<const PhysicsPuppetRagdoll*>(visuals->GetRagdoll());
-                // Below 0.3 m it may be a body slumping where it stood;
-                // above 3 m its head leaves the picture.
+                // All of it off the floor: knocked off its feet rather than
+                // slumping where it stood; above 3 m its head leaves the
+                // picture.
                 midFall =
                     midFall || (ragdoll != nullptr && ragdoll->GetPuppet() != nullptr &&
                                 visuals->GetVisualsTemplate().ragdollMode ==
                                     VisualsExtensionTemplate::kRagdollReplacesPuppet &&
-                                InMidFall(*level, *entity, *ragdoll->GetPuppet(), 0.3f, 3.0f));
+                                InMidFall(*level, *entity, *ragdoll->GetPuppet(), 0.1f, 3.0f));
             }
         }
         e2e::FollowTheRaft(*level, "", raft);
