@@ -6,7 +6,9 @@
 //                 to fill a warrior's horn, which sets the super meter
 //                 alight), a valk stone stands at the back and a treasure
 //                 coffer waits in the middle lane, which opens only when
-//                 the whole crew stands at it and has pressed. Further on,
+//                 the whole crew stands at it and has pressed. Once the
+//                 whole crew has walked on past it, three of the king's
+//                 footmen come out to meet it. Further on, the whole crew
 //                 walking in brings the little king down over the hall;
 //                 its spikes of cold light freeze whoever they strike. The
 //                 hall has no place where the fallen come back: a crew that
@@ -27,6 +29,12 @@ constexpr int32_t kEndVoyage = 1;
 constexpr const char* kHallChunk = "DATA:Chunks\\Trials\\KingsHall.chunk";
 constexpr int32_t kHallNameText = 3394;
 constexpr int32_t kHallArrivalText = 3395;
+// Fires once the whole crew has walked past the place.
+constexpr int32_t kAllPlayers = 2;
+// Past the coffer, the king's footmen come out to meet the crew, one after
+// another, from further on in the hall; the wave ends when all three fall.
+constexpr float kFootmanTriggerX = kTrialsCofferX + 2.0f;
+constexpr float kFootmanX = kTrialsCofferX + 8.0f;
 
 formats::ChunkFileRecord Hall()
 {
@@ -37,14 +45,18 @@ formats::ChunkFileRecord Hall()
     placed.push_back({ValkStonePath(), Vector3(9.0f, 6.0f, 0.0f)});
     placed.push_back({CofferPath(), Vector3(kTrialsCofferX, 2.0f, 1.0f)});
     // The king waits above its trigger, deep in the hall; the fight keeps
-    // the camera on the hall until the king falls, which ends the level.
+    // the camera on the hall until the king falls, which ends the level. It
+    // starts only once the whole crew is well past the footmen's ground.
     const Vector3 kingAt(kTrialsKingX, 4.0f, 0.0f);
     placed.emplace_back(BossTriggerPath(), kingAt);
     formats::NodeRecord fight =
         Music("Boss", {CameraLock(-1.0f, end, {Boss(LittleKingPath(), kingAt, {EndLevel()})})});
+    formats::NodeRecord footman =
+        Wave({Spawn(LittleKingFootmanPath(), Vector3(kFootmanX, 2.0f, 0.0f), 3, 0.0f, 0.5f)}, 3);
     return Stretch(width, "DATA:Lanes\\Ground.lane", placed,
                    {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-                    formats::TriggerEvent(kTrialsKingX - 10.0f, {fight}),
+                    formats::TriggerEvent(kFootmanTriggerX, {footman}, kAllPlayers),
+                    formats::TriggerEvent(kTrialsKingX - 14.0f, {fight}, kAllPlayers),
                     formats::CameraBoundEvent(end, kCameraRight)},
                    kLighting);
 }

@@ -195,7 +195,7 @@ inline constexpr const char* kTrialsDestination =
     "DATA:Destinations\\Trials\\KingsHall.destination";
 inline constexpr float kTrialsCrateX = 6.0f;
 inline constexpr float kTrialsCofferX = 14.0f;
-inline constexpr float kTrialsKingX = 34.0f;
+inline constexpr float kTrialsKingX = 40.0f;
 
 std::vector<ChunkEntry> TrialsChunks();
 std::vector<DestinationEntry> TrialsDestinations();

@@ -3,16 +3,21 @@
 // keyboard's player takes the crate of berserker draughts (four, which sets
 // the super meter alight), the crew opens the treasure coffer together
 // (each waits ready at it until the last has pressed); one warrior falls
-// and the others help them up; then the crew stands under the little
+// and the others help them up; three of the king's footmen come out to
+// meet the crew, and the first to leap at the keyboard's warrior, whose
+// guard is up, bounces off it (a lighter fighter against a heavier one's
+// guard staggers); the crew cuts them down, then stands under the little
 // king's frozen spikes until it falls, and the voyage ends on the fallen
 // crew's screen. Run with `ctest -L voyage`; its census joins the voyage
 // tours'.
 //
 // The first fall is dealt by the test, as a hand of fate: the king would
-// bring down the whole crew at once, and the hall holds no lesser foe.
+// bring down the whole crew at once, and the footmen come only once the
+// crew walks on from the coffer.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,11 @@ namespace
 {
 
 constexpr int32_t kKeyboard = 8;
+// The king's footmen that come out to meet the crew on the way to it.
+constexpr size_t kFootmen = 3;
+// How near the keyboard's player lets the first footman come before raising
+// their guard.
+constexpr float kGuardDistance = 3.0f;
 
 bool FileHas(const Entity& entity, const char* part)
 {
@@ -61,6 +71,18 @@ struct TrialsWatch
     bool kingSeen = false;
     float kingX = 0.0f;
     bool frozenSeen = false;
+    // The king's footmen met on the way to the king: one of them, lighter
+    // than the warrior it leaps at, bounces off that warrior's raised guard
+    // (staggers); gone once all have come and fallen. Where the last one
+    // looked at stands, and whether one is swinging.
+    bool footmanSeen = false;
+    bool footmanGone = false;
+    bool footmanStaggered = false;
+    bool footmanSwinging = false;
+    std::set<uint16_t> footmenMet;
+    float footmanX = 0.0f;
+    // Where the keyboard's player (the first to join) stands.
+    float leadX = 0.0f;
     // One warrior struck down and helped up again.
     uint16_t fallen = 0;
     bool fallenDown = false;
@@ -78,6 +100,8 @@ struct TrialsWatch
             return;
         }
         bool coffer = false;
+        bool footman = false;
+        footmanSwinging = false;
         kingSeen = false;
         for (Entity* entity : level->GetEntityManager().GetEntities())
         {
@@ -92,6 +116,15 @@ struct TrialsWatch
                 cofferX = entity->GetPosition().x;
                 cofferLane = entity->GetLane();
             }
+            else if (FileHas(*entity, "DRAUGR_MEDIUM.ENTITY"))
+            {
+                footman = true;
+                footmanSeen = true;
+                footmenMet.insert(entity->GetId());
+                footmanX = entity->GetPosition().x;
+                footmanStaggered = footmanStaggered || entity->IsInState(CharacterStateId::Stagger);
+                footmanSwinging = footmanSwinging || entity->IsInState(CharacterStateId::Combo);
+            }
             else if (FileHas(*entity, "LITTLEKING.ENTITY"))
             {
                 kingSeen = true;
@@ -99,6 +132,7 @@ struct TrialsWatch
             }
         }
         cofferGone = cofferSeen && !coffer;
+        footmanGone = footmenMet.size() >= kFootmen && !footman;
         atCoffer = 0;
         crew = 0;
         for (uint16_t id : level->GetPlayerEntityIds())
@@ -118,6 +152,13 @@ struct TrialsWatch
             }
             frozenSeen = frozenSeen || player->IsInState(CharacterStateId::Frozen);
             reviveSeen = reviveSeen || player->IsInState(CharacterStateId::RevivingPlayer);
+        }
+        if (!level->GetPlayerEntityIds().empty())
+        {
+            if (const Entity* lead = level->GetEntity(level->GetPlayerEntityIds().front()))
+            {
+                leadX = lead->GetPosition().x;
+            }
         }
         DealTheFirstFall(*level);
     }
@@ -183,6 +224,35 @@ bool Aim(TrialsWatch& watch, App& game, const std::string& target, const e2e::Pl
         aim.reach = 0.3f;
         return true;
     }
+    if (target == "footman")
+    {
+        if (!watch.footmanSeen)
+        {
+            // On along the hall until they come out.
+            aim.x = player.x + 2.0f;
+            aim.reach = 0.3f;
+            return true;
+        }
+        if (watch.footmanStaggered)
+        {
+            // Then the crew cuts them down.
+            aim.strike = true;
+            e2e::AimAtTheNearestFoe(game, player, aim);
+            return true;
+        }
+        // The crew stands where it met them: the keyboard's player, in front
+        // and facing them as they came, holds their guard up (the script
+        // holds its key); the pads' players raise theirs when one swings
+        // (TourMoves.h).
+        aim.x = player.x;
+        aim.reach = 0.5f;
+        aim.strike = false;
+        if (player.controller != kKeyboard && watch.footmanSwinging)
+        {
+            aim.move = e2e::TourMove::Guard;
+        }
+        return true;
+    }
     if (target == "king")
     {
         // Under the king, striking at it, where its spikes fall.
@@ -204,8 +274,10 @@ bool Aim(TrialsWatch& watch, App& game, const std::string& target, const e2e::Pl
 // Three fighters as the tutorial's tour picks them, then King's Hall
 // instead of home. The keyboard's player takes the crate; all three stand
 // at the coffer and press (K, and A on a pad) until it opens. One falls,
-// and the other two hold their action until they have helped them up; then
-// they go under the king, whose frozen spikes bring the crew down, and a
+// and the other two hold their action until they have helped them up; on
+// the way on the keyboard's player holds their guard (U) up before the
+// footmen until one has bounced off a guard, and the crew cuts them down;
+// then they go under the king, whose frozen spikes bring the crew down, and a
 // pad's A, held, ends the voyage from the fallen crew's screen. Samples:
 // hall, coffer, revived.
 const std::string kTrialsScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters +
@@ -237,6 +309,11 @@ pad 1 up A
 pad 2 up A
 end
 sample revived
+steer footman until sync footman-near
+down U
+steer footman until sync footman-staggered
+up U
+steer footman until sync footman-gone
 steer king until sync king
 steer king until screen GameDeath
 wait 5
@@ -264,6 +341,18 @@ TEST(TrialsTest, ThreePlayersOpenTheCofferFaceTheKingHelpOneUpAndFallTogether)
         if (name == "coffer-open")
         {
             return watch.cofferGone;
+        }
+        if (name == "footman-near")
+        {
+            return watch.footmanSeen && std::fabs(watch.footmanX - watch.leadX) <= kGuardDistance;
+        }
+        if (name == "footman-staggered")
+        {
+            return watch.footmanStaggered || watch.footmanGone;
+        }
+        if (name == "footman-gone")
+        {
+            return watch.footmanGone;
         }
         if (name == "king")
         {
@@ -301,12 +390,13 @@ TEST(TrialsTest, ThreePlayersOpenTheCofferFaceTheKingHelpOneUpAndFallTogether)
     EXPECT_TRUE(watch.reviveSeen);
     EXPECT_TRUE(watch.fallenUp);
     EXPECT_TRUE(watch.frozenSeen);
+    EXPECT_TRUE(watch.footmanStaggered);
     // What the hall is there to make: each kind by the census's name.
     const std::vector<e2e::CensusRow> rows = report.census.Rows();
     for (const char* kind :
          {"EntityExtension/LittleKingBossExtension", "EntityExtension/ValkStoneExtension",
           "EntityState/Ready", "EntityState/RevivingPlayer", "EntityState/Frozen",
-          "InGameSubState/InGameDeath", "RenderCommand/SpawnUISpriteMessage",
+          "EntityState/Stagger", "InGameSubState/InGameDeath", "RenderCommand/SpawnUISpriteMessage",
           "RenderCommand/SpawnUIVisualEffectMessage", "VisualEffectObject/CIRC",
           "RenderCommand/Update2DCueMessage", "RenderCommand/Update3DCueMessage",
           "RenderCommand/UpdateText3DTextMessage"})
