@@ -93,18 +93,6 @@ press Enter
 )";
 }
 
-// The same replicated entities about the camera on every machine, three
-// player characters among them.
-bool SameEntities(const Machines& machines)
-{
-    const std::string& first = machines.front()->inView;
-    return std::all_of(machines.begin(), machines.end(),
-                       [&](const Machine* machine) {
-                           return machine->inView == first &&
-                                  Count(machine->inView, "PLAYERS/") == 3;
-                       });
-}
-
 // A word of a machine's watch line ("breaks=2" for "breaks"), or "".
 std::string Watched(const Machine& machine, const std::string& key)
 {
@@ -118,95 +106,26 @@ std::string Watched(const Machine& machine, const std::string& key)
     return word.substr(from, word.find(' ', from) - from);
 }
 
-class OnlineRuinTest : public ::testing::Test
+class OnlineRuinTest : public ThreeMachineTour
 {
 protected:
     void Start()
     {
-        m_lobby = std::make_unique<fjtest::ChildProcess>(
-            fjtest::LobbyToolPath(), std::vector<std::string>{"127.0.0.1", "0"});
-        std::string line;
-        ASSERT_TRUE(m_lobby->ReadUntil("fjlobby: listening on ", line, 60s));
-        const std::string service = line.substr(std::string("fjlobby: listening on ").size());
-        m_start = Clock::now();
         // The sentinel's fight and the credits each take minutes of game
         // time: a wait ends a machine's run only once it has clearly
         // stalled. Each machine writes the census of what it made
         // (census-online-ruin-<name>.tsv).
-        const auto with = [&](int seed, const std::string& tour)
-        {
-            return std::vector<std::string>{"--seed",   std::to_string(seed),  "--timeout", "600",
-                                            "--census", "online-ruin-" + tour, "--tour",    "ruin"};
-        };
-        host = std::make_unique<Machine>("Astrid", RuinScript(0), service, 76561197960268101ull,
-                                         with(31, "host"));
-        ASSERT_TRUE(WaitFor({host.get()}, [&] { return host->At("select") || host->ended; }))
-            << host->Told();
-        ASSERT_TRUE(host->At("select")) << host->Told();
-        first = std::make_unique<Machine>("Bjorn", RuinScript(1), service, 76561197960268102ull,
-                                          with(32, "first"));
-        second = std::make_unique<Machine>("Cecilie", RuinScript(2), service, 76561197960268103ull,
-                                           with(33, "second"));
-        all = {host.get(), first.get(), second.get()};
+        static const char* const kNames[] = {"host", "first", "second"};
+        StartThree([](int slot) { return RuinScript(slot); },
+                   [](int slot)
+                   {
+                       return std::vector<std::string>{
+                           "--seed",    std::to_string(31 + slot),
+                           "--timeout", "600",
+                           "--census",  std::string("online-ruin-") + kNames[slot],
+                           "--tour",    "ruin"};
+                   });
     }
-
-    // Waits until every machine is at `point` and `also` holds, then checks
-    // that they all went the same way.
-    ::testing::AssertionResult Meet(const std::string& point,
-                                    const std::function<bool()>& also = nullptr,
-                                    std::chrono::seconds bound = kLegTime)
-    {
-        if (!WaitFor(
-                all, [&] { return (AllAt(all, point) && (!also || also())) || AnyEnded(all); },
-                bound) ||
-            AnyEnded(all))
-        {
-            return ::testing::AssertionFailure() << "at " << point << "\n" << Debrief(all);
-        }
-        for (const Machine* machine : all)
-        {
-            if (machine->Way() != all.front()->Way())
-            {
-                return ::testing::AssertionFailure()
-                       << "at " << point << ", " << machine->name << " went another way\n"
-                       << ToldByAll(all);
-            }
-        }
-        m_legs.emplace_back(point, Clock::now() - m_start);
-        return ::testing::AssertionSuccess();
-    }
-    void Pass(const std::string& point)
-    {
-        for (Machine* machine : all)
-        {
-            machine->Go(point);
-        }
-    }
-
-    void TearDown() override
-    {
-        if (!all.empty() &&
-            !std::all_of(all.begin(), all.end(), [](const Machine* m) { return m->ended; }))
-        {
-            Debrief(all);
-        }
-        for (const auto& [leg, at] : m_legs)
-        {
-            std::printf("%s after %llds\n", leg.c_str(),
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::seconds>(at).count()));
-        }
-    }
-
-    std::unique_ptr<Machine> host;
-    std::unique_ptr<Machine> first;
-    std::unique_ptr<Machine> second;
-    Machines all;
-    std::unique_ptr<fjtest::ChildProcess> m_lobby;
-
-private:
-    Clock::time_point m_start;
-    std::vector<std::pair<std::string, Clock::duration>> m_legs;
 };
 
 TEST_F(OnlineRuinTest, AHostAndTwoClientsCrossTheRuinBeatTheSentinelAndComeHome)
@@ -219,7 +138,7 @@ TEST_F(OnlineRuinTest, AHostAndTwoClientsCrossTheRuinBeatTheSentinelAndComeHome)
 
     // Sailed straight to the ruin: the same level on every machine, three
     // fighters in it.
-    ASSERT_TRUE(Meet("ruin", [&] { return SameEntities(all); }));
+    ASSERT_TRUE(Meet("ruin", [&] { return SameEntities(all, 3); }));
     for (const Machine* machine : all)
     {
         EXPECT_EQ(machine->destinations, (std::vector<std::string>{kRuin})) << machine->Told();
@@ -271,7 +190,7 @@ TEST_F(OnlineRuinTest, AHostAndTwoClientsCrossTheRuinBeatTheSentinelAndComeHome)
         const auto at = m.samples.find("results");
         return at == m.samples.end() ? std::string("(none)") : at->second;
     };
-    ASSERT_TRUE(Meet("home", [&] { return SameEntities(all); }));
+    ASSERT_TRUE(Meet("home", [&] { return SameEntities(all, 3); }));
     const std::vector<std::string> way = {"CharacterSelect", "DestinationAnnounce", "InGame",
                                           "Credits",         "VoyageEnd",           "InGame"};
     for (const Machine* machine : all)
@@ -300,7 +219,7 @@ TEST_F(OnlineRuinTest, AHostAndTwoClientsCrossTheRuinBeatTheSentinelAndComeHome)
         EXPECT_EQ(machine->states.back(), "Shutdown") << machine->Told();
     }
     ExpectCleanEnds(all);
-    EXPECT_EQ(m_lobby->Stop(SIGTERM, 10s), 0);
+    EXPECT_EQ(lobby->Stop(SIGTERM, 10s), 0);
 }
 
 } // namespace

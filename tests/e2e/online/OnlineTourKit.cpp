@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPaths.h"
+
 namespace e2e::tour
 {
 
@@ -347,6 +349,89 @@ void ExpectCleanEnds(const Machines& machines)
         EXPECT_EQ(machine->exitStatus, 0);
         EXPECT_EQ(machine->failure, "");
         EXPECT_TRUE(machine->trouble.empty()) << machine->Told();
+    }
+}
+
+bool SameEntities(const Machines& machines, size_t players,
+                  const std::function<bool(const Machine&)>& also)
+{
+    const std::string& first = machines.front()->inView;
+    return std::all_of(machines.begin(), machines.end(),
+                       [&](const Machine* machine)
+                       {
+                           return machine->inView == first &&
+                                  Count(machine->inView, "PLAYERS/") == players &&
+                                  (!also || also(*machine));
+                       });
+}
+
+void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
+                                  const std::function<std::vector<std::string>(int)>& options)
+{
+    lobby = std::make_unique<fjtest::ChildProcess>(fjtest::LobbyToolPath(),
+                                                   std::vector<std::string>{"127.0.0.1", "0"});
+    std::string line;
+    ASSERT_TRUE(lobby->ReadUntil("fjlobby: listening on ", line, 60s));
+    const std::string service = line.substr(std::string("fjlobby: listening on ").size());
+    start = Clock::now();
+    host =
+        std::make_unique<Machine>("Astrid", script(0), service, 76561197960268101ull, options(0));
+    ASSERT_TRUE(WaitFor({host.get()}, [&] { return host->At("select") || host->ended; }))
+        << host->Told();
+    ASSERT_TRUE(host->At("select")) << host->Told();
+    first =
+        std::make_unique<Machine>("Bjorn", script(1), service, 76561197960268102ull, options(1));
+    second =
+        std::make_unique<Machine>("Cecilie", script(2), service, 76561197960268103ull, options(2));
+    all = {host.get(), first.get(), second.get()};
+}
+
+::testing::AssertionResult ThreeMachineTour::Meet(const Machines& machines,
+                                                  const std::string& point,
+                                                  const std::function<bool()>& also,
+                                                  std::chrono::seconds bound)
+{
+    if (!WaitFor(
+            machines,
+            [&] { return (AllAt(machines, point) && (!also || also())) || AnyEnded(machines); },
+            bound) ||
+        AnyEnded(machines))
+    {
+        return ::testing::AssertionFailure() << "at " << point << "\n" << Debrief(all);
+    }
+    for (const Machine* machine : machines)
+    {
+        if (machine->Way() != machines.front()->Way())
+        {
+            return ::testing::AssertionFailure()
+                   << "at " << point << ", " << machine->name << " went another way\n"
+                   << ToldByAll(all);
+        }
+    }
+    legs.emplace_back(point, Clock::now() - start);
+    return ::testing::AssertionSuccess();
+}
+
+void ThreeMachineTour::Pass(const Machines& machines, const std::string& point)
+{
+    for (Machine* machine : machines)
+    {
+        machine->Go(point);
+    }
+}
+
+void ThreeMachineTour::TearDown()
+{
+    if (!all.empty() &&
+        !std::all_of(all.begin(), all.end(), [](const Machine* m) { return m->ended; }))
+    {
+        Debrief(all);
+    }
+    for (const auto& [leg, at] : legs)
+    {
+        std::printf(
+            "%s after %llds\n", leg.c_str(),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(at).count()));
     }
 }
 

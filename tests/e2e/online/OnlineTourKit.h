@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/online/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -119,5 +121,46 @@ std::string PickScript(int turns, bool host);
 
 // Each machine left and ended well: status 0, no failure, no trouble.
 void ExpectCleanEnds(const Machines& machines);
+
+// The same replicated entities about the camera on every machine,
+// `players` player characters among them, and what `also` asks of the set.
+bool SameEntities(const Machines& machines, size_t players,
+                  const std::function<bool(const Machine&)>& also = nullptr);
+
+// A tour of three machines through a lobby service of their own: the host,
+// and once it has made its lobby the two clients. It meets them at the
+// scripts' points and, at its end, says how long each leg took.
+class ThreeMachineTour : public ::testing::Test
+{
+protected:
+    // Starts the service, then the machines, each with the script and the
+    // fjplay options its slot (0 the host) is given.
+    void StartThree(const std::function<std::string(int)>& script,
+                    const std::function<std::vector<std::string>(int)>& options);
+
+    // Waits until every machine of `machines` is at `point` and `also`
+    // holds, then checks that they all went the same way.
+    ::testing::AssertionResult Meet(const Machines& machines, const std::string& point,
+                                    const std::function<bool()>& also = nullptr,
+                                    std::chrono::seconds bound = kLegTime);
+    ::testing::AssertionResult Meet(const std::string& point,
+                                    const std::function<bool()>& also = nullptr,
+                                    std::chrono::seconds bound = kLegTime)
+    {
+        return Meet(all, point, also, bound);
+    }
+    void Pass(const Machines& machines, const std::string& point);
+    void Pass(const std::string& point) { Pass(all, point); }
+
+    void TearDown() override;
+
+    std::unique_ptr<Machine> host;
+    std::unique_ptr<Machine> first;
+    std::unique_ptr<Machine> second;
+    Machines all;
+    std::unique_ptr<fjtest::ChildProcess> lobby;
+    Clock::time_point start;
+    std::vector<std::pair<std::string, Clock::duration>> legs;
+};
 
 } // namespace e2e::tour

@@ -41,7 +41,7 @@ std::vector<std::string> FaultOptions(const Faults& faults, uint32_t seed)
 
 // The same replicated entities on every machine, at least `players` of them
 // player characters.
-bool SameEntities(const Machines& machines, size_t players)
+bool SameEveryEntity(const Machines& machines, size_t players)
 {
     const std::string& first = machines.front()->entities;
     return std::all_of(machines.begin(), machines.end(),
@@ -114,7 +114,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
     // every machine comes to hold the same entities, three players among them.
     ASSERT_TRUE(WaitFor(all, [&] { return allAt("ingame") || anyEnded(); }) && !anyEnded())
         << Debrief(all);
-    ASSERT_TRUE(WaitFor(all, [&] { return SameEntities(all, 3) || anyEnded(); }) && !anyEnded())
+    ASSERT_TRUE(WaitFor(all, [&] { return SameEveryEntity(all, 3) || anyEnded(); }) && !anyEnded())
         << Debrief(all);
     const std::vector<std::string> hostWay = host.Way();
     EXPECT_EQ(first.Way(), hostWay) << ToldByAll(all);
@@ -130,7 +130,8 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
             machine->Go("ingame");
         }
         ASSERT_TRUE(
-            WaitFor(all, [&] { return (allAt("played") && SameEntities(all, 3)) || anyEnded(); }) &&
+            WaitFor(all,
+                    [&] { return (allAt("played") && SameEveryEntity(all, 3)) || anyEnded(); }) &&
             !anyEnded())
             << Debrief(all);
         for (Machine* machine : all)
@@ -154,7 +155,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
                             [&]
                             {
                                 return (host.At("after") && first.At("after") &&
-                                        SameEntities(staying, 2)) ||
+                                        SameEveryEntity(staying, 2)) ||
                                        host.ended || first.ended;
                             }) &&
                     !host.ended && !first.ended)

@@ -51,21 +51,6 @@ size_t Raiders(const Machine& machine)
            Count(machine.inView, "ENEMIES/BRUTE.ENTITY");
 }
 
-// The same replicated entities about the camera on every machine, `players`
-// player characters among them, and what `also` asks of the set.
-bool SameEntities(const Machines& machines, size_t players,
-                  const std::function<bool(const Machine&)>& also = nullptr)
-{
-    const std::string& first = machines.front()->inView;
-    return std::all_of(machines.begin(), machines.end(),
-                       [&](const Machine* machine)
-                       {
-                           return machine->inView == first &&
-                                  Count(machine->inView, "PLAYERS/") == players &&
-                                  (!also || also(*machine));
-                       });
-}
-
 // How a machine leaves the game once the tour is done with it, when the
 // tour passes `point`: through the pause menu's quit back to the main menu,
 // and from there out through its exit.
@@ -152,7 +137,7 @@ sync home
            LeaveThroughThePauseMenu("depart");
 }
 
-class OnlineVoyageTest : public ::testing::Test
+class OnlineVoyageTest : public ThreeMachineTour
 {
 protected:
     // The lobby service, then the host, and once it has made its lobby the
@@ -161,77 +146,23 @@ protected:
     void Start(const std::vector<std::string>& options, Leaving secondLeaves,
                Leaving othersLeave = Leaving::AtHome)
     {
-        m_lobby = std::make_unique<fjtest::ChildProcess>(
-            fjtest::LobbyToolPath(), std::vector<std::string>{"127.0.0.1", "0"});
-        std::string line;
-        ASSERT_TRUE(m_lobby->ReadUntil("fjlobby: listening on ", line, 60s));
-        const std::string service = line.substr(std::string("fjlobby: listening on ").size());
-        m_start = Clock::now();
         // Each machine draws its packet faults from a seed of its own.
         // A fight takes minutes of game time: a wait ends a machine's run
         // only once it has clearly stalled.
         // Each machine also writes the census of what it made, for the check
         // of the voyage tours together (census-online-<name>.tsv).
-        const auto with = [&](int seed, const std::string& tour)
-        {
-            std::vector<std::string> own = options;
-            own.insert(own.end(), {"--seed", std::to_string(seed), "--timeout", "300", "--census",
-                                   "online-" + tour});
-            return own;
-        };
-        host = std::make_unique<Machine>("Astrid", VoyageScript(0, othersLeave), service,
-                                         76561197960268101ull, with(21, "host"));
-        ASSERT_TRUE(WaitFor({host.get()}, [&] { return host->At("select") || host->ended; }))
-            << host->Told();
-        ASSERT_TRUE(host->At("select")) << host->Told();
-        first = std::make_unique<Machine>("Bjorn", VoyageScript(1, othersLeave), service,
-                                          76561197960268102ull, with(22, "first"));
-        second = std::make_unique<Machine>("Cecilie", VoyageScript(2, secondLeaves), service,
-                                           76561197960268103ull, with(23, "second"));
-        all = {host.get(), first.get(), second.get()};
-    }
-
-    // Waits until every machine of `machines` is at `point` and `also`
-    // holds, then checks that they all went the same way.
-    ::testing::AssertionResult Meet(const Machines& machines, const std::string& point,
-                                    const std::function<bool()>& also = nullptr)
-    {
-        if (!WaitFor(machines,
-                     [&] {
-                         return (AllAt(machines, point) && (!also || also())) || AnyEnded(machines);
-                     }) ||
-            AnyEnded(machines))
-        {
-            return ::testing::AssertionFailure() << "at " << point << "\n" << Debrief(all);
-        }
-        for (const Machine* machine : machines)
-        {
-            if (machine->Way() != machines.front()->Way())
+        static const char* const kNames[] = {"host", "first", "second"};
+        StartThree(
+            [&](int slot) { return VoyageScript(slot, slot == 2 ? secondLeaves : othersLeave); },
+            [&](int slot)
             {
-                return ::testing::AssertionFailure()
-                       << "at " << point << ", " << machine->name << " went another way\n"
-                       << ToldByAll(all);
-            }
-        }
-        m_legs.emplace_back(point, Clock::now() - m_start);
-        return ::testing::AssertionSuccess();
+                std::vector<std::string> own = options;
+                own.insert(own.end(), {"--seed", std::to_string(21 + slot), "--timeout", "300",
+                                       "--census", std::string("online-") + kNames[slot]});
+                return own;
+            });
     }
-    ::testing::AssertionResult Meet(const std::string& point,
-                                    const std::function<bool()>& also = nullptr)
-    {
-        return Meet(all, point, also);
-    }
-    void Pass(const Machines& machines, const std::string& point)
-    {
-        for (Machine* machine : machines)
-        {
-            machine->Go(point);
-        }
-    }
-    void Pass(const std::string& point) { Pass(all, point); }
 
-    // From character select to the raid's first wave, every machine seeing
-    // the same at each meeting point.
     void SailToTheRaid()
     {
         ASSERT_TRUE(Meet("select"));
@@ -391,34 +322,9 @@ protected:
             EXPECT_EQ(machine->states.back(), "Shutdown") << machine->Told();
         }
         ExpectCleanEnds(all);
-        EXPECT_EQ(m_lobby->Stop(SIGTERM, 10s), 0);
-        m_legs.emplace_back("done", Clock::now() - m_start);
+        EXPECT_EQ(lobby->Stop(SIGTERM, 10s), 0);
+        legs.emplace_back("done", Clock::now() - start);
     }
-
-    void TearDown() override
-    {
-        if (!all.empty() &&
-            !std::all_of(all.begin(), all.end(), [](const Machine* m) { return m->ended; }))
-        {
-            Debrief(all);
-        }
-        for (const auto& [leg, at] : m_legs)
-        {
-            std::printf("%s after %llds\n", leg.c_str(),
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::seconds>(at).count()));
-        }
-    }
-
-    std::unique_ptr<Machine> host;
-    std::unique_ptr<Machine> first;
-    std::unique_ptr<Machine> second;
-    Machines all;
-
-private:
-    std::unique_ptr<fjtest::ChildProcess> m_lobby;
-    Clock::time_point m_start;
-    std::vector<std::pair<std::string, Clock::duration>> m_legs;
 };
 
 TEST_F(OnlineVoyageTest, AHostAndTwoClientsSailToTheShoreBeatTheCrabAndComeHome)
