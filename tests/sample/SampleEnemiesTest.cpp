@@ -169,30 +169,38 @@ size_t CountOf(SampleWorld& world, const char* path)
         [&](const Entity* e) { return e != nullptr && e->GetTemplate()->GetFilenameId() == id; }));
 }
 
-TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
+// The crab on the right of the ground, across the four lanes (0 to 6 deep),
+// and a warrior of `fighter` in lane 1 in front of its body; the crab's
+// intro played and its limbs risen, at full health.
+void WarriorBeforeTheRisenCrab(SampleWorld& world, const char* fighter, Entity*& warrior,
+                               Entity*& crab, CrabBossExtension*& boss)
 {
-    SampleWorld world;
-    // The crab on the right of the ground, across the four lanes (0 to 6
-    // deep); an axe warrior in lane 1 in front of its body.
-    Entity* axe =
-        world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {30.4f, 2.0f, 0.0f});
-    ASSERT_NE(axe, nullptr);
-    ASSERT_TRUE(world.Settle(*axe));
-    Entity* crab = world.Spawn(sample::CrabBossPath(), {34.0f, 3.0f, 0.0f});
+    warrior = world.SpawnPlayer(fighter, {30.4f, 2.0f, 0.0f});
+    ASSERT_NE(warrior, nullptr);
+    ASSERT_TRUE(world.Settle(*warrior));
+    crab = world.Spawn(sample::CrabBossPath(), {34.0f, 3.0f, 0.0f});
     ASSERT_NE(crab, nullptr);
-    const uint16_t crabId = crab->GetId();
-    auto* boss = dynamic_cast<CrabBossExtension*>(crab->GetExtension(CrabBossExtension::kType));
+    boss = dynamic_cast<CrabBossExtension*>(crab->GetExtension(CrabBossExtension::kType));
     ASSERT_NE(boss, nullptr);
     EXPECT_FALSE(boss->IsActive());
-
-    // The intro, then the limbs rise.
     for (int32_t i = 0; i < 5 * kStepsPerSecond && !boss->IsActive(); ++i)
     {
         world.Step();
     }
     ASSERT_TRUE(boss->IsActive());
     world.Step(2);
-    EXPECT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+    ASSERT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+}
+
+TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
+{
+    SampleWorld world;
+    Entity* axe = nullptr;
+    Entity* crab = nullptr;
+    CrabBossExtension* boss = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WarriorBeforeTheRisenCrab(
+        world, "DATA:Entities\\Players\\Rundak01_Axe.Entity", axe, crab, boss));
+    const uint16_t crabId = crab->GetId();
 
     // A real blow of the axe (edge damage) lands on the body.
     Hold(*axe, kButtonStrike);
@@ -244,20 +252,10 @@ TEST_F(SampleEnemiesTest, EveryClassesBlowHurtsTheCrab)
     {
         SCOPED_TRACE(fighter);
         SampleWorld world;
-        Entity* warrior = world.SpawnPlayer(fighter, {30.4f, 2.0f, 0.0f});
-        ASSERT_NE(warrior, nullptr);
-        ASSERT_TRUE(world.Settle(*warrior));
-        Entity* crab = world.Spawn(sample::CrabBossPath(), {34.0f, 3.0f, 0.0f});
-        ASSERT_NE(crab, nullptr);
-        auto* boss = dynamic_cast<CrabBossExtension*>(crab->GetExtension(CrabBossExtension::kType));
-        ASSERT_NE(boss, nullptr);
-        for (int32_t i = 0; i < 5 * kStepsPerSecond && !boss->IsActive(); ++i)
-        {
-            world.Step();
-        }
-        ASSERT_TRUE(boss->IsActive());
-        world.Step(2);
-        ASSERT_FLOAT_EQ(world.listener.bossHealth, 100.0f);
+        Entity* warrior = nullptr;
+        Entity* crab = nullptr;
+        CrabBossExtension* boss = nullptr;
+        ASSERT_NO_FATAL_FAILURE(WarriorBeforeTheRisenCrab(world, fighter, warrior, crab, boss));
         for (int32_t blow = 0; blow < 3 && world.listener.bossHealth >= 100.0f; ++blow)
         {
             Hold(*warrior, kButtonStrike);
