@@ -33,18 +33,30 @@ SentinelBossExtension* SentinelOf(Entity* entity)
                              : nullptr;
 }
 
-TEST_F(SampleOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPhases)
+// Three machines joined, each with its warrior, away from where the
+// sentinel stands but near enough that the host's view (which the host
+// sends by) reaches it; the sentinel seen everywhere and its trigger placed.
+class SampleRuinOnlineTest : public SampleOnlineTest
 {
-    Join();
-    ASSERT_FALSE(HasFatalFailure());
-    // Each machine's warrior, away from where the sentinel stands but near
-    // enough that the host's view (which the host sends by) reaches it.
-    const Vector3 at[kMachines] = {{13.0f, 0.0f, 0.0f}, {14.0f, 2.0f, 0.0f}, {12.0f, 4.0f, 0.0f}};
-    ASSERT_TRUE(SpawnWarriors(at)) << "a machine never saw every warrior";
-    const uint16_t sentinelId = Spawn(0, sample::kSentinelPath, Vector3(30.0f, 3.0f, 0.0f));
-    ASSERT_NE(sentinelId, 0);
-    ASSERT_TRUE(SeenEverywhere(sentinelId)) << "a machine never saw the sentinel";
-    ASSERT_NE(Spawn(0, sample::BossTriggerPath(), Vector3(26.0f, 2.0f, 0.0f)), 0);
+protected:
+    void MeetTheWakingSentinel(uint16_t& sentinelId)
+    {
+        Join();
+        ASSERT_FALSE(HasFatalFailure());
+        const Vector3 at[kMachines] = {
+            {13.0f, 0.0f, 0.0f}, {14.0f, 2.0f, 0.0f}, {12.0f, 4.0f, 0.0f}};
+        ASSERT_TRUE(SpawnWarriors(at)) << "a machine never saw every warrior";
+        sentinelId = Spawn(0, sample::kSentinelPath, Vector3(30.0f, 3.0f, 0.0f));
+        ASSERT_NE(sentinelId, 0);
+        ASSERT_TRUE(SeenEverywhere(sentinelId)) << "a machine never saw the sentinel";
+        ASSERT_NE(Spawn(0, sample::BossTriggerPath(), Vector3(26.0f, 2.0f, 0.0f)), 0);
+    }
+};
+
+TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPhases)
+{
+    uint16_t sentinelId = 0;
+    ASSERT_NO_FATAL_FAILURE(MeetTheWakingSentinel(sentinelId));
     ASSERT_TRUE(FrameUntil(
         [&]
         {
@@ -143,17 +155,11 @@ std::string Listed(const std::vector<int32_t>& states)
     return text;
 }
 
-TEST_F(SampleOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
+TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
 {
     using State = SentinelBossExtension::State;
-    Join();
-    ASSERT_FALSE(HasFatalFailure());
-    const Vector3 at[kMachines] = {{13.0f, 0.0f, 0.0f}, {14.0f, 2.0f, 0.0f}, {12.0f, 4.0f, 0.0f}};
-    ASSERT_TRUE(SpawnWarriors(at)) << "a machine never saw every warrior";
-    const uint16_t sentinelId = Spawn(0, sample::kSentinelPath, Vector3(30.0f, 3.0f, 0.0f));
-    ASSERT_NE(sentinelId, 0);
-    ASSERT_TRUE(SeenEverywhere(sentinelId)) << "a machine never saw the sentinel";
-    ASSERT_NE(Spawn(0, sample::BossTriggerPath(), Vector3(26.0f, 2.0f, 0.0f)), 0);
+    uint16_t sentinelId = 0;
+    ASSERT_NO_FATAL_FAILURE(MeetTheWakingSentinel(sentinelId));
 
     // What each machine drew: the cannon's flashes and its cue.
     static const uint32_t cannonCue =
