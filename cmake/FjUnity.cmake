@@ -17,154 +17,28 @@
 # it in FJ_UNITY_SKIP below. Files with compile settings of their own
 # (definitions, include folders, no precompiled header) and generated files
 # are left out by themselves; files with compile options of their own are
-# batched with those that have the same options.
+# batched with those that have the same options. Files whose headers cannot
+# meet in one unit (two test kits that define the same helpers) are kept
+# apart by the source property FJ_UNITY_GROUP: a file batches only with files
+# of its own group (see fj_unity_group_by_include).
 set(FJ_UNITY_BATCH 8 CACHE STRING "Source files per batched unit (0 or 1: one unit per file)")
 
 # Files, relative to the checkout, that are compiled alone.
 set(FJ_UNITY_SKIP
-  bench/app/VoyageBench.cpp
-  bench/game/LevelBench.cpp
-  bench/game/SimulationBench.cpp
-  bench/ui/UIScreenBench.cpp
-  src/animation/physics/UpdatingBody.cpp
-  src/app/shell/GameSwitches.cpp
-  src/game/characters/ComboAttack.cpp
-  src/game/characters/ComboMoves.cpp
-  src/game/characters/GameplayHelpers.cpp
-  src/game/characters/HealthExtension.cpp
-  src/game/characters/HitReactionStates.cpp
-  src/game/characters/LocomotionStates.cpp
-  src/game/characters/PhysicsExtension.cpp
-  src/game/characters/PlayableCharacterExtension.cpp
-  src/game/characters/ReviveExtension.cpp
-  src/game/characters/ValkStoneExtension.cpp
-  src/game/characters/VisualsExtension.cpp
-  src/game/enemies/BatAIExtension.cpp
-  src/game/enemies/CrabBossExtension.cpp
-  src/game/enemies/GoatAIExtension.cpp
-  src/game/enemies/ItemSpearExtension.cpp
-  src/game/enemies/LittleKingBossExtension.cpp
-  src/game/enemies/LootGoblinAIExtension.cpp
-  src/game/enemies/MeleeAIExtension.cpp
-  src/game/enemies/MountableObjectExtension.cpp
-  src/game/enemies/SentinelBossExtension.cpp
-  src/game/enemies/SleepyAIExtension.cpp
-  src/game/enemies/StoreExtension.cpp
-  src/game/enemies/SwitchDestinationExtension.cpp
-  src/game/enemies/TeleportAIExtension.cpp
-  src/game/enemies/TreasureChestExtension.cpp
-  src/game/enemies/TreasureDisplays.cpp
-  src/game/enemies/TurretAIExtension.cpp
-  src/game/enemies/YetiBossExtension.cpp
-  src/game/enemies/YetiBossHand.cpp
-  src/game/levels/Destination.cpp
-  src/game/levels/DestinationTemplate.cpp
-  src/game/levels/FloorPlane.cpp
-  src/game/levels/FlowResultNodes.cpp
-  src/game/levels/TriggerResultNode.cpp
-  src/game/objects/GlobalSettingsTemplate.cpp
-  src/game/procedural/PlacementElements.cpp
-  src/game/procedural/SceneElement.cpp
-  src/game/procedural/StructuralElements.cpp
-  src/game/simulation/EnemyTargetAssignment.cpp
-  src/game/simulation/NavGraph.cpp
-  src/net/SendChannel.cpp
-  src/platform/online/ServiceCore.cpp
-  src/platform/online/UdpTransport.cpp
-  src/resources/Material.cpp
-  src/session/ingame/VoyageEndState.cpp
-  src/session/panes/AchievementPane.cpp
-  src/session/panes/CharacterSelectPanes.cpp
-  src/session/panes/InGameHealthBarPane.cpp
-  src/session/panes/PlayerUIPane.cpp
-  src/session/panes/ShopPane.cpp
-  src/ui/widgets/TouchItemList.cpp
-  tests/animation/PuppetResourceTest.cpp
-  tests/animation/physics/PhysicsPuppetBuilderTest.cpp
-  tests/animation/physics/PhysicsPuppetTest.cpp
-  tests/animation/physics/UpdatingBodyTest.cpp
-  tests/app/input/KeyboardDeviceTest.cpp
-  tests/app/saves/KeyValueStoreTest.cpp
-  tests/core/BitStreamTest.cpp
-  tests/core/CurveTraitsTest.cpp
-  tests/core/KeyframeTrackTest.cpp
-  tests/e2e/online/OnlineVoyageTest.cpp
-  tests/e2e/voyage/PicturesTest.cpp
-  tests/e2e/voyage/TrialsTest.cpp
-  tests/e2e/voyage/VoyageTest.cpp
-  tests/game/characters/ComboExtensionTest.cpp
-  tests/game/characters/ComboMovesTest.cpp
-  tests/game/characters/ComboStateTest.cpp
-  tests/game/characters/CreatureStatesTest.cpp
-  tests/game/characters/GameplayHelpersTest.cpp
-  tests/game/characters/HealthExtensionTest.cpp
-  tests/game/characters/HitReactionStatesTest.cpp
-  tests/game/characters/LocomotionStatesTest.cpp
-  tests/game/characters/PhysicsPuppetRagdollTest.cpp
-  tests/game/enemies/ChunkActivatorTest.cpp
-  tests/game/enemies/GodExtensionTest.cpp
-  tests/game/enemies/GrabObjectExtensionTest.cpp
-  tests/game/enemies/ItemSpearExtensionTest.cpp
-  tests/game/enemies/LevelSupportObjectsTest.cpp
-  tests/game/enemies/LootGoblinAIExtensionTest.cpp
-  tests/game/enemies/MountableObjectExtensionTest.cpp
-  tests/game/enemies/PickupExtensionTest.cpp
-  tests/game/enemies/ReactivePropExtensionTest.cpp
-  tests/game/enemies/SleepyAIExtensionTest.cpp
-  tests/game/enemies/TeleportAIExtensionTest.cpp
-  tests/game/enemies/TreasureChestExtensionTest.cpp
-  tests/game/enemies/TreasureDisplaysTest.cpp
-  tests/game/enemies/TurretAIExtensionTest.cpp
-  tests/game/enemies/YetiBossExtensionTest.cpp
-  tests/game/levels/AttackPatternOnlineTest.cpp
-  tests/game/levels/BackgroundTest.cpp
-  tests/game/levels/ChunkTemplateTest.cpp
-  tests/game/objects/EventMixersTest.cpp
-  tests/game/objects/EventPlayerTest.cpp
-  tests/game/procedural/SceneElementTest.cpp
-  tests/game/procedural/SceneryRenderTest.cpp
-  tests/game/simulation/EntityManagerTest.cpp
-  tests/game/simulation/FloatingTextTest.cpp
-  tests/game/simulation/LaneGeometryTest.cpp
-  tests/game/simulation/LightingSetupTest.cpp
-  tests/game/simulation/OnlineSimulationTest.cpp
-  tests/game/simulation/ReplicationTest.cpp
-  tests/game/simulation/SimulationMessagesTest.cpp
-  tests/platform/gl/GlRenderTest.cpp
-  tests/platform/gl/GlRenderUITest.cpp
-  tests/platform/gl/GlSampleDataTest.cpp
-  tests/render/commands/LightCommandsTest.cpp
-  tests/render/commands/SpriteCommandsTest.cpp
-  tests/render/commands/UIGaugeCommandsTest.cpp
-  tests/render/commands/UIImageCommandsTest.cpp
-  tests/render/commands/UISceneCommandsTest.cpp
-  tests/render/commands/UITextWidgetCommandsTest.cpp
-  tests/render/commands/ViewCommandsTest.cpp
-  tests/render/ui/RenderUIWidgetsTest.cpp
-  tests/sample/SampleEffectsTest.cpp
-  tests/sample/SampleEnemiesTest.cpp
-  tests/sample/SampleFjordTest.cpp
-  tests/sample/SampleLevelsTest.cpp
-  tests/sample/SampleModelsTest.cpp
-  tests/sample/SampleRuinTest.cpp
-  tests/support/RecordingSoundManager.cpp
-  tests/ui/FrontEndTest.cpp
-  tests/ui/TextWidgetsTest.cpp
-  tests/visfx/ParticlesTest.cpp
-  tools/BankTool.cpp
-  tools/data/Fighters.cpp
-  tools/data/FjordPuppets.cpp
-  tools/data/Gallery.cpp
-  tools/data/GameScreens.cpp
-  tools/data/Levels.cpp
-  tools/data/Puppets.cpp
-  tools/data/Ruin.cpp
-  tools/data/RuinPuppets.cpp
-  tools/data/SceneryLater.cpp
-  tools/data/Sounds.cpp
-  tools/data/VoyageScreens.cpp
-  tools/formats/EnemyWriters.cpp
 )
+
+# fj_unity_group_by_include(<group> <header> <file>...): the files that include
+# <header> (as written in their #include lines, e.g. "support/CreatureTestKit.h")
+# batch only among themselves, as group <group>.
+function(fj_unity_group_by_include group header)
+  string(REPLACE "." "\\." pattern "${header}")
+  foreach(file ${ARGN})
+    file(STRINGS ${file} lines REGEX "^#include [<\"]${pattern}[>\"]")
+    if(lines)
+      set_source_files_properties(${file} PROPERTIES FJ_UNITY_GROUP ${group})
+    endif()
+  endforeach()
+endfunction()
 
 # fj_unity_target(<target>): replaces the target's own .cpp files by batches.
 function(fj_unity_target target)
@@ -223,7 +97,11 @@ function(fj_unity_target target)
     if(NOT options)
       set(options "")
     endif()
-    string(REPLACE ";" "<sep>" key "with:${options}")
+    get_source_file_property(unityGroup ${path} TARGET_DIRECTORY ${target} FJ_UNITY_GROUP)
+    if(NOT unityGroup)
+      set(unityGroup "")
+    endif()
+    string(REPLACE ";" "<sep>" key "in:${unityGroup}|with:${options}")
     list(FIND groups "${key}" group)
     if(group EQUAL -1)
       list(LENGTH groups group)
@@ -239,7 +117,7 @@ function(fj_unity_target target)
   math(EXPR lastGroup "${groupCount} - 1")
   foreach(group RANGE ${lastGroup})
     list(GET groups ${group} key)
-    string(REGEX REPLACE "^with:" "" key "${key}")
+    string(REGEX REPLACE "^in:[^|]*\\|with:" "" key "${key}")
     string(REPLACE "<sep>" ";" options "${key}")
     set(text "")
     set(inBatch 0)

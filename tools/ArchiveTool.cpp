@@ -26,7 +26,7 @@ int Fail(std::ostream& err, const std::string& message)
     return kToolFailed;
 }
 
-std::string Quoted(const std::string& text)
+std::string ArchiveToolQuoted(const std::string& text)
 {
     return "'" + Printable(text) + "'";
 }
@@ -37,7 +37,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
     std::error_code error;
     if (!fs::is_directory(folder, error))
     {
-        return Fail(err, "no folder " + Quoted(folder));
+        return Fail(err, "no folder " + ArchiveToolQuoted(folder));
     }
 
     // Sorted so the same folder always packs to the same bytes.
@@ -53,7 +53,8 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
     }
     if (error)
     {
-        return Fail(err, "cannot list folder " + Quoted(folder) + ": " + error.message());
+        return Fail(err,
+                    "cannot list folder " + ArchiveToolQuoted(folder) + ": " + error.message());
     }
     std::sort(files.begin(), files.end());
 
@@ -72,7 +73,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
         auto [known, added] = names.emplace(id, name);
         if (!added)
         {
-            return Fail(err, Quoted(known->second) + " and " + Quoted(name) +
+            return Fail(err, ArchiveToolQuoted(known->second) + " and " + ArchiveToolQuoted(name) +
                                  " get the same id in the archive, so the game could read only "
                                  "one; rename one");
         }
@@ -83,7 +84,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
         const uintmax_t size = fs::file_size(file, sizeError);
         if (!sizeError && size > static_cast<uintmax_t>(ConsoleFileSystem::kMaxUncompressedSize))
         {
-            return Fail(err, Quoted(name) + " is " + std::to_string(size) +
+            return Fail(err, ArchiveToolQuoted(name) + " is " + std::to_string(size) +
                                  " bytes, more than the game reads from an archive (" +
                                  std::to_string(ConsoleFileSystem::kMaxUncompressedSize) +
                                  " at most)");
@@ -92,7 +93,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
         std::string problem;
         if (!ReadWholeFile(file, ConsoleFileSystem::kMaxUncompressedSize, bytes, problem))
         {
-            return Fail(err, "cannot read " + Quoted(file.string()) + ": " + problem);
+            return Fail(err, "cannot read " + ArchiveToolQuoted(file.string()) + ": " + problem);
         }
         total += static_cast<int64_t>(bytes.size()) + static_cast<int64_t>(name.size()) + 32;
         // Offsets and sizes are signed 32-bit: the archive must stay below 2 GiB.
@@ -107,7 +108,7 @@ int Pack(const std::string& folder, const std::string& archive, std::ostream& ou
     }
     if (!WriteWholeFile(archive, writer.Build()))
     {
-        return Fail(err, "cannot write " + Quoted(archive));
+        return Fail(err, "cannot write " + ArchiveToolQuoted(archive));
     }
     out << "packed " << files.size() << " files (" << compressed << " compressed) into "
         << Printable(archive) << "\n";
@@ -136,7 +137,7 @@ int List(const std::string& archive, std::ostream& out, std::ostream& err)
     FreadFileSystem fileSystem(archive);
     if (!fileSystem.Init())
     {
-        return Fail(err, "cannot read archive " + Quoted(archive));
+        return Fail(err, "cannot read archive " + ArchiveToolQuoted(archive));
     }
     for (const auto& [id, entry] : fileSystem.GetEntries())
     {
@@ -154,24 +155,25 @@ int Extract(const std::string& archive, const std::string& path, const std::stri
     FreadFileSystem fileSystem(archive);
     if (!fileSystem.Init())
     {
-        return Fail(err, "cannot read archive " + Quoted(archive));
+        return Fail(err, "cannot read archive " + ArchiveToolQuoted(archive));
     }
     uint32_t id = 0;
     ConsoleFileSystem::GetFilenameId(id, path.c_str());
     if (!fileSystem.Exists(id))
     {
-        return Fail(err, "no entry " + Quoted(path) + " in " + Quoted(archive));
+        return Fail(err,
+                    "no entry " + ArchiveToolQuoted(path) + " in " + ArchiveToolQuoted(archive));
     }
     FileData file;
     if (!fileSystem.ReadFile(id, file))
     {
-        return Fail(err, "entry " + Quoted(path) + " cannot be read (damaged)");
+        return Fail(err, "entry " + ArchiveToolQuoted(path) + " cannot be read (damaged)");
     }
     std::vector<uint8_t> bytes(file.data, file.data + file.size);
     delete[] file.data;
     if (!WriteWholeFile(output, bytes))
     {
-        return Fail(err, "cannot write " + Quoted(output));
+        return Fail(err, "cannot write " + ArchiveToolQuoted(output));
     }
     out << "extracted " << bytes.size() << " bytes to " << Printable(output) << "\n";
     return kToolOk;

@@ -262,7 +262,7 @@ void EventListReader::ReadLine(const std::string& line)
     ++m_events;
 }
 
-int Fail(std::ostream& err, const std::string& message)
+int BankToolFail(std::ostream& err, const std::string& message)
 {
     err << "fjbank: " << message << "\n";
     return kToolFailed;
@@ -409,7 +409,7 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string problem;
     if (!ReadWholeFile(listPath, kMaxBankBytes, listBytes, problem))
     {
-        return Fail(err, "cannot read " + Quoted(listPath) + ": " + problem);
+        return BankToolFail(err, "cannot read " + Quoted(listPath) + ": " + problem);
     }
 
     BankPacker bank;
@@ -418,17 +418,17 @@ int RunBankTool(const std::vector<std::string>& args, std::ostream& out, std::os
                                       fs::path(listPath).parent_path(), bank, summary);
     if (!error.empty())
     {
-        return Fail(err, Printable(listPath) + ": " + error);
+        return BankToolFail(err, Printable(listPath) + ": " + error);
     }
 
     std::vector<uint8_t> bytes;
     if (std::string problem2 = bank.Build(bytes); !problem2.empty())
     {
-        return Fail(err, problem2);
+        return BankToolFail(err, problem2);
     }
     if (!WriteWholeFile(bankPath, bytes))
     {
-        return Fail(err, "cannot write " + Quoted(bankPath));
+        return BankToolFail(err, "cannot write " + Quoted(bankPath));
     }
     out << "packed " << summary.events << " events (" << summary.sounds << " sounds) into "
         << Printable(bankPath) << "\n";

@@ -36,12 +36,16 @@ const char* LightingFunction()
 
 std::vector<ShaderValue> LightingValues()
 {
-    using T = ShaderValueType;
-    return {{"ambientColor", T::Vec4},           {"directionalTransform", T::Mat4},
-            {"directionalDirection", T::Vec4},   {"directionalColor", T::Vec4},
-            {"directionalShadowBias", T::Float}, {"nrOmnis", T::Int},
-            {"omniPositions", T::Vec4, 8},       {"omniColors", T::Vec4, 8},
-            {"omniFalloffs", T::Vec4, 8}};
+    using BatchShadersT = ShaderValueType;
+    return {{"ambientColor", BatchShadersT::Vec4},
+            {"directionalTransform", BatchShadersT::Mat4},
+            {"directionalDirection", BatchShadersT::Vec4},
+            {"directionalColor", BatchShadersT::Vec4},
+            {"directionalShadowBias", BatchShadersT::Float},
+            {"nrOmnis", BatchShadersT::Int},
+            {"omniPositions", BatchShadersT::Vec4, 8},
+            {"omniColors", BatchShadersT::Vec4, 8},
+            {"omniFalloffs", BatchShadersT::Vec4, 8}};
 }
 
 namespace
@@ -49,7 +53,7 @@ namespace
 
 using gpu::Format;
 using gpu::Stage;
-using T = ShaderValueType;
+using BatchShadersT = ShaderValueType;
 
 // The quad batch's 52-byte vertex; only the named inputs are read.
 std::vector<ShaderInput> QuadVertex(std::initializer_list<const char*> read)
@@ -120,8 +124,11 @@ ShaderDescription QuadBatchShader()
     d.state = kQuadState;
     d.inputs = QuadVertex({"POSITION0", "TEXCOORD0", "COLOR0", "COLOR2"});
     d.varyings = {{"vec2", "vUv"}, {"vec4", "vColor"}, {"vec4", "vParams"}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}},
-                {Stage::Pixel, 0, {{"interpolationColor", T::Vec4}, {"SDFMixRatio", T::Float}}}};
+    d.blocks = {
+        {Stage::Vertex, 0, {{"wvp", BatchShadersT::Mat4}}},
+        {Stage::Pixel,
+         0,
+         {{"interpolationColor", BatchShadersT::Vec4}, {"SDFMixRatio", BatchShadersT::Float}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 0}};
     d.vertexBody = kQuadVertexBody;
     d.pixelFunctions = kQuadColor;
@@ -136,7 +143,7 @@ ShaderDescription QuadBatchShaderWithLighting()
     d.inputs = QuadVertex({"POSITION0", "NORMAL0", "TEXCOORD0", "COLOR0", "COLOR2"});
     d.varyings.push_back({"vec3", "vWorld"});
     d.varyings.push_back({"vec3", "vNormal"});
-    d.blocks[0].values.push_back({"world", T::Mat4});
+    d.blocks[0].values.push_back({"world", BatchShadersT::Mat4});
     for (const ShaderValue& value : LightingValues())
     {
         d.blocks[1].values.push_back(value);
@@ -161,7 +168,7 @@ ShaderDescription TriangleBatchShader()
     d.state = kQuadState;
     d.inputs = TriangleVertex();
     d.varyings = {{"vec4", "vColor"}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}}};
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", BatchShadersT::Mat4}}}};
     d.vertexBody = "gl_Position = vec4(POSITION0, 1.0) * wvp;\nvColor = COLOR0;\n";
     d.pixelBody = "outColor = vec4(vColor.rgb * vColor.a, vColor.a);\n";
     return d;
@@ -171,7 +178,7 @@ ShaderDescription TriangleBatchShaderWithLighting()
 {
     ShaderDescription d = TriangleBatchShader();
     d.name = "TriangleBatchShaderWithLighting";
-    d.blocks.push_back({Stage::Pixel, 0, {{"ambientColor", T::Vec4}}});
+    d.blocks.push_back({Stage::Pixel, 0, {{"ambientColor", BatchShadersT::Vec4}}});
     d.pixelBody = "outColor = vec4(vColor.rgb * ambientColor.rgb * vColor.a, vColor.a);\n";
     return d;
 }
@@ -183,7 +190,7 @@ ShaderDescription QuadBatchDepthShader()
     d.name = "QuadBatchDepthShader";
     d.state = {2, 1, 0, 0, 0, 1};
     d.inputs = QuadVertex({"POSITION0"});
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}}};
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", BatchShadersT::Mat4}}}};
     d.vertexBody = "gl_Position = vec4(POSITION0, 1.0) * wvp;\n";
     d.pixelBody = "outColor = vec4(gl_FragCoord.z, 0.0, 0.0, 1.0);\n";
     return d;
@@ -199,8 +206,8 @@ ShaderDescription QuadBatchShaderDistort()
     d.state = {1, 1, 1, 0, 0, 0};
     d.inputs = QuadVertex({"POSITION0", "TEXCOORD0", "COLOR0", "COLOR2"});
     d.varyings = {{"vec2", "vUv"}, {"vec4", "vColor"}, {"vec4", "vParams"}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}},
-                {Stage::Pixel, 0, {{"interpolationColor", T::Vec4}}}};
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", BatchShadersT::Mat4}}},
+                {Stage::Pixel, 0, {{"interpolationColor", BatchShadersT::Vec4}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 1}};
     d.vertexBody = kQuadVertexBody;
     d.pixelBody =

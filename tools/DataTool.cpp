@@ -243,7 +243,7 @@ std::string MakeShaders(std::vector<DataFile>& out, SampleDataCounts& counts)
     return "";
 }
 
-uint32_t Packed(float r, float g, float b)
+uint32_t DataToolPacked(float r, float g, float b)
 {
     auto channel = [](float v)
     { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -273,7 +273,7 @@ void MakeGradingTables(std::vector<DataFile>& out, SampleDataCounts& counts)
                         v += grade.brightness;
                         v = (v - 0.5f) * grade.contrast + 0.5f;
                     }
-                    writer.colours.push_back(Packed(c[0], c[1], c[2]));
+                    writer.colours.push_back(DataToolPacked(c[0], c[1], c[2]));
                 }
             }
         }

@@ -12,9 +12,9 @@ namespace
 {
 
 using namespace paint;
-using P = sample::TexturePattern;
+using PartPainterP = sample::TexturePattern;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPartPainterPi = 3.14159265f;
 
 // Calls f(x, y) for every texel centre (texels, y down) and stores what it
 // returns.
@@ -437,10 +437,10 @@ void PaintCape(RgbaImage& image, const sample::TextureEntry& e)
          {
              const float v = y / h;
              const float half = (0.25f + 0.22f * v) * w;
-             const float hem = 0.95f * h + 0.03f * h * std::sin(x / w * 3.0f * kPi);
+             const float hem = 0.95f * h + 0.03f * h * std::sin(x / w * 3.0f * kPartPainterPi);
              const float d =
                  std::max(std::fabs(x - 0.5f * w) - half, std::max(0.02f * h - y, y - hem));
-             const float folds = 0.85f + 0.15f * std::sin(x / w * 5.0f * kPi + v * 2.0f);
+             const float folds = 0.85f + 0.15f * std::sin(x / w * 5.0f * kPartPainterPi + v * 2.0f);
              Rgba c = Scaled(cloth, folds * (1.1f - 0.3f * v));
              c = Mix(c, trim, (y - (hem - 0.06f * h)) * 0.5f);
              return Over(kClear, Outlined(c, d, 1.5f), Coverage(d));
@@ -523,7 +523,7 @@ void PaintCracks(RgbaImage& image, const sample::TextureEntry& e)
     {
         float x = (0.4f + 0.2f * rng.Next()) * w;
         float y = (0.4f + 0.2f * rng.Next()) * h;
-        float heading = rng.Next() * 2.0f * kPi;
+        float heading = rng.Next() * 2.0f * kPartPainterPi;
         float r = 0.035f * w;
         for (int step = 0; step < 5; ++step)
         {
@@ -565,7 +565,8 @@ void PaintBoat(RgbaImage& image, const sample::TextureEntry& e)
              const float mast = RoundBox(x - 0.5f * w, y - 0.4f * h, 0.012f * w, 0.38f * h, 0.0f);
              c = Over(c, kWood, Coverage(mast));
              // The sail bellies forward (to the right).
-             const float sailHalf = 0.26f * w + 0.03f * w * std::sin((v - 0.08f) / 0.5f * kPi);
+             const float sailHalf =
+                 0.26f * w + 0.03f * w * std::sin((v - 0.08f) / 0.5f * kPartPainterPi);
              const float sailBox = std::max(std::fabs(x - 0.52f * w) - sailHalf,
                                             std::max(0.08f * h - y, y - 0.58f * h));
              const Rgba cloth = int(std::floor(u * 9.0f)) % 2 == 0 ? sail : stripes;
@@ -693,83 +694,83 @@ void PaintFlask(RgbaImage& image, const sample::TextureEntry& e)
 
 bool IsPartPattern(sample::TexturePattern pattern)
 {
-    return pattern >= P::Head;
+    return pattern >= PartPainterP::Head;
 }
 
 void PaintPart(RgbaImage& image, const sample::TextureEntry& e)
 {
     switch (e.pattern)
     {
-    case P::Head:
+    case PartPainterP::Head:
         PaintHead(image, e, false);
         break;
-    case P::HeadFierce:
+    case PartPainterP::HeadFierce:
         PaintHead(image, e, true);
         break;
-    case P::Torso:
+    case PartPainterP::Torso:
         PaintTorso(image, e);
         break;
-    case P::Limb:
+    case PartPainterP::Limb:
         PaintLimb(image, e);
         break;
-    case P::Shin:
+    case PartPainterP::Shin:
         PaintShin(image, e);
         break;
-    case P::Sword:
+    case PartPainterP::Sword:
         PaintSword(image, e);
         break;
-    case P::Axe:
+    case PartPainterP::Axe:
         PaintAxe(image, e);
         break;
-    case P::Hammer:
+    case PartPainterP::Hammer:
         PaintHammer(image, e);
         break;
-    case P::Bow:
+    case PartPainterP::Bow:
         PaintBow(image, e);
         break;
-    case P::RoundShield:
+    case PartPainterP::RoundShield:
         PaintRoundShield(image, e);
         break;
-    case P::Club:
+    case PartPainterP::Club:
         PaintClub(image, e);
         break;
-    case P::Dagger:
+    case PartPainterP::Dagger:
         PaintDagger(image, e);
         break;
-    case P::Sack:
+    case PartPainterP::Sack:
         PaintSack(image, e);
         break;
-    case P::Helmet:
+    case PartPainterP::Helmet:
         PaintHelmet(image, e, false);
         break;
-    case P::HornedHelmet:
+    case PartPainterP::HornedHelmet:
         PaintHelmet(image, e, true);
         break;
-    case P::Cape:
+    case PartPainterP::Cape:
         PaintCape(image, e);
         break;
-    case P::Shell:
+    case PartPainterP::Shell:
         PaintShell(image, e);
         break;
-    case P::Claw:
+    case PartPainterP::Claw:
         PaintClaw(image, e);
         break;
-    case P::Cracks:
+    case PartPainterP::Cracks:
         PaintCracks(image, e);
         break;
-    case P::Boat:
+    case PartPainterP::Boat:
         PaintBoat(image, e);
         break;
-    case P::Island:
+    case PartPainterP::Island:
         PaintIsland(image, e);
         break;
-    case P::Keyhole:
+    case PartPainterP::Keyhole:
         PaintKeyhole(image, e);
         break;
-    case P::Chest:
+    case PartPainterP::Chest:
         PaintChest(image, e);
         break;
-    case P::Flask:
+    case PartPainterP::Flask:
         PaintFlask(image, e);
         break;
     default:

@@ -11,7 +11,7 @@ namespace
 
 using gpu::Format;
 using gpu::Stage;
-using T = ShaderValueType;
+using PostEffectShadersT = ShaderValueType;
 
 constexpr ShaderState kOpaquePass{2, 1, 0, 2, 2, 1};
 constexpr ShaderState kAlphaPass{1, 1, 7, 2, 2, 1};
@@ -89,18 +89,18 @@ ShaderTexture GradingTable(uint32_t registerIndex)
 
 std::vector<ShaderValue> VignetteValues()
 {
-    return {{"VignetteRadius", T::Float},
-            {"VignetteSoftness", T::Float},
-            {"VignetteOpacity", T::Float}};
+    return {{"VignetteRadius", PostEffectShadersT::Float},
+            {"VignetteSoftness", PostEffectShadersT::Float},
+            {"VignetteOpacity", PostEffectShadersT::Float}};
 }
 
 std::vector<ShaderValue> GrainAndAberrationValues()
 {
-    return {{"FilmGrainAmount", T::Float},
-            {"FilmGrainSeed", T::Float},
-            {"ChromaticAberrationInnerAmount", T::Float},
-            {"ChromaticAberrationOuterAmount", T::Float},
-            {"ChromaticAberrationCurvePower", T::Float}};
+    return {{"FilmGrainAmount", PostEffectShadersT::Float},
+            {"FilmGrainSeed", PostEffectShadersT::Float},
+            {"ChromaticAberrationInnerAmount", PostEffectShadersT::Float},
+            {"ChromaticAberrationOuterAmount", PostEffectShadersT::Float},
+            {"ChromaticAberrationCurvePower", PostEffectShadersT::Float}};
 }
 
 void AddValues(ShaderDescription& d, const std::vector<ShaderValue>& values)
@@ -124,7 +124,7 @@ ShaderDescription Distort()
 {
     ShaderDescription d = Pass("PostProcessFullScreenDistort", kOpaquePass);
     d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1)};
-    AddValues(d, {{"DistortAmount", T::Float}});
+    AddValues(d, {{"DistortAmount", PostEffectShadersT::Float}});
     d.pixelBody =
         std::string(kDistortedUv) + "outColor = vec4(texture(TextureMap, uv).rgb, 1.0);\n";
     return d;
@@ -134,7 +134,8 @@ ShaderDescription DistortAndTint()
 {
     ShaderDescription d = Pass("PostProcessFullScreenDistortAndTint", kOpaquePass);
     d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1)};
-    AddValues(d, {{"DistortAmount", T::Float}, {"ColourTintMatrix", T::Mat4}});
+    AddValues(d, {{"DistortAmount", PostEffectShadersT::Float},
+                  {"ColourTintMatrix", PostEffectShadersT::Mat4}});
     d.pixelBody = std::string(kDistortedUv) +
                   "vec3 color = (vec4(texture(TextureMap, uv).rgb, 1.0) * ColourTintMatrix).rgb;\n"
                   "outColor = vec4(color, 1.0);\n";
@@ -153,7 +154,8 @@ ShaderDescription BlurHAndTint()
 {
     ShaderDescription d = Pass("PostProcessFullScreenBlurHAndTint", kOpaquePass);
     d.textures = {Texture("TextureMap", 0)};
-    AddValues(d, {{"BloomColor", T::Vec4}, {"SampleOffsets", T::Vec4, 15}});
+    AddValues(d, {{"BloomColor", PostEffectShadersT::Vec4},
+                  {"SampleOffsets", PostEffectShadersT::Vec4, 15}});
     d.pixelBody = std::string(kBlurSum) + "outColor = vec4(sum.rgb * BloomColor.rgb, 1.0);\n";
     return d;
 }
@@ -163,7 +165,7 @@ ShaderDescription BlurV()
 {
     ShaderDescription d = Pass("PostProcessFullScreenBlurV", kOpaquePass);
     d.textures = {Texture("TextureMap", 0)};
-    AddValues(d, {{"SampleOffsets", T::Vec4, 15}});
+    AddValues(d, {{"SampleOffsets", PostEffectShadersT::Vec4, 15}});
     d.pixelBody = std::string(kBlurSum) + "outColor = sum;\n";
     return d;
 }
@@ -173,9 +175,9 @@ ShaderDescription DistortTintAndBloom()
     ShaderDescription d = Pass("PostProcessFullScreenDistortTintAndBloom", kOpaquePass);
     d.textures = {Texture("TextureMap", 0), Texture("TextureMapDistort", 1),
                   Texture("TextureMapBloom", 2)};
-    AddValues(
-        d,
-        {{"DistortAmount", T::Float}, {"ColourTintMatrix", T::Mat4}, {"BloomMixAmount", T::Float}});
+    AddValues(d, {{"DistortAmount", PostEffectShadersT::Float},
+                  {"ColourTintMatrix", PostEffectShadersT::Mat4},
+                  {"BloomMixAmount", PostEffectShadersT::Float}});
     AddValues(d, VignetteValues());
     d.pixelFunctions = kVignette;
     d.pixelBody =
@@ -196,7 +198,7 @@ ShaderDescription GradePass(const char* name, bool distort)
     if (distort)
     {
         d.textures.push_back(Texture("TextureMapDistort", 1));
-        AddValues(d, {{"DistortAmount", T::Float}});
+        AddValues(d, {{"DistortAmount", PostEffectShadersT::Float}});
     }
     d.pixelBody = distort ? kDistortedUv : "vec2 uv = vUv;\n";
     return d;
@@ -218,7 +220,7 @@ ShaderDescription ColorGradeAndBloom(const char* name, bool distort)
     ShaderDescription d = GradePass(name, distort);
     d.textures.push_back(Texture("TextureMapBloom", static_cast<uint32_t>(d.textures.size())));
     d.textures.push_back(GradingTable(static_cast<uint32_t>(d.textures.size())));
-    AddValues(d, {{"BloomMixAmount", T::Float}});
+    AddValues(d, {{"BloomMixAmount", PostEffectShadersT::Float}});
     AddValues(d, VignetteValues());
     AddValues(d, GrainAndAberrationValues());
     d.pixelFunctions = std::string(kVignette) + kGrade + kGrain + kAberration;
@@ -235,7 +237,7 @@ ShaderDescription DownscaleThreshold()
 {
     ShaderDescription d = Pass("PostProcessFullScreenDownscaleThreshold", kOpaquePass);
     d.textures = {Texture("TextureMap", 0)};
-    AddValues(d, {{"BloomThreshold", T::Float}});
+    AddValues(d, {{"BloomThreshold", PostEffectShadersT::Float}});
     d.pixelBody = R"GLSL(vec3 color = texture(TextureMap, vUv).rgb;
 outColor = vec4(max(color - BloomThreshold, 0.0) / max(1.0 - BloomThreshold, 0.0001), 1.0);
 )GLSL";

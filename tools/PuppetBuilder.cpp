@@ -489,12 +489,12 @@ formats::PuppetTrackDesc TrackOf(const TrackEntry& t)
 }
 
 // A part's rest place in puppet space, for the bounds.
-struct Place
+struct PuppetBuilderPlace
 {
     float x = 0.0f, y = 0.0f, angle = 0.0f, sx = 1.0f, sy = 1.0f;
 };
 
-Place Compose(const Place& parent, const PartEntry& p)
+PuppetBuilderPlace Compose(const PuppetBuilderPlace& parent, const PartEntry& p)
 {
     const float c = std::cos(parent.angle);
     const float s = std::sin(parent.angle);
@@ -535,7 +535,7 @@ public:
         }
         formats::PuppetFileDesc desc;
         desc.version = 5;
-        desc.root = Node(nullptr, Place{});
+        desc.root = Node(nullptr, PuppetBuilderPlace{});
         if (!m_problem.empty())
         {
             return m_problem;
@@ -598,11 +598,11 @@ private:
         return m_problem;
     }
 
-    formats::PuppetNodeDesc Node(const PartEntry* part, const Place& parentPlace)
+    formats::PuppetNodeDesc Node(const PartEntry* part, const PuppetBuilderPlace& parentPlace)
     {
         formats::PuppetNodeDesc node;
         node.id = m_nextId++;
-        Place here = parentPlace;
+        PuppetBuilderPlace here = parentPlace;
         if (part == nullptr)
         {
             node.type = 1;
@@ -664,7 +664,7 @@ private:
     }
 
     // The bounds take in the part at rest, whichever way it is turned.
-    void Grow(const PartEntry& part, const Place& at, float aspect)
+    void Grow(const PartEntry& part, const PuppetBuilderPlace& at, float aspect)
     {
         float halfWidth = part.boxWidth * 0.5f;
         float halfHeight = part.boxHeight * 0.5f;

@@ -10,7 +10,7 @@ namespace
 
 using gpu::Format;
 using gpu::Stage;
-using T = ShaderValueType;
+using SceneShadersT = ShaderValueType;
 
 // Model depth for shadow maps (R32F).
 ShaderDescription ModelDepthShader()
@@ -19,7 +19,7 @@ ShaderDescription ModelDepthShader()
     d.name = "ModelDepthShader";
     d.state = {2, 1, 0, 0, 0, 0};
     d.inputs = {{"POSITION", 0, Format::Rgb32Float, true}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}}};
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", SceneShadersT::Mat4}}}};
     d.vertexBody = "gl_Position = vec4(POSITION0, 1.0) * wvp;\n";
     d.pixelBody = "outColor = vec4(gl_FragCoord.z, 0.0, 0.0, 1.0);\n";
     return d;
@@ -44,22 +44,25 @@ ShaderDescription Water()
     d.state = kPlaneState;
     d.inputs = PlaneVertex();
     d.varyings = {{"vec2", "vUv"}, {"float", "vFoam"}, {"float", "vFade"}};
-    d.blocks = {{Stage::Vertex,
-                 0,
-                 {{"wvp", T::Mat4},
-                  {"time", T::Float},
-                  {"offset", T::Float},
-                  {"uvoffset", T::Float},
-                  {"waveXAmplitude", T::Float},
-                  {"waveZAmplitude", T::Float},
-                  {"waveLength", T::Float},
-                  {"waveSpeed", T::Float},
-                  {"wavePhaseShift", T::Float},
-                  {"waveFoamPhaseShift", T::Float},
-                  {"waveMovementFadeFactor", T::Float},
-                  {"fadeStartDistance", T::Float},
-                  {"fadeDistance", T::Float}}},
-                {Stage::Pixel, 0, {{"fadeToColor", T::Vec4}, {"waveFoamMixAmount", T::Float}}}};
+    d.blocks = {
+        {Stage::Vertex,
+         0,
+         {{"wvp", SceneShadersT::Mat4},
+          {"time", SceneShadersT::Float},
+          {"offset", SceneShadersT::Float},
+          {"uvoffset", SceneShadersT::Float},
+          {"waveXAmplitude", SceneShadersT::Float},
+          {"waveZAmplitude", SceneShadersT::Float},
+          {"waveLength", SceneShadersT::Float},
+          {"waveSpeed", SceneShadersT::Float},
+          {"wavePhaseShift", SceneShadersT::Float},
+          {"waveFoamPhaseShift", SceneShadersT::Float},
+          {"waveMovementFadeFactor", SceneShadersT::Float},
+          {"fadeStartDistance", SceneShadersT::Float},
+          {"fadeDistance", SceneShadersT::Float}}},
+        {Stage::Pixel,
+         0,
+         {{"fadeToColor", SceneShadersT::Vec4}, {"waveFoamMixAmount", SceneShadersT::Float}}}};
     d.textures = {{"WaterTextureMap", Stage::Pixel, 0, 1}, {"FoamTextureMap", Stage::Pixel, 1, 1}};
     d.vertexBody = R"GLSL(vec3 p = POSITION0;
 float depth = clamp((p.y + 8.0 - fadeStartDistance) / max(fadeDistance, 0.01), 0.0, 1.0);
@@ -91,18 +94,18 @@ ShaderDescription Lava()
     d.varyings = {{"vec2", "vUv"}, {"float", "vFade"}};
     d.blocks = {{Stage::Vertex,
                  0,
-                 {{"wvp", T::Mat4},
-                  {"offset", T::Float},
-                  {"uvoffset", T::Float},
-                  {"fadeStartDistance", T::Float},
-                  {"fadeDistance", T::Float}}},
+                 {{"wvp", SceneShadersT::Mat4},
+                  {"offset", SceneShadersT::Float},
+                  {"uvoffset", SceneShadersT::Float},
+                  {"fadeStartDistance", SceneShadersT::Float},
+                  {"fadeDistance", SceneShadersT::Float}}},
                 {Stage::Pixel,
                  0,
-                 {{"time", T::Float},
-                  {"fadeToColor", T::Vec4},
-                  {"LavaNoiseScale", T::Float},
-                  {"LavaNoiseSpeed", T::Float},
-                  {"fadeMovementFadeFactor", T::Float}}}};
+                 {{"time", SceneShadersT::Float},
+                  {"fadeToColor", SceneShadersT::Vec4},
+                  {"LavaNoiseScale", SceneShadersT::Float},
+                  {"LavaNoiseSpeed", SceneShadersT::Float},
+                  {"fadeMovementFadeFactor", SceneShadersT::Float}}}};
     d.textures = {{"LavaTextureMap", Stage::Pixel, 0, 1},
                   {"LavaNoiseTextureMap", Stage::Pixel, 1, 1}};
     d.vertexBody = R"GLSL(vUv = TEXCOORD0 + vec2(uvoffset, 0.0);
@@ -128,13 +131,13 @@ ShaderDescription LightShaft()
     d.state = {1, 1, 1, 1, 2, 1};
     d.inputs = {{"POSITION", 0, Format::Rgb32Float, true}, {"NORMAL", 0, Format::Rgb32Float, true}};
     d.varyings = {{"vec3", "vShaft"}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}},
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", SceneShadersT::Mat4}}},
                 {Stage::Pixel,
                  0,
-                 {{"ShaftColor", T::Vec4},
-                  {"TextureRndOffset", T::Float},
-                  {"ChangePeriod", T::Float},
-                  {"ShaderTime", T::Float}}}};
+                 {{"ShaftColor", SceneShadersT::Vec4},
+                  {"TextureRndOffset", SceneShadersT::Float},
+                  {"ChangePeriod", SceneShadersT::Float},
+                  {"ShaderTime", SceneShadersT::Float}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 1}};
     d.vertexBody = "vShaft = NORMAL0;\ngl_Position = vec4(POSITION0, 1.0) * wvp;\n";
     d.pixelBody = R"GLSL(float cycle = ShaderTime / max(ChangePeriod, 0.001) + TextureRndOffset;
@@ -161,10 +164,10 @@ ShaderDescription ModelWithLighting()
                 {"NORMAL", 0, Format::Rgb32Float, true},
                 {"TEXCOORD", 0, Format::Rg32Float, true}};
     d.varyings = {{"vec2", "vUv"}, {"vec3", "vWorld"}, {"vec3", "vNormal"}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}, {"world", T::Mat4}}},
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", SceneShadersT::Mat4}, {"world", SceneShadersT::Mat4}}},
                 {Stage::Pixel, 0, LightingValues()}};
-    d.blocks[1].values.push_back({"cameraPosition", T::Vec3});
-    d.blocks[1].values.push_back({"DiffuseColor", T::Vec4});
+    d.blocks[1].values.push_back({"cameraPosition", SceneShadersT::Vec3});
+    d.blocks[1].values.push_back({"DiffuseColor", SceneShadersT::Vec4});
     d.textures = {{"TextureMap", Stage::Pixel, 0, 1},
                   {"directionalDepthTexture", Stage::Pixel, 1, 2}};
     d.vertexBody = R"GLSL(vUv = TEXCOORD0;
@@ -190,7 +193,7 @@ ShaderDescription AlbedoTexture()
     d.inputs = {{"POSITION", 0, Format::Rgb32Float, true},
                 {"TEXCOORD", 0, Format::Rg32Float, true}};
     d.varyings = {{"vec2", "vUv"}};
-    d.blocks = {{Stage::Vertex, 0, {{"wvp", T::Mat4}}}};
+    d.blocks = {{Stage::Vertex, 0, {{"wvp", SceneShadersT::Mat4}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 0}};
     d.vertexBody = "vUv = TEXCOORD0;\ngl_Position = vec4(POSITION0, 1.0) * wvp;\n";
     d.pixelBody = "outColor = texture(TextureMap, vUv);\n";
@@ -207,7 +210,7 @@ ShaderDescription PostProcessFullScreenFXAA()
     d.inputs = {{"POSITION", 0, Format::Rgb32Float, true},
                 {"TEXCOORD", 0, Format::Rg32Float, true}};
     d.varyings = {{"vec2", "vUv"}};
-    d.blocks = {{Stage::Pixel, 0, {{"Gamma", T::Float}}}};
+    d.blocks = {{Stage::Pixel, 0, {{"Gamma", SceneShadersT::Float}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 0}};
     d.vertexBody = "vUv = TEXCOORD0;\ngl_Position = vec4(POSITION0, 1.0);\n";
     d.pixelBody = R"GLSL(vec2 texel = 1.0 / vec2(textureSize(TextureMap, 0));

@@ -38,17 +38,17 @@ std::string FreeTypeError(const char* what, FT_Error error)
            (text != nullptr ? text : "FreeType error " + std::to_string(error)) + ")";
 }
 
-float Length(float x, float y)
+float SdfFontBuilderLength(float x, float y)
 {
     return std::sqrt(x * x + y * y);
 }
 
 // Signed distances, positive inside, in pixels.
-float RoundBox(float x, float y, float halfWidth, float halfHeight, float radius)
+float SdfFontBuilderRoundBox(float x, float y, float halfWidth, float halfHeight, float radius)
 {
     const float qx = std::fabs(x) - halfWidth + radius;
     const float qy = std::fabs(y) - halfHeight + radius;
-    const float outside = Length(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    const float outside = SdfFontBuilderLength(std::max(qx, 0.0f), std::max(qy, 0.0f));
     const float inside = std::min(std::max(qx, qy), 0.0f);
     return -(outside + inside - radius);
 }
@@ -67,7 +67,7 @@ float Triangle(float x, float y, float radius)
         py = ny;
     }
     px -= std::clamp(px, -2.0f * radius, 0.0f);
-    const float d = Length(px, py) * (py < 0.0f ? 1.0f : -1.0f);
+    const float d = SdfFontBuilderLength(px, py) * (py < 0.0f ? 1.0f : -1.0f);
     return d;
 }
 
@@ -227,17 +227,17 @@ DistanceField GlyphRenderer::RenderButton(const sample::ButtonGlyphEntry& button
             switch (button.body)
             {
             case GlyphBody::Disc:
-                body = h * 0.5f - 0.5f - Length(px, py);
+                body = h * 0.5f - 0.5f - SdfFontBuilderLength(px, py);
                 break;
             case GlyphBody::Wide:
-                body = RoundBox(px, py, w * 0.5f - 0.5f, h * 0.4f, h * 0.3f);
+                body = SdfFontBuilderRoundBox(px, py, w * 0.5f - 0.5f, h * 0.4f, h * 0.3f);
                 break;
             case GlyphBody::Pill:
-                body = RoundBox(px, py, w * 0.5f - 0.5f, h * 0.34f, h * 0.34f);
+                body = SdfFontBuilderRoundBox(px, py, w * 0.5f - 0.5f, h * 0.34f, h * 0.34f);
                 break;
             case GlyphBody::Key:
             case GlyphBody::WideKey:
-                body = RoundBox(px, py, w * 0.5f - 0.5f, h * 0.5f - 0.5f, h * 0.16f);
+                body = SdfFontBuilderRoundBox(px, py, w * 0.5f - 0.5f, h * 0.5f - 0.5f, h * 0.16f);
                 break;
             }
             float mark = -spread;
@@ -264,15 +264,16 @@ DistanceField GlyphRenderer::RenderButton(const sample::ButtonGlyphEntry& button
                 const float k = std::sqrt(0.5f);
                 const float ax = (px + py) * k;
                 const float ay = (py - px) * k;
-                mark = std::max(RoundBox(ax, ay, h * 0.27f, h * 0.065f, 0.0f),
-                                RoundBox(ay, ax, h * 0.27f, h * 0.065f, 0.0f));
+                mark = std::max(SdfFontBuilderRoundBox(ax, ay, h * 0.27f, h * 0.065f, 0.0f),
+                                SdfFontBuilderRoundBox(ay, ax, h * 0.27f, h * 0.065f, 0.0f));
                 break;
             }
             case GlyphMark::Ring:
-                mark = h * 0.065f - std::fabs(Length(px, py) - h * 0.22f);
+                mark = h * 0.065f - std::fabs(SdfFontBuilderLength(px, py) - h * 0.22f);
                 break;
             case GlyphMark::Square:
-                mark = h * 0.065f - std::fabs(RoundBox(px, py, h * 0.2f, h * 0.2f, 0.0f));
+                mark = h * 0.065f -
+                       std::fabs(SdfFontBuilderRoundBox(px, py, h * 0.2f, h * 0.2f, 0.0f));
                 break;
             case GlyphMark::Triangle:
                 mark = h * 0.065f - std::fabs(Triangle(px, py + h * 0.04f, h * 0.24f));

@@ -10,7 +10,7 @@ namespace tools
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kSoundSynthPi = 3.14159265358979f;
 constexpr float kRate = static_cast<float>(sample::kSampleRate);
 // Loops are made this much longer and the extra faded into the start.
 constexpr float kLoopOverlap = 0.05f;
@@ -34,7 +34,7 @@ private:
 
 float Sine(float phase)
 {
-    return std::sin(2.0f * kPi * phase);
+    return std::sin(2.0f * kSoundSynthPi * phase);
 }
 
 // Attack then exponential decay; `t` and `length` in seconds.

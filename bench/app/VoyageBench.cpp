@@ -86,13 +86,13 @@ namespace
 {
 
 namespace sample = tools::sample;
-using Clock = std::chrono::steady_clock;
+using VoyageClock = std::chrono::steady_clock;
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kSecond = 60;
 constexpr int32_t kStrike = ControllerButton::FaceLeft;
 
-double Seconds(Clock::time_point from, Clock::time_point to)
+double VoyageSeconds(VoyageClock::time_point from, VoyageClock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -319,8 +319,8 @@ public:
         // frame gets there in fewer frames. The preloads run on the loader
         // thread in real time: once the intro's time is up, the frames leave
         // it room on a machine of few cores.
-        const auto start = Clock::now();
-        for (int i = 0; Seconds(start, Clock::now()) < 120.0 &&
+        const auto start = VoyageClock::now();
+        for (int i = 0; VoyageSeconds(start, VoyageClock::now()) < 120.0 &&
                         !FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu);
              ++i)
         {
@@ -716,7 +716,7 @@ private:
     int32_t m_enemies = 0;
 };
 
-void Prepare()
+void VoyagePrepare()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -738,7 +738,7 @@ private:
 
 void VoyagePeakFrame(benchmark::State& state)
 {
-    Prepare();
+    VoyagePrepare();
     const QuietLog quiet;
     const bool gl = state.range(0) != 0;
     const bool effects = state.range(1) != 0;
@@ -813,9 +813,9 @@ void VoyagePeakFrame(benchmark::State& state)
             const bool followedByWork = half == 0 ? !isWork : isWork;
             const int64_t stepsBefore = game->GetStepCount();
             const int64_t drawsBefore = game->DrawCalls();
-            const auto start = Clock::now();
+            const auto start = VoyageClock::now();
             voyage.FightFrame(followedByWork ? kStep : 0.0);
-            (isWork ? work : floor) += Seconds(start, Clock::now());
+            (isWork ? work : floor) += VoyageSeconds(start, VoyageClock::now());
             (isWork ? draws : floorDraws) += game->DrawCalls() - drawsBefore;
             (isWork ? steps : floorSteps) += game->GetStepCount() - stepsBefore;
         }
@@ -865,7 +865,7 @@ void VoyagePeakFrame(benchmark::State& state)
 
 void VoyageMemory(benchmark::State& state)
 {
-    Prepare();
+    VoyagePrepare();
     const QuietLog quiet;
     constexpr int kFightSeconds = 10;
     for (auto _ : state)
@@ -881,7 +881,7 @@ void VoyageMemory(benchmark::State& state)
         double title = 0.0;
         double first = 0.0;
         double second = 0.0;
-        const auto start = Clock::now();
+        const auto start = VoyageClock::now();
         if (fault.empty())
         {
             fault = voyage.ReachMainMenu();
@@ -901,7 +901,7 @@ void VoyageMemory(benchmark::State& state)
             fault = voyage.PlayVoyage(kFightSeconds);
             second = ResidentMegabytes();
         }
-        const double seconds = Seconds(start, Clock::now());
+        const double seconds = VoyageSeconds(start, VoyageClock::now());
         game->DoShutdown();
         game.reset();
         ResetGameRunningForTesting();

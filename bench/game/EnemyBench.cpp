@@ -35,7 +35,7 @@ using namespace fjtest;
 
 const ObjectId kEnemyScene(1);
 constexpr int32_t kEnemyPlayers = 4;
-constexpr int32_t kEnemies = 30;
+constexpr int32_t kEnemyBenchEnemies = 30;
 constexpr int32_t kEnemyWarmUpSteps = 240;
 
 // A volley: a puppet shown for half a second and an area attack switched on
@@ -118,7 +118,7 @@ struct Fight
                 Vector3(18.0f + static_cast<float>(i) * 1.5f, static_cast<float>(i) * 2.0f, 0.0f));
             players.push_back(id);
         }
-        for (int32_t i = 0; i < kEnemies; ++i)
+        for (int32_t i = 0; i < kEnemyBenchEnemies; ++i)
         {
             simulation->SpawnEntity(id, enemies.characters.Template(raider.c_str()),
                                     Vector3(8.0f + static_cast<float>(i % 10) * 2.5f,
@@ -205,9 +205,9 @@ std::string CheckFight(Fight& fight)
                        id == AIStateId::MeleeSupport;
         }
     }
-    if (raiders != kEnemies)
+    if (raiders != kEnemyBenchEnemies)
     {
-        return std::to_string(raiders) + " raiders of " + std::to_string(kEnemies);
+        return std::to_string(raiders) + " raiders of " + std::to_string(kEnemyBenchEnemies);
     }
     if (engaged == 0)
     {

@@ -99,9 +99,9 @@ std::vector<uint8_t> EntityFile(int32_t kind)
 
 // One level's worth: the fixture templates through the loader, then the
 // entities spawned and stepped once so that every lifetime event runs.
-struct Level
+struct EntityManagerLevel
 {
-    explicit Level(int32_t entityCount)
+    explicit EntityManagerLevel(int32_t entityCount)
     {
         for (int32_t type : {1, 2, 6, 80})
         {
@@ -129,7 +129,7 @@ struct Level
         }
         manager->Update(ObjectId(1), buffer, nullptr);
     }
-    ~Level()
+    ~EntityManagerLevel()
     {
         manager->RemoveAll(ObjectId(1), buffer);
         manager.reset();
@@ -168,7 +168,7 @@ struct Level
 void BM_EntityManagerStep(benchmark::State& state)
 {
     const int32_t entities = static_cast<int32_t>(state.range(0));
-    Level level(entities);
+    EntityManagerLevel level(entities);
     // A step moves every entity and sends the events' commands.
     if (level.manager->GetEntityCount() != entities)
     {

@@ -35,7 +35,7 @@ namespace
 using namespace formats;
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kLevelScene(1);
 constexpr int32_t kSections = 6;
 constexpr int32_t kColumns = 32;
 
@@ -164,15 +164,15 @@ void BM_BuildDestination(benchmark::State& state)
         {
             Destination built(level.kit.Loader(), level.voyage,
                               level.host->simulation->GetContext(), true);
-            built.SpawnVisuals(kScene, buffer, level.camera);
+            built.SpawnVisuals(kLevelScene, buffer, level.camera);
             chunks = built.GetChunkCount();
-            built.RemoveVisuals(kScene, buffer);
+            built.RemoveVisuals(kLevelScene, buffer);
         },
         [&]
         {
             for (const ChunkTemplate* section : level.voyage.GetSections())
             {
-                section->CollectPreloads(kScene, buffer, &level.kit.Loader());
+                section->CollectPreloads(kLevelScene, buffer, &level.kit.Loader());
             }
         },
         true);
@@ -196,11 +196,11 @@ void BM_DestinationUpdate(benchmark::State& state)
         voyage.AddSection(level.voyage.GetSections()[static_cast<size_t>(i)]);
     }
     Destination running(level.kit.Loader(), voyage, level.host->simulation->GetContext(), true);
-    running.SpawnVisuals(kScene, buffer, level.camera);
+    running.SpawnVisuals(kLevelScene, buffer, level.camera);
     int32_t moving = 0;
     for (int32_t i = 0; i < running.GetChunkCount(); ++i)
     {
-        running.GetChunk(i)->Update(kScene, buffer, level.camera);
+        running.GetChunk(i)->Update(kLevelScene, buffer, level.camera);
     }
     for (int32_t i = 0; i < running.GetChunkCount(); ++i)
     {
@@ -208,12 +208,12 @@ void BM_DestinationUpdate(benchmark::State& state)
     }
     Background* background = running.GetBackground();
     MeasureAgainstFloor(
-        state, 1, "step", [&] { running.Update(kScene, buffer, level.camera); },
-        [&] { background->Update(100, kScene, buffer, level.camera); });
+        state, 1, "step", [&] { running.Update(kLevelScene, buffer, level.camera); },
+        [&] { background->Update(100, kLevelScene, buffer, level.camera); });
     state.counters["chunks"] = running.GetChunkCount();
     state.counters["moving"] = moving;
     state.counters["pending"] = static_cast<double>(running.GetEventQueue().GetPending().size());
-    running.RemoveVisuals(kScene, buffer);
+    running.RemoveVisuals(kLevelScene, buffer);
 }
 BENCHMARK(BM_DestinationUpdate)->Unit(benchmark::kMicrosecond);
 

@@ -36,7 +36,7 @@ namespace
 using namespace formats;
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kSceneryScene(1);
 constexpr float kChunkLength = 24.0f;
 
 // Rocks every 1.5 along the path, stood up and turned at random, every
@@ -162,19 +162,19 @@ struct Scenery
     // A chunk's visuals: its scene tree and its lane pieces into its block.
     void SpawnChunk(RenderBuffer& buffer)
     {
-        chunkObject.Spawn(kScene, buffer);
+        chunkObject.Spawn(kSceneryScene, buffer);
         SceneSpawnContext context(42);
         context.matrix = MatrixTranslation(0.0f, 0.0f, 0.0f);
         chunkScene->Spawn(context, chunkObject);
         for (const auto& piece : pieces)
         {
-            piece->BuildMesh(kScene, buffer);
+            piece->BuildMesh(kSceneryScene, buffer);
         }
         chunkObject.Build();
     }
     void RemoveChunk(RenderBuffer& buffer)
     {
-        chunkObject.RemoveRenderObjects(kScene, buffer);
+        chunkObject.RemoveRenderObjects(kSceneryScene, buffer);
         for (const auto& piece : pieces)
         {
             piece->RemoveMesh(buffer);
@@ -210,9 +210,9 @@ void BM_SceneryBackgroundSpawn(benchmark::State& state)
     CountingBuffer preloads;
     // The scene first: five layers whose spawn sends their visuals and whose
     // removal takes them back.
-    background.SpawnVisuals(kScene, sent, camera);
+    background.SpawnVisuals(kSceneryScene, sent, camera);
     const int64_t spawned = sent.commands;
-    background.RemoveVisuals(kScene, sent);
+    background.RemoveVisuals(kSceneryScene, sent);
     if (background.GetLayers().size() != 5 || spawned < 5 || sent.commands <= spawned)
     {
         state.SkipWithError("the background does not spawn and remove its five layers");
@@ -224,8 +224,8 @@ void BM_SceneryBackgroundSpawn(benchmark::State& state)
         state, 1, "spawn",
         [&]
         {
-            background.SpawnVisuals(kScene, sent, camera);
-            background.RemoveVisuals(kScene, sent);
+            background.SpawnVisuals(kSceneryScene, sent, camera);
+            background.RemoveVisuals(kSceneryScene, sent);
             ++spawns;
         },
         [&] { backgroundTemplate->CollectPreloads(ObjectId(2), preloads, nullptr); });
@@ -277,8 +277,8 @@ void BM_SceneryParallaxUpdate(benchmark::State& state)
     Background moving(scenery.background, 77, 1, 1, 0, 0);
     Background still(scenery.background, 77, 1, 1, 0, 0);
     CountingBuffer setup;
-    moving.SpawnVisuals(kScene, setup, LookingAt(0.0f));
-    still.SpawnVisuals(kScene, setup, LookingAt(0.0f));
+    moving.SpawnVisuals(kSceneryScene, setup, LookingAt(0.0f));
+    still.SpawnVisuals(kSceneryScene, setup, LookingAt(0.0f));
     // The camera scrolls a little every step, as it does in a level.
     std::vector<Camera> cameras;
     for (int32_t i = 0; i < 64; ++i)
@@ -292,8 +292,8 @@ void BM_SceneryParallaxUpdate(benchmark::State& state)
     // more than the standing one, which only moves its water.
     for (uint32_t i = 0; i < 8; ++i)
     {
-        moving.Update(i, kScene, sent, cameras[i]);
-        still.Update(i, kScene, floorSent, standing);
+        moving.Update(i, kSceneryScene, sent, cameras[i]);
+        still.Update(i, kSceneryScene, floorSent, standing);
     }
     if (sent.commands <= floorSent.commands)
     {
@@ -307,14 +307,14 @@ void BM_SceneryParallaxUpdate(benchmark::State& state)
         state, 1, "step",
         [&]
         {
-            moving.Update(frame, kScene, sent, cameras[frame % cameras.size()]);
+            moving.Update(frame, kSceneryScene, sent, cameras[frame % cameras.size()]);
             ++frame;
         },
-        [&] { still.Update(frame, kScene, floorSent, standing); });
+        [&] { still.Update(frame, kSceneryScene, floorSent, standing); });
     state.counters["commands_per_step"] =
         static_cast<double>(sent.commands) / static_cast<double>(frame);
-    moving.RemoveVisuals(kScene, setup);
-    still.RemoveVisuals(kScene, setup);
+    moving.RemoveVisuals(kSceneryScene, setup);
+    still.RemoveVisuals(kSceneryScene, setup);
 }
 BENCHMARK(BM_SceneryParallaxUpdate)->Unit(benchmark::kMicrosecond);
 

@@ -28,7 +28,7 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kSimulationScene(1);
 
 struct Scene
 {
@@ -43,7 +43,7 @@ struct Scene
         session = std::make_unique<NetworkSession>(settings, nullptr, std::move(fake));
         simulation = std::make_unique<Simulation>(session.get(), &listener, *kit.loader, voyage,
                                                   kit.Settings());
-        simulation->Begin(kScene, buffer, 16.0f / 9.0f);
+        simulation->Begin(kSimulationScene, buffer, 16.0f / 9.0f);
         uint16_t id = 0;
         for (int32_t i = 0; i < 4; ++i)
         {
@@ -63,11 +63,11 @@ struct Scene
         description.DeriveStepDistance();
         description.damage.entries.push_back({10, 0, 0.01f, 0.0f, 0});
         description.Intern();
-        simulation->Update(kScene, buffer, 16.0f / 9.0f);
+        simulation->Update(kSimulationScene, buffer, 16.0f / 9.0f);
     }
     ~Scene()
     {
-        simulation->End(kScene, buffer);
+        simulation->End(kSimulationScene, buffer);
         simulation.reset();
     }
 
@@ -92,7 +92,7 @@ struct Scene
             }
             entity->GetPools().Set(PoolId::Health, 50.0f);
         }
-        simulation->Update(kScene, buffer, 16.0f / 9.0f);
+        simulation->Update(kSimulationScene, buffer, 16.0f / 9.0f);
     }
 
     SimulationKit kit;

@@ -39,7 +39,7 @@ constexpr int kPanels = 10;
 constexpr int kWidgetsPerPanel = 29;
 constexpr int kElements = kPanels * (kWidgetsPerPanel + 1);
 // An id no element has: a search for it visits the whole tree.
-constexpr int32_t kMissingId = -12345;
+constexpr int32_t kUIScreenMissingId = -12345;
 
 std::vector<uint8_t> BusyScreen()
 {
@@ -151,7 +151,7 @@ void UIScreenUpdateAndSync(benchmark::State& state)
             screen->SyncRenderObjects(buffer, fixture.strings, priority);
             commands = buffer.GetMessageCount();
         },
-        [&] { benchmark::DoNotOptimize(screen->FindById(kMissingId)); });
+        [&] { benchmark::DoNotOptimize(screen->FindById(kUIScreenMissingId)); });
     state.counters["commands"] = static_cast<double>(commands);
     buffer.Clear();
     screen->Despawn(buffer);

@@ -10,7 +10,7 @@
 namespace
 {
 
-uint32_t IdleHash()
+uint32_t PuppetInstanceIdleHash()
 {
     static const uint32_t hash = HashName("Idle");
     return hash;
@@ -153,7 +153,7 @@ PuppetInstance::PuppetInstance(PuppetResource* resource, const AnimationModules&
         }
     }
     m_layers.resize(1);
-    SetAnimation(IdleHash(), kPuppetPlayLoop, 0.0f, 0);
+    SetAnimation(PuppetInstanceIdleHash(), kPuppetPlayLoop, 0.0f, 0);
 }
 
 PuppetData* PuppetInstance::ReadyPuppet() const

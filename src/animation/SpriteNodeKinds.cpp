@@ -15,7 +15,7 @@
 namespace
 {
 
-uint32_t ReadPathId(BinaryReader& reader)
+uint32_t SpriteNodeKindsReadPathId(BinaryReader& reader)
 {
     uint32_t id = 0;
     return ReadFilenameId(id, reader);
@@ -44,8 +44,8 @@ bool QuadFrame::Read(BinaryReader& reader, ResourceRequester* requester)
     {
         return !reader.Failed();
     }
-    m_texture =
-        RequestResource<TextureResource>(requester, ResourceType::Texture, ReadPathId(reader));
+    m_texture = RequestResource<TextureResource>(requester, ResourceType::Texture,
+                                                 SpriteNodeKindsReadPathId(reader));
     const float size = reader.ReadSingle();
     const float aspect = reader.ReadSingle();
     m_layer = reader.ReadInt32();
@@ -200,7 +200,7 @@ bool VisFXNode::Read(BinaryReader& reader, ResourceRequester* requester)
 {
     const int32_t version = reader.ReadInt32();
     m_effect = RequestResource<VisualEffectResource>(requester, ResourceType::VisualEffect,
-                                                     ReadPathId(reader));
+                                                     SpriteNodeKindsReadPathId(reader));
     if (version >= kOneOffVersion)
     {
         m_oneOff = reader.ReadBoolean();

@@ -22,7 +22,8 @@ namespace
 {
 // Clamps before converting: a float outside the target range (or NaN) would
 // make the conversion undefined.
-template <typename T> T Quantize(float value, float range, float scale, float lo, float hi)
+template <typename T>
+T StringUtilQuantize(float value, float range, float scale, float lo, float hi)
 {
     const float scaled = value * scale / range;
     if (std::isnan(scaled))
@@ -43,22 +44,22 @@ template <typename T> T Quantize(float value, float range, float scale, float lo
 
 int16_t QuantizeToInt16(float value, float range)
 {
-    return Quantize<int16_t>(value, range, 32768.0f, -32768.0f, 32767.0f);
+    return StringUtilQuantize<int16_t>(value, range, 32768.0f, -32768.0f, 32767.0f);
 }
 
 int8_t QuantizeToInt8(float value, float range)
 {
-    return Quantize<int8_t>(value, range, 128.0f, -128.0f, 127.0f);
+    return StringUtilQuantize<int8_t>(value, range, 128.0f, -128.0f, 127.0f);
 }
 
 uint16_t QuantizeToUInt16(float value, float range)
 {
-    return Quantize<uint16_t>(value, range, 65535.0f, 0.0f, 65535.0f);
+    return StringUtilQuantize<uint16_t>(value, range, 65535.0f, 0.0f, 65535.0f);
 }
 
 uint8_t QuantizeToUInt8(float value, float range)
 {
-    return Quantize<uint8_t>(value, range, 255.0f, 0.0f, 255.0f);
+    return StringUtilQuantize<uint8_t>(value, range, 255.0f, 0.0f, 255.0f);
 }
 
 float DequantizeInt16(int16_t q, float range)

@@ -7,7 +7,7 @@
 
 namespace
 {
-size_t WindowSlot(SequenceNumber sequence)
+size_t ReceiveChannelWindowSlot(SequenceNumber sequence)
 {
     return sequence.GetValue() % netlimits::kReliableWindow;
 }
@@ -31,7 +31,8 @@ bool ReceiveChannel::OnMessage(std::shared_ptr<MessagePacket> message)
         {
             m_pending.resize(netlimits::kReliableWindow);
         }
-        std::shared_ptr<MessagePacket>& slot = m_pending[WindowSlot(message->GetSequence())];
+        std::shared_ptr<MessagePacket>& slot =
+            m_pending[ReceiveChannelWindowSlot(message->GetSequence())];
         if (slot)
         {
             return false;
@@ -59,7 +60,7 @@ void ReceiveChannel::CollectReady(std::vector<std::shared_ptr<NetMessage>>& out)
     {
         for (;;)
         {
-            std::shared_ptr<MessagePacket>& slot = m_pending[WindowSlot(m_cursor)];
+            std::shared_ptr<MessagePacket>& slot = m_pending[ReceiveChannelWindowSlot(m_cursor)];
             if (!slot)
             {
                 break;

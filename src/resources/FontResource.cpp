@@ -23,7 +23,7 @@ bool g_layoutCleared = false;
 constexpr uint32_t kLineFeed = 10;
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
-const char* NameOf(uint32_t filenameId)
+const char* FontResourceNameOf(uint32_t filenameId)
 {
     const char* name = ConsoleFileSystem::GetFilenameById(filenameId);
     return name != nullptr ? name : "";
@@ -174,7 +174,8 @@ ReadFileResult FontResource::ReadFile()
     }
     if (refusal != nullptr)
     {
-        Log(kLogInfo, kLogGraphics, "Font %s refused: %s", NameOf(GetFilenameId()), refusal);
+        Log(kLogInfo, kLogGraphics, "Font %s refused: %s", FontResourceNameOf(GetFilenameId()),
+            refusal);
         return ReadFileResult::ReadFailed;
     }
 

@@ -56,7 +56,7 @@ bool ReadList(BinaryReader& reader, std::vector<MaterialParameter<T>>& list, Sha
     return !reader.Failed();
 }
 
-Color ReadFloatColor(BinaryReader& reader)
+Color MaterialReadFloatColor(BinaryReader& reader)
 {
     const Vector4 v = ReadVector4(reader);
     return Color(v);
@@ -118,7 +118,7 @@ bool Material::Read(BinaryReader& reader, ShaderResource* shader, ResourceReques
                     ReadList(reader, vector2s, shader, 8, ReadVector2) &&
                     ReadList(reader, vector3s, shader, 12, ReadVector3) &&
                     ReadList(reader, vector4s, shader, 16, ReadVector4) &&
-                    ReadList(reader, colors, shader, 16, ReadFloatColor);
+                    ReadList(reader, colors, shader, 16, MaterialReadFloatColor);
     if (ok)
     {
         const int32_t count = reader.ReadInt32();

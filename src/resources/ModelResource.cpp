@@ -17,10 +17,10 @@
 namespace
 {
 
-struct OwnedFileData
+struct ModelResourceOwnedFileData
 {
     FileData data;
-    ~OwnedFileData()
+    ~ModelResourceOwnedFileData()
     {
         if (data.owned)
         {
@@ -162,7 +162,7 @@ ReadFileResult ModelResource::ReadFile()
 {
     RequestDepthShader();
     ConsoleFileSystem* fileSystem = GetFileSystem();
-    OwnedFileData file;
+    ModelResourceOwnedFileData file;
     if (fileSystem == nullptr || !fileSystem->ReadFile(GetFilenameId(), file.data))
     {
         return ReadFileResult::ReadFailed;

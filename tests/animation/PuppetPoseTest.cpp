@@ -18,8 +18,9 @@ using animtest::StandardPuppet;
 namespace
 {
 
-const std::vector<std::string> kNames = {"Root",    "Body",    "Head",  "Arm",  "HatRed",  "RedHat",
-                                         "HatBlue", "BlueHat", "Extra", "Gore", "Effects", "Hum"};
+const std::vector<std::string> kPuppetPoseNames = {"Root",   "Body",   "Head",    "Arm",
+                                                   "HatRed", "RedHat", "HatBlue", "BlueHat",
+                                                   "Extra",  "Gore",   "Effects", "Hum"};
 
 std::vector<PuppetNode*> NodesOf(const std::vector<NodePoseInfo*>& states)
 {
@@ -120,8 +121,8 @@ TEST(PuppetPoseTest, BuildHonoursSkinsContentFiltersAndFolders)
         }
         PuppetPose pose;
         pose.Build(*puppet, c.chooseSkin ? &skins : nullptr, c.contentLevel);
-        EXPECT_EQ(NamesOf(NodesOf(pose.GetStates()), kNames), c.states) << c.what;
-        EXPECT_EQ(NamesOf(NodesOf(pose.GetDrawList()), kNames), c.drawList) << c.what;
+        EXPECT_EQ(NamesOf(NodesOf(pose.GetStates()), kPuppetPoseNames), c.states) << c.what;
+        EXPECT_EQ(NamesOf(NodesOf(pose.GetDrawList()), kPuppetPoseNames), c.drawList) << c.what;
         // Selectors and folders have no state; what hangs under them takes the
         // nearest posed ancestor, and a passing filter is passed over too.
         const NodePoseInfo* hum = pose.FindState(puppet->FindNodeById(11));

@@ -25,14 +25,14 @@ using formats::SpriteWriter;
 namespace
 {
 
-const std::string kTexture = "Textures/Spark.tex";
+const std::string kSpriteResourceTexture = "Textures/Spark.tex";
 
-SpriteNodeDesc QuadNode(const std::string& name, std::vector<SpriteFrameDesc> frames)
+SpriteNodeDesc SpriteResourceQuadNode(const std::string& name, std::vector<SpriteFrameDesc> frames)
 {
     return MakeSpriteNode(1, name, SpriteKind::Quad(frames, ConstantCurve(0)));
 }
 
-SpriteFrameDesc Frame(const std::string& texture = "DATA:" + kTexture)
+SpriteFrameDesc Frame(const std::string& texture = "DATA:" + kSpriteResourceTexture)
 {
     SpriteFrameDesc frame;
     frame.texture = texture;
@@ -78,18 +78,18 @@ SpriteFileDesc OneSet(SpriteNodeSetDesc set)
 TEST(SpriteResourceTest, ASpriteFileLoadsAsAResourceOnceItsTexturesAreReady)
 {
     SpriteNodeSetDesc idle = MakeSpriteNodeSet(
-        "Idle", {QuadNode("Flame", {Frame()}), MakeSpriteNode(0, "Pivot")}, {}, 2.0f);
+        "Idle", {SpriteResourceQuadNode("Flame", {Frame()}), MakeSpriteNode(0, "Pivot")}, {}, 2.0f);
     SpriteNodeSetDesc burst = MakeSpriteNodeSet(
         "Burst", {MakeSpriteNode(0, "A"), MakeSpriteNode(0, "B"), MakeSpriteNode(0, "C")}, {}, 0.5f,
         1);
-    SpriteNodeSetDesc missing =
-        MakeSpriteNodeSet("Broken", {QuadNode("Q", {Frame("DATA:Textures/Gone.tex")})});
+    SpriteNodeSetDesc missing = MakeSpriteNodeSet(
+        "Broken", {SpriteResourceQuadNode("Q", {Frame("DATA:Textures/Gone.tex")})});
     SpriteFileDesc file;
     file.sets = {idle, burst};
     animtest::AnimationTestWorld world;
     world.Add("Sprites/Torch.sprite", SpriteWriter::File(file));
     world.Add("Sprites/Broken.sprite", SpriteWriter::File(OneSet(missing)));
-    world.Add(kTexture, animtest::UnitSquareTexture());
+    world.Add(kSpriteResourceTexture, animtest::UnitSquareTexture());
     world.Open();
 
     auto* resource = world.Load<SpriteResource>(ResourceType::Sprite, "Sprites/Torch.sprite");
@@ -195,7 +195,7 @@ TEST(SpriteResourceTest, QuadFramesPlaceTheMeshAndVisualEffectsReadTheirVersions
     future.version = 5;
     SpriteNodeSetDesc set = MakeSpriteNodeSet(
         "Idle",
-        {QuadNode("Q", {plain, flipped, old, future}),
+        {SpriteResourceQuadNode("Q", {plain, flipped, old, future}),
          MakeSpriteNode(2, "Fx1",
                         SpriteKind::VisFX(1, "", true, ConstantCurve(true), ConstantCurve(0.5f))),
          MakeSpriteNode(2, "Fx2",

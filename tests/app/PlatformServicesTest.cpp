@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr uint64_t kUser = 555;
+constexpr uint64_t kPlatformServicesUser = 555;
 
 // Stands in for the session flow's player slots: each slot with a chosen
 // character stores its progress record as a blob.
@@ -63,7 +63,7 @@ protected:
     PlatformServicesTest()
     {
         online::Settings settings;
-        settings.userId = kUser;
+        settings.userId = kPlatformServicesUser;
         online::Hub::Start(settings);
         Create();
     }
@@ -118,10 +118,10 @@ TEST_F(PlatformServicesTest, TheFirstEventOfADeviceAddsItsPlayer)
     EXPECT_TRUE(m_services->IsPlayerConnected(8));
     EXPECT_FALSE(m_services->IsPlayerConnected(0));
     EXPECT_FALSE(m_services->IsPlayerConnected(2));
-    EXPECT_EQ(m_services->GetUserId(8), kUser);
+    EXPECT_EQ(m_services->GetUserId(8), kPlatformServicesUser);
     EXPECT_EQ(m_services->GetUserId(5), 0u);
     EXPECT_EQ(m_achievements->added, (std::vector<int32_t>{2, 8, 0}));
-    EXPECT_EQ(m_services->FindUser(kUser), 2);
+    EXPECT_EQ(m_services->FindUser(kPlatformServicesUser), 2);
     EXPECT_EQ(m_services->FindUser(1), kNoInputId);
 
     // The lowest remaining InputID becomes active, not the next one added.

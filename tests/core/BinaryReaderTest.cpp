@@ -11,7 +11,7 @@
 namespace
 {
 
-std::vector<uint8_t> Contents(MemoryStream& s)
+std::vector<uint8_t> BinaryReaderContents(MemoryStream& s)
 {
     return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
 }
@@ -35,7 +35,7 @@ TEST(SevenBitIntTest, EncodingsAndRoundTrips)
         MemoryStream s;
         BinaryWriter w(s);
         w.Write7BitEncodedInt(c.value);
-        EXPECT_EQ(Contents(s), c.bytes) << c.value;
+        EXPECT_EQ(BinaryReaderContents(s), c.bytes) << c.value;
         s.SetPosition(0);
         BinaryReader r(s);
         EXPECT_EQ(static_cast<uint32_t>(r.Read7BitEncodedInt()), c.value);
@@ -64,7 +64,7 @@ TEST(BinaryReaderTest, StringsKeepTheirFirst4095BytesAndStayInStep)
     MemoryStream s;
     BinaryWriter w(s);
     w.WriteString("abc");
-    EXPECT_EQ(Contents(s), (std::vector<uint8_t>{3, 'a', 'b', 'c'}));
+    EXPECT_EQ(BinaryReaderContents(s), (std::vector<uint8_t>{3, 'a', 'b', 'c'}));
     std::string big(5000, 'q');
     big[4094] = 'z';
     w.WriteString(big);

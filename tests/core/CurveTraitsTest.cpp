@@ -64,8 +64,8 @@ template <> struct Components<Color>
 template <class T> class LinearCurveTraitsTest : public ::testing::Test
 {
 };
-using LinearTypes = ::testing::Types<Vector2, Vector3, Vector4, Color>;
-TYPED_TEST_SUITE(LinearCurveTraitsTest, LinearTypes);
+using CurveTraitsLinearTypes = ::testing::Types<Vector2, Vector3, Vector4, Color>;
+TYPED_TEST_SUITE(LinearCurveTraitsTest, CurveTraitsLinearTypes);
 
 TYPED_TEST(LinearCurveTraitsTest, MatchesTheFloatFormulasPerComponent)
 {

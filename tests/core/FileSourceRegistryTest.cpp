@@ -12,7 +12,7 @@
 namespace
 {
 
-std::vector<uint8_t> BytesOf(const std::string& text)
+std::vector<uint8_t> FileSourceRegistryBytesOf(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -101,7 +101,7 @@ TEST(FileSourceRegistryTest, SourcesGetTheRelativePathWithSlashes)
 TEST(FileSourceRegistryTest, PrefixesMatchExactlyAndCaseSensitively)
 {
     fjtest::TempDir dir;
-    formats::WriteFile(dir.File("f.dat"), BytesOf("x"));
+    formats::WriteFile(dir.File("f.dat"), FileSourceRegistryBytesOf("x"));
     FileSourceRegistry registry;
     registry.Mount("SAVEGAME:", new HarddiskFileSource(dir.Path()));
     EXPECT_TRUE(registry.IsMounted("SAVEGAME:anything"));
@@ -118,9 +118,9 @@ TEST(FileSourceRegistryTest, PrefixesMatchExactlyAndCaseSensitively)
 TEST(FileSourceRegistryTest, SourcesAreAskedInMountOrder)
 {
     fjtest::TempDir first, second;
-    formats::WriteFile(first.File("both.dat"), BytesOf("from first"));
-    formats::WriteFile(second.File("both.dat"), BytesOf("from second"));
-    formats::WriteFile(second.File("user/only.dat"), BytesOf("only second"));
+    formats::WriteFile(first.File("both.dat"), FileSourceRegistryBytesOf("from first"));
+    formats::WriteFile(second.File("both.dat"), FileSourceRegistryBytesOf("from second"));
+    formats::WriteFile(second.File("user/only.dat"), FileSourceRegistryBytesOf("only second"));
     FileSourceRegistry registry;
     registry.Mount("SAVEGAME:", new HarddiskFileSource(first.Path()));
     registry.Mount("SAVEGAME:", new HarddiskFileSource(second.Path()));
@@ -160,7 +160,8 @@ TEST(FileSourceRegistryTest, OpenWriteCreatesTheMissingUserFolderOnly)
         const uint8_t bytes[] = {'o', 'k'};
         EXPECT_EQ(out->Write(bytes, 0, 2), 2);
     }
-    EXPECT_EQ(formats::ReadFile(dir.File("76561198/settings.dat")), BytesOf("ok"));
+    EXPECT_EQ(formats::ReadFile(dir.File("76561198/settings.dat")),
+              FileSourceRegistryBytesOf("ok"));
 
     // Only the last level is created: a missing parent makes the open fail.
     EXPECT_EQ(registry.OpenWrite("SAVEGAME:a/b/settings.dat"), nullptr);
@@ -176,8 +177,8 @@ TEST(FileSourceRegistryTest, PathsThatLeaveTheRootAreRefused)
     fjtest::TempDir outer;
     std::string root = outer.File("root/");
     std::filesystem::create_directories(root);
-    formats::WriteFile(outer.File("secret.dat"), BytesOf("secret"));
-    formats::WriteFile(root + "a..b/c.dat", BytesOf("fine"));
+    formats::WriteFile(outer.File("secret.dat"), FileSourceRegistryBytesOf("secret"));
+    formats::WriteFile(root + "a..b/c.dat", FileSourceRegistryBytesOf("fine"));
     FileSourceRegistry registry;
     registry.Mount("SAVEGAME:", new HarddiskFileSource(root));
 
@@ -197,7 +198,7 @@ TEST(FileSourceRegistryTest, PathsThatLeaveTheRootAreRefused)
         EXPECT_EQ(registry.OpenRead(path), nullptr);
         EXPECT_EQ(registry.OpenWrite(path), nullptr);
     }
-    EXPECT_EQ(formats::ReadFile(outer.File("secret.dat")), BytesOf("secret"));
+    EXPECT_EQ(formats::ReadFile(outer.File("secret.dat")), FileSourceRegistryBytesOf("secret"));
 
     // Dots inside a name are not a step up.
     EXPECT_TRUE(registry.Exists("SAVEGAME:a..b/c.dat"));
@@ -206,10 +207,10 @@ TEST(FileSourceRegistryTest, PathsThatLeaveTheRootAreRefused)
 TEST(FileSourceRegistryTest, ListFilesFindsFilesByExtension)
 {
     fjtest::TempDir dir;
-    formats::WriteFile(dir.File("Master.bank"), BytesOf("1"));
-    formats::WriteFile(dir.File("Music.BANK"), BytesOf("2"));
-    formats::WriteFile(dir.File("notes.txt"), BytesOf("3"));
-    formats::WriteFile(dir.File("bank"), BytesOf("4"));
+    formats::WriteFile(dir.File("Master.bank"), FileSourceRegistryBytesOf("1"));
+    formats::WriteFile(dir.File("Music.BANK"), FileSourceRegistryBytesOf("2"));
+    formats::WriteFile(dir.File("notes.txt"), FileSourceRegistryBytesOf("3"));
+    formats::WriteFile(dir.File("bank"), FileSourceRegistryBytesOf("4"));
     std::filesystem::create_directories(dir.File("folder.bank"));
 
     FileSourceRegistry registry;

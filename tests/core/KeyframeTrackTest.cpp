@@ -34,7 +34,8 @@ Track ReadTrack(const std::vector<TrackKeyDesc<T>>& keys, bool* ok = nullptr)
 }
 
 template <class T>
-TrackKeyDesc<T> K(float time, T value, int32_t mode = 1, float s0 = 0.0f, float s1 = 0.0f)
+TrackKeyDesc<T> KeyframeTrackK(float time, T value, int32_t mode = 1, float s0 = 0.0f,
+                               float s1 = 0.0f)
 {
     return TrackKeyDesc<T>{time, value, mode, s0, s1, 2};
 }
@@ -49,20 +50,22 @@ float At(const FloatTrack& track, float time)
 
 TEST(KeyframeTrackTest, FloatTrackSegmentsByTheEarlierKeysMode)
 {
-    const FloatTrack linear = ReadTrack<FloatTrack, float>({K(0.0f, 0.0f), K(1.0f, 10.0f)});
+    const FloatTrack linear =
+        ReadTrack<FloatTrack, float>({KeyframeTrackK(0.0f, 0.0f), KeyframeTrackK(1.0f, 10.0f)});
     const FloatTrack steps =
-        ReadTrack<FloatTrack, float>({K(0.0f, 0.0f, 0), K(1.0f, 10.0f, 0), K(2.0f, 20.0f, 0)});
-    const FloatTrack one = ReadTrack<FloatTrack, float>({K(1.0f, 7.0f)});
+        ReadTrack<FloatTrack, float>({KeyframeTrackK(0.0f, 0.0f, 0), KeyframeTrackK(1.0f, 10.0f, 0),
+                                      KeyframeTrackK(2.0f, 20.0f, 0)});
+    const FloatTrack one = ReadTrack<FloatTrack, float>({KeyframeTrackK(1.0f, 7.0f)});
     const FloatTrack empty = ReadTrack<FloatTrack, float>({});
     // Keys 1 and 2 share a time: at that time a linear first segment gives the
     // track's last value, even with a key after it.
-    const FloatTrack shared =
-        ReadTrack<FloatTrack, float>({K(1.0f, 1.0f), K(1.0f, 2.0f), K(3.0f, 9.0f)});
+    const FloatTrack shared = ReadTrack<FloatTrack, float>(
+        {KeyframeTrackK(1.0f, 1.0f), KeyframeTrackK(1.0f, 2.0f), KeyframeTrackK(3.0f, 9.0f)});
     // An unknown interpolation passes its segment on to the next key's.
-    const FloatTrack unknown =
-        ReadTrack<FloatTrack, float>({K(0.0f, 0.0f, 7), K(1.0f, 4.0f), K(2.0f, 8.0f)});
-    const FloatTrack unknownLast =
-        ReadTrack<FloatTrack, float>({K(0.0f, 0.0f), K(1.0f, 4.0f, 7), K(2.0f, 8.0f)});
+    const FloatTrack unknown = ReadTrack<FloatTrack, float>(
+        {KeyframeTrackK(0.0f, 0.0f, 7), KeyframeTrackK(1.0f, 4.0f), KeyframeTrackK(2.0f, 8.0f)});
+    const FloatTrack unknownLast = ReadTrack<FloatTrack, float>(
+        {KeyframeTrackK(0.0f, 0.0f), KeyframeTrackK(1.0f, 4.0f, 7), KeyframeTrackK(2.0f, 8.0f)});
     struct Case
     {
         const FloatTrack* track;
@@ -88,11 +91,13 @@ TEST(KeyframeTrackTest, SmoothSegmentsUseNeighbourTangentsScaledByTheEarlierKey)
     // Keys (0, 0), (1, 1), (2, 0): the first segment's start tangent spans
     // keys 0-1, its end tangent keys 0-2 (slope 0).
     const FloatTrack track = ReadTrack<FloatTrack, float>(
-        {K(0.0f, 0.0f, 2, 1.0f, 1.0f), K(1.0f, 1.0f, 2, 1.0f, 1.0f), K(2.0f, 0.0f)});
+        {KeyframeTrackK(0.0f, 0.0f, 2, 1.0f, 1.0f), KeyframeTrackK(1.0f, 1.0f, 2, 1.0f, 1.0f),
+         KeyframeTrackK(2.0f, 0.0f)});
     // h00 0 + h10 m0 + h01 1 + h11 m1 at c = 0.5 with m0 = 1, m1 = 0.
     EXPECT_FLOAT_EQ(At(track, 0.5f), 0.125f + 0.5f);
     // With both scales 0 a segment eases: the plain h01 blend.
-    const FloatTrack eased = ReadTrack<FloatTrack, float>({K(0.0f, 0.0f, 2), K(1.0f, 1.0f)});
+    const FloatTrack eased =
+        ReadTrack<FloatTrack, float>({KeyframeTrackK(0.0f, 0.0f, 2), KeyframeTrackK(1.0f, 1.0f)});
     EXPECT_FLOAT_EQ(At(eased, 0.25f), 0.15625f);
 }
 
@@ -103,27 +108,32 @@ TEST(KeyframeTrackTest, OldKeysAreLinearAndEveryValueTypeReadsItsOwnLayout)
     EXPECT_FLOAT_EQ(At(ReadTrack<FloatTrack, float>(old), 1.0f), 2.0f);
 
     Vector2 v2;
-    ASSERT_TRUE((ReadTrack<Vector2Track, Vector2>({K(0.0f, Vector2(0, 2)), K(1.0f, Vector2(4, 0))})
+    ASSERT_TRUE((ReadTrack<Vector2Track, Vector2>(
+                     {KeyframeTrackK(0.0f, Vector2(0, 2)), KeyframeTrackK(1.0f, Vector2(4, 0))})
                      .Evaluate(0.25f, v2)));
     EXPECT_EQ(v2, Vector2(1.0f, 1.5f));
 
     Vector3 v3;
-    ASSERT_TRUE((ReadTrack<Vector3Track, Vector3>({K(0.0f, Vector3(1, 2, 3))}).Evaluate(0.0f, v3)));
+    ASSERT_TRUE((ReadTrack<Vector3Track, Vector3>({KeyframeTrackK(0.0f, Vector3(1, 2, 3))})
+                     .Evaluate(0.0f, v3)));
     EXPECT_EQ(v3, Vector3(1, 2, 3));
 
     // A packed colour with alpha 128 and red 255.
     Vector4 v4;
-    ASSERT_TRUE((ReadTrack<Vector4Track, PackedColor>({K(0.0f, PackedColor{0x80FF0000u})})
-                     .Evaluate(0.0f, v4)));
+    ASSERT_TRUE(
+        (ReadTrack<Vector4Track, PackedColor>({KeyframeTrackK(0.0f, PackedColor{0x80FF0000u})})
+             .Evaluate(0.0f, v4)));
     fjtest::ExpectNear(v4, Vector4(1.0f, 0.0f, 0.0f, 128.0f / 255.0f));
 
     // Integers and flags never blend, even in linear or smooth segments.
     int32_t i = 0;
-    const IntTrack ints = ReadTrack<IntTrack, int32_t>({K(0.0f, 3, 2), K(1.0f, 9)});
+    const IntTrack ints =
+        ReadTrack<IntTrack, int32_t>({KeyframeTrackK(0.0f, 3, 2), KeyframeTrackK(1.0f, 9)});
     ASSERT_TRUE(ints.Evaluate(0.9f, i));
     EXPECT_EQ(i, 3);
     bool b = false;
-    const BoolTrack flags = ReadTrack<BoolTrack, bool>({K(0.0f, true), K(1.0f, false)});
+    const BoolTrack flags =
+        ReadTrack<BoolTrack, bool>({KeyframeTrackK(0.0f, true), KeyframeTrackK(1.0f, false)});
     ASSERT_TRUE(flags.Evaluate(0.99f, b));
     EXPECT_TRUE(b);
     ASSERT_TRUE(flags.Evaluate(1.0f, b));
@@ -137,12 +147,15 @@ TEST(KeyframeTrackTest, CountsBeyondTheDataAndShortRecordsAreRefused)
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> cut = KeyframeTrackWriter::Record<float>({K(0.0f, 1.0f), K(1.0f, 2.0f)});
+    std::vector<uint8_t> cut = KeyframeTrackWriter::Record<float>(
+        {KeyframeTrackK(0.0f, 1.0f), KeyframeTrackK(1.0f, 2.0f)});
     cut.resize(cut.size() - 3);
     const Case cases[] = {
-        {"a count of two billion", KeyframeTrackWriter::Record<float>({K(0.0f, 1.0f)}, 0x7FFFFFFF)},
+        {"a count of two billion",
+         KeyframeTrackWriter::Record<float>({KeyframeTrackK(0.0f, 1.0f)}, 0x7FFFFFFF)},
         {"one key more than written",
-         KeyframeTrackWriter::Record<float>({K(0.0f, 1.0f), K(1.0f, 2.0f)}, 3)},
+         KeyframeTrackWriter::Record<float>(
+             {KeyframeTrackK(0.0f, 1.0f), KeyframeTrackK(1.0f, 2.0f)}, 3)},
         {"a record cut inside its last key", cut},
         {"no count", {1, 2, 0}},
     };

@@ -14,7 +14,7 @@
 namespace
 {
 
-std::vector<uint8_t> Contents(MemoryStream& s)
+std::vector<uint8_t> MathsIOContents(MemoryStream& s)
 {
     return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
 }
@@ -41,7 +41,7 @@ TEST(MathsIOTest, VectorsAreFloatsInComponentOrder)
     WriteVector2(w, {1.5f, -2});
     WriteVector3(w, {3, 4, 5});
     WriteVector4(w, {6, 7, 8, 9.25f});
-    EXPECT_EQ(Contents(s), FloatBytes({1.5f, -2, 3, 4, 5, 6, 7, 8, 9.25f}));
+    EXPECT_EQ(MathsIOContents(s), FloatBytes({1.5f, -2, 3, 4, 5, 6, 7, 8, 9.25f}));
 
     s.SetPosition(0);
     BinaryReader r(s);
@@ -62,8 +62,8 @@ TEST(MathsIOTest, MatrixIsSixteenFloatsRowByRow)
     MemoryStream s;
     BinaryWriter w(s);
     WriteMatrix(w, m);
-    EXPECT_EQ(Contents(s), FloatBytes({0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f,
-                                       10.5f, 11.5f, 12.5f, 13.5f, 14.5f, 15.5f}));
+    EXPECT_EQ(MathsIOContents(s), FloatBytes({0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f,
+                                              9.5f, 10.5f, 11.5f, 12.5f, 13.5f, 14.5f, 15.5f}));
     s.SetPosition(0);
     BinaryReader r(s);
     EXPECT_TRUE(CompareTransforms(ReadMatrix(r), m));
@@ -95,7 +95,7 @@ TEST(MathsIOTest, WriteColorWritesFourFloatsSoItDoesNotRoundTrip)
     MemoryStream s;
     BinaryWriter w(s);
     WriteColor(w, Color(0.25f, 0.5f, 0.75f, 1.0f));
-    EXPECT_EQ(Contents(s), FloatBytes({0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(MathsIOContents(s), FloatBytes({0.25f, 0.5f, 0.75f, 1.0f}));
     s.SetPosition(0);
     BinaryReader r(s);
     EXPECT_NE(ReadColor(r), Color(0.25f, 0.5f, 0.75f, 1.0f));

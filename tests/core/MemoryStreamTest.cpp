@@ -11,7 +11,7 @@
 namespace
 {
 
-std::vector<uint8_t> Bytes(MemoryStream& s)
+std::vector<uint8_t> MemoryStreamBytes(MemoryStream& s)
 {
     return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
 }
@@ -90,7 +90,7 @@ TEST(MemoryStreamTest, WritingPastTheEndZeroFillsTheGap)
     s.WriteByte(0xAB);
     EXPECT_EQ(s.GetLength(), 13);
     std::vector<uint8_t> expected = {0xCC, 0xCC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAB};
-    EXPECT_EQ(Bytes(s), expected);
+    EXPECT_EQ(MemoryStreamBytes(s), expected);
 
     // SetLength beyond the end also gives zeros.
     MemoryStream t;
@@ -98,7 +98,7 @@ TEST(MemoryStreamTest, WritingPastTheEndZeroFillsTheGap)
     t.SetLength(1);
     t.SetLength(6);
     std::vector<uint8_t> expectedT = {0xCC, 0, 0, 0, 0, 0};
-    EXPECT_EQ(Bytes(t), expectedT);
+    EXPECT_EQ(MemoryStreamBytes(t), expectedT);
 }
 
 TEST(MemoryStreamTest, SetLengthCutsAndLeavesThePosition)
@@ -158,7 +158,7 @@ TEST(MemoryStreamTest, AFixedStreamNeverLeavesTheCallersBuffer)
     EXPECT_EQ(s.GetLength(), 8);
     EXPECT_EQ(s.GetBuffer(), mine);
     const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 1, 2};
-    EXPECT_EQ(Bytes(s), expected);
+    EXPECT_EQ(MemoryStreamBytes(s), expected);
     EXPECT_EQ(mine[8], 0xEE);
     EXPECT_EQ(mine[9], 0xEE);
 
@@ -169,7 +169,7 @@ TEST(MemoryStreamTest, AFixedStreamNeverLeavesTheCallersBuffer)
     s.SetPosition(5);
     EXPECT_EQ(s.WriteByte(7), 1);
     const std::vector<uint8_t> rewritten = {1, 2, 3, 0, 0, 7};
-    EXPECT_EQ(Bytes(s), rewritten);
+    EXPECT_EQ(MemoryStreamBytes(s), rewritten);
 
     // A write that starts past the capacity takes nothing.
     MemoryStream t = MemoryStream::FixedCapacity(mine, 4);
@@ -202,7 +202,7 @@ TEST(MemoryStreamTest, CopyOfAStreamStartsAtItsPositionAndZeroFills)
     ASSERT_EQ(copy.GetLength(), 6);
     EXPECT_EQ(copy.GetPosition(), 0);
     std::vector<uint8_t> expected = {3, 4, 5, 6, 0, 0};
-    EXPECT_EQ(Bytes(copy), expected);
+    EXPECT_EQ(MemoryStreamBytes(copy), expected);
 }
 
 TEST(MemoryStreamTest, FillFromReadsThroughAReader)
@@ -214,7 +214,7 @@ TEST(MemoryStreamTest, FillFromReadsThroughAReader)
     target.FillFrom(reader, 5);
     ASSERT_EQ(target.GetLength(), 5);
     std::vector<uint8_t> expected = {7, 8, 9, 0, 0};
-    EXPECT_EQ(Bytes(target), expected);
+    EXPECT_EQ(MemoryStreamBytes(target), expected);
     EXPECT_TRUE(reader.Failed());
 }
 

@@ -15,7 +15,7 @@ namespace
 
 constexpr float kHalfPi = 1.5707964f;
 
-void ExpectNear(const NodeTransform2D& actual, const NodeTransform2D& expected)
+void Transform2DExpectNear(const NodeTransform2D& actual, const NodeTransform2D& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f);
     EXPECT_NEAR(actual.y, expected.y, 1e-5f);
@@ -84,15 +84,16 @@ TEST(Transform2DTest, ComposeUnderInheritFlags)
         SCOPED_TRACE(c.what);
         const Transform2D child(c.child.x, c.child.y, c.child.angle, c.child.sx, c.child.sy);
         const Transform2D parent(c.parent.x, c.parent.y, c.parent.angle, c.parent.sx, c.parent.sy);
-        ExpectNear(ComposeTransform2D(child, parent, c.flags), c.sprite);
+        Transform2DExpectNear(ComposeTransform2D(child, parent, c.flags), c.sprite);
 
         const PuppetTransform2D puppetChild(c.child.x, c.child.y, c.child.angle, c.child.sx,
                                             c.child.sy);
         const PuppetTransform2D puppetParent(c.parent.x, c.parent.y, c.parent.angle, c.parent.sx,
                                              c.parent.sy);
-        ExpectNear(ComposePuppetTransform2D(puppetChild, puppetParent, c.flags, true), c.puppet);
-        ExpectNear(ComposePuppetTransform2D(puppetChild, puppetParent, c.flags, false),
-                   c.puppetPerAxis);
+        Transform2DExpectNear(ComposePuppetTransform2D(puppetChild, puppetParent, c.flags, true),
+                              c.puppet);
+        Transform2DExpectNear(ComposePuppetTransform2D(puppetChild, puppetParent, c.flags, false),
+                              c.puppetPerAxis);
     }
 }
 
@@ -146,7 +147,7 @@ TEST(Transform2DTest, PuppetInverses)
 
     const PuppetTransform2D turned(10, 0, kHalfPi, 2, 2);
     const PuppetTransform2D local = turned.InverseTransformPose(Pose2D(10, 4, 1.0f));
-    ExpectNear(local, {2, 0, 1.0f - kHalfPi, 1, 1});
+    Transform2DExpectNear(local, {2, 0, 1.0f - kHalfPi, 1, 1});
 
     fjtest::ExpectNear(turned.GetDirection(), Vector2(0, 1));
     fjtest::ExpectNear(turned.GetPerpendicular(), Vector2(-1, 0));
@@ -155,12 +156,12 @@ TEST(Transform2DTest, PuppetInverses)
 TEST(Transform2DTest, LookAtsAndHelpers)
 {
     const PuppetTransform2D look = MakeLookAtTransform2D({1, 1}, {1, 3}, {2, 3});
-    ExpectNear(look, {1, 1, kHalfPi, 2, 3});
+    Transform2DExpectNear(look, {1, 1, kHalfPi, 2, 3});
     fjtest::ExpectNear(look.GetDirection(), Vector2(0, 1));
 
     // The upright form points its y axis at the target.
     const PuppetTransform2D upright = MakeUprightLookAtTransform2D({1, 1}, {4, 1});
-    ExpectNear(upright, {1, 1, -kHalfPi, 1, 1});
+    Transform2DExpectNear(upright, {1, 1, -kHalfPi, 1, 1});
     fjtest::ExpectNear(upright.GetPerpendicular(), Vector2(1, 0));
 
     fjtest::ExpectNear(RotatePointAboutPivot({2, 1}, {1, 1}, kHalfPi), Vector2(1, 2));

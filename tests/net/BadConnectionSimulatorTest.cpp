@@ -11,7 +11,7 @@ namespace
 
 using namespace nettest;
 
-constexpr uint64_t kMs = 1000;
+constexpr uint64_t kBadConnectionSimulatorMs = 1000;
 
 PacketBuffer Packet(int32_t length, uint8_t tag)
 {
@@ -113,7 +113,7 @@ TEST_F(BadConnectionSimulatorTest, LagsAreDrawnBetweenTheBoundsAndClamped)
         size_t count = 0;
         for (uint64_t ms = 0; ms <= 1001 && count < 50; ++ms)
         {
-            m_clock.Set(start + ms * kMs);
+            m_clock.Set(start + ms * kBadConnectionSimulatorMs);
             simulator.Update();
             const size_t now = Released(simulator).size();
             if (now > 0 && count == 0)
@@ -142,11 +142,11 @@ TEST_F(BadConnectionSimulatorTest, BandwidthPacesFromTheNextFreeTime)
     // Built 1 s in the future and then the clock set back: the link is busy
     // for another second.
     const uint64_t now = m_clock.Now();
-    m_clock.Set(now + 1000 * kMs);
+    m_clock.Set(now + 1000 * kBadConnectionSimulatorMs);
     BadConnectionSimulator simulator;
     m_clock.Set(now);
     simulator.SetBandwidth(64); // reschedules: the link is free from now
-    m_clock.Set(now + 1000 * kMs);
+    m_clock.Set(now + 1000 * kBadConnectionSimulatorMs);
     simulator.SetBandwidth(64); // no change: nothing rescheduled
     m_clock.Set(now);
 
@@ -155,7 +155,7 @@ TEST_F(BadConnectionSimulatorTest, BandwidthPacesFromTheNextFreeTime)
     {
         simulator.Send(PeerId(), Packet(1000 - 28, 100));
     }
-    m_clock.Set(now + 1000 * kMs);
+    m_clock.Set(now + 1000 * kBadConnectionSimulatorMs);
     simulator.Update();
     ASSERT_EQ(Released(simulator).size(), 8u);
 
@@ -177,7 +177,7 @@ TEST_F(BadConnectionSimulatorTest, BandwidthPacesFromTheNextFreeTime)
 
     // Once the next free time has fallen behind, a packet starts now and the
     // next free time moves on from its old value by the packet's link time.
-    m_clock.Set(now + 5000 * kMs);
+    m_clock.Set(now + 5000 * kBadConnectionSimulatorMs);
     simulator.Send(PeerId(), Packet(1000, 4));
     simulator.Send(PeerId(), Packet(1000, 5));
     simulator.Update();
@@ -208,7 +208,7 @@ TEST_F(BadConnectionSimulatorTest, ReleaseOrderFollowsReleaseTime)
     simulator.Send(PeerId(), Packet(10, 3));
     simulator.Update();
     EXPECT_EQ(Released(simulator), (std::vector<uint8_t>{2, 3}));
-    m_clock.Advance(100 * kMs);
+    m_clock.Advance(100 * kBadConnectionSimulatorMs);
     simulator.Update();
     EXPECT_EQ(Released(simulator), (std::vector<uint8_t>{1}));
     EXPECT_EQ(simulator.GetDelayedCount(), 0u);
@@ -219,7 +219,7 @@ TEST_F(BadConnectionSimulatorTest, StatisticsWhilePacketsFlow)
     BadConnectionSimulator simulator;
     for (int32_t step = 0; step < 400; ++step)
     {
-        m_clock.Advance(50 * kMs);
+        m_clock.Advance(50 * kBadConnectionSimulatorMs);
         simulator.Send(PeerId(), Packet(472, 0)); // 500 bytes every 50 ms
         simulator.Update();
         Released(simulator);

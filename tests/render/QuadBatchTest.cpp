@@ -17,7 +17,7 @@ using rendertest::FakeShaderSource;
 gpu::SampledView* const kTexture = reinterpret_cast<gpu::SampledView*>(0x1000);
 
 const char* const kLitQuad = "DATA:Shaders\\QuadBatchShaderWithLighting.shader";
-const char* const kQuad = "DATA:Shaders\\QuadBatchShader.shader";
+const char* const kQuadBatchQuad = "DATA:Shaders\\QuadBatchShader.shader";
 const char* const kLitTriangle = "DATA:Shaders\\TriangleBatchShaderWithLighting.shader";
 const char* const kTriangle = "DATA:Shaders\\TriangleBatchShader.shader";
 const char* const kDepth = "DATA:Shaders\\QuadBatchDepthShader.shader";
@@ -185,7 +185,7 @@ TEST(QuadBatchTest, LitAndUnlitBatchesRequestTheirShaders)
     QuadBatch unlit(f.device.get(), &f.shaders, false, false);
     EXPECT_EQ(lit.GetQuadShader(), f.shaders.Find(kLitQuad));
     EXPECT_EQ(lit.GetTriangleShader(), f.shaders.Find(kLitTriangle));
-    EXPECT_EQ(unlit.GetQuadShader(), f.shaders.Find(kQuad));
+    EXPECT_EQ(unlit.GetQuadShader(), f.shaders.Find(kQuadBatchQuad));
     EXPECT_EQ(unlit.GetTriangleShader(), f.shaders.Find(kTriangle));
     EXPECT_EQ(lit.GetDepthShader(), unlit.GetDepthShader());
     EXPECT_EQ(lit.GetDepthShader(), f.shaders.Find(kDepth));
@@ -234,14 +234,14 @@ TEST(QuadBatchTest, AFlushBeforeTheShaderIsReadyDrawsNothingAndEmpties)
 {
     BatchFixture f;
     QuadBatch batch(f.device.get(), &f.shaders, false, false);
-    f.shaders.Find(kQuad)->ready = false;
+    f.shaders.Find(kQuadBatchQuad)->ready = false;
     f.AddQuad(batch, 3);
     f.AddQuad(batch, 0);
     batch.Flush(f.camera, f.lighting);
     EXPECT_TRUE(batch.GetOpaqueList().IsEmpty());
     EXPECT_TRUE(batch.GetTransparentList().IsEmpty());
     EXPECT_TRUE(f.backend.Calls().empty());
-    EXPECT_TRUE(f.shaders.Find(kQuad)->calls.empty());
+    EXPECT_TRUE(f.shaders.Find(kQuadBatchQuad)->calls.empty());
 
     // No shader source at all: the same, without a crash.
     FakeShaderSource none;

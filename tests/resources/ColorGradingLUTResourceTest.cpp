@@ -11,7 +11,7 @@ namespace
 {
 
 using formats::ColorGradingWriter;
-using State = ResourceLoadState;
+using ColorGradingLUTResourceState = ResourceLoadState;
 
 TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepingTheOldTable)
 {
@@ -19,7 +19,7 @@ TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepin
     {
         const char* path;
         ColorGradingWriter file;
-        State expected;
+        ColorGradingLUTResourceState expected;
         int32_t edge; // of the table afterwards
     };
     ColorGradingWriter good;
@@ -43,11 +43,16 @@ TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepin
     ColorGradingWriter cutSmall = small;
     cutSmall.entries = 7;
     const std::vector<Row> rows = {
-        {"good.lut", good, State::Ready, 16},          {"small.lut", small, State::Ready, 2},
-        {"single.lut", single, State::Ready, 1},       {"large.lut", large, State::Ready, 33},
-        {"v2.lut", version2, State::Failed, 16},       {"zero.lut", zero, State::Failed, 16},
-        {"negative.lut", negative, State::Failed, 16}, {"cut.lut", cut, State::Failed, 16},
-        {"cutsmall.lut", cutSmall, State::Failed, 16}, {"huge.lut", huge, State::Failed, 16},
+        {"good.lut", good, ColorGradingLUTResourceState::Ready, 16},
+        {"small.lut", small, ColorGradingLUTResourceState::Ready, 2},
+        {"single.lut", single, ColorGradingLUTResourceState::Ready, 1},
+        {"large.lut", large, ColorGradingLUTResourceState::Ready, 33},
+        {"v2.lut", version2, ColorGradingLUTResourceState::Failed, 16},
+        {"zero.lut", zero, ColorGradingLUTResourceState::Failed, 16},
+        {"negative.lut", negative, ColorGradingLUTResourceState::Failed, 16},
+        {"cut.lut", cut, ColorGradingLUTResourceState::Failed, 16},
+        {"cutsmall.lut", cutSmall, ColorGradingLUTResourceState::Failed, 16},
+        {"huge.lut", huge, ColorGradingLUTResourceState::Failed, 16},
     };
     ArchiveFixture archive;
     for (const Row& row : rows)
@@ -72,7 +77,7 @@ TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepin
         // identity, opaque (a single entry is black).
         const int32_t top = row.edge - 1;
         const Color& corner = table.GetEntry(top, 0, top);
-        const float expected = row.expected == State::Ready ? 1.0f : 0.0f;
+        const float expected = row.expected == ColorGradingLUTResourceState::Ready ? 1.0f : 0.0f;
         EXPECT_FLOAT_EQ(corner.a, expected);
         EXPECT_FLOAT_EQ(corner.r, row.edge > 1 ? expected : 0.0f);
         EXPECT_FLOAT_EQ(corner.g, 0.0f);
@@ -86,7 +91,7 @@ TEST(ColorGradingLUTResourceTest, ReadsTablesOfAnyEdgeAndRefusesBrokenOnesKeepin
     EXPECT_FLOAT_EQ(lut->GetTable().GetEntry(15, 0, 0).r, 1.0f);
     EXPECT_FALSE(lut->IsReady()); // queues it
     world.LoadUntilSettled(lut);
-    EXPECT_EQ(lut->GetLoadState(), State::Ready);
+    EXPECT_EQ(lut->GetLoadState(), ColorGradingLUTResourceState::Ready);
 }
 
 } // namespace

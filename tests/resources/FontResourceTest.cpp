@@ -17,7 +17,7 @@ namespace
 
 using formats::FontWriter;
 using formats::TextureWriter;
-using State = ResourceLoadState;
+using FontResourceState = ResourceLoadState;
 
 std::vector<uint8_t> PageTexture()
 {
@@ -60,7 +60,7 @@ TEST_F(FontFixture, ReadsMetricsGlyphsAndPagesAsTextures)
     world.Create();
 
     FontResource* font = Load("font.fnt");
-    EXPECT_EQ(font->GetLoadState(), State::Ready);
+    EXPECT_EQ(font->GetLoadState(), FontResourceState::Ready);
     EXPECT_EQ(font->GetBlendType(), 0);
     EXPECT_EQ(font->GetPageCount(), 2);
     EXPECT_FLOAT_EQ(font->GetNominalSize(), 24.0f);
@@ -77,7 +77,7 @@ TEST_F(FontFixture, ReadsMetricsGlyphsAndPagesAsTextures)
     {
         ASSERT_NE(font->GetPage(page), nullptr);
         EXPECT_EQ(font->GetPage(page)->GetType(), ResourceType::Texture);
-        EXPECT_EQ(font->GetPage(page)->GetLoadState(), State::Ready);
+        EXPECT_EQ(font->GetPage(page)->GetLoadState(), FontResourceState::Ready);
     }
     EXPECT_EQ(font->GetPage(2), nullptr);
 
@@ -86,7 +86,7 @@ TEST_F(FontFixture, ReadsMetricsGlyphsAndPagesAsTextures)
     EXPECT_EQ(font->GetGlyphs().size(), 2u);
     EXPECT_FALSE(font->IsReady());
     world.LoadUntilSettled(font);
-    EXPECT_EQ(font->GetLoadState(), State::Ready);
+    EXPECT_EQ(font->GetLoadState(), FontResourceState::Ready);
 }
 
 TEST_F(FontFixture, ComesBackReadyWithItsPagesFromTheBackground)
@@ -99,13 +99,13 @@ TEST_F(FontFixture, ComesBackReadyWithItsPagesFromTheBackground)
     archive.Open();
     world.Create();
     FontResource* font = Load("font.fnt");
-    ASSERT_EQ(font->GetLoadState(), State::Ready);
+    ASSERT_EQ(font->GetLoadState(), FontResourceState::Ready);
 
     world.manager->EnterBackground(world.events);
-    ASSERT_EQ(font->GetLoadState(), State::Unloaded);
+    ASSERT_EQ(font->GetLoadState(), FontResourceState::Unloaded);
     world.manager->EnterForeground(world.events);
-    EXPECT_EQ(font->GetPage(0)->GetLoadState(), State::Ready);
-    EXPECT_EQ(font->GetLoadState(), State::Ready);
+    EXPECT_EQ(font->GetPage(0)->GetLoadState(), FontResourceState::Ready);
+    EXPECT_EQ(font->GetLoadState(), FontResourceState::Ready);
 }
 
 TEST_F(FontFixture, WaitsForeverOnAMissingOrFailedPage)
@@ -124,11 +124,11 @@ TEST_F(FontFixture, WaitsForeverOnAMissingOrFailedPage)
     archive.Open();
     world.Create();
 
-    EXPECT_EQ(Load("blank.fnt")->GetLoadState(), State::WaitingForDependencies);
+    EXPECT_EQ(Load("blank.fnt")->GetLoadState(), FontResourceState::WaitingForDependencies);
     FontResource* font = Load("missing.fnt");
-    EXPECT_EQ(font->GetLoadState(), State::WaitingForDependencies);
-    EXPECT_EQ(font->GetPage(1)->GetLoadState(), State::Failed);
-    EXPECT_EQ(Load("good.fnt")->GetLoadState(), State::Ready);
+    EXPECT_EQ(font->GetLoadState(), FontResourceState::WaitingForDependencies);
+    EXPECT_EQ(font->GetPage(1)->GetLoadState(), FontResourceState::Failed);
+    EXPECT_EQ(Load("good.fnt")->GetLoadState(), FontResourceState::Ready);
     EXPECT_EQ(Load("good.fnt")->GetBlendType(), 4);
 }
 
@@ -175,13 +175,13 @@ TEST_F(FontFixture, RefusesBrokenFilesKeepingNothing)
     {
         SCOPED_TRACE(row.path);
         FontResource* font = Load(row.path);
-        EXPECT_EQ(font->GetLoadState(), State::Failed);
+        EXPECT_EQ(font->GetLoadState(), FontResourceState::Failed);
         EXPECT_TRUE(font->GetGlyphs().empty());
         EXPECT_EQ(font->GetPageCount(), 0);
         EXPECT_FLOAT_EQ(font->GetNominalSize(), 30.0f);
     }
-    EXPECT_EQ(Load("good.fnt")->GetLoadState(), State::Ready);
-    EXPECT_EQ(Load("nofile.fnt")->GetLoadState(), State::Failed);
+    EXPECT_EQ(Load("good.fnt")->GetLoadState(), FontResourceState::Ready);
+    EXPECT_EQ(Load("nofile.fnt")->GetLoadState(), FontResourceState::Failed);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace
 {
 
 using State = ResourceLoadState;
-using Result = ReadFileResult;
+using GameResourceManagerResult = ReadFileResult;
 
 // Polls of a loader-thread result, 1 ms apart. Generous: a loaded 2-core
 // machine running the sanitizer build can take seconds to schedule the
@@ -156,7 +156,7 @@ TEST_F(ManagerFixture, AResourceAskingFromItsConstructorIsRefused)
 struct StateRow
 {
     const char* name;
-    std::vector<Result> reads;
+    std::vector<GameResourceManagerResult> reads;
     int32_t threadStatus;
     bool dependenciesReady;
     State expected;
@@ -166,12 +166,32 @@ struct StateRow
 TEST_F(ManagerFixture, LoadStepsLeadToTheirStates)
 {
     const std::vector<StateRow> rows = {
-        {"read done", {Result::ReadDone}, 2, true, State::Ready, 0},
-        {"read failed", {Result::ReadFailed}, 2, true, State::Failed, 1},
-        {"waits for dependencies", {Result::ReadDone}, 2, false, State::WaitingForDependencies, 0},
-        {"loader succeeds", {Result::ContinueOnLoaderThread}, 2, true, State::Ready, 0},
-        {"loader fails", {Result::ContinueOnLoaderThread}, 7, true, State::Failed, 1},
-        {"not yet, then done", {Result::NotYet, Result::ReadDone}, 2, true, State::Ready, 0},
+        {"read done", {GameResourceManagerResult::ReadDone}, 2, true, State::Ready, 0},
+        {"read failed", {GameResourceManagerResult::ReadFailed}, 2, true, State::Failed, 1},
+        {"waits for dependencies",
+         {GameResourceManagerResult::ReadDone},
+         2,
+         false,
+         State::WaitingForDependencies,
+         0},
+        {"loader succeeds",
+         {GameResourceManagerResult::ContinueOnLoaderThread},
+         2,
+         true,
+         State::Ready,
+         0},
+        {"loader fails",
+         {GameResourceManagerResult::ContinueOnLoaderThread},
+         7,
+         true,
+         State::Failed,
+         1},
+        {"not yet, then done",
+         {GameResourceManagerResult::NotYet, GameResourceManagerResult::ReadDone},
+         2,
+         true,
+         State::Ready,
+         0},
     };
     // A failure reaches the log at the normal level.
     SetLogLevel(kLogAlways);
@@ -238,7 +258,7 @@ TEST_F(ManagerFixture, StackLevelsReleaseWhatWasRequestedAboveThePoppedLevel)
 TEST_F(ManagerFixture, ReleaseWhileOnTheLoaderThreadFreesTheDataWhenHandedBack)
 {
     FakeResource* resource = Get(5);
-    resource->results = {Result::ContinueOnLoaderThread};
+    resource->results = {GameResourceManagerResult::ContinueOnLoaderThread};
     resource->holdOnThread = true;
     Update();
     ASSERT_TRUE(resource->entered.Wait(5000));
@@ -260,7 +280,7 @@ TEST_F(ManagerFixture, ReleaseWhileOnTheLoaderThreadFreesTheDataWhenHandedBack)
 TEST_F(ManagerFixture, ANotYetAnswerHoldsEveryResourceBehindIt)
 {
     FakeResource* first = Get(1);
-    first->results = {Result::NotYet};
+    first->results = {GameResourceManagerResult::NotYet};
     first->stickyNotYet = true;
     FakeResource* second = Get(2);
     for (int i = 0; i < 3; ++i)
@@ -272,7 +292,7 @@ TEST_F(ManagerFixture, ANotYetAnswerHoldsEveryResourceBehindIt)
     EXPECT_EQ(second->reads, 0);
     EXPECT_EQ(manager.GetLoadQueue().front(), first);
 
-    first->results = {Result::ReadDone};
+    first->results = {GameResourceManagerResult::ReadDone};
     Update();
     EXPECT_EQ(first->GetLoadState(), State::Ready);
     EXPECT_EQ(second->GetLoadState(), State::Ready);
@@ -281,7 +301,7 @@ TEST_F(ManagerFixture, ANotYetAnswerHoldsEveryResourceBehindIt)
 TEST_F(ManagerFixture, ABudgetOfZeroReadsNothingButStillFinishesTheRest)
 {
     FakeResource* onThread = Get(1);
-    onThread->results = {Result::ContinueOnLoaderThread};
+    onThread->results = {GameResourceManagerResult::ContinueOnLoaderThread};
     FakeResource* waiting = Get(2);
     waiting->dependenciesReady = false;
     Update();
@@ -320,7 +340,7 @@ TEST_F(ManagerFixture, PreloadBatchesReportQuartersAndEndAtOneHundred)
     for (uint32_t i = 0; i < 4; ++i)
     {
         parts[i] = Get(10 + i);
-        parts[i]->results = {Result::NotYet};
+        parts[i]->results = {GameResourceManagerResult::NotYet};
         parts[i]->stickyNotYet = true;
         manager.PreloadResource(batch, ResourceType::Texture, 10 + i);
     }
@@ -329,7 +349,7 @@ TEST_F(ManagerFixture, PreloadBatchesReportQuartersAndEndAtOneHundred)
     Update();
     for (int i = 0; i < 4; ++i)
     {
-        parts[i]->results = {Result::ReadDone};
+        parts[i]->results = {GameResourceManagerResult::ReadDone};
         Update();
         parts[i]->stickyNotYet = false;
     }
@@ -350,10 +370,10 @@ TEST_F(ManagerFixture, ReleasingABatchResourceLetsTheBatchFinish)
 {
     const ObjectId batch(6);
     FakeResource* slow = Get(1);
-    slow->results = {Result::NotYet};
+    slow->results = {GameResourceManagerResult::NotYet};
     slow->stickyNotYet = true;
     FakeResource* other = Get(2);
-    other->results = {Result::NotYet};
+    other->results = {GameResourceManagerResult::NotYet};
     other->stickyNotYet = true;
     manager.PreloadResource(batch, ResourceType::Texture, 1);
     manager.PreloadResource(batch, ResourceType::Texture, 2);
@@ -370,7 +390,8 @@ TEST_F(ManagerFixture, EnterBackgroundEndsWithEntriesStillPendingOnAStoppedLoade
 {
     manager.GetLoader().Stop();
     FakeResource* pending = Get(1);
-    pending->results = {Result::ContinueOnLoaderThread, Result::ContinueOnLoaderThread};
+    pending->results = {GameResourceManagerResult::ContinueOnLoaderThread,
+                        GameResourceManagerResult::ContinueOnLoaderThread};
     FakeResource* ready = Get(2);
     Update();
     ASSERT_EQ(pending->GetLoadState(), State::LoadingOnThread);
@@ -408,7 +429,8 @@ TEST_F(ManagerFixture, EnterForegroundReturnsWithEveryDependencyChainReadyAgain)
     FakeResource* page = Get(3);
     model->dependsOn = font;
     font->dependsOn = page;
-    page->results = {Result::ContinueOnLoaderThread, Result::ContinueOnLoaderThread};
+    page->results = {GameResourceManagerResult::ContinueOnLoaderThread,
+                     GameResourceManagerResult::ContinueOnLoaderThread};
     Update();
     UpdateUntilBack(page);
     Update();

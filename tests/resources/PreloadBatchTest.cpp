@@ -9,16 +9,16 @@ namespace restest
 namespace
 {
 
-using State = ResourceLoadState;
+using PreloadBatchState = ResourceLoadState;
 
 TEST(PreloadBatchTest, PercentagesTruncate)
 {
     FakeResource a(ResourceType::Texture, nullptr, 1, 0);
     FakeResource b(ResourceType::Texture, nullptr, 2, 0);
     FakeResource c(ResourceType::Texture, nullptr, 3, 0);
-    a.SetLoadState(State::Ready);
-    b.SetLoadState(State::Queued);
-    c.SetLoadState(State::Queued);
+    a.SetLoadState(PreloadBatchState::Ready);
+    b.SetLoadState(PreloadBatchState::Queued);
+    c.SetLoadState(PreloadBatchState::Queued);
     PreloadBatch batch(ObjectId(1));
     batch.Add(&a);
     batch.Add(&b);

@@ -12,8 +12,8 @@ namespace restest
 namespace
 {
 
-using State = ResourceLoadState;
-using Result = ReadFileResult;
+using ResourceLoaderState = ResourceLoadState;
+using ResourceLoaderResult = ReadFileResult;
 
 TEST(ResourceLoaderTest, WithoutAThreadTheLoaderStepRunsAtOnce)
 {
@@ -22,10 +22,10 @@ TEST(ResourceLoaderTest, WithoutAThreadTheLoaderStepRunsAtOnce)
     GameResourceManager manager(modules, &CreateFakeResource);
     EXPECT_TRUE(manager.GetLoader().IsSynchronous());
     auto* resource = static_cast<FakeResource*>(manager.GetResource(ResourceType::Texture, 1));
-    resource->results = {Result::ContinueOnLoaderThread};
+    resource->results = {ResourceLoaderResult::ContinueOnLoaderThread};
     RenderThreadEventList events;
     manager.LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
-    EXPECT_EQ(resource->GetLoadState(), State::Ready);
+    EXPECT_EQ(resource->GetLoadState(), ResourceLoaderState::Ready);
 }
 
 TEST(ResourceLoaderTest, StopHandsPendingEntriesBackAsCancelled)

@@ -17,7 +17,7 @@ namespace
 {
 
 using formats::TextureWriter;
-using State = ResourceLoadState;
+using TextureResourceState = ResourceLoadState;
 
 struct TextureFixture : ::testing::Test
 {
@@ -50,7 +50,7 @@ TEST_F(TextureFixture, RawImageBecomesAnImmutableTextureWithEveryLevel)
     archive.Add("a.tex", writer.Build(1, TextureWriter::RawRgba(2, 2, 2, 10)));
     Start();
     TextureResource* texture = Load("a.tex");
-    ASSERT_EQ(texture->GetLoadState(), State::Ready);
+    ASSERT_EQ(texture->GetLoadState(), TextureResourceState::Ready);
     EXPECT_EQ(texture->GetWidth(), 2);
     EXPECT_FLOAT_EQ(texture->GetHalfTexelU(), 0.25f);
     EXPECT_EQ(texture->GetSplitMesh().innerTriangles.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(TextureFixture, DdsLevelsAreLaidOutInBlocks)
     archive.Add("bc3.tex", writer.Build(5, TextureWriter::Dds("DXT5", 2, 2, 0, 1)));
     Start();
     TextureResource* bc1 = Load("bc1.tex");
-    ASSERT_EQ(bc1->GetLoadState(), State::Ready);
+    ASSERT_EQ(bc1->GetLoadState(), TextureResourceState::Ready);
     ASSERT_TRUE(bc1->GetTexture());
     EXPECT_EQ(bc1->GetTexture()->GetDesc().format, gpu::Format::Bc1Unorm);
     EXPECT_EQ(bc1->GetTexture()->GetDesc().usage, gpu::Usage::Default);
@@ -99,7 +99,7 @@ TEST_F(TextureFixture, DamagedFilesAreRefusedOrDrawNothing)
     {
         const char* path;
         std::vector<uint8_t> bytes;
-        State expected;
+        TextureResourceState expected;
     };
     TextureWriter badMagic = writer;
     badMagic.magic = "STEY";
@@ -108,20 +108,25 @@ TEST_F(TextureFixture, DamagedFilesAreRefusedOrDrawNothing)
     std::vector<uint8_t> cutMesh = writer.Build(1, {});
     cutMesh.resize(10);
     const std::vector<Row> rows = {
-        {"magic.tex", badMagic.Build(1, TextureWriter::RawRgba(1, 1, 1)), State::Failed},
-        {"mesh.tex", cutMesh, State::Failed},
-        {"mips17.tex", writer.Build(1, TextureWriter::RawRgba(2, 2, 2, 0, 17)), State::Failed},
-        {"ddsmips.tex", writer.Build(5, TextureWriter::Dds("DXT5", 4, 4, 17, 1)), State::Failed},
+        {"magic.tex", badMagic.Build(1, TextureWriter::RawRgba(1, 1, 1)),
+         TextureResourceState::Failed},
+        {"mesh.tex", cutMesh, TextureResourceState::Failed},
+        {"mips17.tex", writer.Build(1, TextureWriter::RawRgba(2, 2, 2, 0, 17)),
+         TextureResourceState::Failed},
+        {"ddsmips.tex", writer.Build(5, TextureWriter::Dds("DXT5", 4, 4, 17, 1)),
+         TextureResourceState::Failed},
         // Sizes whose byte counts do not fit: refused, never wrapped.
         {"huge.tex", writer.Build(5, TextureWriter::Dds("DXT5", 0x7ffffff0u, 0x7ffffff0u, 1, 0)),
-         State::Failed},
+         TextureResourceState::Failed},
         {"wide.tex", writer.Build(5, TextureWriter::Dds("DXT1", 0xfffffff0u, 4, 1, 0)),
-         State::Failed},
-        {"dxt3.tex", writer.Build(5, TextureWriter::Dds("DXT3", 4, 4, 1, 1)), State::Ready},
-        {"argb.tex", writer.Build(5, TextureWriter::Dds("ARGB", 4, 4, 1, 1)), State::Ready},
-        {"short.tex", shortRaw, State::Ready},
-        {"kind7.tex", writer.Build(7, {1, 2, 3}), State::Ready},
-        {"ddsshort.tex", writer.Build(5, {'D', 'D', 'S', ' ', 0}), State::Ready},
+         TextureResourceState::Failed},
+        {"dxt3.tex", writer.Build(5, TextureWriter::Dds("DXT3", 4, 4, 1, 1)),
+         TextureResourceState::Ready},
+        {"argb.tex", writer.Build(5, TextureWriter::Dds("ARGB", 4, 4, 1, 1)),
+         TextureResourceState::Ready},
+        {"short.tex", shortRaw, TextureResourceState::Ready},
+        {"kind7.tex", writer.Build(7, {1, 2, 3}), TextureResourceState::Ready},
+        {"ddsshort.tex", writer.Build(5, {'D', 'D', 'S', ' ', 0}), TextureResourceState::Ready},
     };
     for (const Row& row : rows)
     {
@@ -137,7 +142,7 @@ TEST_F(TextureFixture, DamagedFilesAreRefusedOrDrawNothing)
         EXPECT_EQ(texture->GetShaderResourceView(), nullptr);
         EXPECT_FALSE(texture->HasFileReader());
     }
-    EXPECT_EQ(Load("missing.tex")->GetLoadState(), State::Failed);
+    EXPECT_EQ(Load("missing.tex")->GetLoadState(), TextureResourceState::Failed);
 }
 
 TEST_F(TextureFixture, AtlasEntriesWaitForTheirAtlasAndDrawWithItsView)
@@ -150,16 +155,16 @@ TEST_F(TextureFixture, AtlasEntriesWaitForTheirAtlasAndDrawWithItsView)
     archive.Add("alone.tex", writer.Build(0, TextureWriter::AtlasEntry("", 0, 0, 1, 1, 8, 8)));
     Start();
     TextureResource* alone = Load("alone.tex");
-    EXPECT_EQ(alone->GetLoadState(), State::Ready);
+    EXPECT_EQ(alone->GetLoadState(), TextureResourceState::Ready);
     EXPECT_EQ(alone->GetShaderResourceView(), nullptr);
 
     auto* chain = static_cast<TextureResource*>(
         world.manager->GetResource(ResourceType::Texture, ArchiveFixture::IdOf("chain.tex")));
     world.manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, world.events);
-    EXPECT_EQ(chain->GetLoadState(), State::WaitingForDependencies);
+    EXPECT_EQ(chain->GetLoadState(), TextureResourceState::WaitingForDependencies);
     EXPECT_EQ(chain->GetShaderResourceView(), nullptr);
     world.LoadUntilSettled(chain);
-    ASSERT_EQ(chain->GetLoadState(), State::Ready);
+    ASSERT_EQ(chain->GetLoadState(), TextureResourceState::Ready);
     auto* entry = chain->GetLinkedTexture();
     ASSERT_NE(entry, nullptr);
     auto* atlas = entry->GetLinkedTexture();
@@ -205,7 +210,7 @@ TEST_F(TextureFixture, AFileOverOneMebibyteIsReadOnItsOwnThread)
     EXPECT_EQ(missing.GetState(), AsyncReadState::Failed);
 
     TextureResource* big = Load("big.tex");
-    ASSERT_EQ(big->GetLoadState(), State::Ready);
+    ASSERT_EQ(big->GetLoadState(), TextureResourceState::Ready);
     EXPECT_EQ(big->GetTexture()->GetDesc().width, 512u);
 }
 
@@ -232,7 +237,7 @@ TEST_F(TextureFixture, ReleasedAndRequestedAgainTheTextureReadsItsFileAgain)
     EXPECT_FALSE(texture->GetTexture());
     EXPECT_FALSE(texture->IsReady());
     world.LoadUntilSettled(texture);
-    EXPECT_EQ(texture->GetLoadState(), State::Ready);
+    EXPECT_EQ(texture->GetLoadState(), TextureResourceState::Ready);
     EXPECT_TRUE(texture->GetTexture());
 }
 

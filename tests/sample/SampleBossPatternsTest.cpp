@@ -36,7 +36,7 @@ namespace sample = tools::sample;
 using namespace sampletest;
 
 constexpr int32_t kBossStepsPerSecond = 60;
-constexpr int32_t kDamageEdge = 10;
+constexpr int32_t kSampleBossPatternsDamageEdge = 10;
 // The king's states when its shield breaks and while it lies dazed.
 constexpr int32_t kStateShieldBroken = 20;
 constexpr int32_t kStateStunned = 21;
@@ -45,7 +45,7 @@ using SampleBossPatternsTest = SampleDataTest;
 
 void Hit(Entity& target, float amount)
 {
-    HitBody(target, 1, amount, kDamageEdge);
+    HitBody(target, 1, amount, kSampleBossPatternsDamageEdge);
 }
 
 LittleKingBossExtension* KingOf(Entity& entity)

@@ -58,10 +58,10 @@ using formats::FxFile;
 using formats::FxRender;
 using formats::FxTransform;
 
-constexpr int32_t kStepsPerSecond = 60;
-constexpr float kStep = 1.0f / kStepsPerSecond;
+constexpr int32_t kSampleEffectsStepsPerSecond = 60;
+constexpr float kSampleEffectsStep = 1.0f / kSampleEffectsStepsPerSecond;
 
-uint32_t FileIdOf(const std::string& path)
+uint32_t SampleEffectsFileIdOf(const std::string& path)
 {
     uint32_t id = 0;
     return GetFilenameId(id, path.c_str());
@@ -133,7 +133,7 @@ protected:
     // Runs the list one frame as the scene does.
     void Frame(VisualEffectList& list)
     {
-        list.Update(kStep);
+        list.Update(kSampleEffectsStep);
         list.RemoveFinished();
     }
 
@@ -203,7 +203,7 @@ TEST_F(SampleEffectsTest, EveryEffectIsReadToItsLastByteLoadsWithNothingLoggedAn
         kinds.Add(effect.file.target);
         // The bytes in the archive, read as the resource reads them.
         FileData file;
-        ASSERT_TRUE(GetFileSystem()->ReadFile(FileIdOf(effect.path), file));
+        ASSERT_TRUE(GetFileSystem()->ReadFile(SampleEffectsFileIdOf(effect.path), file));
         const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);
         MemoryStream stream(static_cast<const uint8_t*>(file.data), file.size);
         BinaryReaderEndianSwapped reader(stream);
@@ -217,8 +217,8 @@ TEST_F(SampleEffectsTest, EveryEffectIsReadToItsLastByteLoadsWithNothingLoggedAn
         EXPECT_EQ(stream.GetPosition(), file.size) << "bytes were left after the target tree";
 
         // And loaded as the game loads it, its textures with it.
-        auto* resource =
-            Load<VisualEffectResource>(ResourceType::VisualEffect, FileIdOf(effect.path));
+        auto* resource = Load<VisualEffectResource>(ResourceType::VisualEffect,
+                                                    SampleEffectsFileIdOf(effect.path));
         ASSERT_NE(resource, nullptr);
         EXPECT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
         const bool looping = resource->IsLooping() != 0;
@@ -321,7 +321,7 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
             return std::any_of(enemies.begin(), enemies.end(),
                                [&](uint16_t id) { return world->GetEntity(id) != nullptr; });
         };
-        for (int32_t step = 0; step < 150 * kStepsPerSecond && anyLeft(); ++step)
+        for (int32_t step = 0; step < 150 * kSampleEffectsStepsPerSecond && anyLeft(); ++step)
         {
             axeScript.Drive(enemies);
             shieldScript.Drive(enemies);
@@ -333,7 +333,8 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
                 Entity* e = world->GetEntity(id);
                 const bool archer = modeOf[id] == sample::kRagdollAdded;
                 if (e != nullptr && !e->IsDead() &&
-                    ((archer && step == 2 * kStepsPerSecond) || step == 30 * kStepsPerSecond))
+                    ((archer && step == 2 * kSampleEffectsStepsPerSecond) ||
+                     step == 30 * kSampleEffectsStepsPerSecond))
                 {
                     HitBody(*e, 0, 100.0f, 10);
                 }
@@ -400,7 +401,8 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
             ASSERT_EQ(removed.count(id), 1u);
             ASSERT_EQ(laid.count(id), 1u);
             EXPECT_LE(ragdolled[id], laid[id]);
-            const float lay = static_cast<float>(removed[id] - laid[id]) / kStepsPerSecond;
+            const float lay =
+                static_cast<float>(removed[id] - laid[id]) / kSampleEffectsStepsPerSecond;
             EXPECT_NEAR(lay, sample::kRagdollIdleLength, 0.1f);
             // A felled soldier is knocked back and falls loose, not thrown
             // over the heads of the crew.
@@ -425,11 +427,11 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
                  std::to_string(count);
     }
     SCOPED_TRACE("spawned:" + shown);
-    EXPECT_GT(scene.spawned[FileIdOf(sample::kFxHitSplash)], 0);
+    EXPECT_GT(scene.spawned[SampleEffectsFileIdOf(sample::kFxHitSplash)], 0);
     EXPECT_GT(mostEffects, 0u);
     fjtest::LogCapture log;
     // Five seconds after the fight nothing is left, and every block is back.
-    for (int32_t i = 0; i < 5 * kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < 5 * kSampleEffectsStepsPerSecond; ++i)
     {
         Frame(scene.list);
     }
@@ -441,7 +443,7 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
 TEST_F(SampleEffectsTest, EveryBladeLeavesATrailWhileItSwingsThatEndsWhenItStops)
 {
     const std::map<std::string, int> poolsBefore = PoolsInUse();
-    const uint32_t trail = FileIdOf(sample::kFxSwingTrail);
+    const uint32_t trail = SampleEffectsFileIdOf(sample::kFxSwingTrail);
     fjtest::LogCapture log;
     for (const char* path : {"DATA:Puppets\\Players\\Fighter_Shield.puppet",
                              "DATA:Puppets\\Players\\Fighter_Axe.puppet",
@@ -449,7 +451,7 @@ TEST_F(SampleEffectsTest, EveryBladeLeavesATrailWhileItSwingsThatEndsWhenItStops
     {
         SCOPED_TRACE(path);
         VisualEffectList list;
-        auto* resource = Load<PuppetResource>(ResourceType::Puppet, FileIdOf(path));
+        auto* resource = Load<PuppetResource>(ResourceType::Puppet, SampleEffectsFileIdOf(path));
         ASSERT_NE(resource, nullptr);
         ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
         {
@@ -457,9 +459,9 @@ TEST_F(SampleEffectsTest, EveryBladeLeavesATrailWhileItSwingsThatEndsWhenItStops
             puppet.SetAnimation(HashName("Attack01"), kPuppetPlayOnceHold, 0.0f, 0);
             size_t mostTrails = 0;
             // The effect loads on its first showing and runs from the next.
-            for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+            for (int32_t i = 0; i < 2 * kSampleEffectsStepsPerSecond; ++i)
             {
-                puppet.Update(kStep, false);
+                puppet.Update(kSampleEffectsStep, false);
                 manager->LoadPending(GameResourceManager::kFrameBudgetSeconds, events);
                 Frame(list);
                 mostTrails =
@@ -467,7 +469,7 @@ TEST_F(SampleEffectsTest, EveryBladeLeavesATrailWhileItSwingsThatEndsWhenItStops
                              static_cast<size_t>(std::count_if(
                                  list.GetEffects().begin(), list.GetEffects().end(),
                                  [&](const VisEffect* e) { return e->GetFilenameId() == trail; })));
-                if (i == kStepsPerSecond)
+                if (i == kSampleEffectsStepsPerSecond)
                 {
                     // Again, now that the effect is loaded.
                     puppet.SetAnimation(HashName("Attack01"), kPuppetPlayOnceHold, 0.0f, 0);
@@ -476,7 +478,7 @@ TEST_F(SampleEffectsTest, EveryBladeLeavesATrailWhileItSwingsThatEndsWhenItStops
             EXPECT_EQ(mostTrails, 1u);
             EXPECT_EQ(list.GetHandleCount(), 0u) << "the trail outlived the swing";
         }
-        for (int32_t i = 0; i < 5 * kStepsPerSecond; ++i)
+        for (int32_t i = 0; i < 5 * kSampleEffectsStepsPerSecond; ++i)
         {
             Frame(list);
         }

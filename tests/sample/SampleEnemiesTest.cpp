@@ -32,9 +32,9 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr int32_t kButtonStrike = 5; // X
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kDamageEdge = 10;
+constexpr int32_t kSampleEnemiesButtonStrike = 5; // X
+constexpr int32_t kSampleEnemiesStepsPerSecond = 60;
+constexpr int32_t kSampleEnemiesDamageEdge = 10;
 constexpr int32_t kDamageBlunt = 11;
 
 using SampleEnemiesTest = SampleDataTest;
@@ -98,7 +98,7 @@ TEST_F(SampleEnemiesTest, EachLineUpSpawnsFightsTheWarriorsAndFalls)
         // How each enemy was last seen: knocked off the ground (it fell
         // below the floor) or not.
         std::map<uint16_t, bool> fell;
-        for (; step < 150 * kStepsPerSecond && anyLeft(); ++step)
+        for (; step < 150 * kSampleEnemiesStepsPerSecond && anyLeft(); ++step)
         {
             for (uint16_t id : enemies)
             {
@@ -132,8 +132,8 @@ TEST_F(SampleEnemiesTest, EachLineUpSpawnsFightsTheWarriorsAndFalls)
                     std::to_string(HealthOf(*e)) + " state " + std::to_string(StateOf(*e)) + ";";
             }
         }
-        EXPECT_FALSE(anyLeft()) << "the wave still stands after " << step / kStepsPerSecond
-                                << " s:" << standing;
+        EXPECT_FALSE(anyLeft()) << "the wave still stands after "
+                                << step / kSampleEnemiesStepsPerSecond << " s:" << standing;
         // The enemies fought back.
         EXPECT_LT(lowestWarrior, 1.0f);
         // Every foot soldier fell to the warriors' blows or was knocked off
@@ -183,7 +183,7 @@ void WarriorBeforeTheRisenCrab(SampleWorld& world, const char* fighter, Entity*&
     boss = dynamic_cast<CrabBossExtension*>(crab->GetExtension(CrabBossExtension::kType));
     ASSERT_NE(boss, nullptr);
     EXPECT_FALSE(boss->IsActive());
-    for (int32_t i = 0; i < 5 * kStepsPerSecond && !boss->IsActive(); ++i)
+    for (int32_t i = 0; i < 5 * kSampleEnemiesStepsPerSecond && !boss->IsActive(); ++i)
     {
         world.Step();
     }
@@ -203,10 +203,10 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
     const uint16_t crabId = crab->GetId();
 
     // A real blow of the axe (edge damage) lands on the body.
-    Hold(*axe, kButtonStrike);
+    Hold(*axe, kSampleEnemiesButtonStrike);
     world.Step();
-    Release(*axe, kButtonStrike);
-    world.Step(kStepsPerSecond);
+    Release(*axe, kSampleEnemiesButtonStrike);
+    world.Step(kSampleEnemiesStepsPerSecond);
     EXPECT_LT(world.listener.bossHealth, 100.0f) << "the axe's blow missed the crab";
     // A blunt blow hurts it not at all.
     const float before = world.listener.bossHealth;
@@ -220,13 +220,15 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
     std::set<int32_t> phases;
     size_t mostBlockers = 0;
     int32_t sinceHit = 0;
-    for (int32_t i = 0; i < 120 * kStepsPerSecond && world->GetEntity(crabId) != nullptr; ++i)
+    for (int32_t i = 0;
+         i < 120 * kSampleEnemiesStepsPerSecond && world->GetEntity(crabId) != nullptr; ++i)
     {
         Entity* still = world->GetEntity(crabId);
-        if (!still->IsDead() && boss->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+        if (!still->IsDead() && boss->GetState() == 3 &&
+            ++sinceHit >= kSampleEnemiesStepsPerSecond / 2)
         {
             sinceHit = 0;
-            HitBody(*still, 1, 1.0f, kDamageEdge);
+            HitBody(*still, 1, 1.0f, kSampleEnemiesDamageEdge);
         }
         world.Step();
         if (world->GetEntity(crabId) != nullptr)
@@ -258,10 +260,10 @@ TEST_F(SampleEnemiesTest, EveryClassesBlowHurtsTheCrab)
         ASSERT_NO_FATAL_FAILURE(WarriorBeforeTheRisenCrab(world, fighter, warrior, crab, boss));
         for (int32_t blow = 0; blow < 3 && world.listener.bossHealth >= 100.0f; ++blow)
         {
-            Hold(*warrior, kButtonStrike);
+            Hold(*warrior, kSampleEnemiesButtonStrike);
             world.Step();
-            Release(*warrior, kButtonStrike);
-            world.Step(kStepsPerSecond);
+            Release(*warrior, kSampleEnemiesButtonStrike);
+            world.Step(kSampleEnemiesStepsPerSecond);
         }
         EXPECT_LT(world.listener.bossHealth, 100.0f) << "the class's blows never hurt the crab";
     }
@@ -282,7 +284,7 @@ TEST_F(SampleEnemiesTest, TheBrutesQuakeHurtsAWarriorBesideIt)
     ASSERT_NE(brute, nullptr);
     const uint32_t before = PatternsStarted(*world);
     int32_t step = 0;
-    for (; step < 20 * kStepsPerSecond && PatternsStarted(*world) == before; ++step)
+    for (; step < 20 * kSampleEnemiesStepsPerSecond && PatternsStarted(*world) == before; ++step)
     {
         world.Step();
     }
@@ -291,7 +293,7 @@ TEST_F(SampleEnemiesTest, TheBrutesQuakeHurtsAWarriorBesideIt)
     ASSERT_NE(warrior, nullptr);
     const float health = HealthOf(*warrior);
     float lowest = health;
-    for (int32_t i = 0; i < kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < kSampleEnemiesStepsPerSecond; ++i)
     {
         world.Step();
         lowest = std::min(lowest, HealthOf(*world->GetEntity(shieldId)));
@@ -317,7 +319,7 @@ TEST_F(SampleEnemiesTest, FallenSoldiersSpillCoinsThatPayForTheSmithsCheapestThi
         ASSERT_NE(soldier, nullptr);
         ASSERT_TRUE(world.Settle(*soldier));
         soldier->Kill();
-        world.Step(kStepsPerSecond);
+        world.Step(kSampleEnemiesStepsPerSecond);
         EXPECT_GT(CountOf(world, sample::CoinPath()), before) << "it spilled no coin";
         x += 10.0f;
     }

@@ -46,16 +46,16 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kDamageEdge = 10;
+constexpr int32_t kSampleFjordStepsPerSecond = 60;
+constexpr int32_t kSampleFjordDamageEdge = 10;
 // The yeti's hit tags: its hands, then its head.
 constexpr int32_t kYetiHead = 3;
 // The warrior's buttons: A (use, climb on and off), X (strike, or throw what
 // is carried) and the right trigger (take hold).
 constexpr float kColumn = 2.0f;
-constexpr int32_t kButtonUse = 3;
-constexpr int32_t kButtonStrike = 5;
-constexpr int32_t kButtonGrab = 14;
+constexpr int32_t kSampleFjordButtonUse = 3;
+constexpr int32_t kSampleFjordButtonStrike = 5;
+constexpr int32_t kSampleFjordButtonGrab = 14;
 
 void Tap(SampleWorld& world, Entity& entity, int32_t button)
 {
@@ -67,14 +67,14 @@ void Tap(SampleWorld& world, Entity& entity, int32_t button)
 
 using SampleFjordTest = SampleDataTest;
 
-YetiBossExtension* YetiOf(Entity* entity)
+YetiBossExtension* SampleFjordYetiOf(Entity* entity)
 {
     return entity != nullptr
                ? dynamic_cast<YetiBossExtension*>(entity->GetExtension(YetiBossExtension::kType))
                : nullptr;
 }
 
-std::vector<uint16_t> IdsOf(Simulation& simulation, const char* path)
+std::vector<uint16_t> SampleFjordIdsOf(Simulation& simulation, const char* path)
 {
     const uint32_t id = SampleData::IdOf(path);
     std::vector<Entity*> found;
@@ -105,23 +105,24 @@ public:
         {
             if (yeti.IsHeadOpen() && m_steps % 15 == 0)
             {
-                HitBody(entity, kYetiHead, 1.0f, kDamageEdge);
+                HitBody(entity, kYetiHead, 1.0f, kSampleFjordDamageEdge);
                 ++headHits;
             }
             for (int32_t hand = 0; hand < 2; ++hand)
             {
                 if (yeti.GetHand(hand).IsBusy() && yeti.GetHitsLeft(hand) > 0 && m_steps % 30 == 0)
                 {
-                    HitBody(entity, hand + 1, 1.0f, kDamageEdge);
+                    HitBody(entity, hand + 1, 1.0f, kSampleFjordDamageEdge);
                 }
             }
         }
         for (uint16_t id : yeti.GetMinions())
         {
             Entity* minion = m_simulation.GetEntity(id);
-            if (minion != nullptr && !minion->IsDead() && ++m_minionAges[id] > kStepsPerSecond)
+            if (minion != nullptr && !minion->IsDead() &&
+                ++m_minionAges[id] > kSampleFjordStepsPerSecond)
             {
-                HitBody(*minion, 1, 100.0f, kDamageEdge);
+                HitBody(*minion, 1, 100.0f, kSampleFjordDamageEdge);
                 minions.insert(id);
             }
         }
@@ -271,13 +272,13 @@ TEST_F(SampleFjordTest, TheYetiBreaksOutFightsWithItsHandsShoutsAndFallsThroughI
     Entity* entity = world.Spawn(sample::kYetiPath, {20.0f, 8.0f, 0.0f});
     ASSERT_NE(entity, nullptr);
     const uint16_t id = entity->GetId();
-    YetiBossExtension* yeti = YetiOf(entity);
+    YetiBossExtension* yeti = SampleFjordYetiOf(entity);
     ASSERT_NE(yeti, nullptr);
-    world.Step(kStepsPerSecond);
+    world.Step(kSampleFjordStepsPerSecond);
     EXPECT_EQ(yeti->GetState(), YetiBossExtension::IntroSearch) << "it woke with no trigger";
 
     ASSERT_NE(world.Spawn(sample::BossTriggerPath(), {20.0f, 2.0f, 0.0f}), nullptr);
-    for (int32_t i = 0; i < 15 * kStepsPerSecond && !yeti->IsReportingHealth(); ++i)
+    for (int32_t i = 0; i < 15 * kSampleFjordStepsPerSecond && !yeti->IsReportingHealth(); ++i)
     {
         world.Step();
     }
@@ -292,7 +293,7 @@ TEST_F(SampleFjordTest, TheYetiBreaksOutFightsWithItsHandsShoutsAndFallsThroughI
     const float full = HealthOf(*axe);
     float lowest = full;
     int32_t step = 0;
-    for (; step < 300 * kStepsPerSecond && world->GetEntity(id) != nullptr; ++step)
+    for (; step < 300 * kSampleFjordStepsPerSecond && world->GetEntity(id) != nullptr; ++step)
     {
         script.Drive(*world->GetEntity(id), *yeti);
         world.Step();
@@ -312,7 +313,7 @@ TEST_F(SampleFjordTest, TheYetiBreaksOutFightsWithItsHandsShoutsAndFallsThroughI
         }
     }
     EXPECT_EQ(world->GetEntity(id), nullptr)
-        << "the yeti still stands after " << step / kStepsPerSecond << " s, state "
+        << "the yeti still stands after " << step / kSampleFjordStepsPerSecond << " s, state "
         << yeti->GetState() << " phase " << yeti->GetPhase();
     EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2}));
     EXPECT_GE(kinds.size(), 2u) << "it used one kind of attack only";
@@ -338,7 +339,8 @@ TEST_F(SampleFjordTest, TheCavePansToTheYetiAndItsDeathSwitchesOnToTheRuin)
     size_t introsAtYeti = 0;
     bool sawYeti = false;
     for (int32_t step = 0;
-         step < 300 * kStepsPerSecond && simulation.GetResult() == Simulation::Running; ++step)
+         step < 300 * kSampleFjordStepsPerSecond && simulation.GetResult() == Simulation::Running;
+         ++step)
     {
         walker.WalkTo(inside);
         std::vector<Entity*> found;
@@ -350,7 +352,7 @@ TEST_F(SampleFjordTest, TheCavePansToTheYetiAndItsDeathSwitchesOnToTheRuin)
                 sawYeti = true;
                 introsAtYeti = level.listener.intros.size();
             }
-            YetiBossExtension* yeti = YetiOf(entity);
+            YetiBossExtension* yeti = SampleFjordYetiOf(entity);
             phases.insert(yeti->GetPhase());
             script.Drive(*entity, *yeti);
         }
@@ -378,13 +380,14 @@ TEST_F(SampleFjordTest, AGoatBoltsWhenAWarriorComesNear)
     Entity* axe =
         world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {14.0f, 4.0f, 0.0f});
     ASSERT_NE(axe, nullptr);
-    world.Step(2 * kStepsPerSecond);
+    world.Step(2 * kSampleFjordStepsPerSecond);
     auto* ai = dynamic_cast<GoatAIExtension*>(goat->GetExtension(GoatAIExtension::kType));
     ASSERT_NE(ai, nullptr);
     EXPECT_EQ(ai->GetPhase(), GoatAIExtension::Phase::Calm);
     ScriptedWarrior walker(*world, axe->GetId(), 1.3f);
     bool ran = false;
-    for (int32_t i = 0; i < 10 * kStepsPerSecond && world->GetEntity(goatId) != nullptr; ++i)
+    for (int32_t i = 0; i < 10 * kSampleFjordStepsPerSecond && world->GetEntity(goatId) != nullptr;
+         ++i)
     {
         walker.WalkTo(at);
         world.Step();
@@ -405,15 +408,15 @@ TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
     SampleWorld world;
     Entity* shrine = world.Spawn(sample::kShrinePath, {20.0f, 2.0f, 0.0f});
     ASSERT_NE(shrine, nullptr);
-    world.Step(kStepsPerSecond);
+    world.Step(kSampleFjordStepsPerSecond);
     EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
     // A fish out of its reach is no offering.
     ASSERT_NE(world.Spawn(sample::kFishPath, {23.0f, 2.0f, 0.5f}), nullptr);
-    world.Step(kStepsPerSecond);
+    world.Step(kSampleFjordStepsPerSecond);
     EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
     ASSERT_NE(world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f}), nullptr);
     bool woke = false;
-    for (int32_t i = 0; i < 5 * kStepsPerSecond && !woke; ++i)
+    for (int32_t i = 0; i < 5 * kSampleFjordStepsPerSecond && !woke; ++i)
     {
         world.Step();
         woke = StateOf(*shrine) == ObjectStateId::GodActivate ||
@@ -421,8 +424,8 @@ TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
     }
     EXPECT_TRUE(woke) << "the god took no offering";
     EXPECT_TRUE(world.listener.treasures.empty()) << "paid before its awakening was over";
-    for (int32_t i = 0; i < 4 * kStepsPerSecond && StateOf(*shrine) != ObjectStateId::GodActive;
-         ++i)
+    for (int32_t i = 0;
+         i < 4 * kSampleFjordStepsPerSecond && StateOf(*shrine) != ObjectStateId::GodActive; ++i)
     {
         world.Step();
     }
@@ -430,7 +433,7 @@ TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
     ASSERT_EQ(world.listener.treasures.size(), 1u) << "the prayer went unanswered";
     EXPECT_EQ(world.listener.treasures[0], SampleData::EntityTemplateOf(sample::kGodGiftPath));
     // Once answered it stays so.
-    world.Step(3 * kStepsPerSecond);
+    world.Step(3 * kSampleFjordStepsPerSecond);
     EXPECT_EQ(world.listener.treasures.size(), 1u);
 }
 
@@ -458,7 +461,7 @@ TEST_F(SampleFjordTest, AWarriorRidesTheRamTwiceAndThenItRunsOff)
         SCOPED_TRACE(ride);
         ASSERT_EQ(mount->GetRiderId(), 0);
         ASSERT_LT(std::fabs(axe->GetPosition().x - ram->GetPosition().x), 1.2f);
-        Tap(world, *axe, kButtonUse);
+        Tap(world, *axe, kSampleFjordButtonUse);
         world.Step(10);
         ASSERT_EQ(world->GetEntity(ramId), ram) << "the ram vanished as it was mounted";
         ASSERT_EQ(mount->GetRiderId(), axeId) << "the warrior did not climb on";
@@ -468,18 +471,19 @@ TEST_F(SampleFjordTest, AWarriorRidesTheRamTwiceAndThenItRunsOff)
         const float from = ram->GetPosition().x;
         const float way = ride == 1 ? 1.0f : -1.0f;
         axe->GetInput().SetStick(Vector2(way, 0.0f));
-        world.Step(kStepsPerSecond);
+        world.Step(kSampleFjordStepsPerSecond);
         axe->GetInput().SetStick(Vector2(0.0f, 0.0f));
-        world.Step(kStepsPerSecond / 2);
+        world.Step(kSampleFjordStepsPerSecond / 2);
         ASSERT_EQ(world->GetEntity(ramId), ram) << "the ram vanished while ridden";
         EXPECT_GT((ram->GetPosition().x - from) * way, 1.0f) << "the ram did not go";
         EXPECT_NEAR(axe->GetPosition().x, ram->GetPosition().x, 0.5f);
         EXPECT_EQ(mount->GetRideCount(), ride - 1);
         // Off again: the ride counts. The second is its last: it runs off
         // then, so what it counted is read while it is still there.
-        Tap(world, *axe, kButtonUse);
+        Tap(world, *axe, kSampleFjordButtonUse);
         int32_t counted = -1;
-        for (int32_t step = 0; step < kStepsPerSecond && world->GetEntity(ramId) == ram; ++step)
+        for (int32_t step = 0; step < kSampleFjordStepsPerSecond && world->GetEntity(ramId) == ram;
+             ++step)
         {
             counted = mount->GetRideCount();
             world.Step();
@@ -493,7 +497,7 @@ TEST_F(SampleFjordTest, AWarriorRidesTheRamTwiceAndThenItRunsOff)
         }
     }
     bool ranOff = world->GetEntity(ramId) == nullptr;
-    for (int32_t i = 0; i < 5 * kStepsPerSecond && !ranOff; ++i)
+    for (int32_t i = 0; i < 5 * kSampleFjordStepsPerSecond && !ranOff; ++i)
     {
         world.Step();
         ranOff = world->GetEntity(ramId) == nullptr;
@@ -511,11 +515,11 @@ TEST_F(SampleFjordTest, AWarriorClimbsOnTheRamWhereTheStrandLaysIt)
     ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
     // The strand lays its things as the warrior comes near them.
     std::vector<uint16_t> rams;
-    for (int32_t step = 0; step < 30 * kStepsPerSecond && rams.empty(); ++step)
+    for (int32_t step = 0; step < 30 * kSampleFjordStepsPerSecond && rams.empty(); ++step)
     {
         walker.WalkTo(1000.0f);
         level.Step();
-        rams = IdsOf(simulation, sample::kRamPath);
+        rams = SampleFjordIdsOf(simulation, sample::kRamPath);
     }
     ASSERT_EQ(rams.size(), 1u) << "the strand lays one ram";
     Entity* ram = simulation.GetEntity(rams[0]);
@@ -528,7 +532,7 @@ TEST_F(SampleFjordTest, AWarriorClimbsOnTheRamWhereTheStrandLaysIt)
         return warrior != nullptr && simulation.GetEntity(rams[0]) == ram &&
                std::fabs(warrior->GetPosition().x - ram->GetPosition().x) < 1.0f;
     };
-    for (int32_t step = 0; step < 30 * kStepsPerSecond && !near(); ++step)
+    for (int32_t step = 0; step < 30 * kSampleFjordStepsPerSecond && !near(); ++step)
     {
         walker.WalkTo(ram->GetPosition().x);
         level.Step();
@@ -539,9 +543,9 @@ TEST_F(SampleFjordTest, AWarriorClimbsOnTheRamWhereTheStrandLaysIt)
     bool mounted = false;
     for (int32_t tries = 0; tries < 3 && !mounted; ++tries)
     {
-        Hold(*warrior, kButtonUse);
+        Hold(*warrior, kSampleFjordButtonUse);
         level.Step();
-        Release(*warrior, kButtonUse);
+        Release(*warrior, kSampleFjordButtonUse);
         for (int32_t step = 0; step < 10; ++step)
         {
             level.Step();
@@ -566,22 +570,22 @@ TEST_F(SampleFjordTest, AWarriorTakesUpTheSpearAndThrowsItIntoAGrunt)
     ASSERT_NE(spear, nullptr);
     auto* grab = dynamic_cast<GrabObjectExtension*>(spear->GetExtension(ExtensionType::GrabObject));
     ASSERT_NE(grab, nullptr);
-    world.Step(kStepsPerSecond / 2);
+    world.Step(kSampleFjordStepsPerSecond / 2);
     Entity* grunt = world.Spawn(sample::GruntPath(), {19.0f, 2.0f, 0.0f});
     ASSERT_NE(grunt, nullptr);
     const uint16_t gruntId = grunt->GetId();
     ASSERT_TRUE(world.Settle(*grunt));
     const float full = HealthOf(*grunt);
-    Hold(*axe, kButtonGrab);
+    Hold(*axe, kSampleFjordButtonGrab);
     world.Step(10);
     ASSERT_EQ(grab->GetHolderId(), axe->GetId()) << "the spear was not taken up";
-    Tap(world, *axe, kButtonStrike);
-    Release(*axe, kButtonGrab);
+    Tap(world, *axe, kSampleFjordButtonStrike);
+    Release(*axe, kSampleFjordButtonGrab);
     EXPECT_EQ(grab->GetHolderId(), 0);
     // Struck where no blow of the warrior's reaches.
     bool struck = false;
     float apart = 0.0f;
-    for (int32_t i = 0; i < 2 * kStepsPerSecond && !struck; ++i)
+    for (int32_t i = 0; i < 2 * kSampleFjordStepsPerSecond && !struck; ++i)
     {
         world.Step();
         const Entity* still = world->GetEntity(gruntId);
@@ -620,7 +624,7 @@ TEST_F(SampleFjordTest, TheFloeSinksUnderAWarriorAndRisesAgain)
     const auto* sinking = dynamic_cast<const MovingBehaviourSinking*>(floe->GetBehaviour());
     ASSERT_NE(sinking, nullptr);
     // Nobody on it: it waits, afloat.
-    for (int32_t step = 0; step < 3 * kStepsPerSecond; ++step)
+    for (int32_t step = 0; step < 3 * kSampleFjordStepsPerSecond; ++step)
     {
         level.Step();
     }
@@ -630,7 +634,7 @@ TEST_F(SampleFjordTest, TheFloeSinksUnderAWarriorAndRisesAgain)
     const float middle = floe->GetX() + kColumn;
     ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
     bool aboard = false;
-    for (int32_t step = 0; step < 10 * kStepsPerSecond && !aboard; ++step)
+    for (int32_t step = 0; step < 10 * kSampleFjordStepsPerSecond && !aboard; ++step)
     {
         walker.WalkTo(middle);
         level.Step();
@@ -641,7 +645,7 @@ TEST_F(SampleFjordTest, TheFloeSinksUnderAWarriorAndRisesAgain)
     level.Warrior()->GetInput().SetStick(Vector2(0.0f, 0.0f));
     float lowest = afloat;
     bool rose = false;
-    for (int32_t step = 0; step < 20 * kStepsPerSecond && !rose; ++step)
+    for (int32_t step = 0; step < 20 * kSampleFjordStepsPerSecond && !rose; ++step)
     {
         level.Step();
         lowest = std::min(lowest, floe->GetPosition().z);
@@ -663,7 +667,7 @@ TEST_F(SampleFjordTest, TheShamanBlinksAwayFromAWarriorWhoStaysClose)
     ASSERT_NE(shaman, nullptr);
     const uint16_t shamanId = shaman->GetId();
     bool blinked = false;
-    for (int32_t i = 0; i < 10 * kStepsPerSecond && !blinked; ++i)
+    for (int32_t i = 0; i < 10 * kSampleFjordStepsPerSecond && !blinked; ++i)
     {
         world.Step();
         const Entity* still = world->GetEntity(shamanId);
@@ -688,17 +692,17 @@ TEST_F(SampleFjordTest, TheSeaGateAtHomeOpensOnceTheShoreIsClearedAndSailsToTheF
         std::vector<uint16_t> gates;
         ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
         const float farEnd = level.Warrior()->GetPosition().x + 26.0f;
-        for (int32_t i = 0; i < 20 * kStepsPerSecond && gates.empty(); ++i)
+        for (int32_t i = 0; i < 20 * kSampleFjordStepsPerSecond && gates.empty(); ++i)
         {
             walker.WalkTo(farEnd);
             level.Step();
-            gates = IdsOf(simulation, sample::kSeaGatePath);
+            gates = SampleFjordIdsOf(simulation, sample::kSeaGatePath);
         }
         ASSERT_EQ(gates.size(), 1u);
         const Entity* gate = simulation.GetEntity(gates[0]);
         // To the gate in its lane, and use it.
         Entity* warrior = level.Warrior();
-        for (int32_t step = 0; step < 15 * kStepsPerSecond; ++step)
+        for (int32_t step = 0; step < 15 * kSampleFjordStepsPerSecond; ++step)
         {
             const float dx = gate->GetPosition().x - 0.8f - warrior->GetPosition().x;
             const int32_t lanes = gate->GetLane() - warrior->GetLane();
@@ -715,8 +719,8 @@ TEST_F(SampleFjordTest, TheSeaGateAtHomeOpensOnceTheShoreIsClearedAndSailsToTheF
             Hold(*warrior, 3);
             level.Step();
             Release(*warrior, 3);
-            for (int32_t step = 0;
-                 step < 3 * kStepsPerSecond && simulation.GetResult() == Simulation::Running;
+            for (int32_t step = 0; step < 3 * kSampleFjordStepsPerSecond &&
+                                   simulation.GetResult() == Simulation::Running;
                  ++step)
             {
                 level.Step();

@@ -40,8 +40,8 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kDamageEdge = 10;
+constexpr int32_t kSampleLevelsStepsPerSecond = 60;
+constexpr int32_t kSampleLevelsDamageEdge = 10;
 // Held to pick up and carry; let go to set the load down.
 constexpr int32_t kButtonGrab = 14;
 
@@ -57,7 +57,8 @@ struct ScreenRect
     float bottom = -1e9f;
 };
 
-ScreenRect Project(const Simulation& simulation, const Vector3& low, const Vector3& high)
+ScreenRect SampleLevelsProject(const Simulation& simulation, const Vector3& low,
+                               const Vector3& high)
 {
     ScreenRect rect;
     for (int i = 0; i < 8; ++i)
@@ -261,8 +262,9 @@ public:
             }
             const Vector3& p = warrior->GetPosition();
             const std::string outside = OutsideTheView(
-                Project(*simulation, p + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
-                        p + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight)),
+                SampleLevelsProject(*simulation,
+                                    p + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
+                                    p + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight)),
                 aspect);
             if (!outside.empty())
             {
@@ -275,7 +277,8 @@ public:
         {
             for (const auto& [low, high] : BossBoxes(*boss))
             {
-                const std::string outside = OutsideTheView(Project(*simulation, low, high), aspect);
+                const std::string outside =
+                    OutsideTheView(SampleLevelsProject(*simulation, low, high), aspect);
                 if (!outside.empty())
                 {
                     out += "the boss at x " + std::to_string(static_cast<int>(low.x)) + " to " +
@@ -297,7 +300,7 @@ public:
     int32_t Play(int32_t seconds)
     {
         int32_t sinceHit = 0;
-        for (int32_t step = 0; step < seconds * kStepsPerSecond; ++step)
+        for (int32_t step = 0; step < seconds * kSampleLevelsStepsPerSecond; ++step)
         {
             std::vector<uint16_t> soldiers;
             Entity* boss = nullptr;
@@ -322,31 +325,33 @@ public:
                 sawBoss = true;
                 auto* crab =
                     dynamic_cast<CrabBossExtension*>(boss->GetExtension(CrabBossExtension::kType));
-                if (crab->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
+                if (crab->GetState() == 3 && ++sinceHit >= kSampleLevelsStepsPerSecond / 2)
                 {
                     sinceHit = 0;
-                    HitBody(*boss, 1, 1.0f, kDamageEdge);
+                    HitBody(*boss, 1, 1.0f, kSampleLevelsDamageEdge);
                 }
             }
             mostSoldiers = std::max(mostSoldiers, soldiers.size());
             // Twice a second, once the camera has caught up with the start.
             // (This script keeps the crew well clear of the crab, further
             // than players who fight it stand; the crab is framed below.)
-            if (step >= kStepsPerSecond && step % (kStepsPerSecond / 2) == 0)
+            if (step >= kSampleLevelsStepsPerSecond &&
+                step % (kSampleLevelsStepsPerSecond / 2) == 0)
             {
                 ++framingSamples;
                 // Once the camera has swung over to a boss that rises (and
                 // eased there), the boss is what it must show; while it
                 // swings there and back (and eases back), neither.
                 const bool panned = simulation->IsCinematic() && boss != nullptr &&
-                                    heldOnPan >= kStepsPerSecond / 2;
+                                    heldOnPan >= kSampleLevelsStepsPerSecond / 2;
                 cinematicSamples += panned ? 1 : 0;
-                const bool swinging = !panned && sincePan < kStepsPerSecond;
+                const bool swinging = !panned && sincePan < kSampleLevelsStepsPerSecond;
                 const std::string outside =
                     swinging ? std::string() : Framing(panned ? boss : nullptr);
                 if (!outside.empty())
                 {
-                    framing += "at " + std::to_string(step / kStepsPerSecond) + " s: " + outside;
+                    framing += "at " + std::to_string(step / kSampleLevelsStepsPerSecond) +
+                               " s: " + outside;
                 }
             }
             Step();
@@ -487,10 +492,11 @@ TEST_F(SampleLevelsTest, TheCrabAndTheCrewFightingItStayInView)
             level.warriors.push_back(id);
         }
         std::string outside;
-        for (int32_t step = 0; step < 6 * kStepsPerSecond; ++step)
+        for (int32_t step = 0; step < 6 * kSampleLevelsStepsPerSecond; ++step)
         {
             level.Step();
-            if (step >= 2 * kStepsPerSecond && step % (kStepsPerSecond / 2) == 0)
+            if (step >= 2 * kSampleLevelsStepsPerSecond &&
+                step % (kSampleLevelsStepsPerSecond / 2) == 0)
             {
                 outside += level.Framing(crab->IsDead() ? nullptr : crab);
             }
@@ -537,7 +543,7 @@ TEST_F(SampleLevelsTest, TheYetiAndTheCrewFightingItStayInView)
         }
         int32_t withYeti = 0;
         bool swung = false;
-        for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+        for (int32_t step = 0; step < 20 * kSampleLevelsStepsPerSecond; ++step)
         {
             for (size_t i = 0; i < level.scripts.size(); ++i)
             {
@@ -548,15 +554,16 @@ TEST_F(SampleLevelsTest, TheYetiAndTheCrewFightingItStayInView)
             Entity* yeti = found.empty() || found[0]->IsDead() ? nullptr : found[0];
             // Twice a second once the camera has caught up with the crew,
             // but while the camera swings over to the wall and back.
-            if (step >= 2 * kStepsPerSecond && step % (kStepsPerSecond / 2) == 0 &&
-                level.sincePan >= kStepsPerSecond)
+            if (step >= 2 * kSampleLevelsStepsPerSecond &&
+                step % (kSampleLevelsStepsPerSecond / 2) == 0 &&
+                level.sincePan >= kSampleLevelsStepsPerSecond)
             {
                 withYeti += yeti != nullptr ? 1 : 0;
                 const std::string outside = level.Framing(yeti);
                 if (!outside.empty())
                 {
-                    level.framing +=
-                        "at " + std::to_string(step / kStepsPerSecond) + " s: " + outside;
+                    level.framing += "at " + std::to_string(step / kSampleLevelsStepsPerSecond) +
+                                     " s: " + outside;
                 }
             }
             level.Step();
@@ -603,7 +610,7 @@ TEST_F(SampleLevelsTest, HomesLandingEndsTheLevelOnceTheWholeCrewStandsOnIt)
         return warrior != nullptr ? warrior->GetPosition().x : -1000.0f;
     };
     const float start = x(0);
-    for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+    for (int32_t step = 0; step < 20 * kSampleLevelsStepsPerSecond; ++step)
     {
         level.scripts[0].WalkTo(1000.0f);
         level.scripts[1].WalkTo(x(0) - 6.0f);
@@ -663,7 +670,7 @@ TEST_F(SampleLevelsTest, EveryDestinationFramesThreeWarriorsAtTheStartsAndFarApa
                         }
                     }
                 }
-                for (int32_t i = 0; i < 3 * kStepsPerSecond; ++i)
+                for (int32_t i = 0; i < 3 * kSampleLevelsStepsPerSecond; ++i)
                 {
                     level.Step();
                 }
@@ -765,7 +772,7 @@ TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
     Hold(*warrior, kButtonGrab);
     bool carried = false;
     float droppedAt = 1000.0f;
-    for (int32_t i = 0; i < 10 * kStepsPerSecond && droppedAt > 999.0f; ++i)
+    for (int32_t i = 0; i < 10 * kSampleLevelsStepsPerSecond && droppedAt > 999.0f; ++i)
     {
         level.scripts[0].WalkTo(middle);
         level.Step();
@@ -787,7 +794,7 @@ TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
     Release(*warrior, kButtonGrab);
 
     // It lands on the hoard floor and is counted there, once.
-    for (int32_t i = 0; i < 3 * kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < 3 * kSampleLevelsStepsPerSecond; ++i)
     {
         level.Step();
     }
@@ -807,13 +814,13 @@ TEST_F(SampleLevelsTest, ATreasureCarriedOntoTheHoardFloorIsCounted)
 
     // Nobody picks a counted treasure up again.
     const Vector3 near = treasure->GetPosition() - Vector3(0.6f, 0.0f, 0.0f);
-    for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < 2 * kSampleLevelsStepsPerSecond; ++i)
     {
         level.scripts[0].WalkTo(near.x);
         level.Step();
     }
     Hold(*warrior, kButtonGrab);
-    for (int32_t i = 0; i < kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < kSampleLevelsStepsPerSecond; ++i)
     {
         level.Step();
     }
@@ -865,7 +872,7 @@ TEST_F(SampleLevelsTest, TheShoresTreasureCountsOnTheLandingStage)
     };
     const uint16_t onStage = drop(0.5f * (low + high));
     const uint16_t onSand = drop(high + 4.0f);
-    for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < 2 * kSampleLevelsStepsPerSecond; ++i)
     {
         level.Step();
     }
@@ -901,7 +908,7 @@ TEST_F(SampleLevelsTest, ATreasureHeldWhenTheDestinationEndsGoesOnWithTheParty)
     ASSERT_TRUE(level.simulation->SpawnEntityGet(
         treasureId, SampleData::EntityTemplateOf(sample::TreasurePath()),
         warrior->GetPosition() + Vector3(0.6f, 0.0f, 0.5f), treasure));
-    for (int32_t i = 0; i < 2 * kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < 2 * kSampleLevelsStepsPerSecond; ++i)
     {
         level.Step();
     }
@@ -909,7 +916,8 @@ TEST_F(SampleLevelsTest, ATreasureHeldWhenTheDestinationEndsGoesOnWithTheParty)
         dynamic_cast<GrabObjectExtension*>(treasure->GetExtension(ExtensionType::GrabObject));
     ASSERT_NE(grab, nullptr);
     Hold(*warrior, kButtonGrab);
-    for (int32_t i = 0; i < kStepsPerSecond && grab->GetHolderId() != warrior->GetId(); ++i)
+    for (int32_t i = 0; i < kSampleLevelsStepsPerSecond && grab->GetHolderId() != warrior->GetId();
+         ++i)
     {
         level.Step();
     }

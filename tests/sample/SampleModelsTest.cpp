@@ -47,7 +47,7 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kSampleModelsStep = 1.0f / 60.0f;
 
 class WindowSize : public RenderPlatform
 {
@@ -349,7 +349,7 @@ TEST_F(SampleModelsTest, CapesAndTheMooringLineSwingAsTheirPuppetsPlay)
         Range tailX, tailY, bend;
         for (int32_t i = 0; i < 240; ++i)
         {
-            puppet.Update(kStep, false);
+            puppet.Update(kSampleModelsStep, false);
             const NodePoseInfo* carrier = StateOf(puppet, c.carrier);
             const NodePoseInfo* end = StateOf(puppet, c.end);
             ASSERT_TRUE(carrier != nullptr && end != nullptr);

@@ -25,11 +25,11 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kButtonAttack = 5;  // X
-constexpr int32_t kButtonSpecial = 6; // Y
-constexpr int32_t kButtonGuard = 13;  // the left trigger
-constexpr int32_t kButtonGrab = 14;   // the right trigger
+constexpr int32_t kSampleMovesStepsPerSecond = 60;
+constexpr int32_t kButtonAttack = 5;           // X
+constexpr int32_t kButtonSpecial = 6;          // Y
+constexpr int32_t kButtonGuard = 13;           // the left trigger
+constexpr int32_t kSampleMovesButtonGrab = 14; // the right trigger
 constexpr const char* kAxe = "DATA:Entities\\Players\\Rundak01_Axe.Entity";
 
 using SampleMovesTest = SampleDataTest;
@@ -79,7 +79,7 @@ TEST_F(SampleMovesTest, AKnockedDownGruntIsTakenHoldOfStruckAndSlammed)
     log.Step(world, 10);
     ASSERT_EQ(StateOf(*world->GetEntity(gruntId)), CharacterStateId::KnockDown);
 
-    Hold(*world->GetEntity(axeId), kButtonGrab);
+    Hold(*world->GetEntity(axeId), kSampleMovesButtonGrab);
     log.Step(world, 15);
     ASSERT_EQ(StateOf(*world->GetEntity(axeId)), CharacterStateId::Grapple)
         << "the warrior never took hold of the grunt";
@@ -98,10 +98,10 @@ TEST_F(SampleMovesTest, AKnockedDownGruntIsTakenHoldOfStruckAndSlammed)
     Hold(*world->GetEntity(axeId), kButtonSpecial);
     afterSlam.Step(world, 2);
     Release(*world->GetEntity(axeId), kButtonSpecial);
-    afterSlam.Step(world, kStepsPerSecond);
+    afterSlam.Step(world, kSampleMovesStepsPerSecond);
     EXPECT_TRUE(afterSlam.Saw(1, CharacterStateId::KnockDown))
         << "the slam did not throw the held grunt down";
-    Release(*world->GetEntity(axeId), kButtonGrab);
+    Release(*world->GetEntity(axeId), kSampleMovesButtonGrab);
     log.Step(world, 10);
 
     for (const int32_t state : {CharacterStateId::Grab, CharacterStateId::Grapple,
@@ -129,7 +129,8 @@ TEST_F(SampleMovesTest, AGruntSwingingAtAGuardStaggers)
     StateLog log({axeId, gruntId});
     Hold(*axe, kButtonGuard);
     const float health = HealthOf(*axe);
-    for (int32_t i = 0; i < 15 * kStepsPerSecond && !log.Saw(1, CharacterStateId::Stagger); ++i)
+    for (int32_t i = 0;
+         i < 15 * kSampleMovesStepsPerSecond && !log.Saw(1, CharacterStateId::Stagger); ++i)
     {
         log.Step(world);
     }
@@ -154,7 +155,7 @@ TEST_F(SampleMovesTest, TheBeatenBruteReelsStunnedThenFalls)
     float stunnedHealth = -1.0f;
     int32_t stunnedAt = -1;
     int32_t step = 0;
-    for (; step < 150 * kStepsPerSecond && world->GetEntity(bruteId) != nullptr; ++step)
+    for (; step < 150 * kSampleMovesStepsPerSecond && world->GetEntity(bruteId) != nullptr; ++step)
     {
         if (stunnedAt < 0)
         {
@@ -172,7 +173,7 @@ TEST_F(SampleMovesTest, TheBeatenBruteReelsStunnedThenFalls)
     EXPECT_GT(stunnedHealth, 0.0f);
     EXPECT_TRUE(log.Saw(0, CharacterStateId::Death));
     // It stood stunned about the two seconds its data gives, not less.
-    EXPECT_GE(step - stunnedAt, 2 * kStepsPerSecond - 2);
+    EXPECT_GE(step - stunnedAt, 2 * kSampleMovesStepsPerSecond - 2);
 }
 
 // The chest set down above the ground falls and lands with a thud before it
@@ -183,7 +184,7 @@ TEST_F(SampleMovesTest, TheChestSetDownFromAboveLandsHardThenWaits)
     Entity* chest = world.Spawn(sample::ChestPath(), {21.0f, 2.0f, 1.0f});
     ASSERT_NE(chest, nullptr);
     StateLog log({chest->GetId()});
-    log.Step(world, 3 * kStepsPerSecond);
+    log.Step(world, 3 * kSampleMovesStepsPerSecond);
     EXPECT_TRUE(log.Saw(0, ObjectStateId::TreasureChestLand));
     ASSERT_NE(world->GetEntity(chest->GetId()), nullptr);
     EXPECT_EQ(StateOf(*world->GetEntity(chest->GetId())), ObjectStateId::TreasureChestWait);
@@ -204,7 +205,7 @@ TEST_F(SampleMovesTest, TheSignalFireWakesAsAWarriorPassesAndDiesDownAfter)
     ASSERT_TRUE(world.Settle(*axe));
     StateLog log({fire->GetId()});
     ScriptedWarrior warrior(*world, axe->GetId(), 1.4f);
-    for (int32_t i = 0; i < 12 * kStepsPerSecond; ++i)
+    for (int32_t i = 0; i < 12 * kSampleMovesStepsPerSecond; ++i)
     {
         warrior.WalkTo(34.0f);
         log.Step(world);
@@ -247,7 +248,7 @@ TEST_F(SampleMovesTest, AGruntLeapsDownOntoASpawnPointOfTheLeapsWakeType)
     EXPECT_GT(world->GetEntity(id)->GetPosition().z, point.z + 1.0f) << "it starts up high";
     // The leap's entity (and its Wake state) is gone once replaced.
     const Entity* landed = nullptr;
-    for (int32_t i = 0; i < kStepsPerSecond && landed == nullptr; ++i)
+    for (int32_t i = 0; i < kSampleMovesStepsPerSecond && landed == nullptr; ++i)
     {
         world.Step();
         std::vector<Entity*> found;

@@ -125,7 +125,7 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPha
 }
 
 // The distinct states in the order they came.
-void Note(std::vector<int32_t>& states, int32_t state)
+void SampleRuinOnlineNote(std::vector<int32_t>& states, int32_t state)
 {
     if (states.empty() || states.back() != state)
     {
@@ -222,7 +222,7 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
     int32_t numbersForRaisedBody[kMachines] = {};
     for (int32_t m = 0; m < kMachines; ++m)
     {
-        Note(states[m], SentinelOf(On(m, sentinelId))->GetState());
+        SampleRuinOnlineNote(states[m], SentinelOf(On(m, sentinelId))->GetState());
     }
     int32_t steps = 0;
     for (int32_t i = 0; i < 300 * kStepsPerSecond && On(0, sentinelId) != nullptr; ++i)
@@ -264,7 +264,7 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
         {
             if (const SentinelBossExtension* seen = SentinelOf(On(m, sentinelId)))
             {
-                Note(states[m], seen->GetState());
+                SampleRuinOnlineNote(states[m], seen->GetState());
                 shadows[m] = shadows[m] || seen->HasShadows();
                 // A number of this step, with no warrior hurt in it, is the
                 // raised body's.

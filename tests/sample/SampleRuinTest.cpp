@@ -42,23 +42,23 @@ namespace
 namespace sample = tools::sample;
 using namespace sampletest;
 
-constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kDamageEdge = 10;
-constexpr int32_t kButtonUse = 3; // A
+constexpr int32_t kSampleRuinStepsPerSecond = 60;
+constexpr int32_t kSampleRuinDamageEdge = 10;
+constexpr int32_t kSampleRuinButtonUse = 3; // A
 // The sentinel's hit tags: its body (the cannon) and its two feet.
 constexpr int32_t kSentinelBody = 1;
 constexpr int32_t kSentinelFoot = 2;
 
 using SampleRuinTest = SampleDataTest;
 
-SentinelBossExtension* SentinelOf(Entity* entity)
+SentinelBossExtension* SampleRuinSentinelOf(Entity* entity)
 {
     return entity != nullptr ? dynamic_cast<SentinelBossExtension*>(
                                    entity->GetExtension(SentinelBossExtension::kType))
                              : nullptr;
 }
 
-size_t CountOf(Simulation& simulation, const char* path)
+size_t SampleRuinCountOf(Simulation& simulation, const char* path)
 {
     const uint32_t id = SampleData::IdOf(path);
     std::vector<Entity*> found;
@@ -132,12 +132,12 @@ public:
         if (sentinel.GetState() == SentinelBossExtension::Lowered && sentinel.GetPhase() >= 1 &&
             m_steps % 6 == 0)
         {
-            HitBody(entity, kSentinelBody, 0.5f, kDamageEdge);
+            HitBody(entity, kSentinelBody, 0.5f, kSampleRuinDamageEdge);
             ++cannonHits;
         }
         else if (m_steps % 30 == 0)
         {
-            HitBody(entity, kSentinelFoot, 1.0f, kDamageEdge);
+            HitBody(entity, kSentinelFoot, 1.0f, kSampleRuinDamageEdge);
         }
     }
 
@@ -170,10 +170,10 @@ public:
 // A level of the sample data's chunks on its own, hosted here, with one
 // warrior in lane 1, `startX` from the level's left end (the level is laid
 // about x 0).
-class ChunkLevel
+class SampleRuinChunkLevel
 {
 public:
-    explicit ChunkLevel(const std::vector<const char*>& chunks, float startX = 3.0f)
+    explicit SampleRuinChunkLevel(const std::vector<const char*>& chunks, float startX = 3.0f)
     {
         int32_t columns = 0;
         GameTemplateLoader& loader = SampleData::Loader();
@@ -210,7 +210,7 @@ public:
         EXPECT_NE(warrior, nullptr);
         listener.slots[warriorId] = 0;
     }
-    ~ChunkLevel()
+    ~SampleRuinChunkLevel()
     {
         if (simulation)
         {
@@ -290,13 +290,13 @@ TEST_F(SampleRuinTest, TheSentinelWakesStompsSweepsRagesDropsCrystalsAndFallsThr
     Entity* entity = world.Spawn(sample::kSentinelPath, {34.0f, 3.0f, 0.0f});
     ASSERT_NE(entity, nullptr);
     const uint16_t id = entity->GetId();
-    SentinelBossExtension* sentinel = SentinelOf(entity);
+    SentinelBossExtension* sentinel = SampleRuinSentinelOf(entity);
     ASSERT_NE(sentinel, nullptr);
-    world.Step(kStepsPerSecond);
+    world.Step(kSampleRuinStepsPerSecond);
     EXPECT_FALSE(sentinel->IsActive()) << "it woke with no trigger near";
 
     ASSERT_NE(world.Spawn(sample::BossTriggerPath(), {30.0f, 2.0f, 0.0f}), nullptr);
-    for (int32_t i = 0; i < 10 * kStepsPerSecond && !sentinel->IsReportingHealth(); ++i)
+    for (int32_t i = 0; i < 10 * kSampleRuinStepsPerSecond && !sentinel->IsReportingHealth(); ++i)
     {
         world.Step();
     }
@@ -312,7 +312,7 @@ TEST_F(SampleRuinTest, TheSentinelWakesStompsSweepsRagesDropsCrystalsAndFallsThr
     const float startX = entity->GetPosition().x;
     float leftmost = startX;
     int32_t step = 0;
-    for (; step < 300 * kStepsPerSecond && world->GetEntity(id) != nullptr; ++step)
+    for (; step < 300 * kSampleRuinStepsPerSecond && world->GetEntity(id) != nullptr; ++step)
     {
         script.Drive(*world->GetEntity(id), *sentinel);
         world.Step();
@@ -324,10 +324,10 @@ TEST_F(SampleRuinTest, TheSentinelWakesStompsSweepsRagesDropsCrystalsAndFallsThr
         phases.insert(sentinel->GetPhase());
         states.insert(sentinel->GetState());
         leftmost = std::min(leftmost, world->GetEntity(id)->GetPosition().x);
-        crystal = crystal || CountOf(*world, sample::kCrystalDropPath) > 0;
+        crystal = crystal || SampleRuinCountOf(*world, sample::kCrystalDropPath) > 0;
     }
     EXPECT_EQ(world->GetEntity(id), nullptr)
-        << "the sentinel still stands after " << step / kStepsPerSecond << " s, state "
+        << "the sentinel still stands after " << step / kSampleRuinStepsPerSecond << " s, state "
         << sentinel->GetState() << " phase " << sentinel->GetPhase();
     EXPECT_EQ(phases, (std::set<int32_t>{0, 1, 2, 3}));
     EXPECT_LT(leftmost, startX - 2.0f) << "it never walked";
@@ -347,7 +347,7 @@ TEST_F(SampleRuinTest, TheSentinelWakesStompsSweepsRagesDropsCrystalsAndFallsThr
 // card, and the sentinel, worn down by scripted hits, ends the level.
 TEST_F(SampleRuinTest, TheCourtSendsBatsThenPansToTheSentinelWhoseDeathEndsTheLevel)
 {
-    ChunkLevel level({sample::kRuinCourtChunk});
+    SampleRuinChunkLevel level({sample::kRuinCourtChunk});
     ASSERT_TRUE(level.simulation);
     Simulation& simulation = *level.simulation;
     ScriptedWarrior walker(simulation, level.warriorId, 1.3f);
@@ -360,15 +360,16 @@ TEST_F(SampleRuinTest, TheCourtSendsBatsThenPansToTheSentinelWhoseDeathEndsTheLe
     int32_t progressAtSentinel = -1;
     size_t introsAtSentinel = 0;
     for (int32_t step = 0;
-         step < 300 * kStepsPerSecond && simulation.GetResult() == Simulation::Running; ++step)
+         step < 300 * kSampleRuinStepsPerSecond && simulation.GetResult() == Simulation::Running;
+         ++step)
     {
         walker.WalkTo(inside);
         for (uint16_t bat : IdsOf(simulation, sample::kRuinBatPath))
         {
             bats.insert(bat);
-            if (++batAges[bat] > kStepsPerSecond)
+            if (++batAges[bat] > kSampleRuinStepsPerSecond)
             {
-                HitBody(*simulation.GetEntity(bat), 1, 100.0f, kDamageEdge);
+                HitBody(*simulation.GetEntity(bat), 1, 100.0f, kSampleRuinDamageEdge);
             }
         }
         std::vector<Entity*> found;
@@ -380,7 +381,7 @@ TEST_F(SampleRuinTest, TheCourtSendsBatsThenPansToTheSentinelWhoseDeathEndsTheLe
                 progressAtSentinel = level.listener.progress;
                 introsAtSentinel = level.listener.intros.size();
             }
-            SentinelBossExtension* sentinel = SentinelOf(entity);
+            SentinelBossExtension* sentinel = SampleRuinSentinelOf(entity);
             phases.insert(sentinel->GetPhase());
             script.Drive(*entity, *sentinel);
         }
@@ -400,7 +401,7 @@ TEST_F(SampleRuinTest, TheCourtSendsBatsThenPansToTheSentinelWhoseDeathEndsTheLe
 // to the far bank.
 TEST_F(SampleRuinTest, TheLeverStartsTheRaftThatCarriesAWarriorOverTheLava)
 {
-    ChunkLevel level({sample::kRuinCrossingChunk});
+    SampleRuinChunkLevel level({sample::kRuinCrossingChunk});
     ASSERT_TRUE(level.simulation);
     Simulation& simulation = *level.simulation;
     std::vector<uint16_t> levers;
@@ -416,7 +417,7 @@ TEST_F(SampleRuinTest, TheLeverStartsTheRaftThatCarriesAWarriorOverTheLava)
     // Onto the raft, beside the lever in the warrior's lane; the raft stays
     // put meanwhile.
     const float spot = leverX + 0.9f;
-    for (int32_t step = 0; step < 30 * kStepsPerSecond; ++step)
+    for (int32_t step = 0; step < 30 * kSampleRuinStepsPerSecond; ++step)
     {
         walker.WalkTo(spot);
         level.Step();
@@ -426,7 +427,7 @@ TEST_F(SampleRuinTest, TheLeverStartsTheRaftThatCarriesAWarriorOverTheLava)
         }
     }
     level.Warrior()->GetInput().SetStick(Vector2(0.0f, 0.0f));
-    for (int32_t step = 0; step < 2 * kStepsPerSecond; ++step)
+    for (int32_t step = 0; step < 2 * kSampleRuinStepsPerSecond; ++step)
     {
         level.Step();
     }
@@ -435,10 +436,10 @@ TEST_F(SampleRuinTest, TheLeverStartsTheRaftThatCarriesAWarriorOverTheLava)
     EXPECT_EQ(warrior->GetLane(), 1);
     const float before = warrior->GetPosition().x;
     EXPECT_NEAR(before, spot, 0.6f) << "the raft left before its lever was pulled";
-    Hold(*warrior, kButtonUse);
+    Hold(*warrior, kSampleRuinButtonUse);
     level.Step();
-    Release(*warrior, kButtonUse);
-    for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+    Release(*warrior, kSampleRuinButtonUse);
+    for (int32_t step = 0; step < 20 * kSampleRuinStepsPerSecond; ++step)
     {
         level.Step();
     }
@@ -460,7 +461,7 @@ TEST_F(SampleRuinTest, ABatBitesAWarriorAndFallsToItsBlows)
     const uint16_t batId = bat->GetId();
     const float full = HealthOf(*axe);
     bool attacked = false;
-    for (int32_t i = 0; i < 20 * kStepsPerSecond && HealthOf(*axe) >= full; ++i)
+    for (int32_t i = 0; i < 20 * kSampleRuinStepsPerSecond && HealthOf(*axe) >= full; ++i)
     {
         world.Step();
         const auto* ai = dynamic_cast<BatAIExtension*>(
@@ -470,8 +471,9 @@ TEST_F(SampleRuinTest, ABatBitesAWarriorAndFallsToItsBlows)
     EXPECT_TRUE(attacked);
     EXPECT_LT(HealthOf(*axe), full) << "the bat never bit";
     // Struck, it falls and is gone.
-    HitBody(*world->GetEntity(batId), 1, 100.0f, kDamageEdge);
-    for (int32_t i = 0; i < 5 * kStepsPerSecond && world->GetEntity(batId) != nullptr; ++i)
+    HitBody(*world->GetEntity(batId), 1, 100.0f, kSampleRuinDamageEdge);
+    for (int32_t i = 0; i < 5 * kSampleRuinStepsPerSecond && world->GetEntity(batId) != nullptr;
+         ++i)
     {
         world.Step();
     }
@@ -488,10 +490,10 @@ TEST_F(SampleRuinTest, TheTurretSpitsAnEmberDownItsLaneThatBurnsAWarrior)
     ASSERT_NE(world.Spawn(sample::kRuinTurretPath, {26.0f, 6.0f, 0.0f}), nullptr);
     const float full = HealthOf(*axe);
     bool ember = false;
-    for (int32_t i = 0; i < 10 * kStepsPerSecond && HealthOf(*axe) >= full; ++i)
+    for (int32_t i = 0; i < 10 * kSampleRuinStepsPerSecond && HealthOf(*axe) >= full; ++i)
     {
         world.Step();
-        ember = ember || CountOf(*world, sample::kEmberBoltPath) > 0;
+        ember = ember || SampleRuinCountOf(*world, sample::kEmberBoltPath) > 0;
     }
     EXPECT_TRUE(ember) << "the turret never shot";
     EXPECT_LT(HealthOf(*axe), full) << "no ember burned the warrior";
@@ -502,21 +504,21 @@ TEST_F(SampleRuinTest, TheFireVentFlaresAgainAndAgain)
     SampleWorld world;
     ASSERT_NE(world.Spawn(sample::kFireVentRunnerPath, {20.0f, 0.0f, 0.0f}), nullptr);
     const uint32_t before = PatternsStarted(*world);
-    world.Step(10 * kStepsPerSecond);
+    world.Step(10 * kSampleRuinStepsPerSecond);
     // A flare every three seconds.
     EXPECT_GE(PatternsStarted(*world), before + 3);
 }
 
 TEST_F(SampleRuinTest, TheLavaWarningShowsItsTextOnceToAWarriorWhoComesNear)
 {
-    ChunkLevel level({sample::kRuinCrossingChunk});
+    SampleRuinChunkLevel level({sample::kRuinCrossingChunk});
     ASSERT_TRUE(level.simulation);
     ScriptedWarrior walker(*level.simulation, level.warriorId, 1.3f);
     // Up to the edge of the lava and back, twice.
     const float start = level.Warrior()->GetPosition().x;
-    for (int32_t step = 0; step < 20 * kStepsPerSecond; ++step)
+    for (int32_t step = 0; step < 20 * kSampleRuinStepsPerSecond; ++step)
     {
-        walker.WalkTo((step / (5 * kStepsPerSecond)) % 2 == 0 ? start + 8.0f : start);
+        walker.WalkTo((step / (5 * kSampleRuinStepsPerSecond)) % 2 == 0 ? start + 8.0f : start);
         level.Step();
     }
     ASSERT_EQ(level.listener.notifications.size(), 1u);

@@ -65,7 +65,7 @@ uint32_t IdOf(const std::string& path)
     return GetFilenameId(id, path.c_str());
 }
 
-struct Rect
+struct SampleScreensLayoutRect
 {
     float x = 0.0f;
     float y = 0.0f;
@@ -74,18 +74,18 @@ struct Rect
 
     float Right() const { return x + width; }
     float Bottom() const { return y + height; }
-    bool Contains(const Rect& other) const
+    bool Contains(const SampleScreensLayoutRect& other) const
     {
         return other.x >= x - kSlack && other.y >= y - kSlack &&
                other.Right() <= Right() + kSlack && other.Bottom() <= Bottom() + kSlack;
     }
-    bool Overlaps(const Rect& other) const
+    bool Overlaps(const SampleScreensLayoutRect& other) const
     {
         const float across = std::min(Right(), other.Right()) - std::max(x, other.x);
         const float down = std::min(Bottom(), other.Bottom()) - std::max(y, other.y);
         return across > 1.0f && down > 1.0f;
     }
-    bool Same(const Rect& other) const
+    bool Same(const SampleScreensLayoutRect& other) const
     {
         return std::fabs(x - other.x) < 1.0f && std::fabs(y - other.y) < 1.0f &&
                std::fabs(width - other.width) < 1.0f && std::fabs(height - other.height) < 1.0f;
@@ -336,7 +336,7 @@ private:
     {
         // Inside the safe-zone panel: its box, which everything must keep.
         bool inSafeZone = false;
-        Rect safe;
+        SampleScreensLayoutRect safe;
         // Inside a clipping scroll panel or a template the game clones:
         // only the texts are measured.
         bool textsOnly = false;
@@ -352,7 +352,7 @@ private:
     // The element's box on the screen: a pane the game keeps waiting above
     // the screen is laid out where the game shows it, at its parent's top
     // left.
-    static Rect BoxOf(const UIElement& element, float parentX, float parentY)
+    static SampleScreensLayoutRect BoxOf(const UIElement& element, float parentX, float parentY)
     {
         float y = element.GetLayoutY();
         float x = element.GetLayoutX();
@@ -366,7 +366,7 @@ private:
 
     void Walk(const UIElement& element, float parentX, float parentY, Context context)
     {
-        const Rect box = BoxOf(element, parentX, parentY);
+        const SampleScreensLayoutRect box = BoxOf(element, parentX, parentY);
         if (element.GetType() == UIElementType::SafeZonePanel)
         {
             context.inSafeZone = true;
@@ -406,7 +406,8 @@ private:
 
     // Inside the safe zone when in its panel; a top block beside it inside
     // the screen.
-    void CheckPlace(const UIElement& element, const Rect& box, const Context& context)
+    void CheckPlace(const UIElement& element, const SampleScreensLayoutRect& box,
+                    const Context& context)
     {
         if (!element.IsVisible() || box.width <= 0.0f || box.height <= 0.0f)
         {
@@ -421,7 +422,7 @@ private:
         }
         else if (element.GetParent() == m_screen.GetRoot())
         {
-            if (!Rect{0.0f, 0.0f, m_width, kUIHeight}.Contains(box))
+            if (!SampleScreensLayoutRect{0.0f, 0.0f, m_width, kUIHeight}.Contains(box))
             {
                 Fault(element, "outside the screen " + Describe(box));
             }
@@ -437,7 +438,7 @@ private:
     }
 
     // What a masked bar draws of its box: the part its mask keeps.
-    static Rect Drawn(const UIElement& element, Rect box)
+    static SampleScreensLayoutRect Drawn(const UIElement& element, SampleScreensLayoutRect box)
     {
         if (element.GetType() != UIElementType::StaticArt)
         {
@@ -482,9 +483,10 @@ private:
         return false;
     }
 
-    void CheckSiblings(const std::vector<std::unique_ptr<UIElement>>& children, const Rect& parent)
+    void CheckSiblings(const std::vector<std::unique_ptr<UIElement>>& children,
+                       const SampleScreensLayoutRect& parent)
     {
-        std::vector<Rect> boxes;
+        std::vector<SampleScreensLayoutRect> boxes;
         for (const auto& child : children)
         {
             boxes.push_back(Drawn(*child, BoxOf(*child, parent.x, parent.y)));
@@ -516,7 +518,7 @@ private:
         }
     }
 
-    void CheckText(const Label& label, const Rect& box, const std::string& pane)
+    void CheckText(const Label& label, const SampleScreensLayoutRect& box, const std::string& pane)
     {
         const std::string text = m_texts.For(m_nameOf(label), label.GetText(), pane);
         if (text.empty())
@@ -561,7 +563,7 @@ private:
         }
     }
 
-    static std::string Describe(const Rect& box)
+    static std::string Describe(const SampleScreensLayoutRect& box)
     {
         char text[96];
         std::snprintf(text, sizeof(text), "(%.0f, %.0f, %.0f x %.0f)", box.x, box.y, box.width,
@@ -584,7 +586,7 @@ struct DrawnElement
     std::string screen;
     std::string name;
     UIElementType type = UIElementType::Panel;
-    Rect box;
+    SampleScreensLayoutRect box;
 };
 
 // Screens shown together, bottom to top as the game layers them, and which
@@ -778,8 +780,8 @@ private:
         }
         const float x = pane ? 0.0f : element.GetLayoutX();
         const float y = pane ? 0.0f : element.GetLayoutY();
-        const Rect box{parentX + x, parentY + y, element.GetLayoutWidth(),
-                       element.GetLayoutHeight()};
+        const SampleScreensLayoutRect box{parentX + x, parentY + y, element.GetLayoutWidth(),
+                                          element.GetLayoutHeight()};
         const UIElementType type = element.GetType();
         if (type == UIElementType::Panel || type == UIElementType::SafeZonePanel)
         {

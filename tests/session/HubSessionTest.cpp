@@ -18,12 +18,12 @@ namespace
 using sessiontest::HubSessionTest;
 using sessiontest::Machine;
 
-InputEvent Press(int32_t button)
+InputEvent HubSessionPress(int32_t button)
 {
     return InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, button);
 }
 
-InputEvent Release(int32_t button)
+InputEvent HubSessionRelease(int32_t button)
 {
     return InputEvent(InputEventType::ButtonReleased, kKeyboardInputId, button);
 }
@@ -241,14 +241,14 @@ TEST_F(HubSessionTest, EveryMachineSeesTheHostsMapSelectionAndNobodyElseSteersIt
     // A client's player pushing the stick steers nothing; the host's does,
     // once the first second is over.
     ASSERT_TRUE(RunUntil([&] { return MapOf(host)->GetTimeInState() >= 1.0f; }));
-    machines[2]->Step({Press(ControllerButton::DPadLeft)});
+    machines[2]->Step({HubSessionPress(ControllerButton::DPadLeft)});
     StepAll(3);
-    machines[2]->Step({Release(ControllerButton::DPadLeft)});
+    machines[2]->Step({HubSessionRelease(ControllerButton::DPadLeft)});
     StepAll(30);
     EXPECT_TRUE(allSee(8));
-    host.Step({Press(ControllerButton::DPadLeft)});
+    host.Step({HubSessionPress(ControllerButton::DPadLeft)});
     StepAll(2);
-    host.Step({Release(ControllerButton::DPadLeft)});
+    host.Step({HubSessionRelease(ControllerButton::DPadLeft)});
     EXPECT_EQ(MapOf(host)->GetSelection(), 4);
     ASSERT_TRUE(RunUntil([&] { return allSee(4); }));
 
@@ -284,9 +284,9 @@ TEST_F(HubSessionTest, EveryMachineSeesTheHostsMapSelectionAndNobodyElseSteersIt
     {
         m->loader->Add(sessiontest::WrittenDestination(table[4].file, -1, *m->loader));
     }
-    host.Step({Press(ControllerButton::FaceDown)});
+    host.Step({HubSessionPress(ControllerButton::FaceDown)});
     StepAll();
-    host.Step({Release(ControllerButton::FaceDown)});
+    host.Step({HubSessionRelease(ControllerButton::FaceDown)});
     uint32_t chosen = 0;
     GetFilenameId(chosen, table[4].file);
     ASSERT_TRUE(RunUntil(

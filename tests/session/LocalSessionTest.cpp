@@ -29,7 +29,7 @@ namespace
 using sessiontest::LocalSessionTest;
 using uitest::SentCommands;
 
-uint32_t IdOf(const char* path)
+uint32_t LocalSessionIdOf(const char* path)
 {
     uint32_t id = 0;
     return GetFilenameId(id, path);
@@ -164,8 +164,8 @@ TEST_F(LocalSessionTest, BrowsingSkipsReservedCharactersAndConfirmingReservesThe
 
 TEST_F(LocalSessionTest, TheHostStartsAtTheTutorialUntilTheFirstDestinationIsDone)
 {
-    const uint32_t home = IdOf("DATA:Destinations\\Start.Destination");
-    const uint32_t tutorial = IdOf("DATA:Destinations\\Start_Tutorial.Destination");
+    const uint32_t home = LocalSessionIdOf("DATA:Destinations\\Start.Destination");
+    const uint32_t tutorial = LocalSessionIdOf("DATA:Destinations\\Start_Tutorial.Destination");
     m->loader->Add(std::make_unique<sessiontest::TestDestination>(home));
     m->loader->Add(std::make_unique<sessiontest::TestDestination>(tutorial));
     struct Case
@@ -437,7 +437,7 @@ TEST_F(LocalSessionTest, ALostConnectionShowsItsErrorInTheShutdownThenLeavesForT
 TEST_F(LocalSessionTest, TheHostGoesBackToCharacterSelectWhenNobodyHasACharacter)
 {
     m->loader->Add(std::make_unique<sessiontest::TestDestination>(
-        IdOf("DATA:Destinations\\Start_Tutorial.Destination")));
+        LocalSessionIdOf("DATA:Destinations\\Start_Tutorial.Destination")));
     EnterLocalSession();
     m->Steps(2);
     m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});

@@ -38,7 +38,7 @@ namespace
 using sessiontest::LocalSessionTest;
 using uitest::SentCommands;
 
-uint32_t IdOf(const char* path)
+uint32_t OverworldMapStateIdOf(const char* path)
 {
     uint32_t id = 0;
     return GetFilenameId(id, path);
@@ -198,7 +198,7 @@ TEST_F(OverworldMapTest, MarkersSelectorAndTitleFollowTheAvailableDestinations)
     bool selector = false;
     for (const auto& spawn : entered.All<SpawnPuppetMessage>())
     {
-        if (std::get<2>(spawn) == IdOf(OverworldMapState::kSelectorPuppet))
+        if (std::get<2>(spawn) == OverworldMapStateIdOf(OverworldMapState::kSelectorPuppet))
         {
             selector = true;
             EXPECT_EQ(std::get<1>(spawn), map.GetSelector());
@@ -220,7 +220,7 @@ TEST_F(OverworldMapTest, MarkersSelectorAndTitleFollowTheAvailableDestinations)
     std::vector<Vector3> markers;
     for (const auto& spawn : first.All<SpawnPuppetMessage>())
     {
-        if (std::get<2>(spawn) == IdOf(OverworldMapState::kMarkerPuppet))
+        if (std::get<2>(spawn) == OverworldMapStateIdOf(OverworldMapState::kMarkerPuppet))
         {
             markers.push_back(TranslationOf(std::get<3>(spawn)));
         }
@@ -398,7 +398,8 @@ TEST_F(OverworldMapTest, ConfirmWaitsOutTheFirstSecondAndLeadsWhereTheDestinatio
         const bool left = c.expected != SessionSubState::OverworldMap;
         EXPECT_EQ(selects, left ? 1 : 0);
         EXPECT_EQ(m->online->GetVoyage().GetDestinationId(),
-                  left ? IdOf(table[static_cast<size_t>(c.index)].file) : destination);
+                  left ? OverworldMapStateIdOf(table[static_cast<size_t>(c.index)].file)
+                       : destination);
         EXPECT_EQ(m->online->GetVoyage().GetSimulationId(), left ? simulation + 1 : simulation);
         m->InStep([&] { m->frontEnd->ChangeState(2, false); });
         m->Steps(2);
@@ -531,7 +532,7 @@ TEST_F(OverworldMapHubTest, AClientsStickAndConfirmSteerNothing)
         for (int32_t index : {0, 1, 4})
         {
             machine->loader->Add(std::make_unique<sessiontest::TestDestination>(
-                IdOf(table[static_cast<size_t>(index)].file)));
+                OverworldMapStateIdOf(table[static_cast<size_t>(index)].file)));
         }
     }
     host.slots().UnlockDestinations(0, static_cast<uint32_t>(open),

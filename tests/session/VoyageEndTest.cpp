@@ -35,12 +35,12 @@ VoyageEndState* EndOf(Machine& m)
         m.online->GetSubStates().GetState(SessionSubState::VoyageEnd));
 }
 
-InputEvent Press(int32_t button)
+InputEvent VoyageEndPress(int32_t button)
 {
     return InputEvent(InputEventType::ButtonPressed, kKeyboardInputId, button);
 }
 
-InputEvent Release(int32_t button)
+InputEvent VoyageEndRelease(int32_t button)
 {
     return InputEvent(InputEventType::ButtonReleased, kKeyboardInputId, button);
 }
@@ -359,8 +359,8 @@ TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeE
                                   ControllerButton::ButtonNone)});
     for (size_t i : {0u, 2u})
     {
-        machines[i]->Step({Press(ControllerButton::FaceDown)});
-        machines[i]->Step({Release(ControllerButton::FaceDown)});
+        machines[i]->Step({VoyageEndPress(ControllerButton::FaceDown)});
+        machines[i]->Step({VoyageEndRelease(ControllerButton::FaceDown)});
     }
     ASSERT_TRUE(RunUntil(
         [&]
@@ -421,8 +421,8 @@ TEST_F(VoyageEndTest, ASilentMachineIsShownWithNothingAfterEightSecondsAndTheHos
         dynamic_cast<Label*>(host().frontEnd->FindScreenElement(
                                  host().frontEnd->GetScreenIndex("VoyageEnd"), "LabelNoTreasure"))
             ->IsVisible());
-    host().Step({Press(ControllerButton::FaceDown)});
-    host().Step({Release(ControllerButton::FaceDown)});
+    host().Step({VoyageEndPress(ControllerButton::FaceDown)});
+    host().Step({VoyageEndRelease(ControllerButton::FaceDown)});
     StepOnly({0, 1}, 9 * kSecond - 10);
     EXPECT_EQ(host().online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
     EXPECT_TRUE(hostEnd.IsReadySent(0));

@@ -11,7 +11,7 @@ namespace fjtest
 namespace
 {
 
-std::string Number(float value)
+std::string RecordingSoundManagerNumber(float value)
 {
     char text[32];
     std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
@@ -36,7 +36,8 @@ void RecordingSoundManager::SpawnOneOff3DCue(const uint32_t& cueHandle, const ui
                                              float strength)
 {
     calls.push_back(Cue("SpawnOneOff3DCue", cueHandle) + " " + HandleText(eventId) + " " +
-                    VectorText(position) + " " + VectorText(velocity) + " " + Number(strength));
+                    VectorText(position) + " " + VectorText(velocity) + " " +
+                    RecordingSoundManagerNumber(strength));
 }
 
 void RecordingSoundManager::Spawn3DCue(const uint32_t& cueHandle, const uint32_t& eventId,
@@ -44,7 +45,8 @@ void RecordingSoundManager::Spawn3DCue(const uint32_t& cueHandle, const uint32_t
                                        float strength)
 {
     calls.push_back(Cue("Spawn3DCue", cueHandle) + " " + HandleText(eventId) + " " +
-                    VectorText(position) + " " + VectorText(velocity) + " " + Number(strength));
+                    VectorText(position) + " " + VectorText(velocity) + " " +
+                    RecordingSoundManagerNumber(strength));
     playing.insert(cueHandle);
 }
 
@@ -52,7 +54,7 @@ void RecordingSoundManager::Update3DCue(const uint32_t& cueHandle, const Vector3
                                         const Vector3& velocity, float strength)
 {
     calls.push_back(Cue("Update3DCue", cueHandle) + " " + VectorText(position) + " " +
-                    VectorText(velocity) + " " + Number(strength));
+                    VectorText(velocity) + " " + RecordingSoundManagerNumber(strength));
     if (!playing.count(cueHandle))
     {
         ++unmatchedCalls;
@@ -63,7 +65,7 @@ void RecordingSoundManager::Set3DCueParameter(const uint32_t& cueHandle, uint32_
                                               float value)
 {
     calls.push_back(Cue("Set3DCueParameter", cueHandle) + " " + HandleText(parameterHash) + " " +
-                    Number(value));
+                    RecordingSoundManagerNumber(value));
 }
 
 void RecordingSoundManager::Remove3DCue(const uint32_t& cueHandle)
@@ -79,27 +81,27 @@ void RecordingSoundManager::SpawnOneOff2DCue(const uint32_t& cueHandle, const ui
                                              float strength)
 {
     calls.push_back(Cue("SpawnOneOff2DCue", cueHandle) + " " + HandleText(eventId) + " " +
-                    Number(strength));
+                    RecordingSoundManagerNumber(strength));
 }
 
 void RecordingSoundManager::Spawn2DCue(const uint32_t& cueHandle, const uint32_t& eventId,
                                        float strength)
 {
     calls.push_back(Cue("Spawn2DCue", cueHandle) + " " + HandleText(eventId) + " " +
-                    Number(strength));
+                    RecordingSoundManagerNumber(strength));
     playing.insert(cueHandle);
 }
 
 void RecordingSoundManager::Update2DCue(const uint32_t& cueHandle, float strength)
 {
-    calls.push_back(Cue("Update2DCue", cueHandle) + " " + Number(strength));
+    calls.push_back(Cue("Update2DCue", cueHandle) + " " + RecordingSoundManagerNumber(strength));
 }
 
 void RecordingSoundManager::Set2DCueParameter(const uint32_t& cueHandle, uint32_t parameterHash,
                                               float value)
 {
     calls.push_back(Cue("Set2DCueParameter", cueHandle) + " " + HandleText(parameterHash) + " " +
-                    Number(value));
+                    RecordingSoundManagerNumber(value));
 }
 
 void RecordingSoundManager::Remove2DCue(const uint32_t& cueHandle)

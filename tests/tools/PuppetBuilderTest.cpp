@@ -52,7 +52,7 @@ PuppetEntry SmallPuppet()
     return p;
 }
 
-std::unique_ptr<PuppetData> ReadBack(const std::vector<uint8_t>& file)
+std::unique_ptr<PuppetData> PuppetBuilderReadBack(const std::vector<uint8_t>& file)
 {
     MemoryStream stream(file.data(), static_cast<int32_t>(file.size()));
     BinaryReader reader(stream);
@@ -65,7 +65,7 @@ TEST(PuppetBuilderTest, APuppetReadsBackThroughTheEngine)
 {
     std::vector<uint8_t> file;
     ASSERT_EQ(tools::BuildPuppetFile(SmallPuppet(), Sizes(), file), "");
-    std::unique_ptr<PuppetData> puppet = ReadBack(file);
+    std::unique_ptr<PuppetData> puppet = PuppetBuilderReadBack(file);
     ASSERT_NE(puppet->GetRoot(), nullptr);
     // Ids in tree order from the root.
     EXPECT_EQ(puppet->GetRoot()->GetNodeId(), 1);

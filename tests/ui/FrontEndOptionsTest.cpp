@@ -22,7 +22,7 @@ namespace
 
 using fetest::FrontEndWorld;
 using uitest::SentCommands;
-using Key = FrontEnd::SettingKey;
+using FrontEndOptionsKey = FrontEnd::SettingKey;
 
 class FrontEndOptionsTest : public ::testing::Test
 {
@@ -133,9 +133,9 @@ TEST_F(FrontEndOptionsTest, GammaMapsItsPercentAndApproachesByThirtyPercentPerSt
 TEST_F(FrontEndOptionsTest, StoredOptionsLoadIntoTheSetters)
 {
     Ready();
-    Store(Key::SafeArea, 0);
-    Store(Key::CameraShake, 50);
-    Store(Key::AntiAlias, 7);
+    Store(FrontEndOptionsKey::SafeArea, 0);
+    Store(FrontEndOptionsKey::CameraShake, 50);
+    Store(FrontEndOptionsKey::AntiAlias, 7);
     frontEnd.LoadUserOptions();
     EXPECT_FLOAT_EQ(frontEnd.GetUIScale(), 0.9f);
     const SentCommands sent = world.Step();
@@ -146,7 +146,7 @@ TEST_F(FrontEndOptionsTest, StoredOptionsLoadIntoTheSetters)
     const std::pair<int32_t, int32_t> levels[] = {{1, 1}, {3, 3}, {-1, 0}, {2, 2}};
     for (const auto& [option, sentLevel] : levels)
     {
-        Store(Key::AntiAlias, option);
+        Store(FrontEndOptionsKey::AntiAlias, option);
         frontEnd.LoadUserOptions();
         EXPECT_EQ(std::get<0>(world.Step().Only<SetMaxAntiAliasLevelMessage>()), sentLevel);
     }
@@ -177,13 +177,13 @@ TEST_F(FrontEndOptionsTest, TheGlyphSetSendsItsTwelveAssignmentsWhenItChanges)
     }
     EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
 
-    Store(Key::GlyphSet, 2);
+    Store(FrontEndOptionsKey::GlyphSet, 2);
     EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 0);
-    Store(Key::GlyphSet, 1);
+    Store(FrontEndOptionsKey::GlyphSet, 1);
     const auto second = world.Step().All<SetButtonAssignmentMessage>();
     ASSERT_EQ(second.size(), 12u);
     EXPECT_EQ(std::get<1>(second[0]), 0xFFE0u);
-    Store(Key::GlyphSet, 0);
+    Store(FrontEndOptionsKey::GlyphSet, 0);
     EXPECT_EQ(world.Step().Count("SetButtonAssignmentMessage"), 12);
 }
 
@@ -330,10 +330,10 @@ TEST_F(FrontEndOptionsTest, TheWantedDisplayModeIsAppliedOnceAndTakesTheModesVal
 TEST_F(FrontEndOptionsTest, RenderSettingsLoadFromTheStore)
 {
     Ready();
-    Store(Key::Width, 1280);
-    Store(Key::Height, 720);
-    Store(Key::Refresh, 5994);
-    Store(Key::FullScreen, 2);
+    Store(FrontEndOptionsKey::Width, 1280);
+    Store(FrontEndOptionsKey::Height, 720);
+    Store(FrontEndOptionsKey::Refresh, 5994);
+    Store(FrontEndOptionsKey::FullScreen, 2);
     frontEnd.LoadRenderSettings();
     EXPECT_EQ(frontEnd.GetWantedDisplay(), (DisplayMode{1280, 720, 59.94f, 2}));
 }

@@ -19,7 +19,7 @@ using namespace uitest;
 using formats::UIElementDesc;
 using formats::UIType;
 
-constexpr int32_t kLeft = 37;
+constexpr int32_t kGaugesLeft = 37;
 constexpr int32_t kRight = 39;
 
 // A focused 300 x 50 slider at (100, 200).
@@ -70,7 +70,7 @@ TEST(SliderInput, NavigationStepsClampsAndAlwaysReportsAndPlaysItsCue)
     EXPECT_FLOAT_EQ(values[2], 1.0f);
 
     SliderWorld zero(0.0f);
-    const InputRun left = zero.Key(kLeft);
+    const InputRun left = zero.Key(kGaugesLeft);
     EXPECT_TRUE(left.consumed);
     EXPECT_FLOAT_EQ(zero.slider->GetValue(), 0.0f);
     EXPECT_EQ(left.Types(), std::vector<UIEventType>{UIEventType::ValueChanged});

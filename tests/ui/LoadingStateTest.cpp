@@ -14,7 +14,7 @@ namespace
 using fetest::FrontEndWorld;
 using fetest::RecordingState;
 using uitest::SentCommands;
-using Journal = std::vector<std::string>;
+using LoadingStateJournal = std::vector<std::string>;
 using Phase = LoadingState::Phase;
 
 class LoadingStateTest : public ::testing::Test
@@ -51,7 +51,7 @@ protected:
     }
 
     fjtest::TestClock clock;
-    Journal journal;
+    LoadingStateJournal journal;
     FrontEndWorld world;
     LoadingState* loading = nullptr;
     int32_t loadingScreen = -1;
@@ -60,7 +60,7 @@ protected:
 TEST_F(LoadingStateTest, APassSettlesReleasesPreloadsWaitsAndEntersTheTarget)
 {
     LoadInto(2);
-    EXPECT_EQ(journal, (Journal{"update 1", "exit 1"}));
+    EXPECT_EQ(journal, (LoadingStateJournal{"update 1", "exit 1"}));
     EXPECT_TRUE(world.frontEnd().IsCurrentState(LoadingState::kStateId));
     EXPECT_TRUE(world.frontEnd().IsScreenShown(loadingScreen));
     EXPECT_EQ(loading->GetPhase(), Phase::Settling);
@@ -112,7 +112,7 @@ TEST_F(LoadingStateTest, APassSettlesReleasesPreloadsWaitsAndEntersTheTarget)
 
     journal.clear();
     world.Step();
-    EXPECT_EQ(journal, (Journal{"enter 2"}));
+    EXPECT_EQ(journal, (LoadingStateJournal{"enter 2"}));
     EXPECT_TRUE(world.frontEnd().IsCurrentState(2));
     EXPECT_FALSE(world.frontEnd().IsScreenShown(loadingScreen));
 }

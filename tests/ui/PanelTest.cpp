@@ -177,9 +177,9 @@ TEST(PanelInput, ChildrenTakeInputInListOrderAndADisabledPanelTakesNone)
 }
 
 // A focused 400 x 60 selection box at (200, 300) with the options.
-struct Box
+struct PanelBox
 {
-    explicit Box(std::vector<std::string> options)
+    explicit PanelBox(std::vector<std::string> options)
     {
         UIElementDesc desc =
             formats::MakeUIElement(UIType::SelectionBox, 1, "SelectionBox", 200, 300, 400, 60);
@@ -207,7 +207,7 @@ struct Box
 
 TEST(SelectionBoxInput, StepsWrapAndOnlyRealChangesAreReported)
 {
-    Box b({"A", "B", "C"});
+    PanelBox b({"A", "B", "C"});
     b.box->SetSelectedIndex(2);
     InputRun right = b.Key(39);
     EXPECT_TRUE(right.consumed);
@@ -218,7 +218,7 @@ TEST(SelectionBoxInput, StepsWrapAndOnlyRealChangesAreReported)
     EXPECT_EQ(left.events.size(), 1u);
     EXPECT_EQ(b.box->GetSelectedValue(), 30);
 
-    Box one({"Only"});
+    PanelBox one({"Only"});
     InputRun none = one.Key(39);
     EXPECT_TRUE(none.consumed);
     EXPECT_TRUE(none.events.empty());
@@ -227,7 +227,7 @@ TEST(SelectionBoxInput, StepsWrapAndOnlyRealChangesAreReported)
 
 TEST(SelectionBoxInput, ClicksStepByTheHalfTheyLandOnOnlyWhenFocused)
 {
-    Box b({"A", "B", "C"});
+    PanelBox b({"A", "B", "C"});
     b.box->SetFocused(false);
     EXPECT_FALSE(b.Click(500).consumed);
     EXPECT_EQ(b.box->GetSelectedIndex(), 0);
@@ -242,7 +242,7 @@ TEST(SelectionBoxInput, ClicksStepByTheHalfTheyLandOnOnlyWhenFocused)
 
 TEST(SelectionBoxValues, IndicesClampAndAnEmptyBoxShowsNothing)
 {
-    Box b({"A", "B", "C"});
+    PanelBox b({"A", "B", "C"});
     EXPECT_EQ(b.box->SetSelectedIndex(7), 2);
     EXPECT_EQ(b.box->SetSelectedIndex(-2), 0);
     b.box->ClearOptions();
@@ -254,7 +254,7 @@ TEST(SelectionBoxValues, IndicesClampAndAnEmptyBoxShowsNothing)
 
 TEST(SelectionBoxCommands, SpawnEmptyThenTheSelectedTextWithTheChangeCueFirst)
 {
-    Box b({"Low", "High"});
+    PanelBox b({"Low", "High"});
     SentCommands spawn = b.kit.Frame(*b.box);
     EXPECT_EQ(spawn.Sequence(), "SpawnSelectionBox UpdateFullSelectionBox UpdatePriority");
     EXPECT_EQ(std::get<1>(spawn.Only<SpawnSelectionBoxMessage>()).str(), "");

@@ -23,9 +23,9 @@ constexpr int32_t kEnd = 35;
 constexpr int32_t kHome = 36;
 constexpr int32_t kLeft = 37;
 constexpr int32_t kUp = 38;
-constexpr int32_t kRight = 39;
+constexpr int32_t kTextWidgetsRight = 39;
 constexpr int32_t kDelete = 46;
-constexpr int32_t kShift = 160;
+constexpr int32_t kTextWidgetsShift = 160;
 
 TEST(LabelCommands, SpawnsWithItsTextAndSendsTheWholeTextOnlyWhenItChanged)
 {
@@ -109,7 +109,7 @@ TEST(TextBoxKeys, TypingEditingAndWhatTheScreenStillSees)
         {"end", "abc", {kHome, kEnd}, "abc", 3, true},
         {"insert in the middle", "ac", {kLeft, 'B'}, "abc", 2, true},
         {"left at 0", "ab", {kHome, kLeft}, "ab", 0, true},
-        {"right at the end", "ab", {kRight}, "ab", 2, true},
+        {"right at the end", "ab", {kTextWidgetsRight}, "ab", 2, true},
         {"up leaves the box", "ab", {kUp}, "ab", 2, false},
         {"an unknown key", "ab", {112}, "ab", 2, false},
         {"enter", "ab", {kEnter}, "ab", 2, true},
@@ -132,12 +132,12 @@ TEST(TextBoxKeys, TypingEditingAndWhatTheScreenStillSees)
 TEST(TextBoxKeys, ShiftAndTheHeldKeysRepeats)
 {
     Box b;
-    EXPECT_FALSE(b.Down(kShift).consumed);
+    EXPECT_FALSE(b.Down(kTextWidgetsShift).consumed);
     b.Type('1');
     b.Type('A');
     b.Type(109);
     b.Type(222);
-    EXPECT_FALSE(b.Up(kShift).consumed);
+    EXPECT_FALSE(b.Up(kTextWidgetsShift).consumed);
     b.Type('A');
     EXPECT_EQ(b.box.GetText(), "!A_\"a");
 
@@ -184,7 +184,7 @@ TEST(TextBoxKeys, TheCaretMovesAndErasesWholeCharacters)
     EXPECT_EQ(b.box.GetCaret(), 3); // before the euro sign
     b.Type(kLeft);
     EXPECT_EQ(b.box.GetCaret(), 1);
-    b.Type(kRight);
+    b.Type(kTextWidgetsRight);
     EXPECT_EQ(b.box.GetCaret(), 3);
     b.Type(kDelete); // the whole euro sign
     EXPECT_EQ(b.box.GetText(), "h\xC3\xA9x");

@@ -25,7 +25,7 @@ using namespace uitest;
 using formats::UIElementDesc;
 using formats::UIType;
 
-formats::UIScreenDesc BusyScreen()
+formats::UIScreenDesc UIScreenRenderBusyScreen()
 {
     formats::UIScreenDesc desc;
     UIElementDesc clip =
@@ -130,7 +130,7 @@ TEST(UIScreenRender, AShownScreensCommandsBuildTheRenderSidesElementTable)
     world.engine.renderThread = world.thread.get();
     world.UseRecordingSkin();
     UIKit kit;
-    std::unique_ptr<UIScreen> screen = kit.LoadScreen(BusyScreen());
+    std::unique_ptr<UIScreen> screen = kit.LoadScreen(UIScreenRenderBusyScreen());
     ASSERT_NE(screen, nullptr);
     static_cast<ScrollBar*>(screen->FindById(6))->SetRange(0.25f, 0.5f);
     HelpButtonLabels labels;

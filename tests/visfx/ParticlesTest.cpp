@@ -45,7 +45,7 @@ FxRender StillParticles(float rate)
 }
 
 // The rig with the particle emitter as its render object.
-struct Rig : RenderRig
+struct ParticlesRig : RenderRig
 {
     using RenderRig::RenderRig;
     Particles* Emitter() { return As<Particles>(); }
@@ -74,7 +74,7 @@ protected:
 TEST_F(ParticlesTest, EmissionFollowsTheRateAndRepeatsFromTheSameSeed)
 {
     FxRender record = StillParticles(100.0f);
-    Rig rig(record);
+    ParticlesRig rig(record);
     std::vector<int> perFrame;
     for (int frame = 0; frame < 130; ++frame)
     {
@@ -108,7 +108,7 @@ TEST_F(ParticlesTest, EmissionFollowsTheRateAndRepeatsFromTheSameSeed)
         flying.particles.shape.radius = 1.0f;
         flying.particles.launchSpeed = FxFloatCurve::Constant(2.0f);
         flying.particles.turbulence = Vector3(1, 1, 1);
-        Rig r(flying);
+        ParticlesRig r(flying);
         std::vector<int> counts;
         for (int i = 0; i < 30; ++i)
         {
@@ -130,8 +130,8 @@ TEST_F(ParticlesTest, AFullPoolStarvesEveryEmitterUntilParticlesDie)
 {
     FxRender flood = StillParticles(1e7f);
     flood.particles.minLifetime = flood.particles.maxLifetime = 0.05f;
-    Rig first(flood);
-    Rig second(StillParticles(100.0f));
+    ParticlesRig first(flood);
+    ParticlesRig second(StillParticles(100.0f));
     first.Update(1.0f / 60.0f);
     EXPECT_EQ(first.Emitter()->CountParticles(), ParticlePool::kCapacity);
     EXPECT_EQ(ParticlePool::CountFree(), 0);
@@ -160,7 +160,7 @@ TEST_F(ParticlesTest, NoLaunchesWhileTheEmittersAlphaIsZero)
     FxRender record = StillParticles(100.0f);
     record.common.alpha =
         FxFloatCurve::Keys({{0.0f, 1.0f}, {0.5f, 1.0f}, {0.51f, 0.0f}, {1.0f, 0.0f}});
-    Rig rig(record);
+    ParticlesRig rig(record);
     for (int i = 0; i < 62; ++i)
     {
         rig.Update(1.0f / 60.0f);
@@ -184,7 +184,7 @@ TEST_F(ParticlesTest, LoopingEmittersRestartTheirIntegrationEachCycle)
     record.common.cycleDuration = 0.5f;
     record.particles.emissionRate = FxFloatCurve::Keys({{0.0f, 0.0f}, {1.0f, 100.0f}});
     record.particles.minLifetime = record.particles.maxLifetime = 100.0f;
-    Rig rig(record);
+    ParticlesRig rig(record);
     std::vector<int32_t> perCycle;
     int32_t last = 0;
     for (int frame = 1; frame <= 120; ++frame)
@@ -215,7 +215,7 @@ TEST_F(ParticlesTest, AFrameAcrossTheWrapEmitsTheNewCycleFromItsStart)
     record.common.looping = true;
     record.common.cycleDuration = 0.5f;
     record.particles.emissionRate = FxFloatCurve::Keys({{0.0f, 200.0f}, {1.0f, 0.0f}});
-    Rig rig(record);
+    ParticlesRig rig(record);
     // 0.5 x the integral over [0, 0.6], [0, 0.2], [0.2, 0.8], [0, 0.4].
     const int32_t expected[] = {42, 18, 30, 32};
     int32_t last = 0;
@@ -229,7 +229,7 @@ TEST_F(ParticlesTest, AFrameAcrossTheWrapEmitsTheNewCycleFromItsStart)
 
 TEST_F(ParticlesTest, ParticlesAreDrawnFromTheirFirstUpdateOn)
 {
-    Rig rig(StillParticles(60.0f));
+    ParticlesRig rig(StillParticles(60.0f));
     rig.Update(1.0f / 60.0f);
     EXPECT_EQ(rig.Emitter()->CountParticles(), 1);
     EXPECT_EQ(rig.Draw(), 0u); // launched this frame: colour still zero
@@ -247,7 +247,7 @@ TEST_F(ParticlesTest, ForcesDragAndTheDefaultFall)
     FxRender record = StillParticles(0.0f);
     record.particles.force = Vector3(0, 0, -3);
     record.particles.drag = 0.5f;
-    Rig rig(record);
+    ParticlesRig rig(record);
     rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
     for (int i = 0; i < 1200; ++i)
     {
@@ -263,7 +263,7 @@ TEST_F(ParticlesTest, ForcesDragAndTheDefaultFall)
         FxRender pulled = StillParticles(0.0f);
         pulled.particles.forceMode = mode;
         pulled.particles.forceStrength = 4.0f;
-        Rig r(pulled);
+        ParticlesRig r(pulled);
         r.other->SetPlacement(MatrixTranslation(10, 0, 0), Vector3());
         r.root->SetPlacement(MatrixTranslation(0, 0, 0), Vector3());
         r.Emitter()->EmitParticle(MatrixTranslation(5, 0, 0), Vector3(), 0.0f, 1.0f);
@@ -464,7 +464,7 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
         p.shape.radius = 1.0f;
         record.common.colour = formats::FxVector3Curve::Constant(Vector3(0.8f, 0.6f, 0.4f));
         record.common.value = FxFloatCurve::Constant(2.0f);
-        Rig rig(record);
+        ParticlesRig rig(record);
         rig.root->SetPlacement(MatrixTranslation(1, 2, 3), Vector3());
         rig.other->SetPlacement(MatrixTranslation(-4, 5, 6), Vector3());
         const float parameter = 0.25f;
@@ -517,7 +517,7 @@ TEST_F(ParticlesTest, EveryUpdateMatchesTheStepByStepRule)
 
 TEST_F(ParticlesTest, TurbulenceDrawsThreeNumbersPerParticleEvenWhenZero)
 {
-    Rig rig(StillParticles(0.0f));
+    ParticlesRig rig(StillParticles(0.0f));
     for (int i = 0; i < 3; ++i)
     {
         rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
@@ -556,7 +556,7 @@ TEST_F(ParticlesTest, BouncingOffCollisionObjects)
         FxRender record = StillParticles(0.0f);
         record.particles.collide = true;
         record.particles.bounce = c.bounce;
-        Rig rig(record);
+        ParticlesRig rig(record);
         // Falling at 2 a second from just above the box's top.
         rig.Emitter()->EmitParticle(MatrixTranslation(0, 0, 0.01f), Vector3(), 0.0f, 1.0f);
         rig.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(0, 0, -2); });
@@ -566,7 +566,7 @@ TEST_F(ParticlesTest, BouncingOffCollisionObjects)
     }
     // Without the collide flag the box is ignored.
     VisFXCollisionRegistry registry;
-    Rig ghost(StillParticles(0.0f));
+    ParticlesRig ghost(StillParticles(0.0f));
     ghost.Emitter()->EmitParticle(MatrixTranslation(0, 0, 0.01f), Vector3(), 0.0f, 1.0f);
     ghost.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(0, 0, -2); });
     ghost.Update(0.1f, &registry);
@@ -579,7 +579,7 @@ TEST_F(ParticlesTest, LocalSpaceParticlesFollowTheirEmitter)
     {
         FxRender record = StillParticles(0.0f);
         record.particles.localSpace = local;
-        Rig rig(record);
+        ParticlesRig rig(record);
         rig.root->SetPlacement(MatrixTranslation(1, 0, 0), Vector3(50, 0, 0));
         rig.Update(0.01f); // the emitter takes its colour and alpha
         rig.Emitter()->EmitParticle(local ? Matrix::Identity : rig.root->GetWorld(), Vector3(),
@@ -622,7 +622,7 @@ TEST_F(ParticlesTest, EveryOrientationLaysItsQuadOut)
     {
         FxRender record = StillParticles(0.0f);
         record.particles.orientation = c.orientation;
-        Rig rig(record);
+        ParticlesRig rig(record);
         rig.root->SetPlacement(emitter, Vector3());
         rig.Update(0.01f);
         rig.Emitter()->EmitParticle(emitter, Vector3(), 0.0f, 2.0f);
@@ -654,7 +654,7 @@ TEST_F(ParticlesTest, EachParticleDrawsItsOwnFrame)
         record.common.frameRows = 2;
         record.particles.minLifetime = 0.05f;
         record.particles.maxLifetime = 0.5f;
-        Rig rig(record);
+        ParticlesRig rig(record);
         rig.Update(0.01f);
         for (int i = 0; i < 12; ++i)
         {
@@ -699,7 +699,7 @@ TEST_F(ParticlesTest, RotationWidthAndStretchShapeTheQuad)
     turned.particles.orientation = 1;
     turned.particles.rotation = kPi / 2;
     turned.particles.widthOverLife = FxFloatCurve::Constant(2.0f);
-    Rig rig(turned);
+    ParticlesRig rig(turned);
     rig.Update(0.01f);
     rig.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
     rig.Update(0.01f);
@@ -710,7 +710,7 @@ TEST_F(ParticlesTest, RotationWidthAndStretchShapeTheQuad)
     FxRender moving = StillParticles(0.0f);
     moving.particles.orientation = 0;
     moving.particles.stretch = 50.0f;
-    Rig fast(moving);
+    ParticlesRig fast(moving);
     fast.Update(0.01f);
     fast.Emitter()->EmitParticle(Matrix::Identity, Vector3(), 0.0f, 1.0f);
     fast.ChangeFirst([](ParticleRecord& r) { r.velocity = Vector3(0, 0, 4); });
@@ -840,7 +840,7 @@ TEST_F(ParticlesTest, DrawingWritesTheBytesOfTheQuadByQuadPath)
             record.common.frameMode = frameMode;
             record.common.frameColumns = 2;
             record.common.frameRows = 2;
-            Rig rig(record);
+            ParticlesRig rig(record);
             rig.root->SetPlacement(emitterAt, Vector3());
             rig.Update(0.01f);
             for (int i = 0; i < 23; ++i)

@@ -12,13 +12,14 @@ namespace tools::sample
 namespace
 {
 
-constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
-constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
-const std::string kUi = "DATA:UI\\Textures\\";
+constexpr const char* kDialogScreensWhite = "DATA:UI\\Textures\\White.png";
+constexpr const char* kDialogScreensStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
+const std::string kDialogScreensUi = "DATA:UI\\Textures\\";
 
 ScreenElement Dim()
 {
-    return Shows(Tinted(ArtAt("StaticArtDim", kWhite, Fill()), 0xA0000000), "FadeInFast");
+    return Shows(Tinted(ArtAt("StaticArtDim", kDialogScreensWhite, Fill()), 0xA0000000),
+                 "FadeInFast");
 }
 
 // The dialog's panel, centred, with its frame first.
@@ -26,7 +27,7 @@ ScreenElement DialogPanel(const std::string& name, int32_t width, int32_t height
                           std::vector<ScreenElement> content)
 {
     std::vector<ScreenElement> children = {
-        FrameAt("RenderablePanelBack", kStonePanel, Fill(), 40.0f)};
+        FrameAt("RenderablePanelBack", kDialogScreensStonePanel, Fill(), 40.0f)};
     for (ScreenElement& e : content)
     {
         children.push_back(std::move(e));
@@ -61,7 +62,7 @@ ScreenEntry General()
 
 // The options: category tabs above, rows below; the rows are clones of the
 // templates.
-ScreenEntry Options()
+ScreenEntry DialogScreensOptions()
 {
     const int32_t rowWidth = 1100;
     auto row = [&](const std::string& name, int32_t height, std::vector<ScreenElement> content)
@@ -69,7 +70,7 @@ ScreenEntry Options()
     ScreenElement templates = PanelAt(
         "PanelTemplates", At(-4000, 0, rowWidth, 600),
         {PanelAt("PanelCategoryTemplate", At(0, 0, 220, 70),
-                 {ArtAt("Background", kUi + "Buttons\\button_normal.png", Fill()),
+                 {ArtAt("Background", kDialogScreensUi + "Buttons\\button_normal.png", Fill()),
                   ButtonAt("ButtonCategory", -1, Fill()),
                   LabelAt("LabelText", -1, Fill(), 1, 34.0f, 1, 1)}),
          row("PanelHeaderTemplate", 70, {LabelAt("LabelHeader", -1, Fill(), 1, 44.0f, 0, 1)}),
@@ -77,7 +78,8 @@ ScreenEntry Options()
              {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
               ButtonAt("ButtonKey", -1, At(660, 5, 400, 60))}),
          row("PanelDividerTemplate", 20,
-             {Tinted(ArtAt("StaticArtLine", kWhite, At(20, 8, rowWidth - 40, 4)), 0x60FFFFFF)}),
+             {Tinted(ArtAt("StaticArtLine", kDialogScreensWhite, At(20, 8, rowWidth - 40, 4)),
+                     0x60FFFFFF)}),
          row("PanelSliderTemplate", 70,
              {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
               SliderAt("Slider", At(660, 15, 400, 40))}),
@@ -134,9 +136,10 @@ ScreenEntry HostOptions()
     {
         const std::string n = std::to_string(s);
         const int32_t y = 130 + s * 150;
-        content.push_back(
-            ArtAt("Background" + n, kUi + "Buttons\\button_normal.png", At(40, y, 1020, 130)));
-        content.push_back(ArtAt("StaticArtCharacter" + n, kUi + "characterselect_small_empty.png",
+        content.push_back(ArtAt("Background" + n, kDialogScreensUi + "Buttons\\button_normal.png",
+                                At(40, y, 1020, 130)));
+        content.push_back(ArtAt("StaticArtCharacter" + n,
+                                kDialogScreensUi + "characterselect_small_empty.png",
                                 At(60, y + 10, 110, 110)));
         content.push_back(LabelAt("LabelPlayerName" + n, -1, At(190, y + 20, 500, 90), 1, 44.0f));
         content.push_back(
@@ -161,8 +164,9 @@ ScreenEntry Controls()
         {4809, "LabelBlockKeys"},       {4810, "LabelSuperKeys"}, {9226, "LabelEmoteKeys"}};
     std::vector<ScreenElement> content = {
         Title(9215, 1240),
-        ArtAt("StaticArtXBox", kUi + "Buttons\\pad_a.png", At(60, 200, 240, 240)),
-        ArtAt("StaticArtPS4", kUi + "Buttons\\shape_cross.png", At(60, 200, 240, 240))};
+        ArtAt("StaticArtXBox", kDialogScreensUi + "Buttons\\pad_a.png", At(60, 200, 240, 240)),
+        ArtAt("StaticArtPS4", kDialogScreensUi + "Buttons\\shape_cross.png",
+              At(60, 200, 240, 240))};
     for (int i = 0; i < 9; ++i)
     {
         const int32_t y = 120 + i * 64;
@@ -185,20 +189,20 @@ ScreenEntry PressKey()
 // Four panels, one per character, to pick the one whose progress goes.
 ScreenEntry ProgressReset()
 {
-    ScreenElement templates =
-        PanelAt("PanelTemplates", At(-4000, 0, 1300, 420),
-                {PanelAt("PanelCharacter", At(0, 0, 250, 410),
-                         {ArtAt("Background", kUi + "Buttons\\button_normal.png", Fill()),
-                          ArtAt("StaticArtCharacter", kUi + "characterselect_small_empty.png",
-                                At(25, 20, 200, 200)),
-                          LabelAt("LabelLevel", -1, At(10, 230, 230, 50), 1, 36.0f, 1, 1),
-                          LabelAt("LabelGoldTreasures", -1, At(10, 284, 230, 50), 0, 30.0f, 1, 1),
-                          LabelAt("LabelGameTime", -1, At(10, 338, 230, 50), 0, 26.0f, 1, 1),
-                          // The warrior's record, for the skin to show.
-                          Helps(StatsButtonAt("StatsButtonCharacter", At(10, 390, 230, 16)),
-                                {{kHelpFaceDown, kHelpSelectText}})}),
-                 // The grid the characters are laid out in.
-                 ItemListAt("ItemListCharacters", 4, 1, 260.0f, 420.0f, At(260, 0, 1040, 420))});
+    ScreenElement templates = PanelAt(
+        "PanelTemplates", At(-4000, 0, 1300, 420),
+        {PanelAt("PanelCharacter", At(0, 0, 250, 410),
+                 {ArtAt("Background", kDialogScreensUi + "Buttons\\button_normal.png", Fill()),
+                  ArtAt("StaticArtCharacter", kDialogScreensUi + "characterselect_small_empty.png",
+                        At(25, 20, 200, 200)),
+                  LabelAt("LabelLevel", -1, At(10, 230, 230, 50), 1, 36.0f, 1, 1),
+                  LabelAt("LabelGoldTreasures", -1, At(10, 284, 230, 50), 0, 30.0f, 1, 1),
+                  LabelAt("LabelGameTime", -1, At(10, 338, 230, 50), 0, 26.0f, 1, 1),
+                  // The warrior's record, for the skin to show.
+                  Helps(StatsButtonAt("StatsButtonCharacter", At(10, 390, 230, 16)),
+                        {{kHelpFaceDown, kHelpSelectText}})}),
+         // The grid the characters are laid out in.
+         ItemListAt("ItemListCharacters", 4, 1, 260.0f, 420.0f, At(260, 0, 1040, 420))});
     return {
         "ProgressReset",
         {Dim(), SafeZone({DialogPanel("PanelReset", 1160, 620,
@@ -216,9 +220,9 @@ std::vector<ScreenEntry> DialogScreens()
                                         {kHelpFaceRight, kHelpBackText}};
     const HelpLabelList back = {{kHelpFaceRight, kHelpBackText}};
     return {WithHelp(General(), selectOrBack),
-            WithHelp(Options(), {{kHelpFaceDown, kHelpSelectText},
-                                 {kHelpFaceRight, kHelpBackText},
-                                 {kHelpDPadLeft, kHelpChangeText}}),
+            WithHelp(DialogScreensOptions(), {{kHelpFaceDown, kHelpSelectText},
+                                              {kHelpFaceRight, kHelpBackText},
+                                              {kHelpDPadLeft, kHelpChangeText}}),
             WithHelp(InGameMenu(), back),
             WithHelp(HostOptions(), back),
             WithHelp(Controls(), back),

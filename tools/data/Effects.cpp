@@ -19,8 +19,8 @@ using formats::FxRender;
 using formats::FxTransform;
 using formats::FxVector3Curve;
 
-constexpr const char* kGlow = "DATA:Textures\\Particles\\glow.png";
-constexpr const char* kSpark = "DATA:Textures\\Particles\\spark.png";
+constexpr const char* kEffectsGlow = "DATA:Textures\\Particles\\glow.png";
+constexpr const char* kEffectsSpark = "DATA:Textures\\Particles\\spark.png";
 constexpr const char* kSmoke = "DATA:Textures\\Particles\\smoke.png";
 
 // Blend types as the quad batch takes them.
@@ -56,7 +56,7 @@ constexpr int32_t kPlayLoop = 0;
 constexpr int32_t kPlayPingPong = 1;
 constexpr int32_t kPlayOnce = 2;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kEffectsPi = 3.14159265f;
 
 Vector3 Rgb(uint32_t rgb)
 {
@@ -80,7 +80,7 @@ void Common(FxRender& r, const char* name, float life, const char* texture, int3
 }
 
 // A render record that runs until it is stopped, cycling every `cycle` s.
-void Looping(FxRender& r, float cycle)
+void EffectsLooping(FxRender& r, float cycle)
 {
     r.common.looping = true;
     r.common.cycleDuration = cycle;
@@ -113,7 +113,7 @@ FxTransform Static(const char* name, const Matrix& placement)
     return t;
 }
 
-FxTransform Node(const char* tag, const char* name)
+FxTransform EffectsNode(const char* tag, const char* name)
 {
     FxTransform t(tag);
     t.name = name;
@@ -133,7 +133,7 @@ FxFile Effect(FxTransform source, FxTransform target = FxTransform("ROOT"))
 // A blocked blow: a short spray of bright sparks off the guard.
 FxFile HitSparks()
 {
-    FxRender sparks = Particles("sparks", 0.06f, kSpark, kBlendAdditive, 0xFFF8D0, 0xFF8020);
+    FxRender sparks = Particles("sparks", 0.06f, kEffectsSpark, kBlendAdditive, 0xFFF8D0, 0xFF8020);
     sparks.particles.shape.shapeKind = kPoint;
     sparks.particles.shape.directionMode = kOutward;
     sparks.particles.emissionRate = FxFloatCurve::Constant(400.0f);
@@ -155,10 +155,10 @@ FxFile HitSparks()
 // bounce; at the higher content level more of them, darker.
 FxFile HitSplash()
 {
-    FxRender flash = Billboard("flash", 0.15f, kGlow, 0xFFE0B0, 0.0f);
+    FxRender flash = Billboard("flash", 0.15f, kEffectsGlow, 0xFFE0B0, 0.0f);
     flash.billboard.sizeOverLife = FxFloatCurve::Line(0.7f, 0.1f);
     flash.billboard.orientation = 0;
-    FxRender drops = Particles("drops", 0.08f, kGlow, kBlendAlpha, 0xE0E0E0, 0x808080);
+    FxRender drops = Particles("drops", 0.08f, kEffectsGlow, kBlendAlpha, 0xE0E0E0, 0x808080);
     drops.particles.shape.shapeKind = kSphere;
     drops.particles.shape.radius = 0.1f;
     drops.particles.shape.directionMode = kOutward;
@@ -177,13 +177,13 @@ FxFile HitSplash()
     gore.common.name = "gore";
     gore.common.colour = FxVector3Curve::Line(Rgb(0xA01010), Rgb(0x500808));
     gore.particles.colourOverLife = gore.common.colour;
-    gore.particles.rotationVariance = kPi;
-    FxTransform more = Node("CONT", "gore");
+    gore.particles.rotationVariance = kEffectsPi;
+    FxTransform more = EffectsNode("CONT", "gore");
     more.contentMask = 2;
     more.renders = {gore};
-    FxTransform scatter = Node("RNDT", "scatter");
+    FxTransform scatter = EffectsNode("RNDT", "scatter");
     scatter.offsetRange = Vector3(0.2f, 0.1f, 0.3f);
-    scatter.rotationRange = Vector3(0.0f, 0.0f, kPi);
+    scatter.rotationRange = Vector3(0.0f, 0.0f, kEffectsPi);
     scatter.renders = {flash, drops};
     scatter.children = {more};
     FxTransform root("ROOT");
@@ -196,13 +196,13 @@ FxFile HitSplash()
 FxFile CriticalBurst()
 {
     FxRender ring("RING");
-    Common(ring, "shock", 0.35f, kGlow, kBlendAdditive, 0xFFF0C0, 0xFF6020);
+    Common(ring, "shock", 0.35f, kEffectsGlow, kBlendAdditive, 0xFFF0C0, 0xFF6020);
     ring.ring.radius = FxFloatCurve::Line(0.2f, 1.4f);
     ring.ring.thickness = FxFloatCurve::Line(0.25f, 0.05f);
     ring.ring.height = FxFloatCurve::Constant(0.1f);
     ring.ring.segments = 24;
     ring.ring.textureRepeats = 6;
-    FxRender cone = Particles("cone", 0.1f, kSpark, kBlendAdditive, 0xFFFFFF, 0xFFA040);
+    FxRender cone = Particles("cone", 0.1f, kEffectsSpark, kBlendAdditive, 0xFFFFFF, 0xFFA040);
     cone.particles.shape.shapeKind = kCircle;
     cone.particles.shape.radius = 0.2f;
     cone.particles.shape.directionMode = kAlongZ;
@@ -216,7 +216,7 @@ FxFile CriticalBurst()
     cone.particles.widthOverLife = FxFloatCurve::Line(0.5f, 1.0f);
     cone.particles.force = Vector3(0.0f, 0.0f, -4.0f);
     FxRender star("SUNB");
-    Common(star, "star", 0.3f, kGlow, kBlendAdditive, 0xFFFFE0, 0xFFC060);
+    Common(star, "star", 0.3f, kEffectsGlow, kBlendAdditive, 0xFFFFE0, 0xFFC060);
     star.sunBeams.beamCount = 8;
     star.sunBeams.lengthOverLife = FxFloatCurve::Line(0.3f, 1.2f);
     star.sunBeams.lengthVariance = 0.3f;
@@ -238,7 +238,7 @@ FxFile CriticalBurst()
 FxFile SwingTrail()
 {
     FxRender trail("TRAI");
-    Common(trail, "blade", 0.25f, kGlow, kBlendAdditive, 0xFFFFFF, 0xC0D8FF);
+    Common(trail, "blade", 0.25f, kEffectsGlow, kBlendAdditive, 0xFFFFFF, 0xC0D8FF);
     trail.trail.length = 14;
     trail.trail.widthAlong = FxFloatCurve::Line(0.25f, 0.02f);
     trail.trail.alphaAlong = FxFloatCurve::Line(0.8f, 0.0f);
@@ -265,7 +265,7 @@ FxRender Dust(const char* name, float amount, float size)
     dust.particles.maxLifetime = 0.8f;
     dust.particles.orientation = kFacingCamera;
     dust.particles.sizeOverLife = FxFloatCurve::Line(size, size * 2.5f);
-    dust.particles.rotationVariance = kPi;
+    dust.particles.rotationVariance = kEffectsPi;
     dust.particles.rotationSpeedVariance = 1.0f;
     dust.particles.drag = 2.0f;
     dust.particles.forceMode = kAwayFromEmitter;
@@ -277,7 +277,7 @@ FxRender Dust(const char* name, float amount, float size)
 // A landing: dust at the feet, kept on the ground whatever the body does.
 FxFile LandingDust()
 {
-    FxTransform ground = Node("DROP", "ground");
+    FxTransform ground = EffectsNode("DROP", "ground");
     ground.height = 0.02f;
     ground.renders = {Dust("puff", 150.0f, 0.2f)};
     FxTransform root("ROOT");
@@ -300,7 +300,7 @@ FxFile HardLandingDust()
     ring.ring.thickness = FxFloatCurve::Line(0.3f, 0.1f);
     ring.ring.segments = 16;
     ring.ring.textureRepeats = 4;
-    FxTransform level = Node("NORO", "level");
+    FxTransform level = EffectsNode("NORO", "level");
     level.renders = {cloud, ring};
     FxTransform root("ROOT");
     root.children = {level};
@@ -311,17 +311,17 @@ FxFile HardLandingDust()
 // sparks drawn in from a ring that rises once.
 FxFile ChargeGlow()
 {
-    FxTransform clockwise = Node("CIRC", "clockwise");
+    FxTransform clockwise = EffectsNode("CIRC", "clockwise");
     clockwise.radius = 0.35f;
     clockwise.period = 0.5f;
-    clockwise.renders = {Billboard("glowA", 0.6f, kGlow, 0xFFD060, 0.3f)};
-    FxTransform widdershins = Node("CIRC", "widdershins");
+    clockwise.renders = {Billboard("glowA", 0.6f, kEffectsGlow, 0xFFD060, 0.3f)};
+    FxTransform widdershins = EffectsNode("CIRC", "widdershins");
     widdershins.radius = 0.25f;
     widdershins.period = 0.4f;
     widdershins.reverse = true;
     widdershins.faceDirection = false;
-    widdershins.renders = {Billboard("glowB", 0.6f, kGlow, 0xFFA030, 0.2f)};
-    FxRender drawn = Particles("drawn", 0.4f, kSpark, kBlendAdditive, 0xFFE0A0, 0xFFFFFF);
+    widdershins.renders = {Billboard("glowB", 0.6f, kEffectsGlow, 0xFFA030, 0.2f)};
+    FxRender drawn = Particles("drawn", 0.4f, kEffectsSpark, kBlendAdditive, 0xFFE0A0, 0xFFFFFF);
     drawn.particles.shape.shapeKind = kCircle;
     drawn.particles.shape.radius = 0.6f;
     drawn.particles.shape.onSurface = true;
@@ -333,7 +333,7 @@ FxFile ChargeGlow()
     drawn.particles.sizeOverLife = FxFloatCurve::Line(0.04f, 0.08f);
     drawn.particles.forceMode = kTowardsOtherEnd;
     drawn.particles.forceStrength = 6.0f;
-    FxTransform rise = Node("ANIT", "rise");
+    FxTransform rise = EffectsNode("ANIT", "rise");
     rise.positionCurve = FxVector3Curve::Line(Vector3(0, 0, 0.2f), Vector3(0, 0, 1.2f));
     rise.rotationCurve = FxVector3Curve::Line(Vector3(0, 0, 0), Vector3(0, 0, 180.0f));
     rise.animationDuration = 0.6f;
@@ -352,8 +352,8 @@ FxFile ChargeGlow()
 // content level and up, and a steady glow that stays upright.
 FxFile TorchFire()
 {
-    FxRender flames = Particles("flames", 1.0f, kGlow, kBlendAdditive, 0xFFC040, 0xC03010);
-    Looping(flames, 1.0f);
+    FxRender flames = Particles("flames", 1.0f, kEffectsGlow, kBlendAdditive, 0xFFC040, 0xC03010);
+    EffectsLooping(flames, 1.0f);
     flames.particles.shape.shapeKind = kCircle;
     flames.particles.shape.radius = 0.1f;
     flames.particles.shape.directionMode = kAlongZToo;
@@ -367,7 +367,7 @@ FxFile TorchFire()
     flames.particles.force = Vector3(0.0f, 0.0f, 1.5f);
     flames.particles.turbulence = Vector3(0.3f, 0.0f, 0.1f);
     FxRender smoke = Particles("smoke", 1.0f, kSmoke, kBlendAlpha, 0x505050, 0x909090);
-    Looping(smoke, 2.0f);
+    EffectsLooping(smoke, 2.0f);
     smoke.particles.shape.shapeKind = kPoint;
     smoke.particles.shape.directionMode = kAlongZToo;
     smoke.particles.shape.spread = 0.8f;
@@ -379,14 +379,14 @@ FxFile TorchFire()
     smoke.particles.sizeOverLife = FxFloatCurve::Line(0.2f, 0.8f);
     smoke.particles.alphaOverLife = FxFloatCurve::Keys({{0.0f, 0.0f}, {0.2f, 0.4f}, {1.0f, 0.0f}});
     smoke.particles.force = Vector3(0.2f, 0.0f, 0.5f);
-    FxTransform smoky = Node("CONT", "smoky");
+    FxTransform smoky = EffectsNode("CONT", "smoky");
     smoky.contentMask = 1;
     smoky.renders = {smoke};
-    FxRender glow = Billboard("glow", 1.0f, kGlow, 0xFF9030, 0.9f);
-    Looping(glow, 0.8f);
+    FxRender glow = Billboard("glow", 1.0f, kEffectsGlow, 0xFF9030, 0.9f);
+    EffectsLooping(glow, 0.8f);
     glow.common.alpha = FxFloatCurve::Keys({{0.0f, 0.7f}, {0.5f, 0.9f}, {1.0f, 0.7f}});
     glow.billboard.orientation = 7; // standing
-    FxTransform upright = Node("NORO", "upright");
+    FxTransform upright = EffectsNode("NORO", "upright");
     upright.renders = {glow};
     FxTransform bowl = Static("bowl", MatrixTranslation(0.0f, 0.0f, 0.1f));
     bowl.renders = {flames};
@@ -401,8 +401,8 @@ FxFile TorchFire()
 FxFile SunShaft()
 {
     FxRender rays("SUNB");
-    Common(rays, "rays", 1.0f, kGlow, kBlendAdditive, 0xFFF0C0, 0xFFF0C0);
-    Looping(rays, 8.0f);
+    Common(rays, "rays", 1.0f, kEffectsGlow, kBlendAdditive, 0xFFF0C0, 0xFFF0C0);
+    EffectsLooping(rays, 8.0f);
     rays.common.alpha = FxFloatCurve::Keys({{0.0f, 0.25f}, {0.5f, 0.4f}, {1.0f, 0.25f}});
     rays.sunBeams.beamCount = 7;
     rays.sunBeams.lengthOverLife = FxFloatCurve::Constant(14.0f);
@@ -414,7 +414,7 @@ FxFile SunShaft()
     rays.sunBeams.orientation = 0;
     FxTransform sun = Static("sun", MatrixTranslation(-6.0f, 30.0f, 9.0f));
     sun.renders = {rays};
-    FxTransform view = Node("ATTA", "view");
+    FxTransform view = EffectsNode("ATTA", "view");
     view.children = {sun};
     FxTransform root("ROOT");
     root.children = {view};
@@ -425,8 +425,8 @@ FxFile SunShaft()
 // turbulence.
 FxFile Embers(float spread, float rate)
 {
-    FxRender embers = Particles("embers", 1.0f, kSpark, kBlendAdditive, 0xFFB040, 0xFF4010);
-    Looping(embers, 4.0f);
+    FxRender embers = Particles("embers", 1.0f, kEffectsSpark, kBlendAdditive, 0xFFB040, 0xFF4010);
+    EffectsLooping(embers, 4.0f);
     embers.particles.shape.shapeKind = kBox;
     embers.particles.shape.size = Vector3(spread, 1.0f, 0.5f);
     embers.particles.shape.directionMode = kAlongZ;
@@ -442,7 +442,7 @@ FxFile Embers(float spread, float rate)
     embers.particles.drag = 0.2f;
     embers.particles.turbulence = Vector3(0.6f, 0.2f, 0.4f);
     embers.particles.localSpace = true;
-    FxTransform drift = Node("RNDT", "drift");
+    FxTransform drift = EffectsNode("RNDT", "drift");
     drift.offsetRange = Vector3(1.0f, 0.0f, 0.5f);
     drift.renders = {embers};
     FxTransform root("ROOT");
@@ -454,7 +454,7 @@ FxFile Embers(float spread, float rate)
 // the water and a ripple, both on the surface it hit.
 FxFile WaterSplash()
 {
-    FxRender crown = Particles("crown", 0.1f, kGlow, kBlendAlpha, 0xE0F0FF, 0x80A0C0);
+    FxRender crown = Particles("crown", 0.1f, kEffectsGlow, kBlendAlpha, 0xE0F0FF, 0x80A0C0);
     crown.particles.shape.shapeKind = kCircle;
     crown.particles.shape.radius = 0.3f;
     crown.particles.shape.onSurface = true;
@@ -469,10 +469,10 @@ FxFile WaterSplash()
     crown.particles.collide = true;
     crown.particles.bounce = 0.1f;
     FxRender ripple("RING");
-    Common(ripple, "ripple", 1.0f, kGlow, kBlendAlpha, 0xE0F0FF, 0xA0C0E0);
+    Common(ripple, "ripple", 1.0f, kEffectsGlow, kBlendAlpha, 0xE0F0FF, 0xA0C0E0);
     ripple.ring.radius = FxFloatCurve::Line(0.2f, 1.5f);
     ripple.ring.thickness = FxFloatCurve::Line(0.15f, 0.02f);
-    FxTransform surface = Node("ATCO", "surface");
+    FxTransform surface = EffectsNode("ATCO", "surface");
     surface.snapToSurface = true;
     surface.renders = {crown, ripple};
     FxTransform root("ROOT");
@@ -487,7 +487,7 @@ FxFile WaterSplash()
 FxFile QuakeRing()
 {
     FxRender ring("RING");
-    Common(ring, "telegraph", 0.6f, kGlow, kBlendAdditive, 0xFFE090, 0xFF6030);
+    Common(ring, "telegraph", 0.6f, kEffectsGlow, kBlendAdditive, 0xFFE090, 0xFF6030);
     ring.ring.radius = FxFloatCurve::Line(0.5f, 3.0f);
     ring.ring.thickness = FxFloatCurve::Constant(0.2f);
     ring.ring.height = FxFloatCurve::Line(0.3f, 0.0f);
@@ -520,32 +520,32 @@ FxFile QuakeRing()
 FxFile LightningStrike()
 {
     FxRender bolt("LIGH");
-    Common(bolt, "bolt", 0.35f, kGlow, kBlendAdditive, 0xE0E8FF, 0x8090FF);
+    Common(bolt, "bolt", 0.35f, kEffectsGlow, kBlendAdditive, 0xE0E8FF, 0x8090FF);
     bolt.lightning.points = 16;
     bolt.lightning.widthAlong = FxFloatCurve::Line(0.15f, 0.3f);
     bolt.lightning.jitter = Vector3(0.6f, 0.2f, 0.4f);
     FxRender beam("BEAM");
-    Common(beam, "column", 0.35f, kGlow, kBlendAdditive, 0xC0D0FF, 0x6070FF);
+    Common(beam, "column", 0.35f, kEffectsGlow, kBlendAdditive, 0xC0D0FF, 0x6070FF);
     beam.beam.segmentsByLength = true;
     beam.beam.segmentLength = 0.5f;
     beam.beam.width = FxFloatCurve::Line(0.6f, 0.1f);
     beam.beam.alphaAlong = FxFloatCurve::Line(0.2f, 0.8f);
     beam.beam.facing = 0;
-    FxTransform aimed = Node("AIMA", "aimed");
+    FxTransform aimed = EffectsNode("AIMA", "aimed");
     aimed.aimAxis = 2;
     aimed.renders = {bolt, beam};
     FxTransform sky = Static("sky", MatrixTranslation(0.0f, 0.0f, 8.0f));
     sky.children = {aimed};
-    FxTransform fall = Node("SR2T", "fall");
+    FxTransform fall = EffectsNode("SR2T", "fall");
     fall.progress = FxFloatCurve::Keys({{0.0f, 0.0f}, {0.6f, 0.9f}, {1.0f, 1.0f}});
     fall.duration = 0.3f;
     fall.straightLine = false;
-    fall.renders = {Billboard("spark", 0.3f, kSpark, 0xE0E8FF, 0.5f)};
+    fall.renders = {Billboard("spark", 0.3f, kEffectsSpark, 0xE0E8FF, 0.5f)};
     FxTransform root("ROOT");
     root.children = {sky, fall};
     FxTransform target("ROOT");
     target.name = "ground";
-    FxTransform wobble = Node("RNDT", "wobble");
+    FxTransform wobble = EffectsNode("RNDT", "wobble");
     wobble.offsetRange = Vector3(0.3f, 0.0f, 0.0f);
     target.children = {wobble};
     return Effect(root, target);
@@ -556,12 +556,12 @@ FxFile LightningStrike()
 // Glints turning about a coin or a treasure, rocking back and forth.
 FxFile CoinSparkle()
 {
-    FxRender glint = Billboard("glint", 1.0f, kSpark, 0xFFF0A0, 0.25f);
-    Looping(glint, 1.2f);
+    FxRender glint = Billboard("glint", 1.0f, kEffectsSpark, 0xFFF0A0, 0.25f);
+    EffectsLooping(glint, 1.2f);
     glint.common.alpha =
         FxFloatCurve::Keys({{0.0f, 0.0f}, {0.3f, 1.0f}, {0.6f, 0.0f}, {1.0f, 0.0f}});
     glint.billboard.aspectOverLife = FxFloatCurve::Line(1.0f, 0.6f);
-    FxTransform rock = Node("ANIT", "rock");
+    FxTransform rock = EffectsNode("ANIT", "rock");
     rock.positionCurve = FxVector3Curve::Line(Vector3(-0.1f, 0, 0.1f), Vector3(0.1f, 0, 0.2f));
     rock.rotationCurve = FxVector3Curve::Line(Vector3(0, 0, -30.0f), Vector3(0, 0, 30.0f));
     rock.animationDuration = 1.2f;
@@ -575,13 +575,13 @@ FxFile CoinSparkle()
 // A soft pulsing glow under a pickup, with a bob that loops.
 FxFile PickupGlow()
 {
-    FxRender glow = Billboard("glow", 1.0f, kGlow, 0x80FF90, 0.8f);
-    Looping(glow, 1.0f);
+    FxRender glow = Billboard("glow", 1.0f, kEffectsGlow, 0x80FF90, 0.8f);
+    EffectsLooping(glow, 1.0f);
     glow.common.alpha = FxFloatCurve::Keys({{0.0f, 0.4f}, {0.5f, 0.8f}, {1.0f, 0.4f}});
     glow.billboard.fadeByAngle = true;
     glow.billboard.alphaByAngle = FxFloatCurve::Line(1.0f, 0.5f);
     glow.billboard.sizeByParameter = FxFloatCurve::Line(0.8f, 1.2f);
-    FxTransform bob = Node("ANIT", "bob");
+    FxTransform bob = EffectsNode("ANIT", "bob");
     bob.positionCurve = FxVector3Curve::Keys(
         {{0.0f, Vector3(0, 0, 0.2f)}, {0.5f, Vector3(0, 0, 0.35f)}, {1.0f, Vector3(0, 0, 0.2f)}});
     bob.animationDuration = 1.5f;
@@ -597,12 +597,12 @@ FxFile PickupGlow()
 FxFile ChestBurst()
 {
     FxRender streak("TRAI");
-    Common(streak, "streak", 0.8f, kGlow, kBlendAdditive, 0xFFE080, 0xFFA020);
+    Common(streak, "streak", 0.8f, kEffectsGlow, kBlendAdditive, 0xFFE080, 0xFFA020);
     streak.trail.length = 8;
     streak.trail.widthAlong = FxFloatCurve::Line(0.08f, 0.0f);
     streak.trail.facing = 1;
-    FxRender glint = Billboard("coin", 0.8f, kSpark, 0xFFE080, 0.2f);
-    FxTransform coins = Node("OBJE", "coins");
+    FxRender glint = Billboard("coin", 0.8f, kEffectsSpark, 0xFFE080, 0.2f);
+    FxTransform coins = EffectsNode("OBJE", "coins");
     coins.emitter.shape.shapeKind = kSphere;
     coins.emitter.shape.radius = 0.2f;
     coins.emitter.shape.directionMode = kAlongZ;
@@ -616,7 +616,7 @@ FxFile ChestBurst()
     coins.emitter.drag = 0.3f;
     coins.emitter.startDelay = 0.1f;
     coins.renders = {streak, glint};
-    FxRender flash = Billboard("flash", 0.3f, kGlow, 0xFFF0C0, 0.0f);
+    FxRender flash = Billboard("flash", 0.3f, kEffectsGlow, 0xFFF0C0, 0.0f);
     flash.billboard.sizeOverLife = FxFloatCurve::Line(0.5f, 1.5f);
     FxTransform root("ROOT");
     root.children = {coins};
@@ -630,11 +630,11 @@ FxFile MastBanner()
 {
     FxRender banner("TRAB");
     Common(banner, "banner", 1.0f, "", kBlendAlpha, 0xC02020, 0xF0E0C0);
-    Looping(banner, 2.0f);
+    EffectsLooping(banner, 2.0f);
     banner.banner.length = 24;
     banner.banner.alphaAlong = FxFloatCurve::Line(1.0f, 0.6f);
     banner.banner.colourAlong = FxVector3Curve::Line(Rgb(0xC02020), Rgb(0xF0E0C0));
-    FxTransform sway = Node("ANIT", "sway");
+    FxTransform sway = EffectsNode("ANIT", "sway");
     sway.positionCurve = FxVector3Curve::Keys(
         {{0.0f, Vector3(0, 0, 0)}, {0.5f, Vector3(0, 0.05f, 0.1f)}, {1.0f, Vector3(0, 0, 0)}});
     sway.animationDuration = 1.6f;
@@ -650,8 +650,8 @@ FxFile MastBanner()
 // The HUD's full super meter: sparks circling the pips.
 FxFile SuperMeter()
 {
-    FxRender sparks = Particles("sparks", 1.0f, kSpark, kBlendAdditive, 0xFFE080, 0xFF8020);
-    Looping(sparks, 1.0f);
+    FxRender sparks = Particles("sparks", 1.0f, kEffectsSpark, kBlendAdditive, 0xFFE080, 0xFF8020);
+    EffectsLooping(sparks, 1.0f);
     sparks.particles.shape.shapeKind = kPoint;
     sparks.particles.shape.directionMode = kOutward;
     sparks.particles.emissionRate = FxFloatCurve::Constant(30.0f);
@@ -661,7 +661,7 @@ FxFile SuperMeter()
     sparks.particles.orientation = kFacingCamera;
     sparks.particles.sizeOverLife = FxFloatCurve::Line(10.0f, 2.0f);
     sparks.particles.force = Vector3(0.0f, 0.0f, 0.0f);
-    FxTransform orbit = Node("CIRC", "orbit");
+    FxTransform orbit = EffectsNode("CIRC", "orbit");
     orbit.radius = 40.0f;
     orbit.period = 1.2f;
     orbit.renders = {sparks};

@@ -54,7 +54,7 @@ struct SoldierTuning
 };
 
 constexpr const char* kArcherPuppet = "DATA:Puppets\\Enemies\\Archer.puppet";
-constexpr uint8_t kGrabObject = 17;
+constexpr uint8_t kEnemiesGrabObject = 17;
 constexpr uint8_t kWake = 13;
 constexpr uint8_t kWakeType = 19;
 // The spawn points' wake type of a leap down from above.
@@ -174,7 +174,7 @@ formats::EntityRecord EnemyRecord(const char* puppet, const SoldierTuning& s,
     return record;
 }
 
-formats::Bytes Settings(const formats::AttackSettingsRecord& attack)
+formats::Bytes EnemiesSettings(const formats::AttackSettingsRecord& attack)
 {
     return formats::BuildAttackSettings(attack);
 }
@@ -185,7 +185,7 @@ formats::ComboNodeRecord Plain(uint8_t input, const char* animation, const Soldi
     formats::AttackSettingsRecord attack =
         TimedAttack(animation, s.windup, s.hit, s.end, Sweep(reach, 0.05f, blow));
     attack.lungeSpeed = 1.5f;
-    return Node(input, Move::Attack, Settings(attack));
+    return Node(input, Move::Attack, EnemiesSettings(attack));
 }
 
 formats::ComboNodeRecord EnemyBlock()
@@ -245,8 +245,8 @@ formats::ComboTreeRecord GruntTree(const SoldierTuning& s)
     opening.travelDistance = 1.5f;
     formats::ComboTreeRecord tree;
     tree.version = 1;
-    tree.roots = {chop, Node(Input::Y, Move::Attack, Settings(opening)),
-                  Node(Input::B, Move::Attack, Settings(leap)), EnemyBlock(), EnemyTaunt()};
+    tree.roots = {chop, Node(Input::Y, Move::Attack, EnemiesSettings(opening)),
+                  Node(Input::B, Move::Attack, EnemiesSettings(leap)), EnemyBlock(), EnemyTaunt()};
     return tree;
 }
 
@@ -273,7 +273,7 @@ formats::EntityRecord Grunt()
     grab.impact = Sweep(0.6f, 0.05f, Blow{kDamageBlunt, s.blow, 3.0f}, 1.0f);
     grab.impactDestroys = false;
     grab.impactWhenDead = false;
-    record.extensions.push_back({kGrabObject, formats::BuildGrabObjectRecord(grab)});
+    record.extensions.push_back({kEnemiesGrabObject, formats::BuildGrabObjectRecord(grab)});
     // At a spawn point that asks for it, it leaps down into the fight.
     record.extensions.push_back({kWakeType, formats::BuildWakeTypeBody({GruntLeapPath()})});
     return record;
@@ -337,7 +337,7 @@ formats::ComboTreeRecord BruteTree(const SoldierTuning& s)
     step.travelDistance = 1.5f;
     step.lungeSpeed = 5.0f;
     step.hitForward = 0.0f;
-    formats::ComboNodeRecord backhand = Node(Input::B, Move::Attack, Settings(step));
+    formats::ComboNodeRecord backhand = Node(Input::B, Move::Attack, EnemiesSettings(step));
     // The ground pound: the brute's fists land at 0.6 s and the quake runs
     // out from where it stands.
     formats::AttackPatternSettingsRecord pound;
@@ -401,7 +401,8 @@ formats::EntityRecord Archer()
         Plain(Input::Y, "Attack02", s, Blow{kDamageBlunt, s.blow, 5.0f, true, 4.0f}, 1.0f);
     formats::ComboTreeRecord tree;
     tree.version = 1;
-    tree.roots = {Node(Input::X, Move::Attack, Settings(shot)), kick, EnemyBlock(), EnemyTaunt()};
+    tree.roots = {Node(Input::X, Move::Attack, EnemiesSettings(shot)), kick, EnemyBlock(),
+                  EnemyTaunt()};
     formats::RangedAIRecord ai;
     ai.version = 3;
     ai.fireInterval = 1.2f;

@@ -43,7 +43,7 @@ struct Item
     ItemText text;
 };
 
-EquipmentEntry Build(const Item& item)
+EquipmentEntry EquipmentBuild(const Item& item)
 {
     formats::EquipmentRecord r;
     r.base = 0;
@@ -280,7 +280,7 @@ std::vector<EquipmentEntry> Equipment()
     std::vector<EquipmentEntry> entries;
     for (const Item& item : Items())
     {
-        entries.push_back(Build(item));
+        entries.push_back(EquipmentBuild(item));
     }
     return entries;
 }

@@ -65,7 +65,7 @@ struct ClassTuning
     float finisherReach = 1.3f;
 };
 
-formats::Bytes Settings(const formats::AttackSettingsRecord& attack)
+formats::Bytes FightersSettings(const formats::AttackSettingsRecord& attack)
 {
     return formats::BuildAttackSettings(attack);
 }
@@ -83,9 +83,10 @@ formats::ComboNodeRecord LightChain(const ClassTuning& c)
         TimedAttack(c.chain[2], c.windup * 1.2f, c.blow * 1.2f, c.end * 1.3f,
                     Sweep(c.finisherReach, 0.05f, finisher));
     third.lungeSpeed = 3.0f;
-    formats::ComboNodeRecord last = Node(Input::X, Move::Attack, Settings(third));
-    formats::ComboNodeRecord middle = Node(Input::X, Move::Attack, Settings(second), {last});
-    formats::ComboNodeRecord root = Node(Input::X, Move::Attack, Settings(first), {middle});
+    formats::ComboNodeRecord last = Node(Input::X, Move::Attack, FightersSettings(third));
+    formats::ComboNodeRecord middle =
+        Node(Input::X, Move::Attack, FightersSettings(second), {last});
+    formats::ComboNodeRecord root = Node(Input::X, Move::Attack, FightersSettings(first), {middle});
     // A player swinging at the air may still finish the chain.
     for (formats::ComboNodeRecord* node : {&root, &root.children[0], &root.children[0].children[0]})
     {
@@ -123,7 +124,7 @@ formats::ComboNodeRecord ChargedBlow(const ClassTuning& c)
     attack.strongHit = Sweep(c.reach * 1.6f, c.sweepTime, strong, 1.8f);
     attack.chainTime = 0.3f;
     attack.hitForward = 0.2f;
-    formats::ComboNodeRecord node = Node(Input::Y, Move::Attack, Settings(attack));
+    formats::ComboNodeRecord node = Node(Input::Y, Move::Attack, FightersSettings(attack));
     node.staminaCost = 1;
     return node;
 }
@@ -138,7 +139,7 @@ formats::ComboNodeRecord Lunge(const ClassTuning& c)
     attack.travelDistance = 2.5f;
     attack.lungeSpeed = 9.0f;
     attack.hitForward = 0.0f;
-    formats::ComboNodeRecord node = Node(Input::Y, Move::Attack, Settings(attack));
+    formats::ComboNodeRecord node = Node(Input::Y, Move::Attack, FightersSettings(attack));
     node.directionKind = kSideways;
     node.minCharacterLevel = 3;
     node.staminaCost = 1;
@@ -163,7 +164,7 @@ formats::ComboNodeRecord AirStrike(const ClassTuning& c)
     attack.hit = Sweep(c.reach, 0.05f, blow, 1.8f);
     attack.strongHit = attack.hit;
     attack.hitForward = 0.2f;
-    formats::ComboNodeRecord node = Node(Input::X, Move::Attack, Settings(attack));
+    formats::ComboNodeRecord node = Node(Input::X, Move::Attack, FightersSettings(attack));
     node.needsGround = false;
     node.allowedWhileChangingLane = true;
     return node;
@@ -353,7 +354,7 @@ formats::ComboNodeRecord HammerPound(const ClassTuning& c)
                     SweepBothWays(3.6f, 0.08f, blow, 1.0f, 1));
     attack.lungeSpeed = 0.0f;
     attack.hitForward = 0.3f;
-    formats::ComboNodeRecord node = Node(Input::B, Move::Attack, Settings(attack));
+    formats::ComboNodeRecord node = Node(Input::B, Move::Attack, FightersSettings(attack));
     node.staminaCost = 1;
     return node;
 }
@@ -429,7 +430,7 @@ formats::Bytes VisualsOf(const ClassTuning& c)
     return formats::BuildVisualsTemplate(visuals);
 }
 
-formats::Bytes BodyOf(const ClassTuning& c)
+formats::Bytes FightersBodyOf(const ClassTuning& c)
 {
     formats::PhysicsBodyRecord body;
     body.version = 21;
@@ -554,7 +555,7 @@ formats::EntityRecord FighterRecord(const ClassTuning& c)
     record.version = 7;
     record.extensions = {
         {Ext::Visuals, VisualsOf(c)},
-        {Ext::Physics, BodyOf(c)},
+        {Ext::Physics, FightersBodyOf(c)},
         {Ext::CharacterController, VersionByte()},
         {Ext::Health, HealthOf(c)},
         {Ext::Revive, ReviveOf()},

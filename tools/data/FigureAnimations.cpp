@@ -132,7 +132,7 @@ TrackEntry Shake(float from, float to)
     return Track("ImpactShake", Channel::Visible, Ease::Step, {K(0, 0), K(from, 1), K(to, 0)});
 }
 // A white flash over the whole figure, fading out.
-TrackEntry Flash(float strength, float length)
+TrackEntry FigureAnimationsFlash(float strength, float length)
 {
     return Track("Body", Channel::AddColour, Ease::Linear,
                  {K(0, strength, strength, strength, 0), K(length, 0, 0, 0, 0)});
@@ -182,7 +182,7 @@ std::vector<FigureMotion> Motions()
          0,
          {{0, "Stand"}, {0.08f, "Recoil"}, {0.4f, "Stand"}},
          {Track("Body", Channel::Colour, L, {K(0, 1, 0.55f, 0.55f, 1), K(0.3f, 1, 1, 1, 1)}),
-          Flash(0.6f, 0.12f)}},
+          FigureAnimationsFlash(0.6f, 0.12f)}},
         {"KnockDown", true, S, 0, {{0, "Recoil"}, {0.15f, "Flung"}, {0.4f, "OnBack"}}, {}},
         // Lying still: the cape lies with the body instead of hanging.
         {"KnockDownLay",
@@ -244,13 +244,13 @@ std::vector<FigureMotion> Motions()
          S,
          0,
          {{0, "Zero"}, {0.06f, "Flinch"}, {0.25f, "Zero"}},
-         {Flash(0.7f, 0.15f)}},
+         {FigureAnimationsFlash(0.7f, 0.15f)}},
         {"Hit02",
          true,
          S,
          0,
          {{0, "Zero"}, {0.06f, "Flinch2"}, {0.25f, "Zero"}},
-         {Flash(0.7f, 0.15f)}},
+         {FigureAnimationsFlash(0.7f, 0.15f)}},
         {"CheerBlend",
          true,
          S,
@@ -394,7 +394,7 @@ std::vector<FigureMotion> Motions()
          S,
          0,
          {{0, "ChargeHold"}, {0.1f, "ChopHit"}, {0.45f, "Stand"}},
-         {Swish(0.02f, 0.1f), Shake(0.1f, 0.2f), Flash(0.5f, 0.2f)}},
+         {Swish(0.02f, 0.1f), Shake(0.1f, 0.2f), FigureAnimationsFlash(0.5f, 0.2f)}},
         // The super move: a leap that lands with a golden flash.
         {"Super",
          false,
@@ -411,7 +411,7 @@ std::vector<FigureMotion> Motions()
          0,
          {{0, "Stand"}, {0.2f, "Crouch"}, {0.5f, "Hop"}},
          {Track("Body", Channel::Scale, S, {K(0, 1, 1), K(0.2f, 1.15f, 1.15f), K(0.5f, 0, 0)}),
-          Flash(0.9f, 0.5f)}},
+          FigureAnimationsFlash(0.9f, 0.5f)}},
     };
 }
 

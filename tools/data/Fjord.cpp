@@ -58,7 +58,7 @@ formats::EntityRecord SharedObject(std::vector<formats::ExtensionRecord> extensi
 constexpr uint8_t kGrabObject = 17;
 constexpr uint8_t kMountable = 20;
 constexpr uint8_t kGod = 102;
-constexpr uint8_t kPickup = 22;
+constexpr uint8_t kFjordPickup = 22;
 constexpr uint8_t kSpearItem = 201;
 constexpr uint8_t kTeleportAI = 210;
 constexpr uint8_t kGoatAI = 212;
@@ -88,7 +88,8 @@ formats::Bytes Visuals(const char* puppet, float shadowWidth, bool mirror)
     return formats::BuildVisualsTemplate(visuals);
 }
 
-formats::Bytes Body(float halfWidth, float height, int32_t group, float motion, float run = 0.0f)
+formats::Bytes FjordBody(float halfWidth, float height, int32_t group, float motion,
+                         float run = 0.0f)
 {
     formats::PhysicsBodyRecord body;
     body.version = 21;
@@ -108,8 +109,8 @@ formats::Bytes Body(float halfWidth, float height, int32_t group, float motion, 
 
 // ---- The yeti -------------------------------------------------------------------------
 
-formats::PatternNodeRecord PatternNode(int32_t kind, int32_t id, const char* name,
-                                       formats::Bytes body, const Vector3& at = {})
+formats::PatternNodeRecord FjordPatternNode(int32_t kind, int32_t id, const char* name,
+                                            formats::Bytes body, const Vector3& at = {})
 {
     formats::PatternNodeRecord node;
     node.kind = kind;
@@ -141,9 +142,9 @@ formats::AttackPatternRecord Blast(const char* name, const formats::AreaAttackRe
     file.root.id = 1;
     file.root.name = name;
     file.root.children = {
-        PatternNode(PatternKind::Puppet, 2, "Snow", formats::BuildPatternPuppetBody(puppet)),
-        PatternNode(PatternKind::AreaAttack, 3, "Hit",
-                    formats::BuildPatternAreaAttackBody(hit, true))};
+        FjordPatternNode(PatternKind::Puppet, 2, "Snow", formats::BuildPatternPuppetBody(puppet)),
+        FjordPatternNode(PatternKind::AreaAttack, 3, "Hit",
+                         formats::BuildPatternAreaAttackBody(hit, true))};
     std::vector<formats::TrackKeyDesc<float>> weight;
     weight.push_back(formats::TrackKeyDesc<float>{0.0f, 1.0f, 1, 0.0f, 0.0f, 2});
     weight.push_back(formats::TrackKeyDesc<float>{seconds, 1.0f, 1, 0.0f, 0.0f, 2});
@@ -217,7 +218,7 @@ formats::EntityRecord Goat()
     goat.bumpTrigger = true;
     formats::EntityRecord record =
         HostObject({{Ext::Visuals, Visuals(kGoatPuppet, 0.8f, true)},
-                    {Ext::Physics, Body(0.4f, 1.0f, kGroupEnemy, 1.0f, 5.0f)},
+                    {Ext::Physics, FjordBody(0.4f, 1.0f, kGroupEnemy, 1.0f, 5.0f)},
                     {Ext::CharacterController, VersionByte()},
                     {Ext::Health, CreatureHealth(2.0f, false, false)},
                     {kGoatAI, formats::BuildGoatAIRecord(goat)}},
@@ -250,7 +251,7 @@ formats::EntityRecord Spear()
     spear.impactOnContact = false;
     spear.deathTime = 0.0f;
     return SharedObject({{Ext::Visuals, Visuals(kSpearPuppet, 0.8f, true)},
-                         {Ext::Physics, Body(0.5f, 0.3f, kGroupNone, 1.0f)},
+                         {Ext::Physics, FjordBody(0.5f, 0.3f, kGroupNone, 1.0f)},
                          {kGrabObject, formats::BuildGrabObjectRecord(grab)},
                          {kSpearItem, formats::BuildSpearItemRecord(spear)}},
                         40);
@@ -265,7 +266,7 @@ formats::EntityRecord Fish()
     grab.promptMode = 1;
     grab.impactDestroys = false;
     return HostObject({{Ext::Visuals, Visuals(kFishPuppet, 0.5f, true)},
-                       {Ext::Physics, Body(0.3f, 0.3f, kGroupNone, 1.0f)},
+                       {Ext::Physics, FjordBody(0.3f, 0.3f, kGroupNone, 1.0f)},
                        {kGrabObject, formats::BuildGrabObjectRecord(grab)}},
                       40);
 }
@@ -280,8 +281,8 @@ formats::EntityRecord GodGift()
     gift.blinkTime = 2.0f;
     gift.treasureValue = 3;
     return HostObject({{Ext::Visuals, Visuals("DATA:Puppets\\Items\\Treasure.puppet", 0.4f, false)},
-                       {Ext::Physics, Body(0.2f, 0.4f, kGroupNone, 0.3f)},
-                       {kPickup, formats::BuildPickupRecord(gift)}},
+                       {Ext::Physics, FjordBody(0.2f, 0.4f, kGroupNone, 0.3f)},
+                       {kFjordPickup, formats::BuildPickupRecord(gift)}},
                       30);
 }
 
@@ -296,7 +297,7 @@ formats::EntityRecord Shrine()
     god.offerings = {kFishPath};
     god.reward = kGodGiftPath;
     return HostObject({{Ext::Visuals, Visuals(kShrinePuppet, 1.6f, false)},
-                       {Ext::Physics, Body(0.7f, 2.2f, kGroupNone, 0.0f)},
+                       {Ext::Physics, FjordBody(0.7f, 2.2f, kGroupNone, 0.0f)},
                        {kGod, formats::BuildGodRecord(god)}},
                       60);
 }
@@ -315,7 +316,7 @@ formats::EntityRecord Ram()
     sleepy.sleepDelay = 6.0f;
     formats::EntityRecord record =
         SharedObject({{Ext::Visuals, Visuals(kRamPuppet, 1.2f, true)},
-                      {Ext::Physics, Body(0.6f, 1.1f, kGroupEnemy, 1.0f, 5.5f)},
+                      {Ext::Physics, FjordBody(0.6f, 1.1f, kGroupEnemy, 1.0f, 5.5f)},
                       {Ext::CharacterController, VersionByte()},
                       {Ext::Health, CreatureHealth(10.0f, false, false)},
                       {kMountable, formats::BuildMountableObjectRecord(mount)},
@@ -356,7 +357,7 @@ formats::EntityRecord SeaGate()
     target.reach = 1.3f;
     target.activationMode = 0;
     return HostObject({{Ext::Visuals, Visuals("DATA:Puppets\\Props\\KeyDoor.puppet", 1.6f, false)},
-                       {Ext::Physics, Body(0.6f, 2.4f, kGroupNone, 0.0f)},
+                       {Ext::Physics, FjordBody(0.6f, 2.4f, kGroupNone, 0.0f)},
                        {103, formats::BuildContextTargetBody(target)},
                        {111, formats::BuildSwitchDestinationRecord(gate)}},
                       60);

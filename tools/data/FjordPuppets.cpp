@@ -18,10 +18,10 @@ using namespace puppets;
 constexpr const char* kFur = "DATA:Textures\\Puppets\\Fur.png";
 constexpr const char* kIce = "DATA:Textures\\Ground\\rock.png";
 constexpr const char* kEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
-constexpr const char* kCracks = "DATA:Textures\\Puppets\\Cracks.png";
-constexpr const char* kPlanks = "DATA:Textures\\Ground\\planks.png";
+constexpr const char* kFjordPuppetsCracks = "DATA:Textures\\Puppets\\Cracks.png";
+constexpr const char* kFjordPuppetsPlanks = "DATA:Textures\\Ground\\planks.png";
 
-TrackEntry Flash(const char* part)
+TrackEntry FjordPuppetsFlash(const char* part)
 {
     return Track(part, Channel::AddColour, L, {K(0, 0.7f, 0.8f, 1.0f, 0), K(0.25f, 0, 0, 0, 0)});
 }
@@ -41,7 +41,7 @@ std::vector<AnimationEntry> YetiAnimations(const char* part)
         {"BreakoutIdle", 0, {Track(part, Channel::Colour, H, {K(0, 0.6f, 0.7f, 0.8f, 1)})}},
         {"Breakout",
          0,
-         {Track(part, Channel::Move, S, {K(0, 0, -1.0f), K(1.5f, 0, 0)}), Flash(part)}},
+         {Track(part, Channel::Move, S, {K(0, 0, -1.0f), K(1.5f, 0, 0)}), FjordPuppetsFlash(part)}},
         {"HeadEnter", 0, {Track(part, Channel::Move, S, {K(0, 0, 1.5f), K(2.0f, 0, 0)})}},
         {"HeadAttach", 0, {lift(0.1f, 0.3f)}},
         {"Idle",
@@ -71,10 +71,12 @@ std::vector<AnimationEntry> YetiAnimations(const char* part)
         {"Down", 0, {lift(-0.2f, 0.3f)}},
         {"Grip", 0, {turn(15, 0.2f)}},
         {"Impact", 0, {Track(part, Channel::Move, S, {K(0, 0, 0.5f), K(0.1f, 0, 0)})}},
-        {"Hit", 0, {Flash(part)}},
-        {"Hit01", 0, {Flash(part), turn(6, 0.1f)}},
-        {"Hit02", 0, {Flash(part), turn(-6, 0.1f)}},
-        {"Hurt", 0, {Flash(part), Track(part, Channel::Colour, H, {K(0, 1.0f, 0.7f, 0.7f, 1)})}},
+        {"Hit", 0, {FjordPuppetsFlash(part)}},
+        {"Hit01", 0, {FjordPuppetsFlash(part), turn(6, 0.1f)}},
+        {"Hit02", 0, {FjordPuppetsFlash(part), turn(-6, 0.1f)}},
+        {"Hurt",
+         0,
+         {FjordPuppetsFlash(part), Track(part, Channel::Colour, H, {K(0, 1.0f, 0.7f, 0.7f, 1)})}},
         {"Death",
          0,
          {lift(-2.0f, 5.0f),
@@ -98,11 +100,12 @@ PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector
 // snowfields behind it.
 PuppetEntry YetiBody()
 {
-    return YetiPart(kYetiBodyPuppet,
-                    {BonePart("Torso", "", 0, 0, 90, 3.0f),
-                     Tinted(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 0xFFA8B8D0),
-                     Tinted(ImagePart("Ice", "Torso", kCracks, 0.8f, 0.5f, 0, 2.0f), 0xC0A0C8FF)},
-                    {"Fur", "Ice"}, "Torso");
+    return YetiPart(
+        kYetiBodyPuppet,
+        {BonePart("Torso", "", 0, 0, 90, 3.0f),
+         Tinted(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 0xFFA8B8D0),
+         Tinted(ImagePart("Ice", "Torso", kFjordPuppetsCracks, 0.8f, 0.5f, 0, 2.0f), 0xC0A0C8FF)},
+        {"Fur", "Ice"}, "Torso");
 }
 
 PuppetEntry YetiHead()
@@ -179,11 +182,12 @@ PuppetEntry Beast(const char* path, uint32_t role, float size, uint32_t tint)
                          size * 0.35f, 0, -90, size * 0.3f),
                0xFFD0C0A0),
         BonePart("LegFront", "Body", size * 0.3f, -size * 0.2f, -90, size * 0.4f),
-        Tinted(
-            ImagePart("LegFrontImage", "LegFront", kPlanks, size * 0.2f, 0, 0, size * 0.08f, 5.0f),
-            0xFF403830),
+        Tinted(ImagePart("LegFrontImage", "LegFront", kFjordPuppetsPlanks, size * 0.2f, 0, 0,
+                         size * 0.08f, 5.0f),
+               0xFF403830),
         BonePart("LegBack", "Body", -size * 0.3f, -size * 0.2f, -90, size * 0.4f),
-        Tinted(ImagePart("LegBackImage", "LegBack", kPlanks, size * 0.2f, 0, 0, size * 0.08f, 5.0f),
+        Tinted(ImagePart("LegBackImage", "LegBack", kFjordPuppetsPlanks, size * 0.2f, 0, 0,
+                         size * 0.08f, 5.0f),
                0xFF403830),
     };
     p.drawOrder = {"LegBackImage", "Coat", "LegFrontImage", "HeadImage", "Horns"};
@@ -253,7 +257,7 @@ PuppetEntry Carried(const char* path, const char* texture, float height, float a
 
 // The god's shrine: a standing stone with a rune that lights when the god
 // answers.
-PuppetEntry Shrine()
+PuppetEntry FjordPuppetsShrine()
 {
     PuppetEntry p;
     p.path = kShrinePuppet;
@@ -298,7 +302,7 @@ std::vector<PuppetEntry> FjordPuppets()
         Beast(kRamPuppet, kRoleMount, 1.5f, 0xFFC8B8A0),
         Carried(kSpearPuppet, "DATA:Textures\\Puppets\\Weapons\\Sword.png", 1.4f, -90, 0xFFC0A080),
         Carried(kFishPuppet, "DATA:UI\\Textures\\Icons\\icon_treasure.png", 0.4f, 0, 0xFF80A0C0),
-        Shrine()};
+        FjordPuppetsShrine()};
 }
 
 std::vector<BackgroundEntry> FjordBackgrounds()

@@ -8,12 +8,12 @@ namespace tools::sample
 namespace
 {
 
-constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
-constexpr const char* kDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
+constexpr const char* kFrontEndScreensWhite = "DATA:UI\\Textures\\White.png";
+constexpr const char* kFrontEndScreensDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
 constexpr const char* kTitleBackground =
     "DATA:UI\\Textures\\Fbrand_background_STARTSCREEN_darkjarl02.png";
 
-ScreenEntry Saving()
+ScreenEntry FrontEndScreensSaving()
 {
     return {"Saving",
             // Above the main menu's version line, which ends 50 units over
@@ -34,7 +34,7 @@ ScreenEntry Loading()
 {
     return {
         "Loading",
-        {Tinted(ArtAt("StaticArtBackground", kWhite, Fill()), 0xFF101418),
+        {Tinted(ArtAt("StaticArtBackground", kFrontEndScreensWhite, Fill()), 0xFF101418),
          SafeZone({LoadingIconAt("LoadingIcon1", BottomRight(40, 40, 120, 120)),
                    LabelAt("LabelLoading", 9229, BottomRight(180, 50, 400, 100), 1, 48.0f, 2, 1),
                    // How much of the batch has arrived (the loading state sets it).
@@ -46,7 +46,8 @@ ScreenEntry Loading()
 // screen.
 ScreenEntry DebugConsole()
 {
-    std::vector<ScreenElement> lines = {FrameAt("RenderablePanelBack", kDarkPanel, Fill(), 24.0f)};
+    std::vector<ScreenElement> lines = {
+        FrameAt("RenderablePanelBack", kFrontEndScreensDarkPanel, Fill(), 24.0f)};
     for (int i = 1; i <= 35; ++i)
     {
         lines.push_back(LabelAt("LabelLine" + std::to_string(i), -1,
@@ -69,7 +70,7 @@ ScreenEntry Intro()
 ScreenEntry Shutdown()
 {
     return {"Shutdown",
-            {Tinted(ArtAt("StaticArtBackground", kWhite, Fill()), 0xFF101418),
+            {Tinted(ArtAt("StaticArtBackground", kFrontEndScreensWhite, Fill()), 0xFF101418),
              SafeZone({Shows(
                  LabelAt("LabelFarewell", 9230, Centred(500, 500, 1200, 120), 2, 80.0f, 1, 1),
                  "FadeInSlow")})}};
@@ -79,7 +80,7 @@ ScreenEntry Shutdown()
 
 std::vector<ScreenEntry> FrontEndScreens()
 {
-    return {Saving(), Debug(), Loading(), DebugConsole(), Intro(), Shutdown()};
+    return {FrontEndScreensSaving(), Debug(), Loading(), DebugConsole(), Intro(), Shutdown()};
 }
 
 } // namespace tools::sample

@@ -41,12 +41,12 @@ namespace
 
 using namespace levels;
 
-constexpr const char* kLighting = "DATA:LightingSetups\\Dusk.lightingsetup";
+constexpr const char* kGalleryLighting = "DATA:LightingSetups\\Dusk.lightingsetup";
 // The end action that closes the voyage with its results.
-constexpr int32_t kEndVoyage = 1;
+constexpr int32_t kGalleryEndVoyage = 1;
 
 constexpr const char* kDockChunk = "DATA:Chunks\\Gallery\\Dock.chunk";
-constexpr const char* kHallChunk = "DATA:Chunks\\Gallery\\Hall.chunk";
+constexpr const char* kGalleryHallChunk = "DATA:Chunks\\Gallery\\Hall.chunk";
 constexpr const char* kArenaChunk = "DATA:Chunks\\Gallery\\Arena.chunk";
 // Home's hoard floor, three columns that stand still.
 constexpr const char* kHomeHoardChunk = "DATA:Chunks\\Home\\Hoard.chunk";
@@ -61,7 +61,8 @@ constexpr float kArenaSeconds = 30.0f;
 formats::ChunkFileRecord Dock()
 {
     const int32_t width = 18;
-    formats::ChunkFileRecord dock = Stretch(width, "DATA:Lanes\\Ground.lane", {}, {}, kLighting);
+    formats::ChunkFileRecord dock =
+        Stretch(width, "DATA:Lanes\\Ground.lane", {}, {}, kGalleryLighting);
     CutGap(dock, 1, 4);
     Place(dock, 1, kFjordRaftChunk);
     CutGap(dock, 6, 2);
@@ -76,7 +77,7 @@ formats::ChunkFileRecord Dock()
     return dock;
 }
 
-formats::ChunkFileRecord Hall()
+formats::ChunkFileRecord GalleryHall()
 {
     const int32_t width = 40;
     Placed placed = Starts(PlayerStartPath(), 3.0f);
@@ -129,7 +130,7 @@ formats::ChunkFileRecord Hall()
         {formats::CameraBoundEvent(-1.0f, kCameraLeft),
          formats::TriggerEvent(1.0f, {Respawn({Vector3(3.0f, 2.0f, 0.0f), Vector3(3.0f, 4.0f, 0.0f),
                                                Vector3(3.0f, 0.0f, 0.0f)})})},
-        kLighting);
+        kGalleryLighting);
     hall.scene = SceneOf(placed, {SceneLight(Vector3(15.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
                                   SceneSound(Vector3(20.0f, 7.0f, 0.0f),
                                              "event:/players/shared/pl_shared_land_soft"),
@@ -186,20 +187,20 @@ formats::ChunkFileRecord Arena()
     return Stretch(
         width, "DATA:Lanes\\Ground.lane", placed,
         {formats::TriggerEvent(4.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
-        kLighting);
+        kGalleryLighting);
 }
 
 } // namespace
 
 std::vector<ChunkEntry> GalleryChunks()
 {
-    return {{kHallChunk, Hall()}, {kArenaChunk, Arena()}, {kDockChunk, Dock()}};
+    return {{kGalleryHallChunk, GalleryHall()}, {kArenaChunk, Arena()}, {kDockChunk, Dock()}};
 }
 
 std::vector<DestinationEntry> GalleryDestinations()
 {
-    formats::DestinationFileRecord gallery =
-        Destination({kHallChunk, kArenaChunk, kDockChunk}, kRuinBackground, kEndVoyage);
+    formats::DestinationFileRecord gallery = Destination(
+        {kGalleryHallChunk, kArenaChunk, kDockChunk}, kRuinBackground, kGalleryEndVoyage);
     gallery.nameText = kGalleryNameText;
     gallery.arrivalText = kGalleryArrivalText;
     return {{kGalleryDestination, gallery}};

@@ -10,9 +10,9 @@ namespace tools::sample
 namespace
 {
 
-constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
-constexpr const char* kWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
-const std::string kUi = "DATA:UI\\Textures\\";
+constexpr const char* kGameScreensWhite = "DATA:UI\\Textures\\White.png";
+constexpr const char* kGameScreensWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
+const std::string kGameScreensUi = "DATA:UI\\Textures\\";
 // The turning rune of the loading screen, over the fallen crew too.
 constexpr const char* kRune = "DATA:Sprites\\UI\\LoadingRune.sprite";
 
@@ -22,7 +22,8 @@ ScreenEntry Game()
     return {"Game",
             {SceneAt("Scene3D", Fill()),
              // The post effects take the scene and leave the screens above it.
-             PostEffectsMarker(), Tinted(ArtAt("StaticArtFader", kWhite, Fill()), 0x00000000)}};
+             PostEffectsMarker(),
+             Tinted(ArtAt("StaticArtFader", kGameScreensWhite, Fill()), 0x00000000)}};
 }
 
 ScreenEntry Main()
@@ -34,23 +35,26 @@ ScreenEntry Main()
                        // Below the cards that slam in mid-screen (awards, the
                        // boss's card), which a square screen brings over it.
                        "PanelGoAhead", FromRight(40, 820, 300, 140),
-                       {FrameAt("RenderablePanelBack", kWoodPanel, Fill(), 32.0f),
-                        ArtAt("StaticArtArrow", kUi + "Buttons\\pad_start.png", At(20, 40, 80, 60)),
+                       {FrameAt("RenderablePanelBack", kGameScreensWoodPanel, Fill(), 32.0f),
+                        ArtAt("StaticArtArrow", kGameScreensUi + "Buttons\\pad_start.png",
+                              At(20, 40, 80, 60)),
                         LabelAt("LabelGoAhead", 9218, At(100, 20, 190, 100), 2, 38.0f, 1, 1)}),
                    "FadeAndBlink"),
-             Shows(PanelAt("PanelBossHealth", AcrossBottom(500, 108, 600, 84),
-                           {ArtAt("StaticArtBossHealthBackground", kUi + "Bars\\bar_background.png",
-                                  At(40, 40, 520, 28)),
-                            Masked(Tinted(ArtAt("StaticArtBossHealthChange",
-                                                kUi + "Bars\\boss_bar.png", At(40, 40, 520, 28)),
-                                          0xFFFFE0FF),
-                                   4, 520.0f),
-                            Masked(ArtAt("StaticArtBossHealthBar", kUi + "Bars\\boss_bar.png",
-                                         At(40, 40, 520, 28)),
-                                   4, 520.0f),
-                            // The boss's name over its bar.
-                            LabelAt("LabelBossName", -1, At(40, 0, 520, 40), 1, 32.0f, 1, 1)}),
-                   "SlideInFromBottom"),
+             Shows(
+                 PanelAt("PanelBossHealth", AcrossBottom(500, 108, 600, 84),
+                         {ArtAt("StaticArtBossHealthBackground",
+                                kGameScreensUi + "Bars\\bar_background.png", At(40, 40, 520, 28)),
+                          Masked(Tinted(ArtAt("StaticArtBossHealthChange",
+                                              kGameScreensUi + "Bars\\boss_bar.png",
+                                              At(40, 40, 520, 28)),
+                                        0xFFFFE0FF),
+                                 4, 520.0f),
+                          Masked(ArtAt("StaticArtBossHealthBar",
+                                       kGameScreensUi + "Bars\\boss_bar.png", At(40, 40, 520, 28)),
+                                 4, 520.0f),
+                          // The boss's name over its bar.
+                          LabelAt("LabelBossName", -1, At(40, 0, 520, 40), 1, 32.0f, 1, 1)}),
+                 "SlideInFromBottom"),
              // Narrow enough to keep left of the go-ahead panel on a square
              // screen.
              LabelAt("Label1", -1, AcrossBottom(500, 230, 600, 50), 0, 36.0f, 1, 1),
@@ -61,7 +65,7 @@ ScreenEntry Death()
 {
     return {
         "GameDeath",
-        {Shows(Tinted(ArtAt("StaticArtDim", kWhite, Fill()), 0x90000000), "FadeInSlow"),
+        {Shows(Tinted(ArtAt("StaticArtDim", kGameScreensWhite, Fill()), 0x90000000), "FadeInSlow"),
          SafeZone({Shows(SpriteAt("SpriteRune", kRune, "Turn", Centred(500, 270, 110, 110)),
                          "FadeInSlow"),
                    Shows(LabelAt("LabelFallen", 9220, Centred(500, 420, 1200, 130), 2, 90.0f, 1, 1),
@@ -81,7 +85,7 @@ ScreenEntry FadeOut()
 ScreenElement Card(std::vector<ScreenElement> content, int32_t height)
 {
     std::vector<ScreenElement> children = {
-        FrameAt("RenderablePanelBack", kWoodPanel, Fill(), 40.0f)};
+        FrameAt("RenderablePanelBack", kGameScreensWoodPanel, Fill(), 40.0f)};
     for (ScreenElement& e : content)
     {
         children.push_back(std::move(e));
@@ -109,7 +113,7 @@ ScreenEntry AwardTreasure()
                 300)})}};
 }
 
-ScreenEntry BossIntro()
+ScreenEntry GameScreensBossIntro()
 {
     return {"GameBossIntro",
             {SafeZone({Card({PuppetAt("PuppetBoss", "DATA:Puppets\\UI\\BossIntro_Crab.puppet",
@@ -122,7 +126,8 @@ ScreenEntry BossIntro()
 
 std::vector<ScreenEntry> GameScreens()
 {
-    return {Game(), Main(), Death(), FadeOut(), AwardItem(), AwardTreasure(), BossIntro()};
+    return {
+        Game(), Main(), Death(), FadeOut(), AwardItem(), AwardTreasure(), GameScreensBossIntro()};
 }
 
 } // namespace tools::sample

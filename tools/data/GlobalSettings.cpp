@@ -27,8 +27,9 @@ formats::StatModifierRecord Modifier(int32_t stat, int32_t mode, float amount)
 
 // A track that raises one stat a little every level and more at the
 // milestones 5, 10, 15, 20 and 25.
-formats::UpgradeTrackRecord Track(const std::vector<formats::StatModifierRecord>& everyLevel,
-                                  const std::vector<formats::StatModifierRecord>& milestone)
+formats::UpgradeTrackRecord
+GlobalSettingsTrack(const std::vector<formats::StatModifierRecord>& everyLevel,
+                    const std::vector<formats::StatModifierRecord>& milestone)
 {
     formats::UpgradeTrackRecord track;
     track.lists[0] = everyLevel;
@@ -99,16 +100,17 @@ formats::GlobalSettingsRecord GlobalSettings()
     s.voyageStartWait = 20.0f;
     // Upgrade tracks: health, stamina and attack.
     s.tracks = {
-        {0, Track({Modifier(kMaxHealth, kAdd, 0.25f)}, {Modifier(kMaxHealth, kAdd, 1.0f)})},
-        {1, Track({Modifier(kMaxStamina, kAdd, 0.1f)},
-                  {Modifier(kMaxStamina, kAdd, 0.5f),
-                   Modifier(kStaminaRegeneration, kPercent, 10.0f)})},
-        {2, Track({Modifier(kAttackFactorFirst, kPercent, 3.0f),
-                   Modifier(kAttackFactorFirst + 1, kPercent, 3.0f),
-                   Modifier(kAttackFactorFirst + 2, kPercent, 3.0f)},
-                  {Modifier(kAttackFactorFirst, kPercent, 10.0f),
-                   Modifier(kAttackFactorFirst + 1, kPercent, 10.0f),
-                   Modifier(kAttackFactorFirst + 2, kPercent, 10.0f)})},
+        {0, GlobalSettingsTrack({Modifier(kMaxHealth, kAdd, 0.25f)},
+                                {Modifier(kMaxHealth, kAdd, 1.0f)})},
+        {1, GlobalSettingsTrack({Modifier(kMaxStamina, kAdd, 0.1f)},
+                                {Modifier(kMaxStamina, kAdd, 0.5f),
+                                 Modifier(kStaminaRegeneration, kPercent, 10.0f)})},
+        {2, GlobalSettingsTrack({Modifier(kAttackFactorFirst, kPercent, 3.0f),
+                                 Modifier(kAttackFactorFirst + 1, kPercent, 3.0f),
+                                 Modifier(kAttackFactorFirst + 2, kPercent, 3.0f)},
+                                {Modifier(kAttackFactorFirst, kPercent, 10.0f),
+                                 Modifier(kAttackFactorFirst + 1, kPercent, 10.0f),
+                                 Modifier(kAttackFactorFirst + 2, kPercent, 10.0f)})},
     };
     return s;
 }

@@ -59,17 +59,17 @@ namespace
 
 using formats::NodeKind;
 
-constexpr float kColumn = 2.0f;
-constexpr int32_t kCameraLeft = 1;
-constexpr int32_t kCameraRight = 2;
+constexpr float kLevelsColumn = 2.0f;
+constexpr int32_t kLevelsCameraLeft = 1;
+constexpr int32_t kLevelsCameraRight = 2;
 // A trigger that fires once the left-most warrior has passed it.
-constexpr int32_t kAllPlayers = 2;
+constexpr int32_t kLevelsAllPlayers = 2;
 // The end actions the session follows when a destination is finished.
-constexpr int32_t kEndVoyage = 1;
+constexpr int32_t kLevelsEndVoyage = 1;
 // The voyage's cut scene, then its results and home.
 constexpr int32_t kStartVoyage = 2;
 // The destination a door chose, else the overworld map.
-constexpr int32_t kSwitchOrMap = 3;
+constexpr int32_t kLevelsSwitchOrMap = 3;
 // The players' progress bit of the map's first destination.
 constexpr uint64_t kShoreOpen = 1;
 // The crab's name on its card as it rises.
@@ -77,9 +77,10 @@ constexpr int32_t kCrabNameText = 3202;
 
 // A chunk of `width` columns with the four lanes of one piece, the
 // entities placed in it and its events.
-formats::ChunkFileRecord Stretch(int32_t width, const char* lane,
-                                 const std::vector<std::pair<std::string, Vector3>>& placed,
-                                 std::vector<std::vector<uint8_t>> events, const char* lighting)
+formats::ChunkFileRecord LevelsStretch(int32_t width, const char* lane,
+                                       const std::vector<std::pair<std::string, Vector3>>& placed,
+                                       std::vector<std::vector<uint8_t>> events,
+                                       const char* lighting)
 {
     formats::ChunkFileRecord chunk;
     chunk.version = 24;
@@ -107,15 +108,15 @@ formats::ChunkFileRecord Stretch(int32_t width, const char* lane,
 }
 
 // Three player starts near the left of a chunk, one a lane.
-std::vector<std::pair<std::string, Vector3>> Starts(float x)
+std::vector<std::pair<std::string, Vector3>> LevelsStarts(float x)
 {
     return {{PlayerStartPath(), Vector3(x, 2.0f, 0.0f)},
             {PlayerStartPath(), Vector3(x - 1.0f, 4.0f, 0.0f)},
             {PlayerStartPath(), Vector3(x - 1.0f, 0.0f, 0.0f)}};
 }
 
-formats::WaveSpawnEntryRecord Spawn(const char* path, const Vector3& at, int32_t count, float delay,
-                                    float interval)
+formats::WaveSpawnEntryRecord LevelsSpawn(const char* path, const Vector3& at, int32_t count,
+                                          float delay, float interval)
 {
     formats::WaveSpawnEntryRecord entry;
     entry.version = 4;
@@ -129,8 +130,8 @@ formats::WaveSpawnEntryRecord Spawn(const char* path, const Vector3& at, int32_t
     return entry;
 }
 
-formats::NodeRecord Wave(std::vector<formats::WaveSpawnEntryRecord> entries, int32_t kills,
-                         std::vector<formats::NodeRecord> then = {})
+formats::NodeRecord LevelsWave(std::vector<formats::WaveSpawnEntryRecord> entries, int32_t kills,
+                               std::vector<formats::NodeRecord> then = {})
 {
     formats::WaveBody wave;
     wave.version = 3;
@@ -140,13 +141,14 @@ formats::NodeRecord Wave(std::vector<formats::WaveSpawnEntryRecord> entries, int
     return formats::Node(NodeKind::Wave, formats::BuildWaveBody(wave), std::move(then));
 }
 
-formats::NodeRecord CameraLock(float left, float right, std::vector<formats::NodeRecord> inside)
+formats::NodeRecord LevelsCameraLock(float left, float right,
+                                     std::vector<formats::NodeRecord> inside)
 {
     return formats::Node(NodeKind::CameraLock, formats::BuildCameraLockBody(left, right),
                          std::move(inside));
 }
 
-formats::NodeRecord EndLevel()
+formats::NodeRecord LevelsEndLevel()
 {
     return formats::Node(NodeKind::EndLevel, formats::BuildEndLevelBody(true));
 }
@@ -161,7 +163,7 @@ constexpr int32_t kTreasureFloor = 1;
 
 formats::ChunkFileRecord HoardFloor(int32_t width, const char* lighting)
 {
-    return Stretch(width, "DATA:Lanes\\Shore.lane", {}, {}, lighting);
+    return LevelsStretch(width, "DATA:Lanes\\Shore.lane", {}, {}, lighting);
 }
 
 // Lays the hoard chunk over `width` columns of `host` from `column` on. The
@@ -196,7 +198,7 @@ formats::ChunkFileRecord Hoard()
 formats::ChunkFileRecord HomeBay()
 {
     const int32_t width = 16;
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(6.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(6.0f);
     // The stalls at the back, the rack in front of them, and the door to
     // the voyage at the far end of the bay.
     placed.push_back({SmithPath(), Vector3(10.0f, 6.0f, 0.0f)});
@@ -209,7 +211,7 @@ formats::ChunkFileRecord HomeBay()
     // level ends, and with no door chosen the party goes to the map. Only
     // the whole crew sets it off, so that no one is left behind on the bay
     // while the others shop or stand at the stalls.
-    const float landing = kColumn * width - 4.0f;
+    const float landing = kLevelsColumn * width - 4.0f;
     // Home's own, along the back: the trophy wall and the wall of the zones
     // behind the starts, the treasure-o-matic past the stalls and the
     // statue behind the hoard.
@@ -218,11 +220,11 @@ formats::ChunkFileRecord HomeBay()
     placed.push_back({TreasureOMaticPath(), Vector3(18.5f, 6.0f, 0.0f)});
     placed.push_back({UpgradeStatuePath(), Vector3(21.0f, 6.0f, 0.0f)});
     formats::ChunkFileRecord bay =
-        Stretch(width, "DATA:Lanes\\Shore.lane", placed,
-                {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-                 formats::TriggerEvent(landing, {EndLevel()}, kAllPlayers),
-                 formats::CameraBoundEvent(kColumn * width - 1.0f, kCameraRight)},
-                "DATA:LightingSetups\\Home.lightingsetup");
+        LevelsStretch(width, "DATA:Lanes\\Shore.lane", placed,
+                      {formats::CameraBoundEvent(-1.0f, kLevelsCameraLeft),
+                       formats::TriggerEvent(landing, {LevelsEndLevel()}, kLevelsAllPlayers),
+                       formats::CameraBoundEvent(kLevelsColumn * width - 1.0f, kLevelsCameraRight)},
+                      "DATA:LightingSetups\\Home.lightingsetup");
     LayHoard(bay, kHoardColumn, kHoardWidth, kHoardChunk);
     return bay;
 }
@@ -231,28 +233,28 @@ formats::ChunkFileRecord HomeBay()
 
 formats::ChunkFileRecord MeadowStart()
 {
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(3.0f);
     // Something to practise on before the fight.
     placed.push_back({TrainingDummyPath(), Vector3(12.0f, 2.0f, 0.0f)});
-    return Stretch(12, "DATA:Lanes\\Ground.lane", placed,
-                   {formats::CameraBoundEvent(-1.0f, kCameraLeft)},
-                   "DATA:LightingSetups\\Day.lightingsetup");
+    return LevelsStretch(12, "DATA:Lanes\\Ground.lane", placed,
+                         {formats::CameraBoundEvent(-1.0f, kLevelsCameraLeft)},
+                         "DATA:LightingSetups\\Day.lightingsetup");
 }
 
 formats::ChunkFileRecord MeadowFight()
 {
     const int32_t width = 16;
-    const float end = kColumn * width - 1.0f;
+    const float end = kLevelsColumn * width - 1.0f;
     // Once the camera reaches the field: it is held there while two grunts
     // come in from the right; beating them ends the tutorial.
-    formats::NodeRecord fight =
-        CameraLock(-1.0f, end,
-                   {Wave({Spawn(GruntPath(), Vector3(end - 2.0f, 2.0f, 0.0f), 1, 1.0f, 0.0f),
-                          Spawn(GruntPath(), Vector3(end - 2.0f, 4.0f, 0.0f), 1, 2.0f, 0.0f)},
-                         2, {EndLevel()})});
-    return Stretch(
+    formats::NodeRecord fight = LevelsCameraLock(
+        -1.0f, end,
+        {LevelsWave({LevelsSpawn(GruntPath(), Vector3(end - 2.0f, 2.0f, 0.0f), 1, 1.0f, 0.0f),
+                     LevelsSpawn(GruntPath(), Vector3(end - 2.0f, 4.0f, 0.0f), 1, 2.0f, 0.0f)},
+                    2, {LevelsEndLevel()})});
+    return LevelsStretch(
         width, "DATA:Lanes\\Ground.lane", {},
-        {formats::TriggerEvent(8.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
+        {formats::TriggerEvent(8.0f, {fight}), formats::CameraBoundEvent(end, kLevelsCameraRight)},
         "DATA:LightingSetups\\Day.lightingsetup");
 }
 
@@ -263,10 +265,10 @@ formats::ChunkFileRecord MeadowFight()
 // next floor (the landing), carrying whoever stands on it. The level puts
 // it seven columns left of its first section when the destination starts on
 // the longboat.
-formats::ChunkFileRecord Longboat()
+formats::ChunkFileRecord LevelsLongboat()
 {
-    formats::ChunkFileRecord boat =
-        Stretch(5, "DATA:Lanes\\Deck.lane", {}, {}, "DATA:LightingSetups\\Dusk.lightingsetup");
+    formats::ChunkFileRecord boat = LevelsStretch(5, "DATA:Lanes\\Deck.lane", {}, {},
+                                                  "DATA:LightingSetups\\Dusk.lightingsetup");
     boat.scene = LongboatSceneTree();
     boat.movingKind = 1;
     boat.drivingFloor = 1;
@@ -291,7 +293,7 @@ formats::ChunkFileRecord ShoreHoard()
 
 formats::ChunkFileRecord ShoreLanding()
 {
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(3.0f);
     // What the landing holds: loot on the sand, a chest, a fire to pass
     // by, and a goblin that runs off with coins.
     placed.push_back({CoinPath(), Vector3(6.0f, 0.0f, 0.5f)});
@@ -305,8 +307,8 @@ formats::ChunkFileRecord ShoreLanding()
     placed.push_back({SignalFirePath(), Vector3(4.0f, 2.0f, 0.0f)});
     placed.push_back({LootGoblinPath(), Vector3(15.0f, 4.0f, 0.0f)});
     // No bound at the left: the party comes in from there by boat.
-    formats::ChunkFileRecord landing = Stretch(10, "DATA:Lanes\\Shore.lane", placed, {},
-                                               "DATA:LightingSetups\\Dusk.lightingsetup");
+    formats::ChunkFileRecord landing = LevelsStretch(10, "DATA:Lanes\\Shore.lane", placed, {},
+                                                     "DATA:LightingSetups\\Dusk.lightingsetup");
     LayHoard(landing, kShoreHoardColumn, kShoreHoardWidth, kShoreHoardChunk);
     return landing;
 }
@@ -314,7 +316,7 @@ formats::ChunkFileRecord ShoreLanding()
 formats::ChunkFileRecord ShoreRaid()
 {
     const int32_t width = 20;
-    const float end = kColumn * width - 1.0f;
+    const float end = kLevelsColumn * width - 1.0f;
     // Raiders from the line-ups at four points on the right, then, after a
     // breath, a brute.
     formats::WaveGroupBody raiders;
@@ -338,20 +340,21 @@ formats::ChunkFileRecord ShoreRaid()
     raiders.groups = {RaidersGroupPath()};
     raiders.difficultyOffset = 0;
     formats::NodeRecord brute =
-        Wave({Spawn(BrutePath(), Vector3(end - 7.0f, 2.0f, 0.0f), 1, 0.5f, 0.0f)}, 1);
+        LevelsWave({LevelsSpawn(BrutePath(), Vector3(end - 7.0f, 2.0f, 0.0f), 1, 0.5f, 0.0f)}, 1);
     formats::NodeRecord pause =
         formats::Node(NodeKind::Timer, formats::BuildTimerBody(1.5f), {brute});
-    formats::NodeRecord raid = CameraLock(
+    formats::NodeRecord raid = LevelsCameraLock(
         -1.0f, end,
         {formats::Node(NodeKind::WaveGroup, formats::BuildWaveGroupBody(raiders), {pause})});
-    return Stretch(width, "DATA:Lanes\\Ground.lane", {}, {formats::TriggerEvent(10.0f, {raid})},
-                   "DATA:LightingSetups\\Dusk.lightingsetup");
+    return LevelsStretch(width, "DATA:Lanes\\Ground.lane", {},
+                         {formats::TriggerEvent(10.0f, {raid})},
+                         "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 
 formats::ChunkFileRecord ShoreArena()
 {
     const int32_t width = 16;
-    const float end = kColumn * width - 1.0f;
+    const float end = kLevelsColumn * width - 1.0f;
     // The crab rises on the right of the arena, across the four lanes; its
     // death ends the level. The fight's camera keeps to the last 14 m of the
     // arena, so that the crab stays in view wherever the crew stands, and
@@ -377,14 +380,14 @@ formats::ChunkFileRecord ShoreArena()
     pan.bossIntroDuration = 3.0f;
     formats::NodeRecord fight = formats::Node(
         NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
-        {CameraLock(
+        {LevelsCameraLock(
             end - 14.0f, end,
-            {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {EndLevel()}),
+            {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {LevelsEndLevel()}),
              formats::Node(NodeKind::CameraCinematicPan, formats::BuildCameraPanBody(pan), {})})});
-    return Stretch(
-        width, "DATA:Lanes\\Shore.lane", {},
-        {formats::TriggerEvent(end - 12.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
-        "DATA:LightingSetups\\Dusk.lightingsetup");
+    return LevelsStretch(width, "DATA:Lanes\\Shore.lane", {},
+                         {formats::TriggerEvent(end - 12.0f, {fight}),
+                          formats::CameraBoundEvent(end, kLevelsCameraRight)},
+                         "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 
 // The little king's hall: the warriors come in on the left; walking in
@@ -393,30 +396,31 @@ formats::ChunkFileRecord ShoreArena()
 formats::ChunkFileRecord KingsHall()
 {
     const int32_t width = 16;
-    const float end = kColumn * width - 1.0f;
+    const float end = kLevelsColumn * width - 1.0f;
     formats::BossBody king;
     king.version = 1;
     king.position = Vector3(kKingsHallKingX, 4.0f, 0.0f);
     king.placeholder = "";
     king.boss = LittleKingPath();
-    formats::NodeRecord fight = formats::Node(
-        NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
-        {CameraLock(-1.0f, end,
-                    {formats::Node(NodeKind::Boss, formats::BuildBossBody(king), {EndLevel()})})});
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(1.0f);
+    formats::NodeRecord fight =
+        formats::Node(NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
+                      {LevelsCameraLock(-1.0f, end,
+                                        {formats::Node(NodeKind::Boss, formats::BuildBossBody(king),
+                                                       {LevelsEndLevel()})})});
+    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(1.0f);
     placed.emplace_back(BossTriggerPath(), Vector3(kKingsHallKingX, 4.0f, 0.0f));
-    formats::ChunkFileRecord hall = Stretch(width, "DATA:Lanes\\Ground.lane", placed,
-                                            {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-                                             formats::TriggerEvent(4.0f, {fight}),
-                                             formats::CameraBoundEvent(end, kCameraRight)},
-                                            "DATA:LightingSetups\\Dusk.lightingsetup");
+    formats::ChunkFileRecord hall = LevelsStretch(
+        width, "DATA:Lanes\\Ground.lane", placed,
+        {formats::CameraBoundEvent(-1.0f, kLevelsCameraLeft), formats::TriggerEvent(4.0f, {fight}),
+         formats::CameraBoundEvent(end, kLevelsCameraRight)},
+        "DATA:LightingSetups\\Dusk.lightingsetup");
     return hall;
 }
 
 // ---- Destinations ---------------------------------------------------------------
 
-formats::DestinationFileRecord Destination(std::vector<const char*> sections,
-                                           const char* background, int32_t endAction)
+formats::DestinationFileRecord LevelsDestination(std::vector<const char*> sections,
+                                                 const char* background, int32_t endAction)
 {
     formats::DestinationFileRecord d;
     d.version = 30;
@@ -450,7 +454,7 @@ std::vector<ChunkEntry> Chunks()
         {kHomeBayChunk, HomeBay()},         {kMeadowStartChunk, MeadowStart()},
         {kMeadowFightChunk, MeadowFight()}, {kShoreLandingChunk, ShoreLanding()},
         {kShoreRaidChunk, ShoreRaid()},     {kShoreArenaChunk, ShoreArena()},
-        {kLongboatChunk, Longboat()},       {kHoardChunk, Hoard()},
+        {kLongboatChunk, LevelsLongboat()}, {kHoardChunk, Hoard()},
         {kShoreHoardChunk, ShoreHoard()},   {kKingsHallChunk, KingsHall()},
     };
     for (ChunkEntry& entry : VoyageChunks())
@@ -465,12 +469,13 @@ std::vector<DestinationEntry> Destinations()
     // Home ends when its door is used, with the door's destination, or on
     // its landing, with the map.
     formats::DestinationFileRecord home =
-        Destination({kHomeBayChunk}, kHomeBackground, kSwitchOrMap);
+        LevelsDestination({kHomeBayChunk}, kHomeBackground, kLevelsSwitchOrMap);
     formats::DestinationFileRecord tutorial =
-        Destination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kStartVoyage);
+        LevelsDestination({kMeadowStartChunk, kMeadowFightChunk}, kMeadowBackground, kStartVoyage);
     tutorial.progressBits = kShoreOpen;
-    formats::DestinationFileRecord shore = Destination(
-        {kShoreLandingChunk, kShoreRaidChunk, kShoreArenaChunk}, kShoreBackground, kEndVoyage);
+    formats::DestinationFileRecord shore =
+        LevelsDestination({kShoreLandingChunk, kShoreRaidChunk, kShoreArenaChunk}, kShoreBackground,
+                          kLevelsEndVoyage);
     // The party sails in.
     shore.startsOnLongboat = 1;
     shore.nameText = kShoreNameText;

@@ -104,7 +104,7 @@ formats::AttackPatternRecord ShieldBurst()
     return OneStrike("ShieldBurst", "Burst", hit, 0.4f, 0.0f);
 }
 
-formats::EntityRecord LittleKing()
+formats::EntityRecord LittleKingRecord()
 {
     formats::LittleKingBossRecord king;
     king.version = 5;
@@ -170,7 +170,7 @@ const char* LittleKingShieldBurstPath()
 
 std::vector<EntityEntry> LittleKingEntities()
 {
-    return {{LittleKingPath(), LittleKing()}};
+    return {{LittleKingPath(), LittleKingRecord()}};
 }
 
 std::vector<EntityEntry> BossTriggers()

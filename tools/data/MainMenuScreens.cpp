@@ -9,12 +9,12 @@ namespace
 {
 
 constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
-constexpr const char* kDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
-constexpr const char* kTextures = "DATA:UI\\Textures\\";
+constexpr const char* kMainMenuScreensDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
+constexpr const char* kMainMenuScreensTextures = "DATA:UI\\Textures\\";
 
 ScreenEntry Background()
 {
-    const std::string t = kTextures;
+    const std::string t = kMainMenuScreensTextures;
     return {
         "MainMenuBackground",
         {ArtAt("StaticArtBackground", t + "Fbrand_background_STARTSCREEN_darkjarl02.png", Fill()),
@@ -38,16 +38,17 @@ ScreenEntry PressStart()
         {SafeZone(
             {Shows(LabelAt("LabelPressA", 9206, AcrossBottom(500, 400, 1000, 80), 1, 56.0f, 1, 1),
                    "FadeInFast"),
-             Shows(PanelAt(
-                       "PanelSaving", AcrossBottom(500, 260, 1100, 160),
-                       {FrameAt("RenderablePanelBack", kDarkPanel, Fill(), 32.0f),
-                        ArtAt("StaticArtSavingMark", std::string(kTextures) + "loading_shield.png",
-                              At(30, 25, 110, 110)),
-                        LabelAt("LabelSaving", 9207, At(160, 20, 900, 120), 0, 34.0f, 0, 1)}),
-                   "FadeInFast")})}};
+             Shows(
+                 PanelAt("PanelSaving", AcrossBottom(500, 260, 1100, 160),
+                         {FrameAt("RenderablePanelBack", kMainMenuScreensDarkPanel, Fill(), 32.0f),
+                          ArtAt("StaticArtSavingMark",
+                                std::string(kMainMenuScreensTextures) + "loading_shield.png",
+                                At(30, 25, 110, 110)),
+                          LabelAt("LabelSaving", 9207, At(160, 20, 900, 120), 0, 34.0f, 0, 1)}),
+                 "FadeInFast")})}};
 }
 
-ScreenEntry Options()
+ScreenEntry MainMenuScreensOptions()
 {
     std::vector<ScreenElement> panel = {FrameAt("RenderablePanelBack", kStonePanel, Fill(), 40.0f)};
     for (ScreenElement& button : ButtonColumn({{"ButtonStartGame", 9200},
@@ -99,7 +100,7 @@ std::vector<ScreenEntry> MainMenuScreens()
     return {Background(),
             Foreground(),
             PressStart(),
-            WithHelp(Options(), {{kHelpFaceDown, kHelpSelectText}}),
+            WithHelp(MainMenuScreensOptions(), {{kHelpFaceDown, kHelpSelectText}}),
             WithHelp(OnlineSteam(),
                      {{kHelpFaceDown, kHelpSelectText}, {kHelpFaceRight, kHelpBackText}}),
             InvitePressA()};

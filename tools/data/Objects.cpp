@@ -28,7 +28,7 @@ namespace
 {
 
 // Extension types of the objects' records.
-constexpr uint8_t kGrabObject = 17;
+constexpr uint8_t kObjectsGrabObject = 17;
 constexpr uint8_t kPickup = 22;
 constexpr uint8_t kTreasureChest = 101;
 constexpr uint8_t kValkStone = 5;
@@ -48,7 +48,7 @@ constexpr int32_t kPoolHealth = 1;
 constexpr int32_t kTreasureCollected = 200;
 // Nothing collides with it but the floor: warriors walk through an object,
 // and blows pass it by.
-constexpr int32_t kGroupNone = 0;
+constexpr int32_t kObjectsGroupNone = 0;
 constexpr uint8_t kStoreEquipment = 0;
 constexpr uint8_t kStoreUpgrades = 1;
 constexpr uint8_t kStoreConsumables = 2;
@@ -80,7 +80,7 @@ formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float b
     body.bodyHeight = height;
     body.halfDepth = 0.3f;
     body.bounce = bounce;
-    body.collisionGroup = kGroupNone;
+    body.collisionGroup = kObjectsGroupNone;
     body.runSpeed = 0.0f;
     body.motionFactor = immovable ? 0.0f : 1.0f;
     body.stopsOnLanding = settles;
@@ -95,7 +95,7 @@ formats::Bytes ObjectBody(float halfWidth, float height, bool immovable, float b
 
 // Who must stand at a target and press before it is used.
 constexpr int32_t kAnyPlayer = 0;
-constexpr int32_t kAllPlayers = 2;
+constexpr int32_t kObjectsAllPlayers = 2;
 
 formats::Bytes Target(bool locked, float reach = 1.5f, float promptHeight = 2.0f,
                       int32_t activation = kAnyPlayer)
@@ -130,7 +130,7 @@ formats::EntityRecord Pickup(const char* puppet, const formats::PickupRecord& pi
     return entity;
 }
 
-formats::EntityRecord Coin()
+formats::EntityRecord ObjectsCoin()
 {
     formats::PickupRecord coin;
     coin.coins = 1;
@@ -142,7 +142,7 @@ formats::EntityRecord Coin()
     return Pickup("DATA:Puppets\\Items\\Coin.puppet", coin, 12.0f);
 }
 
-formats::EntityRecord Haunch()
+formats::EntityRecord ObjectsHaunch()
 {
     formats::PickupRecord haunch;
     formats::DamageEntryRecord heal;
@@ -163,7 +163,7 @@ formats::EntityRecord DraughtCrate()
     return Pickup("DATA:Puppets\\Items\\Draught.puppet", crate, 600.0f);
 }
 
-formats::EntityRecord KeyPickup()
+formats::EntityRecord ObjectsKeyPickup()
 {
     formats::PickupRecord key;
     key.consumable = "DATA:CONSUMABLES\\KEY.CONSUMABLE";
@@ -198,7 +198,7 @@ formats::EntityRecord TreasureItem()
     formats::EntityRecord record = LocalObject({
         {Ext::Visuals, ObjectVisuals("DATA:Puppets\\Items\\Treasure.puppet", 0.6f)},
         {Ext::Physics, ObjectBody(0.3f, 0.6f, false, 0.1f)},
-        {kGrabObject, formats::BuildGrabObjectRecord(grab)},
+        {kObjectsGrabObject, formats::BuildGrabObjectRecord(grab)},
         {kTreasureInfo, formats::BuildTreasureInfoRecord(info)},
         {kPersistentObject, formats::BuildVersionOnlyRecord()},
     });
@@ -208,7 +208,7 @@ formats::EntityRecord TreasureItem()
 
 // ---- The chest -------------------------------------------------------------------
 
-formats::EntityRecord Chest()
+formats::EntityRecord ObjectsChest()
 {
     formats::TreasureChestRecord chest;
     chest.version = 7;
@@ -235,7 +235,7 @@ formats::EntityRecord Coffer()
     // Wide enough for the whole crew to stand at it in one lane.
     return HostObject({{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\Chest.puppet", 1.4f)},
                        {Ext::Physics, ObjectBody(0.6f, 0.8f, false, 0.0f, true)},
-                       {kContextTarget, Target(false, 2.5f, 1.4f, kAllPlayers)},
+                       {kContextTarget, Target(false, 2.5f, 1.4f, kObjectsAllPlayers)},
                        {kTreasureChest, formats::BuildTreasureChestRecord(chest)}},
                       60);
 }
@@ -291,7 +291,7 @@ formats::EntityRecord Store(uint8_t kind, int32_t name, const char* puppet)
 constexpr int32_t kTreasureOMaticCoins = 60;
 constexpr float kTreasureOMaticCooldown = 1.0f;
 
-formats::EntityRecord TreasureOMatic()
+formats::EntityRecord ObjectsTreasureOMatic()
 {
     return LocalObject(
         {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\TreasureOMatic.puppet", 2.0f)},
@@ -304,7 +304,7 @@ formats::EntityRecord TreasureOMatic()
 // Home's wall of the five zones: it shows which the crew has won, and once
 // all five are won on the plain road a warrior who uses it turns the
 // voyage to the hard road and back. Every machine runs its own.
-formats::EntityRecord DifficultyWall()
+formats::EntityRecord ObjectsDifficultyWall()
 {
     return LocalObject(
         {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\DifficultyWall.puppet", 2.2f)},
@@ -315,7 +315,7 @@ formats::EntityRecord DifficultyWall()
 
 // ---- The door ------------------------------------------------------------------
 
-formats::EntityRecord KeyDoor()
+formats::EntityRecord ObjectsKeyDoor()
 {
     formats::SwitchDestinationRecord door;
     door.version = 13;
@@ -340,7 +340,7 @@ formats::EntityRecord KeyDoor()
 
 // ---- The signal fire -----------------------------------------------------------
 
-formats::EntityRecord SignalFire()
+formats::EntityRecord ObjectsSignalFire()
 {
     formats::ReactivePropRecord fire;
     fire.version = 7;
@@ -361,7 +361,7 @@ formats::EntityRecord SignalFire()
 
 // ---- The treasure rack -----------------------------------------------------------
 
-formats::EntityRecord TreasureRack()
+formats::EntityRecord ObjectsTreasureRack()
 {
     // Three shelves of four, in the rack's own frame (x along it, z up).
     std::vector<formats::Point3> points;
@@ -530,27 +530,27 @@ const char* LootGoblinPath()
 std::vector<EntityEntry> ObjectEntities()
 {
     return {
-        {CoinPath(), Coin()},
-        {HaunchPath(), Haunch()},
-        {KeyPickupPath(), KeyPickup()},
+        {CoinPath(), ObjectsCoin()},
+        {HaunchPath(), ObjectsHaunch()},
+        {KeyPickupPath(), ObjectsKeyPickup()},
         {TreasurePath(), TreasureItem()},
-        {ChestPath(), Chest()},
+        {ChestPath(), ObjectsChest()},
         {CofferPath(), Coffer()},
         {ValkStonePath(), ValkStone()},
         {DraughtCratePath(), DraughtCrate()},
         {SmithPath(), Store(kStoreEquipment, kSmithNameText, "DATA:Puppets\\Props\\Smith.puppet")},
         {BrewerPath(),
          Store(kStoreConsumables, kBrewerNameText, "DATA:Puppets\\Props\\Brewer.puppet")},
-        {KeyDoorPath(), KeyDoor()},
-        {SignalFirePath(), SignalFire()},
-        {TreasureRackPath(), TreasureRack()},
+        {KeyDoorPath(), ObjectsKeyDoor()},
+        {SignalFirePath(), ObjectsSignalFire()},
+        {TreasureRackPath(), ObjectsTreasureRack()},
         {LootGoblinPath(), LootGoblin()},
         {UpgradeStatuePath(), Store(kStoreUpgrades, kUpgradeStatueNameText,
                                     "DATA:Puppets\\Props\\UpgradeStatue.puppet")},
         {TrophyWallPath(),
          Store(kStoreAchievements, kTrophyWallNameText, "DATA:Puppets\\Props\\TrophyWall.puppet")},
-        {TreasureOMaticPath(), TreasureOMatic()},
-        {DifficultyWallPath(), DifficultyWall()},
+        {TreasureOMaticPath(), ObjectsTreasureOMatic()},
+        {DifficultyWallPath(), ObjectsDifficultyWall()},
     };
 }
 

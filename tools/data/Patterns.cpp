@@ -28,7 +28,7 @@ formats::PatternNodeRecord PatternNodeOf(int32_t kind, int32_t id, const char* n
     return node;
 }
 
-formats::PatternTrackRecord Track(int32_t property, formats::Bytes keys)
+formats::PatternTrackRecord PatternsTrack(int32_t property, formats::Bytes keys)
 {
     return formats::PatternTrackRecord{property, std::move(keys)};
 }
@@ -71,12 +71,12 @@ formats::AttackPatternRecord BruteQuake()
     file.version = 3;
     file.root = PatternNodeOf(PatternKind::Root, 1, "Quake");
     file.root.children = {inner, outer};
-    file.timelines.push_back(
-        Timeline({{1, {Track(PatternProperty::Weight, HeldFor(1.0f))}},
-                  {2, {Track(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}},
-                  {3,
-                   {Track(PatternProperty::Enabled,
-                          formats::StepBoolKeys({{0.0f, false}, {0.3f, true}}))}}}));
+    file.timelines.push_back(Timeline(
+        {{1, {PatternsTrack(PatternProperty::Weight, HeldFor(1.0f))}},
+         {2, {PatternsTrack(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}},
+         {3,
+          {PatternsTrack(PatternProperty::Enabled,
+                         formats::StepBoolKeys({{0.0f, false}, {0.3f, true}}))}}}));
     file.blocking = false;
     file.followCamera = false;
     return file;
@@ -104,12 +104,12 @@ formats::AttackPatternRecord WarStomp()
     file.version = 3;
     file.root = PatternNodeOf(PatternKind::Root, 1, "Stomp");
     file.root.children = {inner, outer};
-    file.timelines.push_back(
-        Timeline({{1, {Track(PatternProperty::Weight, HeldFor(0.8f))}},
-                  {2, {Track(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}},
-                  {3,
-                   {Track(PatternProperty::Enabled,
-                          formats::StepBoolKeys({{0.0f, false}, {0.25f, true}}))}}}));
+    file.timelines.push_back(Timeline(
+        {{1, {PatternsTrack(PatternProperty::Weight, HeldFor(0.8f))}},
+         {2, {PatternsTrack(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}},
+         {3,
+          {PatternsTrack(PatternProperty::Enabled,
+                         formats::StepBoolKeys({{0.0f, false}, {0.25f, true}}))}}}));
     file.blocking = false;
     file.followCamera = false;
     return file;
@@ -125,9 +125,9 @@ formats::AttackPatternRecord HurledBurst()
     file.version = 3;
     file.root = PatternNodeOf(PatternKind::Root, 1, "Landing");
     file.root.children = {hit};
-    file.timelines.push_back(
-        Timeline({{1, {Track(PatternProperty::Weight, HeldFor(0.4f))}},
-                  {2, {Track(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}}}));
+    file.timelines.push_back(Timeline(
+        {{1, {PatternsTrack(PatternProperty::Weight, HeldFor(0.4f))}},
+         {2, {PatternsTrack(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}}}));
     file.blocking = false;
     file.followCamera = false;
     return file;

@@ -46,12 +46,12 @@ using formats::PatternProperty;
 using namespace levels;
 
 constexpr uint8_t kSentinelBoss = 221;
-constexpr uint8_t kSpearItem = 201;
+constexpr uint8_t kRuinSpearItem = 201;
 constexpr uint8_t kTurretAI = 213;
 constexpr uint8_t kBatAI = 217;
 constexpr uint8_t kNotificationArea = 104;
 constexpr uint8_t kMovingChunkActivator = 105;
-constexpr uint8_t kContextTarget = 103;
+constexpr uint8_t kRuinContextTarget = 103;
 constexpr uint8_t kPatternRunner = 110;
 constexpr int32_t kGroupFlyer = 20;
 // What a thrown thing collides with: it strikes what it touches.
@@ -59,13 +59,13 @@ constexpr int32_t kGroupProjectile = 7;
 // The end action that rolls the credits.
 constexpr int32_t kEndCredits = 4;
 
-constexpr const char* kLighting = "DATA:LightingSetups\\Ruin.lightingsetup";
+constexpr const char* kRuinLighting = "DATA:LightingSetups\\Ruin.lightingsetup";
 // Flagstones and ash, the raft of stone too.
 constexpr const char* kStoneLane = "DATA:Lanes\\Stone.lane";
 
 // ---- Shared records ------------------------------------------------------------
 
-formats::Bytes Visuals(const char* puppet, float shadowWidth, bool mirror)
+formats::Bytes RuinVisuals(const char* puppet, float shadowWidth, bool mirror)
 {
     formats::VisualsTemplateRecord visuals;
     visuals.version = 15;
@@ -79,7 +79,8 @@ formats::Bytes Visuals(const char* puppet, float shadowWidth, bool mirror)
     return formats::BuildVisualsTemplate(visuals);
 }
 
-formats::Bytes Body(float halfWidth, float height, int32_t group, float motion, bool gravity = true)
+formats::Bytes RuinBody(float halfWidth, float height, int32_t group, float motion,
+                        bool gravity = true)
 {
     formats::PhysicsBodyRecord body;
     body.version = 21;
@@ -115,9 +116,9 @@ formats::EntityRecord Projectile(const char* puppet, const formats::AreaAttackRe
     item.verticalSpeedMin = lift;
     item.verticalSpeedMax = lift;
     formats::EntityRecord record =
-        HostObject({{Ext::Visuals, Visuals(puppet, 0.3f, true)},
-                    {Ext::Physics, Body(0.15f, 0.3f, kGroupProjectile, 1.0f, gravity)},
-                    {kSpearItem, formats::BuildSpearItemRecord(item)}},
+        HostObject({{Ext::Visuals, RuinVisuals(puppet, 0.3f, true)},
+                    {Ext::Physics, RuinBody(0.15f, 0.3f, kGroupProjectile, 1.0f, gravity)},
+                    {kRuinSpearItem, formats::BuildSpearItemRecord(item)}},
                    40);
     return record;
 }
@@ -145,8 +146,8 @@ formats::PatternNodeRecord PatternNode(int32_t kind, int32_t id, const char* nam
 
 // The "Idle" timeline of a pattern lasting `seconds`: each listed node is
 // switched on at its time (and stays on).
-formats::PatternTimelineRecord Timeline(float seconds,
-                                        const std::vector<std::pair<int32_t, float>>& onAt)
+formats::PatternTimelineRecord RuinTimeline(float seconds,
+                                            const std::vector<std::pair<int32_t, float>>& onAt)
 {
     std::vector<formats::TrackKeyDesc<float>> weight;
     weight.push_back(formats::TrackKeyDesc<float>{0.0f, 1.0f, 1, 0.0f, 0.0f, 2});
@@ -215,7 +216,7 @@ formats::AttackPatternRecord LaneAttack()
                      PatternNode(PatternKind::AreaAttack, 4, "Sweep", Strike(beam)),
                      PatternNode(PatternKind::Vignette, 5, "Glare",
                                  formats::BuildPatternVignetteBody(0.55f, 0.5f, 0.6f))})};
-    return PatternFile(root, Timeline(1.6f, {{3, 0.0f}, {4, 0.6f}, {5, 0.0f}}));
+    return PatternFile(root, RuinTimeline(1.6f, {{3, 0.0f}, {4, 0.6f}, {5, 0.0f}}));
 }
 
 // A rage: crystals rain over the court from above the warriors' heads, the
@@ -258,7 +259,7 @@ formats::AttackPatternRecord Rage(bool late)
                                             formats::BuildPatternVignetteBody(0.5f, 0.5f, 0.7f)));
         onAt.insert(onAt.end(), {{4, 0.0f}, {5, 1.2f}, {6, 0.0f}});
     }
-    return PatternFile(root, Timeline(late ? 2.4f : 1.6f, onAt));
+    return PatternFile(root, RuinTimeline(late ? 2.4f : 1.6f, onAt));
 }
 
 formats::EntityRecord Sentinel()
@@ -295,7 +296,7 @@ formats::EntityRecord CrystalDrop()
 // ---- The creatures of the ruin -----------------------------------------------------
 
 // A bat: hovers beside a warrior, darts in and bites, flees when struck.
-formats::EntityRecord Bat()
+formats::EntityRecord RuinBat()
 {
     formats::BatAIRecord bat;
     bat.version = 5;
@@ -314,8 +315,8 @@ formats::EntityRecord Bat()
     formats::EntityRecord record;
     record.version = 7;
     record.extensions = {
-        {Ext::Visuals, Visuals(kBatPuppet, 0.5f, true)},
-        {Ext::Physics, Body(0.35f, 0.5f, kGroupFlyer, 1.0f, false)},
+        {Ext::Visuals, RuinVisuals(kBatPuppet, 0.5f, true)},
+        {Ext::Physics, RuinBody(0.35f, 0.5f, kGroupFlyer, 1.0f, false)},
         {Ext::Health, CreatureHealth(0.8f, true, true)},
         {kBatAI, formats::BuildBatAIRecord(bat)},
     };
@@ -331,7 +332,7 @@ formats::EntityRecord Bat()
 
 // A turret set in the wall: it charges and spits an ember down its lane,
 // for ever; a few blows break it.
-formats::EntityRecord Turret()
+formats::EntityRecord RuinTurret()
 {
     formats::TurretAIRecord turret;
     turret.version = 2;
@@ -343,8 +344,8 @@ formats::EntityRecord Turret()
     formats::EntityRecord record;
     record.version = 7;
     record.extensions = {
-        {Ext::Visuals, Visuals(kTurretPuppet, 0.9f, false)},
-        {Ext::Physics, Body(0.5f, 1.4f, kGroupEnemy, 0.0f)},
+        {Ext::Visuals, RuinVisuals(kTurretPuppet, 0.9f, false)},
+        {Ext::Physics, RuinBody(0.5f, 1.4f, kGroupEnemy, 0.0f)},
         {Ext::Health, CreatureHealth(3.0f, true, true)},
         {kTurretAI, formats::BuildTurretAIRecord(turret)},
     };
@@ -380,8 +381,8 @@ formats::EntityRecord RaftLever()
     target.reach = 1.6f;
     target.activationMode = 0;
     // Set in the bank's rock: no body that could fall.
-    return HostObject({{Ext::Visuals, Visuals(kLeverPuppet, 0.6f, false)},
-                       {kContextTarget, formats::BuildContextTargetBody(target)},
+    return HostObject({{Ext::Visuals, RuinVisuals(kLeverPuppet, 0.6f, false)},
+                       {kRuinContextTarget, formats::BuildContextTargetBody(target)},
                        {kMovingChunkActivator, formats::BuildVersionOnlyRecord()}},
                       60);
 }
@@ -410,7 +411,7 @@ formats::AttackPatternRecord FireVent()
     root.name = "FireVent";
     root.children = {PatternNode(PatternKind::Puppet, 2, "Flame", PuppetBody(kSentinelBeamPuppet)),
                      PatternNode(PatternKind::AreaAttack, 3, "Burn", Strike(flame))};
-    return PatternFile(root, Timeline(3.0f, {{2, 1.8f}, {3, 2.2f}}));
+    return PatternFile(root, RuinTimeline(3.0f, {{2, 1.8f}, {3, 2.2f}}));
 }
 
 formats::EntityRecord FireVentRunner()
@@ -435,7 +436,7 @@ formats::ChunkFileRecord Gate()
     placed.push_back({kRuinTurretPath, Vector3(25.0f, 6.0f, 0.0f)});
     placed.push_back({kFireVentRunnerPath, Vector3(10.0f, 0.0f, 0.0f)});
     formats::ChunkFileRecord gate = Stretch(
-        width, kStoneLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
+        width, kStoneLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kRuinLighting);
     gate.scene =
         SceneOf(placed, WithScenery({SceneLight(Vector3(10.0f, 1.0f, 0.4f), 0xFFFF8030, 3.0f, 0.2f),
                                      SceneSound(Vector3(20.0f, 7.0f, 0.0f),
@@ -448,9 +449,9 @@ formats::ChunkFileRecord Gate()
 // The stone raft: a floor over the four lanes that waits for its lever
 // (set in the rock at its near end), then carries the party over the
 // lava to the far bank.
-formats::ChunkFileRecord Raft()
+formats::ChunkFileRecord RuinRaft()
 {
-    return Floater(3, kStoneLane, kMovesRightOnce, kLighting,
+    return Floater(3, kStoneLane, kMovesRightOnce, kRuinLighting,
                    {{kRaftLeverPath, Vector3(-0.5f, 2.0f, 0.0f)}});
 }
 
@@ -458,8 +459,8 @@ formats::ChunkFileRecord Crossing()
 {
     const int32_t width = 18;
     // The warning before the lava.
-    formats::ChunkFileRecord crossing =
-        Stretch(width, kStoneLane, {{kLavaWarningPath, Vector3(4.0f, 2.0f, 0.0f)}}, {}, kLighting);
+    formats::ChunkFileRecord crossing = Stretch(
+        width, kStoneLane, {{kLavaWarningPath, Vector3(4.0f, 2.0f, 0.0f)}}, {}, kRuinLighting);
     CutGap(crossing, kRuinGapColumn, kRuinGapWidth);
     Place(crossing, kRuinGapColumn, kRuinRaftChunk);
     // A warrior who falls into the lava comes back on the near bank.
@@ -488,7 +489,7 @@ formats::ChunkFileRecord Court()
     formats::ChunkFileRecord court = Stretch(
         width, kStoneLane, placed,
         {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
-        kLighting);
+        kRuinLighting);
     court.scene = SceneOf(placed, RuinCourtScenery(kColumn * width));
     return court;
 }
@@ -498,14 +499,10 @@ formats::ChunkFileRecord Court()
 std::vector<EntityEntry> RuinEntities()
 {
     return {
-        {kSentinelPath, Sentinel()},
-        {kCrystalDropPath, CrystalDrop()},
-        {kRuinBatPath, Bat()},
-        {kRuinTurretPath, Turret()},
-        {kEmberBoltPath, EmberBolt()},
-        {kRaftLeverPath, RaftLever()},
-        {kLavaWarningPath, LavaWarning()},
-        {kFireVentRunnerPath, FireVentRunner()},
+        {kSentinelPath, Sentinel()},       {kCrystalDropPath, CrystalDrop()},
+        {kRuinBatPath, RuinBat()},         {kRuinTurretPath, RuinTurret()},
+        {kEmberBoltPath, EmberBolt()},     {kRaftLeverPath, RaftLever()},
+        {kLavaWarningPath, LavaWarning()}, {kFireVentRunnerPath, FireVentRunner()},
     };
 }
 
@@ -521,7 +518,7 @@ std::vector<ChunkEntry> RuinChunks()
 {
     return {{kRuinGateChunk, Gate()},
             {kRuinCrossingChunk, Crossing()},
-            {kRuinRaftChunk, Raft()},
+            {kRuinRaftChunk, RuinRaft()},
             {kRuinCourtChunk, Court()}};
 }
 

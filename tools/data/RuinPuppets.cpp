@@ -15,9 +15,9 @@ namespace
 
 using namespace puppets;
 
-constexpr const char* kRock = "DATA:Textures\\Ground\\rock.png";
+constexpr const char* kRuinPuppetsRock = "DATA:Textures\\Ground\\rock.png";
 constexpr const char* kCliff = "DATA:Textures\\Ground\\cliff.png";
-constexpr const char* kEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
+constexpr const char* kRuinPuppetsEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
 constexpr const char* kCracks = "DATA:Textures\\Puppets\\Cracks.png";
 constexpr const char* kEmber = "DATA:Textures\\Particles\\ember.png";
 
@@ -85,10 +85,10 @@ PuppetEntry SentinelBody()
     p.roles = kRoleSentinel;
     p.parts = {
         BonePart("Drum", "", 0, 0, 90, 1.0f),
-        Tinted(ArcPart("Stone", "Drum", kRock, 0, 0, 0, 1.4f, 24), 0xFF8A7A70),
+        Tinted(ArcPart("Stone", "Drum", kRuinPuppetsRock, 0, 0, 0, 1.4f, 24), 0xFF8A7A70),
         ImagePart("Cracked", "Drum", kCracks, 0.1f, 0.2f, 0, 1.2f),
         Tinted(ArcPart("EyeRing", "Drum", kWhite, 0, -0.4f, 0.35f, 0.5f, 24), 0xFF403028),
-        Tinted(ImagePart("Eye", "Drum", kEye, 0, -0.4f, 0, 0.6f), 0xFFFFA040),
+        Tinted(ImagePart("Eye", "Drum", kRuinPuppetsEye, 0, -0.4f, 0, 0.6f), 0xFFFFA040),
         Shown(LightPart("EyeGlow", "Drum", 0, -0.6f, 0xFFFF8030, 1.0f, 0.05f)),
     };
     p.drawOrder = {"Stone", "Cracked", "EyeRing", "Eye"};
@@ -209,7 +209,7 @@ PuppetEntry Turret()
     p.roles = kRoleTurret;
     p.parts = {
         BonePart("Head", "", 0, 0.7f, 0, 0.5f),
-        Tinted(ArcPart("Stone", "Head", kRock, 0, 0, 0, 0.6f, 20), 0xFF7A6A60),
+        Tinted(ArcPart("Stone", "Head", kRuinPuppetsRock, 0, 0, 0, 0.6f, 20), 0xFF7A6A60),
         Tinted(ArcPart("Mouth", "Head", kWhite, -0.3f, -0.1f, 0, 0.18f, 16), 0xFF200A04),
         Blended(Tinted(ImagePart("Charge", "Head", kGlow, -0.3f, -0.1f, 0, 0.5f), 0xFFFF8030),
                 kAdditive),
@@ -248,7 +248,7 @@ PuppetEntry Lever()
     p.path = kLeverPuppet;
     p.roles = kRoleIcon;
     p.parts = {
-        Tinted(ImagePart("Base", "", kRock, 0, 0.2f, 0, 0.4f, 1.5f), 0xFF6A5A50),
+        Tinted(ImagePart("Base", "", kRuinPuppetsRock, 0, 0.2f, 0, 0.4f, 1.5f), 0xFF6A5A50),
         BonePart("Handle", "Base", 0, 0.2f, 70, 0.9f),
         Tinted(ImagePart("HandleImage", "Handle", kCliff, 0.45f, 0, -90, 0.9f, 0.2f), 0xFF9A8060),
     };
@@ -266,8 +266,8 @@ PuppetEntry SentinelIntro()
     p.roles = kRoleIcon;
     p.parts = {
         ImagePart("Frame", "", "DATA:UI\\Textures\\Frames\\frame_gold.png", 0, 0, 0, 1.0f),
-        Tinted(ArcPart("Drum", "", kRock, 0, 0.05f, 0, 0.25f, 20), 0xFF8A7A70),
-        Tinted(ImagePart("Eye", "", kEye, 0, 0.0f, 0, 0.12f), 0xFFFFA040),
+        Tinted(ArcPart("Drum", "", kRuinPuppetsRock, 0, 0.05f, 0, 0.25f, 20), 0xFF8A7A70),
+        Tinted(ImagePart("Eye", "", kRuinPuppetsEye, 0, 0.0f, 0, 0.12f), 0xFFFFA040),
         Tinted(ImagePart("LegLeft", "", kCliff, -0.18f, -0.25f, 0, 0.3f, 0.3f), 0xFF9A8A7A),
         Tinted(ImagePart("LegRight", "", kCliff, 0.18f, -0.25f, 0, 0.3f, 0.3f), 0xFF9A8A7A),
     };

@@ -38,11 +38,11 @@ using formats::ProceduralRecord;
 using namespace puppets;
 
 constexpr const char* kRock = "DATA:Textures\\Ground\\rock.png";
-constexpr const char* kCliff = "DATA:Textures\\Ground\\cliff.png";
+constexpr const char* kSceneryLaterCliff = "DATA:Textures\\Ground\\cliff.png";
 constexpr const char* kTuft = "DATA:Textures\\Ground\\tuft.png";
-constexpr const char* kSmoke = "DATA:Textures\\Particles\\smoke.png";
+constexpr const char* kSceneryLaterSmoke = "DATA:Textures\\Particles\\smoke.png";
 constexpr const char* kEmberTexture = "DATA:Textures\\Particles\\ember.png";
-constexpr const char* kPlanks = "DATA:Textures\\Ground\\planks.png";
+constexpr const char* kSceneryLaterPlanks = "DATA:Textures\\Ground\\planks.png";
 
 // ---- The rims ---------------------------------------------------------------------------
 
@@ -145,7 +145,7 @@ formats::SceneElementRecord RimAlong(const char* procedural, float length)
                                 Vector3(-1.0f, 7.2f, 0.0f));
 }
 
-formats::SceneElementRecord Placed(const char* entity, const Vector3& at)
+formats::SceneElementRecord SceneryLaterPlaced(const char* entity, const Vector3& at)
 {
     formats::SceneEntityBody body;
     body.candidates = {{entity, 1.0f}};
@@ -247,7 +247,8 @@ std::vector<uint8_t> QuakeSprite()
                                    formats::ConstantCurve(0.5f)));
     formats::SpriteNodeDesc smoke = formats::MakeSpriteNode(
         kQuadNode, "Smoke",
-        formats::SpriteKind::Quad({Frame(kSmoke, 1.2f, 1.0f, 0.6f)}, formats::ConstantCurve(0)));
+        formats::SpriteKind::Quad({Frame(kSceneryLaterSmoke, 1.2f, 1.0f, 0.6f)},
+                                  formats::ConstantCurve(0)));
     smoke.scale = formats::CurveRecord<Vector2>({{0.0f, Vector2(0.6f, 0.6f)},
                                                  {2.0f, Vector2(0.7f, 0.7f)},
                                                  {2.6f, Vector2(1.2f, 1.4f)},
@@ -260,7 +261,7 @@ std::vector<uint8_t> QuakeSprite()
     formats::SpriteNodeDesc puff = formats::MakeSpriteNode(
         kQuadNode, "Puff",
         formats::SpriteKind::Quad(
-            {Frame(kSmoke, 1.0f, 1.0f, 0.5f), Frame(kEmberTexture, 0.4f, 1.0f, 0.9f)},
+            {Frame(kSceneryLaterSmoke, 1.0f, 1.0f, 0.5f), Frame(kEmberTexture, 0.4f, 1.0f, 0.9f)},
             formats::CurveRecord<int32_t>({{0.0f, 0}, {0.5f, 1}}, 1)));
     puff.scale =
         formats::CurveRecord<Vector2>({{0.0f, Vector2(0.5f, 0.5f)}, {1.0f, Vector2(1.5f, 1.5f)}});
@@ -292,7 +293,7 @@ formats::Bytes SpriteWhile(int32_t playMode, const char* sprite, const char* ani
     return formats::AnimatedAction("SPRI", playMode, fields, 6, Upright(up));
 }
 
-formats::Bytes Dressing(const char* puppet, uint32_t tint)
+formats::Bytes SceneryLaterDressing(const char* puppet, uint32_t tint)
 {
     formats::VisualsTemplateRecord visuals;
     visuals.version = 15;
@@ -322,7 +323,7 @@ formats::EntityRecord Torch()
                                        formats::ConstantColorCurve(1.0f, 0.65f, 0.3f, 1.0f),
                                        formats::ConstantFloatCurve(1.2f))});
     formats::EntityRecord record =
-        LocalObject({{Ext::Visuals, Dressing(kTorchPostPuppet, 0xFFFFFFFF)}});
+        LocalObject({{Ext::Visuals, SceneryLaterDressing(kTorchPostPuppet, 0xFFFFFFFF)}});
     record.events = events.Build();
     return record;
 }
@@ -344,7 +345,7 @@ formats::EntityRecord Vent()
          formats::SourceAction("CHRO", kPlayOnStart, 1.0f, 6.0f, formats::ConstantFloatCurve(1.0f)),
          SpriteWhile(kPlayOnStart, kQuakeSprite, "Puff", 0.0f)});
     formats::EntityRecord record =
-        LocalObject({{Ext::Visuals, Dressing(kCairnPuppet, 0xFF503028)}});
+        LocalObject({{Ext::Visuals, SceneryLaterDressing(kCairnPuppet, 0xFF503028)}});
     record.events = events.Build();
     return record;
 }
@@ -358,7 +359,7 @@ PuppetEntry TorchPost()
     PuppetEntry p;
     p.path = kTorchPostPuppet;
     p.parts = {
-        ImagePart("Post", "", kPlanks, 0, 0.65f, 0, 1.3f, 0.1f),
+        ImagePart("Post", "", kSceneryLaterPlanks, 0, 0.65f, 0, 1.3f, 0.1f),
         FolderPart("Bindings", ""),
         Tinted(ImagePart("BindLow", "Bindings", kWhite, 0, 0.45f, 0, 0.05f, 3.0f), 0xFF403020),
         Tinted(ImagePart("BindHigh", "Bindings", kWhite, 0, 1.1f, 0, 0.05f, 3.0f), 0xFF403020),
@@ -376,7 +377,8 @@ PuppetEntry CairnFigure()
     p.parts = {
         FolderPart("Stones", ""),
         Tinted(ImagePart("Base", "Stones", kRock, 0, 0.2f, 0, 0.4f, 1.6f), 0xFFA0A0A8),
-        Tinted(ImagePart("Middle", "Stones", kCliff, 0.05f, 0.55f, 8, 0.3f, 1.4f), 0xFFB0B0B8),
+        Tinted(ImagePart("Middle", "Stones", kSceneryLaterCliff, 0.05f, 0.55f, 8, 0.3f, 1.4f),
+               0xFFB0B0B8),
         Tinted(ImagePart("Top", "Stones", kRock, -0.02f, 0.8f, -5, 0.22f, 1.2f), 0xFFC0C0C8),
     };
     p.animations = {
@@ -388,10 +390,10 @@ PuppetEntry CairnFigure()
 
 std::vector<ProceduralEntry> LaterProcedurals()
 {
-    return {{kIceRimProcedural,
-             Rim({kRock, kTuft, 0xFFE8F0FF, 0xFFC8D8F0, kCliff, 0xFFB0C0D0, 0xFF90A0B8})},
-            {kEmberRimProcedural,
-             Rim({kCliff, kEmberTexture, 0xFFFF9040, 0xFFFFC060, kRock, 0xFF302828, 0xFF504040})}};
+    return {{kIceRimProcedural, Rim({kRock, kTuft, 0xFFE8F0FF, 0xFFC8D8F0, kSceneryLaterCliff,
+                                     0xFFB0C0D0, 0xFF90A0B8})},
+            {kEmberRimProcedural, Rim({kSceneryLaterCliff, kEmberTexture, 0xFFFF9040, 0xFFFFC060,
+                                       kRock, 0xFF302828, 0xFF504040})}};
 }
 
 std::vector<SpriteFileEntry> ScenerySprites()
@@ -411,21 +413,23 @@ std::vector<PuppetEntry> LaterSceneryPuppets()
 
 std::vector<formats::SceneElementRecord> FjordStrandScenery(float length)
 {
-    return {RimAlong(kIceRimProcedural, length), Placed(kTorchPath, Vector3(19.5f, 1.0f, 0.0f)),
-            Placed(kTorchPath, Vector3(22.5f, 1.0f, 0.0f))};
+    return {RimAlong(kIceRimProcedural, length),
+            SceneryLaterPlaced(kTorchPath, Vector3(19.5f, 1.0f, 0.0f)),
+            SceneryLaterPlaced(kTorchPath, Vector3(22.5f, 1.0f, 0.0f))};
 }
 
 std::vector<formats::SceneElementRecord> RuinGateScenery(float length)
 {
-    return {RimAlong(kEmberRimProcedural, length), Placed(kTorchPath, Vector3(2.0f, 6.5f, 0.0f)),
-            Placed(kVentPath, Vector3(6.0f, 3.0f, 0.0f))};
+    return {RimAlong(kEmberRimProcedural, length),
+            SceneryLaterPlaced(kTorchPath, Vector3(2.0f, 6.5f, 0.0f)),
+            SceneryLaterPlaced(kVentPath, Vector3(6.0f, 3.0f, 0.0f))};
 }
 
 std::vector<formats::SceneElementRecord> RuinCourtScenery(float length)
 {
-    return {Placed(kTorchPath, Vector3(4.0f, 6.5f, 0.0f)),
-            Placed(kTorchPath, Vector3(length - 4.0f, 6.5f, 0.0f)),
-            Placed(kVentPath, Vector3(length * 0.5f, 7.0f, 0.0f))};
+    return {SceneryLaterPlaced(kTorchPath, Vector3(4.0f, 6.5f, 0.0f)),
+            SceneryLaterPlaced(kTorchPath, Vector3(length - 4.0f, 6.5f, 0.0f)),
+            SceneryLaterPlaced(kVentPath, Vector3(length * 0.5f, 7.0f, 0.0f))};
 }
 
 } // namespace tools::sample

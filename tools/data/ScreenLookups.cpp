@@ -55,7 +55,7 @@ struct Adder
 };
 
 // The stats comparison panel's two faces, below its container.
-void StatsPanel(std::vector<ScreenLookup>& out, const std::string& container)
+void ScreenLookupsStatsPanel(std::vector<ScreenLookup>& out, const std::string& container)
 {
     Adder stats{out, "Online", container};
     stats.Add(T::Panel, {"PanelDescription", "PanelStats"});
@@ -146,7 +146,7 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
                             "StaticArtBGEquipped"})
         .Add(T::Label, {"LabelCost", "LabelEquip", "LabelBuy", "LabelNew"})
         .Add(T::Puppet, {"PuppetEquipment"});
-    StatsPanel(out, store + "/PanelStatsStore");
+    ScreenLookupsStatsPanel(out, store + "/PanelStatsStore");
 
     const std::string consumables = player + "/PanelStoreConsumables";
     Adder{out, "Online", consumables}
@@ -160,7 +160,7 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
         .Add(T::StaticArt, {"StaticArtNotDiscovered", "StaticArtBG", "StaticArtBGSelected"})
         .Add(T::Label, {"LabelCost", "LabelBuy", "LabelNew"})
         .Add(T::Puppet, {"PuppetEquipment"});
-    StatsPanel(out, consumables + "/PanelStatsConsumablesStore");
+    ScreenLookupsStatsPanel(out, consumables + "/PanelStatsConsumablesStore");
 
     const std::string upgrades = player + "/PanelUpgrades";
     Adder{out, "Online", upgrades}
@@ -173,7 +173,7 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
             T::StaticArt, {"StaticArtBG", "StaticArtPipsSelected", "StaticArtPipsFilled",
                            "StaticArtIconBGSelected", "StaticArtIcon"});
     }
-    StatsPanel(out, upgrades + "/PanelStatsUpgrades");
+    ScreenLookupsStatsPanel(out, upgrades + "/PanelStatsUpgrades");
 }
 
 std::vector<ScreenLookup> Make()

@@ -20,7 +20,7 @@ namespace tools::sample
 namespace
 {
 
-constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
+constexpr const char* kSessionScreensStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
 constexpr const char* kWoodPanel = "DATA:UI\\Textures\\Panels\\panel_wood.png";
 constexpr const char* kDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
 const std::string kUi = "DATA:UI\\Textures\\";
@@ -33,7 +33,7 @@ Box Waiting(int32_t width, int32_t height)
     return At(0, -1200, width, height);
 }
 
-ScreenElement Back(const char* texture = kStonePanel)
+ScreenElement Back(const char* texture = kSessionScreensStonePanel)
 {
     return FrameAt("RenderablePanelBack", texture, Fill(), 36.0f);
 }
@@ -163,7 +163,7 @@ std::vector<ScreenElement> Panes()
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
-         FrameAt("RenderablePanelBack", kStonePanel, At(0, 540, 440, 260), 36.0f),
+         FrameAt("RenderablePanelBack", kSessionScreensStonePanel, At(0, 540, 440, 260), 36.0f),
          LabelAt("LabelPlayerName", -1, At(20, 556, 400, 50), 1, 36.0f, 1, 1),
          Shows(PanelAt("PanelLevel", At(20, 608, 400, 84),
                        {LabelAt("LabelLVL", -1, At(0, 0, 400, 40), 0, 32.0f, 1, 1),

@@ -18,39 +18,39 @@ namespace
 using V = SoundVoice;
 constexpr const char* kMaster = "Master.bank";
 constexpr const char* kMusicBank = "Music.bank";
-constexpr const char* kUi = "bus:/UI";
+constexpr const char* kSoundsUi = "bus:/UI";
 constexpr const char* kSfx = "bus:/SFX";
 constexpr const char* kMusic = "bus:/MUSIC";
 
 // clang-format off
 const SoundEntry kSounds[] = {
     // Menus.
-    {"event:/ui/ui_main_select", kMaster, V::Blip, 880.0f, 0.12f, false, false, kUi, false},
-    {"event:/ui/ui_main_back", kMaster, V::Fall, 660.0f, 0.15f, false, false, kUi, false},
-    {"event:/ui/ui_main_invalid", kMaster, V::Buzz, 110.0f, 0.2f, false, false, kUi, false},
-    {"event:/ui/ui_main_roll", kMaster, V::Tick, 1320.0f, 0.04f, false, false, kUi, false},
-    {"event:/ui/ui_map_select", kMaster, V::Chime, 784.0f, 0.35f, false, false, kUi, false},
+    {"event:/ui/ui_main_select", kMaster, V::Blip, 880.0f, 0.12f, false, false, kSoundsUi, false},
+    {"event:/ui/ui_main_back", kMaster, V::Fall, 660.0f, 0.15f, false, false, kSoundsUi, false},
+    {"event:/ui/ui_main_invalid", kMaster, V::Buzz, 110.0f, 0.2f, false, false, kSoundsUi, false},
+    {"event:/ui/ui_main_roll", kMaster, V::Tick, 1320.0f, 0.04f, false, false, kSoundsUi, false},
+    {"event:/ui/ui_map_select", kMaster, V::Chime, 784.0f, 0.35f, false, false, kSoundsUi, false},
     {"event:/ui/ui_volume_sfx", kMaster, V::Blip, 660.0f, 0.15f, false, false, kSfx, false},
-    {"event:/ui/player/ui_characterselect_flip", kMaster, V::Rise, 440.0f, 0.18f, false, false, kUi, false},
-    {"event:/ui/shop/ui_shop_equip", kMaster, V::Thud, 220.0f, 0.2f, false, false, kUi, false},
-    {"event:/ui/shop/ui_shop_invalid", kMaster, V::Buzz, 98.0f, 0.22f, false, false, kUi, false},
-    {"event:/ui/shop/ui_shop_purchase_m", kMaster, V::Shimmer, 988.0f, 0.4f, false, false, kUi, false},
-    {"event:/ui/shop/ui_shop_tab_roll", kMaster, V::Tick, 990.0f, 0.05f, false, false, kUi, false},
-    {"event:/ui/upgrades/ui_upgrades_pip_assign", kMaster, V::Rise, 660.0f, 0.15f, false, false, kUi, false},
-    {"event:/ui/upgrades/ui_upgrades_pip_remove", kMaster, V::Fall, 523.0f, 0.15f, false, false, kUi, false},
+    {"event:/ui/player/ui_characterselect_flip", kMaster, V::Rise, 440.0f, 0.18f, false, false, kSoundsUi, false},
+    {"event:/ui/shop/ui_shop_equip", kMaster, V::Thud, 220.0f, 0.2f, false, false, kSoundsUi, false},
+    {"event:/ui/shop/ui_shop_invalid", kMaster, V::Buzz, 98.0f, 0.22f, false, false, kSoundsUi, false},
+    {"event:/ui/shop/ui_shop_purchase_m", kMaster, V::Shimmer, 988.0f, 0.4f, false, false, kSoundsUi, false},
+    {"event:/ui/shop/ui_shop_tab_roll", kMaster, V::Tick, 990.0f, 0.05f, false, false, kSoundsUi, false},
+    {"event:/ui/upgrades/ui_upgrades_pip_assign", kMaster, V::Rise, 660.0f, 0.15f, false, false, kSoundsUi, false},
+    {"event:/ui/upgrades/ui_upgrades_pip_remove", kMaster, V::Fall, 523.0f, 0.15f, false, false, kSoundsUi, false},
     // Results and the end of a voyage; the counters loop while they count.
-    {"event:/ui/results/ui_endgame_itemsplode", kMaster, V::Burst, 1200.0f, 0.35f, false, false, kUi, false},
-    {"event:/ui/results/ui_expcounter_lp", kMaster, V::Ticker, 1568.0f, 0.5f, true, false, kUi, false},
-    {"event:/ui/results/ui_score_count_end", kMaster, V::Chime, 1047.0f, 0.4f, false, false, kUi, false},
-    {"event:/ui/results/ui_score_item_finish", kMaster, V::Blip, 1175.0f, 0.15f, false, false, kUi, false},
-    {"event:/ui/results/ui_scorecounter_lp", kMaster, V::Ticker, 1319.0f, 0.5f, true, false, kUi, false},
-    {"event:/ui/voyageover/ui_counter_coins", kMaster, V::Ticker, 1760.0f, 0.5f, true, false, kUi, false},
-    {"event:/ui/voyageover/ui_counter_coins_end", kMaster, V::Chime, 1319.0f, 0.4f, false, false, kUi, false},
-    {"event:/ui/voyageover/ui_counter_kills", kMaster, V::Ticker, 880.0f, 0.5f, true, false, kUi, false},
-    {"event:/ui/voyageover/ui_counter_kills_end", kMaster, V::Thud, 165.0f, 0.3f, false, false, kUi, false},
-    {"event:/ui/voyageover/ui_voyageover_press_a", kMaster, V::Blip, 784.0f, 0.12f, false, false, kUi, false},
-    {"event:/ui/voyageover/ui_voyageover_return_1", kMaster, V::Fall, 587.0f, 0.25f, false, false, kUi, false},
-    {"event:/ui/voyageover/ui_voyageover_return_2", kMaster, V::Fall, 440.0f, 0.3f, false, false, kUi, false},
+    {"event:/ui/results/ui_endgame_itemsplode", kMaster, V::Burst, 1200.0f, 0.35f, false, false, kSoundsUi, false},
+    {"event:/ui/results/ui_expcounter_lp", kMaster, V::Ticker, 1568.0f, 0.5f, true, false, kSoundsUi, false},
+    {"event:/ui/results/ui_score_count_end", kMaster, V::Chime, 1047.0f, 0.4f, false, false, kSoundsUi, false},
+    {"event:/ui/results/ui_score_item_finish", kMaster, V::Blip, 1175.0f, 0.15f, false, false, kSoundsUi, false},
+    {"event:/ui/results/ui_scorecounter_lp", kMaster, V::Ticker, 1319.0f, 0.5f, true, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_counter_coins", kMaster, V::Ticker, 1760.0f, 0.5f, true, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_counter_coins_end", kMaster, V::Chime, 1319.0f, 0.4f, false, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_counter_kills", kMaster, V::Ticker, 880.0f, 0.5f, true, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_counter_kills_end", kMaster, V::Thud, 165.0f, 0.3f, false, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_voyageover_press_a", kMaster, V::Blip, 784.0f, 0.12f, false, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_voyageover_return_1", kMaster, V::Fall, 587.0f, 0.25f, false, false, kSoundsUi, false},
+    {"event:/ui/voyageover/ui_voyageover_return_2", kMaster, V::Fall, 440.0f, 0.3f, false, false, kSoundsUi, false},
     // The world.
     {"event:/background/bg_map_base", kMaster, V::Wind, 300.0f, 4.0f, true, false, kSfx, false},
     {"event:/enemies/boss_sentinel/en_sentinel_hit_cannon", kMaster, V::Thud, 70.0f, 0.5f, false, false, kSfx, false},

@@ -187,7 +187,7 @@ struct FigurePalette
     bool fighter;
 };
 
-const FigurePalette kFigures[] = {
+const FigurePalette kTexturesFigures[] = {
     // The four fighters, in the colours of their portraits.
     {"Shield", 0xFFE8B890, 0xFFC89040, 0xFF3A62B0, 0xFF5A3A20, 0xFF4A4038, 0xFF3A2818, 0xFF284A90, 0xFFD8B060, 200, true},
     {"Axe", 0xFFE0A880, 0xFFB84828, 0xFFB03A2A, 0xFF3A2818, 0xFF3A3430, 0xFF2A2018, 0xFF802018, 0xFFE0C080, 210, true},
@@ -205,8 +205,8 @@ const FigurePalette kFigures[] = {
 std::vector<TextureEntry> FigureParts(std::vector<std::string>& paths)
 {
     std::vector<TextureEntry> out;
-    paths.reserve(std::size(kFigures) * 8); // never reallocated: entries point into it
-    for (const FigurePalette& f : kFigures)
+    paths.reserve(std::size(kTexturesFigures) * 8); // never reallocated: entries point into it
+    for (const FigurePalette& f : kTexturesFigures)
     {
         const std::string folder = std::string("DATA:Textures\\Puppets\\") + f.folder + "\\";
         struct Part

@@ -23,7 +23,7 @@ namespace
 
 using namespace levels;
 
-constexpr const char* kLighting = "DATA:LightingSetups\\Dusk.lightingsetup";
+constexpr const char* kTrialsLighting = "DATA:LightingSetups\\Dusk.lightingsetup";
 // The end action that closes the voyage with its results.
 constexpr int32_t kEndVoyage = 1;
 constexpr const char* kHallChunk = "DATA:Chunks\\Trials\\KingsHall.chunk";
@@ -58,7 +58,7 @@ formats::ChunkFileRecord Hall()
                     formats::TriggerEvent(kFootmanTriggerX, {footman}, kAllPlayers),
                     formats::TriggerEvent(kTrialsKingX - 14.0f, {fight}, kAllPlayers),
                     formats::CameraBoundEvent(end, kCameraRight)},
-                   kLighting);
+                   kTrialsLighting);
 }
 
 } // namespace

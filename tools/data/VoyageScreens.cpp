@@ -8,11 +8,11 @@ namespace tools::sample
 namespace
 {
 
-constexpr const char* kStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
+constexpr const char* kVoyageScreensStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
 constexpr const char* kSkip = "DATA:Puppets\\UI\\SkipHold.puppet";
-const std::string kUi = "DATA:UI\\Textures\\";
+const std::string kVoyageScreensUi = "DATA:UI\\Textures\\";
 
-ScreenEntry VoyageStart()
+ScreenEntry VoyageScreensVoyageStart()
 {
     return {"VoyageStart",
             {SceneAt("Scene3D", Fill()),
@@ -31,7 +31,8 @@ ScreenEntry DestinationAnnounce()
         "DestinationAnnounce",
         {ArtAt("StaticArtBackground", "DATA:Textures\\Backgrounds\\sky_dusk.png", Fill()),
          SafeZone({Shows(PanelAt("PanelDestinationName", Across(500, 100, 1200, 150),
-                                 {FrameAt("RenderablePanelBack", kStonePanel, Fill(), 40.0f),
+                                 {FrameAt("RenderablePanelBack", kVoyageScreensStonePanel, Fill(),
+                                          40.0f),
                                   LabelAt("LabelDestinationName", -1, Fill(20), 2, 80.0f, 1, 1)}),
                          "BannerTransitionIn"),
                    PuppetAt("PuppetDestination", "", "Idle", Centred(500, 480, 360, 360)),
@@ -40,7 +41,7 @@ ScreenEntry DestinationAnnounce()
                    Fighter("Puppet3", AcrossBottom(750, 400, 360, 360))})}};
 }
 
-ScreenEntry Credits()
+ScreenEntry VoyageScreensCredits()
 {
     std::vector<ScreenElement> lines;
     for (int i = 0; i <= 14; ++i)
@@ -52,7 +53,7 @@ ScreenEntry Credits()
     return {"Credits", {SceneAt("Scene3D", Fill()), SafeZone(lines)}};
 }
 
-ScreenEntry OverworldMap()
+ScreenEntry VoyageScreensOverworldMap()
 {
     return {
         "OverworldMap",
@@ -62,7 +63,7 @@ ScreenEntry OverworldMap()
          SafeZone(
              {Shows(LabelAt("LabelZoneTitle", -1, Across(500, 170, 1200, 100), 2, 72.0f, 1, 1),
                     "SlideInFromTop"),
-              ArtAt("StaticArtNewGamePlus", kUi + "achievement_defenderofasgard.png",
+              ArtAt("StaticArtNewGamePlus", kVoyageScreensUi + "achievement_defenderofasgard.png",
                     FromRight(20, 20, 140, 140)),
               // How to sail: the host's first player moves the selector
               // and confirms.
@@ -77,8 +78,8 @@ ScreenEntry VoyageEnd()
     // The template of a player's panel; the game clones it 500 units apart.
     ScreenElement player = PanelAt(
         "PanelPlayer", At(0, 0, 440, 460),
-        {FrameAt("RenderablePanelBack", kStonePanel, Fill(), 36.0f),
-         ArtAt("StaticArtPlayerPortrait", kUi + "characterselect_small_empty.png",
+        {FrameAt("RenderablePanelBack", kVoyageScreensStonePanel, Fill(), 36.0f),
+         ArtAt("StaticArtPlayerPortrait", kVoyageScreensUi + "characterselect_small_empty.png",
                At(20, 20, 120, 120)),
          LabelAt("LabelPlayerName", -1, At(150, 40, 280, 60), 1, 28.0f),
          Shows(PanelAt("PanelRewards", At(0, 150, 440, 310),
@@ -121,7 +122,8 @@ ScreenEntry VoyageEnd()
 
 std::vector<ScreenEntry> VoyageScreens()
 {
-    return {VoyageStart(), DestinationAnnounce(), Credits(), OverworldMap(), VoyageEnd()};
+    return {VoyageScreensVoyageStart(), DestinationAnnounce(), VoyageScreensCredits(),
+            VoyageScreensOverworldMap(), VoyageEnd()};
 }
 
 } // namespace tools::sample

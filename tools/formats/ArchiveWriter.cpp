@@ -12,7 +12,7 @@ namespace formats
 {
 namespace
 {
-void PushU32(std::vector<uint8_t>& out, uint32_t value)
+void ArchiveWriterPushU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -130,20 +130,20 @@ size_t ArchiveWriter::DirectorySize() const
 std::vector<uint8_t> ArchiveWriter::Build() const
 {
     std::vector<uint8_t> out(m_magic.begin(), m_magic.end());
-    PushU32(out, m_count.value_or(static_cast<uint32_t>(m_records.size())));
+    ArchiveWriterPushU32(out, m_count.value_or(static_cast<uint32_t>(m_records.size())));
     size_t payloadOffset = DirectorySize();
     for (const RawRecord& record : m_records)
     {
         Push7Bit(out, DeclaredNameLength(record));
         out.insert(out.end(), record.name.begin(), record.name.end());
-        PushU32(out,
-                static_cast<uint32_t>(record.offset.value_or(static_cast<int32_t>(payloadOffset))));
-        PushU32(out, static_cast<uint32_t>(
-                         record.storedSize.value_or(static_cast<int32_t>(record.payload.size()))));
+        ArchiveWriterPushU32(out, static_cast<uint32_t>(
+                                      record.offset.value_or(static_cast<int32_t>(payloadOffset))));
+        ArchiveWriterPushU32(out, static_cast<uint32_t>(record.storedSize.value_or(
+                                      static_cast<int32_t>(record.payload.size()))));
         out.push_back(record.compression);
         if (record.compression != 0)
         {
-            PushU32(out, static_cast<uint32_t>(record.uncompressedSize));
+            ArchiveWriterPushU32(out, static_cast<uint32_t>(record.uncompressedSize));
         }
         payloadOffset += record.payload.size();
     }

@@ -12,7 +12,7 @@ constexpr uint32_t kBaseInherit =
 constexpr uint32_t kPuppetInherit = PatternProperty::PuppetValue | PatternProperty::PuppetColor |
                                     PatternProperty::PuppetTint | PatternProperty::PuppetMirror;
 
-uint8_t Flag(bool value)
+uint8_t AttackPatternWriterFlag(bool value)
 {
     return value ? 1 : 0;
 }
@@ -72,7 +72,7 @@ Bytes BuildPatternBag(const PatternBagRecord& record, int32_t kind)
         switch (entry.typeTag & 0x3f)
         {
         case 0:
-            out.U8(Flag(entry.boolValue));
+            out.U8(AttackPatternWriterFlag(entry.boolValue));
             break;
         case 1:
             out.F32(entry.floatValue);
@@ -151,7 +151,7 @@ Bytes BuildPatternAreaAttackBody(const AreaAttackRecord& attack, bool sameFacing
     ByteBuilder out;
     out.U8(version);
     out.Bytes(BuildAreaAttackDescription(attack));
-    out.U8(Flag(sameFacing));
+    out.U8(AttackPatternWriterFlag(sameFacing));
     return out.Get();
 }
 
@@ -166,7 +166,7 @@ Bytes BuildPatternSpawnBody(const std::vector<std::pair<std::string, float>>& en
         out.String(path);
         out.F32(weight);
     }
-    out.U8(Flag(sameFacing));
+    out.U8(AttackPatternWriterFlag(sameFacing));
     return out.Get();
 }
 
@@ -217,8 +217,8 @@ Bytes BuildAttackPatternFile(const AttackPatternRecord& record)
         out.String(timeline.name);
         out.Bytes(BuildPatternTimeline(timeline));
     }
-    out.U8(Flag(record.blocking));
-    out.U8(Flag(record.followCamera));
+    out.U8(AttackPatternWriterFlag(record.blocking));
+    out.U8(AttackPatternWriterFlag(record.followCamera));
     return out.Get();
 }
 

@@ -8,7 +8,7 @@ namespace formats
 namespace
 {
 
-void U64(ByteBuilder& out, uint64_t value)
+void CharacterProgressWriterU64(ByteBuilder& out, uint64_t value)
 {
     out.U32(static_cast<uint32_t>(value & 0xFFFFFFFFu));
     out.U32(static_cast<uint32_t>(value >> 32));
@@ -56,7 +56,7 @@ std::vector<uint8_t> BuildCharacterProgressFile(const CharacterProgressRecord& r
     }
     else if (version == 15)
     {
-        U64(out, record.unlockMask);
+        CharacterProgressWriterU64(out, record.unlockMask);
     }
     else
     {
@@ -64,7 +64,7 @@ std::vector<uint8_t> BuildCharacterProgressFile(const CharacterProgressRecord& r
             record.declaredUnlockCount.value_or(static_cast<int32_t>(record.unlockMasks.size())));
         for (uint64_t mask : record.unlockMasks)
         {
-            U64(out, mask);
+            CharacterProgressWriterU64(out, mask);
         }
     }
     out.U8(record.declaredStatisticCount.value_or(static_cast<uint8_t>(record.statistics.size())));

@@ -7,7 +7,7 @@ namespace formats
 
 namespace
 {
-uint8_t Flag(bool value)
+uint8_t EnemyWritersFlag(bool value)
 {
     return value ? 1 : 0;
 }
@@ -18,17 +18,17 @@ std::vector<uint8_t> BuildMeleeAIRecord(const MeleeAIRecord& record)
     ByteBuilder out;
     out.U8(record.version);
     out.I32(record.targetWeight);
-    out.U8(Flag(record.blocker));
+    out.U8(EnemyWritersFlag(record.blocker));
     out.F32(record.attackCooldown);
     out.I32(record.meleePriority);
     out.F32(record.openingStrikeChance);
     out.F32(record.pressChance);
-    out.U8(Flag(record.announce));
+    out.U8(EnemyWritersFlag(record.announce));
     out.F32(record.attackRange);
     out.F32(record.approachDistance);
     out.F32(record.laneChangeCooldown);
-    out.U8(Flag(record.rejoinAfterHit));
-    out.U8(Flag(record.leapIn));
+    out.U8(EnemyWritersFlag(record.rejoinAfterHit));
+    out.U8(EnemyWritersFlag(record.leapIn));
     return out.Get();
 }
 

@@ -17,7 +17,7 @@ void Paths(ByteBuilder& out, const std::vector<std::string>& paths,
     }
 }
 
-void U64(ByteBuilder& out, uint64_t value)
+void ObjectWritersU64(ByteBuilder& out, uint64_t value)
 {
     out.U32(static_cast<uint32_t>(value)).U32(static_cast<uint32_t>(value >> 32));
 }
@@ -89,7 +89,7 @@ std::vector<uint8_t> BuildGodRecord(const GodRecord& r)
         out.I32(r.godIndex).I32(0).I32(0);
         return out.Get();
     }
-    U64(out, r.progressFlag);
+    ObjectWritersU64(out, r.progressFlag);
     Paths(out, r.offerings, r.offeringCount);
     if (r.version >= 6)
     {
@@ -119,7 +119,7 @@ std::vector<uint8_t> BuildSwitchDestinationRecord(const SwitchDestinationRecord&
     }
     else
     {
-        U64(out, r.progressFlag);
+        ObjectWritersU64(out, r.progressFlag);
     }
     if (r.version >= 11)
     {

@@ -8,7 +8,7 @@ namespace formats
 namespace
 {
 
-void WriteVector(ByteBuilder& out, const Vector3& v)
+void ProceduralWriterWriteVector(ByteBuilder& out, const Vector3& v)
 {
     out.F32(v.x).F32(v.y).F32(v.z);
 }
@@ -95,9 +95,9 @@ std::vector<uint8_t> BuildTransformBody(const TransformBody& body)
     out.I32(body.version);
     if (body.version <= 1)
     {
-        WriteVector(out, body.translation);
-        WriteVector(out, body.rotation);
-        WriteVector(out, body.scale);
+        ProceduralWriterWriteVector(out, body.translation);
+        ProceduralWriterWriteVector(out, body.rotation);
+        ProceduralWriterWriteVector(out, body.scale);
     }
     return out.Get();
 }

@@ -38,7 +38,7 @@ bool IsFinite(const Pose2D& pose)
     return IsFinite(pose.x) && IsFinite(pose.y) && IsFinite(pose.angle);
 }
 
-Vector2 Position(const Pose2D& pose)
+Vector2 PhysicsPuppetBuilderPosition(const Pose2D& pose)
 {
     return {pose.x, pose.y};
 }
@@ -131,7 +131,8 @@ int32_t PhysicsPuppetBuilder::ParticleOf(int32_t index) const
 
 Vector2 PhysicsPuppetBuilder::ScaledMirrored(const Vector2& point) const
 {
-    return Position(ScaleAndMirror({point.x, point.y, 0.0f}, m_scale, m_mirror));
+    return PhysicsPuppetBuilderPosition(
+        ScaleAndMirror({point.x, point.y, 0.0f}, m_scale, m_mirror));
 }
 
 Vector2 PhysicsPuppetBuilder::WorldPoint(const Vector2& point) const
@@ -636,7 +637,7 @@ void PhysicsPuppetBuilder::BuildGearJoint(const PhysicsGearJoint& e, int32_t ind
 void PhysicsPuppetBuilder::BuildVerletParticle(const VerletParticle& e, int32_t index)
 {
     Verlet::ParticleSystem& particles = *m_puppet.m_particles;
-    const Vector2 world = WorldPoint(Position(e.GetPose()));
+    const Vector2 world = WorldPoint(PhysicsPuppetBuilderPosition(e.GetPose()));
     const int32_t particle =
         particles.AddParticle(world, e.GetFriction(), e.GetDamping(), e.GetMass());
     particles.SetParticleGravityScale(particle, e.GetGravityScale());
@@ -740,8 +741,8 @@ void PhysicsPuppetBuilder::BuildVerletConstraint(TwoDElement& e)
         if (b2Body* body = BodyOf(target))
         {
             const int32_t constraint = particles.AddPositionConstraint(p, ParticlePosition(p));
-            Append(std::make_unique<AnimatedVerletRigidBodyConstraint>(constraint, body,
-                                                                       Position(offset)));
+            Append(std::make_unique<AnimatedVerletRigidBodyConstraint>(
+                constraint, body, PhysicsPuppetBuilderPosition(offset)));
         }
         else if (const int32_t bone = BoneOf(target); bone != -1)
         {
@@ -856,7 +857,8 @@ void PhysicsPuppetBuilder::AddPuppetLink(PuppetNodeLink& e, Source source, const
     }
     else
     {
-        Append(std::make_unique<PuppetLink<Source>>(&e, source, offset, Position(sourcePose)));
+        Append(std::make_unique<PuppetLink<Source>>(&e, source, offset,
+                                                    PhysicsPuppetBuilderPosition(sourcePose)));
     }
 }
 

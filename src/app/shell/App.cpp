@@ -42,7 +42,7 @@ struct SwitchEntry
     const char* code;
     int32_t index;
 };
-constexpr SwitchEntry kSwitches[] = {
+constexpr SwitchEntry kAppSwitches[] = {
     {"spanish", "es", 4}, {"french", "fr", 1},     {"italian", "it", 2},
     {"german", "de", 3},  {"japanese", "ja", 6},   {"korean", "ko", 8},
     {"chinese", "zh", 7}, {"portuguese", "pt", 5}, {"russian", "ru", 9},
@@ -52,7 +52,7 @@ constexpr SwitchEntry kSwitches[] = {
 // without any.
 const SwitchEntry* FirstLanguageSwitch(const char*& given)
 {
-    for (const SwitchEntry& entry : kSwitches)
+    for (const SwitchEntry& entry : kAppSwitches)
     {
         for (const char* name : {entry.name, entry.code})
         {

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kCarryStatesStep = 1.0f / 60.0f;
 constexpr float kGrabToGrappleBlend = 0.03f;
 constexpr float kEndBlend = 0.1f;
 constexpr float kWakeBlend = 0.2f;
@@ -36,7 +36,7 @@ InventoryExtension* InventoryOf(const Entity* entity)
                : dynamic_cast<InventoryExtension*>(entity->GetExtension(ExtensionType::Inventory));
 }
 
-PhysicsExtension* PhysicsOf(const Entity* entity)
+PhysicsExtension* CarryStatesPhysicsOf(const Entity* entity)
 {
     return entity == nullptr
                ? nullptr
@@ -56,7 +56,7 @@ Entity* EntityById(const Entity& from, uint16_t id)
     return simulation != nullptr && id != 0 ? simulation->GetEntity(id) : nullptr;
 }
 
-bool IsCarrying(const InventoryExtension* inventory)
+bool CarryStatesIsCarrying(const InventoryExtension* inventory)
 {
     return inventory != nullptr && inventory->carriedId != 0;
 }
@@ -86,7 +86,8 @@ void SpawnStrike(Entity& entity, const PhysicsExtension* physics, const VisualsE
 void StrikeHeld(Entity& entity, const InventoryExtension* inventory,
                 const VisualsExtension* visuals, const AreaAttackDescription& description)
 {
-    Entity* held = IsCarrying(inventory) ? EntityById(entity, inventory->carriedId) : nullptr;
+    Entity* held =
+        CarryStatesIsCarrying(inventory) ? EntityById(entity, inventory->carriedId) : nullptr;
     if (held == nullptr || held->IsDead())
     {
         return;
@@ -126,7 +127,7 @@ void Grab::OnEnter()
     m_time = 0.0f;
     m_grappling = false;
     Entity& self = *GetEntity();
-    if (IsCarrying(m_inventory))
+    if (CarryStatesIsCarrying(m_inventory))
     {
         m_inventory->ReleaseCarried();
         return;
@@ -177,7 +178,7 @@ void Grab::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 void Grab::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
     Decelerate(GroundAcceleration(m_physics));
-    m_time += kStep;
+    m_time += kCarryStatesStep;
     if (m_time > kDuration)
     {
         if (m_grappling)
@@ -212,7 +213,7 @@ void Grapple::Update(ObjectId, RenderBuffer&, const GameCamera*)
         Request(CharacterStateId::Fall);
         return;
     }
-    if (!IsCarrying(m_inventory))
+    if (!CarryStatesIsCarrying(m_inventory))
     {
         Request(CharacterStateId::Idle);
         return;
@@ -270,10 +271,10 @@ void GrappleAttack::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 void GrappleAttack::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
     const ControllerInput& input = GetEntity()->GetInput();
-    m_time -= kStep;
+    m_time -= kCarryStatesStep;
     m_attackQueued = m_attackQueued || input.IsPressedEdge(CarryButton::Attack);
     m_slamQueued = m_slamQueued || input.IsPressedEdge(CarryButton::Special);
-    if (!IsCarrying(m_inventory))
+    if (!CarryStatesIsCarrying(m_inventory))
     {
         if (m_inventory != nullptr)
         {
@@ -330,10 +331,10 @@ void GrappleSlam::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 
 void GrappleSlam::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    m_time -= kStep;
+    m_time -= kCarryStatesStep;
     if (m_phase == 0)
     {
-        if (!IsCarrying(m_inventory))
+        if (!CarryStatesIsCarrying(m_inventory))
         {
             if (m_inventory != nullptr)
             {
@@ -402,7 +403,7 @@ bool Held::Place(bool attach)
 {
     Entity& self = *GetEntity();
     Entity* holder = Holder();
-    const PhysicsExtension* holderBody = PhysicsOf(holder);
+    const PhysicsExtension* holderBody = CarryStatesPhysicsOf(holder);
     VisualsExtension* holderVisuals = VisualsOf(holder);
     if (holderBody == nullptr || holderVisuals == nullptr)
     {
@@ -443,7 +444,7 @@ void Held::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
     m_attachedToBone = false;
     m_heldByFighter = false;
     const Entity* holder = Holder();
-    if (PhysicsOf(holder) != nullptr && VisualsOf(holder) != nullptr)
+    if (CarryStatesPhysicsOf(holder) != nullptr && VisualsOf(holder) != nullptr)
     {
         m_heldByFighter = IsEnemyFighter(*GetEntity());
     }
@@ -472,7 +473,7 @@ void Held::OnDespawn(ObjectId, RenderBuffer&)
 void Held::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
     Entity& self = *GetEntity();
-    m_releaseTime -= kStep;
+    m_releaseTime -= kCarryStatesStep;
     const auto* grab = FindHooks<GrabObjectHooks>(&self, ExtensionType::GrabObject);
     Entity* holder = Holder();
     InventoryExtension* inventory = InventoryOf(holder);
@@ -485,7 +486,7 @@ void Held::Update(ObjectId, RenderBuffer&, const GameCamera*)
         Request(CharacterStateId::Idle, kEndBlend);
         return;
     }
-    if (m_heldByFighter || PhysicsOf(holder) == nullptr)
+    if (m_heldByFighter || CarryStatesPhysicsOf(holder) == nullptr)
     {
         if (m_physics != nullptr)
         {
@@ -656,7 +657,7 @@ void Flee::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 
 void Flee::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    m_time += kStep;
+    m_time += kCarryStatesStep;
     Entity& self = *GetEntity();
     Simulation* simulation = self.GetSimulation();
     if (m_time > kDuration && self.IsLocallyOwned() && simulation != nullptr)
@@ -680,7 +681,7 @@ void PickedUp::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 
 void PickedUp::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    m_time += kStep;
+    m_time += kCarryStatesStep;
     Entity& self = *GetEntity();
     Simulation* simulation = self.GetSimulation();
     if (m_time > kDuration && self.IsLocallyOwned() && simulation != nullptr)

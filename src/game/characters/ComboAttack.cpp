@@ -15,13 +15,13 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kComboAttackStep = 1.0f / 60.0f;
 
 // Animation-time units per second that reach `span` in `time` (plus one
 // step); 1 when there is no time to spread it over.
 float AnimationRate(float span, float time)
 {
-    const float divisor = time + kStep;
+    const float divisor = time + kComboAttackStep;
     return divisor > 0.0f ? span / divisor : 1.0f;
 }
 
@@ -140,7 +140,7 @@ void Attack::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCame
     }
     if (m_pauseTimer >= 0.0f)
     {
-        m_pauseTimer += kStep;
+        m_pauseTimer += kComboAttackStep;
         if (m_pauseTimer > kHitPause)
         {
             if (m_visuals != nullptr)
@@ -194,7 +194,7 @@ void Attack::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCame
         }
         break;
     }
-    m_timer += kStep;
+    m_timer += kComboAttackStep;
 }
 
 void Attack::UpdateCharge(const AttackSettings& s)

@@ -25,9 +25,9 @@
 namespace
 {
 constexpr float kStep = 1.0f / 60.0f;
-constexpr int32_t kModeLoop = 0;
+constexpr int32_t kComboMovesModeLoop = 0;
 constexpr int32_t kModeOnce = 1;
-constexpr int32_t kModeHold = 2;
+constexpr int32_t kComboMovesModeHold = 2;
 constexpr float kBlockBlend = 0.06f;
 constexpr float kMoveBlend = 0.1f;
 constexpr float kJumpBlend = 0.05f;
@@ -147,7 +147,7 @@ void Block::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamer
         }
         if (done)
         {
-            Play(m_visuals, kAnimIdle, kModeLoop, s.endTime);
+            Play(m_visuals, kAnimIdle, kComboMovesModeLoop, s.endTime);
             m_phase = Phase::DashEnd;
             m_timer = s.endTime;
         }
@@ -641,7 +641,7 @@ void Jump::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
     }
     else if (vz > 0.0f)
     {
-        Play(m_visuals, kAnimFallUp, kModeHold, kJumpBlend);
+        Play(m_visuals, kAnimFallUp, kComboMovesModeHold, kJumpBlend);
         m_risingShown = true;
     }
     if (m_visuals != nullptr)

@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kComboStateLaneSpacing = 2.0f;
 constexpr int32_t kFallStateId = 1;
 constexpr int32_t kStaggerStateId = 17;
 constexpr int32_t kCameraEdgeLeft = 1;
@@ -364,9 +364,10 @@ bool SweepMeleeHit(Entity& entity, const VisualsExtension* visuals, std::vector<
     const float farX = nearX + sign * description.length;
     const float bottom = at.z + description.bottom;
     const float top = at.z + description.top;
-    const Vector3 centre(0.5f * (nearX + farX), static_cast<float>(entity.GetLane()) * kLaneSpacing,
+    const Vector3 centre(0.5f * (nearX + farX),
+                         static_cast<float>(entity.GetLane()) * kComboStateLaneSpacing,
                          0.5f * (bottom + top));
-    const Vector3 half(0.5f * std::abs(farX - nearX), 0.5f * kLaneSpacing,
+    const Vector3 half(0.5f * std::abs(farX - nearX), 0.5f * kComboStateLaneSpacing,
                        0.5f * std::abs(top - bottom));
 
     static std::vector<CollisionHit> hits;

@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kCreatureStatesStep = 1.0f / 60.0f;
 // Counting a duration down by the step in single precision leaves a crumb
 // above 0 after exactly enough steps; without this a 0.25 s state would end
 // one step late.
@@ -42,7 +42,7 @@ Matrix VisualAt(const Entity& entity, const Vector3& position)
                                   pitch, 0.0f, 0.0f);
 }
 
-template <class State> std::unique_ptr<EntityState> CreateState(Entity& entity)
+template <class State> std::unique_ptr<EntityState> CreatureStatesCreateState(Entity& entity)
 {
     return std::make_unique<State>(&entity);
 }
@@ -77,7 +77,7 @@ void Teleport::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 
 void Teleport::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    m_timeLeft -= kStep;
+    m_timeLeft -= kCreatureStatesStep;
     if (m_timeLeft <= kTimeTolerance)
     {
         GetEntity()->SetPosition(m_destination);
@@ -129,7 +129,7 @@ void Wake::Update(ObjectId, RenderBuffer&, const GameCamera*)
         return;
     }
     Entity& entity = *GetEntity();
-    m_timeLeft -= kStep;
+    m_timeLeft -= kCreatureStatesStep;
     // The weight of the far end falls from 1 to 0 with the time left.
     const float weight =
         std::clamp(m_timeLeft / std::max(m_template.duration, kMinDuration), 0.0f, 1.0f);
@@ -235,7 +235,7 @@ void BatFly::Update(ObjectId, RenderBuffer&, const GameCamera*)
         const float dx = m_target.x - at.x;
         const float dy = m_target.y - at.y;
         const float length = std::sqrt(dx * dx + dy * dy);
-        const float step = (m_moving ? tuning.chaseSpeed : tuning.hoverSpeed) * kStep;
+        const float step = (m_moving ? tuning.chaseSpeed : tuning.hoverSpeed) * kCreatureStatesStep;
         const float stepX = dx / length * step;
         at.x += stepX;
         at.y += dy / length * step;
@@ -270,7 +270,7 @@ void BatAttack::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 void BatAttack::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
     Entity& entity = *GetEntity();
-    m_time += kStep;
+    m_time += kCreatureStatesStep;
     const BatAIHooks* bat = BatOf(entity);
     Simulation* simulation = entity.GetSimulation();
     if (bat == nullptr || m_struck || m_time < bat->GetBatTuning().strikeDelay)
@@ -290,7 +290,7 @@ void BatAttack::Update(ObjectId, RenderBuffer&, const GameCamera*)
 
 void RegisterCreatureStateCreators()
 {
-    SetCharacterStateCreator(CharacterStateId::Teleport, &CreateState<Teleport>);
-    SetCharacterStateCreator(CharacterStateId::BatFly, &CreateState<BatFly>);
-    SetCharacterStateCreator(CharacterStateId::BatAttack, &CreateState<BatAttack>);
+    SetCharacterStateCreator(CharacterStateId::Teleport, &CreatureStatesCreateState<Teleport>);
+    SetCharacterStateCreator(CharacterStateId::BatFly, &CreatureStatesCreateState<BatFly>);
+    SetCharacterStateCreator(CharacterStateId::BatAttack, &CreatureStatesCreateState<BatAttack>);
 }

@@ -31,7 +31,7 @@ namespace
 {
 // Extension types of the enemies and interactive objects that these rules
 // test for.
-constexpr int32_t kSpearItemType = 201;
+constexpr int32_t kGameplayHelpersSpearItemType = 201;
 constexpr int32_t kMeleeAIType = 211;
 
 constexpr int32_t kThrowButton = 5;
@@ -40,7 +40,7 @@ constexpr int32_t kActionButton = 3;
 constexpr int32_t kDPadUp = 15;
 constexpr int32_t kDPadDown = 17;
 
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kGameplayHelpersLaneSpacing = 2.0f;
 constexpr int32_t kLaneCount = 4;
 constexpr float kGrabReach = 1.0f;
 constexpr float kMountReach = 1.25f;
@@ -64,7 +64,7 @@ uint32_t CachedFileId(uint32_t& cache, bool& done, const char* path)
     return cache;
 }
 
-VisualsExtension* VisualsOf(const Entity& entity)
+VisualsExtension* GameplayHelpersVisualsOf(const Entity& entity)
 {
     return dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
 }
@@ -244,7 +244,7 @@ void ApplyFacingOverride(Entity& entity)
     {
         return;
     }
-    if (VisualsExtension* visuals = VisualsOf(entity))
+    if (VisualsExtension* visuals = GameplayHelpersVisualsOf(entity))
     {
         visuals->SetFacingLeft(facing < 0);
     }
@@ -252,7 +252,7 @@ void ApplyFacingOverride(Entity& entity)
 
 void FaceMoveDirection(Entity& entity, bool reverse)
 {
-    VisualsExtension* visuals = VisualsOf(entity);
+    VisualsExtension* visuals = GameplayHelpersVisualsOf(entity);
     if (visuals == nullptr)
     {
         return;
@@ -277,7 +277,7 @@ void FaceMoveDirection(Entity& entity, bool reverse)
 void FaceVelocity(Entity& entity, bool away)
 {
     PhysicsExtension* physics = PhysicsOf(entity);
-    VisualsExtension* visuals = VisualsOf(entity);
+    VisualsExtension* visuals = GameplayHelpersVisualsOf(entity);
     if (physics == nullptr || visuals == nullptr)
     {
         return;
@@ -462,7 +462,7 @@ Vector3 RandomPointNearEntity(SimulationContext& context)
     const float x =
         simulation->GetCameraPosition().x + (context.rng.NextFloat() * 2.0f - 1.0f) * spread;
     const int32_t lane = LaneFromDraw(context.rng.Next(), kLaneCount);
-    return Vector3(x, static_cast<float>(lane) * kLaneSpacing, 0.0f);
+    return Vector3(x, static_cast<float>(lane) * kGameplayHelpersLaneSpacing, 0.0f);
 }
 
 bool FindRandomStandPointAwayFrom(Entity& entity, float minimumDistance, Vector3& point)
@@ -481,7 +481,7 @@ bool FindRandomStandPointAwayFrom(Entity& entity, float minimumDistance, Vector3
     {
         const float x = centre + (context->rng.NextFloat() * 2.0f - 1.0f) * spread;
         const int32_t lane = LaneFromDraw(context->rng.Next(), kLaneCount);
-        const float depth = static_cast<float>(lane) * kLaneSpacing;
+        const float depth = static_cast<float>(lane) * kGameplayHelpersLaneSpacing;
         const float dx = x - at.x;
         const float dy = depth - at.y;
         if (std::sqrt(dx * dx + dy * dy) > minimumDistance &&
@@ -513,7 +513,7 @@ Vector3 FindRandomStandPoint(Entity& entity, const Vector3& centre, float xRange
     const PhysicsExtension* physics = PhysicsOf(entity);
     const uint32_t mask =
         physics != nullptr ? GetCollidingGroupsMask(physics->GetCollisionGroup()) : 0;
-    const Vector3 halfExtents(0.05f, 0.45f * kLaneSpacing, 1.0f);
+    const Vector3 halfExtents(0.05f, 0.45f * kGameplayHelpersLaneSpacing, 1.0f);
     LaneFloor& lanes = simulation->GetLanes();
     Vector3 result;
     for (int32_t i = 0; i < kPlacementTries; ++i)
@@ -524,7 +524,7 @@ Vector3 FindRandomStandPoint(Entity& entity, const Vector3& centre, float xRange
         {
             continue;
         }
-        result = Vector3(x, static_cast<float>(lane) * kLaneSpacing, 0.0f);
+        result = Vector3(x, static_cast<float>(lane) * kGameplayHelpersLaneSpacing, 0.0f);
         if (!simulation->GetCollisionHistory().Overlaps(result, halfExtents, mask, 0))
         {
             break;
@@ -561,7 +561,8 @@ bool PlanPathToPosition(const Entity& entity, const Vector3& position, NavPath& 
     }
     static NavGraph graph;
     Vector3 goal = position;
-    goal.y = std::clamp(goal.y, 0.0f, static_cast<float>(kLaneCount - 1) * kLaneSpacing);
+    goal.y =
+        std::clamp(goal.y, 0.0f, static_cast<float>(kLaneCount - 1) * kGameplayHelpersLaneSpacing);
     simulation->BuildNavGraph(entity, WalkerMargin(entity), goal.x, graph);
     const bool found = graph.FindPath(entity.GetLane(), entity.GetPosition().x,
                                       Entity::LaneFromPosition(goal), goal.x, path);
@@ -678,7 +679,7 @@ uint16_t SpawnProjectileEntity(Entity& entity, const EntityTemplate* entityTempl
 {
     Simulation* simulation = entity.GetSimulation();
     PhysicsExtension* physics = PhysicsOf(entity);
-    VisualsExtension* visuals = VisualsOf(entity);
+    VisualsExtension* visuals = GameplayHelpersVisualsOf(entity);
     if (!entity.IsLocallyOwned() || entityTemplate == nullptr || simulation == nullptr ||
         physics == nullptr || visuals == nullptr)
     {
@@ -694,11 +695,11 @@ uint16_t SpawnProjectileEntity(Entity& entity, const EntityTemplate* entityTempl
     {
         return 0;
     }
-    if (VisualsExtension* spawnedVisuals = VisualsOf(*spawned))
+    if (VisualsExtension* spawnedVisuals = GameplayHelpersVisualsOf(*spawned))
     {
         spawnedVisuals->SetFacingLeft(left);
     }
-    if (auto* spear = FindHooks<SpearItemHooks>(spawned, kSpearItemType))
+    if (auto* spear = FindHooks<SpearItemHooks>(spawned, kGameplayHelpersSpearItemType))
     {
         spear->SetThrower(entity.GetId());
     }

@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kHealthStep = 1.0f / 60.0f;
 constexpr float kBlend = 0.05f;
 constexpr float kStunBlend = 0.3f;
 constexpr float kRagdollBlend = 0.15f;
@@ -49,7 +49,7 @@ constexpr int32_t kStateKnockDownGetUp = 14;
 constexpr int32_t kStateHit = 6;
 constexpr int32_t kStateStunned = 16;
 constexpr int32_t kStateFrozen = 18;
-constexpr int32_t kStateRevivingPlayer = 21;
+constexpr int32_t kHealthStateRevivingPlayer = 21;
 constexpr int32_t kStateHeld = 23;
 constexpr int32_t kBossThreatClass = 3;
 // The flag of the progress store that shortens the stamina delay.
@@ -76,8 +76,8 @@ bool IsEnemy(const Entity& entity)
     return entity.GetTemplate() != nullptr && entity.GetTemplate()->GetKind() == EntityKind::Enemy;
 }
 
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const Color kNoInterpolation(0.0f, 0.0f, 0.0f, 0.0f);
+const Color kHealthWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kHealthNoInterpolation(0.0f, 0.0f, 0.0f, 0.0f);
 } // namespace
 
 // ---- Template ----
@@ -493,7 +493,7 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
             return;
         }
     }
-    else if (entity.IsInState(kStateRevivingPlayer))
+    else if (entity.IsInState(kHealthStateRevivingPlayer))
     {
         return;
     }
@@ -544,7 +544,7 @@ void HealthExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
     Entity& entity = *GetEntity();
     if (m_invulnerableTime > 0.0f)
     {
-        m_invulnerableTime -= kStep;
+        m_invulnerableTime -= kHealthStep;
         if (m_visuals != nullptr && m_blinkCounter >= 0)
         {
             m_blinkCounter = (m_blinkCounter + 1) % 5;
@@ -583,7 +583,7 @@ void HealthExtension::UpdateOwned()
     Entity& entity = *GetEntity();
     if (m_template->lifetime > 0.0f)
     {
-        m_lifetimeLeft -= kStep;
+        m_lifetimeLeft -= kHealthStep;
         if (m_lifetimeLeft <= 0.0f)
         {
             entity.Kill();
@@ -595,9 +595,9 @@ void HealthExtension::UpdateOwned()
     float health = pools.Get(PoolId::Health, m_displayedHealth);
     if (health > 0.0f)
     {
-        health =
-            std::min(stats.Get(StatId::MaxHealth, kDefaultMaxStat),
-                     std::max(0.0f, health + stats.Get(StatId::HealthRegeneration, 0.0f) * kStep));
+        health = std::min(
+            stats.Get(StatId::MaxHealth, kDefaultMaxStat),
+            std::max(0.0f, health + stats.Get(StatId::HealthRegeneration, 0.0f) * kHealthStep));
         pools.Set(PoolId::Health, health);
     }
     if (!IsPlayer(entity))
@@ -649,14 +649,14 @@ void HealthExtension::UpdateOwned()
         }
         if (m_staminaDelay > 0.0f)
         {
-            m_staminaDelay -= kStep;
+            m_staminaDelay -= kHealthStep;
             m_previousStamina = stamina;
         }
         else
         {
             // A period of zero or less would divide by zero: the pool fills
             // at once instead.
-            const float next = period > 0.0f ? stamina + kStep / period : maxStamina;
+            const float next = period > 0.0f ? stamina + kHealthStep / period : maxStamina;
             pools.Set(PoolId::Stamina, std::min(maxStamina, next));
             m_previousStamina = next;
         }
@@ -733,7 +733,7 @@ void HealthExtension::UpdateLowHealthWarning(float health, float maximum)
             {
                 simulation->GetFloatingTexts().AddDrift(
                     LocalizedString(hasFlask ? kStringLowHealthFlask : kStringLowHealth), transform,
-                    hasFlask ? kLowHealthFlaskScale : kLowHealthScale, kWhite);
+                    hasFlask ? kLowHealthFlaskScale : kLowHealthScale, kHealthWhite);
             }
         }
         return;
@@ -777,10 +777,10 @@ void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer, const
     BarTransforms(view, bar, background);
     m_barPuppet =
         buffer.PushSpawnPuppetMessage(scene, HealthExtensionTemplate::GetHealthBarPuppetId(), bar,
-                                      kWhite, kNoInterpolation, 0.0f, 0);
+                                      kHealthWhite, kHealthNoInterpolation, 0.0f, 0);
     m_barBackgroundPuppet = buffer.PushSpawnPuppetMessage(
-        scene, HealthExtensionTemplate::GetHealthBarBackgroundPuppetId(), background, kWhite,
-        kNoInterpolation, 0.0f, 0);
+        scene, HealthExtensionTemplate::GetHealthBarBackgroundPuppetId(), background, kHealthWhite,
+        kHealthNoInterpolation, 0.0f, 0);
     buffer.PushSetPuppetAnimationMessage(scene, m_barPuppet, kAnimIdle, 2, 0.0f, 0);
     buffer.PushSetPuppetAnimationMessage(scene, m_barBackgroundPuppet, kAnimIdle, 2, 0.0f, 0);
 }
@@ -805,18 +805,19 @@ void HealthExtension::UpdateHealthBar(ObjectId scene, RenderBuffer& buffer, cons
     Matrix bar;
     Matrix background;
     BarTransforms(view, bar, background);
-    buffer.PushUpdatePuppetMessage(scene, m_barPuppet, bar, kWhite, kNoInterpolation, 1.0f);
-    buffer.PushUpdatePuppetMessage(scene, m_barBackgroundPuppet, background, kWhite,
-                                   kNoInterpolation, 1.0f);
+    buffer.PushUpdatePuppetMessage(scene, m_barPuppet, bar, kHealthWhite, kHealthNoInterpolation,
+                                   1.0f);
+    buffer.PushUpdatePuppetMessage(scene, m_barBackgroundPuppet, background, kHealthWhite,
+                                   kHealthNoInterpolation, 1.0f);
     if (health < m_displayedHealth)
     {
         if (m_displayedHealthDelay > kBarDelay)
         {
-            m_displayedHealth = std::max(health, m_displayedHealth - kBarFallRate * kStep);
+            m_displayedHealth = std::max(health, m_displayedHealth - kBarFallRate * kHealthStep);
         }
         else
         {
-            m_displayedHealthDelay += kStep;
+            m_displayedHealthDelay += kHealthStep;
         }
     }
     else

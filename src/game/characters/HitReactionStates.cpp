@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr float kBlend = 0.05f;
+constexpr float kHitReactionStatesStep = 1.0f / 60.0f;
+constexpr float kHitReactionStatesBlend = 0.05f;
 constexpr float kLayBlend = 0.1f;
 constexpr float kGetUpBlend = 0.2f;
 constexpr int32_t kStateIdle = 0;
@@ -28,8 +28,8 @@ constexpr int32_t kGroupPlayerDown = 4;
 constexpr int32_t kSpearItemType = 201;
 constexpr int32_t kButtonStruggleA = 3;
 constexpr int32_t kButtonStruggleB = 5;
-constexpr int32_t kModeLoop = 0;
-constexpr int32_t kModeOnce = 1;
+constexpr int32_t kHitReactionStatesModeLoop = 0;
+constexpr int32_t kHitReactionStatesModeOnce = 1;
 constexpr int32_t kModeHold = 2;
 constexpr float kNoMotion = 0.001f;
 constexpr float kMinRagdollFlight = 0.3f;
@@ -126,17 +126,17 @@ void Hit::OnEnter()
 void Hit::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
     static constexpr uint32_t kAnimations[] = {kAnimHitState01};
-    PlayAnimation(kAnimations[m_animationIndex], kModeOnce, 0.0f);
+    PlayAnimation(kAnimations[m_animationIndex], kHitReactionStatesModeOnce, 0.0f);
 }
 
 void Hit::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
-    m_time += kStep;
+    m_time += kHitReactionStatesStep;
     Decelerate(GroundAcceleration());
     const HealthExtensionTemplate* health = HealthTemplate();
     if (m_time >= (health != nullptr ? health->hitReactionTime : 0.3f))
     {
-        GetEntity()->RequestState(kStateIdle, kBlend);
+        GetEntity()->RequestState(kStateIdle, kHitReactionStatesBlend);
     }
 }
 
@@ -189,16 +189,16 @@ void KnockDown::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameC
         return;
     }
     const bool wall = TouchesWall();
-    m_phaseTime += kStep;
+    m_phaseTime += kHitReactionStatesStep;
     if (m_phase == 1)
     {
-        m_layTime += kStep;
+        m_layTime += kHitReactionStatesStep;
         const HealthExtensionTemplate* health = HealthTemplate();
         if (m_layTime > (health != nullptr ? health->knockDownLayTime : 0.3f))
         {
             if (!TryStartComboOrContextAction(*GetEntity(), 0))
             {
-                GetEntity()->RequestState(KnockDownGetUp::kId, kBlend);
+                GetEntity()->RequestState(KnockDownGetUp::kId, kHitReactionStatesBlend);
             }
             return;
         }
@@ -236,7 +236,7 @@ void KnockDown::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameC
         m_physics->SetVelocityZ(0.0f);
         return;
     }
-    m_flightTime += kStep;
+    m_flightTime += kHitReactionStatesStep;
     if (m_hovering && m_flightTime >= kHoverTime)
     {
         m_physics->SetGravityFactor(1.0f);
@@ -253,13 +253,13 @@ void KnockDownGetUp::OnEnter()
 void KnockDownGetUp::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
                              const GameCamera* /*view*/)
 {
-    PlayAnimation(kAnimKnockDownGetUp, kModeOnce, GetParam());
+    PlayAnimation(kAnimKnockDownGetUp, kHitReactionStatesModeOnce, GetParam());
 }
 
 void KnockDownGetUp::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
                             const GameCamera* /*view*/)
 {
-    m_time += kStep;
+    m_time += kHitReactionStatesStep;
     if (!IsOnGround())
     {
         return;
@@ -302,12 +302,12 @@ void Stunned::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCa
 {
     GetEntity()->GetEventPlayer().StartEvent(kEventStars, EffectTransform(view), Vector3(), 1.0f,
                                              0);
-    PlayAnimation(kAnimStunned, kModeLoop, GetParam());
+    PlayAnimation(kAnimStunned, kHitReactionStatesModeLoop, GetParam());
 }
 
 void Stunned::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* view)
 {
-    m_timeLeft -= kStep;
+    m_timeLeft -= kHitReactionStatesStep;
     Decelerate(GroundAcceleration());
     GetEntity()->GetEventPlayer().UpdateEvent(kEventStars, EffectTransform(view), Vector3(), 1.0f,
                                               0);
@@ -349,20 +349,20 @@ void Frozen::OnExit()
 void Frozen::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
     m_escapeCount = 0;
-    PlayAnimation(kAnimHitState01, kModeOnce, GetParam());
+    PlayAnimation(kAnimHitState01, kHitReactionStatesModeOnce, GetParam());
 }
 
 void Frozen::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
     Entity& entity = *GetEntity();
-    float freeze = entity.GetPools().Get(PoolId::Freeze, 1.0f) - kStep;
+    float freeze = entity.GetPools().Get(PoolId::Freeze, 1.0f) - kHitReactionStatesStep;
     if (m_physics != nullptr)
     {
         m_physics->SetVelocityX(0.0f);
     }
     if (freeze <= 0.0f)
     {
-        entity.RequestState(kStateIdle, kBlend);
+        entity.RequestState(kStateIdle, kHitReactionStatesBlend);
         entity.GetPools().Set(PoolId::Freeze, freeze);
         return;
     }
@@ -460,7 +460,7 @@ void RagdollState::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const Ga
         SetAnimationTime(std::clamp(m_phaseTime / m_flightDuration, 0.0f, 1.0f));
         return;
     }
-    m_phaseTime += kStep;
+    m_phaseTime += kHitReactionStatesStep;
     if (m_phaseTime >= kLyingTime || m_maxBounces <= 0)
     {
         m_physics->SetVelocityZ(kBounceSpeed);
@@ -529,7 +529,7 @@ void Death::OnExit()
 
 void Death::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
-    PlayAnimation(kAnimDeath, kModeOnce, 0.15f);
+    PlayAnimation(kAnimDeath, kHitReactionStatesModeOnce, 0.15f);
 }
 
 void Death::OnDespawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/)
@@ -545,7 +545,7 @@ void Death::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamer
         static_cast<const ReviveExtension*>(entity.GetExtension(ExtensionType::Revive));
     if (revive == nullptr || revive->GetReviveState() == ReviveState::DeadForGood)
     {
-        m_time += kStep;
+        m_time += kHitReactionStatesStep;
     }
     if (m_time > m_duration)
     {

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kLocomotionStatesStep = 1.0f / 60.0f;
 // Standing still brakes harder than the friction alone.
 constexpr float kStandingBrake = 3.2f;
 constexpr float kLandingBlend = 0.1f;
@@ -95,7 +95,7 @@ void Move::OnEnter()
     {
         const float since = static_cast<float>(static_cast<int64_t>(frame) -
                                                static_cast<int64_t>(m_lastEnterFrame)) *
-                            kStep;
+                            kLocomotionStatesStep;
         m_sprinting = !IsCarrying(entity) && since >= 0.0f && since < kSprintWindow &&
                       Sign(stickX) == Sign(m_lastMoveX);
     }
@@ -248,8 +248,8 @@ void Fall::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
     {
         m_visuals->SetFacingLeft(stickX < 0.0f);
     }
-    m_physics->SetVelocityX(
-        std::clamp(velocity.x + stickX * kAirSteering * kStep, -m_maxAirSpeed, m_maxAirSpeed));
+    m_physics->SetVelocityX(std::clamp(velocity.x + stickX * kAirSteering * kLocomotionStatesStep,
+                                       -m_maxAirSpeed, m_maxAirSpeed));
     const float vz = m_physics->GetVelocity().z;
     if (vz > 0.0f && !m_rising)
     {
@@ -281,7 +281,7 @@ void Land::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
         return;
     }
     Entity& entity = *GetEntity();
-    m_time += kStep;
+    m_time += kLocomotionStatesStep;
     Decelerate(m_physics->GetPhysicsTemplate().groundAcceleration * 0.5f);
     if (m_time > m_duration || (IsPlayer() && MoveStickX() != 0.0f))
     {
@@ -329,7 +329,7 @@ void HitBlock::OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameC
 
 void HitBlock::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
 {
-    m_time += kStep;
+    m_time += kLocomotionStatesStep;
     if (m_time >= kDuration)
     {
         Request(CharacterStateId::Idle);
@@ -376,7 +376,7 @@ void RevivingPlayer::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
     }
     if (FindPlayersInLane(entity) != 0)
     {
-        m_time += kStep;
+        m_time += kLocomotionStatesStep;
         if (entity.GetInput().IsDown(kReviveButton))
         {
             m_time = 0.0f;

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int32_t kMeleeAIType = 211;
+constexpr int32_t kMeleeTargetMeleeAIType = 211;
 
 std::unique_ptr<EntityExtensionTemplate> CreateMeleeTargetTemplate()
 {
@@ -74,7 +74,7 @@ void MeleeTargetExtension::AddAttacker(uint16_t attackerId)
     {
         const Entity* attacker = simulation->GetEntity(attackerId);
         const auto* melee = FindTemplateHooks<MeleeAITemplateHooks>(
-            attacker != nullptr ? attacker->GetTemplate() : nullptr, kMeleeAIType);
+            attacker != nullptr ? attacker->GetTemplate() : nullptr, kMeleeTargetMeleeAIType);
         priority = melee != nullptr ? melee->GetAttackPriority() : 0;
     }
     // The key wraps like the 32-bit signed value it is: priority in the top

@@ -30,7 +30,7 @@ const Vector3 kLaneProbeHalfExtents{0.05f, 0.9f, 1.0f};
 // A body this wide (half width 1.5) or wider blocks a lane change.
 constexpr float kBlockingHalfWidth = 1.5f;
 
-float WrapAngle(float angle)
+float PhysicsWrapAngle(float angle)
 {
     angle = std::fmod(angle, kTwoPi);
     return angle < 0.0f ? angle + kTwoPi : angle;
@@ -189,7 +189,7 @@ void PhysicsExtension::WriteNetState(BitStreamWriter& writer)
     const float raised = base == 1.0f ? 1.0f : std::pow(base, kMotionFactorPower);
     const float sent = std::clamp(raised, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(sent, kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
-    writer.WriteQuantizedFloat(WrapAngle(m_angle), kAngleBits, 0.0f, kTwoPi);
+    writer.WriteQuantizedFloat(PhysicsWrapAngle(m_angle), kAngleBits, 0.0f, kTwoPi);
 }
 
 void PhysicsExtension::ReadNetState(BitStreamReader& reader)
@@ -576,7 +576,7 @@ void PhysicsExtension::ResolveFloorContact()
                     m_angularSpeed = v.x / m_template->rollRadius;
                 }
             }
-            m_angle = WrapAngle(m_angle + m_angularSpeed * kStep);
+            m_angle = PhysicsWrapAngle(m_angle + m_angularSpeed * kStep);
         }
         else
         {

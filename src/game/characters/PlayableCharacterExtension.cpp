@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kPlayableCharacterStep = 1.0f / 60.0f;
 constexpr int32_t kStateReady = 46;
 constexpr float kMarkerLift = 0.01f;
 constexpr int32_t kReadyFontSlot = 1;
@@ -229,7 +229,8 @@ void PlayableCharacterExtension::UpdateSuper()
         m_superActive = time > 0.0f;
         if (m_superActive)
         {
-            entity.GetPools().Set(PoolId::TimedEffect, std::max(0.0f, time - kStep));
+            entity.GetPools().Set(PoolId::TimedEffect,
+                                  std::max(0.0f, time - kPlayableCharacterStep));
         }
     }
     EventPlayer& events = entity.GetEventPlayer();
@@ -261,7 +262,7 @@ void PlayableCharacterExtension::UpdateCombo()
     {
         return;
     }
-    m_comboTime -= kStep;
+    m_comboTime -= kPlayableCharacterStep;
     if (m_comboTime > 0.0f)
     {
         return;

@@ -20,15 +20,15 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr int32_t kStateIdle = 0;
-constexpr int32_t kStateRagdoll = 9;
+constexpr float kReviveStep = 1.0f / 60.0f;
+constexpr int32_t kReviveStateIdle = 0;
+constexpr int32_t kReviveStateRagdoll = 9;
 constexpr int32_t kStateRevivingPlayer = 21;
-constexpr float kBlend = 0.05f;
+constexpr float kReviveBlend = 0.05f;
 constexpr float kDefaultMaxHealth = 3.0f;
 constexpr float kMaxInvulnerability = 5.0f;
-constexpr uint32_t kModeOnce = 1;
-constexpr uint32_t kModeHold = 2;
+constexpr uint32_t kReviveModeOnce = 1;
+constexpr uint32_t kReviveModeHold = 2;
 // Plays toward the target time.
 constexpr uint32_t kModeTarget = 4;
 constexpr uint32_t kModeLoop = 0;
@@ -37,7 +37,7 @@ constexpr uint32_t kMaskAll = 7;
 
 const char* const kTimerPuppetPath = "DATA:Puppets\\Enemies\\Valkyrie\\RUNDAKREVIVETIMER.PUPPET";
 const char* const kButtonPuppetPath = "DATA:Puppets\\UI\\REVIVEBUTTON_PS.PUPPET";
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kReviveWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Color kNoInterpolation(0.0f, 0.0f, 0.0f, 0.0f);
 
 std::unique_ptr<EntityExtensionTemplate> CreateReviveTemplate()
@@ -196,15 +196,15 @@ void ReviveExtension::UpdateOwned(ObjectId scene, RenderBuffer& buffer, const Ga
         }
         break;
     case ReviveState::Downed:
-        m_stateTime += kStep;
+        m_stateTime += kReviveStep;
         if (m_stateTime >= kDownedTime)
         {
             // The timer appears standing at the window's start; the timer
             // update then runs it toward the share of the window used.
             SpawnTimerPuppet(scene, buffer,
                              EntityVisualTransform(entity, m_visuals, view, MarkerPosition()));
-            buffer.PushSetPuppetAnimationMessage(scene, m_timerPuppet, kAnimIdle, kModeHold, 0.0f,
-                                                 0);
+            buffer.PushSetPuppetAnimationMessage(scene, m_timerPuppet, kAnimIdle, kReviveModeHold,
+                                                 0.0f, 0);
             m_progress = 0.0f;
             m_displayedProgress = 0.0f;
             SetReviveState(ReviveState::Window);
@@ -215,22 +215,22 @@ void ReviveExtension::UpdateOwned(ObjectId scene, RenderBuffer& buffer, const Ga
         bool buttonHeld = false;
         const bool beingRevived = IsBeingRevived(entity, buttonHeld);
         showButton = beingRevived || IsLivingPlayerNear(entity);
-        m_stateTime += kStep;
+        m_stateTime += kReviveStep;
         if (beingRevived)
         {
-            m_progress = std::clamp(m_progress + kStep, 0.0f, 1.0f);
+            m_progress = std::clamp(m_progress + kReviveStep, 0.0f, 1.0f);
             if (buttonHeld)
             {
                 m_displayedProgress = std::max(m_progress, kMinShownProgress);
             }
             // The window runs at half speed while someone revives.
-            m_elapsed += 0.5f * kStep;
+            m_elapsed += 0.5f * kReviveStep;
         }
         else
         {
             m_progress = 0.0f;
             m_displayedProgress = 0.0f;
-            m_elapsed += kStep;
+            m_elapsed += kReviveStep;
         }
         if (m_progress >= 1.0f)
         {
@@ -245,9 +245,9 @@ void ReviveExtension::UpdateOwned(ObjectId scene, RenderBuffer& buffer, const Ga
             {
                 health->SetInvulnerable(m_template->reviveInvulnerability, true);
             }
-            if (entity.IsInState(Death::kId) || entity.IsInState(kStateRagdoll))
+            if (entity.IsInState(Death::kId) || entity.IsInState(kReviveStateRagdoll))
             {
-                entity.RequestState(kStateIdle, kBlend);
+                entity.RequestState(kReviveStateIdle, kReviveBlend);
             }
             SetReviveState(ReviveState::Revived);
         }
@@ -263,14 +263,14 @@ void ReviveExtension::UpdateOwned(ObjectId scene, RenderBuffer& buffer, const Ga
         break;
     }
     case ReviveState::Revived:
-        m_stateTime += kStep;
+        m_stateTime += kReviveStep;
         if (m_stateTime >= kRevivedTime)
         {
             SetReviveState(ReviveState::Alive);
         }
         break;
     case ReviveState::WindowOver:
-        m_stateTime += kStep;
+        m_stateTime += kReviveStep;
         if (m_stateTime >= kWindowOverTime)
         {
             SetReviveState(ReviveState::DeadForGood);
@@ -285,7 +285,7 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
                                         const GameCamera* view)
 {
     uint32_t animation = 0;
-    uint32_t mode = kModeOnce;
+    uint32_t mode = kReviveModeOnce;
     switch (m_reviveState)
     {
     case ReviveState::Window:
@@ -309,8 +309,8 @@ void ReviveExtension::UpdateTimerPuppet(ObjectId scene, RenderBuffer& buffer,
     }
     else
     {
-        buffer.PushUpdatePuppetMessage(scene, m_timerPuppet, transform, kWhite, kNoInterpolation,
-                                       1.0f);
+        buffer.PushUpdatePuppetMessage(scene, m_timerPuppet, transform, kReviveWhite,
+                                       kNoInterpolation, 1.0f);
     }
     if (animation != m_timerAnimation)
     {
@@ -330,8 +330,8 @@ void ReviveExtension::SpawnTimerPuppet(ObjectId scene, RenderBuffer& buffer,
 {
     if (!m_timerPuppet.IsValid())
     {
-        m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform, kWhite,
-                                                      kNoInterpolation, 0.0f, 0);
+        m_timerPuppet = buffer.PushSpawnPuppetMessage(scene, GetTimerPuppetId(), transform,
+                                                      kReviveWhite, kNoInterpolation, 0.0f, 0);
         m_timerAnimation = 0;
     }
 }
@@ -350,15 +350,15 @@ void ReviveExtension::UpdateButtonPuppet(ObjectId scene, RenderBuffer& buffer, b
     if (!m_buttonPuppet.IsValid())
     {
         m_buttonPuppet = buffer.PushSpawnPuppetMessage(scene, GetButtonPuppetId(), transform,
-                                                       kWhite, kNoInterpolation, 0.0f, 0);
-        buffer.PushSetPuppetAnimationMessage(scene, m_buttonPuppet, kAnimAttract, kModeHold, 0.0f,
-                                             0);
+                                                       kReviveWhite, kNoInterpolation, 0.0f, 0);
+        buffer.PushSetPuppetAnimationMessage(scene, m_buttonPuppet, kAnimAttract, kReviveModeHold,
+                                             0.0f, 0);
         m_buttonAnimation = kAnimAttract;
     }
     else
     {
-        buffer.PushUpdatePuppetMessage(scene, m_buttonPuppet, transform, kWhite, kNoInterpolation,
-                                       1.0f);
+        buffer.PushUpdatePuppetMessage(scene, m_buttonPuppet, transform, kReviveWhite,
+                                       kNoInterpolation, 1.0f);
     }
     if (!IsLocallyOwned())
     {

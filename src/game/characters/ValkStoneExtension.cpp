@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kValkStoneStep = 1.0f / 60.0f;
 } // namespace
 
 ValkStoneExtensionTemplate::ValkStoneExtensionTemplate()
@@ -49,7 +49,7 @@ void ValkStoneExtension::Update(ObjectId, RenderBuffer&, const GameCamera*)
     }
     if (m_activeTimer > 0.0f)
     {
-        m_activeTimer -= kStep;
+        m_activeTimer -= kValkStoneStep;
     }
     m_active = m_activeTimer > 0.0f;
 }

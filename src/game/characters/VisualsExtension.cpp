@@ -31,12 +31,12 @@ namespace
 {
 
 constexpr Vector3 kUp{0.0f, 0.0f, 1.0f};
-constexpr Vector3 kDepthAxis{0.0f, 1.0f, 0.0f};
-constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Vector3 kVisualsDepthAxis{0.0f, 1.0f, 0.0f};
+constexpr Color kVisualsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kTransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kVisualsStep = 1.0f / 60.0f;
 // The pitch the camera is set up with when there are no global settings.
-constexpr float kDefaultViewAngle = 1.0471976f;
+constexpr float kVisualsDefaultViewAngle = 1.0471976f;
 // The shadow sits just above the floor so that it does not fight with it.
 constexpr float kShadowLift = 0.01f;
 // The frozen effects play a little in front of the puppet.
@@ -518,10 +518,10 @@ VisualsExtension::ShadowPlacement VisualsExtension::ComputeShadowPlacement() con
                                       : (position.z > height ? 1.0f : 0.0f);
     const float k = 1.0f - t;
     ShadowPlacement placement;
-    placement.colour = Color(kWhite, std::min(1.5f * k, 1.0f));
+    placement.colour = Color(kVisualsWhite, std::min(1.5f * k, 1.0f));
     placement.transform = MatrixTranslation(position.x, position.y, height + kShadowLift);
     SetMatrixRow(placement.transform, 0, VisualSideAxis(normal));
-    SetMatrixRow(placement.transform, 1, kDepthAxis);
+    SetMatrixRow(placement.transform, 1, kVisualsDepthAxis);
     SetMatrixRow(placement.transform, 2, normal);
     placement.width = m_template->shadowWidth * k;
     placement.depth =
@@ -744,7 +744,7 @@ void VisualsExtension::UpdateSplash(ObjectId scene, RenderBuffer& buffer)
         const float size = m_physics != nullptr ? m_physics->GetPhysicsTemplate().halfWidth : 0.0f;
         if (const uint32_t splash = GetSplashPuppet(kind, size))
         {
-            buffer.PushSpawnOneOffPuppetMessage(scene, splash, m_transform, kWhite,
+            buffer.PushSpawnOneOffPuppetMessage(scene, splash, m_transform, kVisualsWhite,
                                                 kTransparentBlack, 1.0f, kSplashDrawGroup);
         }
     }
@@ -789,7 +789,7 @@ void VisualsExtension::StartRagdoll(ObjectId scene, RenderBuffer& buffer, const 
                                   m_template->ragdollVelocityScaleZ * vz, 0.0f);
     start.scale = m_visualScale;
     start.mirrored = m_template->mirrorWithFacing && m_facingLeft;
-    start.step = kStep;
+    start.step = kVisualsStep;
     start.groupMask = -1;
     m_ragdoll = m_template->physics ? m_template->physics->CreatePhysicsPuppet(start) : nullptr;
     if (!m_ragdoll)
@@ -836,7 +836,7 @@ void VisualsExtension::TakeEventColours()
 float VisualsExtension::ViewAngle() const
 {
     const GlobalSettingsTemplate* settings = GetGlobalSettings();
-    return settings != nullptr ? settings->cameraPitch : kDefaultViewAngle;
+    return settings != nullptr ? settings->cameraPitch : kVisualsDefaultViewAngle;
 }
 
 namespace

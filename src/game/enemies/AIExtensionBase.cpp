@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kAIExtensionBaseStep = 1.0f / 60.0f;
+constexpr float kAIExtensionBaseLaneSpacing = 2.0f;
 } // namespace
 
 AIExtensionBase::AIExtensionBase(int32_t type, Entity* entity,
@@ -71,7 +71,7 @@ void AIExtensionBase::Update(ObjectId scene, RenderBuffer& buffer, const GameCam
     GetEntity()->GetInput().ResetSticks();
     if (m_laneChangeTimer > 0.0f)
     {
-        m_laneChangeTimer -= kStep;
+        m_laneChangeTimer -= kAIExtensionBaseStep;
     }
     Think();
     m_states.Update(scene, buffer, view);
@@ -124,8 +124,10 @@ void AIExtensionBase::FollowPath(NavPath& path)
         m_physics != nullptr ? m_physics->GetPhysicsTemplate().halfWidth : kLastWaypointTolerance;
     const Vector3& position = entity.GetPosition();
     const int32_t lane = entity.GetLane();
-    auto depthTo = [&](const NavWaypoint& w)
-    { return static_cast<float>(w.lane) * kLaneSpacing - (position.y - depthOffset); };
+    auto depthTo = [&](const NavWaypoint& w) {
+        return static_cast<float>(w.lane) * kAIExtensionBaseLaneSpacing -
+               (position.y - depthOffset);
+    };
 
     while (!path.IsEmpty())
     {
@@ -156,7 +158,8 @@ void AIExtensionBase::FollowPath(NavPath& path)
             const float x1 = w.x > x0 ? x0 - back : x0 + back;
             if (simulation->GetLanes().IsFloorContinuous(w.lane, x1, w.x))
             {
-                const Vector3 centre((w.x + x1) * 0.5f, static_cast<float>(w.lane) * kLaneSpacing,
+                const Vector3 centre((w.x + x1) * 0.5f,
+                                     static_cast<float>(w.lane) * kAIExtensionBaseLaneSpacing,
                                      position.z);
                 const Vector3 half(std::fabs(x1 - w.x) * 0.5f, kCorridorHalfDepth,
                                    kCorridorHalfHeight);

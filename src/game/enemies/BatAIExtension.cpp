@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kBatAIStep = 1.0f / 60.0f;
+constexpr float kBatAILaneSpacing = 2.0f;
 
 std::unique_ptr<EntityExtensionTemplate> CreateBatAITemplate()
 {
@@ -188,7 +188,7 @@ void BatAIExtension::ChooseRetreatPoint()
     for (int32_t i = 0; i < kRetreatTries; ++i)
     {
         point = RandomPointNearEntity(*context);
-        point.y = static_cast<float>(Entity::LaneFromPosition(point)) * kLaneSpacing;
+        point.y = static_cast<float>(Entity::LaneFromPosition(point)) * kBatAILaneSpacing;
         const float dx = point.x - at.x;
         const float dy = point.y - at.y;
         if (dx * dx + dy * dy >= kRetreatDistanceSquared)
@@ -253,7 +253,7 @@ void BatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
     {
         return;
     }
-    m_modeTime += kStep;
+    m_modeTime += kBatAIStep;
     switch (m_mode)
     {
     case Mode::Approach:
@@ -276,7 +276,7 @@ void BatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
             const float x = targetAt.x > at.x ? targetAt.x - half : targetAt.x + half;
             const float depth =
                 static_cast<float>(Entity::LaneFromPosition(Vector3(x, targetAt.y, 0.0f))) *
-                kLaneSpacing;
+                kBatAILaneSpacing;
             goal = Vector2(x, depth);
         }
         fly->SetTarget(goal, false);
@@ -284,7 +284,7 @@ void BatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
         {
             return;
         }
-        m_hoverTime += kStep;
+        m_hoverTime += kBatAIStep;
         if (m_hoverTime > m_template->hoverTime && target != nullptr)
         {
             SetMode(Mode::Attack);

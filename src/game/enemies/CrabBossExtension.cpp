@@ -22,17 +22,17 @@ namespace
 using boss::kStep;
 
 constexpr int32_t kBodyId = 1;
-constexpr int32_t kBodyGroup = 21;
+constexpr int32_t kCrabBossBodyGroup = 21;
 constexpr int32_t kLimbGroup = 6;
-const Vector3 kBodyHalf(1.5f, 4.0f, 2.0f);
+const Vector3 kCrabBossBodyHalf(1.5f, 4.0f, 2.0f);
 const Vector3 kLimbHalf(1.0f, 0.5f, 1.0f);
 const Vector3 kLimbOffsets[CrabBossExtension::kLimbCount] = {
     {-4.0f, 3.0f, 0.5f}, {-2.0f, 1.0f, 0.5f}, {-2.0f, -1.0f, 0.5f}, {-4.0f, -3.0f, 0.5f}};
 // Wind-up time of the strike and wait before the wave, by phase.
 constexpr float kWindUp[4] = {1.5f, 1.0f, 0.75f, 0.75f};
 constexpr float kWaveWait[4] = {2.0f, 1.5f, 1.0f, 1.0f};
-constexpr float kTargetDepth = 4.0f;
-constexpr float kTargetReach = 15.0f;
+constexpr float kCrabBossTargetDepth = 4.0f;
+constexpr float kCrabBossTargetReach = 15.0f;
 constexpr float kStrikeReach = 4.0f;
 constexpr float kStrikeTime = 0.2f;
 // The body's way back from a strike ends after this, whatever the
@@ -45,10 +45,10 @@ constexpr float kAttackAhead = 2.0f;
 constexpr float kLimbRiseTime = 2.0f;
 constexpr float kLimbStrikeTime = 0.75f;
 constexpr float kLimbReturnTime = 1.0f;
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kCrabBossLaneSpacing = 2.0f;
 constexpr int32_t kLimbKindTen = 10;
 constexpr int32_t kLimbBlendBits = 3;
-constexpr float kMaxBlend = 0.1f;
+constexpr float kCrabBossMaxBlend = 0.1f;
 constexpr const char* kBlockerPath = "DATA:Entities\\Containers\\BLOCKER_CRAB_BOSS.ENTITY";
 
 bool ReadAttack(BinaryReader& reader, AreaAttackDescription& attack)
@@ -307,7 +307,7 @@ void CrabBossLimb::RemoveBody()
 void CrabBossLimb::WriteNetState(BitStreamWriter& writer) const
 {
     WriteWorldPosition(writer, m_collision);
-    m_animation.Write(writer, kMaxBlend, kLimbBlendBits);
+    m_animation.Write(writer, kCrabBossMaxBlend, kLimbBlendBits);
 }
 
 CrabBossLimb::NetState CrabBossLimb::ReadNetState(BitStreamReader& reader)
@@ -315,7 +315,7 @@ CrabBossLimb::NetState CrabBossLimb::ReadNetState(BitStreamReader& reader)
     NetState state;
     state.collision = ReadWorldPosition(reader);
     bool never = false;
-    state.animation.Read(reader, kMaxBlend, kLimbBlendBits, never);
+    state.animation.Read(reader, kCrabBossMaxBlend, kLimbBlendBits, never);
     return state;
 }
 
@@ -349,7 +349,8 @@ CrabBossExtension::CrabBossExtension(Entity* entity, const CrabBossExtensionTemp
         m_limbs[static_cast<size_t>(i)] =
             std::make_unique<CrabBossLimb>(*crabTemplate, *entity, kLimbOffsets[i], i + 2);
     }
-    m_handle = boss::AddBody(*entity, m_bodyPosition, kBodyHalf, kBodyGroup, kBodyId);
+    m_handle =
+        boss::AddBody(*entity, m_bodyPosition, kCrabBossBodyHalf, kCrabBossBodyGroup, kBodyId);
     m_animation.Request(kAnimIntro, 2, 0.0f);
 }
 
@@ -431,8 +432,8 @@ void CrabBossExtension::Fight()
         break;
     case Waiting:
     {
-        const Vector3 target =
-            boss::PlayerTarget(entity, at, kTargetDepth, kTargetReach, kLaneSpacing);
+        const Vector3 target = boss::PlayerTarget(entity, at, kCrabBossTargetDepth,
+                                                  kCrabBossTargetReach, kCrabBossLaneSpacing);
         if (m_timer > m_template->meleeCooldown)
         {
             m_timer = 0.0f;
@@ -507,7 +508,8 @@ void CrabBossExtension::Fight()
                     uint16_t id = 0;
                     if (simulation->SpawnEntity(
                             id, blocker,
-                            Vector3(x, static_cast<float>(lane) * kLaneSpacing, kBlockerHeight)))
+                            Vector3(x, static_cast<float>(lane) * kCrabBossLaneSpacing,
+                                    kBlockerHeight)))
                     {
                         m_blockers.push_back(id);
                     }
@@ -668,7 +670,7 @@ void CrabBossExtension::WriteNetState(BitStreamWriter& writer)
     boss::WriteHealthState(writer, m_phase, m_report, m_healthFraction);
     writer.WriteBool(m_active);
     WriteWorldPosition(writer, m_bodyPosition);
-    m_animation.Write(writer, kMaxBlend);
+    m_animation.Write(writer, kCrabBossMaxBlend);
     for (const auto& limb : m_limbs)
     {
         limb->WriteNetState(writer);
@@ -684,7 +686,7 @@ void CrabBossExtension::ReadNetState(BitStreamReader& reader)
     const Vector3 received = ReadWorldPosition(reader);
     boss::BossAnimationState animation = m_animation;
     bool firstRead = m_firstRead;
-    animation.Read(reader, kMaxBlend, 4, firstRead);
+    animation.Read(reader, kCrabBossMaxBlend, 4, firstRead);
     std::array<CrabBossLimb::NetState, kLimbCount> limbs;
     for (CrabBossLimb::NetState& limb : limbs)
     {

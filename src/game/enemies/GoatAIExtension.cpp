@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr int32_t kPlayOnce = 1;
+constexpr float kGoatAIStep = 1.0f / 60.0f;
+constexpr int32_t kGoatAIPlayOnce = 1;
 
 std::unique_ptr<EntityExtensionTemplate> CreateGoatAITemplate()
 {
@@ -92,7 +92,7 @@ void GoatAIExtension::Startle(bool runRight)
     m_runRight = runRight;
     if (m_visuals != nullptr)
     {
-        m_visuals->PlayAnimation(kAnimStartled, kPlayOnce, kStartleBlend);
+        m_visuals->PlayAnimation(kAnimStartled, kGoatAIPlayOnce, kStartleBlend);
     }
     m_phase = Phase::Startled;
 }
@@ -160,7 +160,7 @@ void GoatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
             m_runRight = (contact & PhysicsBodyState::kContactPushedRight) != 0;
             if (m_visuals != nullptr)
             {
-                m_visuals->PlayAnimation(kAnimStartled, kPlayOnce, kStartleBlend);
+                m_visuals->PlayAnimation(kAnimStartled, kGoatAIPlayOnce, kStartleBlend);
             }
             m_phase = Phase::Startled;
         }
@@ -168,7 +168,7 @@ void GoatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
     }
     case Phase::Startled:
     {
-        m_timer += kStep;
+        m_timer += kGoatAIStep;
         if (m_timer < m_template->startleTime)
         {
             return;
@@ -198,7 +198,7 @@ void GoatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
     }
     case Phase::Running:
     {
-        m_timer += kStep;
+        m_timer += kGoatAIStep;
         const float x = entity.GetPosition().x;
         if (m_lastX != x)
         {
@@ -206,7 +206,7 @@ void GoatAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
         }
         else
         {
-            m_stuckTime += kStep;
+            m_stuckTime += kGoatAIStep;
         }
         float clamped = x;
         const bool inView = ClampToCameraView(entity, clamped, false);

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr int64_t kMinPathBytes = 1;
+constexpr int64_t kGodMinPathBytes = 1;
 
 const GodExtensionTemplate* GodTemplateOf(const Entity* entity)
 {
@@ -66,7 +66,7 @@ void GodExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     }
     progressFlag = reader.ReadUInt64();
     const int32_t count = reader.ReadInt32();
-    if (!objects::CheckCount(reader, count, kMinPathBytes, "God offerings"))
+    if (!objects::CheckCount(reader, count, kGodMinPathBytes, "God offerings"))
     {
         return;
     }

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kItemSpearStep = 1.0f / 60.0f;
 constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 constexpr int32_t kTimerBits = 8;
 
@@ -155,7 +155,7 @@ void ItemSpearExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
 {
     Entity& entity = *GetEntity();
     entity.GetEventPlayer().UpdateEvent(kTrailEvent, FloorTransform(), Vector3(), 1.0f, 0);
-    m_timer += kStep;
+    m_timer += kItemSpearStep;
     if (m_phase == Phase::Arming)
     {
         if (m_timer >= m_template->armingDelay)

@@ -236,7 +236,7 @@ void AttackPatternExtension::Update(ObjectId, RenderBuffer&, const GameCamera*)
 
 namespace
 {
-template <class T> std::unique_ptr<EntityExtensionTemplate> CreateTemplate()
+template <class T> std::unique_ptr<EntityExtensionTemplate> LevelSupportObjectsCreateTemplate()
 {
     return std::make_unique<T>();
 }
@@ -244,20 +244,20 @@ template <class T> std::unique_ptr<EntityExtensionTemplate> CreateTemplate()
 
 ExtensionTemplateCreator GetMovingChunkActivatorExtensionTemplateCreator()
 {
-    return &CreateTemplate<MovingChunkActivatorExtensionTemplate>;
+    return &LevelSupportObjectsCreateTemplate<MovingChunkActivatorExtensionTemplate>;
 }
 
 ExtensionTemplateCreator GetNotificationAreaExtensionTemplateCreator()
 {
-    return &CreateTemplate<NotificationAreaExtensionTemplate>;
+    return &LevelSupportObjectsCreateTemplate<NotificationAreaExtensionTemplate>;
 }
 
 ExtensionTemplateCreator GetPersistentObjectExtensionTemplateCreator()
 {
-    return &CreateTemplate<PersistentObjectExtensionTemplate>;
+    return &LevelSupportObjectsCreateTemplate<PersistentObjectExtensionTemplate>;
 }
 
 ExtensionTemplateCreator GetAttackPatternExtensionTemplateCreator()
 {
-    return &CreateTemplate<AttackPatternExtensionTemplate>;
+    return &LevelSupportObjectsCreateTemplate<AttackPatternExtensionTemplate>;
 }

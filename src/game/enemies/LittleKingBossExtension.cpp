@@ -23,15 +23,15 @@ namespace
 {
 using boss::kStep;
 
-constexpr int32_t kBodyId = 1;
-constexpr int32_t kBodyGroup = 21;
+constexpr int32_t kLittleKingBossBodyId = 1;
+constexpr int32_t kLittleKingBossBodyGroup = 21;
 const Vector3 kBodyHalf(0.6f, 0.3f, 0.8f);
 constexpr float kLaneSpacing = 2.0f;
 constexpr float kTopLane = 3.0f * kLaneSpacing;
 constexpr float kFlightHeight = 3.0f + 6.5f;
 constexpr float kFleeHeight = 6.5f;
 constexpr float kHoverHeight = 1.5f;
-constexpr float kTriggerRange = 1.0f;
+constexpr float kLittleKingBossTriggerRange = 1.0f;
 constexpr float kDescendTime = 2.0f;
 constexpr float kFleeTime = 0.8f;
 constexpr float kFlightTime = 1.2f;
@@ -39,10 +39,10 @@ constexpr float kShieldRaise = 1.05f;
 constexpr float kShieldHold = 0.7f;
 constexpr float kHoverTime = 1.0f;
 constexpr float kMinionDelay = 0.5f;
-constexpr float kDeathFall = 3.0f;
+constexpr float kLittleKingBossDeathFall = 3.0f;
 constexpr float kStunnedTime = 3.0f;
 constexpr float kShieldPhaseOffset = 1.5f;
-constexpr float kMaxBlend = 0.1f;
+constexpr float kLittleKingBossMaxBlend = 0.1f;
 constexpr int32_t kShieldFractionBits = 6;
 
 struct Spot
@@ -147,7 +147,8 @@ LittleKingBossExtension::LittleKingBossExtension(
     m_position = entity->GetPosition();
     m_received = m_position;
     boss::SetPosition(m_transform, m_position);
-    m_handle = boss::AddBody(*entity, m_position, kBodyHalf, kBodyGroup, kBodyId);
+    m_handle = boss::AddBody(*entity, m_position, kBodyHalf, kLittleKingBossBodyGroup,
+                             kLittleKingBossBodyId);
     SetFlightDown();
 }
 
@@ -299,7 +300,7 @@ void LittleKingBossExtension::Fight()
         GoTo(IntroSearch);
         break;
     case IntroSearch:
-        switch (boss::FindIntroTrigger(entity, kTriggerRange, true))
+        switch (boss::FindIntroTrigger(entity, kLittleKingBossTriggerRange, true))
         {
         case boss::IntroTrigger::Start:
             Animate(kAnimIntro, 1, 0.1f);
@@ -466,7 +467,7 @@ void LittleKingBossExtension::Fight()
         GoTo(Dying);
         break;
     case Dying:
-        m_position = boss::Lerp(m_flightStart, m_flightEnd, m_timer / kDeathFall);
+        m_position = boss::Lerp(m_flightStart, m_flightEnd, m_timer / kLittleKingBossDeathFall);
         if (m_timer >= m_template->deathTime && simulation != nullptr)
         {
             simulation->RemoveEntity(entity.GetId());
@@ -617,7 +618,7 @@ void LittleKingBossExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_shieldUp);
     boss::WriteFraction(writer, m_shieldFraction, kShieldFractionBits);
     WriteWorldPosition(writer, m_position);
-    m_animation.Write(writer, kMaxBlend);
+    m_animation.Write(writer, kLittleKingBossMaxBlend);
 }
 
 void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
@@ -632,7 +633,7 @@ void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
     const Vector3 received = ReadWorldPosition(reader);
     boss::BossAnimationState animation = m_animation;
     bool firstRead = m_firstRead;
-    animation.Read(reader, kMaxBlend, 4, firstRead);
+    animation.Read(reader, kLittleKingBossMaxBlend, 4, firstRead);
     if (reader.Failed())
     {
         return;

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kLootGoblinAIStep = 1.0f / 60.0f;
 
 std::unique_ptr<EntityExtensionTemplate> CreateLootGoblinTemplate()
 {
@@ -103,7 +103,7 @@ void LootGoblinAIExtension::HandleEvent(const EntityEvent& event)
 
 void LootGoblinAIExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
-    m_modeTime += kStep;
+    m_modeTime += kLootGoblinAIStep;
     DropCoins();
     AIExtensionBase::Update(scene, buffer, view);
 }
@@ -182,7 +182,7 @@ void LootGoblinAIExtension::Think()
                              entity.GetLane() == Entity::LaneFromPosition(m_fleePoint);
         if (arrived || !entity.IsInState(CharacterStateId::Move))
         {
-            m_retargetTimer -= kStep;
+            m_retargetTimer -= kLootGoblinAIStep;
         }
         if (m_retargetTimer <= 0.0f)
         {
@@ -220,7 +220,7 @@ void LootGoblinTeleport::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
     {
         Decelerate(m_physics->GetPhysicsTemplate().groundAcceleration);
     }
-    m_timer += kStep;
+    m_timer += kLootGoblinAIStep;
     Entity& entity = *GetEntity();
     const float duration = m_template != nullptr ? m_template->teleportDuration : kDefaultDuration;
     Simulation* simulation = entity.GetSimulation();

@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kMeleeAIStep = 1.0f / 60.0f;
+constexpr float kMeleeAILaneSpacing = 2.0f;
 
 MeleeTargetExtension* MeleeTargetOf(const Entity* entity)
 {
@@ -28,7 +28,7 @@ MeleeTargetExtension* MeleeTargetOf(const Entity* entity)
 
 float LanePosition(int32_t lane)
 {
-    return static_cast<float>(lane) * kLaneSpacing;
+    return static_cast<float>(lane) * kMeleeAILaneSpacing;
 }
 
 std::unique_ptr<EntityExtensionTemplate> CreateMeleeAITemplate()
@@ -170,7 +170,7 @@ void MeleeAIExtension::Think()
     }
     else
     {
-        m_attackCooldown -= kStep;
+        m_attackCooldown -= kMeleeAIStep;
     }
     if (!CanFight() || simulation == nullptr || context == nullptr)
     {
@@ -184,7 +184,7 @@ void MeleeAIExtension::Think()
     bool skipRelease = false;
     if (m_repositioning)
     {
-        m_idleTime = entity.IsInState(CharacterStateId::Idle) ? m_idleTime + kStep : 0.0f;
+        m_idleTime = entity.IsInState(CharacterStateId::Idle) ? m_idleTime + kMeleeAIStep : 0.0f;
         if (m_idleTime > kIdleRepick || (m_standPoint.x == 0.0f && m_standPoint.y == 0.0f))
         {
             m_standPoint = FindRandomStandPoint(

@@ -18,12 +18,12 @@
 
 namespace
 {
-constexpr int32_t kPromptFontSlot = 1;
-constexpr float kPromptShiftX = 0.25f - MountableObjectExtension::kPromptBoxWidth;
-constexpr float kPromptShiftDepth = -0.05f;
-constexpr float kPromptLift = 0.24f;
+constexpr int32_t kMountableObjectPromptFontSlot = 1;
+constexpr float kMountableObjectPromptShiftX = 0.25f - MountableObjectExtension::kPromptBoxWidth;
+constexpr float kMountableObjectPromptShiftDepth = -0.05f;
+constexpr float kMountableObjectPromptLift = 0.24f;
 constexpr int32_t kRideCountBits = 4;
-constexpr int32_t kPlayerKind = 2;
+constexpr int32_t kMountableObjectPlayerKind = 2;
 
 std::unique_ptr<EntityExtensionTemplate> CreateMountableObjectTemplate()
 {
@@ -158,7 +158,8 @@ void MountableObjectExtension::Ride()
             m_physics->SetCollisionGroup(riderBody->GetCollisionGroup());
         }
         m_physics->SetKeepsInsideCameraView(rider->GetTemplate() != nullptr &&
-                                            rider->GetTemplate()->GetKind() == kPlayerKind);
+                                            rider->GetTemplate()->GetKind() ==
+                                                kMountableObjectPlayerKind);
     }
     const float side = m_visuals != nullptr && m_visuals->GetFacingLeft() ? -1.0f : 1.0f;
     const Vector3& at = entity.GetPosition();
@@ -190,12 +191,13 @@ void MountableObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer
     }
     const Vector3& at = entity.GetPosition();
     const float height = m_physics != nullptr ? m_physics->GetPhysicsTemplate().bodyHeight : 0.0f;
-    const Vector3 position(at.x + kPromptShiftX, at.y + kPromptShiftDepth,
-                           at.z + height * 0.5f + kPromptLift);
+    const Vector3 position(at.x + kMountableObjectPromptShiftX,
+                           at.y + kMountableObjectPromptShiftDepth,
+                           at.z + height * 0.5f + kMountableObjectPromptLift);
     const Matrix transform = VisualsTransformAt(entity, m_visuals, position);
-    objects::ShowTextPrompt(
-        m_prompt, scene, buffer, transform,
-        {kPromptFontSlot, kPromptString, kPromptSize, kPromptBoxWidth, kPromptBoxHeight, 2, 0});
+    objects::ShowTextPrompt(m_prompt, scene, buffer, transform,
+                            {kMountableObjectPromptFontSlot, kPromptString, kPromptSize,
+                             kPromptBoxWidth, kPromptBoxHeight, 2, 0});
 }
 
 void MountableObjectExtension::RemovePrompt(ObjectId scene, RenderBuffer& buffer)

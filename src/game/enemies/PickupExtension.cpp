@@ -29,7 +29,7 @@ constexpr int64_t kMinEffectBytes = DamageEntry::kMinRecordBytes;
 constexpr float kNoPlayerDistance = 1000000.0f;
 const Color kRed(1.0f, 0.0f, 0.0f, 1.0f);
 const Color kGold(1.0f, 0.843137f, 0.0f, 1.0f);
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kPickupWhite(1.0f, 1.0f, 1.0f, 1.0f);
 } // namespace
 
 void PickupExtensionTemplate::CreateExtension(
@@ -139,7 +139,8 @@ void PickupExtensionTemplate::ApplyPickup(Simulation& simulation, const EntityTe
             }
             if (consumable != nullptr && consumable->GetFilenameId() == GetKeyConsumable())
             {
-                texts.AddDrift(LocalizedInt(kKeyTextString, 1), transform, kTextScale, kWhite);
+                texts.AddDrift(LocalizedInt(kKeyTextString, 1), transform, kTextScale,
+                               kPickupWhite);
             }
         }
     }

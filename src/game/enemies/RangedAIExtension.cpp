@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kRangedAIStep = 1.0f / 60.0f;
 
 std::unique_ptr<EntityExtensionTemplate> CreateRangedAITemplate()
 {
@@ -86,7 +86,7 @@ void RangedAIExtension::Leave()
     }
     else
     {
-        m_stuckTime += kStep;
+        m_stuckTime += kRangedAIStep;
     }
     float x = position.x;
     const bool inView = ClampToCameraView(entity, x, false);
@@ -128,7 +128,7 @@ void RangedAIExtension::EnterAndFire()
         MoveToPosition(m_moveVector, false);
         return;
     }
-    m_fireTimer -= kStep;
+    m_fireTimer -= kRangedAIStep;
     ControllerInput& input = entity.GetInput();
     const bool inCombo = entity.IsInState(CharacterStateId::Combo);
     if (!m_shotInProgress)

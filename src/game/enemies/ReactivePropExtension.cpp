@@ -32,7 +32,7 @@ const ReactivePropExtensionTemplate* OwnTemplateOf(const Entity* entity)
                                             : nullptr;
 }
 
-void Play(VisualsExtension* visuals, uint32_t animation, int32_t mode, float blend)
+void ReactivePropPlay(VisualsExtension* visuals, uint32_t animation, int32_t mode, float blend)
 {
     if (visuals != nullptr)
     {
@@ -180,9 +180,10 @@ void ReactivePropActivate::OnEnter()
 void ReactivePropActivate::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
     const ReactivePropExtensionTemplate* propTemplate = OwnTemplateOf(GetEntity());
-    Play(m_visuals,
-         propTemplate != nullptr ? propTemplate->activationAnimation : kAnimReactiveActivate, 1,
-         GetParam());
+    ReactivePropPlay(m_visuals,
+                     propTemplate != nullptr ? propTemplate->activationAnimation
+                                             : kAnimReactiveActivate,
+                     1, GetParam());
 }
 
 void ReactivePropActivate::Attack()
@@ -238,7 +239,7 @@ void ReactivePropActiveIdle::OnEnter()
 
 void ReactivePropActiveIdle::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    Play(m_visuals, kAnimReactiveIdle, 0, GetParam());
+    ReactivePropPlay(m_visuals, kAnimReactiveIdle, 0, GetParam());
 }
 
 void ReactivePropActiveIdle::Update(ObjectId, RenderBuffer&, const GameCamera*)
@@ -278,7 +279,7 @@ void ReactivePropDeactivate::OnEnter()
 
 void ReactivePropDeactivate::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    Play(m_visuals, kAnimReactiveDeactivate, 1, GetParam());
+    ReactivePropPlay(m_visuals, kAnimReactiveDeactivate, 1, GetParam());
 }
 
 void ReactivePropDeactivate::Update(ObjectId, RenderBuffer&, const GameCamera*)

@@ -23,8 +23,8 @@ namespace
 using boss::kStep;
 
 constexpr int32_t kBodyGroup = 20;
-const Vector3 kHalf[3] = {{3.0f, 1.0f, 2.0f}, {3.0f, 0.3f, 1.0f}, {3.0f, 0.3f, 1.0f}};
-constexpr float kLaneSpacing = 2.0f;
+const Vector3 kSentinelBossHalf[3] = {{3.0f, 1.0f, 2.0f}, {3.0f, 0.3f, 1.0f}, {3.0f, 0.3f, 1.0f}};
+constexpr float kSentinelBossLaneSpacing = 2.0f;
 constexpr float kBodyLift = 2.0f;
 constexpr float kFootLift = 1.0f;
 constexpr float kTriggerRange = 8.0f;
@@ -34,7 +34,7 @@ constexpr float kSettleTime = 1.5f;
 const Vector3 kRaiseStep(-2.0f, 0.0f, 0.6f);
 const Vector3 kPlantStep(0.5f, 0.0f, 0.0f);
 constexpr float kNearPlayers = 5.0f;
-constexpr float kLowerTime = 1.0f;
+constexpr float kSentinelBossLowerTime = 1.0f;
 constexpr float kLaneAttackAt = 3.0f;
 constexpr float kLaneAttackEnd = 3.5f;
 constexpr float kRiseTime = 0.5f;
@@ -46,7 +46,7 @@ constexpr float kRecoverTime = 1.0f;
 constexpr float kDeathWait = 3.0f;
 constexpr float kDeathFall = 0.3f;
 constexpr float kCrystalHeight = 6.0f;
-constexpr float kMaxBlend = 0.1f;
+constexpr float kSentinelBossMaxBlend = 0.1f;
 constexpr float kMinSpeed = 0.8f;
 constexpr float kMaxSpeed = 5.0f;
 constexpr int32_t kSpeedBits = 8;
@@ -140,7 +140,7 @@ SentinelBossExtension::SentinelBossExtension(Entity* entity,
     {
         Place(part, at);
         m_received[part] = at;
-        m_handles[part] = boss::AddBody(*entity, at, kHalf[part], kBodyGroup, part + 1);
+        m_handles[part] = boss::AddBody(*entity, at, kSentinelBossHalf[part], kBodyGroup, part + 1);
     }
     m_moveStart = at;
     m_moveEnd = at;
@@ -178,8 +178,9 @@ void SentinelBossExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const 
     Entity& entity = *GetEntity();
     const Vector3 at = entity.GetPosition();
     const float floor = FloorAt(at);
-    const Vector3 spots[3] = {at, Vector3(at.x + 1.0f, 0.0f, floor + kFootLift),
-                              Vector3(at.x - 1.5f, 3.0f * kLaneSpacing, floor + kFootLift)};
+    const Vector3 spots[3] = {
+        at, Vector3(at.x + 1.0f, 0.0f, floor + kFootLift),
+        Vector3(at.x - 1.5f, 3.0f * kSentinelBossLaneSpacing, floor + kFootLift)};
     const uint32_t puppets[3] = {m_template->bodyPuppet, m_template->firstFootPuppet,
                                  m_template->secondFootPuppet};
     Color tint;
@@ -437,7 +438,7 @@ void SentinelBossExtension::Fight()
         break;
     case Lower:
         Place(Body, boss::Lerp(m_moveStart, m_moveEnd, m_timer));
-        if (m_timer > kLowerTime)
+        if (m_timer > kSentinelBossLowerTime)
         {
             SetState(Lowered);
         }
@@ -728,7 +729,7 @@ void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
     }
     for (const boss::BossAnimationState& animation : m_animations)
     {
-        animation.Write(writer, kMaxBlend);
+        animation.Write(writer, kSentinelBossMaxBlend);
     }
     writer.WriteQuantizedFloat(std::isfinite(m_speed) ? m_speed : 1.0f, kSpeedBits, kMinSpeed,
                                kMaxSpeed);
@@ -759,7 +760,7 @@ void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
     for (boss::BossAnimationState& animation : animations)
     {
         bool first = m_firstRead;
-        animation.Read(reader, kMaxBlend, 4, first);
+        animation.Read(reader, kSentinelBossMaxBlend, 4, first);
     }
     const float speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
     const int32_t state = static_cast<int32_t>(reader.ReadUInt32(kStateBits));

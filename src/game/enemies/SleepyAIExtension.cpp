@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kSleepyAIStep = 1.0f / 60.0f;
 
 std::unique_ptr<EntityExtensionTemplate> CreateSleepyAITemplate()
 {
@@ -87,7 +87,7 @@ void SleepyAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
             return;
         }
     }
-    m_idleTime += kStep;
+    m_idleTime += kSleepyAIStep;
     if (m_idleTime > m_template->sleepDelay)
     {
         entity.RequestState(CharacterStateId::SleepState, kSleepBlend);

@@ -15,9 +15,9 @@
 
 namespace
 {
-constexpr int64_t kMinPathBytes = 1;
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const Color kNoColour(0.0f, 0.0f, 0.0f, 0.0f);
+constexpr int64_t kStoreMinPathBytes = 1;
+const Color kStoreWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kStoreNoColour(0.0f, 0.0f, 0.0f, 0.0f);
 
 uint32_t DefaultIndicator()
 {
@@ -47,7 +47,7 @@ void StoreExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     categories.clear();
     consumables.clear();
     const int32_t equipmentCount = reader.ReadInt32();
-    if (!objects::CheckCount(reader, equipmentCount, kMinPathBytes, "Store equipment"))
+    if (!objects::CheckCount(reader, equipmentCount, kStoreMinPathBytes, "Store equipment"))
     {
         return;
     }
@@ -63,7 +63,7 @@ void StoreExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
         categories.push_back(reader.ReadByte());
     }
     const int32_t consumableCount = reader.ReadInt32();
-    if (!objects::CheckCount(reader, consumableCount, kMinPathBytes, "Store consumables"))
+    if (!objects::CheckCount(reader, consumableCount, kStoreMinPathBytes, "Store consumables"))
     {
         return;
     }
@@ -166,7 +166,7 @@ void StoreExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCame
     const Vector3 at = entity->GetPosition() + Vector3(0.0f, -0.2f, 2.0f);
     const Matrix transform = UprightVisualTransform(*entity, view, at, false);
     m_indicator = buffer.PushSpawnPuppetMessage(scene, m_template->indicatorPuppet, transform,
-                                                kWhite, kNoColour, 0.5f, 1);
+                                                kStoreWhite, kStoreNoColour, 0.5f, 1);
     buffer.PushSetPuppetAnimationMessage(scene, m_indicator, kAnimIdle, 0, 0.0f, 0);
 }
 

@@ -22,8 +22,8 @@ namespace
 constexpr int64_t kMinPathBytes = 1;
 // A destination entry: its path (at least the length byte) and its weight.
 constexpr int64_t kMinDestinationBytes = 5;
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const Color kNoColour(0.0f, 0.0f, 0.0f, 0.0f);
+const Color kSwitchDestinationWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kSwitchDestinationNoColour(0.0f, 0.0f, 0.0f, 0.0f);
 
 const SwitchDestinationExtensionTemplate* DoorTemplateOf(const Entity* entity)
 {
@@ -34,7 +34,7 @@ const SwitchDestinationExtensionTemplate* DoorTemplateOf(const Entity* entity)
                : nullptr;
 }
 
-void Play(VisualsExtension* visuals, uint32_t animation, int32_t mode, float blend)
+void SwitchDestinationPlay(VisualsExtension* visuals, uint32_t animation, int32_t mode, float blend)
 {
     if (visuals != nullptr)
     {
@@ -180,8 +180,9 @@ void SwitchDestinationExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, c
     transform.m[12] = at.x;
     transform.m[13] = at.y;
     transform.m[14] = at.z;
-    m_keyhole = buffer.PushSpawnPuppetMessage(scene, objects::KeyholePuppet(), transform, kWhite,
-                                              kNoColour, 0.0f, 1);
+    m_keyhole =
+        buffer.PushSpawnPuppetMessage(scene, objects::KeyholePuppet(), transform,
+                                      kSwitchDestinationWhite, kSwitchDestinationNoColour, 0.0f, 1);
 }
 
 void SwitchDestinationExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera*)
@@ -248,7 +249,7 @@ int32_t SwitchDestinationLocked::GetId() const
 
 void SwitchDestinationLocked::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    Play(m_visuals, kAnimLocked, 0, 0.0f);
+    SwitchDestinationPlay(m_visuals, kAnimLocked, 0, 0.0f);
 }
 
 bool SwitchDestinationLocked::IsUnlocked()
@@ -317,7 +318,7 @@ void SwitchDestinationUnlocking::OnEnter()
 
 void SwitchDestinationUnlocking::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    Play(m_visuals, kAnimUnlock, 1, 0.0f);
+    SwitchDestinationPlay(m_visuals, kAnimUnlock, 1, 0.0f);
     m_remaining = m_template != nullptr ? m_template->unlockTime : 0.0f;
 }
 
@@ -337,7 +338,7 @@ int32_t SwitchDestinationWait::GetId() const
 
 void SwitchDestinationWait::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    Play(m_visuals, kAnimIdle, 0, 0.0f);
+    SwitchDestinationPlay(m_visuals, kAnimIdle, 0, 0.0f);
 }
 
 int32_t SwitchDestinationActivate::GetId() const
@@ -357,7 +358,7 @@ void SwitchDestinationActivate::OnEnter()
 
 void SwitchDestinationActivate::OnSpawn(ObjectId, RenderBuffer&, const GameCamera*)
 {
-    Play(m_visuals, kAnimActivate, 1, 0.05f);
+    SwitchDestinationPlay(m_visuals, kAnimActivate, 1, 0.05f);
 }
 
 void SwitchDestinationActivate::Update(ObjectId, RenderBuffer&, const GameCamera*)

@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kTeleportAIStep = 1.0f / 60.0f;
 constexpr float kNoTargetDistance = 999.0f;
 constexpr int32_t kPlayerKind = 2;
 constexpr float kDefaultHealth = 1.0f;
@@ -185,7 +185,7 @@ void TeleportAIExtension::Engage()
     input.Press(kAttackButton, false);
     if (std::fabs(dx) < m_closeRange)
     {
-        m_retreatTimer -= kStep;
+        m_retreatTimer -= kTeleportAIStep;
     }
     if (entity.IsInState(CharacterStateId::Combo) || entity.IsInState(CharacterStateId::Teleport))
     {

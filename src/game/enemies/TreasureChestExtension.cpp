@@ -18,8 +18,8 @@ namespace
 {
 // A landing faster than this plays the landing animation.
 constexpr float kHardLandingSpeed = -1.0f;
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const Color kNoColour(0.0f, 0.0f, 0.0f, 0.0f);
+const Color kTreasureChestWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kTreasureChestNoColour(0.0f, 0.0f, 0.0f, 0.0f);
 
 void Play(VisualsExtension* visuals, uint32_t animation, int32_t mode)
 {
@@ -107,7 +107,7 @@ void TreasureChestExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const
         return;
     }
     m_keyhole = buffer.PushSpawnPuppetMessage(scene, objects::KeyholePuppet(), KeyholeTransform(),
-                                              kWhite, kNoColour, 0.0f, 1);
+                                              kTreasureChestWhite, kTreasureChestNoColour, 0.0f, 1);
 }
 
 void TreasureChestExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera*)
@@ -123,8 +123,8 @@ void TreasureChestExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
     }
     else if (m_visuals != nullptr)
     {
-        buffer.PushUpdatePuppetMessage(scene, m_keyhole, KeyholeTransform(), kWhite, kNoColour,
-                                       0.0f);
+        buffer.PushUpdatePuppetMessage(scene, m_keyhole, KeyholeTransform(), kTreasureChestWhite,
+                                       kTreasureChestNoColour, 0.0f);
     }
 }
 

@@ -28,7 +28,7 @@ constexpr int64_t kPointBytes = 12;
 constexpr float kDisplayTilt = 1.5707964f;
 // Floor pieces whose lane flags carry this bit collect treasures.
 constexpr int32_t kTreasureFloorFlag = 1;
-const Color kGold(1.0f, 0.843137f, 0.0f, 1.0f);
+const Color kTreasureDisplaysGold(1.0f, 0.843137f, 0.0f, 1.0f);
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Color kNoColour(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -109,7 +109,7 @@ void TreasureInfoExtension::Collect()
     if (Simulation* simulation = entity->GetSimulation())
     {
         simulation->GetFloatingTexts().AddDrift(LocalizedInt(kValueString, m_template->value),
-                                                transform, kTextScale, kGold);
+                                                transform, kTextScale, kTreasureDisplaysGold);
         if (SimulationListener* listener = simulation->GetListener())
         {
             listener->CollectTreasure(entity->GetTemplate());
@@ -403,7 +403,7 @@ void TrophyWallExtension::Refresh()
 
 namespace
 {
-template <class T> std::unique_ptr<EntityExtensionTemplate> CreateTemplate()
+template <class T> std::unique_ptr<EntityExtensionTemplate> TreasureDisplaysCreateTemplate()
 {
     return std::make_unique<T>();
 }
@@ -411,20 +411,20 @@ template <class T> std::unique_ptr<EntityExtensionTemplate> CreateTemplate()
 
 ExtensionTemplateCreator GetTreasureInfoExtensionTemplateCreator()
 {
-    return &CreateTemplate<TreasureInfoExtensionTemplate>;
+    return &TreasureDisplaysCreateTemplate<TreasureInfoExtensionTemplate>;
 }
 
 ExtensionTemplateCreator GetTreasureOMaticExtensionTemplateCreator()
 {
-    return &CreateTemplate<TreasureOMaticExtensionTemplate>;
+    return &TreasureDisplaysCreateTemplate<TreasureOMaticExtensionTemplate>;
 }
 
 ExtensionTemplateCreator GetBoatTreasureDisplayExtensionTemplateCreator()
 {
-    return &CreateTemplate<BoatTreasureDisplayExtensionTemplate>;
+    return &TreasureDisplaysCreateTemplate<BoatTreasureDisplayExtensionTemplate>;
 }
 
 ExtensionTemplateCreator GetTrophyWallExtensionTemplateCreator()
 {
-    return &CreateTemplate<TrophyWallExtensionTemplate>;
+    return &TreasureDisplaysCreateTemplate<TrophyWallExtensionTemplate>;
 }

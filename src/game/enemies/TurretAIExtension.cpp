@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kTurretAIStep = 1.0f / 60.0f;
 constexpr int32_t kPlayOnce = 1;
 constexpr int32_t kPlayFrozen = 2;
 
@@ -85,7 +85,7 @@ void TurretAIExtension::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/,
     {
         return;
     }
-    m_phaseTime += kStep;
+    m_phaseTime += kTurretAIStep;
     if (entity.IsDead())
     {
         return;

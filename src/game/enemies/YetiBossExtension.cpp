@@ -29,7 +29,7 @@ const Vector3 kSecondHandOffset(-4.0f, 0.0f, 7.0f);
 const Vector3 kLowOffset(0.0f, -2.0f, 2.0f);
 const Vector3 kRestOffset(0.0f, -0.25f, 3.0f);
 const Vector3 kHeadRaise(0.0f, 0.0f, 3.0f);
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kYetiBossLaneSpacing = 2.0f;
 constexpr float kTargetDepth = 10.0f;
 constexpr float kTargetReach = 20.0f;
 constexpr float kPause = 1.0f;
@@ -252,7 +252,7 @@ Vector3 YetiBossExtension::TargetPoint() const
 {
     Entity& entity = *GetEntity();
     return boss::PlayerTarget(entity, entity.GetPosition(), kTargetDepth, kTargetReach,
-                              kLaneSpacing);
+                              kYetiBossLaneSpacing);
 }
 
 int32_t YetiBossExtension::ActiveHand() const

@@ -26,7 +26,7 @@ constexpr float kSweepLead = 0.1f;
 constexpr float kBreakTime = 1.0f;
 // Hand attacks strike from the side of the hands' owner kind.
 constexpr int32_t kHandSide = 1;
-constexpr int32_t kModeBits = 3;
+constexpr int32_t kYetiBossHandModeBits = 3;
 
 } // namespace
 
@@ -299,7 +299,7 @@ void YetiBossHand::WriteNetState(BitStreamWriter& writer) const
     WriteWorldPosition(writer, m_position);
     writer.WriteBool(m_busy);
     writer.WriteBool(m_shadow);
-    writer.WriteUInt(m_mode, kModeBits);
+    writer.WriteUInt(m_mode, kYetiBossHandModeBits);
     WriteAnimationHash(writer, m_animation);
     writer.WriteQuantizedFloat(m_blend == m_blend ? m_blend : 0.0f, 4, 0.0f, kMaxBlend);
 }
@@ -310,7 +310,7 @@ YetiBossHand::NetState YetiBossHand::ReadNetState(BitStreamReader& reader)
     state.received = ReadWorldPosition(reader);
     state.busy = reader.ReadBool();
     state.shadow = reader.ReadBool();
-    state.mode = static_cast<uint8_t>(reader.ReadUInt32(kModeBits));
+    state.mode = static_cast<uint8_t>(reader.ReadUInt32(kYetiBossHandModeBits));
     state.animation = ReadAnimationHash(reader);
     state.blend = reader.ReadQuantizedFloat(4, 0.0f, kMaxBlend);
     return state;

@@ -17,7 +17,7 @@
 namespace
 {
 constexpr int64_t kSkinSeedModulus = 100000000;
-constexpr float kDefaultViewAngle = 1.0471976f;
+constexpr float kAttackPatternNodeInstanceDefaultViewAngle = 1.0471976f;
 
 Vector3 PositionOf(const Matrix& world)
 {
@@ -300,7 +300,8 @@ void AttackPatternNodePuppetInstance::Update(const AttackPatternUpdateContext& c
     {
         const GlobalSettingsTemplate* settings =
             context.context != nullptr ? context.context->globalSettings : nullptr;
-        const float viewAngle = settings != nullptr ? settings->cameraPitch : kDefaultViewAngle;
+        const float viewAngle = settings != nullptr ? settings->cameraPitch
+                                                    : kAttackPatternNodeInstanceDefaultViewAngle;
         Matrix visual;
         ComputeVisualTransform(visual, camera, Vector3(), Vector3(0.0f, 0.0f, 1.0f), 1.0f,
                                properties.GetBool(AttackPatternProperty::PuppetMirror), viewAngle,

@@ -12,7 +12,7 @@
 namespace
 {
 constexpr int32_t kMaxNodeVersion = 1;
-constexpr int32_t kMaxBodyVersion = 1;
+constexpr int32_t kAttackPatternTemplateMaxBodyVersion = 1;
 // The smallest node record: version, kind, id, empty name, an empty bag
 // (version, count, mask), one body byte and the child count.
 constexpr int64_t kMinNodeBytes = 1 + 4 + 4 + 1 + (1 + 4 + 4) + 1 + 4;
@@ -43,7 +43,7 @@ bool EndedEarly(BinaryReader& reader, AttackPatternReadStatus& status, const cha
 bool ReadBodyVersion(BinaryReader& reader, AttackPatternReadStatus& status, const char* what)
 {
     const int32_t version = reader.ReadByte();
-    return version <= kMaxBodyVersion ? true : status.Refuse(what, version);
+    return version <= kAttackPatternTemplateMaxBodyVersion ? true : status.Refuse(what, version);
 }
 } // namespace
 

@@ -10,10 +10,10 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kCameraResultNodesStep = 1.0f / 60.0f;
 constexpr int32_t kMaxLockVersion = 1;
 
-SimulationListener* ListenerOf(const SimulationContext& context)
+SimulationListener* CameraResultNodesListenerOf(const SimulationContext& context)
 {
     return context.simulation != nullptr ? context.simulation->GetListener() : nullptr;
 }
@@ -34,7 +34,7 @@ void CameraLockResultNode::OnEnd(SimulationContext& context)
     {
         context.simulation->RemoveCameraLock(m_lockHandle);
     }
-    if (SimulationListener* listener = ListenerOf(context))
+    if (SimulationListener* listener = CameraResultNodesListenerOf(context))
     {
         listener->ShowGoAhead();
     }
@@ -72,11 +72,11 @@ bool CameraCinematicPanResultNode::IsFinished(SimulationContext& context)
     {
         context.simulation->SnapCamera();
     }
-    m_elapsed += kStep;
+    m_elapsed += kCameraResultNodesStep;
     if (!m_introDone && m_elapsed > m_settings.bossIntroDelay)
     {
         m_introDone = true;
-        SimulationListener* listener = ListenerOf(context);
+        SimulationListener* listener = CameraResultNodesListenerOf(context);
         if (listener != nullptr && m_settings.bossIntro != 0 && m_settings.bossIntroDuration > 0.0f)
         {
             listener->ShowBossIntro(m_settings.bossIntro, m_settings.bossIntroValue,

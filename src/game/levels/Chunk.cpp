@@ -33,7 +33,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kChunkStep = 1.0f / 60.0f;
 constexpr int32_t kQuantisedBits = 8;
 constexpr int32_t kArrivalBits = 2;
 constexpr int32_t kSpawnFlags = 6;
@@ -400,7 +400,7 @@ void Chunk::Update(ObjectId scene, RenderBuffer& buffer, const Camera& view)
     }
     const Matrix at = MatrixTranslationVector(m_position);
     m_eventPlayer.UpdateEvent(kLifetimeEvent, at, m_velocity, 1.0f, 0);
-    m_eventPlayer.Update(at, m_velocity, scene, buffer, kStep);
+    m_eventPlayer.Update(at, m_velocity, scene, buffer, kChunkStep);
 }
 
 void Chunk::SpawnVisuals(ObjectId scene, RenderBuffer& buffer, const Camera& /*view*/)
@@ -451,7 +451,7 @@ void Chunk::RemoveVisuals(ObjectId scene, RenderBuffer& buffer)
     }
     m_eventPlayer.StopEvent(kLifetimeEvent, 0);
     m_eventPlayer.StopAllEvents();
-    m_eventPlayer.Update(MatrixTranslationVector(m_position), Vector3(), scene, buffer, kStep);
+    m_eventPlayer.Update(MatrixTranslationVector(m_position), Vector3(), scene, buffer, kChunkStep);
 }
 
 void Chunk::WriteState(BitStreamWriter& writer) const

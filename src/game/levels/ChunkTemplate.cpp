@@ -21,7 +21,7 @@ constexpr int64_t kMinPathBytes = 1;
 constexpr int64_t kCellBytes = 8;
 constexpr int64_t kMinRecordBytes = 1;
 
-bool CountFitsOrFail(BinaryReader& reader, int32_t count, int64_t minBytes)
+bool ChunkTemplateCountFitsOrFail(BinaryReader& reader, int32_t count, int64_t minBytes)
 {
     if (count > 0 && !reader.CountFits(count, minBytes))
     {
@@ -116,7 +116,7 @@ void ChunkTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     width = std::clamp(reader.ReadInt32(), 0, kMaxWidth);
 
     const int32_t laneCount = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, laneCount, kMinPathBytes))
+    if (!ChunkTemplateCountFitsOrFail(reader, laneCount, kMinPathBytes))
     {
         return;
     }
@@ -129,7 +129,7 @@ void ChunkTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
             dynamic_cast<const LaneTemplate*>(loader.GetTemplate(TemplateType::Lane, id)));
     }
     const int32_t cellCount = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, cellCount, kCellBytes))
+    if (!ChunkTemplateCountFitsOrFail(reader, cellCount, kCellBytes))
     {
         return;
     }
@@ -165,7 +165,7 @@ void ChunkTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     }
 
     const int32_t placementCount = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, placementCount, kMinRecordBytes))
+    if (!ChunkTemplateCountFitsOrFail(reader, placementCount, kMinRecordBytes))
     {
         return;
     }
@@ -175,7 +175,7 @@ void ChunkTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     }
 
     const int32_t eventCount = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, eventCount, kMinRecordBytes))
+    if (!ChunkTemplateCountFitsOrFail(reader, eventCount, kMinRecordBytes))
     {
         return;
     }

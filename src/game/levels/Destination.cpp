@@ -28,8 +28,8 @@
 namespace
 {
 
-constexpr int32_t kSpawnFlags = 6;
-constexpr int32_t kFlagsMode = 1;
+constexpr int32_t kDestinationSpawnFlags = 6;
+constexpr int32_t kDestinationFlagsMode = 1;
 constexpr float kDefaultFallDamage = 0.1f;
 
 // The scene context every section's tree is handed, at the section's origin.
@@ -73,8 +73,9 @@ Destination::Destination(ITemplateLoader& loader, const VoyageDescription& descr
     }
     m_totalColumns = static_cast<int32_t>(total);
     m_halfWidth = static_cast<float>(m_totalColumns) * kColumnWidth * 0.5f;
-    m_levelResult = std::make_unique<ProceduralResultObject>(
-        -m_halfWidth, m_halfWidth, kLevelColumnWidth, kSpawnFlags, kFlagsMode);
+    m_levelResult =
+        std::make_unique<ProceduralResultObject>(-m_halfWidth, m_halfWidth, kLevelColumnWidth,
+                                                 kDestinationSpawnFlags, kDestinationFlagsMode);
     m_walkGrid = BitArray(m_totalColumns * 4, false);
     // The lane templates by lane row (-2 to 5) and global column; only the
     // cells the sections have.

@@ -16,10 +16,10 @@ namespace
 
 // The least a group record and a weighted entry can take: a group refused at
 // its version byte; an empty path and a weight.
-constexpr int64_t kMinGroupBytes = 1;
+constexpr int64_t kDestinationTemplateMinGroupBytes = 1;
 constexpr int64_t kMinWeightedBytes = 1 + 4;
 
-bool CountFitsOrFail(BinaryReader& reader, int32_t count, int64_t minBytes)
+bool DestinationTemplateCountFitsOrFail(BinaryReader& reader, int32_t count, int64_t minBytes)
 {
     if (count > 0 && !reader.CountFits(count, minBytes))
     {
@@ -37,7 +37,7 @@ void ReadChunkGroup(BinaryReader& reader, ITemplateLoader& loader,
         return;
     }
     const int32_t count = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, count, kMinWeightedBytes))
+    if (!DestinationTemplateCountFitsOrFail(reader, count, kMinWeightedBytes))
     {
         return;
     }
@@ -94,7 +94,7 @@ void DestinationTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
         return;
     }
     const int32_t groupCount = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, groupCount, kMinGroupBytes))
+    if (!DestinationTemplateCountFitsOrFail(reader, groupCount, kDestinationTemplateMinGroupBytes))
     {
         return;
     }
@@ -119,7 +119,7 @@ void DestinationTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     endAction = reader.ReadInt32();
     progressBits = version >= 29 ? reader.ReadUInt64() : reader.ReadUInt32();
     const int32_t nextCount = reader.ReadInt32();
-    if (!CountFitsOrFail(reader, nextCount, kMinWeightedBytes))
+    if (!DestinationTemplateCountFitsOrFail(reader, nextCount, kMinWeightedBytes))
     {
         return;
     }

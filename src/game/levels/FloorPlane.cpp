@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kFloorPlaneStep = 1.0f / 60.0f;
 constexpr float kMinWaveLength = 0.01f;
 constexpr float kMinFadeDistance = 0.1f;
 // Spawned this much nearer the camera in y, until the first update moves it.
@@ -118,7 +118,7 @@ void FloorPlane::RemoveVisuals(ObjectId scene, RenderBuffer& buffer)
 
 void FloorPlane::Update(uint32_t frame, ObjectId scene, RenderBuffer& buffer, const Camera& camera)
 {
-    m_time = std::fmod(static_cast<float>(frame) * kStep, kClockWrap);
+    m_time = std::fmod(static_cast<float>(frame) * kFloorPlaneStep, kClockWrap);
     if (!m_model.IsValid() || !m_timeVariable.IsValid())
     {
         return;

@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kFlowResultNodesStep = 1.0f / 60.0f;
 constexpr int32_t kMaxTimerVersion = 1;
 constexpr int32_t kMaxSwitchVersion = 1;
 
@@ -38,7 +38,7 @@ bool TimerResultNode::IsFinished(SimulationContext&)
 {
     if (m_remaining > 0.0f)
     {
-        m_remaining -= kStep;
+        m_remaining -= kFlowResultNodesStep;
     }
     return m_remaining <= 0.0f;
 }

@@ -11,10 +11,10 @@
 namespace
 {
 
-constexpr int32_t kMaxRecordVersion = 1;
+constexpr int32_t kTriggerResultNodeMaxRecordVersion = 1;
 // A node record is at least its version and kind, its body's version and
 // its child count.
-constexpr int64_t kMinNodeRecordBytes = 1 + 1 + 1 + 4;
+constexpr int64_t kTriggerResultNodeMinNodeRecordBytes = 1 + 1 + 1 + 4;
 
 } // namespace
 
@@ -185,7 +185,7 @@ ReadTriggerResultNodeTemplate(BinaryReader& reader, ITemplateLoader& loader, Rec
         return nullptr;
     }
     const int32_t version = reader.ReadByte();
-    if (version > kMaxRecordVersion)
+    if (version > kTriggerResultNodeMaxRecordVersion)
     {
         state.Stop("trigger result node record version", version);
         return nullptr;
@@ -200,7 +200,7 @@ ReadTriggerResultNodeTemplate(BinaryReader& reader, ITemplateLoader& loader, Rec
     CensusCount(CensusCategory::TriggerResultNode, kind);
     node->Load(reader, loader);
     const int32_t count = reader.ReadInt32();
-    if (count > 0 && !reader.CountFits(count, kMinNodeRecordBytes))
+    if (count > 0 && !reader.CountFits(count, kTriggerResultNodeMinNodeRecordBytes))
     {
         reader.MarkFailed();
         return node;

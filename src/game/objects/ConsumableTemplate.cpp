@@ -10,7 +10,7 @@
 namespace
 {
 // A path is at least its length byte.
-constexpr int64_t kMinPathBytes = 1;
+constexpr int64_t kConsumableTemplateMinPathBytes = 1;
 } // namespace
 
 // The record, little-endian: the base int32; version byte (2); start count,
@@ -31,7 +31,8 @@ void ConsumableTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
     maxCount = reader.ReadInt32();
 
     const int32_t pathCount = reader.ReadInt32();
-    if (reader.Failed() || pathCount < 0 || int64_t{pathCount} * kMinPathBytes > reader.BytesLeft())
+    if (reader.Failed() || pathCount < 0 ||
+        int64_t{pathCount} * kConsumableTemplateMinPathBytes > reader.BytesLeft())
     {
         Log(kLogAlways, kLogGame,
             "Consumable %s: %d required items do not fit in the %lld bytes left", GetFileName(),

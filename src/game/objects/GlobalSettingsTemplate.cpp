@@ -16,7 +16,7 @@ constexpr int32_t kLastMilestone = 25;
 // An upgrade-track entry is at least its index and the track's version.
 constexpr int32_t kMinTrackEntryBytes = 5;
 // A modifier is at least its version byte.
-constexpr int32_t kMinModifierBytes = 1;
+constexpr int32_t kGlobalSettingsTemplateMinModifierBytes = 1;
 } // namespace
 
 bool UpgradeTrack::Read(BinaryReader& reader)
@@ -29,7 +29,7 @@ bool UpgradeTrack::Read(BinaryReader& reader)
     for (std::vector<StatModifier>& list : m_lists)
     {
         const int32_t count = reader.ReadInt32();
-        if (!reader.CountFits(count, kMinModifierBytes))
+        if (!reader.CountFits(count, kGlobalSettingsTemplateMinModifierBytes))
         {
             Log(kLogAlways, kLogGame,
                 "Upgrade track refused: %d modifiers do not fit in the %lld bytes left", count,

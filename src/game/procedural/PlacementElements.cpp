@@ -14,7 +14,7 @@
 namespace
 {
 
-const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kPlacementElementsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 const Matrix& QuarterTurnX()
 {
@@ -22,7 +22,7 @@ const Matrix& QuarterTurnX()
     return turn;
 }
 
-const Matrix& QuarterTurnXZ()
+const Matrix& PlacementElementsQuarterTurnXZ()
 {
     static const Matrix turn =
         Matrix44Multiply(MatrixRotationX(kPi / 2.0f), MatrixRotationZ(kPi / 2.0f));
@@ -71,7 +71,7 @@ Matrix PlaceElement::ComputeTransform(const Matrix& point) const
     case 1:
         return Matrix44Multiply(QuarterTurnX(), placed);
     case 2:
-        return Matrix44Multiply(QuarterTurnXZ(), placed);
+        return Matrix44Multiply(PlacementElementsQuarterTurnXZ(), placed);
     default:
         return placed;
     }
@@ -238,8 +238,8 @@ void TilingTextureElement::Emit(ProceduralContext& context, IProceduralResult& r
         if (PointAtPathCursor(points, cursor, point.transform, point.param))
         {
             result.AddImage(texture, Matrix44Multiply(orient, point.transform), tile, size, 3,
-                            kWhite, context.tint, vertexValue, cut.empty() ? nullptr : &cut,
-                            context.layer);
+                            kPlacementElementsWhite, context.tint, vertexValue,
+                            cut.empty() ? nullptr : &cut, context.layer);
         }
         remaining -= step;
         AdvancePathCursor(points, cursor, step);

@@ -14,7 +14,7 @@ namespace
 // and layer.
 constexpr int64_t kMinSceneRecordBytes = 1 + 4 + 64 + 4 + 1 + 4 + 4;
 
-const Matrix& QuarterTurnX()
+const Matrix& SceneElementQuarterTurnX()
 {
     static const Matrix turn = MatrixRotationX(kPi / 2.0f);
     return turn;
@@ -43,7 +43,7 @@ void SceneElement::SetTransform(const Matrix& local, int32_t axisMode)
     switch (axisMode)
     {
     case 0:
-        m_placement = Matrix44Multiply(QuarterTurnX(), local);
+        m_placement = Matrix44Multiply(SceneElementQuarterTurnX(), local);
         break;
     case 2:
         m_placement = Matrix44Multiply(QuarterTurnXZ(), local);

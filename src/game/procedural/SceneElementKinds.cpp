@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr float kDegreesToRadians = kPi / 180.0f;
+constexpr float kSceneElementKindsDegreesToRadians = kPi / 180.0f;
 // A candidate's path takes at least its length byte, then its float weight.
 constexpr int64_t kMinCandidateBytes = 5;
 constexpr float kMinWeightSum = 0.001f;
@@ -281,10 +281,11 @@ void SceneElementProcedural::Load(BinaryReader& reader, ITemplateLoader& loader,
         dynamic_cast<const ProceduralTemplate*>(loader.GetTemplate(TemplateType::Procedural, id));
     const Vector3 position = ReadVector3(reader);
     const Vector3 rotation = ReadVector3(reader);
-    endOffset = Matrix44Multiply(MatrixRotationYawPitchRoll(rotation.y * kDegreesToRadians,
-                                                            rotation.x * kDegreesToRadians,
-                                                            rotation.z * kDegreesToRadians),
-                                 MatrixTranslationVector(position));
+    endOffset = Matrix44Multiply(
+        MatrixRotationYawPitchRoll(rotation.y * kSceneElementKindsDegreesToRadians,
+                                   rotation.x * kSceneElementKindsDegreesToRadians,
+                                   rotation.z * kSceneElementKindsDegreesToRadians),
+        MatrixTranslationVector(position));
 }
 
 void SceneElementProcedural::Spawn(SceneSpawnContext& context, IProceduralResult& result) const

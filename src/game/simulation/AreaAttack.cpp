@@ -24,13 +24,13 @@
 
 namespace
 {
-constexpr float kStep = 1.0f / 60.0f;
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kAreaAttackStep = 1.0f / 60.0f;
+constexpr float kAreaAttackLaneSpacing = 2.0f;
 constexpr float kMinTrailSpacing = 0.1f;
 constexpr int32_t kRagdollState = 9;
 constexpr int32_t kBlockerGroup = 1;
-constexpr int32_t kCounterBits = 16;
-constexpr int32_t kCountBits = 4;
+constexpr int32_t kAreaAttackCounterBits = 16;
+constexpr int32_t kAreaAttackCountBits = 4;
 constexpr int32_t kSideBits = 2;
 constexpr int32_t kLifetimeEvent = 1;
 
@@ -88,7 +88,8 @@ bool AreaAttackSweepSegment::Update(AreaAttackObject& attack)
             m_front = m_end;
             m_finished = 1;
         }
-        const Vector3 centre((m_front + old) * 0.5f, static_cast<float>(m_lane) * kLaneSpacing,
+        const Vector3 centre((m_front + old) * 0.5f,
+                             static_cast<float>(m_lane) * kAreaAttackLaneSpacing,
                              (m_bottom + m_top) * 0.5f);
         const Vector3 half(std::fabs(m_front - old) * 0.5f, 1.0f,
                            std::fabs(m_bottom - m_top) * 0.5f);
@@ -147,7 +148,7 @@ void AreaAttackSweepSegment::UpdateEffects(AreaAttackObject& attack)
         return;
     }
     const Matrix& frame = attack.GetEffectFrame();
-    const float laneY = static_cast<float>(m_lane) * kLaneSpacing;
+    const float laneY = static_cast<float>(m_lane) * kAreaAttackLaneSpacing;
     if (m_trailEvent != 0 && m_simulation->GetEntity(attack.GetAttackerId()) != nullptr)
     {
         const auto behind = [this]
@@ -251,7 +252,7 @@ void AreaAttackObject::AdvanceEvents(ObjectId scene, RenderBuffer& buffer)
 {
     if (m_eventPlayer)
     {
-        m_eventPlayer->Update(m_ownerTransform, Vector3::Zero, scene, buffer, kStep);
+        m_eventPlayer->Update(m_ownerTransform, Vector3::Zero, scene, buffer, kAreaAttackStep);
     }
 }
 
@@ -261,7 +262,7 @@ void AreaAttackObject::Finish(ObjectId scene, RenderBuffer& buffer)
     {
         m_eventPlayer->StopEvent(kLifetimeEvent, 0);
         m_eventPlayer->StopAllEvents();
-        m_eventPlayer->Update(m_ownerTransform, Vector3::Zero, scene, buffer, kStep);
+        m_eventPlayer->Update(m_ownerTransform, Vector3::Zero, scene, buffer, kAreaAttackStep);
     }
 }
 
@@ -282,7 +283,7 @@ AreaAttackSweep::AreaAttackSweep(Simulation* simulation, const AreaAttackDescrip
 
 bool AreaAttackSweep::Update()
 {
-    m_pulseTimer += kStep;
+    m_pulseTimer += kAreaAttackStep;
     const int32_t pulses = static_cast<int32_t>(m_hitSets.size());
     if (m_description.pulseInterval < m_pulseTimer && m_pulsesDone < pulses)
     {
@@ -526,9 +527,9 @@ void AreaAttackManager::EndAll(ObjectId scene, RenderBuffer& buffer)
 
 void AreaAttackManager::Write(BitStreamWriter& writer) const
 {
-    writer.WriteUInt(m_startCounter & 0xFFFFu, kCounterBits);
+    writer.WriteUInt(m_startCounter & 0xFFFFu, kAreaAttackCounterBits);
     const int32_t count = std::min(static_cast<int32_t>(m_startRecords.size()), kMaxSentRecords);
-    writer.WriteUInt(static_cast<uint32_t>(count), kCountBits);
+    writer.WriteUInt(static_cast<uint32_t>(count), kAreaAttackCountBits);
     for (int32_t i = 0; i < count; ++i)
     {
         writer.AlignToByte();
@@ -540,8 +541,8 @@ bool AreaAttackManager::ReadBlock(BitStreamReader& reader, Simulation& simulatio
                                   AreaAttackBlock& out)
 {
     out.records.clear();
-    out.counter = static_cast<uint16_t>(reader.ReadUInt32(kCounterBits));
-    const uint32_t count = reader.ReadUInt32(kCountBits);
+    out.counter = static_cast<uint16_t>(reader.ReadUInt32(kAreaAttackCounterBits));
+    const uint32_t count = reader.ReadUInt32(kAreaAttackCountBits);
     for (uint32_t i = 0; i < count && !reader.Failed(); ++i)
     {
         reader.AlignToByte();

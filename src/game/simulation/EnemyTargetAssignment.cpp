@@ -19,7 +19,7 @@
 namespace
 {
 constexpr int32_t kMeleeAIType = 211;
-constexpr int32_t kCountBits = 8;
+constexpr int32_t kEnemyTargetAssignmentCountBits = 8;
 constexpr float kPathCostFactor = 2.0f;
 constexpr float kBesideTarget = 0.05f;
 
@@ -223,7 +223,7 @@ void EnemyTargetAssignment::Write(BitStreamWriter& writer) const
         }
         std::sort(sent.begin(), sent.end());
     }
-    writer.WriteUInt(static_cast<uint32_t>(sent.size()), kCountBits);
+    writer.WriteUInt(static_cast<uint32_t>(sent.size()), kEnemyTargetAssignmentCountBits);
     for (const auto& [enemy, target] : sent)
     {
         WriteEntityId(writer, enemy);
@@ -234,7 +234,7 @@ void EnemyTargetAssignment::Write(BitStreamWriter& writer) const
 void EnemyTargetAssignment::Read(BitStreamReader& reader)
 {
     m_assignments.clear();
-    const uint32_t count = reader.ReadUInt32(kCountBits);
+    const uint32_t count = reader.ReadUInt32(kEnemyTargetAssignmentCountBits);
     for (uint32_t i = 0; i < count && !reader.Failed(); ++i)
     {
         const uint16_t enemy = ReadEntityId(reader);

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr float kLaneSpacing = 2.0f;
+constexpr float kLaneGeometryLaneSpacing = 2.0f;
 constexpr float kEffectHalfHeight = 1.0f;
 constexpr float kWallEffectHalfHeight = 3.5f;
 constexpr uint16_t kLaneCategoryShift = 8;
@@ -188,7 +188,7 @@ void LaneGeometry::GetDressingPath(Matrix& start, Matrix& end) const
 {
     const float hs = m_template != nullptr ? StartHeight() : 0.0f;
     const float he = m_template != nullptr ? EndHeight() : 0.0f;
-    const float y = static_cast<float>(m_lane) * kLaneSpacing;
+    const float y = static_cast<float>(m_lane) * kLaneGeometryLaneSpacing;
     Vector3 along(m_xEnd - m_xStart, 0.0f, he - hs);
     const float length = Length3(along);
     // A piece of no length has no direction; it runs along the level.
@@ -229,8 +229,8 @@ void LaneGeometry::BuildMesh(ObjectId scene, RenderBuffer& buffer)
     // axis to the slope, moved to the middle of the piece.
     m_effectLocal = Matrix44Multiply(
         Matrix44Multiply(MatrixTranslation(0.0f, 0.0f, -h), MatrixRotationY(-slope)),
-        MatrixTranslation((m_xStart + m_xEnd) * 0.5f, static_cast<float>(m_lane) * kLaneSpacing,
-                          (hs + he) * 0.5f));
+        MatrixTranslation((m_xStart + m_xEnd) * 0.5f,
+                          static_cast<float>(m_lane) * kLaneGeometryLaneSpacing, (hs + he) * 0.5f));
     m_scene = scene;
     m_effectCollider = buffer.PushSpawnVisFXCollisionObjectMessage(
         scene, Vector3(length * 0.5f, 1.0f, h), Matrix44Multiply(m_effectLocal, m_transform),

@@ -51,7 +51,7 @@ constexpr size_t kMaxPresenceKeys = 20;
 constexpr size_t kMaxPresenceKey = 64;
 constexpr size_t kMaxPresenceValue = 256;
 
-std::vector<uint8_t> Body(const std::function<void(Writer&)>& write)
+std::vector<uint8_t> ServiceCoreBody(const std::function<void(Writer&)>& write)
 {
     std::vector<uint8_t> body;
     Writer writer(body);
@@ -66,7 +66,7 @@ std::vector<uint8_t> Answer(bool yes)
 
 std::vector<uint8_t> Value(bool found, const std::string& value)
 {
-    return Body(
+    return ServiceCoreBody(
         [&](Writer& w)
         {
             w.U8(found ? 1 : 0);
@@ -252,7 +252,7 @@ bool ServiceCore::HandleHello(Connection& connection, const Opened& frame)
         return false;
     }
     // Welcome goes out before any sealed frame.
-    std::vector<uint8_t> body = Body(
+    std::vector<uint8_t> body = ServiceCoreBody(
         [&](Writer& w)
         {
             w.Bytes(m_keys.publicKey, kKeySize);
@@ -334,7 +334,7 @@ void ServiceCore::Dismiss(uint64_t userId)
     }
     m_lobbies.ForgetUser(userId);
     m_tickets.Retire(userId);
-    std::vector<uint8_t> gone = Body([&](Writer& w) { w.U64(userId); });
+    std::vector<uint8_t> gone = ServiceCoreBody([&](Writer& w) { w.U64(userId); });
     for (uint64_t watcher : watchers)
     {
         Notify(watcher, kNoteUserGone, gone);
@@ -504,7 +504,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         const std::vector<uint64_t> ids =
             member.loggedOn ? m_lobbies.Search(filters) : std::vector<uint64_t>();
         replyKind = kSearchResult;
-        reply = Body(
+        reply = ServiceCoreBody(
             [&](Writer& w)
             {
                 w.U8(static_cast<uint8_t>(ids.size()));
@@ -526,7 +526,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         uint64_t lobbyId = 0;
         const int32_t result = m_lobbies.Create(me, type, limit, lobbyId);
         replyKind = kCreateResult;
-        reply = Body(
+        reply = ServiceCoreBody(
             [&](Writer& w)
             {
                 w.I32(result);
@@ -543,7 +543,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         }
         const int32_t response = m_lobbies.Join(me, lobbyId);
         replyKind = kJoinResult;
-        reply = Body([&](Writer& w) { w.I32(response); });
+        reply = ServiceCoreBody([&](Writer& w) { w.I32(response); });
         break;
     }
     case kLeave:
@@ -567,7 +567,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         LobbyMembers members;
         const bool isMember = m_lobbies.GetMembers(me, lobbyId, members);
         replyKind = kMembers;
-        reply = Body(
+        reply = ServiceCoreBody(
             [&](Writer& w)
             {
                 w.U8(isMember ? 1 : 0);
@@ -704,7 +704,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         if (changed)
         {
             member.personaName = name;
-            std::vector<uint8_t> note = Body(
+            std::vector<uint8_t> note = ServiceCoreBody(
                 [&](Writer& w)
                 {
                     w.U64(me);
@@ -779,7 +779,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
         uint8_t ticket[TicketBook::kTicketSize] = {};
         const TicketHandle handle = member.loggedOn ? m_tickets.Issue(me, ticket) : kNoTicket;
         replyKind = kTicket;
-        reply = Body(
+        reply = ServiceCoreBody(
             [&](Writer& w)
             {
                 w.U32(handle);
@@ -820,7 +820,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
                                            ownerId)
                                      : kTicketInvalid;
         replyKind = kVerdict;
-        reply = Body(
+        reply = ServiceCoreBody(
             [&](Writer& w)
             {
                 w.I32(response);
@@ -842,7 +842,7 @@ bool ServiceCore::HandleRequest(Connection& connection, Member& member, const Op
             other->watchers.insert(me);
         }
         replyKind = kPeerEntry;
-        reply = Body(
+        reply = ServiceCoreBody(
             [&](Writer& w)
             {
                 w.U64(userId);
@@ -893,7 +893,7 @@ bool ServiceCore::IsKnown(uint64_t userId) const
 void ServiceCore::Tell(uint64_t userId, const LobbyMembersChanged& event)
 {
     Notify(userId, kNoteMembers,
-           Body(
+           ServiceCoreBody(
                [&](Writer& w)
                {
                    w.U64(event.lobbyId);
@@ -906,7 +906,7 @@ void ServiceCore::Tell(uint64_t userId, const LobbyMembersChanged& event)
 void ServiceCore::Tell(uint64_t userId, const LobbyDataChanged& event)
 {
     Notify(userId, kNoteData,
-           Body(
+           ServiceCoreBody(
                [&](Writer& w)
                {
                    w.U64(event.lobbyId);
@@ -918,7 +918,7 @@ void ServiceCore::Tell(uint64_t userId, const LobbyDataChanged& event)
 void ServiceCore::Tell(uint64_t userId, const RemovedFromLobby& event)
 {
     Notify(userId, kNoteRemoved,
-           Body(
+           ServiceCoreBody(
                [&](Writer& w)
                {
                    w.U64(event.lobbyId);
@@ -929,7 +929,7 @@ void ServiceCore::Tell(uint64_t userId, const RemovedFromLobby& event)
 void ServiceCore::Tell(uint64_t userId, const LobbyInviteReceived& event)
 {
     Notify(userId, kNoteInvite,
-           Body(
+           ServiceCoreBody(
                [&](Writer& w)
                {
                    w.U64(event.inviterId);

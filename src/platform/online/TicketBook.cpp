@@ -18,7 +18,7 @@ uint64_t Rotate(uint64_t value, int bits)
     return (value << bits) | (value >> (64 - bits));
 }
 
-uint64_t ReadLittle64(const uint8_t* bytes)
+uint64_t TicketBookReadLittle64(const uint8_t* bytes)
 {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
@@ -105,7 +105,7 @@ uint64_t SipHash24(uint64_t k0, uint64_t k1, const uint8_t* bytes, size_t size)
     const size_t whole = size - size % 8;
     for (size_t i = 0; i < whole; i += 8)
     {
-        state.Absorb(ReadLittle64(bytes + i));
+        state.Absorb(TicketBookReadLittle64(bytes + i));
     }
     uint64_t last = static_cast<uint64_t>(size & 0xFF) << 56;
     for (size_t i = whole; i < size; ++i)
@@ -224,7 +224,7 @@ int32_t TicketBook::Inspect(uint64_t checkerId, const uint8_t* ticket, uint64_t 
     {
         return kTicketInvalid;
     }
-    const uint64_t issuerId = ReadLittle64(ticket + 4);
+    const uint64_t issuerId = TicketBookReadLittle64(ticket + 4);
     ownerId = issuerId;
     // A genuine ticket handed on by someone else proves nothing about them.
     if (issuerId != presentedFor)

@@ -26,7 +26,7 @@ namespace
 // caller.
 constexpr int kMaxReadsPerTake = 1024;
 
-void WriteLittle64(uint8_t* at, uint64_t value)
+void UdpTransportWriteLittle64(uint8_t* at, uint64_t value)
 {
     for (int i = 0; i < 8; ++i)
     {
@@ -242,9 +242,9 @@ void UdpTransport::Transmit(uint64_t senderId, Endpoint& endpoint, uint64_t rece
     uint8_t* out = m_scratch.data();
     out[0] = kDatagramPeer;
     out[1] = kVersion;
-    WriteLittle64(out + 2, senderId);
-    WriteLittle64(out + 10, receiverId);
-    WriteLittle64(out + 18, ++path.sendCounter);
+    UdpTransportWriteLittle64(out + 2, senderId);
+    UdpTransportWriteLittle64(out + 10, receiverId);
+    UdpTransportWriteLittle64(out + 18, ++path.sendCounter);
     if (size > 0)
     {
         std::memcpy(out + kPeerHeader, bytes, size);

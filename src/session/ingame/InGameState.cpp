@@ -47,7 +47,7 @@
 namespace
 {
 
-constexpr float kStep = FrontEnd::kStepTime;
+constexpr float kInGameStateStep = FrontEnd::kStepTime;
 
 uint32_t IdOfPath(const char* path)
 {
@@ -553,7 +553,7 @@ bool InGameState::UpdateBeforeSimulation(const RenderThreadEventList& events,
     slots.CountFrame();
     if (m_timeInState <= kTimeInStateLimit)
     {
-        m_timeInState += kStep;
+        m_timeInState += kInGameStateStep;
     }
     if (!IsHost())
     {
@@ -677,7 +677,7 @@ void InGameState::UpdateFader()
 {
     if (m_faderMode == 1)
     {
-        m_faderTime = std::max(0.0f, m_faderTime - kStep);
+        m_faderTime = std::max(0.0f, m_faderTime - kInGameStateStep);
         const float alpha = std::clamp(m_faderTime / kFadeSeconds, 0.0f, 1.0f);
         if (m_fader != nullptr)
         {
@@ -694,7 +694,7 @@ void InGameState::UpdateFader()
     }
     else if (m_faderMode == 2)
     {
-        m_faderTime = std::max(0.0f, m_faderTime - kStep);
+        m_faderTime = std::max(0.0f, m_faderTime - kInGameStateStep);
         const float alpha = 1.0f - std::clamp(m_faderTime / kFadeSeconds, 0.0f, 1.0f);
         if (m_fader != nullptr)
         {
@@ -809,7 +809,7 @@ void InGameState::UpdateMusicParameters(PooledRenderBuffer&)
                 m_intensityHolding = true;
                 m_intensityHoldTimer = global.musicCalmDelay;
             }
-            m_intensityHoldTimer -= kStep;
+            m_intensityHoldTimer -= kInGameStateStep;
             if (m_intensityHoldTimer <= 0.0f)
             {
                 m_intensityHolding = false;

@@ -38,12 +38,12 @@ constexpr const char* kPortraits[] = {
     "DATA:UI\\Textures\\Portret_Bow.png",
 };
 
-template <class T> T* Below(UIElement* root, const char* name)
+template <class T> T* VoyageEndStateBelow(UIElement* root, const char* name)
 {
     return root != nullptr ? dynamic_cast<T*>(root->FindChild(name)) : nullptr;
 }
 
-void SetVisible(UIElement* element, bool visible)
+void VoyageEndStateSetVisible(UIElement* element, bool visible)
 {
     if (element != nullptr)
     {
@@ -91,8 +91,8 @@ VoyageEndState::VoyageEndState(OnlineState* owner) : OnlineSubState(owner)
         m_playersPanel->SetY(kPlayersY);
     }
     // The templates are only cloned from, never shown themselves.
-    SetVisible(m_treasureTemplate, false);
-    SetVisible(m_playerTemplate, false);
+    VoyageEndStateSetVisible(m_treasureTemplate, false);
+    VoyageEndStateSetVisible(m_playerTemplate, false);
     uint32_t table = 0;
     GetFilenameId(table, kTablePuppet);
     m_table = std::make_unique<PuppetSceneView>(
@@ -151,9 +151,9 @@ void VoyageEndState::OnEnter(PooledRenderBuffer& buffer)
     m_treasureTotal = 0;
     m_maxCoins = kStartMaxCoins;
     m_maxKills = kStartMaxKills;
-    SetVisible(m_total, false);
-    SetVisible(m_totalValue, false);
-    SetVisible(m_noTreasure, false);
+    VoyageEndStateSetVisible(m_total, false);
+    VoyageEndStateSetVisible(m_totalValue, false);
+    VoyageEndStateSetVisible(m_noTreasure, false);
     m_skip = false;
     if (m_totalValue != nullptr)
     {
@@ -286,39 +286,39 @@ void VoyageEndState::ShowResults(const HostGameResults& results)
         panel->SetY(0.0f);
         panel->SetAnimationDelay(UIAnimationSet::Third, static_cast<float>(slot) * kPanelDelay);
         const int32_t character = slots.GetCharacter(index);
-        if (auto* portrait = Below<StaticArt>(panel, "StaticArtPlayerPortrait");
+        if (auto* portrait = VoyageEndStateBelow<StaticArt>(panel, "StaticArtPlayerPortrait");
             portrait != nullptr && character >= 0 && character < 4)
         {
             uint32_t texture = 0;
             portrait->SetTexture(GetFilenameId(texture, kPortraits[character]));
         }
         record.panel = panel;
-        record.rewards = Below<UIElement>(panel, "PanelRewards");
-        record.pressA = Below<Label>(record.rewards, "LabelPressA");
-        record.level = Below<Label>(panel, "LabelPlayerLevel");
-        record.coinsLabel = Below<Label>(panel, "LabelCoins");
-        record.killsLabel = Below<Label>(panel, "LabelKills");
-        record.killPile = Below<Puppet>(panel, "PuppetKillPile");
-        record.coinPile = Below<Puppet>(panel, "PuppetCoinPile");
+        record.rewards = VoyageEndStateBelow<UIElement>(panel, "PanelRewards");
+        record.pressA = VoyageEndStateBelow<Label>(record.rewards, "LabelPressA");
+        record.level = VoyageEndStateBelow<Label>(panel, "LabelPlayerLevel");
+        record.coinsLabel = VoyageEndStateBelow<Label>(panel, "LabelCoins");
+        record.killsLabel = VoyageEndStateBelow<Label>(panel, "LabelKills");
+        record.killPile = VoyageEndStateBelow<Puppet>(panel, "PuppetKillPile");
+        record.coinPile = VoyageEndStateBelow<Puppet>(panel, "PuppetCoinPile");
         if (record.level != nullptr)
         {
             record.level->SetText(
                 FormatNumbers(frontEnd.GetString(kTextLevel), slots.GetLevel(index)));
         }
-        SetVisible(record.rewards, false);
-        SetVisible(record.pressA, false);
+        VoyageEndStateSetVisible(record.rewards, false);
+        VoyageEndStateSetVisible(record.pressA, false);
         record.coinsPending = true;
         record.killsPending = true;
         record.coins = results.GetValue(slot, kCoinsStatistic);
         record.kills = results.GetValue(slot, kKillsStatistic);
-        SetVisible(record.coinsLabel, false);
+        VoyageEndStateSetVisible(record.coinsLabel, false);
         if (record.coinsLabel != nullptr)
         {
             record.coinsLabel->SetText(
                 FormatCount(frontEnd.GetStrings(), kTextCoins, record.coins));
         }
         m_maxCoins = std::max(m_maxCoins, record.coins);
-        SetVisible(record.killsLabel, false);
+        VoyageEndStateSetVisible(record.killsLabel, false);
         if (record.killsLabel != nullptr)
         {
             record.killsLabel->SetText(FormatNumbers(frontEnd.GetString(kTextKills), record.kills));
@@ -336,7 +336,7 @@ void VoyageEndState::RefreshNames()
     PlayerSlots& slots = m_owner->GetPlayerSlots();
     for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
     {
-        if (auto* name = Below<Label>(m_players[slot].panel, "LabelPlayerName"))
+        if (auto* name = VoyageEndStateBelow<Label>(m_players[slot].panel, "LabelPlayerName"))
         {
             name->SetText(slots.GetPlayerName(slot));
         }
@@ -393,7 +393,7 @@ void VoyageEndState::LandTreasure(const EntityTemplate* treasure, int32_t count)
             m_totalValue->SetText(
                 FormatCount(frontEnd.GetStrings(), kTextTreasureTotal, m_treasureTotal));
         }
-        if (auto* shown = Below<Puppet>(element, "PuppetTreasure"))
+        if (auto* shown = VoyageEndStateBelow<Puppet>(element, "PuppetTreasure"))
         {
             shown->SetPuppet(puppet);
             shown->SetAnimation(kAnimLandTable, 1, 0.0f);
@@ -407,7 +407,7 @@ void VoyageEndState::ShowRewards()
 {
     for (PlayerPanelRecord& record : m_players)
     {
-        SetVisible(record.rewards, true);
+        VoyageEndStateSetVisible(record.rewards, true);
     }
     m_skip = false;
     SetPhase(8);
@@ -437,7 +437,7 @@ bool VoyageEndState::CountPiles(bool coins, PooledRenderBuffer& buffer)
         if (growth >= share)
         {
             Label* label = coins ? record.coinsLabel : record.killsLabel;
-            SetVisible(label, true);
+            VoyageEndStateSetVisible(label, true);
             if (stillPending)
             {
                 if (label != nullptr)
@@ -493,7 +493,7 @@ void VoyageEndState::UpdateConfirm(PooledRenderBuffer& buffer)
             continue;
         }
         anyBlinking = true;
-        SetVisible(record.pressA, blink);
+        VoyageEndStateSetVisible(record.pressA, blink);
         if (!slots.HasCharacter(slot))
         {
             continue;
@@ -603,7 +603,7 @@ void VoyageEndState::Update(const RenderThreadEventList&, PooledRenderBuffer& bu
         {
             if (m_owner->GetCollectedTreasures().empty())
             {
-                SetVisible(m_noTreasure, true);
+                VoyageEndStateSetVisible(m_noTreasure, true);
                 if (m_noTreasure != nullptr)
                 {
                     m_noTreasure->PlayAnimation(UIAnimationSet::Show, true);
@@ -611,8 +611,8 @@ void VoyageEndState::Update(const RenderThreadEventList&, PooledRenderBuffer& bu
             }
             else
             {
-                SetVisible(m_total, true);
-                SetVisible(m_totalValue, true);
+                VoyageEndStateSetVisible(m_total, true);
+                VoyageEndStateSetVisible(m_totalValue, true);
             }
             m_skip = false;
             SetPhase(4);

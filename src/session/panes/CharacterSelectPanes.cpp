@@ -30,17 +30,17 @@ namespace
 
 constexpr float kHalfTurn = 3.14159265f;
 
-UIElement* Below(UIElement* parent, const char* name)
+UIElement* CharacterSelectPanesBelow(UIElement* parent, const char* name)
 {
     return parent != nullptr ? parent->FindChild(name) : nullptr;
 }
 
-template <class T> T* BelowAs(UIElement* parent, const char* name)
+template <class T> T* CharacterSelectPanesBelowAs(UIElement* parent, const char* name)
 {
-    return dynamic_cast<T*>(Below(parent, name));
+    return dynamic_cast<T*>(CharacterSelectPanesBelow(parent, name));
 }
 
-void SetVisible(UIElement* element, bool visible)
+void CharacterSelectPanesSetVisible(UIElement* element, bool visible)
 {
     if (element != nullptr)
     {
@@ -117,14 +117,15 @@ uint32_t GetCharacterPicture(ITemplateLoader* loader, int32_t character)
 // ---- SelectCharacterPane ----
 
 SelectCharacterPane::SelectCharacterPane(PlayerPanel& owner, UIElement* panel)
-    : PlayerUIPane(owner), m_root(Below(panel, "PanelPlayerSelect")),
-      m_leftArrow(Below(m_root, "StaticArtLeftArrow")),
-      m_rightArrow(Below(m_root, "StaticArtRightArrow")),
-      m_character(Below(m_root, "PanelCharacter")),
-      m_picture(BelowAs<StaticArt>(m_root, "StaticArtCharacter")),
-      m_level(BelowAs<Label>(m_root, "LabelLVL")),
-      m_name(BelowAs<Label>(m_root, "LabelPlayerName")),
-      m_money(BelowAs<Label>(m_root, "LabelMoney")), m_confirm(Below(m_root, "LabelConfirm"))
+    : PlayerUIPane(owner), m_root(CharacterSelectPanesBelow(panel, "PanelPlayerSelect")),
+      m_leftArrow(CharacterSelectPanesBelow(m_root, "StaticArtLeftArrow")),
+      m_rightArrow(CharacterSelectPanesBelow(m_root, "StaticArtRightArrow")),
+      m_character(CharacterSelectPanesBelow(m_root, "PanelCharacter")),
+      m_picture(CharacterSelectPanesBelowAs<StaticArt>(m_root, "StaticArtCharacter")),
+      m_level(CharacterSelectPanesBelowAs<Label>(m_root, "LabelLVL")),
+      m_name(CharacterSelectPanesBelowAs<Label>(m_root, "LabelPlayerName")),
+      m_money(CharacterSelectPanesBelowAs<Label>(m_root, "LabelMoney")),
+      m_confirm(CharacterSelectPanesBelow(m_root, "LabelConfirm"))
 {
     PlaceRoot();
 }
@@ -177,7 +178,7 @@ void SelectCharacterPane::OnShow()
     }
     RefreshCharacter();
     Refresh();
-    SetVisible(m_confirm, slot.IsLocal());
+    CharacterSelectPanesSetVisible(m_confirm, slot.IsLocal());
 }
 
 void SelectCharacterPane::Update(bool, ControllerInput& input, PooledRenderBuffer& buffer)
@@ -238,13 +239,16 @@ void SelectCharacterPane::Update(bool, ControllerInput& input, PooledRenderBuffe
 // ---- CharacterScreenSelectPane ----
 
 CharacterScreenSelectPane::CharacterScreenSelectPane(PlayerPanel& owner, UIElement* panel)
-    : PlayerUIPane(owner), m_root(Below(panel, "PanelCharacterScreenSelect")),
-      m_leftArrow(Below(m_root, "StaticArtLeftArrow")),
-      m_rightArrow(Below(m_root, "StaticArtRightArrow")), m_levelPanel(Below(m_root, "PanelLevel")),
-      m_puppet(BelowAs<Puppet>(m_root, "PuppetCharacter")), m_ready(Below(m_root, "PanelReady")),
-      m_name(BelowAs<Label>(m_root, "LabelPlayerName")),
-      m_level(BelowAs<Label>(m_root, "LabelLVL")), m_money(BelowAs<Label>(m_root, "LabelMoney")),
-      m_confirmLabel(Below(panel, "LabelConfirmCharacter")), m_rng(0)
+    : PlayerUIPane(owner), m_root(CharacterSelectPanesBelow(panel, "PanelCharacterScreenSelect")),
+      m_leftArrow(CharacterSelectPanesBelow(m_root, "StaticArtLeftArrow")),
+      m_rightArrow(CharacterSelectPanesBelow(m_root, "StaticArtRightArrow")),
+      m_levelPanel(CharacterSelectPanesBelow(m_root, "PanelLevel")),
+      m_puppet(CharacterSelectPanesBelowAs<Puppet>(m_root, "PuppetCharacter")),
+      m_ready(CharacterSelectPanesBelow(m_root, "PanelReady")),
+      m_name(CharacterSelectPanesBelowAs<Label>(m_root, "LabelPlayerName")),
+      m_level(CharacterSelectPanesBelowAs<Label>(m_root, "LabelLVL")),
+      m_money(CharacterSelectPanesBelowAs<Label>(m_root, "LabelMoney")),
+      m_confirmLabel(CharacterSelectPanesBelow(panel, "LabelConfirmCharacter")), m_rng(0)
 {
     m_rng.SeedFromTime();
     PlaceRoot();
@@ -299,9 +303,9 @@ void CharacterScreenSelectPane::RefreshCharacter()
 {
     PlayerSlot& slot = GetSlot();
     m_shown = slot.GetDisplayedCharacter();
-    SetVisible(m_puppet, false);
-    SetVisible(m_level, false);
-    SetVisible(m_money, false);
+    CharacterSelectPanesSetVisible(m_puppet, false);
+    CharacterSelectPanesSetVisible(m_level, false);
+    CharacterSelectPanesSetVisible(m_money, false);
     ITemplateLoader* loader = GetFrontEnd().GetTemplateLoader();
     const EntityTemplate* entity = CharacterTemplate(loader, m_shown);
     if (entity == nullptr)
@@ -346,8 +350,8 @@ void CharacterScreenSelectPane::RefreshCharacter()
             }
         }
     }
-    SetVisible(m_level, true);
-    SetVisible(m_money, true);
+    CharacterSelectPanesSetVisible(m_level, true);
+    CharacterSelectPanesSetVisible(m_money, true);
     ShowLevelAndMoney(GetFrontEnd(), slot.GetProgress(), m_level, m_money);
 }
 
@@ -356,7 +360,7 @@ void CharacterScreenSelectPane::OnShow()
     m_confirmed = false;
     m_flash = 0.0f;
     m_levelDelay = kLevelPanelDelay;
-    SetVisible(m_levelPanel, false);
+    CharacterSelectPanesSetVisible(m_levelPanel, false);
     PlayerSlot& slot = GetSlot();
     if (slot.IsLocal() &&
         !GetOnlineState().GetPlayerSlots().IsCharacterFree(slot.GetDisplayedCharacter()))
@@ -369,7 +373,7 @@ void CharacterScreenSelectPane::OnShow()
 
 void CharacterScreenSelectPane::OnHide()
 {
-    SetVisible(m_levelPanel, false);
+    CharacterSelectPanesSetVisible(m_levelPanel, false);
 }
 
 void CharacterScreenSelectPane::SendRequest(int32_t character)
@@ -424,10 +428,10 @@ void CharacterScreenSelectPane::Update(bool, ControllerInput& input, PooledRende
     }
     PlayerSlot& slot = GetSlot();
     const bool local = slot.IsLocal();
-    SetVisible(m_ready, m_confirmed);
-    SetVisible(m_leftArrow, local && !m_confirmed);
-    SetVisible(m_rightArrow, local && !m_confirmed);
-    SetVisible(m_confirmLabel, local && !m_confirmed);
+    CharacterSelectPanesSetVisible(m_ready, m_confirmed);
+    CharacterSelectPanesSetVisible(m_leftArrow, local && !m_confirmed);
+    CharacterSelectPanesSetVisible(m_rightArrow, local && !m_confirmed);
+    CharacterSelectPanesSetVisible(m_confirmLabel, local && !m_confirmed);
     if (local)
     {
         auto any = [&](std::initializer_list<int32_t> buttons)

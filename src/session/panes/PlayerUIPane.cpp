@@ -17,7 +17,7 @@
 namespace
 {
 
-UIElement* Below(UIElement* parent, const char* name)
+UIElement* PlayerUIPaneBelow(UIElement* parent, const char* name)
 {
     return parent != nullptr ? parent->FindChild(name) : nullptr;
 }
@@ -114,7 +114,8 @@ void PlayerUIPane::ShowName(Label* label)
 }
 
 AToJoinPane::AToJoinPane(PlayerPanel& owner, UIElement* panel)
-    : PlayerUIPane(owner), m_root(Below(panel, "PanelPlayerJoin")), m_label(Below(m_root, "Label1"))
+    : PlayerUIPane(owner), m_root(PlayerUIPaneBelow(panel, "PanelPlayerJoin")),
+      m_label(PlayerUIPaneBelow(m_root, "Label1"))
 {
     PlaceRoot();
 }
@@ -147,15 +148,16 @@ void AToJoinPane::Update(bool, ControllerInput&, PooledRenderBuffer&)
 }
 
 RemoteJoinPane::RemoteJoinPane(PlayerPanel& owner, UIElement* panel)
-    : PlayerUIPane(owner), m_root(Below(panel, "PanelPlayerRemoteJoin"))
+    : PlayerUIPane(owner), m_root(PlayerUIPaneBelow(panel, "PanelPlayerRemoteJoin"))
 {
     PlaceRoot();
 }
 
 ControllerDisconnectedPanel::ControllerDisconnectedPanel(PlayerPanel& owner, UIElement* panel)
-    : m_owner(owner), m_root(Below(panel, "PanelControllerDisconnected")),
-      m_puppet(dynamic_cast<Puppet*>(Below(m_root, "PuppetTimeoutControllerReconnect"))),
-      m_label(dynamic_cast<Label*>(Below(m_root, "LabelMessage")))
+    : m_owner(owner), m_root(PlayerUIPaneBelow(panel, "PanelControllerDisconnected")),
+      m_puppet(
+          dynamic_cast<Puppet*>(PlayerUIPaneBelow(m_root, "PuppetTimeoutControllerReconnect"))),
+      m_label(dynamic_cast<Label*>(PlayerUIPaneBelow(m_root, "LabelMessage")))
 {
     if (m_root != nullptr)
     {

@@ -74,7 +74,7 @@ uint32_t MarkerFile()
     return id;
 }
 
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color kOverworldMapStateWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Color kNoAdd(0.0f, 0.0f, 0.0f, 0.0f);
 constexpr uint32_t kPuppetFlags = 6;
 
@@ -145,7 +145,7 @@ OverworldMapState::OverworldMapState(OnlineState* owner) : OnlineSubState(owner)
     m_view = std::make_unique<PuppetSceneView>(
         frontEnd, frontEnd.FindRequiredElement<Scene>(m_screen, "Scene3D"), FileIdOf(kMapPuppet));
     m_view->SetChromaticAberration(0.0f, 1.0f, 0.4f);
-    m_view->SetBloom(0.9f, 1.0f, 0.2f, kWhite);
+    m_view->SetBloom(0.9f, 1.0f, 0.2f, kOverworldMapStateWhite);
     m_view->SetVignette(0.7f, 0.4f, 0.4f);
 }
 
@@ -202,12 +202,14 @@ void OverworldMapState::SendSelector(PooledRenderBuffer& buffer, bool spawn)
     const Matrix at = MatrixTranslation(m_cursorX, m_cursorY, kMarkerDepth);
     if (spawn)
     {
-        m_selector = buffer.PushSpawnPuppetMessage(m_view->GetSceneId(), SelectorFile(), at, kWhite,
-                                                   kNoAdd, 1.0f, kPuppetFlags);
+        m_selector =
+            buffer.PushSpawnPuppetMessage(m_view->GetSceneId(), SelectorFile(), at,
+                                          kOverworldMapStateWhite, kNoAdd, 1.0f, kPuppetFlags);
     }
     else
     {
-        buffer.PushUpdatePuppetMessage(m_view->GetSceneId(), m_selector, at, kWhite, kNoAdd, 1.0f);
+        buffer.PushUpdatePuppetMessage(m_view->GetSceneId(), m_selector, at,
+                                       kOverworldMapStateWhite, kNoAdd, 1.0f);
     }
 }
 
@@ -329,8 +331,8 @@ void OverworldMapState::UpdateMarker(Marker& marker, PooledRenderBuffer& buffer,
     if (!marker.puppet.IsValid())
     {
         marker.puppet = buffer.PushSpawnPuppetMessage(
-            scene, MarkerFile(), MatrixTranslation(marker.x, marker.y, kMarkerDepth), kWhite,
-            kNoAdd, 1.0f, kPuppetFlags);
+            scene, MarkerFile(), MatrixTranslation(marker.x, marker.y, kMarkerDepth),
+            kOverworldMapStateWhite, kNoAdd, 1.0f, kPuppetFlags);
         return;
     }
     const uint32_t wanted = selected ? kAnimSelected : kAnimNotSelected;

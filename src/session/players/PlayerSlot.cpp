@@ -22,9 +22,9 @@
 namespace
 {
 
-constexpr int32_t kHealthPool = 1;
+constexpr int32_t kPlayerSlotHealthPool = 1;
 constexpr int32_t kStaminaPool = 2;
-constexpr int32_t kMaxHealthStat = 1;
+constexpr int32_t kPlayerSlotMaxHealthStat = 1;
 constexpr int32_t kMaxStaminaStat = 2;
 constexpr int32_t kCoinBonusStat = 50;
 
@@ -218,14 +218,14 @@ void PlayerSlot::SetHealthFraction(float fraction)
 {
     if (m_character > 3)
     {
-        m_pools[kHealthPool] = 0.0f;
+        m_pools[kPlayerSlotHealthPool] = 0.0f;
         return;
     }
     StatMap stats;
     BuildStats(stats, nullptr, nullptr);
-    const float maximum = stats.Get(kMaxHealthStat, kDefaultPoolMax);
-    const float current = GetPool(kHealthPool);
-    m_pools[kHealthPool] =
+    const float maximum = stats.Get(kPlayerSlotMaxHealthStat, kDefaultPoolMax);
+    const float current = GetPool(kPlayerSlotHealthPool);
+    m_pools[kPlayerSlotHealthPool] =
         std::min(std::max(current, std::clamp(fraction, 0.0f, 1.0f) * maximum), maximum);
 }
 

@@ -17,7 +17,7 @@
 namespace
 {
 
-void SetVisible(UIElement* element, bool visible)
+void ConnectStatesSetVisible(UIElement* element, bool visible)
 {
     if (element != nullptr)
     {
@@ -98,11 +98,11 @@ void CharacterSelectState::OnEnter(PooledRenderBuffer&)
     }
     frontEnd.ShowScreen(m_screen);
     m_owner->GetPlayerSlots().EnterCharacterScreen();
-    SetVisible(m_inviteFriends, false);
-    SetVisible(m_makePublic, false);
+    ConnectStatesSetVisible(m_inviteFriends, false);
+    ConnectStatesSetVisible(m_makePublic, false);
     for (UIElement* shadow : m_shadows)
     {
-        SetVisible(shadow, false);
+        ConnectStatesSetVisible(shadow, false);
     }
     m_owner->SetTier(1);
 }
@@ -125,9 +125,10 @@ void CharacterSelectState::Update(const RenderThreadEventList&, PooledRenderBuff
     {
         anyFree = anyFree || !slots.IsOccupied(i);
     }
-    SetVisible(m_inviteFriends, session != nullptr && session->IsInLobby(controller) && anyFree);
-    SetVisible(m_makePublic,
-               session != nullptr && session->IsHost() && session->CanMakeLobbyPublic(controller));
+    ConnectStatesSetVisible(m_inviteFriends,
+                            session != nullptr && session->IsInLobby(controller) && anyFree);
+    ConnectStatesSetVisible(m_makePublic, session != nullptr && session->IsHost() &&
+                                              session->CanMakeLobbyPublic(controller));
     slots.ShowJoinPrompts();
     std::string lobbyName;
     if (session != nullptr)

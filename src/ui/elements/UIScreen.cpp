@@ -11,7 +11,7 @@ namespace
 {
 
 // Key codes and pad buttons the screen reads as navigation.
-constexpr int32_t kKeyEnter = 13;
+constexpr int32_t kUIScreenKeyEnter = 13;
 constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
 constexpr int32_t kKeyRight = 39;
@@ -283,7 +283,7 @@ UINavigation UIScreen::ReadNavigation(const InputEvent& event)
             return UINavigation::Left;
         case kKeyRight:
             return UINavigation::Right;
-        case kKeyEnter:
+        case kUIScreenKeyEnter:
             return keyDown ? UINavigation::Activate : UINavigation::None;
         default:
             return UINavigation::None;

@@ -55,7 +55,7 @@ constexpr const char kShiftedPunctuation[] = ":+<_>?";
 constexpr const char kBrackets[] = "[\\]'";
 constexpr const char kShiftedBrackets[] = "{|}\"";
 
-bool IsShiftKey(int32_t key)
+bool DebugConsoleScreenIsShiftKey(int32_t key)
 {
     return key == Key::Shift || key == Key::LeftShift || key == Key::RightShift;
 }
@@ -321,7 +321,7 @@ bool DebugConsoleScreen::HandleUIEvent(UIEvent& event)
     {
         HandleKey(input.key);
     }
-    else if (input.kind == InputEventType::KeyUp && IsShiftKey(input.key))
+    else if (input.kind == InputEventType::KeyUp && DebugConsoleScreenIsShiftKey(input.key))
     {
         m_shift = false;
     }

@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr int32_t kFirstMouseButton = 0;
+constexpr int32_t kTouchItemListFirstMouseButton = 0;
 
 float CellSizeOrDefault(float size)
 {
@@ -35,7 +35,7 @@ int32_t ClampIndex(int32_t index, int32_t count)
     return std::max(0, std::min(index, count - 1));
 }
 
-ScrollBar* AsScrollBar(UIElement* element)
+ScrollBar* TouchItemListAsScrollBar(UIElement* element)
 {
     if (element == nullptr || element->GetType() != UIElementType::ScrollBar)
     {
@@ -555,7 +555,7 @@ bool TouchItemList::HandleInput(const InputEvent& event, UINavigation navigation
         return false;
     case InputEventType::MouseButtonDown:
     {
-        if (event.button != kFirstMouseButton)
+        if (event.button != kTouchItemListFirstMouseButton)
         {
             return false;
         }
@@ -594,8 +594,8 @@ void TouchItemList::AttachToScreen(UIScreen* screen)
     {
         return;
     }
-    m_horizontalBar = AsScrollBar(screen->FindById(m_horizontalBarId));
-    m_verticalBar = AsScrollBar(screen->FindById(m_verticalBarId));
+    m_horizontalBar = TouchItemListAsScrollBar(screen->FindById(m_horizontalBarId));
+    m_verticalBar = TouchItemListAsScrollBar(screen->FindById(m_verticalBarId));
 }
 
 std::unique_ptr<UIElement> TouchItemList::CreateCopy() const

@@ -445,9 +445,9 @@ TEST(PhysicsElementKindsTest, BodyTypesMapToBox2D)
 
 // The simulation's world: gravity (0, -25), sleeping allowed, a static
 // ground along y = 0.
-struct TestWorld
+struct PhysicsElementKindsTestWorld
 {
-    TestWorld() : world(b2Vec2(0.0f, -25.0f))
+    PhysicsElementKindsTestWorld() : world(b2Vec2(0.0f, -25.0f))
     {
         world.SetAllowSleeping(true);
         b2BodyDef groundDef;
@@ -533,7 +533,7 @@ TEST(PhysicsElementKindsTest, ShapesComeToRestOnTheGroundAndSleep)
         {"mirrored triangle", triangle, 1.0f, true, 0.0f, 1.0f},
         {"scaled triangle", triangle, 2.0f, false, 0.0f, 4.0f},
     };
-    TestWorld world;
+    PhysicsElementKindsTestWorld world;
     std::vector<std::pair<const Case*, b2Body*>> bodies;
     std::vector<std::unique_ptr<PuppetPhysicsDefinition>> keep;
     float x = -40.0f;
@@ -742,7 +742,7 @@ TEST(PhysicsElementKindsTest, ShapesBox2DCannotTakeAreSkippedWithALogLine)
         {"box scaled to nothing", PhysicsShapeDesc{}, 0.0f, "no area"},
         {"circle of radius 0", noRadius, 1.0f, "radius"},
     };
-    TestWorld world;
+    PhysicsElementKindsTestWorld world;
     for (const Case& c : cases)
     {
         fjtest::LogCapture log;

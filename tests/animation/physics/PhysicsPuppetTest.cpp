@@ -29,7 +29,7 @@ using physicstest::Ragdoll;
 using physicstest::ReadDefinition;
 using physicstest::TestWorld;
 
-constexpr float kTolerance = 1e-4f;
+constexpr float kPhysicsPuppetTolerance = 1e-4f;
 const ObjectId kScene(9);
 
 uint32_t FileId(const char* path)
@@ -45,11 +45,11 @@ Pose2D PoseOf(const b2Body* body)
 
 void ExpectPlaced(const Matrix& m, const Pose2D& pose, float z)
 {
-    EXPECT_NEAR(m.m[0], std::cos(pose.angle), kTolerance);
-    EXPECT_NEAR(m.m[1], std::sin(pose.angle), kTolerance);
-    EXPECT_NEAR(m.m[12], pose.x, kTolerance);
-    EXPECT_NEAR(m.m[13], pose.y, kTolerance);
-    EXPECT_NEAR(m.m[14], z, kTolerance);
+    EXPECT_NEAR(m.m[0], std::cos(pose.angle), kPhysicsPuppetTolerance);
+    EXPECT_NEAR(m.m[1], std::sin(pose.angle), kPhysicsPuppetTolerance);
+    EXPECT_NEAR(m.m[12], pose.x, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(m.m[13], pose.y, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(m.m[14], z, kPhysicsPuppetTolerance);
 }
 
 TEST(PhysicsPuppet, SpawnThenStepsMoveBodiesAndSendPuppetTransforms)
@@ -117,17 +117,17 @@ TEST(PhysicsPuppet, SpawnThenStepsMoveBodiesAndSendPuppetTransforms)
     const RecordedCommand node = buffer.Named("SetPuppetNodeLocalTransformMessage")[0];
     EXPECT_EQ(node.resource, HashName("Head"));
     const Pose2D headLocal = torsoPose.Relative(PoseOf(head));
-    EXPECT_NEAR(node.values[0], headLocal.x, kTolerance);
-    EXPECT_NEAR(node.values[1], headLocal.y, kTolerance);
-    EXPECT_NEAR(node.values[2], headLocal.angle, kTolerance);
+    EXPECT_NEAR(node.values[0], headLocal.x, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(node.values[1], headLocal.y, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(node.values[2], headLocal.angle, kPhysicsPuppetTolerance);
     EXPECT_FLOAT_EQ(node.values[3], 1.0f);
     EXPECT_FLOAT_EQ(node.values[4], 1.0f);
 
     // The root bone follows the torso half a unit up its axis, and the
     // puppet's pose follows the root bone.
     const Pose2D expectedRoot = TransformPoint({0.0f, 0.5f, 0.0f}, torsoPose);
-    EXPECT_NEAR(puppet->GetPose().x, expectedRoot.x, kTolerance);
-    EXPECT_NEAR(puppet->GetPose().y, expectedRoot.y, kTolerance);
+    EXPECT_NEAR(puppet->GetPose().x, expectedRoot.x, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(puppet->GetPose().y, expectedRoot.y, kPhysicsPuppetTolerance);
 
     // The hair hangs pinned to the head.
     const Vector2 hair = puppet->GetParticleSystem()->GetParticle(0).GetPosition();
@@ -160,13 +160,13 @@ TEST(PhysicsPuppet, MirroredScaledSpawnAndNodeTransformsUndoTheSpawnScale)
     RecordingRenderBuffer buffer;
     puppet->Spawn(kScene, buffer, 0);
     const Matrix spawn = buffer.Named("SpawnPuppetMessage")[0].transform;
-    EXPECT_NEAR(spawn.m[0], -2.0f, kTolerance);
-    EXPECT_NEAR(spawn.m[5], 2.0f, kTolerance);
-    EXPECT_NEAR(spawn.m[12], 4.0f, kTolerance);
+    EXPECT_NEAR(spawn.m[0], -2.0f, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(spawn.m[5], 2.0f, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(spawn.m[12], 4.0f, kPhysicsPuppetTolerance);
     const RecordedCommand node = buffer.Named("SetPuppetNodeLocalTransformMessage")[0];
-    EXPECT_NEAR(node.values[0], 0.5f, kTolerance);
-    EXPECT_NEAR(node.values[1], 0.25f, kTolerance);
-    EXPECT_NEAR(node.values[2], 0.3f, kTolerance);
+    EXPECT_NEAR(node.values[0], 0.5f, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(node.values[1], 0.25f, kPhysicsPuppetTolerance);
+    EXPECT_NEAR(node.values[2], 0.3f, kPhysicsPuppetTolerance);
 }
 
 // A depth or link offset in the record that is not a number leaves that
@@ -310,7 +310,7 @@ TEST(PhysicsPuppet, GrabThroughAMouseJoint)
     EXPECT_FLOAT_EQ(puppet->GetGrabJoint()->GetTarget().x, 10.0f);
     // Slanted ray: it meets the plane 4.95 units on, at x = 10 + 4.95.
     puppet->MoveGrab({10.0f, 3.0f, 5.0f}, {1.0f, 0.0f, -1.0f}, 1);
-    EXPECT_NEAR(puppet->GetGrabJoint()->GetTarget().x, 14.95f, kTolerance);
+    EXPECT_NEAR(puppet->GetGrabJoint()->GetTarget().x, 14.95f, kPhysicsPuppetTolerance);
     for (int i = 0; i < 120; ++i)
     {
         test.Step();
@@ -464,7 +464,7 @@ TEST(PhysicsPuppet, VelocityActivityPreloadsAndAnimationSpeedAndTime)
     EXPECT_EQ(puppet->GetBodyOfElement(1)->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
     const Verlet::Particle& particle = puppet->GetParticleSystem()->GetParticle(0);
     EXPECT_NEAR(particle.GetPosition().x - particle.GetPreviousPosition().x, 3.0f / 60.0f,
-                kTolerance);
+                kPhysicsPuppetTolerance);
     puppet->SetBodiesActive(false);
     EXPECT_FALSE(puppet->GetBodyOfElement(0)->IsEnabled());
     puppet->SetBodiesActive(true);

@@ -25,8 +25,8 @@ using physicstest::Element;
 using physicstest::ReadDefinition;
 using physicstest::TestWorld;
 
-constexpr float kTolerance = 1e-4f;
-const ObjectId kScene(3);
+constexpr float kUpdatingBodyTolerance = 1e-4f;
+const ObjectId kUpdatingBodyScene(3);
 
 std::vector<uint8_t> Particle(float mass)
 {
@@ -51,7 +51,7 @@ TEST(UpdatingBody, LookAtLinksStretchFromTheirRestDistanceAndMirrorTheRootByTheS
     TestWorld test;
     auto puppet = test.Build(*definition, {});
     RecordingRenderBuffer buffer;
-    puppet->Spawn(kScene, buffer, 0);
+    puppet->Spawn(kUpdatingBodyScene, buffer, 0);
     Verlet::ParticleSystem& particles = *puppet->GetParticleSystem();
 
     struct Case
@@ -65,14 +65,14 @@ TEST(UpdatingBody, LookAtLinksStretchFromTheirRestDistanceAndMirrorTheRootByTheS
         SCOPED_TRACE(c.targetX);
         particles.SetParticlePosition(0, {c.targetX, 0.0f});
         buffer.Clear();
-        puppet->Update(kScene, buffer);
+        puppet->Update(kUpdatingBodyScene, buffer);
         const RecordedCommand root = buffer.Named("UpdatePuppetMessage").at(0);
         // A negative factor mirrors the whole render puppet.
-        EXPECT_NEAR(root.transform.m[0], -1.0f, kTolerance);
-        EXPECT_NEAR(root.transform.m[5], 1.0f, kTolerance);
+        EXPECT_NEAR(root.transform.m[0], -1.0f, kUpdatingBodyTolerance);
+        EXPECT_NEAR(root.transform.m[5], 1.0f, kUpdatingBodyTolerance);
         const RecordedCommand arm = buffer.Named("SetPuppetNodeLocalTransformMessage").at(0);
         EXPECT_EQ(arm.resource, HashName("Arm"));
-        EXPECT_NEAR(arm.values[3], c.stretch, kTolerance);
+        EXPECT_NEAR(arm.values[3], c.stretch, kUpdatingBodyTolerance);
         EXPECT_FLOAT_EQ(arm.values[4], 1.0f);
     }
 }
@@ -90,7 +90,7 @@ TEST(UpdatingBody, DirectionOfTravelTurnsAPlainLinkOnlyWhenItsSourceMoves)
     TestWorld test;
     auto puppet = test.Build(*definition, {});
     RecordingRenderBuffer buffer;
-    puppet->Spawn(kScene, buffer, 0);
+    puppet->Spawn(kUpdatingBodyScene, buffer, 0);
     b2Body* body = puppet->GetBodyOfElement(0);
     const auto rootAngle = [&]
     {
@@ -98,12 +98,12 @@ TEST(UpdatingBody, DirectionOfTravelTurnsAPlainLinkOnlyWhenItsSourceMoves)
         return std::atan2(m.m[1], m.m[0]);
     };
     // Not moved: the source's own angle.
-    EXPECT_NEAR(rootAngle(), 0.25f, kTolerance);
+    EXPECT_NEAR(rootAngle(), 0.25f, kUpdatingBodyTolerance);
     body->SetTransform(b2Vec2(0.0f, 1.0f), 0.25f);
-    puppet->Update(kScene, buffer);
-    EXPECT_NEAR(rootAngle(), std::atan2(1.0f, 0.0f), kTolerance);
-    puppet->Update(kScene, buffer);
-    EXPECT_NEAR(rootAngle(), 0.25f, kTolerance);
+    puppet->Update(kUpdatingBodyScene, buffer);
+    EXPECT_NEAR(rootAngle(), std::atan2(1.0f, 0.0f), kUpdatingBodyTolerance);
+    puppet->Update(kUpdatingBodyScene, buffer);
+    EXPECT_NEAR(rootAngle(), 0.25f, kUpdatingBodyTolerance);
 }
 
 TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
@@ -130,15 +130,15 @@ TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
     TestWorld test;
     auto puppet = test.Build(*definition, {});
     RecordingRenderBuffer buffer;
-    puppet->Update(kScene, buffer);
+    puppet->Update(kUpdatingBodyScene, buffer);
     EXPECT_EQ(puppet->GetBodyOfElement(1)->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
     // Mass 1: the velocity is the impulse, half of the strength.
     EXPECT_NEAR(puppet->GetBodyOfElement(2)->GetLinearVelocity().x, 0.5f * 10.0f * factor,
-                kTolerance);
+                kUpdatingBodyTolerance);
     // Spin: a tenth of the impulse, about the centre of mass.
     EXPECT_NEAR(puppet->GetBodyOfElement(2)->GetAngularVelocity() *
                     puppet->GetBodyOfElement(2)->GetInertia(),
-                0.1f * 0.5f * 10.0f * factor, kTolerance);
+                0.1f * 0.5f * 10.0f * factor, kUpdatingBodyTolerance);
     EXPECT_EQ(puppet->GetBodyOfElement(3)->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
     EXPECT_EQ(puppet->GetBodyOfElement(4)->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
 
@@ -147,7 +147,7 @@ TEST(UpdatingBody, PushImpulsesFallOffWithDistanceAndSkipTheCentre)
     const auto flat = build(0.0f);
     TestWorld flatWorld;
     auto flatPuppet = flatWorld.Build(*flat, {});
-    flatPuppet->Update(kScene, buffer);
+    flatPuppet->Update(kUpdatingBodyScene, buffer);
     for (const b2Body* body : flatPuppet->GetBodies())
     {
         EXPECT_TRUE(body->GetLinearVelocity().IsValid());
@@ -173,13 +173,13 @@ TEST(UpdatingBody, AnimatedPinFollowsItsTrackFromWhereThePuppetWasBuilt)
     RecordingRenderBuffer buffer;
     for (int i = 0; i < 30; ++i)
     {
-        puppet->Update(kScene, buffer);
+        puppet->Update(kUpdatingBodyScene, buffer);
     }
     // Where the track put the anchor an update earlier (the particles step
     // first), 29/60 s in: that far up from where it was built, not from
     // twice the puppet's position.
     const Vector2 at = puppet->GetParticleSystem()->GetParticle(0).GetPosition();
-    EXPECT_NEAR(at.x, 11.0f, kTolerance);
+    EXPECT_NEAR(at.x, 11.0f, kUpdatingBodyTolerance);
     EXPECT_NEAR(at.y, 29.0f / 60.0f, 1e-4f);
 }
 
@@ -201,17 +201,17 @@ TEST(UpdatingBody, AnimatedBonesWithoutATrackTakeTheOriginOfTheirFrame)
     TestWorld test;
     auto puppet = test.Build(*definition, {5.0f, 0.0f, 0.0f}, 2.0f);
     RecordingRenderBuffer buffer;
-    puppet->Update(kScene, buffer);
+    puppet->Update(kUpdatingBodyScene, buffer);
     const Pose2D free = puppet->GetBone(0).pose;
-    EXPECT_NEAR(free.x, 5.0f, kTolerance);
-    EXPECT_NEAR(free.y, 0.0f, kTolerance);
+    EXPECT_NEAR(free.x, 5.0f, kUpdatingBodyTolerance);
+    EXPECT_NEAR(free.y, 0.0f, kUpdatingBodyTolerance);
     const Pose2D animated = puppet->GetBone(1).pose;
-    EXPECT_NEAR(animated.x, 0.0f, kTolerance);
-    EXPECT_NEAR(animated.y, 0.0f, kTolerance);
+    EXPECT_NEAR(animated.x, 0.0f, kUpdatingBodyTolerance);
+    EXPECT_NEAR(animated.y, 0.0f, kUpdatingBodyTolerance);
     // Body at (7, 2); the bone 2 units right and 2 down of it at scale 2.
     const Pose2D linked = puppet->GetBone(2).pose;
-    EXPECT_NEAR(linked.x, 9.0f, kTolerance);
-    EXPECT_NEAR(linked.y, 0.0f, kTolerance);
+    EXPECT_NEAR(linked.x, 9.0f, kUpdatingBodyTolerance);
+    EXPECT_NEAR(linked.y, 0.0f, kUpdatingBodyTolerance);
 }
 
 } // namespace

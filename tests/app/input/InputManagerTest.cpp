@@ -16,7 +16,7 @@ using Strings = std::vector<std::string>;
 namespace
 {
 constexpr int32_t kGameCapabilities = InputCapability::Keyboard | InputCapability::Controllers;
-constexpr int32_t kKeyA = 65;
+constexpr int32_t kInputManagerKeyA = 65;
 constexpr int32_t kKeyGrave = 192;
 
 class InputManagerTest : public testing::Test
@@ -38,15 +38,15 @@ TEST_F(InputManagerTest, QueuedEventsComeFirstThenPadsThenKeyboard)
 {
     m_backend.Plug(7);
     InputManager manager(kGameCapabilities, &m_backend);
-    manager.SetKeyBindings({{ControllerButton::FaceRight, kKeyA}});
+    manager.SetKeyBindings({{ControllerButton::FaceRight, kInputManagerKeyA}});
     manager.KeyDown(kKeyGrave);
-    manager.KeyDown(kKeyA);
+    manager.KeyDown(kInputManagerKeyA);
     manager.KeyRepeat(kKeyGrave);
     manager.KeyUp(kKeyGrave);
     EXPECT_EQ(Describe(Collect(manager)), (Strings{"KeyDown 192", "KeyRepeat 192", "KeyUp 192",
                                                    "Added @0", "Added @8", "Pressed 4@8"}));
     EXPECT_EQ(manager.GetFrameCounter(), 1);
-    EXPECT_EQ(manager.GetKeyBindings().at(ControllerButton::FaceRight), kKeyA);
+    EXPECT_EQ(manager.GetKeyBindings().at(ControllerButton::FaceRight), kInputManagerKeyA);
 }
 
 TEST_F(InputManagerTest, EventsWaitInTheQueueUntilTheNextCollection)
@@ -56,7 +56,7 @@ TEST_F(InputManagerTest, EventsWaitInTheQueueUntilTheNextCollection)
     manager.KeyDown(kKeyGrave);
     manager.KeyUp(kKeyGrave);
     // A frame without a fixed step does not collect; the next one gets both.
-    manager.KeyDown(kKeyA);
+    manager.KeyDown(kInputManagerKeyA);
     EXPECT_EQ(Describe(Collect(manager)), (Strings{"KeyDown 192", "KeyUp 192", "KeyDown 65"}));
     EXPECT_TRUE(Collect(manager).empty());
 }
@@ -75,7 +75,7 @@ TEST_F(InputManagerTest, SwitchedOffCapabilitiesDropTheirEvents)
     InputManager keyboardOnly(InputCapability::Keyboard, &m_backend);
     m_backend.Plug(3);
     keyboardOnly.ControllersChanged();
-    keyboardOnly.KeyDown(kKeyA);
+    keyboardOnly.KeyDown(kInputManagerKeyA);
     // The first poll scans anyway; without the Controllers capability a later
     // change is not rescanned.
     EXPECT_EQ(Describe(Collect(keyboardOnly)), (Strings{"KeyDown 65", "Added @0", "Added @8"}));
@@ -83,7 +83,7 @@ TEST_F(InputManagerTest, SwitchedOffCapabilitiesDropTheirEvents)
     keyboardOnly.ControllersChanged();
     EXPECT_TRUE(Collect(keyboardOnly).empty());
     InputManager noKeyboard(InputCapability::Controllers, &m_backend);
-    noKeyboard.KeyDown(kKeyA);
+    noKeyboard.KeyDown(kInputManagerKeyA);
     EXPECT_EQ(Describe(Collect(noKeyboard)), (Strings{"Added @0", "Added @1", "Added @8"}));
 }
 
@@ -163,14 +163,14 @@ TEST_F(InputManagerTest, AFingerDownTwiceHasTwoPointsAndUpAndMoveReachTheFirst)
 TEST_F(InputManagerTest, KeyBindingsAreKeptAsACopy)
 {
     InputManager manager(kGameCapabilities, &m_backend);
-    std::map<int32_t, int32_t> bindings = {{ControllerButton::FaceRight, kKeyA}};
+    std::map<int32_t, int32_t> bindings = {{ControllerButton::FaceRight, kInputManagerKeyA}};
     manager.SetKeyBindings(bindings);
     bindings.clear();
     // Handing the manager its own bindings back keeps them.
     manager.SetKeyBindings(manager.GetKeyBindings());
-    EXPECT_EQ(manager.GetKeyBindings().at(ControllerButton::FaceRight), kKeyA);
+    EXPECT_EQ(manager.GetKeyBindings().at(ControllerButton::FaceRight), kInputManagerKeyA);
     Collect(manager);
-    manager.KeyDown(kKeyA);
+    manager.KeyDown(kInputManagerKeyA);
     EXPECT_EQ(Describe(Collect(manager)), Strings{"Pressed 4@8"});
 }
 
@@ -208,11 +208,11 @@ TEST_F(InputManagerTest, RumbleAndMappingAreForwarded)
 {
     m_backend.Plug(1);
     InputManager manager(kGameCapabilities, &m_backend);
-    manager.SetKeyBindings({{ControllerButton::FaceRight, kKeyA}});
+    manager.SetKeyBindings({{ControllerButton::FaceRight, kInputManagerKeyA}});
     Collect(manager);
     manager.SetRumble(0, 0.25f, 0.0f);
     manager.SetKeyboardMappingEnabled(false);
-    manager.KeyDown(kKeyA);
+    manager.KeyDown(kInputManagerKeyA);
     EXPECT_EQ(Describe(Collect(manager)), Strings{"KeyDown 65"});
     EXPECT_EQ(m_backend.Find(1)->rumblesPlayed, std::vector<float>{0.25f});
 }

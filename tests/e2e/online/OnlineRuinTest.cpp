@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 using namespace e2e::tour;
 
 const char* const kRuin = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_3_1.DESTINATION";
-const char* const kHome = "DATA:DESTINATIONS/START.DESTINATION";
+const char* const kOnlineRuinHome = "DATA:DESTINATIONS/START.DESTINATION";
 const char* const kSentinel = "DATA:ENTITIES/ENEMIES/SENTINEL.ENTITY";
 
 // The ruin's tour for one machine: its lines for the pads left out (each
@@ -197,7 +197,7 @@ TEST_F(OnlineRuinTest, AHostAndTwoClientsCrossTheRuinBeatTheSentinelAndComeHome)
     {
         SCOPED_TRACE(machine->name);
         EXPECT_EQ(machine->Way(), way) << machine->Told();
-        EXPECT_EQ(machine->destinations, (std::vector<std::string>{kRuin, kHome}))
+        EXPECT_EQ(machine->destinations, (std::vector<std::string>{kRuin, kOnlineRuinHome}))
             << machine->Told();
         EXPECT_EQ(Watched(*machine, "results"), "1") << machine->Told();
         EXPECT_EQ(machine->results, host->results) << machine->Told();

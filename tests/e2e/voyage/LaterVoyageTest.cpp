@@ -33,7 +33,7 @@
 namespace
 {
 
-constexpr int32_t kKeyboard = 8;
+constexpr int32_t kLaterVoyageKeyboard = 8;
 
 // The destinations toured, as the session names the files it enters.
 const std::string kFjord = "DATA:DESTINATIONS/ICEFLOE/ICEFLOE_2_1.DESTINATION";
@@ -376,7 +376,7 @@ up K
 
 // Three fighters as the tutorial's tour picks them, then `destination`
 // instead of home.
-std::string CrewSailsFor(const std::string& destination)
+std::string LaterVoyageCrewSailsFor(const std::string& destination)
 {
     return R"(
 wait state MainMenu
@@ -488,7 +488,7 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         }
         // Errands are the keyboard's; the pads' players keep near it, as the
         // camera holds the crew within one view.
-        if (player.controller != kKeyboard)
+        if (player.controller != kLaterVoyageKeyboard)
         {
             aim.x = watch.keyboardX;
             aim.lane = -1;
@@ -598,9 +598,10 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
     LaterWatch watch;
     Attach(driver, watch);
     std::string error;
-    ASSERT_TRUE(driver.Load(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_2_1.DESTINATION)") +
-                                kFjordToTheYeti + FjordToTheRuin() + "close\n",
-                            error))
+    ASSERT_TRUE(driver.Load(
+        LaterVoyageCrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_2_1.DESTINATION)") +
+            kFjordToTheYeti + FjordToTheRuin() + "close\n",
+        error))
         << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
     EXPECT_TRUE(e2e::PublishCensus(report.census, "later"));

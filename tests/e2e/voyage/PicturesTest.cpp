@@ -230,7 +230,7 @@ close
 
 // ---- The destinations' pictures ------------------------------------------------------
 
-constexpr int32_t kKeyboard = 8;
+constexpr int32_t kPicturesKeyboard = 8;
 
 using e2e::FileOf;
 using e2e::Upper;
@@ -440,7 +440,7 @@ struct Sights
             return AimOverTheRaft(player, aim);
         }
         // Errands are the keyboard's; the pads' players keep near it.
-        if (player.controller != kKeyboard)
+        if (player.controller != kPicturesKeyboard)
         {
             aim.x = keyboardX;
             aim.lane = -1;

@@ -37,7 +37,7 @@
 namespace
 {
 
-constexpr int32_t kKeyboard = 8;
+constexpr int32_t kTrialsKeyboard = 8;
 // The king's footmen that come out to meet the crew on the way to it.
 constexpr size_t kFootmen = 3;
 // How near the keyboard's player lets the first footman come before raising
@@ -201,7 +201,7 @@ bool Aim(TrialsWatch& watch, App& game, const std::string& target, const e2e::Pl
     if (target == "crate")
     {
         // The keyboard's player takes the crate; the others keep near.
-        if (player.controller == kKeyboard)
+        if (player.controller == kTrialsKeyboard)
         {
             watch.keyboardX = player.x;
             if (!e2e::AimAtTheNamed(game, "draughtcrate", player, aim))
@@ -247,7 +247,7 @@ bool Aim(TrialsWatch& watch, App& game, const std::string& target, const e2e::Pl
         aim.x = player.x;
         aim.reach = 0.5f;
         aim.strike = false;
-        if (player.controller != kKeyboard && watch.footmanSwinging)
+        if (player.controller != kTrialsKeyboard && watch.footmanSwinging)
         {
             aim.move = e2e::TourMove::Guard;
         }

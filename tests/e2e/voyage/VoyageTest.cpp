@@ -209,7 +209,7 @@ CrabField LookAtTheCrab(App& game)
     return field;
 }
 
-constexpr int32_t kKeyboard = 8;
+constexpr int32_t kVoyageKeyboard = 8;
 // The drinking horn's price at the smithy, and how far along the level the
 // keyboard's player goes for a coin in a fight.
 constexpr int32_t kHornPrice = 12;
@@ -281,7 +281,7 @@ struct CrabWatch
                 // The keyboard's player, who buys the horn at home, picks up
                 // the coins the fight spills near it until it can pay.
                 e2e::SteerAim coin = aim;
-                if (player.controller == kKeyboard && player.coins < kHornPrice &&
+                if (player.controller == kVoyageKeyboard && player.coins < kHornPrice &&
                     e2e::AimAtTheNamed(game, "coin", player, coin) &&
                     std::fabs(coin.x - player.x) < kCoinReach)
                 {
@@ -293,7 +293,8 @@ struct CrabWatch
                        e2e::ChooseMove(game, player, aim);
             }
             // Only the keyboard's player goes to the smith's stall.
-            return player.controller == kKeyboard && AimAtTheSmith(game, player, aim, atSmith);
+            return player.controller == kVoyageKeyboard &&
+                   AimAtTheSmith(game, player, aim, atSmith);
         };
         driver.sync = [this](const std::string& name)
         {

@@ -20,7 +20,7 @@ using namespace fjtest;
 using namespace formats;
 
 constexpr const char* kCarrier = "DATA:Entities\\Carrier.entity";
-constexpr const char* kBarrel = "DATA:Entities\\Barrel.entity";
+constexpr const char* kCarryStatesBarrel = "DATA:Entities\\Barrel.entity";
 constexpr const char* kThug = "DATA:Entities\\Thug.entity";
 constexpr const char* kGoat = "DATA:Entities\\Goat.entity";
 
@@ -109,7 +109,7 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
     for (const bool throwIt : {true, false})
     {
         SCOPED_TRACE(throwIt ? "throw" : "drop");
-        Entity* barrel = Stage(kBarrel);
+        Entity* barrel = Stage(kCarryStatesBarrel);
         ASSERT_NE(barrel, nullptr);
         // The trigger grabs, and carries while it is held.
         HoldButton(*carrier, kHoldButton);
@@ -439,7 +439,7 @@ TEST_F(CarryReplicationTest, AGrabAndADropReachEveryPeer)
 
 TEST_F(CarryReplicationTest, AnObjectThePeerCannotTakeOrACopysGrabTakesNothing)
 {
-    ASSERT_TRUE(Place(1, kBarrel));
+    ASSERT_TRUE(Place(1, kCarryStatesBarrel));
     Entity& carrier = *On(1, carrierId);
     carrier.RequestState(CharacterStateId::Grab, EntityState::kDefaultParam);
     Step(10);

@@ -20,7 +20,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-constexpr int32_t kButtonA = 3;
+constexpr int32_t kComboAttackButtonA = 3;
 constexpr float kStep = 1.0f / 60.0f;
 
 ComboTreeRecord AttackTree(const AttackSettingsRecord& attack)
@@ -79,7 +79,7 @@ TEST_F(ComboAttackTest, ATimedAttackWindsUpSwingsHitsOncePausesAndRecovers)
     attack.hitForward = 0.75f;
     ASSERT_TRUE(Open(attack));
     const float startX = arena.hero->GetPosition().x;
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     const Attack* move = RunningAttack();
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->GetPhase(), Attack::Phase::Windup);
@@ -171,7 +171,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
         attack.strongHit.length = 3.0f;
         attack.strongPattern = local.kit.AddPattern("Burst");
         ASSERT_NE(local.Open(AttackTree(attack)), nullptr);
-        HoldButton(*local.hero, kButtonA);
+        HoldButton(*local.hero, kComboAttackButtonA);
         local.sim.Step();
         const auto* move = dynamic_cast<const Attack*>(local.Move());
         ASSERT_NE(move, nullptr);
@@ -193,7 +193,7 @@ TEST_F(ComboAttackTest, TheChargeWindowDecidesTheRelease)
             EXPECT_EQ(result, c.result);
             continue;
         }
-        ReleaseButton(*local.hero, kButtonA);
+        ReleaseButton(*local.hero, kComboAttackButtonA);
         const float releasedAt = local.hero->GetPosition().x;
         const uint32_t before = local.AttacksStarted();
         local.sim.Step();
@@ -263,7 +263,7 @@ TEST_F(ComboAttackTest, ATravellingAttackStrikesEachBodyOnceWithAPauseEach)
     }
     arena.sim.Step(10);
     const uint32_t before = arena.AttacksStarted();
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     const Attack* move = RunningAttack();
     ASSERT_NE(move, nullptr);
     int32_t pausedSteps = 0;
@@ -315,7 +315,7 @@ TEST_F(ComboAttackTest, ATravellingAttackPassesTheDeadAndItsOwnKindAndStrikesAPr
     arena.sim.Step(10);
     ASSERT_TRUE(corpse.IsInState(EntityStateId::kDeath));
     const uint32_t before = arena.AttacksStarted();
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     const Attack* move = RunningAttack();
     ASSERT_NE(move, nullptr);
     for (int32_t i = 0; i < 240 && RunningAttack() != nullptr; ++i)
@@ -348,7 +348,7 @@ TEST_F(ComboAttackTest, AnAirAttackHangsAndKeepsItsLungeThroughTheHit)
     arena.sim.Step(8);
     ASSERT_FALSE(body.IsOnGround());
     HoldStick(hero, 1.0f);
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     ASSERT_NE(RunningAttack(), nullptr);
     EXPECT_FLOAT_EQ(body.GetGravity(), 0.0f);
     const float height = hero.GetPosition().z;
@@ -377,7 +377,7 @@ TEST_F(ComboAttackTest, APressDuringTheChargeQueuesNothing)
     node.chainsWithoutTarget = true;
     node.children = {ComboMoveNode(2, 0, BuildAttackSettings({}))};
     ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
-    HoldButton(*arena.hero, kButtonA);
+    HoldButton(*arena.hero, kComboAttackButtonA);
     arena.sim.Step();
     const Attack* move = RunningAttack();
     ASSERT_NE(move, nullptr);
@@ -386,7 +386,7 @@ TEST_F(ComboAttackTest, APressDuringTheChargeQueuesNothing)
     arena.sim.Step(24);
     ASSERT_EQ(move->GetPhase(), Attack::Phase::Charge);
     EXPECT_FALSE(move->IsChainQueued());
-    ReleaseButton(*arena.hero, kButtonA);
+    ReleaseButton(*arena.hero, kComboAttackButtonA);
     int32_t steps = 0;
     while (arena.hero->IsInState(Combo::kId) && steps < 120)
     {
@@ -407,7 +407,7 @@ TEST_F(ComboAttackTest, TimesThatRunBackwardsPlayTheAnimationForwardAtSpeedOne)
     attack.hitTime = 0.2f;
     attack.endTime = 0.1f;
     ASSERT_TRUE(Open(attack));
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     const Attack* move = RunningAttack();
     ASSERT_NE(move, nullptr);
     std::vector<Attack::Phase> phases;
@@ -436,11 +436,11 @@ TEST_F(ComboAttackTest, AProjectileAttackThrowsAndNeverStartsAQueuedChain)
     node.children = {ComboMoveNode(1, 0, BuildAttackSettings({}))};
     ASSERT_NE(arena.Open(ComboRoots({node})), nullptr);
     const size_t entities = arena.sim->GetEntityManager().GetEntities().size();
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     const Attack* move = RunningAttack();
     ASSERT_NE(move, nullptr);
     arena.sim.Step(2);
-    arena.Tap(kButtonA);
+    arena.Tap(kComboAttackButtonA);
     EXPECT_TRUE(move->IsChainQueued());
     const uint32_t before = arena.AttacksStarted();
     int32_t steps = 0;

@@ -251,7 +251,7 @@ TEST(ComboTreeReaderTest, EntityTemplatesCarryTheirTreeAsExtensionType12)
 
 // ---- Choosing the next node ----
 
-constexpr int32_t kButtonA = 3;
+constexpr int32_t kComboButtonA = 3;
 constexpr int32_t kButtonB = 4;
 constexpr int32_t kButtonX = 5;
 
@@ -327,9 +327,9 @@ TEST_F(ComboQueryTest, InputChoosesTheRootAndTheChainedChild)
 
     // A starts the attack root; B during it queues the child, which starts
     // once the hit has landed and the chain time has passed.
-    HoldButton(*hero, kButtonA);
+    HoldButton(*hero, kComboButtonA);
     sim.Step();
-    ReleaseButton(*hero, kButtonA);
+    ReleaseButton(*hero, kComboButtonA);
     EXPECT_EQ(combo->GetCurrentNode(), Root(0));
     EXPECT_EQ(MoveKind(), 0);
     sim.Step(2);
@@ -364,11 +364,11 @@ TEST_F(ComboQueryTest, PlayerNodesMatchTheirConditionsInFileOrder)
         bool matches;
     };
     const auto none = [](ComboSituation&) {};
-    const auto pressA = [](ControllerInput& in) { Press(in, kButtonA); };
+    const auto pressA = [](ControllerInput& in) { Press(in, kComboButtonA); };
     const Case cases[] = {
         {"plain press", [](ComboNodeRecord&) {}, none, pressA, true},
         {"held, not new", [](ComboNodeRecord&) {}, none,
-         [](ControllerInput& in) { Hold(in, kButtonA); }, false},
+         [](ControllerInput& in) { Hold(in, kComboButtonA); }, false},
         {"other button", [](ComboNodeRecord&) {}, none,
          [](ControllerInput& in) { Press(in, kButtonB); }, false},
         {"trigger held", [](ComboNodeRecord& n) { n.inputKind = 8; }, none,
@@ -390,7 +390,7 @@ TEST_F(ComboQueryTest, PlayerNodesMatchTheirConditionsInFileOrder)
          [](ControllerInput& in)
          {
              Hold(in, 18);
-             Press(in, kButtonA);
+             Press(in, kComboButtonA);
          },
          true},
         {"side pushed long ago", [](ComboNodeRecord& n) { n.directionKind = 2; }, none,
@@ -401,21 +401,21 @@ TEST_F(ComboQueryTest, PlayerNodesMatchTheirConditionsInFileOrder)
              {
                  in.Update();
              }
-             Press(in, kButtonA);
+             Press(in, kComboButtonA);
          },
          false},
         {"side just pushed", [](ComboNodeRecord& n) { n.directionKind = 2; }, none,
          [](ControllerInput& in)
          {
              Hold(in, 16);
-             Press(in, kButtonA);
+             Press(in, kComboButtonA);
          },
          true},
         {"up held", [](ComboNodeRecord& n) { n.directionKind = 3; }, none,
          [](ControllerInput& in)
          {
              Hold(in, 15);
-             Press(in, kButtonA);
+             Press(in, kComboButtonA);
          },
          true},
         {"unknown direction", [](ComboNodeRecord& n) { n.directionKind = 4; }, none, pressA, false},
@@ -473,7 +473,7 @@ TEST_F(ComboQueryTest, PlayerNodesMatchTheirConditionsInFileOrder)
     ComboExtension probe(hero, read.tree.get());
     ComboSituation grounded;
     grounded.grounded = true;
-    Press(hero->GetInput(), kButtonA);
+    Press(hero->GetInput(), kComboButtonA);
     EXPECT_EQ(probe.FindNextCombo(grounded), read.tree->GetRoots()[1].get());
     hero->GetInput().Reset(true);
 }
@@ -499,7 +499,7 @@ TEST_F(ComboQueryTest, AnUnaffordableNodeIsRefusedAfterTheMatchAndWarnsOnlyWithS
         situation.grounded = true;
         situation.stamina = c.stamina;
         situation.maxStamina = c.maxStamina;
-        Press(hero->GetInput(), kButtonA);
+        Press(hero->GetInput(), kComboButtonA);
         const int32_t queued = hero->GetEventPlayer().GetQueuedCount();
         const ComboNode* found = combo->FindNextCombo(situation);
         EXPECT_EQ(found, c.found ? Root(0) : nullptr) << c.stamina;
@@ -518,9 +518,9 @@ TEST_F(ComboQueryTest, AFollowUpNeedsSomethingInReachAndAChildlessNodeGoesBackTo
     ComboNodeRecord leaf = AttackNode(1);
     a.children = {leaf};
     Open(ComboRoots({a, TauntNode(2)}));
-    HoldButton(*hero, kButtonA);
+    HoldButton(*hero, kComboButtonA);
     sim.Step();
-    ReleaseButton(*hero, kButtonA);
+    ReleaseButton(*hero, kComboButtonA);
     ASSERT_EQ(StateOf(*hero), Combo::kId);
     ASSERT_EQ(combo->GetCurrentNode(), Root(0));
 
@@ -533,7 +533,7 @@ TEST_F(ComboQueryTest, AFollowUpNeedsSomethingInReachAndAChildlessNodeGoesBackTo
     // In reach: only the children are candidates.
     EXPECT_EQ(combo->FindNextCombo(situation), nullptr);
     hero->GetInput().Reset(true);
-    Press(hero->GetInput(), kButtonA);
+    Press(hero->GetInput(), kComboButtonA);
     EXPECT_EQ(combo->FindNextCombo(situation), Root(0)->children[0].get());
     // A node without children continues with the roots.
     combo->SetCurrentNode(Root(0)->children[0].get());
@@ -607,7 +607,7 @@ TEST(ComboReachTest, TheReachBoxSeesFightersNotPropsAndOnlyLivingKnockedDownTarg
 
         arena.sim.Step(150);
         ASSERT_EQ(StateOf(hero), EntityStateId::kIdle);
-        arena.Tap(kButtonA);
+        arena.Tap(kComboButtonA);
         EXPECT_EQ(arena.ComboOf(hero)->GetCurrentNode(), (c.finisher ? tree[1] : tree[2]).get());
     }
 }
@@ -623,9 +623,9 @@ TEST(ComboGroundTest, APressJustAfterRunningOffALedgeStillCountsAsOnTheGround)
         bool starts;
     };
     const Case cases[] = {
-        {"A just off the ledge", true, kButtonA, 0, true},
-        {"A a quarter second late", true, kButtonA, 15, false},
-        {"A in a hop over the floor", false, kButtonA, 0, false},
+        {"A just off the ledge", true, kComboButtonA, 0, true},
+        {"A a quarter second late", true, kComboButtonA, 15, false},
+        {"A in a hop over the floor", false, kComboButtonA, 0, false},
         {"the trigger just off the ledge", true, 14, 0, false},
     };
     for (const Case& c : cases)
@@ -687,7 +687,7 @@ TEST_F(ComboQueryTest, AContextTargetOrACarriedObjectTakesThePress)
     auto* handyCombo = static_cast<ComboExtension*>(handy->GetExtension(ExtensionType::Combo));
 
     action->targetId = target->GetId();
-    Press(handy->GetInput(), kButtonA);
+    Press(handy->GetInput(), kComboButtonA);
     EXPECT_FALSE(TryStartComboOrContextAction(*handy, true));
     EXPECT_EQ(chestHooks->activatedBy, std::vector<uint16_t>{handy->GetId()});
     EXPECT_EQ(handyCombo->GetCurrentNode(), nullptr);
@@ -712,7 +712,7 @@ TEST_F(ComboQueryTest, ARemoteCopyStartsNothing)
     Open(ComboRoots({AttackNode(1)}), EntityKind::Player, ReplicationMode::Shared);
     hero->SetOwner(1, static_cast<uint16_t>(hero->GetOwnershipSequence() + 1));
     ASSERT_FALSE(hero->IsLocallyOwned());
-    Press(hero->GetInput(), kButtonA);
+    Press(hero->GetInput(), kComboButtonA);
     EXPECT_FALSE(TryStartComboOrContextAction(*hero, false));
     EXPECT_EQ(combo->GetCurrentNode(), nullptr);
     hero->GetInput().Reset(true);
@@ -743,7 +743,7 @@ std::vector<int32_t> RunAIPicks(uint32_t seed, std::vector<int32_t>* expected)
     {
         // AI presses without ever updating its input, so a press stays new.
         grunt->GetInput().ResetSticks();
-        grunt->GetInput().Press(kButtonA, true);
+        grunt->GetInput().Press(kComboButtonA, true);
         EXPECT_TRUE(TryStartComboOrContextAction(*grunt, true));
         const ComboNode* node = combo->GetCurrentNode();
         const auto it = std::find_if(roots.begin(), roots.end(),

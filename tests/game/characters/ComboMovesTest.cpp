@@ -22,9 +22,9 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-constexpr int32_t kButtonA = 3;
-constexpr int32_t kButtonB = 4;
-constexpr int32_t kButtonX = 5;
+constexpr int32_t kComboMovesButtonA = 3;
+constexpr int32_t kComboMovesButtonB = 4;
+constexpr int32_t kComboMovesButtonX = 5;
 
 const VisualsExtension& VisualsOf(const Entity& entity)
 {
@@ -38,7 +38,7 @@ TEST(ComboMovesTest, AStandingBlockLastsWhileItsButtonIsHeld)
                                      ComboMoveNode(9, 1, BuildBlockSettings({}))})),
               nullptr);
     Entity& hero = *arena.hero;
-    arena.Press(kButtonB);
+    arena.Press(kComboMovesButtonB);
     const auto* block = dynamic_cast<const Block*>(arena.Move());
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(FindComboState(hero)->IsBlocking());
@@ -48,7 +48,7 @@ TEST(ComboMovesTest, AStandingBlockLastsWhileItsButtonIsHeld)
     arena.sim.Step(20);
     EXPECT_EQ(arena.Move(), block);
     // It ends on the step the button is let go.
-    ReleaseButton(hero, kButtonB);
+    ReleaseButton(hero, kComboMovesButtonB);
     arena.sim.Step();
     EXPECT_NE(StateOf(hero), Combo::kId);
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetMotionFactor(), 1.0f);
@@ -75,7 +75,7 @@ TEST(ComboMovesTest, ADashingBlockBlocksOnlyWhileDashingAndBlendsIntoItsEnd)
     ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(2, 1, BuildBlockSettings(dash))})), nullptr);
     Entity& hero = *arena.hero;
     const float startX = hero.GetPosition().x;
-    arena.Tap(kButtonB);
+    arena.Tap(kComboMovesButtonB);
     const auto* block = dynamic_cast<const Block*>(arena.Move());
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->GetPhase(), Block::Phase::Dash);
@@ -109,7 +109,7 @@ TEST(ComboMovesTest, ADashIntoABodyGoesOnForItsLeastTimeThenEnds)
                   nullptr);
         arena.sim.Step(20);
         const float startX = arena.hero->GetPosition().x;
-        arena.Tap(kButtonB);
+        arena.Tap(kComboMovesButtonB);
         const auto* block = dynamic_cast<const Block*>(arena.Move());
         ASSERT_NE(block, nullptr);
         int32_t steps = 0;
@@ -157,7 +157,7 @@ TEST(ComboMovesTest, ASlamPausesOnEachBodyItPassesAndStartsItsLandingPatternOnce
         ASSERT_GT(hero.GetPosition().z, 1.5f);
         const float gravity = BodyOf(&hero)->GetGravity();
         const uint32_t before = arena.AttacksStarted();
-        arena.Tap(kButtonX);
+        arena.Tap(kComboMovesButtonX);
         const auto* move = dynamic_cast<const Slam*>(arena.Move());
         ASSERT_NE(move, nullptr);
         EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Slam"));
@@ -261,9 +261,9 @@ TEST(ComboMovesTest, AnAttackPatternMoveStartsItsPatternOnceAfterItsStartTime)
     HoldStick(hero, -1.0f);
     arena.sim.Step(10);
     ReleaseStick(hero);
-    HoldButton(hero, kButtonA);
+    HoldButton(hero, kComboMovesButtonA);
     arena.sim.Step();
-    ReleaseButton(hero, kButtonA);
+    ReleaseButton(hero, kComboMovesButtonA);
     ASSERT_NE(dynamic_cast<const AttackPattern*>(arena.Move()), nullptr);
     EXPECT_TRUE(VisualsOf(hero).GetFacingLeft());
     EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Summon"));
@@ -308,7 +308,7 @@ TEST(ComboMovesTest, AColumnSpawnsItsAttacksAtItsIntervalsThenWaits)
     const float x = arena.hero->GetPosition().x;
     const float gravity = BodyOf(arena.hero)->GetGravity();
     const uint32_t before = arena.AttacksStarted();
-    arena.Tap(kButtonA);
+    arena.Tap(kComboMovesButtonA);
     std::vector<int32_t> spawnSteps;
     int32_t step = 0;
     while (arena.hero->IsInState(Combo::kId) && step < 200)
@@ -342,7 +342,7 @@ TEST(ComboMovesTest, AFlaskHealsOnceAtItsEffectTimeAndAnEmptyOneOnlyShowsIt)
         hero.GetStats().Add(StatId::FlaskHealth, 20.0f);
         hero.GetPools().Set(PoolId::Health, 50.0f);
         arena.sim.listener.keys = flasks;
-        arena.Tap(kButtonA);
+        arena.Tap(kComboMovesButtonA);
         EXPECT_EQ(VisualsOf(hero).GetAnimation(),
                   HashName(flasks > 0 ? "Drink" : "DrinkPotion_Empty"));
         std::vector<float> health;
@@ -369,7 +369,7 @@ TEST(ComboMovesTest, AJumpRisesWhileHeldAndEndsWhenLetGo)
     ComboArena arena;
     ASSERT_NE(arena.Open(ComboRoots({jump})), nullptr);
     Entity& hero = *arena.hero;
-    arena.Press(kButtonA);
+    arena.Press(kComboMovesButtonA);
     ASSERT_NE(dynamic_cast<const Jump*>(arena.Move()), nullptr);
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetVelocity().z, 7.0f);
     arena.sim.Step(5);
@@ -377,7 +377,7 @@ TEST(ComboMovesTest, AJumpRisesWhileHeldAndEndsWhenLetGo)
     EXPECT_EQ(VisualsOf(hero).GetAnimation(), kAnimFallUp);
     EXPECT_EQ(StateOf(hero), Combo::kId);
     // Letting go cuts the jump; the fall takes over in the air.
-    ReleaseButton(hero, kButtonA);
+    ReleaseButton(hero, kComboMovesButtonA);
     arena.sim.Step();
     EXPECT_EQ(StateOf(hero), CharacterStateId::Fall);
 }
@@ -409,7 +409,7 @@ TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone
     {
         SCOPED_TRACE(what);
         PatternStarts().clear();
-        arena.Tap(kButtonA);
+        arena.Tap(kComboMovesButtonA);
         const auto* move = dynamic_cast<const AreaAttack*>(arena.Move());
         ASSERT_NE(move, nullptr);
         EXPECT_FLOAT_EQ(move->GetTargetPoint().x, 26.0f);
@@ -466,7 +466,7 @@ TEST(ComboMovesTest, APlayersAreaAttackAimsAtTheFoeInReachElseWhereItStands)
         const float foeX = foe != nullptr ? foe->GetPosition().x : 0.0f;
         const float heroX = arena.hero->GetPosition().x;
         PatternStarts().clear();
-        arena.Tap(kButtonA);
+        arena.Tap(kComboMovesButtonA);
         const auto* move = dynamic_cast<const AreaAttack*>(arena.Move());
         ASSERT_NE(move, nullptr);
         EXPECT_NEAR(move->GetTargetPoint().x, c.foe ? foeX : heroX, 0.05f);
@@ -487,7 +487,7 @@ TEST(ComboMovesTest, AnInvulnerableTauntWithoutTheHealthExtensionOnlyTaunts)
     taunt.duration = 0.25f;
     ComboArena arena;
     ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 8, BuildTauntSettings(taunt))})), nullptr);
-    arena.Tap(kButtonA);
+    arena.Tap(kComboMovesButtonA);
     ASSERT_NE(dynamic_cast<const Taunt*>(arena.Move()), nullptr);
     EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Taunt"));
     arena.sim.Step(16);
@@ -534,9 +534,9 @@ protected:
 
 TEST_F(TauntTest, AnInvulnerableTauntTakesNoDamageForItsDurationAndDoesNotBlink)
 {
-    for (int32_t button : {kButtonA, kButtonB})
+    for (int32_t button : {kComboMovesButtonA, kComboMovesButtonB})
     {
-        const bool invulnerable = button == kButtonA;
+        const bool invulnerable = button == kComboMovesButtonA;
         SCOPED_TRACE(invulnerable);
         Clear();
         Entity& hero = Standing(kTaunter, 20.0f);

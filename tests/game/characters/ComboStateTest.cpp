@@ -12,7 +12,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-constexpr int32_t kButtonA = 3;
+constexpr int32_t kComboStateButtonA = 3;
 
 // A move that hands over to `next` on every update, counting its updates.
 class PingPong : public ComboState
@@ -80,12 +80,12 @@ void SpendCosts(int32_t superCost, int32_t keysLeft)
     situation.grounded = true;
     situation.stamina = 10;
     situation.superConsumables = 5;
-    HoldButton(hero, kButtonA);
+    HoldButton(hero, kComboStateButtonA);
     const ComboNode* found = arena.ComboOf(hero)->FindNextCombo(situation);
     ASSERT_NE(found, nullptr);
     arena.ComboOf(hero)->SetCurrentNode(found);
     hero.RequestState(Combo::kId, EntityState::kDefaultParam);
-    ReleaseButton(hero, kButtonA);
+    ReleaseButton(hero, kComboStateButtonA);
     arena.sim.Step();
     EXPECT_FLOAT_EQ(hero.GetPools().Get(PoolId::Stamina, 0.0f), 7.0f);
     EXPECT_EQ(arena.sim.listener.keys, keysLeft);

@@ -69,7 +69,7 @@ public:
     AreaAttackDescription strike;
 };
 
-VisualsExtension& VisualsOf(const Entity& entity)
+VisualsExtension& CreatureStatesVisualsOf(const Entity& entity)
 {
     return *dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
 }
@@ -132,8 +132,8 @@ TEST_F(CreatureStatesTest, WakeRisesAlongItsPathAndIsReplaced)
     WakeOf(*riser).SetReplacementTemplate(kit.Template(kBat));
     sim.Step();
     EXPECT_EQ(StateOf(*riser), CharacterStateId::Wake);
-    EXPECT_TRUE(VisualsOf(*riser).GetFacingLeft());
-    EXPECT_EQ(VisualsOf(*riser).GetAnimation(), HashName("Emerge"));
+    EXPECT_TRUE(CreatureStatesVisualsOf(*riser).GetFacingLeft());
+    EXPECT_EQ(CreatureStatesVisualsOf(*riser).GetAnimation(), HashName("Emerge"));
     EXPECT_EQ(WakeOf(*riser).GetEnd(), Vector3(20.0f, 0.0f, -1.0f));
     // Linear from two below the spawn point back to it.
     sim.Step(29);
@@ -146,7 +146,7 @@ TEST_F(CreatureStatesTest, WakeRisesAlongItsPathAndIsReplaced)
     const Entity* bat = sim->GetEntity(id);
     ASSERT_NE(bat, nullptr);
     EXPECT_EQ(bat->GetTemplate(), kit.Template(kBat));
-    EXPECT_TRUE(VisualsOf(*bat).GetFacingLeft());
+    EXPECT_TRUE(CreatureStatesVisualsOf(*bat).GetFacingLeft());
 }
 
 TEST_F(CreatureStatesTest, ZeroDurationEndsAtOnceAndNoReplacementRemoves)
@@ -186,7 +186,7 @@ TEST_F(CreatureStatesTest, RandomFacingTakesOneDraw)
         ASSERT_NE(coin, nullptr);
         sim.Step();
         const int draw = fixed.Next();
-        EXPECT_EQ(VisualsOf(*coin).GetFacingLeft(), draw % 2 == 0);
+        EXPECT_EQ(CreatureStatesVisualsOf(*coin).GetFacingLeft(), draw % 2 == 0);
         EXPECT_EQ(rng.Next(), fixed.Next());
         sim->RemoveEntity(coin->GetId());
         sim.Step();
@@ -205,7 +205,7 @@ TEST_F(CreatureStatesTest, TeleportArrivesAfterAQuarterSecond)
     bat->RequestState(CharacterStateId::Teleport, 0.05f);
     // Entered and updated once in this step: 15 updates make 0.25 s.
     sim.Step();
-    EXPECT_EQ(VisualsOf(*bat).GetAnimation(), kAnimTeleport);
+    EXPECT_EQ(CreatureStatesVisualsOf(*bat).GetAnimation(), kAnimTeleport);
     sim.Step(13);
     EXPECT_EQ(StateOf(*bat), CharacterStateId::Teleport);
     EXPECT_FLOAT_EQ(bat->GetPosition().x, 20.0f);
@@ -224,8 +224,8 @@ TEST_F(CreatureStatesTest, BatFliesToItsTargetAndStrikesOncePerAttack)
     EXPECT_FLOAT_EQ(bat->GetPosition().z, 2.0f);
     fly->SetTarget(Vector2(17.0f, 0.0f), true);
     sim.Step();
-    EXPECT_EQ(VisualsOf(*bat).GetAnimation(), kAnimRun);
-    EXPECT_TRUE(VisualsOf(*bat).GetFacingLeft());
+    EXPECT_EQ(CreatureStatesVisualsOf(*bat).GetAnimation(), kAnimRun);
+    EXPECT_TRUE(CreatureStatesVisualsOf(*bat).GetFacingLeft());
     EXPECT_NEAR(bat->GetPosition().x, 20.0f - 6.0f / 60.0f, 1e-3f);
     for (int32_t i = 0; i < 60 && !fly->HasArrived(); ++i)
     {

@@ -28,7 +28,7 @@ using namespace formats;
 
 constexpr int32_t kReviveButton = 3;
 constexpr int32_t kCancelButton = 4;
-constexpr int32_t kTrigger = 14;
+constexpr int32_t kLocomotionStatesTrigger = 14;
 constexpr int32_t kDPadDown = 17;
 constexpr const char* kDowned = "DATA:Entities\\Downed.entity";
 constexpr const char* kActor = "DATA:Entities\\Actor.entity";
@@ -148,7 +148,7 @@ TEST_F(LocomotionStatesTest, ASecondPushTheSameWayWithinTheWindowSprints)
 TEST_F(LocomotionStatesTest, EnemiesSprintOnTheTriggerAndSuperModeSpeedsPlayersUp)
 {
     Entity& brute = Standing(CharacterKit::kBrute, 17.0f);
-    HoldButton(brute, kTrigger);
+    HoldButton(brute, kLocomotionStatesTrigger);
     HoldStick(brute, 1.0f);
     sim.Step(40);
     EXPECT_NEAR(SpeedOf(brute), 7.2f, 1e-3f);
@@ -175,7 +175,7 @@ TEST_F(LocomotionStatesTest, CarryingSlowsTheRunAndForbidsTheSprint)
     Entity& fighter = Standing("DATA:Entities\\Carrier.entity");
     // Carrying lasts while the trigger is held.
     StandInOf<KitInventory>(&fighter, ExtensionType::Inventory)->carriedId = 999;
-    HoldButton(fighter, kTrigger);
+    HoldButton(fighter, kLocomotionStatesTrigger);
     HoldStick(fighter, 1.0f);
     sim.Step(2);
     ReleaseStick(fighter);

@@ -15,7 +15,7 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kPhysicsScene(1);
 
 class PhysicsExtensionTest : public KitSimulationTest
 {
@@ -77,13 +77,13 @@ TEST_F(PhysicsExtensionTest, ChangesLaneAndRefusesWithinTheCooldown)
 
 TEST_F(PhysicsExtensionTest, ALaneChangeIntoAWallTurnsBack)
 {
-    simulation->End(kScene, buffer);
+    simulation->End(kPhysicsScene, buffer);
     simulation.reset();
     KitLayout() = {{0, 0.0f, 40.0f, "DATA:Lanes\\Floor.lane"},
                    {1, 0.0f, 40.0f, "DATA:Lanes\\Wall.lane"}};
     simulation =
         std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-    simulation->Begin(kScene, buffer, 1.0f);
+    simulation->Begin(kPhysicsScene, buffer, 1.0f);
     Entity* player = Spawn(SimulationKit::kPlayer, Vector3(20.0f, 0.0f, 0.0f));
     Step(20);
     PhysicsExtension* body = BodyOf(player);

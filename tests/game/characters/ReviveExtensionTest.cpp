@@ -26,7 +26,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-constexpr int32_t kReviveButton = 3;
+constexpr int32_t kReviveReviveButton = 3;
 // Downed for 1.25 s before the window opens.
 constexpr int32_t kDownedSteps = 76;
 
@@ -93,7 +93,7 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     // Let 11 s of the window pass, then revive: the window clock runs at half
     // speed while the helper holds on, and a second is enough.
     sim.Step(600);
-    HoldButton(*helper, kReviveButton);
+    HoldButton(*helper, kReviveReviveButton);
     ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
     const float clock = revive->GetDeathClock();
     sim.Step(30);
@@ -111,7 +111,7 @@ TEST_F(ReviveExtensionTest, AHelperHoldingTheButtonRevivesInsideTheWindow)
     EXPECT_NEAR(downed->GetPools().Get(PoolId::Health, 0.0f), 3.0f, 1e-4f);
     EXPECT_TRUE(HealthExtOf(*downed)->IsInvulnerable());
     EXPECT_EQ(HealthExtOf(*downed)->GetBlinkCounter() >= 0, true);
-    ReleaseButton(*helper, kReviveButton);
+    ReleaseButton(*helper, kReviveReviveButton);
     sim.Step(60);
     EXPECT_EQ(revive->GetReviveState(), ReviveState::Alive);
     EXPECT_FALSE(revive->GetTimerPuppet().IsValid());
@@ -127,7 +127,7 @@ TEST_F(ReviveExtensionTest, AHelperStruckWhileRevivingKeepsAtIt)
     Entity& foe = Standing(kFoe, 24.0f, 2.0f);
     downed->Kill();
     sim.Step(kDownedSteps + 3);
-    HoldButton(*helper, kReviveButton);
+    HoldButton(*helper, kReviveReviveButton);
     ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
     HitWith(*helper, foe, Strike(0.5f), true);
     sim.Step();
@@ -179,7 +179,7 @@ TEST_F(ReviveExtensionTest, AReviveStartedAsTheWindowEndsHoldsItOpenUntilItCompl
     sim.Step(15 * 60 - 16);
     ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
     ASSERT_LT(revive->GetDeathClock(), 0.3f);
-    HoldButton(*helper, kReviveButton);
+    HoldButton(*helper, kReviveReviveButton);
     ASSERT_TRUE(sim.StepUntilState(*helper, CharacterStateId::RevivingPlayer, 3));
     bool heldAtTheEnd = false;
     for (int32_t i = 0; i < 90 && revive->GetReviveState() == ReviveState::Window; ++i)
@@ -304,7 +304,7 @@ TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
 
     // The host's player holds the button: the owner counts the revive, the
     // others smooth the bar toward what it sends.
-    HoldButton(*helper, kReviveButton);
+    HoldButton(*helper, kReviveReviveButton);
     Step(30);
     for (int32_t m = 0; m < kMachines; ++m)
     {
@@ -313,7 +313,7 @@ TEST_F(ReviveReplicationTest, EveryPeerSeesTheWindowTheBarAndTheEnd)
         EXPECT_TRUE(ReviveOn(m, downedId)->GetButtonPuppet().IsValid());
     }
     // Released before the bar fills: the progress is lost everywhere.
-    ReleaseButton(*helper, kReviveButton);
+    ReleaseButton(*helper, kReviveReviveButton);
     Step(40);
     EXPECT_EQ(ReviveOn(1, downedId)->GetProgress(), 0.0f);
     for (int32_t m = 0; m < kMachines; ++m)
@@ -382,7 +382,7 @@ TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClie
         EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Window);
     }
 
-    HoldButton(*helper, kReviveButton);
+    HoldButton(*helper, kReviveReviveButton);
     for (int32_t i = 0; i < 120 && ReviveOn(1, downedId)->GetReviveState() == ReviveState::Window;
          ++i)
     {
@@ -390,7 +390,7 @@ TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClie
     }
     ASSERT_EQ(ReviveOn(1, downedId)->GetReviveState(), ReviveState::Revived);
     Step(5);
-    ReleaseButton(*helper, kReviveButton);
+    ReleaseButton(*helper, kReviveReviveButton);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);

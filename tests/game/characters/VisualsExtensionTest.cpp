@@ -27,8 +27,8 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-const ObjectId kScene(1);
-constexpr const char* kHero = "DATA:Entities\\Hero.entity";
+const ObjectId kVisualsScene(1);
+constexpr const char* kVisualsHero = "DATA:Entities\\Hero.entity";
 constexpr const char* kWounded = "DATA:Entities\\Wounded.entity";
 constexpr const char* kWisp = "DATA:Entities\\Wisp.entity";
 constexpr const char* kFallen = "DATA:Entities\\Fallen.entity";
@@ -268,7 +268,7 @@ protected:
 TEST_F(VisualsExtensionTest, SpawnSendsThePuppetItsAnimationSkinsAndShadow)
 {
     buffer.Clear();
-    Entity* hero = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* hero = Spawn(kVisualsHero, Vector3(20.0f, 2.0f, 0.0f));
     VisualsExtension* visuals = VisualsOf(hero);
     ASSERT_NE(visuals, nullptr);
     const std::vector<RecordedCommand> spawns = buffer.Named("SpawnPuppetMessage");
@@ -306,7 +306,7 @@ TEST_F(VisualsExtensionTest, SpawnSendsThePuppetItsAnimationSkinsAndShadow)
 
 TEST_F(VisualsExtensionTest, RequestsGoOutOnceInTheNextUpdate)
 {
-    Entity* hero = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* hero = Spawn(kVisualsHero, Vector3(20.0f, 2.0f, 0.0f));
     VisualsExtension* visuals = VisualsOf(hero);
     const ObjectId puppet = visuals->GetPuppetId();
     const uint32_t run = HashName("Run");
@@ -475,13 +475,13 @@ TEST_F(VisualsExtensionTest, FacingLeftMirrorsOnlyWhenTheTemplateSaysSo)
         Entity entity(&simulation->GetContext(), entityTemplate.get(), Vector3(5.0f, 2.0f, 0.0f), 9,
                       0, 0);
         VisualsExtension* visuals = VisualsOf(&entity);
-        visuals->OnSpawn(kScene, buffer, simulation->GetCamera());
+        visuals->OnSpawn(kVisualsScene, buffer, simulation->GetCamera());
         const float right = visuals->GetTransform().m[0];
         visuals->SetFacingLeft(true);
-        visuals->Update(kScene, buffer, simulation->GetCamera());
+        visuals->Update(kVisualsScene, buffer, simulation->GetCamera());
         EXPECT_GT(right, 0.0f);
         EXPECT_EQ(visuals->GetTransform().m[0] < 0.0f, mirrorWithFacing);
-        visuals->OnDespawn(kScene, buffer);
+        visuals->OnDespawn(kVisualsScene, buffer);
     }
 }
 
@@ -526,7 +526,7 @@ TEST_F(VisualsExtensionTest, ShadowFadesWithHeightAndGoesWithADeadEnemy)
 
 TEST_F(VisualsExtensionTest, LinkHangsThePuppetOnTheHoldersBoneAndUnlinksInTheSameOrder)
 {
-    Entity* holder = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* holder = Spawn(kVisualsHero, Vector3(20.0f, 2.0f, 0.0f));
     Entity* held = Spawn(kWisp, Vector3(21.0f, 2.0f, 0.0f));
     VisualsExtension* heldVisuals = VisualsOf(held);
     const ObjectId holderPuppet = VisualsOf(holder)->GetPuppetId();
@@ -565,7 +565,7 @@ TEST_F(VisualsExtensionTest, LinkHangsThePuppetOnTheHoldersBoneAndUnlinksInTheSa
     Step(1);
     EXPECT_FLOAT_EQ(buffer.Named("LinkPuppetsMessage").back().values[0], 1.0f);
     buffer.Clear();
-    heldVisuals->OnDespawn(kScene, buffer);
+    heldVisuals->OnDespawn(kVisualsScene, buffer);
     EXPECT_EQ(buffer.Names(),
               (std::vector<std::string>{"UnlinkPuppetsMessage", "RemovePuppetMessage",
                                         "RemoveSprite3DMessage"}));
@@ -679,7 +679,7 @@ TEST_F(VisualsExtensionTest, DeathHandsTheVisualsToARagdollOnce)
         Step(2);
         EXPECT_EQ(std::count(Journal().calls.begin(), Journal().calls.end(), "Create"), 1);
         EXPECT_EQ(std::count(Journal().calls.begin(), Journal().calls.end(), "Update"), 3);
-        visuals->OnDespawn(kScene, buffer);
+        visuals->OnDespawn(kVisualsScene, buffer);
         EXPECT_EQ(visuals->GetRagdoll(), nullptr);
         EXPECT_EQ(Journal().calls.back(), "Delete");
         EXPECT_EQ(Journal().calls[Journal().calls.size() - 2], "Remove");
@@ -734,7 +734,7 @@ TEST_F(VisualsExtensionTest, DefinitionThatMakesNoRagdollKeepsThePuppet)
 
 TEST_F(VisualsExtensionTest, NetStateRestartsAnimationsAndCarriesTimeAndLink)
 {
-    Entity* owner = Spawn(kHero, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* owner = Spawn(kVisualsHero, Vector3(20.0f, 2.0f, 0.0f));
     Entity* copy = Spawn(kWisp, Vector3(22.0f, 2.0f, 0.0f));
     VisualsExtension* sent = VisualsOf(owner);
     VisualsExtension* shown = VisualsOf(copy);
@@ -1035,7 +1035,7 @@ TEST_F(VisualsExtensionTest, CopyStateCarriesColoursScaleAndTheSkinsTheReplaceme
     entityRecord.extensions.push_back({1, BuildVisualsTemplate(record)});
     const std::unique_ptr<EntityTemplate> entityTemplate =
         LoadEntityTemplate(BuildEntityFile(entityRecord));
-    Entity hero(&simulation->GetContext(), kit.Template(kHero), Vector3(), 3, 0, 0);
+    Entity hero(&simulation->GetContext(), kit.Template(kVisualsHero), Vector3(), 3, 0, 0);
     Entity other(&simulation->GetContext(), entityTemplate.get(), Vector3(), 4, 0, 0);
     VisualsExtension* from = VisualsOf(&hero);
     VisualsExtension* to = VisualsOf(&other);
@@ -1054,7 +1054,7 @@ TEST_F(VisualsExtensionTest, CopyStateCarriesColoursScaleAndTheSkinsTheReplaceme
 TEST_F(VisualsExtensionTest, TemplatePreloadsItsPuppet)
 {
     const auto* visualsTemplate = dynamic_cast<const VisualsExtensionTemplate*>(
-        kit.Template(kHero)->GetExtensionTemplate(ExtensionType::Visuals));
+        kit.Template(kVisualsHero)->GetExtensionTemplate(ExtensionType::Visuals));
     ASSERT_NE(visualsTemplate, nullptr);
     RecordingRenderBuffer preloads;
     visualsTemplate->CollectPreloads(ObjectId(77), preloads, nullptr);

@@ -20,7 +20,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kBatAIStep = 1.0f / 60.0f;
 
 class BatAIExtensionTest : public ::testing::Test
 {
@@ -86,7 +86,7 @@ TEST_F(BatAIExtensionTest, ItApproachesHoversStrikesRetreatsAndStartsOver)
     {
         sim.Step();
     }
-    EXPECT_NEAR(steps * kStep, 0.3f, 2.5f * kStep);
+    EXPECT_NEAR(steps * kBatAIStep, 0.3f, 2.5f * kBatAIStep);
     EXPECT_EQ(sim->GetAreaAttacks().GetStartRecords().front().attackerId, bat->GetId());
     ASSERT_TRUE(StepUntil(*bat, BatAIExtension::Mode::Retreat, 60));
     sim.Step(2);
@@ -97,7 +97,7 @@ TEST_F(BatAIExtensionTest, ItApproachesHoversStrikesRetreatsAndStartsOver)
     // Toward the retreat point at the fast speed.
     const float dx = bat->GetPosition().x - from.x;
     const float dy = bat->GetPosition().y - from.y;
-    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1.5f * 20.0f * kStep, 0.05f);
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1.5f * 20.0f * kBatAIStep, 0.05f);
     EXPECT_LT(std::fabs(bat->GetPosition().x - point.x), std::fabs(from.x - point.x));
     ASSERT_TRUE(StepUntil(*bat, BatAIExtension::Mode::Approach, 180));
     EXPECT_EQ(ai->GetTargetId(), player->GetId());

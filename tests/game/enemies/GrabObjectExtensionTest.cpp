@@ -18,7 +18,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kImpactLength = 2.75f;
+constexpr float kGrabObjectImpactLength = 2.75f;
 
 InventoryExtension& InventoryOf(const Entity& entity)
 {
@@ -32,7 +32,7 @@ protected:
     {
         kit.AddStandardFixtures();
         formats::GrabObjectRecord record = grab;
-        record.impact.length = kImpactLength;
+        record.impact.length = kGrabObjectImpactLength;
         barrel = kit.AddEntity(
             "Barrel",
             CreatureRecord(EntityKind::Object, ReplicationMode::HostOwned,
@@ -72,7 +72,9 @@ protected:
         for (const AreaAttackStartRecord& start : sim->GetAreaAttacks().GetStartRecords())
         {
             count +=
-                FindAreaAttackDescription(start.descriptionCrc).length == kImpactLength ? 1 : 0;
+                FindAreaAttackDescription(start.descriptionCrc).length == kGrabObjectImpactLength
+                    ? 1
+                    : 0;
         }
         return count;
     }

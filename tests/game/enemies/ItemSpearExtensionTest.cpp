@@ -21,7 +21,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kItemSpearStep = 1.0f / 60.0f;
 constexpr float kImpactLength = 1.75f;
 
 class ItemSpearExtensionTest : public ::testing::Test
@@ -113,7 +113,7 @@ TEST_F(ItemSpearExtensionTest, WithDefaultsItDropsStraightDownStrikesOnceAndLies
         sim.Step();
     }
     EXPECT_EQ(sim->GetEntity(id), nullptr);
-    EXPECT_NEAR(steps * kStep, 0.5f, 0.1f);
+    EXPECT_NEAR(steps * kItemSpearStep, 0.5f, 0.1f);
     // Phase 2 killed it again every step, but it struck once.
     EXPECT_EQ(sim->GetAreaAttacks().GetStartCounter(), 1u);
 }
@@ -168,7 +168,7 @@ TEST_F(ItemSpearExtensionTest, FlightEndsInTheAirAfterTheMaximumTimeAndLandingNe
     Entity* entity = sim.Spawn(floater.c_str(), Vector3(20.0f, 0.0f, 2.0f));
     ASSERT_NE(entity, nullptr);
     const int32_t steps = StepUntilImpact(*entity);
-    EXPECT_NEAR(steps * kStep, 1.0f, 2.5f * kStep);
+    EXPECT_NEAR(steps * kItemSpearStep, 1.0f, 2.5f * kItemSpearStep);
     EXPECT_NEAR(entity->GetPosition().z, 2.0f, 1e-3f);
 
     Entity* other = sim.Spawn(rock.c_str(), Vector3(22.0f, 2.0f, 1.0f));
@@ -178,7 +178,7 @@ TEST_F(ItemSpearExtensionTest, FlightEndsInTheAirAfterTheMaximumTimeAndLandingNe
     EXPECT_TRUE(BodyOf(other)->IsOnGround());
     EXPECT_EQ(ExtensionOf<ItemSpearExtension>(other)->GetImpactCount(), 0);
     const int32_t more = StepUntilImpact(*other);
-    EXPECT_NEAR((60 + more) * kStep, 2.0f, 2.5f * kStep);
+    EXPECT_NEAR((60 + more) * kItemSpearStep, 2.0f, 2.5f * kItemSpearStep);
 }
 
 TEST_F(ItemSpearExtensionTest, AThrowersSpearIsCreditedToItAndACaughtOneToItself)

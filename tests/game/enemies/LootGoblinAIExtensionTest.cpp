@@ -14,7 +14,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kLootGoblinAIStep = 1.0f / 60.0f;
 
 class LootGoblinAIExtensionTest : public ::testing::Test
 {
@@ -146,7 +146,7 @@ TEST_F(LootGoblinAIExtensionTest, ItWaitsFleesTeleportsAndIsRemovedOnTime)
     {
         sim.Step();
     }
-    EXPECT_NEAR(steps * kStep, 5.0f, 2.5f * kStep);
+    EXPECT_NEAR(steps * kLootGoblinAIStep, 5.0f, 2.5f * kLootGoblinAIStep);
     // Fleeing, it runs to a point away from it.
     const Vector3 start = entity->GetPosition();
     sim.Step(30);
@@ -158,7 +158,7 @@ TEST_F(LootGoblinAIExtensionTest, ItWaitsFleesTeleportsAndIsRemovedOnTime)
     {
         sim.Step();
     }
-    EXPECT_NEAR((steps + 31) * kStep, 12.0f, 2.5f * kStep);
+    EXPECT_NEAR((steps + 31) * kLootGoblinAIStep, 12.0f, 2.5f * kLootGoblinAIStep);
     sim.Step();
     EXPECT_TRUE(entity->IsInState(LootGoblinTeleport::kId));
     steps = 1;
@@ -167,7 +167,7 @@ TEST_F(LootGoblinAIExtensionTest, ItWaitsFleesTeleportsAndIsRemovedOnTime)
         sim.Step();
     }
     EXPECT_EQ(sim->GetEntity(id), nullptr);
-    EXPECT_NEAR(steps * kStep, 2.0f, 3.5f * kStep);
+    EXPECT_NEAR(steps * kLootGoblinAIStep, 2.0f, 3.5f * kLootGoblinAIStep);
 }
 
 TEST_F(LootGoblinAIExtensionTest, AHitDisturbsAWaitingGoblinAndTargetEventsAreIgnored)
@@ -188,7 +188,7 @@ TEST_F(LootGoblinAIExtensionTest, AHitDisturbsAWaitingGoblinAndTargetEventsAreIg
         MakeEntityEvent<EntityEventHit>(player->GetId(), uint8_t(1), DamageList(), 0));
     sim.Step();
     EXPECT_EQ(ai->GetMode(), LootGoblinAIExtension::Mode::Fleeing);
-    EXPECT_LT(ai->GetModeTime(), 3.0f * kStep);
+    EXPECT_LT(ai->GetModeTime(), 3.0f * kLootGoblinAIStep);
     // It picked a flee point away from itself (on walkable floor in view).
     const Vector3 flee = ai->GetFleePoint();
     const Vector3& at = entity->GetPosition();

@@ -11,7 +11,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kSleepyAIStep = 1.0f / 60.0f;
 
 class SleepyAIExtensionTest : public ::testing::Test
 {
@@ -62,7 +62,7 @@ TEST_F(SleepyAIExtensionTest, ItStartsAsleepAndFallsAsleepAgainAfterIdling)
             sim.Step();
         }
         EXPECT_TRUE(creature->IsInState(CharacterStateId::SleepState));
-        EXPECT_NEAR(steps * kStep, 2.0f, 3.0f * kStep);
+        EXPECT_NEAR(steps * kSleepyAIStep, 2.0f, 3.0f * kSleepyAIStep);
     }
 }
 

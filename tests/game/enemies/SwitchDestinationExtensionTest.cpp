@@ -19,7 +19,7 @@ namespace
 using namespace fjtest;
 
 constexpr const char* kNorth = "DATA:Destinations\\North.destination";
-constexpr uint64_t kFlag = 1ull << 40;
+constexpr uint64_t kSwitchDestinationFlag = 1ull << 40;
 
 std::unique_ptr<GameTemplate> CreateDestinationKind()
 {
@@ -42,7 +42,7 @@ protected:
         openDoor = kit.AddObject("OpenDoor", {ObjectKit::Target(true),
                                               {111, formats::BuildSwitchDestinationRecord(open)}});
         formats::SwitchDestinationRecord flagged = open;
-        flagged.progressFlag = kFlag;
+        flagged.progressFlag = kSwitchDestinationFlag;
         flaggedDoor =
             kit.AddObject("FlaggedDoor", {ObjectKit::Target(),
                                           {111, formats::BuildSwitchDestinationRecord(flagged)}});
@@ -120,7 +120,7 @@ TEST_F(SwitchDestinationTest, FlagEquipmentAndKeyHoldTheDoorLocked)
     EXPECT_NE(sim->GetEntity(farKey->GetId()), nullptr);
 
     // The flag, tested against the voyage's own difficulty (the default).
-    sim.objects.ownMask = kFlag;
+    sim.objects.ownMask = kSwitchDestinationFlag;
     sim.objects.owners.insert(player.GetId());
     sim.Step(2);
     EXPECT_NE(StateOf(*flagged), ObjectStateId::SwitchDestinationLocked);

@@ -16,8 +16,8 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
-constexpr int32_t kInputButton5 = 3;
+constexpr float kTeleportAIStep = 1.0f / 60.0f;
+constexpr int32_t kTeleportAIInputButton5 = 3;
 
 class TeleportAIExtensionTest : public ::testing::Test
 {
@@ -69,7 +69,7 @@ TEST_F(TeleportAIExtensionTest, ItTurnsAndAttacksTheNearestPlayerInRangeWithoutT
     for (int32_t i = 0; i < 240; ++i)
     {
         sim.Step();
-        const bool now = RunningComboInput(*enemy) == kInputButton5;
+        const bool now = RunningComboInput(*enemy) == kTeleportAIInputButton5;
         attacks += now && !inAttack ? 1 : 0;
         inAttack = now;
         EXPECT_FALSE(enemy->IsInState(CharacterStateId::Teleport));
@@ -114,8 +114,8 @@ TEST_F(TeleportAIExtensionTest, ItTeleportsWhenCrowdedHurtOrOutOfView)
         }
         const int32_t steps = StepUntilTeleport(*enemy);
         ASSERT_TRUE(enemy->IsInState(CharacterStateId::Teleport));
-        EXPECT_GE(steps * kStep, c.low);
-        EXPECT_LE(steps * kStep, c.high);
+        EXPECT_GE(steps * kTeleportAIStep, c.low);
+        EXPECT_LE(steps * kTeleportAIStep, c.high);
         auto* teleport = static_cast<Teleport*>(enemy->FindState(CharacterStateId::Teleport));
         const Vector3 to = teleport->GetDestination();
         const Vector3& at = enemy->GetPosition();

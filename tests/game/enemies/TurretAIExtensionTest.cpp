@@ -13,7 +13,7 @@ namespace
 
 using namespace fjtest;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kTurretAIStep = 1.0f / 60.0f;
 
 class TurretAIExtensionTest : public ::testing::Test
 {
@@ -100,9 +100,9 @@ TEST_F(TurretAIExtensionTest, ItFiresAfterEveryChargeOnceItsDelayHasPassed)
             continue;
         }
         ASSERT_GE(shots.size(), 2u);
-        EXPECT_NEAR(shots[0] * kStep, c.first, 2.5f * kStep);
-        EXPECT_NEAR((shots[1] - shots[0]) * kStep, c.period, 2.5f * kStep);
-        EXPECT_NEAR((shots[2] - shots[1]) * kStep, c.period, 2.5f * kStep);
+        EXPECT_NEAR(shots[0] * kTurretAIStep, c.first, 2.5f * kTurretAIStep);
+        EXPECT_NEAR((shots[1] - shots[0]) * kTurretAIStep, c.period, 2.5f * kTurretAIStep);
+        EXPECT_NEAR((shots[2] - shots[1]) * kTurretAIStep, c.period, 2.5f * kTurretAIStep);
     }
 }
 

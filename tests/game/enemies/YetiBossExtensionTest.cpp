@@ -22,7 +22,7 @@ namespace
 {
 
 using namespace fjtest;
-using State = YetiBossExtension::State;
+using YetiBossState = YetiBossExtension::State;
 
 class YetiBossExtensionTest : public ::testing::Test
 {
@@ -95,7 +95,7 @@ protected:
     bool ToFight(CharacterSimulation& sim, YetiBossExtension& yetiBoss)
     {
         sim.Spawn(BossKit::kSkipTrigger, Vector3(25.0f, 0.0f, 0.0f));
-        return StepUntil(sim, [&] { return yetiBoss.GetState() == State::ChooseAttack; });
+        return StepUntil(sim, [&] { return yetiBoss.GetState() == YetiBossState::ChooseAttack; });
     }
     int32_t PatternStarts(CharacterSimulation& sim, const std::string& path)
     {
@@ -126,13 +126,14 @@ TEST_F(YetiBossExtensionTest, TheTriggerBreaksItOutAndItsHeadEntersAndLinks)
     EXPECT_EQ(yetiBoss->GetBodyAnimation().hash, kAnimBreakoutIdle);
     EXPECT_EQ(yetiBoss->GetHeadAnimation().hash, kAnimInvisible);
     sim.Step(20);
-    EXPECT_EQ(yetiBoss->GetState(), State::IntroSearch);
+    EXPECT_EQ(yetiBoss->GetState(), YetiBossState::IntroSearch);
     sim.Spawn(BossKit::kTrigger, Vector3(25.5f, 0.0f, 0.0f));
     sim.Step(2);
-    EXPECT_EQ(yetiBoss->GetState(), State::IntroWait);
-    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::Breakout; }));
+    EXPECT_EQ(yetiBoss->GetState(), YetiBossState::IntroWait);
+    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == YetiBossState::Breakout; }));
     EXPECT_EQ(yetiBoss->GetBodyAnimation().hash, kAnimBreakout);
-    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::HeadEntering; }));
+    ASSERT_TRUE(
+        StepUntil(sim, [&] { return yetiBoss->GetState() == YetiBossState::HeadEntering; }));
     EXPECT_EQ(yetiBoss->GetHitsLeft(0), 2);
     EXPECT_EQ(yetiBoss->GetHitsLeft(1), 2);
     sim.buffer.Clear();
@@ -197,7 +198,7 @@ TEST_F(YetiBossExtensionTest, HandsTakeHitsOnlyWhileBusyAndABreakHurtsTheYeti)
     sim.Step();
     EXPECT_EQ(yetiBoss->GetHitsLeft(0), 0);
     EXPECT_EQ(first.GetState(), YetiBossHand::Broken);
-    EXPECT_EQ(yetiBoss->GetState(), State::HandBroken);
+    EXPECT_EQ(yetiBoss->GetState(), YetiBossState::HandBroken);
     EXPECT_EQ(yetiBoss->GetHandBreaks(), 1);
     // Only the breaking hit hurt it.
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 29.0f);
@@ -258,7 +259,7 @@ TEST_F(YetiBossExtensionTest, WithBothHandsBrokenItShoutsAndOpensItsHeadForFiveS
         ASSERT_EQ(yetiBoss->GetHitsLeft(hand), 0);
     }
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 26.0f);
-    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::ShoutStart; }));
+    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == YetiBossState::ShoutStart; }));
     EXPECT_EQ(yetiBoss->GetHeadAnimation().hash, ConstHashName("ShoutStart"));
     ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->IsHeadOpen(); }));
     EXPECT_FALSE(yetiBoss->IsLinked());
@@ -280,7 +281,7 @@ TEST_F(YetiBossExtensionTest, WithBothHandsBrokenItShoutsAndOpensItsHeadForFiveS
     sim.Step();
     EXPECT_FLOAT_EQ(boss->GetPools().Get(1, 0.0f), 23.0f);
     // Phase 0: no minions; the hands come back.
-    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::Pause; }));
+    ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == YetiBossState::Pause; }));
     EXPECT_TRUE(yetiBoss->GetMinions().empty());
     EXPECT_EQ(yetiBoss->GetHitsLeft(0), 2);
     EXPECT_TRUE(yetiBoss->IsLinked());
@@ -308,7 +309,7 @@ TEST_F(YetiBossExtensionTest, APhaseChangeRoarsAndCallsMinionsFromPhaseOneOn)
         sim.Step();
         EXPECT_EQ(yetiBoss->GetPhase(), 1);
         EXPECT_EQ(yetiBoss->GetHeadAnimation().hash, ConstHashName("Roar"));
-        ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == State::Pause; }));
+        ASSERT_TRUE(StepUntil(sim, [&] { return yetiBoss->GetState() == YetiBossState::Pause; }));
         // Two per player taking part.
         const std::vector<uint16_t> minions = yetiBoss->GetMinions();
         ASSERT_EQ(minions.size(), 2u * static_cast<size_t>(players));

@@ -26,7 +26,7 @@ using formats::PatternKind;
 using formats::PatternProperty;
 using formats::PatternPropertyEntry;
 
-const ObjectId kScene(1);
+const ObjectId kAttackPatternInstanceScene(1);
 
 formats::PatternNodeRecord
 Puppet(int32_t id, const std::string& puppet = "DATA:Puppets\\Bolt.puppet", uint8_t visualMode = 0)
@@ -85,7 +85,7 @@ protected:
     }
     bool Step(AttackPatternInstance& instance)
     {
-        return instance.Update(&sim->GetContext(), kScene, buffer, nullptr);
+        return instance.Update(&sim->GetContext(), kAttackPatternInstanceScene, buffer, nullptr);
     }
 
     CharacterKit kit;
@@ -334,7 +334,7 @@ TEST_F(AttackPatternInstanceTest, PuppetsShowWhileEnabledWithSeededSkinsAndTheir
         EXPECT_EQ(animations[0].ints[0], 3u);
         // Stop removes what is shown.
         buffer.Clear();
-        instance->Stop(&sim->GetContext(), kScene, buffer);
+        instance->Stop(&sim->GetContext(), kAttackPatternInstanceScene, buffer);
         EXPECT_EQ(buffer.Count("RemovePuppetMessage"), 1);
     }
 }
@@ -381,7 +381,7 @@ TEST_F(AttackPatternInstanceTest, OverridesSpawnUpdateAndGoWithTheirWeight)
     EXPECT_EQ(buffer.Count("SpawnColorGradingOverrideMessage"), 0);
     // Stop removes the vignette; the grading, already gone, sends nothing.
     buffer.Clear();
-    instance->Stop(&sim->GetContext(), kScene, buffer);
+    instance->Stop(&sim->GetContext(), kAttackPatternInstanceScene, buffer);
     EXPECT_EQ(buffer.Names(), (std::vector<std::string>{"RemoveVignetteOverrideMessage"}));
 }
 
@@ -439,7 +439,8 @@ TEST_F(AttackPatternInstanceTest, SpawnersSpawnOncePerRiseWhereThisPeerMaySpawnT
         const int32_t before = count();
         for (int32_t step = 0; step < 59; ++step)
         {
-            ASSERT_TRUE(instance->Update(&(*c.machine)->GetContext(), kScene, buffer, nullptr));
+            ASSERT_TRUE(instance->Update(&(*c.machine)->GetContext(), kAttackPatternInstanceScene,
+                                         buffer, nullptr));
         }
         c.machine->Step();
         EXPECT_EQ(count() - before, c.spawned);

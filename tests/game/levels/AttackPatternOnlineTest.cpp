@@ -25,7 +25,7 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kAttackPatternOnlineScene(1);
 
 class AttackPatternOnlineTest : public ::testing::Test
 {
@@ -78,7 +78,7 @@ TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAnd
         machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,
                                                           *kit.loader, voyage, kit.Settings());
         machine.forwarder.simulation = machine.simulation.get();
-        machine.simulation->Begin(kScene, machine.buffer, 1.0f);
+        machine.simulation->Begin(kAttackPatternOnlineScene, machine.buffer, 1.0f);
     }
     uint16_t owner = 0;
     ASSERT_TRUE(net.machines[0].simulation->SpawnEntity(owner, kit.Template(SimulationKit::kGrunt),

@@ -22,7 +22,7 @@ using fjtest::SceneryRecordingBuffer;
 
 const ObjectId kScene(9);
 
-std::unique_ptr<BackgroundTemplate> Template(const BackgroundRecord& record)
+std::unique_ptr<BackgroundTemplate> BackgroundTestTemplate(const BackgroundRecord& record)
 {
     fjtest::NullTemplateLoader loader;
     return fjtest::LoadTemplateBytes<BackgroundTemplate>(BuildBackgroundFile(record), loader);
@@ -62,7 +62,7 @@ TEST(BackgroundTest, WithoutLayersOrPlaneOnlyTheBlurIsSent)
     BackgroundRecord record;
     record.blurValueA = 0.3f;
     record.blurValueB = 0.9f;
-    const auto t = Template(record);
+    const auto t = BackgroundTestTemplate(record);
     Background background(t.get(), 5, 1, 1, 0, 0);
     EXPECT_EQ(background.GetFloorPlane(), nullptr);
     SceneryRecordingBuffer buffer;
@@ -79,7 +79,7 @@ TEST(BackgroundTest, WithoutLayersOrPlaneOnlyTheBlurIsSent)
     // A template that stopped at its version byte: the blur of 1 and 1.
     BackgroundRecord old;
     old.version = 12;
-    const auto empty = Template(old);
+    const auto empty = BackgroundTestTemplate(old);
     Background nothing(empty.get(), 5, 1, 1, 0, 0);
     buffer.Clear();
     nothing.SpawnVisuals(kScene, buffer, camera);
@@ -92,7 +92,7 @@ TEST(BackgroundTest, LayerSeedsComeInOrderFromTheBackgroundsSeed)
 {
     BackgroundRecord record;
     record.layers = {SceneryLayer(), BackgroundLayerRecord(), SceneryLayer()};
-    const auto t = Template(record);
+    const auto t = BackgroundTestTemplate(record);
     Background background(t.get(), 1234, 1, 1, 0, 0);
     ASSERT_EQ(background.GetLayers().size(), 3u);
     Rng seeds(1234);
@@ -147,7 +147,7 @@ TEST(BackgroundTest, LayerOffsetsForEachParallax)
         layer.transform =
             Matrix44Multiply(MatrixRotationZ(0.5f), MatrixTranslation(10.0f, 20.0f, 30.0f));
         record.layers = {layer};
-        const auto t = Template(record);
+        const auto t = BackgroundTestTemplate(record);
         Background background(t.get(), 1, 1, 1, 0, 0);
         const Matrix expected = Matrix44Multiply(
             layer.transform, MatrixTranslation(c.offset.x, c.offset.y, c.offset.z));
@@ -164,7 +164,7 @@ TEST(BackgroundTest, LayersSpawnIntoTheirOwnBlocksAndMoveWithTheCamera)
     record.layers = {SceneryLayer(Vector3(1.0f, 0.0f, 0.0f), 1, 0),
                      SceneryLayer(Vector3(0.0f, 0.0f, 0.0f), 2, 1),
                      SceneryLayer(Vector3(0.5f, 0.0f, 0.0f), 7, 1)};
-    const auto t = Template(record);
+    const auto t = BackgroundTestTemplate(record);
     Background background(t.get(), 77, 1, 1, 0, 0);
     ASSERT_NE(dynamic_cast<WaterPlane*>(background.GetFloorPlane()), nullptr);
     SceneryRecordingBuffer buffer;
@@ -236,7 +236,7 @@ TEST(BackgroundTest, TheVoyageFiltersTheLayersScenes)
     BackgroundRecord record;
     record.layers = {layer};
     record.floorPlaneKind = 2;
-    const auto t = Template(record);
+    const auto t = BackgroundTestTemplate(record);
     struct Case
     {
         uint32_t difficulty;

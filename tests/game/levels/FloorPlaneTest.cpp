@@ -22,7 +22,7 @@ namespace
 using namespace formats;
 using fjtest::SceneryRecordingBuffer;
 
-const ObjectId kScene(4);
+const ObjectId kFloorPlaneScene(4);
 
 std::unique_ptr<BackgroundTemplate> Template(const BackgroundRecord& record)
 {
@@ -39,7 +39,7 @@ std::unique_ptr<FloorPlane> Plane(bool water, const BackgroundTemplate& t)
     return std::make_unique<LavaPlane>(&t);
 }
 
-Camera LookingAt(float x)
+Camera FloorPlaneLookingAt(float x)
 {
     Camera camera;
     camera.SetTarget(Vector3(x, 1.0f, 2.0f));
@@ -71,7 +71,7 @@ TEST(FloorPlaneTest, RowsVerticesAndTrianglesOfTheGrid)
         const auto plane = Plane(c.water, *t);
         EXPECT_EQ(plane->GetRowCount(), c.rows) << c.label;
         SceneryRecordingBuffer buffer;
-        plane->SpawnVisuals(kScene, buffer);
+        plane->SpawnVisuals(kFloorPlaneScene, buffer);
         const auto spawns = buffer.Named("SpawnCustomModelMessage");
         ASSERT_EQ(spawns.size(), 1u) << c.label;
         const CustomModelData& mesh = *spawns[0].customModel;
@@ -96,7 +96,7 @@ TEST(FloorPlaneTest, TheMeshAndItsParametersAreSentOnce)
     {
         const auto plane = Plane(water, *t);
         SceneryRecordingBuffer buffer;
-        plane->SpawnVisuals(kScene, buffer);
+        plane->SpawnVisuals(kFloorPlaneScene, buffer);
         const auto& sent = buffer.Commands();
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent[0].name, "SpawnCustomModelMessage");
@@ -223,11 +223,11 @@ TEST(FloorPlaneTest, FollowsTheCameraInWholeStepsWithItsClock)
     {
         const auto plane = Plane(c.water, *t);
         SceneryRecordingBuffer buffer;
-        plane->SpawnVisuals(kScene, buffer);
+        plane->SpawnVisuals(kFloorPlaneScene, buffer);
         const ObjectId model = plane->GetModel();
         const auto registered = buffer.Named("RegisterShaderVariableMessage");
         buffer.Clear();
-        plane->Update(60, kScene, buffer, LookingAt(c.lookAt));
+        plane->Update(60, kFloorPlaneScene, buffer, FloorPlaneLookingAt(c.lookAt));
         const std::vector<std::string> expected = {
             "UpdateModelMessage", "SetModelExtraFloatParameter", "SetModelExtraFloatParameter",
             "SetModelExtraFloatParameter"};
@@ -262,7 +262,7 @@ TEST(FloorPlaneTest, TheClockWrapsAndRunsWithoutVisuals)
     for (const Case& c : {Case{0, 0.0f}, Case{60, 1.0f}, Case{299999, 4999.9834f},
                           Case{300000, 0.00048828125f}, Case{4000000000u, -1.0f}})
     {
-        plane->Update(c.frame, kScene, buffer, LookingAt(0.0f));
+        plane->Update(c.frame, kFloorPlaneScene, buffer, FloorPlaneLookingAt(0.0f));
         if (c.time >= 0.0f)
         {
             EXPECT_NEAR(plane->GetTime(), c.time, 0.002f) << c.frame;
@@ -272,15 +272,15 @@ TEST(FloorPlaneTest, TheClockWrapsAndRunsWithoutVisuals)
     }
     // Before SpawnVisuals and after RemoveVisuals only the clock moves.
     EXPECT_TRUE(buffer.Commands().empty());
-    plane->SpawnVisuals(kScene, buffer);
+    plane->SpawnVisuals(kFloorPlaneScene, buffer);
     const ObjectId model = plane->GetModel();
     buffer.Clear();
-    plane->RemoveVisuals(kScene, buffer);
-    plane->RemoveVisuals(kScene, buffer);
+    plane->RemoveVisuals(kFloorPlaneScene, buffer);
+    plane->RemoveVisuals(kFloorPlaneScene, buffer);
     ASSERT_EQ(buffer.Names(), std::vector<std::string>{"RemoveModelMessage"});
     EXPECT_EQ(buffer.Commands()[0].id, model);
     buffer.Clear();
-    plane->Update(120, kScene, buffer, LookingAt(1.0f));
+    plane->Update(120, kFloorPlaneScene, buffer, FloorPlaneLookingAt(1.0f));
     EXPECT_TRUE(buffer.Commands().empty());
     EXPECT_FLOAT_EQ(plane->GetTime(), 2.0f);
 }
@@ -303,7 +303,7 @@ TEST(FloorPlaneTest, WaveHeightFollowsTheWaterFieldsOnBothKinds)
     {
         const auto plane = Plane(water, *waves);
         SceneryRecordingBuffer buffer;
-        plane->Update(90, kScene, buffer, LookingAt(0.0f));
+        plane->Update(90, kFloorPlaneScene, buffer, FloorPlaneLookingAt(0.0f));
         const float time = plane->GetTime();
         for (const float x : {-3.0f, 0.0f, 2.5f, 40.0f})
         {

@@ -18,8 +18,8 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-bool Load(ConsumableTemplate& consumable, const std::vector<uint8_t>& bytes,
-          int32_t* position = nullptr)
+bool ConsumableTemplateLoad(ConsumableTemplate& consumable, const std::vector<uint8_t>& bytes,
+                            int32_t* position = nullptr)
 {
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     BinaryReader reader(stream);
@@ -39,7 +39,7 @@ TEST(ConsumableTemplateTest, Version2ReadsEveryField)
     const auto bytes = BuildConsumableFile(record);
     ConsumableTemplate consumable;
     int32_t position = 0;
-    EXPECT_TRUE(Load(consumable, bytes, &position));
+    EXPECT_TRUE(ConsumableTemplateLoad(consumable, bytes, &position));
     EXPECT_EQ(position, static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(consumable.GetType(), TemplateType::Consumable);
     EXPECT_EQ(consumable.startCount, 1);
@@ -58,7 +58,7 @@ TEST(ConsumableTemplateTest, RefusedVersionAndBrokenCounts)
     record.version = 1;
     ConsumableTemplate old;
     int32_t position = 0;
-    EXPECT_TRUE(Load(old, BuildConsumableFile(record), &position));
+    EXPECT_TRUE(ConsumableTemplateLoad(old, BuildConsumableFile(record), &position));
     EXPECT_EQ(position, 5);
     EXPECT_EQ(old.maxCount, 99);
     EXPECT_EQ(old.setupCap, 99);
@@ -74,7 +74,7 @@ TEST(ConsumableTemplateTest, RefusedVersionAndBrokenCounts)
         auto bytes = BuildConsumableFile(record);
         bytes[countAt + 3] = 0x40;
         ConsumableTemplate broken;
-        EXPECT_FALSE(Load(broken, bytes));
+        EXPECT_FALSE(ConsumableTemplateLoad(broken, bytes));
         EXPECT_TRUE(broken.stats.empty());
         EXPECT_TRUE(broken.requiredItems.empty());
     }

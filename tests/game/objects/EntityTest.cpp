@@ -19,7 +19,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-const ObjectId kScene(1);
+const ObjectId kEntityScene(1);
 
 // The fixture entity: visuals (1), physics (2), health (6, listens, gives
 // the base stats), context action (10, listens, registers state 8) and combo
@@ -91,7 +91,7 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
     EXPECT_TRUE(entity->IsActive());
 
     Journal().clear();
-    entity->Spawn(kScene, buffer, nullptr);
+    entity->Spawn(kEntityScene, buffer, nullptr);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"1:OnSpawn", "2:OnSpawn", "6:OnSpawn",
                                                    "10:OnSpawn", "12:OnSpawn", "state 0:OnSpawn"}));
     ASSERT_EQ(entity->GetEventListeners().size(), 2u);
@@ -102,9 +102,9 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
     // One step as the entity manager drives it (the extension updates in
     // between are the manager's).
     Journal().clear();
-    entity->PreUpdate(kScene, buffer, nullptr);
+    entity->PreUpdate(kEntityScene, buffer, nullptr);
     entity->RequestState(8, 0.3f);
-    entity->PostUpdate(kScene, buffer, nullptr);
+    entity->PostUpdate(kEntityScene, buffer, nullptr);
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"state 0:OnDespawn", "state 0:OnExit", "state 8:OnEnter",
                                         "state 8:OnSpawn", "state 8:Update"}));
@@ -114,12 +114,12 @@ TEST_F(EntityTest, ALifeFromTemplateToDestruction)
 
     // The lifetime event follows the entity.
     entity->SetPosition({3.0f, 4.0f, 0.0f});
-    entity->PostUpdate(kScene, buffer, nullptr);
+    entity->PostUpdate(kEntityScene, buffer, nullptr);
     EXPECT_FLOAT_EQ(buffer.Named("UpdateVisFXMessage").back().transform.m[12], 3.0f);
 
     Journal().clear();
     buffer.Clear();
-    entity->Despawn(kScene, buffer);
+    entity->Despawn(kEntityScene, buffer);
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"state 8:OnDespawn", "1:OnDespawn", "2:OnDespawn",
                                         "6:OnDespawn", "10:OnDespawn", "12:OnDespawn"}));
@@ -145,7 +145,7 @@ TEST_F(EntityTest, EventsReachTheListenersInTheNextPreUpdate)
     auto entityTemplate = Load(Fixture());
     auto entity = Make(*entityTemplate);
     entity->Activate();
-    entity->Spawn(kScene, buffer, nullptr);
+    entity->Spawn(kEntityScene, buffer, nullptr);
     MemoryPool& pool = GetEntityEventPool();
     const int before = pool.InUse();
 
@@ -159,7 +159,7 @@ TEST_F(EntityTest, EventsReachTheListenersInTheNextPreUpdate)
     EXPECT_EQ(entity->GetQueuedEventCount(), 3);
     EXPECT_TRUE(TestExtensionOf(*entity, 6)->received.empty());
 
-    entity->PreUpdate(kScene, buffer, nullptr);
+    entity->PreUpdate(kEntityScene, buffer, nullptr);
     // Hit, effect and target in queue order, then the activation queued
     // while the queue drained; listeners only, ascending by type.
     const std::vector<int32_t> expected = {EntityEventKind::Hit, EntityEventKind::Effect,
@@ -258,7 +258,7 @@ TEST_F(EntityTest, RemoteCopiesFollowTheirOwner)
 
     // With no record yet it is pulled toward its spawn position.
     remote->SetPosition({2.5f, 4.0f, 0.0f});
-    remote->PreUpdate(kScene, buffer, nullptr);
+    remote->PreUpdate(kEntityScene, buffer, nullptr);
     EXPECT_FLOAT_EQ(remote->GetPosition().x, 2.5f - 0.5f * 15.0f / 60.0f);
 
     // A mode-0 entity has no Ghost; the pending 62 still becomes the id.
@@ -278,7 +278,7 @@ TEST_F(EntityTest, NetworkStateRoundTrip)
     owner->GetPools().AddPool(PoolId::Health, -10.0f, 999.0f, 500.0f);
     owner->Activate();
     owner->RequestState(8, 0.05f);
-    owner->PostUpdate(kScene, buffer, nullptr);
+    owner->PostUpdate(kEntityScene, buffer, nullptr);
     TestExtensionOf(*owner, 6)->netValue = 77;
     TestExtensionOf(*owner, 1)->netValue = 12;
     TestExtensionOf(*owner, 12)->netValue = 99; // not in the quick-index table
@@ -309,7 +309,7 @@ TEST_F(EntityTest, NetworkStateRoundTrip)
     EXPECT_EQ(copy->GetRemoteChunk(), 2);
 
     // The position is relative to chunk 2: 41 is more than 2 away, so it snaps.
-    copy->PreUpdate(kScene, buffer, nullptr);
+    copy->PreUpdate(kEntityScene, buffer, nullptr);
     EXPECT_EQ(copy->GetPosition(), Vector3(41.0f, 4.0f, 0.0f));
 
     // A record from a peer that does not own the copy is not read.

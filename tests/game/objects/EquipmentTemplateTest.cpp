@@ -24,7 +24,7 @@ struct Loaded
     bool failed = false;
 };
 
-std::unique_ptr<Loaded> Load(const std::vector<uint8_t>& bytes)
+std::unique_ptr<Loaded> EquipmentTemplateLoad(const std::vector<uint8_t>& bytes)
 {
     auto result = std::make_unique<Loaded>();
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -49,7 +49,7 @@ TEST(EquipmentTemplateTest, Version14ReadsEveryField)
     record.storeFlag = 0;
     record.classSkins[3] = {"Preview", "Horned_3"};
     const auto bytes = BuildEquipmentFile(record);
-    const auto loaded = Load(bytes);
+    const auto loaded = EquipmentTemplateLoad(bytes);
     const EquipmentTemplate& item = loaded->item;
 
     EXPECT_EQ(loaded->position, static_cast<int32_t>(bytes.size()));
@@ -108,7 +108,7 @@ TEST(EquipmentTemplateTest, VersionsAndClamps)
         record.secondPrice = c.secondPrice;
         record.stats = {{2, 0, 5.0f}};
         const auto bytes = BuildEquipmentFile(record);
-        const auto loaded = Load(bytes);
+        const auto loaded = EquipmentTemplateLoad(bytes);
         EXPECT_EQ(loaded->position, static_cast<int32_t>(bytes.size()));
         EXPECT_EQ(loaded->item.characterClass, c.wantClass);
         EXPECT_EQ(loaded->item.price, c.wantPrice);
@@ -124,7 +124,7 @@ TEST(EquipmentTemplateTest, RefusedVersionsAndBrokenCountsKeepDefaults)
     {
         EquipmentRecord record;
         record.version = version;
-        const auto loaded = Load(BuildEquipmentFile(record));
+        const auto loaded = EquipmentTemplateLoad(BuildEquipmentFile(record));
         EXPECT_EQ(loaded->position, 5); // the base integer and the version
         EXPECT_EQ(loaded->item.itemType, 0);
         EXPECT_EQ(loaded->item.price, 1);
@@ -139,7 +139,7 @@ TEST(EquipmentTemplateTest, RefusedVersionsAndBrokenCountsKeepDefaults)
     record.stats = {{1, 0, 1.0f}};
     auto bytes = BuildEquipmentFile(record);
     bytes[16] = 0x7F; // the count's high byte
-    auto loaded = Load(bytes);
+    auto loaded = EquipmentTemplateLoad(bytes);
     EXPECT_TRUE(loaded->failed);
     EXPECT_TRUE(loaded->item.stats.empty());
 
@@ -150,14 +150,14 @@ TEST(EquipmentTemplateTest, RefusedVersionsAndBrokenCountsKeepDefaults)
     bytes[18] = 0xFF;
     bytes[19] = 0xFF;
     bytes[20] = 0xFF;
-    loaded = Load(bytes);
+    loaded = EquipmentTemplateLoad(bytes);
     EXPECT_TRUE(loaded->failed);
     EXPECT_TRUE(loaded->item.skins.empty());
 
     // A modifier of a later version ends the read where it stands.
     record.stats = {{1, 0, 1.0f, 2}};
     record.price = 70;
-    loaded = Load(BuildEquipmentFile(record));
+    loaded = EquipmentTemplateLoad(BuildEquipmentFile(record));
     EXPECT_TRUE(loaded->item.stats.empty());
     EXPECT_EQ(loaded->item.price, 1);
 }
@@ -198,7 +198,7 @@ TEST(EquipmentTemplateTest, ItemStatsChangeTheWearersStats)
 {
     EquipmentRecord record;
     record.stats = {{1, 0, 25.0f}, {40, 1, 50.0f}};
-    const auto loaded = Load(BuildEquipmentFile(record));
+    const auto loaded = EquipmentTemplateLoad(BuildEquipmentFile(record));
     StatMap stats;
     stats.Add(1, 100.0f);
     stats.Add(40, 2.0f);

@@ -8,7 +8,7 @@ namespace
 {
 
 constexpr float kStep = 1.0f / 60.0f;
-const ObjectId kScene(2);
+const ObjectId kEventMixersScene(2);
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Color kRed(1.0f, 0.0f, 0.0f, 1.0f);
 const Color kBlue(0.0f, 0.0f, 1.0f, 1.0f);
@@ -116,12 +116,12 @@ TEST(EventMixersTest, LightEntriesSpawnMoveAndRemoveTheirLights)
 
     // Cleared before its first update: it has no light, so nothing is sent.
     mixer.AddLooping(&settings, {1, 2, 3}, 2.0f);
-    mixer.Clear(kScene, buffer);
+    mixer.Clear(kEventMixersScene, buffer);
     EXPECT_TRUE(buffer.Commands().empty());
 
     mixer.Add(&settings, {1, 2, 3}, 2.0f);
     const ObjectId looping = mixer.AddLooping(&settings, {4, 5, 6}, 1.0f);
-    mixer.Update(kScene, buffer, kStep);
+    mixer.Update(kEventMixersScene, buffer, kStep);
     EXPECT_EQ(buffer.Count("SpawnOmniLightMessage"), 2);
     const auto first = buffer.Named("SpawnOmniLightMessage")[0];
     EXPECT_EQ(first.position, Vector3(1, 2, 3));
@@ -131,7 +131,7 @@ TEST(EventMixersTest, LightEntriesSpawnMoveAndRemoveTheirLights)
     mixer.SetLight(looping, {7, 7, 7}, 0.5f);
     for (int i = 0; i < 3; ++i)
     {
-        mixer.Update(kScene, buffer, kStep);
+        mixer.Update(kEventMixersScene, buffer, kStep);
     }
     // The one-shot passed 0.05 s in its third update and removed its light.
     EXPECT_EQ(buffer.Count("RemoveOmniLightMessage"), 1);
@@ -139,7 +139,7 @@ TEST(EventMixersTest, LightEntriesSpawnMoveAndRemoveTheirLights)
     EXPECT_EQ(buffer.Commands().back().name, "UpdateOmniLightMessage");
     EXPECT_EQ(buffer.Commands().back().position, Vector3(7, 7, 7));
 
-    mixer.Remove(kScene, buffer, looping);
+    mixer.Remove(kEventMixersScene, buffer, looping);
     EXPECT_EQ(buffer.Count("RemoveOmniLightMessage"), 2);
     EXPECT_EQ(mixer.GetEntryCount(), 0);
 }

@@ -14,8 +14,8 @@ using namespace fjtest;
 using namespace formats;
 using objtest::ReadContainer;
 
-constexpr float kStep = 1.0f / 60.0f;
-const ObjectId kScene(9);
+constexpr float kEventPlayerStep = 1.0f / 60.0f;
+const ObjectId kEventPlayerScene(9);
 
 // Event 1 holds one effect of each play mode; the effect paths tell them
 // apart in the commands.
@@ -39,7 +39,7 @@ protected:
 
     void Step(EventPlayer& player, const Matrix& at = Matrix::Identity)
     {
-        player.Update(at, Vector3::Zero, kScene, buffer, kStep);
+        player.Update(at, Vector3::Zero, kEventPlayerScene, buffer, kEventPlayerStep);
     }
 
     uint32_t Effect(const char* path)

@@ -28,8 +28,9 @@ void ExpectMatrix(const Matrix& actual, const Matrix& expected, const std::strin
     }
 }
 
-ProceduralElementRecord ImageRecord(const PlaceImageBody& body,
-                                    std::vector<ProceduralElementRecord> children = {})
+ProceduralElementRecord
+PlacementElementsImageRecord(const PlaceImageBody& body,
+                             std::vector<ProceduralElementRecord> children = {})
 {
     return ProceduralRecord(ProceduralKind::PlaceImage, BuildPlaceImageBody(body),
                             std::move(children));
@@ -44,7 +45,8 @@ TEST(PlaceImageElementTest, DefaultsPlaceAStoodUpWhiteSquareAndDrawOncePerPoint)
     child.image = "DATA:Textures\\Probe.png";
     child.colorA = 0x00000000;
     child.place.orientationMode = 0;
-    const auto procedural = LoadProcedural({ImageRecord(image, {ImageRecord(child)})});
+    const auto procedural = LoadProcedural(
+        {PlacementElementsImageRecord(image, {PlacementElementsImageRecord(child)})});
 
     ProceduralContext context = ContextOn(StraightPath(0.0f, 4.0f, 3), 8);
     context.tint = Color(0.5f, 0.5f, 0.5f, 1.0f);
@@ -97,7 +99,8 @@ TEST(PlaceImageElementTest, PartsAreReadAtTheirVersionsAndOrientationsTurnTheFra
     PlaceImageBody plain = full;
     plain.place.orientationMode = 5;
     const auto procedural =
-        LoadProcedural({ImageRecord(old), ImageRecord(full), ImageRecord(plain)});
+        LoadProcedural({PlacementElementsImageRecord(old), PlacementElementsImageRecord(full),
+                        PlacementElementsImageRecord(plain)});
     const auto& list = *procedural->GetElements();
     EXPECT_EQ(static_cast<const PlaceImageElement&>(*list[0]).image, 0u);
 
@@ -129,7 +132,7 @@ TEST(PlaceImageElementTest, TheOffsetActsInThePointsOwnFrame)
     body.place.orientationMode = 0;
     body.place.offset = MatrixTranslation(1.0f, 0.0f, 0.0f);
     body.image = "DATA:Textures\Bush.png";
-    const auto procedural = LoadProcedural({ImageRecord(body)});
+    const auto procedural = LoadProcedural({PlacementElementsImageRecord(body)});
     const Matrix at =
         Matrix44Multiply(MatrixRotationZ(kPi / 2.0f), MatrixTranslation(5.0f, 2.0f, 0.0f));
     ProceduralContext context = ContextOn({{at, 0.0f}});
@@ -357,11 +360,11 @@ TEST(PlacementElementsTest, PreloadsAskForWhatIsSetByResourceType)
     tiles.texture = "DATA:Textures\\T.png";
     PlaceImageBody none;
     const auto procedural = LoadProcedural(
-        {ImageRecord(image),
+        {PlacementElementsImageRecord(image),
          ProceduralRecord(ProceduralKind::PlaceModel, BuildPlaceModelBody(model)),
          ProceduralRecord(ProceduralKind::PlacePuppet, BuildPlacePuppetBody(puppet)),
          ProceduralRecord(ProceduralKind::TilingTexture, BuildTilingTextureBody(tiles)),
-         ImageRecord(none)});
+         PlacementElementsImageRecord(none)});
     fjtest::SceneryRecordingBuffer buffer;
     procedural->CollectPreloads(ObjectId(4), buffer, nullptr);
     const auto preloads = buffer.Named("PreloadResourceMessage");

@@ -18,7 +18,7 @@ namespace
 using fjtest::RecordedCommand;
 using fjtest::SceneryRecordingBuffer;
 
-const ObjectId kScene(7);
+const ObjectId kProceduralResultObjectScene(7);
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kTint{0.25f, 0.5f, 0.75f, 1.0f};
 
@@ -87,7 +87,7 @@ TEST(ProceduralResultObjectTest, BuildSpawnsOneDrawBufferPerOccupiedColumnAndLay
     SceneryRecordingBuffer buffer;
     ProceduralResultObject object(-10.0f, 10.0f, 10.0f, 1, 1);
     object.SetTransform(At(3.0f));
-    object.Spawn(kScene, buffer);
+    object.Spawn(kProceduralResultObjectScene, buffer);
     AddImageAt(object, 5.0f, 2);
     AddImageAt(object, 9.0f, 0);
     AddImageAt(object, -15.0f, 0);
@@ -129,7 +129,7 @@ TEST(ProceduralResultObjectTest, BuildSpawnsOneDrawBufferPerOccupiedColumnAndLay
         EXPECT_EQ(flags[i].ints[0], layout[i].flags) << i;
         EXPECT_EQ(spawns[i].ints[0], 1u);
         EXPECT_FLOAT_EQ(spawns[i].transform.m[12], 3.0f);
-        EXPECT_EQ(spawns[i].scene, kScene);
+        EXPECT_EQ(spawns[i].scene, kProceduralResultObjectScene);
     }
     const auto* cutImage =
         dynamic_cast<const ImageElement*>(spawns[3].drawBuffer->GetElements()[0].get());
@@ -149,7 +149,7 @@ TEST(ProceduralResultObjectTest, BuildWithoutImagesSpawnsNothingAndItemsOutsideA
     ProceduralResultObject object(0.0f, 20.0f, 21.0f, 6, 1);
     AddImageAt(object, 1.0f, 0);
     object.AddModel(5, At(1.0f), 6, 0);
-    object.Spawn(kScene, buffer);
+    object.Spawn(kProceduralResultObjectScene, buffer);
     object.Build();
     AddImageAt(object, 1.0f, 0);
     object.AddLight(At(1.0f), 1.0f, 2.0f, kWhite);
@@ -165,7 +165,7 @@ TEST(ProceduralResultObjectTest, PuppetsAreSpawnedFlaggedSkinnedAndAnimated)
     SceneryRecordingBuffer buffer;
     ProceduralResultObject object(-10.0f, 10.0f, 10.0f, 6, 1);
     object.SetTransform(At(0.0f, 0.0f, 2.0f));
-    object.Spawn(kScene, buffer);
+    object.Spawn(kProceduralResultObjectScene, buffer);
     object.AddPuppet(21, At(1.0f), 0xA11u, 1.5f, 0.25f, kWhite, kTint, 0.75f, false,
                      {{1, 2}, {3, 4}}, 1);
     object.AddPuppet(22, At(2.0f), 0xA12u, 9.0f, 9.0f, kWhite, kTint, 0.0f, true, {}, 2);
@@ -207,7 +207,7 @@ TEST(ProceduralResultObjectTest, ModelsLightsEffectsAndCuesArePlacedThroughTheBl
     SceneryRecordingBuffer buffer;
     ProceduralResultObject object(-10.0f, 10.0f, 10.0f, 6, 2);
     object.SetTransform(At(100.0f));
-    object.Spawn(kScene, buffer);
+    object.Spawn(kProceduralResultObjectScene, buffer);
     object.AddModel(31, At(1.0f), 9, 0);
     CustomModelData mesh;
     mesh.AddPart(5);
@@ -250,7 +250,7 @@ struct FullBlock
 {
     FullBlock()
     {
-        object.Spawn(kScene, buffer);
+        object.Spawn(kProceduralResultObjectScene, buffer);
         AddImageAt(object, 0.0f, 0);
         object.AddPuppet(21, At(1.0f), 1, 1.0f, 0.0f, kWhite, kTint, 0.5f, true, {}, 0);
         object.AddModel(31, At(2.0f), 6, 0);
@@ -272,15 +272,15 @@ TEST(ProceduralResultObjectTest, AMovedBlockSendsOneUpdatePerObjectOnlyWhenItMov
     FullBlock block;
     ProceduralResultObject& object = block.object;
     SceneryRecordingBuffer& buffer = block.buffer;
-    object.Update(kScene, buffer);
+    object.Update(kProceduralResultObjectScene, buffer);
     object.SetTransform(Matrix::Identity);
-    object.Update(kScene, buffer);
+    object.Update(kProceduralResultObjectScene, buffer);
     EXPECT_TRUE(buffer.Commands().empty());
 
     object.SetTransform(At(10.0f, 0.0f, 1.0f));
     object.SetTransform(At(10.0f, 0.0f, 1.0f));
     EXPECT_TRUE(object.IsDirty());
-    object.Update(kScene, buffer);
+    object.Update(kProceduralResultObjectScene, buffer);
     const std::vector<std::string> expected = {"UpdateDrawBufferMessage", "UpdatePuppetMessage",
                                                "UpdateModelMessage",      "UpdateModelMessage",
                                                "UpdateVisFXMessage",      "Update3DCueMessage",
@@ -302,7 +302,7 @@ TEST(ProceduralResultObjectTest, AMovedBlockSendsOneUpdatePerObjectOnlyWhenItMov
     EXPECT_FLOAT_EQ(c[6].values[2], 2.0f);
 
     buffer.Clear();
-    object.Update(kScene, buffer);
+    object.Update(kProceduralResultObjectScene, buffer);
     EXPECT_TRUE(buffer.Commands().empty());
 }
 
@@ -311,7 +311,7 @@ TEST(ProceduralResultObjectTest, RemovalRemovesEverythingOnceAndTheBlockCanSpawn
     FullBlock block;
     ProceduralResultObject& object = block.object;
     SceneryRecordingBuffer& buffer = block.buffer;
-    object.RemoveRenderObjects(kScene, buffer);
+    object.RemoveRenderObjects(kProceduralResultObjectScene, buffer);
     const std::vector<std::string> expected = {"RemoveDrawBufferMessage", "RemovePuppetMessage",
                                                "RemoveModelMessage",      "RemoveModelMessage",
                                                "RemoveVisFXMessage",      "Remove3DCueMessage",
@@ -321,11 +321,11 @@ TEST(ProceduralResultObjectTest, RemovalRemovesEverythingOnceAndTheBlockCanSpawn
 
     buffer.Clear();
     object.SetTransform(At(1.0f));
-    object.Update(kScene, buffer);
-    object.RemoveRenderObjects(kScene, buffer);
+    object.Update(kProceduralResultObjectScene, buffer);
+    object.RemoveRenderObjects(kProceduralResultObjectScene, buffer);
     EXPECT_TRUE(buffer.Commands().empty());
 
-    object.Spawn(kScene, buffer);
+    object.Spawn(kProceduralResultObjectScene, buffer);
     AddImageAt(object, 0.0f, 0);
     object.Build();
     EXPECT_EQ(buffer.Count("SpawnDrawBufferMessage"), 1);

@@ -30,9 +30,9 @@ SceneElementRecord ImageRecord(const std::string& texture, const Vector3& at = {
     return SceneRecord(SceneKind::Image, BuildSceneImageBody(body), at);
 }
 
-std::unique_ptr<SceneElementTree> Tree(const SceneElementRecord& root,
-                                       fjtest::ReadOutcome* outcome = nullptr,
-                                       bool* complete = nullptr)
+std::unique_ptr<SceneElementTree> SceneElementTestTree(const SceneElementRecord& root,
+                                                       fjtest::ReadOutcome* outcome = nullptr,
+                                                       bool* complete = nullptr)
 {
     fjtest::NullTemplateLoader loader;
     return fjtest::LoadSceneTree(BuildSceneTree(root), loader, outcome, complete);
@@ -108,7 +108,7 @@ TEST(SceneElementFolderTest, TheFilterAsATable)
     };
     for (const Case& c : cases)
     {
-        const auto tree = Tree(FolderRecord(c.folder));
+        const auto tree = SceneElementTestTree(FolderRecord(c.folder));
         SceneSpawnContext context(1);
         context.difficulty = c.difficulty;
         context.progress = c.progress;
@@ -116,7 +116,7 @@ TEST(SceneElementFolderTest, TheFilterAsATable)
         context.progressMask1 = c.mask1;
         EXPECT_EQ(RootFolder(*tree).Passes(context), c.passes) << c.label;
     }
-    const auto v4Tree = Tree(FolderRecord(v4));
+    const auto v4Tree = SceneElementTestTree(FolderRecord(v4));
     EXPECT_EQ(RootFolder(*v4Tree).requiredBits1, 0x2u);
     EXPECT_TRUE(RootFolder(*v4Tree).useMask1);
 }
@@ -125,7 +125,7 @@ TEST(SceneElementFolderTest, AFailingFolderSpawnsAndPlacesNothingButStillPreload
 {
     SceneFolderBody closed;
     closed.minDifficulty = 10;
-    const auto tree = Tree(FolderRecord(closed, {ImageRecord("DATA:Hidden.png")}));
+    const auto tree = SceneElementTestTree(FolderRecord(closed, {ImageRecord("DATA:Hidden.png")}));
     ProceduralRun run;
     SceneSpawnContext context(1);
     tree->Spawn(context, run.object);
@@ -158,7 +158,7 @@ TEST(SceneElementTest, AxisModesTurnThePlacementOnce)
         SceneElementRecord record = ImageRecord("DATA:I.png");
         record.transform = local;
         record.axisMode = c.mode;
-        const auto tree = Tree(record);
+        const auto tree = SceneElementTestTree(record);
         const SceneElement& element = *tree->GetRoot();
         EXPECT_EQ(element.GetAxisMode(), c.mode);
         EXPECT_TRUE(CompareTransforms(element.GetLocalTransform(), local));
@@ -179,7 +179,7 @@ TEST(SceneElementTest, ReadsTheTreeWithItsLayersAndChildCounts)
     root.layer = 7;
     fjtest::ReadOutcome outcome;
     bool complete = false;
-    const auto tree = Tree(root, &outcome, &complete);
+    const auto tree = SceneElementTestTree(root, &outcome, &complete);
     EXPECT_TRUE(complete);
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.consumed, static_cast<int32_t>(BuildSceneTree(root).size()));
@@ -228,7 +228,7 @@ TEST(SceneElementTest, ARefusedRecordEndsTheRead)
         fjtest::LogCapture log;
         fjtest::ReadOutcome outcome;
         bool complete = true;
-        const auto tree = Tree(root, &outcome, &complete);
+        const auto tree = SceneElementTestTree(root, &outcome, &complete);
         EXPECT_FALSE(complete);
         EXPECT_FALSE(outcome.failed);
         const SceneElement& read = *tree->GetRoot();
@@ -244,7 +244,7 @@ TEST(SceneElementTest, ARefusedRecordEndsTheRead)
 
     // A refused root leaves no root; the operations then do nothing.
     fjtest::ReadOutcome outcome;
-    const auto rootless = Tree(badVersion, &outcome);
+    const auto rootless = SceneElementTestTree(badVersion, &outcome);
     EXPECT_EQ(rootless->GetRoot(), nullptr);
     SceneSpawnContext context(1);
     ProceduralRun run;
@@ -274,7 +274,7 @@ TEST(SceneElementTest, CountsBeyondTheBytesLeftFailAndDeepTreesAreCutOff)
     SceneElementRecord root = FolderRecord({}, {ImageRecord("DATA:I.png")});
     root.childCount = 50000;
     fjtest::ReadOutcome outcome;
-    Tree(root, &outcome);
+    SceneElementTestTree(root, &outcome);
     EXPECT_TRUE(outcome.failed);
 
     SceneElementRecord deep = FolderRecord({});
@@ -283,7 +283,7 @@ TEST(SceneElementTest, CountsBeyondTheBytesLeftFailAndDeepTreesAreCutOff)
         deep = FolderRecord({}, {deep});
     }
     bool complete = true;
-    const auto tree = Tree(deep, &outcome, &complete);
+    const auto tree = SceneElementTestTree(deep, &outcome, &complete);
     EXPECT_FALSE(outcome.failed);
     EXPECT_FALSE(complete);
     int32_t depth = 0;

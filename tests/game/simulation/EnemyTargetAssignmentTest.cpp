@@ -21,7 +21,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-const ObjectId kScene(1);
+const ObjectId kEnemyTargetAssignmentScene(1);
 constexpr int32_t kMeleeAI = 211;
 // The hunters' approach distance, in tenths (their melee AI's value).
 constexpr int32_t kApproachTenths = 15;
@@ -79,7 +79,7 @@ TEST_F(EnemyTargetAssignmentTest, TwoPlayersShareThreeEnemiesTwoAndOne)
                                 Vector3(22.0f + static_cast<float>(i) * 1.5f, 2.0f, 0.0f)));
     }
     Entity* dead = Spawn("DATA:Entities\\Hunter.entity", Vector3(23.0f, 6.0f, 0.0f));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kEnemyTargetAssignmentScene, buffer, 1.0f);
     EnemyTargetAssignment& assignment = simulation->GetTargetAssignment();
     assignment.AddTarget(a->GetId());
     assignment.AddTarget(b->GetId());
@@ -114,7 +114,7 @@ TEST_F(EnemyTargetAssignmentTest, TwoPlayersShareThreeEnemiesTwoAndOne)
     // Within 16 steps the host recomputes and hands every enemy its target.
     for (int i = 0; i < 17; ++i)
     {
-        simulation->Update(kScene, buffer, 1.0f);
+        simulation->Update(kEnemyTargetAssignmentScene, buffer, 1.0f);
     }
     EXPECT_NE(HealthOf(hunters[0])->target, 0);
     EXPECT_EQ(HealthOf(hunters[0])->target, assignment.GetTarget(hunters[0]->GetId()));
@@ -122,18 +122,18 @@ TEST_F(EnemyTargetAssignmentTest, TwoPlayersShareThreeEnemiesTwoAndOne)
 
 TEST_F(EnemyTargetAssignmentTest, AnUnreachablePlayerDropsOut)
 {
-    simulation->End(kScene, buffer);
+    simulation->End(kEnemyTargetAssignmentScene, buffer);
     simulation.reset();
     // Lane 3 is cut off from the rest.
     KitLayout() = {{0, 0.0f, 40.0f}, {1, 0.0f, 40.0f}, {3, 0.0f, 40.0f}};
     simulation =
         std::make_unique<Simulation>(nullptr, &listener, *kit.loader, voyage, kit.Settings());
-    simulation->Begin(kScene, buffer, 1.0f);
+    simulation->Begin(kEnemyTargetAssignmentScene, buffer, 1.0f);
     Entity* near = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 0.0f, 0.0f));
     Entity* away = Spawn("DATA:Entities\\Hero.entity", Vector3(18.0f, 6.0f, 0.0f));
     Entity* h1 = Spawn("DATA:Entities\\Hunter.entity", Vector3(22.0f, 2.0f, 0.0f));
     Entity* h2 = Spawn("DATA:Entities\\Hunter.entity", Vector3(24.0f, 2.0f, 0.0f));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kEnemyTargetAssignmentScene, buffer, 1.0f);
     EnemyTargetAssignment& assignment = simulation->GetTargetAssignment();
     assignment.AddTarget(away->GetId());
     assignment.AddTarget(near->GetId());
@@ -154,7 +154,7 @@ TEST_F(EnemyTargetAssignmentTest, TheCostIsTheEnemysOwnWalkToTheNearerSideOfItsT
     Rebuild({{0, 0.0f, 40.0f}, {1, 2.0f, 4.0f}, {1, 27.0f, 30.0f}, {2, 0.0f, 40.0f}});
     Entity* hunter = Spawn("DATA:Entities\\Hunter.entity", Vector3(10.0f, 0.0f, 0.0f));
     Entity* hero = Spawn("DATA:Entities\\Hero.entity", Vector3(20.0f, 4.0f, 0.0f));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kEnemyTargetAssignmentScene, buffer, 1.0f);
     ASSERT_NE(hunter, nullptr);
     ASSERT_NE(hero, nullptr);
     EnemyTargetAssignment& assignment = simulation->GetTargetAssignment();
@@ -217,7 +217,8 @@ TEST_F(EnemyTargetAssignmentTest, ACrowdedTableLeavesTheEntityBlockToTheEntities
     host.Step();
 
     const PacketBuffer& block = host.manager->published.at(Simulation::kEntityBlob).first;
-    ASSERT_TRUE(client->ReadEntityState(kScene, client.buffer, block.data.data(), block.length, 0));
+    ASSERT_TRUE(client->ReadEntityState(kEnemyTargetAssignmentScene, client.buffer,
+                                        block.data.data(), block.length, 0));
     // Every entity of the host still reaches the client...
     for (const uint16_t id : hostEntities)
     {

@@ -20,7 +20,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-const ObjectId kScene(1);
+const ObjectId kEntityManagerScene(1);
 
 // The physics stand-in: its value is the half width in tenths, and the body
 // is 2 high.
@@ -82,7 +82,7 @@ protected:
         return id;
     }
 
-    void Step() { manager.Update(kScene, buffer, nullptr); }
+    void Step() { manager.Update(kEntityManagerScene, buffer, nullptr); }
 
     std::vector<uint16_t> Ids(const std::vector<Entity*>& entities)
     {
@@ -355,7 +355,7 @@ TEST_F(EntityManagerTest, APeerThatLeftHandsItsSharedEntitiesToTheHost)
 
     // The host keeps the shared object; the fighter goes with its player,
     // so that no fighter nobody plays holds the camera back.
-    manager.TakeOverPeer(kScene, buffer, nullptr, 1);
+    manager.TakeOverPeer(kEntityManagerScene, buffer, nullptr, 1);
     ASSERT_NE(manager.FindEntity(0x4001), nullptr);
     EXPECT_EQ(manager.FindEntity(0x4001)->GetOwner(), 0);
     EXPECT_EQ(manager.FindEntity(0x4001)->GetOwnershipSequence(), 5);
@@ -366,7 +366,7 @@ TEST_F(EntityManagerTest, APeerThatLeftHandsItsSharedEntitiesToTheHost)
     // A client removes what the leaving peer owned.
     world.host = false;
     world.localClientId = 1;
-    manager.TakeOverPeer(kScene, buffer, nullptr, 2);
+    manager.TakeOverPeer(kEntityManagerScene, buffer, nullptr, 2);
     EXPECT_EQ(manager.FindEntity(0x8001), nullptr);
 }
 
@@ -412,7 +412,7 @@ TEST_F(EntityManagerTest, RemoveAllDespawnsEverything)
     Step();
     Spawn(Body(5), {0, 0, 0}); // still pending: never spawned, nothing to despawn
     Journal().clear();
-    manager.RemoveAll(kScene, buffer);
+    manager.RemoveAll(kEntityManagerScene, buffer);
     EXPECT_EQ(manager.GetEntityCount(), 0);
     EXPECT_EQ(manager.GetPendingSpawnCount(), 0);
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "1:OnDespawn"), 2);

@@ -9,14 +9,14 @@ namespace
 
 using fjtest::RecordingRenderBuffer;
 
-const ObjectId kScene(1);
+const ObjectId kFloatingTextScene(1);
 
 TEST(FloatingTextTest, ADriftSpawnsThenGreysThenRisesAndFades)
 {
     FloatingTextList list;
     RecordingRenderBuffer buffer;
     list.AddDrift("12", MatrixTranslation(5.0f, 2.0f, 1.0f), 0.3f, Color(1.0f, 0.0f, 0.0f, 0.0f));
-    list.Update(kScene, buffer);
+    list.Update(kFloatingTextScene, buffer);
     ASSERT_EQ(buffer.Names(), std::vector<std::string>{"SpawnText3DMessage"});
     const auto spawn = buffer.Named("SpawnText3DMessage")[0];
     EXPECT_EQ(spawn.text, "12");
@@ -25,16 +25,16 @@ TEST(FloatingTextTest, ADriftSpawnsThenGreysThenRisesAndFades)
     EXPECT_FLOAT_EQ(spawn.transform.m[14], 1.5f);
     EXPECT_FLOAT_EQ(spawn.transform.m[6], 1.0f); // up is world +z
     buffer.Clear();
-    list.Update(kScene, buffer);
+    list.Update(kFloatingTextScene, buffer);
     const auto grey = buffer.Named("UpdateText3DPositionMessage")[0];
     EXPECT_FLOAT_EQ(grey.color.a, 1.0f);
     EXPECT_FLOAT_EQ(grey.transform.m[14], 1.5f);
     for (int i = 0; i < 20; ++i)
     {
-        list.Update(kScene, buffer);
+        list.Update(kFloatingTextScene, buffer);
     }
     buffer.Clear();
-    list.Update(kScene, buffer);
+    list.Update(kFloatingTextScene, buffer);
     // Past the grey look: its own (transparent) colour, rising.
     const auto own = buffer.Named("UpdateText3DPositionMessage")[0];
     EXPECT_FLOAT_EQ(own.color.a, 0.0f);
@@ -42,7 +42,7 @@ TEST(FloatingTextTest, ADriftSpawnsThenGreysThenRisesAndFades)
     for (int i = 0; i < 60 && list.GetCount() > 0; ++i)
     {
         buffer.Clear();
-        list.Update(kScene, buffer);
+        list.Update(kFloatingTextScene, buffer);
     }
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(buffer.Count("RemoveText3DMessage"), 1);
@@ -55,7 +55,7 @@ TEST(FloatingTextTest, AStampPunchesInTiltedAndLarger)
     list.AddStamp("x3", MatrixTranslation(0.0f, 0.0f, 0.0f), 0.2f, Color(1.0f, 1.0f, 0.0f, 1.0f));
     for (int i = 0; i < 6; ++i)
     {
-        list.Update(kScene, buffer);
+        list.Update(kFloatingTextScene, buffer);
     }
     const auto spawns = buffer.Named("SpawnText3DMessage");
     ASSERT_GE(spawns.size(), 2u);
@@ -69,10 +69,10 @@ TEST(FloatingTextTest, ClearRemovesOnlyShownTexts)
     FloatingTextList list;
     RecordingRenderBuffer buffer;
     list.AddDrift("a", Matrix(), 0.2f, Color());
-    list.Update(kScene, buffer);
+    list.Update(kFloatingTextScene, buffer);
     list.AddDrift("b", Matrix(), 0.2f, Color());
     buffer.Clear();
-    list.Clear(kScene, buffer);
+    list.Clear(kFloatingTextScene, buffer);
     EXPECT_EQ(buffer.Count("RemoveText3DMessage"), 1);
     EXPECT_EQ(list.GetCount(), 0);
 }

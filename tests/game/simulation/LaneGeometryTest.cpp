@@ -30,7 +30,7 @@ LaneTemplate Load(const LaneRecord& record)
     return lane;
 }
 
-constexpr ObjectId kScene{7u};
+constexpr ObjectId kLaneGeometryScene{7u};
 
 class LaneGeometryTest : public ::testing::Test
 {
@@ -82,7 +82,7 @@ TEST_F(LaneGeometryTest, AWallIsSixHighInBox2DButKeepsItsFloorHeights)
     ASSERT_NE(segment, nullptr);
     EXPECT_TRUE(segment->IsBlocked());
     EXPECT_FLOAT_EQ(floor.FloorHeight(2, 12.0f), 0.25f);
-    piece.BuildMesh(kScene, buffer);
+    piece.BuildMesh(kLaneGeometryScene, buffer);
     ASSERT_EQ(buffer.Count("SpawnVisFXCollisionObjectMessage"), 1);
     EXPECT_FLOAT_EQ(buffer.Named("SpawnVisFXCollisionObjectMessage")[0].position.z, 3.5f);
     piece.Release();
@@ -107,7 +107,7 @@ TEST_F(LaneGeometryTest, TheCollisionBoxIsMovedAndRemovedInTheSceneItWasBuiltIn)
     const LaneTemplate lane = Load({});
     LaneGeometry piece;
     piece.Build(nullptr, &world, 3, 1, 10.0f, 0.0f, 4.0f, 0, &lane, nullptr, &floor, 1);
-    piece.BuildMesh(kScene, buffer);
+    piece.BuildMesh(kLaneGeometryScene, buffer);
     piece.SetVelocityX(2.0f);
     piece.UpdateMoving(buffer, 0);
     piece.RemoveMesh(buffer);
@@ -119,7 +119,7 @@ TEST_F(LaneGeometryTest, TheCollisionBoxIsMovedAndRemovedInTheSceneItWasBuiltIn)
     for (size_t i = 0; i < sent.size(); ++i)
     {
         EXPECT_EQ(sent[i].name, names[i]);
-        EXPECT_EQ(sent[i].scene, kScene) << names[i];
+        EXPECT_EQ(sent[i].scene, kLaneGeometryScene) << names[i];
         EXPECT_EQ(sent[i].id, sent[0].id) << names[i];
     }
     EXPECT_FLOAT_EQ(sent[1].velocity.x, 2.0f);
@@ -150,7 +150,7 @@ TEST_F(LaneGeometryTest, PiecesWithoutFloorOrAreaBuildNothing)
         EXPECT_EQ(piece.GetBody(), nullptr) << c.kind << " " << c.lane << " " << c.xEnd;
         EXPECT_EQ(piece.GetSegment(), -1);
         piece.UpdateMoving(buffer, 0);
-        piece.BuildMesh(kScene, buffer);
+        piece.BuildMesh(kLaneGeometryScene, buffer);
     }
     EXPECT_EQ(world.GetBodyCount(), 0);
 }
@@ -214,10 +214,10 @@ TEST_F(LaneGeometryTest, APieceIsDressedAlongItsEndsWithItsSeedAndLane)
         lane.procedural = dots.get();
         SceneryRecordingBuffer sent;
         ProceduralResultObject block(0.0f, 20.0f, 21.0f, 6, 1);
-        block.Spawn(kScene, sent);
+        block.Spawn(kLaneGeometryScene, sent);
         LaneGeometry piece;
         piece.Build(nullptr, &world, 0, c.lane, 30.0f, 2.0f, 6.0f, 0, &lane, &block, &floor, 77);
-        piece.BuildMesh(kScene, sent);
+        piece.BuildMesh(kLaneGeometryScene, sent);
         block.Build();
         EXPECT_EQ(sent.Count("SpawnVisFXCollisionObjectMessage"), c.collider ? 1 : 0) << c.label;
         const auto images = Images(sent);
@@ -261,11 +261,11 @@ TEST_F(LaneGeometryTest, WithoutATargetOrAProceduralTemplateThereIsNoDressing)
     {
         SceneryRecordingBuffer sent;
         ProceduralResultObject block(0.0f, 20.0f, 21.0f, 6, 1);
-        block.Spawn(kScene, sent);
+        block.Spawn(kLaneGeometryScene, sent);
         LaneGeometry piece;
         piece.Build(nullptr, &world, 0, 1, 0.0f, 0.0f, 4.0f, 0, lane, target ? &block : nullptr,
                     &floor, 1);
-        piece.BuildMesh(kScene, sent);
+        piece.BuildMesh(kLaneGeometryScene, sent);
         block.Build();
         EXPECT_EQ(sent.Count("SpawnDrawBufferMessage"), 0);
         EXPECT_EQ(sent.Count("SpawnVisFXCollisionObjectMessage"), 1);

@@ -16,9 +16,9 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-const ObjectId kScene(1);
+const ObjectId kLightingSetupScene(1);
 
-std::unique_ptr<LightingSetupTemplate> Load(const LightingRecord& record)
+std::unique_ptr<LightingSetupTemplate> LightingSetupLoad(const LightingRecord& record)
 {
     const std::vector<uint8_t> bytes = BuildLightingSetupFile(record);
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -46,7 +46,7 @@ TEST(LightingSetupTest, OldVersionsKeepTheTemplateDefaults)
 {
     LightingRecord record;
     record.version = 6;
-    const auto lighting = Load(record);
+    const auto lighting = LightingSetupLoad(record);
     const LightingValues& v = lighting->GetValues();
     EXPECT_FLOAT_EQ(v.vignetteSoftness, 0.4f);
     EXPECT_FLOAT_EQ(v.aberrationOuter, 2.0f);
@@ -54,27 +54,27 @@ TEST(LightingSetupTest, OldVersionsKeepTheTemplateDefaults)
     EXPECT_FLOAT_EQ(v.bloomMixAmount, record.bloomMixAmount);
     EXPECT_FLOAT_EQ(v.bloomThird, record.bloomThird);
     record.version = 11;
-    EXPECT_FLOAT_EQ(Load(record)->GetValues().omniMultiplier, 1.0f);
+    EXPECT_FLOAT_EQ(LightingSetupLoad(record)->GetValues().omniMultiplier, 1.0f);
 }
 
 TEST(LightingSetupTest, EasesTowardTheChunksLightingAndGoesBlackAndWhite)
 {
     LightingRecord first;
-    const auto base = Load(first);
+    const auto base = LightingSetupLoad(first);
     LightingRecord second;
     second.bloomThreshold = 2.0f;
     second.colorGradingTable = "DATA:ColorGradingLUTs\\Cold.colorgradinglut";
-    const auto target = Load(second);
+    const auto target = LightingSetupLoad(second);
     Camera camera;
     RecordingRenderBuffer buffer;
     LightingSetup setup(base.get());
-    setup.Spawn(kScene, buffer, camera);
+    setup.Spawn(kLightingSetupScene, buffer, camera);
     ASSERT_EQ(buffer.Named("SetPostEffectColorGradingLUTMessage").size(), 1u);
     EXPECT_FLOAT_EQ(buffer.Named("SetPostEffectColorGradingLUTMessage")[0].values[0], 1.0f);
     buffer.Clear();
     for (int i = 0; i < 100; ++i)
     {
-        setup.Update(kScene, buffer, camera, target.get());
+        setup.Update(kLightingSetupScene, buffer, camera, target.get());
     }
     // A hundred steps of 1 % close about 63 % of the way.
     const float closed = (setup.GetCurrent().bloomThreshold - 0.6f) / (2.0f - 0.6f);
@@ -84,12 +84,12 @@ TEST(LightingSetupTest, EasesTowardTheChunksLightingAndGoesBlackAndWhite)
     EXPECT_FLOAT_EQ(tables[0].values[0], 0.01f);
     setup.SetBlackAndWhite();
     buffer.Clear();
-    setup.Update(kScene, buffer, camera, target.get());
+    setup.Update(kLightingSetupScene, buffer, camera, target.get());
     uint32_t blackAndWhite = 0;
     GetFilenameId(blackAndWhite, LightingSetup::kBlackAndWhiteTable);
     EXPECT_EQ(setup.GetTarget().colorGradingTable, blackAndWhite);
     EXPECT_FLOAT_EQ(setup.GetTarget().vignetteRadius, 5.0f);
-    setup.Despawn(kScene, buffer);
+    setup.Despawn(kLightingSetupScene, buffer);
     EXPECT_EQ(buffer.Count("RemoveAmbientLightMessage"), 1);
     EXPECT_EQ(buffer.Count("RemoveDirectionalLightMessage"), 1);
 }

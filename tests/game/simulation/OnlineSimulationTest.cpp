@@ -28,7 +28,7 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kOnlineSimulationScene(1);
 
 // One record of a forged entity block: a template with a body, Idle, no
 // pools and no extensions; shared templates carry a sequence.
@@ -112,7 +112,7 @@ protected:
             machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,
                                                               *kit.loader, voyage, kit.Settings());
             machine.forwarder.simulation = machine.simulation.get();
-            machine.simulation->Begin(kScene, machine.buffer, 1.0f);
+            machine.simulation->Begin(kOnlineSimulationScene, machine.buffer, 1.0f);
         }
     }
 
@@ -219,7 +219,7 @@ protected:
     void TurnHostile(std::function<PacketBuffer()> block)
     {
         HubMachine& hostile = net.machines[2];
-        hostile.simulation->End(kScene, hostile.buffer);
+        hostile.simulation->End(kOnlineSimulationScene, hostile.buffer);
         hostile.forwarder.simulation = nullptr;
         hostile.simulation.reset();
         net.beforeStep = [this, block]
@@ -252,7 +252,7 @@ TEST_F(OnlineSimulationTest, ThreeMachinesConvergeAndRefuseAHostileOne)
     // a forged block claiming the host's first grunt, far away.
     HubMachine& hostile = net.machines[2];
     const uint8_t hostileId = hostile.session->GetLocalClientId();
-    hostile.simulation->End(kScene, hostile.buffer);
+    hostile.simulation->End(kOnlineSimulationScene, hostile.buffer);
     hostile.forwarder.simulation = nullptr;
     hostile.simulation.reset();
     MemoryStream stream(256);

@@ -26,7 +26,7 @@ namespace
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
+const ObjectId kReplicationScene(1);
 constexpr uint16_t kHostGrunt = 5;
 constexpr uint16_t kPeerCrate = 0x8005;
 
@@ -126,7 +126,7 @@ protected:
     void TearDown() override { Close(); }
     bool Read(const std::vector<uint8_t>& block, uint8_t client)
     {
-        return simulation->ReadEntityState(kScene, buffer, block.data(),
+        return simulation->ReadEntityState(kReplicationScene, buffer, block.data(),
                                            static_cast<int32_t>(block.size()), client);
     }
     uint32_t Id(const char* path) const { return FileIdOfPath(path); }
@@ -156,7 +156,7 @@ TEST_F(ReplicationTest, AClientsForgedRecordsAreRefused)
                              Record(kPeerCrate, crate, 21.0f, true),
                          });
     ASSERT_TRUE(Read(block, 2));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kReplicationScene, buffer, 1.0f);
 
     const Entity* hostGrunt = simulation->GetEntity(kHostGrunt);
     ASSERT_NE(hostGrunt, nullptr);
@@ -174,7 +174,7 @@ TEST_F(ReplicationTest, AClientsForgedRecordsAreRefused)
 TEST_F(ReplicationTest, ASenderNoLongerNamingItsEntityRemovesIt)
 {
     ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kReplicationScene, buffer, 1.0f);
     EXPECT_EQ(simulation->GetEntity(kPeerCrate), nullptr);
     // The host's grunt is not client 2's to remove.
     EXPECT_NE(simulation->GetEntity(kHostGrunt), nullptr);
@@ -214,10 +214,10 @@ TEST_F(ReplicationTest, TheHostKeepsWhatAClientTookAndLetGoOf)
               {Record(0x0011, crateId, 20.0f, true, 4), Record(0x4012, crateId, 20.0f, true, 4),
                Record(0x0013, crateId, 20.0f, true, 4), Record(0x0014, crateId, 20.0f, true, 4, 22),
                Record(0x8015, crateId, 20.0f, true, 4)});
-    ASSERT_TRUE(host->ReadEntityState(kScene, host.buffer, named.data(),
+    ASSERT_TRUE(host->ReadEntityState(kReplicationScene, host.buffer, named.data(),
                                       static_cast<int32_t>(named.size()), 2));
     const std::vector<uint8_t> none = Block(voyage.id, {});
-    ASSERT_TRUE(host->ReadEntityState(kScene, host.buffer, none.data(),
+    ASSERT_TRUE(host->ReadEntityState(kReplicationScene, host.buffer, none.data(),
                                       static_cast<int32_t>(none.size()), 2));
     host.Step();
     for (const Case& c : cases)
@@ -256,7 +256,7 @@ TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
     {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Read(c.bytes, 2));
-        simulation->Update(kScene, buffer, 1.0f);
+        simulation->Update(kReplicationScene, buffer, 1.0f);
         // Nothing of it applied, and "remove every entity not seen" did not
         // run: the crate client 2 already had is still there.
         EXPECT_EQ(simulation->GetEntity(0x8009), nullptr);
@@ -365,7 +365,7 @@ TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudge
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
 {
     EXPECT_FALSE(Read(Block(static_cast<uint16_t>(voyage.id + 1), {}), 2));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kReplicationScene, buffer, 1.0f);
     EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
 }
 

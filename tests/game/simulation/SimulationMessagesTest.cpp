@@ -17,7 +17,7 @@ namespace
 using namespace fjtest;
 using namespace formats;
 
-const ObjectId kScene(1);
+const ObjectId kSimulationMessagesScene(1);
 constexpr uint32_t kKey = 0x4B45590Au;
 
 class KitChest : public EntityExtension, public ContextTargetHooks
@@ -77,7 +77,7 @@ protected:
                               Vector3(19.0f, 0.0f, 0.0f), 0);
         entities.CreateEntity(0, 7, kit.Template(SimulationKit::kPlayer),
                               Vector3(18.0f, 0.0f, 0.0f), 0);
-        simulation->Update(kScene, buffer, 1.0f);
+        simulation->Update(kSimulationMessagesScene, buffer, 1.0f);
         // The key, as a lockable target names it; the listener holds no
         // other consumable.
         simulation->SetKeyConsumable(kKey);
@@ -171,15 +171,15 @@ TEST_F(SimulationMessagesTest, SharedEntitiesGoOnlyAtTheHostsWord)
 {
     Entity* crate = simulation->GetEntityManager().CreateEntity(
         1, 0x4002, kit.Template(SimulationKit::kCrate), Vector3(21.0f, 0.0f, 0.0f), 0);
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kSimulationMessagesScene, buffer, 1.0f);
     ASSERT_NE(crate, nullptr);
     Deliver(1, std::make_shared<HostSimulationRemoveSharedEntity>(voyage.id, 0x4002));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kSimulationMessagesScene, buffer, 1.0f);
     EXPECT_NE(simulation->GetEntity(0x4002), nullptr);
     // A host-only entity is not removed that way either.
     Deliver(0, std::make_shared<HostSimulationRemoveSharedEntity>(voyage.id, 3));
     Deliver(0, std::make_shared<HostSimulationRemoveSharedEntity>(voyage.id, 0x4002));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kSimulationMessagesScene, buffer, 1.0f);
     EXPECT_EQ(simulation->GetEntity(0x4002), nullptr);
     EXPECT_NE(simulation->GetEntity(3), nullptr);
 }
@@ -194,11 +194,11 @@ TEST_F(SimulationMessagesTest, PeerEventsMarkTheBlocksToRead)
     EXPECT_FALSE(simulation->HandleEvent(NetEvent(NetEventType::ClientLeft, 3)));
     EXPECT_EQ(simulation->GetPendingEntityPeers(), (std::set<uint8_t>{2, 3}));
     // A peer that left: its blob is gone, so its entities go with the next step.
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kSimulationMessagesScene, buffer, 1.0f);
     EXPECT_NE(simulation->GetEntity(0x4001), nullptr);
     EXPECT_TRUE(simulation->GetPendingEntityPeers().empty());
     simulation->HandleEvent(NetEvent(NetEventType::ClientLeft, 1));
-    simulation->Update(kScene, buffer, 1.0f);
+    simulation->Update(kSimulationMessagesScene, buffer, 1.0f);
     EXPECT_EQ(simulation->GetEntity(0x4001), nullptr);
 }
 

@@ -17,7 +17,7 @@ namespace
 
 using GlBackendTest = GlBedTest;
 
-constexpr std::array<float, 4> kRed{1, 0, 0, 1};
+constexpr std::array<float, 4> kGlBackendRed{1, 0, 0, 1};
 constexpr std::array<float, 4> kBlack{0, 0, 0, 1};
 
 bool IsColor(const fjtest::RgbaImage& image, uint32_t x, uint32_t y, std::array<int, 4> color)
@@ -76,7 +76,7 @@ TEST_F(GlBackendTest, ViewportsAndScissorsLandOnTheRowsTheyName)
     context.ClearTarget(target.view.get(), kBlack.data());
     auto raster = Raster(bed->Device(), false, gpu::CullMode::None);
     context.SetRasterState(raster.get());
-    DrawSolid(solid, Rectangle(-1, 1, 1, 0, 0.5f, kRed));
+    DrawSolid(solid, Rectangle(-1, 1, 1, 0, 0.5f, kGlBackendRed));
     EXPECT_EQ(Rows(bed->Read(target.view.get())),
               (std::vector<std::string>{"RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "........",
                                         "........", "........", "........"}));
@@ -90,7 +90,7 @@ TEST_F(GlBackendTest, ViewportsAndScissorsLandOnTheRowsTheyName)
     context.SetViewports(1, &viewport);
     const gpu::Rect scissor{0, 0, 4, 2};
     context.SetScissors(1, &scissor);
-    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kRed));
+    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kGlBackendRed));
     EXPECT_EQ(Rows(bed->Read(target.view.get())),
               (std::vector<std::string>{"RRRR....", "RRRR....", "........", "........", "........",
                                         "........", "........", "........"}));
@@ -120,7 +120,7 @@ TEST_F(GlBackendTest, ClearsCoverTheWholeTargetWhateverTheScissorAndMasks)
     auto depthState = bed->Device().NewDepthState(noDepthWrites);
     context.SetDepthState(depthState.get(), 0);
     // A draw makes GL hold the scissor and masks before the clears.
-    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kRed));
+    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kGlBackendRed));
 
     const float blue[4] = {0, 0, 1, 1};
     context.ClearTarget(target.view.get(), blue);
@@ -139,7 +139,7 @@ TEST_F(GlBackendTest, ClearsCoverTheWholeTargetWhateverTheScissorAndMasks)
 
     // And the draw state is back afterwards: the masked draw still writes
     // nothing.
-    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kRed));
+    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kGlBackendRed));
     for (const std::string& row : Rows(bed->Read(target.view.get())))
     {
         EXPECT_EQ(row, "BBBBBBBB");
@@ -178,7 +178,7 @@ TEST_F(GlBackendTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
         context.ClearTarget(target.view.get(), kBlack.data());
         context.ClearDepth(target.depth.get(), gpu::kClearDepth, 1.0f, 0);
         context.SetRasterState(c.raster);
-        DrawSolid(solid, Rectangle(-1, 1, 1, -1, c.z, kRed));
+        DrawSolid(solid, Rectangle(-1, 1, 1, -1, c.z, kGlBackendRed));
         EXPECT_EQ(Rows(bed->Read(target.view.get()))[4], c.drawn ? "RRRRRRRR" : "........")
             << "z " << c.z;
     }
@@ -202,7 +202,7 @@ TEST_F(GlBackendTest, LayoutsMatchTheStageByEveryInputItReads)
         SolidVertex solid;
     };
     std::vector<PaddedVertex> vertices;
-    for (const SolidVertex& v : Rectangle(-1, 1, 1, -1, 0.5f, kRed))
+    for (const SolidVertex& v : Rectangle(-1, 1, 1, -1, 0.5f, kGlBackendRed))
     {
         vertices.push_back({9.0f, 9.0f, v});
     }
@@ -327,7 +327,7 @@ TEST_F(GlBackendTest, ShadersMadeOnAnotherThreadCompileBeforeTheyDraw)
     bed->Context().ClearTarget(target.view.get(), kBlack.data());
     auto noCull = Raster(bed->Device(), false, gpu::CullMode::None);
     bed->Context().SetRasterState(noCull.get());
-    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kRed));
+    DrawSolid(solid, Rectangle(-1, 1, 1, -1, 0.5f, kGlBackendRed));
     EXPECT_EQ(Rows(bed->Read(target.view.get()))[1], "RR");
     EXPECT_NE(static_cast<gpu::GlPixelShader*>(solid.pixel.get())->GetProgram(), 0u);
 }

@@ -111,7 +111,7 @@ std::vector<uint8_t> GlyphPage()
     return formats::TextureWriter().Build(1, payload.Get());
 }
 
-std::vector<uint8_t> WhiteTexture()
+std::vector<uint8_t> GlRenderWhiteTexture()
 {
     formats::ByteBuilder payload;
     payload.U16(1).U16(1).U16(1).Bytes({255, 255, 255, 255});
@@ -181,7 +181,7 @@ std::vector<uint8_t> SkinnedBarModel()
 // the z = 0 plane filling the view. It looks from behind the plane: with the
 // right-handed look-at, an eye in front of it (as the context's camera is
 // written) would show the plane mirrored left to right.
-Camera UiCamera(float aspect)
+Camera GlRenderUiCamera(float aspect)
 {
     const float distance = 540.0f / std::tan(0.5235988f * 0.5f);
     Camera camera;
@@ -202,7 +202,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_world = new GlRenderWorld(TestWindow(), {{"Textures\\Glyphs.tex", GlyphPage()},
-                                                   {"Textures\\White.tex", WhiteTexture()},
+                                                   {"Textures\\White.tex", GlRenderWhiteTexture()},
                                                    {"Fonts\\Glyphs.font", GlyphFont()},
                                                    {"Models\\Bar.Model", SkinnedBarModel()}});
     }
@@ -259,7 +259,7 @@ GlRenderWorld* GlRenderTest::s_world = nullptr;
 
 constexpr std::array<float, 4> kRed{1, 0, 0, 1};
 
-char Texel(const fjtest::RgbaImage& image, uint32_t x, uint32_t y)
+char GlRenderTexel(const fjtest::RgbaImage& image, uint32_t x, uint32_t y)
 {
     const uint8_t* t = image.At(x, y);
     if (t[0] > 200 && t[1] < 50 && t[2] < 50)
@@ -318,7 +318,7 @@ TEST_F(GlRenderTest, CullModesDropTheFacesTheyName)
         std::string row;
         for (uint32_t x = 0; x < 8; ++x)
         {
-            row += Texel(image, x, 1);
+            row += GlRenderTexel(image, x, 1);
         }
         EXPECT_EQ(row, expected) << "cull mode " << cull;
     }
@@ -342,7 +342,7 @@ TEST_F(GlRenderTest, DepthRangeAndStencilModesMatchTheHardwareInterface)
         ri->SetDepthStencilState(1, 1, kStencilOff);
         Draw(Rectangle(-1, 1, 1, -1, z, kRed));
         target.Unbind();
-        EXPECT_EQ(Texel(Read(target), 2, 2), z == 0.0f ? 'R' : '.') << "z " << z;
+        EXPECT_EQ(GlRenderTexel(Read(target), 2, 2), z == 0.0f ? 'R' : '.') << "z " << z;
     }
 
     for (const StencilMode mode : {kStencilCount, kStencilCountAlt})
@@ -441,7 +441,7 @@ TEST_F(GlRenderTest, AMultisampleResolveUnderAScissorCoversTheWholeTarget)
         std::string row;
         for (uint32_t x = 0; x < 16; ++x)
         {
-            row += Texel(image, x, y);
+            row += GlRenderTexel(image, x, y);
         }
         EXPECT_EQ(row, y < 4 ? "RRRRBBBBBBBBBBBB" : "BBBBBBBBBBBBBBBB") << "row " << y;
     }
@@ -528,7 +528,7 @@ TEST_F(GlRenderTest, ThePresentShowsRowZeroAtTheTopOfTheWindow)
     const fjtest::RgbaImage image{window.width, window.height, window.rgba};
     for (uint32_t y = 0; y < window.height; ++y)
     {
-        EXPECT_EQ(Texel(image, 1, y), y < 4 ? 'R' : '.') << "window row " << y;
+        EXPECT_EQ(GlRenderTexel(image, 1, y), y < 4 ? 'R' : '.') << "window row " << y;
     }
 }
 
@@ -578,7 +578,7 @@ TEST_F(GlRenderTest, QuadBatchDrawsQuadsAndDistanceFieldText)
     EXPECT_GT(batch.GetTransparentList().GetRanges().size(), 1u);
 
     ri->SetRasterMode(kRasterNoScissor);
-    batch.Flush(UiCamera(aspect), SceneLighting());
+    batch.Flush(GlRenderUiCamera(aspect), SceneLighting());
     target.Unbind();
     EXPECT_TRUE(MatchesGolden(Read(target), "quadbatch_quads_and_text", 3));
 }

@@ -46,7 +46,7 @@ const char* const kPanel = "UI\\Textures\\Panels\\panel_stone.png";
 // The named entries of the sample archive, read through the engine's
 // archive reader (closed again before the render world opens its own).
 std::vector<std::pair<std::string, std::vector<uint8_t>>>
-SampleFiles(const std::vector<std::string>& names)
+GlSampleDataSampleFiles(const std::vector<std::string>& names)
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
@@ -106,7 +106,7 @@ class GlSampleDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto files = SampleFiles(FontFiles());
+        const auto files = GlSampleDataSampleFiles(FontFiles());
         ASSERT_GE(files.size(), 1 + 2 * std::size(kFonts)) << "the sample archive beside the tests";
         world = std::make_unique<GlRenderWorld>(TestWindow(), files);
         ASSERT_TRUE(world->IsOpen()) << "no OpenGL render interface";

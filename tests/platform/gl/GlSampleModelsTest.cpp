@@ -37,7 +37,7 @@ std::vector<uint8_t> White()
 }
 
 // An archive path after "DATA:".
-std::string InArchive(const std::string& path)
+std::string GlSampleModelsInArchive(const std::string& path)
 {
     return path.substr(5);
 }
@@ -52,7 +52,7 @@ protected:
             {"Textures\\Puppets\\Weapons\\Shield.png", White()}};
         for (sample::ModelEntry& model : sample::Models())
         {
-            files.emplace_back(InArchive(model.path), std::move(model.file));
+            files.emplace_back(GlSampleModelsInArchive(model.path), std::move(model.file));
         }
         s_world = new GlRenderWorld(TestWindow(), files);
     }
@@ -80,7 +80,7 @@ protected:
     ModelResource* Model(const char* path)
     {
         auto* model = static_cast<ModelResource*>(s_world->Manager().GetResource(
-            ResourceType::Model, GlRenderWorld::IdOf(InArchive(path))));
+            ResourceType::Model, GlRenderWorld::IdOf(GlSampleModelsInArchive(path))));
         EXPECT_TRUE(s_world->LoadAll());
         return model;
     }

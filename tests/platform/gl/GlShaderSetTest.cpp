@@ -84,7 +84,7 @@ std::vector<DriverUniform> UniformsOf(GLuint program)
     return uniforms;
 }
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+std::vector<uint8_t> GlShaderSetReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -98,7 +98,7 @@ TEST_F(GlShaderSetTest, EveryShippedShaderCompilesAndMatchesItsTables)
         ++files;
         const std::string file = entry.path().filename().string();
         SCOPED_TRACE(file);
-        const std::vector<uint8_t> bytes = ReadFile(entry.path());
+        const std::vector<uint8_t> bytes = GlShaderSetReadFile(entry.path());
         MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
         BinaryReader reader(stream);
         ASSERT_EQ(reader.ReadInt32(), 1);

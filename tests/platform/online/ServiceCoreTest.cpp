@@ -18,8 +18,8 @@ using namespace online;
 using namespace online::wire;
 using fjtest::ServiceCoreClient;
 
-constexpr uint64_t kA = 0x0110000100000101ull;
-constexpr uint64_t kB = 0x0110000100000202ull;
+constexpr uint64_t kServiceCoreA = 0x0110000100000101ull;
+constexpr uint64_t kServiceCoreB = 0x0110000100000202ull;
 constexpr uint64_t kC = 0x0110000100000303ull;
 
 class ServiceCoreTest : public testing::Test
@@ -66,9 +66,9 @@ protected:
 
 TEST_F(ServiceCoreTest, AnIdIsAdmittedOnceAtATime)
 {
-    auto first = Admitted(kA);
+    auto first = Admitted(kServiceCoreA);
     ServiceCoreClient second(core, nextId++);
-    EXPECT_FALSE(second.Admit(kA));
+    EXPECT_FALSE(second.Admit(kServiceCoreA));
     EXPECT_EQ(second.refusal, kRefusedIdInUse);
     EXPECT_TRUE(second.IsClosed());
     EXPECT_FALSE(first->IsClosed());
@@ -78,14 +78,14 @@ TEST_F(ServiceCoreTest, AnIdIsAdmittedOnceAtATime)
     first->Request(kBye);
     EXPECT_EQ(first->Kinds(), std::vector<uint8_t>{kByeDone});
     EXPECT_TRUE(first->IsClosed());
-    EXPECT_FALSE(core.HasUser(kA));
+    EXPECT_FALSE(core.HasUser(kServiceCoreA));
     ServiceCoreClient third(core, nextId++);
-    EXPECT_TRUE(third.Admit(kA));
+    EXPECT_TRUE(third.Admit(kServiceCoreA));
 }
 
 TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
 {
-    auto bystander = Admitted(kA);
+    auto bystander = Admitted(kServiceCoreA);
     const uint64_t lobby = CreateLobby(*bystander);
     ASSERT_NE(lobby, 0u);
 
@@ -184,11 +184,11 @@ TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
         ServiceCoreClient attacker(core, nextId++);
         if (test.admitFirst)
         {
-            ASSERT_TRUE(attacker.Admit(kB));
+            ASSERT_TRUE(attacker.Admit(kServiceCoreB));
         }
         attacker.Raw(test.bytes(attacker));
         EXPECT_TRUE(attacker.IsClosed());
-        EXPECT_FALSE(core.HasUser(kB));
+        EXPECT_FALSE(core.HasUser(kServiceCoreB));
         core.Closed(attacker.GetId());
 
         // The bystander is served as before.
@@ -205,8 +205,8 @@ TEST_F(ServiceCoreTest, BrokenFramesCloseOnlyTheirOwnConnection)
 
 TEST_F(ServiceCoreTest, AUserThatGoesSilentOrAwayLeavesItsLobbies)
 {
-    auto owner = Admitted(kA);
-    auto quiet = Admitted(kB);
+    auto owner = Admitted(kServiceCoreA);
+    auto quiet = Admitted(kServiceCoreB);
     auto gone = Admitted(kC);
     const uint64_t lobby = CreateLobby(*owner);
     for (ServiceCoreClient* member : {quiet.get(), gone.get()})
@@ -225,7 +225,7 @@ TEST_F(ServiceCoreTest, AUserThatGoesSilentOrAwayLeavesItsLobbies)
     core.Tick();
     EXPECT_TRUE(quiet->IsClosed());
     EXPECT_FALSE(owner->IsClosed());
-    EXPECT_FALSE(core.HasUser(kB));
+    EXPECT_FALSE(core.HasUser(kServiceCoreB));
     EXPECT_FALSE(core.HasUser(kC));
 
     std::vector<ServiceCoreClient::Frame> frames;
@@ -243,7 +243,7 @@ TEST_F(ServiceCoreTest, AUserThatGoesSilentOrAwayLeavesItsLobbies)
         reader.U64();
         EXPECT_EQ(reader.U32(), kMemberLeft | kMemberDisconnected);
     }
-    EXPECT_EQ(left, (std::vector<uint64_t>{kC, kB}));
+    EXPECT_EQ(left, (std::vector<uint64_t>{kC, kServiceCoreB}));
 
     // A connection that never says Hello goes too.
     ServiceCoreClient mute(core, nextId++);
@@ -256,7 +256,7 @@ TEST_F(ServiceCoreTest, AUserThatGoesSilentOrAwayLeavesItsLobbies)
 
 TEST_F(ServiceCoreTest, TheAddressIsLearntOnlyFromASealedNewerRegistration)
 {
-    auto user = Admitted(kA);
+    auto user = Admitted(kServiceCoreA);
     user->Request(kAddressCheck);
     std::vector<ServiceCoreClient::Frame> frames;
     ASSERT_TRUE(user->Read(frames));
@@ -270,7 +270,7 @@ TEST_F(ServiceCoreTest, TheAddressIsLearntOnlyFromASealedNewerRegistration)
     {
         std::vector<uint8_t> bytes{kDatagramRegister, kVersion};
         Writer w(bytes);
-        w.U64(kA);
+        w.U64(kServiceCoreA);
         w.U64(counter);
         bytes.resize(kRegisterSize);
         Mac(withKey, bytes.data(), kRegisterSize - kMacSize,
@@ -285,13 +285,13 @@ TEST_F(ServiceCoreTest, TheAddressIsLearntOnlyFromASealedNewerRegistration)
     const std::vector<uint8_t> stale = datagram(5, key);
     core.ReceiveDatagram(0x0100007F, 4002, stale.data(), stale.size()); // a replay moves nothing
 
-    auto other = Admitted(kB);
-    other->Request(kLookUp, U64(kA));
+    auto other = Admitted(kServiceCoreB);
+    other->Request(kLookUp, U64(kServiceCoreA));
     ASSERT_TRUE(other->Read(frames));
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].kind, kPeerEntry);
     Reader reader(frames[0].body.data(), frames[0].body.size());
-    EXPECT_EQ(reader.U64(), kA);
+    EXPECT_EQ(reader.U64(), kServiceCoreA);
     EXPECT_EQ(reader.U8(), 1);
     EXPECT_EQ(reader.U32(), 0x0100007Fu);
     EXPECT_EQ(reader.U16(), 4001);
@@ -322,8 +322,8 @@ protected:
 
 TEST_F(ServiceBoundsTest, UsersConnectionsAndTheRequestRateAreCapped)
 {
-    auto a = Admitted(kA);
-    auto b = Admitted(kB);
+    auto a = Admitted(kServiceCoreA);
+    auto b = Admitted(kServiceCoreB);
     ServiceCoreClient third(core, nextId++);
     EXPECT_FALSE(third.Admit(kC));
     EXPECT_EQ(third.refusal, kRefusedFull);

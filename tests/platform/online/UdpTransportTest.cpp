@@ -21,7 +21,7 @@ using namespace online;
 
 constexpr uint64_t kA = 0x0110000100000101ull;
 constexpr uint64_t kB = 0x0110000100000202ull;
-constexpr uint64_t kC = 0x0110000100000303ull;
+constexpr uint64_t kUdpTransportC = 0x0110000100000303ull;
 const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
 // A plain UDP socket on loopback: the attacker's, or a tap.
@@ -165,7 +165,7 @@ TEST_F(UdpTransportTest, ForgedReplayedAndStrayDatagramsAreRefused)
     std::vector<uint8_t> asC = caught; // another user's id, A's seal
     for (int i = 0; i < 8; ++i)
     {
-        asC[2 + i] = static_cast<uint8_t>(kC >> (8 * i));
+        asC[2 + i] = static_cast<uint8_t>(kUdpTransportC >> (8 * i));
     }
     const std::vector<std::vector<uint8_t>> hostile = {
         caught,                         // replayed
@@ -187,7 +187,7 @@ TEST_F(UdpTransportTest, ForgedReplayedAndStrayDatagramsAreRefused)
     // The stranger is asked about, never entered.
     std::vector<std::pair<uint64_t, uint64_t>> lookups;
     transport.TakeLookups(lookups);
-    EXPECT_EQ(lookups, (std::vector<std::pair<uint64_t, uint64_t>>{{kB, kC}}));
+    EXPECT_EQ(lookups, (std::vector<std::pair<uint64_t, uint64_t>>{{kB, kUdpTransportC}}));
 
     // The real link still works, in both directions.
     EXPECT_TRUE(Send(kA, kB, "still"));

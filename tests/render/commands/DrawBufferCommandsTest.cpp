@@ -14,7 +14,7 @@ using commandtest::CommandTestWorld;
 using commandtest::kMissingScene;
 using commandtest::kScene;
 
-const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kDrawBufferCommandsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The sanitizer's leak check is what fails these when a buffer is dropped.
 TEST(DrawBufferCommandsTest, TheCommandOwnsTheBufferUntilASceneTakesIt)
@@ -51,10 +51,10 @@ TEST(DrawBufferCommandsTest, IndicatorArgumentsAreReorderedIntoThePayload)
     CommandTestWorld w;
     w.world.resources.Ready(ResourceType::Texture, "DATA:mark.tex");
     const uint32_t texture = uitest::UIResources::IdOf("DATA:mark.tex");
-    const ObjectId marker = w.buffer.PushSpawnIndicator3DMessage(kScene, texture, texture, 2.0f,
-                                                                 0.75f, Vector3{1, 2, 3}, kWhite);
-    const ObjectId missing =
-        w.buffer.PushSpawnIndicator3DMessage(kScene, texture, 0u, 2.0f, 0.75f, Vector3{}, kWhite);
+    const ObjectId marker = w.buffer.PushSpawnIndicator3DMessage(
+        kScene, texture, texture, 2.0f, 0.75f, Vector3{1, 2, 3}, kDrawBufferCommandsWhite);
+    const ObjectId missing = w.buffer.PushSpawnIndicator3DMessage(
+        kScene, texture, 0u, 2.0f, 0.75f, Vector3{}, kDrawBufferCommandsWhite);
     const auto& payload =
         static_cast<SpawnIndicator3DMessage*>(w.buffer.GetMessage(0))->GetPayload();
     EXPECT_EQ(std::get<4>(payload).z, 3.0f);
@@ -75,8 +75,9 @@ TEST(DrawBufferCommandsTest, TextsAreCopiedAndNeedTheirFont)
 {
     CommandTestWorld w;
     std::string text = "hello";
-    const ObjectId missingFont = w.buffer.PushSpawnText3DMessage(
-        kScene, 0u, text, Matrix::Identity, 1.0f, 10.0f, 2.0f, 1, 0, 0, kWhite, 1.0f);
+    const ObjectId missingFont =
+        w.buffer.PushSpawnText3DMessage(kScene, 0u, text, Matrix::Identity, 1.0f, 10.0f, 2.0f, 1, 0,
+                                        0, kDrawBufferCommandsWhite, 1.0f);
     text = "changed";
     const auto& payload = static_cast<SpawnText3DMessage*>(w.buffer.GetMessage(0))->GetPayload();
     EXPECT_EQ(std::get<3>(payload).str(), "hello");

@@ -11,22 +11,26 @@ using commandtest::CommandTestWorld;
 using commandtest::kMissingScene;
 using commandtest::kScene;
 
-const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kLightCommandsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 TEST(LightCommandsTest, EachKindKeepsItsOwnTable)
 {
     CommandTestWorld w;
-    const ObjectId ambient = w.buffer.PushSpawnAmbientLightMessage(kScene, kWhite, 0.5f);
-    const ObjectId omni =
-        w.buffer.PushSpawnOmniLightMessage(kScene, Vector3{1, 2, 3}, kWhite, 2.0f, 10.0f, 1.0f);
-    const ObjectId directional = w.buffer.PushSpawnDirectionalLightMessage(
-        kScene, Matrix::Identity, kWhite, 1.0f, 20.0f, 20.0f, 100.0f, 1.0f, 1024, 0.001f);
+    const ObjectId ambient =
+        w.buffer.PushSpawnAmbientLightMessage(kScene, kLightCommandsWhite, 0.5f);
+    const ObjectId omni = w.buffer.PushSpawnOmniLightMessage(
+        kScene, Vector3{1, 2, 3}, kLightCommandsWhite, 2.0f, 10.0f, 1.0f);
+    const ObjectId directional =
+        w.buffer.PushSpawnDirectionalLightMessage(kScene, Matrix::Identity, kLightCommandsWhite,
+                                                  1.0f, 20.0f, 20.0f, 100.0f, 1.0f, 1024, 0.001f);
     // An omni update under the ambient light's id finds nothing.
-    w.buffer.PushUpdateOmniLightMessage(kScene, ambient, Vector3{}, kWhite, 9.0f, 9.0f, 9.0f);
-    w.buffer.PushUpdateOmniLightMessage(kScene, omni, Vector3{4, 5, 6}, kWhite, 3.0f, 11.0f, 2.0f);
-    w.buffer.PushUpdateAmbientLightMessage(kScene, ambient, kWhite, 0.25f);
+    w.buffer.PushUpdateOmniLightMessage(kScene, ambient, Vector3{}, kLightCommandsWhite, 9.0f, 9.0f,
+                                        9.0f);
+    w.buffer.PushUpdateOmniLightMessage(kScene, omni, Vector3{4, 5, 6}, kLightCommandsWhite, 3.0f,
+                                        11.0f, 2.0f);
+    w.buffer.PushUpdateAmbientLightMessage(kScene, ambient, kLightCommandsWhite, 0.25f);
     w.buffer.PushSetOmniLightMultiplierMessage(kScene, 0.0f);
-    w.buffer.PushSpawnAmbientLightMessage(kMissingScene, kWhite, 1.0f);
+    w.buffer.PushSpawnAmbientLightMessage(kMissingScene, kLightCommandsWhite, 1.0f);
     w.Run();
 
     RenderScene& scene = w.Scene();

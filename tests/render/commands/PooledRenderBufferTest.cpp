@@ -16,20 +16,20 @@
 namespace
 {
 
-std::vector<std::string> g_executed;
+std::vector<std::string> g_pooledRenderBufferExecuted;
 
-void Note(EngineModules&, const CommandText& text)
+void PooledRenderBufferNote(EngineModules&, const CommandText& text)
 {
-    g_executed.push_back(text.str());
+    g_pooledRenderBufferExecuted.push_back(text.str());
 }
 
 void NoteWithId(EngineModules&, const ObjectId& id, const CommandText& text)
 {
-    g_executed.push_back(std::to_string(id.GetValue()) + text.str());
+    g_pooledRenderBufferExecuted.push_back(std::to_string(id.GetValue()) + text.str());
 }
 
 // A text command of the test's own, sent through the same machinery.
-FJ_DEFINE_RENDER_COMMAND(NoteMessage, Send, CallFunction<&Note>, CommandText)
+FJ_DEFINE_RENDER_COMMAND(NoteMessage, Send, CallFunction<&PooledRenderBufferNote>, CommandText)
 FJ_DEFINE_RENDER_COMMAND(SpawnNoteMessage, Spawn0, CallFunction<&NoteWithId>, ObjectId, CommandText)
 
 class PooledRenderBufferTest : public ::testing::Test
@@ -37,7 +37,7 @@ class PooledRenderBufferTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_executed.clear();
+        g_pooledRenderBufferExecuted.clear();
         SetRenderObjectIdCounterForTesting(1);
     }
     void TearDown() override { SetRenderObjectIdCounterForTesting(1); }
@@ -55,7 +55,8 @@ TEST_F(PooledRenderBufferTest, ExecutesInSendOrderAndKeepsCommandsUntilCleared)
     EngineModules modules;
     buffer.Execute(modules);
     buffer.Execute(modules);
-    EXPECT_EQ(g_executed, (std::vector<std::string>{"a", "b", "c", "a", "b", "c"}));
+    EXPECT_EQ(g_pooledRenderBufferExecuted,
+              (std::vector<std::string>{"a", "b", "c", "a", "b", "c"}));
 
     buffer.MarkSubmitted();
     const size_t capacity = buffer.GetCapacity();
@@ -80,7 +81,7 @@ TEST_F(PooledRenderBufferTest, CopiedTextOutlivesTheSender)
     buffer.Send<NoteMessage>(static_cast<const char*>(nullptr));
     EngineModules modules;
     buffer.Execute(modules);
-    EXPECT_EQ(g_executed, (std::vector<std::string>{"first", ""}));
+    EXPECT_EQ(g_pooledRenderBufferExecuted, (std::vector<std::string>{"first", ""}));
 }
 
 TEST_F(PooledRenderBufferTest, SpawnsTakeConsecutiveIdsFromOneAndPutThemInPlace)
@@ -104,7 +105,7 @@ TEST_F(PooledRenderBufferTest, DestroyingAnUnexecutedBufferReturnsEveryBlock)
     }
     DestroyRenderBuffer(buffer);
     EXPECT_EQ(RenderMessagePool().InUse(), inUseBefore);
-    EXPECT_TRUE(g_executed.empty());
+    EXPECT_TRUE(g_pooledRenderBufferExecuted.empty());
 }
 
 // Every operation of the game's interface has its command: an operation left

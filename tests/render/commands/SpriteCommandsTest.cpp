@@ -13,14 +13,15 @@ using commandtest::CommandTestWorld;
 using commandtest::kMissingScene;
 using commandtest::kScene;
 
-const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kSpriteCommandsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 TEST(SpriteCommandsTest, OneOffAndPlainSpawnsDifferOnlyInTheFlagAndTheId)
 {
     CommandTestWorld w;
     const Matrix at = uitest::At(3.0f, 4.0f);
-    const ObjectId plain = w.buffer.PushSpawnSpriteMessage(kScene, 0x55u, at, kWhite);
-    const ObjectId oneOff = w.buffer.PushSpawnOneOffSpriteMessage(kScene, 0x55u, at, kWhite);
+    const ObjectId plain = w.buffer.PushSpawnSpriteMessage(kScene, 0x55u, at, kSpriteCommandsWhite);
+    const ObjectId oneOff =
+        w.buffer.PushSpawnOneOffSpriteMessage(kScene, 0x55u, at, kSpriteCommandsWhite);
     EXPECT_EQ(oneOff.GetValue(), plain.GetValue() + 1);
     auto first = static_cast<SpawnSpriteMessage*>(w.buffer.GetMessage(0))->GetPayload();
     auto second = static_cast<SpawnSpriteMessage*>(w.buffer.GetMessage(1))->GetPayload();

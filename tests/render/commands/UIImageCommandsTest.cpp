@@ -17,7 +17,7 @@ namespace
 using commandtest::CommandTestWorld;
 using uitest::At;
 
-const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kUIImageCommandsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const char* const kPath = "DATA:UI\\Textures\\Frame.png";
 
 struct TextureWorld : CommandTestWorld
@@ -73,8 +73,8 @@ TEST(UIImageCommandsTest, TextureValuesFromScreenFilesAreClamped)
     {
         TextureWorld w;
         const ObjectId id = w.buffer.PushSpawnTextureMessage(
-            TextureWorld::Id(), At(100, 100), 200.0f, 100.0f, kWhite, c.orientation, 0, true,
-            c.columns, c.rows, c.period, 0, 0.0f);
+            TextureWorld::Id(), At(100, 100), 200.0f, 100.0f, kUIImageCommandsWhite, c.orientation,
+            0, true, c.columns, c.rows, c.period, 0, 0.0f);
         w.Run();
         EXPECT_EQ(w.Texture(id).GetOrientation(), c.orientationSeen) << c.name;
         EXPECT_EQ(w.DrawnVertices(id), 4u) << c.name;
@@ -82,10 +82,11 @@ TEST(UIImageCommandsTest, TextureValuesFromScreenFilesAreClamped)
 
     // A full update's orientation is clamped too.
     TextureWorld w;
-    const ObjectId id = w.buffer.PushSpawnTextureMessage(
-        TextureWorld::Id(), At(100, 100), 200.0f, 100.0f, kWhite, 0, 0, false, 1, 1, 1.0f, 0, 0.0f);
+    const ObjectId id =
+        w.buffer.PushSpawnTextureMessage(TextureWorld::Id(), At(100, 100), 200.0f, 100.0f,
+                                         kUIImageCommandsWhite, 0, 0, false, 1, 1, 1.0f, 0, 0.0f);
     w.buffer.PushUpdateFullTextureMessage(id, TextureWorld::Id(), At(100, 100), 200.0f, 100.0f,
-                                          kWhite, 1000, 0);
+                                          kUIImageCommandsWhite, 1000, 0);
     w.Run();
     EXPECT_EQ(w.Texture(id).GetOrientation(), 6);
 }
@@ -96,8 +97,8 @@ TEST(UIImageCommandsTest, AMaskModeOutsideTheTableIsTheLastMask)
     // is one quad cut at the mask value.
     TextureWorld w;
     const ObjectId id =
-        w.buffer.PushSpawnTextureMessage(TextureWorld::Id(), At(100, 100), 120.0f, 100.0f, kWhite,
-                                         0, 0, false, 1, 1, 1.0f, 7, 30.0f);
+        w.buffer.PushSpawnTextureMessage(TextureWorld::Id(), At(100, 100), 120.0f, 100.0f,
+                                         kUIImageCommandsWhite, 0, 0, false, 1, 1, 1.0f, 7, 30.0f);
     w.Run();
     w.world.thread->PrepareFrame(w.world.events);
     QuadBatch& batch = *w.world.thread->GetQuadBatch();
@@ -117,8 +118,9 @@ TEST(UIImageCommandsTest, AMaskModeOutsideTheTableIsTheLastMask)
 TEST(UIImageCommandsTest, UnchangedFullUpdatesRebuildNothing)
 {
     TextureWorld w;
-    const ObjectId id = w.buffer.PushSpawnTextureMessage(
-        TextureWorld::Id(), At(10, 10), 64.0f, 32.0f, kWhite, 2, 0, false, 1, 1, 1.0f, 0, 0.0f);
+    const ObjectId id =
+        w.buffer.PushSpawnTextureMessage(TextureWorld::Id(), At(10, 10), 64.0f, 32.0f,
+                                         kUIImageCommandsWhite, 2, 0, false, 1, 1, 1.0f, 0, 0.0f);
     w.Run();
     w.DrawnVertices(id);
     RenderUITexture& texture = w.Texture(id);
@@ -129,7 +131,7 @@ TEST(UIImageCommandsTest, UnchangedFullUpdatesRebuildNothing)
     w.Run();
     EXPECT_FALSE(texture.IsWorldMatrixChanged());
     EXPECT_FALSE(texture.IsTextureChanged());
-    w.buffer.PushUpdateTextureMessage(id, At(11, 10), kWhite);
+    w.buffer.PushUpdateTextureMessage(id, At(11, 10), kUIImageCommandsWhite);
     w.Run();
     EXPECT_TRUE(texture.IsWorldMatrixChanged());
 }
@@ -137,12 +139,12 @@ TEST(UIImageCommandsTest, UnchangedFullUpdatesRebuildNothing)
 TEST(UIImageCommandsTest, SpritePuppetAndEffectCommandsReachTheirElements)
 {
     CommandTestWorld w;
-    const ObjectId sprite =
-        w.buffer.PushSpawnUISpriteMessage(5u, At(0, 0), 100.0f, 100.0f, kWhite, 0x1234u);
-    const ObjectId puppet =
-        w.buffer.PushSpawnUIPuppetMessage(6u, At(0, 0), 100.0f, 100.0f, kWhite, kWhite);
-    const ObjectId effect =
-        w.buffer.PushSpawnUIVisualEffectMessage(7u, At(0, 0), 100.0f, 100.0f, At(5, 5), kWhite);
+    const ObjectId sprite = w.buffer.PushSpawnUISpriteMessage(5u, At(0, 0), 100.0f, 100.0f,
+                                                              kUIImageCommandsWhite, 0x1234u);
+    const ObjectId puppet = w.buffer.PushSpawnUIPuppetMessage(
+        6u, At(0, 0), 100.0f, 100.0f, kUIImageCommandsWhite, kUIImageCommandsWhite);
+    const ObjectId effect = w.buffer.PushSpawnUIVisualEffectMessage(
+        7u, At(0, 0), 100.0f, 100.0f, At(5, 5), kUIImageCommandsWhite);
     w.buffer.PushSetUIPuppetSkinMessage(puppet, 0xAAu, 3u);
     w.buffer.PushSetUIPuppetSkinMessage(puppet, 0xBBu, 4u);
     w.buffer.PushSetUIPuppetSkinMessage(puppet, 0xAAu, 5u);

@@ -21,7 +21,7 @@ using uitest::At;
 
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-template <class T> T* ElementAs(CommandTestWorld& w, ObjectId id, RenderUIType type)
+template <class T> T* UISceneCommandsElementAs(CommandTestWorld& w, ObjectId id, RenderUIType type)
 {
     RenderUIElement* element = w.world.thread->FindElement(id);
     if (element == nullptr || element->GetType() != type)
@@ -58,11 +58,11 @@ TEST(UISceneCommandsTest, AScenesFlagsFollowItsSizeAndItsHandleReachesItsScene)
     // A button's id names no scene: nothing happens.
     w.buffer.PushSetSceneUpdateSpeedMultiplierMessage(button, 3.0f);
     w.Run();
-    auto* element = ElementAs<RenderUI3DScene>(w, scene, kRenderUI3DScene);
+    auto* element = UISceneCommandsElementAs<RenderUI3DScene>(w, scene, kRenderUI3DScene);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->GetSceneFlags(), 7);
     EXPECT_FLOAT_EQ(element->GetScene().GetUpdateSpeedMultiplier(), 0.5f);
-    EXPECT_NE(ElementAs<RenderUIButton>(w, button, kRenderUIButton), nullptr);
+    EXPECT_NE(UISceneCommandsElementAs<RenderUIButton>(w, button, kRenderUIButton), nullptr);
 
     // Removed and then named again in the same buffer: the later command finds
     // no scene.
@@ -80,10 +80,12 @@ TEST(UISceneCommandsTest, PriorityAndScissorsKeepWhatTheirUpdatesDoNotCarry)
     const ObjectId scissor = w.buffer.PushSpawnScissorMessage(At(5, 6), 40.0f, 30.0f, true);
     const ObjectId force = w.buffer.PushSpawnForcePostEffectsMessage();
     w.Run();
-    auto* element = ElementAs<RenderUIScissor>(w, scissor, kRenderUIScissor);
+    auto* element = UISceneCommandsElementAs<RenderUIScissor>(w, scissor, kRenderUIScissor);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->GetPriority(), 0); // spawned invisible
-    ASSERT_NE(ElementAs<RenderUIForcePostEffects>(w, force, kRenderUIForcePostEffects), nullptr);
+    ASSERT_NE(
+        UISceneCommandsElementAs<RenderUIForcePostEffects>(w, force, kRenderUIForcePostEffects),
+        nullptr);
 
     w.buffer.PushUpdateScissorMessage(scissor, At(7, 8), 50.0f, 60.0f);
     w.buffer.PushUpdatePriorityMessage(scissor, 9);
@@ -164,13 +166,13 @@ TEST(UISceneCommandsTest, AnUpdateForAnotherKindOfElementChangesNothing)
     w.buffer.PushUpdateScissorMessage(label, far, 1.0f, 1.0f);
     w.Run();
 
-    auto* keptScissor = ElementAs<RenderUIScissor>(w, scissor, kRenderUIScissor);
+    auto* keptScissor = UISceneCommandsElementAs<RenderUIScissor>(w, scissor, kRenderUIScissor);
     ASSERT_NE(keptScissor, nullptr);
     EXPECT_FLOAT_EQ(keptScissor->transform.m[12], 5.0f);
     EXPECT_FLOAT_EQ(keptScissor->width, 40.0f);
     EXPECT_FLOAT_EQ(keptScissor->height, 30.0f);
     EXPECT_TRUE(keptScissor->enabled);
-    auto* keptLabel = ElementAs<RenderUILabel>(w, label, kRenderUILabel);
+    auto* keptLabel = UISceneCommandsElementAs<RenderUILabel>(w, label, kRenderUILabel);
     ASSERT_NE(keptLabel, nullptr);
     EXPECT_EQ(keptLabel->text, "keep");
     EXPECT_FLOAT_EQ(keptLabel->transform.m[12], 1.0f);
@@ -307,9 +309,11 @@ TEST(UISceneCommandsTest, NoSpawnTakesAnIdOfTheWorldsScenesWhereverTheAllocatorS
         const ObjectId panel = w.buffer.PushSpawnRenderablePanelMessage(
             At(0, 0), 1.0f, 1.0f, kWhite, 4u, 0.1f, 0.1f, 2.0f, 2.0f, 0, 0, 0);
         w.Run();
-        EXPECT_NE(ElementAs<RenderUIButton>(w, button, kRenderUIButton), nullptr);
+        EXPECT_NE(UISceneCommandsElementAs<RenderUIButton>(w, button, kRenderUIButton), nullptr);
         EXPECT_NE(w.world.thread->FindElement(panel), nullptr);
-        EXPECT_NE(ElementAs<RenderUI3DScene>(w, commandtest::kScene, kRenderUI3DScene), nullptr);
+        EXPECT_NE(
+            UISceneCommandsElementAs<RenderUI3DScene>(w, commandtest::kScene, kRenderUI3DScene),
+            nullptr);
         EXPECT_EQ(w.world.thread->FindElement(commandtest::kMissingScene), nullptr);
     }
     // Never back: ids the tests before handed out stay taken.

@@ -16,7 +16,7 @@ namespace
 using commandtest::CommandTestWorld;
 using uitest::At;
 
-const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kUITextWidgetCommandsWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 template <class T> T& ElementAs(CommandTestWorld& w, ObjectId id)
@@ -29,10 +29,10 @@ template <class T> T& ElementAs(CommandTestWorld& w, ObjectId id)
 TEST(UITextWidgetCommandsTest, ShortUpdatesKeepTextSizeAndStyleAndFullUpdatesReplaceThem)
 {
     CommandTestWorld w;
-    const ObjectId button =
-        w.buffer.PushSpawnButtonMessage("Play", At(1, 2), 600.0f, 80.0f, kWhite, false, true, 2);
-    const ObjectId box =
-        w.buffer.PushSpawnSelectionBoxMessage("", At(1, 2), 300.0f, 40.0f, kWhite, false, true, 5);
+    const ObjectId button = w.buffer.PushSpawnButtonMessage(
+        "Play", At(1, 2), 600.0f, 80.0f, kUITextWidgetCommandsWhite, false, true, 2);
+    const ObjectId box = w.buffer.PushSpawnSelectionBoxMessage(
+        "", At(1, 2), 300.0f, 40.0f, kUITextWidgetCommandsWhite, false, true, 5);
     w.Run();
     w.buffer.PushUpdateButtonMessage(button, At(3, 4), kRed, true, false);
     w.buffer.PushUpdateFullSelectionBoxMessage(box, "Easy", At(3, 4), 310.0f, 41.0f, kRed, true,
@@ -54,8 +54,8 @@ TEST(UITextWidgetCommandsTest, ShortUpdatesKeepTextSizeAndStyleAndFullUpdatesRep
     {
         // The sender's text may go at once: the command holds a copy.
         auto text = std::make_unique<std::string>("Quit");
-        w.buffer.PushUpdateFullButtonMessage(button, text->c_str(), At(0, 0), 500.0f, 70.0f, kWhite,
-                                             false, true, 0);
+        w.buffer.PushUpdateFullButtonMessage(button, text->c_str(), At(0, 0), 500.0f, 70.0f,
+                                             kUITextWidgetCommandsWhite, false, true, 0);
         text.reset();
     }
     w.Run();
@@ -70,8 +70,9 @@ TEST(UITextWidgetCommandsTest, AStatsButtonTakesItsValuesAfterItsText)
     // Values for a button that does not exist yet change nothing.
     const ObjectId unknown(w.buffer.AllocateObjectId().GetValue() + 1);
     w.buffer.PushUpdateStatsButtonValuesMessage(unknown, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f);
-    const ObjectId id = w.buffer.PushSpawnStatsButtonMessage(
-        "Axe", 1.0f, 2.0f, 3.0f, 4.0f, 5.9f, At(0, 0), 200.0f, 50.0f, kWhite, false, true, 1);
+    const ObjectId id =
+        w.buffer.PushSpawnStatsButtonMessage("Axe", 1.0f, 2.0f, 3.0f, 4.0f, 5.9f, At(0, 0), 200.0f,
+                                             50.0f, kUITextWidgetCommandsWhite, false, true, 1);
     ASSERT_EQ(id, unknown);
     w.Run();
     auto& e = ElementAs<RenderUIStatsButton>(w, id);
@@ -84,8 +85,8 @@ TEST(UITextWidgetCommandsTest, AStatsButtonTakesItsValuesAfterItsText)
 
     // A full update keeps the values; the values command replaces them, a
     // fifth value beyond the whole numbers saturating.
-    w.buffer.PushUpdateFullStatsButtonMessage(id, "Bow", At(0, 0), 210.0f, 50.0f, kWhite, true,
-                                              true, 1);
+    w.buffer.PushUpdateFullStatsButtonMessage(id, "Bow", At(0, 0), 210.0f, 50.0f,
+                                              kUITextWidgetCommandsWhite, true, true, 1);
     w.Run();
     EXPECT_EQ(e.text, "Bow");
     EXPECT_FLOAT_EQ(e.stats[1], 2.0f);
@@ -129,9 +130,9 @@ TEST(UITextWidgetCommandsTest, TextBoxesAndLabelsTakeTheirSizeBeforeTheirAlignme
 
     // The full updates: every field but the text box's style.
     w.buffer.PushUpdateFullTextBoxMessage(box, "Name_", At(5, 6), 79u, 20.0f, 410.0f, 61.0f, 0, 1,
-                                          kWhite, false);
+                                          kUITextWidgetCommandsWhite, false);
     w.buffer.PushUpdateFullLabelMessage(label, "Coins", At(5, 6), 80u, 16.0f, 310.0f, 31.0f, 0, 2,
-                                        kWhite);
+                                        kUITextWidgetCommandsWhite);
     w.Run();
     EXPECT_EQ(t.text, "Name_");
     EXPECT_EQ(t.fontId, 79u);
@@ -156,10 +157,10 @@ TEST(UITextWidgetCommandsTest, TextBoxesAndLabelsTakeTheirSizeBeforeTheirAlignme
 TEST(UITextWidgetCommandsTest, TextCommandsLeaveTheElementItsOwnCopy)
 {
     CommandTestWorld w;
-    const ObjectId label =
-        w.buffer.PushSpawnLabelMessage("fps", At(0, 0), 1u, 10.0f, 100.0f, 20.0f, 0, 0, kWhite);
-    const ObjectId slider = w.buffer.PushSpawnSliderMessage("Music", 0.25f, At(0, 0), 600.0f, 40.0f,
-                                                            kWhite, false, true, 4);
+    const ObjectId label = w.buffer.PushSpawnLabelMessage("fps", At(0, 0), 1u, 10.0f, 100.0f, 20.0f,
+                                                          0, 0, kUITextWidgetCommandsWhite);
+    const ObjectId slider = w.buffer.PushSpawnSliderMessage(
+        "Music", 0.25f, At(0, 0), 600.0f, 40.0f, kUITextWidgetCommandsWhite, false, true, 4);
     w.Run();
     {
         std::string text = "60 fps";

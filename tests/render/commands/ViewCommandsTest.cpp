@@ -13,7 +13,7 @@ using commandtest::CommandTestWorld;
 using commandtest::kMissingScene;
 using commandtest::kScene;
 
-const Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+const Color kViewCommandsRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 TEST(ViewCommandsTest, ClearAllWithoutSceneEmptiesTheElementTableAndStopsEveryCue)
 {
@@ -51,7 +51,7 @@ TEST(ViewCommandsTest, ClearColourContentFilterAndDebuggingModeGoWhereTheHandleS
 {
     CommandTestWorld w;
     const Color uiBefore = w.world.thread->GetClearColor();
-    w.buffer.PushSetClearColorMessage(kMissingScene, kRed);
+    w.buffer.PushSetClearColorMessage(kMissingScene, kViewCommandsRed);
     w.buffer.PushSetContentFilterLevelMessage(kMissingScene, 3);
     w.buffer.PushSetContentFilterLevelMessage(ObjectId(), 4);
     w.buffer.PushSetDebuggingModeMessage(kMissingScene, 5);
@@ -61,7 +61,7 @@ TEST(ViewCommandsTest, ClearColourContentFilterAndDebuggingModeGoWhereTheHandleS
     EXPECT_EQ(w.Modules().contentFilterLevel, 1);
     EXPECT_EQ(w.Scene().GetDebuggingMode(), 0);
 
-    w.buffer.PushSetClearColorMessage(kRed);
+    w.buffer.PushSetClearColorMessage(kViewCommandsRed);
     w.buffer.PushSetClearColorMessage(kScene, Color{0.0f, 0.0f, 1.0f, 1.0f});
     w.buffer.PushSetContentFilterLevelMessage(kScene, 2);
     w.buffer.PushSetDebuggingModeMessage(kScene, 3);
@@ -128,7 +128,7 @@ TEST(ViewCommandsTest, WithoutRendererContextOrDeviceTheSettingsDoNothing)
     w.buffer.PushSetGammaMessage(2.2f);
     w.buffer.PushSetMaxAntiAliasLevelMessage(3);
     w.buffer.PushResendAspectRatioEventMessage();
-    w.buffer.PushSetClearColorMessage(kRed);
+    w.buffer.PushSetClearColorMessage(kViewCommandsRed);
     w.buffer.PushClearAllMessage();
     w.buffer.Execute(bare);
     w.buffer.Clear();

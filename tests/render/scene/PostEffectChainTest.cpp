@@ -63,7 +63,7 @@ std::vector<uint8_t> UniformLutFile(uint32_t argb)
     return bytes;
 }
 
-uint32_t IdOf(const std::string& dataPath)
+uint32_t PostEffectChainIdOf(const std::string& dataPath)
 {
     uint32_t id = 0;
     return GetFilenameId(id, dataPath.c_str());
@@ -663,25 +663,25 @@ TEST_F(PostEffectChainTest, GradingTablesFadeInAndOverridesMixByWeight)
 {
     using Texel = std::array<uint8_t, 4>;
     chain->SetMode(4);
-    chain->SetColorGradingLUT(IdOf(kRedLut), 0.0f);
+    chain->SetColorGradingLUT(PostEffectChainIdOf(kRedLut), 0.0f);
     // Not before a draw in a grading mode.
     EXPECT_EQ(LastTexel(*chain), (Texel{255, 255, 255, 255}));
     Draw();
     EXPECT_TRUE(LoadAll());
     Draw();
-    EXPECT_EQ(chain->GetCurrentLUTId(), IdOf(kRedLut));
+    EXPECT_EQ(chain->GetCurrentLUTId(), PostEffectChainIdOf(kRedLut));
     // Rate 0: the whole table at once.
     EXPECT_EQ(LastTexel(*chain), (Texel{255, 0, 0, 255}));
     EXPECT_EQ(FirstTexel(*chain), (Texel{255, 0, 0, 255}));
 
     // The same id again changes nothing, not even the rate.
-    chain->SetColorGradingLUT(IdOf(kRedLut), 0.5f);
+    chain->SetColorGradingLUT(PostEffectChainIdOf(kRedLut), 0.5f);
     Draw();
     EXPECT_EQ(chain->GetRequestedLUTId(), 0u);
     EXPECT_EQ(chain->GetCurrentBlendRate(), 0.0f);
 
     // A new table at rate 0.5 moves halfway each frame.
-    chain->SetColorGradingLUT(IdOf(kBlueLut), 0.5f);
+    chain->SetColorGradingLUT(PostEffectChainIdOf(kBlueLut), 0.5f);
     Draw();
     EXPECT_TRUE(LoadAll());
     Draw();
@@ -690,10 +690,10 @@ TEST_F(PostEffectChainTest, GradingTablesFadeInAndOverridesMixByWeight)
     EXPECT_EQ(FirstTexel(*chain), (Texel{63, 0, 191, 255}));
 
     // An override mixes by weight without touching the working table.
-    chain->SetColorGradingOverride(IdOf(kRedLut), 1.0f);
+    chain->SetColorGradingOverride(PostEffectChainIdOf(kRedLut), 1.0f);
     Draw();
     EXPECT_EQ(FirstTexel(*chain), (Texel{255, 0, 0, 255}));
-    chain->SetColorGradingOverride(IdOf(kRedLut), 0.0f);
+    chain->SetColorGradingOverride(PostEffectChainIdOf(kRedLut), 0.0f);
     Draw();
     EXPECT_EQ(FirstTexel(*chain).at(2), 239);
 
@@ -707,7 +707,7 @@ TEST_F(PostEffectChainTest, GradingTablesFadeInAndOverridesMixByWeight)
 // request stays and is asked again at every draw, the table in force stays.
 TEST_F(PostEffectChainTest, AGradingTableWithoutResourceIsRequestedAgain)
 {
-    const uint32_t notATable = IdOf("DATA:Shaders\\PostProcessFullScreen.shader");
+    const uint32_t notATable = PostEffectChainIdOf("DATA:Shaders\\PostProcessFullScreen.shader");
     chain->SetMode(5);
     chain->SetColorGradingLUT(notATable, 0.0f);
     for (int frame = 0; frame < 2; ++frame)

@@ -13,14 +13,14 @@ namespace
 using uitest::At;
 using uitest::UIWorld;
 
-const char* const kFont = "DATA:Fonts\\Menu.font";
+const char* const kRenderUILabelFont = "DATA:Fonts\\Menu.font";
 const char* const kOtherFont = "DATA:Fonts\\Title.font";
 const char* const kPanel = "DATA:UI\\Textures\\Panel.png";
 
 TEST(RenderUILabelTest, ALabelWaitsForItsFontAndFollowsAChangedFont)
 {
     UIWorld world;
-    const uint32_t font = uitest::UIResources::IdOf(kFont);
+    const uint32_t font = uitest::UIResources::IdOf(kRenderUILabelFont);
     const uint32_t other = uitest::UIResources::IdOf(kOtherFont);
     world.thread->SpawnLabel(ObjectId(1), "Hello", At(0, 0), font, 20, 200, 40, Color(1, 1, 1, 1),
                              0, 0);

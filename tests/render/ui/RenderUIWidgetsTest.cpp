@@ -12,7 +12,7 @@ using uitest::At;
 using uitest::UIWorld;
 
 const char* const kFont = "DATA:Fonts\\Menu.font";
-const char* const kOtherFont = "DATA:Fonts\\Title.font";
+const char* const kRenderUIWidgetsOtherFont = "DATA:Fonts\\Title.font";
 
 // Spawns one widget of each skin-drawn kind at `place`, each given a
 // priority, and returns the skin calls of one frame.
@@ -107,7 +107,7 @@ TEST(RenderUIWidgetsTest, ATextBoxWaitsForItsFontAndFollowsAChangedFont)
     UIWorld world;
     world.UseRecordingSkin();
     const uint32_t font = uitest::UIResources::IdOf(kFont);
-    const uint32_t other = uitest::UIResources::IdOf(kOtherFont);
+    const uint32_t other = uitest::UIResources::IdOf(kRenderUIWidgetsOtherFont);
     world.thread->SpawnTextBox(ObjectId(1), "t", At(0, 0), font, 20, 100, 40, Color(), 0, 0, 0, 0);
     world.thread->UpdatePriority(ObjectId(1), 1);
     world.Frame();
