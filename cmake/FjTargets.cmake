@@ -102,6 +102,44 @@ function(fj_use_pch target)
   endif()
 endfunction()
 
+# fj_share_pch(<target> <donor> <header>...): the target's units compile
+# against the precompiled header of <donor>, made once for every target that
+# shares it: some thirty test suites and as many libraries each made the same
+# header of GoogleTest and the standard library again. The donor is a target
+# of one empty unit, made by the first target that asks for it, with that
+# target's compile options; a later target whose options differ (another
+# folder's, or options of its own) makes a header of its own instead, as a
+# header made with other options would be refused or, worse, disagree.
+function(fj_share_pch target donor)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(NOT TARGET ${donor})
+    set(source ${PROJECT_BINARY_DIR}/pch/${donor}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT
+         "// Generated: the unit that makes the precompiled header the targets share.\n")
+    add_library(${donor} OBJECT ${source})
+    set_target_properties(${donor} PROPERTIES COMPILE_OPTIONS "${options}")
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries AND "GTest::gtest" IN_LIST libraries)
+      target_link_libraries(${donor} PRIVATE GTest::gtest)
+    endif()
+    fj_use_pch(${donor} ${ARGN})
+    set_property(TARGET ${donor} PROPERTY FJ_SHARED_PCH_OPTIONS "${options}")
+    set_property(TARGET ${donor} PROPERTY FJ_SHARED_PCH_HEADERS "${ARGN}")
+  endif()
+  get_target_property(donorOptions ${donor} FJ_SHARED_PCH_OPTIONS)
+  get_target_property(donorHeaders ${donor} FJ_SHARED_PCH_HEADERS)
+  if(NOT "${options}" STREQUAL "${donorOptions}" OR NOT "${ARGN}" STREQUAL "${donorHeaders}")
+    fj_use_pch(${target} ${ARGN})
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  target_compile_definitions(${target} PRIVATE FJ_PORTABLE_PCH=1)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
+                                             "SHELL:-Xclang -fmodules-embed-all-files")
+  endif()
+endfunction()
+
 function(fj_precompile_test_headers exe)
   if(NOT FJ_TEST_PCH)
     return()
@@ -110,7 +148,11 @@ function(fj_precompile_test_headers exe)
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(own_headers)
   endif()
-  fj_use_pch(${exe} <gtest/gtest.h> ${FJ_STD_PCH_HEADERS} ${own_headers})
+  if(own_headers)
+    fj_use_pch(${exe} <gtest/gtest.h> ${FJ_STD_PCH_HEADERS} ${own_headers})
+  else()
+    fj_share_pch(${exe} fj_test_pch <gtest/gtest.h> ${FJ_STD_PCH_HEADERS})
+  endif()
 endfunction()
 
 # fj_precompile_library_headers(<library>): a library's units compile against
@@ -129,7 +171,7 @@ function(fj_precompile_library_headers library)
   if(count LESS 6)
     return()
   endif()
-  fj_use_pch(${library} ${FJ_STD_PCH_HEADERS})
+  fj_share_pch(${library} fj_library_pch ${FJ_STD_PCH_HEADERS})
 endfunction()
 
 function(fj_add_test_suite label folder)
