@@ -99,6 +99,18 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
     return layer;
 }
 
+formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float top,
+                                            float parallax, uint32_t tint)
+{
+    // As wide as a near hills' picture, and deep enough that every look
+    // down past the field meets it.
+    constexpr float kBottom = -12.0f;
+    constexpr float kWidth = 50.0f;
+    const float size = top - kBottom;
+    return BackdropLayer(name, "DATA:UI\\Textures\\White.png", depth, kBottom, size, kWidth / size,
+                         parallax, tint);
+}
+
 std::vector<EntityEntry> VoyageEntities()
 {
     return All({FjordEntities(), RuinEntities(), LaterSceneryEntities()});

@@ -42,6 +42,26 @@ inline constexpr int32_t kBackdropColumns = 3;
 formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
                                              float height, float size, float aspect, float parallax,
                                              uint32_t tint);
+// A plain wall in `tint` standing `depth` behind the lanes, from far below
+// the field up to `top`, just under the floor plane's surface: it shows
+// only where a look down passes the floor plane and the lanes by. The
+// floor plane reaches only 12 m either way of the camera and 8 m before
+// the lanes, while the view spreads wider than that at the hills' depth
+// (where past a level's first and last lanes nothing else lies under it)
+// and, on a squarer screen, reaches further forward at its bottom edge.
+// `parallax` as the layers' (1: it goes along with the camera).
+formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float top,
+                                            float parallax, uint32_t tint);
+// The wall at the near hills' foot, and the one under the floor plane's
+// near edge.
+inline formats::BackgroundLayerRecord BackdropFoot(float top, uint32_t tint)
+{
+    return BackdropWall("Foot", 10.9f, top, 0.7f, tint);
+}
+inline formats::BackgroundLayerRecord BackdropDepths(float top, uint32_t tint)
+{
+    return BackdropWall("Depths", -3.0f, top, 1.0f, tint);
+}
 
 // ---- Fjord.cpp -----------------------------------------------------------------
 
