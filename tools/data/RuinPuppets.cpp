@@ -310,9 +310,8 @@ std::vector<BackgroundEntry> RuinBackgrounds()
                       8.0f, 8.0f, 0.85f, 0xFFFFFFFF),
         BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_ash_near.png", 11.0f, -1.5f,
                       5.0f, 10.0f, 0.7f, 0xFFFFFFFF),
-        // The ash hills' foot, down under the lava (whose surface lies at
-        // -1.5, as the hills' own foot does).
-        BackdropFoot(-1.45f, 0xFF3C1C14),
+        // The ash hills' foot, down under the lava.
+        BackdropFoot(0xFF3C1C14),
     };
     b.lightingSetup = "DATA:LightingSetups\\Ruin.lightingsetup";
     // The lava under the field.

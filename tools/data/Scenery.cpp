@@ -225,14 +225,14 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
               0.7f, hillTint),
         // The near hills' foot, in the colour of their land: down to the
         // sea, or to the meadow's cliff.
-        BackdropFoot(-1.3f, Multiplied(kNearHillsLand, hillTint)),
+        BackdropFoot(Multiplied(kNearHillsLand, hillTint)),
     };
     b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 14.0f, 2.0f, 0.6f));
     if (sea)
     {
         b.layers.push_back(EffectLayer("Embers", kFxEmbers, 3.0f, 0.0f, 0.0f));
         // The dark water under the sea's near edge.
-        b.layers.push_back(BackdropDepths(-1.3f, 0xFF183848));
+        b.layers.push_back(BackdropDepths(0xFF183848));
     }
     else
     {
