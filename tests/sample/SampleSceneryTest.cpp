@@ -33,9 +33,11 @@
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
+#include "game/levels/FloorPlane.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/levels/VoyageDescription.h"
 #include "game/objects/Entity.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/procedural/SceneElementKinds.h"
 #include "game/procedural/SceneryTestHelpers.h"
 #include "game/simulation/GameCamera.h"
@@ -562,6 +564,269 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
         EXPECT_GE(pictures, 3);
         simulation->End(ObjectId(1), buffer);
         simulation.reset();
+        SetSimulationLevelFactory(nullptr);
+    }
+}
+
+// What a look through one point of the view meets first: the ground of the
+// level's lanes, the floor plane or a backdrop picture (each drawn only up
+// to the far plane); or nothing, where the clear colour would show.
+class ViewCover
+{
+public:
+    ViewCover(const Destination& level, const BackgroundTemplate& background, const Camera& camera)
+        : m_level(level), m_camera(camera)
+    {
+        const Vector3 target = camera.GetTarget();
+        std::unique_ptr<FloorPlane> plane;
+        if (background.floorPlaneKind == FloorPlaneKind::Water)
+        {
+            plane = std::make_unique<WaterPlane>(&background);
+            m_planeHeight = background.waterHeight;
+        }
+        else if (background.floorPlaneKind == FloorPlaneKind::Lava)
+        {
+            plane = std::make_unique<LavaPlane>(&background);
+            m_planeHeight = background.lavaHeight;
+        }
+        if (plane != nullptr)
+        {
+            // The mesh as the plane lays it under this look-at x.
+            const FloorPlane::Grid& grid = plane->GetGrid();
+            m_planeLeft = plane->ModelX(plane->HorizontalStep(target.x));
+            m_planeRight = m_planeLeft + grid.spacing * static_cast<float>(grid.columns - 1);
+            m_planeNear = FloorPlane::kNearEdge;
+            m_planeFar = m_planeNear + grid.spacing * static_cast<float>(plane->GetRowCount() - 1);
+        }
+        for (const auto& record : background.GetLayers())
+        {
+            const BackgroundLayer layer(record.get(), 1, 1, 1, 0, 0);
+            const Matrix placed = layer.ComputeTransform(target);
+            std::vector<const SceneElement*> open = {record->scene.GetRoot()};
+            while (!open.empty())
+            {
+                const SceneElement* element = open.back();
+                open.pop_back();
+                if (element == nullptr)
+                {
+                    continue;
+                }
+                for (const auto& child : element->GetChildren())
+                {
+                    open.push_back(child.get());
+                }
+                if (const auto* image = dynamic_cast<const SceneElementImage*>(element))
+                {
+                    const Matrix world = Matrix44Multiply(element->GetPlacementTransform(), placed);
+                    m_pictures.push_back({world,
+                                          image->aspect * image->size * image->widthScale *
+                                              static_cast<float>(image->columns),
+                                          image->size * static_cast<float>(image->rows)});
+                }
+            }
+        }
+    }
+
+    // Whether the look through (x, y) of the view (-1 to 1 across, y up)
+    // meets anything drawn.
+    bool Covers(float x, float y) const
+    {
+        const Matrix unproject = MatrixInverse(m_camera.GetViewProjection());
+        const auto at = [&](float depth)
+        {
+            const Vector4 p = TransformVector4(Vector4(x, y, depth, 1.0f), unproject);
+            return Vector3(p.x / p.w, p.y / p.w, p.z / p.w);
+        };
+        const Vector3 from = at(0.25f);
+        const Vector3 way = at(0.75f) - from;
+        return Ground(from, way) || Plane(from, way) || Picture(from, way);
+    }
+
+private:
+    struct Rectangle
+    {
+        Matrix world;
+        float width;
+        float height;
+    };
+
+    // Whether the point lies within the far plane.
+    bool Drawn(const Vector3& point) const
+    {
+        const Vector3 fromEye = point - m_camera.GetPosition();
+        const Vector3 forward = m_camera.GetForward();
+        return fromEye.x * forward.x + fromEye.y * forward.y + fromEye.z * forward.z <=
+               m_camera.GetFar();
+    }
+
+    // Where the look meets the level height z, if it does ahead.
+    static bool AtHeight(const Vector3& from, const Vector3& way, float z, Vector3& out)
+    {
+        if (std::fabs(way.z) < 1e-6f)
+        {
+            return false;
+        }
+        const float t = (z - from.z) / way.z;
+        out = from + way * t;
+        return t > 0.0f;
+    }
+
+    // The lanes' ground: every walkable cell of lanes 0-3, a column wide
+    // and a lane deep round its middle, at the level's zero.
+    bool Ground(const Vector3& from, const Vector3& way) const
+    {
+        Vector3 hit;
+        if (!AtHeight(from, way, 0.0f, hit) || !Drawn(hit))
+        {
+            return false;
+        }
+        const float columnWidth = Destination::kColumnWidth;
+        const auto column = static_cast<int32_t>(
+            std::floor((hit.x + m_level.GetHalfWidth() + 0.5f * columnWidth) / columnWidth));
+        const auto lane = static_cast<int32_t>(std::floor((hit.y + 1.0f) / 2.0f));
+        return column >= 0 && column < m_level.GetTotalColumns() && lane >= 0 && lane < 4 &&
+               m_level.IsWalkable(lane, column);
+    }
+
+    bool Plane(const Vector3& from, const Vector3& way) const
+    {
+        Vector3 hit;
+        return m_planeRight > m_planeLeft && AtHeight(from, way, m_planeHeight, hit) &&
+               Drawn(hit) && hit.x >= m_planeLeft && hit.x <= m_planeRight &&
+               hit.y >= m_planeNear && hit.y <= m_planeFar;
+    }
+
+    bool Picture(const Vector3& from, const Vector3& way) const
+    {
+        for (const Rectangle& picture : m_pictures)
+        {
+            const Vector3 origin = TransformCoord(Vector3(0.0f, 0.0f, 0.0f), picture.world);
+            const Vector3 across = TransformNormal(Vector3(1.0f, 0.0f, 0.0f), picture.world);
+            const Vector3 up = TransformNormal(Vector3(0.0f, 1.0f, 0.0f), picture.world);
+            const Vector3 normal = Cross3(across, up);
+            const float facing = Dot3(way, normal);
+            if (std::fabs(facing) < 1e-6f)
+            {
+                continue;
+            }
+            const float t = Dot3(origin - from, normal) / facing;
+            const Vector3 hit = from + way * t;
+            const Vector3 local = hit - origin;
+            const float u = Dot3(local, across) / Dot3(across, across);
+            const float v = Dot3(local, up) / Dot3(up, up);
+            if (t > 0.0f && Drawn(hit) && u >= 0.0f && u <= picture.width && v >= 0.0f &&
+                v <= picture.height)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Destination& m_level;
+    const Camera& m_camera;
+    float m_planeHeight = 0.0f;
+    float m_planeLeft = 0.0f;
+    float m_planeRight = 0.0f;
+    float m_planeNear = 0.0f;
+    float m_planeFar = 0.0f;
+    std::vector<Rectangle> m_pictures;
+};
+
+// Every destination as the camera frames it where its travel ends, at
+// either end of the level (held by the camera bounds, or by the level's
+// ground where there is none), on a wide screen and a squarer one, with the
+// crew in the front lane (the lowest the camera aims): every look through
+// the view meets the lanes' ground, the floor plane or the backdrop. The
+// view is wider than the floor plane at the backdrop's depth, and past the
+// level's first and last lanes nothing else lies under it.
+TEST_F(SampleSceneryTest, EveryDestinationsViewMeetsGroundFloorOrBackdropAtBothEndsOfItsTravel)
+{
+    for (const sample::DestinationEntry& entry : sample::Destinations())
+    {
+        SCOPED_TRACE(entry.path);
+        SetSimulationLevelFactory(&GetLevelFactory());
+        GameTemplateLoader& loader = SampleData::Loader();
+        const auto* destination = static_cast<const DestinationTemplate*>(
+            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.path)));
+        ASSERT_NE(destination, nullptr);
+        ASSERT_NE(destination->background, nullptr);
+        const GlobalSettingsTemplate& settings = *loader.GetGlobalSettings();
+        for (const float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+        {
+            SCOPED_TRACE("aspect " + std::to_string(aspect));
+            VoyageDescription voyage;
+            destination->BuildDescription(voyage, 41, 7);
+            voyage.SetDifficulty(1);
+            SampleListener listener;
+            fjtest::RecordingRenderBuffer buffer;
+            auto simulation =
+                std::make_unique<Simulation>(nullptr, &listener, loader, voyage, &settings);
+            simulation->Begin(ObjectId(1), buffer, aspect);
+            // Long enough for the camera to settle where its bounds hold it.
+            for (int i = 0; i < 120; ++i)
+            {
+                buffer.Clear();
+                simulation->Update(ObjectId(1), buffer, aspect);
+            }
+            const auto& level = static_cast<const Destination&>(simulation->GetDestination());
+            const Camera& start = simulation->GetCamera()->GetRecord();
+            const float lastLane = level.GetHalfWidth() - 0.5f * Destination::kColumnWidth;
+            const float farthest =
+                std::min(simulation->GetCameraBound(2), lastLane) - settings.rightMargin;
+            const Vector3 sight = start.GetPosition() - start.GetTarget();
+            for (const float x : {start.GetTarget().x, std::max(farthest, start.GetTarget().x)})
+            {
+                SCOPED_TRACE("the camera at x " + std::to_string(x));
+                // Over a section that sets its own camera zoom and height the
+                // camera stands back (or closer) and rises.
+                float zoom = 1.0f;
+                float height = 0.0f;
+                float sectionStart = -level.GetHalfWidth() - 0.5f * Destination::kColumnWidth;
+                for (const ChunkTemplate* section : voyage.GetSections())
+                {
+                    const float sectionEnd = sectionStart + static_cast<float>(section->width) *
+                                                                Destination::kColumnWidth;
+                    if (sectionStart <= x && x < sectionEnd)
+                    {
+                        zoom = std::clamp(section->cameraZoom, 0.5f, 2.0f);
+                        height = section->cameraHeight;
+                    }
+                    sectionStart = sectionEnd;
+                }
+                Camera camera = start;
+                const Vector3 target(x, start.GetTarget().y, start.GetTarget().z + height);
+                camera.SetTarget(target);
+                camera.SetPosition(target + sight * (1.0f / zoom));
+                const float distance = std::sqrt(Dot3(sight, sight)) / zoom;
+                camera.SetNear(std::max(distance - 15.0f, 1.0f));
+                camera.SetFar(std::max(distance + 15.0f, camera.GetNear() + 1.0f));
+                camera.Update();
+                const ViewCover cover(level, *destination->background, camera);
+                int32_t bare = 0;
+                std::string first;
+                constexpr int32_t kAcross = 48;
+                constexpr int32_t kDown = 27;
+                for (int32_t j = 0; j <= kDown; ++j)
+                {
+                    for (int32_t i = 0; i <= kAcross; ++i)
+                    {
+                        const float viewX = -1.0f + 2.0f * static_cast<float>(i) / kAcross;
+                        const float viewY = 1.0f - 2.0f * static_cast<float>(j) / kDown;
+                        if (!cover.Covers(viewX, viewY))
+                        {
+                            if (bare++ == 0)
+                            {
+                                first = std::to_string(viewX) + ", " + std::to_string(viewY);
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(bare, 0) << "looks that meet nothing, the first at (" << first << ")";
+            }
+            simulation->End(ObjectId(1), buffer);
+            simulation.reset();
+        }
         SetSimulationLevelFactory(nullptr);
     }
 }

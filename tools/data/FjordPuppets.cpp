@@ -320,6 +320,10 @@ std::vector<BackgroundEntry> FjordBackgrounds()
                       8.0f, 8.0f, 0.85f, 0xFFFFFFFF),
         BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_snow_near.png", 11.0f, -1.5f,
                       5.0f, 10.0f, 0.7f, 0xFFFFFFFF),
+        // The snowy hills' foot, down to the water.
+        BackdropFoot(0xFF4E6688),
+        // The dark water under the water plane's near edge.
+        BackdropDepths(0xFF102030),
     };
     b.lightingSetup = "DATA:LightingSetups\\Fjord.lightingsetup";
     // Black water under the ice.

@@ -299,16 +299,19 @@ std::vector<BackgroundEntry> RuinBackgrounds()
 {
     formats::BackgroundRecord b;
     b.version = 16;
-    // Within the level camera's far plane (some 15 m past what it aims at),
-    // as the other destinations' backdrops stand: the nearer a layer, the
-    // more it moves with the camera.
+    // Within the level camera's far plane (some 15 m past what it aims at,
+    // the sky's foot too on a squarer screen), as the other destinations'
+    // backdrops stand: the nearer a layer, the more it moves with the
+    // camera.
     b.layers = {
-        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_ember.png", 18.0f, -10.0f, 40.0f,
+        BackdropLayer("Sky", "DATA:Textures\\Backgrounds\\sky_ember.png", 16.0f, -10.0f, 40.0f,
                       3.0f, 0.95f, 0xFFFFFFFF),
         BackdropLayer("FarHills", "DATA:Textures\\Backgrounds\\hills_ash_far.png", 15.0f, -2.0f,
                       8.0f, 8.0f, 0.85f, 0xFFFFFFFF),
         BackdropLayer("NearHills", "DATA:Textures\\Backgrounds\\hills_ash_near.png", 11.0f, -1.5f,
                       5.0f, 10.0f, 0.7f, 0xFFFFFFFF),
+        // The ash hills' foot, down under the lava.
+        BackdropFoot(0xFF3C1C14),
     };
     b.lightingSetup = "DATA:LightingSetups\\Ruin.lightingsetup";
     // The lava under the field.

@@ -190,26 +190,49 @@ formats::BackgroundLayerRecord CliffFace(float faceHeight)
     return layer;
 }
 
+// The colour of the near hills' land (the texture's accent).
+constexpr uint32_t kNearHillsLand = 0xFF304828;
+
+// Two ARGB colours multiplied channel by channel, as a tint acts.
+constexpr uint32_t Multiplied(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int32_t shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t product = ((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu) / 255u;
+        out |= product << shift;
+    }
+    return out;
+}
+
 formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool sea,
                                    uint32_t hillTint)
 {
     formats::BackgroundRecord b;
     b.version = 16;
     // The level camera draws nothing past 15 m beyond what it aims at (some
-    // 30 m from the eye), so the layers stand within 18 m of the lanes; the
-    // nearer they stand the more they move with the camera, so that they
-    // still look far and still cover a long level.
+    // 30 m from the eye), so the layers stand within 16 m of the lanes (the
+    // sky's foot, low over the hills, lies further from the eye than its
+    // middle; on a squarer screen, where the camera stands further back,
+    // 18 m puts it past the far plane); the nearer they stand the more they
+    // move with the camera, so that they still look far and still cover a
+    // long level.
     b.layers = {
-        Layer("Sky", sky, 18.0f, -10.0f, 40.0f, 3.0f, 0.95f),
+        Layer("Sky", sky, 16.0f, -10.0f, 40.0f, 3.0f, 0.95f),
         Layer("FarHills", "DATA:Textures\\Backgrounds\\hills_far.png", 15.0f, -2.0f, 8.0f, 8.0f,
               0.85f, hillTint),
         Layer("NearHills", "DATA:Textures\\Backgrounds\\hills_near.png", 11.0f, -1.5f, 5.0f, 10.0f,
               0.7f, hillTint),
+        // The near hills' foot, in the colour of their land: down to the
+        // sea, or to the meadow's cliff.
+        BackdropFoot(Multiplied(kNearHillsLand, hillTint)),
     };
     b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 14.0f, 2.0f, 0.6f));
     if (sea)
     {
         b.layers.push_back(EffectLayer("Embers", kFxEmbers, 3.0f, 0.0f, 0.0f));
+        // The dark water under the sea's near edge.
+        b.layers.push_back(BackdropDepths(0xFF183848));
     }
     else
     {

@@ -137,6 +137,8 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Backgrounds\\sky_ember.png", P::Sky, 512, 256, 0xFF4A1C14, 0xFF2A1410, 189, E::Bc1, true},
     {"DATA:Textures\\Backgrounds\\hills_ash_far.png", P::Sky, 512, 128, 0xFF6A3024, 0xFF3A2420, 190, E::Bc3, true},
     {"DATA:Textures\\Backgrounds\\hills_ash_near.png", P::Sky, 512, 128, 0xFF5A2418, 0xFF241816, 191, E::Bc3, true},
+    // The backdrops' walls, coloured by each picture.
+    {"DATA:Textures\\Backgrounds\\wall.png", P::Ground, 64, 256, 0xFFFFFFFF, 0xFFD8D8D8, 192, E::Bc1, true},
     {"DATA:Textures\\Water\\water.png", P::Ground, 128, 128, 0xFF285878, 0xFF183848, 92, E::Bc1, true},
     {"DATA:Textures\\Water\\foam.png", P::Smoke, 64, 64, 0xFFF0F8FF, 0xFFC0D8E8, 93, E::Bc3, true},
 

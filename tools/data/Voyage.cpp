@@ -59,7 +59,7 @@ formats::Bytes CreatureHurtEvents(float r, float g, float b)
 
 formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
                                              float height, float size, float aspect, float parallax,
-                                             uint32_t tint)
+                                             uint32_t tint, uint32_t colour)
 {
     formats::SceneImageBody image;
     image.version = 6;
@@ -68,7 +68,7 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
     image.aspect = aspect;
     image.widthScale = 1.0f;
     image.blendMode = 0;
-    image.color = 0xFFFFFFFF;
+    image.color = colour;
     // Three pictures side by side: the layer lags behind the camera by what
     // its parallax leaves over, so a single picture would slide out of the
     // view on a long level.
@@ -97,6 +97,20 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
     layer.scene = formats::BuildSceneTree(tree);
     layer.group = 0;
     return layer;
+}
+
+formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float top,
+                                            float parallax, uint32_t colour)
+{
+    // As wide as a near hills' picture, and deep enough that every look
+    // down past the field meets it. Its texture is tall in texels: a
+    // picture is drawn a texel's share larger than its size, and the wall's
+    // top must stay under the floor plane's surface.
+    constexpr float kBottom = -12.0f;
+    constexpr float kWidth = 50.0f;
+    const float size = top - kBottom;
+    return BackdropLayer(name, kWallTexture, depth, kBottom, size, kWidth / size, parallax,
+                         0xFFFFFFFF, colour);
 }
 
 std::vector<EntityEntry> VoyageEntities()

@@ -39,9 +39,36 @@ formats::Bytes CreatureHurtEvents(float r, float g, float b);
 // their foot at `height`, the row's middle where the layer follows the
 // camera to.
 inline constexpr int32_t kBackdropColumns = 3;
+// The backdrop walls' texture: pale, a little mottled, tall in texels.
+inline constexpr const char* kWallTexture = "DATA:Textures\\Backgrounds\\wall.png";
+// `colour` multiplies the pictures' texels.
 formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
                                              float height, float size, float aspect, float parallax,
-                                             uint32_t tint);
+                                             uint32_t tint, uint32_t colour = 0xFFFFFFFF);
+// A plain wall in `colour` standing `depth` behind the lanes, from far below
+// the field up to `top`, under the floor plane's surface (its wave troughs
+// too): it shows only where a look down passes the floor plane and the
+// lanes by. The floor plane reaches only 12 m either way of the camera and
+// 8 m before the lanes, while the view spreads wider than that at the
+// hills' depth (where past a level's first and last lanes nothing else
+// lies under it) and, on a squarer screen, reaches further forward at its
+// bottom edge. `parallax` as the layers' (1: it goes along with the
+// camera).
+formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float top,
+                                            float parallax, uint32_t colour);
+// The wall at the near hills' foot: up to just above their foot (1.5 m
+// below the lanes), so that no look passes between the two; the floor
+// plane's surface and its troughs lie higher.
+inline formats::BackgroundLayerRecord BackdropFoot(uint32_t colour)
+{
+    return BackdropWall("Foot", 10.9f, -1.45f, 0.7f, colour);
+}
+// The wall under the water plane's near edge, well under its surface: the
+// looks it is there for pass under that edge and meet it far lower.
+inline formats::BackgroundLayerRecord BackdropDepths(uint32_t colour)
+{
+    return BackdropWall("Depths", -3.0f, -2.0f, 1.0f, colour);
+}
 
 // ---- Fjord.cpp -----------------------------------------------------------------
 

@@ -70,6 +70,8 @@ public:
     virtual float ModelX(int32_t step) const = 0;
     virtual float TextureOffset(int32_t step) const = 0;
 
+    // The kind's grid: spacing and columns give the mesh's width.
+    const Grid& GetGrid() const { return m_grid; }
     ObjectId GetModel() const { return m_model; }
     float GetTime() const { return m_time; }
 
