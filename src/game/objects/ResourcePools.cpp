@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
@@ -105,6 +106,29 @@ ResourcePools& ResourcePools::operator=(const ResourcePools& other)
         m_transform = other.m_transform;
         m_velocity = other.m_velocity;
         RelinkNetPools();
+    }
+    return *this;
+}
+
+ResourcePools::ResourcePools(ResourcePools&& other) noexcept
+    : m_entity(other.m_entity), m_eventPlayer(other.m_eventPlayer), m_context(other.m_context),
+      m_transform(other.m_transform), m_velocity(other.m_velocity)
+{
+    m_pools.swap(other.m_pools);
+    std::swap(m_netPools, other.m_netPools);
+}
+
+ResourcePools& ResourcePools::operator=(ResourcePools&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_entity = other.m_entity;
+        m_eventPlayer = other.m_eventPlayer;
+        m_context = other.m_context;
+        m_transform = other.m_transform;
+        m_velocity = other.m_velocity;
+        m_pools.swap(other.m_pools);
+        std::swap(m_netPools, other.m_netPools);
     }
     return *this;
 }

@@ -66,12 +66,13 @@ public:
     // `entity` may be null (a table of its own, treated as locally owned).
     ResourcePools(Entity* entity, SimulationContext* context, EventPlayer* eventPlayer,
                   const Matrix& transform);
-    // A copy finds its own pools that travel; a move keeps the map's nodes,
-    // and with them the links to those pools.
+    // A copy finds its own pools that travel; a move swaps the maps' nodes
+    // and the links to them, so the table moved from holds what this one
+    // held (nothing, for a new one) and writes only that.
     ResourcePools(const ResourcePools& other);
     ResourcePools& operator=(const ResourcePools& other);
-    ResourcePools(ResourcePools&&) = default;
-    ResourcePools& operator=(ResourcePools&&) = default;
+    ResourcePools(ResourcePools&& other) noexcept;
+    ResourcePools& operator=(ResourcePools&& other) noexcept;
 
     // Creates the pool with the value clamped into [min, max]; false, with
     // nothing changed, when the id exists.

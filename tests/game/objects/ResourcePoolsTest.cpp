@@ -231,8 +231,17 @@ TEST(ResourcePoolsTest, CopiedMovedAndFilledTablesWriteTheirOwnPools)
     assigned = original;
     ResourcePools source(original);
     ResourcePools moved(std::move(source));
+    ResourcePools assignedFrom(original);
+    ResourcePools moveAssigned = MakePools();
+    moveAssigned.AddPool(PoolId::Stamina, 0.0f, 10.0f, 5.0f);
+    const auto stamina = Written(moveAssigned);
+    moveAssigned = std::move(assignedFrom);
     ResourcePools filled = MakePools();
     original.CopyTo(filled);
+    // What was moved from writes no pool it gave away: nothing, or the
+    // pools of the table it was moved into.
+    EXPECT_EQ(Written(source), Written(MakePools()));
+    EXPECT_EQ(Written(assignedFrom), stamina);
 
     original.Set(PoolId::Health, 3.0f);
     original.Set(PoolId::Stamina, 1.0f);
@@ -244,8 +253,9 @@ TEST(ResourcePoolsTest, CopiedMovedAndFilledTablesWriteTheirOwnPools)
         const char* what;
         ResourcePools* pools;
     };
-    for (const Table& t : {Table{"copied", &copied}, Table{"assigned", &assigned},
-                           Table{"moved", &moved}, Table{"filled by CopyTo", &filled}})
+    for (const Table& t :
+         {Table{"copied", &copied}, Table{"assigned", &assigned}, Table{"moved", &moved},
+          Table{"move-assigned", &moveAssigned}, Table{"filled by CopyTo", &filled}})
     {
         EXPECT_EQ(Written(*t.pools), before) << t.what;
         t.pools->Set(PoolId::Health, 3.0f);
