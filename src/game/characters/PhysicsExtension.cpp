@@ -32,6 +32,11 @@ constexpr float kBlockingHalfWidth = 1.5f;
 
 float PhysicsWrapAngle(float angle)
 {
+    // Already in [0, 2 pi): the remainder would be the angle itself, exactly.
+    if (angle >= 0.0f && angle < kTwoPi)
+    {
+        return angle;
+    }
     angle = std::fmod(angle, kTwoPi);
     return angle < 0.0f ? angle + kTwoPi : angle;
 }

@@ -28,6 +28,10 @@ bool EntityTemplate::LoadExtensionTemplates(BinaryReader& reader, ITemplateLoade
             // A later template of the same type replaces the earlier one.
             const int32_t type = extensionTemplate->GetType();
             m_extensionTemplates[type] = std::move(extensionTemplate);
+            if (type >= 0 && type < kTypeMaskBits)
+            {
+                m_typeMask |= uint64_t{1} << type;
+            }
             continue;
         }
         if (header.version != ExtensionRecordHeader::kVersion)

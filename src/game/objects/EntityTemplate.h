@@ -79,6 +79,16 @@ public:
 
     // The template of that extension type, or null.
     const EntityExtensionTemplate* GetExtensionTemplate(int32_t type) const;
+    // Whether there is one: the same answer, from a mask for the type ids
+    // below 64 (the entity records ask about the physics type every step).
+    bool HasExtensionTemplate(int32_t type) const
+    {
+        if (type >= 0 && type < kTypeMaskBits)
+        {
+            return ((m_typeMask >> type) & 1u) != 0;
+        }
+        return GetExtensionTemplate(type) != nullptr;
+    }
     const std::map<int32_t, std::unique_ptr<EntityExtensionTemplate>>& GetExtensionTemplates() const
     {
         return m_extensionTemplates;
@@ -102,6 +112,9 @@ private:
     bool LoadExtensionTemplates(BinaryReader& reader, ITemplateLoader& loader);
 
     std::map<int32_t, std::unique_ptr<EntityExtensionTemplate>> m_extensionTemplates;
+    // Bit t set when m_extensionTemplates holds type t, for t below 64.
+    static constexpr int32_t kTypeMaskBits = 64;
+    uint64_t m_typeMask = 0;
     int32_t m_kind = EntityKind::Object;
     int32_t m_threatClass = 1;
     int32_t m_threatWeight = 1;

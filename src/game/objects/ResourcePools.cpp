@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
@@ -25,6 +27,20 @@ constexpr NetPool kNetPools[] = {
     {PoolId::Stamina, 12},
     {PoolId::DamageFactorAll, 5},
 };
+static_assert(std::size(kNetPools) == ResourcePools::kNetPoolCount);
+
+// The pool's code in the network state, or -1 for a pool that does not travel.
+int32_t NetPoolCode(int32_t id)
+{
+    for (int32_t code = 0; code < ResourcePools::kNetPoolCount; ++code)
+    {
+        if (kNetPools[code].id == id)
+        {
+            return code;
+        }
+    }
+    return -1;
+}
 
 // The value's place in [max(min, 0), max] in `bits` bits; a value above the
 // bottom never reads as 0, and one at or below it (negative health) is 0.
@@ -72,13 +88,73 @@ ResourcePools::ResourcePools(Entity* entity, SimulationContext* context, EventPl
 {
 }
 
+ResourcePools::ResourcePools(const ResourcePools& other)
+    : m_entity(other.m_entity), m_pools(other.m_pools), m_eventPlayer(other.m_eventPlayer),
+      m_context(other.m_context), m_transform(other.m_transform), m_velocity(other.m_velocity)
+{
+    RelinkNetPools();
+}
+
+ResourcePools& ResourcePools::operator=(const ResourcePools& other)
+{
+    if (this != &other)
+    {
+        m_entity = other.m_entity;
+        m_pools = other.m_pools;
+        m_eventPlayer = other.m_eventPlayer;
+        m_context = other.m_context;
+        m_transform = other.m_transform;
+        m_velocity = other.m_velocity;
+        RelinkNetPools();
+    }
+    return *this;
+}
+
+ResourcePools::ResourcePools(ResourcePools&& other) noexcept
+    : m_entity(other.m_entity), m_eventPlayer(other.m_eventPlayer), m_context(other.m_context),
+      m_transform(other.m_transform), m_velocity(other.m_velocity)
+{
+    m_pools.swap(other.m_pools);
+    std::swap(m_netPools, other.m_netPools);
+}
+
+ResourcePools& ResourcePools::operator=(ResourcePools&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_entity = other.m_entity;
+        m_eventPlayer = other.m_eventPlayer;
+        m_context = other.m_context;
+        m_transform = other.m_transform;
+        m_velocity = other.m_velocity;
+        m_pools.swap(other.m_pools);
+        std::swap(m_netPools, other.m_netPools);
+    }
+    return *this;
+}
+
+void ResourcePools::RelinkNetPools()
+{
+    for (int32_t code = 0; code < kNetPoolCount; ++code)
+    {
+        const auto it = m_pools.find(kNetPools[code].id);
+        m_netPools[code] = it != m_pools.end() ? &it->second : nullptr;
+    }
+}
+
 bool ResourcePools::AddPool(int32_t id, float min, float max, float value)
 {
     ResourcePool pool;
     pool.min = min;
     pool.max = max;
     pool.value = Clamp(value, min, max);
-    return m_pools.emplace(id, pool).second;
+    const auto [it, added] = m_pools.emplace(id, pool);
+    const int32_t code = NetPoolCode(id);
+    if (added && code >= 0)
+    {
+        m_netPools[code] = &it->second;
+    }
+    return added;
 }
 
 float ResourcePools::Get(int32_t id, float fallback) const
@@ -162,25 +238,19 @@ void ResourcePools::UpdateFromStats(const StatMap& stats, const Matrix& transfor
 
 void ResourcePools::WriteNetState(BitStreamWriter& writer) const
 {
-    // Each pool is looked up once: the count goes first.
-    const ResourcePool* found[std::size(kNetPools)] = {};
     uint32_t count = 0;
-    for (uint32_t code = 0; code < std::size(kNetPools); ++code)
+    for (const ResourcePool* pool : m_netPools)
     {
-        const auto it = m_pools.find(kNetPools[code].id);
-        if (it != m_pools.end())
-        {
-            found[code] = &it->second;
-            ++count;
-        }
+        count += pool != nullptr ? 1u : 0u;
     }
     writer.WriteUInt(count, kCountBits);
     for (uint32_t code = 0; code < std::size(kNetPools); ++code)
     {
-        if (found[code] != nullptr)
+        if (const ResourcePool* pool = m_netPools[code])
         {
-            writer.WriteUInt(code, kCodeBits);
-            writer.WriteUInt(LevelOf(*found[code], kNetPools[code].bits), kNetPools[code].bits);
+            // The code and the level, in one write.
+            const int32_t bits = kNetPools[code].bits;
+            writer.WriteUInt((code << bits) | LevelOf(*pool, bits), kCodeBits + bits);
         }
     }
 }

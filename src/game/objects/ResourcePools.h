@@ -66,6 +66,13 @@ public:
     // `entity` may be null (a table of its own, treated as locally owned).
     ResourcePools(Entity* entity, SimulationContext* context, EventPlayer* eventPlayer,
                   const Matrix& transform);
+    // A copy finds its own pools that travel; a move swaps the maps' nodes
+    // and the links to them, so the table moved from holds what this one
+    // held (nothing, for a new one) and writes only that.
+    ResourcePools(const ResourcePools& other);
+    ResourcePools& operator=(const ResourcePools& other);
+    ResourcePools(ResourcePools&& other) noexcept;
+    ResourcePools& operator=(ResourcePools&& other) noexcept;
 
     // Creates the pool with the value clamped into [min, max]; false, with
     // nothing changed, when the id exists.
@@ -96,11 +103,20 @@ public:
     const std::map<int32_t, ResourcePool>& GetPools() const { return m_pools; }
     const Matrix& GetTransform() const { return m_transform; }
 
+    // Pools 1, 2 and 60, by their code in the network state.
+    static constexpr int32_t kNetPoolCount = 3;
+
 private:
     bool IsRemote() const;
+    // Finds the pools that travel again, after the map was copied.
+    void RelinkNetPools();
 
     Entity* m_entity;
     std::map<int32_t, ResourcePool> m_pools;
+    // The pools that travel, by code, null while absent: the network state
+    // is written every step and would otherwise look each one up. Pools are
+    // never taken out of the map, so its nodes stay where they are.
+    ResourcePool* m_netPools[kNetPoolCount] = {};
     EventPlayer* m_eventPlayer;
     [[maybe_unused]] SimulationContext* m_context;
     Matrix m_transform;

@@ -16,5 +16,5 @@ const PhysicsBodyShape* GetBodyShape(const Entity& entity)
 bool HasBody(const Entity& entity)
 {
     return entity.GetTemplate() != nullptr &&
-           entity.GetTemplate()->GetExtensionTemplate(ExtensionType::Physics) != nullptr;
+           entity.GetTemplate()->HasExtensionTemplate(ExtensionType::Physics);
 }

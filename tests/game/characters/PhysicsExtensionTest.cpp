@@ -1,5 +1,6 @@
 #include "game/characters/PhysicsExtension.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,33 @@ TEST_F(PhysicsExtensionTest, NetStateTravelsAndClampsTheMotionFactor)
         EXPECT_TRUE(std::isfinite(copy.GetMotionFactor())) << c.factor;
         EXPECT_NEAR(copy.GetMotionFactor(), c.expected, 1e-3f) << c.factor;
         EXPECT_EQ(copy.GetCollisionGroup(), body->GetCollisionGroup());
+    }
+}
+
+TEST_F(PhysicsExtensionTest, NetStateSendsTheAngleWithinOneTurn)
+{
+    Entity* grunt = Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
+    PhysicsExtension* body = BodyOf(grunt);
+    // The 9-bit level over [0, 2 pi] of the angle brought into one turn.
+    const auto level = [](float angle)
+    {
+        float wrapped = std::fmod(angle, kTwoPi);
+        wrapped = wrapped < 0.0f ? wrapped + kTwoPi : wrapped;
+        return static_cast<uint32_t>(std::min(wrapped * 511.0f / kTwoPi, 511.0f));
+    };
+    const float angles[] = {0.0f, -0.0f, 1.0f,    kTwoPi - 1e-3f,       kTwoPi,
+                            7.0f, -1.0f, -kTwoPi, 5.0f * kTwoPi + 0.5f, 1.0e6f};
+    for (const float angle : angles)
+    {
+        body->SetAngle(angle);
+        MemoryStream stream(64);
+        BitStreamWriter writer(stream);
+        body->WriteNetState(writer);
+        writer.Flush();
+        MemoryStream in(stream.GetBuffer(), stream.GetLength());
+        BitStreamReader reader(in);
+        reader.ReadBits(1 + 5 + 8); // on the ground, group, motion factor
+        EXPECT_EQ(reader.ReadUInt32(9), level(angle)) << angle;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "game/objects/EntityTemplate.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
@@ -127,6 +129,45 @@ TEST_F(EntityTemplateTest, ARecordThatCannotBeReadEndsTheFileThereKeepingWhatCam
     EXPECT_EQ(stopped.GetExtensionTemplates().size(), 2u);
     EXPECT_EQ(stopped.GetKind(), 0);
     EXPECT_EQ(stopped.GetThreatClass(), 1);
+}
+
+TEST_F(EntityTemplateTest, HasExtensionTemplateAnswersAsTheLookupDoes)
+{
+    ScopedExtensionTemplate character{
+        ExtensionType::PlayableCharacter,
+        &CreateTestExtensionTemplate<ExtensionType::PlayableCharacter>};
+    struct Case
+    {
+        const char* what;
+        std::vector<ExtensionRecord> extensions;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"physics alone", {{2, TestExtensionBody(1)}}},
+        {"no physics",
+         {{1, TestExtensionBody(1)}, {6, TestHealthBody(100, 1, 2, 50, {1, 1, 1, 1, 1})}}},
+        {"a type above 63 too",
+         {{80, TestExtensionBody(1)}, {2, TestExtensionBody(2)}, {1, TestExtensionBody(3)}}},
+        {"stopped before the visuals",
+         {{2, TestExtensionBody(1)}, {4, TestExtensionBody(0)}, {1, TestExtensionBody(2)}}},
+    };
+    for (const Case& c : cases)
+    {
+        EntityRecord record = Full(7);
+        record.extensions = c.extensions;
+        EntityTemplate entityTemplate;
+        Load(entityTemplate, BuildEntityFile(record));
+        for (const int32_t type : GetKnownExtensionTypes())
+        {
+            EXPECT_EQ(entityTemplate.HasExtensionTemplate(type),
+                      entityTemplate.GetExtensionTemplate(type) != nullptr)
+                << c.what << ", type " << type;
+        }
+        for (const int32_t type : {-1, 0, 63, 64, 1000})
+        {
+            EXPECT_FALSE(entityTemplate.HasExtensionTemplate(type)) << c.what << ", type " << type;
+        }
+    }
 }
 
 TEST_F(EntityTemplateTest, ALaterTemplateOfATypeReplacesTheEarlierOne)

@@ -1,5 +1,8 @@
 #include "game/objects/ResourcePools.h"
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
@@ -209,6 +212,57 @@ TEST(ResourcePoolsTest, ARecordNamingAMissingPoolIsConsumedAndIgnored)
     // 2 + (2 + 12) + (2 + 5) bits: the rest of the last byte is padding.
     EXPECT_EQ(bytes.size(), 3u);
     EXPECT_FALSE(reader.Failed());
+}
+
+// The network state is written from links to the pools that travel: every
+// table, however it came to hold its pools, must write its own values.
+TEST(ResourcePoolsTest, CopiedMovedAndFilledTablesWriteTheirOwnPools)
+{
+    ResourcePools original = MakePools();
+    original.AddPool(PoolId::Health, -10.0f, 999.0f, 500.0f);
+    original.AddPool(PoolId::Stamina, 0.0f, 150.0f, 77.7f);
+    original.AddPool(PoolId::Freeze, 0.0f, 10.0f, 4.0f);
+    original.AddPool(PoolId::DamageFactorAll, 0.0f, 2.0f, 1.3f);
+    const auto before = Written(original);
+
+    ResourcePools copied(original);
+    ResourcePools assigned = MakePools();
+    assigned.AddPool(PoolId::Stamina, 0.0f, 10.0f, 5.0f);
+    assigned = original;
+    ResourcePools source(original);
+    ResourcePools moved(std::move(source));
+    ResourcePools assignedFrom(original);
+    ResourcePools moveAssigned = MakePools();
+    moveAssigned.AddPool(PoolId::Stamina, 0.0f, 10.0f, 5.0f);
+    const auto stamina = Written(moveAssigned);
+    moveAssigned = std::move(assignedFrom);
+    ResourcePools filled = MakePools();
+    original.CopyTo(filled);
+    // What was moved from writes no pool it gave away: nothing, or the
+    // pools of the table it was moved into.
+    EXPECT_EQ(Written(source), Written(MakePools()));
+    EXPECT_EQ(Written(assignedFrom), stamina);
+
+    original.Set(PoolId::Health, 3.0f);
+    original.Set(PoolId::Stamina, 1.0f);
+    original.Set(PoolId::DamageFactorAll, 0.5f);
+    const auto after = Written(original);
+    ASSERT_NE(after, before);
+    struct Table
+    {
+        const char* what;
+        ResourcePools* pools;
+    };
+    for (const Table& t :
+         {Table{"copied", &copied}, Table{"assigned", &assigned}, Table{"moved", &moved},
+          Table{"move-assigned", &moveAssigned}, Table{"filled by CopyTo", &filled}})
+    {
+        EXPECT_EQ(Written(*t.pools), before) << t.what;
+        t.pools->Set(PoolId::Health, 3.0f);
+        t.pools->Set(PoolId::Stamina, 1.0f);
+        t.pools->Set(PoolId::DamageFactorAll, 0.5f);
+        EXPECT_EQ(Written(*t.pools), after) << t.what;
+    }
 }
 
 TEST(ResourcePoolsTest, StaminaTravelsAsATwelveBitLevel)

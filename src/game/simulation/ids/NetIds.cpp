@@ -4,20 +4,13 @@
 
 namespace
 {
-constexpr int32_t kEntityIdBits = 16;
 constexpr int32_t kContextIdBits = 16;
 constexpr int32_t kClientIdBits = 2;
-constexpr int32_t kUInt32Bits = 32;
 } // namespace
-
-void WriteEntityId(BitStreamWriter& writer, uint16_t id)
-{
-    writer.WriteUInt16(id, kEntityIdBits);
-}
 
 uint16_t ReadEntityId(BitStreamReader& reader)
 {
-    return reader.ReadUInt16(kEntityIdBits);
+    return reader.ReadUInt16(kNetEntityIdBits);
 }
 
 void WriteContextId(BitStreamWriter& writer, uint16_t contextId)
@@ -40,12 +33,7 @@ uint8_t ReadClientId(BitStreamReader& reader)
     return reader.ReadUInt8(kClientIdBits);
 }
 
-void WriteUInt32(BitStreamWriter& writer, uint32_t value)
-{
-    writer.WriteUInt(value, kUInt32Bits);
-}
-
 uint32_t ReadUInt32(BitStreamReader& reader)
 {
-    return reader.ReadUInt32(kUInt32Bits);
+    return reader.ReadUInt32(kNetUInt32Bits);
 }

@@ -9,11 +9,15 @@
 // zeros and leaves the reader Failed(), which the caller may test.
 #include <cstdint>
 
-class BitStreamReader;
-class BitStreamWriter;
+#include "core/BitStream.h"
 
-// 16 bits; 0 is the invalid entity id.
-void WriteEntityId(BitStreamWriter& writer, uint16_t id);
+// 16 bits; 0 is the invalid entity id. Inline, as is WriteUInt32: every
+// entity record starts with both.
+constexpr int32_t kNetEntityIdBits = 16;
+inline void WriteEntityId(BitStreamWriter& writer, uint16_t id)
+{
+    writer.WriteUInt16(id, kNetEntityIdBits);
+}
 uint16_t ReadEntityId(BitStreamReader& reader);
 
 // Each peer makes its entities under ids (peer << 14) | counter: the peer
@@ -34,5 +38,9 @@ void WriteClientId(BitStreamWriter& writer, int32_t value);
 uint8_t ReadClientId(BitStreamReader& reader);
 
 // 32 bits unsigned (filename ids of templates).
-void WriteUInt32(BitStreamWriter& writer, uint32_t value);
+constexpr int32_t kNetUInt32Bits = 32;
+inline void WriteUInt32(BitStreamWriter& writer, uint32_t value)
+{
+    writer.WriteUInt(value, kNetUInt32Bits);
+}
 uint32_t ReadUInt32(BitStreamReader& reader);

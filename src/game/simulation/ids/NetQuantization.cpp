@@ -8,8 +8,6 @@
 namespace
 {
 constexpr float kStep = 1.0f / 60.0f;
-constexpr int32_t kUInt3Bits = 3;
-constexpr int32_t kHashBits = 32;
 constexpr int32_t kChunkIndexBits = 4;
 // More than this squared distance apart, a shown position jumps to the target.
 constexpr float kSnapDistanceSquared = 4.0f;
@@ -60,44 +58,24 @@ Vector3 ReadVector(BitStreamReader& reader, const NetRange& x, const NetRange& y
     return v;
 }
 
-void WriteQuantized(BitStreamWriter& writer, float value, const NetRange& range)
-{
-    writer.WriteQuantizedFloat(value, range.bits, range.min, range.max);
-}
-
 float ReadQuantized(BitStreamReader& reader, const NetRange& range)
 {
     return reader.ReadQuantizedFloat(range.bits, range.min, range.max);
 }
 
-void WriteUInt3(BitStreamWriter& writer, uint32_t value)
-{
-    writer.WriteUInt(value, kUInt3Bits);
-}
-
 uint8_t ReadUInt3(BitStreamReader& reader)
 {
-    return reader.ReadUInt8(kUInt3Bits);
-}
-
-void WriteAnimationHash(BitStreamWriter& writer, uint32_t hash)
-{
-    writer.WriteUInt(hash, kHashBits);
+    return reader.ReadUInt8(kNetUInt3Bits);
 }
 
 uint32_t ReadAnimationHash(BitStreamReader& reader)
 {
-    return reader.ReadUInt32(kHashBits);
-}
-
-void WriteAttachBoneHash(BitStreamWriter& writer, uint32_t hash)
-{
-    writer.WriteUInt(hash, kHashBits);
+    return reader.ReadUInt32(kNetHashBits);
 }
 
 uint32_t ReadAttachBoneHash(BitStreamReader& reader)
 {
-    return reader.ReadUInt32(kHashBits);
+    return reader.ReadUInt32(kNetHashBits);
 }
 
 void WriteWorldX(BitStreamWriter& writer, float x)

@@ -12,10 +12,8 @@
 // zeros and leaves the reader Failed().
 #include <cstdint>
 
+#include "core/BitStream.h"
 #include "core/Vector.h"
-
-class BitStreamReader;
-class BitStreamWriter;
 
 // World coordinates: x along the level, y the depth across the lanes, z the
 // height.
@@ -36,7 +34,13 @@ constexpr NetRange kDirectionRange{10, -1.0f, 1.0f};
 // Chunk indices travel in 4 bits: larger ones are sent as this one.
 constexpr int32_t kMaxNetChunkIndex = 15;
 
-void WriteQuantized(BitStreamWriter& writer, float value, const NetRange& range);
+// The writers below are inline: every entity record of every step goes
+// through them, several times over, and with a constant range the width and
+// the steps fold away.
+inline void WriteQuantized(BitStreamWriter& writer, float value, const NetRange& range)
+{
+    writer.WriteQuantizedFloat(value, range.bits, range.min, range.max);
+}
 float ReadQuantized(BitStreamReader& reader, const NetRange& range);
 // x, y and z, each in its own form.
 void WriteVector(BitStreamWriter& writer, const Vector3& v, const NetRange& x, const NetRange& y,
@@ -45,13 +49,24 @@ Vector3 ReadVector(BitStreamReader& reader, const NetRange& x, const NetRange& y
                    const NetRange& z);
 
 // 3 bits unsigned.
-void WriteUInt3(BitStreamWriter& writer, uint32_t value);
+constexpr int32_t kNetUInt3Bits = 3;
+inline void WriteUInt3(BitStreamWriter& writer, uint32_t value)
+{
+    writer.WriteUInt(value, kNetUInt3Bits);
+}
 uint8_t ReadUInt3(BitStreamReader& reader);
 
 // 32-bit name hashes of animations and attachment bones.
-void WriteAnimationHash(BitStreamWriter& writer, uint32_t hash);
+constexpr int32_t kNetHashBits = 32;
+inline void WriteAnimationHash(BitStreamWriter& writer, uint32_t hash)
+{
+    writer.WriteUInt(hash, kNetHashBits);
+}
 uint32_t ReadAnimationHash(BitStreamReader& reader);
-void WriteAttachBoneHash(BitStreamWriter& writer, uint32_t hash);
+inline void WriteAttachBoneHash(BitStreamWriter& writer, uint32_t hash)
+{
+    writer.WriteUInt(hash, kNetHashBits);
+}
 uint32_t ReadAttachBoneHash(BitStreamReader& reader);
 
 void WriteWorldX(BitStreamWriter& writer, float x);
