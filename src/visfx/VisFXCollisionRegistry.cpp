@@ -148,7 +148,7 @@ void VisFXCollisionObject::Place(const Matrix& world, const Vector3& velocity, c
     m_boundsDirty = true;
 }
 
-const BoundingBox& VisFXCollisionObject::GetWorldBounds()
+const BoundingBox& VisFXCollisionObject::GetWorldBounds() const
 {
     if (m_boundsDirty)
     {
@@ -169,6 +169,23 @@ bool VisFXCollisionObject::Collide(const Vector3& previousPosition, Vector3& pos
                                    Vector3& objectVelocity) const
 {
     objectVelocity = Vector3::Zero;
+    // A shape moves only a point inside it, and every such point lies in
+    // its world bounds: most particles are far from most objects and need
+    // no trip into local space. The slack keeps a point on a face, which
+    // rounding in the transforms may put either side of it, for the exact
+    // test.
+    const BoundingBox& b = GetWorldBounds();
+    const float slack = kBoundsSlack * (1.0f + std::max({std::fabs(b.min.x), std::fabs(b.min.y),
+                                                         std::fabs(b.min.z), std::fabs(b.max.x),
+                                                         std::fabs(b.max.y), std::fabs(b.max.z)}));
+    if (position.x < b.min.x - slack || position.x > b.max.x + slack ||
+        position.y < b.min.y - slack || position.y > b.max.y + slack ||
+        position.z < b.min.z - slack || position.z > b.max.z + slack)
+    {
+        normal = Vector3::Zero;
+        bounce = 0.0f;
+        return false;
+    }
     const Vector3 localPrevious = InverseTransformCoord(previousPosition, m_world);
     Vector3 local = InverseTransformCoord(position, m_world);
     const Vector3 localVelocity = InverseTransformNormal(velocity, m_world);

@@ -64,13 +64,19 @@ public:
 class VisFXCollisionObject
 {
 public:
+    // How far outside its world bounds, as a share of their largest
+    // coordinate (plus one), a point still gets the exact test.
+    static constexpr float kBoundsSlack = 1e-4f;
+
     VisFXCollisionObject(ObjectId id, std::unique_ptr<VisFXCollisionShape> shape,
                          const Matrix& world, const Vector3& velocity, const Vector3& extra);
 
     void Place(const Matrix& world, const Vector3& velocity, const Vector3& extra);
     // The shape's bounds moved by the world, recomputed after a placement.
-    const BoundingBox& GetWorldBounds();
+    const BoundingBox& GetWorldBounds() const;
     float RayDistance(const Vector3& origin, const Vector3& direction) const;
+    // A point outside the world bounds (less a little slack) is no hit
+    // without asking the shape.
     bool Collide(const Vector3& previousPosition, Vector3& position, const Vector3& velocity,
                  Vector3& normal, float& bounce, Vector3& objectVelocity) const;
 
@@ -85,8 +91,10 @@ private:
     Matrix m_world;
     Vector3 m_velocity;
     Vector3 m_extra; // stored with every placement; nothing reads it
-    bool m_boundsDirty = true;
-    BoundingBox m_worldBounds;
+    // Kept up to date on demand, also by the const collision test, which
+    // turns away a point outside them before taking it into local space.
+    mutable bool m_boundsDirty = true;
+    mutable BoundingBox m_worldBounds;
 };
 
 class VisFXCollisionRegistry
