@@ -273,6 +273,24 @@ TEST(VisFXCollisionRegistryTest, ReplacingAndRemovingObjects)
     registry.Remove(ObjectId(5));
     EXPECT_EQ(registry.GetObjectCount(), 0u);
     EXPECT_TRUE(registry.GetVisible().empty());
+
+    // Taking one of several visible objects away between two tests leaves
+    // the others where they are.
+    for (int32_t id : {6, 7, 8})
+    {
+        registry.Add(ObjectId(static_cast<uint32_t>(id)), Box(),
+                     MatrixTranslation(4.0f * static_cast<float>(id - 7), 0, 0), Vector3(),
+                     Vector3());
+    }
+    registry.UpdateVisible(Overview());
+    p = Vector3(-4.5f, 0, 0);
+    EXPECT_TRUE(registry.Collide(Vector3(), p, Vector3(), n, bounce, v));
+    registry.Remove(ObjectId(6));
+    for (float x : {0.5f, 4.5f})
+    {
+        p = Vector3(x, 0, 0);
+        EXPECT_TRUE(registry.Collide(Vector3(), p, Vector3(), n, bounce, v)) << x;
+    }
 }
 
 } // namespace
