@@ -5,6 +5,19 @@
 
 #include "render/Camera.h"
 
+namespace
+{
+
+// Bounds inclusive; false for a point with a coordinate that is not a
+// number, as for the shape's own test.
+bool InReach(const BoundingBox& box, const Vector3& p)
+{
+    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y &&
+           p.z >= box.min.z && p.z <= box.max.z;
+}
+
+} // namespace
+
 // Box --------------------------------------------------------------------
 
 VisFXBoxShape::VisFXBoxShape()
@@ -148,14 +161,27 @@ void VisFXCollisionObject::Place(const Matrix& world, const Vector3& velocity, c
     m_boundsDirty = true;
 }
 
-const BoundingBox& VisFXCollisionObject::GetWorldBounds()
+const BoundingBox& VisFXCollisionObject::GetWorldBounds() const
 {
     if (m_boundsDirty)
     {
         m_worldBounds = BoundingBox::Transform(m_shape->GetBounds(), m_world);
+        // A point on a face may land either side of it after the rounding
+        // of the transforms: the slack leaves it to the exact test.
+        const BoundingBox& w = m_worldBounds;
+        const float largest =
+            std::max({std::fabs(w.min.x), std::fabs(w.min.y), std::fabs(w.min.z),
+                      std::fabs(w.max.x), std::fabs(w.max.y), std::fabs(w.max.z)});
+        m_reach = w.Grown(kBoundsSlack * (1.0f + largest));
         m_boundsDirty = false;
     }
     return m_worldBounds;
+}
+
+const BoundingBox& VisFXCollisionObject::GetReach() const
+{
+    GetWorldBounds();
+    return m_reach;
 }
 
 float VisFXCollisionObject::RayDistance(const Vector3& origin, const Vector3& direction) const
@@ -169,6 +195,15 @@ bool VisFXCollisionObject::Collide(const Vector3& previousPosition, Vector3& pos
                                    Vector3& objectVelocity) const
 {
     objectVelocity = Vector3::Zero;
+    // A shape moves only a point inside it, and every such point lies in
+    // its reach: most particles are far from most objects and need no trip
+    // into local space.
+    if (!InReach(GetReach(), position))
+    {
+        normal = Vector3::Zero;
+        bounce = 0.0f;
+        return false;
+    }
     const Vector3 localPrevious = InverseTransformCoord(previousPosition, m_world);
     Vector3 local = InverseTransformCoord(position, m_world);
     const Vector3 localVelocity = InverseTransformNormal(velocity, m_world);
@@ -196,6 +231,7 @@ void VisFXCollisionRegistry::DropFromVisible(const VisFXCollisionObject* object)
     if (it != m_visible.end())
     {
         m_visible.erase(it);
+        m_reachStale = true;
     }
 }
 
@@ -220,6 +256,7 @@ void VisFXCollisionRegistry::Move(ObjectId id, const Matrix& world, const Vector
     if (it != m_objects.end())
     {
         it->second->Place(world, velocity, extra);
+        m_reachStale = true;
     }
 }
 
@@ -237,6 +274,7 @@ void VisFXCollisionRegistry::Remove(ObjectId id)
 void VisFXCollisionRegistry::UpdateVisible(const Camera& camera)
 {
     m_visible.clear();
+    m_reachStale = true;
     if (camera.IsDirty())
     {
         camera.Update();
@@ -278,9 +316,20 @@ bool VisFXCollisionRegistry::Collide(const Vector3& previousPosition, Vector3& p
                                      const Vector3& velocity, Vector3& normal, float& bounce,
                                      Vector3& objectVelocity) const
 {
-    for (const VisFXCollisionObject* object : m_visible)
+    if (m_reachStale)
     {
-        if (object->Collide(previousPosition, position, velocity, normal, bounce, objectVelocity))
+        m_visibleReach.clear();
+        for (const VisFXCollisionObject* object : m_visible)
+        {
+            m_visibleReach.push_back(object->GetReach());
+        }
+        m_reachStale = false;
+    }
+    for (size_t i = 0; i < m_visible.size(); ++i)
+    {
+        if (InReach(m_visibleReach[i], position) &&
+            m_visible[i]->Collide(previousPosition, position, velocity, normal, bounce,
+                                  objectVelocity))
         {
             return true;
         }

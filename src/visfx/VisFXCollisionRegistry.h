@@ -64,13 +64,21 @@ public:
 class VisFXCollisionObject
 {
 public:
+    // How far outside its world bounds, as a share of their largest
+    // coordinate (plus one), a point still gets the exact test.
+    static constexpr float kBoundsSlack = 1e-4f;
+
     VisFXCollisionObject(ObjectId id, std::unique_ptr<VisFXCollisionShape> shape,
                          const Matrix& world, const Vector3& velocity, const Vector3& extra);
 
     void Place(const Matrix& world, const Vector3& velocity, const Vector3& extra);
     // The shape's bounds moved by the world, recomputed after a placement.
-    const BoundingBox& GetWorldBounds();
+    const BoundingBox& GetWorldBounds() const;
+    // The world bounds grown by the slack: no point outside them is inside
+    // the shape.
+    const BoundingBox& GetReach() const;
     float RayDistance(const Vector3& origin, const Vector3& direction) const;
+    // A point outside the reach is no hit without asking the shape.
     bool Collide(const Vector3& previousPosition, Vector3& position, const Vector3& velocity,
                  Vector3& normal, float& bounce, Vector3& objectVelocity) const;
 
@@ -85,8 +93,12 @@ private:
     Matrix m_world;
     Vector3 m_velocity;
     Vector3 m_extra; // stored with every placement; nothing reads it
-    bool m_boundsDirty = true;
-    BoundingBox m_worldBounds;
+    // Kept up to date on demand, also by the const collision test, which
+    // turns away a point outside the reach before taking it into local
+    // space.
+    mutable bool m_boundsDirty = true;
+    mutable BoundingBox m_worldBounds;
+    mutable BoundingBox m_reach;
 };
 
 class VisFXCollisionRegistry
@@ -131,4 +143,10 @@ private:
 
     std::map<uint32_t, std::unique_ptr<VisFXCollisionObject>> m_objects;
     std::vector<VisFXCollisionObject*> m_visible;
+    // The reach of each visible object, side by side in visible order, so
+    // that a particle's test against objects far from it reads one array.
+    // Rebuilt by the first collision test after the list or a placement
+    // changed.
+    mutable std::vector<BoundingBox> m_visibleReach;
+    mutable bool m_reachStale = true;
 };

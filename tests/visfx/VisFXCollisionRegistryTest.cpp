@@ -172,6 +172,79 @@ TEST(VisFXCollisionRegistryTest, CollisionsHappenInTheObjectsOwnSpace)
     EXPECT_EQ(objectVelocity, Vector3(2, 0, 0));
 }
 
+// The registry turns away points outside an object's world bounds before
+// asking its shape: for points all around a turned, far-placed box (on its
+// faces, edges and corners, just inside and outside them, and in the corners
+// of its world bounds that the box does not fill) the answer is the shape's
+// own in local space.
+TEST(VisFXCollisionRegistryTest, PointsAroundATurnedBoxGetTheShapesOwnAnswer)
+{
+    const Vector3 half(2.5f, 1.0f, 3.5f);
+    const Matrix world =
+        Matrix44Multiply(MatrixRotationY(0.6f), MatrixTranslation(40.0f, 3.0f, -12.0f));
+    VisFXCollisionRegistry registry;
+    registry.Add(ObjectId(7), Box(half, 0.25f), world, Vector3(1, 2, 3), Vector3());
+    Camera camera;
+    camera.SetPosition(Vector3(40, -60, 0));
+    camera.SetTarget(Vector3(40, 3, -12));
+    registry.UpdateVisible(camera);
+    ASSERT_EQ(registry.GetVisible().size(), 1u);
+    const VisFXBoxShape reference = [&]
+    {
+        VisFXBoxShape box;
+        box.SetHalfExtents(half);
+        box.bounce = 0.25f;
+        return box;
+    }();
+
+    int hits = 0;
+    int misses = 0;
+    const float shares[] = {-1.6f, -1.0f, -0.999f, -0.5f, 0.0f, 0.7f, 1.0f, 1.001f, 1.4f};
+    for (float sx : shares)
+    {
+        for (float sy : shares)
+        {
+            for (float sz : shares)
+            {
+                const Vector3 local(sx * half.x, sy * half.y, sz * half.z);
+                const Vector3 start = TransformCoord(local, world);
+                Vector3 expected = InverseTransformCoord(start, world);
+                Vector3 expectedNormal;
+                float expectedBounce = 0.0f;
+                const bool hit = reference.Collide(Vector3(), expected, Vector3(), expectedNormal,
+                                                   expectedBounce);
+                Vector3 p = start;
+                Vector3 n(9, 9, 9);
+                Vector3 objectVelocity(9, 9, 9);
+                float bounce = 9.0f;
+                ASSERT_EQ(registry.Collide(start, p, Vector3(), n, bounce, objectVelocity), hit)
+                    << "local point " << sx << ", " << sy << ", " << sz;
+                if (hit)
+                {
+                    ++hits;
+                    const Vector3 moved = TransformCoord(expected, world);
+                    EXPECT_NEAR(p.x, moved.x, 1e-4f);
+                    EXPECT_NEAR(p.y, moved.y, 1e-4f);
+                    EXPECT_NEAR(p.z, moved.z, 1e-4f);
+                    EXPECT_FLOAT_EQ(bounce, 0.25f);
+                    EXPECT_EQ(objectVelocity, Vector3(1, 2, 3));
+                }
+                else
+                {
+                    ++misses;
+                    EXPECT_EQ(p, start);
+                    EXPECT_EQ(n, Vector3());
+                    EXPECT_EQ(bounce, 0.0f);
+                    EXPECT_EQ(objectVelocity, Vector3());
+                }
+            }
+        }
+    }
+    // Both answers were asked for, on the faces too (shares of exactly 1).
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
+}
+
 TEST(VisFXCollisionRegistryTest, ReplacingAndRemovingObjects)
 {
     VisFXCollisionRegistry registry;
@@ -200,6 +273,24 @@ TEST(VisFXCollisionRegistryTest, ReplacingAndRemovingObjects)
     registry.Remove(ObjectId(5));
     EXPECT_EQ(registry.GetObjectCount(), 0u);
     EXPECT_TRUE(registry.GetVisible().empty());
+
+    // Taking one of several visible objects away between two tests leaves
+    // the others where they are.
+    for (int32_t id : {6, 7, 8})
+    {
+        registry.Add(ObjectId(static_cast<uint32_t>(id)), Box(),
+                     MatrixTranslation(4.0f * static_cast<float>(id - 7), 0, 0), Vector3(),
+                     Vector3());
+    }
+    registry.UpdateVisible(Overview());
+    p = Vector3(-4.5f, 0, 0);
+    EXPECT_TRUE(registry.Collide(Vector3(), p, Vector3(), n, bounce, v));
+    registry.Remove(ObjectId(6));
+    for (float x : {0.5f, 4.5f})
+    {
+        p = Vector3(x, 0, 0);
+        EXPECT_TRUE(registry.Collide(Vector3(), p, Vector3(), n, bounce, v)) << x;
+    }
 }
 
 } // namespace
