@@ -568,9 +568,10 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
     }
 }
 
-// What a look through one point of the view meets first: the ground of the
-// level's lanes, the floor plane or a backdrop picture (each drawn only up
-// to the far plane); or nothing, where the clear colour would show.
+// Whether a look through one point of the view meets anything drawn: the
+// ground of the level's lanes, the floor plane or a backdrop picture (each
+// drawn only up to the far plane; the pictures are opaque); or nothing,
+// where the clear colour would show.
 class ViewCover
 {
 public:

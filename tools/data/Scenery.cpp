@@ -190,20 +190,10 @@ formats::BackgroundLayerRecord CliffFace(float faceHeight)
     return layer;
 }
 
-// The colour of the near hills' land (the texture's accent).
-constexpr uint32_t kNearHillsLand = 0xFF304828;
-
-// Two ARGB colours multiplied channel by channel, as a tint acts.
-constexpr uint32_t Multiplied(uint32_t a, uint32_t b)
-{
-    uint32_t out = 0;
-    for (int32_t shift = 0; shift < 32; shift += 8)
-    {
-        const uint32_t product = ((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu) / 255u;
-        out |= product << shift;
-    }
-    return out;
-}
+// The near hills' land as their pictures show it at their foot (a shade
+// lighter than the texture's accent: the wall's texture is a little
+// mottled, and darker than theirs).
+constexpr uint32_t kNearHillsFoot = 0xFF44663A;
 
 formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool sea,
                                    uint32_t hillTint)
@@ -225,7 +215,7 @@ formats::BackgroundRecord Backdrop(const char* sky, const char* lighting, bool s
               0.7f, hillTint),
         // The near hills' foot, in the colour of their land: down to the
         // sea, or to the meadow's cliff.
-        BackdropFoot(Multiplied(kNearHillsLand, hillTint)),
+        BackdropFoot(kNearHillsFoot, hillTint),
     };
     b.layers.push_back(EffectLayer("SunShaft", kFxSunShaft, 14.0f, 2.0f, 0.6f));
     if (sea)

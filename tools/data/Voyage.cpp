@@ -100,7 +100,7 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
 }
 
 formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float top,
-                                            float parallax, uint32_t colour)
+                                            float parallax, uint32_t colour, uint32_t tint)
 {
     // As wide as a near hills' picture, and deep enough that every look
     // down past the field meets it. Its texture is tall in texels: a
@@ -109,8 +109,8 @@ formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float
     constexpr float kBottom = -12.0f;
     constexpr float kWidth = 50.0f;
     const float size = top - kBottom;
-    return BackdropLayer(name, kWallTexture, depth, kBottom, size, kWidth / size, parallax,
-                         0xFFFFFFFF, colour);
+    return BackdropLayer(name, kWallTexture, depth, kBottom, size, kWidth / size, parallax, tint,
+                         colour);
 }
 
 std::vector<EntityEntry> VoyageEntities()

@@ -55,13 +55,14 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
 // bottom edge. `parallax` as the layers' (1: it goes along with the
 // camera).
 formats::BackgroundLayerRecord BackdropWall(const char* name, float depth, float top,
-                                            float parallax, uint32_t colour);
+                                            float parallax, uint32_t colour,
+                                            uint32_t tint = 0xFFFFFFFF);
 // The wall at the near hills' foot: up to just above their foot (1.5 m
 // below the lanes), so that no look passes between the two; the floor
 // plane's surface and its troughs lie higher.
-inline formats::BackgroundLayerRecord BackdropFoot(uint32_t colour)
+inline formats::BackgroundLayerRecord BackdropFoot(uint32_t colour, uint32_t tint = 0xFFFFFFFF)
 {
-    return BackdropWall("Foot", 10.9f, -1.45f, 0.7f, colour);
+    return BackdropWall("Foot", 10.9f, -1.45f, 0.7f, colour, tint);
 }
 // The wall under the water plane's near edge, well under its surface: the
 // looks it is there for pass under that edge and meet it far lower.
