@@ -4,14 +4,18 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "InGameLevelKit.h"
+#include "app/loc/StringPool.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
 #include "session/players/CharacterProgress.h"
 #include "support/TempDir.h"
+#include "ui/widgets/Label.h"
 
 namespace
 {
@@ -408,6 +412,88 @@ TEST_F(InGameHubTest, EveryMachinePlaysTheHostsMusicAndShowsItsGoAhead)
         SCOPED_TRACE(i);
         EXPECT_LE(main(*players[i])->GetGoAheadTime(), 0.0f);
     }
+}
+
+// The host's boss fights in the level: over its bar every machine's screen
+// names it, the clients from their copy of the boss, and keeps naming it as
+// long as it fights; once it is gone the name goes everywhere.
+TEST_F(InGameHubTest, EveryMachineNamesTheHostsBossOverItsBar)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    host.loader->LoadAll();
+    std::vector<GameTemplate*> entities;
+    host.loader->GetAll(TemplateType::Entity, entities);
+    // The crab: it rises by itself once its intro has played.
+    const InGameMainState::BossName& crab = InGameMainState::kBossNames[0];
+    const EntityTemplate* boss = nullptr;
+    for (GameTemplate* entity : entities)
+    {
+        const auto* read = dynamic_cast<const EntityTemplate*>(entity);
+        if (boss == nullptr && read != nullptr &&
+            read->GetExtensionTemplate(crab.extensionType) != nullptr)
+        {
+            boss = read;
+        }
+    }
+    ASSERT_NE(boss, nullptr) << "no crab in the data";
+    const int32_t nameText = crab.nameText;
+    const std::string expected = host.machine->frontEnd->GetString(nameText);
+    ASSERT_NE(expected, StringPool::kMissingString);
+    // What a machine's screen shows over the bar: the name when the label
+    // and the bar's panel are both up, else nothing.
+    const auto shownName = [](Player& player) -> std::string
+    {
+        FrontEnd& frontEnd = *player.machine->frontEnd;
+        const int32_t screen = frontEnd.GetScreenIndex("GameMain");
+        const auto* name =
+            dynamic_cast<const Label*>(frontEnd.FindScreenElement(screen, "LabelBossName"));
+        const UIElement* panel = frontEnd.FindScreenElement(screen, "PanelBossHealth");
+        if (name == nullptr || panel == nullptr || !frontEnd.IsScreenShown(screen) ||
+            !name->IsVisible() || !panel->IsVisible())
+        {
+            return "";
+        }
+        return name->GetText();
+    };
+    for (auto& player : players)
+    {
+        EXPECT_EQ(shownName(*player), "");
+    }
+    // In sight of the warriors, a few strides ahead: it rises after its
+    // intro and only then measures its health.
+    uint16_t id = 0;
+    const Vector3 ahead = host.PlayerEntity(0)->GetPosition() + Vector3(6.0f, 0.0f, 0.0f);
+    host.machine->InStep([&] { ASSERT_TRUE(host.Sim().SpawnEntity(id, boss, ahead)); });
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) { return shownName(*player) == expected; });
+        },
+        300))
+        << "host '" << shownName(*players[0]) << "', clients '" << shownName(*players[1])
+        << "' and '" << shownName(*players[2]) << "'";
+    // For ten seconds of the fight the name stays up on every machine in
+    // every step, between the boss's reports and the peers' updates.
+    for (int step = 0; step < 600; ++step)
+    {
+        StepAll();
+        for (size_t i = 0; i < players.size(); ++i)
+        {
+            ASSERT_EQ(shownName(*players[i]), expected) << "machine " << i << ", step " << step;
+        }
+    }
+    host.machine->InStep([&] { host.Sim().RemoveEntity(id); });
+    EXPECT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) { return shownName(*player).empty(); });
+        },
+        300));
 }
 
 TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)

@@ -611,6 +611,37 @@ TEST_F(LocalVoyageEndTest, AConfirmPressLandsTheRemainingTreasuresAtOnceAndCompl
     EXPECT_EQ(end.GetMaxKills(), 40);
 }
 
+// A pad's player sails with the keyboard's: each player's panel of the
+// results names that player's own controls in its prompt.
+TEST_F(LocalVoyageEndTest, EachPanelsPromptNamesItsOwnPlayersControls)
+{
+    for (int press = 0; press < 2; ++press)
+    {
+        m->Step({Press(ControllerButton::FaceDown, 0)});
+        m->Step({Release(ControllerButton::FaceDown, 0)});
+        m->Steps(2);
+    }
+    ASSERT_TRUE(m->slots().HasCharacter(1));
+    ASSERT_EQ(m->slots().GetController(1), 0);
+    m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    m->Step();
+    VoyageEndState& end = *EndOf(*m);
+    const auto& panels = end.GetPlayerPanels();
+    for (int i = 0; i < 5 * kSecond && (panels[0].pressA == nullptr || panels[1].pressA == nullptr);
+         ++i)
+    {
+        m->Step();
+    }
+    ASSERT_NE(panels[0].pressA, nullptr);
+    ASSERT_NE(panels[1].pressA, nullptr);
+    for (uint32_t slot : {0u, 1u})
+    {
+        panels[slot].pressA->SetText("Press \\bA to go on");
+    }
+    EXPECT_EQ(panels[0].pressA->GetText(), "Press \\ba to go on");
+    EXPECT_EQ(panels[1].pressA->GetText(), "Press \\bA to go on");
+}
+
 TEST_F(LocalVoyageEndTest, ConfirmingTheResultsSavesTheProgressAndSailsHome)
 {
     const uint32_t home = sessiontest::PathId(VoyageEndState::kHome);

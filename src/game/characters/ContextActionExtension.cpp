@@ -1,6 +1,7 @@
 #include "game/characters/ContextActionExtension.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/loc/Localization.h"
 #include "core/BinaryReader.h"
@@ -171,6 +172,8 @@ void ContextTargetExtension::CountPlayersInReach(int32_t& count, int32_t& inReac
     inReach = 0;
     localInReach = 0;
     readyInReach = 0;
+    m_promptPlayer = 0;
+    float promptDistance = 0.0f;
     Simulation* simulation = GetSimulation();
     if (simulation == nullptr || !enabled || (m_physics != nullptr && !m_physics->IsOnGround()))
     {
@@ -206,6 +209,14 @@ void ContextTargetExtension::CountPlayersInReach(int32_t& count, int32_t& inReac
         if (player->IsLocallyOwned())
         {
             ++localInReach;
+            // The prompt names the controls of this machine's nearest
+            // player in reach.
+            const float distance = std::abs(x - at.x);
+            if (m_promptPlayer == 0 || distance < promptDistance)
+            {
+                m_promptPlayer = id;
+                promptDistance = distance;
+            }
         }
     }
 }
@@ -229,7 +240,7 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
             usable = true;
             if (localInReach > 0)
             {
-                m_promptText = LocalizedString(kPromptString);
+                m_promptText = PromptText();
             }
         }
     }
@@ -237,7 +248,7 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
     {
         if (readyInReach < count)
         {
-            m_promptText = LocalizedString(kPromptString);
+            m_promptText = PromptText();
         }
         else
         {
@@ -251,6 +262,11 @@ void ContextTargetExtension::Update(ObjectId scene, RenderBuffer& buffer, const 
         }
     }
     UpdatePrompt(scene, buffer, view);
+}
+
+std::string ContextTargetExtension::PromptText() const
+{
+    return TextForPlayer(*GetEntity(), m_promptPlayer, LocalizedString(kPromptString));
 }
 
 void ContextTargetExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer,

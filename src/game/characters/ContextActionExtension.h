@@ -138,10 +138,14 @@ private:
     bool IsReplicated() const;
     void ShowNoKey(Entity& player);
     void UpdatePrompt(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
+    // The prompt's text, written for m_promptPlayer.
+    std::string PromptText() const;
 
     const ContextTargetExtensionTemplate* m_template;
     PhysicsExtension* m_physics = nullptr;
     std::string m_promptText;
+    // This machine's player in reach that the prompt is for (0: none).
+    uint16_t m_promptPlayer = 0;
     ObjectId m_promptObject;
 };
 

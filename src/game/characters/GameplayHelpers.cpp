@@ -441,6 +441,44 @@ bool IsPlayerNearInLane(const Entity& entity, float distance)
     return false;
 }
 
+uint16_t NearestPlayerInLane(const Entity& entity, float distance)
+{
+    Simulation* simulation = entity.GetSimulation();
+    if (simulation == nullptr)
+    {
+        return 0;
+    }
+    uint16_t nearest = 0;
+    bool nearestLocal = false;
+    float nearestDistance = 0.0f;
+    for (const uint16_t id : simulation->GetPlayerEntityIds())
+    {
+        const Entity* player = simulation->GetEntity(id);
+        if (player == nullptr || player->IsInState(CharacterStateId::Mount) ||
+            player->GetLane() != entity.GetLane())
+        {
+            continue;
+        }
+        const float d = DistanceX(*player, entity);
+        const bool local = player->IsLocallyOwned();
+        if (d <= distance && (nearest == 0 || (local && !nearestLocal) ||
+                              (local == nearestLocal && d < nearestDistance)))
+        {
+            nearest = id;
+            nearestLocal = local;
+            nearestDistance = d;
+        }
+    }
+    return nearest;
+}
+
+std::string TextForPlayer(const Entity& entity, uint16_t playerId, const std::string& text)
+{
+    Simulation* simulation = entity.GetSimulation();
+    SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
+    return playerId != 0 && listener != nullptr ? listener->TextForPlayer(playerId, text) : text;
+}
+
 bool KeepsCollisionHistory(const Entity& entity)
 {
     if (!entity.IsLocallyOwned() || entity.GetTemplate() == nullptr)

@@ -12,6 +12,7 @@
 // nothing (or answering "no"). A start check acts only on a locally owned
 // entity: a remote copy shows only what its owner sent.
 #include <cstdint>
+#include <string>
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
@@ -72,6 +73,12 @@ bool IsLivingPlayerNear(const Entity& entity);
 bool IsBeingRevived(const Entity& entity, bool& pressing);
 // Some player, not riding, in the entity's lane within `distance` in x.
 bool IsPlayerNearInLane(const Entity& entity, float distance);
+// Of the players IsPlayerNearInLane counts, the nearest in x that this
+// machine owns, else the nearest of the others; 0 when there is none.
+uint16_t NearestPlayerInLane(const Entity& entity, float distance);
+// A text meant for the player entity `playerId` (0: for nobody in
+// particular, the text as it is), through the simulation's listener.
+std::string TextForPlayer(const Entity& entity, uint16_t playerId, const std::string& text);
 // Locally owned and of a kind whose positions the collision history records.
 bool KeepsCollisionHistory(const Entity& entity);
 

@@ -731,9 +731,13 @@ void HealthExtension::UpdateLowHealthWarning(float health, float maximum)
                 listener->GetConsumableCount(entity.GetId(), GetFlaskConsumable()) > 0;
             if (simulation != nullptr)
             {
+                // The warning is the wounded player's: the flask's button
+                // is named on that player's own controller.
                 simulation->GetFloatingTexts().AddDrift(
-                    LocalizedString(hasFlask ? kStringLowHealthFlask : kStringLowHealth), transform,
-                    hasFlask ? kLowHealthFlaskScale : kLowHealthScale, kHealthWhite);
+                    TextForPlayer(
+                        entity, entity.GetId(),
+                        LocalizedString(hasFlask ? kStringLowHealthFlask : kStringLowHealth)),
+                    transform, hasFlask ? kLowHealthFlaskScale : kLowHealthScale, kHealthWhite);
             }
         }
         return;

@@ -260,45 +260,48 @@ void GrabObjectExtension::Land()
     }
 }
 
-bool GrabObjectExtension::WantsPrompt() const
+bool GrabObjectExtension::WantsPrompt(uint16_t& forPlayer) const
 {
+    forPlayer = 0;
     const Entity& entity = *GetEntity();
-    if (entity.IsDead() || !m_grabbable)
+    if (entity.IsDead() || !m_grabbable ||
+        (m_template->promptMode != 1 && m_template->promptMode != 2))
     {
         return false;
     }
-    if (m_template->promptMode == 2)
-    {
-        return true;
-    }
-    if (m_template->promptMode != 1)
-    {
-        return false;
-    }
+    // The prompt is for the nearest of this machine's players within grab
+    // reach and names that player's controls; one shown always (mode 2)
+    // with nobody near is for everybody.
     Simulation* simulation = GetSimulation();
-    if (simulation == nullptr)
+    if (simulation != nullptr)
     {
-        return false;
-    }
-    const float reach =
-        (m_physics != nullptr ? m_physics->GetPhysicsTemplate().halfWidth : 0.0f) + kGrabReach;
-    const int32_t lane = entity.GetLane();
-    for (const uint16_t id : simulation->GetPlayerEntityIds())
-    {
-        const Entity* player = simulation->GetEntity(id);
-        if (player != nullptr && player->IsLocallyOwned() &&
-            !player->IsInState(CharacterStateId::Mount) && player->GetLane() == lane &&
-            std::fabs(player->GetPosition().x - entity.GetPosition().x) < reach)
+        const float reach =
+            (m_physics != nullptr ? m_physics->GetPhysicsTemplate().halfWidth : 0.0f) + kGrabReach;
+        const int32_t lane = entity.GetLane();
+        float nearest = reach;
+        for (const uint16_t id : simulation->GetPlayerEntityIds())
         {
-            return true;
+            const Entity* player = simulation->GetEntity(id);
+            if (player == nullptr || !player->IsLocallyOwned() ||
+                player->IsInState(CharacterStateId::Mount) || player->GetLane() != lane)
+            {
+                continue;
+            }
+            const float distance = std::fabs(player->GetPosition().x - entity.GetPosition().x);
+            if (distance < nearest)
+            {
+                nearest = distance;
+                forPlayer = id;
+            }
         }
     }
-    return false;
+    return m_template->promptMode == 2 || forPlayer != 0;
 }
 
 void GrabObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer)
 {
-    if (!WantsPrompt())
+    uint16_t player = 0;
+    if (!WantsPrompt(player))
     {
         RemovePrompt(scene, buffer);
         return;
@@ -311,7 +314,7 @@ void GrabObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer)
                            at.z + height * 0.5f + kPromptLift);
     const Matrix transform = VisualsTransformAt(entity, m_visuals, position);
     objects::ShowTextPrompt(
-        m_prompt, scene, buffer, transform,
+        m_prompt, m_promptText, player, entity, scene, buffer, transform,
         {kPromptFontSlot, kPromptString, kPromptSize, kPromptBoxWidth, kPromptBoxHeight, 1, 1});
 }
 

@@ -16,6 +16,7 @@
 // prompt depth offset. Net state: the holder id (16 bits). Main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/objects/EntityExtension.h"
@@ -107,7 +108,9 @@ private:
     void Land();
     void UpdatePrompt(ObjectId scene, RenderBuffer& buffer);
     void RemovePrompt(ObjectId scene, RenderBuffer& buffer);
-    bool WantsPrompt() const;
+    // Whether the prompt shows, and the player it is for (0: nobody in
+    // particular).
+    bool WantsPrompt(uint16_t& forPlayer) const;
     // Moves the body out of the thrower's, to its front in the throw's
     // direction.
     void LeaveThrower(uint16_t throwerId, bool right);
@@ -118,6 +121,8 @@ private:
     uint16_t m_holder = 0;
     bool m_strongThrow = false;
     ObjectId m_prompt;
+    // The prompt's text as sent, written for the player it is for.
+    std::string m_promptText;
     bool m_grabbable = false;
     bool m_impactDone = false;
     int32_t m_holderKind = 1;

@@ -184,7 +184,12 @@ void MountableObjectExtension::Dismount()
 void MountableObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer)
 {
     Entity& entity = *GetEntity();
-    if (!(m_rider == 0 && !IsUnavailable() && IsPlayerNearInLane(entity, kPromptReach)))
+    // The prompt is for the player near enough to mount, this machine's own
+    // first: it names that player's controls.
+    const uint16_t player = m_rider == 0 && !IsUnavailable()
+                                ? NearestPlayerInLane(entity, kPromptReach)
+                                : static_cast<uint16_t>(0);
+    if (player == 0)
     {
         RemovePrompt(scene, buffer);
         return;
@@ -195,7 +200,7 @@ void MountableObjectExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer
                            at.y + kMountableObjectPromptShiftDepth,
                            at.z + height * 0.5f + kMountableObjectPromptLift);
     const Matrix transform = VisualsTransformAt(entity, m_visuals, position);
-    objects::ShowTextPrompt(m_prompt, scene, buffer, transform,
+    objects::ShowTextPrompt(m_prompt, m_promptText, player, entity, scene, buffer, transform,
                             {kMountableObjectPromptFontSlot, kPromptString, kPromptSize,
                              kPromptBoxWidth, kPromptBoxHeight, 2, 0});
 }

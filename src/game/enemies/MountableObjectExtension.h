@@ -19,6 +19,7 @@
 // its mount by naming it. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/objects/EntityExtension.h"
@@ -100,6 +101,8 @@ private:
     PhysicsExtension* m_physics = nullptr;
     uint16_t m_rider = 0;
     ObjectId m_prompt;
+    // The prompt's text as sent, written for the player it is for.
+    std::string m_promptText;
     bool m_release = false;
     int32_t m_rideCount = 0;
     bool m_rideCounted = false;

@@ -1,6 +1,7 @@
 #include "game/enemies/ObjectSupport.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/loc/Localization.h"
 #include "core/BinaryReader.h"
@@ -8,6 +9,7 @@
 #include "core/Log.h"
 #include "game/characters/CharacterSupport.h"
 #include "game/characters/ContextActionExtension.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
@@ -19,19 +21,27 @@
 namespace objects
 {
 
-void ShowTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer, const Matrix& transform,
+void ShowTextPrompt(ObjectId& prompt, std::string& shown, uint16_t forPlayer, const Entity& entity,
+                    ObjectId scene, RenderBuffer& buffer, const Matrix& transform,
                     const TextPromptStyle& style)
 {
     const Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    std::string text = TextForPlayer(entity, forPlayer, LocalizedString(style.stringId));
     if (!prompt.IsValid())
     {
-        prompt = buffer.PushSpawnText3DMessage(
-            scene, LocalizedFont(style.fontSlot), LocalizedString(style.stringId), transform,
-            style.size, style.layoutA, style.layoutB, style.alignX, style.alignY, 0, white, 1.0f);
+        prompt = buffer.PushSpawnText3DMessage(scene, LocalizedFont(style.fontSlot), text,
+                                               transform, style.size, style.layoutA, style.layoutB,
+                                               style.alignX, style.alignY, 0, white, 1.0f);
+        shown = std::move(text);
         return;
     }
     buffer.PushUpdateText3DPositionMessage(scene, prompt, transform, style.layoutA, style.layoutB,
                                            white, 1.0f);
+    if (text != shown)
+    {
+        buffer.PushUpdateText3DTextMessage(scene, prompt, text);
+        shown = std::move(text);
+    }
 }
 
 void RemoveTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer)

@@ -5,6 +5,7 @@
 // object makes once, and the reading of counted lists whose counts come from
 // outside input. Main thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -54,7 +55,8 @@ inline constexpr float kStep = 1.0f / 60.0f;
 inline constexpr float kBlend = 0.05f;
 
 // A 3D text prompt over an object, in the shape the carry and ride prompts
-// share: white, font slot `fontSlot`, string `stringId`.
+// share: white, font slot `fontSlot`, string `stringId` written for the
+// player it is for.
 struct TextPromptStyle
 {
     int32_t fontSlot;
@@ -66,7 +68,11 @@ struct TextPromptStyle
     int32_t alignY;
 };
 // Spawns the prompt at `transform` when `prompt` holds none, else moves it.
-void ShowTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer, const Matrix& transform,
+// Its text names the controls of the player entity `forPlayer` (0 for
+// nobody in particular); `shown` keeps the text sent, and a prompt whose
+// player changes to one with other controls gets the new text in place.
+void ShowTextPrompt(ObjectId& prompt, std::string& shown, uint16_t forPlayer, const Entity& entity,
+                    ObjectId scene, RenderBuffer& buffer, const Matrix& transform,
                     const TextPromptStyle& style);
 // Removes the prompt, if any, and forgets it.
 void RemoveTextPrompt(ObjectId& prompt, ObjectId scene, RenderBuffer& buffer);

@@ -91,6 +91,15 @@ public:
     virtual int32_t ToggleTier() = 0;
 
     // Screens.
+    // A text meant for one player (a prompt over what the player stands at,
+    // a warning about the player) with its button escapes naming that
+    // player's own controls, so that a keyboard player among pad players
+    // reads their keys. The text as it is for an entity that is no local
+    // player, and from a listener that keeps one glyph map for everybody.
+    virtual std::string TextForPlayer(uint16_t /*entityId*/, const std::string& text)
+    {
+        return text;
+    }
     virtual void ShowPlayerNotification(uint16_t entityId, const std::string& text, int32_t kind,
                                         float duration) = 0;
     virtual void ShowGoAhead() = 0;

@@ -44,7 +44,7 @@ ControlsDialog::ControlsDialog(FrontEnd* frontEnd)
 
 void ControlsDialog::Show()
 {
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen);
     const int32_t glyphSet = m_frontEnd->GetUserSetting(kGlyphSetKey, 0);
     if (m_artXBox != nullptr)
     {

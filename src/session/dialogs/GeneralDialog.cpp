@@ -36,7 +36,7 @@ void GeneralDialog::Open(int32_t buttons, int32_t focus, const std::string& text
     m_listener = listener;
     m_timeout = timeout;
     m_elapsed = 0.0f;
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen);
     if (m_labelText != nullptr)
     {
         m_labelText->SetText(text);

@@ -54,7 +54,7 @@ void HostOptionsDialog::Show(int32_t inputId)
         return;
     }
     m_owner = inputId;
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen, inputId);
     Refresh();
 }
 

@@ -43,7 +43,7 @@ void InGameMenuDialog::Show(int32_t inputId)
         services->SetDialogOwner(inputId);
     }
     m_owner = inputId;
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen, inputId);
     m_frontEnd->SetSoundEffectsVolumeScale(0.0f);
     m_frontEnd->SetMusicVolumeScale(0.5f);
     m_frontEnd->SetScreenFocus(m_screen, m_resume);

@@ -99,7 +99,7 @@ void OptionsV2Dialog::Open()
     AddCategory(Category::Controls, kCategoryTable[3].title,
                 std::make_unique<ControlsCategory>(m_frontEnd, user));
     ShowCategory();
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen);
 }
 
 void OptionsV2Dialog::ClearCategories()

@@ -21,7 +21,7 @@ PressKeyForActionDialog::PressKeyForActionDialog(FrontEnd* frontEnd)
 void PressKeyForActionDialog::Open(const std::string& text, PressKeyForActionListener* listener)
 {
     m_listener = listener;
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen);
     if (m_labelAction != nullptr)
     {
         m_labelAction->SetText(text);

@@ -62,7 +62,7 @@ void ProgressResetDialog::Show(int32_t inputId)
     m_selectCuePending = false;
     m_selected = 0;
     RefreshPanels();
-    m_frontEnd->ShowScreen(m_screen);
+    ShowFor(m_screen, inputId);
 }
 
 void ProgressResetDialog::Close()

@@ -18,6 +18,7 @@
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
+#include "ui/elements/ButtonGlyphs.h"
 #include "ui/frontend/FrontEnd.h"
 
 int32_t InGameState::SlotOf(uint16_t entityId) const
@@ -422,6 +423,19 @@ void InGameState::ShowPlayerNotification(uint16_t entityId, const std::string& t
     {
         GetPlayerSlots().ShowNotification(static_cast<uint32_t>(slot), text, kind, duration);
     }
+}
+
+std::string InGameState::TextForPlayer(uint16_t entityId, const std::string& text)
+{
+    // A player on another machine reads the text on that machine; here it
+    // keeps the glyph map every local player shares.
+    const int32_t slot = CharacterSlotOf(entityId, true);
+    if (slot < 0 || !HasButtonEscape(text))
+    {
+        return text;
+    }
+    return WithButtonGlyphs(
+        text, GlyphsOfInput(GetPlayerSlots().GetController(static_cast<uint32_t>(slot))));
 }
 
 void InGameState::ShowGoAhead()

@@ -173,6 +173,7 @@ public:
     void ChangeVoyageProgress(int32_t delta) override;
     int32_t GetTier() override;
     int32_t ToggleTier() override;
+    std::string TextForPlayer(uint16_t entityId, const std::string& text) override;
     void ShowPlayerNotification(uint16_t entityId, const std::string& text, int32_t kind,
                                 float duration) override;
     void ShowGoAhead() override;

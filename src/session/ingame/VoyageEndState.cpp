@@ -285,6 +285,10 @@ void VoyageEndState::ShowResults(const HostGameResults& results)
         panel->SetX(static_cast<float>(slot) * kPanelSpacing);
         panel->SetY(0.0f);
         panel->SetAnimationDelay(UIAnimationSet::Third, static_cast<float>(slot) * kPanelDelay);
+        // The panel's prompt is its player's: it names that player's own
+        // controls (a remote player's keeps the shared map).
+        panel->SetButtonGlyphs(slots.IsLocal(index) ? GlyphsOfInput(slots.GetController(index))
+                                                    : ButtonGlyphs::Shared);
         const int32_t character = slots.GetCharacter(index);
         if (auto* portrait = VoyageEndStateBelow<StaticArt>(panel, "StaticArtPlayerPortrait");
             portrait != nullptr && character >= 0 && character < 4)

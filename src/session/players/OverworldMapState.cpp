@@ -17,8 +17,11 @@
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "session/states/VoyageRecord.h"
+#include "ui/elements/Panel.h"
 #include "ui/elements/StaticArt.h"
+#include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/ScreenManager.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/Scene.h"
 
@@ -183,6 +186,18 @@ void OverworldMapState::OnEnter(PooledRenderBuffer& buffer)
     if (m_newGamePlus != nullptr)
     {
         m_newGamePlus->SetVisible(false);
+    }
+    if (UIScreen* screen = frontEnd.GetScreenManager().GetScreen(m_screen);
+        screen != nullptr && screen->GetRoot() != nullptr)
+    {
+        // Only the host's first player sails the map: its how-to-sail hint
+        // names that player's controls; on the other machines it is shared.
+        const PlayerSlots& slots = m_owner->GetPlayerSlots();
+        const int32_t player = slots.FirstLocalSlotWithCharacter();
+        screen->GetRoot()->SetButtonGlyphs(
+            session != nullptr && session->IsHost() && player >= 0
+                ? GlyphsOfInput(slots.GetController(static_cast<uint32_t>(player)))
+                : ButtonGlyphs::Shared);
     }
     frontEnd.ShowScreen(m_screen);
     m_timeInState = 0.0f;

@@ -1,7 +1,6 @@
 #include "session/players/PlayerPanel.h"
 
 #include <algorithm>
-#include <string>
 #include <typeinfo>
 
 #include "app/input/InputEvent.h"
@@ -21,8 +20,6 @@
 #include "ui/elements/UIElement.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/Label.h"
-#include "ui/widgets/TextBox.h"
-#include "ui/widgets/TouchItemList.h"
 
 namespace
 {
@@ -36,53 +33,6 @@ Rng& ShakeRng()
         return seeded;
     }();
     return rng;
-}
-
-template <class T> void ShowOwnGlyphs(T& widget, bool keyboard)
-{
-    if (widget.GetText().find("\\b") == std::string::npos)
-    {
-        return;
-    }
-    std::string text = FrontEnd::WithGlyphsOf(widget.GetText(), keyboard);
-    if (text != widget.GetText())
-    {
-        widget.SetText(text);
-    }
-}
-
-// The texts of a player's panel name the buttons of that player's own
-// controller: the keys for the keyboard's player, the pad's buttons for the
-// others, whoever else plays and whoever pressed last.
-void ShowOwnGlyphs(UIElement& element, bool keyboard)
-{
-    switch (element.GetType())
-    {
-    case UIElementType::Label:
-        ShowOwnGlyphs(static_cast<Label&>(element), keyboard);
-        break;
-    case UIElementType::TextBox:
-        ShowOwnGlyphs(static_cast<TextBox&>(element), keyboard);
-        break;
-    case UIElementType::Panel:
-    case UIElementType::SafeZonePanel:
-        for (const auto& child : static_cast<Panel&>(element).GetChildren())
-        {
-            ShowOwnGlyphs(*child, keyboard);
-        }
-        break;
-    case UIElementType::TouchItemList:
-        for (const auto& cell : static_cast<TouchItemList&>(element).GetCells())
-        {
-            if (cell.element)
-            {
-                ShowOwnGlyphs(*cell.element, keyboard);
-            }
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace
@@ -281,6 +231,7 @@ PlayerPanel::PlayerPanel(PlayerSlot& slot, int32_t screen) : m_slot(slot)
     m_current = PaneId::None;
     m_requested = PaneId::PressToJoin;
     m_notification->HideNow();
+    FollowController();
 }
 
 PlayerPanel::~PlayerPanel()
@@ -346,9 +297,21 @@ void PlayerPanel::Update(PooledRenderBuffer& buffer)
         }
     }
     ShakeStep();
-    if (m_element != nullptr && m_slot.IsLocal())
+    FollowController();
+}
+
+void PlayerPanel::FollowController()
+{
+    // The panel's texts name the buttons of its player's own controller (the
+    // keys for the keyboard's player, the pad's buttons for the others),
+    // whoever else plays and whoever pressed last. A remote player's panel
+    // keeps the shared map: its controller is on another machine.
+    const ButtonGlyphs glyphs =
+        m_slot.IsLocal() ? GlyphsOfInput(m_slot.GetController()) : ButtonGlyphs::Shared;
+    if (m_element != nullptr && glyphs != m_glyphs)
     {
-        ShowOwnGlyphs(*m_element, m_slot.GetController() == kKeyboardInputId);
+        m_glyphs = glyphs;
+        m_element->SetButtonGlyphs(glyphs);
     }
 }
 

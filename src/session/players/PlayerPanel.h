@@ -16,6 +16,7 @@
 
 #include "core/Vector.h"
 #include "game/objects/ControllerInput.h"
+#include "ui/elements/ButtonGlyphs.h"
 
 class AToJoinPane;
 class AchievementPane;
@@ -134,6 +135,9 @@ public:
 
 private:
     void PickShakeTarget();
+    // Gives the panel's texts the controls of the slot's controller when
+    // they change.
+    void FollowController();
     void ShakeStep();
 
     std::array<std::unique_ptr<PlayerUIPane>, PaneId::Count> m_panes;
@@ -156,4 +160,5 @@ private:
     float m_shakeRemaining = 0.0f;
     std::unique_ptr<PlayerNotificationPanel> m_notification;
     std::unique_ptr<ControllerDisconnectedPanel> m_disconnected;
+    ButtonGlyphs m_glyphs = ButtonGlyphs::Shared;
 };

@@ -15,7 +15,16 @@ void Panel::AddChild(std::unique_ptr<UIElement> element)
         return;
     }
     element->SetParent(this);
+    element->FollowButtonGlyphs();
     m_children.push_back(std::move(element));
+}
+
+void Panel::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    for (const auto& child : m_children)
+    {
+        child->PassButtonGlyphs(glyphs);
+    }
 }
 
 std::unique_ptr<UIElement> Panel::RemoveChild(UIElement* element)

@@ -66,6 +66,7 @@ public:
 
 protected:
     explicit Panel(UIElementType type) : UIElement(type) {}
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
     // Fills `copy` with clones of the children and the clip flag.
     void CopyPanelInto(Panel& copy) const;
 

@@ -46,7 +46,19 @@ void ScrollPanel::AddItem(const Vector2& position, std::unique_ptr<UIElement> el
     element->SetX(position.x);
     element->SetY(position.y);
     element->SetParent(this);
+    element->FollowButtonGlyphs();
     m_items.push_back(Item{std::move(element), position.x, position.y});
+}
+
+void ScrollPanel::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    for (const Item& item : m_items)
+    {
+        if (item.element)
+        {
+            item.element->PassButtonGlyphs(glyphs);
+        }
+    }
 }
 
 void ScrollPanel::Clear()

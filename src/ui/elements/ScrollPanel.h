@@ -70,6 +70,9 @@ public:
                           const StringPool& strings, int32_t version) override;
     int32_t CountElements() const override;
 
+protected:
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
+
 private:
     void FlushRemoved(RenderBuffer& buffer);
 

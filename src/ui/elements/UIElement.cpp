@@ -375,6 +375,8 @@ std::unique_ptr<UIElement> UIElement::Clone() const
     c.m_id = m_id;
     c.m_nameHash = m_nameHash;
     c.m_parent = m_parent;
+    c.m_hasButtonGlyphs = m_hasButtonGlyphs;
+    c.m_buttonGlyphs = m_buttonGlyphs;
     c.m_animationSets = m_animationSets;
     c.m_animationDelays = m_animationDelays;
     c.m_animationPivots = m_animationPivots;
@@ -397,6 +399,54 @@ std::unique_ptr<UIElement> UIElement::Clone() const
     c.m_soundPending.fill(false);
     c.m_soundStrength = 1.0f;
     return copy;
+}
+
+ButtonGlyphs UIElement::GetButtonGlyphs() const
+{
+    for (const UIElement* at = this; at != nullptr; at = at->m_parent)
+    {
+        if (at->m_hasButtonGlyphs)
+        {
+            return at->m_buttonGlyphs;
+        }
+    }
+    return ButtonGlyphs::Shared;
+}
+
+void UIElement::SetButtonGlyphs(ButtonGlyphs glyphs)
+{
+    m_hasButtonGlyphs = true;
+    m_buttonGlyphs = glyphs;
+    ApplyButtonGlyphs(glyphs);
+}
+
+void UIElement::FollowButtonGlyphs()
+{
+    const ButtonGlyphs glyphs = GetButtonGlyphs();
+    if (glyphs != ButtonGlyphs::Shared)
+    {
+        ApplyButtonGlyphs(glyphs);
+    }
+}
+
+void UIElement::PassButtonGlyphs(ButtonGlyphs glyphs)
+{
+    if (!m_hasButtonGlyphs)
+    {
+        ApplyButtonGlyphs(glyphs);
+    }
+}
+
+std::string UIElement::TextForButtonGlyphs(const std::string& text) const
+{
+    // Texts for everybody stay as written: only a tree given one player's
+    // controls rewrites them.
+    if (!HasButtonEscape(text))
+    {
+        return text;
+    }
+    const ButtonGlyphs glyphs = GetButtonGlyphs();
+    return glyphs == ButtonGlyphs::Shared ? text : WithButtonGlyphs(text, glyphs);
 }
 
 UIElement* UIElement::FindChild(const char* name)

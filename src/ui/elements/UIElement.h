@@ -30,12 +30,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/Color.h"
 #include "core/Matrix.h"
 #include "core/Vector.h"
 #include "render/ObjectId.h"
+#include "ui/elements/ButtonGlyphs.h"
 #include "ui/elements/HelpButtonLabels.h"
 #include "ui/elements/UIEvent.h"
 
@@ -302,7 +304,30 @@ public:
     uint32_t GetFocusCue() const { return m_focusSound; }
     void SetFocusCue(uint32_t cue) { m_focusSound = cue; }
 
+    // ---- Whose controls the texts name ----
+
+    // The nearest setting up the parent chain, self first; Shared when none
+    // has one.
+    ButtonGlyphs GetButtonGlyphs() const;
+    // Gives the subtree one player's controls (or Shared again) and rewrites
+    // the button escapes of its texts now, once; a text set later is
+    // rewritten as it is set, so nothing walks the tree per frame. A
+    // descendant with a setting of its own keeps it.
+    void SetButtonGlyphs(ButtonGlyphs glyphs);
+    // For a container taking in an element: the element's texts follow the
+    // controls of the tree it joins (nothing under Shared).
+    void FollowButtonGlyphs();
+    // Rewrites the subtree's texts for `glyphs` unless this element has a
+    // setting of its own.
+    void PassButtonGlyphs(ButtonGlyphs glyphs);
+
 protected:
+    // A text widget rewrites its own text's escapes, a container passes
+    // `glyphs` on to its children (PassButtonGlyphs).
+    virtual void ApplyButtonGlyphs(ButtonGlyphs /*glyphs*/) {}
+    // The text as a text widget keeps it under the tree's controls.
+    std::string TextForButtonGlyphs(const std::string& text) const;
+
     // True for a local point in [0, layoutWidth] x [0, layoutHeight].
     bool IsInside(const Vector2& local) const;
     // The event's pointer position projected onto the element.
@@ -345,6 +370,8 @@ private:
     int32_t m_id = -1;
     uint32_t m_nameHash = 0;
     UIElement* m_parent = nullptr;
+    bool m_hasButtonGlyphs = false;
+    ButtonGlyphs m_buttonGlyphs = ButtonGlyphs::Shared;
     std::array<std::vector<const UIAnimation*>, kSetCount> m_animationSets;
     std::array<float, kSetCount> m_animationDelays{};
     std::array<Vector2, kSetCount> m_animationPivots{};

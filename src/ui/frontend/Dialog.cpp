@@ -2,9 +2,14 @@
 
 #include <typeinfo>
 
+#include "app/PlatformServices.h"
 #include "app/input/InputEvent.h"
 #include "core/Census.h"
+#include "ui/elements/ButtonGlyphs.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/ScreenManager.h"
 
 namespace
 {
@@ -32,6 +37,21 @@ int32_t Dialog::BindScreen(const char* name)
     m_frontEnd->SetScreenListener(screen, this);
     m_frontEnd->SetScreenLayer(screen, kScreenLayer);
     return screen;
+}
+
+void Dialog::ShowFor(int32_t screen, int32_t inputId)
+{
+    const PlatformServices* services = m_frontEnd->GetPlatformServices();
+    if (inputId == kNoInputId && services != nullptr)
+    {
+        inputId = services->GetDialogOwner();
+    }
+    UIScreen* shown = m_frontEnd->GetScreenManager().GetScreen(screen);
+    if (shown != nullptr && shown->GetRoot() != nullptr)
+    {
+        shown->GetRoot()->SetButtonGlyphs(GlyphsOfInput(inputId));
+    }
+    m_frontEnd->ShowScreen(screen);
 }
 
 DialogManager::~DialogManager() = default;

@@ -67,6 +67,11 @@ protected:
     // Looks the screen up, listens to it and gives it the dialog layer;
     // -1 (logged once) when it is missing.
     int32_t BindScreen(const char* name);
+    // Shows the screen with its texts naming the controls of the player who
+    // opened it: the device `inputId`, or without one (kNoInputId) the
+    // owner of the dialogs now (a dialog opened from a player's menu), or
+    // else the shared glyph map (a dialog for everybody).
+    void ShowFor(int32_t screen, int32_t inputId = -1);
 
     FrontEnd* m_frontEnd;
 };

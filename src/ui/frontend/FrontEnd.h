@@ -40,6 +40,7 @@
 #include "render/ObjectId.h"
 #include "render/RenderThreadEvent.h"
 #include "render/commands/ButtonGlyphSetSender.h"
+#include "ui/elements/ButtonGlyphs.h"
 #include "ui/elements/UIEvent.h"
 #include "ui/frontend/FrontEndApplication.h"
 
@@ -265,10 +266,13 @@ public:
     // and the keys bound to the buttons under these, one for each icon in
     // the same order; a text written for a keyboard player names the keys
     // (WithGlyphsOf), so every player reads their own.
-    static constexpr char kKeyCharacters[] = "abcdefghijkl";
+    static constexpr const auto& kKeyCharacters = kButtonKeyCharacters;
     // The text with its button escapes naming the keyboard's keys (`keyboard`)
     // or the pad's buttons; other text is left as it is.
-    static std::string WithGlyphsOf(const std::string& text, bool keyboard);
+    static std::string WithGlyphsOf(const std::string& text, bool keyboard)
+    {
+        return WithButtonGlyphs(text, keyboard ? ButtonGlyphs::Keys : ButtonGlyphs::Pad);
+    }
     // Kept for the application, which takes it back at shutdown.
     ITemplateLoader* GetTemplateLoader() const { return m_templateLoader.get(); }
     std::unique_ptr<ITemplateLoader> ReleaseTemplateLoader();

@@ -248,30 +248,6 @@ void FrontEnd::SendKeyCharacters(PooledRenderBuffer& buffer)
     }
 }
 
-static_assert(std::size(FrontEnd::kKeyCharacters) == std::size(kButtonIcons) + 1,
-              "one key character for each button icon");
-
-std::string FrontEnd::WithGlyphsOf(const std::string& text, bool keyboard)
-{
-    std::string out = text;
-    for (size_t at = out.find("\\b"); at != std::string::npos && at + 2 < out.size();
-         at = out.find("\\b", at + 3))
-    {
-        char& c = out[at + 2];
-        for (size_t i = 0; i < std::size(kButtonIcons); ++i)
-        {
-            const char pad = kButtonIcons[i].character;
-            const char key = kKeyCharacters[i];
-            if (c == (keyboard ? pad : key))
-            {
-                c = keyboard ? key : pad;
-                break;
-            }
-        }
-    }
-    return out;
-}
-
 void FrontEnd::ApplyBlends(PooledRenderBuffer& buffer)
 {
     float music =

@@ -1,5 +1,7 @@
 #include "ui/widgets/Button.h"
 
+#include <utility>
+
 #include "app/loc/StringPool.h"
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
@@ -22,10 +24,24 @@ constexpr float kTextureMaskValue = 0.0f;
 
 void Button::SetText(const std::string& text)
 {
-    if (text != m_text)
+    std::string shown = TextForButtonGlyphs(text);
+    if (shown != m_text)
     {
-        m_text = text;
+        m_text = std::move(shown);
         m_textChanged = true;
+    }
+}
+
+void Button::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    if (HasButtonEscape(m_text))
+    {
+        std::string shown = WithButtonGlyphs(m_text, glyphs);
+        if (shown != m_text)
+        {
+            m_text = std::move(shown);
+            m_textChanged = true;
+        }
     }
 }
 

@@ -67,6 +67,9 @@ public:
     bool LoadTypeSpecific(BinaryReader& reader, UIAnimationLibrary& library,
                           const StringPool& strings, int32_t version) override;
 
+protected:
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
+
 private:
     void Activate(const InputEvent& event, std::vector<UIEvent>& pending);
     bool HandleTouches(const InputEvent& event, float aspect, std::vector<UIEvent>& pending);

@@ -1,6 +1,7 @@
 #include "ui/widgets/Label.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/loc/StringPool.h"
 #include "core/BinaryReader.h"
@@ -14,10 +15,24 @@ uint32_t FontOfNumber(const StringPool& strings, int32_t number)
 
 void Label::SetText(const std::string& text)
 {
-    if (text != m_text)
+    std::string shown = TextForButtonGlyphs(text);
+    if (shown != m_text)
     {
-        m_text = text;
+        m_text = std::move(shown);
         m_textChanged = true;
+    }
+}
+
+void Label::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    if (HasButtonEscape(m_text))
+    {
+        std::string shown = WithButtonGlyphs(m_text, glyphs);
+        if (shown != m_text)
+        {
+            m_text = std::move(shown);
+            m_textChanged = true;
+        }
     }
 }
 

@@ -20,7 +20,8 @@ public:
     Label() : UIElement(UIElementType::Label) {}
 
     // A different text (byte comparison) is sent whole at the next render
-    // sync; the same text changes nothing.
+    // sync; the same text changes nothing. Its button escapes name the
+    // controls of the tree the label is in (GetButtonGlyphs).
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_text; }
     uint32_t GetFont() const { return m_font; }
@@ -44,6 +45,9 @@ public:
     }
     bool LoadTypeSpecific(BinaryReader& reader, UIAnimationLibrary& library,
                           const StringPool& strings, int32_t version) override;
+
+protected:
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
 
 private:
     ObjectId m_renderId;

@@ -75,8 +75,17 @@ char CharacterOf(int32_t key, bool shift)
 
 void TextBox::SetText(const std::string& text)
 {
-    m_text = text;
+    m_text = TextForButtonGlyphs(text);
     m_caret = static_cast<int32_t>(m_text.size());
+}
+
+void TextBox::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    // The rewrite swaps single characters: the caret stays where it is.
+    if (HasButtonEscape(m_text))
+    {
+        m_text = WithButtonGlyphs(m_text, glyphs);
+    }
 }
 
 size_t TextBox::PreviousBoundary(size_t index) const

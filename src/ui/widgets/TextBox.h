@@ -28,7 +28,8 @@ public:
 
     TextBox() : SelectableElement(UIElementType::TextBox) {}
 
-    // Stores the text and puts the caret at its end.
+    // Stores the text (its button escapes naming the controls of the tree
+    // the box is in) and puts the caret at its end.
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_text; }
     int32_t GetCaret() const { return m_caret; }
@@ -52,6 +53,9 @@ public:
                      std::vector<UIEvent>& pending) override;
     bool LoadTypeSpecific(BinaryReader& reader, UIAnimationLibrary& library,
                           const StringPool& strings, int32_t version) override;
+
+protected:
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
 
 private:
     // Applies a key down or repeat; returns whether it was consumed.

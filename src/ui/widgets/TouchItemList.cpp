@@ -127,6 +127,7 @@ void TouchItemList::SetItem(int32_t column, int32_t row, std::unique_ptr<UIEleme
         return;
     }
     element->SetParent(this);
+    element->FollowButtonGlyphs();
     const float x = static_cast<float>(column) * m_cellWidth - m_scroll.x;
     const float y = static_cast<float>(row) * m_cellHeight - m_scroll.y;
     const bool outside = x > m_layoutWidth || y > m_layoutHeight || x + m_cellWidth < 0.0f ||
@@ -228,8 +229,24 @@ void TouchItemList::SetHighlight(std::unique_ptr<UIElement> element)
     if (m_highlight)
     {
         m_highlight->SetParent(this);
+        m_highlight->FollowButtonGlyphs();
     }
     m_highlightSpawned = false;
+}
+
+void TouchItemList::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    for (const Cell& cell : m_cells)
+    {
+        if (cell.element)
+        {
+            cell.element->PassButtonGlyphs(glyphs);
+        }
+    }
+    if (m_highlight)
+    {
+        m_highlight->PassButtonGlyphs(glyphs);
+    }
 }
 
 bool TouchItemList::TakeHighlight(UIElement* element)

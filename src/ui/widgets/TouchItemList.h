@@ -129,6 +129,9 @@ public:
     // Whether a grid of that size is one the list takes.
     static bool IsValidGrid(int32_t columns, int32_t rows);
 
+protected:
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
+
 private:
     bool InGrid(int32_t column, int32_t row) const;
     // The cell under a local point at the current scroll.

@@ -48,6 +48,7 @@ void TouchListBox::SetItem(int32_t index, std::unique_ptr<UIElement> element, in
     if (element)
     {
         element->SetParent(this);
+        element->FollowButtonGlyphs();
     }
     item.element = std::move(element);
     m_itemsChanged = true;
@@ -272,4 +273,15 @@ bool TouchListBox::LoadTypeSpecific(BinaryReader& reader, UIAnimationLibrary& /*
     m_items.clear();
     m_items.resize(static_cast<size_t>(count));
     return true;
+}
+
+void TouchListBox::ApplyButtonGlyphs(ButtonGlyphs glyphs)
+{
+    for (const Item& item : m_items)
+    {
+        if (item.element)
+        {
+            item.element->PassButtonGlyphs(glyphs);
+        }
+    }
 }

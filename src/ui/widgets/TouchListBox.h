@@ -73,6 +73,9 @@ public:
     bool LoadTypeSpecific(BinaryReader& reader, UIAnimationLibrary& library,
                           const StringPool& strings, int32_t version) override;
 
+protected:
+    void ApplyButtonGlyphs(ButtonGlyphs glyphs) override;
+
 private:
     void Drop(Item& item);
     void FlushRemoved(RenderBuffer& buffer);

@@ -1,0 +1,45 @@
+#include "ui/elements/ButtonGlyphs.h"
+
+#include <iterator>
+
+#include "app/input/InputEvent.h"
+#include "render/commands/ButtonAssignmentMap.h"
+
+static_assert(std::size(kButtonKeyCharacters) == std::size(kButtonIcons) + 1,
+              "one key character for each button icon");
+
+bool HasButtonEscape(const std::string& text)
+{
+    return text.find("\\b") != std::string::npos;
+}
+
+std::string WithButtonGlyphs(const std::string& text, ButtonGlyphs glyphs)
+{
+    const bool keys = glyphs == ButtonGlyphs::Keys;
+    std::string out = text;
+    for (size_t at = out.find("\\b"); at != std::string::npos && at + 2 < out.size();
+         at = out.find("\\b", at + 3))
+    {
+        char& c = out[at + 2];
+        for (size_t i = 0; i < std::size(kButtonIcons); ++i)
+        {
+            const char pad = kButtonIcons[i].character;
+            const char key = kButtonKeyCharacters[i];
+            if (c == (keys ? pad : key))
+            {
+                c = keys ? key : pad;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+ButtonGlyphs GlyphsOfInput(int32_t inputId)
+{
+    if (inputId == kKeyboardInputId)
+    {
+        return ButtonGlyphs::Keys;
+    }
+    return inputId >= 0 && inputId < kKeyboardInputId ? ButtonGlyphs::Pad : ButtonGlyphs::Shared;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Whose controls a text's button escapes name. The glyph map is one for the
+// whole screen: the buttons' own characters ("\bA") show what the session's
+// controllers make of it (the pads' icons as soon as a pad plays), while the
+// twelve key characters show, button for button, the keyboard keys bound to
+// the buttons. A text meant for one player is written with that player's
+// characters, so a keyboard player beside pad players reads their keys.
+//
+// Plain functions and values; any thread.
+#include <cstdint>
+#include <string>
+
+enum class ButtonGlyphs : uint8_t
+{
+    Shared = 0, // whatever the shared glyph map shows: texts for everybody
+    Keys = 1,   // the keyboard player's keys
+    Pad = 2,    // a pad player's buttons
+};
+
+// One key character for each entry of kButtonIcons, in its order.
+inline constexpr char kButtonKeyCharacters[] = "abcdefghijkl";
+
+// The text with its button escapes naming the keys (Keys) or the buttons
+// (Pad and Shared, the escapes as the texts are written); other bytes, a
+// character that is no button and an escape cut short are left as they are.
+std::string WithButtonGlyphs(const std::string& text, ButtonGlyphs glyphs);
+
+// The controls of one local input device: the keyboard's keys, a pad's
+// buttons; Shared for no device (kNoInputId) or an id that is none.
+ButtonGlyphs GlyphsOfInput(int32_t inputId);
+
+// True when the text holds a button escape's start.
+bool HasButtonEscape(const std::string& text);
