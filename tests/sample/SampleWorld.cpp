@@ -298,9 +298,9 @@ float HealthOf(const Entity& entity)
 namespace
 {
 
-constexpr int32_t kButtonStrike = 5; // X
-constexpr int32_t kButtonCharge = 6; // Y
-constexpr int32_t kButtonDrink = 7;  // LB
+constexpr int32_t kWarriorStrikeButton = 5; // X
+constexpr int32_t kButtonCharge = 6;        // Y
+constexpr int32_t kButtonDrink = 7;         // LB
 // Steps between two draughts, so that the first takes effect.
 constexpr int32_t kDrinkWait = 90;
 // Steps from the press of the charged blow to its strong window (0.86 of
@@ -361,7 +361,7 @@ void ScriptedWarrior::Drive(const std::vector<uint16_t>& enemies)
             target = enemy;
         }
     }
-    Release(*warrior, kButtonStrike);
+    Release(*warrior, kWarriorStrikeButton);
     if (m_charge > 0)
     {
         // Holding the charge; let go in the strong window.
@@ -394,7 +394,7 @@ void ScriptedWarrior::Drive(const std::vector<uint16_t>& enemies)
         }
         else
         {
-            Hold(*warrior, kButtonStrike);
+            Hold(*warrior, kWarriorStrikeButton);
         }
     }
     input.SetStick(stick);
@@ -407,7 +407,7 @@ void ScriptedWarrior::WalkTo(float x)
     {
         return;
     }
-    Release(*warrior, kButtonStrike);
+    Release(*warrior, kWarriorStrikeButton);
     const float dx = x - warrior->GetPosition().x;
     warrior->GetInput().SetStick(
         Vector2(std::fabs(dx) < 0.5f ? 0.0f : (dx > 0.0f ? 1.0f : -1.0f), 0.0f));
