@@ -177,9 +177,11 @@ public:
     // A record whose own read fails is dropped; the removal pass is then
     // skipped, since the block cannot be trusted to be complete. On the
     // host, a shared entity that the sender took from another peer and lets
-    // go of while it is alive and not leaving is claimed back instead of
-    // removed: an entity leaves the world only by its own death or despawn,
-    // never because a peer that took it stops naming it.
+    // go of while it is alive and not leaving is claimed back (under the
+    // sequence it has) instead of removed: an entity leaves the world only by
+    // its own death or despawn, never because a peer that took it stops
+    // naming it. A live shared entity removed here is remembered for a new
+    // holder's records (WasHandedOn).
     void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                          const std::vector<RecordSpan>& records, uint8_t sender);
     // One record from `sender`. It never touches an entity another peer owns
@@ -187,8 +189,9 @@ public:
     // decided before anything else: a record that loses it changes nothing),
     // never creates a local-only entity, creates host-only entities only from
     // the host and new entities only under the sender's own ids (the host
-    // also under others' ids for shared entities), and looks the template up
-    // among the loaded ones only. False when the record is damaged.
+    // also under others' ids for shared entities, and any peer a shared one
+    // handed on to it, WasHandedOn), and looks the template up among the
+    // loaded ones only. False when the record is damaged.
     bool ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned);
 
     // Whether `peer` may speak for entity `id` in its start records: the
