@@ -1151,9 +1151,13 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
     {
         // A peer names new entities only under its own ids; the host also
         // names the shared entities it keeps for others (those of a peer that
-        // left, or taken back), which the others may have let go.
+        // left, or taken back), which the others may have let go; and any
+        // peer a shared entity handed on to it that this machine let go when
+        // its previous holder fell silent on it.
         const bool kept = sender == 0 && mode == ReplicationMode::Shared;
-        if ((id >> 14) != sender && !kept)
+        const bool handedOn =
+            mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
+        if ((id >> 14) != sender && !kept && !handedOn)
         {
             return true;
         }
@@ -1215,6 +1219,18 @@ bool EntityManager::MayTakeOver(const Entity& entity, uint8_t sender, uint16_t s
     return inReach;
 }
 
+bool EntityManager::WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate,
+                                uint16_t sequence) const
+{
+    return std::any_of(m_letGo.begin(), m_letGo.end(),
+                       [&](const LetGoEntity& letGo)
+                       {
+                           return letGo.id == id && letGo.entityTemplate == entityTemplate &&
+                                  m_step - letGo.step <= kHandOverMemorySteps &&
+                                  SerialDifference(sequence, letGo.sequence) > 0;
+                       });
+}
+
 bool EntityManager::IsTakenAndAlive(const Entity& entity, uint8_t owner) const
 {
     const EntityTemplate* entityTemplate = entity.GetTemplate();
@@ -1274,11 +1290,28 @@ void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const 
             {
                 // Letting go of what it took is not the sender's despawn to
                 // make: the host claims it back, and the peers that removed
-                // it have it again from the host's next block.
+                // it have it again from the host's next block. The sender
+                // may have handed it on, and the new holder's claim may not
+                // be here yet: the host takes it under the sequence it has,
+                // which wins over the silent sender (a tie goes to the
+                // lower client) but never over that claim.
                 Log(kLogInfo, kLogNetwork, "Client %u no longer names entity %u it took; kept",
                     static_cast<unsigned>(sender), static_cast<unsigned>(id));
-                entity->ClaimOwnership();
+                entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
                 continue;
+            }
+            if (entity != nullptr && entity->GetTemplate() != nullptr &&
+                entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
+                !entity->IsDead())
+            {
+                // It may have been handed on: remembered for the new
+                // holder's word (WasHandedOn).
+                if (m_letGo.size() >= kHandOverMemory)
+                {
+                    m_letGo.pop_front();
+                }
+                m_letGo.push_back(
+                    {id, entity->GetTemplate(), entity->GetOwnershipSequence(), m_step});
             }
             RemoveEntityNow(id);
         }

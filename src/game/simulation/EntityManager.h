@@ -177,9 +177,11 @@ public:
     // A record whose own read fails is dropped; the removal pass is then
     // skipped, since the block cannot be trusted to be complete. On the
     // host, a shared entity that the sender took from another peer and lets
-    // go of while it is alive and not leaving is claimed back instead of
-    // removed: an entity leaves the world only by its own death or despawn,
-    // never because a peer that took it stops naming it.
+    // go of while it is alive and not leaving is claimed back (under the
+    // sequence it has) instead of removed: an entity leaves the world only by
+    // its own death or despawn, never because a peer that took it stops
+    // naming it. A live shared entity removed here is remembered for a new
+    // holder's records (WasHandedOn).
     void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                          const std::vector<RecordSpan>& records, uint8_t sender);
     // One record from `sender`. It never touches an entity another peer owns
@@ -187,8 +189,9 @@ public:
     // decided before anything else: a record that loses it changes nothing),
     // never creates a local-only entity, creates host-only entities only from
     // the host and new entities only under the sender's own ids (the host
-    // also under others' ids for shared entities), and looks the template up
-    // among the loaded ones only. False when the record is damaged.
+    // also under others' ids for shared entities, and any peer a shared one
+    // handed on to it, WasHandedOn), and looks the template up among the
+    // loaded ones only. False when the record is damaged.
     bool ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned);
 
     // Whether `peer` may speak for entity `id` in its start records: the
@@ -199,6 +202,11 @@ public:
     static constexpr uint32_t kRemovalMemorySteps = 120;
     // The most departures remembered for that.
     static constexpr size_t kRemovalMemory = 256;
+    // How long, and how many, shared entities let go by a silent holder are
+    // remembered for a new holder's word (WasHandedOn): well past a resent
+    // blob's way over a lossy link.
+    static constexpr uint32_t kHandOverMemorySteps = 600;
+    static constexpr size_t kHandOverMemory = 64;
     // How far past this machine's ownership sequence another peer's claim
     // on a shared entity may go: two deaths' steps and a few claims that a
     // lagging machine missed.
@@ -249,6 +257,13 @@ private:
     // here stands within kClaimReach of, since it claims only what its own
     // fighters knock down, grab or mount.
     bool MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const;
+    // Whether a record of a peer that did not make shared entity `id` may
+    // bring it back here: this machine let it go within kHandOverMemorySteps
+    // because the peer that held it stopped naming it while it was alive, and
+    // `sequence` is newer than the one it had then. The old holder stops
+    // naming what it hands on as soon as it hears of the new holder's claim,
+    // and that word can reach a third machine before the claim itself does.
+    bool WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate, uint16_t sequence) const;
 
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
@@ -338,6 +353,16 @@ private:
         uint32_t step = 0;
     };
     std::deque<RemovedEntity> m_removed;
+    // Shared entities let go because their holder stopped naming them while
+    // they were alive (WasHandedOn), oldest first.
+    struct LetGoEntity
+    {
+        uint16_t id = 0;
+        const EntityTemplate* entityTemplate = nullptr;
+        uint16_t sequence = 0;
+        uint32_t step = 0;
+    };
+    std::deque<LetGoEntity> m_letGo;
 };
 
 // The next free id of the client: (client << 14) | a 14-bit counter that

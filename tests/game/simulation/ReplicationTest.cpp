@@ -228,8 +228,10 @@ TEST_F(ReplicationTest, TheHostKeepsWhatAClientTookAndLetGoOf)
         if (entity != nullptr)
         {
             EXPECT_EQ(entity->GetOwner(), 0);
-            // A claim the client's copies give way to.
-            EXPECT_EQ(entity->GetOwnershipSequence(), 5);
+            // Under the sequence it had: the silent client's copies give
+            // way to it (a tie goes to the lower client), while a claim that
+            // a third machine made on the client's hand-over still wins.
+            EXPECT_EQ(entity->GetOwnershipSequence(), 4);
         }
     }
 }

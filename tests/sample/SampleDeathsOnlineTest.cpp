@@ -1,0 +1,314 @@
+// Deaths and hand-overs on three machines, through lag and jitter: foes the
+// host fells and warriors that fall on a machine other than their own (taken
+// from hand to hand by knock-downs first) leave every machine, and each
+// machine's new warrior reaches all the others; a shared thing handed from
+// machine to machine stays on every machine, in the same hands, whichever
+// machine's word comes first. The machines hold the same replicated entities
+// after every round, client to client as well as host to client, and long
+// past the links' time-outs.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sample/OnlineMachines.h"
+#include "tools/data/VoyageData.h"
+
+// A namespace of its own: the kit's names brought in here reach no other
+// file compiled in the same unit.
+namespace deathsonline
+{
+
+using namespace sampletest;
+
+std::set<uint16_t> ReplicatedOn(const Simulation& simulation)
+{
+    std::set<uint16_t> ids;
+    for (const Entity* entity : simulation.GetEntityManager().GetEntities())
+    {
+        if (entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
+        {
+            ids.insert(entity->GetId());
+        }
+    }
+    return ids;
+}
+
+std::string Listed(const std::set<uint16_t>& ids)
+{
+    std::string text;
+    for (uint16_t id : ids)
+    {
+        text += std::to_string(id) + " ";
+    }
+    return text;
+}
+
+class SampleDeathsOnlineTest : public SampleOnlineTest
+{
+protected:
+    // Each machine puts a new warrior in for its own slot once its last one
+    // is gone, as the in-game state does.
+    void RespawnMissing()
+    {
+        static const char* const kPaths[kMachines] = {
+            "DATA:Entities\\Players\\Rundak01_Shield.Entity",
+            "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+            "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (On(m, warriors[m]) == nullptr)
+            {
+                warriors[m] = Spawn(m, kPaths[m], Vector3(6.0f + 2.0f * m, 2.0f * m, 0.0f));
+                ++respawns[m];
+                for (Machine& machine : machines)
+                {
+                    machine.listener.slots[warriors[m]] = m;
+                }
+            }
+        }
+    }
+
+    // Whether every machine holds the same replicated entities; the
+    // difference for a failure's message.
+    bool Agree(std::string& why) const
+    {
+        const std::set<uint16_t> host = ReplicatedOn(*machines[0].simulation);
+        why.clear();
+        for (int32_t m = 1; m < kMachines; ++m)
+        {
+            const std::set<uint16_t> seen = ReplicatedOn(*machines[m].simulation);
+            if (seen != host)
+            {
+                why += "machine " + std::to_string(m) + ": " + Listed(seen) + "\n";
+            }
+        }
+        if (!why.empty())
+        {
+            why = "host: " + Listed(host) + "\n" + why;
+        }
+        return why.empty();
+    }
+
+    int32_t respawns[kMachines] = {};
+};
+
+TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const Vector3 at[kMachines] = {{6.0f, 0.0f, 0.0f}, {8.0f, 2.0f, 0.0f}, {10.0f, 4.0f, 0.0f}};
+    ASSERT_TRUE(SpawnWarriors(at));
+    // Lag and jitter: a machine may hear of a hand-over from the old holder
+    // before it hears the new holder's claim.
+    online::PacketFaults faults;
+    faults.lagMicroseconds = 20'000;
+    faults.jitterMicroseconds = 300'000;
+    faults.seed = 5;
+    online::Hub::Get()->SetPacketFaults(faults);
+    afterStep = [this, input = afterStep]
+    {
+        input();
+        RespawnMissing();
+    };
+
+    constexpr int32_t kRounds = 12;
+    for (int32_t round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // The host's foes come and are felled.
+        std::vector<uint16_t> foes;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            foes.push_back(
+                Spawn(0, sample::GruntPath(), Vector3(12.0f + 1.5f * i, 2.0f * (i % 3), 0.0f)));
+            ASSERT_NE(foes.back(), 0);
+        }
+        for (uint16_t id : foes)
+        {
+            ASSERT_TRUE(SeenEverywhere(id)) << "foe " << id;
+        }
+        // A warrior falls on another machine than its own: one machine
+        // takes it to knock it down (a foe's blow on the host, a client's
+        // warrior's), the third takes it from that one to do the same, and
+        // it dies there. Lying down, it is not its own machine's to take
+        // back.
+        const int32_t victim = round % kMachines;
+        const int32_t first = (victim + 1 + round / kMachines % 2) % kMachines;
+        const int32_t taker = 3 - victim - first;
+        const uint16_t fallen = warriors[victim];
+        for (const int32_t hands : {first, taker})
+        {
+            Entity* taken = On(hands, fallen);
+            ASSERT_NE(taken, nullptr) << "machine " << hands;
+            ASSERT_TRUE(taken->ClaimOwnership());
+            taken->RequestState(CharacterStateId::KnockDown, 0.05f);
+            ASSERT_TRUE(FrameUntil(
+                [&]
+                {
+                    for (int32_t m = 0; m < kMachines; ++m)
+                    {
+                        if (On(m, fallen) == nullptr || On(m, fallen)->GetOwner() != hands)
+                        {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                3 * kStepsPerSecond))
+                << "not every machine saw machine " << hands << " take warrior " << fallen;
+        }
+        for (uint16_t id : foes)
+        {
+            On(0, id)->Kill();
+        }
+        ASSERT_NE(On(taker, fallen), nullptr);
+        ASSERT_TRUE(On(taker, fallen)->IsLocallyOwned());
+        On(taker, fallen)->Kill();
+
+        // Once the fallen and the foes are gone everywhere and the new
+        // warrior is in, every machine holds the same entities.
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    if (On(m, fallen) != nullptr)
+                    {
+                        return false;
+                    }
+                    for (uint16_t id : foes)
+                    {
+                        if (On(m, id) != nullptr)
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return warriors[victim] != fallen;
+            },
+            30 * kStepsPerSecond))
+            << "the fallen warrior or a foe stayed somewhere: " << (On(0, fallen) ? "host " : "")
+            << (On(1, fallen) ? "1 " : "") << (On(2, fallen) ? "2 " : "");
+        Frame(kStepsPerSecond);
+        std::string why;
+        EXPECT_TRUE(Agree(why)) << why;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : warriors)
+            {
+                EXPECT_NE(On(m, id), nullptr) << "machine " << m << " lacks warrior " << id;
+            }
+        }
+    }
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        EXPECT_GE(respawns[m], kRounds / kMachines);
+    }
+
+    // Long past the links' silence and ticket time-outs, still the same.
+    Frame(40 * kStepsPerSecond);
+    std::string why;
+    EXPECT_TRUE(Agree(why)) << why;
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        EXPECT_EQ(ReplicatedOn(*machines[m].simulation),
+                  (std::set<uint16_t>(std::begin(warriors), std::end(warriors))))
+            << "machine " << m;
+    }
+}
+
+// A shared thing passes from hand to hand: made on one machine, taken by a
+// second, then by the third. Every machine holds it all along, in the same
+// hands once the news has spread, whatever order the news comes in (lag and
+// jitter let the old holder's word overtake the new one's), and long past
+// the links' time-outs.
+TEST_F(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const Vector3 at[kMachines] = {{6.0f, 0.0f, 0.0f}, {8.0f, 2.0f, 0.0f}, {10.0f, 4.0f, 0.0f}};
+    ASSERT_TRUE(SpawnWarriors(at));
+    online::PacketFaults faults;
+    faults.lagMicroseconds = 0;
+    faults.jitterMicroseconds = 400'000;
+    faults.seed = 7;
+    online::Hub::Get()->SetPacketFaults(faults);
+
+    struct Hands
+    {
+        int32_t maker, first, second;
+    };
+    const Hands table[] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0},
+                           {2, 0, 1}, {2, 1, 0}, {1, 2, 1}, {2, 1, 2}};
+    const auto ownerEverywhere = [&](uint16_t id, int32_t owner)
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int32_t round = 0; round < 6; ++round)
+    {
+        for (const Hands& hands : table)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << ", made on " << hands.maker << ", taken by "
+                         << hands.first << " then " << hands.second);
+            const uint16_t spear =
+                Spawn(hands.maker, sample::kSpearPath, Vector3(9.0f, 2.0f, 0.0f));
+            ASSERT_NE(spear, 0);
+            ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, hands.maker); },
+                                   10 * kStepsPerSecond));
+            ASSERT_TRUE(On(hands.first, spear)->ClaimOwnership());
+            ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, hands.first); },
+                                   10 * kStepsPerSecond));
+            ASSERT_TRUE(On(hands.second, spear)->ClaimOwnership());
+            // Every machine holds it at every step from here on.
+            bool held = true;
+            for (int32_t i = 0; i < 3 * kStepsPerSecond && held; ++i)
+            {
+                Frame();
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    EXPECT_NE(On(m, spear), nullptr) << "gone from machine " << m;
+                    held = held && On(m, spear) != nullptr;
+                }
+            }
+            ASSERT_TRUE(held);
+            EXPECT_TRUE(ownerEverywhere(spear, hands.second))
+                << "held by " << +On(0, spear)->GetOwner() << " " << +On(1, spear)->GetOwner()
+                << " " << +On(2, spear)->GetOwner();
+            // The host puts it away, telling the others: it leaves every
+            // machine.
+            machines[0].simulation->RemoveSharedEntity(spear);
+            ASSERT_TRUE(On(0, spear)->ClaimOwnership());
+            machines[0].simulation->RemoveEntity(spear);
+            ASSERT_TRUE(FrameUntil(
+                [&]
+                {
+                    for (int32_t m = 0; m < kMachines; ++m)
+                    {
+                        if (On(m, spear) != nullptr)
+                        {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                10 * kStepsPerSecond))
+                << "still on " << (On(0, spear) ? "host " : "") << (On(1, spear) ? "1 " : "")
+                << (On(2, spear) ? "2 " : "");
+        }
+    }
+    Frame(40 * kStepsPerSecond);
+    std::string why;
+    EXPECT_TRUE(Agree(why)) << why;
+}
+
+} // namespace deathsonline
