@@ -17,8 +17,10 @@
 // the simulation and the render commands it builds, the render step, the present) is measured on
 // the recording backend and on OpenGL (Mesa's software renderer, windowed at 1280 x 720, SDL's
 // offscreen driver). Its floor is the same frame without a step: render step and present alone.
-// Work and floor take turns going first; `per_floor` is their quotient. The floor checks its
-// scene: its frames step nothing and, on the recording backend, make the work's draw calls
+// Work and floor take turns going first; `per_floor` is their quotient. Of the work's frame,
+// `step_ms_per_frame` is the game's step, `harness_ms_per_frame` the benchmark's own acts inside
+// it, and `render_per_floor` the rest (render step and present) over the floor. The floor checks
+// its scene: its frames step nothing and, on the recording backend, make the work's draw calls
 // within a hundredth, or the run stops.
 //
 // VoyageMemory: the process's resident memory after the title (main menu),
@@ -161,13 +163,30 @@ public:
     void InNextStep(std::function<void()> action) { m_actions.push_back(std::move(action)); }
     void PreStep() override
     {
+        m_stepStart = Clock::now();
         Fjellbrand::PreStep();
         std::vector<std::function<void()>> actions;
         actions.swap(m_actions);
+        const auto actionsStart = Clock::now();
         for (auto& action : actions)
         {
             action();
         }
+        m_actionSeconds += Seconds(actionsStart, Clock::now());
+    }
+    void PostStep() override
+    {
+        Fjellbrand::PostStep();
+        m_stepSeconds += Seconds(m_stepStart, Clock::now());
+    }
+    // Seconds in steps since the last call, the actions acted in them
+    // included, and in those actions alone.
+    void TakeStepSeconds(double& step, double& actions)
+    {
+        step = m_stepSeconds;
+        actions = m_actionSeconds;
+        m_stepSeconds = 0.0;
+        m_actionSeconds = 0.0;
     }
     // Draw calls so far on the counted recording backend; -1 on the others.
     int64_t DrawCalls() const
@@ -205,6 +224,9 @@ private:
     std::unique_ptr<gpu::RecordingBackend> m_backend;
     appbench::BenchWindow m_window;
     std::vector<std::function<void()>> m_actions;
+    Clock::time_point m_stepStart;
+    double m_stepSeconds = 0.0;
+    double m_actionSeconds = 0.0;
 };
 
 // Plays the game: frames, the players' input, and the way through a voyage.
@@ -809,6 +831,8 @@ void VoyagePeakFrame(benchmark::State& state)
 
     double work = 0.0;
     double floor = 0.0;
+    double step = 0.0;
+    double harness = 0.0;
     int64_t steps = 0;
     int64_t floorSteps = 0;
     int64_t draws = 0;
@@ -829,9 +853,18 @@ void VoyagePeakFrame(benchmark::State& state)
             const bool followedByWork = half == 0 ? !isWork : isWork;
             const int64_t stepsBefore = game->GetStepCount();
             const int64_t drawsBefore = game->DrawCalls();
+            double stepSeconds = 0.0;
+            double actionSeconds = 0.0;
+            game->TakeStepSeconds(stepSeconds, actionSeconds);
             const auto start = Clock::now();
             voyage.FightFrame(followedByWork ? kStep : 0.0);
             (isWork ? work : floor) += Seconds(start, Clock::now());
+            game->TakeStepSeconds(stepSeconds, actionSeconds);
+            if (isWork)
+            {
+                step += stepSeconds - actionSeconds;
+                harness += actionSeconds;
+            }
             (isWork ? draws : floorDraws) += game->DrawCalls() - drawsBefore;
             (isWork ? steps : floorSteps) += game->GetStepCount() - stepsBefore;
         }
@@ -849,6 +882,14 @@ void VoyagePeakFrame(benchmark::State& state)
     state.counters["ms_per_frame"] = work / n * 1e3;
     state.counters["floor_ms_per_frame"] = floor / n * 1e3;
     state.counters["per_floor"] = work / std::max(floor, 1e-12);
+    // Where the work's time above the floor goes: the game's step, the
+    // benchmark's own acts inside it (health, falls, strikes), and what the
+    // frame does besides (the render step and the present), which exceeds
+    // the floor's by what the step's changes and its use of the caches cost
+    // the drawing.
+    state.counters["step_ms_per_frame"] = step / n * 1e3;
+    state.counters["harness_ms_per_frame"] = harness / n * 1e3;
+    state.counters["render_per_floor"] = (work - step - harness) / std::max(floor, 1e-12);
     state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
     state.counters["entities"] = entities / n;
     state.counters["enemies_standing"] = standing / n;
