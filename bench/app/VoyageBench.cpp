@@ -584,17 +584,58 @@ public:
     }
 
     // One frame of the fight: nobody falls (every creature back to its
-    // full health before the step), and the players strike in bursts. A
-    // frame without a step (the floor's) leaves its share of the fight to
-    // the next step, which takes up every frame since the last one at once:
-    // the health is topped up once a step, not once for every frame queued
-    // before it.
+    // full health before the step), and the players strike in bursts.
     void FightFrame(double next = kStep)
     {
-        if (m_framesPending++ == 0)
-        {
-            m_game.InNextStep([this] { FightStep(); });
-        }
+        m_game.InNextStep(
+            [this]
+            {
+                Simulation* sim = Sim();
+                if (sim == nullptr)
+                {
+                    return;
+                }
+                // One foot soldier falls now and then, and another takes his
+                // place.
+                const bool fell = ++m_sinceFall >= kFallFrames;
+                Entity* felled = nullptr;
+                for (Entity* entity : sim->GetEntityManager().GetEntities())
+                {
+                    if (fell && felled == nullptr && entity != nullptr && !entity->IsDead() &&
+                        entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
+                        entity->GetExtension(ExtensionType::Combo) != nullptr)
+                    {
+                        felled = entity;
+                        continue;
+                    }
+                    if (entity != nullptr && !entity->IsDead())
+                    {
+                        const auto& pools = entity->GetPools().GetPools();
+                        auto health = pools.find(PoolId::Health);
+                        if (health != pools.end())
+                        {
+                            entity->GetPools().Set(PoolId::Health, health->second.max);
+                        }
+                    }
+                }
+                if (felled != nullptr)
+                {
+                    m_sinceFall = 0;
+                    Fell(*sim, *felled);
+                }
+                const bool strike = (m_fightFrame / 10) % 2 == 0;
+                const bool edge = m_fightFrame % 10 == 0;
+                ++m_fightFrame;
+                if (edge)
+                {
+                    for (int32_t device : {kKeyboardInputId, 0, 1})
+                    {
+                        FrontEndOf().OnInputEvent(InputEvent(
+                            strike ? InputEventType::ButtonPressed : InputEventType::ButtonReleased,
+                            device, kStrike));
+                    }
+                }
+            });
         Frame(next);
     }
 
@@ -690,67 +731,10 @@ private:
                            fresh);
     }
 
-    // The fight's part of a step, for the frames since the last.
-    void FightStep()
-    {
-        const int32_t frames = m_framesPending;
-        m_framesPending = 0;
-        Simulation* sim = Sim();
-        if (sim == nullptr)
-        {
-            return;
-        }
-        // One foot soldier falls now and then, and another takes his
-        // place.
-        m_sinceFall += frames;
-        const bool fell = m_sinceFall >= kFallFrames;
-        Entity* felled = nullptr;
-        for (Entity* entity : sim->GetEntityManager().GetEntities())
-        {
-            if (fell && felled == nullptr && entity != nullptr && !entity->IsDead() &&
-                entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
-                entity->GetExtension(ExtensionType::Combo) != nullptr)
-            {
-                felled = entity;
-                continue;
-            }
-            if (entity != nullptr && !entity->IsDead())
-            {
-                const auto& pools = entity->GetPools().GetPools();
-                auto health = pools.find(PoolId::Health);
-                if (health != pools.end())
-                {
-                    entity->GetPools().Set(PoolId::Health, health->second.max);
-                }
-            }
-        }
-        if (felled != nullptr)
-        {
-            m_sinceFall = 0;
-            Fell(*sim, *felled);
-        }
-        for (int32_t frame = 0; frame < frames; ++frame)
-        {
-            const bool strike = (m_fightFrame / 10) % 2 == 0;
-            const bool edge = m_fightFrame % 10 == 0;
-            ++m_fightFrame;
-            if (edge)
-            {
-                for (int32_t device : {kKeyboardInputId, 0, 1})
-                {
-                    FrontEndOf().OnInputEvent(InputEvent(strike ? InputEventType::ButtonPressed
-                                                                : InputEventType::ButtonReleased,
-                                                         device, kStrike));
-                }
-            }
-        }
-    }
-
     VoyageGame& m_game;
     fjtest::TestClock& m_clock;
     int32_t m_sinceFall = 0;
     int32_t m_fightFrame = 0;
-    int32_t m_framesPending = 0;
     int32_t m_enemies = 0;
 };
 
