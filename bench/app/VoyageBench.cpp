@@ -76,6 +76,7 @@
 #include "resources/VisualEffectResource.h"
 #include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
+#include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TestClock.h"
@@ -315,6 +316,21 @@ public:
         return id != 0 && Sim() != nullptr ? Sim()->GetEntity(id) : nullptr;
     }
 
+    // False while the map is shown with a destination other than the shore
+    // selected.
+    bool MapOnTheShore() const
+    {
+        if (SubState() != SessionSubState::OverworldMap)
+        {
+            return true;
+        }
+        const auto* map = dynamic_cast<const OverworldMapState*>(Online()->GetCurrentSubState());
+        const int32_t selection = map ? map->GetSelection() : -1;
+        return selection < 0 || selection >= OverworldMapState::kDestinationCount ||
+               IdOf(OverworldMapState::Destinations()[static_cast<size_t>(selection)].file) ==
+                   IdOf(sample::kShoreDestination);
+    }
+
     // Where the game is, for a fault's message.
     std::string Where() const
     {
@@ -498,11 +514,20 @@ public:
         }
         // The map takes no confirm in its first second; the confirm is
         // pressed again every half second until the shore is under way, as
-        // a player would (the map and the announce each take one).
+        // a player would (the map and the announce each take one). Once the
+        // shore is behind the crew the map offers the next destination
+        // first, so a second voyage steers left to the shore (the map's
+        // leftmost) before it confirms.
         Frames(kSecond + 5);
         const bool sailed = FramesUntil(
             [&]
             {
+                if (!MapOnTheShore())
+                {
+                    Press(ControllerButton::DPadLeft, kKeyboardInputId);
+                    Frames(kSecond / 2);
+                    return false;
+                }
                 if (SubState() == SessionSubState::OverworldMap ||
                     SubState() == SessionSubState::DestinationAnnounce)
                 {
