@@ -17,8 +17,10 @@
 // the simulation and the render commands it builds, the render step, the present) is measured on
 // the recording backend and on OpenGL (Mesa's software renderer, windowed at 1280 x 720, SDL's
 // offscreen driver). Its floor is the same frame without a step: render step and present alone.
-// Work and floor take turns going first; `per_floor` is their quotient. The floor checks its
-// scene: its frames step nothing and, on the recording backend, make the work's draw calls
+// Work and floor take turns going first; `per_floor` is their quotient. Of the work's frame,
+// `step_ms_per_frame` is the game's step, `harness_ms_per_frame` the benchmark's own acts inside
+// it, and `render_per_floor` the rest (render step and present) over the floor. The floor checks
+// its scene: its frames step nothing and, on the recording backend, make the work's draw calls
 // within a hundredth, or the run stops.
 //
 // VoyageMemory: the process's resident memory after the title (main menu),
@@ -74,6 +76,7 @@
 #include "resources/VisualEffectResource.h"
 #include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
+#include "session/players/OverworldMapState.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TestClock.h"
@@ -161,13 +164,30 @@ public:
     void InNextStep(std::function<void()> action) { m_actions.push_back(std::move(action)); }
     void PreStep() override
     {
+        m_stepStart = VoyageClock::now();
         Fjellbrand::PreStep();
         std::vector<std::function<void()>> actions;
         actions.swap(m_actions);
+        const auto actionsStart = VoyageClock::now();
         for (auto& action : actions)
         {
             action();
         }
+        m_actionSeconds += VoyageSeconds(actionsStart, VoyageClock::now());
+    }
+    void PostStep() override
+    {
+        Fjellbrand::PostStep();
+        m_stepSeconds += VoyageSeconds(m_stepStart, VoyageClock::now());
+    }
+    // Seconds in steps since the last call, the actions acted in them
+    // included, and in those actions alone.
+    void TakeStepSeconds(double& step, double& actions)
+    {
+        step = m_stepSeconds;
+        actions = m_actionSeconds;
+        m_stepSeconds = 0.0;
+        m_actionSeconds = 0.0;
     }
     // Draw calls so far on the counted recording backend; -1 on the others.
     int64_t DrawCalls() const
@@ -205,6 +225,9 @@ private:
     std::unique_ptr<gpu::RecordingBackend> m_backend;
     appbench::BenchWindow m_window;
     std::vector<std::function<void()>> m_actions;
+    VoyageClock::time_point m_stepStart;
+    double m_stepSeconds = 0.0;
+    double m_actionSeconds = 0.0;
 };
 
 // Plays the game: frames, the players' input, and the way through a voyage.
@@ -291,6 +314,21 @@ public:
     {
         const uint16_t id = Online()->GetPlayerSlots().GetEntityId(slot);
         return id != 0 && Sim() != nullptr ? Sim()->GetEntity(id) : nullptr;
+    }
+
+    // False while the map is shown with a destination other than the shore
+    // selected.
+    bool MapOnTheShore() const
+    {
+        if (SubState() != SessionSubState::OverworldMap)
+        {
+            return true;
+        }
+        const auto* map = dynamic_cast<const OverworldMapState*>(Online()->GetCurrentSubState());
+        const int32_t selection = map ? map->GetSelection() : -1;
+        return selection < 0 || selection >= OverworldMapState::kDestinationCount ||
+               IdOf(OverworldMapState::Destinations()[static_cast<size_t>(selection)].file) ==
+                   IdOf(sample::kShoreDestination);
     }
 
     // Where the game is, for a fault's message.
@@ -476,11 +514,20 @@ public:
         }
         // The map takes no confirm in its first second; the confirm is
         // pressed again every half second until the shore is under way, as
-        // a player would (the map and the announce each take one).
+        // a player would (the map and the announce each take one). Once the
+        // shore is behind the crew the map offers the next destination
+        // first, so a second voyage steers left to the shore (the map's
+        // leftmost) before it confirms.
         Frames(kSecond + 5);
         const bool sailed = FramesUntil(
             [&]
             {
+                if (!MapOnTheShore())
+                {
+                    Press(ControllerButton::DPadLeft, kKeyboardInputId);
+                    Frames(kSecond / 2);
+                    return false;
+                }
                 if (SubState() == SessionSubState::OverworldMap ||
                     SubState() == SessionSubState::DestinationAnnounce)
                 {
@@ -562,17 +609,58 @@ public:
     }
 
     // One frame of the fight: nobody falls (every creature back to its
-    // full health before the step), and the players strike in bursts. A
-    // frame without a step (the floor's) leaves its share of the fight to
-    // the next step, which takes up every frame since the last one at once:
-    // the health is topped up once a step, not once for every frame queued
-    // before it.
+    // full health before the step), and the players strike in bursts.
     void FightFrame(double next = kStep)
     {
-        if (m_framesPending++ == 0)
-        {
-            m_game.InNextStep([this] { FightStep(); });
-        }
+        m_game.InNextStep(
+            [this]
+            {
+                Simulation* sim = Sim();
+                if (sim == nullptr)
+                {
+                    return;
+                }
+                // One foot soldier falls now and then, and another takes his
+                // place.
+                const bool fell = ++m_sinceFall >= kFallFrames;
+                Entity* felled = nullptr;
+                for (Entity* entity : sim->GetEntityManager().GetEntities())
+                {
+                    if (fell && felled == nullptr && entity != nullptr && !entity->IsDead() &&
+                        entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
+                        entity->GetExtension(ExtensionType::Combo) != nullptr)
+                    {
+                        felled = entity;
+                        continue;
+                    }
+                    if (entity != nullptr && !entity->IsDead())
+                    {
+                        const auto& pools = entity->GetPools().GetPools();
+                        auto health = pools.find(PoolId::Health);
+                        if (health != pools.end())
+                        {
+                            entity->GetPools().Set(PoolId::Health, health->second.max);
+                        }
+                    }
+                }
+                if (felled != nullptr)
+                {
+                    m_sinceFall = 0;
+                    Fell(*sim, *felled);
+                }
+                const bool strike = (m_fightFrame / 10) % 2 == 0;
+                const bool edge = m_fightFrame % 10 == 0;
+                ++m_fightFrame;
+                if (edge)
+                {
+                    for (int32_t device : {kKeyboardInputId, 0, 1})
+                    {
+                        FrontEndOf().OnInputEvent(InputEvent(
+                            strike ? InputEventType::ButtonPressed : InputEventType::ButtonReleased,
+                            device, kStrike));
+                    }
+                }
+            });
         Frame(next);
     }
 
@@ -668,67 +756,10 @@ private:
                            fresh);
     }
 
-    // The fight's part of a step, for the frames since the last.
-    void FightStep()
-    {
-        const int32_t frames = m_framesPending;
-        m_framesPending = 0;
-        Simulation* sim = Sim();
-        if (sim == nullptr)
-        {
-            return;
-        }
-        // One foot soldier falls now and then, and another takes his
-        // place.
-        m_sinceFall += frames;
-        const bool fell = m_sinceFall >= kFallFrames;
-        Entity* felled = nullptr;
-        for (Entity* entity : sim->GetEntityManager().GetEntities())
-        {
-            if (fell && felled == nullptr && entity != nullptr && !entity->IsDead() &&
-                entity->GetTemplate()->GetKind() == EntityKind::Enemy &&
-                entity->GetExtension(ExtensionType::Combo) != nullptr)
-            {
-                felled = entity;
-                continue;
-            }
-            if (entity != nullptr && !entity->IsDead())
-            {
-                const auto& pools = entity->GetPools().GetPools();
-                auto health = pools.find(PoolId::Health);
-                if (health != pools.end())
-                {
-                    entity->GetPools().Set(PoolId::Health, health->second.max);
-                }
-            }
-        }
-        if (felled != nullptr)
-        {
-            m_sinceFall = 0;
-            Fell(*sim, *felled);
-        }
-        for (int32_t frame = 0; frame < frames; ++frame)
-        {
-            const bool strike = (m_fightFrame / 10) % 2 == 0;
-            const bool edge = m_fightFrame % 10 == 0;
-            ++m_fightFrame;
-            if (edge)
-            {
-                for (int32_t device : {kKeyboardInputId, 0, 1})
-                {
-                    FrontEndOf().OnInputEvent(InputEvent(strike ? InputEventType::ButtonPressed
-                                                                : InputEventType::ButtonReleased,
-                                                         device, kStrike));
-                }
-            }
-        }
-    }
-
     VoyageGame& m_game;
     fjtest::TestClock& m_clock;
     int32_t m_sinceFall = 0;
     int32_t m_fightFrame = 0;
-    int32_t m_framesPending = 0;
     int32_t m_enemies = 0;
 };
 
@@ -809,6 +840,8 @@ void VoyagePeakFrame(benchmark::State& state)
 
     double work = 0.0;
     double floor = 0.0;
+    double step = 0.0;
+    double harness = 0.0;
     int64_t steps = 0;
     int64_t floorSteps = 0;
     int64_t draws = 0;
@@ -829,9 +862,18 @@ void VoyagePeakFrame(benchmark::State& state)
             const bool followedByWork = half == 0 ? !isWork : isWork;
             const int64_t stepsBefore = game->GetStepCount();
             const int64_t drawsBefore = game->DrawCalls();
+            double stepSeconds = 0.0;
+            double actionSeconds = 0.0;
+            game->TakeStepSeconds(stepSeconds, actionSeconds);
             const auto start = VoyageClock::now();
             voyage.FightFrame(followedByWork ? kStep : 0.0);
             (isWork ? work : floor) += VoyageSeconds(start, VoyageClock::now());
+            game->TakeStepSeconds(stepSeconds, actionSeconds);
+            if (isWork)
+            {
+                step += stepSeconds - actionSeconds;
+                harness += actionSeconds;
+            }
             (isWork ? draws : floorDraws) += game->DrawCalls() - drawsBefore;
             (isWork ? steps : floorSteps) += game->GetStepCount() - stepsBefore;
         }
@@ -849,6 +891,14 @@ void VoyagePeakFrame(benchmark::State& state)
     state.counters["ms_per_frame"] = work / n * 1e3;
     state.counters["floor_ms_per_frame"] = floor / n * 1e3;
     state.counters["per_floor"] = work / std::max(floor, 1e-12);
+    // Where the work's time above the floor goes: the game's step, the
+    // benchmark's own acts inside it (health, falls, strikes), and what the
+    // frame does besides (the render step and the present), which exceeds
+    // the floor's by what the step's changes and its use of the caches cost
+    // the drawing.
+    state.counters["step_ms_per_frame"] = step / n * 1e3;
+    state.counters["harness_ms_per_frame"] = harness / n * 1e3;
+    state.counters["render_per_floor"] = (work - step - harness) / std::max(floor, 1e-12);
     state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
     state.counters["entities"] = entities / n;
     state.counters["enemies_standing"] = standing / n;
