@@ -16,6 +16,7 @@
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/ResourcePools.h"
+#include "game/simulation/EntityManager.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
@@ -224,14 +225,16 @@ void PickupExtension::TouchTest()
     const Vector3& at = entity->GetPosition();
     const float s = m_physics->GetPhysicsTemplate().halfWidth;
     const float height = m_physics->GetPhysicsTemplate().bodyHeight;
-    for (const uint16_t playerId : simulation->GetPlayerEntityIds())
+    // The players in the player list's order, without a lookup of each id
+    // for every pickup.
+    for (const Entity* player : simulation->GetEntityManager().GetPlayerEntities())
     {
-        const Entity* player = simulation->GetEntity(playerId);
         const PhysicsExtension* body = objects::FindPhysicsOf(player);
         if (body == nullptr)
         {
             continue;
         }
+        const uint16_t playerId = player->GetId();
         const Vector3& p = player->GetPosition();
         const float w = body->GetPhysicsTemplate().halfWidth;
         if (p.x + w >= at.x - s && at.x + s >= p.x - w && std::fabs(at.y - p.y) < 1.0f &&
@@ -254,13 +257,8 @@ void PickupExtension::Attract()
     const Vector3& at = entity->GetPosition();
     float best = kNoPlayerDistance;
     const Entity* nearest = nullptr;
-    for (const uint16_t playerId : simulation->GetPlayerEntityIds())
+    for (const Entity* player : simulation->GetEntityManager().GetPlayerEntities())
     {
-        const Entity* player = simulation->GetEntity(playerId);
-        if (player == nullptr)
-        {
-            continue;
-        }
         const float dx = player->GetPosition().x - at.x;
         const float dy = player->GetPosition().y - at.y;
         const float distance = std::sqrt(dx * dx + dy * dy);

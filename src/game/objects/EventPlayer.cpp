@@ -1,5 +1,6 @@
 #include "game/objects/EventPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -126,6 +127,26 @@ void EventPlayer::StartEventSourceTarget(int32_t eventId, const Matrix& source,
 void EventPlayer::UpdateEvent(int32_t eventId, const Matrix& transform, const Vector3& velocity,
                               float strength, int32_t instance)
 {
+    // An update reaches only an event that runs when it is played: one that
+    // runs now, or that a start queued before it may start. Any other would
+    // be dropped by Update, so it is not queued at all; entities update
+    // their lifetime event every step, and most have none running.
+    if (IsValidEventId(eventId))
+    {
+        const int32_t key = MakeKey(eventId, instance);
+        const bool mayRun = m_running.count(key) != 0 ||
+                            std::any_of(m_requests.begin(), m_requests.end(),
+                                        [key](const EventRequest& queued)
+                                        {
+                                            return (queued.kind == RequestKind::Start ||
+                                                    queued.kind == RequestKind::StartOrUpdate) &&
+                                                   MakeKey(queued.eventId, queued.instance) == key;
+                                        });
+        if (!mayRun)
+        {
+            return;
+        }
+    }
     Queue(RequestKind::Update, eventId, PlacementAt(transform, velocity, strength), 0.0f, instance);
 }
 

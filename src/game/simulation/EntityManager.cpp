@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "core/BitStream.h"
 #include "core/Log.h"
@@ -117,15 +118,16 @@ bool EntityManager::ByEntityId::operator()(const EntityExtension* a, const Entit
 }
 
 EntityManager::EntityManager(EntityWorld* world, SimulationContext* context)
-    : m_world(world), m_context(context)
+    : m_world(world), m_context(context), m_updateLists(kUpdateOrder.size())
 {
 }
 
 EntityManager::~EntityManager()
 {
-    // Extensions of live entities are dropped from the sets before the
+    // Extensions of live entities are dropped from the lists before the
     // entities go, so that nothing points at a deleted entity.
-    m_extensionsByType.clear();
+    m_updateLists.clear();
+    m_allBodies.clear();
     m_liveView.clear();
     m_entityById.clear();
     m_pendingRemovals.clear();
@@ -200,6 +202,7 @@ Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
     if (IsPlayer(*added))
     {
         m_playerIds.push_back(added->GetId());
+        m_playerEntities.push_back(added);
     }
     return added;
 }
@@ -308,6 +311,9 @@ void EntityManager::RemoveEntityNow(uint16_t id)
     {
         m_playerIds.erase(std::remove(m_playerIds.begin(), m_playerIds.end(), id),
                           m_playerIds.end());
+        m_playerEntities.erase(
+            std::remove(m_playerEntities.begin(), m_playerEntities.end(), entity),
+            m_playerEntities.end());
     }
     if (std::unique_ptr<Entity> taken = TakeEntity(entity))
     {
@@ -521,19 +527,17 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
         }
         for (const auto& [type, extension] : entity->GetExtensions())
         {
-            const auto set = m_extensionsByType.find(type);
-            if (set != m_extensionsByType.end())
-            {
-                set->second.erase(extension.get());
-            }
+            LeaveExtension(extension.get());
         }
         ++m_extensionSetChanges;
-        m_updateListsStale = true;
-        m_allBodiesStale = true;
         m_liveBodiesStale = true;
         if (entity->IsActive())
         {
             entity->Deactivate();
+        }
+        if (m_inUpdate)
+        {
+            m_retired.push_back(std::move(entity));
         }
         entity.reset();
     }
@@ -563,11 +567,9 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
         }
         for (const auto& [type, extension] : entity->GetExtensions())
         {
-            m_extensionsByType[type].insert(extension.get());
+            EnterExtension(extension.get());
         }
         ++m_extensionSetChanges;
-        m_updateListsStale = true;
-        m_allBodiesStale = true;
         m_liveBodiesStale = true;
         m_entities.push_back(std::move(m_spawning[i]));
     }
@@ -598,73 +600,108 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
 {
     ++m_step;
     ProcessPending(scene, buffer, view);
+    m_inUpdate = true;
     m_updateList = m_liveView;
     for (Entity* entity : m_updateList)
     {
-        entity->PreUpdate(scene, buffer, view);
+        // An entity that a pending pass inside this update took out is
+        // inactive (kept until the update ends) and left alone.
+        if (entity->IsActive())
+        {
+            entity->PreUpdate(scene, buffer, view);
+        }
     }
     for (size_t order = 0; order < kUpdateOrder.size(); ++order)
     {
         if (kUpdateOrder[order] == ExtensionType::Physics)
         {
-            const auto it = m_extensionsByType.find(ExtensionType::Physics);
-            if (it != m_extensionsByType.end())
-            {
-                StepPhysics(it->second);
-            }
+            StepPhysics();
         }
         UpdateExtensionsOfType(order, scene, buffer, view);
     }
     for (Entity* entity : m_updateList)
     {
-        entity->PostUpdate(scene, buffer, view);
+        if (entity->IsActive())
+        {
+            entity->PostUpdate(scene, buffer, view);
+        }
     }
+    m_inUpdate = false;
+    m_updateList.clear();
+    m_retired.clear();
     ProcessPending(scene, buffer, view);
+}
+
+void EntityManager::EnterExtension(EntityExtension* extension)
+{
+    const auto type = std::find(kUpdateOrder.begin(), kUpdateOrder.end(), extension->GetType());
+    if (type == kUpdateOrder.end())
+    {
+        return;
+    }
+    auto& list = m_updateLists[static_cast<size_t>(type - kUpdateOrder.begin())];
+    const auto at = std::lower_bound(list.begin(), list.end(), extension, ByEntityId());
+    const auto index = at - list.begin();
+    list.insert(at, extension);
+    if (*type == ExtensionType::Physics)
+    {
+        m_allBodies.insert(m_allBodies.begin() + index, dynamic_cast<PhysicsBodyStep*>(extension));
+    }
+}
+
+void EntityManager::LeaveExtension(EntityExtension* extension)
+{
+    const auto type = std::find(kUpdateOrder.begin(), kUpdateOrder.end(), extension->GetType());
+    if (type == kUpdateOrder.end())
+    {
+        return;
+    }
+    auto& list = m_updateLists[static_cast<size_t>(type - kUpdateOrder.begin())];
+    const auto at = std::lower_bound(list.begin(), list.end(), extension, ByEntityId());
+    if (at == list.end() || *at != extension)
+    {
+        return;
+    }
+    const auto index = at - list.begin();
+    list.erase(at);
+    if (*type == ExtensionType::Physics)
+    {
+        m_allBodies.erase(m_allBodies.begin() + index);
+    }
 }
 
 void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderBuffer& buffer,
                                            const GameCamera* view)
 {
-    if (m_updateListsStale)
-    {
-        m_updateLists.resize(kUpdateOrder.size());
-        for (size_t i = 0; i < kUpdateOrder.size(); ++i)
-        {
-            const auto it = m_extensionsByType.find(kUpdateOrder[i]);
-            if (it == m_extensionsByType.end())
-            {
-                m_updateLists[i].clear();
-            }
-            else
-            {
-                m_updateLists[i].assign(it->second.begin(), it->second.end());
-            }
-        }
-        m_updateListsStale = false;
-    }
     const std::vector<EntityExtension*>& list = m_updateLists[order];
-    const uint32_t changes = m_extensionSetChanges;
-    for (size_t i = 0; i < list.size(); ++i)
+    uint32_t changes = m_extensionSetChanges;
+    size_t i = 0;
+    while (i < list.size())
     {
         EntityExtension* extension = list[i];
+        const uint16_t id = extension->GetEntity()->GetId();
         extension->Update(scene, buffer, view);
-        if (m_extensionSetChanges != changes)
+        if (m_extensionSetChanges == changes)
         {
-            // A pending pass ran inside that update and changed the sets:
-            // the list may name extensions that are gone. The rest is taken
-            // from the set as it now stands, after this one, as a walk of
-            // the set itself would.
-            const auto it = m_extensionsByType.find(kUpdateOrder[order]);
-            if (it != m_extensionsByType.end())
-            {
-                for (auto next = it->second.upper_bound(extension); next != it->second.end();
-                     ++next)
-                {
-                    (*next)->Update(scene, buffer, view);
-                }
-            }
-            return;
+            ++i;
+            continue;
         }
+        // A pending pass ran inside that update and changed the lists: the
+        // walk goes on after this extension's place in the list as it now
+        // stands, so that what joined later in the order is updated and
+        // what left is not. The extension may be gone itself, so only its
+        // id and address are compared.
+        changes = m_extensionSetChanges;
+        const auto next =
+            std::upper_bound(list.begin(), list.end(), id,
+                             [extension](uint16_t key, const EntityExtension* held)
+                             {
+                                 const uint16_t heldId = held->GetEntity()->GetId();
+                                 return key != heldId
+                                            ? key < heldId
+                                            : std::less<const EntityExtension*>()(extension, held);
+                             });
+        i = static_cast<size_t>(next - list.begin());
     }
 }
 
@@ -674,26 +711,19 @@ void EntityManager::SetCameraLimits(float left, float right)
     m_cameraRightLimit = right;
 }
 
-void EntityManager::StepPhysics(const ExtensionSet& bodies)
+void EntityManager::StepPhysics()
 {
     for (auto& lane : m_laneBodies)
     {
         lane.clear();
     }
-    if (m_allBodiesStale)
+    for (size_t rank = 0; rank < m_allBodies.size(); ++rank)
     {
-        m_allBodies.clear();
-        for (EntityExtension* extension : bodies)
+        PhysicsBodyStep* body = m_allBodies[rank];
+        if (body == nullptr)
         {
-            if (auto* body = dynamic_cast<PhysicsBodyStep*>(extension))
-            {
-                m_allBodies.push_back(body);
-            }
+            continue;
         }
-        m_allBodiesStale = false;
-    }
-    for (PhysicsBodyStep* body : m_allBodies)
-    {
         const Vector3& at = body->GetBodyEntity()->GetPosition();
         int32_t edge = PhysicsBodyStep::kEdgeNone;
         const float shift = at.y * m_activeSkew;
@@ -722,22 +752,37 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
         body->SetCameraEdge(edge);
         body->Integrate();
         const int32_t lane = std::clamp(body->GetBodyLane(), 0, LaneFloor::kLaneCount - 1);
-        m_laneBodies[lane].push_back(body);
+        m_laneBodies[lane].push_back({0.0f, static_cast<uint32_t>(rank), body, nullptr});
     }
     for (int32_t lane = 0; lane < LaneFloor::kLaneCount; ++lane)
     {
         auto& list = m_laneBodies[lane];
-        std::stable_sort(list.begin(), list.end(),
-                         [](PhysicsBodyStep* a, PhysicsBodyStep* b)
-                         { return a->GetBodyState().minX < b->GetBodyState().minX; });
-        for (PhysicsBodyStep* body : list)
+        for (LaneBody& entry : list)
         {
-            body->ClearContactFlags();
+            entry.state = &entry.body->GetBodyState();
+            entry.minX = entry.state->minX;
+        }
+        // Equal edges keep the bodies' order, as a stable sort would.
+        std::sort(list.begin(), list.end(),
+                  [](const LaneBody& a, const LaneBody& b)
+                  {
+                      if (a.minX < b.minX)
+                      {
+                          return true;
+                      }
+                      if (b.minX < a.minX)
+                      {
+                          return false;
+                      }
+                      return a.rank < b.rank;
+                  });
+        for (const LaneBody& entry : list)
+        {
+            entry.body->ClearContactFlags();
         }
         for (size_t i = 0; i < list.size(); ++i)
         {
-            for (size_t j = i + 1;
-                 j < list.size() && list[i]->GetBodyState().maxX > list[j]->GetBodyState().minX;
+            for (size_t j = i + 1; j < list.size() && list[i].state->maxX > list[j].state->minX;
                  ++j)
             {
                 // The groups first: most overlapping pairs (coins among
@@ -745,20 +790,24 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
                 // A carried object rides inside its carrier's body: pushed
                 // apart every step, it would shove the carrier backwards
                 // across the level.
-                const Entity& first = *list[i]->GetBodyEntity();
-                const Entity& second = *list[j]->GetBodyEntity();
-                if (CollisionGroupsCollide(list[i]->GetBodyState().collisionGroup,
-                                           list[j]->GetBodyState().collisionGroup) &&
-                    (first.IsLocallyOwned() || second.IsLocallyOwned()) &&
+                if (!CollisionGroupsCollide(list[i].state->collisionGroup,
+                                            list[j].state->collisionGroup))
+                {
+                    continue;
+                }
+                const Entity& first = *list[i].body->GetBodyEntity();
+                const Entity& second = *list[j].body->GetBodyEntity();
+                if ((first.IsLocallyOwned() || second.IsLocallyOwned()) &&
                     !IsCarriedBy(first, second) && !IsCarriedBy(second, first))
                 {
-                    PushApart(*list[i], *list[j]);
+                    PushApart(*list[i].body, *list[j].body);
                 }
             }
         }
-        for (PhysicsBodyStep* body : list)
+        for (const LaneBody& entry : list)
         {
-            PhysicsBodyState& state = body->GetBodyState();
+            PhysicsBodyStep* body = entry.body;
+            PhysicsBodyState& state = *entry.state;
             const Vector3 from = body->GetBodyEntity()->GetPosition();
             Vector3 position;
             Vector3 velocity;
@@ -783,7 +832,10 @@ void EntityManager::StepPhysics(const ExtensionSet& bodies)
     }
     for (PhysicsBodyStep* body : m_allBodies)
     {
-        body->ResolveFloorContact();
+        if (body != nullptr)
+        {
+            body->ResolveFloorContact();
+        }
     }
 }
 

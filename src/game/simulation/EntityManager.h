@@ -40,6 +40,7 @@ class GameCamera;
 class NavGraph;
 class PhysicsBodyChunk;
 class PhysicsBodyStep;
+struct PhysicsBodyState;
 class RenderBuffer;
 struct SimulationContext;
 
@@ -218,6 +219,9 @@ public:
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;
     const std::vector<uint16_t>& GetPlayerIds() const { return m_playerIds; }
+    // The entities of GetPlayerIds, in the same order: what FindEntity gives
+    // for each id (live or pending, never null), without a lookup per id.
+    const std::vector<Entity*>& GetPlayerEntities() const { return m_playerEntities; }
     const std::vector<Entity*>& GetEntities() const { return m_liveView; }
     int32_t GetEntityCount() const { return static_cast<int32_t>(m_entities.size()); }
     int32_t GetPendingSpawnCount() const { return static_cast<int32_t>(m_pendingSpawns.size()); }
@@ -233,15 +237,12 @@ public:
     static const std::array<int32_t, kExtensionUpdateOrderLength>& GetExtensionUpdateOrder();
 
 private:
-    // Integrates every body, keeps the bodies of each lane apart, moves them
-    // against the lane floor and resolves their floor contact.
     // Orders a type's extensions by their entity's id, so that every run
     // updates them in the same order.
     struct ByEntityId
     {
         bool operator()(const EntityExtension* a, const EntityExtension* b) const;
     };
-    using ExtensionSet = std::set<EntityExtension*, ByEntityId>;
 
     bool IsPlayer(const Entity& entity) const;
     // A shared entity that `owner` did not make (its id is another peer's),
@@ -267,11 +268,15 @@ private:
 
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
-    void StepPhysics(const ExtensionSet& bodies);
+    void StepPhysics();
     // Updates the extensions of the type at `order` in kUpdateOrder, in the
-    // order of its set.
+    // order of its list.
     void UpdateExtensionsOfType(size_t order, ObjectId scene, RenderBuffer& buffer,
                                 const GameCamera* view);
+    // Enters a spawned entity's extension into its type's update list (and
+    // a body into the physics step), or takes a despawned one's out.
+    void EnterExtension(EntityExtension* extension);
+    void LeaveExtension(EntityExtension* extension);
     void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
@@ -291,27 +296,42 @@ private:
     std::vector<std::unique_ptr<Entity>> m_spawning;
     std::vector<std::unique_ptr<Entity>> m_removing;
     std::map<uint16_t, Entity*> m_entityById;
-    std::map<int32_t, ExtensionSet> m_extensionsByType;
-    // The sets in update order copied into plain lists, walked by Update
-    // without the sets' pointer chasing; copied again after the sets
-    // change. Each set change also counts in m_extensionSetChanges, so that
-    // an update that changes them part-way through a list notices.
+    // The spawned entities' extensions of each type in kUpdateOrder, in
+    // ByEntityId order: an extension joins its list when its entity spawns
+    // and leaves it when the entity is despawned (types outside the order
+    // are never walked, so they are kept nowhere). Every pending pass that
+    // changes the lists counts in m_extensionSetChanges, so that an update
+    // that runs one part-way through a list notices.
     std::vector<std::vector<EntityExtension*>> m_updateLists;
-    bool m_updateListsStale = true;
     uint32_t m_extensionSetChanges = 0;
     bool m_updating = false;
+    // Between an update's first and last pending pass: entities removed by a
+    // pass that runs inside the update are despawned and deactivated at
+    // once, but kept in m_retired until the update ends, since the update's
+    // copy of the live entities still names them.
+    bool m_inUpdate = false;
+    std::vector<std::unique_ptr<Entity>> m_retired;
     float m_activeLeft = 0.0f;
     float m_activeRight = 0.0f;
     float m_activeSkew = 0.0f;
     float m_cameraLeftLimit = -200.0f;
     float m_cameraRightLimit = 200.0f;
     LaneFloor m_laneFloor;
-    // The bodies of each lane in the physics step, reused every step.
-    std::vector<PhysicsBodyStep*> m_laneBodies[LaneFloor::kLaneCount];
-    // The physics extensions as bodies, in the order of their set: cast once
-    // when the set changes, not every step.
+    // The body of each physics extension in its update list, at the same
+    // index (null for an extension that is no body): cast once, when the
+    // entity spawns.
     std::vector<PhysicsBodyStep*> m_allBodies;
-    bool m_allBodiesStale = true;
+    // The bodies of each lane in the physics step, reused every step, with
+    // their sort key: the left edge, then the place in m_allBodies (which
+    // sorts them as a stable sort of that order by the left edge would).
+    struct LaneBody
+    {
+        float minX = 0.0f;
+        uint32_t rank = 0;
+        PhysicsBodyStep* body = nullptr;
+        PhysicsBodyState* state = nullptr;
+    };
+    std::vector<LaneBody> m_laneBodies[LaneFloor::kLaneCount];
     // The body interfaces of each live entity's physics extension (null
     // parts when it has none), for the replication writer and the
     // navigation; rebuilt when the live entities change.
@@ -325,6 +345,7 @@ private:
     bool m_liveBodiesStale = true;
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
+    std::vector<Entity*> m_playerEntities;
     // The live entities as plain pointers, in spawn order, and their body
     // links in the same order.
     std::vector<Entity*> m_liveView;

@@ -108,6 +108,46 @@ TEST_F(EventPlayerTest, StartUpdateStop)
     EXPECT_TRUE(buffer.Commands().empty());
 }
 
+// An update queued after a start of the same event and instance in one queue
+// reaches the event that start runs; one of another instance does not.
+TEST_F(EventPlayerTest, AnUpdateQueuedAfterAStartReachesTheEventItStarts)
+{
+    struct Case
+    {
+        const char* name;
+        bool startOrUpdate;
+        int32_t updatedInstance;
+        size_t updates;
+    };
+    const Case cases[] = {{"start, then update", false, 0, 1},
+                          {"start or update, then update", true, 0, 1},
+                          {"start, then update of another instance", false, 1, 0}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        buffer.Clear();
+        EventPlayer player(&container, nullptr);
+        if (test.startOrUpdate)
+        {
+            player.StartOrUpdateEvent(1, Matrix::Identity, Vector3::Zero, 1.0f, 5.0f, 0);
+        }
+        else
+        {
+            player.StartEvent(1, Matrix::Identity, Vector3::Zero, 1.0f, 0);
+        }
+        player.UpdateEvent(1, MatrixTranslation(5, 0, 0), Vector3::Zero, 0.25f,
+                           test.updatedInstance);
+        Step(player);
+        EXPECT_EQ(buffer.Count("SpawnVisFXMessage"), 1);
+        const auto updates = buffer.Named("UpdateVisFXMessage");
+        ASSERT_EQ(updates.size(), test.updates);
+        if (test.updates > 0)
+        {
+            EXPECT_FLOAT_EQ(updates[0].values[0], 0.25f);
+        }
+    }
+}
+
 TEST_F(EventPlayerTest, StartAndStopInOneQueue)
 {
     EventPlayer player(&container, nullptr);

@@ -215,6 +215,103 @@ TEST_F(EntityManagerTest, ExtensionsUpdateTypeByTypeInTheFixedOrder)
     EXPECT_EQ(std::find(order.begin(), order.end(), 12), order.end());
 }
 
+// A pending pass that runs inside an extension update changes the lists under
+// the walk: the walk goes on after the current extension in the list as it
+// now stands. What left (before or after it) is not updated again, what
+// joined after it is, and the update's own entity walk leaves the removed
+// entities alone.
+TEST_F(EntityManagerTest, APendingPassInsideAnUpdateContinuesTheWalkAfterTheCurrentExtension)
+{
+    const EntityTemplate* crate = Body(5);
+    struct Case
+    {
+        const char* name;
+        // Taken out by c's update: one already walked, one still ahead, or
+        // c itself.
+        bool removeEarlier;
+        bool removeLater;
+        bool removeItself;
+    };
+    const Case cases[] = {{"an earlier and a later one leave, one joins", true, true, false},
+                          {"c takes itself out, one joins", false, false, true}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::vector<uint16_t> walked;
+        const auto track = [&walked](Entity& entity)
+        {
+            const uint16_t id = entity.GetId();
+            TestExtensionOf(entity, 1)->onUpdate = [&walked, id] { walked.push_back(id); };
+        };
+        const uint16_t a = Spawn(crate, {0, 0, 0});
+        const uint16_t b = Spawn(crate, {1, 0, 0});
+        const uint16_t c = Spawn(crate, {2, 0, 0});
+        const uint16_t e = Spawn(crate, {3, 0, 0});
+        Step();
+        for (const uint16_t id : {a, b, c, e})
+        {
+            track(*manager.FindEntity(id));
+        }
+        uint16_t joined = 0;
+        TestExtensionOf(*manager.FindEntity(c), 1)->onUpdate = [&, test]
+        {
+            walked.push_back(c);
+            if (joined != 0)
+            {
+                return;
+            }
+            if (test.removeEarlier)
+            {
+                manager.RemoveEntityNow(a);
+            }
+            if (test.removeLater)
+            {
+                manager.RemoveEntityNow(e);
+            }
+            if (test.removeItself)
+            {
+                manager.RemoveEntityNow(c);
+            }
+            Entity* created = nullptr;
+            ASSERT_TRUE(manager.SpawnEntity(joined, crate, {4, 0, 0}, &created));
+            track(*created);
+            manager.ProcessPending(kScene, buffer, nullptr);
+        };
+        Step();
+        ASSERT_NE(joined, 0);
+        std::vector<uint16_t> expected = {a, b, c};
+        if (!test.removeLater)
+        {
+            expected.push_back(e);
+        }
+        expected.push_back(joined);
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(manager.FindEntity(a) == nullptr, test.removeEarlier);
+        EXPECT_EQ(manager.FindEntity(c) == nullptr, test.removeItself);
+        EXPECT_EQ(manager.FindEntity(e) == nullptr, test.removeLater);
+        EXPECT_TRUE(manager.FindEntity(joined)->IsSpawned());
+
+        // The next step walks the lists as they now stand, once each.
+        walked.clear();
+        expected.clear();
+        for (const uint16_t id : {a, b, c, e, joined})
+        {
+            if (manager.FindEntity(id) != nullptr)
+            {
+                expected.push_back(id);
+            }
+        }
+        Step();
+        EXPECT_EQ(walked, expected);
+        for (const uint16_t id : expected)
+        {
+            manager.RemoveEntityNow(id);
+        }
+        Step();
+        EXPECT_EQ(manager.GetEntityCount(), 0);
+    }
+}
+
 TEST_F(EntityManagerTest, OwnershipRulesOfSpawningAndRemoving)
 {
     const EntityTemplate* hostOnly = Body(5);
