@@ -275,7 +275,7 @@ TEST_F(EntityManagerTest, APendingPassInsideAnUpdateContinuesTheWalkAfterTheCurr
             Entity* created = nullptr;
             ASSERT_TRUE(manager.SpawnEntity(joined, crate, {4, 0, 0}, &created));
             track(*created);
-            manager.ProcessPending(kScene, buffer, nullptr);
+            manager.ProcessPending(kEntityManagerScene, buffer, nullptr);
         };
         Step();
         ASSERT_NE(joined, 0);
