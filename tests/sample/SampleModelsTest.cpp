@@ -289,7 +289,7 @@ TEST_F(SampleModelsTest, TheLongboatSpawnsItsModelsAndLineAndCarriesThemAsItSail
 }
 
 // A bone's state in a pose, by its name.
-const NodePoseInfo* StateOf(const PuppetInstance& puppet, const char* name)
+const NodePoseInfo* NodeStateOf(const PuppetInstance& puppet, const char* name)
 {
     for (const NodePoseInfo* state : puppet.GetPose().GetBoneStates())
     {
@@ -350,8 +350,8 @@ TEST_F(SampleModelsTest, CapesAndTheMooringLineSwingAsTheirPuppetsPlay)
         for (int32_t i = 0; i < 240; ++i)
         {
             puppet.Update(kSampleModelsStep, false);
-            const NodePoseInfo* carrier = StateOf(puppet, c.carrier);
-            const NodePoseInfo* end = StateOf(puppet, c.end);
+            const NodePoseInfo* carrier = NodeStateOf(puppet, c.carrier);
+            const NodePoseInfo* end = NodeStateOf(puppet, c.end);
             ASSERT_TRUE(carrier != nullptr && end != nullptr);
             ASSERT_TRUE(end->dynamic && end->dynamicsInitialised);
             if (i < 60)
