@@ -143,7 +143,7 @@ std::string MakeFonts(std::vector<DataFile>& out, SampleDataCounts& counts)
         wanted.insert(c);
     }
     const std::vector<uint32_t> codePoints(wanted.begin(), wanted.end());
-    const std::vector<sample::ButtonGlyphEntry> buttons = sample::ButtonGlyphs();
+    const std::vector<sample::ButtonGlyphEntry> buttons = sample::ButtonGlyphEntries();
     const std::vector<sample::FontEntry> fonts = sample::Fonts();
 
     // One thread a font: each renders with its own FreeType library.
@@ -213,7 +213,7 @@ std::string MakeTextures(std::vector<DataFile>& out, SampleDataCounts& counts)
     {
         return "button icons: " + problem;
     }
-    for (const sample::ButtonGlyphEntry& button : sample::ButtonGlyphs())
+    for (const sample::ButtonGlyphEntry& button : sample::ButtonGlyphEntries())
     {
         const DistanceField field = renderer.RenderButton(button, kButtonTextureHeight);
         std::vector<uint8_t> file;

@@ -30,7 +30,7 @@ const char* FontFolder()
     return "/usr/share/fonts/truetype/dejavu";
 }
 
-std::vector<ButtonGlyphEntry> ButtonGlyphs()
+std::vector<ButtonGlyphEntry> ButtonGlyphEntries()
 {
     // The characters after a backslash and b, in the order of the glyph
     // codes: A B X Y, the triggers (T right, t left), the shoulders (s left,

@@ -107,7 +107,7 @@ struct ButtonGlyphEntry
 // Both icon sets (0xFFF0-0xFFFB and 0xFFE0-0xFFEB) and the keyboard's keys
 // (0xE000 plus a letter's or digit's code, 0xE00D Enter, 0xE01B Escape), in
 // every font.
-std::vector<ButtonGlyphEntry> ButtonGlyphs();
+std::vector<ButtonGlyphEntry> ButtonGlyphEntries();
 
 // ---- Textures.cpp -------------------------------------------------------
 
