@@ -77,6 +77,12 @@ phase() {
   if ! times=$( { time taskset -c "$cores" "$@" > "$logs/$name.log" 2>&1; } 2>&1); then
     echo "ci-time: phase $name failed; the end of its log ($logs/$name.log):" >&2
     tail -n 40 "$logs/$name.log" >&2
+    # The phases that ended still count: a test timing out on a busy machine
+    # would otherwise take the build's figures with it.
+    if ((${#report[@]})); then
+      echo "ci-time: the phases before it:" >&2
+      printf '%s\n' "${report[@]}" >&2
+    fi
     keep_build_logs
     exit 1
   fi
