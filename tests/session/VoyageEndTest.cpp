@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "InGameTestKit.h"
+#include "app/loc/CountedText.h"
 #include "net/GameMessages.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
@@ -670,6 +671,58 @@ TEST_F(LocalVoyageEndTest, ConfirmingTheResultsSavesTheProgressAndSailsHome)
     EXPECT_EQ(m->app->progressStores, stores + 1);
     EXPECT_EQ(m->online->GetVoyage().GetDestinationId(), home);
     EXPECT_EQ(m->slots().GetInputBlock(), block);
+}
+
+// Voyages in a row on one machine: confirming a voyage's results takes the
+// crew home, where the next voyage starts, and each voyage's results count
+// only what that voyage gathered (the host's own players reach it through
+// the local delivery), nothing when it gathered nothing; the coins a player
+// holds carry over from one voyage to the next.
+TEST_F(LocalVoyageEndTest, EachVoyagesResultsCountTheCoinsAndKillsOfThatVoyageOnly)
+{
+    m->loader->Add(
+        std::make_unique<sessiontest::TestDestination>(sessiontest::PathId(VoyageEndState::kHome)));
+    struct Voyage
+    {
+        int32_t coins;
+        int32_t kills;
+        int32_t held;
+    };
+    const Voyage voyages[] = {{4, 1, 4}, {0, 0, 4}, {7, 2, 11}};
+    for (const Voyage& voyage : voyages)
+    {
+        SCOPED_TRACE(testing::Message() << voyage.coins << " coins, " << voyage.kills << " kills");
+        if (voyage.coins > 0)
+        {
+            m->InStep([&] { m->slots().AwardCoins(0, voyage.coins); });
+        }
+        m->slots().AddKills(0, voyage.kills);
+        m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
+        m->Step();
+        VoyageEndState& end = *EndOf(*m);
+        for (int i = 0; i < 20 * kSecond && end.GetPhase() != 12; ++i)
+        {
+            Confirm();
+        }
+        ASSERT_EQ(end.GetPhase(), 12);
+        EXPECT_TRUE(end.IsResultReceived(0));
+        const VoyageEndState::PlayerPanelRecord& panel = end.GetPlayerPanels()[0];
+        EXPECT_EQ(panel.coins, voyage.coins);
+        EXPECT_EQ(panel.kills, voyage.kills);
+        ASSERT_NE(panel.coinsLabel, nullptr);
+        EXPECT_TRUE(panel.coinsLabel->IsVisible());
+        EXPECT_EQ(panel.coinsLabel->GetText(),
+                  FormatCount(m->frontEnd->GetStrings(), VoyageEndState::kTextCoins, voyage.coins));
+        EXPECT_EQ(m->slots().GetCoins(0), voyage.held);
+        // Confirmed: home, where the next voyage starts.
+        m->Steps(kSecond);
+        Confirm();
+        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
+        {
+            m->Step();
+        }
+        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    }
 }
 
 } // namespace

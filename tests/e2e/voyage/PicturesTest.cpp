@@ -2,6 +2,7 @@
 // Mesa's software renderer), and the shortcut that makes taking them
 // affordable: a picture run draws only the frames just before each capture.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,8 @@
 #include "render/commands/SystemModules.h"
 #include "session/ingame/InGameState.h"
 #include "session/ingame/VoyageEndState.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
 #include "ui/frontend/FrontEnd.h"
@@ -156,41 +159,49 @@ OnlineState* Online(App* game)
                : nullptr;
 }
 
-// Ends the level in play as its end node would.
-bool CompleteTheLevel(App* game)
+// What the voyage end showed once it had counted up every player's rewards:
+// each player's coins as its panel shows them beside what that player
+// gathered this voyage (-1 for a slot without a panel or a fighter).
+struct CountedResults
 {
-    OnlineState* online = Online(game);
-    auto* inGame =
-        online != nullptr ? dynamic_cast<InGameState*>(online->GetCurrentSubState()) : nullptr;
-    Simulation* simulation = inGame != nullptr ? inGame->GetSimulation() : nullptr;
-    auto* level =
-        simulation != nullptr ? dynamic_cast<Destination*>(simulation->FindDestination()) : nullptr;
-    if (level == nullptr)
-    {
-        return false;
-    }
-    level->SetCompleted();
-    return true;
-}
+    bool seen = false;
+    std::array<int32_t, VoyageEndState::kSlots> shown{-1, -1, -1};
+    std::array<int32_t, VoyageEndState::kSlots> gathered{-1, -1, -1};
+};
 
 // Whether the voyage end has counted up every player's rewards and waits
-// for them to confirm (its last phase).
-bool TheResultsWait(App* game)
+// for them to confirm (its last phase); `counted` then holds what it shows.
+bool TheResultsWait(App* game, CountedResults& counted)
 {
     OnlineState* online = Online(game);
     auto* end =
         online != nullptr ? dynamic_cast<VoyageEndState*>(online->GetCurrentSubState()) : nullptr;
     constexpr int32_t kConfirm = 12;
-    return end != nullptr && end->GetPhase() == kConfirm;
+    if (end == nullptr || end->GetPhase() != kConfirm)
+    {
+        return false;
+    }
+    const PlayerSlots& slots = online->GetPlayerSlots();
+    for (uint32_t slot = 0; slot < VoyageEndState::kSlots; ++slot)
+    {
+        const VoyageEndState::PlayerPanelRecord& panel = end->GetPlayerPanels()[slot];
+        counted.shown[slot] = panel.panel != nullptr ? panel.coins : -1;
+        counted.gathered[slot] = slots.HasCharacter(slot)
+                                     ? slots.GetStat(slot, VoyageEndState::kCoinsStatistic,
+                                                     CharacterProgress::kCurrentRow)
+                                     : -1;
+    }
+    counted.seen = true;
+    return true;
 }
 
 // The README's pictures of a short tour, saved in FJ_E2E_PICTURES (the test
 // is skipped without it; scripts/pictures.sh runs it): the title, the
-// character select, the tutorial's fight, the map, the longboat the crew
-// sails to the shore in, then the voyage end. The whole
-// voyage's script cannot yet beat the shore's crab, so this run sails to the
-// shore, lands, and ends the level there as its end node would, which brings
-// the voyage end with its results.
+// character select, the tutorial's fight, its voyage's end, the map, and the
+// longboat the crew sails to the shore in. The voyage end pictured is the
+// tutorial's, once its rewards are counted: confirming it takes the crew home
+// to start a new voyage, so a voyage end after the shore would count only
+// what the crew gathered there, which on this tour is nothing.
 TEST(PicturesTest, TheTitleTheCharacterSelectAFightAndTheVoyageEnd)
 {
     const char* folder = std::getenv("FJ_E2E_PICTURES");
@@ -198,29 +209,31 @@ TEST(PicturesTest, TheTitleTheCharacterSelectAFightAndTheVoyageEnd)
     {
         GTEST_SKIP() << "FJ_E2E_PICTURES names no folder";
     }
-    const std::string script = TheTutorialWithItsPictures() +
-                               R"(
+    std::string script = TheTutorialWithItsPictures();
+    const std::string results = "wait state VoyageEnd\n";
+    const size_t at = script.find(results);
+    ASSERT_NE(at, std::string::npos);
+    script.insert(at + results.size(), "sync results-wait\nwait 1\ncapture voyage-end\n");
+    script += R"(
 wait 1.5
 press Enter until state InGame
 wait 3
 capture longboat
-sync shore-won
-wait state VoyageEnd
-sync results-wait
-wait 1
-capture voyage-end
 close
 )";
     App* game = nullptr;
+    CountedResults counted;
     const e2e::PlayReport report = PlayWithPictures(
         script, folder, e2e::kDrawnBeforeCapture,
         [&](const std::string& name)
-        {
-            return name == "shore-won" ? CompleteTheLevel(game)
-                                       : name == "results-wait" && TheResultsWait(game);
-        },
+        { return name == "results-wait" && TheResultsWait(game, counted); },
         &game);
     EXPECT_EQ(report.failure, "") << report.Summary();
+    // The pictured results are the crew's own, and they count coins.
+    ASSERT_TRUE(counted.seen);
+    EXPECT_EQ(counted.shown, counted.gathered);
+    EXPECT_GT(*std::max_element(counted.shown.begin(), counted.shown.end()), 0)
+        << "the pictured results show no coins";
     for (const char* name : {"title.png", "character-select.png", "fight.png", "map.png",
                              "longboat.png", "voyage-end.png"})
     {
