@@ -7,8 +7,8 @@
 #   scripts/pictures.sh [test|release] [tour]
 #
 # The tours: "short" takes the title, the character select, the tutorial's
-# fight, the map, the longboat and the voyage end (the shore's level is ended
-# as its end node would end it); "shore" the shore's fight and the crab;
+# fight, the tutorial's voyage end with what each player gathered, the map
+# and the longboat; "shore" the shore's fight and the crab;
 # "ragdoll" the shore's fight again as a felled raider falls apart in the
 # air; "fjord" the fjord's strand and the yeti; "ruin" the ruin's gate;
 # "sentinel" the ruin's sentinel fighting the crew; "store" the smith's store
