@@ -422,6 +422,34 @@ InView Project(const Camera& camera, const Vector3& point)
 // field; where no water or lava lies under the field, a picture covers the
 // bottom of the view too, so that no void shows below it. Effects, puppets and models keep their
 // middle within the planes.
+// Calls `visit(element, world)` for every element of the backdrop's layers,
+// placed as they stand for a camera that looks at `target`.
+template <typename Visit>
+void ForEachBackdropElement(const BackgroundTemplate& background, const Vector3& target,
+                            Visit visit)
+{
+    for (const auto& record : background.GetLayers())
+    {
+        const BackgroundLayer layer(record.get(), 1, 1, 1, 0, 0);
+        const Matrix placed = layer.ComputeTransform(target);
+        std::vector<const SceneElement*> open = {record->scene.GetRoot()};
+        while (!open.empty())
+        {
+            const SceneElement* element = open.back();
+            open.pop_back();
+            if (element == nullptr)
+            {
+                continue;
+            }
+            for (const auto& child : element->GetChildren())
+            {
+                open.push_back(child.get());
+            }
+            visit(*element, Matrix44Multiply(element->GetPlacementTransform(), placed));
+        }
+    }
+}
+
 TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndSpansTheView)
 {
     for (const sample::DestinationEntry& entry : sample::Destinations())
@@ -488,38 +516,24 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
             camera.Update();
             bool topCoveredHere = false;
             bool bottomCoveredHere = false;
-            for (const auto& record : destination->background->GetLayers())
-            {
-                const BackgroundLayer layer(record.get(), 1, 1, 1, 0, 0);
-                const Matrix placed = layer.ComputeTransform(camera.GetTarget());
-                std::vector<const SceneElement*> open = {record->scene.GetRoot()};
-                while (!open.empty())
+            ForEachBackdropElement(
+                *destination->background, camera.GetTarget(),
+                [&](const SceneElement& element, const Matrix& world)
                 {
-                    const SceneElement* element = open.back();
-                    open.pop_back();
-                    if (element == nullptr)
-                    {
-                        continue;
-                    }
-                    for (const auto& child : element->GetChildren())
-                    {
-                        open.push_back(child.get());
-                    }
-                    const Matrix world = Matrix44Multiply(element->GetPlacementTransform(), placed);
-                    const auto* image = dynamic_cast<const SceneElementImage*>(element);
+                    const auto* image = dynamic_cast<const SceneElementImage*>(&element);
                     if (image == nullptr)
                     {
                         // What else draws: effects, puppets and models.
-                        if (dynamic_cast<const SceneElementVisFX*>(element) != nullptr ||
-                            dynamic_cast<const SceneElementPuppet*>(element) != nullptr ||
-                            dynamic_cast<const SceneElementModel*>(element) != nullptr)
+                        if (dynamic_cast<const SceneElementVisFX*>(&element) != nullptr ||
+                            dynamic_cast<const SceneElementPuppet*>(&element) != nullptr ||
+                            dynamic_cast<const SceneElementModel*>(&element) != nullptr)
                         {
                             ++pictures;
                             const InView middle = Project(camera, scenerytest::Origin(world));
                             EXPECT_GT(middle.depth, camera.GetNear());
                             EXPECT_LT(middle.depth, camera.GetFar());
                         }
-                        continue;
+                        return;
                     }
                     ++pictures;
                     // The row of pictures: its width along the image's x,
@@ -551,8 +565,7 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
                     bottomCoveredHere =
                         bottomCoveredHere || (std::max(bottomLeft.y, bottomRight.y) < -1.0f &&
                                               std::min(topLeft.y, topRight.y) > -1.0f);
-                }
-            }
+                });
             EXPECT_TRUE(topCoveredHere) << "nothing of the backdrop covers the top of the view";
             EXPECT_TRUE(bottomCoveredHere ||
                         destination->background->floorPlaneKind == FloorPlaneKind::Water ||
@@ -599,33 +612,18 @@ public:
             m_planeNear = FloorPlane::kNearEdge;
             m_planeFar = m_planeNear + grid.spacing * static_cast<float>(plane->GetRowCount() - 1);
         }
-        for (const auto& record : background.GetLayers())
-        {
-            const BackgroundLayer layer(record.get(), 1, 1, 1, 0, 0);
-            const Matrix placed = layer.ComputeTransform(target);
-            std::vector<const SceneElement*> open = {record->scene.GetRoot()};
-            while (!open.empty())
+        ForEachBackdropElement(
+            background, target,
+            [&](const SceneElement& element, const Matrix& world)
             {
-                const SceneElement* element = open.back();
-                open.pop_back();
-                if (element == nullptr)
+                if (const auto* image = dynamic_cast<const SceneElementImage*>(&element))
                 {
-                    continue;
-                }
-                for (const auto& child : element->GetChildren())
-                {
-                    open.push_back(child.get());
-                }
-                if (const auto* image = dynamic_cast<const SceneElementImage*>(element))
-                {
-                    const Matrix world = Matrix44Multiply(element->GetPlacementTransform(), placed);
                     m_pictures.push_back({world,
                                           image->aspect * image->size * image->widthScale *
                                               static_cast<float>(image->columns),
                                           image->size * static_cast<float>(image->rows)});
                 }
-            }
-        }
+            });
     }
 
     // Whether the look through (x, y) of the view (-1 to 1 across, y up)

@@ -74,21 +74,11 @@ protected:
     // the voyage started at the tutorial.
     void EnterLevel()
     {
-        m->OpenLocalSession(kKeyboardInputId);
-        for (int i = 0;
-             i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        EnterLevelOnTheKeyboard();
+        if (HasFatalFailure())
         {
-            m->Step();
+            return;
         }
-        p->ChooseCharacter(kKeyboardInputId);
-        ASSERT_TRUE(m->slots().HasCharacter(0));
-        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
-        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
-        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
-        {
-            m->Step();
-        }
-        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
         // The strip of panels slides down onto the screen as the level
         // fades in.
         m->Steps(90);

@@ -249,6 +249,28 @@ protected:
         shared.reset();
     }
 
+    // From the main menu into the level the session starts at: a local
+    // session for the keyboard, its player's first fighter and confirm.
+    // Fails the test when the character select or the level does not come.
+    void EnterLevelOnTheKeyboard()
+    {
+        m->OpenLocalSession(kKeyboardInputId);
+        for (int i = 0;
+             i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        {
+            m->Step();
+        }
+        p->ChooseCharacter(kKeyboardInputId);
+        ASSERT_TRUE(m->slots().HasCharacter(0));
+        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
+        {
+            m->Step();
+        }
+        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
+    }
+
     fjtest::TestClock clock;
     std::unique_ptr<sessiontest::SharedWorld> shared;
     std::unique_ptr<Player> p;

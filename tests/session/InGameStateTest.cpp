@@ -45,21 +45,11 @@ protected:
         {
             tutorial->endAction = DestinationEndAction::SwitchOrMap;
         }
-        m->OpenLocalSession(kKeyboardInputId);
-        for (int i = 0;
-             i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        EnterLevelOnTheKeyboard();
+        if (HasFatalFailure())
         {
-            m->Step();
+            return;
         }
-        p->ChooseCharacter(kKeyboardInputId);
-        ASSERT_TRUE(m->slots().HasCharacter(0));
-        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
-        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
-        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
-        {
-            m->Step();
-        }
-        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
         ASSERT_NE(p->State().GetSimulation(), nullptr);
     }
     // Enters the state afresh (as the host's next destination does).

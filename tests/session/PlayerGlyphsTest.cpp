@@ -65,21 +65,11 @@ protected:
     // 1 on pad 0.
     void EnterMixedLevel()
     {
-        m->OpenLocalSession(kKeyboardInputId);
-        for (int i = 0;
-             i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        EnterLevelOnTheKeyboard();
+        if (HasFatalFailure())
         {
-            m->Step();
+            return;
         }
-        p->ChooseCharacter(kKeyboardInputId);
-        ASSERT_TRUE(m->slots().HasCharacter(0));
-        m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
-        m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
-        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
-        {
-            m->Step();
-        }
-        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
         m->Step({Press(ControllerButton::FaceDown, 0)});
         m->Step({Release(ControllerButton::FaceDown, 0)});
         m->Steps(3);
