@@ -87,19 +87,24 @@ option(FJ_LIBRARY_PCH "Compile the libraries against a precompiled header of the
 set(FJ_STD_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
     <memory> <optional> <set> <sstream> <string> <unordered_map> <vector>)
 
-# fj_use_pch(<target> <header>...): the target's units compile against one
-# precompiled header of the named headers, made so that the compiler cache
-# serves it alike in every checkout (see above).
-function(fj_use_pch target)
-  target_precompile_headers(${target} PRIVATE ${ARGN})
-  # Names the way these headers are made: cache entries of headers made
-  # before the launcher wrote relative paths name a checkout's own folder, and
-  # a different key leaves them unused.
+# fj_pch_flags(<target>): how a target's precompiled header is made and
+# used. Names the way these headers are made: cache entries of headers made
+# before the launcher wrote relative paths name a checkout's own folder, and
+# a different key leaves them unused.
+function(fj_pch_flags target)
   target_compile_definitions(${target} PRIVATE FJ_PORTABLE_PCH=1)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
                                              "SHELL:-Xclang -fmodules-embed-all-files")
   endif()
+endfunction()
+
+# fj_use_pch(<target> <header>...): the target's units compile against one
+# precompiled header of the named headers, made so that the compiler cache
+# serves it alike in every checkout (see above).
+function(fj_use_pch target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  fj_pch_flags(${target})
 endfunction()
 
 # fj_share_pch(<target> <donor> <header>...): the target's units compile
@@ -133,11 +138,7 @@ function(fj_share_pch target donor)
     return()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${donor})
-  target_compile_definitions(${target} PRIVATE FJ_PORTABLE_PCH=1)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
-                                             "SHELL:-Xclang -fmodules-embed-all-files")
-  endif()
+  fj_pch_flags(${target})
 endfunction()
 
 function(fj_precompile_test_headers exe)

@@ -422,6 +422,15 @@ InView Project(const Camera& camera, const Vector3& point)
 // field; where no water or lava lies under the field, a picture covers the
 // bottom of the view too, so that no void shows below it. Effects, puppets and models keep their
 // middle within the planes.
+// The sample destination as the game loads it, with the game's level
+// factory in place; null when the data lacks it.
+const DestinationTemplate* DestinationOf(const sample::DestinationEntry& entry)
+{
+    SetSimulationLevelFactory(&GetLevelFactory());
+    return static_cast<const DestinationTemplate*>(
+        SampleData::Loader().GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.path)));
+}
+
 // Calls `visit(element, world)` for every element of the backdrop's layers,
 // placed as they stand for a camera that looks at `target`.
 template <typename Visit>
@@ -455,10 +464,8 @@ TEST_F(SampleSceneryTest, EveryDestinationsBackdropStandsUpWithinTheFarPlaneAndS
     for (const sample::DestinationEntry& entry : sample::Destinations())
     {
         SCOPED_TRACE(entry.path);
-        SetSimulationLevelFactory(&GetLevelFactory());
         GameTemplateLoader& loader = SampleData::Loader();
-        const auto* destination = static_cast<const DestinationTemplate*>(
-            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.path)));
+        const DestinationTemplate* destination = DestinationOf(entry);
         ASSERT_NE(destination, nullptr);
         ASSERT_NE(destination->background, nullptr);
         VoyageDescription voyage;
@@ -744,10 +751,8 @@ TEST_F(SampleSceneryTest, EveryDestinationsViewMeetsGroundFloorOrBackdropAtBothE
     for (const sample::DestinationEntry& entry : sample::Destinations())
     {
         SCOPED_TRACE(entry.path);
-        SetSimulationLevelFactory(&GetLevelFactory());
         GameTemplateLoader& loader = SampleData::Loader();
-        const auto* destination = static_cast<const DestinationTemplate*>(
-            loader.GetTemplate(TemplateType::Destination, SampleData::IdOf(entry.path)));
+        const DestinationTemplate* destination = DestinationOf(entry);
         ASSERT_NE(destination, nullptr);
         ASSERT_NE(destination->background, nullptr);
         const GlobalSettingsTemplate& settings = *loader.GetGlobalSettings();

@@ -29,20 +29,11 @@ protected:
     // then home as the next destination.
     void EnterHome()
     {
-        m->OpenLocalSession(kKeyboardInputId);
-        for (int i = 0;
-             i < 10 && m->online->GetCurrentSubStateId() != SessionSubState::CharacterSelect; ++i)
+        EnterLevelOnTheKeyboard();
+        if (HasFatalFailure())
         {
-            m->Step();
+            return;
         }
-        p->ChooseCharacter(kKeyboardInputId);
-        ASSERT_TRUE(m->slots().HasCharacter(0));
-        Tap(ControllerButton::FaceDown);
-        for (int i = 0; i < 5 && m->online->GetCurrentSubStateId() != SessionSubState::InGame; ++i)
-        {
-            m->Step();
-        }
-        ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::InGame);
         m->InStep(
             [&] {
                 m->online->SetNextDestination(
