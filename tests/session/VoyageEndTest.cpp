@@ -438,6 +438,36 @@ TEST_F(VoyageEndTest, ASilentMachineIsShownWithNothingAfterEightSecondsAndTheHos
     EXPECT_EQ(machines[1]->online->GetCurrentSubStateId(), SessionSubState::InGame);
 }
 
+// C leaves the session mid-voyage; A and B end it together. Neither shows a
+// panel for C's emptied slot, and B's results still reach both.
+TEST_F(VoyageEndTest, AMachineThatLeftBeforeTheEndHasNoPanelAnywhere)
+{
+    Prepare({10, 20, 30}, {1, 2, 3});
+    machines[2]->session()->Disconnect();
+    StepAll(2);
+    ASSERT_TRUE(RunUntil(
+        [&] { return !host().slots().IsOccupied(2) && !machines[1]->slots().IsOccupied(2); },
+        20 * kSecond));
+    StepOnly({0, 1}, kSecond);
+    EndVoyage();
+    for (int i = 0; i < 3 * kSecond &&
+                    !(EndOf(host())->GetPhase() != 0 && EndOf(*machines[1])->GetPhase() != 0);
+         ++i)
+    {
+        StepOnly({0, 1}, 1);
+    }
+    for (size_t i : {0u, 1u})
+    {
+        SCOPED_TRACE(i);
+        const VoyageEndState& end = *EndOf(*machines[i]);
+        ASSERT_NE(end.GetPhase(), 0);
+        const auto& panels = end.GetPlayerPanels();
+        EXPECT_NE(panels[0].panel, nullptr);
+        EXPECT_EQ(panels[1].coins, 20);
+        EXPECT_EQ(panels[2].panel, nullptr);
+    }
+}
+
 TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTablesAreRefused)
 {
     Prepare({10, 20, 30}, {1, 2, 3});
