@@ -1,6 +1,7 @@
 #include "ui/elements/ButtonGlyphs.h"
 
 #include <iterator>
+#include <utility>
 
 #include "app/input/InputEvent.h"
 #include "render/commands/ButtonAssignmentMap.h"
@@ -42,4 +43,19 @@ ButtonGlyphs GlyphsOfInput(int32_t inputId)
         return ButtonGlyphs::Keys;
     }
     return inputId >= 0 && inputId < kKeyboardInputId ? ButtonGlyphs::Pad : ButtonGlyphs::Shared;
+}
+
+bool RewriteButtonGlyphs(std::string& text, ButtonGlyphs glyphs)
+{
+    if (!HasButtonEscape(text))
+    {
+        return false;
+    }
+    std::string shown = WithButtonGlyphs(text, glyphs);
+    if (shown == text)
+    {
+        return false;
+    }
+    text = std::move(shown);
+    return true;
 }

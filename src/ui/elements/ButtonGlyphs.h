@@ -31,3 +31,5 @@ ButtonGlyphs GlyphsOfInput(int32_t inputId);
 
 // True when the text holds a button escape's start.
 bool HasButtonEscape(const std::string& text);
+// Rewrites `text`'s button escapes in place for `glyphs`; true when it changed.
+bool RewriteButtonGlyphs(std::string& text, ButtonGlyphs glyphs);

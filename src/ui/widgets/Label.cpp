@@ -25,14 +25,9 @@ void Label::SetText(const std::string& text)
 
 void Label::ApplyButtonGlyphs(ButtonGlyphs glyphs)
 {
-    if (HasButtonEscape(m_text))
+    if (RewriteButtonGlyphs(m_text, glyphs))
     {
-        std::string shown = WithButtonGlyphs(m_text, glyphs);
-        if (shown != m_text)
-        {
-            m_text = std::move(shown);
-            m_textChanged = true;
-        }
+        m_textChanged = true;
     }
 }
 

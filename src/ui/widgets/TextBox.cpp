@@ -82,10 +82,7 @@ void TextBox::SetText(const std::string& text)
 void TextBox::ApplyButtonGlyphs(ButtonGlyphs glyphs)
 {
     // The rewrite swaps single characters: the caret stays where it is.
-    if (HasButtonEscape(m_text))
-    {
-        m_text = WithButtonGlyphs(m_text, glyphs);
-    }
+    RewriteButtonGlyphs(m_text, glyphs);
 }
 
 size_t TextBox::PreviousBoundary(size_t index) const
