@@ -2,6 +2,7 @@
 // users of one in-process hub, each with its own manager, and a soak of the
 // reliable channels through the whole stack over a bad transport.
 #include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -579,10 +580,80 @@ protected:
         }
     }
 
+    static bool Seats(const SteamManager& manager, uint8_t clientId)
+    {
+        const auto& slots = manager.GetRoster().GetSlots();
+        return std::any_of(slots.begin(), slots.end(),
+                           [&](const RosterSlot& slot) { return slot.clientId == clientId; });
+    }
+
+    // Each machine seats one player of its own, and every machine's roster
+    // shows all three; what the machines had told so far is read and put
+    // aside.
+    void SeatOneEach()
+    {
+        for (SteamManager* manager : all)
+        {
+            manager->RequestAddPlayer(8);
+        }
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                return std::all_of(all.begin(), all.end(),
+                                   [](SteamManager* m)
+                                   { return Seats(*m, 0) && Seats(*m, 1) && Seats(*m, 2); });
+            },
+            60 * 10));
+        std::vector<NetEvent> discard;
+        for (SteamManager* manager : all)
+        {
+            manager->PollEvents(discard);
+        }
+    }
+
+    // What one of the machines that stay sees of a leaver.
+    struct Sight
+    {
+        SteamManager* manager = nullptr;
+        const char* name = "";
+        // The first frame after which the leaver held no slot and no link
+        // with a client id on this machine.
+        int droppedAt = -1;
+        int leftEvents = 0;
+    };
+
+    // After a frame: reads what the host and the first client told, notes
+    // when each stopped holding `leaver`, and checks that both still hold
+    // each other and their own players.
+    void Watch(int frame, uint8_t leaver, std::array<Sight, 2>& sights)
+    {
+        for (Sight& sight : sights)
+        {
+            SCOPED_TRACE(sight.name);
+            m_told.clear();
+            sight.manager->PollEvents(m_told);
+            sight.leftEvents += static_cast<int>(std::count_if(
+                m_told.begin(), m_told.end(),
+                [&](const NetEvent& e)
+                { return e.type == NetEventType::ClientLeft && e.clientId == leaver; }));
+            if (sight.droppedAt < 0 && !Seats(*sight.manager, leaver) &&
+                sight.manager->FindClientById(leaver) == nullptr)
+            {
+                sight.droppedAt = frame;
+            }
+            EXPECT_TRUE(Seats(*sight.manager, 0) && Seats(*sight.manager, one->GetLocalClientId()));
+            EXPECT_EQ(sight.manager->GetError(), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectHostAndOneLinked());
+    }
+
+    std::array<Sight, 2> Sights() { return {Sight{host.get(), "host"}, Sight{one.get(), "one"}}; }
+
     std::unique_ptr<P2PConnectionManagerSteam> host;
     std::unique_ptr<P2PConnectionManagerSteam> one;
     std::unique_ptr<P2PConnectionManagerSteam> two;
     std::vector<SteamManager*> all;
+    std::vector<NetEvent> m_told;
 };
 
 TEST_P(OnlineHandshakeUnderFaultsTest, EveryLinkJoinsAndStaysUpPastTheTimeOuts)
@@ -676,5 +747,75 @@ TEST_P(OnlineHandshakeUnderFaultsTest, ADroppedClientThatPlaysOnCostsTheOthersNo
     EXPECT_FALSE(a->GetPeers().HasOpenSession(kC));
     EXPECT_FALSE(b->GetPeers().HasOpenSession(kC));
     EXPECT_GT(a->GetPeers().GetDroppedCount(), online::PeerService::kMaxQueuedPackets);
+}
+
+// One client quits as the session's shutdown does it: it disconnects, runs
+// on until it is offline, then stops and is gone. The host and the other
+// client each drop it (its link, its client id and its player's slot) on
+// its disconnect, within a second and not at the 20 s silence time-out,
+// and each tells its departure once. Its leaving drops nothing else: the
+// two that stay keep their link and their players, every frame, past the
+// time-outs.
+TEST_P(OnlineHandshakeUnderFaultsTest, AClientThatQuitsIsDroppedAtOnceByBothOthersAndNothingElseIs)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
+    ASSERT_NO_FATAL_FAILURE(SeatOneEach());
+    const uint8_t twoId = two->GetLocalClientId();
+
+    two->Disconnect();
+    std::array<Sight, 2> sights = Sights();
+    int offlineAt = -1;
+    for (int frame = 0; frame < 60 * 40; ++frame)
+    {
+        if (two && two->GetState() == IConnectionManager::Offline)
+        {
+            offlineAt = frame;
+            two->Stop();
+            managers.pop_back();
+            two.reset();
+        }
+        Step();
+        SCOPED_TRACE(testing::Message() << "after frame " << frame);
+        ASSERT_NO_FATAL_FAILURE(Watch(frame, twoId, sights));
+    }
+    ASSERT_GE(offlineAt, 0);
+    for (const Sight& sight : sights)
+    {
+        SCOPED_TRACE(sight.name);
+        ASSERT_GE(sight.droppedAt, 0);
+        EXPECT_LT(sight.droppedAt, 60);
+        EXPECT_EQ(sight.leftEvents, 1);
+    }
+}
+
+// One client vanishes without a word (its program hangs or its line goes
+// dead; the lobby still lists it). The host and the other client each drop
+// it at the 20 s silence time-out, not before and not much after, tell its
+// departure once, and keep their own link and players all along.
+TEST_P(OnlineHandshakeUnderFaultsTest, AClientThatVanishesIsDroppedByBothOthersAtTheSilenceTimeOut)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
+    ASSERT_NO_FATAL_FAILURE(SeatOneEach());
+    const uint8_t twoId = two->GetLocalClientId();
+
+    managers.pop_back();
+    std::array<Sight, 2> sights = Sights();
+    for (int frame = 0; frame < 60 * 40; ++frame)
+    {
+        Step();
+        SCOPED_TRACE(testing::Message() << "after frame " << frame);
+        ASSERT_NO_FATAL_FAILURE(Watch(frame, twoId, sights));
+    }
+    constexpr int kSilence = static_cast<int>(60 * P2PConnectedClient::kSilenceTimeout);
+    for (const Sight& sight : sights)
+    {
+        SCOPED_TRACE(sight.name);
+        ASSERT_GE(sight.droppedAt, 0);
+        // Counted from the vanishing, not from the last datagram that got
+        // through before it: that one may be a few frames older.
+        EXPECT_GE(sight.droppedAt, kSilence - 30);
+        EXPECT_LT(sight.droppedAt, kSilence + 30);
+        EXPECT_EQ(sight.leftEvents, 1);
+    }
 }
 } // namespace
