@@ -788,6 +788,36 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientThatQuitsIsDroppedAtOnceByBothOthe
     }
 }
 
+// One client's session is torn down in the thick of play (its program
+// closes): it stops at once, sending its peers nothing, but leaves the
+// lobby on the way. The host and the other client learn it from the lobby
+// and drop it within a second, as on a disconnect, keeping their own link
+// and players.
+TEST_P(OnlineHandshakeUnderFaultsTest, AClientTornDownAtOnceIsDroppedThroughTheLobbyByBothOthers)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkThreeUnderFaults());
+    ASSERT_NO_FATAL_FAILURE(SeatOneEach());
+    const uint8_t twoId = two->GetLocalClientId();
+
+    two->Stop();
+    managers.pop_back();
+    two.reset();
+    std::array<Sight, 2> sights = Sights();
+    for (int frame = 0; frame < 60 * 40; ++frame)
+    {
+        Step();
+        SCOPED_TRACE(testing::Message() << "after frame " << frame);
+        ASSERT_NO_FATAL_FAILURE(Watch(frame, twoId, sights));
+    }
+    for (const Sight& sight : sights)
+    {
+        SCOPED_TRACE(sight.name);
+        ASSERT_GE(sight.droppedAt, 0);
+        EXPECT_LT(sight.droppedAt, 60);
+        EXPECT_EQ(sight.leftEvents, 1);
+    }
+}
+
 // One client vanishes without a word (its program hangs or its line goes
 // dead; the lobby still lists it). The host and the other client each drop
 // it at the 20 s silence time-out, not before and not much after, tell its
