@@ -253,6 +253,13 @@ protected:
         };
         ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); })) << held();
         Pass(machines, "crab");
+        // Each machine still holds the panels it showed at the tutorial's
+        // voyage end, and reaches this one's before its panels are up: only
+        // panels shown from here on are this voyage's results.
+        for (Machine* machine : machines)
+        {
+            machine->results.clear();
+        }
 
         // The host gathers every machine's results and sends the table
         // round: every machine shows the same coins and kills for each
