@@ -3,6 +3,7 @@
 // reliable channels through the whole stack over a bad transport.
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -641,13 +642,30 @@ protected:
             {
                 sight.droppedAt = frame;
             }
-            EXPECT_TRUE(Seats(*sight.manager, 0) && Seats(*sight.manager, one->GetLocalClientId()));
-            EXPECT_EQ(sight.manager->GetError(), 0);
+            ASSERT_TRUE(Seats(*sight.manager, 0) && Seats(*sight.manager, one->GetLocalClientId()));
+            ASSERT_EQ(sight.manager->GetError(), 0);
         }
         ASSERT_NO_FATAL_FAILURE(ExpectHostAndOneLinked());
     }
 
-    std::array<Sight, 2> Sights() { return {Sight{host.get(), "host"}, Sight{one.get(), "one"}}; }
+    // Runs the 40 s after a departure of `leaver`, past every time-out,
+    // watching the host and the first client after each frame; `before`,
+    // when given, runs before each frame.
+    void WatchDeparture(uint8_t leaver, std::array<Sight, 2>& sights,
+                        const std::function<void()>& before = nullptr)
+    {
+        sights = {Sight{host.get(), "host"}, Sight{one.get(), "one"}};
+        for (int frame = 0; frame < 60 * 40; ++frame)
+        {
+            if (before)
+            {
+                before();
+            }
+            Step();
+            SCOPED_TRACE(testing::Message() << "after frame " << frame);
+            ASSERT_NO_FATAL_FAILURE(Watch(frame, leaver, sights));
+        }
+    }
 
     std::unique_ptr<P2PConnectionManagerSteam> host;
     std::unique_ptr<P2PConnectionManagerSteam> one;
@@ -763,22 +781,22 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientThatQuitsIsDroppedAtOnceByBothOthe
     const uint8_t twoId = two->GetLocalClientId();
 
     two->Disconnect();
-    std::array<Sight, 2> sights = Sights();
-    int offlineAt = -1;
-    for (int frame = 0; frame < 60 * 40; ++frame)
+    // The leaver runs on until it is offline, as the session's shutdown
+    // waits for, then stops and is gone.
+    bool offline = false;
+    const auto runOut = [&]
     {
         if (two && two->GetState() == IConnectionManager::Offline)
         {
-            offlineAt = frame;
+            offline = true;
             two->Stop();
             managers.pop_back();
             two.reset();
         }
-        Step();
-        SCOPED_TRACE(testing::Message() << "after frame " << frame);
-        ASSERT_NO_FATAL_FAILURE(Watch(frame, twoId, sights));
-    }
-    ASSERT_GE(offlineAt, 0);
+    };
+    std::array<Sight, 2> sights;
+    ASSERT_NO_FATAL_FAILURE(WatchDeparture(twoId, sights, runOut));
+    ASSERT_TRUE(offline);
     for (const Sight& sight : sights)
     {
         SCOPED_TRACE(sight.name);
@@ -802,13 +820,8 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientTornDownAtOnceIsDroppedThroughTheL
     two->Stop();
     managers.pop_back();
     two.reset();
-    std::array<Sight, 2> sights = Sights();
-    for (int frame = 0; frame < 60 * 40; ++frame)
-    {
-        Step();
-        SCOPED_TRACE(testing::Message() << "after frame " << frame);
-        ASSERT_NO_FATAL_FAILURE(Watch(frame, twoId, sights));
-    }
+    std::array<Sight, 2> sights;
+    ASSERT_NO_FATAL_FAILURE(WatchDeparture(twoId, sights));
     for (const Sight& sight : sights)
     {
         SCOPED_TRACE(sight.name);
@@ -829,13 +842,8 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientThatVanishesIsDroppedByBothOthersA
     const uint8_t twoId = two->GetLocalClientId();
 
     managers.pop_back();
-    std::array<Sight, 2> sights = Sights();
-    for (int frame = 0; frame < 60 * 40; ++frame)
-    {
-        Step();
-        SCOPED_TRACE(testing::Message() << "after frame " << frame);
-        ASSERT_NO_FATAL_FAILURE(Watch(frame, twoId, sights));
-    }
+    std::array<Sight, 2> sights;
+    ASSERT_NO_FATAL_FAILURE(WatchDeparture(twoId, sights));
     constexpr int kSilence = static_cast<int>(60 * P2PConnectedClient::kSilenceTimeout);
     for (const Sight& sight : sights)
     {
