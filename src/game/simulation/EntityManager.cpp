@@ -632,41 +632,45 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
     ProcessPending(scene, buffer, view);
 }
 
-void EntityManager::EnterExtension(EntityExtension* extension)
+EntityManager::UpdateListPlace EntityManager::FindUpdateListPlace(EntityExtension* extension)
 {
     const auto type = std::find(kUpdateOrder.begin(), kUpdateOrder.end(), extension->GetType());
     if (type == kUpdateOrder.end())
     {
-        return;
+        return {};
     }
     auto& list = m_updateLists[static_cast<size_t>(type - kUpdateOrder.begin())];
     const auto at = std::lower_bound(list.begin(), list.end(), extension, ByEntityId());
-    const auto index = at - list.begin();
-    list.insert(at, extension);
-    if (*type == ExtensionType::Physics)
+    return {&list, at - list.begin(), *type == ExtensionType::Physics};
+}
+
+void EntityManager::EnterExtension(EntityExtension* extension)
+{
+    const UpdateListPlace place = FindUpdateListPlace(extension);
+    if (place.list == nullptr)
     {
-        m_allBodies.insert(m_allBodies.begin() + index, dynamic_cast<PhysicsBodyStep*>(extension));
+        return;
+    }
+    place.list->insert(place.list->begin() + place.index, extension);
+    if (place.physics)
+    {
+        m_allBodies.insert(m_allBodies.begin() + place.index,
+                           dynamic_cast<PhysicsBodyStep*>(extension));
     }
 }
 
 void EntityManager::LeaveExtension(EntityExtension* extension)
 {
-    const auto type = std::find(kUpdateOrder.begin(), kUpdateOrder.end(), extension->GetType());
-    if (type == kUpdateOrder.end())
+    const UpdateListPlace place = FindUpdateListPlace(extension);
+    if (place.list == nullptr || place.index == static_cast<ptrdiff_t>(place.list->size()) ||
+        (*place.list)[static_cast<size_t>(place.index)] != extension)
     {
         return;
     }
-    auto& list = m_updateLists[static_cast<size_t>(type - kUpdateOrder.begin())];
-    const auto at = std::lower_bound(list.begin(), list.end(), extension, ByEntityId());
-    if (at == list.end() || *at != extension)
+    place.list->erase(place.list->begin() + place.index);
+    if (place.physics)
     {
-        return;
-    }
-    const auto index = at - list.begin();
-    list.erase(at);
-    if (*type == ExtensionType::Physics)
-    {
-        m_allBodies.erase(m_allBodies.begin() + index);
+        m_allBodies.erase(m_allBodies.begin() + place.index);
     }
 }
 

@@ -16,6 +16,7 @@
 // the top two bits over a 14-bit counter shared by the whole process.
 // Main thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -277,6 +278,16 @@ private:
     // a body into the physics step), or takes a despawned one's out.
     void EnterExtension(EntityExtension* extension);
     void LeaveExtension(EntityExtension* extension);
+    // Where an extension stands, or would stand, in its type's update list
+    // (and, for a body, in m_allBodies, which runs in step with the physics
+    // list); a null list for a type that is not updated.
+    struct UpdateListPlace
+    {
+        std::vector<EntityExtension*>* list = nullptr;
+        ptrdiff_t index = 0;
+        bool physics = false;
+    };
+    UpdateListPlace FindUpdateListPlace(EntityExtension* extension);
     void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
