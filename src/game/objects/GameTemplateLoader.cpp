@@ -77,6 +77,11 @@ GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
     FileData file;
     if (!m_fileSystem->ReadFile(filenameId, file))
     {
+        // The archive does not change while the loader lives: the file is
+        // not looked for again.
+        Log(kLogAlways, kLogGame, "Template %s (id %08X) is not in the archive", NameOf(filenameId),
+            static_cast<unsigned>(filenameId));
+        m_refused.insert(key);
         return nullptr;
     }
     const std::unique_ptr<uint8_t[]> owned(file.owned ? file.data : nullptr);

@@ -10,7 +10,9 @@
 //   null, with a log line, instead of recursing without end; so does a chain
 //   of references deeper than kMaxReferenceDepth;
 // - a file whose record runs past the end of its data is refused with one
-//   log line naming it, is not cached and is not read again.
+//   log line naming it, is not cached and is not read again;
+// - so is a file the archive does not have (or cannot read): the lookups of
+//   a missing template that the game makes every frame open nothing.
 // A file whose version its kind does not accept still yields a template with
 // the kind's defaults. Main thread only; loading is synchronous.
 #include <cstdint>
@@ -61,5 +63,6 @@ private:
     const GlobalSettingsTemplate* m_globalSettings = nullptr;
     // The templates being read, innermost last.
     std::vector<Key> m_loading;
+    // Refused or missing: answered null without a look at the archive.
     std::set<Key> m_refused;
 };

@@ -89,48 +89,44 @@ ResourcePools::ResourcePools(Entity* entity, SimulationContext* context, EventPl
 }
 
 ResourcePools::ResourcePools(const ResourcePools& other)
-    : m_entity(other.m_entity), m_pools(other.m_pools), m_eventPlayer(other.m_eventPlayer),
-      m_context(other.m_context), m_transform(other.m_transform), m_velocity(other.m_velocity)
 {
-    RelinkNetPools();
+    *this = other;
 }
 
 ResourcePools& ResourcePools::operator=(const ResourcePools& other)
 {
     if (this != &other)
     {
-        m_entity = other.m_entity;
+        CopyLinks(other);
         m_pools = other.m_pools;
-        m_eventPlayer = other.m_eventPlayer;
-        m_context = other.m_context;
-        m_transform = other.m_transform;
-        m_velocity = other.m_velocity;
         RelinkNetPools();
     }
     return *this;
 }
 
 ResourcePools::ResourcePools(ResourcePools&& other) noexcept
-    : m_entity(other.m_entity), m_eventPlayer(other.m_eventPlayer), m_context(other.m_context),
-      m_transform(other.m_transform), m_velocity(other.m_velocity)
 {
-    m_pools.swap(other.m_pools);
-    std::swap(m_netPools, other.m_netPools);
+    *this = std::move(other);
 }
 
 ResourcePools& ResourcePools::operator=(ResourcePools&& other) noexcept
 {
     if (this != &other)
     {
-        m_entity = other.m_entity;
-        m_eventPlayer = other.m_eventPlayer;
-        m_context = other.m_context;
-        m_transform = other.m_transform;
-        m_velocity = other.m_velocity;
+        CopyLinks(other);
         m_pools.swap(other.m_pools);
         std::swap(m_netPools, other.m_netPools);
     }
     return *this;
+}
+
+void ResourcePools::CopyLinks(const ResourcePools& other)
+{
+    m_entity = other.m_entity;
+    m_eventPlayer = other.m_eventPlayer;
+    m_context = other.m_context;
+    m_transform = other.m_transform;
+    m_velocity = other.m_velocity;
 }
 
 void ResourcePools::RelinkNetPools()

@@ -110,15 +110,18 @@ private:
     bool IsRemote() const;
     // Finds the pools that travel again, after the map was copied.
     void RelinkNetPools();
+    // Takes everything but the pools from the other table: the one list of
+    // those members, which copies and moves alike share.
+    void CopyLinks(const ResourcePools& other);
 
-    Entity* m_entity;
+    Entity* m_entity = nullptr;
     std::map<int32_t, ResourcePool> m_pools;
     // The pools that travel, by code, null while absent: the network state
     // is written every step and would otherwise look each one up. Pools are
     // never taken out of the map, so its nodes stay where they are.
     ResourcePool* m_netPools[kNetPoolCount] = {};
-    EventPlayer* m_eventPlayer;
-    [[maybe_unused]] SimulationContext* m_context;
+    EventPlayer* m_eventPlayer = nullptr;
+    [[maybe_unused]] SimulationContext* m_context = nullptr;
     Matrix m_transform;
     Vector3 m_velocity;
 };

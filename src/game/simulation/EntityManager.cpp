@@ -632,41 +632,45 @@ void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamer
     ProcessPending(scene, buffer, view);
 }
 
-void EntityManager::EnterExtension(EntityExtension* extension)
+EntityManager::UpdateListPlace EntityManager::FindUpdateListPlace(EntityExtension* extension)
 {
     const auto type = std::find(kUpdateOrder.begin(), kUpdateOrder.end(), extension->GetType());
     if (type == kUpdateOrder.end())
     {
-        return;
+        return {};
     }
     auto& list = m_updateLists[static_cast<size_t>(type - kUpdateOrder.begin())];
     const auto at = std::lower_bound(list.begin(), list.end(), extension, ByEntityId());
-    const auto index = at - list.begin();
-    list.insert(at, extension);
-    if (*type == ExtensionType::Physics)
+    return {&list, at - list.begin(), *type == ExtensionType::Physics};
+}
+
+void EntityManager::EnterExtension(EntityExtension* extension)
+{
+    const UpdateListPlace place = FindUpdateListPlace(extension);
+    if (place.list == nullptr)
     {
-        m_allBodies.insert(m_allBodies.begin() + index, dynamic_cast<PhysicsBodyStep*>(extension));
+        return;
+    }
+    place.list->insert(place.list->begin() + place.index, extension);
+    if (place.physics)
+    {
+        m_allBodies.insert(m_allBodies.begin() + place.index,
+                           dynamic_cast<PhysicsBodyStep*>(extension));
     }
 }
 
 void EntityManager::LeaveExtension(EntityExtension* extension)
 {
-    const auto type = std::find(kUpdateOrder.begin(), kUpdateOrder.end(), extension->GetType());
-    if (type == kUpdateOrder.end())
+    const UpdateListPlace place = FindUpdateListPlace(extension);
+    if (place.list == nullptr || place.index == static_cast<ptrdiff_t>(place.list->size()) ||
+        (*place.list)[static_cast<size_t>(place.index)] != extension)
     {
         return;
     }
-    auto& list = m_updateLists[static_cast<size_t>(type - kUpdateOrder.begin())];
-    const auto at = std::lower_bound(list.begin(), list.end(), extension, ByEntityId());
-    if (at == list.end() || *at != extension)
+    place.list->erase(place.list->begin() + place.index);
+    if (place.physics)
     {
-        return;
-    }
-    const auto index = at - list.begin();
-    list.erase(at);
-    if (*type == ExtensionType::Physics)
-    {
-        m_allBodies.erase(m_allBodies.begin() + index);
+        m_allBodies.erase(m_allBodies.begin() + place.index);
     }
 }
 
@@ -1125,17 +1129,24 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
     }
 }
 
-bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
-                                     std::set<uint16_t>& owned)
+EntityManager::RecordRead EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
+                                                          std::set<uint16_t>& owned, uint16_t& id)
 {
     MemoryStream stream(record.data, record.length);
     BitStreamReader reader(stream);
-    const uint16_t id = ReadEntityId(reader);
+    id = ReadEntityId(reader);
     const uint32_t templateId = ReadUInt32(reader);
     if (reader.Failed())
     {
-        return false;
+        return RecordRead::Unnamed;
     }
+    // The sender still names this entity, whatever the rest of its record
+    // turns out to be: a damaged one leaves the entity as it is.
+    const auto damaged = [&owned, id]
+    {
+        owned.erase(id);
+        return RecordRead::Damaged;
+    };
     const auto* loader = m_context != nullptr
                              ? dynamic_cast<const GameTemplateLoader*>(m_context->templateLoader)
                              : nullptr;
@@ -1145,26 +1156,31 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
                                      : nullptr;
     if (entityTemplate == nullptr || id == 0)
     {
-        return true;
+        return RecordRead::Whole;
     }
     const int32_t mode = entityTemplate->GetReplicationMode();
     if (mode == ReplicationMode::Local || (mode == ReplicationMode::HostOwned && sender != 0))
     {
-        return true;
+        return RecordRead::Whole;
     }
     Vector3 position;
     int32_t chunk = -1;
     ReadEntityPosition(reader, *entityTemplate, m_context, position, chunk);
     uint16_t sequence = 0;
     int32_t stateLength = 0;
+    // A shared entity's state comes framed at the end of its record, and is
+    // read whole before anything changes, so a record cut inside it changes
+    // nothing (not even who owns the entity).
+    uint8_t state[kStateScratch] = {};
     if (mode == ReplicationMode::Shared)
     {
         sequence = static_cast<uint16_t>(reader.ReadUInt32(kSequenceBits));
         stateLength = static_cast<int32_t>(reader.ReadUInt32(kRecordLengthBits));
+        reader.ReadBytes(state, stateLength);
     }
     if (reader.Failed())
     {
-        return false;
+        return damaged();
     }
     const Vector3 world = ChunkToWorld(m_world, position, chunk);
     Entity* entity = FindEntity(id);
@@ -1176,7 +1192,7 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
         // change hands, by its ownership sequence.
         if (entity->GetOwner() != sender && !shared)
         {
-            return true;
+            return RecordRead::Whole;
         }
         owned.erase(id);
         // Who owns it is settled first: a record that loses (a stale one, a
@@ -1188,14 +1204,14 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
         }
         if (entity->GetOwner() != sender)
         {
-            return true;
+            return RecordRead::Whole;
         }
         if (entity->GetTemplate() != entityTemplate)
         {
             entity = ReplaceEntity(sender, id, entityTemplate, true);
             if (entity == nullptr)
             {
-                return true;
+                return RecordRead::Whole;
             }
         }
     }
@@ -1211,33 +1227,27 @@ bool EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
             mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
         if ((id >> 14) != sender && !kept && !handedOn)
         {
-            return true;
+            return RecordRead::Whole;
         }
         entity = CreateEntity(sender, id, entityTemplate, world, sequence);
         if (entity == nullptr)
         {
-            return true;
+            return RecordRead::Whole;
         }
     }
     if (entity->GetOwner() != sender)
     {
-        return true;
+        return RecordRead::Whole;
     }
     if (mode == ReplicationMode::Shared)
     {
-        uint8_t state[kStateScratch] = {};
-        reader.ReadBytes(state, stateLength);
-        if (reader.Failed())
-        {
-            return false;
-        }
         MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
         BitStreamReader stateReader(stateStream);
         entity->ReadNetState(stateReader, position, chunk, sender);
-        return !stateReader.Failed();
+        return stateReader.Failed() ? damaged() : RecordRead::Whole;
     }
     entity->ReadNetState(reader, position, chunk, sender);
-    return !reader.Failed();
+    return reader.Failed() ? damaged() : RecordRead::Whole;
 }
 
 static_assert(EntityManager::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
@@ -1324,15 +1334,39 @@ void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const 
     ProcessPending(scene, buffer, view);
     m_ownedScratch.clear();
     CollectOwnedIds(sender, m_ownedScratch);
-    bool complete = true;
+    int32_t damaged = 0;
+    int32_t unnamed = 0;
+    uint16_t firstDamagedId = 0;
     for (const RecordSpan& record : records)
     {
-        if (!ReadEntityRecord(record, sender, m_ownedScratch))
+        uint16_t id = 0;
+        const RecordRead read = ReadEntityRecord(record, sender, m_ownedScratch, id);
+        if (read == RecordRead::Damaged && damaged++ == 0)
         {
-            complete = false;
+            firstDamagedId = id;
+        }
+        unnamed += read == RecordRead::Unnamed ? 1 : 0;
+    }
+    uint32_t heldBack = 0;
+    if (damaged + unnamed > 0 && m_badRecordLog.Pass(sender, m_step, heldBack))
+    {
+        if (unnamed > 0)
+        {
+            Log(kLogAlways, kLogNetwork,
+                "Client %u sent %d entity records too short to name their entity and %d cut "
+                "short; none of its entities removed this step (%u such blocks not logged)",
+                static_cast<unsigned>(sender), unnamed, damaged, heldBack);
+        }
+        else
+        {
+            Log(kLogAlways, kLogNetwork,
+                "Client %u sent %d entity records cut short (the first of entity %u); those "
+                "entities kept as they were (%u such blocks not logged)",
+                static_cast<unsigned>(sender), damaged, static_cast<unsigned>(firstDamagedId),
+                heldBack);
         }
     }
-    if (complete)
+    if (unnamed == 0)
     {
         const bool host = m_world != nullptr && m_world->IsHost();
         for (const uint16_t id : m_ownedScratch)

@@ -16,6 +16,7 @@
 // the top two bits over a 14-bit counter shared by the whole process.
 // Main thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Vector.h"
 #include "game/simulation/LaneFloor.h"
 #include "render/ObjectId.h"
@@ -175,8 +177,12 @@ public:
                                   const PhysicsBodyChunk* body);
     // Applies one peer's records (already framed and bounds-checked by the
     // block reader), then removes the sender's entities that no record named.
-    // A record whose own read fails is dropped; the removal pass is then
-    // skipped, since the block cannot be trusted to be complete. On the
+    // Each record has its own length, so one that reads short spoils none of
+    // the others: the entity it names is kept as it is (the sender still
+    // names it) and the others' removals go ahead. Only a record too short to
+    // name its entity skips the removal pass, since any of the sender's
+    // entities may be the one it names. Either is logged, at most once per
+    // kBadRecordLogSteps steps for each sender. On the
     // host, a shared entity that the sender took from another peer and lets
     // go of while it is alive and not leaving is claimed back (under the
     // sequence it has) instead of removed: an entity leaves the world only by
@@ -192,8 +198,19 @@ public:
     // the host and new entities only under the sender's own ids (the host
     // also under others' ids for shared entities, and any peer a shared one
     // handed on to it, WasHandedOn), and looks the template up among the
-    // loaded ones only. False when the record is damaged.
-    bool ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned);
+    // loaded ones only. A damaged record takes the id it names out of
+    // `owned`; one cut inside a shared entity's state changes nothing at all.
+    // `id` is what the record names (0 while unread).
+    enum class RecordRead : uint8_t
+    {
+        Whole,   // read to its end: applied, or refused on its own merits
+        Damaged, // cut short after its id
+        Unnamed, // too short to hold its id and template
+    };
+    RecordRead ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned,
+                                uint16_t& id);
+    // Bad records of one sender are logged at most once per this many steps.
+    static constexpr uint32_t kBadRecordLogSteps = 300;
 
     // Whether `peer` may speak for entity `id` in its start records: the
     // entity is the peer's (replicated), or was when it left within the last
@@ -277,6 +294,16 @@ private:
     // a body into the physics step), or takes a despawned one's out.
     void EnterExtension(EntityExtension* extension);
     void LeaveExtension(EntityExtension* extension);
+    // Where an extension stands, or would stand, in its type's update list
+    // (and, for a body, in m_allBodies, which runs in step with the physics
+    // list); a null list for a type that is not updated.
+    struct UpdateListPlace
+    {
+        std::vector<EntityExtension*>* list = nullptr;
+        ptrdiff_t index = 0;
+        bool physics = false;
+    };
+    UpdateListPlace FindUpdateListPlace(EntityExtension* extension);
     void PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b);
     // Enters a built entity as pending under its id (and as a player).
     Entity* AddPending(std::unique_ptr<Entity> entity);
@@ -364,6 +391,9 @@ private:
     std::vector<WrittenRecord> m_written;
     size_t m_writtenCount = 0;
     std::set<uint16_t> m_ownedScratch;
+    // One slot for each client id (the top two bits of an entity id).
+    static constexpr size_t kClientSlots = 4;
+    LogThrottle<kClientSlots> m_badRecordLog{kBadRecordLogSteps};
     // Steps updated so far, and the replicated entities that left lately.
     uint32_t m_step = 0;
     struct RemovedEntity

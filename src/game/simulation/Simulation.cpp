@@ -1141,10 +1141,15 @@ bool Simulation::ReadEntityState(ObjectId scene, RenderBuffer& buffer, const uin
         records.push_back({recordBytes.data() + used, recordLength});
         used += recordLength;
     }
+    uint32_t heldBack = 0;
+    if (damaged && m_damagedBlockLog.Pass(client, m_frame, heldBack))
+    {
+        Log(kLogAlways, kLogNetwork,
+            "Entity block from client %u is damaged (%d bytes); discarded (%u more not logged)",
+            static_cast<unsigned>(client), length, heldBack);
+    }
     if (damaged)
     {
-        Log(kLogInfo, kLogNetwork, "Entity block from client %u is damaged (%d bytes); discarded",
-            static_cast<unsigned>(client), length);
         return false;
     }
     if (hasHostPart)

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Rng.h"
 #include "core/Vector.h"
 #include "game/objects/EventMixers.h"
@@ -300,6 +301,10 @@ private:
     uint16_t m_simulationId;
     NetworkSession* m_session;
     uint32_t m_frame = 0;
+    // Damaged entity blocks are logged at most once per this many steps
+    // for each client, so that a peer cannot flood the log with them.
+    static constexpr uint32_t kDamagedBlockLogSteps = 300;
+    LogThrottle<4> m_damagedBlockLog{kDamagedBlockLogSteps};
     GameTemplateLoader& m_loader;
     const IVoyageDescription& m_voyage;
     const GlobalSettingsTemplate* m_settings;

@@ -1,5 +1,7 @@
 #include "game/objects/GameTemplateLoader.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "core/BinaryReader.h"
@@ -9,6 +11,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "support/GameTestKit.h"
+#include "support/LogCapture.h"
 #include "support/MemoryArchive.h"
 
 namespace
@@ -222,6 +225,38 @@ TEST_F(GameTemplateLoaderTest, BrokenAndMissingFiles)
     GameTemplate* loaded = loader.GetTemplate(TemplateType::Entity, other);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loader.FindTemplate(TemplateType::Entity, other), loaded);
+}
+
+// The game asks for some templates every frame (the flask a health bar
+// shows, say): one that is missing, or whose entry cannot be read, is looked
+// for once and logged once, however often it is asked for.
+TEST_F(GameTemplateLoaderTest, MissingAndUnreadableFilesAreLookedForOnce)
+{
+    ArchiveWriter::RawRecord junk;
+    junk.name = "Items/Junk.bin";
+    junk.payload = {1, 2, 3, 4, 5, 6};
+    junk.compression = ArchiveWriter::kZlib;
+    junk.uncompressedSize = 64;
+    writer.AddRaw(junk);
+    auto archive = Open();
+    GameTemplateLoader loader(archive.get());
+    const uint32_t unreadable = FileIdOf("DATA:Items\\Junk.bin");
+    const uint32_t missing = FileIdOf("DATA:Items\\Nowhere.bin");
+
+    LogCapture log;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(loader.GetTemplate(TemplateType::Equipment, unreadable), nullptr);
+        EXPECT_EQ(loader.GetTemplate(TemplateType::Equipment, missing), nullptr);
+    }
+    EXPECT_EQ(archive->GetReadCount(unreadable), 1);
+    const std::string text = log.Text();
+    for (const char* name : {"ITEMS/JUNK.BIN", "ITEMS/NOWHERE.BIN"})
+    {
+        const size_t first = text.find(name);
+        ASSERT_NE(first, std::string::npos) << name << " in:\n" << text;
+        EXPECT_EQ(text.find(name, first + 1), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // are forged here field by field, as a hostile peer would send them.
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "game/simulation/ids/NetQuantization.h"
 #include "net/NetworkSession.h"
 #include "support/FakeConnectionManager.h"
+#include "support/LogCapture.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
 
@@ -264,6 +266,99 @@ TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
         EXPECT_EQ(simulation->GetEntity(0x8009), nullptr);
         EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
     }
+}
+
+// Each record has a length of its own, so one that reads short spoils no
+// other: the entity it names stays as it was, and the sender's entities that
+// no record names still go. Only a record too short to name its entity
+// leaves all of them, since it may name any.
+TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
+{
+    constexpr uint16_t kOtherCrate = 0x8006;
+    const uint32_t crate = Id(SimulationKit::kCrate);
+    // A new sequence for the crate, its record cut inside its state.
+    std::vector<uint8_t> cut = Record(kPeerCrate, crate, 30.0f, true, 7);
+    cut.pop_back();
+    std::vector<uint8_t> nameless = Record(kPeerCrate, crate, 30.0f, true, 7);
+    nameless.resize(3);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> record;
+        bool otherKept;
+    };
+    const Case cases[] = {
+        {"cut inside its state", cut, false},
+        {"too short to name its entity", nameless, true},
+    };
+    EntityManager& entities = simulation->GetEntityManager();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (entities.FindEntity(kOtherCrate) == nullptr)
+        {
+            ASSERT_NE(entities.CreateEntity(2, kOtherCrate, kit.Template(SimulationKit::kCrate),
+                                            Vector3(25.0f, 2.0f, 0.0f), 0),
+                      nullptr);
+            Step();
+        }
+        ASSERT_TRUE(Read(Block(voyage.id, {c.record}), 2));
+        simulation->Update(kReplicationScene, buffer, 1.0f);
+        const Entity* named = simulation->GetEntity(kPeerCrate);
+        ASSERT_NE(named, nullptr);
+        // Nothing of the cut record applied, not even its claim.
+        EXPECT_EQ(named->GetOwnershipSequence(), 0);
+        EXPECT_LT(named->GetRemotePosition().x, 25.0f);
+        EXPECT_EQ(simulation->GetEntity(kOtherCrate) != nullptr, c.otherKept);
+    }
+}
+
+// A peer can send damaged blocks and records every step: each is logged
+// at first, then once per interval for each sender, with the count of those
+// held back, and one sender's flood does not hide another's.
+TEST_F(ReplicationTest, DamagedBlocksAndRecordsAreLoggedWithoutFlooding)
+{
+    static_assert(EntityManager::kBadRecordLogSteps == 300);
+    const uint32_t crate = Id(SimulationKit::kCrate);
+    std::vector<uint8_t> cut = Record(kPeerCrate, crate, 21.0f, true);
+    cut.pop_back();
+    const std::vector<uint8_t> badRecord = Block(voyage.id, {cut});
+    const std::vector<uint8_t> whole = Block(voyage.id, {Record(kPeerCrate, crate, 21.0f, true)});
+    const std::vector<uint8_t> badBlock(whole.begin(), whole.end() - 3);
+    const auto count = [](const std::string& text, const std::string& what)
+    {
+        int32_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        {
+            ++found;
+        }
+        return found;
+    };
+
+    LogCapture log;
+    for (int32_t step = 0; step <= 300; ++step)
+    {
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(Read(badRecord, 2));
+            EXPECT_FALSE(Read(badBlock, 2));
+        }
+        if (step == 5)
+        {
+            EXPECT_FALSE(Read(badBlock, 3));
+        }
+        simulation->Update(kReplicationScene, buffer, 1.0f);
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(count(text, "Client 2 sent 1 entity records cut short (the first of entity 32773)"),
+              2)
+        << text;
+    EXPECT_EQ(count(text, "(599 such blocks not logged)"), 1) << text;
+    EXPECT_EQ(count(text, "Entity block from client 2 is damaged"), 2) << text;
+    EXPECT_EQ(count(text, "discarded (599 more not logged)"), 1) << text;
+    EXPECT_EQ(count(text, "Entity block from client 3 is damaged"), 1) << text;
+    // The crate each cut record names is kept all along.
+    EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
 }
 
 TEST_F(ReplicationTest, TheHostsPartOfADamagedBlockChangesNothing)
