@@ -16,6 +16,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,7 @@
 #include "support/ResourceSettle.h"
 #include "support/TestPaths.h"
 #include "tools/PuppetBuilder.h"
+#include "tools/TextureGenerator.h"
 #include "tools/data/SampleData.h"
 #include "visfx/VisualEffectTemplates.h"
 
@@ -548,6 +551,54 @@ TEST_F(SamplePuppetsTest, EveryPuppetTheCodeNamesIsInTheArchive)
         const std::string unescaped = std::regex_replace(puppet, std::regex(R"(\\\\)"), "\\");
         EXPECT_TRUE(GetFileSystem()->Exists(PuppetIdOf(unescaped))) << unescaped;
     }
+}
+
+// An arc wraps its picture round the ring, the picture's top row along the
+// inner edge and its bottom row along the outer: a picture with clear texels
+// (a particle's soft puff) leaves holes and a thin swirl where a solid disc
+// or ring was meant. Every arc drawn solid (blended over what is behind,
+// tinted opaque) wraps a picture opaque everywhere.
+TEST(SamplePuppetArcsTest, EverySolidArcWrapsAnOpaquePicture)
+{
+    std::map<std::string, sample::TextureEntry> textures;
+    for (const sample::TextureEntry& entry : sample::Textures())
+    {
+        textures.emplace(tools::NormalisedPath(entry.path), entry);
+    }
+    std::vector<sample::PuppetEntry> puppets;
+    ASSERT_EQ(tools::SamplePuppets(puppets), "");
+    std::map<std::string, bool> opaque; // by texture path
+    size_t solidArcs = 0;
+    for (const sample::PuppetEntry& puppet : puppets)
+    {
+        for (const sample::PartEntry& part : puppet.parts)
+        {
+            if (part.kind != sample::PartKind::Arc || part.blend != 0 ||
+                (part.colour >> 24) != 0xFF)
+            {
+                continue;
+            }
+            ++solidArcs;
+            const std::string path = tools::NormalisedPath(part.resource);
+            auto texture = textures.find(path);
+            ASSERT_NE(texture, textures.end()) << puppet.path << " " << part.name;
+            auto known = opaque.find(path);
+            if (known == opaque.end())
+            {
+                const tools::RgbaImage image = tools::PaintTexture(texture->second);
+                bool all = true;
+                for (size_t i = 3; i < image.rgba.size() && all; i += 4)
+                {
+                    all = image.rgba[i] == 255;
+                }
+                known = opaque.emplace(path, all).first;
+            }
+            EXPECT_TRUE(known->second) << puppet.path << ": arc '" << part.name << "' wraps "
+                                       << part.resource << ", which has clear texels";
+        }
+    }
+    // The yeti's fur and face, the ruin's stones and the menus' rings.
+    EXPECT_GT(solidArcs, 0u);
 }
 
 // The collector on a small made-up source: the constants a function plays,

@@ -20,6 +20,8 @@ constexpr const char* kIce = "DATA:Textures\\Ground\\rock.png";
 constexpr const char* kEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
 constexpr const char* kFjordPuppetsCracks = "DATA:Textures\\Puppets\\Cracks.png";
 constexpr const char* kFjordPuppetsPlanks = "DATA:Textures\\Ground\\planks.png";
+// The dark rim round the yeti's fur.
+constexpr uint32_t kYetiEdge = 0xFF2A3444;
 
 TrackEntry FjordPuppetsFlash(const char* part)
 {
@@ -97,35 +99,41 @@ PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector
 }
 
 // Shaded a little toward blue, so that the pale fur stands out against the
-// snowfields behind it.
+// snowfields behind it, and edged in a dark ring behind each piece, so that
+// the body keeps its outline against snow as pale as itself.
 PuppetEntry YetiBody()
 {
     return YetiPart(
         kYetiBodyPuppet,
         {BonePart("Torso", "", 0, 0, 90, 3.0f),
-         Tinted(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 0xFFA8B8D0),
+         Tinted(ArcPart("FurEdge", "Torso", kWhite, 1.6f, 0, 0, 2.5f, 28), kYetiEdge),
+         Tinted(Repeated(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 7), 0xFFA8B8D0),
          Tinted(ImagePart("Ice", "Torso", kFjordPuppetsCracks, 0.8f, 0.5f, 0, 2.0f), 0xC0A0C8FF)},
-        {"Fur", "Ice"}, "Torso");
+        {"FurEdge", "Fur", "Ice"}, "Torso");
 }
 
 PuppetEntry YetiHead()
 {
-    return YetiPart(kYetiHeadPuppet,
-                    {BonePart("Skull", "", 0, 0, 90, 1.0f),
-                     Tinted(ArcPart("Face", "Skull", kFur, 0.3f, 0, 0, 1.0f, 24), 0xFFD0DCEC),
-                     Tinted(ImagePart("EyeLeft", "Skull", kEye, 0.5f, 0.3f, 0, 0.3f), 0xFF80C0FF),
-                     Tinted(ImagePart("EyeRight", "Skull", kEye, 0.5f, -0.3f, 0, 0.3f), 0xFF80C0FF),
-                     Tinted(ArcPart("Mouth", "Skull", kWhite, 0.0f, 0, 0, 0.3f, 16), 0xFF301020)},
-                    {"Face", "Mouth", "EyeLeft", "EyeRight"}, "Skull");
+    return YetiPart(
+        kYetiHeadPuppet,
+        {BonePart("Skull", "", 0, 0, 90, 1.0f),
+         Tinted(ArcPart("FaceEdge", "Skull", kWhite, 0.3f, 0, 0, 1.07f, 24), kYetiEdge),
+         Tinted(Repeated(ArcPart("Face", "Skull", kFur, 0.3f, 0, 0, 1.0f, 24), 3), 0xFFD0DCEC),
+         Tinted(ImagePart("EyeLeft", "Skull", kEye, 0.5f, 0.3f, 0, 0.3f), 0xFF80C0FF),
+         Tinted(ImagePart("EyeRight", "Skull", kEye, 0.5f, -0.3f, 0, 0.3f), 0xFF80C0FF),
+         Tinted(ArcPart("Mouth", "Skull", kWhite, 0.0f, 0, 0, 0.3f, 16), 0xFF301020)},
+        {"FaceEdge", "Face", "Mouth", "EyeLeft", "EyeRight"}, "Skull");
 }
 
 PuppetEntry YetiHand(const char* path, float side)
 {
-    return YetiPart(path,
-                    {BonePart("Palm", "", 0, 0, 90 * side, 0.8f),
-                     Tinted(ArcPart("Fist", "Palm", kFur, 0.3f, 0, 0, 0.8f, 20), 0xFFC0CCE0),
-                     Tinted(ImagePart("Claws", "Palm", kIce, 0.8f, 0, 0, 0.5f, 2.0f), 0xFFB0C8E0)},
-                    {"Fist", "Claws"}, "Palm");
+    return YetiPart(
+        path,
+        {BonePart("Palm", "", 0, 0, 90 * side, 0.8f),
+         Tinted(ArcPart("FistEdge", "Palm", kWhite, 0.3f, 0, 0, 0.86f, 20), kYetiEdge),
+         Tinted(Repeated(ArcPart("Fist", "Palm", kFur, 0.3f, 0, 0, 0.8f, 20), 2), 0xFFC0CCE0),
+         Tinted(ImagePart("Claws", "Palm", kIce, 0.8f, 0, 0, 0.5f, 2.0f), 0xFFB0C8E0)},
+        {"FistEdge", "Fist", "Claws"}, "Palm");
 }
 
 PuppetEntry YetiIntro()

@@ -197,6 +197,13 @@ inline PartEntry Valued(PartEntry part, float value)
     part.value = value;
     return part;
 }
+// An arc wraps its texture round `repeats` times, so that a tile is not
+// stretched along a wide ring.
+inline PartEntry Repeated(PartEntry part, int32_t repeats)
+{
+    part.repeats = repeats;
+    return part;
+}
 inline PartEntry Looping(PartEntry part)
 {
     part.oneOff = false;

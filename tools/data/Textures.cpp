@@ -156,8 +156,10 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Puppets\\Cracks.png", P::Cracks, 64, 64, 0xFF201810, 0xFF000000, 110, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Sack.png", P::Sack, 64, 64, 0xFFB09060, 0xFF6A4A28, 111, E::Bc3, true},
     // Pale fur: the yeti's, the goats' and the ram's coats, which their
-    // tints shade.
-    {"DATA:Textures\\Puppets\\Fur.png", P::Smoke, 64, 64, 0xFFEEF0F4, 0xFF98A4B4, 112, E::Bc3, true},
+    // tints shade. Their bodies are arcs, which wrap the picture round the
+    // disc, so it is a seamless opaque tile: a soft puff with a clear rim
+    // would leave a thin swirl where a body should be.
+    {"DATA:Textures\\Puppets\\Fur.png", P::Ground, 64, 64, 0xFFEEF0F4, 0xFF98A4B4, 112, E::Bc1, true},
 
     // The crab boss: its shell, claw, legs and the cracks of its phases.
     {"DATA:Textures\\Puppets\\Crab\\Shell.png", P::Shell, 256, 128, 0xFFC05030, 0xFF803020, 120, E::Bc3, true},

@@ -226,8 +226,14 @@ PuppetEntry TreasureTable()
     return p;
 }
 
-// The overworld map: the sea, an island at each group of destinations, and
-// a slow swell. Markers and the selector are puppets of their own.
+// The overworld map: the sea, an island under each destination the voyage
+// sails to, a few islets beyond, and a slow swell. Markers and the selector
+// are puppets of their own. The destinations' marks all lie left of the
+// camera's leftmost stop (x -1), so the camera rests there: every island
+// stays within the 6.8 by 3.8 units a wide screen sees and the 5.1 a 4:3
+// one does, clear of the title over the top and the prompt along the bottom.
+// Each destination's island suits it: the shore's is green with a sandy
+// rim, the fjord's snowed over, the ruin's bare rock.
 PuppetEntry OverworldMap()
 {
     const char* green = "DATA:Textures\\Puppets\\Scenes\\IslandGreen.png";
@@ -241,30 +247,18 @@ PuppetEntry OverworldMap()
         Sized(
             ImagePart("Sea", "", "DATA:Textures\\Puppets\\Scenes\\MapSea.png", 3.0f, 0.3f, 0, 8.0f),
             2.2f, 1.0f),
-        ImagePart("IceFloeWest", "", snow, -3.0f, 0.0f, 0, 1.3f),
-        ImagePart("IceFloeEast", "", snow, -1.7f, 0.15f, 30, 1.1f),
-        ImagePart("TavernIsle", "", green, -0.4f, -0.4f, 0, 1.4f),
-        ImagePart("TavernPoint", "", green, 0.9f, -0.75f, 70, 1.0f),
-        ImagePart("TombIsle", "", rock, 2.5f, -0.7f, 0, 1.3f),
-        ImagePart("TombCliffs", "", rock, 3.7f, 0.05f, 120, 1.4f),
-        ImagePart("LostCityIsle", "", green, 5.2f, -0.3f, 200, 1.3f),
-        ImagePart("LostCityHarbour", "", green, 6.6f, 0.15f, 10, 1.0f),
-        ImagePart("BridgeIsle", "", snow, 9.0f, 1.35f, 90, 1.4f),
-        Blended(Tinted(Sized(ImagePart("Bridge", "", kGlow, 9.1f, 1.9f, 0, 1.0f), 2.5f, 0.4f),
-                       0xFFA0C0FF),
-                kAdditive),
+        ImagePart("ShoreIsle", "", green, -3.08f, -0.2f, 0, 0.92f),
+        ImagePart("FjordIsle", "", snow, -2.5f, 0.22f, 30, 0.9f),
+        ImagePart("RuinIsle", "", rock, -1.9f, -0.12f, 120, 0.9f),
+        ImagePart("Skerry", "", rock, -0.75f, 0.45f, 200, 0.7f),
+        ImagePart("GreenHolm", "", green, 0.35f, -0.55f, 40, 1.3f),
+        ImagePart("SnowHolm", "", snow, 1.1f, 0.5f, 90, 0.8f),
     };
     // Back to front: unlisted parts would be drawn last part first, the sea
     // over the islands.
-    p.drawOrder = {"Sea",      "IceFloeWest", "IceFloeEast",  "TavernIsle",      "TavernPoint",
-                   "TombIsle", "TombCliffs",  "LostCityIsle", "LostCityHarbour", "BridgeIsle",
-                   "Bridge"};
+    p.drawOrder = {"Sea", "ShoreIsle", "FjordIsle", "RuinIsle", "Skerry", "GreenHolm", "SnowHolm"};
     p.animations = {
-        {"Idle",
-         0,
-         {Track("Sea", Channel::Skew, S, {K(0, 0, 0), K(4, 0.03f, 0.01f), K(8, 0, 0)}),
-          Track("Bridge", Channel::Colour, S,
-                {K(0, 1, 1, 1, 0.6f), K(2, 1, 1, 1, 1), K(4, 1, 1, 1, 0.6f)})}},
+        {"Idle", 0, {Track("Sea", Channel::Skew, S, {K(0, 0, 0), K(4, 0.03f, 0.01f), K(8, 0, 0)})}},
     };
     return p;
 }

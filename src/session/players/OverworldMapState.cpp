@@ -318,9 +318,9 @@ void OverworldMapState::Update(const RenderThreadEventList&, PooledRenderBuffer&
         m_cursorY += (targetY - m_cursorY) * FrontEnd::kStepTime * kCursorRate;
     }
     SendSelector(buffer, false);
-    m_view->SetCameraTarget(
-        Vector3(std::clamp(m_cursorX, -1.0f, 7.5f), std::clamp(m_cursorY, -0.2f, 1.4f), 0.0f),
-        kCameraRate);
+    m_view->SetCameraTarget(Vector3(std::clamp(m_cursorX, kCameraMinX, kCameraMaxX),
+                                    std::clamp(m_cursorY, kCameraMinY, kCameraMaxY), 0.0f),
+                            kCameraRate);
     if (m_newGamePlus != nullptr)
     {
         m_newGamePlus->SetVisible(m_owner->GetTier() > 1);

@@ -52,6 +52,11 @@ public:
     static constexpr float kCursorUnplaced = -100.0f;
     static constexpr float kCursorRate = 10.0f;
     static constexpr float kCameraRate = 2.5f;
+    // The camera follows the cursor only within these bounds of the map.
+    static constexpr float kCameraMinX = -1.0f;
+    static constexpr float kCameraMaxX = 7.5f;
+    static constexpr float kCameraMinY = -0.2f;
+    static constexpr float kCameraMaxY = 1.4f;
     static constexpr float kMarkerDepth = 0.01f;
 
     static constexpr const char* kScreen = "OverworldMap";

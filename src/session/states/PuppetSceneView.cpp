@@ -78,7 +78,8 @@ void PuppetSceneView::Show(PooledRenderBuffer& buffer)
     buffer.PushSetContentFilterLevelMessage(scene, m_frontEnd.GetContentFilterLevel());
     buffer.PushSetPostEffectModeMessage(scene, 5);
     SendCamera(buffer, true);
-    buffer.PushSetCameraParametersMessage(scene, m_camera, true, 50.0f, 1.0f, 10.0f, 0.0f);
+    buffer.PushSetCameraParametersMessage(scene, m_camera, true, kFieldOfViewDegrees, 1.0f, 10.0f,
+                                          0.0f);
     m_puppet = buffer.PushSpawnPuppetMessage(scene, m_puppetFile, Matrix::Identity,
                                              Color(1.0f, 1.0f, 1.0f, 1.0f),
                                              Color(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 6);

@@ -21,6 +21,8 @@ class PuppetSceneView
 {
 public:
     static constexpr float kCameraDistance = 4.1f;
+    // Top to bottom of the screen, whatever its proportions.
+    static constexpr float kFieldOfViewDegrees = 50.0f;
 
     // `scene` may be null (a screen without "Scene3D"): commands then go to
     // scene 0.
