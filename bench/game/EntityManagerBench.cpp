@@ -6,6 +6,8 @@
 // event players and their commands are part of the step. Before timing the
 // scene is checked: every entity spawned, each moving and sending commands
 // every step.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -197,5 +199,67 @@ void BM_EntityManagerStep(benchmark::State& state)
 }
 // 4 players and 30 enemies; then 4 players and 296 enemies.
 BENCHMARK(BM_EntityManagerStep)->Arg(34)->Arg(300);
+
+// Tearing a level down with RemoveAll, against the same level's entities
+// removed one id at a time (then processed once) in the same iteration, each
+// on a level built just before and stepped once: the removal of everything
+// should grow with the entities, not with their square.
+void BM_EntityManagerRemoveAll(benchmark::State& state)
+{
+    const int32_t entities = static_cast<int32_t>(state.range(0));
+    double allSeconds = 0.0;
+    double oneByOneSeconds = 0.0;
+    bool oneByOneFirst = false;
+    const auto timed = [entities](bool all)
+    {
+        EntityManagerLevel level(entities);
+        if (level.manager->GetEntityCount() != entities)
+        {
+            return -1.0;
+        }
+        std::vector<uint16_t> ids;
+        for (const Entity* entity : level.manager->GetEntities())
+        {
+            ids.push_back(entity->GetId());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (all)
+        {
+            level.manager->RemoveAll(ObjectId(1), level.buffer);
+        }
+        else
+        {
+            for (const uint16_t id : ids)
+            {
+                level.manager->RemoveEntityNow(id);
+            }
+            level.manager->ProcessPending(ObjectId(1), level.buffer, nullptr);
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        return level.manager->GetEntityCount() == 0 ? took.count() : -1.0;
+    };
+    for (auto _ : state)
+    {
+        const double first = timed(!oneByOneFirst);
+        const double second = timed(oneByOneFirst);
+        const double all = oneByOneFirst ? second : first;
+        const double oneByOne = oneByOneFirst ? first : second;
+        if (all < 0.0 || oneByOne < 0.0)
+        {
+            state.SkipWithError("the level was not built or not emptied");
+            return;
+        }
+        state.SetIterationTime(all);
+        allSeconds += all;
+        oneByOneSeconds += oneByOne;
+        oneByOneFirst = !oneByOneFirst;
+    }
+    const double perEntity =
+        1e9 / static_cast<double>(entities * std::max<int64_t>(state.iterations(), 1));
+    state.counters["all_per_entity_ns"] = allSeconds * perEntity;
+    state.counters["one_by_one_per_entity_ns"] = oneByOneSeconds * perEntity;
+    state.counters["all_per_one_by_one"] = allSeconds / std::max(oneByOneSeconds, 1e-12);
+}
+BENCHMARK(BM_EntityManagerRemoveAll)->Arg(300)->Arg(4000)->UseManualTime();
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "game/characters/PhysicsExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
 #include "support/BenchFloor.h"
@@ -231,6 +232,16 @@ void BM_CoinShowerStep(benchmark::State& state)
         activeProps += prop->GetStateMachine().GetCurrentId() != EntityStateId::kIdle ? 1 : 0;
     }
     state.counters["props_active"] = activeProps;
+    // How many of the coins the physics step passes by as resting.
+    std::vector<Entity*> coins;
+    camp.simulation->FindEntitiesWithExtension(PickupExtension::kType, coins);
+    int32_t asleep = 0;
+    for (const Entity* coin : coins)
+    {
+        const auto* body = ExtensionOf<PhysicsExtension>(coin, ExtensionType::Physics);
+        asleep += body != nullptr && body->IsAsleep() ? 1 : 0;
+    }
+    state.counters["coins_asleep"] = asleep;
 }
 BENCHMARK(BM_CoinShowerStep)->Unit(benchmark::kMicrosecond);
 

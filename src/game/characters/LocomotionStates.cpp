@@ -66,6 +66,13 @@ void Idle::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
         Request(CharacterStateId::Fall);
         return;
     }
+    // Without input every start check, the stick and the lane input come to
+    // nothing: only the brake is left (a coin or a prop stands here).
+    if (entity.GetInput().IsQuiet() && !ActsUnasked(entity))
+    {
+        Decelerate(m_physics->GetPhysicsTemplate().groundFriction * kStandingBrake);
+        return;
+    }
     if (TryStartAction(entity, *m_physics))
     {
         return;
@@ -83,6 +90,18 @@ void Idle::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
         Decelerate(m_physics->GetPhysicsTemplate().groundFriction * kStandingBrake);
         ApplyFacingOverride(entity);
     }
+}
+
+bool Idle::ActsUnasked(const Entity& entity)
+{
+    if (m_actsUnasked < 0)
+    {
+        m_actsUnasked = entity.GetExtension(ExtensionType::Combo) != nullptr ||
+                                entity.GetExtension(ExtensionType::Inventory) != nullptr
+                            ? 1
+                            : 0;
+    }
+    return m_actsUnasked != 0;
 }
 
 void Move::OnEnter()

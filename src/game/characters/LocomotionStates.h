@@ -20,6 +20,13 @@ public:
     int32_t GetId() const override { return CharacterStateId::Idle; }
     void OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
+
+private:
+    // Whether the entity can start anything without input: a combo (AI
+    // picks its own) or a grab (a carried object is let go). Looked up at
+    // the first update; an entity's extensions never change.
+    bool ActsUnasked(const Entity& entity);
+    int8_t m_actsUnasked = -1;
 };
 
 // Running, or sprinting after a second push in the same direction.

@@ -148,6 +148,7 @@ uint32_t PhysicsExtension::Frame() const
 
 void PhysicsExtension::OnActivate()
 {
+    Wake();
     CollisionHistoryWorld* history = History();
     if (history == nullptr || m_historyBody != 0)
     {
@@ -162,6 +163,7 @@ void PhysicsExtension::OnActivate()
 
 void PhysicsExtension::OnDeactivate()
 {
+    Wake();
     RemoveCollisionBody();
 }
 
@@ -199,6 +201,7 @@ void PhysicsExtension::WriteNetState(BitStreamWriter& writer)
 
 void PhysicsExtension::ReadNetState(BitStreamReader& reader)
 {
+    Wake();
     m_onGround = reader.ReadBool();
     SetCollisionGroup(static_cast<int32_t>(reader.ReadUInt32(kGroupBits)));
     const float sent = reader.ReadQuantizedFloat(kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
@@ -212,6 +215,7 @@ void PhysicsExtension::SetCollisionGroup(int32_t group)
     {
         return;
     }
+    Wake();
     m_body.collisionGroup = group;
     if (m_historyBody != 0)
     {
@@ -284,6 +288,7 @@ void PhysicsExtension::Integrate()
         UpdateBounds();
         return;
     }
+    m_integratedAcceleration = m_acceleration;
     if (m_body.motionFactor > 0.0f)
     {
         m_body.velocity = m_body.velocity + m_acceleration * kStep;
@@ -428,6 +433,7 @@ bool PhysicsExtension::TryChangeLane(int32_t targetLane, float duration)
 
 void PhysicsExtension::StartLaneChange(int32_t targetLane, float duration)
 {
+    Wake();
     m_targetLane = targetLane;
     m_changingLane = true;
     // A duration of 0 or less crosses the whole lane in one step.
@@ -439,12 +445,19 @@ void PhysicsExtension::StartLaneChange(int32_t targetLane, float duration)
 void PhysicsExtension::ApproachVelocity(float targetX, float targetY, float limit)
 {
     const float bound = std::fabs(limit);
+    const Vector3 before = m_acceleration;
     m_acceleration.x += std::clamp((targetX - m_body.velocity.x) / kStep, -bound, bound);
     m_acceleration.y += std::clamp((targetY - m_body.velocity.y) / kStep, -bound, bound);
+    // A brake on a body that stands still adds nothing and leaves it asleep.
+    if (!(m_acceleration == before))
+    {
+        Wake();
+    }
 }
 
 void PhysicsExtension::SetGravityFactor(float factor)
 {
+    Wake();
     m_gravity = m_template->noGravity ? 0.0f : kGravity * m_template->gravityScale * factor;
     m_acceleration = Vector3(0.0f, 0.0f, m_gravity);
 }
@@ -455,6 +468,7 @@ bool PhysicsExtension::LaunchToward(const Vector3& target, float t)
     {
         return false;
     }
+    Wake();
     const Vector3& at = GetEntity()->GetPosition();
     m_onGround = false;
     m_followsLane = false;
@@ -489,6 +503,7 @@ void PhysicsExtension::ResolveFloorContact()
             m_safeSegment = lanes->FindSegment(lane, p.x);
         }
     }
+    bool floorFound = false;
     if (!m_body.enabled)
     {
         p = entity->GetPosition();
@@ -504,6 +519,7 @@ void PhysicsExtension::ResolveFloorContact()
         int32_t owner = -1;
         const bool found = !m_fallsThroughFloor && lanes != nullptr &&
                            lanes->Query(lane, p.x, queryValue, bounceFactor, height, normal, owner);
+        floorFound = found;
         if (local)
         {
             if (m_body.motionFactor == 0.0f)
@@ -600,10 +616,83 @@ void PhysicsExtension::ResolveFloorContact()
         }
     }
     UpdateBounds();
+    if (local)
+    {
+        CountRest(floorFound);
+    }
+    else
+    {
+        m_restSteps = 0;
+    }
+}
+
+void PhysicsExtension::CountRest(bool floorFound)
+{
+    // Only what nothing else in the step touches may sleep: a body that
+    // pushes nobody (so the overlap pass has nothing to do with it), keeps no
+    // history of its own, tracks no safe point and stands on its floor.
+    LaneFloor* lanes = Lanes();
+    const bool mayRest = floorFound && m_onGround && m_body.enabled && !m_changingLane &&
+                         !m_template->noGravity && !m_template->tracksSafePoint &&
+                         !m_fallsThroughFloor && lanes != nullptr &&
+                         GetCollidingGroupsMask(m_body.collisionGroup) == 0 && !KeepsHistory();
+    if (!mayRest)
+    {
+        m_restSteps = 0;
+        return;
+    }
+    RestState now;
+    now.position = m_body.position;
+    now.velocity = m_body.velocity;
+    now.acceleration = m_integratedAcceleration;
+    now.floorNormal = m_floorNormal;
+    now.motionFactor = m_body.motionFactor;
+    now.angle = m_angle;
+    now.angularSpeed = m_angularSpeed;
+    now.landingSpeed = m_landingSpeed;
+    now.floorOwner = m_floorOwner;
+    now.collisionGroup = m_body.collisionGroup;
+    now.cameraEdge = m_cameraEdge;
+    now.laneVersion = lanes->GetLaneVersion(GetEntity()->GetLane());
+    now.contactFlags = m_body.contactFlags;
+    now.followsLane = m_followsLane;
+    if (!(now == m_rest))
+    {
+        m_rest = now;
+        m_restSteps = 0;
+        return;
+    }
+    // The step that left the body as the one before did will do so again
+    // for as long as nothing it reads changes.
+    if (++m_restSteps >= kRestSteps && s_sleepingAllowed)
+    {
+        m_asleep = true;
+    }
+}
+
+bool PhysicsExtension::SleepsThisStep()
+{
+    if (!m_asleep)
+    {
+        return false;
+    }
+    const Entity* entity = GetEntity();
+    const LaneFloor* lanes = Lanes();
+    if (!(entity->GetPosition() == m_body.position) || lanes == nullptr ||
+        lanes->GetLaneVersion(entity->GetLane()) != m_rest.laneVersion ||
+        m_cameraEdge != m_rest.cameraEdge || !IsLocallyOwned())
+    {
+        Wake();
+        return false;
+    }
+    // What the floor contact of a body standing on its floor does to it.
+    m_airTime = 0.0f;
+    return true;
 }
 
 bool PhysicsExtension::RespawnAtSafePoint()
 {
+    Wake();
     bool found = false;
     LaneFloor* lanes = Lanes();
     if (lanes != nullptr && m_safeLane >= 0)

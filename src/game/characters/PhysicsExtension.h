@@ -10,8 +10,18 @@
 // The entity manager drives the step (PhysicsBodyStep); the extension's own
 // Update only counts air time. Only the owner's copy runs the logic: a peer's
 // copy mirrors the entity's position, snaps to the floor while the owner
-// says it is grounded and eases its angle toward the received one. Main
-// thread only.
+// says it is grounded and eases its angle toward the received one.
+//
+// A body that pushes nobody and has lain still on its floor for
+// kRestSteps steps, each leaving it exactly as the one before, sleeps: the
+// step passes it by (no integration, no floor query, no history record)
+// until something could move it. It wakes when anything steers it through
+// the calls below (a velocity, an acceleration that changes something,
+// gravity, a launch, a lane change, its motion factor, group or angle), when
+// the entity is put somewhere else, when the floor of its lane changes
+// (moved, reshaped, broken away) or when another peer takes it over. Since
+// a resting step changes nothing, a sleeping body is where the steps would
+// have left it. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -83,6 +93,8 @@ public:
     // A lane change that moved less than this since the previous step is
     // stuck and turns back.
     static constexpr float kStuckDistance = 0.001f;
+    // Unchanged steps in a row before a resting body sleeps.
+    static constexpr int32_t kRestSteps = 12;
 
     PhysicsExtension(Entity* entity, const PhysicsExtensionTemplate* physicsTemplate);
 
@@ -95,7 +107,13 @@ public:
 
     // PhysicsBodyStep.
     Entity* GetBodyEntity() const override { return GetEntity(); }
-    PhysicsBodyState& GetBodyState() override { return m_body; }
+    // Whoever may change the state wakes the body.
+    PhysicsBodyState& GetBodyState() override
+    {
+        Wake();
+        return m_body;
+    }
+    PhysicsBodyState& GetStepState() override { return m_body; }
     float GetBodyHalfWidth() const override { return m_template->halfWidth; }
     float GetBodyHeightValue() const override { return m_template->bodyHeight; }
     bool KeepsInsideCameraView() const override;
@@ -109,7 +127,25 @@ public:
     void ResolveFloorContact() override;
     int32_t GetBodyLane() const override;
     Vector3 GetBodyFloorNormal() const override { return m_floorNormal; }
-    void SetBodyAngularSpeed(float speed) override { m_angularSpeed = speed; }
+    void SetBodyAngularSpeed(float speed) override
+    {
+        Wake();
+        m_angularSpeed = speed;
+    }
+    // Sleeping: true and the step passes the body by; false (and awake) once
+    // the entity stands elsewhere, the lane's floor changed or another peer
+    // owns it.
+    bool SleepsThisStep() override;
+    bool IsAsleep() const { return m_asleep; }
+    // Whether resting bodies may sleep at all (they do unless a test that
+    // compares a run against one without sleeping says otherwise).
+    static void SetSleepingForTesting(bool allowed) { s_sleepingAllowed = allowed; }
+    // Back to the step at once; the rest count starts over.
+    void Wake()
+    {
+        m_asleep = false;
+        m_restSteps = 0;
+    }
 
     // PhysicsBodyChunk: the chunk of the floor it stands on, -1 for none.
     int32_t GetCurrentChunk() const override { return m_floorOwner; }
@@ -117,9 +153,21 @@ public:
     // Adds what would reach the target velocity in one step, each axis
     // clamped to [-limit, limit]; z untouched.
     void ApproachVelocity(float targetX, float targetY, float limit);
-    void SetVelocity(const Vector3& velocity) { m_body.velocity = velocity; }
-    void SetVelocityX(float vx) { m_body.velocity.x = vx; }
-    void SetVelocityZ(float vz) { m_body.velocity.z = vz; }
+    void SetVelocity(const Vector3& velocity)
+    {
+        Wake();
+        m_body.velocity = velocity;
+    }
+    void SetVelocityX(float vx)
+    {
+        Wake();
+        m_body.velocity.x = vx;
+    }
+    void SetVelocityZ(float vz)
+    {
+        Wake();
+        m_body.velocity.z = vz;
+    }
     // 0 switches gravity off.
     void SetGravityFactor(float factor);
     // Leaves the ground so that the body is back at height 0 after t seconds.
@@ -143,7 +191,11 @@ public:
     float GetLandingSpeed() const { return m_landingSpeed; }
     float GetGravity() const { return m_gravity; }
     float GetMotionFactor() const { return m_body.motionFactor; }
-    void SetMotionFactor(float factor) { m_body.motionFactor = factor; }
+    void SetMotionFactor(float factor)
+    {
+        Wake();
+        m_body.motionFactor = factor;
+    }
     int32_t GetCollisionGroup() const { return m_body.collisionGroup; }
     // A group outside 0..22 is ignored.
     void SetCollisionGroup(int32_t group);
@@ -153,17 +205,37 @@ public:
     uint8_t GetContactFlags() const { return m_body.contactFlags; }
     // A body that falls through the floor finds no floor under it (a dead
     // entity sinking out of the level).
-    void SetFallsThroughFloor(bool falls) { m_fallsThroughFloor = falls; }
+    void SetFallsThroughFloor(bool falls)
+    {
+        Wake();
+        m_fallsThroughFloor = falls;
+    }
     bool FallsThroughFloor() const { return m_fallsThroughFloor; }
     // Whether the body keeps inside the camera view, its template's flag
     // until someone says otherwise (a mount ridden by a player does).
-    void SetKeepsInsideCameraView(bool keep) { m_keepInsideView = keep; }
+    void SetKeepsInsideCameraView(bool keep)
+    {
+        Wake();
+        m_keepInsideView = keep;
+    }
     bool IsEnabled() const { return m_body.enabled; }
-    void SetEnabled(bool enabled) { m_body.enabled = enabled; }
+    void SetEnabled(bool enabled)
+    {
+        Wake();
+        m_body.enabled = enabled;
+    }
     float GetAngle() const { return m_angle; }
-    void SetAngle(float angle) { m_angle = angle; }
+    void SetAngle(float angle)
+    {
+        Wake();
+        m_angle = angle;
+    }
     float GetAngularSpeed() const { return m_angularSpeed; }
-    void SetAngularSpeed(float speed) { m_angularSpeed = speed; }
+    void SetAngularSpeed(float speed)
+    {
+        Wake();
+        m_angularSpeed = speed;
+    }
     float GetLaneYOffset() const { return m_laneYOffset; }
     int32_t GetHistoryBody() const { return m_historyBody; }
     bool FollowsLane() const { return m_followsLane; }
@@ -179,6 +251,30 @@ private:
     void ApplyCameraEdge(Vector3& position) const;
     void LaneMotion();
     bool KeepsHistory() const;
+    // After a locally owned body's floor contact: counts the resting steps
+    // and puts the body to sleep after kRestSteps of them.
+    void CountRest(bool floorFound);
+
+    // What a step may change of a body, and what it reads besides the floor:
+    // two steps in a row that leave it all equal are a rest.
+    struct RestState
+    {
+        Vector3 position;
+        Vector3 velocity;
+        Vector3 acceleration;
+        Vector3 floorNormal;
+        float motionFactor = 0.0f;
+        float angle = 0.0f;
+        float angularSpeed = 0.0f;
+        float landingSpeed = 0.0f;
+        int32_t floorOwner = -1;
+        int32_t collisionGroup = 0;
+        int32_t cameraEdge = 0;
+        uint32_t laneVersion = 0;
+        uint8_t contactFlags = 0;
+        bool followsLane = false;
+        bool operator==(const RestState&) const = default;
+    };
 
     const PhysicsExtensionTemplate* m_template;
     int32_t m_cameraEdge = 0;
@@ -207,6 +303,12 @@ private:
     float m_lastLaneChangeY = 0.0f;
     bool m_fallsThroughFloor = false;
     bool m_keepInsideView = true;
+    // The acceleration the last integration used.
+    Vector3 m_integratedAcceleration;
+    RestState m_rest;
+    int32_t m_restSteps = 0;
+    bool m_asleep = false;
+    static inline bool s_sleepingAllowed = true;
 };
 
 ExtensionTemplateCreator GetPhysicsExtensionTemplateCreator();

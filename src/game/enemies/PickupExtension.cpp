@@ -225,18 +225,22 @@ void PickupExtension::TouchTest()
     const Vector3& at = entity->GetPosition();
     const float s = m_physics->GetPhysicsTemplate().halfWidth;
     const float height = m_physics->GetPhysicsTemplate().bodyHeight;
-    // The players in the player list's order, without a lookup of each id
-    // for every pickup.
-    for (const Entity* player : simulation->GetEntityManager().GetPlayerEntities())
+    // The players in the player list's order, with the shapes of their
+    // bodies that the manager looked up when they joined.
+    const EntityManager& manager = simulation->GetEntityManager();
+    const std::vector<Entity*>& players = manager.GetPlayerEntities();
+    const std::vector<const PhysicsBodyShape*>& shapes = manager.GetPlayerShapes();
+    for (size_t i = 0; i < players.size(); ++i)
     {
-        const PhysicsExtension* body = objects::FindPhysicsOf(player);
-        if (body == nullptr)
+        const PhysicsBodyShape* shape = shapes[i];
+        if (shape == nullptr)
         {
             continue;
         }
+        const Entity* player = players[i];
         const uint16_t playerId = player->GetId();
         const Vector3& p = player->GetPosition();
-        const float w = body->GetPhysicsTemplate().halfWidth;
+        const float w = shape->GetHalfWidth();
         if (p.x + w >= at.x - s && at.x + s >= p.x - w && std::fabs(at.y - p.y) < 1.0f &&
             height > std::fabs(at.z - p.z))
         {

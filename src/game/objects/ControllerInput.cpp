@@ -51,6 +51,7 @@ void ControllerInput::Reset(bool clearButtons)
         {
             button = ButtonState{};
         }
+        m_buttonsAtRest = true;
     }
     m_dpadVector = m_leftStick = m_leftStickRaw = m_rightStick = m_rightStickRaw = Vector2{};
     m_facing = 0;
@@ -70,6 +71,10 @@ void ControllerInput::SetButton(int32_t number, bool down)
         return;
     }
     m_buttons[number].SetDown(down);
+    if (down)
+    {
+        m_buttonsAtRest = false;
+    }
     const uint8_t value = down ? 1 : 0;
     switch (number)
     {
@@ -158,13 +163,22 @@ bool ControllerInput::IsStickDown() const
 
 void ControllerInput::Update()
 {
+    if (m_buttonsAtRest)
+    {
+        return;
+    }
     m_dpadVector.x =
         static_cast<float>(m_dpadRight ? 1 : 0) - static_cast<float>(m_dpadLeft ? 1 : 0);
     m_dpadVector.y = static_cast<float>(m_dpadUp ? 1 : 0) - static_cast<float>(m_dpadDown ? 1 : 0);
+    bool anyDown = false;
     for (ButtonState& button : m_buttons)
     {
         button.Update();
+        anyDown = anyDown || button.down != 0;
     }
+    // With nothing down, the next Update would leave every button and the
+    // d-pad as they are now.
+    m_buttonsAtRest = !anyDown;
 }
 
 Vector2 ControllerInput::ApplyDeadZone(const Vector2& stick)

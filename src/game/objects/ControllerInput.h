@@ -120,6 +120,14 @@ public:
     // Once per step, after every reader: recomputes the d-pad vector and
     // advances every button's edges, hold time and auto-repeat.
     void Update();
+    // Nothing held or just released, the left stick at 0 and no forced
+    // facing: what nobody steers (a coin, a prop) reads every step, and
+    // what a standing state has nothing to start from.
+    bool IsQuiet() const
+    {
+        return m_buttonsAtRest && m_leftStickRaw.x == 0.0f && m_leftStickRaw.y == 0.0f &&
+               m_facing == 0;
+    }
 
     // A stick value through the dead zone.
     static Vector2 ApplyDeadZone(const Vector2& stick);
@@ -132,6 +140,9 @@ private:
     uint8_t m_dpadUp = 0;
     uint8_t m_dpadDown = 0;
     ButtonState m_buttons[kButtonCount];
+    // No button down, none released since the last Update and no repeat
+    // pulse (so the d-pad vector is 0 too): Update then changes nothing.
+    bool m_buttonsAtRest = true;
     Vector2 m_dpadVector;
     Vector2 m_leftStick;
     Vector2 m_leftStickRaw;

@@ -203,6 +203,7 @@ Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
     {
         m_playerIds.push_back(added->GetId());
         m_playerEntities.push_back(added);
+        m_playerShapes.push_back(GetBodyShape(*added));
     }
     return added;
 }
@@ -311,9 +312,14 @@ void EntityManager::RemoveEntityNow(uint16_t id)
     {
         m_playerIds.erase(std::remove(m_playerIds.begin(), m_playerIds.end(), id),
                           m_playerIds.end());
-        m_playerEntities.erase(
-            std::remove(m_playerEntities.begin(), m_playerEntities.end(), entity),
-            m_playerEntities.end());
+        for (size_t i = m_playerEntities.size(); i-- > 0;)
+        {
+            if (m_playerEntities[i] == entity)
+            {
+                m_playerEntities.erase(m_playerEntities.begin() + static_cast<ptrdiff_t>(i));
+                m_playerShapes.erase(m_playerShapes.begin() + static_cast<ptrdiff_t>(i));
+            }
+        }
     }
     if (std::unique_ptr<Entity> taken = TakeEntity(entity))
     {
@@ -324,16 +330,71 @@ void EntityManager::RemoveEntityNow(uint16_t id)
 
 void EntityManager::RemoveAll(ObjectId scene, RenderBuffer& buffer)
 {
-    std::vector<uint16_t> ids;
-    ids.reserve(m_entityById.size());
+    // What RemoveEntityNow does for each id in turn, in one pass over each
+    // list: the removals queue in id order, after any already queued.
+    std::unordered_map<const Entity*, std::unique_ptr<Entity>> taken;
+    taken.reserve(m_entityById.size());
     for (const auto& [id, entity] : m_entityById)
     {
-        ids.push_back(id);
+        taken.emplace(entity, nullptr);
     }
-    for (const uint16_t id : ids)
+    const auto takeFrom = [&taken](std::vector<std::unique_ptr<Entity>>& list, bool erase)
     {
-        RemoveEntityNow(id);
+        for (auto& held : list)
+        {
+            const auto it = held != nullptr ? taken.find(held.get()) : taken.end();
+            if (it != taken.end() && it->second == nullptr)
+            {
+                it->second = std::move(held);
+            }
+        }
+        // A pass being spawned keeps its emptied slots, so that it goes on in
+        // step.
+        if (erase)
+        {
+            list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        }
+    };
+    takeFrom(m_entities, true);
+    takeFrom(m_pendingSpawns, true);
+    takeFrom(m_spawning, false);
+    for (const auto& [id, entity] : m_entityById)
+    {
+        if (entity->GetTemplate() != nullptr &&
+            entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
+        {
+            if (m_removed.size() >= kRemovalMemory)
+            {
+                m_removed.pop_front();
+            }
+            m_removed.push_back({id, entity->GetOwner(), entity->GetTemplate(), m_step});
+        }
+        std::unique_ptr<Entity>& held = taken.find(entity)->second;
+        if (held != nullptr)
+        {
+            m_liveBodies.erase(entity);
+            m_liveBodiesStale = true;
+            m_pendingRemovals.push_back(std::move(held));
+        }
     }
+    const auto gone = [this](uint16_t id) { return m_entityById.count(id) != 0; };
+    for (size_t i = m_playerIds.size(); i-- > 0;)
+    {
+        if (gone(m_playerIds[i]))
+        {
+            m_playerIds.erase(m_playerIds.begin() + static_cast<ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = m_playerEntities.size(); i-- > 0;)
+    {
+        if (taken.count(m_playerEntities[i]) != 0)
+        {
+            m_playerEntities.erase(m_playerEntities.begin() + static_cast<ptrdiff_t>(i));
+            m_playerShapes.erase(m_playerShapes.begin() + static_cast<ptrdiff_t>(i));
+        }
+    }
+    m_entityById.clear();
+    RebuildLiveView();
     ProcessPending(scene, buffer, nullptr);
 }
 
@@ -721,6 +782,7 @@ void EntityManager::StepPhysics()
     {
         lane.clear();
     }
+    m_awakeBodies.clear();
     for (size_t rank = 0; rank < m_allBodies.size(); ++rank)
     {
         PhysicsBodyStep* body = m_allBodies[rank];
@@ -754,6 +816,13 @@ void EntityManager::StepPhysics()
             }
         }
         body->SetCameraEdge(edge);
+        // A sleeping body pushes nobody and nothing pushes it: the step
+        // passes it by.
+        if (body->SleepsThisStep())
+        {
+            continue;
+        }
+        m_awakeBodies.push_back(body);
         body->Integrate();
         const int32_t lane = std::clamp(body->GetBodyLane(), 0, LaneFloor::kLaneCount - 1);
         m_laneBodies[lane].push_back({0.0f, static_cast<uint32_t>(rank), body, nullptr});
@@ -763,7 +832,7 @@ void EntityManager::StepPhysics()
         auto& list = m_laneBodies[lane];
         for (LaneBody& entry : list)
         {
-            entry.state = &entry.body->GetBodyState();
+            entry.state = &entry.body->GetStepState();
             entry.minX = entry.state->minX;
         }
         // Equal edges keep the bodies' order, as a stable sort would.
@@ -834,12 +903,9 @@ void EntityManager::StepPhysics()
             }
         }
     }
-    for (PhysicsBodyStep* body : m_allBodies)
+    for (PhysicsBodyStep* body : m_awakeBodies)
     {
-        if (body != nullptr)
-        {
-            body->ResolveFloorContact();
-        }
+        body->ResolveFloorContact();
     }
 }
 
@@ -847,8 +913,8 @@ void EntityManager::PushApart(PhysicsBodyStep& a, PhysicsBodyStep& b)
 {
     Entity* entityA = a.GetBodyEntity();
     Entity* entityB = b.GetBodyEntity();
-    PhysicsBodyState& sa = a.GetBodyState();
-    PhysicsBodyState& sb = b.GetBodyState();
+    PhysicsBodyState& sa = a.GetStepState();
+    PhysicsBodyState& sb = b.GetStepState();
     const bool ownsA = entityA->IsLocallyOwned();
     const bool ownsB = entityB->IsLocallyOwned();
     if (!(ownsA || ownsB) || !sa.enabled || !sb.enabled)
@@ -910,7 +976,7 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
         return;
     }
     const int32_t moverGroup =
-        const_cast<PhysicsBodyStep*>(moverBody)->GetBodyState().collisionGroup;
+        const_cast<PhysicsBodyStep*>(moverBody)->GetStepState().collisionGroup;
     for (Entity* other : m_liveView)
     {
         if (other == &mover)
@@ -919,7 +985,7 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
         }
         PhysicsBodyStep* body = LinksOf(*other).step;
         if (body == nullptr ||
-            !CollisionGroupsCollide(moverGroup, body->GetBodyState().collisionGroup))
+            !CollisionGroupsCollide(moverGroup, body->GetStepState().collisionGroup))
         {
             continue;
         }

@@ -41,6 +41,7 @@ class EntityWorld;
 class GameCamera;
 class NavGraph;
 class PhysicsBodyChunk;
+class PhysicsBodyShape;
 class PhysicsBodyStep;
 struct PhysicsBodyState;
 class RenderBuffer;
@@ -239,6 +240,9 @@ public:
     // The entities of GetPlayerIds, in the same order: what FindEntity gives
     // for each id (live or pending, never null), without a lookup per id.
     const std::vector<Entity*>& GetPlayerEntities() const { return m_playerEntities; }
+    // The body shape of each of them, in the same order (from its template,
+    // null without a physics extension), looked up once when it joined.
+    const std::vector<const PhysicsBodyShape*>& GetPlayerShapes() const { return m_playerShapes; }
     const std::vector<Entity*>& GetEntities() const { return m_liveView; }
     int32_t GetEntityCount() const { return static_cast<int32_t>(m_entities.size()); }
     int32_t GetPendingSpawnCount() const { return static_cast<int32_t>(m_pendingSpawns.size()); }
@@ -359,6 +363,9 @@ private:
         PhysicsBodyState* state = nullptr;
     };
     std::vector<LaneBody> m_laneBodies[LaneFloor::kLaneCount];
+    // The bodies the physics step moves (the sleeping ones left out), in
+    // m_allBodies order, reused every step.
+    std::vector<PhysicsBodyStep*> m_awakeBodies;
     // The body interfaces of each live entity's physics extension (null
     // parts when it has none), for the replication writer and the
     // navigation; rebuilt when the live entities change.
@@ -373,6 +380,7 @@ private:
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
     std::vector<Entity*> m_playerEntities;
+    std::vector<const PhysicsBodyShape*> m_playerShapes;
     // The live entities as plain pointers, in spawn order, and their body
     // links in the same order.
     std::vector<Entity*> m_liveView;

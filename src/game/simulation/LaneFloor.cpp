@@ -75,6 +75,7 @@ int32_t LaneFloor::AddSegment(int32_t lane, float xOffset, float xStart, float s
     m_byHandle[handle] = segment.get();
     m_lanes[lane].segments.push_back(std::move(segment));
     m_lanes[lane].dirty = true;
+    ++m_lanes[lane].version;
     return handle;
 }
 
@@ -103,18 +104,27 @@ void LaneFloor::UpdateSegment(int32_t handle, float xOffset, float startHeightOf
     {
         return;
     }
+    if (segment->xOffset == xOffset && segment->startHeightOffset == startHeightOffset &&
+        segment->endHeightOffset == endHeightOffset && segment->surfaceType == surfaceType)
+    {
+        return;
+    }
     segment->xOffset = xOffset;
     segment->startHeightOffset = startHeightOffset;
     segment->endHeightOffset = endHeightOffset;
     segment->surfaceType = surfaceType;
-    m_lanes[LaneOfHandle(handle)].dirty = true;
+    FloorLane& floorLane = m_lanes[LaneOfHandle(handle)];
+    floorLane.dirty = true;
+    ++floorLane.version;
 }
 
 void LaneFloor::SetSegmentFlags(int32_t handle, int32_t flags)
 {
-    if (FloorSegment* segment = FindByHandle(handle))
+    FloorSegment* segment = FindByHandle(handle);
+    if (segment != nullptr && segment->flags != flags)
     {
         segment->flags = flags;
+        ++m_lanes[LaneOfHandle(handle)].version;
     }
 }
 
@@ -126,10 +136,12 @@ void LaneFloor::RemoveSegment(int32_t handle)
         return;
     }
     m_byHandle.erase(handle);
-    auto& segments = m_lanes[LaneOfHandle(handle)].segments;
+    FloorLane& floorLane = m_lanes[LaneOfHandle(handle)];
+    auto& segments = floorLane.segments;
     segments.erase(std::remove_if(segments.begin(), segments.end(),
                                   [segment](const auto& held) { return held.get() == segment; }),
                    segments.end());
+    ++floorLane.version;
 }
 
 LaneFloor::FloorLane* LaneFloor::Lane(int32_t lane)

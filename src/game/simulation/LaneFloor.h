@@ -86,6 +86,15 @@ public:
     void SetSegmentFlags(int32_t handle, int32_t flags);
     void RemoveSegment(int32_t handle);
     const FloorSegment* GetSegment(int32_t handle) const;
+    // Counts the changes to the lane's floor: a segment added, removed,
+    // moved, reshaped or given other flags. An update that leaves a segment
+    // as it was (a chunk at rest restates its floor every step) does not
+    // count. Bodies resting on the lane sleep until it changes. 0 for a bad
+    // lane.
+    uint32_t GetLaneVersion(int32_t lane) const
+    {
+        return IsValidLane(lane) ? m_lanes[lane].version : 0;
+    }
     int32_t GetSegmentCount(int32_t lane) const;
 
     // The segment with start <= x <= end, or -1.
@@ -128,6 +137,7 @@ private:
     struct FloorLane
     {
         bool dirty = false;
+        uint32_t version = 0;
         std::vector<std::unique_ptr<FloorSegment>> segments;
     };
 

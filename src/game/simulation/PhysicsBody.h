@@ -63,7 +63,12 @@ public:
 
     virtual ~PhysicsBodyStep() = default;
     virtual Entity* GetBodyEntity() const = 0;
+    // The state, for whoever changes it outside the step: a sleeping body
+    // wakes.
     virtual PhysicsBodyState& GetBodyState() = 0;
+    // The same state for the step itself and for reading, leaving the body
+    // as it is: what the step does to it, the step's rest count sees.
+    virtual PhysicsBodyState& GetStepState() = 0;
     virtual float GetBodyHalfWidth() const = 0;
     virtual float GetBodyHeightValue() const = 0;
     virtual bool KeepsInsideCameraView() const = 0;
@@ -74,6 +79,10 @@ public:
     virtual bool AvoidsFloorGaps() const = 0;
     virtual void UpdateBounds() = 0;
     virtual void ResolveFloorContact() = 0;
+    // Whether the body sleeps through this step (camera edge already set):
+    // it rests, pushes nobody, and nothing that could move it has changed
+    // since it fell asleep. The step then passes it by entirely.
+    virtual bool SleepsThisStep() = 0;
     // The body's lane for the overlap pass.
     virtual int32_t GetBodyLane() const = 0;
     // The normal of the floor it last stood on.

@@ -157,6 +157,25 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
     }
 }
 
+// A carrier whose input goes quiet (its controls are reset, nothing is held)
+// lets go of what it carries from Idle, as it does when the trigger is
+// released.
+TEST_F(CarryStatesTest, ACarrierWhoseInputIsResetDropsWhatItCarries)
+{
+    Entity* barrel = Stage(kCarryStatesBarrel);
+    ASSERT_NE(barrel, nullptr);
+    HoldButton(*carrier, kHoldButton);
+    ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grab, 3));
+    ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 10));
+    ASSERT_EQ(InventoryOf(*carrier).carriedId, barrel->GetId());
+    carrier->GetInput().Reset(true);
+    carrier->GetInput().Update();
+    ASSERT_TRUE(carrier->GetInput().IsQuiet());
+    ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grab, 3));
+    EXPECT_EQ(InventoryOf(*carrier).carriedId, 0);
+    ExpectOneRelease(*barrel, false);
+}
+
 TEST_F(CarryStatesTest, EnemyIsGrabbedOnlyWhenKnockedDownAndBreaksFreeAfterItsTime)
 {
     Entity* thug = Stage(kThug);

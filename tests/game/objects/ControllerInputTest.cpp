@@ -152,6 +152,49 @@ TEST(ControllerInputTest, ReleaseAndPressBetweenUpdatesShowsNoEdge)
     EXPECT_EQ(input.GetButton(kA).holdTime, 0.0f);
 }
 
+// Quiet is what nobody steers: nothing held or just released, the stick at
+// 0, no forced facing. A release is seen for one step (until the next
+// Update) before the input is quiet again, and a d-pad let go clears the
+// move vector.
+TEST(ControllerInputTest, QuietUntilSteeredAndAgainOnceEverythingIsLetGo)
+{
+    ControllerInput input;
+    EXPECT_TRUE(input.IsQuiet());
+    input.Update();
+    EXPECT_TRUE(input.IsQuiet());
+
+    input.SetButton(ControllerButton::DPadRight, true);
+    EXPECT_FALSE(input.IsQuiet());
+    input.Update();
+    EXPECT_EQ(input.GetMoveVector(true), Vector2(1.0f, 0.0f));
+    input.SetButton(ControllerButton::DPadRight, false);
+    EXPECT_FALSE(input.IsQuiet());
+    EXPECT_TRUE(input.WasReleased(ControllerButton::DPadRight));
+    input.Update();
+    EXPECT_TRUE(input.IsQuiet());
+    EXPECT_FALSE(input.WasReleased(ControllerButton::DPadRight));
+    EXPECT_EQ(input.GetMoveVector(true), Vector2());
+    // A press after a quiet stretch is an edge again.
+    for (int i = 0; i < 5; ++i)
+    {
+        input.Update();
+    }
+    input.SetButton(kA, true);
+    EXPECT_TRUE(input.IsPressedEdge(kA));
+    input.Update();
+    EXPECT_FALSE(input.IsPressedEdge(kA));
+    input.Reset(true);
+    EXPECT_TRUE(input.IsQuiet());
+
+    input.SetStick({0.2f, 0.0f}); // inside the dead zone, but held
+    EXPECT_FALSE(input.IsQuiet());
+    input.SetStick({0.0f, 0.0f});
+    input.SetFacing(1);
+    EXPECT_FALSE(input.IsQuiet());
+    input.SetFacing(0);
+    EXPECT_TRUE(input.IsQuiet());
+}
+
 struct DPadCase
 {
     std::vector<int32_t> held;

@@ -516,4 +516,41 @@ TEST_F(EntityManagerTest, RemoveAllDespawnsEverything)
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "1:~"), 3);
 }
 
+// Removing everything tears the entities down in id order, whatever order
+// they were made in, live and pending alike, and forgets the players.
+TEST_F(EntityManagerTest, RemoveAllTearsDownInIdOrder)
+{
+    ASSERT_NE(manager.CreateEntity(0, 0x0009, Player(), {0, 0, 0}, 0), nullptr);
+    ASSERT_NE(manager.CreateEntity(0, 0x0003, Body(5), {0, 0, 0}, 0), nullptr);
+    Step();
+    ASSERT_NE(manager.CreateEntity(0, 0x0006, Player(), {0, 0, 0}, 0), nullptr);
+    ASSERT_NE(manager.CreateEntity(0, 0x0001, Body(5), {0, 0, 0}, 0), nullptr);
+    ASSERT_EQ(manager.GetPlayerIds().size(), 2u);
+    Journal().clear();
+    manager.RemoveAll(kEntityManagerScene, buffer);
+    // Each entity's first teardown call: 1 and 3 are bodies (type 2 first),
+    // 6 and 9 players (type 80); 1 and 6 were never spawned.
+    std::vector<std::string> firsts;
+    for (const std::string& call : Journal())
+    {
+        if (call.find(":OnDeactivate") != std::string::npos ||
+            call.find(":OnDespawn") != std::string::npos || call.find(":~") != std::string::npos)
+        {
+            if (call.rfind("2:", 0) == 0 || call.rfind("80:", 0) == 0)
+            {
+                firsts.push_back(call);
+            }
+        }
+    }
+    const std::vector<std::string> expected = {"2:~",  "2:OnDespawn",  "2:OnDeactivate",  "2:~",
+                                               "80:~", "80:OnDespawn", "80:OnDeactivate", "80:~"};
+    EXPECT_EQ(firsts, expected);
+    EXPECT_EQ(manager.GetEntityCount(), 0);
+    EXPECT_EQ(manager.GetPendingSpawnCount(), 0);
+    EXPECT_TRUE(manager.GetPlayerIds().empty());
+    EXPECT_TRUE(manager.GetPlayerEntities().empty());
+    EXPECT_TRUE(manager.GetPlayerShapes().empty());
+    EXPECT_EQ(manager.FindEntity(0x0009), nullptr);
+}
+
 } // namespace
