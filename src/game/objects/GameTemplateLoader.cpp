@@ -78,9 +78,20 @@ GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
     if (!m_fileSystem->ReadFile(filenameId, file))
     {
         // The archive does not change while the loader lives: the file is
-        // not looked for again.
-        Log(kLogAlways, kLogGame, "Template %s (id %08X) is not in the archive", NameOf(filenameId),
-            static_cast<unsigned>(filenameId));
+        // not looked for again. The game asks for some templates a data set
+        // may leave out (the classes' default gear, the flask's icon), so an
+        // absent one is news, not a fault; an entry the archive holds but
+        // cannot unpack is.
+        if (m_fileSystem->Exists(filenameId))
+        {
+            Log(kLogAlways, kLogGame, "Template %s (id %08X) cannot be read from the archive",
+                NameOf(filenameId), static_cast<unsigned>(filenameId));
+        }
+        else
+        {
+            Log(kLogInfo, kLogGame, "Template %s (id %08X) is not in the archive",
+                NameOf(filenameId), static_cast<unsigned>(filenameId));
+        }
         m_refused.insert(key);
         return nullptr;
     }

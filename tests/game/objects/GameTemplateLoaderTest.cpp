@@ -257,6 +257,18 @@ TEST_F(GameTemplateLoaderTest, MissingAndUnreadableFilesAreLookedForOnce)
         ASSERT_NE(first, std::string::npos) << name << " in:\n" << text;
         EXPECT_EQ(text.find(name, first + 1), std::string::npos) << text;
     }
+    // A damaged entry is a fault every log shows; an absent one is news for
+    // the verbose log only, since data sets may leave such templates out.
+    auto lineOf = [&](const char* name)
+    {
+        const size_t at = text.find(name);
+        const size_t start =
+            text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        return text.substr(start, text.find('\n', at) - start);
+    };
+    EXPECT_NE(lineOf("ITEMS/JUNK.BIN").find("-L0-"), std::string::npos) << text;
+    EXPECT_NE(lineOf("ITEMS/JUNK.BIN").find("cannot be read"), std::string::npos) << text;
+    EXPECT_NE(lineOf("ITEMS/NOWHERE.BIN").find("-L1-"), std::string::npos) << text;
 }
 
 } // namespace
