@@ -89,7 +89,7 @@ GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
         }
         else
         {
-            Log(kLogInfo, kLogGame, "Template %s (id %08X) is not in the archive",
+            Log(kLogVerbose, kLogGame, "Template %s (id %08X) is not in the archive",
                 NameOf(filenameId), static_cast<unsigned>(filenameId));
         }
         m_refused.insert(key);

@@ -258,7 +258,7 @@ TEST_F(GameTemplateLoaderTest, MissingAndUnreadableFilesAreLookedForOnce)
         EXPECT_EQ(text.find(name, first + 1), std::string::npos) << text;
     }
     // A damaged entry is a fault every log shows; an absent one is news for
-    // the verbose log only, since data sets may leave such templates out.
+    // the most verbose log only, since data sets may leave such templates out.
     auto lineOf = [&](const char* name)
     {
         const size_t at = text.find(name);
@@ -268,7 +268,7 @@ TEST_F(GameTemplateLoaderTest, MissingAndUnreadableFilesAreLookedForOnce)
     };
     EXPECT_NE(lineOf("ITEMS/JUNK.BIN").find("-L0-"), std::string::npos) << text;
     EXPECT_NE(lineOf("ITEMS/JUNK.BIN").find("cannot be read"), std::string::npos) << text;
-    EXPECT_NE(lineOf("ITEMS/NOWHERE.BIN").find("-L1-"), std::string::npos) << text;
+    EXPECT_NE(lineOf("ITEMS/NOWHERE.BIN").find("-L2-"), std::string::npos) << text;
 }
 
 } // namespace
