@@ -931,6 +931,12 @@ void VoyagePeakFrame(benchmark::State& state)
     {
         state.SkipWithError("the floor's frames stepped the game");
     }
+    else if (steps != static_cast<int64_t>(state.iterations()))
+    {
+        // The fight's acts wait for the next step: a work frame without one
+        // would leave them to run twice in the next.
+        state.SkipWithError("the work's frames did not step once each");
+    }
     else if (!gl && std::abs(static_cast<double>(draws - floorDraws)) >
                         0.01 * static_cast<double>(std::max<int64_t>(draws, 1)))
     {
