@@ -17,9 +17,10 @@
 // the simulation and the render commands it builds, the render step, the present) is measured on
 // the recording backend and on OpenGL (Mesa's software renderer, windowed at 1280 x 720, SDL's
 // offscreen driver). Its floor is the same frame without a step: render step and present alone.
-// Work and floor take turns going first; `per_floor` is their quotient. Of the work's frame,
-// `step_ms_per_frame` is the game's step, `harness_ms_per_frame` the benchmark's own acts inside
-// it, and `render_per_floor` the rest (render step and present) over the floor. The floor checks
+// Work and floor take turns going first; `per_floor` is their quotient. The benchmark's own acts
+// (health, falls, strikes) run once in each work step and only there; their time,
+// `harness_ms_per_frame`, is taken out of the work's. Of the rest, `step_ms_per_frame` is the
+// game's step and `render_per_floor` the render step and present over the floor. The floor checks
 // its scene: its frames step nothing and, on the recording backend, make the work's draw calls
 // within a hundredth, or the run stops.
 //
@@ -609,7 +610,10 @@ public:
     }
 
     // One frame of the fight: nobody falls (every creature back to its
-    // full health before the step), and the players strike in bursts.
+    // full health before the step), and the players strike in bursts. The
+    // fight's acts run inside the frame's step: only a frame that steps
+    // (the clock moved by a step before it) may be given them, or they wait
+    // for the next step and run there twice over.
     void FightFrame(double next = kStep)
     {
         m_game.InNextStep(
@@ -866,13 +870,26 @@ void VoyagePeakFrame(benchmark::State& state)
             double actionSeconds = 0.0;
             game->TakeStepSeconds(stepSeconds, actionSeconds);
             const auto start = VoyageClock::now();
-            voyage.FightFrame(followedByWork ? kStep : 0.0);
-            (isWork ? work : floor) += VoyageSeconds(start, VoyageClock::now());
+            if (isWork)
+            {
+                voyage.FightFrame(followedByWork ? kStep : 0.0);
+            }
+            else
+            {
+                voyage.Frame(followedByWork ? kStep : 0.0);
+            }
+            const double seconds = VoyageSeconds(start, VoyageClock::now());
             game->TakeStepSeconds(stepSeconds, actionSeconds);
             if (isWork)
             {
+                // The benchmark's own acts in the step are not the game's.
+                work += seconds - actionSeconds;
                 step += stepSeconds - actionSeconds;
                 harness += actionSeconds;
+            }
+            else
+            {
+                floor += seconds;
             }
             (isWork ? draws : floorDraws) += game->DrawCalls() - drawsBefore;
             (isWork ? steps : floorSteps) += game->GetStepCount() - stepsBefore;
@@ -891,14 +908,13 @@ void VoyagePeakFrame(benchmark::State& state)
     state.counters["ms_per_frame"] = work / n * 1e3;
     state.counters["floor_ms_per_frame"] = floor / n * 1e3;
     state.counters["per_floor"] = work / std::max(floor, 1e-12);
-    // Where the work's time above the floor goes: the game's step, the
-    // benchmark's own acts inside it (health, falls, strikes), and what the
-    // frame does besides (the render step and the present), which exceeds
+    // Where the work's time above the floor goes: the game's step and what
+    // the frame does besides (the render step and the present), which exceeds
     // the floor's by what the step's changes and its use of the caches cost
     // the drawing.
     state.counters["step_ms_per_frame"] = step / n * 1e3;
     state.counters["harness_ms_per_frame"] = harness / n * 1e3;
-    state.counters["render_per_floor"] = (work - step - harness) / std::max(floor, 1e-12);
+    state.counters["render_per_floor"] = (work - step) / std::max(floor, 1e-12);
     state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
     state.counters["entities"] = entities / n;
     state.counters["enemies_standing"] = standing / n;
@@ -914,6 +930,12 @@ void VoyagePeakFrame(benchmark::State& state)
     if (floorSteps != 0)
     {
         state.SkipWithError("the floor's frames stepped the game");
+    }
+    else if (steps != static_cast<int64_t>(state.iterations()))
+    {
+        // The fight's acts wait for the next step: a work frame without one
+        // would leave them to run twice in the next.
+        state.SkipWithError("the work's frames did not step once each");
     }
     else if (!gl && std::abs(static_cast<double>(draws - floorDraws)) >
                         0.01 * static_cast<double>(std::max<int64_t>(draws, 1)))

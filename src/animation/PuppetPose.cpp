@@ -1,6 +1,8 @@
 #include "animation/PuppetPose.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "animation/ColorModulate.h"
@@ -87,6 +89,16 @@ Vector2 RestTail(const NodePoseInfo& state)
 {
     return PositionOf(state) + state.transform.GetDirection() * BoneOf(state).GetLength();
 }
+
+// Orders the node index by node, as std::map orders an animation's tracks.
+struct PoseNodeBefore
+{
+    bool operator()(const std::pair<const PuppetNode*, NodePoseInfo*>& entry,
+                    const PuppetNode* node) const
+    {
+        return std::less<const PuppetNode*>()(entry.first, node);
+    }
+};
 
 } // namespace
 
@@ -212,7 +224,9 @@ void PuppetPose::Build(PuppetData& puppet, const SkinMap* chosenSkins, uint32_t 
         {
             emitters.push_back(state);
         }
-        m_nodeIndex[node] = index;
+        m_nodeIndex.insert(
+            std::lower_bound(m_nodeIndex.begin(), m_nodeIndex.end(), node, PoseNodeBefore{}),
+            {node, state});
         m_nameIndex[node->GetNameHash()] = index;
     }
 
@@ -236,11 +250,22 @@ void PuppetPose::ResetStates()
 
 void PuppetPose::ApplyAnimation(const PuppetAnimation& animation, float time, float weight)
 {
+    // Both sides are sorted by node: one walk pairs them.
+    auto state = m_nodeIndex.begin();
+    const std::less<const PuppetNode*> before;
     for (const auto& [node, tracks] : animation.GetNodeTracks())
     {
-        if (NodePoseInfo* state = FindState(node))
+        while (state != m_nodeIndex.end() && before(state->first, node))
         {
-            tracks->Apply(*state, time, weight);
+            ++state;
+        }
+        if (state == m_nodeIndex.end())
+        {
+            break;
+        }
+        if (state->first == node)
+        {
+            tracks->Apply(*state->second, time, weight);
         }
     }
 }
@@ -469,6 +494,6 @@ bool PuppetPose::GetNodeMatrix(const PuppetNode* node, Matrix& out) const
 
 NodePoseInfo* PuppetPose::FindState(const PuppetNode* node) const
 {
-    auto it = m_nodeIndex.find(node);
-    return it == m_nodeIndex.end() ? nullptr : m_states[static_cast<size_t>(it->second)];
+    auto it = std::lower_bound(m_nodeIndex.begin(), m_nodeIndex.end(), node, PoseNodeBefore{});
+    return it != m_nodeIndex.end() && it->first == node ? it->second : nullptr;
 }

@@ -21,6 +21,7 @@
 // use scratch vectors shared by every pose: main thread only, not reentrant.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/Color.h"
@@ -134,7 +135,9 @@ private:
     std::vector<NodePoseInfo*> m_states;
     std::vector<NodePoseInfo*> m_boneStates;
     std::vector<NodePoseInfo*> m_otherStates;
-    std::map<const PuppetNode*, int> m_nodeIndex;
+    // Each node's state, sorted by node (std::less) as an animation's tracks
+    // are, so that applying an animation is one walk of both.
+    std::vector<std::pair<const PuppetNode*, NodePoseInfo*>> m_nodeIndex;
     std::map<uint32_t, int> m_nameIndex;
     PuppetData* m_puppet = nullptr;
     std::vector<NodePoseInfo*> m_drawList;

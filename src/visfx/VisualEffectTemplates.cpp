@@ -1,6 +1,7 @@
 #include "visfx/VisualEffectTemplates.h"
 
 #include "visfx/EffectReadContext.h"
+#include "visfx/EffectRng.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ bool VisualEffectTemplates::IsReady() const
 void InitializeVisualEffects()
 {
     VisualEffectResource::SetContentFactory(&CreateVisualEffectTemplates);
+    SeedEffectRng(kEffectRngSeed);
 }
 
 const VisualEffectTemplates* GetVisualEffectTemplates(const VisualEffectResource& resource)

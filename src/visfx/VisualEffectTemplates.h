@@ -30,7 +30,9 @@ private:
     bool m_looping = false;
 };
 
-// Registers the effect template reader with the visual-effect resource.
+// Registers the effect template reader with the visual-effect resource and
+// restarts the effects' random sequence at kEffectRngSeed, so that a game
+// started in a process that ran one before draws the same effects.
 void InitializeVisualEffects();
 
 // The trees of a loaded resource, or null before it has read them.

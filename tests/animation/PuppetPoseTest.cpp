@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PuppetFixtures.h"
+#include "animation/PuppetAnimation.h"
 #include "animation/PuppetNodeKinds.h"
 #include "animation/SkinMap.h"
 #include "core/Hash.h"
@@ -136,6 +137,52 @@ TEST(PuppetPoseTest, BuildHonoursSkinsContentFiltersAndFolders)
         // The bone's state is a bone child of nothing (the root is no bone), and
         // the images hang on the bone.
         EXPECT_EQ(pose.FindState(puppet->FindNodeById(2))->parent->node, puppet->FindNodeById(1));
+    }
+}
+
+TEST(PuppetPoseTest, AnAnimationReachesEveryPosedNodeItTracksAndNoOther)
+{
+    // A track for every node of the tree, each turning its node by its own
+    // amount: the hidden hat, the filtered gore and the folders have no
+    // state, and the tracks of the nodes around them still land.
+    formats::PuppetFileDesc recipe = StandardPuppet();
+    formats::PuppetAnimationDesc turn;
+    turn.name = "Turn";
+    for (int32_t id = 0; id <= 11; ++id)
+    {
+        const float angle = 0.1f * static_cast<float>(id + 1);
+        turn.trackSets.push_back(
+            {id, {formats::PuppetTrackDesc::Of<float>(kPuppetTrackRotation, {{0.0f, angle}})}});
+    }
+    recipe.animations = {turn};
+    auto puppet = ReadPuppet(recipe);
+    ASSERT_NE(puppet, nullptr);
+    const PuppetAnimation* animation = puppet->FindAnimation(HashName("Turn"));
+    ASSERT_NE(animation, nullptr);
+    for (const bool blue : {false, true})
+    {
+        SkinMap skins;
+        skins.Set(HashName("Hat"), HashName(blue ? "Blue" : "Red"));
+        PuppetPose pose;
+        pose.Build(*puppet, &skins, 1);
+        pose.ResetStates();
+        pose.ApplyAnimation(*animation, 0.5f, 1.0f);
+        int32_t posed = 0;
+        for (int32_t id = 0; id <= 11; ++id)
+        {
+            const PuppetNode* node = puppet->FindNodeById(id);
+            ASSERT_NE(node, nullptr) << id;
+            const NodePoseInfo* state = pose.FindState(node);
+            if (state == nullptr)
+            {
+                continue;
+            }
+            ++posed;
+            EXPECT_FLOAT_EQ(state->transform.angle,
+                            node->GetLocalTransform().angle + 0.1f * static_cast<float>(id + 1))
+                << "node " << id << (blue ? ", blue hat" : ", red hat");
+        }
+        EXPECT_EQ(posed, static_cast<int32_t>(pose.GetStates().size()));
     }
 }
 

@@ -347,4 +347,36 @@ TEST_F(ScreenManagerTest, HelpBarsShowTheFocusedElementsLabelsElseTheTopScreensO
     EXPECT_EQ(manager.GetVisible().size(), 3u);
 }
 
+TEST_F(ScreenManagerTest, HelpBarsJoiningOrLeavingTheTreeAfterItsFirstUpdateAreFollowed)
+{
+    const int32_t menu = Load("Menu", HelpScreens::Menu());
+    Show(menu);
+    EXPECT_EQ(Row(Update()), (HelpRow{{0, "Select"}}));
+    Panel* root = manager.GetScreen(menu)->GetRoot();
+    ASSERT_NE(root, nullptr);
+
+    // A bar that joins while the labels stay as they are is handed them at
+    // the next update, deep in the tree as well as at its top.
+    auto holder = std::make_unique<Panel>();
+    Panel* inner = holder.get();
+    root->AddChild(std::move(holder));
+    Update();
+    auto fresh = std::make_unique<HelpButtonBar>();
+    HelpButtonBar* joined = fresh.get();
+    inner->AddChild(std::move(fresh));
+    EXPECT_EQ(Row(Update()), (HelpRow{{0, "Select"}}));
+    EXPECT_EQ(joined->GetLabels().Get(0), kTextSelect);
+
+    // The first bar leaves and is gone; the labels change: the bar that
+    // stayed shows them, and nothing reaches the one that left.
+    std::unique_ptr<UIElement> left = root->RemoveChild(manager.FindElement(menu, "HelpBar"));
+    ASSERT_NE(left, nullptr);
+    PooledRenderBuffer removal;
+    left->Despawn(removal);
+    left.reset();
+    manager.SetFocus(menu, manager.FindElement(menu, "ButtonPlain"));
+    EXPECT_EQ(Row(Update()), (HelpRow{{1, "Back"}}));
+    EXPECT_EQ(joined->GetLabels(), manager.GetScreen(menu)->GetHelpLabels());
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "visfx/VisualEffectTemplates.h"
+
 namespace
 {
 
@@ -46,6 +48,20 @@ TEST(EffectRngTest, TheStreamsFloatIsTheGeneratorsForEveryOutput)
         const uint32_t state = bits << 16;
         ASSERT_EQ(RngTripleStream::ToFloat(state), static_cast<float>(bits) / 32767.0f) << bits;
     }
+}
+
+TEST(EffectRngTest, StartUpRestartsTheSequence)
+{
+    // A game started after another in the same process draws what the first
+    // drew.
+    InitializeVisualEffects();
+    Rng fresh(kEffectRngSeed);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(GetEffectRng().Next(), fresh.Next()) << i;
+    }
+    InitializeVisualEffects();
+    EXPECT_EQ(GetEffectRng().GetState(), Rng(kEffectRngSeed).GetState());
 }
 
 } // namespace

@@ -6,7 +6,20 @@
 #include "render/commands/RenderBuffer.h"
 #include "ui/elements/UIElementFactory.h"
 
+namespace
+{
+
+// Main thread only, as every UI tree is.
+uint64_t g_panelTreeGeneration = 0;
+
+} // namespace
+
 Panel::~Panel() = default;
+
+uint64_t Panel::GetTreeGeneration()
+{
+    return g_panelTreeGeneration;
+}
 
 void Panel::AddChild(std::unique_ptr<UIElement> element)
 {
@@ -17,6 +30,7 @@ void Panel::AddChild(std::unique_ptr<UIElement> element)
     element->SetParent(this);
     element->FollowButtonGlyphs();
     m_children.push_back(std::move(element));
+    ++g_panelTreeGeneration;
 }
 
 void Panel::ApplyButtonGlyphs(ButtonGlyphs glyphs)
@@ -40,6 +54,7 @@ std::unique_ptr<UIElement> Panel::RemoveChild(UIElement* element)
         {
             std::unique_ptr<UIElement> removed = std::move(*it);
             m_children.erase(it);
+            ++g_panelTreeGeneration;
             return removed;
         }
     }

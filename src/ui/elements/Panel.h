@@ -28,6 +28,9 @@ public:
     // (then null is returned).
     std::unique_ptr<UIElement> RemoveChild(UIElement* element);
     const std::vector<std::unique_ptr<UIElement>>& GetChildren() const { return m_children; }
+    // Moves on whenever any panel gains or loses a child: what was gathered
+    // from a tree by walking it is still right while this stays the same.
+    static uint64_t GetTreeGeneration();
     bool IsClipping() const { return m_clip; }
     void SetClipping(bool clip) { m_clip = clip; }
     ObjectId GetScissorBegin() const { return m_scissorBegin; }

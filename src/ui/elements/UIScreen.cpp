@@ -39,6 +39,8 @@ bool UIScreen::Load(BinaryReader& reader, UIAnimationLibrary& library, const Str
                     const std::string& source)
 {
     m_root.reset();
+    m_helpBars.clear();
+    m_helpBarsFound = false;
     m_focusId = -1;
     m_state = UIScreenState::Hidden;
     m_version = reader.ReadInt32();
@@ -186,25 +188,44 @@ void UIScreen::SetHelpBarLabels(const HelpButtonLabels& labels)
     {
         return;
     }
-    std::vector<UIElement*> stack = {m_root.get()};
-    while (!stack.empty())
+    const uint64_t generation = Panel::GetTreeGeneration();
+    const bool treeKnown = m_helpBarsFound && generation == m_helpBarsGeneration;
+    // A bar's set changes only through SetLabels: the same set to the same
+    // bars changes nothing.
+    if (treeKnown && labels == m_helpBarLabels)
     {
-        UIElement* element = stack.back();
-        stack.pop_back();
-        // By type: an element's type is the kind it was built as.
-        const UIElementType type = element->GetType();
-        if (type == UIElementType::HelpButtonBar)
+        return;
+    }
+    if (!treeKnown)
+    {
+        m_helpBars.clear();
+        std::vector<UIElement*> stack = {m_root.get()};
+        while (!stack.empty())
         {
-            static_cast<HelpButtonBar*>(element)->SetLabels(labels);
-        }
-        else if (type == UIElementType::Panel || type == UIElementType::SafeZonePanel)
-        {
-            for (const auto& child : static_cast<const Panel*>(element)->GetChildren())
+            UIElement* element = stack.back();
+            stack.pop_back();
+            // By type: an element's type is the kind it was built as.
+            const UIElementType type = element->GetType();
+            if (type == UIElementType::HelpButtonBar)
             {
-                stack.push_back(child.get());
+                m_helpBars.push_back(static_cast<HelpButtonBar*>(element));
+            }
+            else if (type == UIElementType::Panel || type == UIElementType::SafeZonePanel)
+            {
+                for (const auto& child : static_cast<const Panel*>(element)->GetChildren())
+                {
+                    stack.push_back(child.get());
+                }
             }
         }
+        m_helpBarsGeneration = generation;
+        m_helpBarsFound = true;
     }
+    for (HelpButtonBar* bar : m_helpBars)
+    {
+        bar->SetLabels(labels);
+    }
+    m_helpBarLabels = labels;
 }
 
 void UIScreen::SettleFocus()

@@ -32,6 +32,7 @@
 #include "ui/elements/UIEvent.h"
 
 class BinaryReader;
+class HelpButtonBar;
 class RenderBuffer;
 class StringPool;
 class UIAnimationLibrary;
@@ -126,7 +127,9 @@ public:
     // focused).
     const HelpButtonLabels& GetShownHelpLabels();
     // Hands the set to every help bar of the tree (inside panels); each
-    // resends its row only when the set differs from what it shows.
+    // resends its row only when the set differs from what it shows. The
+    // bars are found once and again only after a panel's children changed;
+    // the set handed last is not handed again.
     void SetHelpBarLabels(const HelpButtonLabels& labels);
     int32_t GetVersion() const { return m_version; }
 
@@ -148,6 +151,12 @@ private:
     std::array<float, kReservedValueCount> m_reservedValues;
     bool m_capturesPointer = false;
     HelpButtonLabels m_helpLabels;
+    // The help bars of the tree as found at m_helpBarsGeneration (see
+    // Panel::GetTreeGeneration), and the set they were handed last.
+    std::vector<HelpButtonBar*> m_helpBars;
+    uint64_t m_helpBarsGeneration = 0;
+    bool m_helpBarsFound = false;
+    HelpButtonLabels m_helpBarLabels;
     std::vector<UIEventListener*> m_listeners;
     int32_t m_version = 0;
 };
