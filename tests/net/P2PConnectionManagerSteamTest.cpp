@@ -667,6 +667,19 @@ protected:
         }
     }
 
+    // Both machines that stay dropped the leaver within a second (60 frames)
+    // and told its departure once.
+    static void ExpectDroppedWithinASecond(const std::array<Sight, 2>& sights)
+    {
+        for (const Sight& sight : sights)
+        {
+            SCOPED_TRACE(sight.name);
+            ASSERT_GE(sight.droppedAt, 0);
+            EXPECT_LT(sight.droppedAt, 60);
+            EXPECT_EQ(sight.leftEvents, 1);
+        }
+    }
+
     std::unique_ptr<P2PConnectionManagerSteam> host;
     std::unique_ptr<P2PConnectionManagerSteam> one;
     std::unique_ptr<P2PConnectionManagerSteam> two;
@@ -797,13 +810,7 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientThatQuitsIsDroppedAtOnceByBothOthe
     std::array<Sight, 2> sights;
     ASSERT_NO_FATAL_FAILURE(WatchDeparture(twoId, sights, runOut));
     ASSERT_TRUE(offline);
-    for (const Sight& sight : sights)
-    {
-        SCOPED_TRACE(sight.name);
-        ASSERT_GE(sight.droppedAt, 0);
-        EXPECT_LT(sight.droppedAt, 60);
-        EXPECT_EQ(sight.leftEvents, 1);
-    }
+    ExpectDroppedWithinASecond(sights);
 }
 
 // One client's session is torn down in the thick of play (its program
@@ -822,13 +829,7 @@ TEST_P(OnlineHandshakeUnderFaultsTest, AClientTornDownAtOnceIsDroppedThroughTheL
     two.reset();
     std::array<Sight, 2> sights;
     ASSERT_NO_FATAL_FAILURE(WatchDeparture(twoId, sights));
-    for (const Sight& sight : sights)
-    {
-        SCOPED_TRACE(sight.name);
-        ASSERT_GE(sight.droppedAt, 0);
-        EXPECT_LT(sight.droppedAt, 60);
-        EXPECT_EQ(sight.leftEvents, 1);
-    }
+    ExpectDroppedWithinASecond(sights);
 }
 
 // One client vanishes without a word (its program hangs or its line goes
