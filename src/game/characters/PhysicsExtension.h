@@ -114,6 +114,7 @@ public:
         return m_body;
     }
     PhysicsBodyState& GetStepState() override { return m_body; }
+    const PhysicsBodyState& GetStepState() const override { return m_body; }
     float GetBodyHalfWidth() const override { return m_template->halfWidth; }
     float GetBodyHeightValue() const override { return m_template->bodyHeight; }
     bool KeepsInsideCameraView() const override;

@@ -112,9 +112,10 @@ bool AreaAttackSweepSegment::Update(AreaAttackObject& attack)
             }
             if (m_stopAtBlockers)
             {
-                auto* body =
+                // Only read: a body asleep in the sweep's way stays asleep.
+                const auto* body =
                     dynamic_cast<PhysicsBodyStep*>(entity->GetExtension(ExtensionType::Physics));
-                if (body != nullptr && body->GetBodyState().collisionGroup == kBlockerGroup)
+                if (body != nullptr && body->GetStepState().collisionGroup == kBlockerGroup)
                 {
                     m_finished = 1;
                 }

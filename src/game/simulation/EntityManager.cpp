@@ -975,8 +975,7 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
     {
         return;
     }
-    const int32_t moverGroup =
-        const_cast<PhysicsBodyStep*>(moverBody)->GetStepState().collisionGroup;
+    const int32_t moverGroup = moverBody->GetStepState().collisionGroup;
     for (Entity* other : m_liveView)
     {
         if (other == &mover)

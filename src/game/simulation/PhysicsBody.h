@@ -69,6 +69,7 @@ public:
     // The same state for the step itself and for reading, leaving the body
     // as it is: what the step does to it, the step's rest count sees.
     virtual PhysicsBodyState& GetStepState() = 0;
+    virtual const PhysicsBodyState& GetStepState() const = 0;
     virtual float GetBodyHalfWidth() const = 0;
     virtual float GetBodyHeightValue() const = 0;
     virtual bool KeepsInsideCameraView() const = 0;
