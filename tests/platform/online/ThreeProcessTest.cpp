@@ -226,10 +226,13 @@ TEST(ThreeProcessTest, HostAndTwoClientsPlayThroughALobbyServiceUnderLossAndJitt
             EXPECT_EQ(link["left"], 0u);
             // One message a frame for three minutes, and the blob every few
             // frames. A newer blob replaces one still waiting, so a process
-            // that falls behind (two cores shared with other tests) sees
-            // fewer of them: about 3.6 a second then, against 5 or more.
+            // that falls behind sees fewer of them: when the three run their
+            // half-seconds one after another (a loaded machine, a fast
+            // build), a process sees each peer's blob change about once a
+            // look, and a lost packet can carry one past a look. So the floor
+            // is one a second: blobs that stop flowing still fail it.
             EXPECT_GT(link["messages"], uint64_t{kMinutes} * 60 * kFramesPerSecond * 9 / 10);
-            EXPECT_GT(link["blobs"], uint64_t{kMinutes} * 60 * 2);
+            EXPECT_GT(link["blobs"], uint64_t{kMinutes} * 60);
         }
     }
 
