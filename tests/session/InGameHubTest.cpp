@@ -318,6 +318,108 @@ TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestin
     }
 }
 
+// Each machine's player wears a weapon of their own: every machine sees every
+// player's entity with that weapon's stats, keeps seeing them, and sees them
+// again on the fresh entities of the next destination.
+TEST_F(InGameHubTest, EveryMachineSeesEveryPlayersStatsFollowTheirWeapon)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    const char* const paths[] = {"DATA:Equipment\\Fixture\\HubSwordA.equipment",
+                                 "DATA:Equipment\\Fixture\\HubSwordB.equipment",
+                                 "DATA:Equipment\\Fixture\\HubSwordC.equipment"};
+    for (auto& player : players)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            formats::EquipmentRecord sword;
+            formats::StatModifierRecord bonus;
+            bonus.stat = StatId::MaxHealth;
+            bonus.amount = 1.0f + static_cast<float>(i);
+            sword.stats = {bonus};
+            player->loader->AddEquipment(paths[i], sword);
+        }
+    }
+    // What the owner's machine builds for its player, and the base it has
+    // without the weapon.
+    float owned[3] = {};
+    float base[3] = {};
+    for (uint32_t i = 0; i < players.size(); ++i)
+    {
+        StatMap stats;
+        players[i]->machine->slots().GetSlot(i)->BuildStats(stats, nullptr, nullptr);
+        base[i] = stats.Get(StatId::MaxHealth, -1.0f);
+        owned[i] = base[i] + 1.0f + static_cast<float>(i);
+    }
+    for (uint32_t i = 0; i < players.size(); ++i)
+    {
+        Machine& machine = *players[i]->machine;
+        const auto* sword = dynamic_cast<const EquipmentTemplate*>(
+            players[i]->loader->GetTemplate(TemplateType::Equipment, IdOf(paths[i])));
+        ASSERT_NE(sword, nullptr);
+        machine.InStep(
+            [&]
+            {
+                machine.slots().GrantItem(i, sword->GetFilenameId());
+                machine.slots().Equip(i, sword);
+            });
+    }
+    // Every machine's view of every player, as "machine/slot value", for
+    // the failure message.
+    const auto seen = [&]
+    {
+        std::vector<float> values;
+        for (auto& player : players)
+        {
+            for (uint32_t slot = 0; slot < 3; ++slot)
+            {
+                const Entity* entity = player->PlayerEntity(slot);
+                values.push_back(
+                    entity != nullptr ? entity->GetStats().Get(StatId::MaxHealth, -1.0f) : -2.0f);
+            }
+        }
+        return values;
+    };
+    const std::vector<float> wanted = {owned[0], owned[1], owned[2], owned[0], owned[1],
+                                       owned[2], owned[0], owned[1], owned[2]};
+    ASSERT_NE(std::vector<float>(base, base + 3), std::vector<float>(owned, owned + 3));
+    EXPECT_TRUE(RunUntil([&] { return seen() == wanted; }, 300))
+        << ::testing::PrintToString(seen());
+    // Past the session's resend and the assignment's intervals.
+    StepAll(60 * 3);
+    EXPECT_EQ(seen(), wanted);
+
+    // The next destination's entities are new ones: they have the weapons
+    // too, on every machine.
+    Machine& host = *players[0]->machine;
+    const uint16_t before = host.online->GetVoyage().GetSimulationId();
+    host.InStep(
+        [&]
+        {
+            host.online->SetNextDestination(
+                players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
+            host.online->ChangeSubState(SessionSubState::InGame);
+        });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player)
+                               {
+                                   Simulation* sim = player->State().GetSimulation();
+                                   return sim != nullptr && sim->GetSimulationId() != before &&
+                                          player->State().GetCurrentSubStateId() ==
+                                              InGameSubStateId::Main;
+                               });
+        },
+        600));
+    ASSERT_TRUE(EveryEntitySeen());
+    EXPECT_TRUE(RunUntil([&] { return seen() == wanted; }, 300))
+        << ::testing::PrintToString(seen());
+    StepAll(60 * 3);
+    EXPECT_EQ(seen(), wanted);
+}
+
 TEST_F(InGameHubTest, ClientsShowTheAnnounceAndReplayTheSameDestination)
 {
     ASSERT_TRUE(EnterLevel());

@@ -4,6 +4,7 @@
 // way a player enters a level, from the character screen.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
 #include "formats/LocFileWriter.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/enemies/StoreExtension.h"
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
@@ -638,6 +640,134 @@ TEST_F(InGameStateTest, APauseHoldsTheLevelAndAMissingPlayerComesBackWhole)
     EXPECT_NE(m->slots().GetEntityId(0), gone);
     EXPECT_FLOAT_EQ(back->GetPools().Get(PoolId::Health, 0.0f),
                     back->GetStats().Get(StatId::MaxHealth, 3.0f));
+}
+
+// Every change to what a player's stats are built from reaches the player's
+// entity in the next step: its stats then read as the slot builds them
+// afresh, and the change made a difference that shows. The entity's health
+// keeps its share of the maximum.
+TEST_F(InGameStateTest, ThePlayersStatsFollowEveryChangeOfWhatTheyAreBuiltFrom)
+{
+    EnterLevel();
+    PlayerSlots& slots = m->slots();
+    PlayerSlot& slot = *slots.GetSlot(0);
+    CharacterProgress& progress = slot.GetProgress();
+    const auto statOf = [](int32_t stat, int32_t mode, float amount)
+    {
+        formats::StatModifierRecord record;
+        record.stat = stat;
+        record.mode = mode;
+        record.amount = amount;
+        return record;
+    };
+    formats::EquipmentRecord sword;
+    sword.stats = {statOf(StatId::MaxHealth, StatModifierMode::Add, 2.0f)};
+    sword.skins = {{"Weapon", "Sword"}};
+    const EquipmentTemplate* weapon =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\StatSword.equipment", sword);
+    formats::EquipmentRecord charm;
+    charm.itemType = EquipmentItemType::Permanent;
+    charm.stats = {statOf(StatId::MaxStamina, StatModifierMode::Percent, 50.0f)};
+    const EquipmentTemplate* permanent =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\StatCharm.equipment", charm);
+    auto draught = std::make_unique<ConsumableTemplate>();
+    draught->SetFilenameId(IdOf("DATA:CONSUMABLES\\FIXTURE\\STATDRAUGHT.CONSUMABLE"));
+    draught->stats = {{StatId::CriticalChance, StatModifierMode::Add, 0.25f}};
+    const ConsumableTemplate* consumable = p->loader->Add(std::move(draught));
+    const uint32_t stats[] = {StatId::MaxHealth,          StatId::MaxStamina,
+                              StatId::HealthRegeneration, StatId::StaminaRegeneration,
+                              StatId::DamageFactorFirst,  StatId::AttackFactorFirst,
+                              StatId::CriticalChance,     StatId::PlayerStat55,
+                              StatId::FlaskHealth,        StatId::PlayerStat75};
+    const auto expected = [&]
+    {
+        StatMap fresh;
+        slot.BuildStats(fresh, nullptr, nullptr);
+        std::vector<float> values;
+        for (const uint32_t stat : stats)
+        {
+            values.push_back(fresh.Get(static_cast<int32_t>(stat), -1.0f));
+        }
+        return values;
+    };
+    const auto actual = [&]
+    {
+        std::vector<float> values;
+        const Entity* player = p->PlayerEntity(0);
+        for (const uint32_t stat : stats)
+        {
+            values.push_back(player != nullptr
+                                 ? player->GetStats().Get(static_cast<int32_t>(stat), -1.0f)
+                                 : -2.0f);
+        }
+        return values;
+    };
+    // Owning a weapon changes nothing until it is worn.
+    slots.GrantItem(0, weapon->GetFilenameId());
+    m->Steps(2);
+    ASSERT_EQ(actual(), expected());
+    const CharacterProgress initial = progress;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a weapon equipped", [&] { slots.Equip(0, weapon); }},
+        {"a permanent item owned", [&] { progress.AddOwned(permanent->GetFilenameId()); }},
+        {"a consumable taken",
+         [&] { progress.SetConsumableCount(consumable->GetFilenameId(), 2); }},
+        {"one more of it", [&] { progress.SetConsumableCount(consumable->GetFilenameId(), 3); }},
+        {"a health upgrade", [&] { progress.SetUpgradeLevel(0, 4); }},
+        {"a stamina upgrade", [&] { progress.SetUpgradeLevel(1, 3); }},
+        // As a peer's record arrives: the whole record replaced.
+        {"the record replaced", [&] { progress = initial; }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE(name);
+        Entity* player = p->PlayerEntity(0);
+        ASSERT_NE(player, nullptr);
+        const float share = player->GetPools().Get(PoolId::Health, 0.0f) /
+                            player->GetStats().Get(StatId::MaxHealth, 3.0f);
+        const std::vector<float> old = actual();
+        change();
+        ASSERT_NE(expected(), old) << "the change makes no difference to show";
+        m->Step();
+        EXPECT_EQ(actual(), expected());
+        EXPECT_NEAR(player->GetPools().Get(PoolId::Health, 0.0f) /
+                        player->GetStats().Get(StatId::MaxHealth, 3.0f),
+                    share, 1e-4f);
+        // Coins and statistics change every step of a fight and leave the
+        // stats as they are.
+        progress.SetCoins(progress.GetCoins() + 1);
+        m->Steps(2);
+        EXPECT_EQ(actual(), expected());
+    }
+
+    // The sword's skin is put back in every step, whatever set another one.
+    slots.Equip(0, weapon);
+    m->Step();
+    ASSERT_FALSE(weapon->skins.empty());
+    auto* visuals =
+        dynamic_cast<VisualsExtension*>(p->PlayerEntity(0)->GetExtension(ExtensionType::Visuals));
+    ASSERT_NE(visuals, nullptr);
+    const auto [selector, skin] = weapon->skins.front();
+    visuals->SetSkin(selector, skin + 1);
+    m->Step();
+    EXPECT_EQ(visuals->GetCurrentSkins().at(selector), skin);
+
+    // A player who comes back as a new entity has the sword's stats from the
+    // start, and keeps them.
+    const uint16_t gone = slots.GetEntityId(0);
+    p->Sim().RemoveEntity(gone);
+    m->Steps(3);
+    ASSERT_NE(p->PlayerEntity(0), nullptr);
+    ASSERT_NE(slots.GetEntityId(0), gone);
+    EXPECT_EQ(actual(), expected());
+    // So does one in the next level, and after a change there.
+    Reenter();
+    m->Steps(3);
+    ASSERT_NE(p->PlayerEntity(0), nullptr);
+    EXPECT_EQ(actual(), expected());
+    progress.SetUpgradeLevel(2, 5);
+    m->Step();
+    EXPECT_EQ(actual(), expected());
 }
 
 TEST_F(InGameStateTest, TheUsersGameplaySwitchesReachTheLevelEveryStep)

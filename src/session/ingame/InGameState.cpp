@@ -229,6 +229,7 @@ void InGameState::OnEnter(PooledRenderBuffer& buffer)
     BuildDescription();
     m_loader = dynamic_cast<GameTemplateLoader*>(frontEnd.GetTemplateLoader());
     m_simulation.reset();
+    ForgetAppliedEquipment();
     if (m_loader != nullptr)
     {
         m_simulation = std::make_unique<Simulation>(GetNetworkSession(), this, *m_loader,
@@ -290,6 +291,7 @@ void InGameState::OnExit(PooledRenderBuffer& buffer)
     {
         m_simulation->End(SceneId(), buffer);
         m_simulation.reset();
+        ForgetAppliedEquipment();
     }
     if (m_ambienceCue.IsValid())
     {
@@ -373,16 +375,24 @@ void InGameState::SpawnPlayer(uint32_t slot, const Vector3& position)
 
 void InGameState::ApplyEquipment(uint32_t slot, Entity& entity)
 {
+    PlayerSlots& slots = GetPlayerSlots();
     StatMap& stats = entity.GetStats();
     ResourcePools& pools = entity.GetPools();
     const float health = pools.Get(PoolId::Health, PlayerSlot::kDefaultPoolMax);
     const float maxBefore = stats.Get(StatId::MaxHealth, PlayerSlot::kDefaultPoolMax);
     stats.Invalidate();
-    GetPlayerSlots().ApplyStats(slot, stats);
+    slots.ApplyStats(slot, stats);
+    AppliedEquipment* applied =
+        slot < m_appliedEquipment.size() ? &m_appliedEquipment[slot] : nullptr;
     auto* visuals = dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
-    for (int32_t piece = 0; piece < 2 && visuals != nullptr; ++piece)
+    for (int32_t piece = 0; piece < CharacterProgress::kEquipSlots; ++piece)
     {
-        if (const EquipmentTemplate* item = GetPlayerSlots().GetEquipped(slot, piece))
+        const EquipmentTemplate* item = slots.GetEquipped(slot, piece);
+        if (applied != nullptr)
+        {
+            applied->items[static_cast<size_t>(piece)] = item;
+        }
+        if (item != nullptr && visuals != nullptr)
         {
             for (const NameHashPair& skin : item->skins)
             {
@@ -394,6 +404,62 @@ void InGameState::ApplyEquipment(uint32_t slot, Entity& entity)
     if (entity.IsLocallyOwned() && maxBefore > 0.0f && maxAfter != maxBefore)
     {
         pools.Set(PoolId::Health, health / maxBefore * maxAfter);
+    }
+    const PlayerSlot* owner = slots.GetSlot(slot);
+    if (applied != nullptr && owner != nullptr)
+    {
+        applied->entity = &entity;
+        applied->entityId = entity.GetId();
+        applied->hasCharacter = owner->HasCharacter();
+        applied->loader = GetFrontEnd()->GetTemplateLoader();
+        applied->progress = owner->GetProgress();
+    }
+    else if (applied != nullptr)
+    {
+        applied->entity = nullptr;
+    }
+}
+
+void InGameState::RefreshEquipment(uint32_t slot, Entity& entity)
+{
+    const PlayerSlot* owner = GetPlayerSlots().GetSlot(slot);
+    if (slot >= m_appliedEquipment.size() || owner == nullptr)
+    {
+        ApplyEquipment(slot, entity);
+        return;
+    }
+    const AppliedEquipment& applied = m_appliedEquipment[slot];
+    if (applied.entity != &entity || applied.entityId != entity.GetId() ||
+        applied.hasCharacter != owner->HasCharacter() ||
+        applied.loader != GetFrontEnd()->GetTemplateLoader() ||
+        !applied.progress.SameStatInputs(owner->GetProgress()))
+    {
+        ApplyEquipment(slot, entity);
+        return;
+    }
+    // The same stats would be built again, and the health kept as it is.
+    auto* visuals = dynamic_cast<VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
+    if (visuals == nullptr)
+    {
+        return;
+    }
+    for (const EquipmentTemplate* item : applied.items)
+    {
+        if (item != nullptr)
+        {
+            for (const NameHashPair& skin : item->skins)
+            {
+                visuals->SetSkin(skin.first, skin.second);
+            }
+        }
+    }
+}
+
+void InGameState::ForgetAppliedEquipment()
+{
+    for (AppliedEquipment& applied : m_appliedEquipment)
+    {
+        applied.entity = nullptr;
     }
 }
 
@@ -598,7 +664,11 @@ bool InGameState::UpdateBeforeSimulation(const RenderThreadEventList& events,
         Entity* entity = LivingEntityOf(slot);
         if (entity != nullptr && entity->GetExtension(ExtensionType::Visuals) != nullptr)
         {
-            ApplyEquipment(slot, *entity);
+            RefreshEquipment(slot, *entity);
+        }
+        else if (slot < m_appliedEquipment.size())
+        {
+            m_appliedEquipment[slot].entity = nullptr;
         }
     }
     UpdateMusic();

@@ -30,6 +30,8 @@
 #include "game/simulation/SimulationListener.h"
 #include "render/ObjectId.h"
 #include "session/ingame/InGameOverlays.h"
+#include "session/players/CharacterProgress.h"
+#include "session/players/PlayerSlots.h"
 #include "session/states/StateManagerNet.h"
 
 class DestinationTemplate;
@@ -37,10 +39,10 @@ class Entity;
 class EquipmentTemplate;
 class GameTemplateLoader;
 class GlobalSettingsTemplate;
+class ITemplateLoader;
 class InGameMainState;
 class InGameOverlayHooks;
 class InGameSubState;
-class PlayerSlots;
 class Scene;
 class Simulation;
 class UIElement;
@@ -190,6 +192,12 @@ private:
     Vector3 PickSpawnPoint(int32_t n);
     void SpawnPlayer(uint32_t slot, const Vector3& position);
     void ApplyEquipment(uint32_t slot, Entity& entity);
+    // ApplyEquipment as every step runs it: the stats are built again only
+    // when this entity's were last built from other inputs (see
+    // AppliedEquipment); the items' skins are applied every time, since other
+    // extensions may set the same selectors.
+    void RefreshEquipment(uint32_t slot, Entity& entity);
+    void ForgetAppliedEquipment();
     void RecreateCarryOver();
     void ApplyCarryLinks();
     void GrantStartDestinationRewards();
@@ -252,4 +260,23 @@ private:
         uint16_t rider = 0;
     };
     std::vector<CarryLink> m_carryLinks;
+    // What each slot's entity had its stats last built from by
+    // ApplyEquipment. Only ApplyEquipment changes an entity's stat
+    // modifiers, so while the same entity is alive and these inputs are the
+    // same, building them again changes nothing. A slot is forgotten in any
+    // step its entity is missing or dead and whenever the simulation is
+    // replaced, so that a new entity met at a freed one's address is never
+    // taken for it.
+    struct AppliedEquipment
+    {
+        const Entity* entity = nullptr;
+        uint16_t entityId = 0;
+        bool hasCharacter = false;
+        const ITemplateLoader* loader = nullptr;
+        // Compared through CharacterProgress::SameStatInputs.
+        CharacterProgress progress;
+        // The equipped weapon and helmet as resolved then, for their skins.
+        std::array<const EquipmentTemplate*, CharacterProgress::kEquipSlots> items{};
+    };
+    std::array<AppliedEquipment, PlayerSlots::kSlotCount> m_appliedEquipment;
 };

@@ -253,6 +253,23 @@ int32_t CharacterProgress::GetLevel() const
     return 1 + m_upgrades[0] + m_upgrades[1] + m_upgrades[2];
 }
 
+bool CharacterProgress::SameStatInputs(const CharacterProgress& other) const
+{
+    if (m_upgrades != other.m_upgrades || m_equipped != other.m_equipped ||
+        m_owned.count != other.m_owned.count || m_consumableCount != other.m_consumableCount)
+    {
+        return false;
+    }
+    // Only the used part of each list counts: a removal leaves stale entries
+    // past the end.
+    const auto owned = static_cast<size_t>(std::clamp(m_owned.count, 0, IdList::kCapacity));
+    const auto held = static_cast<size_t>(std::clamp(m_consumableCount, 0, kMaxConsumables));
+    return std::equal(m_owned.ids.begin(), m_owned.ids.begin() + owned,
+                      other.m_owned.ids.begin()) &&
+           std::equal(m_consumables.begin(), m_consumables.begin() + held,
+                      other.m_consumables.begin());
+}
+
 int32_t CharacterProgress::GetUpgradeLevel(int32_t stat) const
 {
     return stat >= 0 && stat < kStatCount ? m_upgrades[static_cast<size_t>(stat)] : 0;

@@ -196,6 +196,11 @@ public:
     bool ReadNet(BitStreamReader& reader);
 
     bool operator==(const CharacterProgress&) const = default;
+    // Whether the two hold the same of everything a player's stats are built
+    // from: upgrade levels, equipped items, owned items (in order) and held
+    // consumables (in order, with counts). Coins, statistics and the rest may
+    // differ.
+    bool SameStatInputs(const CharacterProgress& other) const;
 
 private:
     std::array<int32_t, kStatCount> m_upgrades{};
