@@ -104,9 +104,7 @@ int32_t LaneFromDraw(int draw, int32_t count)
 void ViewBounds(const Simulation& simulation, float depth, bool useMargins, float& low, float& high)
 {
     const float centre = simulation.GetCameraPosition().x;
-    const GlobalSettingsTemplate* settings = simulation.GetSettings();
-    const GlobalSettingsTemplate defaults;
-    const GlobalSettingsTemplate& s = settings != nullptr ? *settings : defaults;
+    const GlobalSettingsTemplate& s = simulation.GetSettingsOrDefaults();
     if (useMargins)
     {
         low = centre - s.leftMargin;

@@ -189,8 +189,7 @@ void Simulation::Begin(ObjectId scene, RenderBuffer& buffer, float aspect)
     m_cameraPosition = Vector3(m_startChunk >= 0 ? m_destination->GetChunkCenterX(m_startChunk)
                                                  : -m_destination->GetXOriginShift(),
                                0.0f, 0.0f);
-    const GlobalSettingsTemplate defaults;
-    const GlobalSettingsTemplate& settings = m_settings != nullptr ? *m_settings : defaults;
+    const GlobalSettingsTemplate& settings = GetSettingsOrDefaults();
     m_camera->SetDesiredTarget(Vector3(m_cameraPosition.x, settings.heightOffset, 0.75f));
     const float safeAspect = aspect > 0.0f ? aspect : 1.0f;
     m_camera->SetDesiredDistance((settings.viewWidth * 0.5f) /
@@ -371,8 +370,7 @@ void Simulation::MoveWithinLocks(float shift)
 
 void Simulation::UpdateCamera(ObjectId scene, RenderBuffer& buffer, float aspect)
 {
-    const GlobalSettingsTemplate defaults;
-    const GlobalSettingsTemplate& s = m_settings != nullptr ? *m_settings : defaults;
+    const GlobalSettingsTemplate& s = GetSettingsOrDefaults();
     const float skew = m_camera->GetSkew();
     float zoomMultiplier = 1.0f;
     bool limits = true;
@@ -706,6 +704,13 @@ void Simulation::GetThreatSummary(int32_t& class1, int32_t& class2, int32_t& cla
                                   float& class3HealthFraction) const
 {
     m_entityManager->GetThreatSummary(class1, class2, class3, class3HealthFraction);
+}
+
+const GlobalSettingsTemplate& Simulation::GetSettingsOrDefaults() const
+{
+    // Built once: the camera and the view bounds ask every step.
+    static const GlobalSettingsTemplate defaults;
+    return m_settings != nullptr ? *m_settings : defaults;
 }
 
 void Simulation::BuildNavGraph(const Entity& mover, float margin, float targetX, NavGraph& graph)

@@ -170,6 +170,8 @@ public:
     NetworkSession* GetSession() const { return m_session; }
     GameTemplateLoader& GetTemplateLoader() const { return m_loader; }
     const GlobalSettingsTemplate* GetSettings() const { return m_settings; }
+    // The settings, or a default-built set when the simulation has none.
+    const GlobalSettingsTemplate& GetSettingsOrDefaults() const;
     CollisionHistoryWorld& GetCollisionHistory() { return *m_collisionHistory; }
     EntityManager& GetEntityManager() { return *m_entityManager; }
     const EntityManager& GetEntityManager() const { return *m_entityManager; }

@@ -843,7 +843,8 @@ void InGameState::UpdateMusicParameters(PooledRenderBuffer&)
     }
 
     const GlobalSettingsTemplate* settings = Settings();
-    const GlobalSettingsTemplate defaults;
+    // Built once: the music follows the fight every step.
+    static const GlobalSettingsTemplate defaults;
     const GlobalSettingsTemplate& global = settings != nullptr ? *settings : defaults;
     float target = 0.0f;
     if (class3 > 0)

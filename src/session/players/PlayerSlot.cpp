@@ -536,7 +536,8 @@ void PlayerSlot::TopUpConsumables(bool atVoyageStart)
     {
         return;
     }
-    std::vector<GameTemplate*> all;
+    std::vector<GameTemplate*>& all = m_consumableScratch;
+    all.clear();
     loader->GetAll(TemplateType::Consumable, all);
     for (GameTemplate* entry : all)
     {

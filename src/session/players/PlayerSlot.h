@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/players/CharacterProgress.h"
 
@@ -20,6 +21,7 @@ class ControllerInput;
 class EntityTemplate;
 class EquipmentTemplate;
 class FrontEnd;
+class GameTemplate;
 class ITemplateLoader;
 class OnlineState;
 class PlayerPanel;
@@ -141,4 +143,7 @@ private:
     bool m_characterScreen = false;
     CharacterProgress m_progress;
     bool m_remoteReady = false;
+    // The loader's consumables, gathered anew by each top-up (every step in a
+    // level); kept so that the gathering allocates nothing.
+    std::vector<GameTemplate*> m_consumableScratch;
 };
