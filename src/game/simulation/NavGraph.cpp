@@ -37,6 +37,31 @@ std::vector<Lane*>& SplitList()
     return split;
 }
 
+// Orders a lane's nodes by start, equal starts keeping their order, as a
+// stable sort does. A lane holds a handful of nodes and graphs are built many
+// times a step (every walker's plan, every target cost): an insertion sort
+// needs no buffer, where the library's stable sort allocates one per call.
+void SortNodesByStart(std::vector<Lane*>& list)
+{
+    constexpr size_t kInsertionLimit = 32;
+    if (list.size() > kInsertionLimit)
+    {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Lane* a, const Lane* b) { return a->start < b->start; });
+        return;
+    }
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        Lane* node = list[i];
+        size_t j = i;
+        for (; j > 0 && node->start < list[j - 1]->start; --j)
+        {
+            list[j] = list[j - 1];
+        }
+        list[j] = node;
+    }
+}
+
 void FreeLinks(LaneLink* link)
 {
     while (link != nullptr)
@@ -260,8 +285,7 @@ void NavGraph::Build(float margin, float skew)
     }
     for (auto& list : m_lanes)
     {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Lane* a, const Lane* b) { return a->start < b->start; });
+        SortNodesByStart(list);
         for (size_t i = 0; i + 1 < list.size(); ++i)
         {
             if (list[i + 1]->start - list[i]->end <= kJoinGap)

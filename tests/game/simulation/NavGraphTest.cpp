@@ -32,6 +32,47 @@ TEST(NavGraphTest, NeighboursJoinAcrossSmallGapsAndKeepTheirSharedEnds)
     EXPECT_EQ(GetNavLinksInUse(), 0);
 }
 
+// Nodes come in whatever order the floor and the cuts give them: the build
+// orders each lane by start, equal starts keeping the order they came in, and
+// joins the neighbours; for a few nodes and for many.
+TEST(NavGraphTest, ALanesNodesAreOrderedByStartAndJoinedWhateverOrderTheyCameIn)
+{
+    for (const int count : {4, 40})
+    {
+        SCOPED_TRACE(count);
+        NavGraph graph;
+        // Touching nodes [2i, 2i + 2] from the right end down, and a second
+        // node starting where the first does (shorter, so the margin of 0
+        // keeps both) added after it.
+        for (int i = count - 1; i >= 0; --i)
+        {
+            graph.AddNode(0, 2.0f * static_cast<float>(i), 2.0f * static_cast<float>(i) + 2.0f);
+        }
+        graph.AddNode(0, 0.0f, 1.0f);
+        graph.Build(0.0f, 0.0f);
+        const std::vector<Lane*>& lane = graph.GetLane(0);
+        ASSERT_EQ(lane.size(), static_cast<size_t>(count) + 1);
+        EXPECT_FLOAT_EQ(lane[0]->end, 2.0f);
+        EXPECT_FLOAT_EQ(lane[1]->start, 0.0f);
+        EXPECT_FLOAT_EQ(lane[1]->end, 1.0f);
+        // The short one ends 1 short of the next node: no neighbour there.
+        EXPECT_EQ(lane[0]->rightNeighbour, lane[1]);
+        EXPECT_EQ(lane[1]->rightNeighbour, nullptr);
+        for (size_t i = 2; i < lane.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(lane[i]->start, 2.0f * static_cast<float>(i - 1));
+            if (i > 2)
+            {
+                EXPECT_EQ(lane[i - 1]->rightNeighbour, lane[i]);
+            }
+        }
+        NavPath path;
+        ASSERT_TRUE(graph.FindPath(0, 3.0f, 0, 2.0f * static_cast<float>(count) - 1.0f, path));
+        EXPECT_FLOAT_EQ(path.GetLength(), 2.0f * static_cast<float>(count) - 4.0f);
+        graph.Clear();
+    }
+}
+
 TEST(NavGraphTest, ObstaclesRemoveOrSplitNodes)
 {
     NavGraph graph;
