@@ -625,7 +625,7 @@ void VisualsExtension::UpdateFrozenEffects()
     Entity* entity = GetEntity();
     if (IsLocallyOwned())
     {
-        m_frozen = entity->IsInState(kFrozenStateId);
+        m_frozen = entity->GetStateMachine().IsInState(kFrozenStateId);
         // Only a frozen entity shows or sends its escape count.
         m_frozenEscapeCount = 0;
         if (m_frozen)
@@ -642,9 +642,14 @@ void VisualsExtension::UpdateFrozenEffects()
             }
         }
     }
+    EventPlayer& events = entity->GetEventPlayer();
+    if (!m_frozen && m_shownEscapeCount == 0 && !events.IsEventRunning(kFrozenEvent, 0))
+    {
+        // Neither frozen nor thawing: nothing to show.
+        return;
+    }
     Matrix at = m_transform;
     at.m[13] -= kFrozenEventDepth;
-    EventPlayer& events = entity->GetEventPlayer();
     if (m_frozen)
     {
         if (events.IsEventRunning(kFrozenEvent, 0))
