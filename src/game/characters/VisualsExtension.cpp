@@ -623,6 +623,15 @@ void VisualsExtension::UpdateHealthSkins()
 void VisualsExtension::UpdateFrozenEffects()
 {
     Entity* entity = GetEntity();
+    EventPlayer& events = entity->GetEventPlayer();
+    // Neither frozen (by the state the owner is in or the one a peer sent)
+    // nor thawing: nothing to show, and nothing the owner would change (the
+    // escape count is read only while frozen).
+    if (!m_frozen && !entity->GetStateMachine().IsInState(kFrozenStateId) &&
+        m_shownEscapeCount == 0 && !events.IsEventRunning(kFrozenEvent, 0))
+    {
+        return;
+    }
     if (IsLocallyOwned())
     {
         m_frozen = entity->GetStateMachine().IsInState(kFrozenStateId);
@@ -641,12 +650,6 @@ void VisualsExtension::UpdateFrozenEffects()
                 m_frozenEscapeCount = static_cast<uint8_t>(m_frozenHooks->GetEscapeCount() & 0xF);
             }
         }
-    }
-    EventPlayer& events = entity->GetEventPlayer();
-    if (!m_frozen && m_shownEscapeCount == 0 && !events.IsEventRunning(kFrozenEvent, 0))
-    {
-        // Neither frozen nor thawing: nothing to show.
-        return;
     }
     Matrix at = m_transform;
     at.m[13] -= kFrozenEventDepth;

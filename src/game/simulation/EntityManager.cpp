@@ -729,7 +729,6 @@ void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderB
     while (i < list.size())
     {
         EntityExtension* extension = list[i];
-        const uint16_t id = extension->GetEntity()->GetId();
         extension->Update(scene, buffer, view);
         if (m_extensionSetChanges == changes)
         {
@@ -739,9 +738,12 @@ void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderB
         // A pending pass ran inside that update and changed the lists: the
         // walk goes on after this extension's place in the list as it now
         // stands, so that what joined later in the order is updated and
-        // what left is not. The extension may be gone itself, so only its
-        // id and address are compared.
+        // what left is not. The extension may have left the lists itself,
+        // so only its id and address are compared; an entity removed inside
+        // the update is kept (retired) until the update ends, so its id can
+        // still be read.
         changes = m_extensionSetChanges;
+        const uint16_t id = extension->GetEntity()->GetId();
         const auto next =
             std::upper_bound(list.begin(), list.end(), id,
                              [extension](uint16_t key, const EntityExtension* held)
